@@ -1,0 +1,34 @@
+# Compiler, warnings, ccache and sanitizers.
+
+find_program(KESTROM_CCACHE ccache)
+if(KESTROM_CCACHE)
+    # The cache folder is fixed (see scripts/test) and paths are hashed relative to
+    # the source tree, so a fresh clone in another folder still hits a warm cache.
+    set(CMAKE_C_COMPILER_LAUNCHER "${KESTROM_CCACHE}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${KESTROM_CCACHE}")
+endif()
+
+add_library(kestrom_options INTERFACE)
+target_compile_options(kestrom_options INTERFACE
+    -Wall -Wextra -Wno-unused-parameter
+    $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+    # Tests pin float results: no fused multiply-add contraction.
+    -ffp-contract=off)
+target_include_directories(kestrom_options INTERFACE "${PROJECT_SOURCE_DIR}")
+
+if(KESTROM_SANITIZE STREQUAL "address")
+    target_compile_options(kestrom_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(kestrom_options INTERFACE -fsanitize=address,undefined)
+elseif(KESTROM_SANITIZE STREQUAL "thread")
+    target_compile_options(kestrom_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(kestrom_options INTERFACE -fsanitize=thread)
+elseif(NOT KESTROM_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "KESTROM_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# kestrom_library(name [sources...]): one subsystem's library target. Folders
+# that belong to the subsystem add their sources with target_sources().
+function(kestrom_library name)
+    add_library(${name} STATIC ${ARGN})
+    target_link_libraries(${name} PUBLIC kestrom_options)
+endfunction()

@@ -1,0 +1,90 @@
+# Managed assemblies: C# compiled by mcs into the bundle's Data/Managed folder.
+
+# kestrom_add_assembly(<name> SOURCES <files...> [REFERENCES <assembly names or paths...>]
+#                      [DEPENDS <assembly targets...>] [OUTPUT_DIR <dir>] [EXE] [UNSAFE]
+#                      [FLAGS <extra mcs flags...>])
+# Makes <name>.dll (or .exe) with debug symbols and a target named <name> that
+# other assemblies list in DEPENDS. REFERENCES that name a target built here
+# are resolved to its output path. The output path is the target property
+# KESTROM_ASSEMBLY.
+function(kestrom_add_assembly name)
+    cmake_parse_arguments(ARG "EXE;UNSAFE" "OUTPUT_DIR" "SOURCES;REFERENCES;DEPENDS;FLAGS" ${ARGN})
+    if(NOT ARG_OUTPUT_DIR)
+        set(ARG_OUTPUT_DIR "${KESTROM_MANAGED_DIR}")
+    endif()
+    set(kind library)
+    set(suffix dll)
+    if(ARG_EXE)
+        set(kind exe)
+        set(suffix exe)
+    endif()
+    set(output "${ARG_OUTPUT_DIR}/${name}.${suffix}")
+
+    set(sources "")
+    foreach(source IN LISTS ARG_SOURCES)
+        get_filename_component(source "${source}" ABSOLUTE)
+        list(APPEND sources "${source}")
+    endforeach()
+
+    set(references "")
+    set(reference_files "")
+    foreach(reference IN LISTS ARG_REFERENCES)
+        if(TARGET ${reference})
+            get_target_property(path ${reference} KESTROM_ASSEMBLY)
+            list(APPEND references "-r:${path}")
+            list(APPEND reference_files "${path}")
+        else()
+            list(APPEND references "-r:${reference}")
+        endif()
+    endforeach()
+
+    set(flags -debug -nologo -warnaserror+ -nowarn:1591 -target:${kind} ${ARG_FLAGS})
+    if(ARG_UNSAFE)
+        list(APPEND flags -unsafe)
+    endif()
+
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND "${CMAKE_COMMAND}" -E make_directory "${ARG_OUTPUT_DIR}"
+        COMMAND "${KESTROM_MCS}" ${flags} "-out:${output}" ${references} ${sources}
+        DEPENDS ${sources} ${reference_files} ${ARG_DEPENDS}
+        COMMENT "mcs ${name}.${suffix}"
+        VERBATIM)
+    add_custom_target(${name} ALL DEPENDS "${output}")
+    set_target_properties(${name} PROPERTIES KESTROM_ASSEMBLY "${output}")
+    if(ARG_DEPENDS)
+        add_dependencies(${name} ${ARG_DEPENDS})
+    endif()
+endfunction()
+
+# kestrom_add_nunit_test(<name> SOURCES <files...> LABEL <label> [REFERENCES ...] [DEPENDS ...])
+# A test assembly run by nunit-console, once under the C locale and once under a
+# comma-decimal culture (de_DE), since managed text forms must not depend on
+# the culture.
+function(kestrom_add_nunit_test name)
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+    set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+    kestrom_add_assembly(${name} SOURCES ${ARG_SOURCES}
+        REFERENCES ${ARG_REFERENCES} ${KESTROM_NUNIT_FRAMEWORK}
+        DEPENDS ${ARG_DEPENDS} OUTPUT_DIR "${dir}")
+    # nunit-console loads the referenced assemblies from beside the test assembly.
+    foreach(reference IN LISTS ARG_REFERENCES)
+        if(TARGET ${reference})
+            get_target_property(path ${reference} KESTROM_ASSEMBLY)
+            add_custom_command(TARGET ${name} POST_BUILD
+                COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${path}" "${dir}/"
+                VERBATIM)
+        endif()
+    endforeach()
+    get_target_property(assembly ${name} KESTROM_ASSEMBLY)
+    foreach(locale C de_DE)
+        add_test(NAME ${name}.${locale}
+            COMMAND "${KESTROM_NUNIT_CONSOLE}" -nologo -noshadow
+                    "-xml=${dir}/${locale}-results.xml" "${assembly}"
+            WORKING_DIRECTORY "${dir}")
+        set_tests_properties(${name}.${locale} PROPERTIES
+            LABELS "${ARG_LABEL}"
+            ENVIRONMENT "LANG=${locale}.UTF-8;LC_ALL=${locale}.UTF-8"
+            TIMEOUT 300)
+    endforeach()
+endfunction()
