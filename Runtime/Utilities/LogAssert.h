@@ -56,6 +56,7 @@ void LogAssertMessageWithStack(const char* message, const char* displayStack, co
 typedef void (*LogEntryCallback)(const std::string& message, const std::string& stackTrace, LogType type);
 void SetLogCallback(LogEntryCallback callback, bool threadSafe);
 LogEntryCallback GetLogCallback();
+bool IsLogCallbackThreadSafe();
 
 // Extension point kept only so the scripting host can clear it on shutdown.
 typedef void (*LogPreprocessCallback)(std::string& message, std::string& displayStack,
@@ -69,6 +70,12 @@ void CleanupLogListeners();
 // entries (kLogFatal) always reach standard output.
 typedef bool (*ConsoleGate)();
 void SetConsoleGate(ConsoleGate gate);
+
+// Test seams: forget the chosen console stream (and the gate), and silence
+// the console while a test provokes expected errors.
+void ResetConsoleForTesting();
+void SetConsoleMuted(bool muted);
+bool IsConsoleMuted();
 
 void PrintfConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ConsoleVPrintf(LogType type, const char* format, va_list args);

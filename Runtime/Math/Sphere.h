@@ -1,0 +1,13 @@
+#pragma once
+// Bounding sphere: centre and radius.
+
+#include "Runtime/Math/Vector3.h"
+
+struct Sphere
+{
+    Vector3f m_Center;
+    float m_Radius;
+
+    Sphere() = default;
+    constexpr Sphere(const Vector3f& center, float radius) : m_Center(center), m_Radius(radius) {}
+};

@@ -1,0 +1,182 @@
+#include "Runtime/Utilities/Word.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <uuid/uuid.h>
+
+std::string ToLower(const std::string& text)
+{
+    std::string result = text;
+    ToLowerInPlace(result);
+    return result;
+}
+
+std::string ToUpper(const std::string& text)
+{
+    std::string result = text;
+    ToUpperInPlace(result);
+    return result;
+}
+
+void ToUpperInPlace(std::string& text)
+{
+    for (char& c : text)
+        c = ToUpper(c);
+}
+
+void ToLowerInPlace(std::string& text)
+{
+    for (char& c : text)
+        c = ToLower(c);
+}
+
+int StrICmp(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        signed char ca = static_cast<signed char>(ToLower(*a));
+        signed char cb = static_cast<signed char>(ToLower(*b));
+        if (ca != cb)
+            return ca - cb;
+        if (ca == 0)
+            return 0;
+    }
+}
+
+bool BeginsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+std::string ConcatStrings(const char* a, const char* b)
+{
+    return std::string(a) + b;
+}
+
+std::vector<std::string> Split(const char* text, size_t length, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i <= length; ++i)
+    {
+        if (i < length && text[i] != separator)
+            continue;
+        if (i > start)
+            pieces.emplace_back(text + start, i - start);
+        start = i + 1;
+    }
+    return pieces;
+}
+
+long StringToInt(const char* text)
+{
+    return std::atol(text);
+}
+
+std::string FormatIntToString(int value, const char* format)
+{
+    char buffer[255];
+    std::snprintf(buffer, sizeof(buffer), format, value);
+    return buffer;
+}
+
+namespace
+{
+unsigned DigitOf(char c)
+{
+    return static_cast<unsigned char>(c - '0') % 10u;
+}
+
+bool IsDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Release order: development, alpha, beta, final (and release) builds.
+unsigned ReleaseTypeCode(char type)
+{
+    switch (type)
+    {
+        case 'd': case 'D': return 0x2;
+        case 'a': case 'A': return 0x4;
+        case 'b': case 'B': return 0x6;
+        case 'f': case 'F': case 'r': case 'R': return 0x8;
+        default: return 0;
+    }
+}
+
+struct VersionParts
+{
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned revision = 0;
+    char type = 'r';
+    unsigned build = 0;
+};
+
+// Reads the type letter at position and the up to three build digits after it.
+void ParseTypeAndBuild(const std::string& text, size_t position, VersionParts& parts)
+{
+    parts.type = text[position++];
+    for (int digits = 0; digits < 3 && position < text.size() && IsDecimalDigit(text[position]); ++digits)
+        parts.build = parts.build * 10 + DigitOf(text[position++]);
+}
+
+VersionParts ParseVersionParts(const std::string& text)
+{
+    VersionParts parts;
+    size_t n = text.size();
+    size_t i = 0;
+    parts.major = DigitOf(text[i++]);
+    if (i < n && IsDecimalDigit(text[i]))
+        parts.major = parts.major * 10 + DigitOf(text[i++]);
+
+    unsigned* numbers[2] = {&parts.minor, &parts.revision};
+    for (unsigned* number : numbers)
+    {
+        if (i >= n)
+            return parts;
+        if (text[i] != '.')
+        {
+            ParseTypeAndBuild(text, i, parts);
+            return parts;
+        }
+        if (++i >= n)
+            return parts;
+        *number = DigitOf(text[i++]);
+    }
+    if (i < n)
+        ParseTypeAndBuild(text, i, parts);
+    return parts;
+}
+}
+
+uint32_t ParseNumericVersion(const std::string& version)
+{
+    if (version.empty())
+        return 0;
+    VersionParts parts = ParseVersionParts(version);
+    return ((parts.major / 10) % 10) << 28 | (parts.major % 10) << 24 | (parts.minor % 10) << 20 |
+           (parts.revision % 10) << 16 | ReleaseTypeCode(parts.type) << 12 | (parts.build / 100) << 8 |
+           ((parts.build / 10) % 10) << 4 | (parts.build % 10);
+}
+
+void CreateGUID(KestromGUID& outGUID)
+{
+    uuid_t uuid;
+    uuid_generate(uuid);
+    static_assert(sizeof(uuid) == sizeof(outGUID.data), "a GUID is 16 bytes");
+    std::memcpy(outGUID.data, uuid, sizeof(outGUID.data));
+}
+
+std::string GUIDToString(const KestromGUID& guid)
+{
+    static const char kHexDigits[] = "0123456789abcdef";
+    std::string text(32, '0');
+    for (int word = 0; word < 4; ++word)
+    {
+        for (int nibble = 0; nibble < 8; ++nibble)
+            text[word * 8 + nibble] = kHexDigits[(guid.data[word] >> (nibble * 4)) & 0xF];
+    }
+    return text;
+}

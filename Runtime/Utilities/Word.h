@@ -1,0 +1,42 @@
+#pragma once
+// The engine's string helpers: ASCII case conversion, case-insensitive
+// comparison, splitting, number conversion, engine version numbers, GUIDs.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline char ToLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; }
+inline char ToUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - ('a' - 'A')) : c; }
+std::string ToLower(const std::string& text);
+std::string ToUpper(const std::string& text);
+void ToUpperInPlace(std::string& text);
+void ToLowerInPlace(std::string& text);
+
+// Difference of the first lower-cased bytes that differ (signed), 0 if equal.
+int StrICmp(const char* a, const char* b);
+bool BeginsWith(const std::string& text, const char* prefix);
+std::string ConcatStrings(const char* a, const char* b);
+// Pieces between separators, in order; empty pieces are skipped.
+std::vector<std::string> Split(const char* text, size_t length, char separator);
+inline std::vector<std::string> Split(const std::string& text, char separator)
+{
+    return Split(text.c_str(), text.size(), separator);
+}
+
+long StringToInt(const char* text);
+inline long StringToInt(const std::string& text) { return StringToInt(text.c_str()); }
+std::string FormatIntToString(int value, const char* format);
+
+// "3.4.0f5" -> 0x03408005; numeric order follows release order.
+uint32_t ParseNumericVersion(const std::string& version);
+
+// A 16-byte identifier held as four 32-bit words.
+struct KestromGUID
+{
+    uint32_t data[4];
+};
+void CreateGUID(KestromGUID& outGUID);
+// 32 lowercase hex digits; each word least significant nibble first.
+std::string GUIDToString(const KestromGUID& guid);
