@@ -28,11 +28,13 @@ function(kestrom_add_assembly name)
 
     set(references "")
     set(reference_files "")
+    set(reference_targets "")
     foreach(reference IN LISTS ARG_REFERENCES)
         if(TARGET ${reference})
             get_target_property(path ${reference} KESTROM_ASSEMBLY)
             list(APPEND references "-r:${path}")
             list(APPEND reference_files "${path}")
+            list(APPEND reference_targets ${reference})
         else()
             list(APPEND references "-r:${reference}")
         endif()
@@ -43,8 +45,10 @@ function(kestrom_add_assembly name)
         list(APPEND flags -unsafe)
     endif()
 
+    # mcs -debug writes Mono's symbol file beside the assembly.
     add_custom_command(
         OUTPUT "${output}"
+        BYPRODUCTS "${output}.mdb"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${ARG_OUTPUT_DIR}"
         COMMAND "${KESTROM_MCS}" ${flags} "-out:${output}" ${references} ${sources}
         DEPENDS ${sources} ${reference_files} ${ARG_DEPENDS}
@@ -52,8 +56,10 @@ function(kestrom_add_assembly name)
         VERBATIM)
     add_custom_target(${name} ALL DEPENDS "${output}")
     set_target_properties(${name} PROPERTIES KESTROM_ASSEMBLY "${output}")
-    if(ARG_DEPENDS)
-        add_dependencies(${name} ${ARG_DEPENDS})
+    # Target-level order as well as the file dependency, for generators that
+    # cannot see another folder's custom command outputs.
+    if(ARG_DEPENDS OR reference_targets)
+        add_dependencies(${name} ${ARG_DEPENDS} ${reference_targets})
     endif()
 endfunction()
 
@@ -67,12 +73,13 @@ function(kestrom_add_nunit_test name)
     kestrom_add_assembly(${name} SOURCES ${ARG_SOURCES}
         REFERENCES ${ARG_REFERENCES} ${KESTROM_NUNIT_FRAMEWORK}
         DEPENDS ${ARG_DEPENDS} OUTPUT_DIR "${dir}")
-    # nunit-console loads the referenced assemblies from beside the test assembly.
+    # nunit-console loads the referenced assemblies from beside the test
+    # assembly; their symbol files come along so failures show file and line.
     foreach(reference IN LISTS ARG_REFERENCES)
         if(TARGET ${reference})
             get_target_property(path ${reference} KESTROM_ASSEMBLY)
             add_custom_command(TARGET ${name} POST_BUILD
-                COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${path}" "${dir}/"
+                COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${path}" "${path}.mdb" "${dir}/"
                 VERBATIM)
         endif()
     endforeach()
