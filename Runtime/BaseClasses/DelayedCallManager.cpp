@@ -1,0 +1,252 @@
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MemoryPool.h"
+
+#include <iterator>
+#include <new>
+#include <vector>
+
+namespace
+{
+
+const size_t kNodePoolBubbleSize = 32768;
+// A delay of 0 would be due only once the clock has moved; -1 is due at once.
+const float kDueAtOnceDelay = -1.0f;
+// Delayed destruction runs at the end of fixed steps and after the script passes.
+const int kDestroyObjectDelayedMode = DelayedCallManager::kRunFixedStep | DelayedCallManager::kRunAfterScripts;
+
+DelayedDestructionFunction* s_DelayedDestructionFunction = nullptr;
+
+} // namespace
+
+// ---- Node storage -------------------------------------------------------------------
+
+DelayedCallNodePool::DelayedCallNodePool()
+{
+}
+
+DelayedCallNodePool::~DelayedCallNodePool()
+{
+}
+
+void* DelayedCallNodePool::Allocate(size_t size)
+{
+    if (!m_Pool)
+        m_Pool.reset(new MemoryPool(false, "mempoolalloc", size, kNodePoolBubbleSize));
+    if (size <= m_Pool->GetBlockSize())
+    {
+        void* block = m_Pool->Allocate(size);
+        if (block != nullptr)
+            return block;
+    }
+    // Only a request the pool cannot serve (out of memory) reaches the heap.
+    return ::operator new(size);
+}
+
+void DelayedCallNodePool::Deallocate(void* memory, size_t size)
+{
+    if (m_Pool && size <= m_Pool->GetBlockSize())
+        m_Pool->Deallocate(memory);
+    else
+        ::operator delete(memory);
+}
+
+// ---- The manager ----------------------------------------------------------------------
+
+DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
+    : GlobalGameManager(allocator, mode), m_CallObjects(NodeAllocator(&m_NodePool)), m_TimeStamp(0)
+{
+    m_NextIterator = m_CallObjects.end();
+}
+
+DelayedCallManager::~DelayedCallManager()
+{
+    ClearAll();
+}
+
+// Scheduled calls are run-time state: nothing of the manager is stored.
+template <class TransferFunction>
+void DelayedCallManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
+
+int DelayedCallManager::NextFrameIndex(int mode)
+{
+    return (mode & kNotBeforeNextFrame) != 0 ? GetGameClockFrameCount() + 1 : -1;
+}
+
+void DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> object, float delay, void* userData,
+                                     float repeatRate, CleanupUserData* cleanup, int mode)
+{
+    if (delay == 0.0f)
+        delay = kDueAtOnceDelay;
+    DelayedCallRecord call;
+    call.time = static_cast<float>(GetGameClockTime() + delay);
+    call.frameIndex = NextFrameIndex(mode);
+    call.repeatRate = repeatRate;
+    call.repeat = repeatRate != 0.0f;
+    call.userData = userData;
+    call.callback = callback;
+    call.cleanup = cleanup;
+    call.object = object;
+    call.mode = mode;
+    call.timeStamp = m_TimeStamp;
+    // A multimap inserts after every entry with an equal time.
+    m_CallObjects.insert(std::make_pair(call.time, call));
+}
+
+void DelayedCallManager::RunCleanup(const DelayedCallRecord& call)
+{
+    if (call.cleanup != nullptr && call.userData != nullptr)
+        call.cleanup(call.userData);
+}
+
+void DelayedCallManager::EraseCall(iterator call)
+{
+    if (m_NextIterator == call)
+        ++m_NextIterator;
+    m_CallObjects.erase(call);
+}
+
+// Matching entries leave the map before any clean-up runs, so a clean-up that
+// touches the table never meets a half-walked map.
+template <class Predicate>
+void DelayedCallManager::CancelCallsMatching(PPtr<Object> object, Predicate matches)
+{
+    std::vector<DelayedCallRecord> cancelled;
+    for (iterator call = m_CallObjects.begin(); call != m_CallObjects.end();)
+    {
+        iterator next = std::next(call);
+        if (call->second.object == object && matches(call->second))
+        {
+            cancelled.push_back(call->second);
+            EraseCall(call);
+        }
+        call = next;
+    }
+    for (const DelayedCallRecord& call : cancelled)
+        RunCleanup(call);
+}
+
+void DelayedCallManager::CancelCallDelayed(PPtr<Object> object, DelayedCall* callback,
+                                           ShouldCancelCall* shouldCancel, void* cancelUserData)
+{
+    CancelCallsMatching(object, [&](const DelayedCallRecord& call) {
+        return call.callback == callback && (shouldCancel == nullptr || shouldCancel(call.userData, cancelUserData));
+    });
+}
+
+void DelayedCallManager::CancelCallDelayed2(PPtr<Object> object, DelayedCall* firstCallback,
+                                            DelayedCall* secondCallback)
+{
+    CancelCallsMatching(object, [&](const DelayedCallRecord& call) {
+        return call.callback == firstCallback || call.callback == secondCallback;
+    });
+}
+
+void DelayedCallManager::CancelAllCallDelayed(PPtr<Object> object)
+{
+    CancelCallsMatching(object, [](const DelayedCallRecord&) { return true; });
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // The member map is empty before the first clean-up runs; a run in
+    // progress stops at its next step.
+    CallMap cleared(m_CallObjects.get_allocator());
+    cleared.swap(m_CallObjects);
+    m_NextIterator = m_CallObjects.end();
+    for (iterator call = cleared.begin(); call != cleared.end(); ++call)
+        RunCleanup(call->second);
+}
+
+bool DelayedCallManager::MayRun(const DelayedCallRecord& call, int modeMask, int timeStamp, int frame)
+{
+    return (call.mode & modeMask) != 0 && call.timeStamp != timeStamp && frame >= call.frameIndex;
+}
+
+// The entry is out of the map (a repeating call replaced by its next
+// repetition) before its callback runs, so a callback that cancels its own
+// object's calls also cancels its own next repetition. It leaves before the
+// object is resolved too: resolving may load and wake the object, which may
+// touch the table.
+void DelayedCallManager::RunCall(iterator entry)
+{
+    DelayedCallRecord call = entry->second;
+    EraseCall(entry);
+
+    Object* object = call.object.Resolve();
+    if (object == nullptr)
+    {
+        RunCleanup(call);
+        return;
+    }
+    if (!call.repeat)
+    {
+        call.callback(object, call.userData);
+        RunCleanup(call);
+        return;
+    }
+    // The rate is added to the due time, not to the clock, so a repeating call keeps its rate without drift.
+    call.time += call.repeatRate;
+    if ((call.mode & kNotBeforeNextFrame) != 0)
+        call.frameIndex = NextFrameIndex(call.mode);
+    m_CallObjects.insert(std::make_pair(call.time, call));
+    call.callback(object, call.userData);
+}
+
+void DelayedCallManager::Update(int modeMask)
+{
+    float now = static_cast<float>(GetGameClockTime());
+    int frame = GetGameClockFrameCount();
+    int timeStamp = ++m_TimeStamp;
+
+    iterator call = m_CallObjects.begin();
+    while (call != m_CallObjects.end() && call->first <= now)
+    {
+        m_NextIterator = std::next(call);
+        if (MayRun(call->second, modeMask, timeStamp, frame))
+            RunCall(call);
+        call = m_NextIterator;
+    }
+    m_NextIterator = m_CallObjects.end();
+}
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return *static_cast<DelayedCallManager*>(GetManagerFromContext(ManagerContext::kDelayedCallManager));
+}
+
+// ---- Delayed destruction --------------------------------------------------------------
+
+void SetDelayedDestructionFunction(DelayedDestructionFunction* function)
+{
+    s_DelayedDestructionFunction = function;
+}
+
+static void DestroyObjectWhenDue(Object* object, void* userData)
+{
+    if (s_DelayedDestructionFunction != nullptr)
+        s_DelayedDestructionFunction(object);
+    else
+        DestroySingleObject(object);
+}
+
+void DestroyObjectDelayed(Object* object, float delay)
+{
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
+    if (manager == nullptr)
+    {
+        ErrorString("Delayed destruction needs the DelayedCallManager");
+        return;
+    }
+    static_cast<DelayedCallManager*>(manager)->CallDelayed(&DestroyObjectWhenDue, PPtr<Object>(object), delay,
+                                                            nullptr, 0.0f, nullptr, kDestroyObjectDelayedMode);
+}

@@ -1,0 +1,162 @@
+#pragma once
+// The delayed-call manager runs native callbacks later: once after a delay or
+// repeatedly at a rate, each call tied to an engine object so that it dies
+// with the object. The player loop runs it several times per frame, each run
+// with a mask that selects which calls may run at that point of the frame.
+// Scripts' Invoke, InvokeRepeating, coroutine waits and first Start calls,
+// delayed destruction and web-download waits are all delayed calls.
+//
+// Callbacks may schedule and cancel calls freely while a run walks the table,
+// including the call the run visits next. Main thread only.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+
+class MemoryPool;
+
+typedef void DelayedCall(Object* object, void* userData);
+// Releases userData when a call ends for good (ran once, cancelled, cleared, object gone).
+typedef void CleanupUserData(void* userData);
+typedef bool ShouldCancelCall(void* callUserData, void* cancelUserData);
+
+// The map's node storage: one pool of one-node blocks, made at first use and
+// used by one map alone, so scheduling several calls a frame never goes to
+// the general heap.
+class DelayedCallNodePool
+{
+public:
+    DelayedCallNodePool();
+    ~DelayedCallNodePool();
+    DelayedCallNodePool(const DelayedCallNodePool&) = delete;
+    DelayedCallNodePool& operator=(const DelayedCallNodePool&) = delete;
+
+    void* Allocate(size_t size);
+    void Deallocate(void* memory, size_t size);
+
+private:
+    std::unique_ptr<MemoryPool> m_Pool;
+};
+
+template <class T>
+class DelayedCallNodeAllocator
+{
+public:
+    typedef T value_type;
+
+    explicit DelayedCallNodeAllocator(DelayedCallNodePool* pool) : m_Pool(pool) {}
+    template <class U>
+    DelayedCallNodeAllocator(const DelayedCallNodeAllocator<U>& other) : m_Pool(other.m_Pool)
+    {
+    }
+
+    T* allocate(size_t count) { return static_cast<T*>(m_Pool->Allocate(count * sizeof(T))); }
+    void deallocate(T* memory, size_t count) { m_Pool->Deallocate(memory, count * sizeof(T)); }
+
+    template <class U>
+    bool operator==(const DelayedCallNodeAllocator<U>& other) const
+    {
+        return m_Pool == other.m_Pool;
+    }
+    template <class U>
+    bool operator!=(const DelayedCallNodeAllocator<U>& other) const
+    {
+        return m_Pool != other.m_Pool;
+    }
+
+    DelayedCallNodePool* m_Pool;
+};
+
+class DelayedCallManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(DelayedCallManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    // Mode bits: a call may run in a run whose mask shares a bit with its mode.
+    enum
+    {
+        kRunFixedStep = 1,          // end of every fixed-timestep step
+        kRunAfterScripts = 2,       // after the Update pass and after the LateUpdate pass
+        kRunStartOfFrame = 4,       // once per frame, after input
+        kNotBeforeNextFrame = 8,    // a condition, not a run: never in the frame it was scheduled
+        kRunAfterLevelLoad = 16,    // after a level or the main data was loaded
+        kRunEndOfFrame = 32,        // after rendering
+    };
+
+    DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // A delay of 0 means due at once. A repeat rate of 0 is a single call; a
+    // negative rate stays due and must be cancelled (or limited by
+    // kNotBeforeNextFrame). cleanup may be null.
+    void CallDelayed(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
+                     CleanupUserData* cleanup, int mode);
+    // Removes the object's calls of that callback for which shouldCancel(call's
+    // userData, cancelUserData) holds, or all of them when it is null.
+    void CancelCallDelayed(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* shouldCancel,
+                           void* cancelUserData);
+    void CancelCallDelayed2(PPtr<Object> object, DelayedCall* firstCallback, DelayedCall* secondCallback);
+    void CancelAllCallDelayed(PPtr<Object> object);
+    // Ends every call, running the clean-ups in time order.
+    void ClearAll();
+
+    // One run: every due call whose mode shares a bit with modeMask.
+    virtual void Update(int modeMask);
+
+    size_t GetScheduledCallCount() const { return m_CallObjects.size(); }
+
+protected:
+    ~DelayedCallManager() override;
+
+private:
+    struct DelayedCallRecord
+    {
+        float time;           // due at or after this time
+        int frameIndex;       // -1, or the first frame it may run on (kNotBeforeNextFrame)
+        float repeatRate;
+        bool repeat;
+        void* userData;
+        DelayedCall* callback;
+        CleanupUserData* cleanup;
+        PPtr<Object> object;
+        int mode;
+        int timeStamp;        // the run count when scheduled: never runs in that run
+    };
+
+    typedef DelayedCallNodeAllocator<std::pair<const float, DelayedCallRecord>> NodeAllocator;
+    // Equal times keep their scheduling order: calls due together run first in, first out.
+    typedef std::multimap<float, DelayedCallRecord, std::less<float>, NodeAllocator> CallMap;
+    typedef CallMap::iterator iterator;
+
+    static bool MayRun(const DelayedCallRecord& call, int modeMask, int timeStamp, int frame);
+    static void RunCleanup(const DelayedCallRecord& call);
+    static int NextFrameIndex(int mode);
+    // Keeps m_NextIterator valid whatever is erased.
+    void EraseCall(iterator call);
+    template <class Predicate>
+    void CancelCallsMatching(PPtr<Object> object, Predicate matches);
+    void RunCall(iterator call);
+
+    // The pool outlives the map that draws on it.
+    DelayedCallNodePool m_NodePool;
+    CallMap m_CallObjects;
+    iterator m_NextIterator;
+    int m_TimeStamp;
+};
+
+// The manager at manager-context index 9; it exists once the global managers do.
+DelayedCallManager& GetDelayedCallManager();
+
+// Destroys the object after delay seconds (at the next run for a delay of 0 or
+// below), through the installed destruction routine, when it still exists then.
+void DestroyObjectDelayed(Object* object, float delay);
+
+// The destruction that a due DestroyObjectDelayed runs: the high-level
+// destruction of game objects and components installs itself here. Until then
+// a plain DestroySingleObject is used.
+typedef void DelayedDestructionFunction(Object* object);
+void SetDelayedDestructionFunction(DelayedDestructionFunction* function);

@@ -1,0 +1,26 @@
+#include "Runtime/BaseClasses/GameClock.h"
+
+namespace
+{
+const GameClock* s_GameClock = nullptr;
+}
+
+void SetGameClock(const GameClock* clock)
+{
+    s_GameClock = clock;
+}
+
+const GameClock* GetGameClock()
+{
+    return s_GameClock;
+}
+
+double GetGameClockTime()
+{
+    return s_GameClock != nullptr ? s_GameClock->GetCurTime() : 0.0;
+}
+
+int GetGameClockFrameCount()
+{
+    return s_GameClock != nullptr ? s_GameClock->GetFrameCount() : 0;
+}

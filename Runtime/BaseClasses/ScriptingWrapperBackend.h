@@ -1,0 +1,32 @@
+#pragma once
+// What the object model needs of the scripting host to keep an engine
+// object's managed wrapper: garbage-collector handles and the wrapper's field
+// that caches the address of its native object. The scripting host implements
+// this over its runtime and installs it at start-up; until then no wrapper
+// exists. Engine headers never see the runtime's own types: a wrapper is an
+// opaque ScriptingObject.
+
+#include <cstdint>
+
+struct ScriptingObject;
+
+class ScriptingWrapperBackend
+{
+public:
+    virtual ~ScriptingWrapperBackend() {}
+
+    // A strong handle that also pins the wrapper; never 0.
+    virtual uint32_t NewPinnedHandle(ScriptingObject* wrapper) = 0;
+    // A weak handle that keeps tracking the wrapper through resurrection; never 0.
+    virtual uint32_t NewWeakHandle(ScriptingObject* wrapper) = 0;
+    // The handle's wrapper, or null once a weak handle's wrapper was collected.
+    virtual ScriptingObject* GetHandleTarget(uint32_t handle) = 0;
+    virtual void FreeHandle(uint32_t handle) = 0;
+    // Clears the wrapper's cached native-object address, so scripts holding
+    // the wrapper see a destroyed object instead of a dangling one.
+    virtual void ClearNativeObjectPointer(ScriptingObject* wrapper) = 0;
+};
+
+// Null uninstalls. Main thread, before and after the scripting host runs.
+void SetScriptingWrapperBackend(ScriptingWrapperBackend* backend);
+ScriptingWrapperBackend* GetScriptingWrapperBackend();
