@@ -1,0 +1,163 @@
+#pragma once
+// The visitor that reads back what BinaryWriteTransfer wrote, through a
+// CacheReader, with no byte swapping. Arrays may instead take their elements
+// from the file's resource image: a class arms one image right before such a
+// field and the next array-like read consumes it.
+//
+// Stored counts are untrusted: a count below 0, or one whose elements could
+// not fit in the bytes left in the object's range, is reported as corrupted
+// data and leaves the container empty, so nothing is sized from it.
+
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/TransferVisitorBase.h"
+
+// Where streamed data lives in a streaming resource image.
+struct StreamedResource
+{
+    UInt32 offset = 0;
+    UInt32 size = 0;
+    std::string path;
+};
+
+class BinaryReadTransfer : public StreamedTransferBase<BinaryReadTransfer, true>
+{
+public:
+    BinaryReadTransfer() : m_ActiveResourceImage(nullptr), m_Options(kNoTransferInstructionFlags) {}
+
+    // Bind with GetCacheReader().InitRead(cache, position, length) and end
+    // with GetCacheReader().End().
+    CacheReader& GetCacheReader() { return m_Cache; }
+    void SetResourceImageGroup(const ResourceImageGroup& group) { m_ResourceImageGroup = group; }
+    void SetFlags(UInt32 options) { m_Options = options; }
+
+    UInt32 GetFlags() const { return m_Options; }
+    void Align() { m_Cache.Align(); }
+
+    // size comes from the stream: 0 when it is negative or larger than the
+    // bytes left, so the caller may size memory from it.
+    void TransferTypelessData(SInt32& size, const char*, TransferMetaFlags = kNoTransferFlags);
+    // Null data skips the bytes.
+    void TransferTypelessDataBytes(SInt32 size, void* data);
+
+    void ReadDirect(void* data, size_t size) { m_Cache.Read(data, size); }
+
+    // ---- Resource images ---------------------------------------------------------
+
+    // The next array-like field takes its elements from this image of the
+    // file's group; an empty slot arms nothing.
+    void SetActiveResourceImage(ResourceImageKind kind)
+    {
+        m_ActiveResourceImage = kind >= 0 && kind < kResourceImageKindCount ? m_ResourceImageGroup.resourceImages[kind] : nullptr;
+    }
+    bool HasActiveResourceImage() const { return m_ActiveResourceImage != nullptr; }
+    // The active image's bytes [offset, offset + size), or null (reported as
+    // corrupted data) when they are not all inside the image.
+    void* GetResourceImageData(UInt32 offset, uint64_t size);
+    // For data streamed from the image as it plays: reads "ri_size" and
+    // "ri_offset" and records them with the image's path instead of loading
+    // anything. False (nothing read) when no image is armed.
+    bool TransferStreamedResource(StreamedResource& resource);
+
+    // ---- Element operations of the shared transfers --------------------------
+
+    template<class T>
+    void TransferBasicData(T& data)
+    {
+        if constexpr (std::is_same<T, bool>::value)
+        {
+            UInt8 stored;
+            m_Cache.Read(stored);
+            data = stored != 0;
+        }
+        else
+        {
+            m_Cache.Read(data);
+        }
+    }
+
+    template<class Reference>
+    void TransferPPtr(Reference& reference)
+    {
+        LocalSerializedObjectIdentifier identifier;
+        m_Cache.Read(identifier.localSerializedFileIndex);
+        m_Cache.Read(identifier.localIdentifierInFile);
+        int instanceID = identifier.localSerializedFileIndex;
+        if (m_Options & kReadWriteFromSerializedFile)
+            LocalIdentifierToInstanceID(identifier, instanceID);
+        reference.SetInstanceID(instanceID);
+    }
+
+    template<class Container>
+    void TransferSTLStyleArray(Container& container, TransferMetaFlags)
+    {
+        if (m_ActiveResourceImage != nullptr)
+        {
+            ReadArrayFromResourceImage(container);
+            return;
+        }
+        typedef SerializeContainerTraits<Container> ContainerTraits;
+        typedef typename ContainerTraits::Element Element;
+        constexpr bool kPlain = SerializeTraits<Element>::kIsPlainMemory;
+
+        SInt32 size;
+        m_Cache.Read(size);
+        // Every element takes at least one byte of the stream.
+        if (!m_Cache.ValidateCount(size, kPlain ? sizeof(Element) : 1))
+            size = 0;
+
+        if constexpr (ContainerTraits::kIsContiguous)
+        {
+            ContainerTraits::Resize(container, size_t(size));
+            if constexpr (kPlain)
+            {
+                if (size != 0)
+                    ReadDirect(&container[0], size_t(size) * sizeof(Element));
+            }
+            else
+            {
+                for (Element& element : container)
+                    Transfer(element, "data");
+            }
+        }
+        else
+        {
+            container.clear();
+            for (SInt32 i = 0; i < size; ++i)
+            {
+                Element element = Element();
+                Transfer(element, "data");
+                container.insert(container.end(), std::move(element));
+            }
+        }
+    }
+
+private:
+    // Reads "ri_size" and "ri_offset" and disarms the image; the image's
+    // address of the elements, or null.
+    void* ConsumeResourceImage(size_t elementSize, UInt32& count);
+
+    template<class Container>
+    void ReadArrayFromResourceImage(Container& container)
+    {
+        typedef SerializeContainerTraits<Container> ContainerTraits;
+        typedef typename ContainerTraits::Element Element;
+        UInt32 count = 0;
+        void* elements = ConsumeResourceImage(sizeof(Element), count);
+        if constexpr (ContainerTraits::kCanReferToExternalMemory)
+        {
+            // The array refers to the image without copying and never frees it.
+            Element* first = static_cast<Element*>(elements);
+            if (first != nullptr)
+                container.assign_external(first, first + count);
+            else
+                container.clear();
+        }
+        // Strings and owning containers keep their contents.
+    }
+
+    CacheReader m_Cache;
+    ResourceImage* m_ActiveResourceImage;
+    ResourceImageGroup m_ResourceImageGroup;
+    UInt32 m_Options;
+};

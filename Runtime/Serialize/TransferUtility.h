@@ -1,0 +1,64 @@
+#pragma once
+// Serializing single objects: into and out of byte arrays, from one object
+// onto another, describing them as type trees, and walking or rewriting
+// their object references through the two reference functors.
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Serialize/GenerateIDFunctor.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+class Object;
+
+// (old instance ID, new instance ID), sorted by the old ID, unique.
+typedef std::vector<std::pair<SInt32, SInt32>> InstanceIDRemapTable;
+
+// Reads the object from the whole array; a read that ends past the array is
+// reported as "Error while reading serialized data.".
+void ReadObjectFromVector(Object& object, const std::vector<UInt8>& data, UInt32 options = kNoTransferInstructionFlags);
+// Replaces the array's contents with the object's stream.
+void WriteObjectToVector(Object& object, std::vector<UInt8>& data, UInt32 options = kNoTransferInstructionFlags);
+// The destination takes the source's serialized state, then clears its
+// transient state and wakes as a copy.
+void CopySerialized(Object& source, Object& destination);
+// Rewrites every reference of the object through a RemapFunctorVectorMap.
+void RemapPPtrs(Object& object, const InstanceIDRemapTable& table, UInt32 remapOptions);
+// The instance IDs of the object and of everything reachable from it through
+// references that carry kFollowReferenceMask.
+void CollectPPtrs(Object& object, std::set<SInt32>& collected);
+// Resets root and describes the object's fields under it.
+void GenerateTypeTree(Object& object, TypeTree& root, UInt32 options = kNoTransferInstructionFlags);
+
+// Collects the IDs of the objects reachable through followed references, each
+// once, depth first in field order; IDs that resolve to nothing are left out.
+class IDCollectorFunctor : public GenerateIDFunctor
+{
+public:
+    explicit IDCollectorFunctor(std::set<SInt32>& collected) : m_Collected(&collected) {}
+    SInt32 GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags metaFlags) override;
+
+private:
+    std::set<SInt32>* m_Collected;
+};
+
+// Options of RemapFunctorVectorMap.
+enum RemapFunctorOptions : UInt32
+{
+    // References carrying kClearReferenceMask become null.
+    kRemapClearFlaggedReferences = 0x4,
+};
+
+// Replaces the IDs found in a remap table, unless the reference's flags keep
+// it or clear it.
+class RemapFunctorVectorMap : public GenerateIDFunctor
+{
+public:
+    RemapFunctorVectorMap(const InstanceIDRemapTable& table, UInt32 options) : m_Table(&table), m_Options(options) {}
+    SInt32 GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags metaFlags) override;
+
+private:
+    const InstanceIDRemapTable* m_Table;
+    UInt32 m_Options;
+};
