@@ -1,0 +1,283 @@
+#include "Platform/UserDefaults/UserDefaultsStore.h"
+
+#include "Platform/Device/Device.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace
+{
+const char kStoreFileName[] = "UserDefaults.txt";
+
+std::string SystemErrorText()
+{
+    return strerror(errno);
+}
+
+// Reads the whole file; false with errno set when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& outText)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    outText.clear();
+    char buffer[16384];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
+        outText.append(buffer, count);
+    bool failed = ferror(file) != 0;
+    fclose(file);
+    return !failed;
+}
+
+bool WriteAll(int descriptor, const std::string& contents)
+{
+    const char* cursor = contents.data();
+    size_t remaining = contents.size();
+    while (remaining > 0)
+    {
+        ssize_t written = write(descriptor, cursor, remaining);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        cursor += written;
+        remaining -= size_t(written);
+    }
+    return true;
+}
+
+// The rename is only durable once the folder's entry list is on the disk.
+void SyncFolder(const std::string& folder)
+{
+    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    fsync(descriptor);
+    close(descriptor);
+}
+
+std::string FolderOf(const std::string& filePath)
+{
+    std::string folder = DeleteLastPathNameComponent(filePath);
+    return folder.empty() ? std::string(".") : folder;
+}
+} // namespace
+
+UserDefaultsStore::UserDefaultsStore(const std::string& filePath) : m_FilePath(filePath), m_Dirty(false)
+{
+    Load();
+}
+
+UserDefaultsStore::~UserDefaultsStore()
+{
+    Save();
+}
+
+void UserDefaultsStore::Load()
+{
+    // What an interrupted save left behind is never part of the store.
+    unlink(GetTemporaryFilePath().c_str());
+
+    std::string text;
+    if (!ReadWholeFile(m_FilePath, text))
+    {
+        if (errno != ENOENT)
+            WarningString(FormatString("The user-defaults store %s could not be read (%s); the game starts "
+                                       "with default preferences.",
+                                       m_FilePath.c_str(), SystemErrorText().c_str()));
+        return;
+    }
+    std::string reason;
+    if (!ParseUserDefaults(text, m_Entries, reason))
+        SetCorruptFileAside(reason);
+}
+
+void UserDefaultsStore::SetCorruptFileAside(const std::string& reason)
+{
+    std::string asidePath = GetSetAsideFilePath();
+    if (rename(m_FilePath.c_str(), asidePath.c_str()) != 0)
+    {
+        WarningString(FormatString("The user-defaults store %s is damaged (%s) and could not be kept aside "
+                                   "(%s); the game starts with default preferences.",
+                                   m_FilePath.c_str(), reason.c_str(), SystemErrorText().c_str()));
+        return;
+    }
+    WarningString(FormatString("The user-defaults store %s is damaged (%s); it was kept as %s and the game "
+                               "starts with default preferences.",
+                               m_FilePath.c_str(), reason.c_str(), asidePath.c_str()));
+}
+
+bool UserDefaultsStore::Store(const std::string& key, const UserDefaultsValue& value)
+{
+    if (!IsValidUTF8(key))
+        return false;
+    if (value.kind == kUserDefaultsString && !IsValidUTF8(value.stringValue))
+        return false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Entries[key] = value;
+    m_Dirty = true;
+    return true;
+}
+
+bool UserDefaultsStore::SetInt(const std::string& key, int32_t value)
+{
+    UserDefaultsValue entry;
+    entry.kind = kUserDefaultsInt;
+    entry.intValue = value;
+    return Store(key, entry);
+}
+
+bool UserDefaultsStore::SetFloat(const std::string& key, float value)
+{
+    UserDefaultsValue entry;
+    entry.kind = kUserDefaultsFloat;
+    entry.floatValue = value;
+    return Store(key, entry);
+}
+
+bool UserDefaultsStore::SetString(const std::string& key, const std::string& value)
+{
+    UserDefaultsValue entry;
+    entry.kind = kUserDefaultsString;
+    entry.stringValue = value;
+    return Store(key, entry);
+}
+
+bool UserDefaultsStore::GetValue(const std::string& key, UserDefaultsValue& outValue) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    UserDefaultsEntries::const_iterator found = m_Entries.find(key);
+    if (found == m_Entries.end())
+        return false;
+    outValue = found->second;
+    return true;
+}
+
+bool UserDefaultsStore::HasKey(const std::string& key) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Entries.count(key) != 0;
+}
+
+void UserDefaultsStore::RemoveKey(const std::string& key)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Entries.erase(key) != 0)
+        m_Dirty = true;
+}
+
+void UserDefaultsStore::SetBeforeReplaceHook(BeforeReplaceHook hook)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_BeforeReplaceHook = std::move(hook);
+}
+
+bool UserDefaultsStore::WriteTemporaryFile(const std::string& contents)
+{
+    std::string temporaryPath = GetTemporaryFilePath();
+    int descriptor = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    bool written = WriteAll(descriptor, contents) && fsync(descriptor) == 0;
+    int savedErrno = errno;
+    bool closed = close(descriptor) == 0;
+    if (!written || !closed)
+    {
+        if (!written)
+            errno = savedErrno;
+        unlink(temporaryPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool UserDefaultsStore::Save()
+{
+    std::string error;
+    bool saved = SaveLocked(error);
+    // Logged outside the lock: a log listener may use the store.
+    if (!error.empty())
+        ErrorString(error);
+    return saved;
+}
+
+bool UserDefaultsStore::SaveLocked(std::string& outError)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!m_Dirty)
+        return true;
+
+    std::string folder = FolderOf(m_FilePath);
+    if (!CreateDirectoryRecursive(folder))
+    {
+        outError = FormatString("Failed to save the user-defaults store: the folder %s cannot be made.",
+                                folder.c_str());
+        return false;
+    }
+    if (!WriteTemporaryFile(SerializeUserDefaults(m_Entries)))
+    {
+        outError = FormatString("Failed to save the user-defaults store %s: %s",
+                                GetTemporaryFilePath().c_str(), SystemErrorText().c_str());
+        return false;
+    }
+    if (m_BeforeReplaceHook && !m_BeforeReplaceHook())
+        return false;
+    if (rename(GetTemporaryFilePath().c_str(), m_FilePath.c_str()) != 0)
+    {
+        outError = FormatString("Failed to save the user-defaults store %s: %s", m_FilePath.c_str(),
+                                SystemErrorText().c_str());
+        unlink(GetTemporaryFilePath().c_str());
+        return false;
+    }
+    SyncFolder(folder);
+    m_Dirty = false;
+    return true;
+}
+
+// The application's store ---------------------------------------------------
+
+namespace
+{
+std::mutex s_StandardStoreMutex;
+std::string s_UserDefaultsFolder;
+std::unique_ptr<UserDefaultsStore> s_StandardStore;
+} // namespace
+
+void SetUserDefaultsFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(s_StandardStoreMutex);
+    s_UserDefaultsFolder = folder;
+}
+
+std::string GetUserDefaultsFolder()
+{
+    std::lock_guard<std::mutex> lock(s_StandardStoreMutex);
+    return s_UserDefaultsFolder.empty() ? DeviceGetUserDataFolder() : s_UserDefaultsFolder;
+}
+
+UserDefaultsStore& GetStandardUserDefaults()
+{
+    std::string folder = GetUserDefaultsFolder();
+    std::lock_guard<std::mutex> lock(s_StandardStoreMutex);
+    if (!s_StandardStore)
+        s_StandardStore.reset(new UserDefaultsStore(AppendPathName(folder, kStoreFileName)));
+    return *s_StandardStore;
+}
+
+void CloseStandardUserDefaults()
+{
+    std::unique_ptr<UserDefaultsStore> store;
+    {
+        std::lock_guard<std::mutex> lock(s_StandardStoreMutex);
+        store = std::move(s_StandardStore);
+    }
+    // The destructor saves.
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The application's user-defaults store: typed values under text keys, kept in
+// one file and loaded when the store opens. Changes are visible at once and
+// reach the disk when the store is saved (the player saves on pause, resume
+// and quit). A save replaces the file atomically: the new contents go to a
+// temporary file that is flushed to the disk and then renamed over the old
+// one, so a crash leaves either the old store or the new one, never a mix.
+// A file that cannot be parsed is kept aside under another name with a
+// warning, and the store starts empty. Safe to use from any thread.
+
+#include "Platform/UserDefaults/UserDefaultsFormat.h"
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+class UserDefaultsStore
+{
+public:
+    // Opens the store kept in filePath, reading it when it exists. A temporary
+    // file left by an interrupted save is removed.
+    explicit UserDefaultsStore(const std::string& filePath);
+    // Saves pending changes.
+    ~UserDefaultsStore();
+    UserDefaultsStore(const UserDefaultsStore&) = delete;
+    UserDefaultsStore& operator=(const UserDefaultsStore&) = delete;
+
+    // The setters refuse (false) a key or text that is not valid UTF-8.
+    bool SetInt(const std::string& key, int32_t value);
+    bool SetFloat(const std::string& key, float value);
+    bool SetString(const std::string& key, const std::string& value);
+
+    // False when the store has no value for the key.
+    bool GetValue(const std::string& key, UserDefaultsValue& outValue) const;
+    bool HasKey(const std::string& key) const;
+    void RemoveKey(const std::string& key);
+
+    // Writes pending changes; true when there were none or they are on disk.
+    bool Save();
+
+    const std::string& GetFilePath() const { return m_FilePath; }
+    std::string GetTemporaryFilePath() const { return m_FilePath + ".tmp"; }
+    std::string GetSetAsideFilePath() const { return m_FilePath + ".corrupt"; }
+
+    // Test seam: called after the temporary file is complete and flushed and
+    // before it replaces the store file; returning false abandons the save
+    // there, as a crash at that point would.
+    typedef std::function<bool()> BeforeReplaceHook;
+    void SetBeforeReplaceHook(BeforeReplaceHook hook);
+
+private:
+    bool Store(const std::string& key, const UserDefaultsValue& value);
+    void Load();
+    // The save itself, under the lock; a failure's message goes to outError.
+    bool SaveLocked(std::string& outError);
+    bool WriteTemporaryFile(const std::string& contents);
+    void SetCorruptFileAside(const std::string& reason);
+
+    std::string m_FilePath;
+    UserDefaultsEntries m_Entries;
+    bool m_Dirty;
+    BeforeReplaceHook m_BeforeReplaceHook;
+    mutable std::mutex m_Mutex;
+};
+
+// The application's one store, in "UserDefaults.txt" of the user-defaults
+// folder. The folder is a player setting; by default it is the user data
+// folder (Platform/Device). Set it before the store is first used.
+void SetUserDefaultsFolder(const std::string& folder);
+std::string GetUserDefaultsFolder();
+// Opens the store on first use.
+UserDefaultsStore& GetStandardUserDefaults();
+// Saves and closes the store; the next use opens it again.
+void CloseStandardUserDefaults();

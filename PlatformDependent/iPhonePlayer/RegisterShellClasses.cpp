@@ -1,0 +1,9 @@
+#include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
+
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/Input/TimeManager.h"
+
+void RegisterShellClasses()
+{
+    RegisterClassImplementation<TimeManager>();
+}

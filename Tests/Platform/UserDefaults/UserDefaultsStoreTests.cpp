@@ -1,0 +1,228 @@
+#include "Platform/UserDefaults/UserDefaultsStore.h"
+
+#include "Tests/Common/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+void WriteFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << contents;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string Messages(const LogCapture& log)
+{
+    std::string text;
+    for (const LogCapture::Entry& entry : log.Entries())
+        text += entry.message + "\n";
+    return text;
+}
+
+class UserDefaultsStoreTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kestrom-userdefaults-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        m_Folder = pattern;
+        m_Path = m_Folder + "/prefs/UserDefaults.txt";
+    }
+    void TearDown() override
+    {
+        m_Store.reset();
+        std::string command = "rm -rf '" + m_Folder + "'";
+        ASSERT_EQ(0, system(command.c_str()));
+    }
+
+    UserDefaultsStore& Open()
+    {
+        m_Store.reset();
+        m_Store.reset(new UserDefaultsStore(m_Path));
+        return *m_Store;
+    }
+
+    int32_t IntOf(const std::string& key)
+    {
+        UserDefaultsValue value;
+        EXPECT_TRUE(m_Store->GetValue(key, value)) << key;
+        EXPECT_EQ(kUserDefaultsInt, value.kind) << key;
+        return value.intValue;
+    }
+
+    std::string m_Folder;
+    std::string m_Path;
+    std::unique_ptr<UserDefaultsStore> m_Store;
+};
+
+TEST_F(UserDefaultsStoreTest, EveryKindSurvivesASaveAndAReopen)
+{
+    UserDefaultsStore& store = Open();
+    EXPECT_TRUE(store.SetInt("coins", -42));
+    EXPECT_TRUE(store.SetFloat("volume", 0.7f));
+    EXPECT_TRUE(store.SetString("player", "J\xC3\xBCrgen\tthe\nsecond"));
+    ASSERT_TRUE(store.Save());
+
+    UserDefaultsStore& reopened = Open();
+    UserDefaultsValue value;
+    ASSERT_TRUE(reopened.GetValue("coins", value));
+    EXPECT_EQ(kUserDefaultsInt, value.kind);
+    EXPECT_EQ(-42, value.intValue);
+    ASSERT_TRUE(reopened.GetValue("volume", value));
+    EXPECT_EQ(kUserDefaultsFloat, value.kind);
+    EXPECT_EQ(0.7f, value.floatValue);
+    ASSERT_TRUE(reopened.GetValue("player", value));
+    EXPECT_EQ(kUserDefaultsString, value.kind);
+    EXPECT_EQ("J\xC3\xBCrgen\tthe\nsecond", value.stringValue);
+}
+
+TEST_F(UserDefaultsStoreTest, ChangesAreVisibleAtOnceAndReplaceTheKind)
+{
+    UserDefaultsStore& store = Open();
+    EXPECT_FALSE(store.HasKey("k"));
+    store.SetFloat("k", 1.5f);
+    EXPECT_TRUE(store.HasKey("k"));
+    store.SetInt("k", 3);
+    EXPECT_EQ(3, IntOf("k"));
+    store.RemoveKey("k");
+    EXPECT_FALSE(store.HasKey("k"));
+    UserDefaultsValue value;
+    EXPECT_FALSE(store.GetValue("k", value));
+}
+
+TEST_F(UserDefaultsStoreTest, ClosingSavesAndRemovalsPersist)
+{
+    Open().SetInt("kept", 1);
+    m_Store->SetInt("removed", 2);
+    m_Store.reset(); // closing the store saves it
+
+    Open().RemoveKey("removed");
+    m_Store.reset();
+
+    UserDefaultsStore& store = Open();
+    EXPECT_EQ(1, IntOf("kept"));
+    EXPECT_FALSE(store.HasKey("removed"));
+}
+
+TEST_F(UserDefaultsStoreTest, SetterRefusesTextThatIsNotUTF8)
+{
+    UserDefaultsStore& store = Open();
+    EXPECT_FALSE(store.SetInt("bad\xFFkey", 1));
+    EXPECT_FALSE(store.SetFloat("\xC0\xAF", 1.0f));
+    EXPECT_FALSE(store.SetString("key", "bad \xED\xA0\x80 value"));
+    EXPECT_FALSE(store.HasKey("key"));
+    EXPECT_FALSE(store.HasKey("bad\xFFkey"));
+    ASSERT_TRUE(store.Save());
+    EXPECT_FALSE(Exists(m_Path)); // nothing was stored, so nothing was written
+}
+
+TEST_F(UserDefaultsStoreTest, ACrashBeforeTheRenameLeavesTheOldStore)
+{
+    Open().SetInt("level", 3);
+    ASSERT_TRUE(m_Store->Save());
+    std::string savedBefore = ReadFile(m_Path);
+
+    m_Store->SetInt("level", 4);
+    m_Store->SetString("unsaved", "lost in the crash");
+    bool hookRan = false;
+    m_Store->SetBeforeReplaceHook(
+        [&]()
+        {
+            hookRan = true;
+            // The new contents are complete on the disk, beside the old store.
+            EXPECT_NE(std::string::npos, ReadFile(m_Store->GetTemporaryFilePath()).find("lost in the crash"));
+            return false;
+        });
+    EXPECT_FALSE(m_Store->Save());
+    EXPECT_TRUE(hookRan);
+    EXPECT_EQ(savedBefore, ReadFile(m_Path));
+
+    // The process "dies" here: drop the store without letting it save again.
+    m_Store->SetBeforeReplaceHook([]() { return false; });
+    m_Store.reset();
+    ASSERT_TRUE(Exists(m_Path + ".tmp"));
+
+    UserDefaultsStore& restarted = Open();
+    EXPECT_EQ(3, IntOf("level"));
+    EXPECT_FALSE(restarted.HasKey("unsaved"));
+    EXPECT_FALSE(Exists(m_Path + ".tmp")); // the leftover is cleared on start
+}
+
+TEST_F(UserDefaultsStoreTest, ADamagedFileIsKeptAsideAndTheGameStartsWithDefaults)
+{
+    ASSERT_EQ(0, mkdir((m_Folder + "/prefs").c_str(), 0700));
+    const std::string damaged = "KestromUserDefaults 1\ni\tcoins\tmany\n";
+    WriteFile(m_Path, damaged);
+
+    LogCapture log;
+    UserDefaultsStore& store = Open();
+    EXPECT_FALSE(store.HasKey("coins"));
+    EXPECT_TRUE(log.Contains("is damaged (malformed value of key 'coins'); it was kept as " + m_Path +
+                             ".corrupt and the game starts with default preferences."))
+        << Messages(log);
+    EXPECT_EQ(1, log.CountOfType(LogType_Warning));
+    EXPECT_FALSE(Exists(m_Path));
+    EXPECT_EQ(damaged, ReadFile(m_Path + ".corrupt"));
+
+    store.SetInt("coins", 5);
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(5, IntOf("coins"));
+    EXPECT_EQ(damaged, ReadFile(m_Path + ".corrupt"));
+}
+
+TEST_F(UserDefaultsStoreTest, AFailedSaveIsReportedAndKeepsTheChanges)
+{
+    // The folder cannot be made where a file stands.
+    WriteFile(m_Folder + "/prefs", "a file, not a folder");
+    UserDefaultsStore& store = Open();
+    store.SetInt("coins", 9);
+
+    LogCapture log;
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(log.Contains("Failed to save the user-defaults store")) << Messages(log);
+    EXPECT_EQ(9, IntOf("coins"));
+
+    ASSERT_EQ(0, unlink((m_Folder + "/prefs").c_str()));
+    EXPECT_TRUE(store.Save()); // still pending, so the next save writes it
+    EXPECT_TRUE(Exists(m_Path));
+}
+
+TEST_F(UserDefaultsStoreTest, TheStandardStoreLivesInTheChosenFolder)
+{
+    SetUserDefaultsFolder(m_Folder + "/standard");
+    EXPECT_EQ(m_Folder + "/standard", GetUserDefaultsFolder());
+    GetStandardUserDefaults().SetString("greeting", "hello");
+    EXPECT_EQ(m_Folder + "/standard/UserDefaults.txt", GetStandardUserDefaults().GetFilePath());
+    CloseStandardUserDefaults();
+    EXPECT_TRUE(Exists(m_Folder + "/standard/UserDefaults.txt"));
+
+    UserDefaultsValue value;
+    ASSERT_TRUE(GetStandardUserDefaults().GetValue("greeting", value));
+    EXPECT_EQ("hello", value.stringValue);
+    CloseStandardUserDefaults();
+    SetUserDefaultsFolder("");
+}
+} // namespace

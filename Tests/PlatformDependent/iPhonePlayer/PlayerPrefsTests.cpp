@@ -1,0 +1,103 @@
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+
+#include "Tests/Common/LogCapture.h"
+#include "Tests/PlatformDependent/iPhonePlayer/TemporaryUserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace
+{
+const char kKey[] = "PlayerPrefsTests key";
+
+class PlayerPrefsTest : public testing::Test
+{
+protected:
+    void SetUp() override { PlayerPrefs::DeleteKey(kKey); }
+};
+
+TEST_F(PlayerPrefsTest, MissingKeyGivesTheDefaults)
+{
+    EXPECT_FALSE(PlayerPrefs::HasKey(kKey));
+    EXPECT_EQ(17, PlayerPrefs::GetInt(kKey, 17));
+    EXPECT_EQ(2.5f, PlayerPrefs::GetFloat(kKey, 2.5f));
+    EXPECT_EQ("fallback", PlayerPrefs::GetString(kKey, "fallback"));
+    EXPECT_EQ(0, PlayerPrefs::GetInt(kKey));
+    EXPECT_EQ(0.0f, PlayerPrefs::GetFloat(kKey));
+    EXPECT_EQ("", PlayerPrefs::GetString(kKey));
+}
+
+TEST_F(PlayerPrefsTest, GettersNeverConvertBetweenKinds)
+{
+    ASSERT_TRUE(PlayerPrefs::SetFloat(kKey, 7.9f));
+    EXPECT_EQ(-1, PlayerPrefs::GetInt(kKey, -1)); // not the float cut to 7
+    EXPECT_EQ("text", PlayerPrefs::GetString(kKey, "text"));
+    EXPECT_EQ(7.9f, PlayerPrefs::GetFloat(kKey, 0.0f));
+
+    ASSERT_TRUE(PlayerPrefs::SetInt(kKey, 3));
+    EXPECT_EQ("text", PlayerPrefs::GetString(kKey, "text"));
+    EXPECT_EQ(0.5f, PlayerPrefs::GetFloat(kKey, 0.5f));
+    EXPECT_EQ(3, PlayerPrefs::GetInt(kKey, -1));
+
+    ASSERT_TRUE(PlayerPrefs::SetString(kKey, "42"));
+    EXPECT_EQ(-1, PlayerPrefs::GetInt(kKey, -1));
+    EXPECT_EQ(0.5f, PlayerPrefs::GetFloat(kKey, 0.5f));
+    EXPECT_EQ("42", PlayerPrefs::GetString(kKey, "text"));
+}
+
+TEST_F(PlayerPrefsTest, DeletedKeyGivesEveryDefault)
+{
+    PlayerPrefs::SetInt(kKey, 5);
+    ASSERT_TRUE(PlayerPrefs::HasKey(kKey));
+    PlayerPrefs::DeleteKey(kKey);
+    EXPECT_FALSE(PlayerPrefs::HasKey(kKey));
+    EXPECT_EQ(-1, PlayerPrefs::GetInt(kKey, -1));
+    EXPECT_EQ(-1.0f, PlayerPrefs::GetFloat(kKey, -1.0f));
+    EXPECT_EQ("none", PlayerPrefs::GetString(kKey, "none"));
+}
+
+TEST_F(PlayerPrefsTest, EveryKindSurvivesASaveAndAForcedEnd)
+{
+    ASSERT_TRUE(PlayerPrefs::SetInt("saved int", std::numeric_limits<int>::min()));
+    ASSERT_TRUE(PlayerPrefs::SetFloat("saved float", 1.0f / 3.0f));
+    ASSERT_TRUE(PlayerPrefs::SetString("saved string", "\xE3\x82\xB9\xE3\x82\xB3\xE3\x82\xA2 = 12"));
+    SavePlayerPrefs();
+    PlayerPrefs::SetInt("unsaved int", 1);
+
+    KillAndRestartUserDefaults();
+
+    EXPECT_EQ(std::numeric_limits<int>::min(), PlayerPrefs::GetInt("saved int", 0));
+    EXPECT_EQ(1.0f / 3.0f, PlayerPrefs::GetFloat("saved float", 0.0f));
+    EXPECT_EQ("\xE3\x82\xB9\xE3\x82\xB3\xE3\x82\xA2 = 12", PlayerPrefs::GetString("saved string", ""));
+    // A kind still decides after the restart.
+    EXPECT_EQ(-5, PlayerPrefs::GetInt("saved float", -5));
+    EXPECT_FALSE(PlayerPrefs::HasKey("unsaved int"));
+}
+
+TEST_F(PlayerPrefsTest, TextThatIsNotUTF8IsRefusedAndReported)
+{
+    struct Write
+    {
+        const char* what;
+        bool (*write)();
+    };
+    const Write writes[] = {
+        {"int with a bad key", []() { return PlayerPrefs::SetInt("bad \xFF key", 1); }},
+        {"float with a bad key", []() { return PlayerPrefs::SetFloat("bad \xC3", 1.0f); }},
+        {"string with a bad key", []() { return PlayerPrefs::SetString("\xED\xA0\x80", "value"); }},
+        {"string with a bad value", []() { return PlayerPrefs::SetString(kKey, "bad \x80 value"); }},
+    };
+    for (const Write& write : writes)
+    {
+        LogCapture log;
+        EXPECT_FALSE(write.write()) << write.what;
+        EXPECT_EQ(1, log.Count("the preference was not stored because its key or value is not valid UTF-8"))
+            << write.what;
+        EXPECT_EQ(1, log.CountOfType(LogType_Error)) << write.what;
+    }
+    EXPECT_FALSE(PlayerPrefs::HasKey(kKey));
+    EXPECT_FALSE(PlayerPrefs::HasKey("bad \xFF key"));
+    EXPECT_EQ(9, PlayerPrefs::GetInt("bad \xFF key", 9));
+}
+} // namespace
