@@ -1,0 +1,182 @@
+// The vector routines against the plain scalar loops they replace: skinning
+// with one, two and four bones, a strided batch transform and the 4x4
+// product. Items are vertices (matrices for the product).
+
+#include "Runtime/GfxDevice/VFPRoutines.h"
+#include "Tests/Runtime/GfxDevice/ScalarVertexReference.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const int kVertexCount = 4096;
+const int kBoneCount = 32;
+
+struct SkinData
+{
+    std::vector<Matrix4x4f> bones;
+    std::vector<uint8_t> vertices; // 32-byte vertices: position, normal, 2 words
+    std::vector<uint8_t> influences[5];
+    std::vector<uint8_t> output;
+
+    SkinData() : bones(kBoneCount), vertices(kVertexCount * 32), output(kVertexCount * 56)
+    {
+        for (int b = 0; b < kBoneCount; ++b)
+            bones[b].SetTRS(Vector3f(float(b), 1.0f, -2.0f),
+                            EulerToQuaternion(Vector3f(0.1f * b, 0.2f, 0.0f)), Vector3f(1.0f, 1.0f, 1.0f));
+        for (int i = 0; i < kVertexCount * 8; ++i)
+        {
+            const float value = float(i % 97) * 0.01f - 0.5f;
+            std::memcpy(&vertices[i * 4], &value, 4);
+        }
+        for (int bonesPerVertex : {1, 2, 4})
+        {
+            const int bytes = bonesPerVertex == 1 ? 4 : bonesPerVertex * 8;
+            std::vector<uint8_t>& records = influences[bonesPerVertex];
+            records.resize(size_t(kVertexCount) * bytes);
+            for (int v = 0; v < kVertexCount; ++v)
+            {
+                uint8_t* record = &records[size_t(v) * bytes];
+                for (int k = 0; k < bonesPerVertex; ++k)
+                {
+                    const int32_t index = (v * 7 + k * 3) % kBoneCount;
+                    const float weight = 1.0f / float(bonesPerVertex);
+                    if (bonesPerVertex == 1)
+                    {
+                        std::memcpy(record, &index, 4);
+                        continue;
+                    }
+                    std::memcpy(record + k * 4, &weight, 4);
+                    std::memcpy(record + bonesPerVertex * 4 + k * 4, &index, 4);
+                }
+            }
+        }
+    }
+};
+
+SkinData& Data()
+{
+    static SkinData s_Data;
+    return s_Data;
+}
+
+void Skin(benchmark::State& state, SkinVerticesFunction routine, int bones)
+{
+    SkinData& data = Data();
+    for (auto _ : state)
+    {
+        routine(data.bones.data(), data.vertices.data(), data.vertices.data() + data.vertices.size(),
+                data.influences[bones].data(), data.output.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
+}
+
+void SkinScalar(benchmark::State& state, int bones)
+{
+    SkinData& data = Data();
+    for (auto _ : state)
+    {
+        ScalarReference::Skin(data.bones.data(), bones, true, false, 2, data.vertices.data(), kVertexCount,
+                              data.influences[bones].data(), data.output.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
+}
+
+void BM_Skin1Bone_VFP(benchmark::State& state)
+{
+    Skin(state, &s_SkinVertices_VFP, 1);
+}
+void BM_Skin1Bone_Scalar(benchmark::State& state)
+{
+    SkinScalar(state, 1);
+}
+void BM_Skin2Bones_VFP(benchmark::State& state)
+{
+    Skin(state, &s_SkinVertices2Bones_VFP, 2);
+}
+void BM_Skin2Bones_Scalar(benchmark::State& state)
+{
+    SkinScalar(state, 2);
+}
+void BM_Skin4Bones_VFP(benchmark::State& state)
+{
+    Skin(state, &s_SkinVertices4Bones_VFP, 4);
+}
+void BM_Skin4Bones_Scalar(benchmark::State& state)
+{
+    SkinScalar(state, 4);
+}
+BENCHMARK(BM_Skin1Bone_VFP);
+BENCHMARK(BM_Skin1Bone_Scalar);
+BENCHMARK(BM_Skin2Bones_VFP);
+BENCHMARK(BM_Skin2Bones_Scalar);
+BENCHMARK(BM_Skin4Bones_VFP);
+BENCHMARK(BM_Skin4Bones_Scalar);
+
+// Strided batch transform: 32-byte source vertices (position, normal, two
+// words), 32-byte packed output.
+void BM_TransformStridedXYZN2_VFP(benchmark::State& state)
+{
+    SkinData& data = Data();
+    const Matrix4x4f& matrix = data.bones[3];
+    for (auto _ : state)
+    {
+        s_TransformVertices_Strided_XYZN_2_VFP(data.vertices.data(),
+                                               data.vertices.data() + data.vertices.size(),
+                                               data.vertices.data() + 24, matrix, data.output.data(), 32);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
+}
+BENCHMARK(BM_TransformStridedXYZN2_VFP);
+
+void BM_TransformStridedXYZN2_Scalar(benchmark::State& state)
+{
+    SkinData& data = Data();
+    const Matrix4x4f& matrix = data.bones[3];
+    for (auto _ : state)
+    {
+        ScalarReference::TransformStrided(matrix, true, false, 2, data.vertices.data(), kVertexCount,
+                                          data.vertices.data() + 24, nullptr, 32, data.output.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
+}
+BENCHMARK(BM_TransformStridedXYZN2_Scalar);
+
+void BM_MultiplyMatrices_VFP(benchmark::State& state)
+{
+    const std::vector<Matrix4x4f>& bones = Data().bones;
+    Matrix4x4f out;
+    int i = 0;
+    for (auto _ : state)
+    {
+        MultiplyMatrices4x4_VFP(&bones[i], &bones[(i + 1) % kBoneCount], &out);
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % kBoneCount;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MultiplyMatrices_VFP);
+
+void BM_MultiplyMatrices_Scalar(benchmark::State& state)
+{
+    const std::vector<Matrix4x4f>& bones = Data().bones;
+    Matrix4x4f out;
+    int i = 0;
+    for (auto _ : state)
+    {
+        ScalarReference::MultiplyMatrices(bones[i], bones[(i + 1) % kBoneCount], out);
+        benchmark::DoNotOptimize(out);
+        i = (i + 1) % kBoneCount;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MultiplyMatrices_Scalar);
+} // namespace

@@ -1,0 +1,182 @@
+#include "Runtime/GfxDevice/opengles/DynamicVBOGLES.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+uint32_t StrideOfChannels(uint32_t channelMask)
+{
+    uint32_t stride = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((channelMask & (1u << channel)) != 0)
+            stride += GetVertexChannelSize(channel);
+    }
+    return stride;
+}
+
+bool UsesIndices(int renderMode)
+{
+    return renderMode == DynamicVBO::kDrawIndexedTriangles ||
+           renderMode == DynamicVBO::kDrawIndexedTriangleStrip;
+}
+} // namespace
+
+DynamicGLESVBO::DynamicGLESVBO(GfxDevice& device)
+    : m_Device(device), m_Reallocate(&std::realloc), m_ChannelPointers(),
+      m_VertexBuffer(std::malloc(kDynamicVBOInitialVertexBytes)),
+      m_VertexCapacity(m_VertexBuffer != nullptr ? kDynamicVBOInitialVertexBytes : 0),
+      m_IndexBuffer(std::malloc(kDynamicVBOInitialIndexBytes)),
+      m_IndexCapacity(m_IndexBuffer != nullptr ? kDynamicVBOInitialIndexBytes : 0),
+      m_RenderMode(kDrawIndexedTriangles), m_ReservedVertices(0), m_ReservedIndices(0)
+{
+}
+
+DynamicGLESVBO::~DynamicGLESVBO()
+{
+    std::free(m_VertexBuffer);
+    std::free(m_IndexBuffer);
+}
+
+// Grows to exactly the bytes asked for; on failure the old block and its
+// capacity stay.
+bool DynamicGLESVBO::Reserve(void*& buffer, size_t& capacity, size_t bytes)
+{
+    if (bytes <= capacity)
+        return true;
+    void* grown = m_Reallocate(buffer, bytes);
+    if (grown == nullptr)
+        return false;
+    buffer = grown;
+    capacity = bytes;
+    return true;
+}
+
+bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode,
+                              void** outVertices, void** outIndices)
+{
+    if (renderMode < kDrawIndexedTriangles || renderMode > kDrawIndexedTriangleStrip)
+    {
+        ErrorString(FormatString("Dynamic vertex buffer: unknown primitive kind %d", renderMode));
+        return false;
+    }
+    m_Locked = true;
+    m_RenderMode = renderMode;
+    m_ChannelMask = channelMask;
+    m_Stride = StrideOfChannels(channelMask);
+
+    const uint32_t vertices = maxVertices != 0 ? maxVertices : 8;
+    size_t vertexBytes = size_t(vertices) * m_Stride;
+    if (vertexBytes % 8 != 0)
+        vertexBytes += 4;
+    if (!Reserve(m_VertexBuffer, m_VertexCapacity, vertexBytes))
+    {
+        m_Locked = false;
+        return false;
+    }
+    m_ReservedVertices = vertices;
+    m_ReservedIndices = 0;
+    *outVertices = m_VertexBuffer;
+
+    if (maxIndices == 0 || !UsesIndices(renderMode))
+    {
+        if (outIndices != nullptr)
+            *outIndices = nullptr;
+        return true;
+    }
+    // A failed index growth is a refusal too: the caller must not write
+    // indices past the old block.
+    if (!Reserve(m_IndexBuffer, m_IndexCapacity, size_t(maxIndices) * sizeof(uint16_t)))
+    {
+        ErrorString(
+            FormatString("Dynamic vertex buffer: cannot grow the index buffer to %u indices", maxIndices));
+        m_Locked = false;
+        return false;
+    }
+    m_ReservedIndices = maxIndices;
+    *outIndices = m_IndexBuffer;
+    return true;
+}
+
+void DynamicGLESVBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
+{
+    if (vertexCount > m_ReservedVertices || indexCount > m_ReservedIndices)
+    {
+        ErrorString(
+            FormatString("Dynamic vertex buffer: chunk released with %u vertices and %u indices, more than "
+                         "the %u and %u it reserved",
+                         vertexCount, indexCount, m_ReservedVertices, m_ReservedIndices));
+        vertexCount = std::min(vertexCount, m_ReservedVertices);
+        indexCount = std::min(indexCount, m_ReservedIndices);
+    }
+    m_Locked = false;
+    m_VertexCount = vertexCount;
+    m_IndexCount = indexCount;
+    if (vertexCount == 0 || (UsesIndices(m_RenderMode) && indexCount == 0))
+    {
+        m_ChannelMask = 0;
+        return;
+    }
+    uint8_t* base = static_cast<uint8_t*>(m_VertexBuffer);
+    uint32_t offset = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((m_ChannelMask & (1u << channel)) == 0)
+        {
+            m_ChannelPointers[channel] = nullptr;
+            continue;
+        }
+        m_ChannelPointers[channel] = base + offset;
+        offset += GetVertexChannelSize(channel);
+    }
+}
+
+const uint16_t* DynamicGLESVBO::GetQuadIndices()
+{
+    if (!m_QuadIndices)
+    {
+        m_QuadIndices.reset(new uint16_t[kDynamicVBOMaxQuads * kQuadIndicesPerQuad]);
+        FillQuadIndices(m_QuadIndices.get(), kDynamicVBOMaxQuads);
+    }
+    return m_QuadIndices.get();
+}
+
+void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount)
+{
+    if (m_ChannelMask == 0 || m_Locked)
+        return;
+    g_GL->BindBuffer(GL_ARRAY_BUFFER, 0);
+    m_Device.BindVertexArrays(channels, m_ChannelPointers, int(m_Stride),
+                              channels.GetSourceMask() & ~m_ChannelMask);
+    m_Device.ApplyTextureMatrices();
+
+    const int64_t start = GetGfxTicks();
+    switch (m_RenderMode)
+    {
+    case kDrawIndexedTriangles:
+        g_GL->DrawElements(GL_TRIANGLES, GLsizei(m_IndexCount), GL_UNSIGNED_SHORT, m_IndexBuffer);
+        break;
+    case kDrawTriangleStrip:
+        g_GL->DrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(m_VertexCount));
+        break;
+    case kDrawQuads:
+    {
+        // Whole quads only: a trailing partial quad would index past the
+        // vertices written.
+        const uint32_t quads = std::min<uint32_t>(m_VertexCount / 4, kDynamicVBOMaxQuads);
+        g_GL->DrawElements(GL_TRIANGLES, GLsizei(quads * kQuadIndicesPerQuad), GL_UNSIGNED_SHORT,
+                           GetQuadIndices());
+        break;
+    }
+    case kDrawIndexedTriangleStrip:
+        g_GL->DrawElements(GL_TRIANGLE_STRIP, GLsizei(m_IndexCount), GL_UNSIGNED_SHORT, m_IndexBuffer);
+        break;
+    }
+    m_Device.GetStats().AddDrawCall(triangleCount, int(m_VertexCount), GetGfxTicks() - start, triangleCount);
+}

@@ -1,0 +1,130 @@
+// Immediate geometry: a short list of vertices built one call at a time
+// and drawn with client-side arrays (blits, simple overlays).
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace
+{
+uint8_t ColorByte(float value)
+{
+    return static_cast<uint8_t>(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
+}
+
+int PrimitiveBoundary(int mode)
+{
+    return mode == kPrimitiveTriangles ? 3 : 4;
+}
+} // namespace
+
+void GfxDevice::ImmediateBegin(int primitiveType)
+{
+    ImmediateModeGLES& immediate = m_State->immediate;
+    immediate.mode = primitiveType;
+    immediate.vertices.clear();
+}
+
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    ImmediateModeGLES& immediate = m_State->immediate;
+    const size_t count = immediate.vertices.size();
+    if (count > kImmediateFlushThreshold && count % PrimitiveBoundary(immediate.mode) == 0)
+    {
+        // A strip goes on from its last two vertices, so no triangle is lost
+        // at the seam; the carried pair starts on an even vertex (the list is
+        // a multiple of 4), which keeps the winding of what follows.
+        const bool strip = immediate.mode == kPrimitiveTriangleStrip;
+        const ImmediateVertexGLES carried[2] = {immediate.vertices[count - 2], immediate.vertices[count - 1]};
+        const int mode = immediate.mode;
+        ImmediateEnd();
+        ImmediateBegin(mode);
+        if (strip)
+            immediate.vertices.insert(immediate.vertices.end(), carried, carried + 2);
+    }
+    immediate.current.position[0] = x;
+    immediate.current.position[1] = y;
+    immediate.current.position[2] = z;
+    immediate.vertices.push_back(immediate.current);
+}
+
+void GfxDevice::ImmediateTexCoordAll(float u, float v)
+{
+    ImmediateVertexGLES& current = m_State->immediate.current;
+    for (float* texCoord : current.texCoords)
+    {
+        texCoord[0] = u;
+        texCoord[1] = v;
+    }
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    uint8_t* color = m_State->immediate.current.color;
+    color[0] = ColorByte(r);
+    color[1] = ColorByte(g);
+    color[2] = ColorByte(b);
+    color[3] = ColorByte(a);
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    ImmediateModeGLES& immediate = m_State->immediate;
+    if (immediate.vertices.empty())
+        return;
+
+    const ImmediateVertexGLES* first = immediate.vertices.data();
+    const GLsizei stride = sizeof(ImmediateVertexGLES);
+    g_GL->BindBuffer(GL_ARRAY_BUFFER, 0);
+    g_GL->EnableClientState(GL_VERTEX_ARRAY);
+    g_GL->VertexPointer(3, GL_FLOAT, stride, first->position);
+    g_GL->EnableClientState(GL_NORMAL_ARRAY);
+    g_GL->NormalPointer(GL_FLOAT, stride, first->normal);
+    g_GL->EnableClientState(GL_COLOR_ARRAY);
+    g_GL->ColorPointer(4, GL_UNSIGNED_BYTE, stride, first->color);
+    for (int unit = 0; unit < g_GraphicsCaps.maxTexUnits; ++unit)
+    {
+        g_GL->ClientActiveTexture(GL_TEXTURE0 + unit);
+        g_GL->EnableClientState(GL_TEXTURE_COORD_ARRAY);
+        g_GL->TexCoordPointer(2, GL_FLOAT, stride, first->texCoords[unit]);
+    }
+    ApplyTextureMatrices();
+
+    const int count = static_cast<int>(immediate.vertices.size());
+    int triangles = 0;
+    switch (immediate.mode)
+    {
+    case kPrimitiveTriangles:
+        g_GL->DrawArrays(GL_TRIANGLES, 0, count);
+        triangles = count / 3;
+        break;
+    case kPrimitiveTriangleStrip:
+        g_GL->DrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        triangles = std::max(count - 2, 0);
+        break;
+    case kPrimitiveQuads:
+    {
+        // Whole quads only: the list's quad indices must not reach past
+        // the vertices held.
+        const int quads = std::min(count / 4, int(kImmediateQuadCount));
+        g_GL->DrawElements(GL_TRIANGLES, quads * kQuadIndicesPerQuad, GL_UNSIGNED_SHORT,
+                           immediate.quadIndices);
+        triangles = quads * 2;
+        break;
+    }
+    case kPrimitiveLines:
+        g_GL->DrawArrays(GL_LINES, 0, count);
+        triangles = count / 2;
+        break;
+    default:
+        break;
+    }
+    m_Stats.AddDrawCall(triangles, count, 0, triangles);
+    DisableClientArrays();
+    immediate.vertices.clear();
+}

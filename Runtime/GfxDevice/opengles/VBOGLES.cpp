@@ -1,0 +1,257 @@
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+GLESVBO::GLESVBO(GfxDevice& device)
+    : m_Device(device), m_ChannelMask(0), m_VertexBufferID(0), m_VertexBufferSize(0), m_ReadOnlyMapping(false)
+{
+}
+
+GLESVBO::~GLESVBO()
+{
+    UnloadVertexData();
+}
+
+void GLESVBO::UpdateVertexData(const VertexStreams& streams)
+{
+    // The fixed-function device never reads tangents.
+    VertexStreams data = streams;
+    data.channels[kVertexChannelTangent] = nullptr;
+
+    const int size = GetVertexDataSize(data);
+    if (size != m_VertexBufferSize)
+    {
+        m_VertexData.assign(size_t(size), 0);
+        m_VertexBufferSize = size;
+    }
+    m_Streams = data;
+    m_Stride = CopyVertexDataInterleaved(data, m_VertexData.data());
+
+    // Channel pointers become offsets of the interleaved layout: into the GL
+    // buffer, or into the CPU copy for client-side arrays.
+    // The position's offset is 0, so presence is kept in a mask of its own.
+    uint8_t* base = m_Kind == kVBOKindClientArrays ? m_VertexData.data() : nullptr;
+    size_t offset = 0;
+    m_ChannelMask = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if (m_Streams.channels[channel] == nullptr)
+            continue;
+        m_ChannelMask |= 1u << channel;
+        m_Streams.channels[channel] = base + offset;
+        offset += GetVertexChannelSize(channel);
+    }
+
+    if (m_VertexBufferID == 0 && m_Kind != kVBOKindClientArrays)
+        g_GL->GenBuffers(1, &m_VertexBufferID);
+    if (m_VertexBufferID == 0)
+    {
+        DestroyVertexArrayObjects();
+        return;
+    }
+    UploadCPUCopy();
+}
+
+void GLESVBO::UploadCPUCopy()
+{
+    g_GL->BindBuffer(GL_ARRAY_BUFFER, m_VertexBufferID);
+    g_GL->BufferData(GL_ARRAY_BUFFER, m_VertexBufferSize, m_VertexData.data(), GL_STATIC_DRAW);
+    g_GL->BindBuffer(GL_ARRAY_BUFFER, 0);
+    GfxDeviceStats::StateChanges& changes = m_Device.GetStats().changes;
+    ++changes.vboUploads;
+    changes.vboUploadBytes += m_VertexBufferSize;
+    // The layout may have changed under the array objects.
+    DestroyVertexArrayObjects();
+}
+
+void GLESVBO::UpdateIndexData(const VertexStreams& streams)
+{
+    m_Streams.indexData = streams.indexData;
+    m_Streams.indexElementSize = streams.indexElementSize;
+    m_Streams.indexCount = streams.indexCount;
+}
+
+void GLESVBO::DrawSubset(const ChannelAssigns& channels, int firstIndexByte, int indexCount, bool strip,
+                         int triangleCount, int firstVertex, int vertexCount, uint32_t missingSources)
+{
+    if (m_Streams.indexData == nullptr)
+        return;
+    const size_t indexBytes = size_t(m_Streams.indexCount) * m_Streams.indexElementSize;
+    if (firstIndexByte < 0 || indexCount < 0 || size_t(firstIndexByte) + size_t(indexCount) * 2 > indexBytes)
+    {
+        ErrorString(FormatString("Mesh subset out of range: %d indices from byte %d of %u index bytes",
+                                 indexCount, firstIndexByte, unsigned(indexBytes)));
+        return;
+    }
+    const uint8_t* indices = static_cast<const uint8_t*>(m_Streams.indexData) + firstIndexByte;
+    Draw(channels, reinterpret_cast<const uint16_t*>(indices), indexCount, strip, triangleCount, vertexCount,
+         missingSources);
+}
+
+void GLESVBO::DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* indices, int indexCount,
+                                bool strip, int triangleCount, int firstVertex, int vertexEnd,
+                                int vertexCount, uint32_t missingSources)
+{
+    if (indices == nullptr || indexCount <= 0)
+        return;
+    Draw(channels, indices, indexCount, strip, triangleCount, vertexCount, missingSources);
+}
+
+void GLESVBO::Draw(const ChannelAssigns& channels, const uint16_t* indices, int indexCount, bool strip,
+                   int triangleCount, int vertexCount, uint32_t missingSources)
+{
+    // A buffer whose GL side is gone holds offsets, not addresses.
+    if (IsVertexBufferLost())
+        return;
+
+    uint32_t& clientArrays = ClientArrayMaskGLES();
+    const uint32_t clientArraysBefore = clientArrays;
+    bool arrayObjectBound = false;
+    bool arraysRecorded = false;
+    if (g_GraphicsCaps.hasVertexArrayObject && m_VertexBufferID != 0)
+    {
+        // Coordinate generation feeds positions or normals through texture
+        // arrays of its own, which an array object would freeze.
+        if (m_Device.AnyTexGenFromPositions() || m_Device.AnyTexGenFromNormals() ||
+            !channels.IsDirectlyWired())
+        {
+            g_GL->BindVertexArrayOES(0);
+        }
+        else
+        {
+            const uint32_t sourceMask = channels.GetSourceMask();
+            auto found = m_VertexArrayObjects.find(sourceMask);
+            if (found != m_VertexArrayObjects.end())
+            {
+                g_GL->BindVertexArrayOES(found->second);
+                arraysRecorded = true;
+            }
+            else
+            {
+                g_GL->BindVertexArrayOES(0);
+                GLuint arrayObject = 0;
+                g_GL->GenVertexArraysOES(1, &arrayObject);
+                m_VertexArrayObjects[sourceMask] = arrayObject;
+                // A fresh array object has nothing enabled.
+                clientArrays = 0;
+                g_GL->BindVertexArrayOES(arrayObject);
+            }
+            arrayObjectBound = true;
+        }
+    }
+    if (!arraysRecorded)
+    {
+        g_GL->BindBuffer(GL_ARRAY_BUFFER, m_VertexBufferID);
+        m_Device.BindVertexArrays(channels, m_Streams.channels, m_Stride, missingSources);
+    }
+    m_Device.ApplyTextureMatrices();
+
+    const int64_t start = GetGfxTicks();
+    g_GL->DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
+    const int drawnTriangles = strip ? (indexCount > 2 ? indexCount - 2 : 0) : indexCount / 3;
+    m_Device.GetStats().AddDrawCall(triangleCount, vertexCount, GetGfxTicks() - start, drawnTriangles);
+
+    if (arrayObjectBound)
+    {
+        g_GL->BindVertexArrayOES(0);
+        clientArrays = clientArraysBefore;
+    }
+}
+
+void GLESVBO::DestroyVertexArrayObjects()
+{
+    for (const auto& entry : m_VertexArrayObjects)
+    {
+        const GLuint arrayObject = entry.second;
+        g_GL->DeleteVertexArraysOES(1, &arrayObject);
+    }
+    m_VertexArrayObjects.clear();
+}
+
+void GLESVBO::UnloadVertexData()
+{
+    if (m_VertexBufferID != 0)
+    {
+        const GLuint buffer = m_VertexBufferID;
+        g_GL->DeleteBuffers(1, &buffer);
+        m_VertexBufferID = 0;
+    }
+    m_VertexData.clear();
+    m_VertexData.shrink_to_fit();
+    m_VertexBufferSize = 0;
+    DestroyVertexArrayObjects();
+}
+
+void GLESVBO::RecreateVertexBuffer()
+{
+    if (m_Kind == kVBOKindClientArrays)
+    {
+        DestroyVertexArrayObjects();
+        return;
+    }
+    if (m_VertexBufferID == 0)
+        g_GL->GenBuffers(1, &m_VertexBufferID);
+    if (m_VertexBufferID != 0)
+        UploadCPUCopy();
+}
+
+void GLESVBO::GetCPUStreams(VertexStreams& outStreams) const
+{
+    outStreams = m_Streams;
+    if (m_Kind == kVBOKindClientArrays)
+        return;
+    uint8_t* base = const_cast<uint8_t*>(m_VertexData.data());
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((m_ChannelMask & (1u << channel)) != 0)
+            outStreams.channels[channel] = base + reinterpret_cast<uintptr_t>(m_Streams.channels[channel]);
+    }
+}
+
+bool GLESVBO::MapVertexStreams(VertexStreams& outStreams)
+{
+    g_GL->BindBuffer(GL_ARRAY_BUFFER, m_VertexBufferID);
+    GetCPUStreams(outStreams);
+    m_Mapped = true;
+    m_ReadOnlyMapping = false;
+    return true;
+}
+
+void GLESVBO::UnmapVertexStreams()
+{
+    m_Mapped = false;
+    if (m_ReadOnlyMapping)
+    {
+        m_ReadOnlyMapping = false;
+        return;
+    }
+    if (m_VertexBufferID != 0)
+    {
+        g_GL->BindBuffer(GL_ARRAY_BUFFER, m_VertexBufferID);
+        g_GL->BufferData(GL_ARRAY_BUFFER, m_VertexBufferSize, m_VertexData.data(), GL_STATIC_DRAW);
+    }
+    g_GL->BindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool GLESVBO::IsVertexBufferLost() const
+{
+    return m_VertexBufferID == 0 && m_Kind != kVBOKindClientArrays;
+}
+
+int GLESVBO::MapVertexStreamsForRead(VertexStreams& outStreams)
+{
+    GetCPUStreams(outStreams);
+    m_Mapped = true;
+    m_ReadOnlyMapping = true;
+    return m_Stride;
+}
+
+bool GLESVBO::GetVertexStreams(VertexStreams& outStreams)
+{
+    outStreams = m_Streams;
+    return true;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// A mesh's vertex buffer: the vertices interleaved once into a CPU copy and
+// uploaded into one GL buffer object (GL_STATIC_DRAW), or drawn straight
+// from the CPU copy with client-side arrays (kind 1).
+
+#include "Runtime/GfxDevice/VBO.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class GfxDevice;
+
+class GLESVBO : public VBO
+{
+public:
+    explicit GLESVBO(GfxDevice& device);
+    ~GLESVBO() override;
+
+    void UpdateVertexData(const VertexStreams& streams) override;
+    void UpdateIndexData(const VertexStreams& streams) override;
+    void DrawSubset(const ChannelAssigns& channels, int firstIndexByte, int indexCount, bool strip,
+                    int triangleCount, int firstVertex, int vertexCount, uint32_t missingSources) override;
+    void DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* indices, int indexCount,
+                           bool strip, int triangleCount, int firstVertex, int vertexEnd, int vertexCount,
+                           uint32_t missingSources) override;
+    void UnloadVertexData() override;
+    void RecreateVertexBuffer() override;
+    bool MapVertexStreams(VertexStreams& outStreams) override;
+    void UnmapVertexStreams() override;
+    bool IsVertexBufferLost() const override;
+    int MapVertexStreamsForRead(VertexStreams& outStreams) override;
+    bool GetVertexStreams(VertexStreams& outStreams) override;
+    void FinishVertexAccess() override {}
+    int GetVertexBufferSize() const override { return m_VertexBufferSize; }
+
+    unsigned int GetGLBuffer() const { return m_VertexBufferID; }
+    size_t GetVertexArrayObjectCount() const { return m_VertexArrayObjects.size(); }
+
+private:
+    void Draw(const ChannelAssigns& channels, const uint16_t* indices, int indexCount, bool strip,
+              int triangleCount, int vertexCount, uint32_t missingSources);
+    void UploadCPUCopy();
+    void DestroyVertexArrayObjects();
+    void GetCPUStreams(VertexStreams& outStreams) const;
+
+    GfxDevice& m_Device;
+    VertexStreams m_Streams; // channel pointers are offsets into the buffer (or CPU addresses for kind 1)
+    uint32_t m_ChannelMask;  // channels present in the interleaved data
+    unsigned int m_VertexBufferID;
+    int m_VertexBufferSize;
+    std::vector<uint8_t> m_VertexData;
+    // One vertex-array object per source mask of the passes that drew it.
+    std::map<uint32_t, unsigned int> m_VertexArrayObjects;
+    bool m_ReadOnlyMapping;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// Test fixtures of the rendering device: one on a GL recorder (what the
+// state cache sends, and what it does not) and one on a real headless Mesa
+// context (what pixels come out).
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
+#include "Tests/Runtime/GfxDevice/GLRecorder.h"
+#include "Tests/Smoke/HeadlessGLContext.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+// A device made on a recorder that reports the given extensions and number
+// of texture units; the calls of creation are cleared away.
+class RecordedDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CreateDevice("", 2); }
+    void TearDown() override;
+    void CreateDevice(const std::string& extensions, int textureUnits);
+    GfxDeviceState& State() { return m_Device->GetState(); }
+
+    GLRecorder m_GL;
+    std::unique_ptr<GfxDevice> m_Device;
+};
+
+using Pixel = std::array<int, 4>;
+
+// A 64x64 pbuffer with the system's GL, and a device on it. Pixels are read
+// back from the pbuffer.
+class MesaDeviceTest : public ::testing::Test
+{
+protected:
+    static constexpr int kSize = 64;
+
+    void SetUp() override;
+    void TearDown() override;
+    // An orthographic view of [0, 64] x [0, 64] and every cached state
+    // that would hide what is drawn switched off.
+    void SetUpFlatView();
+    Pixel ReadPixel(int x, int y) const;
+
+    HeadlessGLContext m_Context;
+    std::unique_ptr<GfxDevice> m_Device;
+};
+
+::testing::AssertionResult PixelNear(const Pixel& actual, const Pixel& expected, int tolerance = 3);

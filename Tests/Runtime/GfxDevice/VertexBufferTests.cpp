@@ -1,0 +1,325 @@
+// Vertex buffers, the dynamic buffer, immediate geometry and client-array
+// binding on a GL recorder.
+
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/opengles/DynamicVBOGLES.h"
+#include "Runtime/GfxDevice/opengles/VBOGLES.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+ChannelAssigns DirectChannels(uint32_t sourceMask)
+{
+    ChannelAssigns channels;
+    if (sourceMask & kVertexChannelMaskVertex)
+        channels.Bind(kVertexChannelVertex, kShaderTargetVertex);
+    if (sourceMask & kVertexChannelMaskNormal)
+        channels.Bind(kVertexChannelNormal, kShaderTargetNormal);
+    if (sourceMask & kVertexChannelMaskColor)
+        channels.Bind(kVertexChannelColor, kShaderTargetColor);
+    if (sourceMask & kVertexChannelMaskUV)
+        channels.Bind(kVertexChannelUV, kShaderTargetTexCoord0);
+    return channels;
+}
+
+// Three vertices of every channel, tangents included.
+struct MeshData
+{
+    float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    float normals[9] = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    uint8_t colors[12] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    float uvs[6] = {0, 0, 1, 0, 0, 1};
+    float tangents[12] = {};
+    uint16_t indices[3] = {0, 1, 2};
+
+    VertexStreams Streams()
+    {
+        VertexStreams streams;
+        streams.channels[kVertexChannelVertex] = positions;
+        streams.channels[kVertexChannelNormal] = normals;
+        streams.channels[kVertexChannelColor] = colors;
+        streams.channels[kVertexChannelUV] = uvs;
+        streams.channels[kVertexChannelTangent] = tangents;
+        streams.indexData = indices;
+        streams.indexElementSize = 2;
+        streams.indexCount = 3;
+        streams.vertexCount = 3;
+        return streams;
+    }
+};
+
+void* FailingReallocate(void*, size_t)
+{
+    return nullptr;
+}
+
+class VertexBuffers : public RecordedDeviceTest
+{
+protected:
+    void SetUp() override { CreateDevice("GL_OES_vertex_array_object", 2); }
+    DynamicGLESVBO& Dynamic() { return static_cast<DynamicGLESVBO&>(m_Device->GetDynamicVBO()); }
+};
+} // namespace
+
+TEST_F(VertexBuffers, MeshDataIsInterleavedWithoutTangentsAndUploadedOnce)
+{
+    MeshData mesh;
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->UpdateVertexData(mesh.Streams());
+    EXPECT_EQ(vbo->GetStride(), 12 + 12 + 4 + 8);
+    EXPECT_EQ(vbo->GetVertexBufferSize(), 36 * 3);
+    EXPECT_TRUE(m_GL.Has("BufferData", {GL_ARRAY_BUFFER, 108}));
+    EXPECT_EQ(m_Device->GetStats().changes.vboUploads, 1);
+    EXPECT_EQ(m_Device->GetStats().changes.vboUploadBytes, 108);
+
+    VertexStreams mapped;
+    EXPECT_EQ(vbo->MapVertexStreamsForRead(mapped), 36);
+    const float* second = static_cast<const float*>(mapped.channels[kVertexChannelVertex]) + 9;
+    EXPECT_EQ(second[0], 1.0f) << "vertex 1's position follows vertex 0's 36 bytes";
+    EXPECT_EQ(mapped.channels[kVertexChannelTangent], nullptr);
+    m_GL.Clear();
+    vbo->UnmapVertexStreams();
+    EXPECT_EQ(m_GL.Count("BufferData"), 0) << "a read-only mapping uploads nothing";
+
+    vbo->MapVertexStreams(mapped);
+    vbo->UnmapVertexStreams();
+    EXPECT_EQ(m_GL.Count("BufferData"), 1);
+    m_Device->DeleteVBO(vbo);
+    m_Device->DeleteVBO(nullptr);
+}
+
+TEST_F(VertexBuffers, DirectlyWiredPassesRecordOneArrayObjectPerSourceMask)
+{
+    MeshData mesh;
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->UpdateVertexData(mesh.Streams());
+    vbo->UpdateIndexData(mesh.Streams());
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex | kVertexChannelMaskUV);
+    m_GL.Clear();
+
+    vbo->DrawSubset(channels, 0, 3, false, 1, 0, 3, 0);
+    EXPECT_EQ(m_GL.Count("GenVertexArraysOES"), 1);
+    EXPECT_EQ(m_GL.Count("VertexPointer"), 1);
+    EXPECT_TRUE(m_GL.Has("DrawElements", {GL_TRIANGLES, 3, GL_UNSIGNED_SHORT}));
+    m_GL.Clear();
+
+    vbo->DrawSubset(channels, 0, 3, false, 1, 0, 3, 0);
+    EXPECT_EQ(m_GL.Count("GenVertexArraysOES"), 0);
+    EXPECT_EQ(m_GL.Count("VertexPointer"), 0) << "the array object holds the arrays";
+    EXPECT_EQ(m_GL.Count("EnableClientState"), 0);
+    EXPECT_EQ(static_cast<GLESVBO*>(vbo)->GetVertexArrayObjectCount(), 1u);
+
+    // A pass that feeds uv into the normal input is not directly wired.
+    ChannelAssigns crossed;
+    crossed.Bind(kVertexChannelVertex, kShaderTargetVertex);
+    crossed.Bind(kVertexChannelUV, kShaderTargetNormal);
+    m_GL.Clear();
+    vbo->DrawSubset(crossed, 0, 3, false, 1, 0, 3, 0);
+    EXPECT_EQ(m_GL.Count("GenVertexArraysOES"), 0);
+    EXPECT_TRUE(m_GL.Has("BindVertexArrayOES", {0}));
+    EXPECT_EQ(m_GL.Count("NormalPointer"), 1);
+
+    // New vertex data may change the layout: the array objects go.
+    vbo->UpdateVertexData(mesh.Streams());
+    EXPECT_EQ(static_cast<GLESVBO*>(vbo)->GetVertexArrayObjectCount(), 0u);
+    EXPECT_EQ(m_Device->GetStats().drawStats.drawCalls, 3);
+    EXPECT_EQ(m_Device->GetStats().drawStats.drawnTriangles, 3);
+    m_Device->DeleteVBO(vbo);
+}
+
+TEST_F(VertexBuffers, SubsetsOutsideTheIndexDataAndLostBuffersDrawNothing)
+{
+    MeshData mesh;
+    VBO* vbo = m_Device->CreateVBO();
+    VertexStreams verticesOnly = mesh.Streams();
+    verticesOnly.indexData = nullptr;
+    vbo->UpdateVertexData(verticesOnly);
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex);
+    vbo->DrawSubset(channels, 0, 3, false, 1, 0, 3, 0);
+    EXPECT_EQ(m_GL.Count("DrawElements"), 0) << "no index data yet";
+
+    vbo->UpdateIndexData(mesh.Streams());
+    {
+        LogCapture log;
+        vbo->DrawSubset(channels, 2, 3, false, 1, 0, 3, 0);
+        EXPECT_EQ(log.Size(), 1u);
+    }
+    EXPECT_EQ(m_GL.Count("DrawElements"), 0);
+    m_Device->DeleteVBO(vbo);
+
+    m_GL.failGenBuffers = true;
+    VBO* lost = m_Device->CreateVBO();
+    lost->UpdateVertexData(mesh.Streams());
+    lost->UpdateIndexData(mesh.Streams());
+    EXPECT_TRUE(lost->IsVertexBufferLost());
+    lost->DrawSubset(channels, 0, 3, false, 1, 0, 3, 0);
+    EXPECT_EQ(m_GL.Count("DrawElements"), 0) << "its stored pointers are offsets, not addresses";
+    m_Device->DeleteVBO(lost);
+}
+
+TEST_F(VertexBuffers, ClientArrayBuffersDrawFromTheirCPUCopy)
+{
+    MeshData mesh;
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->SetKind(kVBOKindClientArrays);
+    vbo->UpdateVertexData(mesh.Streams());
+    vbo->UpdateIndexData(mesh.Streams());
+    EXPECT_EQ(m_GL.Count("GenBuffers"), 0);
+    EXPECT_FALSE(vbo->IsVertexBufferLost());
+    VertexStreams streams;
+    vbo->GetVertexStreams(streams);
+    m_GL.Clear();
+
+    vbo->DrawSubset(DirectChannels(kVertexChannelMaskVertex), 0, 3, false, 1, 0, 3, 0);
+    EXPECT_TRUE(m_GL.Has("BindBuffer", {GL_ARRAY_BUFFER, 0}));
+    ASSERT_EQ(m_GL.Count("VertexPointer"), 1);
+    EXPECT_EQ(m_GL.Find("VertexPointer")[0].args[3],
+              double(reinterpret_cast<uintptr_t>(streams.channels[0])));
+    m_Device->DeleteVBO(vbo);
+}
+
+TEST_F(VertexBuffers, ChunkReservationsAndGrowth)
+{
+    DynamicGLESVBO& dynamic = Dynamic();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(kVertexChannelMaskVertex, 0, 0, DynamicVBO::kDrawTriangleStrip, &vertices,
+                                 &indices));
+    EXPECT_EQ(indices, nullptr);
+    {
+        LogCapture log;
+        dynamic.ReleaseChunk(9, 0);
+        EXPECT_TRUE(log.Contains("more than the 8 and 0 it reserved"));
+    }
+
+    // 2731 twelve-byte vertices are 32772 bytes, padded by 4 to a multiple of 8.
+    ASSERT_TRUE(dynamic.GetChunk(kVertexChannelMaskVertex, 2731, 0, DynamicVBO::kDrawTriangleStrip, &vertices,
+                                 &indices));
+    EXPECT_EQ(dynamic.GetVertexCapacity(), 32776u);
+    dynamic.ReleaseChunk(0, 0);
+
+    ASSERT_TRUE(dynamic.GetChunk(kVertexChannelMaskVertex, 3, 5000, DynamicVBO::kDrawIndexedTriangles,
+                                 &vertices, &indices));
+    EXPECT_NE(indices, nullptr);
+    EXPECT_EQ(dynamic.GetIndexCapacity(), 10000u);
+    dynamic.ReleaseChunk(0, 0);
+}
+
+TEST_F(VertexBuffers, FailedGrowthRefusesTheChunkAndKeepsTheOldBlocks)
+{
+    DynamicGLESVBO& dynamic = Dynamic();
+    dynamic.SetReallocateFunction(&FailingReallocate);
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    EXPECT_FALSE(dynamic.GetChunk(kVertexChannelMaskVertex, 100000, 0, DynamicVBO::kDrawTriangleStrip,
+                                  &vertices, &indices));
+    EXPECT_EQ(dynamic.GetVertexCapacity(), size_t(kDynamicVBOInitialVertexBytes));
+    EXPECT_FALSE(dynamic.IsLocked());
+
+    LogCapture log;
+    EXPECT_FALSE(dynamic.GetChunk(kVertexChannelMaskVertex, 3, 100000, DynamicVBO::kDrawIndexedTriangles,
+                                  &vertices, &indices));
+    EXPECT_TRUE(log.Contains("cannot grow the index buffer"));
+    EXPECT_EQ(dynamic.GetIndexCapacity(), size_t(kDynamicVBOInitialIndexBytes));
+    EXPECT_FALSE(dynamic.IsLocked());
+}
+
+TEST_F(VertexBuffers, EmptyChunksAreNotDrawnAndQuadsDrawWholeQuadsOnly)
+{
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex);
+    void* vertices = nullptr;
+    void* indices = nullptr;
+
+    dynamic.GetChunk(kVertexChannelMaskVertex, 4, 0, DynamicVBO::kDrawIndexedTriangles, &vertices, &indices);
+    dynamic.ReleaseChunk(4, 0);
+    dynamic.DrawChunk(channels, 2);
+    EXPECT_EQ(m_GL.Count("DrawElements"), 0) << "an indexed chunk without indices";
+
+    dynamic.GetChunk(kVertexChannelMaskVertex, 6, 0, DynamicVBO::kDrawQuads, &vertices, &indices);
+    dynamic.ReleaseChunk(6, 0);
+    dynamic.DrawChunk(channels, 1);
+    EXPECT_TRUE(m_GL.Has("DrawElements", {GL_TRIANGLES, 6, GL_UNSIGNED_SHORT})) << m_GL.Describe();
+    EXPECT_EQ(m_Device->GetStats().drawStats.drawCalls, 1);
+    EXPECT_EQ(m_Device->GetStats().drawStats.vertices, 6);
+}
+
+TEST_F(VertexBuffers, ClientArraysAreEnabledOnceAndMissingSourcesStayOff)
+{
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex | kVertexChannelMaskColor);
+    channels.Bind(kVertexChannelUV, kShaderTargetTexCoord0 + 1);
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    for (int draw = 0; draw < 2; ++draw)
+    {
+        dynamic.GetChunk(kVertexChannelMaskVertex | kVertexChannelMaskColor, 3, 0,
+                         DynamicVBO::kDrawTriangleStrip, &vertices, &indices);
+        dynamic.ReleaseChunk(3, 0);
+        dynamic.DrawChunk(channels, 1);
+    }
+    EXPECT_EQ(m_GL.CountWith("EnableClientState", {GL_VERTEX_ARRAY}), 1);
+    EXPECT_EQ(m_GL.CountWith("EnableClientState", {GL_COLOR_ARRAY}), 1);
+    EXPECT_EQ(m_GL.CountWith("EnableClientState", {GL_TEXTURE_COORD_ARRAY}), 0) << "the chunk has no uv";
+    EXPECT_EQ(m_GL.Count("VertexPointer"), 2);
+    ASSERT_EQ(m_GL.Count("ColorPointer"), 2);
+    const GLCall colors = m_GL.Find("ColorPointer")[0];
+    EXPECT_EQ(colors.args[0], 4);
+    EXPECT_EQ(colors.args[1], GL_UNSIGNED_BYTE);
+    EXPECT_EQ(colors.args[2], 16);
+    EXPECT_EQ(colors.args[3], double(reinterpret_cast<uintptr_t>(vertices) + 12));
+}
+
+TEST_F(VertexBuffers, GeneratedCoordinatesReadPositionsAsTexCoords)
+{
+    m_Device->BindTexture(0, 1, 2);
+    m_Device->SetTextureTransform(0, 2, kTexGenObject, true, Matrix4x4f::identity);
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    dynamic.GetChunk(kVertexChannelMaskVertex, 3, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices);
+    dynamic.ReleaseChunk(3, 0);
+    m_GL.Clear();
+    dynamic.DrawChunk(DirectChannels(kVertexChannelMaskVertex), 1);
+    EXPECT_TRUE(
+        m_GL.Has("TexCoordPointer", {3, GL_FLOAT, 12, double(reinterpret_cast<uintptr_t>(vertices))}));
+    EXPECT_TRUE(m_GL.Has("EnableClientState", {GL_TEXTURE_COORD_ARRAY}));
+}
+
+TEST_F(VertexBuffers, ImmediateListsFlushAtPrimitiveBoundaries)
+{
+    m_Device->ImmediateBegin(kPrimitiveTriangles);
+    for (int i = 0; i < 253; ++i)
+        m_Device->ImmediateVertex(float(i), 0, 0);
+    ASSERT_EQ(m_GL.Count("DrawArrays"), 1);
+    EXPECT_TRUE(m_GL.Has("DrawArrays", {GL_TRIANGLES, 0, 252}));
+    m_Device->ImmediateEnd();
+    EXPECT_TRUE(m_GL.Has("DrawArrays", {GL_TRIANGLES, 0, 1}));
+    m_GL.Clear();
+
+    m_Device->ImmediateBegin(kPrimitiveQuads);
+    for (int i = 0; i < 6; ++i)
+        m_Device->ImmediateVertex(float(i), 0, 0);
+    m_Device->ImmediateEnd();
+    EXPECT_TRUE(m_GL.Has("DrawElements", {GL_TRIANGLES, 6, GL_UNSIGNED_SHORT}))
+        << "one whole quad of six vertices";
+    EXPECT_EQ(m_GL.CountWith("DisableClientState", {GL_VERTEX_ARRAY}), 1);
+}
+
+TEST_F(VertexBuffers, ALongImmediateStripLosesNoTriangleAtTheFlush)
+{
+    m_Device->GetStats().ResetFrame();
+    m_Device->ImmediateBegin(kPrimitiveTriangleStrip);
+    for (int i = 0; i < 300; ++i)
+        m_Device->ImmediateVertex(float(i), float(i % 2), 0);
+    m_Device->ImmediateEnd();
+    EXPECT_TRUE(m_GL.Has("DrawArrays", {GL_TRIANGLE_STRIP, 0, 252}));
+    EXPECT_TRUE(m_GL.Has("DrawArrays", {GL_TRIANGLE_STRIP, 0, 50})) << "the last two vertices carried over";
+    EXPECT_EQ(m_Device->GetStats().drawStats.drawnTriangles, 298);
+    EXPECT_EQ(m_Device->GetStats().drawStats.drawCalls, 2);
+}
