@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/Transform.h"
 
 #include <vector>
 
@@ -84,6 +85,7 @@ void BindObjectModelClasses()
     RegisterClassImplementation<GlobalGameManager>();
     RegisterClassImplementation<LevelGameManager>();
     RegisterClassImplementation<DelayedCallManager>();
+    RegisterClassImplementation<Transform>();
 }
 
 } // namespace

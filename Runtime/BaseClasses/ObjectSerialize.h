@@ -21,6 +21,13 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 
 #define IMPLEMENT_OBJECT_SERIALIZE(ClassName)                                               \
+    /* Derived classes in other units call these through Super::Transfer: */              \
+    /* emitted here for every visitor, whatever the optimiser inlines. */                  \
+    template void ClassName::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);                 \
+    template void ClassName::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);           \
+    template void ClassName::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);             \
+    template void ClassName::Transfer<PPtrRemapTransfer>(PPtrRemapTransfer&);               \
+    template void ClassName::Transfer<JSONReadTransfer>(JSONReadTransfer&);                 \
     void ClassName::TransferTypeTree(TypeTreeTransfer& transfer)                            \
     {                                                                                       \
         transfer.BeginField("Base", ClassName::GetClassStringStatic(), this, kNoTransferFlags); \

@@ -141,7 +141,7 @@ TEST_F(ClassRegistryTest, ProducingWhatHasNoFactoryGivesNullWithoutUsingAnID)
 {
     int before = Make<EditorExtension>()->GetInstanceID();
     // Abstract, unregistered, and listed but not built yet.
-    for (int classID : {int(ClassID(GameManager)), 7, int(ClassID(Transform)), -3})
+    for (int classID : {int(ClassID(GameManager)), 7, int(ClassID(Rigidbody)), -3})
         EXPECT_EQ(nullptr, Object::Produce(classID, 0, nullptr, CreateNormal)) << classID;
     EXPECT_EQ(before - 2, Make<EditorExtension>()->GetInstanceID());
 }

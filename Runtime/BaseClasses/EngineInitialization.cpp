@@ -1,0 +1,45 @@
+#include "Runtime/BaseClasses/EngineInitialization.h"
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Misc/NotificationManager.h"
+#include "Runtime/Threads/JobScheduler.h"
+#include "Runtime/Threads/Thread.h"
+
+void RegisterGameObjectClasses()
+{
+    RegisterClassImplementation<GameObject>();
+    RegisterClassImplementation<Component>();
+    RegisterClassImplementation<NamedObject>();
+    RegisterClassImplementation<Behaviour>(&Behaviour::InitializeClass, &Behaviour::CleanupClass);
+    RegisterClassImplementation<TagManager>();
+    RegisterClassImplementation<NotificationManager>();
+}
+
+void InitializeEngine()
+{
+    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    RegisterGameObjectClasses();
+    RegisterAllClasses();
+    BuildClassRegistry();
+    InitializeMessageIdentifiers();
+    ManagerContextInitializeClasses(GetManagerContext());
+    RegisterDefaultTagsAndLayerMasks();
+}
+
+void InitializeEngineGraphics()
+{
+    static bool s_Initialized = false;
+    if (s_Initialized)
+        return;
+    s_Initialized = true;
+    CreateJobScheduler();
+    InitializeAllClasses();
+    InitializeMessageHandlers();
+}

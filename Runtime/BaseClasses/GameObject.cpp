@@ -1,0 +1,474 @@
+#include "Runtime/BaseClasses/GameObject.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Misc/NotificationManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+
+// The owner links between a game object and its components: hidden, followed
+// when collecting dependencies, owned (0x20), and marked as owner references.
+const TransferMetaFlags kOwnerLinkMetaFlags = kOwnerReferenceMask | kFollowReferenceMask | 0x20 | kHiddenMask;
+const int kStaleSupportedMessages = -1;
+// Hidden and not saved: a component that claims another game object is kept out of everything.
+const int kOrphanedComponentHideFlags = 13;
+
+AddComponentFunction* s_AddComponentFunction = nullptr;
+
+// An error about the game object whose member function logs it.
+#define ErrorStringAboutThis(message)                                                                        \
+    LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID())
+
+} // namespace
+
+namespace Kestrom
+{
+
+// ---- Component ------------------------------------------------------------------------------
+
+Component::Component(BaseAllocator* allocator, ObjectCreationMode mode) : EditorExtension(allocator, mode)
+{
+}
+
+Component::~Component()
+{
+    NotificationManager* notifications = GetNotificationManager();
+    if (notifications != nullptr)
+        notifications->PostNotification(kOnDestroyedComponent, this);
+}
+
+template <class TransferFunction>
+void Component::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_GameObject, "m_GameObject", kOwnerLinkMetaFlags);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Component)
+
+const char* Component::GetName() const
+{
+    GameObject* gameObject = m_GameObject;
+    return gameObject != nullptr ? gameObject->GetName() : GetClassName().c_str();
+}
+
+void Component::SetName(const char* name)
+{
+    GameObject* gameObject = m_GameObject;
+    if (gameObject != nullptr)
+        gameObject->SetName(name);
+}
+
+void Component::ClearTransientState()
+{
+    Super::ClearTransientState();
+    m_GameObject = nullptr;
+}
+
+void Component::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    GameObject* gameObject = m_GameObject;
+    if (gameObject != nullptr)
+        gameObject->SendMessageAny(message, data);
+}
+
+// ---- GameObject: construction and stored form ------------------------------------------------
+
+GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
+    : EditorExtension(allocator, mode), m_Layer(0), m_Tag(0), m_IsActive(false), m_IsDestroying(false),
+      m_SupportedMessages(0), m_ActiveGONode(this)
+{
+}
+
+GameObject::~GameObject()
+{
+    m_ActiveGONode.RemoveFromList();
+}
+
+template <class TransferFunction>
+void GameObject::ComponentPair::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(classID, "first");
+    transfer.Transfer(component, "second");
+}
+
+template <class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    transfer.Transfer(m_Component, "m_Component", kOwnerLinkMetaFlags);
+    TRANSFER(m_Layer);
+    TRANSFER(m_Name);
+    TRANSFER(m_Tag);
+    transfer.TransferWithTypeName(m_IsActive, "m_IsActive", "UInt8", kHiddenMask);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(GameObject)
+
+void GameObject::Reset()
+{
+    Super::Reset();
+    m_Layer = 0;
+    m_Tag = 0;
+}
+
+void GameObject::SetName(const char* name)
+{
+    m_Name = name != nullptr ? name : "";
+}
+
+void GameObject::ClearTransientState()
+{
+    Super::ClearTransientState();
+    m_Component.clear();
+}
+
+void GameObject::SetHideFlags(int flags)
+{
+    Super::SetHideFlags(flags);
+    for (ComponentPair& pair : m_Component)
+    {
+        Component* component = pair.component;
+        if (component != nullptr)
+            component->SetHideFlags(flags);
+    }
+}
+
+void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    SetSupportedMessagesDirty();
+    UpdateActiveGONode();
+}
+
+// ---- Component queries ------------------------------------------------------------------------
+
+Component* GameObject::QueryComponent(int classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (Object::IsDerivedFromClassID(pair.classID, classID))
+            return pair.component;
+    }
+    return nullptr;
+}
+
+int GameObject::CountDerivedComponents(int classID) const
+{
+    int count = 0;
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (Object::IsDerivedFromClassID(pair.classID, classID))
+            ++count;
+    }
+    return count;
+}
+
+int GameObject::GetComponentIndex(const Component* component) const
+{
+    for (size_t index = 0; index < m_Component.size(); ++index)
+    {
+        if (m_Component[index].component == component)
+            return static_cast<int>(index);
+    }
+    return -1;
+}
+
+bool GameObject::HasComponentOfClass(int classID) const
+{
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.classID == classID)
+            return true;
+    }
+    return false;
+}
+
+// ---- Component list ------------------------------------------------------------------------------
+
+void GameObject::AddComponentInternal(Component* component)
+{
+    if (component == nullptr)
+        return;
+    ComponentPair pair;
+    pair.classID = component->GetClassIDVirtual();
+    pair.component = component;
+    m_Component.push_back(pair);
+
+    component->SetHideFlags(GetHideFlags());
+    component->m_GameObject = this;
+    component->AwakeFromLoad(m_IsActive ? kAwakeFromActivation : kAwakeFromCreate);
+
+    SendMessage(kOnDidAddComponent, component, kMessageDataComponent);
+    SetSupportedMessagesDirty();
+}
+
+void GameObject::RemoveComponentAtIndex(int index)
+{
+    if (static_cast<size_t>(index) >= m_Component.size())
+    {
+        ErrorStringAboutThis(FormatString("Component index %d is out of range", index));
+        return;
+    }
+    Component* component = m_Component[index].component;
+    m_Component.erase(m_Component.begin() + index);
+    if (component != nullptr)
+        component->m_GameObject = nullptr;
+    SetSupportedMessagesDirty();
+}
+
+// ---- Activity ---------------------------------------------------------------------------------------
+
+void GameObject::Activate()
+{
+    if (m_IsActive)
+        return;
+    if (IsPrefabParent())
+    {
+        ErrorStringAboutThis(FormatString("Prefab GameObject's can not be made active! (%s)", GetName()));
+        return;
+    }
+    m_IsActive = true;
+    // The count is read again every step: components added while waking are woken too.
+    for (size_t index = 0; index < m_Component.size(); ++index)
+    {
+        Component* component = m_Component[index].component;
+        if (component == nullptr)
+            continue;
+        component->m_GameObject = this;
+        component->AwakeFromLoad(kAwakeFromActivation);
+    }
+    UpdateActiveGONode();
+}
+
+void GameObject::Deactivate(DeactivateOperation operation)
+{
+    if (!m_IsActive)
+        return;
+    m_IsActive = false;
+    for (size_t index = 0; index < m_Component.size(); ++index)
+    {
+        Component* component = m_Component[index].component;
+        if (component != nullptr)
+            component->Deactivate(operation);
+    }
+    m_ActiveGONode.RemoveFromList();
+}
+
+void GameObject::WillDestroyGameObject()
+{
+    m_IsDestroying = true;
+    Deactivate(kWillDestroyGameObjectDeactivate);
+    size_t count = m_Component.size();
+    for (size_t index = 0; index < count && index < m_Component.size(); ++index)
+    {
+        Component* component = m_Component[index].component;
+        if (component != nullptr)
+            component->WillDestroyComponent();
+    }
+}
+
+void GameObject::UpdateActiveGONode()
+{
+    m_ActiveGONode.RemoveFromList();
+    if (!m_IsActive)
+        return;
+    GameObjectManager& manager = GetGameObjectManager();
+    if (m_Tag != 0)
+        manager.m_TaggedNodes.push_back(m_ActiveGONode);
+    else
+        manager.m_ActiveNodes.push_back(m_ActiveGONode);
+}
+
+// ---- Layer and tag ----------------------------------------------------------------------------------
+
+void GameObject::SetLayer(int layer)
+{
+    if (static_cast<unsigned>(layer) >= static_cast<unsigned>(kNumLayers))
+    {
+        ErrorStringAboutThis(
+            "A game object can only be in one layer. The layer needs to be in the range [0...31]");
+        return;
+    }
+    m_Layer = static_cast<UInt32>(layer);
+    MessageData empty;
+    SendMessageAny(kOnLayersChanged, empty);
+}
+
+void GameObject::SetTag(UInt32 tag)
+{
+    m_Tag = static_cast<UInt16>(tag);
+    UpdateActiveGONode();
+    MessageData empty;
+    SendMessageAny(kOnLayersChanged, empty);
+}
+
+// ---- Interest bits ------------------------------------------------------------------------------------
+
+int GameObject::GetSupportedMessages()
+{
+    if (m_SupportedMessages == kStaleSupportedMessages)
+        UpdateSupportedMessages();
+    return m_SupportedMessages;
+}
+
+void GameObject::UpdateSupportedMessages()
+{
+    int supported = 0;
+    for (ComponentPair& pair : m_Component)
+    {
+        Component* component = pair.component;
+        if (component != nullptr)
+            supported |= component->GetSupportedMessages();
+    }
+    m_SupportedMessages = supported;
+}
+
+void GameObject::SetSupportedMessagesDirty()
+{
+    int previous = m_SupportedMessages;
+    m_SupportedMessages = kStaleSupportedMessages;
+    if (m_IsDestroying || !m_IsActive)
+        return;
+    UpdateSupportedMessages();
+    if (m_SupportedMessages == previous)
+        return;
+    for (size_t index = 0; index < m_Component.size(); ++index)
+    {
+        Component* component = m_Component[index].component;
+        if (component != nullptr)
+            component->SupportedMessagesDidChange(m_SupportedMessages);
+    }
+}
+
+// ---- Repair after loading ------------------------------------------------------------------------------
+
+void GameObject::CheckConsistency()
+{
+    Super::CheckConsistency();
+    RemoveUnloadableComponents();
+    RemoveForeignComponents();
+    if (!HasComponentOfClass(ClassID(Transform)))
+    {
+        ErrorStringAboutThis("Transform component could not be found on game object. Adding one!");
+        if (s_AddComponentFunction != nullptr)
+            s_AddComponentFunction(*this, ClassID(Transform));
+    }
+    SetSupportedMessagesDirty();
+}
+
+// Tested without resolving: a component that is neither in memory nor in its
+// file must not start a load.
+void GameObject::RemoveUnloadableComponents()
+{
+    for (size_t index = 0; index < m_Component.size();)
+    {
+        ComponentPair& pair = m_Component[index];
+        if (Object::IsObjectAvailable(pair.component.GetInstanceID()))
+        {
+            ++index;
+            continue;
+        }
+        ErrorStringAboutThis(
+            FormatString("Component %s could not be loaded when loading game object. Cleaning up!",
+                         Object::ClassIDToString(pair.classID).c_str()));
+        m_Component.erase(m_Component.begin() + index);
+    }
+}
+
+void GameObject::RemoveForeignComponents()
+{
+    // Resolving may load components; all are loaded before any is checked.
+    for (ComponentPair& pair : m_Component)
+        pair.component.Resolve();
+
+    for (size_t index = 0; index < m_Component.size();)
+    {
+        Component* component = m_Component[index].component;
+        if (component == nullptr)
+        {
+            ErrorStringAboutThis("Failed to load component (" +
+                                 Object::ClassIDToString(m_Component[index].classID) + ")! Removing it!");
+        }
+        else if (component->GetGameObject() != this)
+        {
+            ErrorStringAboutThis("Failed to load component (" + component->GetClassName() +
+                                 ")! Removing it!");
+            component->SetHideFlags(kOrphanedComponentHideFlags);
+        }
+        else
+        {
+            ++index;
+            continue;
+        }
+        m_Component.erase(m_Component.begin() + index);
+    }
+}
+
+// ---- Messages
+// ----------------------------------------------------------------------------------------------
+
+void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& data)
+{
+    int messageID = message.messageID;
+    Assert(messageID >= 0);
+    const MessageHandler& handler = GetMessageHandler();
+    // Index and count are read every step: handlers may add or remove components.
+    for (size_t index = 0; index < m_Component.size(); ++index)
+    {
+        int classID = m_Component[index].classID;
+        if (!handler.HasMessageCallback(classID, messageID))
+            continue;
+        Component* component = m_Component[index].component;
+        if (component != nullptr)
+            handler.HandleMessage(component, classID, messageID, data);
+    }
+}
+
+bool GameObject::WillHandleMessage(const MessageIdentifier& message)
+{
+    int messageID = message.messageID;
+    const MessageHandler& handler = GetMessageHandler();
+    for (ComponentPair& pair : m_Component)
+    {
+        if (!handler.HasMessageCallback(pair.classID, messageID))
+            continue;
+        if (handler.WillHandleMessage(pair.component, pair.classID, messageID))
+            return true;
+    }
+    return false;
+}
+
+} // namespace Kestrom
+
+void SendMessageToObject(Object& object, const MessageIdentifier& message, MessageData& data)
+{
+    int classID = object.GetClassIDVirtual();
+    const MessageHandler& handler = GetMessageHandler();
+    if (handler.HasMessageCallback(classID, message.messageID))
+        handler.HandleMessage(&object, classID, message.messageID, data);
+}
+
+void SetAddComponentFunction(AddComponentFunction* function)
+{
+    s_AddComponentFunction = function;
+}
+
+// ---- Active lists
+// ------------------------------------------------------------------------------------------
+
+GameObjectManager::~GameObjectManager()
+{
+    m_TaggedNodes.clear();
+    m_ActiveNodes.clear();
+}
+
+GameObjectManager& GetGameObjectManager()
+{
+    static GameObjectManager s_Manager;
+    return s_Manager;
+}

@@ -1,0 +1,258 @@
+#pragma once
+// Game objects and components. A game object is a named, ordered list of
+// (class ID, component) pairs with a layer, a tag and an active flag; every
+// subsystem finds its components through QueryComponent. A component belongs
+// to at most one game object and knows it; only the game object sets that
+// link. While active, a game object sits in one of the two lists of the
+// GameObjectManager that the object finders walk.
+//
+// Engine messages are delivered here, to the components whose class handles
+// them (MessageHandler.h). Everything in this unit is main-thread only.
+//
+// Sections: Component - GameObject - active lists - message sending.
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <string>
+#include <vector>
+
+// Why a component is deactivated (Component::Deactivate).
+enum DeactivateOperation
+{
+    kNormalDeactivate = 0,                     // a script set its game object inactive
+    kLevelLoadDeactivate = 1,                  // the level loader, before it wakes loaded objects
+    kWillDestroySingleComponentDeactivate = 2, // the component is removed from an active game object
+    kWillDestroyGameObjectDeactivate = 3,      // its game object is about to be destroyed
+};
+
+// Interest bits a component returns from GetSupportedMessages.
+enum SupportedMessageBits
+{
+    kHasCollisionStay = 1,
+    kHasCollisionEnterExit = 2,
+    kTransformChangedNotification = 8,
+    kHasOnWillRenderObject = 16,
+};
+
+namespace Kestrom
+{
+
+class GameObject;
+
+// ---- Component ------------------------------------------------------------------------------
+
+class Component : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(Component, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    Component(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // Null while detached.
+    GameObject* GetGameObject() const;
+    // Attached to a game object that is active.
+    bool IsActive() const;
+
+    // Forwarded to the game object; nothing happens while detached.
+    void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    template <class T>
+    void SendMessage(const MessageIdentifier& message, T value, int typeTag)
+    {
+        MessageData data(value, typeTag);
+        SendMessageAny(message, data);
+    }
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override {}
+    // The game object's name, or the class name while detached.
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    void ClearTransientState() override;
+
+    // ---- Slots added by Component -----------------------------------------------------------
+
+    // The interest bits (SupportedMessageBits) its game object ORs together.
+    virtual int GetSupportedMessages() { return 0; }
+    virtual void SupportedMessagesDidChange(int newMask) {}
+    virtual void WillDestroyComponent() {}
+    virtual void Deactivate(DeactivateOperation operation) {}
+
+protected:
+    // Tells whoever watches this component's destruction (notification manager).
+    ~Component() override;
+
+private:
+    friend class GameObject;
+    ImmediatePtr<GameObject> m_GameObject;
+};
+
+// ---- GameObject -----------------------------------------------------------------------------
+
+class GameObject : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(GameObject, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    // The class ID is the component's at attachment; queries test it without
+    // resolving the component.
+    struct ComponentPair
+    {
+        // Stored as a "pair" of "first" (the class ID) and "second" (the reference).
+        static const char* GetTypeString() { return "pair"; }
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer);
+
+        SInt32 classID = 0;
+        ImmediatePtr<Component> component;
+    };
+    typedef std::vector<ComponentPair> Container;
+
+    GameObject(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // ---- Component queries ----------------------------------------------------------------
+
+    // The first component whose class is classID or derives from it; only that pair is resolved.
+    Component* QueryComponent(int classID) const;
+    template <class T>
+    T* QueryComponent() const
+    {
+        return static_cast<T*>(QueryComponent(T::GetClassIDStatic()));
+    }
+    int CountDerivedComponents(int classID) const;
+    // -1 when the component is not attached here.
+    int GetComponentIndex(const Component* component) const;
+
+    int GetComponentCount() const { return static_cast<int>(m_Component.size()); }
+    int GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
+    // Resolves the pair (it may load the component).
+    Component* GetComponentPtrAtIndex(int index) const { return m_Component[index].component; }
+
+    // ---- Component list ----------------------------------------------------------------------
+
+    // Attaches a component that is attached nowhere and wakes it for this
+    // game object's state. Requirement and duplicate checks are the caller's.
+    void AddComponentInternal(Component* component);
+    // Detaches without deactivating or destroying; the caller does those.
+    void RemoveComponentAtIndex(int index);
+
+    // ---- Activity -------------------------------------------------------------------------------
+
+    // Wakes every component with kAwakeFromActivation, also those added meanwhile.
+    void Activate();
+    void Deactivate(DeactivateOperation operation);
+    bool IsActive() const { return m_IsActive; }
+    bool IsDestroying() const { return m_IsDestroying; }
+    // First step of destroying: deactivates and tells every component.
+    void WillDestroyGameObject();
+
+    // ---- Layer and tag --------------------------------------------------------------------------
+
+    // Layers outside 0..31 are refused with a logged error.
+    void SetLayer(int layer);
+    int GetLayer() const { return static_cast<int>(m_Layer); }
+    // Moves an active object between the tagged and the untagged list.
+    void SetTag(UInt32 tag);
+    UInt32 GetTag() const { return m_Tag; }
+
+    // ---- Interest bits --------------------------------------------------------------------------
+
+    // The OR of the components' bits, recomputed first when stale.
+    int GetSupportedMessages();
+    // Marks the mask stale; recomputes it at once while active and not being destroyed.
+    void SetSupportedMessagesDirty();
+
+    // ---- Messages ---------------------------------------------------------------------------------
+
+    // To every component whose class handles the message, in list order. A
+    // handler may add or remove components; the walk goes on by index.
+    void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+    template <class T>
+    void SendMessage(const MessageIdentifier& message, T value, int typeTag)
+    {
+        MessageData data(value, typeTag);
+        SendMessageAny(message, data);
+    }
+    // Whether some component would act on the message.
+    bool WillHandleMessage(const MessageIdentifier& message);
+
+    // ---- Object slots ---------------------------------------------------------------------------
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override;
+    void ClearTransientState() override;
+    void SetHideFlags(int flags) override;
+
+    ListNode<GameObject>& GetActiveGONode() { return m_ActiveGONode; }
+
+protected:
+    ~GameObject() override;
+
+private:
+    void UpdateActiveGONode();
+    void UpdateSupportedMessages();
+    void RemoveUnloadableComponents();
+    void RemoveForeignComponents();
+    bool HasComponentOfClass(int classID) const;
+
+    Container m_Component;
+    UInt32 m_Layer;
+    UInt16 m_Tag;
+    bool m_IsActive;
+    bool m_IsDestroying;
+    int m_SupportedMessages; // -1 while stale
+    std::string m_Name;
+    ListNode<GameObject> m_ActiveGONode;
+};
+
+// ---- Inline ------------------------------------------------------------------------------------------
+
+inline GameObject* Component::GetGameObject() const
+{
+    return m_GameObject;
+}
+
+inline bool Component::IsActive() const
+{
+    GameObject* gameObject = m_GameObject;
+    return gameObject != nullptr && gameObject->IsActive();
+}
+
+} // namespace Kestrom
+
+using Kestrom::Component;
+using Kestrom::GameObject;
+
+// ---- Active lists -------------------------------------------------------------------------------
+
+// Active game objects: tagged ones in m_TaggedNodes, the others in
+// m_ActiveNodes; inactive ones in neither. The finders walk the tagged list first.
+struct GameObjectManager
+{
+    ~GameObjectManager();
+
+    List<GameObject> m_TaggedNodes;
+    List<GameObject> m_ActiveNodes;
+};
+
+// Created at first use, kept until process exit.
+GameObjectManager& GetGameObjectManager();
+
+// ---- Message sending ------------------------------------------------------------------------------
+
+// To one object, by its own class.
+void SendMessageToObject(Object& object, const MessageIdentifier& message, MessageData& data);
+
+// Adds a component of the class together with the components it requires.
+// The game-object utilities install it; a game object read without a
+// Transform uses it to add one.
+typedef Component* AddComponentFunction(GameObject& gameObject, int classID);
+void SetAddComponentFunction(AddComponentFunction* function);
