@@ -1,0 +1,229 @@
+#pragma once
+// Transform: the component that places its game object in space and links
+// game objects into a hierarchy. It holds the local pose (rotation, position
+// and scale relative to its father), the ordered child list and the father.
+// World queries walk the father chain; the world matrix is cached per
+// transform for the renderers. Every change is told to the components of the
+// game object and of all its descendants through "OnTransformChanged" with a
+// change mask (TransformChangeMask).
+//
+// Main thread only. Read transfers may run on the loading thread before the
+// object is integrated; they touch only the object being read.
+//
+// Sections: type bits and masks - class - local state - world queries -
+// world setters - matrices - hierarchy - notification.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <vector>
+
+// Bits of a local scale (m_ScaleType) or of a whole world transform.
+enum TransformType
+{
+    NoScale = 1,          // scale is (1,1,1)
+    UniformScale = 2,     // all components equal and positive, not 1
+    NonUniformScale = 4,  // components differ, or uniform and not positive
+    OddNegativeScale = 8, // local: a component is 0 or negative; world: an odd number of axes flipped
+};
+
+// The mask "OnTransformChanged" carries. Descendants always get kPositionChanged added.
+enum TransformChangeMask
+{
+    kPositionChanged = 1,
+    kRotationChanged = 2,
+    kScaleChanged = 8, // always sent together with position and rotation
+    kParentChanged = 32,
+    kPositionRotationChanged = kPositionChanged | kRotationChanged,
+    kPositionRotationScaleChanged = kPositionChanged | kRotationChanged | kScaleChanged,
+};
+
+// Options of Transform::SetParent.
+enum SetParentOption
+{
+    kLocalPoseStays = 0,     // the local values stay, the world pose follows the new father
+    kWorldPositionStays = 1, // the world pose stays (the script entry points pass this)
+};
+
+// The TransformType bits of a local scale: uniform within 1e-4, NaN counts as not positive.
+int ComputeScaleType(const Vector3f& scale);
+
+class Transform : public Component
+{
+    DECLARE_OBJECT_CLASS(Transform, Component)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    // One word each: an object pointer, or an instance ID with bit 0 set until first followed.
+    typedef std::vector<ImmediatePtr<Transform>> ChildVector;
+
+    Transform(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // ---- Object and component slots --------------------------------------------------------
+
+    // Clears the caches of the hierarchy below; unless loaded from a file
+    // (bit 0 of mode) it also tells the listeners (mask 11).
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Repairs a freshly loaded transform: finite pose, unit rotation, a
+    // consistent father and child list (bad children are logged and dropped).
+    void CheckConsistency() override;
+    // Identity pose; sends nothing.
+    void Reset() override;
+    // kTransformChangedNotification when some component of the game object handles "OnTransformChanged".
+    int GetSupportedMessages() override;
+
+    // ---- Local state ---------------------------------------------------------------------------
+
+    const Vector3f& GetLocalPosition() const { return m_LocalPosition; }
+    const Quaternionf& GetLocalRotation() const { return m_LocalRotation; }
+    const Vector3f& GetLocalScale() const { return m_LocalScale; }
+    int GetScaleType() const { return m_ScaleType; }
+
+    void SetLocalPosition(const Vector3f& position);
+    // Stored safely normalised (identity when shorter than 1e-5).
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    // Degrees, rotation order Y * X * Z.
+    void SetLocalEulerAngles(const Vector3f& degrees);
+    // Degrees, each in [0, 360) up to the wrap tolerance.
+    Vector3f GetLocalEulerAngles() const;
+    // All three at once with one notification (network state synchronisation).
+    void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+
+    // ---- World queries (walk the father chain) ------------------------------------------------
+
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void GetPositionAndRotation(Vector3f& outPosition, Quaternionf& outRotation) const;
+    Vector3f TransformPoint(const Vector3f& point) const;
+    // A scale component of about 0 inverts to 0 instead of dividing by zero.
+    Vector3f InverseTransformPoint(const Vector3f& point) const;
+    Vector3f TransformDirection(const Vector3f& direction) const;
+    Vector3f InverseTransformDirection(const Vector3f& direction) const;
+    // matrix(rotation) * diag(scale), times the father's, up the chain.
+    Matrix3x3f GetWorldRotationAndScale() const;
+    // The world rotation-and-scale with the world rotation taken out.
+    Matrix3x3f GetWorldScale() const;
+    // The diagonal of GetWorldScale.
+    Vector3f GetWorldScaleLossy() const;
+
+    // ---- World setters ----------------------------------------------------------------------------
+
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    // The local scale that matches target as far as a diagonal scale allows.
+    void SetWorldRotationAndScale(const Matrix3x3f& target);
+    // Both with one notification (mask 3; the physics integration).
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    // No notification and the cache flag is left alone (the physics manager
+    // writes poses back this way and sends its own masks).
+    void SetPositionAndRotationSilently(const Vector3f& position, const Quaternionf& rotation);
+    // Axis in world space, angle in radians; a too short axis does nothing.
+    void RotateAround(const Vector3f& worldAxis, float angle);
+    // Axis in local space, angle in radians; a too short axis does nothing.
+    void RotateAroundLocal(const Vector3f& localAxis, float angle);
+
+    // ---- Matrices ------------------------------------------------------------------------------------
+
+    // Cached: the local-to-world matrix and its TransformType bits. Fills the
+    // cache of every invalid transform on the way up (at most 32 per call
+    // plus one deep step), so sibling queries reuse their father's.
+    int CalculateTransformMatrix(Matrix4x4f& outMatrix) const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    Matrix4x4f GetLocalToWorldMatrixNoScale() const;
+    // The view matrix of cameras.
+    Matrix4x4f GetWorldToLocalMatrixNoScale() const;
+    int CalculateTransformMatrixNoScale(Matrix4x4f& outMatrix) const;
+    // Renderers separate non-uniform scale from the matrix with it: with bit
+    // NonUniformScale set the matrix has no scale and the uniform scale is 1.
+    int CalculateTransformMatrixUniformScale(Matrix4x4f& outMatrix, float& outUniformScale) const;
+    // The pure scale part of the world matrix when it is non-uniform, else identity.
+    int CalculateNonUniformScaleMatrix(Matrix4x4f& outMatrix) const;
+    // The same whenever there is any scale.
+    int CalculateScaleMatrix(Matrix4x4f& outMatrix) const;
+    // Whether the world matrix cache is valid (for tests and statistics).
+    bool HasCachedMatrix() const { return m_HasCachedMatrix; }
+
+    // ---- Hierarchy ------------------------------------------------------------------------------------
+
+    Transform* GetParent() const { return m_Father; }
+    // False, changing nothing, when newFather is this transform or one of its
+    // descendants. The same father again moves this to the end of its children.
+    bool SetParent(Transform* newFather, int options = kWorldPositionStays);
+    // Detaches every child with its world pose kept.
+    void DetachChildren();
+    Transform* GetRoot();
+    int GetHierarchyDepth() const;
+    // True when other is this transform or one of its ancestors.
+    bool IsChildOf(const Transform* other) const;
+
+    int GetChildrenCount() const { return static_cast<int>(m_Children.size()); }
+    // Null for an index outside 0 to count - 1 (the script binding raises its exception then).
+    Transform* GetChild(int index) const
+    {
+        return static_cast<size_t>(index) < m_Children.size() ? m_Children[index].Resolve() : nullptr;
+    }
+    const ChildVector& GetChildren() const { return m_Children; }
+    // Position of child in the child list, or the end.
+    ChildVector::iterator FindChildEntry(const Transform* child);
+
+    // Takes this transform out of its father's child list without a message;
+    // m_Father stays. Destroying a whole hierarchy uses it on the root.
+    void RemoveFromParent();
+
+    // "a/b" (children by exact name), "../c", "..", and "/Root/x" (from the
+    // active roots). Null when nothing matches or nested beyond 2000 calls.
+    Transform* FindRelativeTransformWithPath(const char* path) const;
+
+    // To this game object's components, then depth first to every descendant's.
+    void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
+
+    // ---- Notification -------------------------------------------------------------------------------
+
+    // Clears this cache, tells this game object's listeners (only when its
+    // supported-message mask has kTransformChangedNotification) and the
+    // descendants with kPositionChanged added. Writers of the pose fields
+    // (animation) call it after writing.
+    void SendTransformChanged(int mask);
+    // Clears the cache flag of this transform and all descendants, sending nothing.
+    void InvalidateTransformCache();
+
+protected:
+    // Frees only the child vector: destroying a hierarchy detaches and orders
+    // the destruction before this runs (game-object utilities).
+    ~Transform() override;
+
+private:
+    // The local matrix (TR when the scale type is NoScale, else TRS); returns the scale type.
+    int CalculateLocalMatrix(Matrix4x4f& outMatrix) const;
+    // Clears UniformScale under NonUniformScale; keeps OddNegativeScale only
+    // when an odd number of the lossy world scale's components are negative.
+    int FinishTransformType(int bits) const;
+    // World position and rotation in one walk up the chain; returns the OR of the local scale types.
+    int WalkWorldPose(Vector3f& outPosition, Quaternionf& outRotation) const;
+    // World matrix of a transform above a full cache chain, computed without the chain array.
+    void CalculateDeepAncestorMatrix() const;
+    // A world pose in this transform's father space.
+    void WorldPoseToLocal(Vector3f& inOutPosition, Quaternionf& inOutRotation) const;
+    void EraseChild(const Transform* child);
+
+    Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    Vector3f m_LocalScale;
+    int m_ScaleType;
+    ChildVector m_Children;
+    ImmediatePtr<Transform> m_Father;
+    // The cache is filled from const queries: it is not part of the observable state.
+    mutable Matrix4x4f m_CachedWorldMatrix;
+    mutable int m_CachedTransformType;
+    mutable bool m_HasCachedMatrix;
+};
+
+// From the active game objects (tagged list first, then the others): a
+// leading "/" limits the search to roots. The first path segment must be a
+// game object's whole name.
+Transform* FindActiveTransformWithPath(const char* path);

@@ -1,0 +1,161 @@
+#include "Tests/Runtime/Graphics/SceneTestSupport.h"
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
+namespace
+{
+void Record(const std::string& label, const std::string& event)
+{
+    SceneJournal().push_back(label + ":" + event);
+}
+
+// Cleared before it runs, so the action may set it again.
+void RunOnce(std::function<void(TestComponent&)>& hook, TestComponent& component)
+{
+    if (!hook)
+        return;
+    std::function<void(TestComponent&)> action = hook;
+    hook = nullptr;
+    action(component);
+}
+} // namespace
+
+std::vector<std::string>& SceneJournal()
+{
+    static std::vector<std::string> s_Journal;
+    return s_Journal;
+}
+
+// ---- TestComponent --------------------------------------------------------------------------------
+
+void TestComponent::InitializeClass()
+{
+    REGISTER_MESSAGE(TestComponent, kOnTransformChanged, TransformChanged, int, kMessageDataInt);
+    REGISTER_MESSAGE_VOID(TestComponent, kOnLayersChanged, LayersChanged);
+}
+
+TestComponent::~TestComponent()
+{
+    Record(label, IsGameObjectAlive() ? "destroyed (game object alive)" : "destroyed (game object gone)");
+}
+
+void TestComponent::TransformChanged(int mask)
+{
+    masks.push_back(mask);
+    Record(label, "OnTransformChanged " + std::to_string(mask));
+}
+
+void TestComponent::LayersChanged()
+{
+    Record(label, "OnLayersChanged");
+    RunOnce(onLayersChanged, *this);
+}
+
+void TestComponent::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    GameObject* gameObject = GetGameObject();
+    if (gameObject != nullptr)
+        m_GameObjectID = gameObject->GetInstanceID();
+}
+
+void TestComponent::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    Record(label, "deactivate " + std::to_string(operation));
+    RunOnce(onDeactivate, *this);
+}
+
+void TestComponent::WillDestroyComponent()
+{
+    Record(label, "will destroy");
+    RunOnce(onWillDestroy, *this);
+}
+
+bool TestComponent::IsGameObjectAlive() const
+{
+    return m_GameObjectID != 0 && Object::IDToPointer(m_GameObjectID) != nullptr;
+}
+
+// ---- Start-up -----------------------------------------------------------------------------------------
+
+void EnsureSceneEngineStarted(void (*bindTestClasses)())
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    RegisterClassImplementation<TestComponent>(&TestComponent::InitializeClass);
+    if (bindTestClasses != nullptr)
+        bindTestClasses();
+    LogCapture quiet;
+    InitializeEngine();
+    InitializeAllClasses();
+    InitializeMessageHandlers();
+    SetAddComponentFunction(&AddComponentAndLogFailure);
+}
+
+// ---- Fixture -------------------------------------------------------------------------------------------
+
+void SceneTest::SetUp()
+{
+    EnsureSceneEngineStarted(nullptr);
+    SceneJournal().clear();
+}
+
+void SceneTest::TearDown()
+{
+    LogCapture quiet;
+    SetDisableImmediateDestruction(false);
+    for (int instanceID : m_GameObjectIDs)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
+        if (gameObject != nullptr && !gameObject->IsDestroying())
+            DestroyGameObjectHierarchy(*gameObject);
+    }
+    // Loose transforms keep links to each other; none is followed while they go.
+    for (int instanceID : m_LooseIDs)
+        DestroySingleObject(Object::IDToPointer(instanceID));
+    m_GameObjectIDs.clear();
+    m_LooseIDs.clear();
+    SceneJournal().clear();
+    SetScriptComponentServices(nullptr);
+}
+
+GameObject& SceneTest::MakeGameObject(const char* name)
+{
+    GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+    m_GameObjectIDs.push_back(gameObject->GetInstanceID());
+    return *gameObject;
+}
+
+Transform& SceneTest::MakeTransform(const char* name, Transform* father)
+{
+    Transform& transform = *MakeGameObject(name).QueryComponent<Transform>();
+    if (father != nullptr)
+        transform.SetParent(father, kLocalPoseStays);
+    return transform;
+}
+
+TestComponent& SceneTest::AddListener(Transform& transform, const char* label)
+{
+    std::string error;
+    Component* added = AddComponent(*transform.GetGameObject(), ClassID(TestComponent), nullptr, &error);
+    EXPECT_NE(nullptr, added) << error;
+    TestComponent& listener = *static_cast<TestComponent*>(added);
+    listener.label = label;
+    return listener;
+}
+
+Transform& SceneTest::MakeLooseTransform()
+{
+    Transform* transform =
+        static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, nullptr, CreateNormal));
+    transform->Reset();
+    m_LooseIDs.push_back(transform->GetInstanceID());
+    return *transform;
+}
