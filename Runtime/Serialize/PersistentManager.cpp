@@ -1,0 +1,863 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
+
+const char* const kBuiltinResourcesPath = "library/kestrom default resources";
+
+namespace
+{
+
+PersistentManager* g_PersistentManager = nullptr;
+
+const UInt32 kFileCacheBlockSize = 16384;
+const size_t kIntegrationNodeBlockSize = 64;
+const size_t kIntegrationBubbleSize = 16384;
+const double kIntegrationWaitSeconds = 0.1;
+const SInt32 kRaisedStoredInstanceID = 10000;
+
+const char* const kResourceImageExtensions[kResourceImageKindCount] = {"gpuResourceImage", "resourceImage",
+                                                                       "streamingResourceImage"};
+
+double SecondsFromMonotonicClock()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A file named by a reference inside a serialized file must lie in the data
+// folder: an absolute path or a ".." component could reach any file.
+bool IsPathInsideDataFolder(const std::string& path)
+{
+    if (IsAbsolutePath(path))
+        return false;
+    for (const std::string& component : Split(path, '/'))
+    {
+        if (component == "..")
+            return false;
+    }
+    return true;
+}
+
+bool FindInTable(const std::vector<std::pair<SInt32, SInt32>>& table, SInt32 key, SInt32& value)
+{
+    std::vector<std::pair<SInt32, SInt32>>::const_iterator found =
+        std::lower_bound(table.begin(), table.end(), std::make_pair(key, INT32_MIN));
+    if (found == table.end() || found->first != key)
+        return false;
+    value = found->second;
+    return true;
+}
+
+void SetInTable(std::vector<std::pair<SInt32, SInt32>>& table, SInt32 key, SInt32 value)
+{
+    std::vector<std::pair<SInt32, SInt32>>::iterator found =
+        std::lower_bound(table.begin(), table.end(), std::make_pair(key, INT32_MIN));
+    if (found != table.end() && found->first == key)
+        found->second = value;
+    else
+        table.insert(found, std::make_pair(key, value));
+}
+
+bool PathRemapLess(const std::pair<std::string, std::string>& entry, const std::string& path)
+{
+    return StrICmp(entry.first.c_str(), path.c_str()) < 0;
+}
+
+} // namespace
+
+PersistentManager& GetPersistentManager()
+{
+    return *g_PersistentManager;
+}
+
+PersistentManager* GetPersistentManagerPtr()
+{
+    return g_PersistentManager;
+}
+
+// ---- Construction ------------------------------------------------------------------
+
+PersistentManager::PersistentManager(int cacheBlockCount)
+    : m_Remapper(new Remapper())
+    , m_CacheBlockCount(cacheBlockCount)
+    , m_IntegrationPool(false, "Remapper pool", kIntegrationNodeBlockSize, kIntegrationBubbleSize)
+    , m_IntegrationQueue(PoolNodeAllocator<ThreadedAwakeData>(m_IntegrationPool))
+    , m_AllowIntegration(false)
+    , m_Clock(SecondsFromMonotonicClock)
+    , m_Sleep(Thread::Sleep)
+{
+    g_PersistentManager = this;
+    SetPersistentObjectProvider(this);
+}
+
+PersistentManager::~PersistentManager()
+{
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        if (GetPersistentObjectProvider() == this)
+            SetPersistentObjectProvider(nullptr);
+        if (g_PersistentManager == this)
+            g_PersistentManager = nullptr;
+        m_Streams.clear();
+        m_Remapper.reset();
+    }
+    // Objects read but never integrated were never registered: nothing else frees them.
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    LockObjectCreation();
+    for (ThreadedAwakeData& entry : m_IntegrationQueue)
+    {
+        if (entry.object != nullptr)
+            DeleteObjectInternal(entry.object);
+    }
+    UnlockObjectCreation();
+    m_IntegrationQueue.clear();
+    m_QueuedEntries.clear();
+}
+
+void PersistentManager::AddFileIndex()
+{
+    m_Streams.emplace_back();
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+}
+
+void PersistentManager::Lock()
+{
+    m_Mutex.Lock();
+}
+
+void PersistentManager::Unlock()
+{
+    m_Mutex.Unlock();
+}
+
+void PersistentManager::SetClock(ClockFunction clock)
+{
+    m_Clock = clock ? clock : ClockFunction(SecondsFromMonotonicClock);
+}
+
+void PersistentManager::SetSleepFunction(SleepFunction sleep)
+{
+    m_Sleep = sleep ? sleep : SleepFunction(Thread::Sleep);
+}
+
+// ---- Opening files on demand --------------------------------------------------------
+
+std::string PersistentManager::ResolvePathForOpening(const std::string& path)
+{
+    std::vector<std::pair<std::string, std::string>>::const_iterator found =
+        std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, PathRemapLess);
+    if (found != m_PathRemap.end() && StrICmp(found->first.c_str(), path.c_str()) == 0)
+        return found->second;
+    return PathToAbsolutePath(path);
+}
+
+SerializedFile* PersistentManager::OpenStream(int fileIndex)
+{
+    if (fileIndex < 0 || size_t(fileIndex) >= m_Streams.size())
+        return nullptr;
+    if (m_Streams[fileIndex])
+        return m_Streams[fileIndex].get();
+
+    std::string path = PathIDToPathName(fileIndex);
+    if (path.empty())
+        return nullptr;
+    std::string resolved = ResolvePathForOpening(path);
+    if (!IsFileCreated(resolved))
+        return nullptr;
+    UInt32 options = StrICmp(path.c_str(), kBuiltinResourcesPath) == 0 ? UInt32(kBuiltinResourcesOption) : 0u;
+
+    ResourceImageGroup images;
+    for (int kind = 0; kind < kResourceImageKindCount; ++kind)
+    {
+        std::string imagePath = resolved + "." + kResourceImageExtensions[kind];
+        if (IsFileCreated(imagePath))
+            images.resourceImages[kind] = new ResourceImage(imagePath, kind == kStreamingResourceImage);
+    }
+
+    m_Streams[fileIndex].reset(new SerializedFile());
+    if (!m_Streams[fileIndex]->InitializeRead(resolved, images, kFileCacheBlockSize, UInt32(m_CacheBlockCount), options))
+    {
+        m_Streams[fileIndex].reset();
+        return nullptr;
+    }
+    RegisterNameSpace(fileIndex);
+    return m_Streams[fileIndex].get();
+}
+
+void PersistentManager::RegisterNameSpace(int fileIndex)
+{
+    // Copied: inserting a path appends to the per-file vectors.
+    const std::vector<FileIdentifier> externals = m_Streams[fileIndex]->GetExternalRefs();
+    for (size_t i = 0; i < externals.size(); ++i)
+    {
+        if (!IsPathInsideDataFolder(externals[i].pathName))
+        {
+            ErrorString(FormatString("The serialized file \"%s\" refers to the file \"%s\" outside the data folder; "
+                                     "references to it stay null.",
+                                     PathIDToPathName(fileIndex).c_str(), externals[i].pathName.c_str()));
+            continue;
+        }
+        SInt32 globalIndex = InsertFileIdentifier(externals[i], true);
+        SInt32 localFileID = SInt32(i + 1);
+        SetInTable(m_GlobalToLocal[fileIndex], globalIndex, localFileID);
+        SetInTable(m_LocalToGlobal[fileIndex], localFileID, globalIndex);
+    }
+    SetInTable(m_GlobalToLocal[fileIndex], fileIndex, 0);
+    SetInTable(m_LocalToGlobal[fileIndex], 0, fileIndex);
+}
+
+void PersistentManager::CloseStream(int fileIndex)
+{
+    m_Streams[fileIndex].reset();
+    m_GlobalToLocal[fileIndex].clear();
+    m_LocalToGlobal[fileIndex].clear();
+}
+
+SerializedFile* PersistentManager::GetSerializedFile(const std::string& path)
+{
+    return OpenStream(InsertPathName(path, true));
+}
+
+SerializedFile* PersistentManager::OpenFileOfInstanceID(int instanceID, SerializedObjectIdentifier& identifier)
+{
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return nullptr;
+    return OpenStream(identifier.serializedFileIndex);
+}
+
+bool PersistentManager::IsStreamLoaded(const std::string& path)
+{
+    int fileIndex = InsertPathName(path, false);
+    return fileIndex != -1 && m_Streams[fileIndex] != nullptr;
+}
+
+// ---- Reference conversion -------------------------------------------------------------
+
+void PersistentManager::LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier,
+                                                                    int& instanceID)
+{
+    instanceID = 0;
+    if (identifier.localIdentifierInFile == 0 || m_ActiveFiles.empty())
+        return;
+    SInt32 activeFile = m_ActiveFiles.back();
+    SInt32 globalFile = activeFile;
+    if (identifier.localSerializedFileIndex != 0 &&
+        !FindInTable(m_LocalToGlobal[activeFile], identifier.localSerializedFileIndex, globalFile))
+        return;
+    SerializedObjectIdentifier global;
+    global.serializedFileIndex = globalFile;
+    global.localIdentifierInFile = identifier.localIdentifierInFile;
+    instanceID = m_Remapper->GetOrCreateInstanceID(global);
+}
+
+void PersistentManager::InstanceIDToLocalSerializedObjectIdentifier(int instanceID,
+                                                                    LocalSerializedObjectIdentifier& identifier)
+{
+    identifier = LocalSerializedObjectIdentifier();
+    SerializedObjectIdentifier global;
+    if (instanceID == 0 || m_ActiveFiles.empty() || !m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, global))
+        return;
+    SInt32 activeFile = m_ActiveFiles.back();
+    SInt32 localFileID;
+    if (!FindInTable(m_GlobalToLocal[activeFile], global.serializedFileIndex, localFileID))
+    {
+        SerializedFile* file = m_Streams[activeFile].get();
+        if (file == nullptr)
+            return;
+        file->AddExternalRef(PathIDToFileIdentifier(global.serializedFileIndex));
+        localFileID = SInt32(file->GetExternalRefs().size());
+        SetInTable(m_GlobalToLocal[activeFile], global.serializedFileIndex, localFileID);
+        SetInTable(m_LocalToGlobal[activeFile], localFileID, global.serializedFileIndex);
+    }
+    identifier.localSerializedFileIndex = localFileID;
+    identifier.localIdentifierInFile = global.localIdentifierInFile;
+}
+
+// ---- Loading on the main thread ---------------------------------------------------------
+
+Object* PersistentManager::LoadObject(int instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    Object* integrated = IntegrateQueuedObjectNow(instanceID);
+    if (integrated != nullptr)
+        return integrated;
+    // Read again, a live object would be produced twice under one ID.
+    Object* live = Object::IDToPointerLocked(instanceID);
+    if (live != nullptr)
+        return live;
+
+    SerializedObjectIdentifier identifier;
+    SerializedFile* file = OpenFileOfInstanceID(instanceID, identifier);
+    if (file == nullptr)
+        return nullptr;
+
+    Object* object = nullptr;
+    m_ActiveFiles.push_back(identifier.serializedFileIndex);
+    file->ReadObject(identifier.localIdentifierInFile, instanceID, CreateNormal, true, &object);
+    m_ActiveFiles.pop_back();
+    if (object != nullptr)
+        object->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    return object;
+}
+
+bool PersistentManager::ReloadFromDisk(Object& object)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(object.GetInstanceID(), identifier))
+    {
+        ErrorString("Trying to reload asset from disk that is not stored on disk");
+        return false;
+    }
+    SerializedFile* file = OpenStream(identifier.serializedFileIndex);
+    if (file == nullptr)
+    {
+        ErrorString("Trying to reload asset but can't find object on disk");
+        return false;
+    }
+    Object* target = &object;
+    m_ActiveFiles.push_back(identifier.serializedFileIndex);
+    file->ReadObject(identifier.localIdentifierInFile, object.GetInstanceID(), CreateNormal, true, &target);
+    m_ActiveFiles.pop_back();
+    object.AwakeFromLoad(kAwakeFromMainThreadLoad);
+    return true;
+}
+
+// ---- Loading on the loading thread ------------------------------------------------------
+
+PersistentManager::IntegrationQueue::iterator PersistentManager::AppendQueueEntry(SInt32 instanceID)
+{
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    ThreadedAwakeData entry = {instanceID, nullptr, false};
+    IntegrationQueue::iterator appended = m_IntegrationQueue.insert(m_IntegrationQueue.end(), entry);
+    m_QueuedEntries[instanceID] = appended;
+    return appended;
+}
+
+void PersistentManager::FinishQueueEntry(IntegrationQueue::iterator entry, Object* object)
+{
+    // The object is published before it wakes, so a reference to it followed
+    // during the wake-up finds it instead of reading it a second time.
+    {
+        Mutex::AutoLock lock(m_IntegrationMutex);
+        entry->object = object;
+    }
+    if (object != nullptr)
+        object->AwakeFromLoadThreaded();
+    Mutex::AutoLock lock(m_IntegrationMutex);
+    entry->completed = true;
+}
+
+Object* PersistentManager::ReadObjectThreaded(int fileIndex, SerializedFile& file, SInt32 localIdentifier,
+                                             SInt32 instanceID, bool isPersistent)
+{
+    m_ActiveFiles.push_back(fileIndex);
+    IntegrationQueue::iterator entry = AppendQueueEntry(instanceID);
+    Object* object = nullptr;
+    file.ReadObject(localIdentifier, instanceID, CreateFromLoadingThread, isPersistent, &object);
+    FinishQueueEntry(entry, object);
+    m_ActiveFiles.pop_back();
+    return object;
+}
+
+Object* PersistentManager::LoadObjectThreaded(int instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        ThreadedAwakeData* queued = FindQueueEntry(instanceID);
+        if (queued != nullptr && queued->object != nullptr)
+            return queued->object;
+    }
+    SerializedObjectIdentifier identifier;
+    SerializedFile* file = OpenFileOfInstanceID(instanceID, identifier);
+    if (file == nullptr)
+        return nullptr;
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        m_BeingLoaded.insert(instanceID);
+    }
+    bool isPersistent = !m_Remapper->IsInPreallocatedRange(instanceID);
+    return ReadObjectThreaded(identifier.serializedFileIndex, *file, identifier.localIdentifierInFile, instanceID,
+                              isPersistent);
+}
+
+void PersistentManager::ClearQueuedAndLiveInstanceIDs(SInt32* instanceIDs, size_t count)
+{
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (m_QueuedEntries.count(instanceIDs[i]) != 0)
+                instanceIDs[i] = 0;
+        }
+    }
+    LockObjectCreation();
+    Object::RemoveLoadedInstanceIDs(instanceIDs, int(count));
+    UnlockObjectCreation();
+}
+
+void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    std::vector<SInt32> toLoad(instanceIDs, instanceIDs + std::max(count, 0));
+    ClearQueuedAndLiveInstanceIDs(toLoad.data(), toLoad.size());
+    for (SInt32 instanceID : toLoad)
+    {
+        {
+            // Also skips an ID listed twice: its first read is queued by now.
+            Mutex::AutoLock integrationLock(m_IntegrationMutex);
+            if (instanceID == 0 || m_BeingLoaded.count(instanceID) != 0 || m_QueuedEntries.count(instanceID) != 0)
+                continue;
+        }
+        SerializedObjectIdentifier identifier;
+        SerializedFile* file = OpenFileOfInstanceID(instanceID, identifier);
+        if (file == nullptr)
+            continue;
+        ReadObjectThreaded(identifier.serializedFileIndex, *file, identifier.localIdentifierInFile, instanceID, true);
+    }
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    m_BeingLoaded.clear();
+}
+
+int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std::vector<SInt32>& localIdentifiers,
+                                                  std::vector<SInt32>& instanceIDs, int count, bool preallocate)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int fileIndex = InsertPathName(path, true);
+    SerializedFile* file = OpenStream(fileIndex);
+    if (file == nullptr)
+        return 1;
+    if (count == -1)
+    {
+        localIdentifiers.clear();
+        file->GetAllFileIDs(localIdentifiers);
+    }
+    else
+    {
+        localIdentifiers.resize(std::min(localIdentifiers.size(), size_t(std::max(count, 0))));
+    }
+    const size_t objectCount = localIdentifiers.size();
+    instanceIDs.assign(objectCount, 0);
+
+    // One range for the whole file, unless its identifiers would not fit in
+    // the positive instance IDs: then every object is entered one by one.
+    SInt32 rangeStart = 0;
+    bool preallocated = false;
+    if (preallocate)
+    {
+        SInt32 largest = 0;
+        bool anyNegative = false;
+        for (SInt32 localIdentifier : localIdentifiers)
+        {
+            largest = std::max(largest, localIdentifier);
+            anyNegative = anyNegative || localIdentifier < 0;
+        }
+        preallocated = !anyNegative && m_Remapper->PreallocateRange(fileIndex, largest, rangeStart);
+    }
+    for (size_t i = 0; i < objectCount; ++i)
+    {
+        if (preallocated)
+        {
+            instanceIDs[i] = rangeStart + 2 * localIdentifiers[i];
+            continue;
+        }
+        SerializedObjectIdentifier identifier;
+        identifier.serializedFileIndex = fileIndex;
+        identifier.localIdentifierInFile = localIdentifiers[i];
+        instanceIDs[i] = m_Remapper->GetOrCreateInstanceID(identifier);
+    }
+    if (!preallocated)
+        ClearQueuedAndLiveInstanceIDs(instanceIDs.data(), objectCount);
+
+    for (size_t i = 0; i < objectCount; ++i)
+    {
+        {
+            Mutex::AutoLock integrationLock(m_IntegrationMutex);
+            if (instanceIDs[i] == 0 || m_BeingLoaded.count(instanceIDs[i]) != 0)
+                continue;
+        }
+        ReadObjectThreaded(fileIndex, *file, localIdentifiers[i], instanceIDs[i], !preallocated);
+    }
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        m_BeingLoaded.clear();
+    }
+    m_Remapper->EndPreallocatedRange();
+    return 0;
+}
+
+// ---- Integration on the main thread ---------------------------------------------------
+
+PersistentManager::ThreadedAwakeData* PersistentManager::FindQueueEntry(SInt32 instanceID)
+{
+    std::unordered_map<SInt32, IntegrationQueue::iterator>::iterator found = m_QueuedEntries.find(instanceID);
+    return found != m_QueuedEntries.end() ? &*found->second : nullptr;
+}
+
+PersistentManager::ThreadedAwakeData PersistentManager::PopQueueEntry(IntegrationQueue::iterator entry)
+{
+    ThreadedAwakeData data = *entry;
+    std::unordered_map<SInt32, IntegrationQueue::iterator>::iterator indexed = m_QueuedEntries.find(data.instanceID);
+    if (indexed != m_QueuedEntries.end() && indexed->second == entry)
+        m_QueuedEntries.erase(indexed);
+    m_IntegrationQueue.erase(entry);
+    return data;
+}
+
+bool PersistentManager::RegisterThreadedObject(Object* object)
+{
+    Object* live = Object::IDToPointer(object->GetInstanceID());
+    if (live != nullptr && live != object)
+    {
+        // Loaded on the main thread meanwhile: keeping both would leave one
+        // object unreachable under a shared ID.
+        ErrorString(FormatString("Object with instance ID %d was loaded twice; the threaded copy is discarded",
+                                 object->GetInstanceID()));
+        DeleteObjectInternal(object);
+        return false;
+    }
+    object->RegisterInstanceIDNoLock();
+    return true;
+}
+
+Object* PersistentManager::IntegrateEntryAndUnlock(const ThreadedAwakeData& entry)
+{
+    bool registered = false;
+    if (entry.object != nullptr)
+    {
+        LockObjectCreation();
+        registered = RegisterThreadedObject(entry.object);
+        UnlockObjectCreation();
+    }
+    m_IntegrationMutex.Unlock();
+    if (!registered)
+        return nullptr;
+    entry.object->AwakeFromLoad(kAwakeFromThreadedLoad);
+    return entry.object;
+}
+
+Object* PersistentManager::IntegrateQueuedObjectNow(SInt32 instanceID)
+{
+    m_IntegrationMutex.Lock();
+    std::unordered_map<SInt32, IntegrationQueue::iterator>::iterator found = m_QueuedEntries.find(instanceID);
+    if (found == m_QueuedEntries.end())
+    {
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    if (!found->second->completed)
+    {
+        ErrorString("Internal thread activation error. Activating object that has not been fully thread loaded.");
+        m_IntegrationMutex.Unlock();
+        return nullptr;
+    }
+    return IntegrateEntryAndUnlock(PopQueueEntry(found->second));
+}
+
+void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
+{
+    if (!m_AllowIntegration.load() || !m_IntegrationMutex.TryLock())
+        return;
+    const double start = m_Clock();
+    while (!m_IntegrationQueue.empty())
+    {
+        if (!m_IntegrationQueue.front().completed)
+        {
+            ErrorString("Stalling Integration because ThreadAwake for object is not completed");
+            break;
+        }
+        IntegrateEntryAndUnlock(PopQueueEntry(m_IntegrationQueue.begin()));
+        if (!m_AllowIntegration.load() || !m_IntegrationMutex.TryLock())
+            return;
+        if (m_Clock() - start > budgetSeconds)
+            break;
+    }
+    m_IntegrationMutex.Unlock();
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    AwakeFromLoadQueue awakeQueue;
+    awakeQueue.Reserve(m_IntegrationQueue.size());
+    LockObjectCreation();
+    for (const ThreadedAwakeData& entry : m_IntegrationQueue)
+    {
+        if (entry.object != nullptr && RegisterThreadedObject(entry.object))
+            awakeQueue.Add(*entry.object);
+    }
+    m_IntegrationQueue.clear();
+    m_QueuedEntries.clear();
+    UnlockObjectCreation();
+    awakeQueue.PersistentManagerAwakeFromLoad(kAwakeFromThreadedLoad);
+}
+
+void PersistentManager::AllowIntegrationAndWait()
+{
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        m_AllowIntegration.store(true);
+    }
+    while (HasThreadedObjectsToIntegrate())
+        m_Sleep(kIntegrationWaitSeconds);
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    m_AllowIntegration.store(false);
+}
+
+bool PersistentManager::HasThreadedObjectsToIntegrate()
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    return !m_IntegrationQueue.empty();
+}
+
+// ---- Questions and bookkeeping -----------------------------------------------------------
+
+bool PersistentManager::IsObjectAvailable(int instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    {
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        if (m_QueuedEntries.count(instanceID) != 0 || m_BeingLoaded.count(instanceID) != 0)
+            return true;
+    }
+    SerializedObjectIdentifier identifier;
+    SerializedFile* file = OpenFileOfInstanceID(instanceID, identifier);
+    if (file == nullptr || !file->IsAvailable(identifier.localIdentifierInFile))
+        return false;
+    const ClassRegistration* registration = Object::ClassIDToRTTI(file->GetClassID(identifier.localIdentifierInFile));
+    return registration != nullptr && !registration->isAbstract;
+}
+
+void PersistentManager::MakeObjectUnpersistent(int instanceID, int mode)
+{
+    Object* object = Object::IDToPointerLocked(instanceID);
+    if (object != nullptr && !object->IsPersistent())
+        return;
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    SerializedFile* file = mode == 1 || mode == 2 ? OpenFileOfInstanceID(instanceID, identifier) : nullptr;
+    if (file != nullptr)
+        file->MarkObjectDestroyed(identifier.localIdentifierInFile);
+    m_Remapper->Remove(instanceID);
+    if (object != nullptr)
+        object->SetIsPersistent(false);
+}
+
+std::string PersistentManager::InstanceIDToPathName(int instanceID)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
+        return std::string();
+    return PathIDToPathName(identifier.serializedFileIndex);
+}
+
+int PersistentManager::GetInstanceIDFromPathAndFileID(const std::string& path, SInt32 localIdentifier)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedObjectIdentifier identifier;
+    identifier.serializedFileIndex = InsertPathName(path, true);
+    identifier.localIdentifierInFile = localIdentifier;
+    return m_Remapper->GetOrCreateInstanceID(identifier);
+}
+
+int PersistentManager::GetSerializedClassID(const std::string& path, SInt32 localIdentifier)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    SerializedFile* file = GetSerializedFile(path);
+    if (file == nullptr || !file->IsAvailable(localIdentifier))
+        return -1;
+    return file->GetClassID(localIdentifier);
+}
+
+void PersistentManager::RaiseInstanceIDCounters()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    m_Remapper->RaiseHighestInstanceID(kRaisedStoredInstanceID);
+    Object::LowerRuntimeInstanceIDCounter();
+}
+
+void PersistentManager::SetPathRemap(const std::string& path, const std::string& replacement)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    std::vector<std::pair<std::string, std::string>>::iterator found =
+        std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, PathRemapLess);
+    bool exists = found != m_PathRemap.end() && StrICmp(found->first.c_str(), path.c_str()) == 0;
+    if (replacement.empty())
+    {
+        if (exists)
+            m_PathRemap.erase(found);
+    }
+    else if (!exists)
+    {
+        m_PathRemap.insert(found, std::make_pair(path, replacement));
+    }
+}
+
+// ---- Memory files and unloading --------------------------------------------------------------
+
+bool PersistentManager::LoadFileFromMemory(const std::string& path, UInt8** blocks, UInt32 basePosition,
+                                           UInt32 totalSize)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int fileIndex = InsertPathName(path, true);
+    // Whatever the path held before goes, names and all.
+    CloseStream(fileIndex);
+    m_Streams[fileIndex].reset(new SerializedFile());
+    if (!m_Streams[fileIndex]->InitializeReadFromMemoryBlocks(blocks, totalSize, basePosition, kSerializedFileAlwaysSet))
+    {
+        m_Streams[fileIndex].reset();
+        return false;
+    }
+    RegisterNameSpace(fileIndex);
+    Mutex::AutoLock memoryLock(m_MemoryFileMutex);
+    m_MemoryFiles.insert(path);
+    return true;
+}
+
+bool PersistentManager::IsLoadedFromMemory(const std::string& path)
+{
+    Mutex::AutoLock memoryLock(m_MemoryFileMutex);
+    return m_MemoryFiles.count(path) != 0;
+}
+
+void PersistentManager::UnloadStream(const std::string& path)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int fileIndex = InsertPathName(path, false);
+    if (fileIndex == -1 || !m_Streams[fileIndex])
+        return;
+    CloseStream(fileIndex);
+    Mutex::AutoLock memoryLock(m_MemoryFileMutex);
+    m_MemoryFiles.erase(path);
+}
+
+void PersistentManager::UnloadNonDirtyStreams()
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int unloaded = 0;
+    int kept = 0;
+    for (size_t fileIndex = 0; fileIndex < m_Streams.size(); ++fileIndex)
+    {
+        if (!m_Streams[fileIndex])
+            continue;
+        if (m_Streams[fileIndex]->IsMemoryBacked())
+        {
+            ++kept;
+            continue;
+        }
+        CloseStream(int(fileIndex));
+        ++unloaded;
+    }
+    PrintfConsole("Unloading %d Unused Serialized files (Serialized files now loaded: %d / Dirty serialized files: %d)\n",
+                  unloaded, kept, 0);
+}
+
+// ---- Writing ------------------------------------------------------------------------------
+
+bool PersistentManager::MakeObjectPersistent(int instanceID, const std::string& path, SInt32 localIdentifier)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    Object* object = Object::IDToPointerLocked(instanceID);
+    SerializedObjectIdentifier identifier;
+    identifier.serializedFileIndex = InsertPathName(path, true);
+    identifier.localIdentifierInFile = localIdentifier;
+    if (object == nullptr || localIdentifier == 0 || !m_Remapper->Bind(instanceID, identifier))
+    {
+        ErrorString(FormatString("Object %d can not be stored in \"%s\" under %d: the object is not live, or it or the "
+                                 "place is taken already",
+                                 instanceID, path.c_str(), localIdentifier));
+        return false;
+    }
+    object->SetIsPersistent(true);
+    return true;
+}
+
+bool PersistentManager::WriteFile(const std::string& path, const SerializedFileWriteSettings& settings)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    int fileIndex = InsertPathName(path, true);
+    {
+        Mutex::AutoLock memoryLock(m_MemoryFileMutex);
+        m_MemoryFiles.erase(path);
+    }
+    // The externals gather in an empty file while the objects stream.
+    CloseStream(fileIndex);
+    m_Streams[fileIndex].reset(new SerializedFile());
+    SetInTable(m_GlobalToLocal[fileIndex], fileIndex, 0);
+    SetInTable(m_LocalToGlobal[fileIndex], 0, fileIndex);
+
+    std::vector<std::pair<SInt32, SInt32>> placed;
+    m_Remapper->GetObjectsOfFile(fileIndex, placed);
+    SerializedFileWriter writer(settings);
+    m_ActiveFiles.push_back(fileIndex);
+    for (const std::pair<SInt32, SInt32>& entry : placed)
+    {
+        Object* object = Object::IDToPointerLocked(entry.second);
+        if (object == nullptr)
+            continue;
+        std::vector<UInt8> bytes;
+        WriteObjectToVector(*object, bytes, kReadWriteFromSerializedFile);
+        writer.AddObject(entry.first, object->GetClassIDVirtual(), bytes);
+    }
+    m_ActiveFiles.pop_back();
+    for (const FileIdentifier& external : m_Streams[fileIndex]->GetExternalRefs())
+        writer.AddExternalRef(external);
+    // Opened again on demand, the file registers its names from what was written.
+    CloseStream(fileIndex);
+    // Where the file will be opened from: under the spelling the path was first given.
+    return writer.WriteToFile(ResolvePathForOpening(PathIDToPathName(fileIndex)));
+}
+
+// ---- PathNamePersistentManager --------------------------------------------------------------
+
+PathNamePersistentManager::PathNamePersistentManager(int cacheBlockCount) : PersistentManager(cacheBlockCount)
+{
+}
+
+int PathNamePersistentManager::InsertPathName(const std::string& path, bool create)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    std::string lowerCasePath = ToLower(path);
+    std::unordered_map<std::string, int>::const_iterator found = m_LowerCasePathToIndex.find(lowerCasePath);
+    if (found != m_LowerCasePathToIndex.end())
+        return found->second;
+    if (!create)
+        return -1;
+    int fileIndex = int(m_Paths.size());
+    m_Paths.push_back(path);
+    m_LowerCasePathToIndex[lowerCasePath] = fileIndex;
+    AddFileIndex();
+    return fileIndex;
+}
+
+int PathNamePersistentManager::InsertFileIdentifier(const FileIdentifier& identifier, bool create)
+{
+    return InsertPathName(identifier.pathName, create);
+}
+
+std::string PathNamePersistentManager::PathIDToPathName(int fileIndex)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    if (fileIndex < 0 || size_t(fileIndex) >= m_Paths.size())
+        return std::string();
+    return m_Paths[fileIndex];
+}
+
+FileIdentifier PathNamePersistentManager::PathIDToFileIdentifier(int fileIndex)
+{
+    FileIdentifier identifier;
+    identifier.pathName = PathIDToPathName(fileIndex);
+    return identifier;
+}

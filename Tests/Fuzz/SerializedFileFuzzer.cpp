@@ -1,0 +1,336 @@
+// Fuzzing of serialized-file opening and object reading. Each input is one
+// file: it is opened as memory blocks directly (as the builtin resources, so
+// that the version check does not stop the reading) and through a fresh
+// persistent manager, and every object of its table is read.
+//
+// Built two ways from this one source:
+//  - SerializedFileFuzzer (clang only): the libFuzzer program. Build the
+//    library with coverage too, e.g.
+//      CC=clang CXX=clang++ cmake -B build-fuzz -DKESTROM_SANITIZE=address
+//        -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+//      cmake --build build-fuzz --target SerializedFileFuzzer SerializedFileFuzzReplay
+//      build-fuzz/Tests/Fuzz/SerializedFileFuzzReplay --write-seeds corpus
+//      build-fuzz/Tests/Fuzz/SerializedFileFuzzer corpus -max_total_time=120
+//  - SerializedFileFuzzReplay (any compiler, KESTROM_FUZZ_REPLAY_MAIN): runs
+//    the entry point over the files and folders it is given; with no
+//    arguments over the built-in seeds and seeded mutations of them (the
+//    ctest smoke run); "--write-seeds <folder>" writes the seeds as a corpus.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+constexpr int ClassID_FuzzAsset = 190;
+
+namespace
+{
+// Reading more objects of one input finds nothing new; it only slows the fuzzer.
+const size_t kMaxObjectsPerInput = 256;
+const char* const kFuzzedPath = "fuzzed.assets";
+} // namespace
+
+// An asset whose stream exercises every kind of field the reader handles.
+class FuzzAsset : public EditorExtension
+{
+    DECLARE_OBJECT_CLASS(FuzzAsset, EditorExtension)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    FuzzAsset(BaseAllocator* allocator, ObjectCreationMode mode) : EditorExtension(allocator, mode) {}
+
+    std::string m_Name;
+    SInt32 m_Value = 0;
+    bool m_Enabled = false;
+    std::vector<float> m_Samples;
+    std::vector<std::string> m_Tags;
+    std::map<std::string, SInt32> m_Table;
+    PPtr<Object> m_Reference;
+    std::vector<PPtr<Object>> m_References;
+};
+
+template <class TransferFunction>
+void FuzzAsset::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_Name);
+    TRANSFER(m_Value);
+    TRANSFER(m_Enabled);
+    transfer.Align();
+    TRANSFER(m_Samples);
+    TRANSFER(m_Tags);
+    TRANSFER(m_Table);
+    TRANSFER(m_Reference);
+    TRANSFER(m_References);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(FuzzAsset)
+
+namespace
+{
+
+void RegisterFuzzAsset()
+{
+    Object::RegisterClass(ClassID(FuzzAsset), ClassID(EditorExtension), "FuzzAsset", sizeof(FuzzAsset),
+                          &ProduceObject<FuzzAsset>, false);
+}
+
+void StartObjectModel()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    SetConsoleMuted(true);
+    RegisterAllClasses();
+    RegisterClassCallbacks(ClassID(FuzzAsset), &RegisterFuzzAsset, nullptr, nullptr);
+    BuildClassRegistry();
+}
+
+// The input as the memory blocks a web stream leaves.
+class InputBlocks
+{
+public:
+    InputBlocks(const uint8_t* data, size_t size) : m_Bytes(data, data + size)
+    {
+        for (size_t start = 0; start < m_Bytes.size(); start += MemoryCacherReadBlocks::kBlockSize)
+            m_Pointers.push_back(m_Bytes.data() + start);
+        if (m_Pointers.empty())
+            m_Pointers.push_back(m_Bytes.data());
+    }
+    UInt8** GetBlocks() { return m_Pointers.data(); }
+    UInt32 GetSize() const { return UInt32(std::min<size_t>(m_Bytes.size(), UINT32_MAX)); }
+
+private:
+    std::vector<UInt8> m_Bytes;
+    std::vector<UInt8*> m_Pointers;
+};
+
+void ReadEveryObjectDirectly(InputBlocks& blocks)
+{
+    SerializedFile file;
+    if (!file.InitializeReadFromMemoryBlocks(blocks.GetBlocks(), blocks.GetSize(), 0, kBuiltinResourcesOption))
+        return;
+    std::vector<SInt32> identifiers;
+    file.GetAllFileIDs(identifiers);
+    file.GetHighestID();
+    int instanceID = 2;
+    for (size_t i = 0; i < identifiers.size() && i < kMaxObjectsPerInput; ++i)
+    {
+        Object* object = nullptr;
+        file.ReadObject(identifiers[i], instanceID += 2, CreateFromLoadingThread, true, &object);
+        if (object != nullptr)
+        {
+            LockObjectCreation();
+            DeleteObjectInternal(object);
+            UnlockObjectCreation();
+        }
+        file.MarkObjectDestroyed(identifiers[i] ^ 1);
+    }
+}
+
+void ReadEveryObjectThroughTheManager(InputBlocks& blocks)
+{
+    PathNamePersistentManager manager(2);
+    if (!manager.LoadFileFromMemory(kFuzzedPath, blocks.GetBlocks(), 0, blocks.GetSize()))
+        return;
+    // A damaged table may list an identifier twice: each object once.
+    std::set<Object*> loaded;
+    {
+        manager.Lock();
+        std::vector<SInt32> identifiers;
+        manager.GetSerializedFile(kFuzzedPath)->GetAllFileIDs(identifiers);
+        manager.Unlock();
+        for (size_t i = 0; i < identifiers.size() && i < kMaxObjectsPerInput; ++i)
+        {
+            Object* object = manager.LoadObject(manager.GetInstanceIDFromPathAndFileID(kFuzzedPath, identifiers[i]));
+            if (object != nullptr)
+                loaded.insert(object);
+        }
+    }
+    manager.UnloadStream(kFuzzedPath);
+    for (Object* object : loaded)
+        DestroySingleObject(object);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartObjectModel();
+    InputBlocks blocks(data, size);
+    ReadEveryObjectDirectly(blocks);
+    ReadEveryObjectThroughTheManager(blocks);
+    return 0;
+}
+
+#if KESTROM_FUZZ_REPLAY_MAIN
+
+namespace
+{
+
+std::vector<UInt8> StreamOf(FuzzAsset& asset)
+{
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(asset, bytes);
+    return bytes;
+}
+
+// Stores the reference pairs the reader converts: (file ID, path ID).
+std::vector<UInt8> AssetStream(SInt32 value, SInt32 fileID, SInt32 pathID)
+{
+    StartObjectModel();
+    FuzzAsset* asset = static_cast<FuzzAsset*>(Object::Produce(ClassID(FuzzAsset), 0, nullptr, CreateNormal));
+    asset->m_Name = "asset" + std::to_string(value);
+    asset->m_Value = value;
+    asset->m_Enabled = true;
+    asset->m_Samples = {1.0f, 2.0f, float(value)};
+    asset->m_Tags = {"a", "bc"};
+    asset->m_Table = {{"x", 1}, {"y", value}};
+    asset->m_Reference = PPtr<Object>::FromInstanceID(fileID);
+    asset->m_References.push_back(PPtr<Object>::FromInstanceID(fileID));
+    std::vector<UInt8> bytes = StreamOf(*asset);
+    DestroySingleObject(asset);
+    // Written without a file, a reference is (instance ID, 0): put the path ID in.
+    for (size_t at : {bytes.size() - 12, bytes.size() - 4})
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = UInt8(UInt32(pathID) >> (8 * i));
+    }
+    return bytes;
+}
+
+std::vector<std::vector<UInt8>> MakeSeeds()
+{
+    std::vector<std::vector<UInt8>> seeds;
+    for (UInt32 version : {9u, 8u, 5u, 2u})
+    {
+        for (bool bigEndian : {false, true})
+        {
+            SerializedFileWriteSettings settings;
+            settings.formatVersion = version;
+            settings.bigEndian = bigEndian;
+            settings.longIdentifiers = version == 9 && bigEndian;
+            settings.trailingString = "seed";
+            SerializedFileWriter writer(settings);
+            writer.AddExternalRef("sharedassets0.assets");
+            writer.AddExternalRef("../outside.assets");
+            writer.AddObject(1, ClassID(FuzzAsset), AssetStream(1, 0, 2));
+            writer.AddObject(2, ClassID(FuzzAsset), AssetStream(2, 1, 7));
+            writer.AddObject(3, ClassID(FuzzAsset), AssetStream(3, 2, 1), true);
+            writer.AddObject(5, 199, std::vector<UInt8>(4, 0));
+            writer.AddObject(8, ClassID(FuzzAsset), AssetStream(8, 3, 1));
+            std::vector<UInt8> file;
+            if (writer.WriteToMemory(file))
+                seeds.push_back(file);
+        }
+    }
+    return seeds;
+}
+
+void Mutate(std::vector<UInt8>& file, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> kind(0, 3);
+    int mutations = 1 + int(random() % 4);
+    for (int m = 0; m < mutations && !file.empty(); ++m)
+    {
+        size_t at = random() % file.size();
+        switch (kind(random))
+        {
+        case 0: file[at] ^= UInt8(1u << (random() % 8)); break;
+        case 1: file[at] = UInt8(random()); break;
+        case 2: file.resize(at); break;
+        default:
+            for (size_t i = 0; i < 4 && at + i < file.size(); ++i)
+                file[at + i] = (random() & 1) ? 0xFF : 0x00;
+            break;
+        }
+    }
+}
+
+void Run(const std::vector<UInt8>& input)
+{
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+}
+
+int ReplayPath(const std::string& path)
+{
+    std::set<std::string> contents;
+    if (IsDirectoryCreated(path) && GetFolderContentsAtPath(path, contents))
+    {
+        int count = 0;
+        for (const std::string& child : contents)
+            count += ReplayPath(child);
+        return count;
+    }
+    std::string bytes;
+    if (!ReadStringFromFile(&bytes, path))
+    {
+        std::fprintf(stderr, "Could not read %s\n", path.c_str());
+        return 0;
+    }
+    Run(std::vector<UInt8>(bytes.begin(), bytes.end()));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--write-seeds")
+    {
+        CreateDirectoryRecursive(argv[2]);
+        std::vector<std::vector<UInt8>> seeds = MakeSeeds();
+        for (size_t i = 0; i < seeds.size(); ++i)
+            WriteBytesToFile(seeds[i].data(), seeds[i].size(), std::string(argv[2]) + "/seed" + std::to_string(i));
+        std::printf("%zu seeds written\n", seeds.size());
+        return 0;
+    }
+    if (argc > 1)
+    {
+        int count = 0;
+        for (int i = 1; i < argc; ++i)
+            count += ReplayPath(argv[i]);
+        std::printf("%d inputs replayed\n", count);
+        return 0;
+    }
+
+    // Smoke run: every seed, then seeded mutations of them.
+    const int kMutantsPerSeed = 1000;
+    std::mt19937 random(20240613);
+    std::vector<std::vector<UInt8>> seeds = MakeSeeds();
+    int count = 0;
+    for (const std::vector<UInt8>& seed : seeds)
+    {
+        Run(seed);
+        ++count;
+        for (int i = 0; i < kMutantsPerSeed; ++i)
+        {
+            std::vector<UInt8> mutant = seed;
+            Mutate(mutant, random);
+            Run(mutant);
+            ++count;
+        }
+    }
+    std::printf("%d inputs replayed\n", count);
+    return seeds.empty() ? 1 : 0;
+}
+
+#endif

@@ -1,0 +1,107 @@
+#pragma once
+// The data tool's build: text sources in, serialized files out.
+//
+// A source is one JSON document that describes one serialized file:
+//
+//   {
+//     "output": "sharedassets0.assets",     // the file written in the output
+//                                           // folder (default: the source's
+//                                           // name without ".json")
+//     "path": "sharedassets0.assets",       // the path the player knows the
+//                                           // file by (default: "output")
+//     "objects": [
+//       { "name": "Readme", "class": "TextAsset", "id": 1,
+//         "fields": { "m_Name": "Readme", "m_Script": "Hello" } }
+//     ]
+//   }
+//
+// "class" is a registered class name; "id" is the object's local identifier
+// in the file (default: one more than the largest before it); "fields" holds
+// the class's serialized fields by name, as its Transfer routine reads them
+// (structures as objects, containers as arrays, maps as arrays of
+// {"first", "second"}, raw bytes as arrays of byte values). Fields left out
+// keep the class's defaults. A reference is null, the name of an object of
+// the same source, or {"file": <path>, "object": <name>} / {"file": <path>,
+// "id": <local identifier>} for an object of another file (a file not built
+// in the same run is named by identifier only).
+//
+// Each object is made through the class registry, filled through the class's
+// own Transfer routine (JSONReadTransfer) and written with the engine's
+// write transfer through the persistent manager. Every problem is recorded
+// with its source, object and field; a build with problems writes nothing,
+// and files are written beside their place and renamed into it, so an
+// output file is never partial.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Runtime/Serialize/SerializeTypes.h"
+#include "Tools/DataTool/JSONDocumentReader.h"
+
+class Object;
+
+class DataBuilder : public SourceReferenceResolver
+{
+public:
+    DataBuilder() = default;
+    ~DataBuilder() override;
+    DataBuilder(const DataBuilder&) = delete;
+    DataBuilder& operator=(const DataBuilder&) = delete;
+
+    // Reads and checks one source; false (recorded) when it cannot be used.
+    bool AddSourceFile(const std::string& sourcePath);
+    // The same for a source held in memory; sourcePath names it in messages.
+    bool AddSourceText(const std::string& sourcePath, const std::string& text);
+
+    // Makes and writes every source's file into outputFolder. Needs the
+    // persistent manager (GetPersistentManager) and the class registry.
+    // False, with nothing written, when any source has a problem.
+    bool Build(const std::string& outputFolder);
+
+    const std::vector<std::string>& GetErrors() const { return m_Errors; }
+
+    bool ResolveReference(const nlohmann::json& value, int referencedClassID, int& instanceID,
+                          std::string& reason) override;
+
+private:
+    struct SourceObject
+    {
+        std::string name;
+        std::string className;
+        SInt32 localIdentifier = 0;
+        const nlohmann::json* fields = nullptr;
+        int classID = -1;
+        int instanceID = 0;  // while the build runs
+    };
+
+    struct Source
+    {
+        std::string sourcePath;
+        std::string outputName;
+        std::string path;
+        nlohmann::json document;
+        std::vector<SourceObject> objects;
+    };
+
+    bool ReadSourceObjects(Source& source);
+    bool ReadSourceObject(Source& source, const nlohmann::json& entry, size_t index, SInt32& nextIdentifier);
+    void Report(const Source& source, const std::string& problem);
+
+    Source* FindSourceByPath(const std::string& path);
+    const SourceObject* FindObject(const Source& source, const std::string& name) const;
+    const SourceObject* FindObject(const Source& source, SInt32 localIdentifier) const;
+    bool ResolveInFile(const nlohmann::json& value, int& instanceID, int& classID, std::string& reason);
+    bool ResolveObjectOfRun(const SourceObject* object, int& instanceID, int& classID);
+
+    bool MakeObjects();
+    void FillObjects();
+    bool WriteFiles(const std::string& outputFolder);
+    void DestroyObjects();
+
+    std::vector<std::unique_ptr<Source>> m_Sources;
+    std::vector<std::string> m_Errors;
+    const Source* m_CurrentSource = nullptr;
+};

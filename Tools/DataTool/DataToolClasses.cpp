@@ -1,0 +1,21 @@
+#include "Tools/DataTool/DataToolClasses.h"
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/Misc/RegisterPersistClasses.h"
+
+// A subsystem whose classes sources may describe adds its registration
+// function here and its library to the tool's link list.
+void BindDataToolClasses()
+{
+    RegisterGameObjectClasses();
+    RegisterPersistClasses();
+}
+
+void RegisterDataToolClasses()
+{
+    BindDataToolClasses();
+    RegisterAllClasses();
+    BuildClassRegistry();
+}

@@ -1,0 +1,41 @@
+# Serialized data files made at build time by the project's data tool
+# (Tools/DataTool, kestrom-data) from JSON sources in the repository.
+#
+# kestrom_add_data_files(<target> SOURCES <json...> OUTPUT_DIR <dir>)
+#   Builds one file per source into <dir> with a single run of the tool, so
+#   the sources may refer to each other's objects. A source's file is named
+#   by its "output" key, else by the source's name without ".json"; the
+#   names are read here, and the build configures again when a source
+#   changes. <target> is a target that is always built; make a program that
+#   reads the files depend on it.
+function(kestrom_add_data_files target)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR" "SOURCES" ${ARGN})
+    if(NOT ARG_OUTPUT_DIR OR NOT ARG_SOURCES)
+        message(FATAL_ERROR "kestrom_add_data_files(${target}): SOURCES and OUTPUT_DIR are required")
+    endif()
+
+    # A relative folder is in the build tree.
+    get_filename_component(ARG_OUTPUT_DIR "${ARG_OUTPUT_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    set(sources "")
+    set(outputs "")
+    foreach(source IN LISTS ARG_SOURCES)
+        get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+        list(APPEND sources "${source}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+        file(READ "${source}" text)
+        string(JSON output ERROR_VARIABLE missing GET "${text}" output)
+        if(missing)
+            get_filename_component(output "${source}" NAME)
+            string(REGEX REPLACE "\\.json$" "" output "${output}")
+        endif()
+        list(APPEND outputs "${ARG_OUTPUT_DIR}/${output}")
+    endforeach()
+
+    add_custom_command(
+        OUTPUT ${outputs}
+        COMMAND kestrom-data --output-dir "${ARG_OUTPUT_DIR}" ${sources}
+        DEPENDS kestrom-data ${sources}
+        COMMENT "Building data files of ${target}"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()
