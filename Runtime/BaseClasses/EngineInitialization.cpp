@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/NotificationManager.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Threads/Thread.h"
@@ -31,6 +32,8 @@ void InitializeEngine()
     InitializeMessageIdentifiers();
     ManagerContextInitializeClasses(GetManagerContext());
     RegisterDefaultTagsAndLayerMasks();
+    // A game object read without a Transform gets one through this.
+    SetAddComponentFunction(&AddComponentAndLogFailure);
 }
 
 void InitializeEngineGraphics()

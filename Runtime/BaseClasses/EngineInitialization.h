@@ -9,8 +9,9 @@
 void RegisterGameObjectClasses();
 
 // Records the main thread, registers and builds the class registry, numbers
-// the messages, fills the manager context's class IDs and enters the builtin
-// tags and layers. Once per process.
+// the messages, fills the manager context's class IDs, enters the builtin
+// tags and layers and installs the component adder that the repair of loaded
+// game objects uses. Once per process.
 void InitializeEngine();
 
 // Creates the job scheduler, runs every class's initialisation callback

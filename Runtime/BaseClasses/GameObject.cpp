@@ -13,6 +13,9 @@ namespace
 // when collecting dependencies, owned (0x20), and marked as owner references.
 const TransferMetaFlags kOwnerLinkMetaFlags = kOwnerReferenceMask | kFollowReferenceMask | 0x20 | kHiddenMask;
 const int kStaleSupportedMessages = -1;
+// Made or read but never computed: its components have not been told any
+// mask yet. A copied transform may ask before its game object wakes.
+const int kSupportedMessagesNeverComputed = -2;
 // Hidden and not saved: a component that claims another game object is kept out of everything.
 const int kOrphanedComponentHideFlags = 13;
 
@@ -79,7 +82,7 @@ void Component::SendMessageAny(const MessageIdentifier& message, MessageData& da
 
 GameObject::GameObject(BaseAllocator* allocator, ObjectCreationMode mode)
     : EditorExtension(allocator, mode), m_Layer(0), m_Tag(0), m_IsActive(false), m_IsDestroying(false),
-      m_SupportedMessages(0), m_ActiveGONode(this)
+      m_SupportedMessages(kSupportedMessagesNeverComputed), m_ActiveGONode(this)
 {
 }
 
@@ -311,12 +314,16 @@ void GameObject::SetTag(UInt32 tag)
 
 int GameObject::GetSupportedMessages()
 {
+    // Answered from the components but not stored: the first computation
+    // that is stored also tells the components, as for a new game object.
+    if (m_SupportedMessages == kSupportedMessagesNeverComputed)
+        return ComputeSupportedMessages();
     if (m_SupportedMessages == kStaleSupportedMessages)
         UpdateSupportedMessages();
     return m_SupportedMessages;
 }
 
-void GameObject::UpdateSupportedMessages()
+int GameObject::ComputeSupportedMessages()
 {
     int supported = 0;
     for (ComponentPair& pair : m_Component)
@@ -325,12 +332,18 @@ void GameObject::UpdateSupportedMessages()
         if (component != nullptr)
             supported |= component->GetSupportedMessages();
     }
-    m_SupportedMessages = supported;
+    return supported;
+}
+
+void GameObject::UpdateSupportedMessages()
+{
+    m_SupportedMessages = ComputeSupportedMessages();
 }
 
 void GameObject::SetSupportedMessagesDirty()
 {
-    int previous = m_SupportedMessages;
+    // A never computed mask counts as empty: only real interests are told.
+    int previous = m_SupportedMessages == kSupportedMessagesNeverComputed ? 0 : m_SupportedMessages;
     m_SupportedMessages = kStaleSupportedMessages;
     if (m_IsDestroying || !m_IsActive)
         return;

@@ -162,7 +162,8 @@ public:
 
     // ---- Interest bits --------------------------------------------------------------------------
 
-    // The OR of the components' bits, recomputed first when stale.
+    // The OR of the components' bits, recomputed first when stale; computed
+    // on each call (not stored) until the mask is first computed.
     int GetSupportedMessages();
     // Marks the mask stale; recomputes it at once while active and not being destroyed.
     void SetSupportedMessagesDirty();
@@ -198,6 +199,7 @@ protected:
 
 private:
     void UpdateActiveGONode();
+    int ComputeSupportedMessages();
     void UpdateSupportedMessages();
     void RemoveUnloadableComponents();
     void RemoveForeignComponents();
@@ -208,7 +210,7 @@ private:
     UInt16 m_Tag;
     bool m_IsActive;
     bool m_IsDestroying;
-    int m_SupportedMessages; // -1 while stale
+    int m_SupportedMessages; // -1 while stale, -2 until first computed
     std::string m_Name;
     ListNode<GameObject> m_ActiveGONode;
 };

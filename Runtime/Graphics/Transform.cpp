@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -120,7 +121,16 @@ IMPLEMENT_OBJECT_SERIALIZE(Transform)
 void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    InvalidateTransformCache();
+    // Links read from a file are untrusted: a loop would make every hierarchy walk endless.
+    if ((mode & kAwakeFromMainThreadLoad) != 0)
+    {
+        BreakFatherLoop();
+        RepairAndInvalidateLoadedSubtree();
+    }
+    else
+    {
+        InvalidateTransformCache();
+    }
     // Objects read from a file wake with bit 0 set: their listeners are being loaded with them.
     if ((mode & kAwakeFromMainThreadLoad) == 0)
         SendTransformChanged(kPositionRotationScaleChanged);
@@ -140,10 +150,51 @@ void Transform::CheckConsistency()
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
     m_ScaleType = ComputeScaleType(m_LocalScale);
 
+    // Before the father is asked to list this transform: a father in a loop is dropped.
+    BreakFatherLoop();
     Transform* father = m_Father;
     if (father != nullptr && father->FindChildEntry(this) == father->m_Children.end())
         father->m_Children.push_back(this);
 
+    DropInconsistentChildren();
+}
+
+void Transform::BreakFatherLoop()
+{
+    // Two walkers up the chain, one twice as fast (no allocation, linear in
+    // the depth): they meet only when the chain never reaches a root.
+    Transform* slow = this;
+    Transform* fast = this;
+    for (;;)
+    {
+        fast = fast->m_Father;
+        if (fast == nullptr)
+            return;
+        fast = fast->m_Father;
+        if (fast == nullptr)
+            return;
+        slow = slow->m_Father;
+        if (slow == nullptr)
+            return;
+        if (slow == fast)
+            break;
+    }
+    // The meeting point lies on the loop: cutting its link to its father opens
+    // the loop (unless a transform loaded on the way has opened it already).
+    Transform* loopFather = fast->m_Father;
+    if (loopFather == nullptr)
+        return;
+    ErrorStringObject("CheckConsistency: Transform hierarchy loops back on itself, the parent is dropped",
+                      fast);
+    loopFather->EraseChild(fast);
+    fast->m_Father = nullptr;
+}
+
+void Transform::DropInconsistentChildren()
+{
+    // Only children that point back here, each once: then the child lists
+    // mirror the father links and a walk down visits every transform once.
+    std::unordered_set<const Transform*> listed;
     for (size_t index = 0; index < m_Children.size();)
     {
         Transform* child = m_Children[index];
@@ -152,12 +203,28 @@ void Transform::CheckConsistency()
                              kLogModeError, GetInstanceID());
         else if (child->m_Father.Resolve() != this)
             ErrorStringObject("CheckConsistency: Transform child has another parent", child);
+        else if (!listed.insert(child).second)
+            ErrorStringObject("CheckConsistency: Transform child is listed twice", child);
         else
         {
             ++index;
             continue;
         }
         m_Children.erase(m_Children.begin() + index);
+    }
+}
+
+void Transform::RepairAndInvalidateLoadedSubtree()
+{
+    // A batch of loaded objects is woken one by one: the descendants may not
+    // have been repaired yet, so each level is repaired before it is walked.
+    m_HasCachedMatrix = false;
+    DropInconsistentChildren();
+    for (size_t index = 0; index < m_Children.size(); ++index)
+    {
+        Transform* child = m_Children[index];
+        if (child != nullptr)
+            child->RepairAndInvalidateLoadedSubtree();
     }
 }
 

@@ -65,7 +65,8 @@ public:
     // ---- Object and component slots --------------------------------------------------------
 
     // Clears the caches of the hierarchy below; unless loaded from a file
-    // (bit 0 of mode) it also tells the listeners (mask 11).
+    // (bit 0 of mode) it also tells the listeners (mask 11). Loaded links are
+    // repaired first, so that damaged data cannot make the walks loop.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // Repairs a freshly loaded transform: finite pose, unit rotation, a
     // consistent father and child list (bad children are logged and dropped).
@@ -210,6 +211,13 @@ private:
     // A world pose in this transform's father space.
     void WorldPoseToLocal(Vector3f& inOutPosition, Quaternionf& inOutRotation) const;
     void EraseChild(const Transform* child);
+    // Repairs of loaded links, each reported as an error. A father chain that
+    // never reaches a root loses the link where the loop closes.
+    void BreakFatherLoop();
+    // Drops child entries that cannot be loaded, do not point back here or repeat an earlier entry.
+    void DropInconsistentChildren();
+    // Clears the caches below like InvalidateTransformCache, repairing each child list before walking it.
+    void RepairAndInvalidateLoadedSubtree();
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;

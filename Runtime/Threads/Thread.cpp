@@ -79,7 +79,9 @@ void Thread::Run(EntryFunction entry, void* userData, unsigned stackSize, int pr
 
     int outputPolicy = 0;
     sched_param param = {};
-    if (pthread_getschedparam(m_Thread, &outputPolicy, &param) != 0)
+    // A short entry may have returned and its thread ended already: it has no
+    // parameters left to read, which is no failure.
+    if (pthread_getschedparam(m_Thread, &outputPolicy, &param) != 0 && IsRunning())
         ErrorString("pthread_getschedparam(m_Thread, &outputPolicy, &param)");
     m_DefaultPriority = param.sched_priority;
     m_Processor = processor;
@@ -118,7 +120,8 @@ void Thread::ApplyPriority(int priority)
 {
     int policy = 0;
     sched_param param = {};
-    if (pthread_getschedparam(m_Thread, &policy, &param) != 0)
+    // As in Run: a thread that has just ended cannot be changed, nor needs to be.
+    if (pthread_getschedparam(m_Thread, &policy, &param) != 0 && IsRunning())
         ErrorString("pthread_getschedparam(m_Thread, &policy, &param)");
 
     int minimum = sched_get_priority_min(policy);
@@ -131,7 +134,7 @@ void Thread::ApplyPriority(int priority)
         default: param.sched_priority = minimum; break;
     }
 
-    if (pthread_setschedparam(m_Thread, policy, &param) != 0)
+    if (pthread_setschedparam(m_Thread, policy, &param) != 0 && IsRunning())
         ErrorString("pthread_setschedparam(m_Thread, policy, &param)");
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -30,6 +31,7 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -217,9 +219,54 @@ std::vector<UInt8> AssetStream(SInt32 value, SInt32 fileID, SInt32 pathID)
     return bytes;
 }
 
+void AppendWord(std::vector<UInt8>& bytes, UInt32 word)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(UInt8(word >> (8 * i)));
+}
+
+// A transform's stored form with an identity pose; references within the file (file ID 0).
+std::vector<UInt8> TransformStream(const std::vector<SInt32>& children, SInt32 father)
+{
+    const float kIdentityPose[] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1};
+    std::vector<UInt8> bytes;
+    AppendWord(bytes, 0); // no game object
+    AppendWord(bytes, 0);
+    for (float value : kIdentityPose)
+    {
+        UInt32 word;
+        std::memcpy(&word, &value, sizeof(word));
+        AppendWord(bytes, word);
+    }
+    AppendWord(bytes, UInt32(children.size()));
+    for (SInt32 child : children)
+    {
+        AppendWord(bytes, 0);
+        AppendWord(bytes, UInt32(child));
+    }
+    AppendWord(bytes, 0);
+    AppendWord(bytes, UInt32(father));
+    return bytes;
+}
+
+// Hierarchy loops: a transform that is its own child and father, and two that are each other's.
+std::vector<UInt8> LoopedTransformsSeed()
+{
+    SerializedFileWriteSettings settings;
+    settings.formatVersion = 9;
+    SerializedFileWriter writer(settings);
+    writer.AddObject(1, ClassID(Transform), TransformStream({1}, 1));
+    writer.AddObject(2, ClassID(Transform), TransformStream({3}, 3));
+    writer.AddObject(3, ClassID(Transform), TransformStream({2}, 2));
+    std::vector<UInt8> file;
+    writer.WriteToMemory(file);
+    return file;
+}
+
 std::vector<std::vector<UInt8>> MakeSeeds()
 {
     std::vector<std::vector<UInt8>> seeds;
+    seeds.push_back(LoopedTransformsSeed());
     for (UInt32 version : {9u, 8u, 5u, 2u})
     {
         for (bool bigEndian : {false, true})

@@ -2,6 +2,7 @@
 // queries, layers and tags with the active lists, the interest mask, the
 // repair after loading and the stored form.
 
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestSupport.h"
 
 #include <algorithm>
@@ -290,7 +291,7 @@ TEST_F(GameObjectTests, CheckConsistencyDropsBrokenPairsAndAsksForATransform)
     SetAddComponentFunction(&RecordAddComponent);
     LogCapture capture;
     loaded->CheckConsistency();
-    SetAddComponentFunction(nullptr);
+    SetAddComponentFunction(&AddComponentAndLogFailure);
 
     EXPECT_TRUE(
         capture.Contains("Component MeshFilter could not be loaded when loading game object. Cleaning up!"));
@@ -302,6 +303,21 @@ TEST_F(GameObjectTests, CheckConsistencyDropsBrokenPairsAndAsksForATransform)
     EXPECT_EQ(13, foreign->GetHideFlags());
     EXPECT_EQ(loaded, s_AddedTransformTo);
     EXPECT_EQ(ClassID(Transform), s_AddedClassID);
+}
+
+// The engine's start-up installs the adder the repair uses: no test sets it here.
+TEST_F(GameObjectTests, AGameObjectLoadedWithoutATransformGetsOne)
+{
+    GameObject* loaded = MakeGameObject("Bare", false);
+    std::vector<UInt8> stream = GameObjectStream({});
+    EXPECT_EQ(stream.size(), ReadObject(*loaded, stream));
+    ASSERT_EQ(0, loaded->GetComponentCount());
+
+    LogCapture capture;
+    loaded->CheckConsistency();
+    EXPECT_TRUE(capture.Contains("Transform component could not be found on game object. Adding one!"));
+    ASSERT_EQ(1, loaded->GetComponentCount());
+    EXPECT_EQ(ClassID(Transform), loaded->GetComponentClassIDAtIndex(0));
 }
 
 // ---- Stored form ----------------------------------------------------------------------------------------

@@ -96,7 +96,6 @@ void EnsureSceneEngineStarted(void (*bindTestClasses)())
     InitializeEngine();
     InitializeAllClasses();
     InitializeMessageHandlers();
-    SetAddComponentFunction(&AddComponentAndLogFailure);
 }
 
 // ---- Fixture -------------------------------------------------------------------------------------------

@@ -65,6 +65,25 @@ void AppendFloat(std::vector<UInt8>& bytes, float value)
     AppendInt(bytes, bits);
 }
 
+// The stored form of a transform with an identity pose and the given links (instance IDs, 0 for none).
+std::vector<UInt8> StoredTransform(const std::vector<int>& childIDs, int fatherID)
+{
+    std::vector<UInt8> bytes;
+    for (int reference : {0, 0})
+        AppendInt(bytes, reference);
+    for (float value : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f})
+        AppendFloat(bytes, value);
+    AppendInt(bytes, SInt32(childIDs.size()));
+    for (int child : childIDs)
+    {
+        AppendInt(bytes, child);
+        AppendInt(bytes, 0);
+    }
+    AppendInt(bytes, fatherID);
+    AppendInt(bytes, 0);
+    return bytes;
+}
+
 Matrix4x4f LocalMatrix(const Transform& transform)
 {
     Matrix4x4f matrix;
@@ -825,4 +844,101 @@ TEST_F(TransformTest, CheckConsistencyRepairsLoadedData)
     repaired.CheckConsistency();
     EXPECT_EQ(0u, log.Size());
     EXPECT_EQ(1, father.GetChildrenCount());
+}
+
+// Damaged hierarchies as a file could hold them: each would make the walks
+// down the children (cache invalidation on wake-up) recurse without end.
+TEST_F(TransformTest, WakingLoadedDataBreaksHierarchyLoops)
+{
+    const int kNone = -1;
+    struct Node
+    {
+        std::vector<int> children;
+        int father;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Node> stored;
+        std::vector<Node> repaired;
+        int loops, otherParents, listedTwice;
+    };
+    const Case cases[] = {
+        {"own child and own father", {{{0}, 0}}, {{{}, kNone}}, 1, 0, 0},
+        {"own child", {{{0}, kNone}}, {{{}, kNone}}, 0, 1, 0},
+        {"A child of B child of A", {{{1}, 1}, {{0}, 0}}, {{{1}, kNone}, {{}, 0}}, 1, 0, 0},
+        {"child lists without fathers", {{{1}, kNone}, {{0}, kNone}}, {{{}, kNone}, {{}, kNone}}, 0, 2, 0},
+        {"a three-link father loop",
+         {{{2}, 1}, {{0}, 2}, {{1}, 0}},
+         {{{2}, kNone}, {{}, 2}, {{1}, 0}},
+         1,
+         0,
+         0},
+        {"a child listed twice", {{{1, 1}, kNone}, {{}, 0}}, {{{1}, kNone}, {{}, 0}}, 0, 0, 1},
+        // Woken as a batch: the root's wake-up walks a child list not yet repaired.
+        {"a loop below the first woken",
+         {{{1}, kNone}, {{2}, 0}, {{1}, 1}},
+         {{{1}, kNone}, {{2}, 0}, {{}, 1}},
+         0,
+         1,
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Transform*> nodes;
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            nodes.push_back(&MakeLooseTransform());
+        auto idOf = [&nodes](int index) { return index == kNone ? 0 : nodes[index]->GetInstanceID(); };
+
+        LogCapture log;
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            std::vector<int> childIDs;
+            for (int child : c.stored[i].children)
+                childIDs.push_back(idOf(child));
+            ReadObjectFromVector(*nodes[i], StoredTransform(childIDs, idOf(c.stored[i].father)));
+        }
+        for (Transform* node : nodes)
+            node->AwakeFromLoad(kAwakeFromThreadedLoad);
+
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            Transform* expectedFather = c.repaired[i].father == kNone ? nullptr : nodes[c.repaired[i].father];
+            EXPECT_EQ(expectedFather, nodes[i]->GetParent());
+            std::vector<Transform*> children;
+            for (int child = 0; child < nodes[i]->GetChildrenCount(); ++child)
+                children.push_back(nodes[i]->GetChild(child));
+            std::vector<Transform*> expectedChildren;
+            for (int child : c.repaired[i].children)
+                expectedChildren.push_back(nodes[child]);
+            EXPECT_EQ(expectedChildren, children);
+        }
+        EXPECT_EQ(
+            c.loops,
+            log.Count("CheckConsistency: Transform hierarchy loops back on itself, the parent is dropped"));
+        EXPECT_EQ(c.otherParents, log.Count("CheckConsistency: Transform child has another parent"));
+        EXPECT_EQ(c.listedTwice, log.Count("CheckConsistency: Transform child is listed twice"));
+        // The repaired hierarchy is walked as any other.
+        nodes[0]->GetRoot()->SendTransformChanged(kPositionChanged);
+    }
+}
+
+TEST_F(TransformTest, CheckConsistencyBreaksAFatherLoop)
+{
+    Transform& a = MakeLooseTransform();
+    Transform& b = MakeLooseTransform();
+    b.SetParent(&a, kLocalPoseStays);
+    // What a damaged file leaves: each is the other's father.
+    ReadObjectFromVector(a, StoredTransform({b.GetInstanceID()}, b.GetInstanceID()));
+
+    LogCapture log;
+    a.CheckConsistency();
+    EXPECT_EQ(nullptr, a.GetParent());
+    EXPECT_EQ(&a, b.GetParent());
+    EXPECT_EQ(0, b.GetChildrenCount());
+    ASSERT_EQ(1, a.GetChildrenCount());
+    EXPECT_EQ(1,
+              log.Count("CheckConsistency: Transform hierarchy loops back on itself, the parent is dropped"));
 }

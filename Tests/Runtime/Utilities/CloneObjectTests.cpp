@@ -295,15 +295,14 @@ TEST_F(CloneTest, CopiesSleepUntilWokenThenWakeWithCopyModeInQueueOrder)
         for (size_t i = 1; i < seen.size(); ++i)
             EXPECT_EQ(seen[i], "OnTransformChanged 11");
     }
-    // Waking transforms tell the listeners below them with mask 11. (A
-    // transform that wakes before its own game object finds that object's
-    // interest mask not yet computed, so the sources' making order decides
-    // whether a listener beside it hears its own transform.)
+    // Every copied transform tells its own game object's listeners with mask
+    // 11, also when it wakes before that game object (sources made at run
+    // time sort their transforms first).
     Transform& root = TransformOf(*copy);
-    for (int child = 0; child < 2; ++child)
+    for (GameObject* member : {copy, &ChildGameObject(root, 0), &ChildGameObject(root, 1)})
     {
-        std::vector<std::string>& seen = events[ComponentOf<CloneTestComponent>(ChildGameObject(root, child)).GetInstanceID()];
-        EXPECT_NE(std::find(seen.begin(), seen.end(), "OnTransformChanged 11"), seen.end()) << child;
+        std::vector<std::string>& seen = events[ComponentOf<CloneTestComponent>(*member).GetInstanceID()];
+        EXPECT_NE(std::find(seen.begin(), seen.end(), "OnTransformChanged 11"), seen.end()) << member->GetName();
     }
     // Only copies woke.
     for (const auto& entry : events)
