@@ -72,6 +72,15 @@ bool PathRemapLess(const std::pair<std::string, std::string>& entry, const std::
     return StrICmp(entry.first.c_str(), path.c_str()) < 0;
 }
 
+// A stored object's references are repaired (a game object's component list,
+// a transform's children) after it is read and before it wakes, wherever it
+// was read.
+void RepairAndAwake(Object& object, AwakeFromLoadMode mode)
+{
+    object.CheckConsistency();
+    object.AwakeFromLoad(mode);
+}
+
 } // namespace
 
 PersistentManager& GetPersistentManager()
@@ -306,7 +315,7 @@ Object* PersistentManager::LoadObject(int instanceID)
     file->ReadObject(identifier.localIdentifierInFile, instanceID, CreateNormal, true, &object);
     m_ActiveFiles.pop_back();
     if (object != nullptr)
-        object->AwakeFromLoad(kAwakeFromMainThreadLoad);
+        RepairAndAwake(*object, kAwakeFromMainThreadLoad);
     return object;
 }
 
@@ -329,7 +338,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     m_ActiveFiles.push_back(identifier.serializedFileIndex);
     file->ReadObject(identifier.localIdentifierInFile, object.GetInstanceID(), CreateNormal, true, &target);
     m_ActiveFiles.pop_back();
-    object.AwakeFromLoad(kAwakeFromMainThreadLoad);
+    RepairAndAwake(object, kAwakeFromMainThreadLoad);
     return true;
 }
 
@@ -543,7 +552,7 @@ Object* PersistentManager::IntegrateEntryAndUnlock(const ThreadedAwakeData& entr
     m_IntegrationMutex.Unlock();
     if (!registered)
         return nullptr;
-    entry.object->AwakeFromLoad(kAwakeFromThreadedLoad);
+    RepairAndAwake(*entry.object, kAwakeFromThreadedLoad);
     return entry.object;
 }
 
@@ -591,15 +600,24 @@ void PersistentManager::IntegrateAllThreadedObjects()
     Mutex::AutoLock integrationLock(m_IntegrationMutex);
     AwakeFromLoadQueue awakeQueue;
     awakeQueue.Reserve(m_IntegrationQueue.size());
+    std::vector<Object*> integrated;
+    integrated.reserve(m_IntegrationQueue.size());
     LockObjectCreation();
     for (const ThreadedAwakeData& entry : m_IntegrationQueue)
     {
         if (entry.object != nullptr && RegisterThreadedObject(entry.object))
+        {
             awakeQueue.Add(*entry.object);
+            integrated.push_back(entry.object);
+        }
     }
     m_IntegrationQueue.clear();
     m_QueuedEntries.clear();
     UnlockObjectCreation();
+    // Every object of the batch is live before any is repaired, so a repair
+    // that follows a reference finds its neighbours instead of loading them.
+    for (Object* object : integrated)
+        object->CheckConsistency();
     awakeQueue.PersistentManagerAwakeFromLoad(kAwakeFromThreadedLoad);
 }
 

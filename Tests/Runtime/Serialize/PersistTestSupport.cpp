@@ -34,6 +34,7 @@ IMPLEMENT_OBJECT_SERIALIZE(PersistTestAsset)
 void PersistTestAsset::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     ++awakeCount;
+    consistencyChecksWhenWoken = consistencyChecks;
     lastAwakeMode = mode;
     awakeThread = Thread::GetCurrentThreadID();
     s_AwakeOrder.push_back(GetInstanceID());

@@ -31,13 +31,16 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AwakeFromLoadThreaded() override;
+    void CheckConsistency() override { ++consistencyChecks; }
 
     std::string m_Name;
     SInt32 m_Value = 0;
     std::vector<float> m_Samples;
     PPtr<Object> m_Reference;
 
-    // How the object was woken.
+    // How the object was repaired and woken.
+    int consistencyChecks = 0;
+    int consistencyChecksWhenWoken = -1;
     int awakeCount = 0;
     AwakeFromLoadMode lastAwakeMode = kAwakeFromCreate;
     ThreadID awakeThread{};

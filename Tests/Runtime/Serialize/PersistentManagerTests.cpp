@@ -116,6 +116,8 @@ TEST_F(PersistentManagerTest, ObjectsWrittenAndReadBackEqualTheirSourcesAcrossFi
     EXPECT_EQ(first->m_Samples, sources[0]->m_Samples);
     EXPECT_EQ(first->awakeCount, 1);
     EXPECT_EQ(first->lastAwakeMode, kAwakeFromMainThreadLoad);
+    // Repaired once, before it woke.
+    EXPECT_EQ(first->consistencyChecksWhenWoken, 1);
     EXPECT_TRUE(first->IsPersistent());
     // Reading the first object reserved the ID of the object it refers to.
     EXPECT_EQ(first->m_Reference.GetInstanceID(), 4);
@@ -347,6 +349,7 @@ TEST_F(PersistentManagerTest, QueuedObjectsWaitForPermissionOrAreIntegratedOnDem
     EXPECT_EQ(first->m_Name, "asset1");
     EXPECT_EQ(first->lastAwakeMode, kAwakeFromThreadedLoad);
     EXPECT_EQ(first->threadedAwakeCount, 1);
+    EXPECT_EQ(first->consistencyChecksWhenWoken, 1);
 
     // Already live or queued: not read again.
     const SInt32 again[] = {4, 6, 6};
@@ -355,6 +358,7 @@ TEST_F(PersistentManagerTest, QueuedObjectsWaitForPermissionOrAreIntegratedOnDem
     EXPECT_FALSE(manager.HasThreadedObjectsToIntegrate());
     EXPECT_EQ(PersistTestAsset::s_AwakeOrder, (std::vector<int>{4, 2, 6}));
     EXPECT_EQ(Load(6)->awakeCount, 1);
+    EXPECT_EQ(Load(6)->consistencyChecksWhenWoken, 1);
 }
 
 TEST_F(PersistentManagerTest, IntegrationStopsWhenItsBudgetIsSpent)
