@@ -70,7 +70,7 @@ struct ReferencedClass<ImmediatePtr<T>>
 // A reading visitor: classes that rebuild derived state after their fields
 // are read do so here too. Calls that only the stream reader has (raw reads,
 // streamed resources) are chosen by the visitor's type, not by IsReading.
-class JSONReadTransfer : public TransferVisitorKind<true, false, false, false>
+class JSONReadTransfer : public LayoutlessTransferBase<JSONReadTransfer, true, false>
 {
 public:
     explicit JSONReadTransfer(JSONReadSource& source) : m_Source(source) {}
@@ -85,16 +85,6 @@ public:
         SerializeTraits<T>::Transfer(data, *this);
         m_Source.LeaveField();
     }
-
-    template<class T>
-    void TransferWithTypeName(T& data, const char* name, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
-    {
-        Transfer(data, name, metaFlags);
-    }
-
-    void Align() {}
-    void SetVersion(SInt32) {}
-    void AddMetaFlag(TransferMetaFlags) {}
 
     // Raw bytes are an array of byte values; the class sizes its memory from
     // size, then the bytes are copied in.

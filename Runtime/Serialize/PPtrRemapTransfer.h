@@ -10,7 +10,7 @@
 #include "Runtime/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Serialize/TransferVisitorBase.h"
 
-class PPtrRemapTransfer : public TransferVisitorKind<false, false, true, false>
+class PPtrRemapTransfer : public LayoutlessTransferBase<PPtrRemapTransfer, false, true>
 {
 public:
     PPtrRemapTransfer(UInt32 options, bool writeBack);
@@ -36,15 +36,6 @@ public:
         }
     }
 
-    template<class T>
-    void TransferWithTypeName(T& data, const char* name, const char*, TransferMetaFlags metaFlags = kNoTransferFlags)
-    {
-        Transfer(data, name, metaFlags);
-    }
-
-    void Align() {}
-    void SetVersion(SInt32) {}
-    void AddMetaFlag(TransferMetaFlags) {}
     void TransferTypelessData(SInt32&, const char*, TransferMetaFlags = kNoTransferFlags) {}
     void TransferTypelessDataBytes(SInt32, void*) {}
 

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Tests/Common/RunOnce.h"
 
 namespace
 {
@@ -51,16 +52,6 @@ bool ScriptCanHandle(Object* receiver, int, MessageData&)
 void ScriptOwnBecameVisible(Object* receiver, int, MessageData&)
 {
     Record(static_cast<TestScript*>(receiver)->label, "own OnBecameVisible");
-}
-
-// Cleared before it runs, so the action may set it again.
-void RunOnce(std::function<void(TestComponent&)>& hook, TestComponent& component)
-{
-    if (!hook)
-        return;
-    std::function<void(TestComponent&)> action = hook;
-    hook = nullptr;
-    action(component);
 }
 
 } // namespace
@@ -247,25 +238,8 @@ void GameObjectTest::SetUp()
 
 void GameObjectTest::TearDown()
 {
-    // Every link is cut before anything is destroyed, so no order of making matters.
-    for (int instanceID : m_MadeInstanceIDs)
-    {
-        GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
-        while (gameObject != nullptr && gameObject->GetComponentCount() > 0)
-            gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
-    }
-    for (int instanceID : m_MadeInstanceIDs)
-        DestroySingleObject(Object::IDToPointer(instanceID));
-    m_MadeInstanceIDs.clear();
+    ObjectMakingTest::TearDown();
     Journal().clear();
-}
-
-Object* GameObjectTest::MakeOfClass(int classID)
-{
-    Object* object = Object::Produce(classID, 0, nullptr, CreateNormal);
-    if (object != nullptr)
-        m_MadeInstanceIDs.push_back(object->GetInstanceID());
-    return object;
 }
 
 GameObject* GameObjectTest::MakeGameObject(const char* name, bool active)

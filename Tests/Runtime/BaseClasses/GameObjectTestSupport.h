@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/MadeObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -112,18 +113,11 @@ private:
 
 // Starts the engine, clears the journal, and destroys at the end every
 // object the test made that is still alive.
-class GameObjectTest : public ::testing::Test
+class GameObjectTest : public ObjectMakingTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    template <class T>
-    T* Make()
-    {
-        return static_cast<T*>(MakeOfClass(T::GetClassIDStatic()));
-    }
-    Object* MakeOfClass(int classID);
 
     // Reset, named, and activated when asked.
     GameObject* MakeGameObject(const char* name, bool active = true);
@@ -138,7 +132,4 @@ protected:
 
     // Detaches the component and destroys it at once.
     static void DetachAndDestroy(Component& component);
-
-private:
-    std::vector<int> m_MadeInstanceIDs;
 };

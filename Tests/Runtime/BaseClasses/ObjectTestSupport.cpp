@@ -119,18 +119,8 @@ void ObjectModelTest::SetUp()
 
 void ObjectModelTest::TearDown()
 {
-    for (int instanceID : m_MadeInstanceIDs)
-        DestroySingleObject(Object::IDToPointer(instanceID));
-    m_MadeInstanceIDs.clear();
+    ObjectMakingTest::TearDown();
     SetPersistentObjectProvider(nullptr);
     SetScriptingWrapperBackend(nullptr);
     SetGameClock(nullptr);
-}
-
-Object* ObjectModelTest::MakeOfClass(int classID)
-{
-    Object* object = Object::Produce(classID, 0, nullptr, CreateNormal);
-    if (object != nullptr)
-        m_MadeInstanceIDs.push_back(object->GetInstanceID());
-    return object;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/BaseClasses/ScriptingWrapperBackend.h"
 #include "Runtime/Utilities/Allocator.h"
+#include "Tests/Common/MadeObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -94,20 +95,9 @@ public:
 
 // Starts the object model, installs no doubles, and destroys at the end every
 // object the test made with Make.
-class ObjectModelTest : public ::testing::Test
+class ObjectModelTest : public ObjectMakingTest
 {
 protected:
     void SetUp() override;
     void TearDown() override;
-
-    // Produces a registered class with the default allocator (CreateNormal).
-    template <class T>
-    T* Make()
-    {
-        return static_cast<T*>(MakeOfClass(T::GetClassIDStatic()));
-    }
-    Object* MakeOfClass(int classID);
-
-private:
-    std::vector<int> m_MadeInstanceIDs;
 };

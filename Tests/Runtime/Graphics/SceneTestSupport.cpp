@@ -5,22 +5,13 @@
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Common/RunOnce.h"
 
 namespace
 {
 void Record(const std::string& label, const std::string& event)
 {
     SceneJournal().push_back(label + ":" + event);
-}
-
-// Cleared before it runs, so the action may set it again.
-void RunOnce(std::function<void(TestComponent&)>& hook, TestComponent& component)
-{
-    if (!hook)
-        return;
-    std::function<void(TestComponent&)> action = hook;
-    hook = nullptr;
-    action(component);
 }
 } // namespace
 
@@ -117,10 +108,8 @@ void SceneTest::TearDown()
             DestroyGameObjectHierarchy(*gameObject);
     }
     // Loose transforms keep links to each other; none is followed while they go.
-    for (int instanceID : m_LooseIDs)
-        DestroySingleObject(Object::IDToPointer(instanceID));
+    m_LooseTransforms.DestroySurvivors();
     m_GameObjectIDs.clear();
-    m_LooseIDs.clear();
     SceneJournal().clear();
     SetScriptComponentServices(nullptr);
 }
@@ -152,9 +141,7 @@ TestComponent& SceneTest::AddListener(Transform& transform, const char* label)
 
 Transform& SceneTest::MakeLooseTransform()
 {
-    Transform* transform =
-        static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, nullptr, CreateNormal));
+    Transform* transform = m_LooseTransforms.Produce<Transform>();
     transform->Reset();
-    m_LooseIDs.push_back(transform->GetInstanceID());
     return *transform;
 }

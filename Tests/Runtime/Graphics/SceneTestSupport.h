@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/MadeObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -76,5 +77,5 @@ protected:
 
 private:
     std::vector<int> m_GameObjectIDs;
-    std::vector<int> m_LooseIDs;
+    MadeObjects m_LooseTransforms;
 };

@@ -1,6 +1,7 @@
 #include "Tests/Runtime/Misc/ComponentRuleTestSupport.h"
 
 #include "Runtime/BaseClasses/EngineClassList.h"
+#include "Tests/Common/RunOnce.h"
 
 bool g_FailRigidbodyProduction = false;
 
@@ -38,12 +39,7 @@ void TestScript::WillDestroyComponent()
     beingDestroyed = true;
     ++willDestroyCount;
     SceneJournal().push_back("script:will destroy");
-    if (onWillDestroy)
-    {
-        std::function<void(TestScript&)> action = onWillDestroy;
-        onWillDestroy = nullptr;
-        action(*this);
-    }
+    RunOnce(onWillDestroy, *this);
 }
 
 TestScript::~TestScript()
@@ -62,8 +58,7 @@ FakeScriptComponentServices::FakeScriptComponentServices()
 
 FakeScriptComponentServices::~FakeScriptComponentServices()
 {
-    for (int instanceID : m_ScriptIDs)
-        DestroySingleObject(Object::IDToPointer(instanceID));
+    m_Scripts.DestroySurvivors();
 }
 
 const FakeClass& FakeScriptComponentServices::Fake(ScriptingClass* scriptingClass)
@@ -92,18 +87,16 @@ FakeClass& FakeScriptComponentServices::AddEngineClass(const std::string& name, 
 
 TestScriptAsset& FakeScriptComponentServices::AddScript(const FakeClass* scriptClass, int kind)
 {
-    TestScriptAsset* script =
-        static_cast<TestScriptAsset*>(Object::Produce(ClassID(MonoScript), 0, nullptr, CreateNormal));
+    TestScriptAsset* script = m_Scripts.Produce<TestScriptAsset>();
     script->SetName(scriptClass != nullptr ? scriptClass->name.c_str() : "Unbound");
     script->scriptClass = scriptClass;
     script->kind = kind;
-    m_ScriptIDs.push_back(script->GetInstanceID());
     return *script;
 }
 
 Object* FakeScriptComponentServices::FindScriptByClassName(const std::string& className)
 {
-    for (int instanceID : m_ScriptIDs)
+    for (int instanceID : m_Scripts.GetInstanceIDs())
     {
         TestScriptAsset* script = static_cast<TestScriptAsset*>(Object::IDToPointer(instanceID));
         if (script != nullptr && script->scriptClass != nullptr && script->scriptClass->name == className)
@@ -114,7 +107,7 @@ Object* FakeScriptComponentServices::FindScriptByClassName(const std::string& cl
 
 Object* FakeScriptComponentServices::FindScriptByClass(ScriptingClass* scriptingClass)
 {
-    for (int instanceID : m_ScriptIDs)
+    for (int instanceID : m_Scripts.GetInstanceIDs())
     {
         TestScriptAsset* script = static_cast<TestScriptAsset*>(Object::IDToPointer(instanceID));
         if (script != nullptr && AsScriptingClass(script->scriptClass) == scriptingClass)

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ScriptComponentServices.h"
+#include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Graphics/SceneTestSupport.h"
 
 #include <functional>
@@ -148,7 +149,7 @@ private:
 
     std::vector<std::unique_ptr<FakeClass>> m_Classes;
     std::map<int, const FakeClass*> m_EngineClasses;
-    std::vector<int> m_ScriptIDs;
+    MadeObjects m_Scripts;
 };
 
 // Starts the engine with the stand-ins and installs the fake scripting host.

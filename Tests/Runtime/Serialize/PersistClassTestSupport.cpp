@@ -18,18 +18,3 @@ void PersistClassTest::SetUp()
         BuildClassRegistry();
     }
 }
-
-void PersistClassTest::TearDown()
-{
-    for (int instanceID : m_Made)
-        DestroySingleObject(Object::IDToPointer(instanceID));
-    m_Made.clear();
-}
-
-Object* PersistClassTest::MakeOfClass(int classID)
-{
-    Object* object = Object::Produce(classID, 0, nullptr, CreateNormal);
-    if (object != nullptr)
-        m_Made.push_back(object->GetInstanceID());
-    return object;
-}

@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "Runtime/Serialize/TextAsset.h"
+#include "Tests/Common/MadeObjects.h"
 
 class ShaderDouble : public TextAsset
 {
@@ -20,19 +19,8 @@ public:
     ShaderDouble(BaseAllocator* allocator, ObjectCreationMode mode) : TextAsset(allocator, mode) {}
 };
 
-class PersistClassTest : public ::testing::Test
+class PersistClassTest : public ObjectMakingTest
 {
 protected:
     void SetUp() override;
-    void TearDown() override;
-
-    template<class T>
-    T* Make()
-    {
-        return static_cast<T*>(MakeOfClass(T::GetClassIDStatic()));
-    }
-    Object* MakeOfClass(int classID);
-
-private:
-    std::vector<int> m_Made;
 };

@@ -60,15 +60,13 @@ void SerializeObjectTest::SetUp()
 
 void SerializeObjectTest::TearDown()
 {
-    for (int instanceID : m_Made)
-        DestroySingleObject(Object::IDToPointer(instanceID));
-    m_Made.clear();
+    m_Made.DestroySurvivors();
 }
 
 SerializeTestObject* SerializeObjectTest::MakeTextureWithID(int instanceID)
 {
     Object* object = Object::Produce(ClassID(Texture2D), instanceID, Allocator(), CreateNormal);
-    m_Made.push_back(instanceID);
+    m_Made.Keep(instanceID);
     return static_cast<SerializeTestObject*>(object);
 }
 

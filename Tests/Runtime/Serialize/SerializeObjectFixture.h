@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeTypes.h"
+#include "Tests/Common/MadeObjects.h"
 
 // Every AwakeFromLoad call: (instance ID, mode).
 extern std::vector<std::pair<int, int>> g_WokenObjects;
@@ -77,11 +78,11 @@ private:
     T* Track(T* object)
     {
         object->AllocateAndAssignInstanceID();
-        m_Made.push_back(object->GetInstanceID());
+        m_Made.Keep(object->GetInstanceID());
         return object;
     }
     static BaseAllocator* Allocator();
     static void* Memory(size_t size);
 
-    std::vector<int> m_Made;
+    MadeObjects m_Made;
 };

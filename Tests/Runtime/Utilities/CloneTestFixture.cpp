@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/MadeObjects.h"
 
 namespace
 {
@@ -143,21 +144,14 @@ void CloneTest::TearDown()
 {
     std::vector<int> live;
     Object::FindInstanceIDsOfType(ClassID(Object), &live);
-    std::vector<int> made;
+    MadeObjects made;
     for (int instanceID : live)
     {
         if (m_LiveBefore.count(instanceID) == 0)
-            made.push_back(instanceID);
+            made.Keep(instanceID);
     }
-    // Every link is cut before anything is destroyed, so no order of destruction matters.
-    for (int instanceID : made)
-    {
-        GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
-        while (gameObject != nullptr && gameObject->GetComponentCount() > 0)
-            gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
-    }
-    for (int instanceID : made)
-        DestroySingleObject(Object::IDToPointer(instanceID));
+    made.DetachComponents();
+    made.DestroySurvivors();
     CloneJournal().clear();
     // The player loop resets the per-frame memory that clones borrow.
     GetTemporaryBlockAllocator().Reset(false);
