@@ -27,10 +27,11 @@ int HighestClassIDPlusOne(int baseClassID, bool onlyNonAbstract)
 }
 
 // Grows only: a table sized down would drop handlers already registered.
-void GrowTemporaryForwarders(int count)
+template <class T>
+void GrowTo(std::vector<T>& entries, size_t count)
 {
-    if (static_cast<int>(s_TemporaryForwarders.size()) < count)
-        s_TemporaryForwarders.resize(count);
+    if (entries.size() < count)
+        entries.resize(count, T());
 }
 
 MessageForwarder* TemporaryForwarderFor(int classID)
@@ -42,15 +43,8 @@ MessageForwarder* TemporaryForwarderFor(int classID)
     }
     if (s_ComponentClassCount == 0)
         s_ComponentClassCount = HighestClassIDPlusOne(ClassID(Component), false);
-    GrowTemporaryForwarders(std::max(s_ComponentClassCount, classID + 1));
+    GrowTo(s_TemporaryForwarders, static_cast<size_t>(std::max(s_ComponentClassCount, classID + 1)));
     return &s_TemporaryForwarders[classID];
-}
-
-template <class T>
-void GrowTo(std::vector<T>& entries, size_t count)
-{
-    if (entries.size() < count)
-        entries.resize(count, T());
 }
 
 } // namespace
@@ -248,7 +242,7 @@ void RegisterAllMessagesHandler(int classID, MessagePtr* generalHandler, CanHand
 
 void InitializeMessageHandlers()
 {
-    GrowTemporaryForwarders(HighestClassIDPlusOne(ClassID(Object), true));
+    GrowTo(s_TemporaryForwarders, static_cast<size_t>(HighestClassIDPlusOne(ClassID(Object), true)));
     int classCount = static_cast<int>(s_TemporaryForwarders.size());
     for (int classID = 1; classID < classCount; ++classID)
     {

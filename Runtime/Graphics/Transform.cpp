@@ -291,11 +291,8 @@ void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotatio
 
 Vector3f Transform::GetPosition() const
 {
-    Vector3f position = m_LocalPosition;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
-        position = RotateVectorByQuat(father->m_LocalRotation, Scale(position, father->m_LocalScale)) +
-                   father->m_LocalPosition;
-    return position;
+    const Transform* father = m_Father;
+    return father != nullptr ? father->TransformPoint(m_LocalPosition) : m_LocalPosition;
 }
 
 Quaternionf Transform::GetRotation() const
@@ -669,11 +666,8 @@ int Transform::CalculateScaleMatrix(Matrix4x4f& outMatrix) const
 
 bool Transform::SetParent(Transform* newFather, int options)
 {
-    for (const Transform* ancestor = newFather; ancestor != nullptr; ancestor = ancestor->m_Father)
-    {
-        if (ancestor == this)
-            return false;
-    }
+    if (newFather != nullptr && newFather->IsChildOf(this))
+        return false;
 
     bool keepWorldPose = (options & kWorldPositionStays) != 0;
     Vector3f worldPosition;

@@ -65,7 +65,7 @@ const char* const kAllowMultipleClassNames[] = {
 struct ComponentRuleTables
 {
     std::map<int, std::vector<int>> requirements;
-    std::map<int, bool> allowMultiple;
+    std::set<int> allowMultiple;
 };
 
 void InsertSortedUnique(std::vector<int>& list, int value)
@@ -92,13 +92,14 @@ void BuildRuleTables(ComponentRuleTables& tables)
     {
         int classID = Object::StringToClassID(name);
         if (classID != -1)
-            tables.allowMultiple[classID] = true;
+            tables.allowMultiple.insert(classID);
     }
 }
 
-// Built on the first query once the class registry exists, then kept until
-// the process ends. Before the registry is built there are no tables (and
-// none are kept), so an early caller cannot leave the rules empty for good.
+// Built on the first query once the class registry exists, then kept
+// unchanged until the process ends. Before the registry is built there are
+// no tables (and none are kept), so an early caller cannot leave the rules
+// empty for good.
 ComponentRuleTables* GetRuleTables()
 {
     static ComponentRuleTables* s_Tables = nullptr;
@@ -199,9 +200,7 @@ bool AddRequiredComponent(GameObject& gameObject, int classID, Object* script, s
 
 bool AddComponentsRequiredByClass(GameObject& gameObject, int classID)
 {
-    // A copy: the recursive adds may create table entries for other classes.
-    std::vector<int> required = FindRequiredComponentsForComponent(classID);
-    for (int requiredClassID : required)
+    for (int requiredClassID : FindRequiredComponentsForComponent(classID))
     {
         if (gameObject.CountDerivedComponents(requiredClassID) > 0)
             continue;
@@ -502,13 +501,16 @@ const std::vector<int>& FindRequiredComponentsForComponent(int classID)
 {
     static const std::vector<int> s_NoRequirements;
     ComponentRuleTables* tables = GetRuleTables();
-    return tables != nullptr ? tables->requirements[classID] : s_NoRequirements;
+    if (tables == nullptr)
+        return s_NoRequirements;
+    std::map<int, std::vector<int>>::const_iterator found = tables->requirements.find(classID);
+    return found != tables->requirements.end() ? found->second : s_NoRequirements;
 }
 
 bool DoesComponentAllowMultipleInclusion(int classID)
 {
     ComponentRuleTables* tables = GetRuleTables();
-    return tables != nullptr && tables->allowMultiple[classID];
+    return tables != nullptr && tables->allowMultiple.count(classID) != 0;
 }
 
 // ---- Adding
