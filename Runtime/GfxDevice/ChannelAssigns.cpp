@@ -2,8 +2,6 @@
 
 #include "Runtime/Utilities/Word.h"
 
-#include <string>
-
 namespace
 {
 const int kChannelSizes[kVertexChannelCount] = {12, 12, 4, 8, 8, 16};
@@ -26,16 +24,26 @@ int GetVertexChannelSize(int channel)
     return kChannelSizes[channel];
 }
 
+int GetVertexStride(uint32_t channelMask)
+{
+    int stride = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((channelMask & (1u << channel)) != 0)
+            stride += kChannelSizes[channel];
+    }
+    return stride;
+}
+
 int ShaderChannelFromName(const char* name)
 {
     static const char* const kNames[kVertexChannelCount] = {"VERTEX",   "NORMAL",    "COLOR",
                                                             "TEXCOORD", "TEXCOORD1", "TANGENT"};
     if (name == nullptr)
         return -1;
-    const std::string upper = ToUpper(std::string(name));
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
-        if (upper == kNames[channel])
+        if (StrICmp(name, kNames[channel]) == 0)
             return channel;
     }
     return -1;

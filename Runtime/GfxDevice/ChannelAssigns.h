@@ -41,6 +41,8 @@ enum ShaderChannelTarget
 };
 
 int GetVertexChannelSize(int channel);
+// Bytes of one interleaved vertex holding the channels of channelMask.
+int GetVertexStride(uint32_t channelMask);
 
 // The source channel named in shader text ("VERTEX", "NORMAL", "COLOR",
 // "TEXCOORD", "TEXCOORD1", "TANGENT", any case), or -1.

@@ -4,15 +4,35 @@
 
 #include <cstring>
 
-int GetVertexDataSize(const VertexStreams& streams)
+uint32_t GetPresentChannelMask(const VertexStreams& streams)
 {
-    int stride = 0;
+    uint32_t mask = 0;
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
         if (streams.channels[channel] != nullptr)
-            stride += GetVertexChannelSize(channel);
+            mask |= 1u << channel;
     }
-    return stride * static_cast<int>(streams.vertexCount);
+    return mask;
+}
+
+int GetVertexDataSize(const VertexStreams& streams)
+{
+    return GetVertexStride(GetPresentChannelMask(streams)) * static_cast<int>(streams.vertexCount);
+}
+
+void GetInterleavedChannels(uint32_t channelMask, uint8_t* base, void* outChannels[kVertexChannelCount])
+{
+    size_t offset = 0;
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    {
+        if ((channelMask & (1u << channel)) == 0)
+        {
+            outChannels[channel] = nullptr;
+            continue;
+        }
+        outChannels[channel] = base + offset;
+        offset += GetVertexChannelSize(channel);
+    }
 }
 
 int CopyVertexDataInterleaved(const VertexStreams& streams, void* destination)

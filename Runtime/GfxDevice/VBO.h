@@ -22,11 +22,16 @@ struct VertexStreams
     uint32_t indexCount = 0;
 };
 
+// The channels present (non-null) in streams.
+uint32_t GetPresentChannelMask(const VertexStreams& streams);
 // Bytes of all present channels for the vertex count.
 int GetVertexDataSize(const VertexStreams& streams);
 // Writes the present channels interleaved in channel order into destination
 // (GetVertexDataSize bytes) and returns the stride.
 int CopyVertexDataInterleaved(const VertexStreams& streams, void* destination);
+// Where each channel of channelMask starts in interleaved vertices at base,
+// in channel order; channels outside the mask get null.
+void GetInterleavedChannels(uint32_t channelMask, uint8_t* base, void* outChannels[kVertexChannelCount]);
 
 enum VBOKind
 {

@@ -165,24 +165,17 @@ void TransformVerticesStrided(const void* sourceBegin, const void* sourceEnd, co
 }
 } // namespace
 
+// The math library's product already runs column by column over four
+// lanes, which is the shape this file's routines are written in.
 void MultiplyMatrices4x4_VFP(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)
 {
-    Columns lhs;
-    Columns rhs;
-    LoadColumns(*a, lhs);
-    LoadColumns(*b, rhs);
-    Columns product;
-    for (int column = 0; column < 4; ++column)
-        for (int lane = 0; lane < 4; ++lane)
-            product.c[column][lane] = lhs.c[0][lane] * rhs.c[column][0] + lhs.c[1][lane] * rhs.c[column][1] +
-                                      lhs.c[2][lane] * rhs.c[column][2] + lhs.c[3][lane] * rhs.c[column][3];
-    std::memcpy(out->GetPtr(), product.c, sizeof(product.c));
+    MultiplyMatrices4x4(a, b, out);
 }
 
 void MultiplyMatrixArray4x4_VFP(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        MultiplyMatrices4x4_VFP(&a[i], &b[i], &out[i]);
+        MultiplyMatrices4x4(&a[i], &b[i], &out[i]);
 }
 
 #define KESTROM_DEFINE_SKIN_ROUTINE(name, bones, normals, tangents, copyWords)                               \

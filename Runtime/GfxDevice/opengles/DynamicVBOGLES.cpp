@@ -10,17 +10,6 @@
 
 namespace
 {
-uint32_t StrideOfChannels(uint32_t channelMask)
-{
-    uint32_t stride = 0;
-    for (int channel = 0; channel < kVertexChannelCount; ++channel)
-    {
-        if ((channelMask & (1u << channel)) != 0)
-            stride += GetVertexChannelSize(channel);
-    }
-    return stride;
-}
-
 bool UsesIndices(int renderMode)
 {
     return renderMode == DynamicVBO::kDrawIndexedTriangles ||
@@ -69,7 +58,7 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
     m_Locked = true;
     m_RenderMode = renderMode;
     m_ChannelMask = channelMask;
-    m_Stride = StrideOfChannels(channelMask);
+    m_Stride = uint32_t(GetVertexStride(channelMask));
 
     const uint32_t vertices = maxVertices != 0 ? maxVertices : 8;
     size_t vertexBytes = size_t(vertices) * m_Stride;
@@ -123,18 +112,7 @@ void DynamicGLESVBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
         m_ChannelMask = 0;
         return;
     }
-    uint8_t* base = static_cast<uint8_t*>(m_VertexBuffer);
-    uint32_t offset = 0;
-    for (int channel = 0; channel < kVertexChannelCount; ++channel)
-    {
-        if ((m_ChannelMask & (1u << channel)) == 0)
-        {
-            m_ChannelPointers[channel] = nullptr;
-            continue;
-        }
-        m_ChannelPointers[channel] = base + offset;
-        offset += GetVertexChannelSize(channel);
-    }
+    GetInterleavedChannels(m_ChannelMask, static_cast<uint8_t*>(m_VertexBuffer), m_ChannelPointers);
 }
 
 const uint16_t* DynamicGLESVBO::GetQuadIndices()

@@ -336,8 +336,7 @@ void GfxDevice::SetFog(const GfxFogParams& fog)
         m_FogDensity = fog.density;
     }
     const ColorRGBAf color(fog.color[0], fog.color[1], fog.color[2], fog.color[3]);
-    if (color.r != m_FogColor.r || color.g != m_FogColor.g || color.b != m_FogColor.b ||
-        color.a != m_FogColor.a)
+    if (color != m_FogColor)
     {
         g_GL->Fogfv(GL_FOG_COLOR, fog.color);
         m_FogColor = color;

@@ -35,16 +35,8 @@ void GLESVBO::UpdateVertexData(const VertexStreams& streams)
     // buffer, or into the CPU copy for client-side arrays.
     // The position's offset is 0, so presence is kept in a mask of its own.
     uint8_t* base = m_Kind == kVBOKindClientArrays ? m_VertexData.data() : nullptr;
-    size_t offset = 0;
-    m_ChannelMask = 0;
-    for (int channel = 0; channel < kVertexChannelCount; ++channel)
-    {
-        if (m_Streams.channels[channel] == nullptr)
-            continue;
-        m_ChannelMask |= 1u << channel;
-        m_Streams.channels[channel] = base + offset;
-        offset += GetVertexChannelSize(channel);
-    }
+    m_ChannelMask = GetPresentChannelMask(data);
+    GetInterleavedChannels(m_ChannelMask, base, m_Streams.channels);
 
     if (m_VertexBufferID == 0 && m_Kind != kVBOKindClientArrays)
         g_GL->GenBuffers(1, &m_VertexBufferID);
