@@ -461,7 +461,6 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std::
 
     // One range for the whole file, unless its identifiers would not fit in
     // the positive instance IDs: then every object is entered one by one.
-    SInt32 rangeStart = 0;
     bool preallocated = false;
     if (preallocate)
     {
@@ -472,15 +471,11 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std::
             largest = std::max(largest, localIdentifier);
             anyNegative = anyNegative || localIdentifier < 0;
         }
-        preallocated = !anyNegative && m_Remapper->PreallocateRange(fileIndex, largest, rangeStart);
+        preallocated = !anyNegative && m_Remapper->PreallocateRange(fileIndex, largest);
     }
+    // Inside the range the remapper computes each ID from the identifier.
     for (size_t i = 0; i < objectCount; ++i)
     {
-        if (preallocated)
-        {
-            instanceIDs[i] = rangeStart + 2 * localIdentifiers[i];
-            continue;
-        }
         SerializedObjectIdentifier identifier;
         identifier.serializedFileIndex = fileIndex;
         identifier.localIdentifierInFile = localIdentifiers[i];

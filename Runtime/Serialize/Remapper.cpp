@@ -118,7 +118,7 @@ void Remapper::RaiseHighestInstanceID(SInt32 atLeast)
         m_HighestInstanceID = atLeast;
 }
 
-bool Remapper::PreallocateRange(SInt32 fileIndex, SInt32 largestLocalIdentifier, SInt32& start)
+bool Remapper::PreallocateRange(SInt32 fileIndex, SInt32 largestLocalIdentifier)
 {
     int64_t rangeStart = int64_t(m_HighestInstanceID) + 2;
     int64_t rangeEnd = rangeStart + 2 * int64_t(largestLocalIdentifier);
@@ -128,7 +128,6 @@ bool Remapper::PreallocateRange(SInt32 fileIndex, SInt32 largestLocalIdentifier,
     m_PreallocatedEnd = SInt32(rangeEnd);
     m_PreallocatedFile = fileIndex;
     m_HighestInstanceID = m_PreallocatedEnd;
-    start = m_PreallocatedStart;
     return true;
 }
 

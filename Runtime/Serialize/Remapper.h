@@ -51,7 +51,7 @@ public:
     // Starts a range for local identifiers 0 to largestLocalIdentifier of a
     // file, from highest + 2; the end becomes the new highest. False, with
     // nothing changed, when the range would pass the largest positive ID.
-    bool PreallocateRange(SInt32 fileIndex, SInt32 largestLocalIdentifier, SInt32& start);
+    bool PreallocateRange(SInt32 fileIndex, SInt32 largestLocalIdentifier);
     void EndPreallocatedRange();
     bool IsInPreallocatedRange(SInt32 instanceID) const;
     SInt32 GetPreallocatedRangeStart() const { return m_PreallocatedStart; }

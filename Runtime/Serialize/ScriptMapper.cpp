@@ -63,8 +63,7 @@ const int kInternalResourceHideFlags = 1 | 4 | 8;
 
 const char* ShaderReference::GetTypeString()
 {
-    static const std::string s_TypeString = std::string("PPtr<") + "Shader" + ">";
-    return s_TypeString.c_str();
+    return "PPtr<Shader>";
 }
 
 Object* ShaderReference::Resolve() const

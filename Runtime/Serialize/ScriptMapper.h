@@ -25,7 +25,7 @@ public:
     int GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
     static int GetReferencedClassID() { return ClassID(Shader); }
-    // "PPtr<Shader>", built on first use.
+    // "PPtr<Shader>".
     static const char* GetTypeString();
 
     Object* Resolve() const;

@@ -16,29 +16,26 @@ namespace
 const int kAllHideFlags = 15;
 const int kScriptComponentClassID = 114;
 
-UInt32 BigEndianWordAt(const UInt8* bytes)
-{
-    return (UInt32(bytes[0]) << 24) | (UInt32(bytes[1]) << 16) | (UInt32(bytes[2]) << 8) | UInt32(bytes[3]);
-}
-
 // Reads the metadata block front to back in the file's byte order. Fixed
 // fields fail when the block has too few bytes left; strings end at their
 // zero byte or at the end of the block and never fail.
-template <bool kBigEndian>
 class MetadataReader
 {
 public:
-    MetadataReader(const UInt8* begin, const UInt8* end) : m_Cursor(begin), m_End(end) {}
+    MetadataReader(const UInt8* begin, const UInt8* end, bool bigEndian)
+        : m_Cursor(begin), m_End(end), m_BigEndian(bigEndian)
+    {
+    }
 
     size_t BytesLeft() const { return size_t(m_End - m_Cursor); }
 
     template <class T>
     bool Read(T& value)
     {
-        uint64_t word;
-        if (!ReadWord(sizeof(T), word))
+        if (BytesLeft() < sizeof(T))
             return false;
-        value = T(word);
+        value = T(ReadStoredWord(m_Cursor, sizeof(T), m_BigEndian));
+        m_Cursor += sizeof(T);
         return true;
     }
 
@@ -50,22 +47,9 @@ public:
     }
 
 private:
-    bool ReadWord(size_t width, uint64_t& word)
-    {
-        if (BytesLeft() < width)
-            return false;
-        word = 0;
-        for (size_t i = 0; i < width; ++i)
-        {
-            size_t shift = kBigEndian ? 8 * (width - 1 - i) : 8 * i;
-            word |= uint64_t(m_Cursor[i]) << shift;
-        }
-        m_Cursor += width;
-        return true;
-    }
-
     const UInt8* m_Cursor;
     const UInt8* m_End;
+    bool m_BigEndian;
 };
 
 // The fewest bytes one external reference can take: its fixed words and one
@@ -82,6 +66,48 @@ size_t MinimumExternalSize(UInt32 formatVersion)
 }
 
 } // namespace
+
+// ---- The stored form --------------------------------------------------------------
+
+uint64_t ReadStoredWord(const UInt8* bytes, size_t width, bool bigEndian)
+{
+    uint64_t word = 0;
+    for (size_t i = 0; i < width; ++i)
+    {
+        size_t shift = bigEndian ? 8 * (width - 1 - i) : 8 * i;
+        word |= uint64_t(bytes[i]) << shift;
+    }
+    return word;
+}
+
+void WriteStoredWord(UInt8* bytes, uint64_t value, size_t width, bool bigEndian)
+{
+    for (size_t i = 0; i < width; ++i)
+    {
+        size_t shift = bigEndian ? 8 * (width - 1 - i) : 8 * i;
+        bytes[i] = UInt8(value >> shift);
+    }
+}
+
+SerializedFileHeader ReadSerializedFileHeader(const UInt8* stored)
+{
+    SerializedFileHeader header;
+    header.metadataSize = UInt32(ReadStoredWord(stored + 0, 4, true));
+    header.fileSize = UInt32(ReadStoredWord(stored + 4, 4, true));
+    header.formatVersion = UInt32(ReadStoredWord(stored + 8, 4, true));
+    header.dataOffset = UInt32(ReadStoredWord(stored + 12, 4, true));
+    header.endianness = stored[16];
+    return header;
+}
+
+void WriteSerializedFileHeader(const SerializedFileHeader& header, UInt8* stored)
+{
+    WriteStoredWord(stored + 0, header.metadataSize, 4, true);
+    WriteStoredWord(stored + 4, header.fileSize, 4, true);
+    WriteStoredWord(stored + 8, header.formatVersion, 4, true);
+    WriteStoredWord(stored + 12, header.dataOffset, 4, true);
+    stored[16] = header.endianness;
+}
 
 SerializedFile::SerializedFile()
     : m_BasePosition(0)
@@ -135,15 +161,8 @@ bool SerializedFile::ReadHeader()
 
     UInt8 raw[kSerializedFileHeaderSize];
     m_Cache->DirectRead(raw, m_BasePosition, kSerializedFileHeaderSize);
-    SerializedFileHeader header;
-    header.metadataSize = BigEndianWordAt(raw + 0);
-    header.fileSize = BigEndianWordAt(raw + 4);
-    header.formatVersion = BigEndianWordAt(raw + 8);
-    header.dataOffset = BigEndianWordAt(raw + 12);
-    header.endianness = raw[16];
-
-    if (header.metadataSize == 0xFFFFFFFF || header.formatVersion == 1 ||
-        header.formatVersion > kSerializedFileCurrentVersion)
+    const SerializedFileHeader header = ReadSerializedFileHeader(raw);
+    if (header.metadataSize == 0xFFFFFFFF || !IsSupportedSerializedFileVersion(header.formatVersion))
         return false;
     if (uint64_t(header.fileSize) + m_BasePosition != cacheLength)
         return false;
@@ -183,16 +202,13 @@ bool SerializedFile::ReadHeader()
     std::vector<UInt8> metadata(static_cast<size_t>(metadataLength));
     if (metadataLength != 0)
         m_Cache->DirectRead(metadata.data(), UInt32(m_BasePosition + metadataPosition), size_t(metadataLength));
-    if (m_BigEndian)
-        return ParseMetadata<true>(metadata, header.formatVersion, dataOffset, dataBound);
-    return ParseMetadata<false>(metadata, header.formatVersion, dataOffset, dataBound);
+    return ParseMetadata(metadata, header.formatVersion, dataOffset, dataBound);
 }
 
-template <bool kBigEndian>
 bool SerializedFile::ParseMetadata(const std::vector<UInt8>& metadata, UInt32 formatVersion, UInt32 dataOffset,
                                    UInt32 dataBound)
 {
-    MetadataReader<kBigEndian> in(metadata.data(), metadata.data() + metadata.size());
+    MetadataReader in(metadata.data(), metadata.data() + metadata.size(), m_BigEndian);
 
     std::string fileVersion;
     if (formatVersion >= 7)

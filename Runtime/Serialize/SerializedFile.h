@@ -16,6 +16,8 @@
 // SerializedFileWriter (SerializedFileWriter.h), which the data tool and the
 // tests use; the player only reads.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,21 @@ struct SerializedFileHeader
     UInt32 dataOffset;
     UInt8 endianness;  // 0 little-endian, 1 big-endian
 };
+
+// Versions the reader opens and the writer writes: 0 and 2 to 9.
+inline bool IsSupportedSerializedFileVersion(UInt32 formatVersion)
+{
+    return formatVersion != 1 && formatVersion <= kSerializedFileCurrentVersion;
+}
+
+// The header's stored form: the four words big-endian at bytes 0 to 15, the
+// endianness byte at byte 16 (read from there in version 9 only).
+SerializedFileHeader ReadSerializedFileHeader(const UInt8* stored);
+void WriteSerializedFileHeader(const SerializedFileHeader& header, UInt8* stored);
+
+// An unsigned word of width bytes (at most 8) in the given byte order.
+uint64_t ReadStoredWord(const UInt8* bytes, size_t width, bool bigEndian);
+void WriteStoredWord(UInt8* bytes, uint64_t value, size_t width, bool bigEndian);
 
 // One entry of the object table. In memory byteStart counts from the start
 // of the file (the data offset is already added).
@@ -134,7 +151,6 @@ public:
 private:
     bool OpenWithCache(UInt32 options);
     bool ReadHeader();
-    template <bool kSwap>
     bool ParseMetadata(const std::vector<UInt8>& metadata, UInt32 formatVersion, UInt32 dataOffset,
                        UInt32 dataBound);
     std::vector<ObjectInfo>::iterator FindEntry(SInt32 localIdentifier);

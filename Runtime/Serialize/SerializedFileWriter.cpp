@@ -22,13 +22,10 @@ class MetadataBuilder
 public:
     MetadataBuilder(std::vector<UInt8>& bytes, bool bigEndian) : m_Bytes(bytes), m_BigEndian(bigEndian) {}
 
-    void Put(uint64_t value, int width)
+    void Put(uint64_t value, size_t width)
     {
-        for (int i = 0; i < width; ++i)
-        {
-            int shift = m_BigEndian ? 8 * (width - 1 - i) : 8 * i;
-            m_Bytes.push_back(UInt8(value >> shift));
-        }
+        m_Bytes.resize(m_Bytes.size() + width);
+        WriteStoredWord(m_Bytes.data() + m_Bytes.size() - width, value, width, m_BigEndian);
     }
     void Put32(UInt32 value) { Put(value, 4); }
     void PutString(const std::string& text)
@@ -41,12 +38,6 @@ private:
     std::vector<UInt8>& m_Bytes;
     bool m_BigEndian;
 };
-
-void PutBigEndian32(std::vector<UInt8>& file, size_t position, UInt32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        file[position + i] = UInt8(value >> (24 - 8 * i));
-}
 
 } // namespace
 
@@ -121,7 +112,7 @@ std::vector<UInt8> SerializedFileWriter::BuildMetadata(const std::vector<const P
 bool SerializedFileWriter::WriteToMemory(std::vector<UInt8>& file) const
 {
     const UInt32 version = m_Settings.formatVersion;
-    if (version == 1 || version > kSerializedFileCurrentVersion)
+    if (!IsSupportedSerializedFileVersion(version))
     {
         ErrorString(FormatString("A serialized file of format version %u can not be written", version));
         return false;
@@ -162,21 +153,24 @@ bool SerializedFileWriter::WriteToMemory(std::vector<UInt8>& file) const
     }
 
     file.assign(size_t(fileSize), 0);
-    UInt32 metadataSize = UInt32(metadataFirst ? metadata.size() : metadata.size() + 1);
-    PutBigEndian32(file, 0, metadataSize);
-    PutBigEndian32(file, 4, UInt32(fileSize));
-    PutBigEndian32(file, 8, version);
-    PutBigEndian32(file, 12, UInt32(dataOffset));
+    const UInt8 endianness = m_Settings.bigEndian ? 1 : 0;
+    SerializedFileHeader header;
+    header.metadataSize = UInt32(metadataFirst ? metadata.size() : metadata.size() + 1);
+    header.fileSize = UInt32(fileSize);
+    header.formatVersion = version;
+    header.dataOffset = UInt32(dataOffset);
+    // Older versions keep the endianness byte in front of the metadata instead.
+    header.endianness = metadataFirst ? endianness : 0;
+    WriteSerializedFileHeader(header, file.data());
 
     size_t metadataPosition;
     if (metadataFirst)
     {
-        file[16] = m_Settings.bigEndian ? 1 : 0;
         metadataPosition = kSerializedFileHeaderSize;
     }
     else
     {
-        file[size_t(dataEnd)] = m_Settings.bigEndian ? 1 : 0;
+        file[size_t(dataEnd)] = endianness;
         metadataPosition = size_t(dataEnd) + 1;
     }
     std::copy(metadata.begin(), metadata.end(), file.begin() + metadataPosition);
