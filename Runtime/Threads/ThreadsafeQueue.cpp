@@ -27,10 +27,7 @@ bool ThreadsafeQueue::IsEmpty() const
 
 bool ThreadsafeQueue::IsFull() const
 {
-    int next = m_WriteIndex.load(std::memory_order_relaxed) + 1;
-    if (next == m_Capacity.load(std::memory_order_relaxed))
-        next = 0;
-    return next == m_ReadIndex.load(std::memory_order_acquire);
+    return NextSlot(m_WriteIndex.load(std::memory_order_relaxed)) == m_ReadIndex.load(std::memory_order_acquire);
 }
 
 bool ThreadsafeQueue::Push(const void* element, bool wait)
@@ -62,8 +59,7 @@ bool ThreadsafeQueue::Push(const void* element, bool wait)
     int writeIndex = m_WriteIndex.load(std::memory_order_relaxed);
     std::memcpy(Slot(writeIndex), element, m_ElementSize);
     // Release: a consumer that sees the new index also sees the element.
-    int next = writeIndex + 1 == m_Capacity.load(std::memory_order_relaxed) ? 0 : writeIndex + 1;
-    m_WriteIndex.store(next, std::memory_order_release);
+    m_WriteIndex.store(NextSlot(writeIndex), std::memory_order_release);
     m_ItemsSemaphore.Signal();
     if (m_WaitingProducers > 0)
         m_SpaceSemaphore.Signal();
@@ -94,8 +90,7 @@ bool ThreadsafeQueue::Pop(void* outElement, bool wait)
     int readIndex = m_ReadIndex.load(std::memory_order_relaxed);
     std::memcpy(outElement, Slot(readIndex), m_ElementSize);
     // Release: the slot is copied out before a producer may reuse it.
-    int next = readIndex + 1 == m_Capacity.load(std::memory_order_relaxed) ? 0 : readIndex + 1;
-    m_ReadIndex.store(next, std::memory_order_release);
+    m_ReadIndex.store(NextSlot(readIndex), std::memory_order_release);
     m_SpaceSemaphore.Signal();
     if (m_WaitingConsumers > 0)
         m_ItemsSemaphore.Signal();

@@ -31,6 +31,13 @@ private:
     bool IsFull() const;
     bool Grow();
     char* Slot(int index) const { return m_Storage + static_cast<size_t>(index) * m_ElementSize; }
+    // The slot after index, wrapping to 0 at the capacity; called under the
+    // mutex of the index's side, which growth also holds.
+    int NextSlot(int index) const
+    {
+        int next = index + 1;
+        return next == m_Capacity.load(std::memory_order_relaxed) ? 0 : next;
+    }
 
     Mutex m_WriteMutex;
     Mutex m_ReadMutex;

@@ -114,10 +114,7 @@ LogType ConsoleTypeFromMode(int mode)
 void LogAssertMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
                       int identifier)
 {
-    std::string displayStack;
-    std::string consoleStack;
-    LogAssertMessageWithStack(message, displayStack.c_str(), consoleStack.c_str(), errorNum, file, line, mode,
-                              instanceID, identifier);
+    LogAssertMessageWithStack(message, "", "", errorNum, file, line, mode, instanceID, identifier);
 }
 
 void LogAssertMessageString(const std::string& message, int errorNum, const char* file, int line, int mode,

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Math/MathTestUtility.h"
 #include "Tests/Runtime/Utilities/CloneTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -166,13 +167,6 @@ GameObject& ChildGameObject(Transform& transform, int index)
 bool InActiveList(GameObject& gameObject)
 {
     return gameObject.GetActiveGONode().IsInList();
-}
-
-void ExpectNear(const Vector3f& actual, const Vector3f& expected)
-{
-    EXPECT_NEAR(actual.x, expected.x, 1e-4f);
-    EXPECT_NEAR(actual.y, expected.y, 1e-4f);
-    EXPECT_NEAR(actual.z, expected.z, 1e-4f);
 }
 
 TEST_F(CloneTest, CopiesTheHierarchyWithInternalReferencesOnTheCopiesAndOutsideOnesKept)
@@ -380,12 +374,13 @@ TEST_F(CloneTest, InstantiateAtAPosePlacesTheRootInWorldSpaceAndKeepsItsScale)
     EXPECT_EQ(copy->GetName(), std::string("Player(Clone)"));
     Transform& root = TransformOf(*copy);
     EXPECT_EQ(root.GetParent(), nullptr);
-    ExpectNear(root.GetPosition(), position);
+    EXPECT_TRUE(VectorNear(root.GetPosition(), position, 1e-4f));
     Quaternionf actual = root.GetRotation();
     EXPECT_NEAR(std::fabs(Dot(actual, rotation)), 1.0f, 1e-5f);
-    ExpectNear(root.GetLocalScale(), Vector3f(3, 3, 3));
+    EXPECT_TRUE(VectorNear(root.GetLocalScale(), Vector3f(3, 3, 3), 1e-4f));
     // The child follows: rotated, scaled offset from the new root.
-    ExpectNear(TransformOf(ChildGameObject(root, 0)).GetPosition(), position + RotateVectorByQuat(rotation, Vector3f(3, 0, 0)));
+    EXPECT_TRUE(VectorNear(TransformOf(ChildGameObject(root, 0)).GetPosition(),
+                           position + RotateVectorByQuat(rotation, Vector3f(3, 0, 0)), 1e-4f));
 }
 
 TEST_F(CloneTest, ALoneAssetIsCopiedAloneAndWokenAsAnAsset)
