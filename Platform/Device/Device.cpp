@@ -1,7 +1,10 @@
 #include "Platform/Device/Device.h"
 
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -42,13 +45,6 @@ std::string GetHomeFolder()
         result->pw_dir != nullptr)
         return result->pw_dir;
     return "/tmp";
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
 }
 
 std::string GetExecutableFolder()
@@ -125,23 +121,23 @@ std::string ResolveXdgBaseFolder(const char* variableValue, const std::string& h
     // The XDG rules ignore a relative path in the variable.
     if (IsSet(variableValue) && variableValue[0] == '/')
         return variableValue;
-    return JoinPath(homeFolder, fallbackBelowHome);
+    return AppendPathName(homeFolder, fallbackBelowHome);
 }
 
 std::string DeviceGetUserDataFolder()
 {
     std::string dataHome = ResolveXdgBaseFolder(getenv("XDG_DATA_HOME"), GetHomeFolder(), ".local/share");
-    return JoinPath(dataHome, kApplicationFolderName);
+    return AppendPathName(dataHome, kApplicationFolderName);
 }
 
 std::string DeviceGetSearchPathDirectory(DeviceSearchPathDirectory directory)
 {
     std::string folder;
     if (directory == kDeviceDocumentDirectory)
-        folder = JoinPath(DeviceGetUserDataFolder(), "Documents");
+        folder = AppendPathName(DeviceGetUserDataFolder(), "Documents");
     else
-        folder = JoinPath(ResolveXdgBaseFolder(getenv("XDG_CACHE_HOME"), GetHomeFolder(), ".cache"),
-                          kApplicationFolderName);
+        folder = AppendPathName(ResolveXdgBaseFolder(getenv("XDG_CACHE_HOME"), GetHomeFolder(), ".cache"),
+                                kApplicationFolderName);
     CreateDirectoryRecursive(folder);
     return folder;
 }
@@ -245,8 +241,7 @@ std::string DeviceGetModelName()
 
 int DeviceGetProcessorCount()
 {
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? int(count) : 1;
+    return std::max(GetProcessorCount(), 1);
 }
 
 uint64_t DeviceGetMonotonicTicks()

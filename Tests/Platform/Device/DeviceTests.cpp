@@ -1,5 +1,7 @@
 #include "Platform/Device/Device.h"
 
+#include "Runtime/Utilities/File.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -120,12 +122,7 @@ TEST(DeviceFolders, LiveUnderTheXdgHomesAndExist)
     EXPECT_EQ(0, stat(documents.c_str(), &info));
     EXPECT_EQ(0, stat(caches.c_str(), &info));
 
-    rmdir(documents.c_str());
-    rmdir((root + "/data/kestrom").c_str());
-    rmdir((root + "/data").c_str());
-    rmdir(caches.c_str());
-    rmdir((root + "/cache").c_str());
-    rmdir(root.c_str());
+    EXPECT_EQ(0, RemoveRecursive(root));
 }
 
 TEST(DeviceBundlePath, DefaultsToTheExecutableFolderUntilSet)

@@ -1,5 +1,6 @@
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 
+#include "Runtime/Utilities/File.h"
 #include "Tests/Common/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,7 @@ protected:
     void TearDown() override
     {
         m_Store.reset();
-        std::string command = "rm -rf '" + m_Folder + "'";
-        ASSERT_EQ(0, system(command.c_str()));
+        ASSERT_EQ(0, RemoveRecursive(m_Folder));
     }
 
     UserDefaultsStore& Open()

@@ -1,6 +1,7 @@
 #include "Tests/PlatformDependent/iPhonePlayer/TemporaryUserDefaults.h"
 
 #include "Platform/UserDefaults/UserDefaultsStore.h"
+#include "Runtime/Utilities/File.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,7 @@ public:
     {
         CloseStandardUserDefaults();
         SetUserDefaultsFolder("");
-        std::string command = "rm -rf '" + s_Folder + "'";
-        ASSERT_EQ(0, system(command.c_str()));
+        ASSERT_EQ(0, RemoveRecursive(s_Folder));
     }
 };
 
