@@ -26,7 +26,6 @@ add_library(kestrom_sparsehash INTERFACE)
 target_include_directories(kestrom_sparsehash SYSTEM INTERFACE "${KESTROM_SPARSEHASH_INCLUDE}")
 
 find_program(KESTROM_MCS mcs REQUIRED)
-find_program(KESTROM_MONO_EXE mono REQUIRED)
 find_program(KESTROM_NUNIT_CONSOLE nunit-console REQUIRED)
 find_file(KESTROM_NUNIT_FRAMEWORK nunit.framework.dll
     PATHS /usr/lib/cli/nunit.framework-2.6.3 /usr/lib/mono/4.5 NO_DEFAULT_PATH REQUIRED)

@@ -98,10 +98,7 @@ namespace KestromEngine
         // The result is deliberately left unwrapped: 350 towards 10 at t = 0.5 gives 360.
         public static float LerpAngle(float a, float b, float t)
         {
-            float delta = Repeat(b - a, 360f);
-            if (delta > 180f)
-                delta -= 360f;
-            return a + delta * Clamp01(t);
+            return a + DeltaAngle(a, b) * Clamp01(t);
         }
 
         // A NaN difference fails the first test and moves by maxDelta with sign -1;

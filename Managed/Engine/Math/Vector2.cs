@@ -46,7 +46,7 @@ namespace KestromEngine
 
         public float sqrMagnitude
         {
-            get { return x * x + y * y; }
+            get { return SqrMagnitude(this); }
         }
 
         public static float SqrMagnitude(Vector2 a)

@@ -85,7 +85,7 @@ namespace KestromEngine
 
         public static float Distance(Vector3 a, Vector3 b)
         {
-            return Magnitude(new Vector3(a.x - b.x, a.y - b.y, a.z - b.z));
+            return Magnitude(a - b);
         }
 
         public static float Magnitude(Vector3 a)
