@@ -1,4 +1,5 @@
 #include "Platform/UserDefaults/UserDefaultsFormat.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <charconv>
 #include <cstring>
@@ -206,56 +207,5 @@ bool ParseUserDefaults(const std::string& text, UserDefaultsEntries& outEntries,
         return false;
     }
     outReason.clear();
-    return true;
-}
-
-bool IsValidUTF8(const std::string& text)
-{
-    const unsigned char* c = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = c + text.size();
-    while (c < end)
-    {
-        unsigned char lead = *c;
-        int continuationCount;
-        uint32_t codePoint;
-        if (lead < 0x80)
-        {
-            ++c;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF)
-        {
-            continuationCount = 1;
-            codePoint = lead & 0x1F;
-        }
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            continuationCount = 2;
-            codePoint = lead & 0x0F;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            continuationCount = 3;
-            codePoint = lead & 0x07;
-        }
-        else
-        {
-            return false;
-        }
-        if (end - c <= continuationCount)
-            return false;
-        for (int i = 1; i <= continuationCount; ++i)
-        {
-            if ((c[i] & 0xC0) != 0x80)
-                return false;
-            codePoint = (codePoint << 6) | (c[i] & 0x3F);
-        }
-        bool overlong =
-            (continuationCount == 2 && codePoint < 0x800) || (continuationCount == 3 && codePoint < 0x10000);
-        bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-        if (overlong || surrogate || codePoint > 0x10FFFF)
-            return false;
-        c += continuationCount + 1;
-    }
     return true;
 }

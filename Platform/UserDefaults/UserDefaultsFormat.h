@@ -40,6 +40,3 @@ std::string SerializeUserDefaults(const UserDefaultsEntries& entries);
 // outEntries is then left empty.
 bool ParseUserDefaults(const std::string& text, UserDefaultsEntries& outEntries, std::string& outReason);
 
-// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates
-// or code points above U+10FFFF.
-bool IsValidUTF8(const std::string& text);

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -42,6 +42,3 @@ protected:
     std::string m_Script;
 };
 
-// Whether the bytes are well-formed UTF-8: shortest forms only, no UTF-16
-// surrogate halves, nothing above U+10FFFF. Zero bytes are characters.
-bool IsValidUTF8(const char* bytes, size_t length);

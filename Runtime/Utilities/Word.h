@@ -25,6 +25,11 @@ inline std::vector<std::string> Split(const std::string& text, char separator)
     return Split(text.c_str(), text.size(), separator);
 }
 
+// Whether the bytes are well-formed UTF-8: shortest forms only, no UTF-16
+// surrogate halves, nothing above U+10FFFF. Zero bytes are characters.
+bool IsValidUTF8(const char* bytes, size_t length);
+inline bool IsValidUTF8(const std::string& text) { return IsValidUTF8(text.data(), text.size()); }
+
 long StringToInt(const char* text);
 inline long StringToInt(const std::string& text) { return StringToInt(text.c_str()); }
 std::string FormatIntToString(int value, const char* format);

@@ -1,4 +1,5 @@
 #include "Platform/UserDefaults/UserDefaultsFormat.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <gtest/gtest.h>
 

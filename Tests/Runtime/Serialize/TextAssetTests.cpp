@@ -3,6 +3,7 @@
 
 #include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/Word.h"
 #include "Tests/Runtime/Serialize/PersistClassTestSupport.h"
 
 namespace
