@@ -33,20 +33,6 @@ double SecondsFromMonotonicClock()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// A file named by a reference inside a serialized file must lie in the data
-// folder: an absolute path or a ".." component could reach any file.
-bool IsPathInsideDataFolder(const std::string& path)
-{
-    if (IsAbsolutePath(path))
-        return false;
-    for (const std::string& component : Split(path, '/'))
-    {
-        if (component == "..")
-            return false;
-    }
-    return true;
-}
-
 bool FindInTable(const std::vector<std::pair<SInt32, SInt32>>& table, SInt32 key, SInt32& value)
 {
     std::vector<std::pair<SInt32, SInt32>>::const_iterator found =
@@ -209,7 +195,8 @@ void PersistentManager::RegisterNameSpace(int fileIndex)
     const std::vector<FileIdentifier> externals = m_Streams[fileIndex]->GetExternalRefs();
     for (size_t i = 0; i < externals.size(); ++i)
     {
-        if (!IsPathInsideDataFolder(externals[i].pathName))
+        // A file named inside a serialized file must lie in the data folder.
+        if (!IsPathConfinedToFolder(externals[i].pathName))
         {
             ErrorString(FormatString("The serialized file \"%s\" refers to the file \"%s\" outside the data folder; "
                                      "references to it stay null.",

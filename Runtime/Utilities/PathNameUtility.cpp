@@ -37,6 +37,18 @@ bool IsAbsolutePath(const std::string& path)
     return !path.empty() && path[0] == '/';
 }
 
+bool IsPathConfinedToFolder(const std::string& path)
+{
+    if (IsAbsolutePath(path))
+        return false;
+    for (const std::string& component : Split(path, '/'))
+    {
+        if (component == "..")
+            return false;
+    }
+    return true;
+}
+
 std::string PathToAbsolutePath(const std::string& path)
 {
     if (IsAbsolutePath(path))

@@ -5,6 +5,9 @@
 #include <string>
 
 bool IsAbsolutePath(const std::string& path);
+// A relative path with no ".." component: joined onto a folder, it cannot
+// name anything outside that folder.
+bool IsPathConfinedToFolder(const std::string& path);
 // The path itself when absolute, else joined onto the base folder.
 std::string PathToAbsolutePath(const std::string& path);
 // The folder relative paths are resolved against; set once at start-up.

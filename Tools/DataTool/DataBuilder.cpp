@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Serialize/JSONReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
 using nlohmann::json;
@@ -43,12 +44,11 @@ std::string DefaultOutputName(const std::string& sourcePath)
 // An output name stays inside the output folder.
 bool IsUsableOutputName(const std::string& name)
 {
-    fs::path path(name);
-    if (name.empty() || path.is_absolute())
+    if (name.empty() || !IsPathConfinedToFolder(name))
         return false;
-    for (const fs::path& part : path)
+    for (const std::string& part : Split(name, '/'))
     {
-        if (part == ".." || part == ".")
+        if (part == ".")
             return false;
     }
     return true;

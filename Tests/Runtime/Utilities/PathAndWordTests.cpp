@@ -44,6 +44,14 @@ TEST(PathNameTests, AbsolutePathsResolveAgainstTheBaseFolder)
     SetBasePath(saved);
 }
 
+TEST(PathNameTests, OnlyRelativePathsWithoutParentStepsStayInTheirFolder)
+{
+    for (const char* path : {"level0", "sub/level1", "a/./b", "..x/y", "x..", ""})
+        EXPECT_TRUE(IsPathConfinedToFolder(path)) << path;
+    for (const char* path : {"/etc/passwd", "..", "../x", "a/../../b", "a/.."})
+        EXPECT_FALSE(IsPathConfinedToFolder(path)) << path;
+}
+
 TEST(PathNameTests, IgnoredFileNames)
 {
     const char* ignored[] = {"", ".hidden", "CVS", "cvs", "backup~", "a.TMP", "b.tmp", ".tmp"};
