@@ -33,16 +33,6 @@ double SecondsFromMonotonicClock()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool FindInTable(const std::vector<std::pair<SInt32, SInt32>>& table, SInt32 key, SInt32& value)
-{
-    std::vector<std::pair<SInt32, SInt32>>::const_iterator found =
-        std::lower_bound(table.begin(), table.end(), std::make_pair(key, INT32_MIN));
-    if (found == table.end() || found->first != key)
-        return false;
-    value = found->second;
-    return true;
-}
-
 void SetInTable(std::vector<std::pair<SInt32, SInt32>>& table, SInt32 key, SInt32 value)
 {
     std::vector<std::pair<SInt32, SInt32>>::iterator found =
@@ -248,7 +238,7 @@ void PersistentManager::LocalSerializedObjectIdentifierToInstanceID(const LocalS
     SInt32 activeFile = m_ActiveFiles.back();
     SInt32 globalFile = activeFile;
     if (identifier.localSerializedFileIndex != 0 &&
-        !FindInTable(m_LocalToGlobal[activeFile], identifier.localSerializedFileIndex, globalFile))
+        !FindInSortedTable(m_LocalToGlobal[activeFile], identifier.localSerializedFileIndex, globalFile))
         return;
     SerializedObjectIdentifier global;
     global.serializedFileIndex = globalFile;
@@ -265,7 +255,7 @@ void PersistentManager::InstanceIDToLocalSerializedObjectIdentifier(int instance
         return;
     SInt32 activeFile = m_ActiveFiles.back();
     SInt32 localFileID;
-    if (!FindInTable(m_GlobalToLocal[activeFile], global.serializedFileIndex, localFileID))
+    if (!FindInSortedTable(m_GlobalToLocal[activeFile], global.serializedFileIndex, localFileID))
     {
         SerializedFile* file = m_Streams[activeFile].get();
         if (file == nullptr)

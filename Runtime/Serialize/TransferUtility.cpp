@@ -83,16 +83,25 @@ SInt32 IDCollectorFunctor::GenerateInstanceID(SInt32 oldInstanceID, TransferMeta
     return oldInstanceID;
 }
 
+bool FindInSortedTable(const std::vector<std::pair<SInt32, SInt32>>& table, SInt32 key, SInt32& outValue)
+{
+    auto found = std::lower_bound(table.begin(), table.end(), key,
+                                  [](const std::pair<SInt32, SInt32>& entry, SInt32 id) { return entry.first < id; });
+    if (found == table.end() || found->first != key)
+        return false;
+    outValue = found->second;
+    return true;
+}
+
 SInt32 RemapFunctorVectorMap::GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags metaFlags)
 {
     if ((metaFlags & kClearReferenceMask) && (m_Options & kRemapClearFlaggedReferences))
         return 0;
     if (metaFlags & kKeepReferenceMask)
         return oldInstanceID;
-    auto found = std::lower_bound(m_Table->begin(), m_Table->end(), oldInstanceID,
-                                  [](const std::pair<SInt32, SInt32>& entry, SInt32 id) { return entry.first < id; });
-    if (found != m_Table->end() && found->first == oldInstanceID)
-        return found->second;
+    SInt32 newInstanceID;
+    if (FindInSortedTable(*m_Table, oldInstanceID, newInstanceID))
+        return newInstanceID;
     if (metaFlags & kClearUnmappedReferenceMask)
         return 0;
     return oldInstanceID;

@@ -15,6 +15,10 @@ class Object;
 // (old instance ID, new instance ID), sorted by the old ID, unique.
 typedef std::vector<std::pair<SInt32, SInt32>> InstanceIDRemapTable;
 
+// The value paired with key in a table of pairs sorted by their first
+// member; false, with outValue untouched, when key is absent.
+bool FindInSortedTable(const std::vector<std::pair<SInt32, SInt32>>& table, SInt32 key, SInt32& outValue);
+
 // Reads the object from the whole array; a read that ends past the array is
 // reported as "Error while reading serialized data.".
 void ReadObjectFromVector(Object& object, const std::vector<UInt8>& data, UInt32 options = kNoTransferInstructionFlags);

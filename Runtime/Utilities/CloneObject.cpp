@@ -167,11 +167,8 @@ void CopyAllSerializedData(const InstanceIDRemapTable& table)
 
 Object* FindCopy(const InstanceIDRemapTable& table, SInt32 sourceID)
 {
-    auto found = std::lower_bound(table.begin(), table.end(), sourceID,
-                                  [](const std::pair<SInt32, SInt32>& entry, SInt32 id) { return entry.first < id; });
-    if (found == table.end() || found->first != sourceID)
-        return nullptr;
-    return ResolveInstanceID(found->second);
+    SInt32 copyID;
+    return FindInSortedTable(table, sourceID, copyID) ? ResolveInstanceID(copyID) : nullptr;
 }
 
 } // namespace
