@@ -19,7 +19,7 @@ struct BoxPairCase
 TEST(Bounds, TouchingBoxesDoNotIntersect)
 {
     const BoxPairCase cases[] = {
-        {{2, 0, 0}, {1, 1, 1}, false, "edge case list: centres exactly 2 apart"},
+        {{2, 0, 0}, {1, 1, 1}, false, "boundary case: centres exactly 2 apart"},
         {{1.999f, 0, 0}, {1, 1, 1}, true, "hand: overlap of 0.001"},
         {{0.5f, 2, 0.5f}, {1, 1, 1}, false, "hand: overlap on x and z, touching on y"},
         {{0, 0, 0}, {0.1f, 0.1f, 0.1f}, true, "hand: contained"},

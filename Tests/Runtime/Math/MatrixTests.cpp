@@ -123,7 +123,7 @@ struct SingularCase
 TEST(Matrix4x4, InverseRefusesSingularMatrices)
 {
     const SingularCase cases[] = {
-        {{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, "edge case list: zero column"},
+        {{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}, "boundary case: zero column"},
         {{0}, "hand: zero matrix"},
         // Row 1 = 2 * row 0: eliminating with pivot 2 leaves row 0 exactly zero.
         {{1, 2, 0, 0, 2, 4, 0, 0, 3, 6, 1, 0, 4, 8, 0, 1}, "hand: dependent rows"},

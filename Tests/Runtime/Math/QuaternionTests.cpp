@@ -46,7 +46,7 @@ struct MatrixToQuaternionCase
 TEST(Quaternion, MatrixToQuaternionPicksTheLargestDiagonalEntry)
 {
     const MatrixToQuaternionCase cases[] = {
-        {{-1, 1, -1}, 0, {0, 1, 0, 0}, "edge case list: half turn about y, index 1"},
+        {{-1, 1, -1}, 0, {0, 1, 0, 0}, "boundary case: half turn about y, index 1"},
         {{1, -1, -1}, 0, {1, 0, 0, 0}, "hand: half turn about x, index 0"},
         {{-1, -1, 1}, 0, {0, 0, 1, 0}, "hand: half turn about z, index 2"},
         {{0, 0, -1}, 1, {kSqrtHalf, kSqrtHalf, 0, 0}, "hand: half turn about (1,1,0), tie keeps index 0"},
@@ -78,10 +78,10 @@ struct EulerCase
 TEST(Quaternion, EulerRoundTripsAndGimbalBranch)
 {
     const EulerCase cases[] = {
-        {{0, kHalfPI, 0}, true, {0, kHalfPI, 0}, "edge case list"},
+        {{0, kHalfPI, 0}, true, {0, kHalfPI, 0}, "boundary case"},
         {{0.3f, 0.4f, 0.5f}, true, {0.3f, 0.4f, 0.5f}, "round trip of a general rotation"},
         {{-0.5f, 0, 0}, true, {kTwoPI - 0.5f, 0, 0}, "hand: negative angles wrap by 2 pi"},
-        {{kHalfPI, 0, 0}, false, {kHalfPI, 0, 0}, "edge case list: m12 = -1, gimbal"},
+        {{kHalfPI, 0, 0}, false, {kHalfPI, 0, 0}, "boundary case: m12 = -1, gimbal"},
         {{kHalfPI, 0.5f, 0}, false, {kHalfPI, 0.5f, 0}, "hand: m01 = sin y, m00 = cos y"},
         {{-kHalfPI, 0.5f, 0}, false, {kTwoPI - kHalfPI, 0.5f, 0}, "hand: m12 = +1, y = atan2(-m01, m00)"},
     };
@@ -127,9 +127,9 @@ struct WrapCase
 TEST(Quaternion, MakeEulerPositiveWrapsOnceWithTolerance)
 {
     const WrapCase cases[] = {
-        {-0.00005f, -0.00005f, "edge case list: inside the tolerance"},
-        {-0.001f, kTwoPI - 0.001f, "edge case list"},
-        {6.2831f, 6.2831f - kTwoPI, "edge case list"},
+        {-0.00005f, -0.00005f, "boundary case: inside the tolerance"},
+        {-0.001f, kTwoPI - 0.001f, "boundary case"},
+        {6.2831f, 6.2831f - kTwoPI, "boundary case"},
         {6.2830853f, 6.2830853f, "hand: the upper limit itself stays"},
         {3.0f, 3.0f, "hand: in range"},
         {-7.0f, -7.0f + kTwoPI, "hand: one correction at most"},

@@ -43,9 +43,9 @@ struct NormalizeSafeCase
 TEST(Vector3, NormalizeSafeTreatsLengthsUpToEpsilonAsZero)
 {
     const NormalizeSafeCase cases[] = {
-        {{0, 0, 1e-6f}, {0, 0, 0}, "edge case list: below 1e-5"},
+        {{0, 0, 1e-6f}, {0, 0, 0}, "boundary case: below 1e-5"},
         {{0, 0, 1e-5f}, {0, 0, 0}, "hand: length equal to 1e-5 is not above it"},
-        {{0, 0, 2}, {0, 0, 1}, "edge case list"},
+        {{0, 0, 2}, {0, 0, 1}, "boundary case"},
         {{3, 4, 0}, {0.6f, 0.8f, 0}, "hand: 3-4-5 triangle"},
     };
     for (const NormalizeSafeCase& c : cases)
