@@ -50,6 +50,13 @@ FILE* OpenForWholeRead(const std::string& path, long& outLength)
     FILE* file = OpenFileWithPath(path, kReadPermission);
     if (file == nullptr)
         return nullptr;
+    // A folder opens for reading too, and reports a length near LONG_MAX.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))
+    {
+        fclose(file);
+        return nullptr;
+    }
     outLength = -1;
     if (fseek(file, 0, SEEK_END) == 0)
         outLength = ftell(file);

@@ -148,6 +148,16 @@ TEST_F(FileTest, WritesAppendAndReadBack)
     EXPECT_FALSE(ReadStringFromFile(&text, "missing"));
 }
 
+TEST_F(FileTest, AFolderIsNoFileToReadWhole)
+{
+    ASSERT_TRUE(CreateDirectoryAtPath("folder"));
+    std::string text = "kept";
+    char byte;
+    EXPECT_EQ(0u, GetFileLength("folder"));
+    EXPECT_FALSE(ReadStringFromFile(&text, "folder"));
+    EXPECT_FALSE(ReadFromFile("folder", &byte, 1));
+}
+
 TEST_F(FileTest, ShortWriteForgetsThePositionSoTheNextPositionedWriteSeeks)
 {
     File file;
