@@ -7,6 +7,7 @@
 // conversion gives the null reference.
 
 #include <cstdint>
+#include <vector>
 
 class Object;
 
@@ -42,6 +43,9 @@ public:
                                                              int& instanceID) = 0;
     virtual void InstanceIDToLocalSerializedObjectIdentifier(int instanceID,
                                                              LocalSerializedObjectIdentifier& identifier) = 0;
+    // Main thread: appends the instance IDs of the stored objects of the
+    // class or a subclass in every open file, loaded or not.
+    virtual void FindStoredInstanceIDsOfType(int classID, std::vector<int>& instanceIDs) {}
 };
 
 // Null uninstalls. Set during engine start-up before any thread loads.

@@ -18,6 +18,7 @@ class ChannelAssigns;
 class DynamicVBO;
 class VBO;
 struct GfxDeviceState;
+struct RenderSurface;
 
 // Immediate-geometry primitive kinds.
 enum GfxPrimitiveType
@@ -136,6 +137,46 @@ public:
     void SetTextureBias(int unit, float bias);
     void InvalidateTexEnvCache();
 
+    // --- Textures ----------------------------------------------------------------
+    // Texture names are the engine's (CreateTextureID); data holds mipCount
+    // levels of the format, largest first. The top skipLevels levels, and
+    // levels larger than the device allows, are not uploaded.
+    void UploadTexture2D(int textureName, int dimension, const uint8_t* data, int width, int height, int format,
+                         int mipCount, bool unused, int skipLevels);
+    // A rectangle of one level of an uncompressed format.
+    void UploadTextureSubData2D(int textureName, const uint8_t* data, int mipLevel, int x, int y, int width,
+                                int height, int format);
+    // This device has neither; both report it and upload nothing.
+    void UploadTexture3D(int textureName, const uint8_t* data, int width, int height, int depth, int format,
+                         int mipCount);
+    void UploadTextureCube(int textureName, const uint8_t* data, int faceDataSize, int size, int format,
+                           int mipCount);
+    // filter: TextureFilterMode, wrap: TextureWrapMode.
+    void SetTextureParams(int textureName, int dimension, int filter, int wrap, int anisoLevel, bool hasMipMap);
+    void DeleteTexture(int textureName);
+    bool IsTexture(int textureName) const;
+
+    // --- Render surfaces and targets ---------------------------------------------
+    // Null when the GL cannot make the surface; outBytes receives its memory.
+    RenderSurface* CreateRenderColorSurface(int textureName, int width, int height, bool isPowerOfTwo, bool isCube,
+                                            bool mipmap, int format, int& outBytes);
+    RenderSurface* CreateRenderDepthSurface(int textureName, int width, int height, int depthFormat,
+                                            bool isPowerOfTwo, int& outBytes);
+    // Deletes the surface's GL objects and the record, nulls the reference and
+    // resets the state cache. Destroying the active surface switches to the
+    // main frame buffer first, with a warning.
+    void DestroyRenderSurface(RenderSurface*& surface, int bytes);
+    // Both surfaces: render into them; otherwise back to the main frame
+    // buffer. False when nothing changed.
+    bool SetRenderTargets(RenderSurface* color, RenderSurface* depth, int level);
+    RenderSurface* GetActiveRenderColorSurface() const;
+    RenderSurface* GetActiveRenderDepthSurface() const;
+    // The render-texture format of the active target, 0 when unknown.
+    int GetActiveRenderTargetFormat();
+    bool IsActiveRenderTargetColor() const;
+    // Copies a rectangle of the current frame buffer into the colour surface's texture.
+    void CopyRenderSurfaceToTexture(RenderSurface* color, RenderSurface* depth, int x, int y, int width, int height);
+
     // --- Vertex buffers and immediate geometry --------------------------------
     VBO* CreateVBO();
     void DeleteVBO(VBO* vbo);
@@ -168,6 +209,8 @@ private:
     void LoadModelViewMatrix();
     void SetMaterialColor(float cached[4], const ColorRGBAf& color, bool forceOpaque, unsigned int glName);
     void DisableUnusedTextureUnits(int firstUnit);
+    void EnsureFramebuffer();
+    void SwitchToMainFramebuffer(const RenderSurface* previousColor);
 
     GfxDeviceState* m_State;
     BuiltinShaderParams m_BuiltinParams;
@@ -194,7 +237,13 @@ struct GfxDeviceShellServices
     GfxDevice* (*createSurfaceAndDevice)() = nullptr;
     // Hands the frame's statistics to the shell, which presents the frame.
     void (*presentFrameWithStats)() = nullptr;
+    // Copies the frame buffer into the given attachments itself when the
+    // shell renders multisampled (and resolves); true when it did. Unset
+    // means "not done": the device copies.
+    bool (*copyMultisampledSurface)(int framebuffer, int colorTexture, int colorRenderBuffer, int depthTexture,
+                                    int depthRenderBuffer) = nullptr;
 };
+const GfxDeviceShellServices& GetGfxDeviceShellServices();
 void SetGfxDeviceShellServices(const GfxDeviceShellServices& services);
 
 // Asks the shell for the surface and device and keeps it in g_GfxDevice;

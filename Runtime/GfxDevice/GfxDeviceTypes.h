@@ -197,5 +197,21 @@ struct GfxDeviceStats
     void AddDrawCall(int triangles, int vertices, int64_t ticks, int drawnTriangles);
 };
 
+// One colour or depth buffer of a render texture, made and destroyed through
+// the device. A surface has a GL texture, a GL render buffer, or (a depth
+// format's colour surface, a depth surface of format 0) neither.
+struct RenderSurface
+{
+    int textureID = 0;    // GL texture name, 0 = none
+    int width = 0;
+    int height = 0;
+    bool isPowerOfTwo = false;
+    bool isColor = false;
+    int renderBuffer = 0; // GL render buffer name, 0 = none
+    int format = 0;       // render-texture colour format, or the depth format
+    bool isCube = false;
+    bool mipmap = false;
+};
+
 // Draw timing ticks (a monotonic clock).
 int64_t GetGfxTicks();

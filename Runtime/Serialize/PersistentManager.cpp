@@ -671,6 +671,30 @@ int PersistentManager::GetSerializedClassID(const std::string& path, SInt32 loca
     return file->GetClassID(localIdentifier);
 }
 
+void PersistentManager::FindStoredInstanceIDsOfType(int classID, std::vector<int>& instanceIDs)
+{
+    Mutex::AutoLock lock(m_Mutex);
+    std::vector<SInt32> localIdentifiers;
+    for (size_t fileIndex = 0; fileIndex < m_Streams.size(); ++fileIndex)
+    {
+        const SerializedFile* file = m_Streams[fileIndex].get();
+        if (file == nullptr)
+            continue;
+        localIdentifiers.clear();
+        file->GetAllFileIDs(localIdentifiers);
+        for (SInt32 localIdentifier : localIdentifiers)
+        {
+            const int storedClassID = file->GetClassID(localIdentifier);
+            if (storedClassID != classID && !Object::IsDerivedFromClassID(storedClassID, classID))
+                continue;
+            SerializedObjectIdentifier identifier;
+            identifier.serializedFileIndex = int(fileIndex);
+            identifier.localIdentifierInFile = localIdentifier;
+            instanceIDs.push_back(m_Remapper->GetOrCreateInstanceID(identifier));
+        }
+    }
+}
+
 void PersistentManager::RaiseInstanceIDCounters()
 {
     Mutex::AutoLock lock(m_Mutex);

@@ -106,6 +106,7 @@ public:
     int GetInstanceIDFromPathAndFileID(const std::string& path, SInt32 localIdentifier);
     // -1 when the file cannot be opened or holds no such object.
     int GetSerializedClassID(const std::string& path, SInt32 localIdentifier);
+    void FindStoredInstanceIDsOfType(int classID, std::vector<int>& instanceIDs) override;
     // Opens the file on demand; the caller holds the manager mutex.
     SerializedFile* GetSerializedFile(const std::string& path);
     bool IsStreamLoaded(const std::string& path);

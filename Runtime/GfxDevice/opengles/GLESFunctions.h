@@ -23,6 +23,12 @@
     X(void, Color4f, (GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha))                              \
     X(void, ColorMask, (GLboolean red, GLboolean green, GLboolean blue, GLboolean alpha))                    \
     X(void, ColorPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer))                    \
+    X(void, CompressedTexImage2D,                                                                            \
+      (GLenum target, GLint level, GLenum internalformat, GLsizei width, GLsizei height, GLint border,       \
+       GLsizei imageSize, const void* data))                                                                 \
+    X(void, CopyTexSubImage2D,                                                                               \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei width,            \
+       GLsizei height))                                                                                      \
     X(void, CullFace, (GLenum mode))                                                                         \
     X(void, DeleteBuffers, (GLsizei n, const GLuint* buffers))                                               \
     X(void, DeleteTextures, (GLsizei n, const GLuint* textures))                                             \
@@ -45,6 +51,7 @@
     X(void, GetIntegerv, (GLenum pname, GLint * data))                                                       \
     X(const GLubyte*, GetString, (GLenum name))                                                              \
     X(void, Hint, (GLenum target, GLenum mode))                                                              \
+    X(GLboolean, IsTexture, (GLuint texture))                                                                \
     X(void, LightModelf, (GLenum pname, GLfloat param))                                                      \
     X(void, LightModelfv, (GLenum pname, const GLfloat* params))                                             \
     X(void, Lightf, (GLenum light, GLenum pname, GLfloat param))                                             \
@@ -68,6 +75,9 @@
       (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,        \
        GLenum format, GLenum type, const void* pixels))                                                      \
     X(void, TexParameteri, (GLenum target, GLenum pname, GLint param))                                       \
+    X(void, TexSubImage2D,                                                                                   \
+      (GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,              \
+       GLenum format, GLenum type, const void* pixels))                                                      \
     X(void, VertexPointer, (GLint size, GLenum type, GLsizei stride, const void* pointer))                   \
     X(void, Viewport, (GLint x, GLint y, GLsizei width, GLsizei height))
 
@@ -84,6 +94,8 @@
       (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level))                     \
     X(void, GenFramebuffersOES, (GLsizei n, GLuint * framebuffers))                                          \
     X(void, GenRenderbuffersOES, (GLsizei n, GLuint * renderbuffers))                                        \
+    X(void, GenerateMipmapOES, (GLenum target))                                                              \
+    X(void, GetRenderbufferParameterivOES, (GLenum target, GLenum pname, GLint * params))                    \
     X(void, RenderbufferStorageOES, (GLenum target, GLenum internalformat, GLsizei width, GLsizei height))   \
     X(void, BindVertexArrayOES, (GLuint array))                                                              \
     X(void, DeleteVertexArraysOES, (GLsizei n, const GLuint* arrays))                                        \

@@ -107,6 +107,11 @@ void SetGfxDeviceShellServices(const GfxDeviceShellServices& services)
     s_ShellServices = services;
 }
 
+const GfxDeviceShellServices& GetGfxDeviceShellServices()
+{
+    return s_ShellServices;
+}
+
 bool CreateGfxDevice()
 {
     if (s_ShellServices.createSurfaceAndDevice == nullptr)

@@ -50,7 +50,8 @@ ImmediateModeGLES::ImmediateModeGLES() : mode(0)
 GfxDeviceState::GfxDeviceState()
     : framebuffer(0), nextTextureID(0), texEnvStages(nullptr), texEnvProperties(nullptr),
       currentBlendState(nullptr), currentDepthState(nullptr), currentRasterState(nullptr),
-      activeTargetIsDepthOnly(false)
+      activeTargetIsDepthOnly(false), activeColorSurface(nullptr), activeDepthSurface(nullptr), activeLevel(0),
+      defaultFramebuffer(-1)
 {
     Invalidate();
 }

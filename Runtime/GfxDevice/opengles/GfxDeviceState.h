@@ -14,6 +14,7 @@
 #include <vector>
 
 class DynamicGLESVBO;
+struct RenderSurface;
 struct TextureCombiners;
 namespace ShaderKit
 {
@@ -170,6 +171,12 @@ struct GfxDeviceState
     // Set by the render-surface code while a depth-only render texture is the
     // active target: colour writes and colour clears then do nothing.
     bool activeTargetIsDepthOnly;
+
+    // The active render target; not part of the cache, so a reset keeps it.
+    RenderSurface* activeColorSurface;
+    RenderSurface* activeDepthSurface;
+    int activeLevel;
+    int defaultFramebuffer; // -1 until queried
 
     // Puts every cached value back to "not set" (without touching GL).
     void Invalidate();

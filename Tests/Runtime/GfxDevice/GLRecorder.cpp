@@ -96,6 +96,73 @@ GLenum GL_APIENTRY AnswerCheckFramebufferStatusOES(GLenum target)
     return s_Active->framebufferStatus;
 }
 
+// Bytes of an uncompressed upload of the format and type.
+size_t UploadBytes(GLsizei width, GLsizei height, GLenum format, GLenum type)
+{
+    if (type != GL_UNSIGNED_BYTE)
+        return size_t(width) * height * 2;
+    const size_t channels = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 1;
+    return size_t(width) * height * channels;
+}
+
+void GL_APIENTRY AnswerTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
+                                  GLint border, GLenum format, GLenum type, const void* pixels)
+{
+    Stub<TagTexImage2D, decltype(GLESFunctions::TexImage2D)>::Call(target, level, internalFormat, width, height,
+                                                                   border, format, type, pixels);
+    if (pixels != nullptr)
+    {
+        const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+        s_Active->LastCall().bytes.assign(bytes, bytes + UploadBytes(width, height, format, type));
+    }
+}
+
+void GL_APIENTRY AnswerTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                                     GLenum format, GLenum type, const void* pixels)
+{
+    Stub<TagTexSubImage2D, decltype(GLESFunctions::TexSubImage2D)>::Call(target, level, x, y, width, height, format,
+                                                                         type, pixels);
+    const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+    s_Active->LastCall().bytes.assign(bytes, bytes + UploadBytes(width, height, format, type));
+}
+
+void GL_APIENTRY AnswerCompressedTexImage2D(GLenum target, GLint level, GLenum internalFormat, GLsizei width,
+                                            GLsizei height, GLint border, GLsizei size, const void* data)
+{
+    Stub<TagCompressedTexImage2D, decltype(GLESFunctions::CompressedTexImage2D)>::Call(
+        target, level, internalFormat, width, height, border, size, data);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    s_Active->LastCall().bytes.assign(bytes, bytes + size);
+}
+
+void GL_APIENTRY AnswerBindTexture(GLenum target, GLuint texture)
+{
+    Stub<TagBindTexture, decltype(GLESFunctions::BindTexture)>::Call(target, texture);
+    if (texture != 0)
+        s_Active->textures.insert(texture);
+}
+
+void GL_APIENTRY AnswerDeleteTextures(GLsizei count, const GLuint* textures)
+{
+    Stub<TagDeleteTextures, decltype(GLESFunctions::DeleteTextures)>::Call(count, textures);
+    for (GLsizei i = 0; i < count; ++i)
+        s_Active->textures.erase(textures[i]);
+}
+
+GLboolean GL_APIENTRY AnswerIsTexture(GLuint texture)
+{
+    Stub<TagIsTexture, decltype(GLESFunctions::IsTexture)>::Call(texture);
+    return s_Active->textures.count(texture) ? GL_TRUE : GL_FALSE;
+}
+
+void GL_APIENTRY AnswerGetRenderbufferParameterivOES(GLenum target, GLenum name, GLint* data)
+{
+    Stub<TagGetRenderbufferParameterivOES, decltype(GLESFunctions::GetRenderbufferParameterivOES)>::Call(target,
+                                                                                                        name, data);
+    if (name == GL_RENDERBUFFER_INTERNAL_FORMAT_OES)
+        *data = s_Active->renderbufferInternalFormat;
+}
+
 template <class Tag> void GL_APIENTRY AnswerGenNames(GLsizei count, GLuint* names)
 {
     Stub<Tag, void (*)(GLsizei, GLuint*)>::Call(count, names);
@@ -125,6 +192,13 @@ GLRecorder::GLRecorder() : m_Previous(g_GL), m_PreviousActive(s_Active)
     m_Table.GenFramebuffersOES = &AnswerGenNames<TagGenFramebuffersOES>;
     m_Table.GenRenderbuffersOES = &AnswerGenNames<TagGenRenderbuffersOES>;
     m_Table.GenVertexArraysOES = &AnswerGenNames<TagGenVertexArraysOES>;
+    m_Table.TexImage2D = &AnswerTexImage2D;
+    m_Table.TexSubImage2D = &AnswerTexSubImage2D;
+    m_Table.CompressedTexImage2D = &AnswerCompressedTexImage2D;
+    m_Table.BindTexture = &AnswerBindTexture;
+    m_Table.DeleteTextures = &AnswerDeleteTextures;
+    m_Table.IsTexture = &AnswerIsTexture;
+    m_Table.GetRenderbufferParameterivOES = &AnswerGetRenderbufferParameterivOES;
     integers[GL_MAX_TEXTURE_UNITS] = 2;
     integers[GL_MAX_TEXTURE_SIZE] = 2048;
     integers[GL_MAX_RENDERBUFFER_SIZE_OES] = 2048;

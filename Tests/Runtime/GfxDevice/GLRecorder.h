@@ -5,7 +5,9 @@
 
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ struct GLCall
     std::string name;          // without "gl", e.g. "BlendFunc"
     std::vector<double> args;  // numbers as they are, pointers as addresses
     std::vector<float> floats; // the values behind a float-pointer argument (16 for matrices, else 4)
+    std::vector<uint8_t> bytes; // the pixels of a texture upload
 };
 
 class GLRecorder
@@ -43,10 +46,14 @@ public:
     GLenum framebufferStatus = GL_FRAMEBUFFER_COMPLETE_OES;
     GLuint nextName = 1;
     bool failGenBuffers = false;
+    // Texture names that exist: bound and not deleted since (glIsTexture).
+    std::set<GLuint> textures;
+    GLint renderbufferInternalFormat = 0;
 
     // Used by the recording stubs.
     static GLRecorder* Active();
     void Record(GLCall&& call) { m_Calls.push_back(std::move(call)); }
+    GLCall& LastCall() { return m_Calls.back(); }
 
 private:
     GLESFunctions m_Table;
