@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -13,8 +14,9 @@ namespace
 // Each block carries two low-resolution colours (A and B) and a modulation
 // value per pixel. A pixel's A and B come from bilinear interpolation of
 // the four blocks around it, so decoding walks 2x2 neighbourhoods of blocks;
-// consecutive pixels share one until they cross a block centre, and the
-// unpacked neighbourhood is kept for as long as they do.
+// consecutive pixels share one until they cross a block centre. Every block
+// is unpacked once, up front, and a neighbourhood is four pointers into
+// them, gathered again only when the run of pixels that shares it ends.
 
 const int kStandardWeights[4] = {0, 3, 5, 8};
 const int kPunchThroughWeights[4] = {0, 4, 4, 8};
@@ -51,14 +53,14 @@ PVRTCColor UnpackPVRTCColor(uint32_t value, bool isColorA)
     return color;
 }
 
-// A 2x2 neighbourhood of blocks, unpacked: [row][column] colours, and the
-// modulation of its 8 x 16 pixels.
-struct PVRTCNeighbourhood
+// One block, unpacked: its two colours and the modulation value and mode of
+// each of its 4 x blockWidth pixels.
+struct PVRTCBlock
 {
-    PVRTCColor colorA[2][2];
-    PVRTCColor colorB[2][2];
-    uint8_t values[8][16];
-    uint8_t modes[8][16];
+    PVRTCColor colorA;
+    PVRTCColor colorB;
+    uint8_t values[4][8];
+    uint8_t modes[4][8];
 };
 
 uint32_t ReadLittleEndian32(const uint8_t* bytes)
@@ -66,36 +68,34 @@ uint32_t ReadLittleEndian32(const uint8_t* bytes)
     return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
 }
 
-void UnpackModulation(uint32_t modulation, uint32_t colorWord, bool twoBit, int row, int column,
-                      PVRTCNeighbourhood& out)
+void UnpackModulation(uint32_t modulation, uint32_t colorWord, bool twoBit, PVRTCBlock& out)
 {
     const int blockWidth = twoBit ? 8 : 4;
     const uint8_t mode = uint8_t(colorWord & 1);
     for (int y = 0; y < 4; ++y)
     {
-        uint8_t* values = &out.values[4 * row + y][column * blockWidth];
-        uint8_t* modes = &out.modes[4 * row + y][column * blockWidth];
         for (int x = 0; x < blockWidth; ++x)
         {
-            modes[x] = mode;
+            uint8_t& value = out.values[y][x];
+            out.modes[y][x] = mode;
             if (!twoBit)
             {
-                values[x] = uint8_t(modulation & 3);
+                value = uint8_t(modulation & 3);
                 modulation >>= 2;
             }
             else if (mode == 0)
             {
-                values[x] = (modulation & 1) ? 3 : 0;
+                value = (modulation & 1) ? 3 : 0;
                 modulation >>= 1;
             }
             else if (((x ^ y) & 1) == 0)
             {
-                values[x] = uint8_t(modulation & 3);
+                value = uint8_t(modulation & 3);
                 modulation >>= 2;
             }
             else
             {
-                values[x] = 0;
+                value = 0;
             }
         }
     }
@@ -120,32 +120,69 @@ uint32_t TwiddledBlockIndex(uint32_t column, uint32_t row, uint32_t columns, uin
     return index | (rest << (2 * shift));
 }
 
+// Every block of the image unpacked once, in grid order (row by row).
 struct PVRTCGrid
 {
-    const uint8_t* source;
     bool twoBit;
     uint32_t columns;
     uint32_t rows;
+    std::vector<PVRTCBlock> blocks;
+
+    PVRTCGrid(const uint8_t* source, bool isTwoBit, uint32_t columnCount, uint32_t rowCount)
+        : twoBit(isTwoBit), columns(columnCount), rows(rowCount), blocks(size_t(columnCount) * rowCount)
+    {
+        const uint32_t blockCount = columns * rows;
+        for (uint32_t row = 0; row < rows; ++row)
+        {
+            for (uint32_t column = 0; column < columns; ++column)
+            {
+                // The grid's sides are powers of two, so the index stays below
+                // the block count; the mask keeps it there regardless.
+                const uint32_t index = TwiddledBlockIndex(column, row, columns, rows) & (blockCount - 1);
+                const uint8_t* data = source + size_t(index) * 8;
+                const uint32_t modulation = ReadLittleEndian32(data);
+                const uint32_t colorWord = ReadLittleEndian32(data + 4);
+                PVRTCBlock& block = blocks[size_t(row) * columns + column];
+                block.colorA = UnpackPVRTCColor(colorWord & 0xFFFE, true);
+                block.colorB = UnpackPVRTCColor(colorWord >> 16, false);
+                UnpackModulation(modulation, colorWord, twoBit, block);
+            }
+        }
+    }
 };
 
-void UnpackNeighbourhood(const PVRTCGrid& grid, uint32_t column, uint32_t row, PVRTCNeighbourhood& out)
+// The 2x2 blocks around a run of pixels, [row][column]; the image wraps.
+struct PVRTCNeighbourhood
 {
-    const uint32_t blockCount = grid.columns * grid.rows;
+    const PVRTCBlock* blocks[2][2];
+    PVRTCColor colorA[2][2];
+    PVRTCColor colorB[2][2];
+    int blockWidthShift;
+
+    // The modulation cell at (row 0-7, column 0-15) of the neighbourhood.
+    uint8_t Value(int row, int column) const
+    {
+        return blocks[row >> 2][column >> blockWidthShift]->values[row & 3][column & ((1 << blockWidthShift) - 1)];
+    }
+    uint8_t Mode(int row, int column) const
+    {
+        return blocks[row >> 2][column >> blockWidthShift]->modes[row & 3][column & ((1 << blockWidthShift) - 1)];
+    }
+};
+
+void GatherNeighbourhood(const PVRTCGrid& grid, uint32_t column, uint32_t row, PVRTCNeighbourhood& out)
+{
+    out.blockWidthShift = grid.twoBit ? 3 : 2;
     for (int i = 0; i < 2; ++i)
     {
         for (int j = 0; j < 2; ++j)
         {
-            const uint32_t blockColumn = (column + j) % grid.columns;
-            const uint32_t blockRow = (row + i) % grid.rows;
-            // The grid holds powers of two, so the index stays below the
-            // block count; the mask keeps it there whatever the caller passed.
-            const uint32_t index = TwiddledBlockIndex(blockColumn, blockRow, grid.columns, grid.rows) & (blockCount - 1);
-            const uint8_t* block = grid.source + size_t(index) * 8;
-            const uint32_t modulation = ReadLittleEndian32(block);
-            const uint32_t colorWord = ReadLittleEndian32(block + 4);
-            out.colorA[i][j] = UnpackPVRTCColor(colorWord & 0xFFFE, true);
-            out.colorB[i][j] = UnpackPVRTCColor(colorWord >> 16, false);
-            UnpackModulation(modulation, colorWord, grid.twoBit, i, j, out);
+            const uint32_t blockColumn = (column + j) & (grid.columns - 1);
+            const uint32_t blockRow = (row + i) & (grid.rows - 1);
+            const PVRTCBlock* block = &grid.blocks[size_t(blockRow) * grid.columns + blockColumn];
+            out.blocks[i][j] = block;
+            out.colorA[i][j] = block->colorA;
+            out.colorB[i][j] = block->colorB;
         }
     }
 }
@@ -174,8 +211,8 @@ void InterpolateColor(const PVRTCColor (&colors)[2][2], int u, int v, bool twoBi
 int ModulationWeight(const PVRTCNeighbourhood& n, int row, int column, bool twoBit, bool& outTransparent)
 {
     outTransparent = false;
-    const int value = n.values[row][column];
-    if (n.modes[row][column] == 0)
+    const int value = n.Value(row, column);
+    if (n.Mode(row, column) == 0)
         return kStandardWeights[value];
     if (!twoBit)
     {
@@ -184,8 +221,8 @@ int ModulationWeight(const PVRTCNeighbourhood& n, int row, int column, bool twoB
     }
     if (((row ^ column) & 1) == 0)
         return kStandardWeights[value];
-    return (kStandardWeights[n.values[row - 1][column]] + kStandardWeights[n.values[row + 1][column]] +
-            kStandardWeights[n.values[row][column - 1]] + kStandardWeights[n.values[row][column + 1]] + 2) /
+    return (kStandardWeights[n.Value(row - 1, column)] + kStandardWeights[n.Value(row + 1, column)] +
+            kStandardWeights[n.Value(row, column - 1)] + kStandardWeights[n.Value(row, column + 1)] + 2) /
            4;
 }
 
@@ -240,8 +277,8 @@ bool DecompressPVRTC(const uint8_t* source, int width, int height, bool twoBitsP
         return false;
     }
     const int blockWidth = twoBitsPerPixel ? 8 : 4;
-    const PVRTCGrid grid = {source, twoBitsPerPixel, uint32_t(std::max(width / blockWidth, 2)),
-                            uint32_t(std::max(height / 4, 2))};
+    const PVRTCGrid grid(source, twoBitsPerPixel, uint32_t(std::max(width / blockWidth, 2)),
+                         uint32_t(std::max(height / 4, 2)));
     PVRTCNeighbourhood neighbourhood;
     uint32_t unpackedColumn = UINT32_MAX;
     uint32_t unpackedRow = UINT32_MAX;
@@ -258,7 +295,7 @@ bool DecompressPVRTC(const uint8_t* source, int width, int height, bool twoBitsP
             const uint32_t blockColumn = ((uint32_t(x) - blockWidth / 2) & xMask) / blockWidth;
             if (blockColumn != unpackedColumn || blockRow != unpackedRow)
             {
-                UnpackNeighbourhood(grid, blockColumn, blockRow, neighbourhood);
+                GatherNeighbourhood(grid, blockColumn, blockRow, neighbourhood);
                 unpackedColumn = blockColumn;
                 unpackedRow = blockRow;
             }
