@@ -168,13 +168,16 @@ TEST_F(TextureUpload, PVRTCWithoutTheExtensionIsDecodedLevelByLevel)
 
 TEST_F(TextureUpload, CompressedFormatsWithoutGLOrDecoderShowMagentaWithOneWarning)
 {
-    for (int format : {int(kTexFormatDXT5), int(kTexFormatATC_RGB4), int(kTexFormatBlockFormat13)})
+    // A PVRTC image whose sides are not powers of two is refused by the decoder.
+    const std::pair<int, int> cases[] = {{kTexFormatDXT5, 8}, {kTexFormatATC_RGB4, 8}, {kTexFormatBlockFormat13, 8},
+                                         {kTexFormatPVRTC_RGB4, 12}};
+    for (const auto& [format, side] : cases)
     {
-        std::vector<uint8_t> chain(size_t(CalculateImageMipMapSize(8, 8, format)), 0x11);
+        std::vector<uint8_t> chain(size_t(CalculateImageMipMapSize(side, side, format)), 0x11);
         m_GL.Clear();
         LogCapture log;
         SetConsoleMuted(true);
-        m_Device->UploadTexture2D(5, kTexDim2D, chain.data(), 8, 8, format, 2, false, 0);
+        m_Device->UploadTexture2D(5, kTexDim2D, chain.data(), side, side, format, 2, false, 0);
         SetConsoleMuted(false);
         EXPECT_EQ(log.Count("cannot be decoded here"), 1) << format;
         const std::vector<GLCall> uploads = Uploads();

@@ -315,6 +315,13 @@ TEST(Image, CompressedBlockCopies)
     EXPECT_EQ(std::vector<uint8_t>(destination.begin(), destination.begin() + 16), source);
     EXPECT_EQ(std::vector<uint8_t>(destination.begin() + 16, destination.end()), std::vector<uint8_t>(32, 0));
 
+    // A narrower, shorter destination takes what fits and nothing past its end.
+    std::vector<uint8_t> narrow(8 + 4, 0xEE);
+    BlitCompressedImage(kTexFormatDXT1, source.data(), 8, 4, narrow.data(), 4, 4, true);
+    EXPECT_EQ(std::vector<uint8_t>(narrow.begin(), narrow.begin() + 8),
+              std::vector<uint8_t>(source.begin(), source.begin() + 8));
+    EXPECT_EQ(std::vector<uint8_t>(narrow.begin() + 8, narrow.end()), std::vector<uint8_t>(4, 0xEE));
+
     std::vector<uint8_t> kept(48, 0xEE);
     BlitCompressedImage(kTexFormatDXT1, source.data(), 8, 4, kept.data(), 12, 8, false);
     EXPECT_EQ(kept[16], 0xEE);
