@@ -49,8 +49,8 @@ struct TextureSettings
 
 template <class TransferFunction> void TextureSettings::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(m_FilterMode, "m_FilterMode");
-    transfer.Transfer(m_Aniso, "m_Aniso");
+    transfer.TransferWithTypeName(m_FilterMode, "m_FilterMode", kIntTypeName);
+    transfer.TransferWithTypeName(m_Aniso, "m_Aniso", kIntTypeName);
     transfer.Transfer(m_MipBias, "m_MipBias");
-    transfer.Transfer(m_WrapMode, "m_WrapMode");
+    transfer.TransferWithTypeName(m_WrapMode, "m_WrapMode", kIntTypeName);
 }

@@ -9,6 +9,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,25 @@ TEST_F(TextureTest, ConstructionTakesADeviceNameAndDefaults)
     EXPECT_EQ(first->GetSettings().m_WrapMode, kTexWrapRepeat);
     EXPECT_TRUE(first->IsDerivedFrom(ClassID(Texture)));
     EXPECT_EQ(Object::Produce(ClassID(Texture), 0, nullptr, CreateNormal), nullptr) << "abstract";
+}
+
+TEST(TextureSettings, StoredFormIsFourFieldsUnderTheirNames)
+{
+    TextureSettings settings;
+    TypeTree root;
+    TypeTreeTransfer transfer(root, 0, &settings, SInt32(sizeof(settings)));
+    transfer.Transfer(settings, "m_TextureSettings");
+    EXPECT_EQ(root.typeName, "GLTextureSettings");
+    const std::pair<const char*, const char*> fields[] = {
+        {"m_FilterMode", "int"}, {"m_Aniso", "int"}, {"m_MipBias", "float"}, {"m_WrapMode", "int"}};
+    ASSERT_EQ(root.children.size(), 4u);
+    auto child = root.children.begin();
+    for (const auto& [name, type] : fields)
+    {
+        EXPECT_EQ(child->fieldName, name);
+        EXPECT_EQ(child->typeName, type);
+        ++child;
+    }
 }
 
 TEST_F(TextureTest, ConsistencyCheckClampsModes)
