@@ -252,6 +252,28 @@ TEST_F(PersistentManagerTest, AvailabilityDestructionAndReloading)
     EXPECT_EQ(Load(manager.GetInstanceIDFromPathAndFileID("objects.assets", 1)), nullptr);
 }
 
+TEST_F(PersistentManagerTest, StoredObjectsOfAClassAreListedFromOpenFilesWithoutLoading)
+{
+    SerializedFileWriter writer;
+    writer.AddObject(1, ClassID(PersistTestAsset), StreamOfTestAsset("first", 1, {}));
+    writer.AddObject(2, ClassID(PersistTestAsset), StreamOfTestAsset("second", 2, {}));
+    writer.AddObject(3, ClassID(GameManager), {});
+    ASSERT_TRUE(writer.WriteToFile(m_Folder.File("objects.assets")));
+    ASSERT_TRUE(writer.WriteToFile(m_Folder.File("closed.assets")));
+    PathNamePersistentManager manager(2);
+    EXPECT_EQ(manager.GetSerializedClassID("objects.assets", 1), ClassID(PersistTestAsset)); // opens it
+
+    std::vector<int> listed;
+    manager.FindStoredInstanceIDsOfType(ClassID(PersistTestAsset), listed);
+    EXPECT_EQ(listed, (std::vector<int>{manager.GetInstanceIDFromPathAndFileID("objects.assets", 1),
+                                        manager.GetInstanceIDFromPathAndFileID("objects.assets", 2)}));
+    EXPECT_EQ(Object::IDToPointer(listed[0]), nullptr) << "listing loads nothing";
+
+    listed.clear();
+    manager.FindStoredInstanceIDsOfType(ClassID(Texture), listed);
+    EXPECT_TRUE(listed.empty());
+}
+
 TEST_F(PersistentManagerTest, MemoryFilesSurviveUnloadingAndUnloadedObjectsKeepTheirIDs)
 {
     WriteAssetsFile("disk.assets", {1, 2});
