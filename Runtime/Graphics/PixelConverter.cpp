@@ -28,7 +28,7 @@ const PixelFormatDescription kDescriptions[] = {
 struct ChannelLayout
 {
     int shift;
-    uint32_t max; // 0 = absent
+    uint32_t max; // 0 = absent (then widen[0] is the value it reads as)
     uint8_t widen[256];
     uint8_t narrow[256];
 };
@@ -37,7 +37,6 @@ struct FormatLayout
 {
     int bytesPerPixel;
     ChannelLayout channels[4];
-    uint8_t absentValue[4];
 };
 
 int CountBits(uint32_t mask)
@@ -68,9 +67,12 @@ FormatLayout MakeLayout(const PixelFormatDescription& description)
     {
         ChannelLayout& channel = layout.channels[c];
         const uint32_t mask = description.masks[c];
-        layout.absentValue[c] = (c == 3 || alphaOnly) ? 255 : 0;
         if (mask == 0)
+        {
+            // An absent channel reads as its fixed value and writes nothing.
+            channel.widen[0] = (c == 3 || alphaOnly) ? 255 : 0;
             continue;
+        }
         channel.shift = LowestBit(mask);
         channel.max = (1u << CountBits(mask)) - 1;
         for (uint32_t v = 0; v <= channel.max; ++v)
@@ -99,47 +101,70 @@ const FormatLayout* GetLayout(int format)
     return &s_Table.layouts[format];
 }
 
-inline uint32_t ReadWord(const uint8_t* p, int bytes)
+template <int Bytes> inline uint32_t ReadWord(const uint8_t* p)
 {
     uint32_t word = 0;
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < Bytes; ++i)
         word |= uint32_t(p[i]) << (8 * i);
     return word;
 }
 
-inline void WriteWord(uint8_t* p, int bytes, uint32_t word)
+template <int Bytes> inline void WriteWord(uint8_t* p, uint32_t word)
 {
-    for (int i = 0; i < bytes; ++i)
+    for (int i = 0; i < Bytes; ++i)
         p[i] = uint8_t(word >> (8 * i));
+}
+
+template <int Bytes> void UnpackPixels(const FormatLayout& layout, const uint8_t* source, int count, uint8_t* rgba)
+{
+    const ChannelLayout* channels = layout.channels;
+    for (int i = 0; i < count; ++i, source += Bytes, rgba += 4)
+    {
+        const uint32_t word = ReadWord<Bytes>(source);
+        for (int c = 0; c < 4; ++c)
+            rgba[c] = channels[c].widen[(word >> channels[c].shift) & channels[c].max];
+    }
+}
+
+template <int Bytes> void PackPixels(const FormatLayout& layout, const uint8_t* rgba, int count, uint8_t* destination)
+{
+    const ChannelLayout* channels = layout.channels;
+    for (int i = 0; i < count; ++i, destination += Bytes, rgba += 4)
+    {
+        uint32_t word = 0;
+        for (int c = 0; c < 4; ++c)
+            word |= uint32_t(channels[c].narrow[rgba[c]]) << channels[c].shift;
+        WriteWord<Bytes>(destination, word);
+    }
 }
 
 void Unpack(const FormatLayout& layout, const uint8_t* source, int count, uint8_t* rgba)
 {
-    const int bytes = layout.bytesPerPixel;
-    for (int i = 0; i < count; ++i, source += bytes, rgba += 4)
+    switch (layout.bytesPerPixel)
     {
-        const uint32_t word = ReadWord(source, bytes);
-        for (int c = 0; c < 4; ++c)
-        {
-            const ChannelLayout& channel = layout.channels[c];
-            rgba[c] = channel.max ? channel.widen[(word >> channel.shift) & channel.max] : layout.absentValue[c];
-        }
+    case 1:
+        return UnpackPixels<1>(layout, source, count, rgba);
+    case 2:
+        return UnpackPixels<2>(layout, source, count, rgba);
+    case 3:
+        return UnpackPixels<3>(layout, source, count, rgba);
+    default:
+        return UnpackPixels<4>(layout, source, count, rgba);
     }
 }
 
 void Pack(const FormatLayout& layout, const uint8_t* rgba, int count, uint8_t* destination)
 {
-    const int bytes = layout.bytesPerPixel;
-    for (int i = 0; i < count; ++i, destination += bytes, rgba += 4)
+    switch (layout.bytesPerPixel)
     {
-        uint32_t word = 0;
-        for (int c = 0; c < 4; ++c)
-        {
-            const ChannelLayout& channel = layout.channels[c];
-            if (channel.max)
-                word |= uint32_t(channel.narrow[rgba[c]]) << channel.shift;
-        }
-        WriteWord(destination, bytes, word);
+    case 1:
+        return PackPixels<1>(layout, rgba, count, destination);
+    case 2:
+        return PackPixels<2>(layout, rgba, count, destination);
+    case 3:
+        return PackPixels<3>(layout, rgba, count, destination);
+    default:
+        return PackPixels<4>(layout, rgba, count, destination);
     }
 }
 

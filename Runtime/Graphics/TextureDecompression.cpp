@@ -152,11 +152,18 @@ struct PVRTCGrid
 };
 
 // The 2x2 blocks around a run of pixels, [row][column]; the image wraps.
+// Lanes 0-3 are colour A's red, green, blue and alpha, lanes 4-7 colour B's.
+const int kColorLanes = 8;
+
 struct PVRTCNeighbourhood
 {
     const PVRTCBlock* blocks[2][2];
-    PVRTCColor colorA[2][2];
-    PVRTCColor colorB[2][2];
+    // Per lane: the top-left corner times the scale and the step towards the
+    // top-right corner; the same for the bottom row.
+    int top[kColorLanes];
+    int topStep[kColorLanes];
+    int bottom[kColorLanes];
+    int bottomStep[kColorLanes];
     int blockWidthShift;
 
     // The modulation cell at (row 0-7, column 0-15) of the neighbourhood.
@@ -181,30 +188,41 @@ void GatherNeighbourhood(const PVRTCGrid& grid, uint32_t column, uint32_t row, P
             const uint32_t blockRow = (row + i) & (grid.rows - 1);
             const PVRTCBlock* block = &grid.blocks[size_t(blockRow) * grid.columns + blockColumn];
             out.blocks[i][j] = block;
-            out.colorA[i][j] = block->colorA;
-            out.colorB[i][j] = block->colorB;
         }
+    }
+    const int scale = grid.twoBit ? 8 : 4;
+    for (int lane = 0; lane < kColorLanes; ++lane)
+    {
+        const bool isB = lane >= 4;
+        const int k = lane & 3;
+        const int p = (isB ? out.blocks[0][0]->colorB : out.blocks[0][0]->colorA).channels[k];
+        const int q = (isB ? out.blocks[0][1]->colorB : out.blocks[0][1]->colorA).channels[k];
+        const int r = (isB ? out.blocks[1][0]->colorB : out.blocks[1][0]->colorA).channels[k];
+        const int s = (isB ? out.blocks[1][1]->colorB : out.blocks[1][1]->colorA).channels[k];
+        out.top[lane] = p * scale;
+        out.topStep[lane] = q - p;
+        out.bottom[lane] = r * scale;
+        out.bottomStep[lane] = s - r;
     }
 }
 
-// One colour (A or B) at local position (u, v), widened to 8 bits.
-void InterpolateColor(const PVRTCColor (&colors)[2][2], int u, int v, bool twoBit, int out[4])
+// Colours A and B at local position (u, v), widened to 8 bits: colour
+// channels lose the scale's extra bits and gain their top bits again; alpha
+// keeps one more bit at 4 bits per pixel. Constant shifts per lane kind keep
+// the loop free of per-lane shift counts, so it vectorises.
+const bool kAlphaLane[kColorLanes] = {false, false, false, true, false, false, false, true};
+
+template <bool TwoBit> void InterpolateEnds(const PVRTCNeighbourhood& n, int u, int v, int out[kColorLanes])
 {
-    const int scale = twoBit ? 8 : 4;
-    for (int k = 0; k < 4; ++k)
+    const int colorShift = TwoBit ? 2 : 1;
+    const int alphaShift = TwoBit ? 1 : 0;
+    for (int lane = 0; lane < kColorLanes; ++lane)
     {
-        const int p = colors[0][0].channels[k];
-        const int q = colors[0][1].channels[k];
-        const int r = colors[1][0].channels[k];
-        const int s = colors[1][1].channels[k];
-        const int top = p * scale + u * (q - p);
-        const int bottom = r * scale + u * (s - r);
-        int c = top * 4 + v * (bottom - top);
-        if (k < 3)
-            c >>= twoBit ? 2 : 1;
-        else if (twoBit)
-            c >>= 1;
-        out[k] = c + (k < 3 ? c >> 5 : c >> 4);
+        const int top = n.top[lane] + u * n.topStep[lane];
+        const int bottom = n.bottom[lane] + u * n.bottomStep[lane];
+        const int sum = top * 4 + v * (bottom - top);
+        const int c = kAlphaLane[lane] ? sum >> alphaShift : sum >> colorShift;
+        out[lane] = c + (kAlphaLane[lane] ? c >> 4 : c >> 5);
     }
 }
 
@@ -265,21 +283,13 @@ void DecompressETC1Image(const uint8_t* source, int width, int height, int desti
         }
     }
 }
-} // namespace
 
-bool DecompressPVRTC(const uint8_t* source, int width, int height, bool twoBitsPerPixel, int destinationWidth,
-                     uint8_t* destination)
+template <bool TwoBit>
+void DecodePVRTCImage(const uint8_t* source, int width, int height, int destinationWidth, uint8_t* destination)
 {
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))
-    {
-        ErrorString(FormatString("PVRTC image of %dx%d cannot be decoded: its sides must be powers of two", width,
-                                 height));
-        return false;
-    }
-    const int blockWidth = twoBitsPerPixel ? 8 : 4;
-    const PVRTCGrid grid(source, twoBitsPerPixel, uint32_t(std::max(width / blockWidth, 2)),
-                         uint32_t(std::max(height / 4, 2)));
-    PVRTCNeighbourhood neighbourhood;
+    const int blockWidth = TwoBit ? 8 : 4;
+    const PVRTCGrid grid(source, TwoBit, uint32_t(std::max(width / blockWidth, 2)), uint32_t(std::max(height / 4, 2)));
+    PVRTCNeighbourhood neighbourhood = {};
     uint32_t unpackedColumn = UINT32_MAX;
     uint32_t unpackedRow = UINT32_MAX;
     const uint32_t xMask = uint32_t(width - 1);
@@ -300,19 +310,33 @@ bool DecompressPVRTC(const uint8_t* source, int width, int height, bool twoBitsP
                 unpackedRow = blockRow;
             }
             const int u = (x + blockWidth / 2) % blockWidth;
-            int colorA[4];
-            int colorB[4];
-            InterpolateColor(neighbourhood.colorA, u, v, twoBitsPerPixel, colorA);
-            InterpolateColor(neighbourhood.colorB, u, v, twoBitsPerPixel, colorB);
-            const int column = twoBitsPerPixel ? (x & 7) | ((~x & 4) << 1) : (x & 3) | ((~x & 2) << 1);
+            int ends[kColorLanes];
+            InterpolateEnds<TwoBit>(neighbourhood, u, v, ends);
+            const int column = TwoBit ? (x & 7) | ((~x & 4) << 1) : (x & 3) | ((~x & 2) << 1);
             bool transparent = false;
-            const int weight = ModulationWeight(neighbourhood, row, column, twoBitsPerPixel, transparent);
+            const int weight = ModulationWeight(neighbourhood, row, column, TwoBit, transparent);
             for (int k = 0; k < 4; ++k)
-                out[k] = uint8_t((colorA[k] * 8 + weight * (colorB[k] - colorA[k])) >> 3);
+                out[k] = uint8_t((ends[k] * 8 + weight * (ends[k + 4] - ends[k])) >> 3);
             if (transparent)
                 out[3] = 0;
         }
     }
+}
+} // namespace
+
+bool DecompressPVRTC(const uint8_t* source, int width, int height, bool twoBitsPerPixel, int destinationWidth,
+                     uint8_t* destination)
+{
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))
+    {
+        ErrorString(FormatString("PVRTC image of %dx%d cannot be decoded: its sides must be powers of two", width,
+                                 height));
+        return false;
+    }
+    if (twoBitsPerPixel)
+        DecodePVRTCImage<true>(source, width, height, destinationWidth, destination);
+    else
+        DecodePVRTCImage<false>(source, width, height, destinationWidth, destination);
     return true;
 }
 

@@ -347,7 +347,9 @@ TEST_F(RenderSurfaces, DepthSurfacesPickTheirBuffer)
         EXPECT_EQ(bytes, 16 * 8 * c.bytesPerPixel) << c.format;
         EXPECT_EQ(surface->renderBuffer != 0, c.storage != 0) << c.format;
         if (c.storage != 0)
+        {
             EXPECT_TRUE(m_GL.Has("RenderbufferStorageOES", {GL_RENDERBUFFER_OES, double(c.storage), 16, 8}));
+        }
     }
 }
 
