@@ -2,7 +2,7 @@
 // The per-texture sampling settings (filter, anisotropy, mip bias, wrap) and
 // the process-wide anisotropy range that the user's quality setting allows.
 
-#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 
 enum TextureFilterMode
 {
