@@ -252,7 +252,7 @@ void Object::SetCachedScriptingObject(ScriptingObject* wrapper)
             return;
         if (backend != nullptr)
         {
-            backend->ClearNativeObjectPointer(m_CachedScriptingObject);
+            backend->SetNativeObjectPointer(m_CachedScriptingObject, nullptr);
             backend->FreeHandle(m_ScriptingGCHandle);
         }
         m_ScriptingGCHandle = 0;
@@ -272,6 +272,8 @@ void Object::SetCachedScriptingObject(ScriptingObject* wrapper)
         backend->FreeHandle(m_ScriptingGCHandle);
     m_ScriptingGCHandle = backend->NewPinnedHandle(wrapper);
     m_CachedScriptingObject = wrapper;
+    // Also when a weakened wrapper turns strong again: weakening cleared it.
+    backend->SetNativeObjectPointer(wrapper, this);
 }
 
 void Object::MakeScriptingReferenceWeak()

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class Object;
 struct ScriptingObject;
 
 class ScriptingWrapperBackend
@@ -22,9 +23,10 @@ public:
     // The handle's wrapper, or null once a weak handle's wrapper was collected.
     virtual ScriptingObject* GetHandleTarget(uint32_t handle) = 0;
     virtual void FreeHandle(uint32_t handle) = 0;
-    // Clears the wrapper's cached native-object address, so scripts holding
-    // the wrapper see a destroyed object instead of a dangling one.
-    virtual void ClearNativeObjectPointer(ScriptingObject* wrapper) = 0;
+    // Sets the wrapper's cached native-object address; null when the object
+    // lets go of its wrapper, so scripts holding the wrapper see a destroyed
+    // object instead of a dangling one.
+    virtual void SetNativeObjectPointer(ScriptingObject* wrapper, Object* object) = 0;
 };
 
 // Null uninstalls. Main thread, before and after the scripting host runs.

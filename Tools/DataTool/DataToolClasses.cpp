@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
+#include "Runtime/Mono/RegisterScriptingClasses.h"
 
 // A subsystem whose classes sources may describe adds its registration
 // function here and its library to the tool's link list.
@@ -11,6 +12,7 @@ void BindDataToolClasses()
 {
     RegisterGameObjectClasses();
     RegisterPersistClasses();
+    RegisterScriptingClasses();
 }
 
 void RegisterDataToolClasses()

@@ -90,10 +90,10 @@ void FakeScriptingWrapperBackend::FreeHandle(uint32_t handle)
         journal->push_back("free handle");
 }
 
-void FakeScriptingWrapperBackend::ClearNativeObjectPointer(ScriptingObject* wrapper)
+void FakeScriptingWrapperBackend::SetNativeObjectPointer(ScriptingObject* wrapper, Object* object)
 {
-    wrapper->cachedNativeObject = nullptr;
-    if (journal != nullptr)
+    wrapper->cachedNativeObject = object;
+    if (object == nullptr && journal != nullptr)
         journal->push_back("clear wrapper");
 }
 

@@ -64,7 +64,7 @@ public:
     uint32_t NewWeakHandle(ScriptingObject* wrapper) override { return NewHandle(wrapper, true); }
     ScriptingObject* GetHandleTarget(uint32_t handle) override;
     void FreeHandle(uint32_t handle) override;
-    void ClearNativeObjectPointer(ScriptingObject* wrapper) override;
+    void SetNativeObjectPointer(ScriptingObject* wrapper, Object* object) override;
 
     // A collection: every wrapper held only weakly is gone.
     void CollectWeaklyHeld();

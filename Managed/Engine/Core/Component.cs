@@ -1,0 +1,7 @@
+namespace KestromEngine
+{
+    // What can be attached to a game object.
+    public class Component : Object
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace KestromEngine
+{
+    // The base of every script component.
+    public class MonoBehaviour : Behaviour
+    {
+    }
+}

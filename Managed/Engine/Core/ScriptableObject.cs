@@ -1,0 +1,7 @@
+namespace KestromEngine
+{
+    // The base of script classes whose instances are assets, not components.
+    public class ScriptableObject : Object
+    {
+    }
+}

@@ -1,0 +1,157 @@
+using System;
+using System.Diagnostics;
+using System.Reflection;
+using System.Text;
+
+namespace KestromEngine
+{
+    // The text of managed stack traces and exceptions as the engine logs them:
+    // one frame a line, "Namespace.Class:Method(Parameters)", then
+    // "(at file:line)" when the frame's source is known, files relative to the
+    // project folder where they lie inside it.
+    public static class StackTraceUtility
+    {
+        static string projectFolder = "";
+
+        // Frames of these namespaces are the engine's or the class library's.
+        static readonly string[] kSystemPrefixes = {
+            "KestromEngine.", "KestromEditor.", "System.", "Mono.", "Microsoft.", "(wrapper"
+        };
+
+        public static void SetProjectFolder(string folder)
+        {
+            projectFolder = folder ?? "";
+        }
+
+        public static string ExtractStackTrace()
+        {
+            return ExtractFormattedStackTrace(new StackTrace(1, true));
+        }
+
+        public static string ExtractStringFromException(object exception)
+        {
+            string message;
+            string stackTrace;
+            ExtractStringFromExceptionInternal(exception, out message, out stackTrace);
+            return message + "\n" + stackTrace;
+        }
+
+        public static void ExtractStringFromExceptionInternal(object exceptionObject, out string message, out string stackTrace)
+        {
+            if (exceptionObject == null)
+                throw new ArgumentException("ExtractStringFromExceptionInternal called with null exception");
+            Exception exception = exceptionObject as Exception;
+            if (exception == null)
+                throw new ArgumentException("ExtractStringFromExceptionInternal called with an exception that was not of type System.Exception");
+
+            StringBuilder builder = new StringBuilder(exception.StackTrace == null ? 512 : exception.StackTrace.Length * 2);
+            message = "";
+            string trace = "";
+            for (Exception current = exception; current != null; current = current.InnerException)
+            {
+                string currentTrace = current.StackTrace ?? "";
+                trace = trace.Length == 0 ? currentTrace : currentTrace + "\n" + trace;
+                message = current.GetType().Name;
+                if (current.Message != null && current.Message.Trim().Length != 0)
+                    message += ": " + current.Message;
+                if (current.InnerException != null)
+                    trace = "Rethrow as " + message + "\n" + trace;
+            }
+            builder.Append(trace + "\n");
+            builder.Append(ExtractFormattedStackTrace(new StackTrace(1, true)));
+            stackTrace = builder.ToString();
+        }
+
+        public static string PostprocessStacktrace(string text, bool strip)
+        {
+            if (text == null)
+                return "";
+            string[] lines = text.Split('\n');
+            StringBuilder result = new StringBuilder(text.Length);
+            for (int i = 0; i < lines.Length; i++)
+                lines[i] = lines[i].Trim();
+
+            for (int i = 0; i < lines.Length; i++)
+            {
+                string line = lines[i];
+                if (line.Length == 0 || line.StartsWith("--- End of"))
+                    continue;
+                if (strip && i + 1 < lines.Length && IsSystemStacktraceType(FrameText(line)))
+                {
+                    if (IsSystemStacktraceType(FrameText(lines[i + 1])))
+                        continue;
+                    int marker = line.IndexOf(" (at");
+                    if (marker != -1)
+                        line = line.Substring(0, marker);
+                }
+                if (line.IndexOf("(wrapper managed-to-native)") != -1 || line.IndexOf("(wrapper runtime-invoke)") != -1 ||
+                    line.IndexOf("(wrapper delegate-invoke)") != -1)
+                    continue;
+                if (line.StartsWith("at "))
+                    line = line.Substring(3);
+                int opening = line.IndexOf(" [0x");
+                int closing = opening != -1 ? line.IndexOf("]", opening) : -1;
+                if (closing != -1)
+                    line = line.Remove(opening, closing - opening + 1);
+                line = line.Replace(" in <filename unknown>:0", "").Replace(" in <unknown>:0", "");
+                line = line.Replace("\\", "/");
+                int location = line.LastIndexOf(" in ");
+                if (location != -1)
+                    line = line.Remove(location, 4).Insert(location, " (at ") + ")";
+                result.Append(line).Append('\n');
+            }
+            return result.ToString();
+        }
+
+        public static bool IsSystemStacktraceType(object name)
+        {
+            string text = (string)name;
+            foreach (string prefix in kSystemPrefixes)
+            {
+                if (text.StartsWith(prefix))
+                    return true;
+            }
+            return false;
+        }
+
+        // A trace line without its leading "at ".
+        static string FrameText(string line)
+        {
+            return line.StartsWith("at ") ? line.Substring(3) : line;
+        }
+
+        static string ExtractFormattedStackTrace(StackTrace stackTrace)
+        {
+            StringBuilder builder = new StringBuilder(255);
+            for (int i = 0; i < stackTrace.FrameCount; i++)
+            {
+                StackFrame frame = stackTrace.GetFrame(i);
+                MethodBase method = frame.GetMethod();
+                if (method == null || method.DeclaringType == null)
+                    continue;
+                Type type = method.DeclaringType;
+                if (!string.IsNullOrEmpty(type.Namespace))
+                    builder.Append(type.Namespace).Append('.');
+                builder.Append(type.Name).Append(':').Append(method.Name).Append('(');
+                ParameterInfo[] parameters = method.GetParameters();
+                for (int p = 0; p < parameters.Length; p++)
+                {
+                    if (p != 0)
+                        builder.Append(", ");
+                    builder.Append(parameters[p].ParameterType.Name);
+                }
+                builder.Append(')');
+                string file = frame.GetFileName();
+                if (file != null && !(type.Name == "Debug" && type.Namespace == "KestromEngine"))
+                {
+                    file = file.Replace("\\", "/");
+                    if (projectFolder.Length != 0 && file.StartsWith(projectFolder))
+                        file = file.Substring(projectFolder.Length);
+                    builder.Append(" (at ").Append(file).Append(':').Append(frame.GetFileLineNumber()).Append(')');
+                }
+                builder.Append('\n');
+            }
+            return builder.ToString();
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The engine's internal calls: native functions the runtime binds, by full
+// name, to the managed methods declared as internal calls in the engine
+// assembly. Every managed class with internal calls has one registration
+// function in its binding unit, and one line in the list below.
+
+#include <cstddef>
+
+struct InternalCall
+{
+    // "KestromEngine." + class + "::" + member (KESTROM_INTERNAL_CALL_NAME).
+    const char* fullName;
+    const void* function;
+};
+
+#define KESTROM_INTERNAL_CALL_NAME(className, member) "KestromEngine." className "::" member
+
+// Adds the table's calls to the runtime's table (the runtime copies the names).
+void RegisterInternalCallTable(const InternalCall* calls, size_t count);
+template <size_t kCount>
+void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
+{
+    RegisterInternalCallTable(calls, kCount);
+}
+
+// The classes with internal calls, in case-insensitive alphabetical order of
+// their managed names; X(Name) stands for `void RegisterNameBindings()`,
+// defined by the class's binding unit. A binding unit adds its line here.
+#define KESTROM_INTERNAL_CALL_CLASSES(X)
+
+#define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
+KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)
+#undef KESTROM_DECLARE_BINDINGS_REGISTRATION
+
+// Registers every class's calls, once, as the runtime starts and before any
+// managed code runs (InitializeMono).
+void RegisterInternalCalls();
+// How many calls the engine registered (the runtime additions' not counted).
+size_t GetRegisteredInternalCallCount();

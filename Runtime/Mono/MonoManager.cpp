@@ -1,0 +1,744 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include <cstring>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoRuntimeAdditions.h"
+#include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+const char* const kManagedFolderName = "Managed";
+
+namespace
+{
+
+const char* const kEngineNamespace = "KestromEngine";
+
+PreloadDrainFunction s_PreloadDrain = nullptr;
+
+enum ClassLookup
+{
+    kRequired,  // logged when missing
+    kOptional,  // silently null when missing
+};
+
+struct CommonClassEntry
+{
+    MonoClass* CommonScriptingClasses::*slot;
+    const char* name;
+    ClassLookup lookup;
+};
+
+// The engine assembly's classes, in lookup order.
+const CommonClassEntry kEngineClasses[] = {
+    {&CommonScriptingClasses::component, "Component", kRequired},
+    {&CommonScriptingClasses::scriptableObject, "ScriptableObject", kRequired},
+    {&CommonScriptingClasses::vector2, "Vector2", kRequired},
+    {&CommonScriptingClasses::vector3, "Vector3", kRequired},
+    {&CommonScriptingClasses::vector4, "Vector4", kRequired},
+    {&CommonScriptingClasses::rect, "Rect", kRequired},
+    {&CommonScriptingClasses::quaternion, "Quaternion", kRequired},
+    {&CommonScriptingClasses::matrix4x4, "Matrix4x4", kRequired},
+    {&CommonScriptingClasses::resolution, "Resolution", kRequired},
+    {&CommonScriptingClasses::particle, "Particle", kRequired},
+    {&CommonScriptingClasses::color, "Color", kRequired},
+    {&CommonScriptingClasses::color32, "Color32", kRequired},
+    {&CommonScriptingClasses::raycastHit, "RaycastHit", kOptional},
+    {&CommonScriptingClasses::animationState, "AnimationState", kOptional},
+    {&CommonScriptingClasses::collider, "Collider", kOptional},
+    {&CommonScriptingClasses::camera, "Camera", kRequired},
+    {&CommonScriptingClasses::renderTexture, "RenderTexture", kRequired},
+    {&CommonScriptingClasses::layerMask, "LayerMask", kRequired},
+    {&CommonScriptingClasses::serializeField, "SerializeField", kRequired},
+    {&CommonScriptingClasses::waitForSeconds, "WaitForSeconds", kRequired},
+    {&CommonScriptingClasses::waitForFixedUpdate, "WaitForFixedUpdate", kRequired},
+    {&CommonScriptingClasses::waitForEndOfFrame, "WaitForEndOfFrame", kRequired},
+    {&CommonScriptingClasses::www, "WWW", kOptional},
+    {&CommonScriptingClasses::iPhoneKeyboard, "iPhoneKeyboard", kRequired},
+    {&CommonScriptingClasses::mesh, "Mesh", kOptional},
+    {&CommonScriptingClasses::coroutine, "Coroutine", kRequired},
+    {&CommonScriptingClasses::collision, "Collision", kOptional},
+    {&CommonScriptingClasses::contactPoint, "ContactPoint", kOptional},
+    {&CommonScriptingClasses::controllerColliderHit, "ControllerColliderHit", kOptional},
+    {&CommonScriptingClasses::event, "Event", kRequired},
+    {&CommonScriptingClasses::object, "Object", kRequired},
+    {&CommonScriptingClasses::hideInInspector, "HideInInspector", kRequired},
+    {&CommonScriptingClasses::serializePrivateVariables, "SerializePrivateVariables", kRequired},
+    {&CommonScriptingClasses::rpc, "RPC", kOptional},
+    {&CommonScriptingClasses::hostData, "HostData", kOptional},
+    {&CommonScriptingClasses::bitStream, "BitStream", kOptional},
+    {&CommonScriptingClasses::networkPlayer, "NetworkPlayer", kOptional},
+    {&CommonScriptingClasses::networkViewID, "NetworkViewID", kOptional},
+    {&CommonScriptingClasses::networkMessageInfo, "NetworkMessageInfo", kOptional},
+    {&CommonScriptingClasses::guiStyle, "GUIStyle", kRequired},
+    {&CommonScriptingClasses::animationCurve, "AnimationCurve", kRequired},
+    {&CommonScriptingClasses::boneWeight, "BoneWeight", kRequired},
+    {&CommonScriptingClasses::detailPrototype, "DetailPrototype", kOptional},
+    {&CommonScriptingClasses::treePrototype, "TreePrototype", kOptional},
+    {&CommonScriptingClasses::treeInstance, "TreeInstance", kOptional},
+    {&CommonScriptingClasses::splatPrototype, "SplatPrototype", kOptional},
+    {&CommonScriptingClasses::animationEvent, "AnimationEvent", kRequired},
+    {&CommonScriptingClasses::assetBundleRequest, "AssetBundleRequest", kRequired},
+    {&CommonScriptingClasses::assetBundleCreateRequest, "AssetBundleCreateRequest", kRequired},
+    {&CommonScriptingClasses::asyncOperation, "AsyncOperation", kRequired},
+    {&CommonScriptingClasses::cacheIndex, "CacheIndex", kRequired},
+    {&CommonScriptingClasses::cachedFile, "CachedFile", kOptional},
+    {&CommonScriptingClasses::keyframe, "Keyframe", kRequired},
+    {&CommonScriptingClasses::idList, "IDList", kRequired},
+    {&CommonScriptingClasses::proceduralPropertyDescription, "ProceduralPropertyDescription", kOptional},
+};
+
+// The core library's classes in namespace "System".
+const CommonClassEntry kSystemClasses[] = {
+    {&CommonScriptingClasses::systemUInt16, "UInt16", kRequired},
+    {&CommonScriptingClasses::systemUInt32, "UInt32", kRequired},
+    {&CommonScriptingClasses::systemInt16, "Int16", kRequired},
+    {&CommonScriptingClasses::systemInt32, "Int32", kRequired},
+    {&CommonScriptingClasses::systemByte, "Byte", kRequired},
+    {&CommonScriptingClasses::systemString, "String", kRequired},
+    {&CommonScriptingClasses::systemSingle, "Single", kRequired},
+    {&CommonScriptingClasses::systemDouble, "Double", kRequired},
+};
+
+enum MethodLookup
+{
+    kRequiredMethod,  // in the engine assembly, logged when missing
+    kSilentMethod,    // in any loaded image, silently null
+};
+
+struct CommonMethodEntry
+{
+    MonoMethod* CommonScriptingClasses::*slot;
+    const char* className;
+    const char* methodName;
+    MethodLookup lookup;
+};
+
+const CommonMethodEntry kCommonMethods[] = {
+    {&CommonScriptingClasses::invokeMember, "SetupCoroutine", "InvokeMember", kRequiredMethod},
+    {&CommonScriptingClasses::invokeStatic, "SetupCoroutine", "InvokeStatic", kRequiredMethod},
+    {&CommonScriptingClasses::getRequiredComponents, "AttributeHelperEngine", "GetRequiredComponents", kRequiredMethod},
+    {&CommonScriptingClasses::checkIsEditorScript, "AttributeHelperEngine", "CheckIsEditorScript", kRequiredMethod},
+    {&CommonScriptingClasses::extractStackTrace, "StackTraceUtility", "ExtractStackTrace", kRequiredMethod},
+    {&CommonScriptingClasses::extractStringFromExceptionInternal, "StackTraceUtility",
+     "ExtractStringFromExceptionInternal", kRequiredMethod},
+    {&CommonScriptingClasses::postprocessStacktrace, "StackTraceUtility", "PostprocessStacktrace", kRequiredMethod},
+    {&CommonScriptingClasses::beginGUI, "GUIUtility", "BeginGUI", kSilentMethod},
+    {&CommonScriptingClasses::endGUI, "GUIUtility", "EndGUI", kSilentMethod},
+    {&CommonScriptingClasses::beginWindows, "GUI", "BeginWindows", kSilentMethod},
+    {&CommonScriptingClasses::beginTabControlSearch, "GUIUtility", "BeginTabControlSearch", kSilentMethod},
+    {&CommonScriptingClasses::endTabControlSearch, "GUIUtility", "EndTabControlSearch", kSilentMethod},
+    {&CommonScriptingClasses::getKeyboardControl, "GUIUtility", "Internal_GetKeyboardControl", kRequiredMethod},
+    {&CommonScriptingClasses::setKeyboardControl, "GUIUtility", "Internal_SetKeyboardControl", kRequiredMethod},
+    {&CommonScriptingClasses::endWindows, "GUI", "EndWindows", kSilentMethod},
+    {&CommonScriptingClasses::cullAllTerrains, "Terrain", "CullAllTerrains", kSilentMethod},
+    {&CommonScriptingClasses::cullAllTerrainsShadowCaster, "Terrain", "CullAllTerrainsShadowCaster", kSilentMethod},
+    {&CommonScriptingClasses::callLogCallback, "Application", "CallLogCallback", kRequiredMethod},
+};
+
+// The first method of that name (any parameter count).
+MonoMethod* FindMethodByName(MonoClass* klass, const char* name)
+{
+    return klass != nullptr ? mono_class_get_method_from_name(klass, name, -1) : nullptr;
+}
+
+std::string ManagedAssemblyPath(const std::string& name)
+{
+    return AppendPathName(kManagedFolderName, name);
+}
+
+MonoImage* LoadAssemblyImage(const std::string& path)
+{
+    std::string absolutePath = PathToAbsolutePath(path);
+    std::string data;
+    if (!IsFileCreated(absolutePath) || !ReadStringFromFile(&data, absolutePath))
+        return nullptr;
+    // Named by its path, the image finds its symbol file beside it, which
+    // gives stack traces their files and lines.
+    MonoImageOpenStatus status = MONO_IMAGE_OK;
+    MonoImage* image = mono_image_open_from_data_with_name(&data[0], static_cast<uint32_t>(data.size()), true,
+                                                           &status, false, absolutePath.c_str());
+    if (image == nullptr || status != MONO_IMAGE_OK)
+    {
+        PrintfConsole("Failed loading assembly %s\n", path.c_str());
+        return nullptr;
+    }
+    MonoAssembly* assembly = mono_assembly_load_from_full(image, absolutePath.c_str(), &status, false);
+    // The assembly holds its own reference now.
+    mono_image_close(image);
+    if (assembly == nullptr || status != MONO_IMAGE_OK)
+    {
+        PrintfConsole("Failed loading assembly '%s'\n", path.c_str());
+        return nullptr;
+    }
+    return mono_assembly_get_image(assembly);
+}
+
+void LogMissingClass(const char* name)
+{
+    ErrorString(FormatString("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
+}
+
+} // namespace
+
+bool IsSafeAssemblyFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+void SetPreloadDrain(PreloadDrainFunction drain)
+{
+    s_PreloadDrain = drain;
+}
+
+// ---- Construction and the stored form ---------------------------------------------------
+
+MonoManager::MonoManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
+{
+    ClearCommonClasses();
+    SetManagerPtrInContext(ManagerContext::kMonoManager, this);
+    SetScriptingClassTable(nullptr, nullptr, 0);
+}
+
+MonoManager::~MonoManager()
+{
+    if (GetManagerPtrFromContext(ManagerContext::kMonoManager) == this)
+    {
+        SetScriptingClassTable(nullptr, nullptr, 0);
+        SetupWrapperFieldOffsets(nullptr);
+    }
+    SetLogPreprocessCallback(nullptr);
+}
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TRANSFER(m_Scripts);
+    TRANSFER(m_AssemblyNames);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
+
+// ---- Loading the assemblies --------------------------------------------------------------
+
+void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    // Programs that only read or write stored files (the data tool) never
+    // start the runtime.
+    if (IsMonoInitialized())
+        ReloadAssembly(GetAvailableLoadSet());
+}
+
+DynamicBitset MonoManager::GetAvailableLoadSet() const
+{
+    DynamicBitset loadSet;
+    loadSet.assign(m_AssemblyNames.size(), false);
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        if (i == kEngineAssembly)
+            loadSet.set(i);
+        else if (i != kNeverLoadedAssembly)
+            // An unsafe name is never looked up: it joins the set to be refused out loud.
+            loadSet.set(i, !IsSafeAssemblyFileName(m_AssemblyNames[i]) ||
+                               IsFileCreated(PathToAbsolutePath(ManagedAssemblyPath(m_AssemblyNames[i]))));
+    }
+    return loadSet;
+}
+
+int MonoManager::ReloadAssembly(const DynamicBitset& loadSet)
+{
+    if (!IsMonoInitialized())
+    {
+        ErrorString("Assemblies can not be loaded before the runtime is started");
+        return kEngineAssemblyMissing;
+    }
+    if (s_PreloadDrain != nullptr)
+        s_PreloadDrain();
+    if (!m_AssemblyImages.empty())
+        ErrorString("Reload Assembly may not be called multiple times in the player");
+
+    ReleaseManagedWrappers();
+    SetSocketSecurityEnabled(false);
+    LoadAssemblies(loadSet);
+
+    int result = kEverythingLoaded;
+    for (size_t i = 0; i < m_AssemblyNames.size() && i < loadSet.size(); ++i)
+    {
+        if (!loadSet.test(i) || (i < m_AssemblyImages.size() && m_AssemblyImages[i] != nullptr))
+            continue;
+        LogAssertMessageString("Loading script assembly \"" + ManagedAssemblyPath(m_AssemblyNames[i]) + "\" failed!", 0,
+                               __FILE__, __LINE__, kLogModeScriptLoadFailed, GetInstanceID());
+        result = kFailedLoadingScriptAssemblies;
+    }
+    CollectManagedHeap();
+
+    MonoImage* engineImage = GetEngineImage();
+    if (engineImage == nullptr)
+    {
+        m_AssemblyImages.assign(m_AssemblyImages.size(), nullptr);
+        RebuildClassIDToScriptingClass(nullptr);
+        ClearCommonClasses();
+        return kEngineAssemblyMissing;
+    }
+    RebuildClassIDToScriptingClass(engineImage);
+    SetupCommonClasses();
+    if (Object::FindObjectsOfType(ClassID(MonoBehaviour), nullptr) != 0)
+        ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
+    if (Object::FindObjectsOfType(ClassID(MonoScript), nullptr) != 0)
+        ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
+    return result;
+}
+
+void MonoManager::ReleaseManagedWrappers()
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(Object), &objects);
+    for (Object* object : objects)
+        object->SetCachedScriptingObject(nullptr);
+}
+
+void MonoManager::LoadAssemblies(const DynamicBitset& loadSet)
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        if (i >= loadSet.size() || !loadSet.test(i))
+        {
+            if (i < m_AssemblyImages.size())
+                m_AssemblyImages[i] = nullptr;
+            continue;
+        }
+        if (m_AssemblyImages.size() < i + 1)
+            m_AssemblyImages.resize(i + 1, nullptr);
+        m_AssemblyImages[i] = nullptr;
+
+        const std::string& name = m_AssemblyNames[i];
+        if (!IsSafeAssemblyFileName(name))
+        {
+            ErrorString("Refusing to load the assembly \"" + name + "\": not a plain file name in the \"" +
+                        kManagedFolderName + "\" folder");
+            continue;
+        }
+        m_AssemblyImages[i] = LoadAssemblyImage(ManagedAssemblyPath(name));
+    }
+}
+
+void MonoManager::RebuildClassIDToScriptingClass(MonoImage* engineImage)
+{
+    std::vector<int> classIDs;
+    Object::FindAllDerivedClasses(ClassID(Object), classIDs, false);
+    int largest = 0;
+    for (int classID : classIDs)
+        largest = std::max(largest, classID);
+    m_ClassIDToClass.assign(largest + 1, nullptr);
+    m_ClassIDToVTable.assign(largest + 1, nullptr);
+    SetScriptingClassTable(m_ClassIDToClass.data(), m_ClassIDToVTable.data(), m_ClassIDToClass.size());
+
+    MonoClass* objectClass = engineImage != nullptr ? mono_class_from_name(engineImage, kEngineNamespace, "Object") : nullptr;
+    SetupWrapperFieldOffsets(objectClass);
+    if (objectClass == nullptr)
+        return;
+    for (int classID : classIDs)
+    {
+        // The nearest class up the engine's hierarchy with a managed class of its name.
+        MonoClass* bound = nullptr;
+        for (int current = classID; current != -1 && bound == nullptr; current = Object::GetSuperClassID(current))
+        {
+            MonoClass* klass = mono_class_from_name(engineImage, kEngineNamespace, Object::ClassIDToString(current).c_str());
+            if (klass != nullptr && mono_class_is_subclass_of(klass, objectClass, false))
+                bound = klass;
+            if (current == ClassID(Object))
+                break;
+        }
+        m_ClassIDToClass[classID] = bound;
+        m_ClassIDToVTable[classID] = bound != nullptr ? mono_class_vtable(mono_domain_get(), bound) : nullptr;
+    }
+}
+
+void MonoManager::ClearCommonClasses()
+{
+    std::memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+}
+
+void MonoManager::SetupCommonClasses()
+{
+    ClearCommonClasses();
+    m_CommonClasses.monoBehaviour = GetClassForClassID(ClassID(MonoBehaviour));
+    for (const CommonClassEntry& entry : kEngineClasses)
+        m_CommonClasses.*entry.slot = GetKestromEngineClass(entry.name, entry.lookup == kOptional);
+
+    m_CommonClasses.enumClass = mono_get_enum_class();
+    m_CommonClasses.iEnumerator = mono_class_from_name(mono_get_corlib(), "System.Collections", "IEnumerator");
+    for (const CommonClassEntry& entry : kSystemClasses)
+    {
+        m_CommonClasses.*entry.slot = mono_class_from_name(mono_get_corlib(), "System", entry.name);
+        if (m_CommonClasses.*entry.slot == nullptr)
+            LogMissingClass(entry.name);
+    }
+
+    for (const CommonMethodEntry& entry : kCommonMethods)
+    {
+        if (entry.lookup == kRequiredMethod)
+            m_CommonClasses.*entry.slot = GetKestromEngineMethod(entry.className, entry.methodName);
+        else
+            m_CommonClasses.*entry.slot =
+                FindMethodByName(FindClassInAllImages(kEngineNamespace, entry.className), entry.methodName);
+    }
+    PassProjectFolderToStackTraces();
+}
+
+void MonoManager::PassProjectFolderToStackTraces()
+{
+    MonoMethod* setProjectFolder = GetKestromEngineMethod("StackTraceUtility", "SetProjectFolder");
+    if (setProjectFolder == nullptr)
+        return;
+    std::string folder = GetDataPath();
+    if (!folder.empty())
+        folder += '/';
+    void* arguments[] = {CreateMonoString(folder)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(setProjectFolder, nullptr, arguments, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, "");
+}
+
+// ---- Lookups -------------------------------------------------------------------------------
+
+MonoImage* MonoManager::GetAssemblyImage(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_AssemblyImages.size())
+        return nullptr;
+    return m_AssemblyImages[index];
+}
+
+MonoClass* MonoManager::GetMonoClass(const char* className, const char* nameSpace, const char* assemblyName) const
+{
+    MonoImage* image = nullptr;
+    int index = GetAssemblyIndexByName(assemblyName);
+    if (index != -1)
+    {
+        image = GetAssemblyImage(index);
+    }
+    else
+    {
+        MonoAssemblyName* name = mono_assembly_name_new(assemblyName);
+        MonoAssembly* assembly = name != nullptr ? mono_assembly_loaded(name) : nullptr;
+        if (name != nullptr)
+            mono_assembly_name_free(name);
+        image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+    }
+    return image != nullptr ? mono_class_from_name(image, nameSpace, className) : nullptr;
+}
+
+int MonoManager::GetAssemblyIndex(MonoImage* image) const
+{
+    for (size_t i = 0; i < m_AssemblyImages.size(); ++i)
+    {
+        if (m_AssemblyImages[i] == image)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int MonoManager::GetAssemblyIndexByName(const std::string& name) const
+{
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        if (m_AssemblyNames[i] == name)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+MonoClass* MonoManager::FindClassInAllImages(const char* nameSpace, const char* name) const
+{
+    for (MonoImage* image : m_AssemblyImages)
+    {
+        if (image == nullptr)
+            continue;
+        if (MonoClass* klass = mono_class_from_name(image, nameSpace, name))
+            return klass;
+    }
+    return nullptr;
+}
+
+MonoClass* MonoManager::GetKestromEngineClass(const char* name, bool optional) const
+{
+    MonoImage* engineImage = GetEngineImage();
+    MonoClass* klass = engineImage != nullptr ? mono_class_from_name(engineImage, kEngineNamespace, name) : nullptr;
+    if (klass == nullptr && !optional)
+        LogMissingClass(name);
+    return klass;
+}
+
+MonoMethod* MonoManager::GetKestromEngineMethod(const char* className, const char* methodName) const
+{
+    MonoImage* engineImage = GetEngineImage();
+    MonoClass* klass = engineImage != nullptr ? mono_class_from_name(engineImage, kEngineNamespace, className) : nullptr;
+    MonoMethod* method = FindMethodByName(klass, methodName);
+    if (method == nullptr)
+        ErrorString(FormatString("Mono Class %s and method %s couldn't be found! This might lead to random crashes later on!",
+                                 className, methodName));
+    return method;
+}
+
+MonoClass* MonoManager::GetClassForClassID(int classID) const
+{
+    if (classID < 0 || static_cast<size_t>(classID) >= m_ClassIDToClass.size())
+        return nullptr;
+    return m_ClassIDToClass[classID];
+}
+
+MonoManager& GetMonoManager()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        ErrorString("The script manager (MonoManager) is missing");
+    return *manager;
+}
+
+MonoManager* GetMonoManagerPtr()
+{
+    return static_cast<MonoManager*>(GetManagerPtrFromContext(ManagerContext::kMonoManager));
+}
+
+// ---- Creating managed objects and calling managed code ----------------------------------
+
+MonoObject* InstantiateWrapperForClassID(int classID)
+{
+    MonoVTable* vtable = GetScriptingVTableForClassID(classID);
+    return vtable != nullptr ? mono_object_new_specific(vtable) : nullptr;
+}
+
+MonoObject* CreateManagedObject(MonoClass* klass)
+{
+    return klass != nullptr ? mono_object_new(mono_domain_get(), klass) : nullptr;
+}
+
+uint32_t CreateObjectWithNativeHandle(void* nativeRecord, MonoClass* klass)
+{
+    MonoObject* object = CreateManagedObject(klass);
+    if (object == nullptr)
+        return 0;
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        if (std::strcmp(mono_method_get_name(method), ".ctor") != 0 ||
+            mono_signature_get_param_count(mono_method_signature(method)) != 1)
+            continue;
+        void* arguments[] = {&nativeRecord};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(method, object, arguments, &exception);
+        if (exception != nullptr)
+            LogManagedException(exception, 0, "");
+        break;
+    }
+    return mono_gchandle_new(object, false);
+}
+
+MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** parameters)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    static const char* const kNamespaces[] = {"KestromEngine", "KestromEditor", "KestromEditorInternal"};
+    MonoClass* klass = nullptr;
+    for (const char* nameSpace : kNamespaces)
+    {
+        if (klass == nullptr && manager != nullptr)
+            klass = manager->FindClassInAllImages(nameSpace, className);
+    }
+    if (klass == nullptr)
+    {
+        ErrorString(FormatString("Couldn't call method %s because the class %s couldn't be found.", methodName, className));
+        return nullptr;
+    }
+    return MonoCallMethod(FindMethodByName(klass, methodName), parameters);
+}
+
+MonoObject* MonoCallMethod(MonoMethod* method, void** parameters)
+{
+    if (method == nullptr)
+    {
+        ErrorString("Failed to call function because it was null");
+        return nullptr;
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, parameters, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, 0, "");
+        return nullptr;
+    }
+    return result;
+}
+
+namespace
+{
+
+// Whether the argument can be passed as it is for a parameter of type `type`,
+// and the value to pass: unboxed for primitives and value types.
+bool MatchArgument(MonoType* type, MonoObject* argument, void** value)
+{
+    MonoClass* argumentClass = mono_object_get_class(argument);
+    MonoClass* parameterClass = mono_class_from_mono_type(type);
+    int typeCode = mono_type_get_type(type);
+    if (typeCode >= MONO_TYPE_BOOLEAN && typeCode <= MONO_TYPE_R8)
+    {
+        if (mono_type_get_type(mono_class_get_type(argumentClass)) != typeCode)
+            return false;
+        *value = mono_object_unbox(argument);
+        return true;
+    }
+    switch (typeCode)
+    {
+    case MONO_TYPE_VALUETYPE:
+        if (argumentClass != parameterClass)
+            return false;
+        *value = mono_object_unbox(argument);
+        return true;
+    case MONO_TYPE_CLASS:
+        if (!mono_class_is_subclass_of(argumentClass, parameterClass, false))
+            return false;
+        *value = argument;
+        return true;
+    case MONO_TYPE_STRING:
+        if (argumentClass != mono_get_string_class())
+            return false;
+        *value = argument;
+        return true;
+    case MONO_TYPE_OBJECT:
+        *value = argument;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int ContextInstanceID(Object* contextObject)
+{
+    return contextObject != nullptr ? contextObject->GetInstanceID() : 0;
+}
+
+} // namespace
+
+MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
+                                   Object* contextObject)
+{
+    if (method == nullptr)
+    {
+        ErrorString("Failed to call function because it was null");
+        return nullptr;
+    }
+    const char* methodName = mono_method_get_name(method);
+    MonoMethodSignature* signature = mono_method_signature(method);
+    bool isInstanceMethod = mono_signature_is_instance(signature);
+    if (isInstanceMethod)
+    {
+        if (instance == nullptr)
+        {
+            LogAssertMessageString(FormatString("Failed to call function %s because the instance was null", methodName), 0,
+                                   __FILE__, __LINE__, kLogModeError, ContextInstanceID(contextObject));
+            return nullptr;
+        }
+        klass = mono_object_get_class(instance);
+    }
+    else if (klass == nullptr)
+    {
+        ErrorString(FormatString("Failed to call function %s because the class was null", methodName));
+        return nullptr;
+    }
+
+    uint32_t parameterCount = mono_signature_get_param_count(signature);
+    MonoObject* exception = nullptr;
+    MonoObject* result = nullptr;
+    if (parameterCount == 0)
+    {
+        result = mono_runtime_invoke(method, isInstanceMethod ? instance : nullptr, nullptr, &exception);
+    }
+    else if (parameterCount != 1 || argument == nullptr)
+    {
+        std::string message = FormatString("Failed to call function %s of class %s\n", methodName, mono_class_get_name(klass));
+        if (argument != nullptr)
+            message += FormatString("Calling function %s with 1 parameter but the function requires %d.", methodName,
+                                    static_cast<int>(parameterCount));
+        else
+            message += FormatString("Calling function %s with no parameters but the function requires %d.", methodName,
+                                    static_cast<int>(parameterCount));
+        LogAssertMessageString(message, 0, __FILE__, __LINE__, kLogModeError, ContextInstanceID(contextObject));
+        return nullptr;
+    }
+    else
+    {
+        void* iterator = nullptr;
+        MonoType* parameterType = mono_signature_get_params(signature, &iterator);
+        void* value = nullptr;
+        if (MatchArgument(parameterType, argument, &value))
+        {
+            void* arguments[] = {value};
+            result = mono_runtime_invoke(method, isInstanceMethod ? instance : nullptr, arguments, &exception);
+        }
+        else
+        {
+            // The managed side converts through reflection.
+            const CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
+            void* arguments[] = {isInstanceMethod ? static_cast<void*>(instance)
+                                                  : static_cast<void*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))),
+                                 CreateMonoString(methodName), argument};
+            MonoMethod* invoke = isInstanceMethod ? common.invokeMember : common.invokeStatic;
+            if (invoke == nullptr)
+            {
+                ErrorString("Failed to call function because it was null");
+                return nullptr;
+            }
+            result = mono_runtime_invoke(invoke, nullptr, arguments, &exception);
+        }
+    }
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, GetWrapperInstanceID(instance), "");
+        return nullptr;
+    }
+    return result;
+}
+
+MonoObject* CallMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument, Object* contextObject)
+{
+    if (instance == nullptr)
+    {
+        LogAssertMessageString(FormatString("Failed to call function %s because the instance was null", methodName), 0,
+                               __FILE__, __LINE__, kLogModeError, ContextInstanceID(contextObject));
+        return nullptr;
+    }
+    MonoMethod* method = nullptr;
+    for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr && method == nullptr;
+         klass = mono_class_get_parent(klass))
+    {
+        void* iterator = nullptr;
+        while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
+        {
+            if (std::strcmp(mono_method_get_name(candidate), methodName) == 0 &&
+                mono_signature_is_instance(mono_method_signature(candidate)))
+            {
+                method = candidate;
+                break;
+            }
+        }
+    }
+    return CallMethodWithArgument(nullptr, instance, method, argument, contextObject);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Starting and stopping the embedded runtime. Its embedding calls are
+// process-wide: the runtime starts once per process, and nothing managed may
+// run after CleanupMono.
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+// Starts the runtime with the first assembly folder searched before the
+// system's class libraries, parses the system's runtime configuration,
+// turns on source locations for stack traces, records the main thread,
+// installs the wrapper backend and the runtime additions and registers every
+// internal call. The runtime reads the system's configuration whatever
+// configFolder names. False when the root domain cannot be made.
+bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::string& configFolder);
+bool IsMonoInitialized();
+// Uninstalls the wrapper backend and the log preprocess callback and shuts
+// the runtime down.
+void CleanupMono();
+
+// A full collection of the managed heap.
+void CollectManagedHeap();
+
+// Threads other than the main thread call these around their managed work.
+void AttachCurrentThreadToMono();
+void DetachCurrentThreadFromMono();
+
+// The platform-assembly test: whether the path's folder is one of the
+// start-up assembly folders.
+bool IsPlatformAssemblyPath(const char* path);

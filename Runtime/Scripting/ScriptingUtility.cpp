@@ -1,0 +1,383 @@
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+#include <cstring>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+#include <mono/utils/mono-error.h>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/ScriptingWrapperBackend.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+
+MonoClass* const* s_ClassIDToClass = nullptr;
+MonoVTable* const* s_ClassIDToVTable = nullptr;
+size_t s_ClassTableSize = 0;
+
+// Offsets of the wrapper's two fields from the start of the object, header
+// included; 0 while no engine assembly is bound. Objects never move under
+// this collector, so addresses derived from them stay valid while they live.
+uint32_t s_InstanceIDOffset = 0;
+uint32_t s_CachedPtrOffset = 0;
+
+int32_t* InstanceIDField(MonoObject* wrapper)
+{
+    return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(wrapper) + s_InstanceIDOffset);
+}
+
+Object** CachedPtrField(MonoObject* wrapper)
+{
+    return reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + s_CachedPtrOffset);
+}
+
+bool HasWrapperFields()
+{
+    return s_CachedPtrOffset != 0;
+}
+
+MonoObject* ToMonoObject(ScriptingObject* wrapper)
+{
+    return reinterpret_cast<MonoObject*>(wrapper);
+}
+
+class MonoWrapperBackend : public ScriptingWrapperBackend
+{
+public:
+    uint32_t NewPinnedHandle(ScriptingObject* wrapper) override
+    {
+        return mono_gchandle_new(ToMonoObject(wrapper), true);
+    }
+    uint32_t NewWeakHandle(ScriptingObject* wrapper) override
+    {
+        return mono_gchandle_new_weakref(ToMonoObject(wrapper), true);
+    }
+    ScriptingObject* GetHandleTarget(uint32_t handle) override
+    {
+        return reinterpret_cast<ScriptingObject*>(mono_gchandle_get_target(handle));
+    }
+    void FreeHandle(uint32_t handle) override
+    {
+        mono_gchandle_free(handle);
+    }
+    void SetNativeObjectPointer(ScriptingObject* wrapper, Object* object) override
+    {
+        if (wrapper != nullptr && HasWrapperFields())
+            *CachedPtrField(ToMonoObject(wrapper)) = object;
+    }
+};
+
+MonoWrapperBackend s_WrapperBackend;
+
+// Short pure-ASCII strings are copied without the runtime's conversion.
+const int32_t kDirectCopyMaxLength = 256;
+
+bool IsShortAscii(const mono_unichar2* units, int32_t length)
+{
+    if (length > kDirectCopyMaxLength)
+        return false;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (units[i] >= 128)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- The class table ----------------------------------------------------------------
+
+void SetScriptingClassTable(MonoClass* const* classes, MonoVTable* const* vtables, size_t count)
+{
+    s_ClassIDToClass = classes;
+    s_ClassIDToVTable = vtables;
+    s_ClassTableSize = classes != nullptr ? count : 0;
+}
+
+MonoClass* GetScriptingClassForClassID(int classID)
+{
+    if (classID < 0 || static_cast<size_t>(classID) >= s_ClassTableSize)
+        return nullptr;
+    return s_ClassIDToClass[classID];
+}
+
+MonoVTable* GetScriptingVTableForClassID(int classID)
+{
+    if (classID < 0 || static_cast<size_t>(classID) >= s_ClassTableSize)
+        return nullptr;
+    return s_ClassIDToVTable[classID];
+}
+
+bool SetupWrapperFieldOffsets(MonoClass* engineObjectClass)
+{
+    s_InstanceIDOffset = 0;
+    s_CachedPtrOffset = 0;
+    if (engineObjectClass == nullptr)
+        return false;
+    MonoClassField* instanceID = mono_class_get_field_from_name(engineObjectClass, "instanceId");
+    MonoClassField* cachedPtr = mono_class_get_field_from_name(engineObjectClass, "cachedPtr");
+    if (instanceID == nullptr || cachedPtr == nullptr)
+    {
+        ErrorString("The engine assembly's Object class lacks its instanceId and cachedPtr fields");
+        return false;
+    }
+    s_InstanceIDOffset = mono_field_get_offset(instanceID);
+    s_CachedPtrOffset = mono_field_get_offset(cachedPtr);
+    return true;
+}
+
+// ---- Wrappers -----------------------------------------------------------------------------
+
+MonoObject* ObjectToMonoObject(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObject* cached = object->GetCachedScriptingObject())
+        return ToMonoObject(cached);
+    // A script's wrapper is its instance, which only the script component makes.
+    if (object->IsDerivedFrom(ClassID(MonoBehaviour)))
+        return nullptr;
+    MonoObject* wrapper = InstantiateWrapperForClassID(object->GetClassIDVirtual());
+    if (wrapper == nullptr)
+        return nullptr;
+    return BindWrapper(wrapper, object);
+}
+
+MonoObject* BindWrapper(MonoObject* wrapper, Object* object)
+{
+    LockObjectCreation();
+    MonoObject* bound = ToMonoObject(object->GetCachedScriptingObject());
+    if (bound == nullptr && HasWrapperFields())
+    {
+        *InstanceIDField(wrapper) = object->GetInstanceID();
+        object->SetCachedScriptingObject(reinterpret_cast<ScriptingObject*>(wrapper));
+        bound = wrapper;
+    }
+    UnlockObjectCreation();
+    return bound;
+}
+
+MonoObject* InstanceIDToMonoObject(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return ObjectToMonoObject(ResolveInstanceID(instanceID));
+}
+
+MonoObject* InstanceIDToMonoObjectThreadSafe(int instanceID, bool threaded)
+{
+    if (!threaded)
+        return InstanceIDToMonoObject(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    // The lock is recursive: binding takes it again.
+    LockObjectCreation();
+    Object* loaded = Object::IDToPointerLocked(instanceID);
+    MonoObject* wrapper = loaded != nullptr ? ObjectToMonoObject(loaded) : nullptr;
+    UnlockObjectCreation();
+    if (loaded != nullptr)
+        return wrapper;
+    return ObjectToMonoObject(InstanceIDToObjectThreadSafe(instanceID));
+}
+
+Object* MonoObjectToObject(MonoObject* wrapper)
+{
+    if (wrapper == nullptr || !HasWrapperFields())
+        return nullptr;
+    if (Object* cached = *CachedPtrField(wrapper))
+        return cached;
+    return ResolveInstanceID(*InstanceIDField(wrapper));
+}
+
+int GetWrapperInstanceID(MonoObject* wrapper)
+{
+    return wrapper != nullptr && HasWrapperFields() ? *InstanceIDField(wrapper) : 0;
+}
+
+void* GetWrapperCachedPtr(MonoObject* wrapper)
+{
+    return wrapper != nullptr && HasWrapperFields() ? *CachedPtrField(wrapper) : nullptr;
+}
+
+MonoObject* GetOrCreateTrackedReference(void* record, MonoClass* klass)
+{
+    if (record == nullptr)
+        return nullptr;
+    uint32_t* handle = static_cast<uint32_t*>(record);
+    if (*handle != 0)
+    {
+        if (MonoObject* holder = mono_gchandle_get_target(*handle))
+            return holder;
+        mono_gchandle_free(*handle);
+        *handle = 0;
+    }
+    MonoObject* holder = CreateManagedObject(klass);
+    if (holder == nullptr)
+        return nullptr;
+    // The holder's first field, right after the runtime's object header.
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(holder) + sizeof(MonoObject)) = record;
+    *handle = mono_gchandle_new(holder, true);
+    return holder;
+}
+
+int ScriptingClassToClassID(MonoClass* klass)
+{
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        if (std::strcmp(mono_class_get_namespace(klass), "KestromEngine") != 0)
+            continue;
+        const char* name = mono_class_get_name(klass);
+        int classID = Object::StringToClassID(std::strcmp(name, "ScriptableObject") == 0 ? "MonoBehaviour" : name);
+        if (classID != -1)
+            return classID;
+    }
+    return -1;
+}
+
+MonoClass* ScriptingTypeToClass(MonoReflectionType* type)
+{
+    if (type == nullptr)
+        return nullptr;
+    return mono_class_from_mono_type(mono_reflection_type_get_type(type));
+}
+
+bool IsEngineNonBehaviourClass(MonoClass* klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (klass == nullptr || manager == nullptr || mono_class_get_image(klass) != manager->GetEngineImage())
+        return false;
+    MonoClass* monoBehaviour = manager->GetCommonClasses().monoBehaviour;
+    return monoBehaviour == nullptr || !mono_class_is_subclass_of(klass, monoBehaviour, false);
+}
+
+std::string GetClassName(MonoClass* klass)
+{
+    return klass != nullptr ? mono_class_get_name(klass) : "";
+}
+
+void InstallScriptingWrapperBackend(bool install)
+{
+    SetScriptingWrapperBackend(install ? &s_WrapperBackend : nullptr);
+}
+
+// ---- Strings and arrays -----------------------------------------------------------------
+
+MonoString* CreateMonoString(const char* utf8)
+{
+    if (utf8 != nullptr && IsValidUTF8(utf8, std::strlen(utf8)))
+    {
+        if (MonoString* text = mono_string_new_wrapper(utf8))
+            return text;
+    }
+    return mono_string_new_wrapper("");
+}
+
+MonoString* CreateMonoString(const std::string& utf8)
+{
+    return CreateMonoString(utf8.c_str());
+}
+
+std::string MonoStringToCpp(MonoString* text)
+{
+    if (text == nullptr)
+        return std::string();
+    const mono_unichar2* units = mono_string_chars(text);
+    int32_t length = mono_string_length(text);
+    if (IsShortAscii(units, length))
+    {
+        std::string result(static_cast<size_t>(length), '\0');
+        for (int32_t i = 0; i < length; ++i)
+            result[i] = static_cast<char>(units[i]);
+        return result;
+    }
+    MonoError error;
+    char* converted = mono_string_to_utf8_checked(text, &error);
+    if (!mono_error_ok(&error))
+    {
+        mono_error_cleanup(&error);
+        return std::string();
+    }
+    std::string result = converted != nullptr ? converted : "";
+    mono_free(converted);
+    return result;
+}
+
+MonoArray* CreateScriptingArray(const void* data, size_t count, MonoClass* elementClass)
+{
+    if (data == nullptr)
+        count = 0;
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, count);
+    if (array != nullptr && count != 0)
+    {
+        int32_t elementSize = mono_class_array_element_size(elementClass);
+        std::memcpy(mono_array_addr_with_size(array, elementSize, 0), data, count * elementSize);
+    }
+    return array;
+}
+
+int GetArrayLength(MonoArray* array)
+{
+    return static_cast<int>(mono_array_length(array));
+}
+
+int GetArrayLengthOrZero(MonoArray* array)
+{
+    return array != nullptr ? GetArrayLength(array) : 0;
+}
+
+bool IsBoxedTrue(MonoObject* object)
+{
+    return object != nullptr && mono_object_get_class(object) == mono_get_boolean_class() &&
+           *static_cast<MonoBoolean*>(mono_object_unbox(object)) != 0;
+}
+
+MonoClassField* GetListItemsField(MonoType* type)
+{
+    if (type == nullptr || mono_type_get_type(type) != MONO_TYPE_GENERICINST)
+        return nullptr;
+    MonoClass* klass = mono_class_from_mono_type(type);
+    if (mono_class_get_image(klass) != mono_get_corlib() || std::strcmp(mono_class_get_name(klass), "List`1") != 0)
+        return nullptr;
+    void* iterator = nullptr;
+    mono_class_get_fields(klass, &iterator);
+    return mono_class_get_fields(klass, &iterator);
+}
+
+// ---- Calls ----------------------------------------------------------------------------------
+
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
+{
+    *exception = nullptr;
+    MonoClass* klass = mono_object_get_class(object);
+    void* iterator = nullptr;
+    while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
+    {
+        if (std::strcmp(mono_method_get_name(method), ".ctor") == 0 &&
+            mono_signature_get_param_count(mono_method_signature(method)) == 0)
+        {
+            mono_runtime_invoke(method, object, nullptr, exception);
+            return;
+        }
+    }
+}
+
+void RunDefaultConstructorLogged(MonoObject* object)
+{
+    MonoObject* exception = nullptr;
+    RunDefaultConstructor(object, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, "");
+}
+
+void* GetMethodEntryPoint(MonoMethod* method)
+{
+    return nullptr;
+}

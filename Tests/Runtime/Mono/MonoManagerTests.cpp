@@ -1,0 +1,134 @@
+// The script manager over a temporary Data folder: which assemblies load,
+// what each failure reports, and the class bindings that result.
+
+#include <gtest/gtest.h>
+#include <mono/metadata/class.h>
+
+#include "Runtime/Mono/MonoManager.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Common/MadeObjects.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+class MonoManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted()); }
+    void TearDown() override { m_Made.DestroySurvivors(); }
+
+    // A fresh manager (an empty image list) loading the names' load set.
+    int Reload(const std::vector<std::string>& names)
+    {
+        m_Manager = m_Made.Produce<MonoManager>();
+        m_Manager->SetAssemblyNames(names);
+        return m_Manager->ReloadAssembly(m_Manager->GetAvailableLoadSet());
+    }
+
+    MadeObjects m_Made;
+    MonoManager* m_Manager = nullptr;
+    LogCapture m_Log;
+};
+
+const char* const kLoadFailed = "Loading script assembly \"Managed/";
+
+TEST_F(MonoManagerTest, LoadsEngineAndScriptsAndBindsEveryClassToItsNearestManagedClass)
+{
+    // Index 1 names a file that exists and is no assembly: it is never loaded.
+    ASSERT_EQ(Reload({"KestromEngine.dll", "Corrupt.dll", kTestScriptsAssembly}), MonoManager::kEverythingLoaded);
+    EXPECT_EQ(m_Log.Count(kLoadFailed), 0);
+    EXPECT_EQ(m_Manager->GetAssemblyImage(1), nullptr);
+    ASSERT_NE(m_Manager->GetAssemblyImage(2), nullptr);
+    EXPECT_EQ(m_Manager->GetAssemblyIndex(m_Manager->GetAssemblyImage(2)), 2);
+    EXPECT_EQ(m_Manager->GetAssemblyIndexByName(kTestScriptsAssembly), 2);
+
+    MonoClass* monoBehaviour = m_Manager->GetClassForClassID(ClassID(MonoBehaviour));
+    ASSERT_NE(monoBehaviour, nullptr);
+    EXPECT_STREQ(mono_class_get_name(monoBehaviour), "MonoBehaviour");
+    EXPECT_EQ(m_Manager->GetCommonClasses().monoBehaviour, monoBehaviour);
+    // Transform has no managed class of its own: its base's is bound.
+    EXPECT_EQ(m_Manager->GetClassForClassID(ClassID(Transform)), m_Manager->GetCommonClasses().component);
+    EXPECT_NE(m_Manager->GetCommonClasses().component, nullptr);
+    EXPECT_NE(m_Manager->GetCommonClasses().invokeMember, nullptr);
+    EXPECT_NE(m_Manager->GetCommonClasses().systemString, nullptr);
+
+    EXPECT_NE(m_Manager->GetMonoClass("TestBehaviour", "ScriptingTests", kTestScriptsAssembly), nullptr);
+    EXPECT_NE(m_Manager->GetMonoClass("String", "System", "mscorlib"), nullptr);
+    EXPECT_EQ(m_Manager->GetMonoClass("TestBehaviour", "ScriptingTests", "NotLoaded"), nullptr);
+    EXPECT_NE(m_Manager->FindClassInAllImages("ScriptingTests", "ArgumentTarget"), nullptr);
+    // A class the engine needs that this assembly lacks is named once.
+    EXPECT_EQ(m_Log.Count("Mono Class WaitForSeconds couldn't be found!"), 1);
+}
+
+TEST_F(MonoManagerTest, WithoutNamesNothingLoadsAndEveryLookupIsNull)
+{
+    EXPECT_EQ(Reload({}), MonoManager::kEngineAssemblyMissing);
+    EXPECT_EQ(m_Manager->GetEngineImage(), nullptr);
+    EXPECT_EQ(m_Manager->GetClassForClassID(ClassID(MonoBehaviour)), nullptr);
+    EXPECT_EQ(m_Manager->GetCommonClasses().component, nullptr);
+    EXPECT_EQ(m_Manager->GetKestromEngineClass("Object", true), nullptr);
+    EXPECT_EQ(InstantiateWrapperForClassID(ClassID(Transform)), nullptr);
+}
+
+TEST_F(MonoManagerTest, AnAbsentScriptAssemblyIsNotInTheLoadSet)
+{
+    EXPECT_EQ(Reload({"KestromEngine.dll", "", "Absent.dll"}), MonoManager::kEverythingLoaded);
+    EXPECT_EQ(m_Log.Count(kLoadFailed), 0);
+}
+
+TEST_F(MonoManagerTest, ACorruptScriptAssemblyIsReportedAgainstTheManager)
+{
+    EXPECT_EQ(Reload({"KestromEngine.dll", "", "Corrupt.dll"}), MonoManager::kFailedLoadingScriptAssemblies);
+    std::vector<LogCapture::Entry> entries = m_Log.Entries();
+    int reports = 0;
+    for (const LogCapture::Entry& entry : entries)
+    {
+        if (entry.message == "Loading script assembly \"Managed/Corrupt.dll\" failed!")
+        {
+            ++reports;
+            EXPECT_EQ(entry.type, LogType_Error);
+        }
+    }
+    EXPECT_EQ(reports, 1);
+    EXPECT_NE(m_Manager->GetEngineImage(), nullptr);
+}
+
+TEST_F(MonoManagerTest, ASecondReloadIsReportedAndGoesOn)
+{
+    ASSERT_EQ(Reload({"KestromEngine.dll"}), MonoManager::kEverythingLoaded);
+    EXPECT_EQ(m_Log.Count("Reload Assembly may not be called multiple times in the player"), 0);
+    EXPECT_EQ(m_Manager->ReloadAssembly(m_Manager->GetAvailableLoadSet()), MonoManager::kEverythingLoaded);
+    EXPECT_EQ(m_Log.Count("Reload Assembly may not be called multiple times in the player"), 1);
+}
+
+// Assembly names are data that names code to run: only plain file names in
+// the Managed folder are loaded.
+class UnsafeAssemblyNameTest : public MonoManagerTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(UnsafeAssemblyNameTest, IsRefusedAsEngineAndAsScriptAssembly)
+{
+    EXPECT_FALSE(IsSafeAssemblyFileName(GetParam()));
+    EXPECT_EQ(Reload({GetParam()}), MonoManager::kEngineAssemblyMissing);
+    EXPECT_EQ(m_Log.Count("Refusing to load the assembly"), 1);
+    m_Made.DestroySurvivors();
+    m_Log.Clear();
+
+    EXPECT_EQ(Reload({"KestromEngine.dll", "", GetParam()}), MonoManager::kFailedLoadingScriptAssemblies);
+    EXPECT_EQ(m_Manager->GetAssemblyImage(2), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(MonoManager, UnsafeAssemblyNameTest,
+                         ::testing::Values("../Managed/KestromEngine.dll", "Managed/../KestromEngine.dll",
+                                           "/tmp/KestromEngine.dll", "..\\KestromEngine.dll", ".."));
+
+TEST(MonoManagerNames, PlainFileNamesAreSafe)
+{
+    EXPECT_TRUE(IsSafeAssemblyFileName("KestromEngine.dll"));
+    EXPECT_TRUE(IsSafeAssemblyFileName("Assembly-CSharp..dll"));
+    EXPECT_FALSE(IsSafeAssemblyFileName(""));
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/Misc/RegisterPersistClasses.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/RegisterScriptingClasses.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/TestInternalCalls.h"
+
+namespace
+{
+
+bool CopyInto(const std::string& source, const std::string& folder)
+{
+    std::string data;
+    return ReadStringFromFile(&data, source) &&
+           WriteBytesToFile(data.data(), data.size(), AppendPathName(folder, GetLastPathNameComponent(source)));
+}
+
+} // namespace
+
+ScriptingTestRuntime& ScriptingTestRuntime::Get()
+{
+    static ScriptingTestRuntime s_Runtime;
+    return s_Runtime;
+}
+
+ScriptingTestRuntime::ScriptingTestRuntime()
+{
+    char pattern[] = "/tmp/kestrom-scripting-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return;
+    m_BundleFolder = pattern;
+    SetApplicationFolders(m_BundleFolder, m_BundleFolder, m_BundleFolder);
+    m_DataFolder = GetDataPath();
+    SetBasePath(m_DataFolder);
+    std::string managed = AppendPathName(m_DataFolder, kManagedFolderName);
+    CreateDirectoryRecursive(managed);
+    for (const char* source : {KESTROM_TEST_ENGINE_ASSEMBLY, KESTROM_TEST_ENGINE_ASSEMBLY ".mdb",
+                               KESTROM_TEST_SCRIPTS_ASSEMBLY, KESTROM_TEST_SCRIPTS_ASSEMBLY ".mdb"})
+    {
+        if (!CopyInto(source, managed))
+            return;
+    }
+    const char corrupt[] = "MZ but no assembly follows";
+    WriteBytesToFile(corrupt, sizeof(corrupt), AppendPathName(managed, "Corrupt.dll"));
+
+    RegisterPersistClasses();
+    RegisterScriptingClasses();
+    InitializeEngine();
+    m_Started = InitializeMono({managed}, managed);
+    if (m_Started)
+        RegisterTestInternalCalls();
+}
+
+ScriptingTestRuntime::~ScriptingTestRuntime()
+{
+    if (!m_BundleFolder.empty())
+        RemoveRecursive(m_BundleFolder);
+}
+
+MonoManager& ScriptingTestRuntime::LoadedManager()
+{
+    if (m_LoadedManager == nullptr)
+    {
+        LogCapture quiet;
+        m_LoadedManager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, nullptr, CreateNormal));
+        m_LoadedManager->SetAssemblyNames({"KestromEngine.dll", "", kTestScriptsAssembly});
+        m_LoadedManager->ReloadAssembly(m_LoadedManager->GetAvailableLoadSet());
+    }
+    return *m_LoadedManager;
+}
+
+MonoImage* ScriptingTestRuntime::TestScriptsImage()
+{
+    return LoadedManager().GetAssemblyImage(2);
+}
+
+MonoMethod* ScriptingTestRuntime::FindTestMethod(const char* className, const char* methodName)
+{
+    MonoImage* image = TestScriptsImage();
+    MonoClass* klass = image != nullptr ? mono_class_from_name(image, "ScriptingTests", className) : nullptr;
+    return klass != nullptr ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
+}
+
+MonoObject* ScriptingTestRuntime::InvokeTestMethod(const char* className, const char* methodName, void** arguments,
+                                                   MonoObject** exception)
+{
+    MonoMethod* method = FindTestMethod(className, methodName);
+    EXPECT_NE(method, nullptr) << className << ":" << methodName;
+    if (method == nullptr)
+        return nullptr;
+    MonoObject* thrown = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &thrown);
+    if (exception != nullptr)
+        *exception = thrown;
+    else
+        EXPECT_EQ(thrown, nullptr) << className << ":" << methodName << " threw";
+    return result;
+}

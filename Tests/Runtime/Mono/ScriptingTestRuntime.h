@@ -1,0 +1,43 @@
+#pragma once
+// The one runtime of a scripting test program. The runtime starts once per
+// process, so every case of the program shares it: a temporary bundle whose
+// Data/Managed folder holds the engine assembly, the test scripts
+// (ScriptingTestScripts.dll, with their symbol files) and Corrupt.dll, which
+// is no assembly; the engine's classes registered; the runtime started on
+// that folder. Never shut down: CleanupMono has its own program.
+
+#include <string>
+
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class MonoManager;
+
+class ScriptingTestRuntime
+{
+public:
+    static ScriptingTestRuntime& Get();
+
+    const std::string& DataFolder() const { return m_DataFolder; }
+    bool IsStarted() const { return m_Started; }
+
+    // A manager that loaded the engine assembly (index 0) and the test
+    // scripts (index 2), made on first use and kept for the process.
+    MonoManager& LoadedManager();
+    MonoImage* TestScriptsImage();
+    // "ScriptingTests.Class:Method" in the test scripts.
+    MonoMethod* FindTestMethod(const char* className, const char* methodName);
+    // Invokes a static test method; the exception, if any, lands in *exception.
+    MonoObject* InvokeTestMethod(const char* className, const char* methodName, void** arguments,
+                                 MonoObject** exception = nullptr);
+
+private:
+    ScriptingTestRuntime();
+    ~ScriptingTestRuntime();
+
+    std::string m_BundleFolder;
+    std::string m_DataFolder;
+    bool m_Started = false;
+    MonoManager* m_LoadedManager = nullptr;
+};
+
+const char* const kTestScriptsAssembly = "ScriptingTestScripts.dll";

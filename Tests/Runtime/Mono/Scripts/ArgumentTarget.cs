@@ -1,0 +1,31 @@
+using System;
+using System.Globalization;
+using KestromEngine;
+
+namespace ScriptingTests
+{
+    // A script component class of the test assembly.
+    public class TestBehaviour : MonoBehaviour
+    {
+    }
+
+    // Methods the host calls with no or one argument; each answers what it received.
+    public class ArgumentTarget
+    {
+        public string NoArgument() { return "none"; }
+        public string TakesInt(int value) { return "int " + value; }
+        public string TakesFloat(float value) { return "float " + value.ToString(CultureInfo.InvariantCulture); }
+        public string TakesBool(bool value) { return "bool " + value; }
+        public string TakesVector(Vector3 value) { return "vector " + value.x.ToString(CultureInfo.InvariantCulture); }
+        public string TakesComponent(Component value) { return "component"; }
+        public string TakesString(string value) { return "string " + value; }
+        public string TakesObject(object value) { return "object " + value; }
+        public string TakesTwo(int first, int second) { return "two"; }
+        public static string StaticTakesFloat(float value) { return "static float " + value.ToString(CultureInfo.InvariantCulture); }
+
+        public void Throws()
+        {
+            throw new InvalidOperationException("thrown by script");
+        }
+    }
+}

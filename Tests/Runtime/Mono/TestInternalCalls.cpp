@@ -1,0 +1,127 @@
+#include "Tests/Runtime/Mono/TestInternalCalls.h"
+
+#include "Runtime/Export/ExportUtility.h"
+#include "Runtime/Mono/MonoRuntimeAdditions.h"
+#include "Runtime/Serialize/TextAsset.h"
+
+namespace
+{
+
+struct Vector3Value
+{
+    float x, y, z;
+};
+
+int s_LocalDestructions = 0;
+
+struct CountingLocal
+{
+    ~CountingLocal() { ++s_LocalDestructions; }
+};
+
+int TextAssetInstanceID(MonoObject* self)
+{
+    TextAsset* asset = ScriptingSelf<TextAsset>(self);
+    if (asset == nullptr)
+        return 0;
+    return asset->GetInstanceID();
+}
+
+int TextAssetArgumentID(MonoObject* argument)
+{
+    TextAsset* asset = MonoObjectToObject<TextAsset>(argument);
+    return asset != nullptr ? asset->GetInstanceID() : 0;
+}
+
+MonoString* EchoString(MonoString* text)
+{
+    return CreateMonoString(MonoStringToCpp(text));
+}
+
+void Scale(Vector3Value* value, float factor)
+{
+    value->x *= factor;
+    value->y *= factor;
+    value->z *= factor;
+}
+
+MonoBoolean Negate(MonoBoolean value)
+{
+    return value ? 0 : 1;
+}
+
+enum RaisedKind
+{
+    kNullObject,
+    kNull,
+    kOutOfRange,
+    kSecurity,
+    kKestrom,
+};
+
+void Raise(int kind, MonoString* message)
+{
+    std::string text = MonoStringToCpp(message);
+    switch (kind)
+    {
+    case kNullObject: RaiseNullObjectException(); return;
+    case kNull: RaiseNullException("%s", text.c_str()); return;
+    case kOutOfRange: RaiseOutOfRangeException("%s", text.c_str()); return;
+    case kSecurity: RaiseSecurityException("%s", text.c_str()); return;
+    default: RaiseKestromException("%s", text.c_str()); return;
+    }
+}
+
+int RaiseWithLocal()
+{
+    CountingLocal local;
+    RaiseKestromException("raised with a %s", "local");
+    return 0;
+}
+
+void Touch(MonoObject* self)
+{
+    ScriptingSelf<TextAsset>(self);
+}
+
+int RegisteredAnswer()
+{
+    return 42;
+}
+
+void BenchmarkEmpty()
+{
+}
+
+#define TEST_CALL(member, function) {"ScriptingTests.NativeCalls::" member, reinterpret_cast<const void*>(&function)}
+
+const InternalCall kTestCalls[] = {
+    TEST_CALL("TextAssetInstanceID", TextAssetInstanceID),
+    TEST_CALL("TextAssetArgumentID", TextAssetArgumentID),
+    TEST_CALL("EchoString", EchoString),
+    TEST_CALL("INTERNAL_CALL_Scale", Scale),
+    TEST_CALL("Negate", Negate),
+    TEST_CALL("Raise", Raise),
+    TEST_CALL("RaiseWithLocal", RaiseWithLocal),
+    TEST_CALL("Touch", Touch),
+};
+
+} // namespace
+
+void RegisterTestInternalCalls()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+    RegisterInternalCallTable(kTestCalls);
+    mono_dl_register_symbol("KestromTestRegisteredAnswer", reinterpret_cast<void*>(&BenchmarkEmpty));
+    // Registered again: the second address holds.
+    mono_dl_register_symbol("KestromTestRegisteredAnswer", reinterpret_cast<void*>(&RegisteredAnswer));
+    mono_dl_register_symbol("KestromBenchmarkEmpty", reinterpret_cast<void*>(&BenchmarkEmpty));
+}
+
+int GetRaisingCallLocalDestructions()
+{
+    return s_LocalDestructions;
+}
