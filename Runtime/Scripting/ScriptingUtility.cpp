@@ -222,8 +222,11 @@ MonoObject* GetOrCreateTrackedReference(void* record, MonoClass* klass)
     MonoObject* holder = CreateManagedObject(klass);
     if (holder == nullptr)
         return nullptr;
-    // The holder's first field, right after the runtime's object header.
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(holder) + sizeof(MonoObject)) = record;
+    void* iterator = nullptr;
+    MonoClassField* recordField = mono_class_get_fields(klass, &iterator);
+    if (recordField == nullptr)
+        return nullptr;
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(holder) + mono_field_get_offset(recordField)) = record;
     *handle = mono_gchandle_new(holder, true);
     return holder;
 }

@@ -1,6 +1,9 @@
 // Engine objects and their one managed wrapper, and strings both ways.
 
 #include <gtest/gtest.h>
+#include <mono/metadata/reflection.h>
+
+#include <thread>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
@@ -135,6 +138,49 @@ TEST_F(ScriptingConversionTest, BoxedTrueIsOnlyABooleanThatIsTrue)
     EXPECT_FALSE(IsBoxedTrue(mono_value_box(mono_domain_get(), mono_get_boolean_class(), &no)));
     EXPECT_FALSE(IsBoxedTrue(mono_value_box(mono_domain_get(), mono_get_int32_class(), &one)));
     EXPECT_FALSE(IsBoxedTrue(nullptr));
+}
+
+TEST_F(ScriptingConversionTest, ANativeRecordKeepsOneHolderThatPointsBackAtIt)
+{
+    MonoClass* holderClass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), "ScriptingTests", "RecordHolder");
+    ASSERT_NE(holderClass, nullptr);
+    struct Record
+    {
+        uint32_t holderHandle = 0;
+        int payload = 7;
+    } record;
+    MonoObject* holder = GetOrCreateTrackedReference(&record, holderClass);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(GetOrCreateTrackedReference(&record, holderClass), holder);
+    void* pointer = nullptr;
+    mono_field_get_value(holder, mono_class_get_field_from_name(holderClass, "ptr"), &pointer);
+    EXPECT_EQ(pointer, &record);
+    EXPECT_EQ(GetOrCreateTrackedReference(nullptr, holderClass), nullptr);
+    mono_gchandle_free(record.holderHandle);
+}
+
+TEST_F(ScriptingConversionTest, OnlyAListHasAnItemsField)
+{
+    MonoType* list = mono_reflection_type_from_name(const_cast<char*>("System.Collections.Generic.List`1[System.Int32]"), mono_get_corlib());
+    MonoType* array = mono_reflection_type_from_name(const_cast<char*>("System.Int32[]"), mono_get_corlib());
+    ASSERT_NE(list, nullptr);
+    MonoClassField* items = GetListItemsField(list);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(mono_type_get_type(mono_field_get_type(items)), MONO_TYPE_SZARRAY);
+    EXPECT_EQ(GetListItemsField(array), nullptr);
+    EXPECT_EQ(GetListItemsField(nullptr), nullptr);
+}
+
+TEST_F(ScriptingConversionTest, AnAttachedThreadMakesManagedObjects)
+{
+    std::string text;
+    std::thread worker([&text] {
+        AttachCurrentThreadToMono();
+        text = MonoStringToCpp(CreateMonoString(std::string(300, 'w')));
+        DetachCurrentThreadFromMono();
+    });
+    worker.join();
+    EXPECT_EQ(text, std::string(300, 'w'));
 }
 
 } // namespace

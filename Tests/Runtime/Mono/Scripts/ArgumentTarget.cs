@@ -29,3 +29,14 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // A managed holder of a native record: its one field is the record's address.
+    public class RecordHolder
+    {
+#pragma warning disable 169
+        System.IntPtr ptr;
+#pragma warning restore 169
+    }
+}
