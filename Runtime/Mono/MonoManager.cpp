@@ -188,6 +188,11 @@ MonoImage* LoadAssemblyImage(const std::string& path)
     return mono_assembly_get_image(assembly);
 }
 
+mono_bool IsPlatformAssemblyImage(const char* path)
+{
+    return IsPlatformAssemblyPath(path);
+}
+
 void LogMissingClass(const char* name)
 {
     ErrorString(FormatString("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
@@ -211,8 +216,12 @@ void SetPreloadDrain(PreloadDrainFunction drain)
 MonoManager::MonoManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode)
 {
     ClearCommonClasses();
-    SetManagerPtrInContext(ManagerContext::kMonoManager, this);
-    SetScriptingClassTable(nullptr, nullptr, 0);
+    // One made on the loading thread registers when it wakes, on the main thread.
+    if (mode != CreateFromLoadingThread)
+    {
+        SetManagerPtrInContext(ManagerContext::kMonoManager, this);
+        SetScriptingClassTable(nullptr, nullptr, 0);
+    }
 }
 
 MonoManager::~MonoManager()
@@ -241,6 +250,7 @@ IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    SetManagerPtrInContext(ManagerContext::kMonoManager, this);
     // Programs that only read or write stored files (the data tool) never
     // start the runtime.
     if (IsMonoInitialized())
@@ -276,6 +286,8 @@ int MonoManager::ReloadAssembly(const DynamicBitset& loadSet)
         ErrorString("Reload Assembly may not be called multiple times in the player");
 
     ReleaseManagedWrappers();
+    // Core-CLR security stays off: the callback only answers if it is ever asked.
+    mono_security_set_core_clr_platform_callback(&IsPlatformAssemblyImage);
     SetSocketSecurityEnabled(false);
     LoadAssemblies(loadSet);
 
@@ -506,12 +518,12 @@ MonoClass* MonoManager::GetClassForClassID(int classID) const
     return m_ClassIDToClass[classID];
 }
 
-MonoManager& GetMonoManager()
+MonoManager* GetMonoManager()
 {
     MonoManager* manager = GetMonoManagerPtr();
     if (manager == nullptr)
         ErrorString("The script manager (MonoManager) is missing");
-    return *manager;
+    return manager;
 }
 
 MonoManager* GetMonoManagerPtr()
@@ -696,7 +708,10 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
         else
         {
             // The managed side converts through reflection.
-            const CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
+            MonoManager* manager = GetMonoManager();
+            if (manager == nullptr)
+                return nullptr;
+            const CommonScriptingClasses& common = manager->GetCommonClasses();
             void* arguments[] = {isInstanceMethod ? static_cast<void*>(instance)
                                                   : static_cast<void*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))),
                                  CreateMonoString(methodName), argument};

@@ -191,8 +191,8 @@ private:
     std::set<MonoScriptPPtr> m_Scripts;
 };
 
-// The manager of context index 5. The first form reports its absence.
-MonoManager& GetMonoManager();
+// The manager of context index 5 or null; the first form reports its absence.
+MonoManager* GetMonoManager();
 MonoManager* GetMonoManagerPtr();
 
 // The folder, under the data folder, that holds the player's assemblies.

@@ -1,10 +1,14 @@
 // The script manager over a temporary Data folder: which assemblies load,
 // what each failure reports, and the class bindings that result.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <mono/metadata/class.h>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -102,6 +106,16 @@ TEST_F(MonoManagerTest, ASecondReloadIsReportedAndGoesOn)
     EXPECT_EQ(m_Log.Count("Reload Assembly may not be called multiple times in the player"), 1);
 }
 
+int s_PreloadDrains = 0;
+
+TEST_F(MonoManagerTest, ThePreloadQueueIsDrainedBeforeAssembliesLoad)
+{
+    SetPreloadDrain([] { ++s_PreloadDrains; });
+    EXPECT_EQ(Reload({"KestromEngine.dll"}), MonoManager::kEverythingLoaded);
+    SetPreloadDrain(nullptr);
+    EXPECT_EQ(s_PreloadDrains, 1);
+}
+
 // Assembly names are data that names code to run: only plain file names in
 // the Managed folder are loaded.
 class UnsafeAssemblyNameTest : public MonoManagerTest, public ::testing::WithParamInterface<const char*>
@@ -123,6 +137,18 @@ TEST_P(UnsafeAssemblyNameTest, IsRefusedAsEngineAndAsScriptAssembly)
 INSTANTIATE_TEST_SUITE_P(MonoManager, UnsafeAssemblyNameTest,
                          ::testing::Values("../Managed/KestromEngine.dll", "Managed/../KestromEngine.dll",
                                            "/tmp/KestromEngine.dll", "..\\KestromEngine.dll", ".."));
+
+TEST(MonoManagerNames, PlatformAssembliesLieInAStartUpAssemblyFolder)
+{
+    std::string managed = AppendPathName(ScriptingTestRuntime::Get().DataFolder(), kManagedFolderName);
+    std::string backslashed = managed + "/KestromEngine.dll";
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    LogCapture quiet;
+    EXPECT_TRUE(IsPlatformAssemblyPath((managed + "/KestromEngine.dll").c_str()));
+    EXPECT_TRUE(IsPlatformAssemblyPath(backslashed.c_str()));
+    EXPECT_FALSE(IsPlatformAssemblyPath((managed + "/Sub/Script.dll").c_str()));
+    EXPECT_FALSE(IsPlatformAssemblyPath("KestromEngine.dll"));
+}
 
 TEST(MonoManagerNames, PlainFileNamesAreSafe)
 {
