@@ -80,7 +80,7 @@ namespace KestromEngine
                 {
                     if (IsSystemStacktraceType(FrameText(lines[i + 1])))
                         continue;
-                    int marker = line.IndexOf(" (at");
+                    int marker = line.IndexOf(" [0x");
                     if (marker != -1)
                         line = line.Substring(0, marker);
                 }
