@@ -162,7 +162,8 @@ TEST_F(InternalCallTest, CallsWithoutAMethodOrInstanceAreReportedAndYieldNull)
     LogCapture log;
     EXPECT_EQ(CallMethodWithArgument(nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(MonoCallMethod(nullptr, nullptr), nullptr);
-    EXPECT_EQ(log.Count("Failed to call function because it was null"), 2);
+    EXPECT_EQ(CallStaticMethodByName("SetupCoroutine", "NoSuchMethod", nullptr), nullptr);
+    EXPECT_EQ(log.Count("Failed to call function because it was null"), 3);
     EXPECT_EQ(CallStaticMethodByName("NoSuchClass", "Run", nullptr), nullptr);
     EXPECT_TRUE(log.Contains("Couldn't call method Run because the class NoSuchClass couldn't be found."));
     EXPECT_EQ(CallMethodByName(nullptr, "NoArgument", nullptr, nullptr), nullptr);
