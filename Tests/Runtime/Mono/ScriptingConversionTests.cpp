@@ -171,16 +171,21 @@ TEST_F(ScriptingConversionTest, OnlyAListHasAnItemsField)
     EXPECT_EQ(GetListItemsField(nullptr), nullptr);
 }
 
-TEST_F(ScriptingConversionTest, AnAttachedThreadMakesManagedObjects)
+TEST_F(ScriptingConversionTest, AnAttachedThreadMakesManagedObjectsAndFindsWrappers)
 {
+    TextAsset* asset = Make<TextAsset>();
+    int instanceID = asset->GetInstanceID();
     std::string text;
-    std::thread worker([&text] {
+    MonoObject* found = nullptr;
+    std::thread worker([&] {
         AttachCurrentThreadToMono();
         text = MonoStringToCpp(CreateMonoString(std::string(300, 'w')));
+        found = InstanceIDToMonoObjectThreadSafe(instanceID, true);
         DetachCurrentThreadFromMono();
     });
     worker.join();
     EXPECT_EQ(text, std::string(300, 'w'));
+    EXPECT_EQ(found, ObjectToMonoObject(asset));
 }
 
 } // namespace
