@@ -5,10 +5,6 @@
 // folder, binds every engine class ID to the managed class of the same name
 // (or of its nearest base that has one) and looks up the managed classes and
 // methods the rest of the scripting host calls.
-//
-// Also here: the host's ways of calling into managed code. A managed
-// exception never passes into the engine: each call logs it (ManagedException.h)
-// and yields null.
 
 #include <set>
 #include <string>
@@ -207,26 +203,3 @@ bool IsSafeAssemblyFileName(const std::string& name);
 // exists; null (nothing to drain) until then.
 typedef void (*PreloadDrainFunction)();
 void SetPreloadDrain(PreloadDrainFunction drain);
-
-// ---- Creating managed objects and calling managed code ----------------------
-
-// An object of the class bound to the class ID, no constructor run; null when
-// no managed class is bound to it.
-MonoObject* InstantiateWrapperForClassID(int classID);
-// Null for a null class.
-MonoObject* CreateManagedObject(MonoClass* klass);
-// Runs the class's one-parameter constructor with the record's address;
-// returns a normal handle on the object (0 when it could not be made).
-uint32_t CreateObjectWithNativeHandle(void* nativeRecord, MonoClass* klass);
-
-// Static methods by name, in the engine's namespaces over every loaded image.
-MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** parameters);
-MonoObject* MonoCallMethod(MonoMethod* method, void** parameters);
-// A method of no or one parameter. An argument the method cannot take
-// directly is handed to the managed side's reflection (SetupCoroutine), which
-// converts it. contextObject names the engine object in messages.
-MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method,
-                                   MonoObject* argument, Object* contextObject);
-// An instance method of that name in the instance's class or its bases.
-MonoObject* CallMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument,
-                             Object* contextObject);

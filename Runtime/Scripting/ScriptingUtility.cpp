@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/ScriptingWrapperBackend.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -354,22 +355,30 @@ MonoClassField* GetListItemsField(MonoType* type)
     return mono_class_get_fields(klass, &iterator);
 }
 
-// ---- Calls ----------------------------------------------------------------------------------
+// ---- Methods and calls ------------------------------------------------------------------------
 
-void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
+MonoMethod* FindMethodByName(MonoClass* klass, const char* name)
 {
-    *exception = nullptr;
-    MonoClass* klass = mono_object_get_class(object);
+    return klass != nullptr ? mono_class_get_method_from_name(klass, name, -1) : nullptr;
+}
+
+MonoMethod* FindOwnConstructor(MonoClass* klass, int parameterCount)
+{
     void* iterator = nullptr;
     while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
     {
         if (std::strcmp(mono_method_get_name(method), ".ctor") == 0 &&
-            mono_signature_get_param_count(mono_method_signature(method)) == 0)
-        {
-            mono_runtime_invoke(method, object, nullptr, exception);
-            return;
-        }
+            static_cast<int>(mono_signature_get_param_count(mono_method_signature(method))) == parameterCount)
+            return method;
     }
+    return nullptr;
+}
+
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
+{
+    *exception = nullptr;
+    if (MonoMethod* constructor = FindOwnConstructor(mono_object_get_class(object), 0))
+        mono_runtime_invoke(constructor, object, nullptr, exception);
 }
 
 void RunDefaultConstructorLogged(MonoObject* object)

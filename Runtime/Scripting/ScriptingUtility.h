@@ -78,7 +78,13 @@ bool IsBoxedTrue(MonoObject* object);
 // The item array field of a List<T> type; null for other types.
 MonoClassField* GetListItemsField(MonoType* type);
 
-// ---- Calls ------------------------------------------------------------------------
+// ---- Methods and calls --------------------------------------------------------------
+
+// The first method of that name the class declares (any parameter count);
+// null for a null class.
+MonoMethod* FindMethodByName(MonoClass* klass, const char* name);
+// The constructor with that many parameters that the class itself declares.
+MonoMethod* FindOwnConstructor(MonoClass* klass, int parameterCount);
 
 // The parameterless constructor the object's own class declares, if any.
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception);

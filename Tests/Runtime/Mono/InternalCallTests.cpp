@@ -8,6 +8,7 @@
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TextAsset.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"

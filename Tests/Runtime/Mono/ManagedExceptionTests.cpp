@@ -5,6 +5,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"

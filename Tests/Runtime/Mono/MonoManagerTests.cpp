@@ -7,6 +7,7 @@
 #include <mono/metadata/class.h>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"

@@ -1,0 +1,236 @@
+#include "Runtime/Scripting/ScriptingInvocation.h"
+
+#include <cstring>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+MonoObject* InstantiateWrapperForClassID(int classID)
+{
+    MonoVTable* vtable = GetScriptingVTableForClassID(classID);
+    return vtable != nullptr ? mono_object_new_specific(vtable) : nullptr;
+}
+
+MonoObject* CreateManagedObject(MonoClass* klass)
+{
+    return klass != nullptr ? mono_object_new(mono_domain_get(), klass) : nullptr;
+}
+
+uint32_t CreateObjectWithNativeHandle(void* nativeRecord, MonoClass* klass)
+{
+    MonoObject* object = CreateManagedObject(klass);
+    if (object == nullptr)
+        return 0;
+    if (MonoMethod* constructor = FindOwnConstructor(klass, 1))
+    {
+        void* arguments[] = {&nativeRecord};
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(constructor, object, arguments, &exception);
+        if (exception != nullptr)
+            LogManagedException(exception, 0, "");
+    }
+    return mono_gchandle_new(object, false);
+}
+
+MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** parameters)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    static const char* const kNamespaces[] = {"KestromEngine", "KestromEditor", "KestromEditorInternal"};
+    MonoClass* klass = nullptr;
+    for (const char* nameSpace : kNamespaces)
+    {
+        if (klass == nullptr && manager != nullptr)
+            klass = manager->FindClassInAllImages(nameSpace, className);
+    }
+    if (klass == nullptr)
+    {
+        ErrorString(FormatString("Couldn't call method %s because the class %s couldn't be found.", methodName, className));
+        return nullptr;
+    }
+    return MonoCallMethod(FindMethodByName(klass, methodName), parameters);
+}
+
+MonoObject* MonoCallMethod(MonoMethod* method, void** parameters)
+{
+    if (method == nullptr)
+    {
+        ErrorString("Failed to call function because it was null");
+        return nullptr;
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, parameters, &exception);
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, 0, "");
+        return nullptr;
+    }
+    return result;
+}
+
+namespace
+{
+
+// Whether the argument can be passed as it is for a parameter of type `type`,
+// and the value to pass: unboxed for primitives and value types.
+bool MatchArgument(MonoType* type, MonoObject* argument, void** value)
+{
+    MonoClass* argumentClass = mono_object_get_class(argument);
+    MonoClass* parameterClass = mono_class_from_mono_type(type);
+    int typeCode = mono_type_get_type(type);
+    if (typeCode >= MONO_TYPE_BOOLEAN && typeCode <= MONO_TYPE_R8)
+    {
+        if (mono_type_get_type(mono_class_get_type(argumentClass)) != typeCode)
+            return false;
+        *value = mono_object_unbox(argument);
+        return true;
+    }
+    switch (typeCode)
+    {
+    case MONO_TYPE_VALUETYPE:
+        if (argumentClass != parameterClass)
+            return false;
+        *value = mono_object_unbox(argument);
+        return true;
+    case MONO_TYPE_CLASS:
+        if (!mono_class_is_subclass_of(argumentClass, parameterClass, false))
+            return false;
+        *value = argument;
+        return true;
+    case MONO_TYPE_STRING:
+        if (argumentClass != mono_get_string_class())
+            return false;
+        *value = argument;
+        return true;
+    case MONO_TYPE_OBJECT:
+        *value = argument;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int ContextInstanceID(Object* contextObject)
+{
+    return contextObject != nullptr ? contextObject->GetInstanceID() : 0;
+}
+
+} // namespace
+
+MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
+                                   Object* contextObject)
+{
+    if (method == nullptr)
+    {
+        ErrorString("Failed to call function because it was null");
+        return nullptr;
+    }
+    const char* methodName = mono_method_get_name(method);
+    MonoMethodSignature* signature = mono_method_signature(method);
+    bool isInstanceMethod = mono_signature_is_instance(signature);
+    if (isInstanceMethod)
+    {
+        if (instance == nullptr)
+        {
+            LogAssertMessageString(FormatString("Failed to call function %s because the instance was null", methodName), 0,
+                                   __FILE__, __LINE__, kLogModeError, ContextInstanceID(contextObject));
+            return nullptr;
+        }
+        klass = mono_object_get_class(instance);
+    }
+    else if (klass == nullptr)
+    {
+        ErrorString(FormatString("Failed to call function %s because the class was null", methodName));
+        return nullptr;
+    }
+
+    uint32_t parameterCount = mono_signature_get_param_count(signature);
+    MonoObject* exception = nullptr;
+    MonoObject* result = nullptr;
+    if (parameterCount == 0)
+    {
+        result = mono_runtime_invoke(method, isInstanceMethod ? instance : nullptr, nullptr, &exception);
+    }
+    else if (parameterCount != 1 || argument == nullptr)
+    {
+        std::string message = FormatString("Failed to call function %s of class %s\n", methodName, mono_class_get_name(klass));
+        if (argument != nullptr)
+            message += FormatString("Calling function %s with 1 parameter but the function requires %d.", methodName,
+                                    static_cast<int>(parameterCount));
+        else
+            message += FormatString("Calling function %s with no parameters but the function requires %d.", methodName,
+                                    static_cast<int>(parameterCount));
+        LogAssertMessageString(message, 0, __FILE__, __LINE__, kLogModeError, ContextInstanceID(contextObject));
+        return nullptr;
+    }
+    else
+    {
+        void* iterator = nullptr;
+        MonoType* parameterType = mono_signature_get_params(signature, &iterator);
+        void* value = nullptr;
+        if (MatchArgument(parameterType, argument, &value))
+        {
+            void* arguments[] = {value};
+            result = mono_runtime_invoke(method, isInstanceMethod ? instance : nullptr, arguments, &exception);
+        }
+        else
+        {
+            // The managed side converts through reflection.
+            MonoManager* manager = GetMonoManager();
+            if (manager == nullptr)
+                return nullptr;
+            const CommonScriptingClasses& common = manager->GetCommonClasses();
+            void* arguments[] = {isInstanceMethod ? static_cast<void*>(instance)
+                                                  : static_cast<void*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))),
+                                 CreateMonoString(methodName), argument};
+            MonoMethod* invoke = isInstanceMethod ? common.invokeMember : common.invokeStatic;
+            if (invoke == nullptr)
+            {
+                ErrorString("Failed to call function because it was null");
+                return nullptr;
+            }
+            result = mono_runtime_invoke(invoke, nullptr, arguments, &exception);
+        }
+    }
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, GetWrapperInstanceID(instance), "");
+        return nullptr;
+    }
+    return result;
+}
+
+MonoObject* CallMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument, Object* contextObject)
+{
+    if (instance == nullptr)
+    {
+        LogAssertMessageString(FormatString("Failed to call function %s because the instance was null", methodName), 0,
+                               __FILE__, __LINE__, kLogModeError, ContextInstanceID(contextObject));
+        return nullptr;
+    }
+    MonoMethod* method = nullptr;
+    for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr && method == nullptr;
+         klass = mono_class_get_parent(klass))
+    {
+        void* iterator = nullptr;
+        while (MonoMethod* candidate = mono_class_get_methods(klass, &iterator))
+        {
+            if (std::strcmp(mono_method_get_name(candidate), methodName) == 0 &&
+                mono_signature_is_instance(mono_method_signature(candidate)))
+            {
+                method = candidate;
+                break;
+            }
+        }
+    }
+    return CallMethodWithArgument(nullptr, instance, method, argument, contextObject);
+}
