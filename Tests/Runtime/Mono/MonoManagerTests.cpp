@@ -4,11 +4,14 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
+#include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
@@ -74,6 +77,22 @@ TEST_F(MonoManagerTest, WithoutNamesNothingLoadsAndEveryLookupIsNull)
     EXPECT_EQ(m_Manager->GetCommonClasses().component, nullptr);
     EXPECT_EQ(m_Manager->GetKestromEngineClass("Object", true), nullptr);
     EXPECT_EQ(InstantiateWrapperForClassID(ClassID(Transform)), nullptr);
+}
+
+TEST_F(MonoManagerTest, WithoutTheEngineAssemblyAnEngineRefusalIsAPlainException)
+{
+    ASSERT_EQ(Reload({}), MonoManager::kEngineAssemblyMissing);
+    MonoAssemblyName* name = mono_assembly_name_new("ScriptingTestScripts");
+    MonoAssembly* scripts = mono_assembly_load(name, nullptr, nullptr);
+    mono_assembly_name_free(name);
+    ASSERT_NE(scripts, nullptr);
+    MonoClass* calls = mono_class_from_name(mono_assembly_get_image(scripts), "ScriptingTests", "Calls");
+    int32_t kestrom = 4;
+    void* arguments[] = {&kestrom, CreateMonoString("refused")};
+    MonoObject* exception = nullptr;
+    MonoObject* caught = mono_runtime_invoke(mono_class_get_method_from_name(calls, "Raised", 2), nullptr, arguments, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(caught)), "System.Exception: refused");
 }
 
 TEST_F(MonoManagerTest, AnAbsentScriptAssemblyIsNotInTheLoadSet)
