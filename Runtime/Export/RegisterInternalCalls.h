@@ -25,7 +25,18 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 
 // The classes with internal calls, in case-insensitive alphabetical order of
 // their managed names; X(Name) stands for `void RegisterNameBindings()`,
-// defined by the class's binding unit. A binding unit adds its line here.
+// defined by the class's binding unit. A binding unit adds its line here:
+//
+//   #define KESTROM_INTERNAL_CALL_CLASSES(X)  X(Animation) X(AnimationClip) ...
+//
+//   // Runtime/Export/AnimationBindings.cpp
+//   void RegisterAnimationBindings()
+//   {
+//       static const InternalCall kCalls[] = {
+//           {KESTROM_INTERNAL_CALL_NAME("Animation", "Stop"), (const void*)&Animation_Stop},
+//       };
+//       RegisterInternalCallTable(kCalls);
+//   }
 #define KESTROM_INTERNAL_CALL_CLASSES(X)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
