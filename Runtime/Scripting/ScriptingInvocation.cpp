@@ -124,6 +124,35 @@ int ContextInstanceID(Object* contextObject)
     return contextObject != nullptr ? contextObject->GetInstanceID() : 0;
 }
 
+void ReportParameterCountMismatch(const char* methodName, MonoClass* klass, uint32_t parameterCount, bool hasArgument,
+                                  Object* contextObject)
+{
+    std::string message = FormatString("Failed to call function %s of class %s\n", methodName, mono_class_get_name(klass));
+    message += FormatString(hasArgument ? "Calling function %s with 1 parameter but the function requires %d."
+                                        : "Calling function %s with no parameters but the function requires %d.",
+                            methodName, static_cast<int>(parameterCount));
+    LogAssertMessageString(message, 0, __FILE__, __LINE__, kLogModeError, ContextInstanceID(contextObject));
+}
+
+// The managed side's reflection finds the method by name and converts the argument.
+MonoObject* InvokeThroughReflection(MonoClass* klass, MonoObject* instance, bool isInstanceMethod, const char* methodName,
+                                    MonoObject* argument, MonoObject** exception)
+{
+    MonoManager* manager = GetMonoManager();
+    MonoMethod* invoke = nullptr;
+    if (manager != nullptr)
+        invoke = isInstanceMethod ? manager->GetCommonClasses().invokeMember : manager->GetCommonClasses().invokeStatic;
+    if (invoke == nullptr)
+    {
+        ErrorString("Failed to call function because it was null");
+        return nullptr;
+    }
+    void* target = isInstanceMethod ? static_cast<void*>(instance)
+                                    : static_cast<void*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass)));
+    void* arguments[] = {target, CreateMonoString(methodName), argument};
+    return mono_runtime_invoke(invoke, nullptr, arguments, exception);
+}
+
 } // namespace
 
 MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
@@ -152,53 +181,32 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
         ErrorString(FormatString("Failed to call function %s because the class was null", methodName));
         return nullptr;
     }
+    MonoObject* target = isInstanceMethod ? instance : nullptr;
 
     uint32_t parameterCount = mono_signature_get_param_count(signature);
+    if (parameterCount != 0 && (parameterCount != 1 || argument == nullptr))
+    {
+        ReportParameterCountMismatch(methodName, klass, parameterCount, argument != nullptr, contextObject);
+        return nullptr;
+    }
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
+    void* value = nullptr;
     if (parameterCount == 0)
     {
-        result = mono_runtime_invoke(method, isInstanceMethod ? instance : nullptr, nullptr, &exception);
-    }
-    else if (parameterCount != 1 || argument == nullptr)
-    {
-        std::string message = FormatString("Failed to call function %s of class %s\n", methodName, mono_class_get_name(klass));
-        if (argument != nullptr)
-            message += FormatString("Calling function %s with 1 parameter but the function requires %d.", methodName,
-                                    static_cast<int>(parameterCount));
-        else
-            message += FormatString("Calling function %s with no parameters but the function requires %d.", methodName,
-                                    static_cast<int>(parameterCount));
-        LogAssertMessageString(message, 0, __FILE__, __LINE__, kLogModeError, ContextInstanceID(contextObject));
-        return nullptr;
+        result = mono_runtime_invoke(method, target, nullptr, &exception);
     }
     else
     {
         void* iterator = nullptr;
-        MonoType* parameterType = mono_signature_get_params(signature, &iterator);
-        void* value = nullptr;
-        if (MatchArgument(parameterType, argument, &value))
+        if (MatchArgument(mono_signature_get_params(signature, &iterator), argument, &value))
         {
             void* arguments[] = {value};
-            result = mono_runtime_invoke(method, isInstanceMethod ? instance : nullptr, arguments, &exception);
+            result = mono_runtime_invoke(method, target, arguments, &exception);
         }
         else
         {
-            // The managed side converts through reflection.
-            MonoManager* manager = GetMonoManager();
-            if (manager == nullptr)
-                return nullptr;
-            const CommonScriptingClasses& common = manager->GetCommonClasses();
-            void* arguments[] = {isInstanceMethod ? static_cast<void*>(instance)
-                                                  : static_cast<void*>(mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))),
-                                 CreateMonoString(methodName), argument};
-            MonoMethod* invoke = isInstanceMethod ? common.invokeMember : common.invokeStatic;
-            if (invoke == nullptr)
-            {
-                ErrorString("Failed to call function because it was null");
-                return nullptr;
-            }
-            result = mono_runtime_invoke(invoke, nullptr, arguments, &exception);
+            result = InvokeThroughReflection(klass, instance, isInstanceMethod, methodName, argument, &exception);
         }
     }
     if (exception != nullptr)
