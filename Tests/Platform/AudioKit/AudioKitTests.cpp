@@ -1,0 +1,296 @@
+// The kit on its loopback mixer with manual output: every test renders the
+// frames it checks, so the DSP clock moves only when the test says.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Tests/Platform/AudioKit/AudioTestData.h"
+
+namespace
+{
+
+class AudioKitTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { StartKit(GetParam()); }
+
+    void StartKit(int sampleRate)
+    {
+        AudioKitOptions options;
+        options.output = kAudioOutputManual;
+        options.sampleRate = sampleRate;
+        options.blockFrames = 512;
+        m_Rate = sampleRate;
+        m_Kit = CreateAudioKit(options);
+        ASSERT_EQ(kAudioOK, m_Kit->Init(16, 0, AudioDriverRecord()));
+    }
+
+    AudioSound MakeSound(const std::vector<uint8_t>& bytes, uint32_t mode = kAudio2D | kAudioLoopOff)
+    {
+        AudioCreateSoundInfo info;
+        info.length = bytes.size();
+        AudioSound sound;
+        EXPECT_EQ(kAudioOK, m_Kit->CreateSound(reinterpret_cast<const char*>(bytes.data()), mode | kAudioOpenMemory, &info, sound));
+        return sound;
+    }
+
+    AudioChannel Play(AudioSound sound, bool paused = false)
+    {
+        AudioChannel channel;
+        EXPECT_EQ(kAudioOK, m_Kit->PlaySound(sound, paused, channel));
+        return channel;
+    }
+
+    std::vector<float> Render(unsigned frames)
+    {
+        std::vector<float> out(size_t(frames) * 2);
+        EXPECT_EQ(kAudioOK, m_Kit->RenderFrames(out.data(), frames));
+        return out;
+    }
+
+    uint64_t Clock()
+    {
+        uint32_t high = 0, low = 0;
+        m_Kit->GetDSPClock(high, low);
+        return uint64_t(high) << 32 | low;
+    }
+
+    std::unique_ptr<MixingAudioKit> m_Kit;
+    int m_Rate = 44100;
+};
+
+const double kFullScaleSineRMS = std::sqrt(0.5);
+
+TEST_P(AudioKitTest, SineAtHalfVolumeRendersAtHalfRMSAndStaysAtItsFrequency)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(2, m_Rate, m_Rate, 1000.0f, 1.0f), 2, m_Rate, 16));
+    AudioChannel channel = Play(sound, true);
+    ASSERT_EQ(kAudioOK, m_Kit->ChannelSetVolume(channel, 0.5f));
+    ASSERT_EQ(kAudioOK, m_Kit->ChannelSetPaused(channel, false));
+    std::vector<float> out = Render(unsigned(m_Rate / 2));
+
+    for (int side = 0; side < 2; ++side)
+    {
+        EXPECT_NEAR(0.5 * kFullScaleSineRMS, ChannelRMS(out, 2, side), 0.01 * 0.5 * kFullScaleSineRMS);
+        EXPECT_GT(ShareOfEnergyAt(out, 2, side, m_Rate, 1000.0), 0.99);
+    }
+}
+
+TEST_P(AudioKitTest, GroupVolumesMultiplyIntoTheGain)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(2, m_Rate, m_Rate, 1000.0f, 1.0f), 2, m_Rate, 16));
+    AudioChannelGroup master, group;
+    ASSERT_EQ(kAudioOK, m_Kit->GetMasterChannelGroup(master));
+    ASSERT_EQ(kAudioOK, m_Kit->CreateChannelGroup(nullptr, group));
+    m_Kit->ChannelGroupSetVolume(master, 0.5f);
+    m_Kit->ChannelGroupSetVolume(group, 0.5f);
+    AudioChannel channel = Play(sound, true);
+    m_Kit->ChannelSetChannelGroup(channel, group);
+    m_Kit->ChannelSetPaused(channel, false);
+
+    EXPECT_NEAR(0.25 * kFullScaleSineRMS, ChannelRMS(Render(unsigned(m_Rate / 4)), 2, 0), 0.01 * 0.25 * kFullScaleSineRMS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AudioKitTest, ::testing::Values(22050, 44100));
+
+class AudioKitMixTest : public AudioKitTest
+{
+protected:
+    void SetUp() override { StartKit(44100); }
+};
+
+TEST_F(AudioKitMixTest, PanFillsOneSide)
+{
+    struct Case
+    {
+        float pan;
+        int loud, quiet;
+    } cases[] = {{-1.0f, 0, 1}, {1.0f, 1, 0}};
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(1, m_Rate, m_Rate / 4, 1000.0f, 1.0f), 1, m_Rate, 16));
+    for (const Case& c : cases)
+    {
+        AudioChannel channel = Play(sound, true);
+        m_Kit->ChannelSetPan(channel, c.pan);
+        m_Kit->ChannelSetPaused(channel, false);
+        std::vector<float> out = Render(unsigned(m_Rate / 8));
+        EXPECT_GT(ChannelRMS(out, 2, c.loud), 0.5) << "pan " << c.pan;
+        EXPECT_LT(ChannelRMS(out, 2, c.quiet), 0.01 * ChannelRMS(out, 2, c.loud)) << "pan " << c.pan;
+        m_Kit->ChannelStop(channel);
+    }
+}
+
+TEST_F(AudioKitMixTest, ChannelOnTheListenersRightIsLouderRight)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(1, m_Rate, m_Rate / 4, 1000.0f, 1.0f), 1, m_Rate, 16), kAudio3D);
+    m_Kit->Set3DListenerAttributes(0, AudioVector{}, AudioVector{}, AudioVector{0, 0, 1}, AudioVector{0, 1, 0});
+    AudioChannel channel = Play(sound, true);
+    m_Kit->ChannelSet3DAttributes(channel, AudioVector{5, 0, 0}, AudioVector{});
+    m_Kit->ChannelSetPaused(channel, false);
+    std::vector<float> out = Render(unsigned(m_Rate / 8));
+    EXPECT_GT(ChannelRMS(out, 2, 1), 2.0 * ChannelRMS(out, 2, 0));
+}
+
+// A roll-off callback that answers a fixed gain and notes where it ran.
+struct RolloffRecord
+{
+    static float s_Gain;
+    static float s_Distance;
+    static std::thread::id s_Thread;
+    static float Callback(AudioKit&, AudioChannel, float distance)
+    {
+        s_Distance = distance;
+        s_Thread = std::this_thread::get_id();
+        return s_Gain;
+    }
+};
+float RolloffRecord::s_Gain, RolloffRecord::s_Distance;
+std::thread::id RolloffRecord::s_Thread;
+
+TEST_F(AudioKitMixTest, RolloffGainComesFromTheCallbackOnTheCallersThreadClamped)
+{
+    std::vector<float> tone = MakeSine(1, m_Rate, m_Rate, 1000.0f, 1.0f);
+    AudioSound sound = MakeSound(MakeWAV(tone, 1, m_Rate, 16), kAudio3D | kAudio3DCustomRolloff);
+    m_Kit->Set3DRolloffCallback(&RolloffRecord::Callback);
+    AudioChannel channel = Play(sound);
+    m_Kit->ChannelSet3DAttributes(channel, AudioVector{0, 0, 4}, AudioVector{});
+    Render(256);
+
+    auto levelAfterUpdate = [this](float answer) {
+        RolloffRecord::s_Gain = answer;
+        EXPECT_EQ(kAudioOK, m_Kit->Update());
+        Render(64); // the gain change settles
+        std::vector<float> out = Render(4410);
+        return ChannelRMS(out, 2, 0) + ChannelRMS(out, 2, 1);
+    };
+    const double full = levelAfterUpdate(1.0f);
+    EXPECT_FLOAT_EQ(4.0f, RolloffRecord::s_Distance);
+    EXPECT_EQ(std::this_thread::get_id(), RolloffRecord::s_Thread);
+
+    struct Case
+    {
+        float answer, applied;
+    } cases[] = {{0.25f, 0.25f}, {3.0f, 1.0f}, {-1.0f, 0.0f}, {NAN, 0.0f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(c.applied * full, levelAfterUpdate(c.answer), 0.01 * full) << "callback answered " << c.answer;
+}
+
+// A level that a delayed start shows plainly: its first frame is not zero.
+std::vector<float> Constant(int frames, float value) { return std::vector<float>(size_t(frames), value); }
+
+TEST_F(AudioKitMixTest, DelayedChannelStartsOnItsExactFrame)
+{
+    AudioSound sound = MakeSound(MakeWAV(Constant(8000, 0.5f), 1, m_Rate, 16));
+    Render(333);
+    AudioChannel channel = Play(sound, true);
+    m_Kit->LockDSP();
+    uint64_t clock = Clock();
+    m_Kit->ChannelSetDelay(channel, uint32_t((clock + 1000) >> 32), uint32_t(clock + 1000));
+    m_Kit->ChannelSetPaused(channel, false);
+    m_Kit->UnlockDSP();
+    std::vector<float> out = Render(2048);
+
+    size_t first = 0;
+    while (first < 2048 && out[first * 2] == 0.0f)
+        ++first;
+    EXPECT_EQ(1000u, first);
+    EXPECT_EQ(333u + 2048u, Clock());
+}
+
+TEST_F(AudioKitMixTest, PauseHoldsThePosition)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(2, m_Rate, m_Rate, 1000.0f, 1.0f), 2, m_Rate, 16));
+    AudioChannel channel = Play(sound);
+    Render(1000);
+    m_Kit->ChannelSetPaused(channel, true);
+    unsigned held = 0, later = 0;
+    m_Kit->ChannelGetPosition(channel, held, kAudioTimePCMFrames);
+    std::vector<float> silent = Render(1000);
+    m_Kit->ChannelGetPosition(channel, later, kAudioTimePCMFrames);
+    EXPECT_EQ(1000u, held);
+    EXPECT_EQ(held, later);
+    EXPECT_LT(ChannelRMS(silent, 2, 0, 64), 1e-6);
+
+    m_Kit->ChannelSetPaused(channel, false);
+    Render(500);
+    m_Kit->ChannelGetPosition(channel, later, kAudioTimePCMFrames);
+    EXPECT_EQ(1500u, later);
+}
+
+TEST_F(AudioKitMixTest, EndedChannelsAnswerInvalidHandleAlsoAfterTheirSlotIsReused)
+{
+    AudioSound shortSound = MakeSound(MakeWAV(Constant(100, 0.5f), 1, m_Rate, 16));
+    AudioChannel ended = Play(shortSound);
+    Render(1024);
+    bool playing = true;
+    EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelIsPlaying(ended, playing));
+    EXPECT_FALSE(playing);
+
+    AudioChannel reused = Play(shortSound, true);
+    ASSERT_EQ(ended.slot, reused.slot);
+    EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelSetVolume(ended, 0.5f));
+    EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelStop(ended));
+    EXPECT_EQ(kAudioOK, m_Kit->ChannelIsPlaying(reused, playing));
+    EXPECT_TRUE(playing);
+
+    ASSERT_EQ(kAudioOK, m_Kit->ChannelStop(reused));
+    EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelSetPaused(reused, false));
+}
+
+TEST_F(AudioKitMixTest, NonFiniteParametersAreRefusedAndChangeNothing)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(2, m_Rate, m_Rate, 1000.0f, 1.0f), 2, m_Rate, 16));
+    AudioChannel channel = Play(sound);
+    AudioChannelGroup master;
+    m_Kit->GetMasterChannelGroup(master);
+    const float kBad[] = {NAN, INFINITY, -INFINITY};
+    for (float bad : kBad)
+    {
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSetVolume(channel, bad));
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSetPan(channel, bad));
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSetFrequency(channel, bad));
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelGroupSetVolume(master, bad));
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSet3DAttributes(channel, AudioVector{bad, 0, 0}, AudioVector{}));
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->Set3DSettings(bad, 1, 1));
+    }
+    EXPECT_NEAR(kFullScaleSineRMS, ChannelRMS(Render(4410), 2, 0), 0.01 * kFullScaleSineRMS);
+}
+
+TEST_F(AudioKitMixTest, ThreeSecondStreamPlaysGapless)
+{
+    std::vector<float> tone = MakeSine(2, m_Rate, 3 * m_Rate, 1000.0f, 0.8f);
+    AudioSound sound = MakeSound(MakeWAV(tone, 2, m_Rate, 16), kAudio2D | kAudioCreateStream);
+    AudioChannel channel = Play(sound);
+    std::vector<float> out = Render(unsigned(3 * m_Rate + 4096));
+
+    double worst = 0;
+    for (size_t i = 0; i < tone.size(); ++i)
+        worst = std::max(worst, std::fabs(double(out[i]) - tone[i]));
+    EXPECT_LT(worst, 1e-3);
+    EXPECT_LT(ChannelRMS(out, 2, 0, size_t(3 * m_Rate) + 16), 1e-6);
+    bool playing = true;
+    EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelIsPlaying(channel, playing));
+}
+
+TEST(AudioKitSetup, CallsBeforeInitAndBadArgumentsAnswerTheirCodes)
+{
+    AudioKitOptions options;
+    options.output = kAudioOutputManual;
+    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
+    AudioChannelGroup group;
+    float out[4];
+    EXPECT_EQ(kAudioErrUninitialized, kit->GetMasterChannelGroup(group));
+    EXPECT_EQ(kAudioErrUninitialized, kit->RenderFrames(out, 2));
+    EXPECT_EQ(kAudioErrInvalidParam, kit->SetDSPBufferSize(0, 4));
+    EXPECT_EQ(kAudioErrInvalidParam, kit->Init(0, 0, AudioDriverRecord()));
+    ASSERT_EQ(kAudioOK, kit->Init(8, 0, AudioDriverRecord()));
+    EXPECT_EQ(kAudioErrAlreadyInitialized, kit->Init(8, 0, AudioDriverRecord()));
+    EXPECT_EQ(kAudioOK, kit->Close());
+    EXPECT_EQ(kAudioOK, kit->Init(8, 0, AudioDriverRecord()));
+    for (int code : {0, 20, 22, 25, 36, 37, 56, 12345})
+        EXPECT_STRNE("", AudioKitResultText(code));
+}
+
+} // namespace

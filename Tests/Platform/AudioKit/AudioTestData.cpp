@@ -1,0 +1,222 @@
+#include "Tests/Platform/AudioKit/AudioTestData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+
+#include <lame/lame.h>
+#include <vorbis/vorbisenc.h>
+
+namespace
+{
+
+void PutLE(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+void PutBE(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
+void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+
+int16_t ToInt16(float value) { return int16_t(std::lrint(std::fmax(-1.0f, std::fmin(1.0f, value)) * 32767.0f)); }
+
+} // namespace
+
+std::vector<float> MakeSine(int channels, int sampleRate, int frames, float frequency, float amplitude)
+{
+    std::vector<float> samples(size_t(frames) * channels);
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        float value = amplitude * float(std::sin(2.0 * M_PI * frequency * frame / sampleRate));
+        for (int channel = 0; channel < channels; ++channel)
+            samples[size_t(frame) * channels + channel] = value;
+    }
+    return samples;
+}
+
+std::vector<uint8_t> MakeWAV(const std::vector<float>& samples, int channels, int sampleRate, int bits)
+{
+    const uint32_t dataBytes = uint32_t(samples.size() * (bits / 8));
+    std::vector<uint8_t> out;
+    PutTag(out, "RIFF");
+    PutLE(out, 36 + dataBytes + (dataBytes & 1), 4);
+    PutTag(out, "WAVE");
+    PutTag(out, "fmt ");
+    PutLE(out, 16, 4);
+    PutLE(out, 1, 2);
+    PutLE(out, uint32_t(channels), 2);
+    PutLE(out, uint32_t(sampleRate), 4);
+    PutLE(out, uint32_t(sampleRate * channels * bits / 8), 4);
+    PutLE(out, uint32_t(channels * bits / 8), 2);
+    PutLE(out, uint32_t(bits), 2);
+    PutTag(out, "data");
+    PutLE(out, dataBytes, 4);
+    for (float sample : samples)
+    {
+        if (bits == 8)
+            out.push_back(uint8_t(std::lrint(sample * 127.0f) + 128));
+        else
+            PutLE(out, uint16_t(ToInt16(sample)), 2);
+    }
+    if (dataBytes & 1)
+        out.push_back(0);
+    return out;
+}
+
+std::vector<uint8_t> MakeAIFF(const std::vector<float>& samples, int channels, int sampleRate)
+{
+    const uint32_t frames = uint32_t(samples.size() / channels);
+    const uint32_t dataBytes = uint32_t(samples.size() * 2);
+    std::vector<uint8_t> out;
+    PutTag(out, "FORM");
+    PutBE(out, 4 + 8 + 18 + 8 + 8 + dataBytes, 4);
+    PutTag(out, "AIFF");
+    PutTag(out, "COMM");
+    PutBE(out, 18, 4);
+    PutBE(out, uint32_t(channels), 2);
+    PutBE(out, frames, 4);
+    PutBE(out, 16, 2);
+    // The rate as an 80-bit extended float: exponent, then the mantissa with its leading one.
+    int exponent = 31;
+    uint32_t mantissa = uint32_t(sampleRate);
+    while (!(mantissa & 0x80000000u))
+    {
+        mantissa <<= 1;
+        --exponent;
+    }
+    PutBE(out, uint32_t(16383 + exponent), 2);
+    PutBE(out, mantissa, 4);
+    PutBE(out, 0, 4);
+    PutTag(out, "SSND");
+    PutBE(out, 8 + dataBytes, 4);
+    PutBE(out, 0, 4);
+    PutBE(out, 0, 4);
+    for (float sample : samples)
+        PutBE(out, uint16_t(ToInt16(sample)), 2);
+    return out;
+}
+
+std::vector<uint8_t> MakeVorbis(const std::vector<float>& samples, int channels, int sampleRate)
+{
+    std::vector<uint8_t> out;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, channels, sampleRate, 0.4f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    ogg_packet header, commentHeader, codeHeader;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codeHeader);
+    ogg_page page;
+    auto appendPage = [&out](const ogg_page& p) {
+        out.insert(out.end(), p.header, p.header + p.header_len);
+        out.insert(out.end(), p.body, p.body + p.body_len);
+    };
+    while (ogg_stream_flush(&stream, &page) != 0)
+        appendPage(page);
+
+    auto drain = [&]() {
+        while (vorbis_analysis_blockout(&dsp, &block) == 1)
+        {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
+            {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                    appendPage(page);
+            }
+        }
+    };
+    const int frames = int(samples.size() / channels);
+    const int kChunk = 1024;
+    for (int first = 0; first < frames; first += kChunk)
+    {
+        int count = std::min(kChunk, frames - first);
+        float** buffer = vorbis_analysis_buffer(&dsp, count);
+        for (int frame = 0; frame < count; ++frame)
+            for (int channel = 0; channel < channels; ++channel)
+                buffer[channel][frame] = samples[size_t(first + frame) * channels + channel];
+        vorbis_analysis_wrote(&dsp, count);
+        drain();
+    }
+    vorbis_analysis_wrote(&dsp, 0); // end of stream
+    drain();
+    while (ogg_stream_flush(&stream, &page) != 0)
+        appendPage(page);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+std::vector<uint8_t> MakeMP3(const std::vector<float>& samples, int channels, int sampleRate)
+{
+    lame_global_flags* lame = lame_init();
+    lame_set_num_channels(lame, channels);
+    lame_set_in_samplerate(lame, sampleRate);
+    lame_set_out_samplerate(lame, sampleRate);
+    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_brate(lame, 128);
+    lame_set_quality(lame, 7);
+    lame_set_bWriteVbrTag(lame, 0);
+    lame_init_params(lame);
+    const int frames = int(samples.size() / channels);
+    std::vector<short> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        left[size_t(frame)] = ToInt16(samples[size_t(frame) * channels]);
+        right[size_t(frame)] = ToInt16(samples[size_t(frame) * channels + channels - 1]);
+    }
+    std::vector<uint8_t> out(size_t(frames) * 5 / 4 + 7200 + 7200);
+    int written = lame_encode_buffer(lame, left.data(), right.data(), frames, out.data(), int(out.size()));
+    written += lame_encode_flush(lame, out.data() + written, int(out.size()) - written);
+    lame_close(lame);
+    out.resize(size_t(std::max(written, 0)));
+    return out;
+}
+
+double ChannelRMS(const std::vector<float>& interleaved, int channels, int channel, size_t first)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = first * channels + channel; i < interleaved.size(); i += channels, ++count)
+        sum += double(interleaved[i]) * interleaved[i];
+    return count == 0 ? 0 : std::sqrt(sum / count);
+}
+
+double ShareOfEnergyAt(const std::vector<float>& interleaved, int channels, int channel, int sampleRate,
+                       double frequency)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / sampleRate);
+    double previous = 0, beforePrevious = 0, total = 0;
+    size_t count = 0;
+    for (size_t i = channel; i < interleaved.size(); i += channels, ++count)
+    {
+        double current = interleaved[i] + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = current;
+        total += double(interleaved[i]) * interleaved[i];
+    }
+    double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    // A pure tone of n samples holds n/2 times its energy in its Goertzel bin.
+    return total == 0 ? 0 : power / (total * count / 2.0);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Audio files made in the test: PCM tones in WAV and AIFF, Ogg Vorbis through
+// libvorbisenc and MP3 through LAME, so every decoder is proved on data the
+// project makes itself.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Interleaved tone: the same sine on every channel, amplitude in [0, 1].
+std::vector<float> MakeSine(int channels, int sampleRate, int frames, float frequency, float amplitude);
+
+std::vector<uint8_t> MakeWAV(const std::vector<float>& samples, int channels, int sampleRate, int bits);
+std::vector<uint8_t> MakeAIFF(const std::vector<float>& samples, int channels, int sampleRate);
+std::vector<uint8_t> MakeVorbis(const std::vector<float>& samples, int channels, int sampleRate);
+std::vector<uint8_t> MakeMP3(const std::vector<float>& samples, int channels, int sampleRate);
+
+// Root mean square of one channel of interleaved output, from frame `first`.
+double ChannelRMS(const std::vector<float>& interleaved, int channels, int channel, size_t first = 0);
+// Share of a channel's energy at `frequency` (Goertzel), 0..1.
+double ShareOfEnergyAt(const std::vector<float>& interleaved, int channels, int channel, int sampleRate,
+                       double frequency);
