@@ -1,5 +1,6 @@
 #include "Tools/DataTool/DataToolClasses.h"
 
+#include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
@@ -13,6 +14,7 @@ void BindDataToolClasses()
     RegisterGameObjectClasses();
     RegisterPersistClasses();
     RegisterScriptingClasses();
+    RegisterAudioClasses();
 }
 
 void RegisterDataToolClasses()
