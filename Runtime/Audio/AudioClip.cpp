@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/JSONReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 namespace
@@ -82,6 +83,15 @@ void AudioClip::Transfer(TransferFunction& transfer)
             m_AudioData.clear();
             return;
         }
+    }
+    if constexpr (std::is_same<TransferFunction, JSONReadTransfer>::value)
+    {
+        // Sources give the bytes whole, usually as the file beside them.
+        SInt32 size = 0;
+        transfer.TransferTypelessData(size, "m_AudioData");
+        m_AudioData.resize(size_t(size));
+        transfer.TransferTypelessDataBytes(size, m_AudioData.data());
+        return;
     }
     transfer.Transfer(m_AudioData, "m_AudioData");
     transfer.Align();
@@ -256,8 +266,10 @@ bool AudioClip::ReloadIfNeeded()
 
 void AudioClip::ReloadAfterReset()
 {
-    if (m_AudioData.empty() && m_StreamFile.path.empty() && !m_FromDownload && IsPersistent())
-        GetPersistentManager().ReloadFromDisk(*this);
+    // Reading the stored bytes again wakes the clip, which loads its sound.
+    if (m_AudioData.empty() && m_StreamFile.path.empty() && !m_FromDownload && IsPersistent() &&
+        GetPersistentManager().ReloadFromDisk(*this))
+        return;
     LoadSound();
 }
 

@@ -19,7 +19,8 @@
 // in the file (default: one more than the largest before it); "fields" holds
 // the class's serialized fields by name, as its Transfer routine reads them
 // (structures as objects, containers as arrays, maps as arrays of
-// {"first", "second"}, raw bytes as arrays of byte values). Fields left out
+// {"first", "second"}, raw bytes as arrays of byte values or as {"file":
+// <name>}, the bytes of that file in the source's folder). Fields left out
 // keep the class's defaults. A reference is null, the name of an object of
 // the same source, or {"file": <path>, "object": <name>} / {"file": <path>,
 // "id": <local identifier>} for an object of another file (a file not built

@@ -2,6 +2,9 @@
 
 #include <climits>
 
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
 using nlohmann::json;
 
 const char* DescribeJSONType(const json& value)
@@ -157,6 +160,11 @@ void JSONDocumentReader::ReadBytes(std::vector<UInt8>& bytes)
 {
     MarkReadWhole();
     const json& current = Current();
+    if (current.is_object() && current.size() == 1 && current.contains("file") && current["file"].is_string())
+    {
+        ReadBytesFromFileBesideSource(current["file"].get<std::string>(), bytes);
+        return;
+    }
     bool valid = current.is_array();
     for (size_t i = 0; valid && i < current.size(); ++i)
         valid = current[i].is_number_integer() && current[i].get<long long>() >= 0 && current[i].get<long long>() <= 255;
@@ -211,4 +219,21 @@ void JSONDocumentReader::ReportUnknownFieldsBelow(const json& value, const std::
                 ReportUnknownFieldsBelow(value[i], path + "[" + std::to_string(i) + "]");
         }
     }
+}
+
+void JSONDocumentReader::ReadBytesFromFileBesideSource(const std::string& name, std::vector<UInt8>& bytes)
+{
+    if (name.empty() || !IsPathConfinedToFolder(name))
+    {
+        Report(CurrentPath(), "the file \"" + name + "\" must lie in the source's folder");
+        return;
+    }
+    std::string contents;
+    const std::string path = AppendPathName(DeleteLastPathNameComponent(m_Context.sourcePath), name);
+    if (!ReadStringFromFile(&contents, path))
+    {
+        Report(CurrentPath(), "cannot read the file \"" + path + "\"");
+        return;
+    }
+    bytes.assign(contents.begin(), contents.end());
 }

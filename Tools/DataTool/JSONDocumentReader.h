@@ -54,6 +54,9 @@ public:
     void ReadReference(int& instanceID, int referencedClassID) override;
 
 private:
+    // Raw bytes given as {"file": name}: the file of that name beside the source.
+    void ReadBytesFromFileBesideSource(const std::string& name, std::vector<UInt8>& bytes);
+
     struct Frame
     {
         const nlohmann::json* value;
