@@ -1,0 +1,121 @@
+// The kit's mixer and stream threads running free (the no-sound output on a
+// clock whose waits return at once) while this thread starts, pauses, stops
+// and reads channels. Meant for the thread sanitizer as much as for itself.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <random>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Tests/Platform/AudioKit/AudioTestData.h"
+
+namespace
+{
+
+class InstantClock : public AudioKitClock
+{
+public:
+    uint64_t NowMicroseconds() override { return m_Now.load(); }
+    void WaitUntilMicroseconds(uint64_t deadline) override
+    {
+        uint64_t now = m_Now.load();
+        while (now < deadline && !m_Now.compare_exchange_weak(now, deadline))
+        {
+        }
+    }
+
+private:
+    std::atomic<uint64_t> m_Now{0};
+};
+
+// A user stream's supply: a counter behind a mutex, as a game would feed it.
+struct PCMSupply
+{
+    std::mutex mutex;
+    int16_t next = 0;
+    int reads = 0;
+    static int Read(AudioSound, void* data, unsigned bytes, void* userData)
+    {
+        PCMSupply& supply = *static_cast<PCMSupply*>(userData);
+        std::lock_guard<std::mutex> lock(supply.mutex);
+        int16_t* samples = static_cast<int16_t*>(data);
+        for (unsigned i = 0; i < bytes / 2; ++i)
+            samples[i] = supply.next++;
+        ++supply.reads;
+        return kAudioOK;
+    }
+};
+
+uint64_t Clock(AudioKit& kit)
+{
+    uint32_t high = 0, low = 0;
+    kit.GetDSPClock(high, low);
+    return uint64_t(high) << 32 | low;
+}
+
+TEST(AudioKitThreads, MixerAndStreamThreadsUnderStartsPausesStopsAndReads)
+{
+    InstantClock clock;
+    AudioKitOptions options;
+    options.clock = &clock;
+    options.blockFrames = 256;
+    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
+    ASSERT_EQ(kAudioOK, kit->SetOutputNoSound());
+    ASSERT_EQ(kAudioOK, kit->Init(24, 0, AudioDriverRecord()));
+
+    const std::vector<uint8_t> wav = MakeWAV(MakeSine(2, 44100, 3000, 440, 0.5f), 2, 44100, 16);
+    AudioCreateSoundInfo memory;
+    memory.length = wav.size();
+    AudioSound sample, stream;
+    ASSERT_EQ(kAudioOK, kit->CreateSound(reinterpret_cast<const char*>(wav.data()), kAudio2D | kAudioOpenMemory, &memory, sample));
+    ASSERT_EQ(kAudioOK, kit->CreateSound(reinterpret_cast<const char*>(wav.data()),
+                                         kAudio3D | kAudioOpenMemory | kAudioCreateCompressedSample, &memory, stream));
+    PCMSupply supply;
+    AudioCreateSoundInfo user;
+    user.channels = 1;
+    user.frequency = 22050;
+    user.format = kAudioFormatPCM16;
+    user.decodeBufferSize = 2048;
+    user.pcmReadCallback = &PCMSupply::Read;
+    user.userData = &supply;
+    AudioSound userSound;
+    ASSERT_EQ(kAudioOK, kit->CreateSound(nullptr, kAudio2D | kAudioOpenUser | kAudioCreateStream, &user, userSound));
+    AudioChannel userChannel;
+    ASSERT_EQ(kAudioOK, kit->PlaySound(userSound, false, userChannel));
+
+    std::mt19937 random(40);
+    std::vector<AudioChannel> channels;
+    const uint64_t target = 500u * options.blockFrames;
+    while (Clock(*kit) < target)
+    {
+        const AudioSound sounds[] = {sample, stream};
+        AudioChannel channel;
+        if (kit->PlaySound(sounds[random() % 2], random() % 2 == 0, channel) == kAudioOK)
+            channels.push_back(channel);
+        for (AudioChannel& playing : channels)
+        {
+            bool paused = false;
+            unsigned position = 0;
+            int results[] = {kit->ChannelSetPaused(playing, random() % 3 == 0), kit->ChannelGetPaused(playing, paused),
+                             kit->ChannelGetPosition(playing, position, kAudioTimePCMFrames),
+                             random() % 7 == 0 ? kit->ChannelStop(playing) : kAudioOK};
+            for (int result : results)
+                ASSERT_TRUE(result == kAudioOK || result == kAudioErrInvalidHandle) << result;
+        }
+        if (channels.size() > 16)
+            channels.erase(channels.begin(), channels.begin() + 8);
+        kit->Update();
+    }
+    bool playing = false;
+    EXPECT_EQ(kAudioOK, kit->ChannelIsPlaying(userChannel, playing));
+    EXPECT_TRUE(playing);
+    {
+        std::lock_guard<std::mutex> lock(supply.mutex);
+        EXPECT_GT(supply.reads, 0);
+    }
+    EXPECT_EQ(kAudioOK, kit->Close());
+}
+
+} // namespace
