@@ -552,226 +552,196 @@ public:
     int PlaySound(AudioSound sound, bool paused, AudioChannel& handle) override
     {
         handle = AudioChannel();
-        KitLock lock(*this);
-        SoundRecord* record = FindSound(sound);
-        if (record == nullptr)
-            return kAudioErrInvalidHandle;
-        uint32_t slot = 0;
-        while (slot < m_Channels.size() && m_Channels[slot].active)
-            ++slot;
-        if (slot == m_Channels.size())
-            return kAudioErrChannelAlloc;
-        ChannelSlot& channel = m_Channels[slot];
-        if (record->streams)
-        {
-            // A stream reads through one cursor: it plays on one channel at a time.
-            if (!(record->mode & kAudioCreateCompressedSample))
-                StopChannelsOf(sound.id);
-            int result = OpenSoundDecoder(*record, sound, channel.decoder);
-            if (result != kAudioOK)
-                return result;
-        }
-        channel.active = true;
-        channel.sound = sound.id;
-        channel.mode = record->mode;
-        channel.paused = paused;
-        channel.started = false;
-        channel.startClock = m_Clock64;
-        channel.userData = nullptr;
-        channel.volume = 1.0f;
-        channel.rolloffGain = 1.0f;
-        channel.pan = 0.0f;
-        channel.frequency = float(record->sampleRate);
-        channel.mute = false;
-        channel.priority = 128;
-        channel.group = m_MasterGroup;
-        channel.position = channel.velocity = AudioVector();
-        channel.decoderEnded = false;
-        channel.framesUnqueued = 0;
-        alSourceRewind(channel.source);
-        alSourcei(channel.source, AL_BUFFER, record->streams ? 0 : ALint(record->buffer));
-        alSourcef(channel.source, AL_PITCH, 1.0f);
-        ApplyMode(channel);
-        ApplyGain(channel);
-        if (record->streams)
-            RefillStream(channel);
-        if (!paused)
-            StartChannel(channel);
-        handle = AudioChannel{slot, channel.generation};
-        m_StreamWake.notify_one();
-        return kAudioOK;
+        return WithSound(sound, [&](SoundRecord& record) -> int {
+            uint32_t slot = 0;
+            while (slot < m_Channels.size() && m_Channels[slot].active)
+                ++slot;
+            if (slot == m_Channels.size())
+                return kAudioErrChannelAlloc;
+            ChannelSlot& channel = m_Channels[slot];
+            if (record.streams)
+            {
+                // A stream reads through one cursor: it plays on one channel at a time.
+                if (!(record.mode & kAudioCreateCompressedSample))
+                    StopChannelsOf(sound.id);
+                int result = OpenSoundDecoder(record, sound, channel.decoder);
+                if (result != kAudioOK)
+                    return result;
+            }
+            channel.active = true;
+            channel.sound = sound.id;
+            channel.mode = record.mode;
+            channel.paused = paused;
+            channel.started = false;
+            channel.startClock = m_Clock64;
+            channel.userData = nullptr;
+            channel.volume = 1.0f;
+            channel.rolloffGain = 1.0f;
+            channel.pan = 0.0f;
+            channel.frequency = float(record.sampleRate);
+            channel.mute = false;
+            channel.priority = 128;
+            channel.group = m_MasterGroup;
+            channel.position = channel.velocity = AudioVector();
+            channel.decoderEnded = false;
+            channel.framesUnqueued = 0;
+            alSourceRewind(channel.source);
+            alSourcei(channel.source, AL_BUFFER, record.streams ? 0 : ALint(record.buffer));
+            alSourcef(channel.source, AL_PITCH, 1.0f);
+            ApplyMode(channel);
+            ApplyGain(channel);
+            if (record.streams)
+                RefillStream(channel);
+            if (!paused)
+                StartChannel(channel);
+            handle = AudioChannel{slot, channel.generation};
+            m_StreamWake.notify_one();
+            return kAudioOK;
+        });
     }
 
     int SoundSetMode(AudioSound sound, uint32_t mode) override
     {
-        KitLock lock(*this);
-        SoundRecord* record = FindSound(sound);
-        if (record == nullptr)
-            return kAudioErrInvalidHandle;
-        const uint32_t kChangeable = kAudioLoopOff | kAudioLoopNormal | kAudio2D | kAudio3D | kAudio3DCustomRolloff;
-        record->mode = (record->mode & ~kChangeable) | (mode & kChangeable);
-        if (mode & kAudioLoopOff)
-            record->mode &= ~kAudioLoopNormal;
-        return kAudioOK;
+        return WithSound(sound, [&](SoundRecord& record) -> int {
+            const uint32_t kChangeable = kAudioLoopOff | kAudioLoopNormal | kAudio2D | kAudio3D | kAudio3DCustomRolloff;
+            record.mode = (record.mode & ~kChangeable) | (mode & kChangeable);
+            if (mode & kAudioLoopOff)
+                record.mode &= ~kAudioLoopNormal;
+            return kAudioOK;
+        });
     }
 
     int SoundGetFormat(AudioSound sound, int& type, int& format, int& channels, int& bits) override
     {
-        KitLock lock(*this);
-        SoundRecord* record = FindSound(sound);
-        if (record == nullptr)
-            return kAudioErrInvalidHandle;
-        type = record->type;
-        format = record->format;
-        channels = record->channels;
-        bits = record->bits;
-        return kAudioOK;
+        return WithSound(sound, [&](SoundRecord& record) -> int {
+            type = record.type;
+            format = record.format;
+            channels = record.channels;
+            bits = record.bits;
+            return kAudioOK;
+        });
     }
 
     int SoundGetDefaults(AudioSound sound, float& frequency) override
     {
-        KitLock lock(*this);
-        SoundRecord* record = FindSound(sound);
-        if (record == nullptr)
-            return kAudioErrInvalidHandle;
-        frequency = float(record->sampleRate);
-        return kAudioOK;
+        return WithSound(sound, [&](SoundRecord& record) -> int {
+            frequency = float(record.sampleRate);
+            return kAudioOK;
+        });
     }
 
     int SoundGetLength(AudioSound sound, unsigned& length, AudioTimeUnit unit) override
     {
-        KitLock lock(*this);
-        SoundRecord* record = FindSound(sound);
-        if (record == nullptr)
-            return kAudioErrInvalidHandle;
-        return FramesToUnit(record->frames, *record, unit, length);
+        return WithSound(sound, [&](SoundRecord& record) -> int {
+            return FramesToUnit(record.frames, record, unit, length);
+        });
     }
 
     int SoundSetUserData(AudioSound sound, void* userData) override
     {
-        KitLock lock(*this);
-        SoundRecord* record = FindSound(sound);
-        if (record == nullptr)
-            return kAudioErrInvalidHandle;
-        record->userData = userData;
-        return kAudioOK;
+        return WithSound(sound, [&](SoundRecord& record) -> int {
+            record.userData = userData;
+            return kAudioOK;
+        });
     }
 
     int SoundGetUserData(AudioSound sound, void*& userData) override
     {
-        KitLock lock(*this);
-        SoundRecord* record = FindSound(sound);
-        if (record == nullptr)
-            return kAudioErrInvalidHandle;
-        userData = record->userData;
-        return kAudioOK;
+        return WithSound(sound, [&](SoundRecord& record) -> int {
+            userData = record.userData;
+            return kAudioOK;
+        });
     }
 
     int ReleaseSound(AudioSound sound) override
     {
-        KitLock lock(*this);
-        SoundRecord* record = FindSound(sound);
-        if (record == nullptr)
-            return kAudioErrInvalidHandle;
-        StopChannelsOf(sound.id);
-        if (record->buffer != 0)
-            alDeleteBuffers(1, &record->buffer);
-        *record = SoundRecord();
-        m_SoundLive[sound.id - 1] = false;
-        return kAudioOK;
+        return WithSound(sound, [&](SoundRecord& record) -> int {
+            StopChannelsOf(sound.id);
+            if (record.buffer != 0)
+                alDeleteBuffers(1, &record.buffer);
+            record = SoundRecord();
+            m_SoundLive[sound.id - 1] = false;
+            return kAudioOK;
+        });
     }
 
     // ---- Channels ----------------------------------------------------------------------
 
     int ChannelSetPaused(AudioChannel handle, bool paused) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        if (channel->paused == paused)
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (channel.paused == paused)
+                return kAudioOK;
+            channel.paused = paused;
+            if (paused)
+            {
+                if (channel.started)
+                    alSourcePause(channel.source);
+            }
+            else if (channel.started)
+                alSourcePlay(channel.source);
+            else if (channel.startClock <= m_Clock64)
+                StartChannel(channel);
             return kAudioOK;
-        channel->paused = paused;
-        if (paused)
-        {
-            if (channel->started)
-                alSourcePause(channel->source);
-        }
-        else if (channel->started)
-            alSourcePlay(channel->source);
-        else if (channel->startClock <= m_Clock64)
-            StartChannel(*channel);
-        return kAudioOK;
+        });
     }
 
     int ChannelGetPaused(AudioChannel handle, bool& paused) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        paused = channel->paused;
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            paused = channel.paused;
+            return kAudioOK;
+        });
     }
 
     int ChannelStop(AudioChannel handle) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        EndChannel(*channel);
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            EndChannel(channel);
+            return kAudioOK;
+        });
     }
 
     int ChannelIsPlaying(AudioChannel handle, bool& playing) override
     {
         playing = false;
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        playing = true; // paused and waiting channels count as playing until they end
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            playing = true; // paused and waiting channels count as playing until they end
+            return kAudioOK;
+        });
     }
 
     int ChannelSetUserData(AudioChannel handle, void* userData) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        channel->userData = userData;
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            channel.userData = userData;
+            return kAudioOK;
+        });
     }
 
     int ChannelGetUserData(AudioChannel handle, void*& userData) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        userData = channel->userData;
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            userData = channel.userData;
+            return kAudioOK;
+        });
     }
 
     int ChannelSetMode(AudioChannel handle, uint32_t mode) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        if (mode & (kAudio2D | kAudio3D))
-            channel->mode = (channel->mode & ~(kAudio2D | kAudio3D)) | (mode & (kAudio2D | kAudio3D));
-        if (mode & kAudioLoopNormal)
-            channel->mode = (channel->mode & ~kAudioLoopOff) | kAudioLoopNormal;
-        if (mode & kAudioLoopOff)
-            channel->mode = (channel->mode & ~kAudioLoopNormal) | kAudioLoopOff;
-        if (mode & kAudio3DCustomRolloff)
-            channel->mode |= kAudio3DCustomRolloff;
-        ApplyMode(*channel);
-        ApplyGain(*channel);
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (mode & (kAudio2D | kAudio3D))
+                channel.mode = (channel.mode & ~(kAudio2D | kAudio3D)) | (mode & (kAudio2D | kAudio3D));
+            if (mode & kAudioLoopNormal)
+                channel.mode = (channel.mode & ~kAudioLoopOff) | kAudioLoopNormal;
+            if (mode & kAudioLoopOff)
+                channel.mode = (channel.mode & ~kAudioLoopNormal) | kAudioLoopOff;
+            if (mode & kAudio3DCustomRolloff)
+                channel.mode |= kAudio3DCustomRolloff;
+            ApplyMode(channel);
+            ApplyGain(channel);
+            return kAudioOK;
+        });
     }
 
     int ChannelSetVolume(AudioChannel handle, float volume) override
@@ -803,110 +773,96 @@ public:
 
     int ChannelSetMute(AudioChannel handle, bool mute) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        channel->mute = mute;
-        ApplyGain(*channel);
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            channel.mute = mute;
+            ApplyGain(channel);
+            return kAudioOK;
+        });
     }
 
     int ChannelSetPriority(AudioChannel handle, int priority) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        if (priority < 0 || priority > 256)
-            return kAudioErrInvalidParam;
-        channel->priority = priority;
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (priority < 0 || priority > 256)
+                return kAudioErrInvalidParam;
+            channel.priority = priority;
+            return kAudioOK;
+        });
     }
 
     int ChannelSetDelay(AudioChannel handle, uint32_t high, uint32_t low) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        if (!channel->started)
-            channel->startClock = uint64_t(high) << 32 | low;
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (!channel.started)
+                channel.startClock = uint64_t(high) << 32 | low;
+            return kAudioOK;
+        });
     }
 
     int ChannelGetPosition(AudioChannel handle, unsigned& position, AudioTimeUnit unit) override
     {
         position = 0;
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        ALint offset = 0;
-        alGetSourcei(channel->source, AL_SAMPLE_OFFSET, &offset);
-        uint64_t frames = channel->framesUnqueued + uint64_t(std::max(offset, 0));
-        SoundRecord& record = *FindSound(AudioSound{channel->sound});
-        if (record.frames != 0 && (channel->mode & kAudioLoopNormal))
-            frames %= record.frames;
-        return FramesToUnit(frames, record, unit, position);
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            ALint offset = 0;
+            alGetSourcei(channel.source, AL_SAMPLE_OFFSET, &offset);
+            uint64_t frames = channel.framesUnqueued + uint64_t(std::max(offset, 0));
+            SoundRecord& record = *FindSound(AudioSound{channel.sound});
+            if (record.frames != 0 && (channel.mode & kAudioLoopNormal))
+                frames %= record.frames;
+            return FramesToUnit(frames, record, unit, position);
+        });
     }
 
     int ChannelSetPosition(AudioChannel handle, unsigned position, AudioTimeUnit unit) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        SoundRecord& record = *FindSound(AudioSound{channel->sound});
-        uint64_t frame = unit == kAudioTimeMilliseconds ? uint64_t(position) * unsigned(record.sampleRate) / 1000
-                         : unit == kAudioTimePCMFrames ? position
-                                                       : position / (2u * unsigned(record.channels));
-        if (record.frames != 0 && frame >= record.frames)
-            return kAudioErrInvalidParam;
-        if (channel->decoder == nullptr)
-        {
-            alSourcei(channel->source, AL_SAMPLE_OFFSET, ALint(frame));
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            SoundRecord& record = *FindSound(AudioSound{channel.sound});
+            uint64_t frame = unit == kAudioTimeMilliseconds ? uint64_t(position) * unsigned(record.sampleRate) / 1000
+                             : unit == kAudioTimePCMFrames ? position
+                                                           : position / (2u * unsigned(record.channels));
+            if (record.frames != 0 && frame >= record.frames)
+                return kAudioErrInvalidParam;
+            if (channel.decoder == nullptr)
+            {
+                alSourcei(channel.source, AL_SAMPLE_OFFSET, ALint(frame));
+                return kAudioOK;
+            }
+            int result = channel.decoder->SeekToFrame(frame);
+            if (result != kAudioOK)
+                return result;
+            bool wasPlaying = channel.started && !channel.paused;
+            alSourceStop(channel.source);
+            UnqueueAll(channel);
+            channel.framesUnqueued = frame;
+            channel.decoderEnded = false;
+            RefillStream(channel);
+            if (wasPlaying)
+                alSourcePlay(channel.source);
             return kAudioOK;
-        }
-        int result = channel->decoder->SeekToFrame(frame);
-        if (result != kAudioOK)
-            return result;
-        bool wasPlaying = channel->started && !channel->paused;
-        alSourceStop(channel->source);
-        UnqueueAll(*channel);
-        channel->framesUnqueued = frame;
-        channel->decoderEnded = false;
-        RefillStream(*channel);
-        if (wasPlaying)
-            alSourcePlay(channel->source);
-        return kAudioOK;
+        });
     }
 
     int ChannelSet3DAttributes(AudioChannel handle, const AudioVector& position, const AudioVector& velocity) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        if (!IsFinite(position) || !IsFinite(velocity))
-            return kAudioErrInvalidParam;
-        channel->position = position;
-        channel->velocity = velocity;
-        ApplyMode(*channel);
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (!IsFinite(position) || !IsFinite(velocity))
+                return kAudioErrInvalidParam;
+            channel.position = position;
+            channel.velocity = velocity;
+            ApplyMode(channel);
+            return kAudioOK;
+        });
     }
 
     int ChannelSet3DMinMaxDistance(AudioChannel handle, float minDistance, float maxDistance) override
     {
-        KitLock lock(*this);
-        ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        if (!IsFinite(minDistance) || !IsFinite(maxDistance) || minDistance < 0 || maxDistance < minDistance)
-            return kAudioErrInvalidParam;
-        channel->minDistance = minDistance;
-        channel->maxDistance = maxDistance;
-        return kAudioOK;
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (!IsFinite(minDistance) || !IsFinite(maxDistance) || minDistance < 0 || maxDistance < minDistance)
+                return kAudioErrInvalidParam;
+            channel.minDistance = minDistance;
+            channel.maxDistance = maxDistance;
+            return kAudioOK;
+        });
     }
 
     int ChannelSetChannelGroup(AudioChannel handle, AudioChannelGroup group) override
@@ -1343,17 +1299,33 @@ private:
         }
     }
 
-    template<class Change>
-    int WithFiniteChannel(AudioChannel handle, float value, Change change)
+    // Runs an operation on a live channel under the lock; ended handles answer 36.
+    template<class Operation>
+    int WithChannel(AudioChannel handle, Operation operation)
     {
         KitLock lock(*this);
         ChannelSlot* channel = FindChannel(handle);
-        if (channel == nullptr)
-            return kAudioErrInvalidHandle;
-        if (!IsFinite(value))
-            return kAudioErrInvalidParam;
-        change(*channel);
-        return kAudioOK;
+        return channel != nullptr ? operation(*channel) : kAudioErrInvalidHandle;
+    }
+
+    template<class Operation>
+    int WithSound(AudioSound sound, Operation operation)
+    {
+        KitLock lock(*this);
+        SoundRecord* record = FindSound(sound);
+        return record != nullptr ? operation(*record) : kAudioErrInvalidHandle;
+    }
+
+    // A parameter change that a non-finite value must not reach.
+    template<class Change>
+    int WithFiniteChannel(AudioChannel handle, float value, Change change)
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (!IsFinite(value))
+                return kAudioErrInvalidParam;
+            change(channel);
+            return kAudioOK;
+        });
     }
 
     // ---- Lookups ------------------------------------------------------------------------------
