@@ -185,7 +185,7 @@ int AudioManager::SystemCallback(AudioKit& kit, AudioSystemCallbackType type, vo
 void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if (m_System == nullptr || m_MasterGroup.id == 0)
+    if (m_System == nullptr)
     {
         InitializeAudioSystem();
         m_IsPaused = false;

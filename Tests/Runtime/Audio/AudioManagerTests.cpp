@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Audio/RegisterAudioClasses.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 
 namespace
@@ -289,6 +291,28 @@ TEST_F(AudioManagerTest, WithoutASystemEveryFrameStepDoesNothing)
     manager->FixedUpdate();
     EXPECT_TRUE(source.log.empty());
     EXPECT_FALSE(bool(manager->PlaySound(AudioSound{1}, true)));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AudioManagerTest, PlayerLoopHooksReachTheManager)
+{
+    StartManager();
+    ResetPlayerLoopSeams();
+    InstallAudioPlayerLoopHooks();
+    const PlayerLoopSeams::Audio& audio = GetPlayerLoopSeams().audio;
+    audio.setPause(*manager, true);
+    EXPECT_TRUE(manager->IsPaused());
+    audio.setPause(*manager, false);
+    EXPECT_FALSE(manager->IsPaused());
+    kit->calls.clear();
+    audio.update(*manager);
+    audio.fixedUpdate(*manager);
+    EXPECT_EQ(1, kit->Count("Update"));
+    ResetPlayerLoopSeams();
 }
 
 } // namespace
