@@ -176,11 +176,8 @@ public:
                     const PCMLayout& layout, int channels, int sampleRate, int soundType)
         : m_Source(std::move(source)), m_DataOffset(dataOffset), m_Layout(layout)
     {
-        m_Channels = channels;
-        m_SampleRate = sampleRate;
         m_FrameBytes = unsigned(layout.bytesPerSample * channels);
-        m_FrameCount = dataBytes / m_FrameBytes;
-        m_SoundType = soundType;
+        Describe(soundType, channels, sampleRate, int64_t(dataBytes / m_FrameBytes));
         m_BitsPerSample = layout.bytesPerSample * 8;
         m_SampleFormat = layout.isFloat ? kAudioFormatFloat : kAudioFormatPCM8 + layout.bytesPerSample - 1;
     }
@@ -413,13 +410,17 @@ size_t VorbisRead(void* buffer, size_t size, size_t count, void* source)
     return got / size;
 }
 
-int VorbisSeek(void* source, ogg_int64_t offset, int whence)
+// The libraries' seeks (SEEK_SET, SEEK_CUR, SEEK_END) on a source: the new
+// position, or -1 when it is outside the source.
+int64_t SeekSource(void* source, int64_t offset, int whence)
 {
     AudioByteSource& bytes = *static_cast<AudioByteSource*>(source);
     int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(bytes.Tell()) : int64_t(bytes.Size());
     int64_t target = base + offset;
-    return target < 0 || bytes.Seek(uint64_t(target)) != kAudioOK ? -1 : 0;
+    return target < 0 || bytes.Seek(uint64_t(target)) != kAudioOK ? -1 : target;
 }
+
+int VorbisSeek(void* source, ogg_int64_t offset, int whence) { return SeekSource(source, offset, whence) < 0 ? -1 : 0; }
 
 long VorbisTell(void* source) { return long(static_cast<AudioByteSource*>(source)->Tell()); }
 
@@ -442,11 +443,7 @@ public:
         vorbis_info* info = ov_info(&m_File, -1);
         if (info == nullptr || !ValidLayout(info->channels, int(info->rate)))
             return kAudioErrFormat;
-        m_Channels = info->channels;
-        m_SampleRate = int(info->rate);
-        ogg_int64_t total = ov_pcm_total(&m_File, -1);
-        m_FrameCount = total > 0 ? uint64_t(total) : 0;
-        m_SoundType = kAudioTypeOggVorbis;
+        Describe(kAudioTypeOggVorbis, info->channels, int(info->rate), ov_pcm_total(&m_File, -1));
         return kAudioOK;
     }
 
@@ -488,15 +485,7 @@ ssize_t MPEGRead(void* source, void* buffer, size_t bytes)
     return result != kAudioOK && result != kAudioErrFileEOF && got == 0 ? -1 : ssize_t(got);
 }
 
-off_t MPEGSeek(void* source, off_t offset, int whence)
-{
-    AudioByteSource& bytes = *static_cast<AudioByteSource*>(source);
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(bytes.Tell()) : int64_t(bytes.Size());
-    int64_t target = base + offset;
-    if (target < 0 || bytes.Seek(uint64_t(target)) != kAudioOK)
-        return -1;
-    return off_t(target);
-}
+off_t MPEGSeek(void* source, off_t offset, int whence) { return off_t(SeekSource(source, offset, whence)); }
 
 class MPEGDecoder : public AudioDecoder
 {
@@ -532,12 +521,8 @@ public:
             return kAudioErrFormat;
         mpg123_format_none(m_Handle);
         mpg123_format(m_Handle, rate, channels, MPG123_ENC_SIGNED_16);
-        m_Channels = channels;
-        m_SampleRate = int(rate);
         mpg123_scan(m_Handle);
-        off_t length = mpg123_length(m_Handle);
-        m_FrameCount = length > 0 ? uint64_t(length) : 0;
-        m_SoundType = kAudioTypeMPEG;
+        Describe(kAudioTypeMPEG, channels, int(rate), mpg123_length(m_Handle));
         return kAudioOK;
     }
 
@@ -577,9 +562,7 @@ public:
     UserPCMDecoder(AudioPCMReadCallback callback, AudioSound sound, void* userData, int channels, int sampleRate)
         : m_Callback(callback), m_Sound(sound), m_UserData(userData)
     {
-        m_Channels = channels;
-        m_SampleRate = sampleRate;
-        m_SoundType = kAudioTypeRaw;
+        Describe(kAudioTypeRaw, channels, sampleRate, 0);
     }
 
     int Read(int16_t* out, unsigned frames, unsigned& got) override

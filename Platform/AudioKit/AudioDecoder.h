@@ -55,6 +55,15 @@ public:
     int GetBitsPerSample() const { return m_BitsPerSample; }
 
 protected:
+    // What the header told; a frame count of 0 or less is unknown.
+    void Describe(int soundType, int channels, int sampleRate, int64_t frameCount)
+    {
+        m_SoundType = soundType;
+        m_Channels = channels;
+        m_SampleRate = sampleRate;
+        m_FrameCount = frameCount > 0 ? uint64_t(frameCount) : 0;
+    }
+
     int m_Channels = 0;
     int m_SampleRate = 0;
     uint64_t m_FrameCount = 0;
