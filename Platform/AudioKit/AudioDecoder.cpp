@@ -152,7 +152,7 @@ int16_t ConvertSample(const uint8_t* p, const PCMLayout& layout)
     switch (layout.bytesPerSample)
     {
     case 1:
-        return layout.unsignedBytes ? int16_t((int(p[0]) - 128) << 8) : int16_t(int8_t(p[0]) * 256);
+        return layout.unsignedBytes ? int16_t((int(p[0]) - 128) * 256) : int16_t(int8_t(p[0]) * 256);
     case 2:
         return int16_t(layout.bigEndian ? BigEndian16(p) : LittleEndian16(p));
     case 3:
