@@ -205,6 +205,10 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioManager::ForEachLiveClip(void (AudioClip::*operation)())
 {
+    // Clips reach their sounds through the manager in the context; another
+    // manager's kit holds none of them.
+    if (GetAudioManagerPtr() != this)
+        return;
     std::vector<Object*> clips;
     Object::FindObjectsOfType(ClassID(AudioClip), &clips);
     for (Object* clip : clips)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/RegisterAudioClasses.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 
@@ -313,6 +315,24 @@ TEST_F(AudioManagerTest, PlayerLoopHooksReachTheManager)
     audio.fixedUpdate(*manager);
     EXPECT_EQ(1, kit->Count("Update"));
     ResetPlayerLoopSeams();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(AudioManagerTest, VelocityUpdateIsFixedUnderARigidbodyAndDynamicElsewhere)
+{
+    GameObject* body = CreateGameObject("Body", "Transform", "Rigidbody", nullptr);
+    GameObject* child = CreateGameObject("Child", "Transform", nullptr);
+    GameObject* loose = CreateGameObject("Loose", "Transform", nullptr);
+    child->QueryComponent<Transform>()->SetParent(body->QueryComponent<Transform>(), kLocalPoseStays);
+    EXPECT_EQ(1, AudioManager::GetVelocityUpdateMode(*body));
+    EXPECT_EQ(1, AudioManager::GetVelocityUpdateMode(*child));
+    EXPECT_EQ(2, AudioManager::GetVelocityUpdateMode(*loose));
+    DestroyObjectHighLevel(body);
+    DestroyObjectHighLevel(loose);
 }
 
 } // namespace

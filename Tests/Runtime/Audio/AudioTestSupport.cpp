@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
+#include "Tests/Runtime/Misc/ComponentRuleTestSupport.h"
 
 void AudioManagerTest::SetUp()
 {
@@ -16,6 +17,8 @@ void AudioManagerTest::SetUp()
         RegisterGameObjectClasses();
         RegisterPersistClasses();
         RegisterAudioClasses();
+        // Velocity update modes look for rigid bodies.
+        RegisterClassImplementation<TestRigidbody>();
         RegisterAllClasses();
         BuildClassRegistry();
     }
