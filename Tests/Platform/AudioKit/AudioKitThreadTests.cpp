@@ -119,3 +119,47 @@ TEST(AudioKitThreads, MixerAndStreamThreadsUnderStartsPausesStopsAndReads)
 }
 
 } // namespace
+
+namespace
+{
+
+// Notes every deadline the no-sound output waits for, and returns at once.
+class DeadlineRecorder : public AudioKitClock
+{
+public:
+    uint64_t NowMicroseconds() override { return 1000; }
+    void WaitUntilMicroseconds(uint64_t deadline) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Deadlines.push_back(deadline);
+    }
+    std::vector<uint64_t> Deadlines()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Deadlines;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::vector<uint64_t> m_Deadlines;
+};
+
+TEST(AudioKitThreads, NoSoundOutputDiscardsEachBlockAtItsRealTimeDeadline)
+{
+    DeadlineRecorder clock;
+    AudioKitOptions options;
+    options.clock = &clock;
+    options.sampleRate = 32000;
+    options.blockFrames = 320; // 10 ms
+    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
+    ASSERT_EQ(kAudioOK, kit->SetOutputNoSound());
+    ASSERT_EQ(kAudioOK, kit->Init(4, 0, AudioDriverRecord()));
+    while (clock.Deadlines().size() < 20)
+        kit->Update();
+    kit->Close();
+    const std::vector<uint64_t> deadlines = clock.Deadlines();
+    for (size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(1000u + 10000u * (i + 1), deadlines[i]) << i;
+}
+
+} // namespace
