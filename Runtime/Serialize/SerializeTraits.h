@@ -22,6 +22,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Serialize/dynamic_array.h"
 
@@ -296,6 +297,20 @@ struct SerializeTraits<Vector3f> : SerializeTraitsForMathType<Vector3f>
         transfer.Transfer(data.x, "x");
         transfer.Transfer(data.y, "y");
         transfer.Transfer(data.z, "z");
+    }
+};
+
+template<>
+struct SerializeTraits<Vector4f> : SerializeTraitsForMathType<Vector4f>
+{
+    static const char* GetTypeString() { return "Vector4f"; }
+    template<class TransferFunction>
+    static void Transfer(Vector4f& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.x, "x");
+        transfer.Transfer(data.y, "y");
+        transfer.Transfer(data.z, "z");
+        transfer.Transfer(data.w, "w");
     }
 };
 

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/RegisterScriptingClasses.h"
 
@@ -15,6 +16,7 @@ void BindDataToolClasses()
     RegisterPersistClasses();
     RegisterScriptingClasses();
     RegisterAudioClasses();
+    RegisterCameraClasses();
 }
 
 void RegisterDataToolClasses()

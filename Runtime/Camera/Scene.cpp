@@ -1,0 +1,308 @@
+#include "Runtime/Camera/Scene.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/PVSData.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Math/AABB.h"
+
+// Sections: walks - life cycle and stored form - renderers - binding -
+// culling - visibility update.
+
+namespace Kestrom
+{
+
+namespace
+{
+
+// ---- Walks ------------------------------------------------------------------------
+
+// Visits the entries that pass test. visit may run scripts that unlink any
+// entry, the visited one included: a marker entry (no owner) right after the
+// visited one holds the walk's place. Other walks skip markers.
+template <class T, class Test, class Visit>
+void WalkList(List<T>& list, Test test, Visit visit)
+{
+    ListNode<T> marker(nullptr);
+    ListNode<T>* end = list.end().GetNode();
+    ListNode<T>* link = list.begin().GetNode();
+    while (link != end)
+    {
+        T* entry = link->GetData();
+        if (entry == nullptr || !test(*entry))
+        {
+            link = link->GetNext();
+            continue;
+        }
+        list.insert(typename List<T>::iterator(link->GetNext()), marker);
+        visit(*entry);
+        // The whole list was emptied meanwhile.
+        if (!marker.IsInList())
+            return;
+        link = marker.GetNext();
+        marker.RemoveFromList();
+    }
+}
+
+bool IsLayerInMask(int layer, UInt32 layerMask)
+{
+    return layer >= 0 && layer < 32 && (layerMask & (1u << layer)) != 0;
+}
+
+// The box against the planes, with the far plane at the layer's distance.
+bool PassesPlanes(const AABB& box, int layer, Plane planes[6], const float farDistances[32])
+{
+    planes[5].m_Distance = farDistances[layer];
+    return IntersectAABBFrustum(box, planes);
+}
+
+// The record goes back to the pool without "OnBecameInvisible".
+void ReleaseRemovedRecord(SceneNode& node)
+{
+    if (node.visibleNode == nullptr)
+        return;
+    node.visibleNode->flags |= kVisibleNodeRemoved;
+    Culler::ReleaseVisibleNode(node);
+}
+
+} // namespace
+
+Scene* GetScenePtr()
+{
+    return dynamic_pptr_cast<Scene>(GetManagerPtrFromContext(ManagerContext::kScene));
+}
+
+// ---- Life cycle and stored form ----------------------------------------------------------
+
+Scene::Scene(BaseAllocator* allocator, ObjectCreationMode mode) : LevelGameManager(allocator, mode), m_NeedsBinding(false)
+{
+}
+
+Scene::~Scene()
+{
+    for (List<SceneNode>* nodes : {&m_StaticNodes, &m_DynamicNodes})
+    {
+        for (ListNode<SceneNode>& link : *nodes)
+        {
+            if (link.GetData() == nullptr)
+                continue;
+            ReleaseRemovedRecord(*link);
+            link->pvsIndex = -1;
+        }
+        nodes->clear();
+    }
+    m_Animations.clear();
+}
+
+template <class TransferFunction>
+void Scene::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_PVSData);
+    transfer.Align();
+    TRANSFER(m_PVSObjectsArray);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(Scene)
+
+void Scene::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    m_PVS.reset();
+    for (ListNode<SceneNode>& link : m_StaticNodes)
+    {
+        if (link.GetData() != nullptr)
+            link->pvsIndex = -1;
+    }
+    m_DynamicNodes.append(m_StaticNodes);
+    m_StaticNodeArray.clear();
+    m_NeedsBinding = false;
+    if (m_PVSData.empty())
+        return;
+    m_PVS = DecodePVSData(m_PVSData.data(), m_PVSData.size());
+    m_NeedsBinding = true;
+}
+
+void Scene::SetPVSData(const std::vector<UInt8>& data, const std::vector<PPtr<Renderer>>& objects)
+{
+    m_PVSData = data;
+    m_PVSObjectsArray = objects;
+    AwakeFromLoad(kAwakeFromCreate);
+}
+
+// ---- Renderers ------------------------------------------------------------------------------
+
+void Scene::AddRenderer(BaseRenderer& renderer)
+{
+    SceneNode& node = renderer.GetSceneNode();
+    renderer.GetWorldAABB(node.worldAABB);
+    node.layer = renderer.GetLayer();
+    node.pvsIndex = -1;
+    m_DynamicNodes.push_back(node.link);
+}
+
+void Scene::RemoveRenderer(SceneNode& node)
+{
+    ReleaseRemovedRecord(node);
+    node.link.RemoveFromList();
+    int index = node.pvsIndex;
+    if (index >= 0 && size_t(index) < m_StaticNodeArray.size() && m_StaticNodeArray[index] == &node)
+        m_StaticNodeArray[index] = nullptr;
+    node.pvsIndex = -1;
+}
+
+void Scene::RemoveRendererFromScene(SceneNode& node)
+{
+    Scene* scene = GetScenePtr();
+    if (scene != nullptr)
+    {
+        scene->RemoveRenderer(node);
+        return;
+    }
+    ReleaseRemovedRecord(node);
+    node.link.RemoveFromList();
+    node.pvsIndex = -1;
+}
+
+void Scene::SetRendererAABBDirty(SceneNode& node)
+{
+    node.renderer->GetWorldAABB(node.worldAABB);
+    if (node.visibleNode != nullptr)
+        node.visibleNode->flags |= kVisibleNodeTransformDirty | kVisibleNodeBoundsDirty;
+}
+
+void Scene::SetRendererLayerDirty(SceneNode& node)
+{
+    node.layer = node.renderer->GetLayer();
+}
+
+void Scene::AddAnimation(AnimationCullingEntry& entry)
+{
+    entry.seenThisFrame = false;
+    m_Animations.push_back(entry.link);
+}
+
+// ---- Binding ----------------------------------------------------------------------------------
+
+// Only renderers already loaded and in the scene are bound; nothing loads
+// here. A renderer named twice keeps its first entry: two entries for one
+// node would leave the second dangling once the renderer leaves.
+void Scene::BindStaticRenderers()
+{
+    m_NeedsBinding = false;
+    m_StaticNodeArray.assign(m_PVSObjectsArray.size(), nullptr);
+    for (size_t index = 0; index < m_PVSObjectsArray.size(); ++index)
+    {
+        Renderer* renderer = dynamic_pptr_cast<Renderer>(Object::IDToPointer(m_PVSObjectsArray[index].GetInstanceID()));
+        if (renderer == nullptr || !renderer->IsInScene())
+            continue;
+        SceneNode& node = renderer->GetSceneNode();
+        if (node.pvsIndex != -1)
+            continue;
+        m_StaticNodes.push_back(node.link);
+        node.pvsIndex = int(index);
+        m_StaticNodeArray[index] = &node;
+    }
+}
+
+// ---- Culling ------------------------------------------------------------------------------------
+
+void Scene::CullScene(const Vector3f& cameraPosition, CullCallback* callback, void* userData, Plane planes[6],
+                      UInt32 layerMask, const float farDistances[32], bool usePVS, SInt16 frame)
+{
+    if (m_NeedsBinding)
+        BindStaticRenderers();
+    float farDistance = planes[5].m_Distance;
+    int cell = usePVS && m_PVS != nullptr ? m_PVS->CellOfPoint(cameraPosition) : -1;
+    CullAnimations(cell, planes, layerMask, farDistances);
+    CullStaticNodes(cell, callback, userData, planes, layerMask, farDistances, frame);
+    CullDynamicNodes(cell, callback, userData, planes, layerMask, farDistances, frame);
+    planes[5].m_Distance = farDistance;
+}
+
+void Scene::CullAnimations(int cell, Plane planes[6], UInt32 layerMask, const float farDistances[32])
+{
+    const PVSData* pvs = cell != -1 ? m_PVS.get() : nullptr;
+    auto unseenOnMask = [layerMask](AnimationCullingEntry& entry) {
+        return !entry.seenThisFrame && IsLayerInMask(entry.animation->GetCullingLayer(), layerMask);
+    };
+    auto test = [&](AnimationCullingEntry& entry) {
+        AABB bounds;
+        entry.animation->GetCullingBounds(bounds);
+        int layer = entry.animation->GetCullingLayer();
+        return PassesPlanes(bounds, layer, planes, farDistances) &&
+               (pvs == nullptr || pvs->IsBoxVisibleFromCell(cell, bounds));
+    };
+    WalkList(m_Animations, [&](AnimationCullingEntry& entry) { return unseenOnMask(entry) && test(entry); },
+             [](AnimationCullingEntry& entry) {
+                 entry.seenThisFrame = true;
+                 entry.animation->SetVisible(true);
+             });
+}
+
+void Scene::CullStaticNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
+                            const float farDistances[32], SInt16 frame)
+{
+    auto passes = [&](SceneNode& node) {
+        return IsLayerInMask(node.layer, layerMask) && PassesPlanes(node.worldAABB, node.layer, planes, farDistances);
+    };
+    if (cell == -1)
+    {
+        WalkList(m_StaticNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); });
+        return;
+    }
+    m_PVS->VisibleObjectsFromCell(cell, m_VisibleObjectIDs);
+    // Entries are read afresh each time: a callback may take renderers out.
+    for (size_t i = 0; i < m_VisibleObjectIDs.size(); ++i)
+    {
+        uint32_t objectID = m_VisibleObjectIDs[i];
+        SceneNode* node = objectID < m_StaticNodeArray.size() ? m_StaticNodeArray[objectID] : nullptr;
+        if (node != nullptr && passes(*node))
+            callback(userData, *node, planes, frame);
+    }
+}
+
+void Scene::CullDynamicNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
+                             const float farDistances[32], SInt16 frame)
+{
+    const PVSData* pvs = cell != -1 ? m_PVS.get() : nullptr;
+    auto passes = [&](SceneNode& node) {
+        return IsLayerInMask(node.layer, layerMask) && PassesPlanes(node.worldAABB, node.layer, planes, farDistances) &&
+               (pvs == nullptr || pvs->IsBoxVisibleFromCell(cell, node.worldAABB));
+    };
+    WalkList(m_DynamicNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); });
+}
+
+// ---- Visibility update ------------------------------------------------------------------------------
+
+void Scene::ReleaseNodes(List<SceneNode>& nodes, bool allRecords, SInt16 frame)
+{
+    WalkList(
+        nodes,
+        [&](SceneNode& node) {
+            return node.visibleNode != nullptr && (allRecords || node.visibleNode->frameStamp != frame);
+        },
+        [](SceneNode& node) { Culler::ReleaseVisibleNode(node); });
+}
+
+void Scene::UpdateVisibility(SInt16 frame)
+{
+    ReleaseNodes(m_StaticNodes, false, frame);
+    ReleaseNodes(m_DynamicNodes, false, frame);
+    WalkList(
+        m_Animations, [](AnimationCullingEntry&) { return true; },
+        [](AnimationCullingEntry& entry) {
+            if (!entry.seenThisFrame)
+                entry.animation->SetVisible(false);
+            entry.seenThisFrame = false;
+        });
+}
+
+void Scene::ReleaseAllVisibleNodes()
+{
+    ReleaseNodes(m_StaticNodes, true, 0);
+    ReleaseNodes(m_DynamicNodes, true, 0);
+}
+
+} // namespace Kestrom
