@@ -198,7 +198,8 @@ bool PVSDecoder::ReadObjectIDs()
         return false;
     if (width > 32)
         return Fail("object IDs are wider than 32 bits");
-    if (uint64_t(m_ObjectIDCount) * width > m_Reader.BitsLeft())
+    // Zero-width IDs are all 0, but still one per object: each is counted as a bit.
+    if (uint64_t(m_ObjectIDCount) * std::max(width, 1u) > m_Reader.BitsLeft())
         return Fail("the object ID count exceeds the data");
     m_Data->m_ObjectIDs.resize(m_ObjectIDCount);
     for (uint32_t& objectID : m_Data->m_ObjectIDs)

@@ -185,6 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 #if KESTROM_FUZZ_REPLAY_MAIN
 
+#include "Tests/Fuzz/FuzzReplay.h"
+
 namespace
 {
 
@@ -263,9 +265,9 @@ std::vector<UInt8> LoopedTransformsSeed()
     return file;
 }
 
-std::vector<std::vector<UInt8>> MakeSeeds()
+std::vector<FuzzInput> MakeSeeds()
 {
-    std::vector<std::vector<UInt8>> seeds;
+    std::vector<FuzzInput> seeds;
     seeds.push_back(LoopedTransformsSeed());
     for (UInt32 version : {9u, 8u, 5u, 2u})
     {
@@ -292,92 +294,12 @@ std::vector<std::vector<UInt8>> MakeSeeds()
     return seeds;
 }
 
-void Mutate(std::vector<UInt8>& file, std::mt19937& random)
-{
-    std::uniform_int_distribution<int> kind(0, 3);
-    int mutations = 1 + int(random() % 4);
-    for (int m = 0; m < mutations && !file.empty(); ++m)
-    {
-        size_t at = random() % file.size();
-        switch (kind(random))
-        {
-        case 0: file[at] ^= UInt8(1u << (random() % 8)); break;
-        case 1: file[at] = UInt8(random()); break;
-        case 2: file.resize(at); break;
-        default:
-            for (size_t i = 0; i < 4 && at + i < file.size(); ++i)
-                file[at + i] = (random() & 1) ? 0xFF : 0x00;
-            break;
-        }
-    }
-}
-
-void Run(const std::vector<UInt8>& input)
-{
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-}
-
-int ReplayPath(const std::string& path)
-{
-    std::set<std::string> contents;
-    if (IsDirectoryCreated(path) && GetFolderContentsAtPath(path, contents))
-    {
-        int count = 0;
-        for (const std::string& child : contents)
-            count += ReplayPath(child);
-        return count;
-    }
-    std::string bytes;
-    if (!ReadStringFromFile(&bytes, path))
-    {
-        std::fprintf(stderr, "Could not read %s\n", path.c_str());
-        return 0;
-    }
-    Run(std::vector<UInt8>(bytes.begin(), bytes.end()));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string(argv[1]) == "--write-seeds")
-    {
-        CreateDirectoryRecursive(argv[2]);
-        std::vector<std::vector<UInt8>> seeds = MakeSeeds();
-        for (size_t i = 0; i < seeds.size(); ++i)
-            WriteBytesToFile(seeds[i].data(), seeds[i].size(), std::string(argv[2]) + "/seed" + std::to_string(i));
-        std::printf("%zu seeds written\n", seeds.size());
-        return 0;
-    }
-    if (argc > 1)
-    {
-        int count = 0;
-        for (int i = 1; i < argc; ++i)
-            count += ReplayPath(argv[i]);
-        std::printf("%d inputs replayed\n", count);
-        return 0;
-    }
-
-    // Smoke run: every seed, then seeded mutations of them.
-    const int kMutantsPerSeed = 1000;
-    std::mt19937 random(20240613);
-    std::vector<std::vector<UInt8>> seeds = MakeSeeds();
-    int count = 0;
-    for (const std::vector<UInt8>& seed : seeds)
-    {
-        Run(seed);
-        ++count;
-        for (int i = 0; i < kMutantsPerSeed; ++i)
-        {
-            std::vector<UInt8> mutant = seed;
-            Mutate(mutant, random);
-            Run(mutant);
-            ++count;
-        }
-    }
-    std::printf("%d inputs replayed\n", count);
-    return seeds.empty() ? 1 : 0;
+    FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 1000, 20240613};
+    return RunFuzzReplay(target, argc, argv);
 }
 
 #endif

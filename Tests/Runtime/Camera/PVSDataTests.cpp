@@ -215,6 +215,15 @@ TEST(PVSDataTest, OtherVersionsAreIgnoredWithoutAnError)
 
 // ---- Damaged data ----------------------------------------------------------------------
 
+// Without the matrix, which the encoder would write block by block.
+std::vector<uint8_t> HeadOnly(const PVSTestSource& source)
+{
+    PVSBitWriter writer;
+    WritePVSHead(writer, source);
+    WritePVSBoundsAndTrees(writer, source);
+    return writer.Bytes();
+}
+
 std::vector<uint8_t> OversizedSymbolTree()
 {
     // A left-leaning chain of 300 inner nodes with 301 leaves: 601 nodes.
@@ -249,10 +258,11 @@ TEST(PVSDataTest, DamagedDataFailsWithOneError)
         source.countWidth = 31;
         source.columns = 0x7FFFFFFF;
         source.rows = 0x7FFFFFFF;
-        PVSBitWriter writer; // no matrix: the encoder would write every block
-        WritePVSHead(writer, source);
-        WritePVSBoundsAndTrees(writer, source);
-        cases.push_back({"width-31 matrix size", writer.Bytes(), "too large"});
+        cases.push_back({"width-31 matrix size", HeadOnly(source), "too large"});
+        source = TwoCellSource();
+        source.idWidth = 0;
+        source.objectIDCount = 0xFFFFFFFF;
+        cases.push_back({"zero-width object IDs", EncodePVS(source), "exceeds the data"});
         source = TwoCellSource();
         source.idWidth = 32;
         source.objectIDCount = 0xFFFFFFFF;

@@ -1,0 +1,107 @@
+#pragma once
+// The replay program of a fuzz target (built with KESTROM_FUZZ_REPLAY_MAIN):
+// it runs the target's entry point over the files and folders it is given;
+// with no arguments over the target's seeds and seeded mutations of them
+// (the ctest smoke run); "--write-seeds <folder>" writes the seeds as a
+// corpus for the libFuzzer program.
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/Utilities/File.h"
+
+typedef std::vector<uint8_t> FuzzInput;
+
+struct FuzzTarget
+{
+    int (*testOneInput)(const uint8_t* data, size_t size);
+    std::vector<FuzzInput> (*makeSeeds)();
+    int mutantsPerSeed;
+    uint32_t randomSeed;
+};
+
+// One to four flipped bits, random bytes, cuts or runs of 0x00 / 0xFF.
+inline void MutateFuzzInput(FuzzInput& input, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> kind(0, 3);
+    int mutations = 1 + int(random() % 4);
+    for (int m = 0; m < mutations && !input.empty(); ++m)
+    {
+        size_t at = random() % input.size();
+        switch (kind(random))
+        {
+        case 0: input[at] ^= uint8_t(1u << (random() % 8)); break;
+        case 1: input[at] = uint8_t(random()); break;
+        case 2: input.resize(at); break;
+        default:
+            for (size_t i = 0; i < 4 && at + i < input.size(); ++i)
+                input[at + i] = (random() & 1) ? 0xFF : 0x00;
+            break;
+        }
+    }
+}
+
+inline int ReplayFuzzPath(const FuzzTarget& target, const std::string& path)
+{
+    std::set<std::string> contents;
+    if (IsDirectoryCreated(path) && GetFolderContentsAtPath(path, contents))
+    {
+        int count = 0;
+        for (const std::string& child : contents)
+            count += ReplayFuzzPath(target, child);
+        return count;
+    }
+    std::string bytes;
+    if (!ReadStringFromFile(&bytes, path))
+    {
+        std::fprintf(stderr, "Could not read %s\n", path.c_str());
+        return 0;
+    }
+    FuzzInput input(bytes.begin(), bytes.end());
+    target.testOneInput(input.data(), input.size());
+    return 1;
+}
+
+inline int RunFuzzReplay(const FuzzTarget& target, int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--write-seeds")
+    {
+        CreateDirectoryRecursive(argv[2]);
+        std::vector<FuzzInput> seeds = target.makeSeeds();
+        for (size_t i = 0; i < seeds.size(); ++i)
+            WriteBytesToFile(seeds[i].data(), seeds[i].size(), std::string(argv[2]) + "/seed" + std::to_string(i));
+        std::printf("%zu seeds written\n", seeds.size());
+        return 0;
+    }
+    if (argc > 1)
+    {
+        int count = 0;
+        for (int i = 1; i < argc; ++i)
+            count += ReplayFuzzPath(target, argv[i]);
+        std::printf("%d inputs replayed\n", count);
+        return 0;
+    }
+
+    // Smoke run: every seed, then seeded mutations of them.
+    std::mt19937 random(target.randomSeed);
+    std::vector<FuzzInput> seeds = target.makeSeeds();
+    int count = 0;
+    for (const FuzzInput& seed : seeds)
+    {
+        target.testOneInput(seed.data(), seed.size());
+        ++count;
+        for (int i = 0; i < target.mutantsPerSeed; ++i)
+        {
+            FuzzInput mutant = seed;
+            MutateFuzzInput(mutant, random);
+            target.testOneInput(mutant.data(), mutant.size());
+            ++count;
+        }
+    }
+    std::printf("%d inputs replayed\n", count);
+    return seeds.empty() ? 1 : 0;
+}
