@@ -370,10 +370,17 @@ void Renderer::LayersChanged()
     RefreshSceneNodeOrMarkDirty(&Kestrom::Scene::SetRendererLayerDirty, m_LayerDirty);
 }
 
+void Renderer::ShiftLightmapIndex(int lightmapCount)
+{
+    if (IsLightmapped())
+        SetLightmapIndexInt(GetLightmapIndexInt() + lightmapCount);
+}
+
 void Renderer::InitializeClass()
 {
     REGISTER_MESSAGE(Renderer, kOnTransformChanged, TransformChanged, int, kMessageDataInt);
     REGISTER_MESSAGE_VOID(Renderer, kOnLayersChanged, LayersChanged);
+    REGISTER_MESSAGE(Renderer, kShiftLightmapIndex, ShiftLightmapIndex, int, kMessageDataInt);
     InstallCameraPlayerLoopHooks();
 }
 

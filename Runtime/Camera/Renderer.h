@@ -97,6 +97,10 @@ public:
     // Handlers of "OnTransformChanged" and "OnLayersChanged".
     void TransformChanged(int changeMask);
     void LayersChanged();
+    // "ShiftLightmapIndex": an additive level load appended its lightmaps
+    // after the ones already there; a lightmapped renderer it loaded moves
+    // its index past them.
+    void ShiftLightmapIndex(int lightmapCount);
 
 protected:
     // Releases a visible record without a message and leaves every list.

@@ -84,6 +84,17 @@ TEST_F(RendererTest, LightmapIndexKeepsMinusOneToTwoHundredFiftyFive)
     }
 }
 
+TEST_F(RendererTest, AnAdditiveLoadShiftsOnlyLightmappedRenderers)
+{
+    TestRenderer& lit = MakeRenderer("lit", Vector3f(0, 0, 0));
+    TestRenderer& unlit = MakeRenderer("unlit", Vector3f(0, 0, 0));
+    lit.SetLightmapIndexInt(2);
+    for (Renderer* renderer : {static_cast<Renderer*>(&lit), static_cast<Renderer*>(&unlit)})
+        renderer->GetGameObject()->SendMessage(kShiftLightmapIndex, 3, kMessageDataInt);
+    EXPECT_EQ(5, lit.GetLightmapIndexInt());
+    EXPECT_EQ(-1, unlit.GetLightmapIndexInt());
+}
+
 TEST_F(RendererTest, SubsetIndicesFollowTheMaterials)
 {
     TestRenderer& renderer = MakeRenderer("subsets", Vector3f(0, 0, 0));
