@@ -80,7 +80,8 @@ void CameraTest::TearDown()
     SceneTest::TearDown();
     Renderer::UpdateAllRenderers();
     SetManagerPtrInContext(ManagerContext::kScene, nullptr);
-    DestroySingleObject(m_Scene);
+    if (m_Scene != nullptr)
+        DestroySingleObject(m_Scene);
     m_Scene = nullptr;
     EXPECT_EQ(0u, GetLiveVisibleNodeCount());
     EXPECT_EQ(0, GetCullingDepth());

@@ -236,6 +236,24 @@ TEST_F(CullerTest, FlushingAllCullersDuringACullLogsAndStillReleases)
     EXPECT_EQ(nullptr, first.GetSceneNode().visibleNode);
 }
 
+TEST_F(CullerTest, DestroyingTheSceneReleasesEveryRecordWithoutAMessage)
+{
+    TestRenderer& renderer = MakeRenderer("orphaned", Vector3f(0, 0, -10));
+    AddVisibilityListener(renderer, "orphaned");
+    JoinScene();
+    Culler culler;
+    VisibleNodes visible;
+    Cull(culler, visible, 1);
+    SceneJournal().clear();
+
+    SetManagerPtrInContext(ManagerContext::kScene, nullptr);
+    DestroySingleObject(m_Scene);
+    m_Scene = nullptr;
+    EXPECT_EQ(0u, GetLiveVisibleNodeCount());
+    EXPECT_FALSE(renderer.IsInScene());
+    EXPECT_THAT(SceneJournal(), IsEmpty());
+}
+
 TEST_F(CullerTest, AnimationsFollowTheirRenderersAndTheirBounds)
 {
     RecordingAnimation followed("followed");
