@@ -20,9 +20,10 @@ namespace
 
 // Visits the entries that pass test. visit may run scripts that unlink any
 // entry, the visited one included: a marker entry (no owner) right after the
-// visited one holds the walk's place. Other walks skip markers.
-template <class T, class Test, class Visit>
-void WalkList(List<T>& list, Test test, Visit visit)
+// visited one holds the walk's place. Other walks skip markers. Where
+// mayRunScripts says a visit runs none, the marker is spared.
+template <class T, class Test, class Visit, class MayRunScripts>
+void WalkList(List<T>& list, Test test, Visit visit, MayRunScripts mayRunScripts)
 {
     ListNode<T> marker(nullptr);
     ListNode<T>* end = list.end().GetNode();
@@ -35,6 +36,12 @@ void WalkList(List<T>& list, Test test, Visit visit)
             link = link->GetNext();
             continue;
         }
+        if (!mayRunScripts(*entry))
+        {
+            link = link->GetNext();
+            visit(*entry);
+            continue;
+        }
         list.insert(typename List<T>::iterator(link->GetNext()), marker);
         visit(*entry);
         // The whole list was emptied meanwhile.
@@ -43,6 +50,19 @@ void WalkList(List<T>& list, Test test, Visit visit)
         link = marker.GetNext();
         marker.RemoveFromList();
     }
+}
+
+template <class T, class Test, class Visit>
+void WalkList(List<T>& list, Test test, Visit visit)
+{
+    WalkList(list, test, visit, [](T&) { return true; });
+}
+
+// The cull callback (the culler's) runs scripts only for a node that has no
+// record yet: that is when it sends "OnBecameVisible".
+bool MayBecomeVisible(SceneNode& node)
+{
+    return node.visibleNode == nullptr;
 }
 
 bool IsLayerInMask(int layer, UInt32 layerMask)
@@ -249,7 +269,8 @@ void Scene::CullStaticNodes(int cell, CullCallback* callback, void* userData, Pl
     };
     if (cell == -1)
     {
-        WalkList(m_StaticNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); });
+        WalkList(m_StaticNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); },
+                 MayBecomeVisible);
         return;
     }
     m_PVS->VisibleObjectsFromCell(cell, m_VisibleObjectIDs);
@@ -271,7 +292,8 @@ void Scene::CullDynamicNodes(int cell, CullCallback* callback, void* userData, P
         return IsLayerInMask(node.layer, layerMask) && PassesPlanes(node.worldAABB, node.layer, planes, farDistances) &&
                (pvs == nullptr || pvs->IsBoxVisibleFromCell(cell, node.worldAABB));
     };
-    WalkList(m_DynamicNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); });
+    WalkList(m_DynamicNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); },
+             MayBecomeVisible);
 }
 
 // ---- Visibility update ------------------------------------------------------------------------------

@@ -35,7 +35,9 @@ class Scene : public LevelGameManager
     DECLARE_OBJECT_SERIALIZE()
 
 public:
-    // Called for every node that passes the tests of a cull.
+    // Called for every node that passes the tests of a cull. It may run
+    // scripts (which may take renderers out) only for a node without a
+    // visible record: the walk holds its place around those calls alone.
     typedef void CullCallback(void* userData, SceneNode& node, const Plane* planes, SInt16 frame);
 
     Scene(BaseAllocator* allocator, ObjectCreationMode mode);
