@@ -46,6 +46,9 @@ public:
     // Main thread: appends the instance IDs of the stored objects of the
     // class or a subclass in every open file, loaded or not.
     virtual void FindStoredInstanceIDsOfType(int classID, std::vector<int>& instanceIDs) {}
+    // Main thread: reads the object's stored state into it again and wakes
+    // it; false when it has none.
+    virtual bool ReloadFromDisk(Object& object) { return false; }
 };
 
 // Null uninstalls. Set during engine start-up before any thread loads.

@@ -60,6 +60,9 @@ struct GraphicsCaps
     bool hasVertexArrayObject;
     bool hasDepth24;
     bool isPowerVR;
+    // Whether decoded images can be compressed as they load. No device here
+    // can, so the request of a compressed load is always dropped.
+    bool hasCompressOnLoad;
 };
 
 extern GraphicsCaps g_GraphicsCaps;

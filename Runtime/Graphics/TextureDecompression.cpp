@@ -244,11 +244,6 @@ int ModulationWeight(const PVRTCNeighbourhood& n, int row, int column, bool twoB
            4;
 }
 
-bool IsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
-}
-
 // ---- ETC1 ---------------------------------------------------------------------------------
 
 const int kETC1Modifiers[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};

@@ -77,6 +77,20 @@ bool GetTextureBlockSize(int format, TextureBlockSize& outSize);
 // Render-texture formats that hold depth only (1 and 3).
 bool IsDepthRTFormat(int renderTextureFormat);
 
+inline bool IsPowerOfTwo(int value)
+{
+    return value > 0 && (value & (value - 1)) == 0;
+}
+
+// The smallest power of two at or above value (1 for values below 2).
+inline int NextPowerOfTwo(int value)
+{
+    int result = 1;
+    while (result < value && result < (1 << 30))
+        result <<= 1;
+    return result;
+}
+
 inline bool FitsInt32Size(int64_t size)
 {
     return size >= 0 && size <= INT32_MAX;

@@ -71,7 +71,7 @@ public:
     // Loads, wakes (mode 1) and returns the stored object, or null.
     Object* LoadObject(int instanceID) override;
     // Reads the object's stored state into it again; false (logged) when it has none.
-    bool ReloadFromDisk(Object& object);
+    bool ReloadFromDisk(Object& object) override;
 
     // Loading thread: the object, read and queued for integration, or null.
     Object* LoadObjectThreaded(int instanceID) override;

@@ -244,4 +244,5 @@ void ReadGraphicsCaps()
     caps.hasVertexArrayObject = VertexArrayObjectsWork();
     caps.hasDepth24 = QueryGLExtension("GL_OES_depth24");
     caps.isPowerVR = caps.rendererString.find("PowerVR") != std::string::npos;
+    caps.hasCompressOnLoad = false;
 }

@@ -1,0 +1,372 @@
+#include "Runtime/Graphics/ImageDecoding.h"
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/JPEGMemorySource.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+// The decoding functions below call setjmp; between it and the library calls
+// they keep only plain data, so a jump back skips no destructor.
+
+namespace
+{
+void SetMessage(ImageDecodeMessage* message, const char* text)
+{
+    if (message != nullptr)
+        std::snprintf(message->text, sizeof(message->text), "%s", text);
+}
+
+// Makes the texture hold a width x height picture of the format in image 0,
+// level 0 and returns a reference to it; false when the texture cannot.
+bool PrepareTextureFor(Texture2D& texture, int width, int height, int format, ImageReference& out)
+{
+    if (texture.GetDataWidth() != width || texture.GetDataHeight() != height || texture.GetTextureFormat() != format ||
+        texture.GetRawImageData() == nullptr)
+    {
+        if (!texture.InitTexture(width, height, format, texture.HasMipMap() ? kTextureInitMipMap : 0, 1))
+            return false;
+    }
+    return texture.GetImageReference(&out, 0, 0) && out.GetWidth() == width && out.GetHeight() == height;
+}
+
+// ---- JPEG ----------------------------------------------------------------------------------
+
+struct JPEGErrorManager
+{
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+    ImageDecodeMessage* message;
+};
+
+void JPEGErrorExit(j_common_ptr decompressor)
+{
+    JPEGErrorManager* errors = reinterpret_cast<JPEGErrorManager*>(decompressor->err);
+    char text[JMSG_LENGTH_MAX];
+    errors->manager.format_message(decompressor, text);
+    SetMessage(errors->message, text);
+    longjmp(errors->jump, 1);
+}
+
+// Warnings (a file cut short) are kept as the message; nothing is printed.
+void JPEGOutputMessage(j_common_ptr decompressor)
+{
+    JPEGErrorManager* errors = reinterpret_cast<JPEGErrorManager*>(decompressor->err);
+    char text[JMSG_LENGTH_MAX];
+    errors->manager.format_message(decompressor, text);
+    SetMessage(errors->message, text);
+}
+
+// ---- PNG -----------------------------------------------------------------------------------
+
+struct PNGMemoryReader
+{
+    const uint8_t* data;
+    size_t left;
+};
+
+void PNGError(png_structp png, png_const_charp text)
+{
+    SetMessage(static_cast<ImageDecodeMessage*>(png_get_error_ptr(png)), text);
+    png_longjmp(png, 1);
+}
+
+void PNGWarning(png_structp, png_const_charp) {}
+
+// libpng cannot tell a short read from a whole one: running out of data is an error.
+void PNGReadFromMemory(png_structp png, png_bytep out, png_size_t length)
+{
+    PNGMemoryReader* reader = static_cast<PNGMemoryReader*>(png_get_io_ptr(png));
+    if (length > reader->left)
+        png_error(png, "PNG data ends early");
+    std::memcpy(out, reader->data, length);
+    reader->data += length;
+    reader->left -= length;
+}
+
+// Asks for every picture as 8-bit A, R, G, B.
+void RequestARGB32Rows(png_structp png, png_infop info)
+{
+    const int colorType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    png_set_strip_16(png);
+    png_set_packing(png);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    const bool hasTransparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (hasTransparency)
+        png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    png_set_swap_alpha(png);
+    if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && !hasTransparency)
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    double fileGamma = 0.0;
+    if (png_get_gAMA(png, info, &fileGamma))
+        png_set_gamma(png, 2.0, fileGamma);
+}
+
+struct PNGByteSink
+{
+    std::vector<uint8_t>* buffer;
+    bool failed;
+};
+
+void PNGWriteToSink(png_structp png, png_bytep data, png_size_t length)
+{
+    PNGByteSink* sink = static_cast<PNGByteSink*>(png_get_io_ptr(png));
+    try
+    {
+        sink->buffer->insert(sink->buffer->end(), data, data + length);
+    }
+    catch (...)
+    {
+        sink->failed = true;
+    }
+}
+
+void PNGFlush(png_structp) {}
+
+bool EncodePNGRows(const uint8_t* pixels, int width, int height, int rowBytes, int colorType, PNGByteSink* sink)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGError, PNGWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, sink, PNGWriteToSink, PNGFlush);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = height - 1; y >= 0; --y)
+        png_write_row(png, pixels + int64_t(y) * rowBytes);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return !sink->failed;
+}
+
+// 8x8 RGB24, rows bottom to top: a red question mark on white.
+const char* const kErrorTextureRows[8] = {
+    "..XXXX..", ".XX..XX.", ".XX..XX.", "....XX..", "...XX...", "........", "...XX...", "...XX...",
+};
+
+void FillErrorTexture(Texture2D& texture)
+{
+    ImageReference image;
+    if (!texture.InitTexture(8, 8, kTexFormatRGB24, 0, 1) || !texture.GetImageReference(&image, 0, 0))
+        return;
+    for (int pictureRow = 0; pictureRow < 8; ++pictureRow)
+    {
+        uint8_t* row = image.GetRowPtr(7 - pictureRow);
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool red = kErrorTextureRows[pictureRow][x] == 'X';
+            row[x * 3 + 0] = 255;
+            row[x * 3 + 1] = red ? 0 : 255;
+            row[x * 3 + 2] = red ? 0 : 255;
+        }
+    }
+}
+} // namespace
+
+bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, uint8_t** outBuffer,
+                         ImageDecodeMessage* message)
+{
+    if (outBuffer != nullptr)
+        *outBuffer = nullptr;
+    jpeg_decompress_struct decompressor;
+    JPEGErrorManager errors;
+    decompressor.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JPEGErrorExit;
+    errors.manager.output_message = JPEGOutputMessage;
+    errors.message = message;
+    if (setjmp(errors.jump))
+    {
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
+    jpeg_create_decompress(&decompressor);
+    SetJPEGMemorySource(&decompressor, data, size);
+    jpeg_read_header(&decompressor, TRUE);
+    if (decompressor.image_width > unsigned(kMaxTextureSide) || decompressor.image_height > unsigned(kMaxTextureSide))
+    {
+        SetMessage(message, "JPEG picture is larger than a texture may be");
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
+    jpeg_start_decompress(&decompressor);
+    const int width = int(decompressor.output_width);
+    const int height = int(decompressor.output_height);
+    const int components = decompressor.output_components;
+    ImageReference image;
+    if ((components != 3 && components != 1) || height == 0 ||
+        !PrepareTextureFor(texture, width, height, kTexFormatRGB24, image))
+    {
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
+    JSAMPARRAY scanline = decompressor.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&decompressor), JPOOL_IMAGE,
+                                                         JDIMENSION(width * components), 1);
+    while (decompressor.output_scanline < decompressor.output_height)
+    {
+        uint8_t* row = image.GetRowPtr(height - 1 - int(decompressor.output_scanline));
+        jpeg_read_scanlines(&decompressor, scanline, 1);
+        const uint8_t* source = scanline[0];
+        if (components == 3)
+        {
+            std::memcpy(row, source, size_t(width) * 3);
+        }
+        else
+        {
+            for (int x = 0; x < width; ++x)
+                row[x * 3 + 0] = row[x * 3 + 1] = row[x * 3 + 2] = source[x];
+        }
+    }
+    jpeg_finish_decompress(&decompressor);
+    jpeg_destroy_decompress(&decompressor);
+    return true;
+}
+
+bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, uint8_t** outBuffer,
+                        ImageDecodeMessage* message)
+{
+    if (outBuffer != nullptr)
+        *outBuffer = nullptr;
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+    {
+        SetMessage(message, "Not a PNG file");
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, PNGError, PNGWarning);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PNGMemoryReader reader = {data, size};
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_user_limits(png, kMaxTextureSide, kMaxTextureSide);
+    png_set_read_fn(png, &reader, PNGReadFromMemory);
+    png_read_info(png, info);
+    const int width = int(png_get_image_width(png, info));
+    const int height = int(png_get_image_height(png, info));
+    RequestARGB32Rows(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    ImageReference image;
+    if (png_get_rowbytes(png, info) != size_t(width) * 4 ||
+        !PrepareTextureFor(texture, width, height, kTexFormatARGB32, image))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        for (int y = 0; y < height; ++y)
+            png_read_row(png, image.GetRowPtr(height - 1 - y), nullptr);
+    }
+    png_read_end(png, info);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress)
+{
+    compress = compress && g_GraphicsCaps.hasCompressOnLoad;
+    ImageDecodeMessage jpegMessage;
+    ImageDecodeMessage pngMessage;
+    uint8_t* compressedBuffer = nullptr;
+    const bool jpeg = LoadJPEGIntoTexture(texture, data, size, compress, &compressedBuffer, &jpegMessage);
+    const bool png = !jpeg && LoadPNGIntoTexture(texture, data, size, compress, &compressedBuffer, &pngMessage);
+    if (!jpeg && !png)
+    {
+        WarningString(FormatString("The image could not be decoded (JPEG: %s; PNG: %s); it shows a question mark",
+                                   jpegMessage.text, pngMessage.text));
+        FillErrorTexture(texture);
+    }
+    else if (jpeg && jpegMessage.text[0] != '\0')
+    {
+        // The JPEG decoded with a warning: a damaged file shows what it had.
+        WarningString(FormatString("The JPEG image is damaged: %s", jpegMessage.text));
+    }
+    texture.UpdateImageData();
+    return true;
+}
+
+bool ConvertImageToPNGBuffer(const ImageReference& image, std::vector<uint8_t>& buffer)
+{
+    if (image.GetImageData() == nullptr)
+        return false;
+    const bool opaque = image.GetFormat() == kTexFormatRGB24 || image.GetFormat() == kTexFormatRGB565;
+    Image converted(image.GetWidth(), image.GetHeight(), opaque ? kTexFormatRGB24 : kTexFormatRGBA32);
+    if (converted.GetImageData() == nullptr)
+        return false;
+    BlitImage(converted, image, kImageBlitCopy);
+    buffer.clear();
+    buffer.reserve(4096);
+    PNGByteSink sink = {&buffer, false};
+    return EncodePNGRows(converted.GetImageData(), converted.GetWidth(), converted.GetHeight(),
+                         converted.GetRowBytes(), opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, &sink);
+}
+
+bool SaveImageToPNGFile(const ImageReference& image, const std::string& path)
+{
+    if (path.empty() || !IsPathConfinedToFolder(path))
+    {
+        ErrorString(FormatString("Refusing to write the image to '%s': the path must stay inside the data folder",
+                                 path.c_str()));
+        return false;
+    }
+    const std::string folder = GetPersistentDataPath();
+    if (folder.empty())
+    {
+        ErrorString("Can't write the image: there is no writable data folder");
+        return false;
+    }
+    std::vector<uint8_t> encoded;
+    if (!ConvertImageToPNGBuffer(image, encoded))
+        return false;
+    const std::string target = AppendPathName(folder, path);
+    const std::string temporary = target + ".tmp";
+    if (!WriteBytesToFile(encoded.data(), encoded.size(), temporary))
+    {
+        DeleteFileOrDirectory(temporary);
+        return false;
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0)
+    {
+        ErrorString(FormatString("Can't move the image into place at '%s'", target.c_str()));
+        DeleteFileOrDirectory(temporary);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// PNG and JPEG files into the pixels of a Texture2D, and PNG files out of
+// images. Decoded rows land bottom to top, as every buffer of the engine
+// holds them: JPEG as RGB24, PNG as ARGB32. A texture of another size or
+// format is re-initialised first (keeping its mipmap flag); one of the same
+// size and format keeps its buffer.
+//
+// The loaders log nothing themselves: they report failure, and the library's
+// message when there is one. Sides above 10000 are refused before anything
+// is allocated.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ImageReference;
+class Texture2D;
+
+// The decoders' last diagnostic (an error, or the warning of a picture that
+// decoded only in part).
+struct ImageDecodeMessage
+{
+    char text[200] = {};
+};
+
+// Tries JPEG, then PNG; when both refuse the bytes, the texture becomes an
+// 8x8 RGB24 red question mark on white and a warning names the decoders'
+// messages. Then the mip levels are rebuilt and the texture uploaded; the
+// result is true in both cases. A request to compress is dropped: no device
+// can compress as it loads (GraphicsCaps::hasCompressOnLoad).
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress);
+
+// False when the bytes are not a picture this decoder takes (colour or
+// greyscale JPEG; any PNG), when they are damaged, or when the texture cannot
+// take the picture. On failure the texture may already have been resized.
+// outBuffer would receive the pixels of a compressed load; it is always set
+// to null, since no compressed load is ever honoured.
+bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, uint8_t** outBuffer,
+                         ImageDecodeMessage* message = nullptr);
+bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, uint8_t** outBuffer,
+                        ImageDecodeMessage* message = nullptr);
+
+// RGB24 and RGB565 images are written as RGB, everything else as RGBA; the
+// top of the picture comes first in the file. False for an image without
+// pixels or an encoder error.
+bool ConvertImageToPNGBuffer(const ImageReference& image, std::vector<uint8_t>& buffer);
+
+// Writes the image as a PNG file at path, which is relative to the player's
+// writable data folder and may not climb out of it: absolute paths and ".."
+// are refused with a logged error. The file appears whole or not at all
+// (written beside, then renamed).
+bool SaveImageToPNGFile(const ImageReference& image, const std::string& path);
