@@ -1,0 +1,286 @@
+// PNG and JPEG into textures, on files made here with libpng and libjpeg
+// directly; damaged files end in the question mark with a warning; PNG
+// writing and the screenshot path's confinement.
+
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageDecoding.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Graphics/ImageFileMaker.h"
+#include "Tests/Runtime/Graphics/Texture2DTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <random>
+
+namespace
+{
+class ImageDecodingTest : public TextureDeviceTest
+{
+protected:
+    // The texture after LoadImageIntoTexture, which always reports true.
+    Texture2D* Load(const std::vector<uint8_t>& bytes)
+    {
+        Texture2D* texture = MakeTexture();
+        EXPECT_TRUE(LoadImageIntoTexture(*texture, bytes.data(), bytes.size(), false));
+        return texture;
+    }
+};
+
+using Bytes = std::array<int, 4>;
+
+// The texture's pixel at (x, y) of the picture, y counted from the top.
+Bytes PicturePixel(Texture2D& texture, int x, int y)
+{
+    ImageReference image;
+    if (!texture.GetImageReference(&image, 0, 0))
+        return {-1, -1, -1, -1};
+    const int bytesPerPixel = GetBytesFromTextureFormat(image.GetFormat());
+    const uint8_t* pixel = image.GetRowPtr(image.GetHeight() - 1 - y) + x * bytesPerPixel;
+    Bytes result = {0, 0, 0, 0};
+    for (int i = 0; i < bytesPerPixel && i < 4; ++i)
+        result[i] = pixel[i];
+    return result;
+}
+
+bool ShowsQuestionMark(Texture2D& texture)
+{
+    return texture.GetDataWidth() == 8 && texture.GetDataHeight() == 8 &&
+           texture.GetTextureFormat() == kTexFormatRGB24 && PicturePixel(texture, 0, 0) == Bytes{255, 255, 255, 0} &&
+           PicturePixel(texture, 2, 0) == Bytes{255, 0, 0, 0} && PicturePixel(texture, 3, 7) == Bytes{255, 0, 0, 0};
+}
+
+// A 5x3 picture whose pixel (x, y) is (40x, 80y, 10, 200).
+std::vector<uint8_t> GradientRGBA()
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            pixels.insert(pixels.end(), {uint8_t(40 * x), uint8_t(80 * y), 10, 200});
+    return pixels;
+}
+} // namespace
+
+TEST_F(ImageDecodingTest, PNGKindsLoadAsARGB32TopRowLast)
+{
+    TestPNG rgba;
+    rgba.width = 5;
+    rgba.height = 3;
+    rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    rgba.pixels = GradientRGBA();
+    TestPNG interlaced = rgba;
+    interlaced.interlaced = true;
+
+    TestPNG palette;
+    palette.width = 2;
+    palette.height = 1;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.palette = {{10, 20, 30}, {40, 50, 60}};
+    palette.transparency = {0};
+    palette.pixels = {1, 0};
+
+    TestPNG grey16;
+    grey16.width = 1;
+    grey16.height = 1;
+    grey16.colorType = PNG_COLOR_TYPE_GRAY;
+    grey16.bitDepth = 16;
+    grey16.pixels = {0x80, 0x11};
+
+    struct Case
+    {
+        const char* what;
+        TestPNG png;
+        int x, y;
+        Bytes argb;
+    };
+    const Case cases[] = {
+        {"RGBA", rgba, 4, 2, {200, 160, 160, 10}},
+        {"interlaced RGBA", interlaced, 3, 1, {200, 120, 80, 10}},
+        {"palette, opaque entry", palette, 0, 0, {255, 40, 50, 60}},
+        {"palette, transparent entry", palette, 1, 0, {0, 10, 20, 30}},
+        {"16-bit grey", grey16, 0, 0, {255, 0x80, 0x80, 0x80}},
+    };
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = Load(EncodeTestPNG(c.png));
+        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32) << c.what;
+        EXPECT_EQ(texture->GetDataWidth(), c.png.width) << c.what;
+        EXPECT_EQ(PicturePixel(*texture, c.x, c.y), c.argb) << c.what;
+    }
+}
+
+TEST_F(ImageDecodingTest, InterlacedPNGEqualsThePlainOne)
+{
+    TestPNG plain;
+    plain.width = 13;
+    plain.height = 11;
+    plain.colorType = PNG_COLOR_TYPE_RGB;
+    std::mt19937 random(7);
+    for (int i = 0; i < 13 * 11 * 3; ++i)
+        plain.pixels.push_back(uint8_t(random()));
+    TestPNG interlaced = plain;
+    interlaced.interlaced = true;
+    Texture2D* a = Load(EncodeTestPNG(plain));
+    Texture2D* b = Load(EncodeTestPNG(interlaced));
+    ASSERT_EQ(a->GetCompleteImageSize(), b->GetCompleteImageSize());
+    EXPECT_EQ(std::memcmp(a->GetRawImageData(), b->GetRawImageData(), a->GetCompleteImageSize()), 0);
+}
+
+TEST_F(ImageDecodingTest, JPEGLoadsAsRGB24AndCMYKIsRefused)
+{
+    const std::vector<uint8_t> colour = EncodeTestJPEG(16, 8, 3, JCS_RGB, {200, 40, 40});
+    Texture2D* texture = Load(colour);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_EQ(texture->GetDataWidth(), 16);
+    const Bytes pixel = PicturePixel(*texture, 5, 5);
+    EXPECT_NEAR(pixel[0], 200, 6);
+    EXPECT_NEAR(pixel[1], 40, 6);
+
+    Texture2D* grey = Load(EncodeTestJPEG(8, 8, 1, JCS_GRAYSCALE, {90}));
+    const Bytes greyPixel = PicturePixel(*grey, 1, 1);
+    EXPECT_NEAR(greyPixel[0], 90, 3);
+    EXPECT_EQ(greyPixel[0], greyPixel[2]);
+
+    LogCapture log;
+    Texture2D* cmyk = Load(EncodeTestJPEG(8, 8, 4, JCS_CMYK, {0, 0, 0, 0}));
+    EXPECT_TRUE(ShowsQuestionMark(*cmyk));
+    EXPECT_EQ(log.CountOfType(LogType_Warning), 1);
+}
+
+TEST_F(ImageDecodingTest, LoadingTheSameSizeAndFormatKeepsTheBuffer)
+{
+    TestPNG png;
+    png.width = 5;
+    png.height = 3;
+    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    png.pixels = GradientRGBA();
+    const std::vector<uint8_t> bytes = EncodeTestPNG(png);
+    Texture2D* texture = Load(bytes);
+    texture->SetWrapMode(kTexWrapClamp);
+    const uint8_t* buffer = texture->GetRawImageData();
+    EXPECT_TRUE(LoadImageIntoTexture(*texture, bytes.data(), bytes.size(), true));
+    EXPECT_EQ(texture->GetRawImageData(), buffer);
+    EXPECT_EQ(texture->GetSettings().m_WrapMode, kTexWrapClamp);
+}
+
+TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
+{
+    TestPNG png;
+    png.width = 5;
+    png.height = 3;
+    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    png.pixels = GradientRGBA();
+    const std::vector<uint8_t> good = EncodeTestPNG(png);
+    std::vector<uint8_t> random(300);
+    std::mt19937 generator(3);
+    for (uint8_t& byte : random)
+        byte = uint8_t(generator());
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"seven bytes", std::vector<uint8_t>(good.begin(), good.begin() + 7)},
+        {"random bytes", random},
+        {"truncated PNG", std::vector<uint8_t>(good.begin(), good.end() - 20)},
+        {"PNG cut inside IHDR", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        {"65535 x 65535 header", PNGWithHeaderSize(good, 65535, 65535)},
+        {"bad IHDR CRC", PNGWithDamagedChunkCRC(good, "IHDR")},
+        {"bad IDAT CRC", PNGWithDamagedChunkCRC(good, "IDAT")},
+        {"JPEG header only", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        Texture2D* texture = Load(c.bytes);
+        EXPECT_TRUE(ShowsQuestionMark(*texture)) << c.what;
+        EXPECT_EQ(log.CountOfType(LogType_Warning), 1) << c.what;
+    }
+}
+
+TEST_F(ImageDecodingTest, TruncatedJPEGShowsWhatItHadWithAWarning)
+{
+    const std::vector<uint8_t> whole = EncodeTestJPEG(256, 256, 3, JCS_RGB, {30, 200, 30});
+    // Cut halfway through the entropy-coded data behind the start-of-scan marker.
+    const uint8_t startOfScan[2] = {0xFF, 0xDA};
+    const size_t scan = size_t(std::search(whole.begin(), whole.end(), startOfScan, startOfScan + 2) - whole.begin());
+    ASSERT_LT(scan, whole.size());
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + (scan + whole.size()) / 2);
+    LogCapture log;
+    Texture2D* texture = Load(cut);
+    EXPECT_EQ(texture->GetDataWidth(), 256) << "the partial picture, not the question mark";
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_NEAR(PicturePixel(*texture, 1, 1)[1], 200, 6) << "the top rows decoded";
+    EXPECT_EQ(log.CountOfType(LogType_Warning), 1);
+}
+
+TEST_F(ImageDecodingTest, PaletteIndicesPastThePaletteReadNothingOutsideIt)
+{
+    TestPNG png;
+    png.width = 2;
+    png.height = 1;
+    png.colorType = PNG_COLOR_TYPE_PALETTE;
+    png.palette = {{10, 20, 30}, {40, 50, 60}};
+    png.pixels = {1, 200};
+    LogCapture log;
+    Texture2D* texture = Load(EncodeTestPNG(png));
+    ASSERT_EQ(texture->GetDataWidth(), 2) << "libpng takes the index as a benign fault";
+    EXPECT_EQ(PicturePixel(*texture, 0, 0), (Bytes{255, 40, 50, 60}));
+    EXPECT_EQ(PicturePixel(*texture, 1, 0), (Bytes{255, 0, 0, 0}));
+}
+
+TEST_F(ImageDecodingTest, PNGWritingRoundTrips)
+{
+    std::vector<uint8_t> rgba = GradientRGBA();
+    ImageReference image(5, 3, 20, kTexFormatRGBA32, rgba.data());
+    std::vector<uint8_t> encoded;
+    ASSERT_TRUE(ConvertImageToPNGBuffer(image, encoded));
+    Texture2D* texture = Load(encoded);
+    ASSERT_EQ(texture->GetDataWidth(), 5);
+    ImageReference loaded;
+    ASSERT_TRUE(texture->GetImageReference(&loaded, 0, 0));
+    Image back(5, 3, kTexFormatRGBA32);
+    BlitImage(back, loaded, kImageBlitCopy);
+    EXPECT_EQ(std::memcmp(back.GetImageData(), rgba.data(), rgba.size()), 0);
+
+    // RGB565 is written as RGB, the top row (the last in memory) first.
+    uint16_t pixels565[4] = {0x001F, 0x001F, 0xF800, 0x07E0};
+    ImageReference small(2, 2, 4, kTexFormatRGB565, pixels565);
+    ASSERT_TRUE(ConvertImageToPNGBuffer(small, encoded));
+    const TestPNGInfo info = ReadTestPNG(encoded);
+    EXPECT_EQ(info.colorType, PNG_COLOR_TYPE_RGB);
+    EXPECT_EQ(info.width, 2);
+    EXPECT_EQ(std::vector<uint8_t>(info.rows[0].begin(), info.rows[0].begin() + 6),
+              (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
+}
+
+TEST_F(ImageDecodingTest, ScreenshotsStayInsideTheDataFolder)
+{
+    char folderTemplate[] = "/tmp/kestrom-png-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    SetApplicationFolders(folder, folder, folder);
+    std::vector<uint8_t> rgba = GradientRGBA();
+    ImageReference image(5, 3, 20, kTexFormatRGBA32, rgba.data());
+
+    for (const char* path : {"/tmp/outside.png", "../outside.png", "shots/../../outside.png"})
+    {
+        LogCapture log;
+        EXPECT_FALSE(SaveImageToPNGFile(image, path)) << path;
+        EXPECT_TRUE(log.Contains("must stay inside the data folder")) << path;
+    }
+    ASSERT_TRUE(SaveImageToPNGFile(image, "shot.png"));
+    std::string written;
+    ASSERT_TRUE(ReadStringFromFile(&written, folder + "/shot.png"));
+    EXPECT_EQ(written.compare(1, 3, "PNG"), 0);
+    EXPECT_FALSE(IsFileCreated(folder + "/shot.png.tmp"));
+    DeleteFileOrDirectory(folder);
+    SetApplicationFolders("", "", "");
+}

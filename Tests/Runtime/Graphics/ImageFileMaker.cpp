@@ -1,0 +1,165 @@
+#include "Tests/Runtime/Graphics/ImageFileMaker.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+
+#include <zlib.h>
+
+namespace
+{
+void AppendToVector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+struct Reader
+{
+    const uint8_t* data;
+    size_t left;
+};
+
+void ReadFromVector(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
+    if (length > reader->left)
+        png_error(png, "short");
+    std::memcpy(out, reader->data, length);
+    reader->data += length;
+    reader->left -= length;
+}
+
+uint32_t ReadBigEndian(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+void WriteBigEndian(uint8_t* bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = uint8_t(value >> (24 - 8 * i));
+}
+
+// Offset of the chunk's length field, or 0.
+size_t FindChunk(const std::vector<uint8_t>& png, const std::string& type)
+{
+    size_t offset = 8;
+    while (offset + 12 <= png.size())
+    {
+        if (std::memcmp(&png[offset + 4], type.data(), 4) == 0)
+            return offset;
+        offset += 12 + ReadBigEndian(&png[offset]);
+    }
+    return 0;
+}
+} // namespace
+
+std::vector<uint8_t> EncodeTestPNG(const TestPNG& image)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendToVector, NoFlush);
+    png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colorType,
+                 image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (const std::vector<uint8_t>& entry : image.palette)
+        palette.push_back(png_color{entry[0], entry[1], entry[2]});
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!image.transparency.empty())
+        png_set_tRNS(png, info, image.transparency.data(), int(image.transparency.size()), nullptr);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    const size_t rowBytes = image.pixels.size() / size_t(image.height);
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        for (int y = 0; y < image.height; ++y)
+            png_write_row(png, image.pixels.data() + y * rowBytes);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+TestPNGInfo ReadTestPNG(const std::vector<uint8_t>& bytes)
+{
+    TestPNGInfo result;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    Reader reader = {bytes.data(), bytes.size()};
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return TestPNGInfo();
+    }
+    png_set_read_fn(png, &reader, ReadFromVector);
+    png_read_info(png, info);
+    result.width = int(png_get_image_width(png, info));
+    result.height = int(png_get_image_height(png, info));
+    result.colorType = png_get_color_type(png, info);
+    result.rows.assign(size_t(result.height), std::vector<uint8_t>(png_get_rowbytes(png, info)));
+    for (std::vector<uint8_t>& row : result.rows)
+        png_read_row(png, row.data(), nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+}
+
+std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COLOR_SPACE space,
+                                    const std::vector<uint8_t>& colour)
+{
+    jpeg_compress_struct compressor;
+    jpeg_error_mgr errors;
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &buffer, &size);
+    compressor.image_width = JDIMENSION(width);
+    compressor.image_height = JDIMENSION(height);
+    compressor.input_components = components;
+    compressor.in_color_space = space;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_quality(&compressor, 95, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    std::vector<uint8_t> row;
+    for (int x = 0; x < width; ++x)
+        row.insert(row.end(), colour.begin(), colour.end());
+    while (compressor.next_scanline < compressor.image_height)
+    {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&compressor, rows, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+std::vector<uint8_t> PNGWithHeaderSize(const std::vector<uint8_t>& png, uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> out = png;
+    const size_t header = FindChunk(out, "IHDR");
+    WriteBigEndian(&out[header + 8], width);
+    WriteBigEndian(&out[header + 12], height);
+    WriteBigEndian(&out[header + 8 + 13], uint32_t(crc32(0, &out[header + 4], 17)));
+    return out;
+}
+
+std::vector<uint8_t> PNGWithDamagedChunkCRC(const std::vector<uint8_t>& png, const std::string& chunkType)
+{
+    std::vector<uint8_t> out = png;
+    const size_t chunk = FindChunk(out, chunkType);
+    out[chunk + 8 + ReadBigEndian(&out[chunk])] ^= 0x5A;
+    return out;
+}

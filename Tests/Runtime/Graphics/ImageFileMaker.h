@@ -1,0 +1,43 @@
+#pragma once
+// PNG and JPEG files made and read with the libraries directly, to feed the
+// engine's decoders, and damaged copies of them. Rows are given top first,
+// as the files hold them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+
+struct TestPNG
+{
+    int width = 0;
+    int height = 0;
+    int colorType = PNG_COLOR_TYPE_RGB;
+    int bitDepth = 8;
+    bool interlaced = false;
+    std::vector<std::vector<uint8_t>> palette; // RGB entries
+    std::vector<uint8_t> transparency;         // alpha of the first palette entries
+    std::vector<uint8_t> pixels;               // packed rows, top first
+};
+
+std::vector<uint8_t> EncodeTestPNG(const TestPNG& png);
+
+struct TestPNGInfo
+{
+    int width = 0;
+    int height = 0;
+    int colorType = -1;
+    std::vector<std::vector<uint8_t>> rows; // top first
+};
+TestPNGInfo ReadTestPNG(const std::vector<uint8_t>& bytes);
+
+// A picture of one colour; components and colour space as libjpeg takes them.
+std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COLOR_SPACE space,
+                                    const std::vector<uint8_t>& colour);
+
+// The file with another size in its header, the header's CRC made right.
+std::vector<uint8_t> PNGWithHeaderSize(const std::vector<uint8_t>& png, uint32_t width, uint32_t height);
+// The file with one byte of the first such chunk's CRC changed.
+std::vector<uint8_t> PNGWithDamagedChunkCRC(const std::vector<uint8_t>& png, const std::string& chunkType);
