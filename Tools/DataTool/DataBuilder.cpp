@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
+#include "Tools/DataTool/TextureSources.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -160,9 +161,10 @@ bool DataBuilder::ReadSourceObject(Source& source, const json& entry, size_t ind
         Report(source, where + " must be an object");
         return false;
     }
-    if (const char* key = FindUnexpectedKey(entry, {"name", "class", "id", "fields"}))
+    if (const char* key = FindUnexpectedKey(entry, {"name", "class", "id", "fields", "image"}))
     {
-        Report(source, where + ": unknown key \"" + key + "\" (an object has \"name\", \"class\", \"id\" and \"fields\")");
+        Report(source, where + ": unknown key \"" + key +
+                           "\" (an object has \"name\", \"class\", \"id\", \"fields\" and \"image\")");
         return false;
     }
     auto name = entry.find("name");
@@ -196,6 +198,16 @@ bool DataBuilder::ReadSourceObject(Source& source, const json& entry, size_t ind
         return false;
     }
     object.fields = fields != entry.end() ? &*fields : &EmptyFields();
+    auto image = entry.find("image");
+    if (image != entry.end())
+    {
+        if (!image->is_string() || image->get<std::string>().empty())
+        {
+            Report(source, described + ": \"image\" must name an image file");
+            return false;
+        }
+        object.imagePath = AppendPathName(DeleteLastPathNameComponent(source.sourcePath), image->get<std::string>());
+    }
 
     if (FindObject(source, object.name) != nullptr)
     {
@@ -398,8 +410,12 @@ void DataBuilder::FillObjects()
             SourceObjectContext context{source->sourcePath, object.name, object.className};
             JSONDocumentReader reader(*object.fields, context, *this, m_Errors);
             JSONReadTransfer transfer(reader);
-            Object::IDToPointer(object.instanceID)->TransferJSONRead(transfer);
+            Object* made = Object::IDToPointer(object.instanceID);
+            made->TransferJSONRead(transfer);
             reader.ReportUnknownFields();
+            std::string problem;
+            if (!object.imagePath.empty() && !FillPixelsFromImageFile(*made, object.imagePath, problem))
+                Report(*source, "object \"" + object.name + "\": " + problem);
         }
     }
     m_CurrentSource = nullptr;

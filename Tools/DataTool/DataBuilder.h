@@ -21,10 +21,13 @@
 // (structures as objects, containers as arrays, maps as arrays of
 // {"first", "second"}, raw bytes as arrays of byte values or as {"file":
 // <name>}, the bytes of that file in the source's folder). Fields left out
-// keep the class's defaults. A reference is null, the name of an object of
-// the same source, or {"file": <path>, "object": <name>} / {"file": <path>,
-// "id": <local identifier>} for an object of another file (a file not built
-// in the same run is named by identifier only).
+// keep the class's defaults. A texture may take its pixels from a PNG file
+// instead: "image": "Stone.png" (beside the source), converted to the
+// format its fields name, with its mip levels rebuilt; compressed formats
+// give their bytes in "image data". A reference is null, the name of an
+// object of the same source, or {"file": <path>, "object": <name>} /
+// {"file": <path>, "id": <local identifier>} for an object of another file
+// (a file not built in the same run is named by identifier only).
 //
 // Each object is made through the class registry, filled through the class's
 // own Transfer routine (JSONReadTransfer) and written with the engine's
@@ -74,6 +77,7 @@ private:
         std::string className;
         SInt32 localIdentifier = 0;
         const nlohmann::json* fields = nullptr;
+        std::string imagePath;  // pixels from a file beside the source
         int classID = -1;
         int instanceID = 0;  // while the build runs
     };

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/RegisterScriptingClasses.h"
 
@@ -14,6 +15,7 @@ void BindDataToolClasses()
 {
     RegisterGameObjectClasses();
     RegisterPersistClasses();
+    RegisterGfxClasses();
     RegisterScriptingClasses();
     RegisterAudioClasses();
     RegisterCameraClasses();

@@ -1,0 +1,117 @@
+// Textures the data tool writes: pixels from a PNG file beside the source,
+// and a texture that drops its pixels at upload coming back from its file.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageDecoding.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Utilities/File.h"
+#include "Tests/Runtime/GfxDevice/GLRecorder.h"
+#include "Tests/Tools/DataTool/DataToolTestSupport.h"
+
+#include <memory>
+
+void BindDataToolTestDoubles()
+{
+}
+
+namespace
+{
+class TextureSourceTest : public DataToolTest
+{
+protected:
+    void SetUp() override
+    {
+        DataToolTest::SetUp();
+        m_GL.integers[GL_MAX_TEXTURE_SIZE] = 4096;
+        m_GL.integers[GL_MAX_TEXTURE_UNITS] = 2;
+        m_Device.reset(GfxDevice::Create());
+        g_GfxDevice = m_Device.get();
+        // A 6x4 picture: pixel (x, y) is (40x, 60y, 200, 255).
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                m_Pixels.insert(m_Pixels.end(), {uint8_t(40 * x), uint8_t(60 * y), 200, 255});
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(ConvertImageToPNGBuffer(ImageReference(6, 4, 24, kTexFormatRGBA32, m_Pixels.data()), png));
+        ASSERT_TRUE(WriteBytesToFile(png.data(), png.size(), Folder() + "/Stone.png"));
+    }
+    void TearDown() override
+    {
+        DataToolTest::TearDown();
+        g_GfxDevice = nullptr;
+        m_Device.reset();
+        g_GraphicsCaps = GraphicsCaps();
+    }
+    std::string Source(const std::string& objectText) const
+    {
+        return R"({ "output": "textures.assets", "objects": [ )" + objectText + " ] }";
+    }
+    bool BuildOne(const std::string& objectText) { return Build({{Folder() + "/textures.json", Source(objectText)}}); }
+
+    GLRecorder m_GL;
+    std::unique_ptr<GfxDevice> m_Device;
+    std::vector<uint8_t> m_Pixels;
+};
+} // namespace
+
+TEST_F(TextureSourceTest, PNGPixelsAreConvertedToTheNamedFormatWithMipLevels)
+{
+    ASSERT_TRUE(BuildOne(R"({ "name": "Stone", "class": "Texture2D", "image": "Stone.png",
+                             "fields": { "m_Name": "Stone", "m_TextureFormat": 3, "m_MipMap": true } })"))
+        << ::testing::PrintToString(m_Errors);
+    Texture2D* texture = LoadAs<Texture2D>("textures.assets", 1);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatRGB24);
+    EXPECT_EQ(texture->GetDataWidth(), 6);
+    EXPECT_EQ(texture->CountDataMipmaps(), 3);
+    ImageReference level0;
+    ASSERT_TRUE(texture->GetImageReference(&level0, 0, 0));
+    // Rows stay in the order of the image the file was written from.
+    EXPECT_EQ(level0.GetRowPtr(3)[5 * 3 + 0], 200);
+    EXPECT_EQ(level0.GetRowPtr(3)[5 * 3 + 1], 180);
+    EXPECT_EQ(level0.GetRowPtr(0)[5 * 3 + 1], 0);
+    ImageReference level1;
+    ASSERT_TRUE(texture->GetImageReference(&level1, 0, 1));
+    EXPECT_EQ(level1.GetRowPtr(0)[2], 200) << "the levels were rebuilt from the picture";
+}
+
+TEST_F(TextureSourceTest, AnUnreadableTextureComesBackFromItsFile)
+{
+    ASSERT_TRUE(BuildOne(R"({ "name": "Stone", "class": "Texture2D", "image": "Stone.png",
+                             "fields": { "m_Name": "Stone", "m_TextureFormat": 4, "m_IsReadable": false } })"))
+        << ::testing::PrintToString(m_Errors);
+    Texture2D* texture = LoadAs<Texture2D>("textures.assets", 1);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->IsUploaded());
+    EXPECT_EQ(texture->GetRawImageData(), nullptr) << "dropped at upload";
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    m_GL.Clear();
+    texture->ReloadToGfxDevice();
+    ASSERT_EQ(m_GL.Count("TexImage2D"), 2) << "scaled and padded to 8x4";
+    EXPECT_EQ(m_GL.Find("TexImage2D")[0].bytes.size(), 8u * 4 * 4);
+    EXPECT_EQ(texture->GetSettings().m_FilterMode, kTexFilterNearest) << "settings made since loading are kept";
+}
+
+TEST_F(TextureSourceTest, ImageProblemsAreReported)
+{
+    struct Case
+    {
+        const char* object;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"({ "name": "Text", "class": "TextAsset", "image": "Stone.png" })", "\"image\" is only for textures"},
+        {R"({ "name": "Gone", "class": "Texture2D", "image": "Missing.png" })", "cannot read the image"},
+        {R"({ "name": "Source", "class": "Texture2D", "image": "textures.json" })", "is not a PNG file"},
+        {R"({ "name": "Packed", "class": "Texture2D", "image": "Stone.png", "fields": { "m_TextureFormat": 10 } })",
+         "a compressed texture cannot be made from an image"},
+        {R"({ "name": "Empty", "class": "Texture2D", "image": "" })", "\"image\" must name an image file"},
+    };
+    ASSERT_TRUE(WriteBytesToFile("{}", 2, Folder() + "/textures.json"));
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(BuildOne(c.object)) << c.object;
+        EXPECT_TRUE(ErrorsContain(c.problem)) << ::testing::PrintToString(m_Errors);
+    }
+}
