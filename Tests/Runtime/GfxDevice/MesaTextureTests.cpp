@@ -7,8 +7,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Tests/Common/LogCapture.h"
-#include "Tests/Runtime/GfxDevice/FakeTextureStages.h"
-#include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
+#include "Tests/Runtime/GfxDevice/MesaTextureFixture.h"
 
 #include <random>
 #include <vector>
@@ -17,52 +16,8 @@ namespace
 {
 const ColorRGBAf kBlack(0.0f, 0.0f, 0.0f, 0.0f);
 
-class MesaTextures : public MesaDeviceTest
+class MesaTextures : public MesaTextureTest
 {
-protected:
-    void SetUp() override
-    {
-        MesaDeviceTest::SetUp();
-        SetUpFlatView();
-        m_Device->Clear(kGfxClearColor, kBlack, 1.0f, 0);
-    }
-
-    // Uploads one level and samples it with nearest filtering, clamped.
-    int Upload(const uint8_t* data, int width, int height, int format)
-    {
-        const int texture = m_Device->CreateTextureID();
-        m_Device->UploadTexture2D(texture, kTexDim2D, data, width, height, format, 1, false, 0);
-        m_Device->SetTextureParams(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
-        return texture;
-    }
-
-    // The texture over the whole view, colour and alpha taken from it alone.
-    void DrawTexture(int texture)
-    {
-        const uint32_t replace = CombinerWord(1, kCombinerSourceTexture, kCombinerReplace, kCombinerSourceTexture);
-        const ShaderKit::TextureStage stage = MakeStage(replace, replace, texture);
-        TextureCombiners* combiners = m_Device->CreateTextureCombiners(1, &stage, nullptr, false, false);
-        ASSERT_NE(combiners, nullptr);
-        m_Device->SetTextureStages(combiners, nullptr);
-        m_Device->ImmediateBegin(kPrimitiveQuads);
-        const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (const auto& corner : corners)
-        {
-            m_Device->ImmediateTexCoordAll(corner[0], corner[1]);
-            m_Device->ImmediateVertex(corner[0] * kSize, corner[1] * kSize, 0);
-        }
-        m_Device->ImmediateEnd();
-        m_Device->SetTextureStages(nullptr, nullptr);
-        m_Device->DeleteTextureCombiners(combiners);
-    }
-
-    // The screen pixel at the centre of texel (x, y) of a width x height texture.
-    Pixel Texel(int x, int y, int width, int height) const
-    {
-        return ReadPixel((2 * x + 1) * kSize / (2 * width), (2 * y + 1) * kSize / (2 * height));
-    }
-
-    FakeTextureStageServices m_Services;
 };
 
 struct FormatTexels

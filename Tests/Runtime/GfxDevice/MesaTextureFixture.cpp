@@ -1,0 +1,38 @@
+#include "Tests/Runtime/GfxDevice/MesaTextureFixture.h"
+
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureSettings.h"
+
+void MesaTextureTest::SetUp()
+{
+    MesaDeviceTest::SetUp();
+    SetUpFlatView();
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+}
+
+int MesaTextureTest::Upload(const uint8_t* data, int width, int height, int format)
+{
+    const int texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(texture, kTexDim2D, data, width, height, format, 1, false, 0);
+    m_Device->SetTextureParams(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false);
+    return texture;
+}
+
+void MesaTextureTest::DrawTexture(int texture)
+{
+    const uint32_t replace = CombinerWord(1, kCombinerSourceTexture, kCombinerReplace, kCombinerSourceTexture);
+    const ShaderKit::TextureStage stage = MakeStage(replace, replace, texture);
+    TextureCombiners* combiners = m_Device->CreateTextureCombiners(1, &stage, nullptr, false, false);
+    ASSERT_NE(combiners, nullptr);
+    m_Device->SetTextureStages(combiners, nullptr);
+    m_Device->ImmediateBegin(kPrimitiveQuads);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& corner : corners)
+    {
+        m_Device->ImmediateTexCoordAll(corner[0], corner[1]);
+        m_Device->ImmediateVertex(corner[0] * kSize, corner[1] * kSize, 0);
+    }
+    m_Device->ImmediateEnd();
+    m_Device->SetTextureStages(nullptr, nullptr);
+    m_Device->DeleteTextureCombiners(combiners);
+}
