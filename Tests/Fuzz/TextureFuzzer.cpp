@@ -1,0 +1,155 @@
+// Fuzzing of the texture inputs that come from outside: image bytes given to
+// LoadImageIntoTexture, and the stored form of a Texture2D read from a file.
+// The first byte of an input picks the path (even: image, odd: stored
+// texture); the rest is the data. No device exists, so nothing is uploaded.
+//
+// Built two ways from this one source, as SerializedFileFuzzer.cpp is:
+//  - TextureFuzzer (clang only): the libFuzzer program, e.g.
+//      CC=clang CXX=clang++ cmake -B build-fuzz -DKESTROM_SANITIZE=address
+//        -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+//      cmake --build build-fuzz --target TextureFuzzer TextureFuzzReplay
+//      build-fuzz/Tests/Fuzz/TextureFuzzReplay --write-seeds corpus
+//      build-fuzz/Tests/Fuzz/TextureFuzzer corpus -max_total_time=300
+//  - TextureFuzzReplay (any compiler, KESTROM_FUZZ_REPLAY_MAIN): the replay
+//    program of FuzzReplay.h over this target's seeds.
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/Graphics/ImageDecoding.h"
+#include "Runtime/Graphics/RegisterGfxClasses.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+void StartTextureClasses()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    SetConsoleMuted(true);
+    RegisterGfxClasses();
+    RegisterAllClasses();
+    BuildClassRegistry();
+}
+
+Texture2D* NewTexture()
+{
+    return static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, nullptr, CreateNormal));
+}
+
+void ReadStoredTexture(const uint8_t* data, size_t size)
+{
+    std::vector<UInt8> bytes(data, data + size);
+    Texture2D* texture = NewTexture();
+    MemoryCacher cache(bytes, UInt32(bytes.size()));
+    BinaryReadTransfer transfer;
+    transfer.GetCacheReader().InitRead(cache, 0, UInt32(bytes.size()));
+    texture->TransferRead(transfer);
+    transfer.GetCacheReader().End();
+    // Whatever was accepted must be usable.
+    texture->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    texture->RebuildMipMap();
+    DestroySingleObject(texture);
+}
+
+void LoadImage(const uint8_t* data, size_t size)
+{
+    Texture2D* texture = NewTexture();
+    LoadImageIntoTexture(*texture, data, size, false);
+    DestroySingleObject(texture);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartTextureClasses();
+    if (size == 0)
+        return 0;
+    if (data[0] & 1)
+        ReadStoredTexture(data + 1, size - 1);
+    else
+        LoadImage(data + 1, size - 1);
+    return 0;
+}
+
+#if KESTROM_FUZZ_REPLAY_MAIN
+
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Serialize/BinaryWriteTransfer.h"
+#include "Tests/Fuzz/FuzzReplay.h"
+#include "Tests/Runtime/Graphics/ImageFileMaker.h"
+
+namespace
+{
+std::vector<uint8_t> Tagged(uint8_t tag, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> input(1, tag);
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    return input;
+}
+
+std::vector<uint8_t> StoredTextureSeed(int width, int height, int format, int flags)
+{
+    StartTextureClasses();
+    Texture2D* texture = NewTexture();
+    std::vector<UInt8> bytes;
+    if (texture->InitTexture(width, height, format, flags, 1))
+    {
+        std::fill(texture->GetRawImageData(), texture->GetRawImageData() + texture->GetCompleteImageSize(), 0x5A);
+        MemoryCacher cache(bytes, 0);
+        BinaryWriteTransfer transfer(kNoTransferInstructionFlags);
+        transfer.GetCacheWriter().InitWrite(cache);
+        texture->TransferWrite(transfer);
+        transfer.GetCacheWriter().CompleteWriting();
+    }
+    DestroySingleObject(texture);
+    return Tagged(1, bytes);
+}
+
+std::vector<FuzzInput> MakeSeeds()
+{
+    std::vector<FuzzInput> seeds;
+    TestPNG png;
+    png.width = 6;
+    png.height = 5;
+    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (int i = 0; i < 6 * 5 * 4; ++i)
+        png.pixels.push_back(uint8_t(i * 13));
+    seeds.push_back(Tagged(0, EncodeTestPNG(png)));
+    png.interlaced = true;
+    seeds.push_back(Tagged(0, EncodeTestPNG(png)));
+
+    TestPNG palette;
+    palette.width = 4;
+    palette.height = 2;
+    palette.colorType = PNG_COLOR_TYPE_PALETTE;
+    palette.bitDepth = 4;
+    palette.palette = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    palette.transparency = {0, 128};
+    palette.pixels = {0x01, 0x2F, 0x10, 0x22};
+    seeds.push_back(Tagged(0, EncodeTestPNG(palette)));
+
+    seeds.push_back(Tagged(0, EncodeTestJPEG(24, 16, 3, JCS_RGB, {200, 100, 50})));
+    seeds.push_back(Tagged(0, EncodeTestJPEG(8, 8, 1, JCS_GRAYSCALE, {77})));
+
+    seeds.push_back(StoredTextureSeed(5, 3, kTexFormatRGB24, kTextureInitMipMap));
+    seeds.push_back(StoredTextureSeed(8, 8, kTexFormatETC_RGB4, 0));
+    seeds.push_back(StoredTextureSeed(16, 16, kTexFormatPVRTC_RGBA4, kTextureInitMipMap));
+    return seeds;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 300, 20261213};
+    return RunFuzzReplay(target, argc, argv);
+}
+
+#endif
