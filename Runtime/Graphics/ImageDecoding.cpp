@@ -324,7 +324,8 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
 
 bool ConvertImageToPNGBuffer(const ImageReference& image, std::vector<uint8_t>& buffer)
 {
-    if (image.GetImageData() == nullptr)
+    // Float pixels have no conversion to bytes here.
+    if (image.GetImageData() == nullptr || image.GetFormat() == kTexFormatFloat128)
         return false;
     const bool opaque = image.GetFormat() == kTexFormatRGB24 || image.GetFormat() == kTexFormatRGB565;
     Image converted(image.GetWidth(), image.GetHeight(), opaque ? kTexFormatRGB24 : kTexFormatRGBA32);

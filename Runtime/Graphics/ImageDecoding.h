@@ -43,7 +43,7 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
 
 // RGB24 and RGB565 images are written as RGB, everything else as RGBA; the
 // top of the picture comes first in the file. False for an image without
-// pixels or an encoder error.
+// pixels, a float image or an encoder error.
 bool ConvertImageToPNGBuffer(const ImageReference& image, std::vector<uint8_t>& buffer);
 
 // Writes the image as a PNG file at path, which is relative to the player's

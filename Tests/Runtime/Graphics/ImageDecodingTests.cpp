@@ -259,6 +259,10 @@ TEST_F(ImageDecodingTest, PNGWritingRoundTrips)
     EXPECT_EQ(info.width, 2);
     EXPECT_EQ(std::vector<uint8_t>(info.rows[0].begin(), info.rows[0].begin() + 6),
               (std::vector<uint8_t>{255, 0, 0, 0, 255, 0}));
+
+    float floats[4] = {1, 0, 0, 1};
+    EXPECT_FALSE(ConvertImageToPNGBuffer(ImageReference(1, 1, 16, kTexFormatFloat128, floats), encoded))
+        << "float pixels are refused, not written unconverted";
 }
 
 TEST_F(ImageDecodingTest, ScreenshotsStayInsideTheDataFolder)
