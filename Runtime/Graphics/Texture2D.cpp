@@ -271,7 +271,9 @@ bool Texture2D::CopyMipToImage(const ImageReference& dst, bool scale, int imageI
         TextureError("Texture is not accessible.");
         return false;
     }
-    if (imageIndex < 0 || imageIndex >= m_ImageCount)
+    // An empty texture has no pixels to copy; with no source row, padding
+    // would have none to repeat.
+    if (imageIndex < 0 || imageIndex >= m_ImageCount || IsEmpty())
         return false;
     const int widthSteps = Log2(NextPowerOfTwo(m_Width)) - Log2(NextPowerOfTwo(dst.GetWidth()));
     const int heightSteps = Log2(NextPowerOfTwo(m_Height)) - Log2(NextPowerOfTwo(dst.GetHeight()));
@@ -323,7 +325,7 @@ bool Texture2D::GetPixels32Decompressed(int mipLevel, uint8_t* buffer) const
                   level, kImageBlitCopy);
         return true;
     }
-    if (m_ImageData == nullptr || !IsCompressedTextureFormat(m_TextureFormat) || mipLevel < 0 ||
+    if (m_ImageData == nullptr || !IsCompressedTextureFormat(m_TextureFormat) || IsEmpty() || mipLevel < 0 ||
         mipLevel >= CountDataMipmaps())
         return false;
     const int width = LevelSide(m_Width, mipLevel);
@@ -404,7 +406,7 @@ void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, int col
 
 void Texture2D::RebuildMipMap()
 {
-    if (m_ImageData == nullptr || !m_MipMap)
+    if (m_ImageData == nullptr || !m_MipMap || IsEmpty())
         return;
     if (IsCompressedTextureFormat(m_TextureFormat))
     {
@@ -430,6 +432,8 @@ bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
         TextureError("Texture data can not be accessed");
         return false;
     }
+    if (IsEmpty())
+        return false;
     const bool compressed = IsCompressedTextureFormat(m_TextureFormat);
     images.scaledFormat = compressed ? int(kTexFormatRGBA32) : m_TextureFormat;
     const int levels = CountGLMipmaps();

@@ -113,6 +113,8 @@ public:
     uint8_t* GetRawImageData() { return m_ImageData; }
     const uint8_t* GetRawImageData() const { return m_ImageData; }
     bool IsPowerOfTwo() const { return m_PowerOfTwo; }
+    // A side of 0: no pixels, nothing to copy, scale or upload.
+    bool IsEmpty() const { return m_Width == 0 || m_Height == 0; }
     bool IsUploaded() const { return m_Uploaded; }
     bool IsUnscaledUploaded() const { return m_UnscaledUploaded; }
     bool IsReadable() const { return m_IsReadable; }

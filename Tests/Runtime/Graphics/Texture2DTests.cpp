@@ -201,6 +201,28 @@ TEST_F(Texture2DTest, InitTextureKeepingDeviceTexturesFreesTheOldBuffer)
     EXPECT_EQ(texture->GetDataWidth(), 8);
 }
 
+TEST_F(Texture2DTest, EmptyTexturesHaveNothingToCopyOrUpload)
+{
+    // Found by fuzzing: a side of 0 with mip levels.
+    struct Case
+    {
+        int width, height, format;
+    };
+    const Case cases[] = {{3336, 0, kTexFormatRGB24Variant}, {0, 7, kTexFormatRGBA32}, {0, 0, kTexFormatDXT1}};
+    for (const Case& c : cases)
+    {
+        Texture2D* texture = MakeTexture();
+        ASSERT_TRUE(texture->InitTexture(c.width, c.height, c.format, kTextureInitMipMap, 1));
+        texture->RebuildMipMap();
+        uint8_t pixels[16];
+        EXPECT_FALSE(texture->CopyMipToImage(ImageReference(1, 1, 4, kTexFormatRGBA32, pixels), false, 0));
+        EXPECT_FALSE(IsCompressedTextureFormat(c.format) && texture->GetPixels32Decompressed(0, pixels));
+        m_GL.Clear();
+        texture->UploadTexture(false);
+        EXPECT_EQ(m_GL.Count("TexImage2D") + m_GL.Count("CompressedTexImage2D"), 0) << c.width << "x" << c.height;
+    }
+}
+
 TEST_F(Texture2DTest, StoredTexturesRoundTrip)
 {
     Texture2D* texture = MakeTexture();
