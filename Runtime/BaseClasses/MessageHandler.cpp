@@ -151,6 +151,15 @@ void MessageHandler::Initialize(const MessageForwarders& forwarders)
     }
 }
 
+void MessageHandler::SetMessageEnabled(int classID, int messageID, bool enabled)
+{
+    const MessageForwarder* forwarder = GetForwarder(classID);
+    if (forwarder == nullptr || !IsValidMessageID(messageID) || messageID >= m_MessageCount ||
+        forwarder->GetHandler(messageID) == nullptr)
+        return;
+    m_SupportedMessageBits.set(static_cast<size_t>(messageID) * m_ClassCount + classID, enabled);
+}
+
 const MessageForwarder* MessageHandler::GetForwarder(int classID) const
 {
     if (static_cast<unsigned>(classID) >= static_cast<unsigned>(m_ClassCount))

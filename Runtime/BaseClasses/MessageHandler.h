@@ -65,6 +65,10 @@ public:
             return false;
         return m_SupportedMessageBits.test(static_cast<size_t>(messageID) * m_ClassCount + classID);
     }
+    // Switches one class's delivery of a message off or back on; nothing for
+    // a class that has no handler for it. The physics manager mutes the
+    // colliders' "OnTransformChanged" while it writes poses back.
+    void SetMessageEnabled(int classID, int messageID, bool enabled);
     // The class's own handler for the message, else its general handler.
     void HandleMessage(Object* receiver, int classID, int messageID, MessageData& data) const;
     // Whether the own handler exists, else what the general handler's can-handle test says.

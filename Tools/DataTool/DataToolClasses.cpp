@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/RegisterScriptingClasses.h"
@@ -19,6 +20,7 @@ void BindDataToolClasses()
     RegisterScriptingClasses();
     RegisterAudioClasses();
     RegisterCameraClasses();
+    RegisterPhysicsClasses();
 }
 
 void RegisterDataToolClasses()

@@ -1,0 +1,438 @@
+#pragma once
+// The physics kit: the rigid-body library the physics integration drives, as
+// the engine calls it - an SDK object with numbered parameters, scenes that
+// own actors, actors that carry shapes, materials by index, descriptors that
+// start from the kit's defaults and can be saved from a live object, a user
+// data pointer on every actor and shape, collision groups, shape pair flags,
+// simulate/fetch, raycasts, bounds and an error stream. Bullet works behind
+// it; no Bullet type appears here, and engine classes hold these handles.
+//
+// Where Bullet differs from this shape the implementation says so at the
+// place. The main ones:
+// - A scene is one Bullet world stepped on the caller's thread; simulate(dt)
+//   is one step of exactly dt, simulate(0) only refreshes the bounds.
+// - Filtering is per shape: group pairs, ignored shape pairs and triggers
+//   apply to object pairs, to the children of compound bodies and to CCD
+//   sweeps. A trigger shape is an object of its own, without contact
+//   response, kept at its actor's pose.
+// - A body actor is a compound whose pose is its origin, not its centre of
+//   mass; every pose that crosses this interface is the origin's.
+// - Materials combine per contact by mode (0 average, 1 min, 2 multiply,
+//   3 max; the higher mode of the two wins, an unknown mode averages). Bullet
+//   has one friction: the dynamic friction acts, static and anisotropic
+//   friction are kept and read back without effect.
+// - Linear and angular damping are applied by the kit as v / (1 + d dt)
+//   before each step, since Bullet's own clamps d to [0, 1].
+// - Refused through the error stream, changing nothing: velocities on a
+//   kinematic body, mass on a static actor, non-finite values, mass <= 0,
+//   negative damping. No NaN enters a scene.
+//
+// Main thread only: the scenes never step on a thread of their own.
+
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cstdint>
+
+namespace physkit
+{
+
+class Actor;
+class Material;
+class Scene;
+class Sdk;
+class Shape;
+struct CCDSkeleton;
+
+// ---- Values -------------------------------------------------------------------------------------
+
+// A rigid placement: rotate, then translate.
+struct Pose
+{
+    Quaternionf rotation = Quaternionf::identity();
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+};
+
+enum ErrorCode
+{
+    kErrorInvalidParameter = 1,
+    kErrorInvalidOperation = 2,
+    kErrorOutOfMemory = 3,
+    kErrorInternal = 4,
+    // Informational chatter of the kit; callers usually drop it.
+    kErrorDebugInfo = 206,
+};
+
+// Where the kit reports: the engine implements it.
+class ErrorStream
+{
+public:
+    virtual ~ErrorStream() {}
+    virtual void ReportError(int code, const char* message, const char* file, int line) = 0;
+    // Answer 0 to go on.
+    virtual int ReportAssertViolation(const char* message, const char* file, int line) = 0;
+    virtual void Print(const char* message) = 0;
+};
+
+// SDK parameters the engine uses, by the kit's numbers.
+enum SdkParameter
+{
+    kParamPenaltyPenetration = 1, // kept, no effect (Bullet has no penalty depth)
+    kParamSleepLinearVelocitySquared = 2,
+    kParamSleepAngularVelocitySquared = 3,
+    kParamBounceThreshold = 4, // negative: relative speed below -value does not bounce
+    kParamMaxAngularVelocity = 7,
+    kParamContinuousCollision = 8,
+    kParamCCDEpsilon = 73,
+    kParamCount = 100,
+};
+
+enum ShapeType
+{
+    kShapeSphere = 1,
+    kShapeBox = 2,
+    kShapeCapsule = 3,
+};
+
+enum ShapeFlags
+{
+    kShapeTriggerOnEnter = 1,
+    kShapeTriggerOnLeave = 2,
+    kShapeTriggerOnStay = 4,
+    kShapeTriggerFlags = 7,
+    kShapeDisableRaycasting = 64,
+    kShapeDynamicDynamicCCD = 0x2000,
+};
+
+enum BodyFlags
+{
+    kBodyDisableGravity = 1,
+    kBodyFrozenPositionX = 2,
+    kBodyFrozenPositionY = 4,
+    kBodyFrozenPositionZ = 8,
+    kBodyFrozenRotationX = 16,
+    kBodyFrozenRotationY = 32,
+    kBodyFrozenRotationZ = 64,
+    kBodyFrozenFlags = 126,
+    kBodyKinematic = 128,
+};
+
+enum MaterialFlags
+{
+    kMaterialAnisotropic = 1,
+    kMaterialDisableFriction = 16,
+};
+
+// Pair flags of two actor groups: which contact reports the pair asks for.
+enum ContactPairFlags
+{
+    kNotifyOnStartTouch = 2,
+    kNotifyOnEndTouch = 4,
+    kNotifyOnTouch = 8,
+};
+
+// Shape pair flag: the two shapes never collide.
+enum ShapePairFlags
+{
+    kShapePairIgnore = 1,
+};
+
+enum ShapesType
+{
+    kStaticShapes = 1,
+    kDynamicShapes = 2,
+    kAllShapes = 3,
+};
+
+// ---- Descriptors (each starts in the kit's default state) ---------------------------------------
+
+struct MaterialDesc
+{
+    float dynamicFriction = 0.0f;
+    float staticFriction = 0.0f;
+    float restitution = 0.0f;
+    float dynamicFrictionV = 0.0f;
+    float staticFrictionV = 0.0f;
+    Vector3f dirOfAnisotropy = Vector3f(1.0f, 0.0f, 0.0f);
+    uint32_t flags = 0;
+    int frictionCombineMode = 0;
+    int restitutionCombineMode = 0;
+
+    bool IsValid() const;
+};
+
+struct ShapeDesc
+{
+    ShapeType type = kShapeSphere;
+    // Box: half extents. Sphere: radius. Capsule: radius and the height of
+    // the cylinder between the caps, along local Y.
+    Vector3f dimensions = Vector3f(1.0f, 1.0f, 1.0f);
+    float radius = 1.0f;
+    float height = 1.0f;
+    // Capsule flag 1: a swept point along the axis (a ray of the height).
+    uint32_t capsuleFlags = 0;
+    Pose localPose;
+    uint32_t flags = 0;
+    int group = 0;
+    int materialIndex = 0;
+    float skinWidth = -1.0f;
+    CCDSkeleton* ccdSkeleton = nullptr;
+    void* userData = nullptr;
+
+    // Finite pose, group 0-31, a known type, material index other than
+    // 0xFFFF, skin width -1 or not negative, valid dimensions.
+    bool IsValid() const;
+};
+
+struct BodyDesc
+{
+    Pose massLocalPose;
+    Vector3f massSpaceInertia = Vector3f(0.0f, 0.0f, 0.0f);
+    float mass = 0.0f;
+    Vector3f linearVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f angularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float maxAngularVelocity = -1.0f; // -1: the SDK parameter
+    float sleepLinearVelocity = -1.0f; // -1: the SDK parameter
+    float sleepAngularVelocity = -1.0f;
+    float wakeUpCounter = 0.4f;
+    uint32_t flags = 0;
+    int solverIterationCount = 4;
+    bool sleeping = false;
+
+    bool IsValid() const;
+};
+
+struct ActorDesc
+{
+    Pose globalPose;
+    // Null: a static actor.
+    const BodyDesc* body = nullptr;
+    const ShapeDesc* const* shapes = nullptr;
+    int shapeCount = 0;
+    void* userData = nullptr;
+    int group = 0;
+};
+
+struct SceneDesc
+{
+    Vector3f gravity = Vector3f(0.0f, 0.0f, 0.0f);
+    uint32_t flags = 0;
+};
+
+struct RaycastHit
+{
+    Shape* shape = nullptr;
+    Vector3f point = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
+    uint32_t faceIndex = 0;
+    float distance = 0.0f;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+struct Bounds
+{
+    Vector3f min;
+    Vector3f max;
+};
+
+// ---- Objects ---------------------------------------------------------------------------------------
+// Handles: each class has no data here; the kit makes and owns the objects.
+
+class Sdk
+{
+public:
+    // The kit's version number; another version gets null.
+    static constexpr uint32_t kVersion = 0x02080300;
+    // Null, reported to errorStream (which must outlive the SDK), when the
+    // version differs.
+    static Sdk* Create(uint32_t version, ErrorStream* errorStream);
+    void Release();
+
+    void SetParameter(int parameter, float value);
+    float GetParameter(int parameter) const;
+
+    Scene* CreateScene(const SceneDesc& desc);
+    void ReleaseScene(Scene* scene);
+
+    // A closed triangle mesh for continuous collision; the kit sweeps a
+    // sphere of its smallest half size.
+    CCDSkeleton* CreateCCDSkeleton(const Vector3f* vertices, int vertexCount, const uint32_t* indices,
+                                   int triangleCount);
+    void ReleaseCCDSkeleton(CCDSkeleton* skeleton);
+
+private:
+    Sdk() = default;
+    ~Sdk() = default;
+    friend struct SdkImpl;
+};
+
+class Scene
+{
+public:
+    void SetGravity(const Vector3f& gravity);
+    Vector3f GetGravity() const;
+
+    Actor* CreateActor(const ActorDesc& desc);
+    void ReleaseActor(Actor* actor);
+    int GetActorCount() const;
+
+    // Index 0 is the default material every scene starts with.
+    Material* CreateMaterial(const MaterialDesc& desc);
+    void ReleaseMaterial(Material* material);
+    // Null for an index that holds no material.
+    Material* GetMaterialFromIndex(int index);
+
+    // Whether shapes of groups a and b collide (both orders).
+    void SetGroupCollisionFlag(int a, int b, bool collide);
+    bool GetGroupCollisionFlag(int a, int b) const;
+    void SetActorGroupPairFlags(int a, int b, uint32_t flags);
+    uint32_t GetActorGroupPairFlags(int a, int b) const;
+    void SetShapePairFlags(Shape* a, Shape* b, uint32_t flags);
+    uint32_t GetShapePairFlags(Shape* a, Shape* b) const;
+
+    // One step of exactly dt on this thread; 0 refreshes bounds only.
+    void Simulate(float dt);
+    void FlushStream() {}
+    // Results are ready when Simulate returns; kept for the calling pattern.
+    bool FetchResults() { return true; }
+    // Brings the bounds of moved objects up to date without a step.
+    void FlushCaches();
+
+    // Closest hit of shapes of the groups in groupMask; a ray of FLT_MAX is
+    // clipped to the scene's bounds (Bullet's hit fraction would overflow).
+    bool RaycastClosestShape(const Vector3f& origin, const Vector3f& direction, int shapesType, uint32_t groupMask,
+                             float maxDistance, RaycastHit& hit);
+    bool RaycastAnyShape(const Vector3f& origin, const Vector3f& direction, int shapesType, uint32_t groupMask,
+                         float maxDistance);
+
+private:
+    Scene() = default;
+    ~Scene() = default;
+    friend struct SceneImpl;
+};
+
+class Actor
+{
+public:
+    Scene& GetScene() const;
+    void* GetUserData() const;
+    void SetUserData(void* userData);
+    bool IsDynamic() const;
+
+    Shape* CreateShape(const ShapeDesc& desc);
+    void ReleaseShape(Shape* shape);
+    int GetShapeCount() const;
+    Shape* GetShape(int index) const;
+
+    void SetGroup(int group);
+    int GetGroup() const;
+
+    Pose GetGlobalPose() const;
+    void SetGlobalPose(const Pose& pose);
+    void SetGlobalPosition(const Vector3f& position);
+    void SetGlobalOrientation(const Quaternionf& rotation);
+    // Kinematic targets: reached by the next step, pushing what is in the way.
+    void MoveGlobalPose(const Pose& pose);
+    void MoveGlobalPosition(const Vector3f& position);
+    void MoveGlobalOrientation(const Quaternionf& rotation);
+
+    // ---- Body (refused on a static actor) ----
+    void SaveBodyToDesc(BodyDesc& desc) const;
+    void SetMass(float mass);
+    float GetMass() const;
+    void SetCMassLocalPose(const Pose& pose);
+    void SetMassSpaceInertia(const Vector3f& inertia);
+    // Mass spread over the non-trigger shapes by volume (density 0 and a total).
+    void UpdateMassFromShapes(float density, float totalMass);
+    void SetLinearDamping(float damping);
+    float GetLinearDamping() const;
+    void SetAngularDamping(float damping);
+    float GetAngularDamping() const;
+    void RaiseBodyFlag(uint32_t flags);
+    void ClearBodyFlag(uint32_t flags);
+    uint32_t GetBodyFlags() const;
+    void SetLinearVelocity(const Vector3f& velocity);
+    Vector3f GetLinearVelocity() const;
+    void SetAngularVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+    // Mode 0 force, 1 impulse, 2 velocity change, 3 smooth impulse, 4 smooth
+    // velocity change, 5 acceleration. Wakes the body.
+    void AddForce(const Vector3f& force, int mode);
+    void AddLocalForce(const Vector3f& force, int mode);
+    void AddTorque(const Vector3f& torque, int mode);
+    void AddLocalTorque(const Vector3f& torque, int mode);
+    bool IsSleeping() const;
+    void WakeUp(float wakeCounter);
+    void PutToSleep();
+    void SetSolverIterationCount(int count);
+    int GetSolverIterationCount() const;
+
+private:
+    Actor() = default;
+    ~Actor() = default;
+    friend struct ActorImpl;
+};
+
+class Shape
+{
+public:
+    Actor& GetActor() const;
+    ShapeType GetType() const;
+    void* GetUserData() const;
+    void SetUserData(void* userData);
+
+    void SetFlag(uint32_t flag, bool value);
+    bool GetFlag(uint32_t flag) const;
+    uint32_t GetFlags() const;
+    void SetGroup(int group);
+    int GetGroup() const;
+    void SetMaterial(int materialIndex);
+    int GetMaterial() const;
+    CCDSkeleton* GetCCDSkeleton() const;
+
+    Pose GetLocalPose() const;
+    void SetLocalPose(const Pose& pose);
+    Pose GetGlobalPose() const;
+    // On a static actor's only shape this moves the actor.
+    void SetGlobalPose(const Pose& pose);
+
+    // Box half extents; sphere and capsule radius; capsule height.
+    void SetDimensions(const Vector3f& halfExtents);
+    Vector3f GetDimensions() const;
+    void SetRadius(float radius);
+    float GetRadius() const;
+    void SetHeight(float height);
+    float GetHeight() const;
+
+    Bounds GetWorldBounds() const;
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const;
+
+private:
+    Shape() = default;
+    ~Shape() = default;
+    friend struct ShapeImpl;
+};
+
+class Material
+{
+public:
+    int GetMaterialIndex() const;
+    void LoadFromDesc(const MaterialDesc& desc);
+    void SaveToDesc(MaterialDesc& desc) const;
+    void SetDirOfAnisotropy(const Vector3f& direction);
+    Vector3f GetDirOfAnisotropy() const;
+    void SetFlags(uint32_t flags);
+    uint32_t GetFlags() const;
+    float GetRestitution() const;
+    float GetDynamicFriction() const;
+
+private:
+    Material() = default;
+    ~Material() = default;
+    friend struct MaterialImpl;
+};
+
+} // namespace physkit

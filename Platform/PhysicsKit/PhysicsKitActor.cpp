@@ -1,0 +1,1117 @@
+// Actors and shapes of the physics kit.
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace physkit
+{
+
+namespace
+{
+
+ActorImpl& Impl(Actor* actor)
+{
+    return *static_cast<ActorImpl*>(actor);
+}
+const ActorImpl& Impl(const Actor* actor)
+{
+    return *static_cast<const ActorImpl*>(actor);
+}
+ShapeImpl& Impl(Shape* shape)
+{
+    return *static_cast<ShapeImpl*>(shape);
+}
+const ShapeImpl& Impl(const Shape* shape)
+{
+    return *static_cast<const ShapeImpl*>(shape);
+}
+
+const float kPi = 3.14159265f;
+
+// Bullet keeps a collision margin inside a box's half extents; small boxes
+// take a margin no larger than their smallest half extent.
+const float kBoxMargin = 0.04f;
+
+btVector3 AxisFactors(uint32_t flags, uint32_t xFlag, uint32_t yFlag, uint32_t zFlag)
+{
+    return btVector3((flags & xFlag) ? 0 : 1, (flags & yFlag) ? 0 : 1, (flags & zFlag) ? 0 : 1);
+}
+
+float CurrentSdkParameter(int parameter, float fallback)
+{
+    const SdkImpl* sdk = GetSdkImpl();
+    return sdk != nullptr ? sdk->parameters[parameter] : fallback;
+}
+
+bool CheckFinite(const Vector3f& v, const char* operation)
+{
+    if (IsFinite(v))
+        return true;
+    KIT_ERROR(kErrorInvalidParameter, operation);
+    return false;
+}
+
+} // namespace
+
+// ---- Shape internals -----------------------------------------------------------------------------
+
+void ShapeImpl::BuildCollisionShape()
+{
+    switch (type)
+    {
+    case kShapeBox:
+    {
+        btBoxShape* box = new btBoxShape(ToBullet(halfExtents));
+        float smallest = std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z));
+        if (smallest < kBoxMargin)
+            box->setMargin(smallest);
+        collisionShape.reset(box);
+        break;
+    }
+    case kShapeCapsule:
+        collisionShape.reset(new btCapsuleShape(radius, height));
+        break;
+    case kShapeSphere:
+    default:
+        collisionShape.reset(new btSphereShape(radius));
+        break;
+    }
+    collisionShape->setUserPointer(this);
+}
+
+float ShapeImpl::Volume() const
+{
+    switch (type)
+    {
+    case kShapeBox:
+        return 8.0f * halfExtents.x * halfExtents.y * halfExtents.z;
+    case kShapeCapsule:
+        return kPi * radius * radius * height + 4.0f / 3.0f * kPi * radius * radius * radius;
+    case kShapeSphere:
+    default:
+        return 4.0f / 3.0f * kPi * radius * radius * radius;
+    }
+}
+
+// ---- Actor internals ------------------------------------------------------------------------------
+
+btTransform ActorImpl::OriginTransform() const
+{
+    return body->getWorldTransform() * centreOfMass.inverse();
+}
+
+void ActorImpl::PlaceOrigin(const btTransform& origin, bool teleport)
+{
+    btTransform bodyTransform = origin * centreOfMass;
+    body->setWorldTransform(bodyTransform);
+    if (teleport)
+        body->setInterpolationWorldTransform(bodyTransform);
+    SyncTriggers();
+    UpdateBounds();
+}
+
+void ActorImpl::UpdateBounds()
+{
+    if (body->getBroadphaseHandle() != nullptr)
+        scene->world->updateSingleAabb(body.get());
+}
+
+void ActorImpl::SyncTriggers()
+{
+    btTransform origin;
+    bool known = false;
+    for (ShapeImpl* shape : shapes)
+    {
+        if (!shape->triggerObject)
+            continue;
+        if (!known)
+        {
+            origin = OriginTransform();
+            known = true;
+        }
+        shape->triggerObject->setWorldTransform(origin * shape->localPose);
+        if (shape->triggerObject->getBroadphaseHandle() != nullptr)
+            scene->world->updateSingleAabb(shape->triggerObject.get());
+    }
+}
+
+void ActorImpl::AttachShape(ShapeImpl* shape)
+{
+    if (shape->IsTrigger())
+    {
+        // A trigger shape is an object of its own: it reports overlaps only
+        // and never pushes or weighs its actor.
+        shape->triggerObject.reset(new btCollisionObject());
+        shape->triggerObject->setCollisionShape(shape->collisionShape.get());
+        shape->triggerObject->setUserIndex(kObjectTrigger);
+        shape->triggerObject->setUserPointer(shape);
+        int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        flags |= isDynamic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+        shape->triggerObject->setCollisionFlags(flags);
+        shape->triggerObject->setActivationState(DISABLE_DEACTIVATION);
+        shape->triggerObject->setWorldTransform(OriginTransform() * shape->localPose);
+        scene->world->addCollisionObject(shape->triggerObject.get());
+    }
+    else
+    {
+        compound->addChildShape(centreOfMass.inverse() * shape->localPose, shape->collisionShape.get());
+        UpdateBounds();
+    }
+    RefreshShapeSummary();
+}
+
+void ActorImpl::DetachShape(ShapeImpl* shape)
+{
+    if (shape->triggerObject)
+    {
+        scene->world->removeCollisionObject(shape->triggerObject.get());
+        shape->triggerObject.reset();
+    }
+    else
+    {
+        compound->removeChildShape(shape->collisionShape.get());
+        UpdateBounds();
+    }
+}
+
+void ActorImpl::RefreshShapeSummary()
+{
+    solidLayers = 0;
+    ccdRadius = 0.0f;
+    ccdAgainstBodies = false;
+    for (const ShapeImpl* shape : shapes)
+    {
+        if (!shape->IsTrigger())
+            solidLayers |= 1u << shape->group;
+        float radius = CCDSkeletonRadius(shape->ccdSkeleton);
+        if (radius > 0.0f)
+        {
+            ccdRadius = ccdRadius > 0.0f ? std::min(ccdRadius, radius) : radius;
+            ccdAgainstBodies = ccdAgainstBodies || (shape->flags & kShapeDynamicDynamicCCD) != 0;
+        }
+    }
+}
+
+// Kinematic bodies reach Bullet's solver with zero mass (else it pushes
+// them); their own mass is kept for when they turn dynamic again.
+void ActorImpl::ApplyMassProperties()
+{
+    if (!isDynamic)
+        return;
+    if (IsKinematic())
+    {
+        body->setMassProps(0.0f, btVector3(0, 0, 0));
+        body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    else
+    {
+        body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setMassProps(mass, massSpaceInertia);
+        if (body->getActivationState() == DISABLE_DEACTIVATION)
+            body->forceActivationState(ACTIVE_TAG);
+    }
+    body->updateInertiaTensor();
+    ApplyFactors();
+}
+
+void ActorImpl::ApplyFactors()
+{
+    body->setLinearFactor(AxisFactors(bodyFlags, kBodyFrozenPositionX, kBodyFrozenPositionY, kBodyFrozenPositionZ));
+    body->setAngularFactor(AxisFactors(bodyFlags, kBodyFrozenRotationX, kBodyFrozenRotationY, kBodyFrozenRotationZ));
+}
+
+bool ActorImpl::RefuseOnStatic(const char* operation) const
+{
+    if (isDynamic)
+        return false;
+    KIT_ERROR(kErrorInvalidOperation, operation);
+    return true;
+}
+
+// ---- Scene: actors ----------------------------------------------------------------------------------
+
+Actor* Scene::CreateActor(const ActorDesc& desc)
+{
+    SceneImpl& scene = *static_cast<SceneImpl*>(this);
+    if (!IsFinite(desc.globalPose) || (desc.body != nullptr && !desc.body->IsValid()) || desc.shapeCount < 0 ||
+        (desc.shapeCount > 0 && desc.shapes == nullptr) || desc.group < 0 || desc.group > 0xFFFF)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene::CreateActor: invalid actor descriptor.");
+        return nullptr;
+    }
+    for (int i = 0; i < desc.shapeCount; ++i)
+    {
+        if (desc.shapes[i] == nullptr || !desc.shapes[i]->IsValid())
+        {
+            KIT_ERROR(kErrorInvalidParameter, "Scene::CreateActor: invalid shape descriptor.");
+            return nullptr;
+        }
+    }
+    if (desc.body == nullptr && desc.shapeCount == 0)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene::CreateActor: a static actor needs a shape.");
+        return nullptr;
+    }
+
+    ActorImpl* actor = new ActorImpl();
+    actor->scene = &scene;
+    actor->userData = desc.userData;
+    actor->group = desc.group;
+    actor->isDynamic = desc.body != nullptr;
+    actor->compound.reset(new btCompoundShape(true, std::max(desc.shapeCount, 1)));
+    if (actor->isDynamic)
+    {
+        const BodyDesc& body = *desc.body;
+        actor->mass = body.mass;
+        actor->massSpaceInertia = ToBullet(body.massSpaceInertia);
+        actor->centreOfMass = ToBullet(body.massLocalPose);
+        actor->linearDamping = body.linearDamping;
+        actor->angularDamping = body.angularDamping;
+        actor->bodyFlags = body.flags;
+        actor->solverIterationCount = body.solverIterationCount;
+        actor->maxAngularVelocity =
+            body.maxAngularVelocity >= 0.0f ? body.maxAngularVelocity : CurrentSdkParameter(kParamMaxAngularVelocity, 7.0f);
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(actor->isDynamic ? actor->mass : 0.0f, nullptr,
+                                                  actor->compound.get(),
+                                                  actor->isDynamic ? actor->massSpaceInertia : btVector3(0, 0, 0));
+    // The kit damps by itself (see Simulate); Bullet's friction and
+    // restitution come per contact from the shapes' materials.
+    info.m_linearDamping = 0.0f;
+    info.m_angularDamping = 0.0f;
+    actor->body.reset(new btRigidBody(info));
+    btRigidBody& body = *actor->body;
+    body.setUserIndex(kObjectActor);
+    body.setUserPointer(actor);
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    body.setWorldTransform(ToBullet(desc.globalPose) * actor->centreOfMass);
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+
+    for (int i = 0; i < desc.shapeCount; ++i)
+        actor->CreateShape(*desc.shapes[i]);
+
+    if (actor->isDynamic)
+    {
+        const BodyDesc& bodyDesc = *desc.body;
+        float sleepLinear = bodyDesc.sleepLinearVelocity >= 0.0f
+                                ? bodyDesc.sleepLinearVelocity
+                                : std::sqrt(CurrentSdkParameter(kParamSleepLinearVelocitySquared, 0.0225f));
+        float sleepAngular = bodyDesc.sleepAngularVelocity >= 0.0f
+                                 ? bodyDesc.sleepAngularVelocity
+                                 : std::sqrt(CurrentSdkParameter(kParamSleepAngularVelocitySquared, 0.0196f));
+        body.setSleepingThresholds(sleepLinear, sleepAngular);
+        body.setLinearVelocity(ToBullet(bodyDesc.linearVelocity));
+        body.setAngularVelocity(ToBullet(bodyDesc.angularVelocity));
+        if (bodyDesc.flags & kBodyDisableGravity)
+            body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    }
+    // Added as a dynamic body first, so that Bullet keeps it among the
+    // moving ones even when it turns kinematic.
+    scene.world->addRigidBody(&body);
+    if (actor->isDynamic)
+    {
+        actor->ApplyMassProperties();
+        if (desc.body->sleeping)
+            body.setActivationState(ISLAND_SLEEPING);
+    }
+    actor->sceneIndex = static_cast<int>(scene.actors.size());
+    scene.actors.push_back(actor);
+    return actor;
+}
+
+void Scene::ReleaseActor(Actor* handle)
+{
+    SceneImpl& scene = *static_cast<SceneImpl*>(this);
+    ActorImpl* actor = static_cast<ActorImpl*>(handle);
+    if (actor == nullptr || actor->scene != &scene)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Scene::ReleaseActor: not an actor of this scene.");
+        return;
+    }
+    while (!actor->shapes.empty())
+        actor->ReleaseShape(actor->shapes.back());
+    scene.world->removeRigidBody(actor->body.get());
+    ActorImpl* last = scene.actors.back();
+    scene.actors[actor->sceneIndex] = last;
+    last->sceneIndex = actor->sceneIndex;
+    scene.actors.pop_back();
+    delete actor;
+}
+
+// ---- Actor ------------------------------------------------------------------------------------------
+
+Scene& Actor::GetScene() const
+{
+    return *Impl(this).scene;
+}
+
+void* Actor::GetUserData() const
+{
+    return Impl(this).userData;
+}
+
+void Actor::SetUserData(void* userData)
+{
+    Impl(this).userData = userData;
+}
+
+bool Actor::IsDynamic() const
+{
+    return Impl(this).isDynamic;
+}
+
+Shape* Actor::CreateShape(const ShapeDesc& desc)
+{
+    ActorImpl& actor = Impl(this);
+    if (!desc.IsValid())
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::CreateShape: invalid shape descriptor.");
+        return nullptr;
+    }
+    ShapeImpl* shape = new ShapeImpl();
+    shape->actor = &actor;
+    shape->type = desc.type;
+    shape->halfExtents = desc.dimensions;
+    shape->radius = desc.radius;
+    shape->height = desc.height;
+    shape->capsuleFlags = desc.capsuleFlags;
+    shape->localPose = ToBullet(desc.localPose);
+    shape->flags = desc.flags;
+    shape->group = desc.group;
+    shape->materialIndex = desc.materialIndex;
+    shape->ccdSkeleton = desc.ccdSkeleton;
+    shape->userData = desc.userData;
+    shape->BuildCollisionShape();
+    actor.shapes.push_back(shape);
+    actor.AttachShape(shape);
+    return shape;
+}
+
+void Actor::ReleaseShape(Shape* handle)
+{
+    ActorImpl& actor = Impl(this);
+    ShapeImpl* shape = static_cast<ShapeImpl*>(handle);
+    auto found = std::find(actor.shapes.begin(), actor.shapes.end(), shape);
+    if (found == actor.shapes.end())
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Actor::ReleaseShape: not a shape of this actor.");
+        return;
+    }
+    actor.DetachShape(shape);
+    actor.shapes.erase(found);
+    actor.RefreshShapeSummary();
+    actor.scene->ForgetShapePairs(shape);
+    delete shape;
+}
+
+int Actor::GetShapeCount() const
+{
+    return static_cast<int>(Impl(this).shapes.size());
+}
+
+Shape* Actor::GetShape(int index) const
+{
+    const ActorImpl& actor = Impl(this);
+    return static_cast<size_t>(index) < actor.shapes.size() ? actor.shapes[index] : nullptr;
+}
+
+void Actor::SetGroup(int group)
+{
+    Impl(this).group = group;
+}
+
+int Actor::GetGroup() const
+{
+    return Impl(this).group;
+}
+
+Pose Actor::GetGlobalPose() const
+{
+    return FromBullet(Impl(this).OriginTransform());
+}
+
+void Actor::SetGlobalPose(const Pose& pose)
+{
+    if (!IsFinite(pose))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalPose: non-finite pose.");
+        return;
+    }
+    Impl(this).PlaceOrigin(ToBullet(pose), true);
+}
+
+void Actor::SetGlobalPosition(const Vector3f& position)
+{
+    if (!CheckFinite(position, "Actor::SetGlobalPosition: non-finite position."))
+        return;
+    ActorImpl& actor = Impl(this);
+    btTransform origin = actor.OriginTransform();
+    origin.setOrigin(ToBullet(position));
+    actor.PlaceOrigin(origin, true);
+}
+
+void Actor::SetGlobalOrientation(const Quaternionf& rotation)
+{
+    Pose check;
+    check.rotation = rotation;
+    if (!IsFinite(check))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalOrientation: non-finite rotation.");
+        return;
+    }
+    ActorImpl& actor = Impl(this);
+    btTransform origin = actor.OriginTransform();
+    origin.setRotation(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w));
+    actor.PlaceOrigin(origin, true);
+}
+
+// Bullet derives a kinematic body's velocity from where the step finds it
+// against where the last step left it; the target is placed now.
+void Actor::MoveGlobalPose(const Pose& pose)
+{
+    ActorImpl& actor = Impl(this);
+    if (!actor.IsKinematic() || !actor.isDynamic)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Actor::MoveGlobalPose: only kinematic bodies move to targets.");
+        return;
+    }
+    if (!IsFinite(pose))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::MoveGlobalPose: non-finite pose.");
+        return;
+    }
+    actor.PlaceOrigin(ToBullet(pose), false);
+    actor.body->activate(true);
+}
+
+void Actor::MoveGlobalPosition(const Vector3f& position)
+{
+    Pose pose = GetGlobalPose();
+    pose.position = position;
+    MoveGlobalPose(pose);
+}
+
+void Actor::MoveGlobalOrientation(const Quaternionf& rotation)
+{
+    Pose pose = GetGlobalPose();
+    pose.rotation = rotation;
+    MoveGlobalPose(pose);
+}
+
+void Actor::SaveBodyToDesc(BodyDesc& desc) const
+{
+    const ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::SaveBodyToDesc: a static actor has no body."))
+        return;
+    desc.massLocalPose = FromBullet(actor.centreOfMass);
+    desc.massSpaceInertia = FromBullet(actor.massSpaceInertia);
+    desc.mass = actor.mass;
+    desc.linearVelocity = FromBullet(actor.body->getLinearVelocity());
+    desc.angularVelocity = FromBullet(actor.body->getAngularVelocity());
+    desc.linearDamping = actor.linearDamping;
+    desc.angularDamping = actor.angularDamping;
+    desc.maxAngularVelocity = actor.maxAngularVelocity;
+    desc.sleepLinearVelocity = actor.body->getLinearSleepingThreshold();
+    desc.sleepAngularVelocity = actor.body->getAngularSleepingThreshold();
+    desc.flags = actor.bodyFlags;
+    desc.solverIterationCount = actor.solverIterationCount;
+    desc.sleeping = actor.body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void Actor::SetMass(float mass)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::SetMass: a static actor has no mass."))
+        return;
+    if (!std::isfinite(mass) || mass <= 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMass: the mass must be finite and above 0.");
+        return;
+    }
+    actor.mass = mass;
+    actor.ApplyMassProperties();
+}
+
+float Actor::GetMass() const
+{
+    const ActorImpl& actor = Impl(this);
+    return actor.isDynamic ? actor.mass : 0.0f;
+}
+
+void Actor::SetCMassLocalPose(const Pose& pose)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::SetCMassLocalPose: a static actor has no body.") || !IsFinite(pose))
+        return;
+    btTransform origin = actor.OriginTransform();
+    actor.centreOfMass = ToBullet(pose);
+    for (int i = 0; i < actor.compound->getNumChildShapes(); ++i)
+    {
+        const ShapeImpl* shape = static_cast<const ShapeImpl*>(actor.compound->getChildShape(i)->getUserPointer());
+        actor.compound->updateChildTransform(i, actor.centreOfMass.inverse() * shape->localPose, false);
+    }
+    actor.compound->recalculateLocalAabb();
+    actor.PlaceOrigin(origin, true);
+}
+
+void Actor::SetMassSpaceInertia(const Vector3f& inertia)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::SetMassSpaceInertia: a static actor has no body.") ||
+        !CheckFinite(inertia, "Actor::SetMassSpaceInertia: non-finite inertia."))
+        return;
+    actor.massSpaceInertia = ToBullet(inertia);
+    actor.ApplyMassProperties();
+}
+
+// The total mass spread over the solid shapes by their volumes; the centre of
+// mass and the principal inertia follow from Bullet's compound.
+void Actor::UpdateMassFromShapes(float density, float totalMass)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::UpdateMassFromShapes: a static actor has no mass."))
+        return;
+    if (!std::isfinite(totalMass) || totalMass <= 0.0f || !std::isfinite(density) || density < 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the total mass must be finite and above 0.");
+        return;
+    }
+    int childCount = actor.compound->getNumChildShapes();
+    std::vector<btScalar> masses(childCount);
+    float volume = 0.0f;
+    for (int i = 0; i < childCount; ++i)
+    {
+        masses[i] = static_cast<const ShapeImpl*>(actor.compound->getChildShape(i)->getUserPointer())->Volume();
+        volume += masses[i];
+    }
+    actor.mass = totalMass;
+    if (childCount == 0 || !(volume > 0.0f))
+    {
+        SetCMassLocalPose(Pose());
+        actor.massSpaceInertia = btVector3(1, 1, 1);
+        actor.ApplyMassProperties();
+        return;
+    }
+    for (btScalar& mass : masses)
+        mass *= totalMass / volume;
+    // Child transforms are relative to the current centre of mass; take them
+    // back to the origin's frame first.
+    btTransform oldCentre = actor.centreOfMass;
+    btTransform principal;
+    btVector3 inertia;
+    actor.compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    Pose centre = FromBullet(oldCentre * principal);
+    SetCMassLocalPose(centre);
+    actor.massSpaceInertia = inertia;
+    actor.ApplyMassProperties();
+}
+
+void Actor::SetLinearDamping(float damping)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::SetLinearDamping: a static actor has no body."))
+        return;
+    if (!std::isfinite(damping) || damping < 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetLinearDamping: damping must be finite and not negative.");
+        return;
+    }
+    actor.linearDamping = damping;
+}
+
+float Actor::GetLinearDamping() const
+{
+    return Impl(this).linearDamping;
+}
+
+void Actor::SetAngularDamping(float damping)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::SetAngularDamping: a static actor has no body."))
+        return;
+    if (!std::isfinite(damping) || damping < 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetAngularDamping: damping must be finite and not negative.");
+        return;
+    }
+    actor.angularDamping = damping;
+}
+
+float Actor::GetAngularDamping() const
+{
+    return Impl(this).angularDamping;
+}
+
+void Actor::RaiseBodyFlag(uint32_t flags)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::RaiseBodyFlag: a static actor has no body."))
+        return;
+    uint32_t old = actor.bodyFlags;
+    actor.bodyFlags |= flags;
+    if ((flags & kBodyDisableGravity) && !(old & kBodyDisableGravity))
+    {
+        actor.body->setFlags(actor.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        actor.body->setGravity(btVector3(0, 0, 0));
+    }
+    if ((flags & kBodyKinematic) && !(old & kBodyKinematic))
+    {
+        actor.body->setLinearVelocity(btVector3(0, 0, 0));
+        actor.body->setAngularVelocity(btVector3(0, 0, 0));
+        actor.body->setInterpolationWorldTransform(actor.body->getWorldTransform());
+        actor.ApplyMassProperties();
+    }
+    actor.ApplyFactors();
+}
+
+void Actor::ClearBodyFlag(uint32_t flags)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.RefuseOnStatic("Actor::ClearBodyFlag: a static actor has no body."))
+        return;
+    uint32_t old = actor.bodyFlags;
+    actor.bodyFlags &= ~flags;
+    if ((flags & kBodyDisableGravity) && (old & kBodyDisableGravity))
+    {
+        actor.body->setFlags(actor.body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        actor.body->setGravity(actor.scene->world->getGravity());
+    }
+    if ((flags & kBodyKinematic) && (old & kBodyKinematic))
+        actor.ApplyMassProperties();
+    actor.ApplyFactors();
+}
+
+uint32_t Actor::GetBodyFlags() const
+{
+    return Impl(this).bodyFlags;
+}
+
+namespace
+{
+
+// Velocities, forces and torques reach dynamic, non-kinematic bodies only,
+// finite, and wake them.
+bool CanPush(ActorImpl& actor, const Vector3f& vector, const char* operation)
+{
+    if (actor.RefuseOnStatic(operation))
+        return false;
+    if (!CheckFinite(vector, operation))
+        return false;
+    if (actor.IsKinematic())
+    {
+        KIT_ERROR(kErrorInvalidOperation, operation);
+        return false;
+    }
+    return true;
+}
+
+void SetVelocity(ActorImpl& actor, const Vector3f& velocity, void (btRigidBody::*set)(const btVector3&),
+                 const char* operation)
+{
+    if (!CanPush(actor, velocity, operation))
+        return;
+    ((*actor.body).*set)(ToBullet(velocity));
+    actor.body->activate(true);
+}
+
+} // namespace
+
+void Actor::SetLinearVelocity(const Vector3f& velocity)
+{
+    SetVelocity(Impl(this), velocity, &btRigidBody::setLinearVelocity,
+                "Actor::SetLinearVelocity: needs a dynamic, non-kinematic body and a finite velocity.");
+}
+
+Vector3f Actor::GetLinearVelocity() const
+{
+    const ActorImpl& actor = Impl(this);
+    return actor.isDynamic ? FromBullet(actor.body->getLinearVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+void Actor::SetAngularVelocity(const Vector3f& velocity)
+{
+    SetVelocity(Impl(this), velocity, &btRigidBody::setAngularVelocity,
+                "Actor::SetAngularVelocity: needs a dynamic, non-kinematic body and a finite velocity.");
+}
+
+Vector3f Actor::GetAngularVelocity() const
+{
+    const ActorImpl& actor = Impl(this);
+    return actor.isDynamic ? FromBullet(actor.body->getAngularVelocity()) : Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+namespace
+{
+
+// The smooth modes have no step length here: they act as their plain forms.
+enum ForceMode
+{
+    kForce = 0,
+    kImpulse = 1,
+    kVelocityChange = 2,
+    kSmoothImpulse = 3,
+    kSmoothVelocityChange = 4,
+    kAcceleration = 5,
+};
+
+void PushLinear(ActorImpl& actor, const btVector3& force, int mode)
+{
+    btRigidBody& body = *actor.body;
+    switch (mode)
+    {
+    case kImpulse:
+    case kSmoothImpulse:
+        body.applyCentralImpulse(force);
+        break;
+    case kVelocityChange:
+    case kSmoothVelocityChange:
+        body.setLinearVelocity(body.getLinearVelocity() + force * body.getLinearFactor());
+        break;
+    case kAcceleration:
+        body.applyCentralForce(force * actor.mass);
+        break;
+    case kForce:
+    default:
+        body.applyCentralForce(force);
+        break;
+    }
+    body.activate(true);
+}
+
+void PushAngular(ActorImpl& actor, const btVector3& torque, int mode)
+{
+    btRigidBody& body = *actor.body;
+    switch (mode)
+    {
+    case kImpulse:
+    case kSmoothImpulse:
+        body.applyTorqueImpulse(torque);
+        break;
+    case kVelocityChange:
+    case kSmoothVelocityChange:
+        body.setAngularVelocity(body.getAngularVelocity() + torque * body.getAngularFactor());
+        break;
+    case kAcceleration:
+    {
+        btMatrix3x3 inverse = body.getInvInertiaTensorWorld();
+        body.applyTorque(inverse.inverse() * torque);
+        break;
+    }
+    case kForce:
+    default:
+        body.applyTorque(torque);
+        break;
+    }
+    body.activate(true);
+}
+
+} // namespace
+
+void Actor::AddForce(const Vector3f& force, int mode)
+{
+    ActorImpl& actor = Impl(this);
+    if (CanPush(actor, force, "Actor::AddForce: needs a dynamic, non-kinematic body and a finite force."))
+        PushLinear(actor, ToBullet(force), mode);
+}
+
+void Actor::AddLocalForce(const Vector3f& force, int mode)
+{
+    ActorImpl& actor = Impl(this);
+    if (CanPush(actor, force, "Actor::AddLocalForce: needs a dynamic, non-kinematic body and a finite force."))
+        PushLinear(actor, actor.OriginTransform().getBasis() * ToBullet(force), mode);
+}
+
+void Actor::AddTorque(const Vector3f& torque, int mode)
+{
+    ActorImpl& actor = Impl(this);
+    if (CanPush(actor, torque, "Actor::AddTorque: needs a dynamic, non-kinematic body and a finite torque."))
+        PushAngular(actor, ToBullet(torque), mode);
+}
+
+void Actor::AddLocalTorque(const Vector3f& torque, int mode)
+{
+    ActorImpl& actor = Impl(this);
+    if (CanPush(actor, torque, "Actor::AddLocalTorque: needs a dynamic, non-kinematic body and a finite torque."))
+        PushAngular(actor, actor.OriginTransform().getBasis() * ToBullet(torque), mode);
+}
+
+bool Actor::IsSleeping() const
+{
+    const ActorImpl& actor = Impl(this);
+    return !actor.isDynamic || actor.body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void Actor::WakeUp(float)
+{
+    ActorImpl& actor = Impl(this);
+    if (actor.isDynamic && !actor.IsKinematic())
+        actor.body->activate(true);
+}
+
+void Actor::PutToSleep()
+{
+    ActorImpl& actor = Impl(this);
+    if (!actor.isDynamic || actor.IsKinematic())
+        return;
+    actor.body->setLinearVelocity(btVector3(0, 0, 0));
+    actor.body->setAngularVelocity(btVector3(0, 0, 0));
+    actor.body->setActivationState(ISLAND_SLEEPING);
+}
+
+// Bullet's solver iterates the whole world alike; the count is kept per body
+// and read back without effect.
+void Actor::SetSolverIterationCount(int count)
+{
+    if (count >= 1)
+        Impl(this).solverIterationCount = count;
+}
+
+int Actor::GetSolverIterationCount() const
+{
+    return Impl(this).solverIterationCount;
+}
+
+// ---- Shape ------------------------------------------------------------------------------------------
+
+Actor& Shape::GetActor() const
+{
+    return *Impl(this).actor;
+}
+
+ShapeType Shape::GetType() const
+{
+    return Impl(this).type;
+}
+
+void* Shape::GetUserData() const
+{
+    return Impl(this).userData;
+}
+
+void Shape::SetUserData(void* userData)
+{
+    Impl(this).userData = userData;
+}
+
+void Shape::SetFlag(uint32_t flag, bool value)
+{
+    ShapeImpl& shape = Impl(this);
+    uint32_t flags = value ? (shape.flags | flag) : (shape.flags & ~flag);
+    if (flags == shape.flags)
+        return;
+    bool wasTrigger = shape.IsTrigger();
+    bool isTrigger = (flags & kShapeTriggerFlags) != 0;
+    if (wasTrigger != isTrigger)
+        shape.actor->DetachShape(&shape);
+    shape.flags = flags;
+    if (wasTrigger != isTrigger)
+        shape.actor->AttachShape(&shape);
+    else
+        shape.actor->RefreshShapeSummary();
+}
+
+bool Shape::GetFlag(uint32_t flag) const
+{
+    return (Impl(this).flags & flag) != 0;
+}
+
+uint32_t Shape::GetFlags() const
+{
+    return Impl(this).flags;
+}
+
+void Shape::SetGroup(int group)
+{
+    ShapeImpl& shape = Impl(this);
+    if (group < 0 || group > 31)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetGroup: group outside 0-31.");
+        return;
+    }
+    if (group == shape.group)
+        return;
+    shape.group = group;
+    shape.actor->RefreshShapeSummary();
+    shape.actor->scene->Refilter(shape.triggerObject ? shape.triggerObject.get() : shape.actor->body.get());
+}
+
+int Shape::GetGroup() const
+{
+    return Impl(this).group;
+}
+
+void Shape::SetMaterial(int materialIndex)
+{
+    if (materialIndex < 0 || materialIndex == 0xFFFF)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetMaterial: invalid material index.");
+        return;
+    }
+    Impl(this).materialIndex = materialIndex;
+}
+
+int Shape::GetMaterial() const
+{
+    return Impl(this).materialIndex;
+}
+
+CCDSkeleton* Shape::GetCCDSkeleton() const
+{
+    return Impl(this).ccdSkeleton;
+}
+
+Pose Shape::GetLocalPose() const
+{
+    return FromBullet(Impl(this).localPose);
+}
+
+void Shape::SetLocalPose(const Pose& pose)
+{
+    ShapeImpl& shape = Impl(this);
+    if (!IsFinite(pose))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetLocalPose: non-finite pose.");
+        return;
+    }
+    shape.actor->DetachShape(&shape);
+    shape.localPose = ToBullet(pose);
+    shape.actor->AttachShape(&shape);
+}
+
+Pose Shape::GetGlobalPose() const
+{
+    const ShapeImpl& shape = Impl(this);
+    return FromBullet(shape.actor->OriginTransform() * shape.localPose);
+}
+
+void Shape::SetGlobalPose(const Pose& pose)
+{
+    ShapeImpl& shape = Impl(this);
+    if (!IsFinite(pose))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetGlobalPose: non-finite pose.");
+        return;
+    }
+    ActorImpl& actor = *shape.actor;
+    if (!actor.isDynamic && actor.shapes.size() == 1)
+    {
+        actor.PlaceOrigin(ToBullet(pose) * shape.localPose.inverse(), true);
+        return;
+    }
+    SetLocalPose(FromBullet(actor.OriginTransform().inverse() * ToBullet(pose)));
+}
+
+namespace
+{
+
+// Dimensions change by building the Bullet shape again in place.
+void Rebuild(ShapeImpl& shape)
+{
+    shape.actor->DetachShape(&shape);
+    shape.BuildCollisionShape();
+    shape.actor->AttachShape(&shape);
+}
+
+} // namespace
+
+void Shape::SetDimensions(const Vector3f& halfExtents)
+{
+    ShapeImpl& shape = Impl(this);
+    if (shape.type != kShapeBox || !IsFinite(halfExtents) || halfExtents.x < 0.0f || halfExtents.y < 0.0f ||
+        halfExtents.z < 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetDimensions: a box takes finite half extents of 0 or more.");
+        return;
+    }
+    shape.halfExtents = halfExtents;
+    Rebuild(shape);
+}
+
+Vector3f Shape::GetDimensions() const
+{
+    return Impl(this).halfExtents;
+}
+
+void Shape::SetRadius(float radius)
+{
+    ShapeImpl& shape = Impl(this);
+    if (shape.type == kShapeBox || !std::isfinite(radius) || radius <= 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetRadius: a sphere or capsule takes a finite radius above 0.");
+        return;
+    }
+    shape.radius = radius;
+    Rebuild(shape);
+}
+
+float Shape::GetRadius() const
+{
+    return Impl(this).radius;
+}
+
+void Shape::SetHeight(float height)
+{
+    ShapeImpl& shape = Impl(this);
+    if (shape.type != kShapeCapsule || !std::isfinite(height) || height <= 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetHeight: a capsule takes a finite height above 0.");
+        return;
+    }
+    shape.height = height;
+    Rebuild(shape);
+}
+
+float Shape::GetHeight() const
+{
+    return Impl(this).height;
+}
+
+Bounds Shape::GetWorldBounds() const
+{
+    const ShapeImpl& shape = Impl(this);
+    btVector3 low, high;
+    shape.collisionShape->getAabb(shape.actor->OriginTransform() * shape.localPose, low, high);
+    return Bounds{FromBullet(low), FromBullet(high)};
+}
+
+bool Shape::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const
+{
+    const ShapeImpl& shape = Impl(this);
+    if (!IsFinite(origin) || !IsFinite(direction) || !(maxDistance >= 0.0f))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::Raycast: non-finite ray or negative distance.");
+        return false;
+    }
+    btTransform world = shape.actor->OriginTransform() * shape.localPose;
+    btVector3 from = ToBullet(origin);
+    // Bullet's hit fraction overflows on a ray of FLT_MAX: clip it to the shape.
+    float length = maxDistance;
+    if (length > 1.0e6f)
+    {
+        btVector3 low, high;
+        shape.collisionShape->getAabb(world, low, high);
+        length = std::min(length, (0.5f * (low + high) - from).length() + (high - low).length() + 1.0f);
+    }
+    btVector3 to = from + ToBullet(direction) * length;
+    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    btCollisionObject* object = shape.triggerObject ? shape.triggerObject.get() : shape.actor->body.get();
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), object,
+                                    shape.collisionShape.get(), world, callback);
+    if (!callback.hasHit())
+        return false;
+    hit.shape = const_cast<ShapeImpl*>(&shape);
+    hit.distance = callback.m_closestHitFraction * length;
+    hit.point = origin + direction * hit.distance;
+    hit.normal = FromBullet(callback.m_hitNormalWorld.normalized());
+    hit.faceIndex = 0;
+    hit.u = hit.v = 0.0f;
+    return true;
+}
+
+} // namespace physkit

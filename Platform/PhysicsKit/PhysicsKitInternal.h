@@ -1,0 +1,187 @@
+#pragma once
+// The kit's objects as Bullet holds them. Private to Platform/PhysicsKit:
+// nothing outside this folder includes it.
+//
+// Every public handle (Sdk, Scene, Actor, Shape, Material) is the empty base
+// of one implementation struct here; the kit casts between the two.
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace physkit
+{
+
+struct SceneImpl;
+struct ActorImpl;
+
+// The error stream the SDK was made with, null before and after.
+void ReportKitError(int code, const char* message, const char* file, int line);
+#define KIT_ERROR(code, message) ::physkit::ReportKitError((code), (message), __FILE__, __LINE__)
+
+// What a Bullet collision object's user index says it is.
+enum ObjectKind
+{
+    kObjectActor = 1,   // an actor's body; user pointer: ActorImpl
+    kObjectTrigger = 2, // a trigger shape's own object; user pointer: ShapeImpl
+};
+
+struct MaterialImpl final : Material
+{
+    MaterialDesc desc;
+    int index = 0;
+};
+
+struct ShapeImpl final : Shape
+{
+    ActorImpl* actor = nullptr;
+    std::unique_ptr<btCollisionShape> collisionShape;
+    // Only for trigger shapes: their own object without contact response.
+    std::unique_ptr<btCollisionObject> triggerObject;
+    ShapeType type = kShapeSphere;
+    Vector3f halfExtents = Vector3f(0.0f, 0.0f, 0.0f);
+    float radius = 0.0f;
+    float height = 0.0f;
+    uint32_t capsuleFlags = 0;
+    btTransform localPose = btTransform::getIdentity();
+    uint32_t flags = 0;
+    int group = 0;
+    int materialIndex = 0;
+    CCDSkeleton* ccdSkeleton = nullptr;
+    void* userData = nullptr;
+
+    bool IsTrigger() const { return (flags & kShapeTriggerFlags) != 0; }
+    // Builds collisionShape from the dimensions; the user pointer leads back here.
+    void BuildCollisionShape();
+    float Volume() const;
+};
+
+struct ActorImpl final : Actor
+{
+    SceneImpl* scene = nullptr;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::vector<ShapeImpl*> shapes;
+    void* userData = nullptr;
+    int group = 0;
+    bool isDynamic = false;
+    int sceneIndex = -1;
+    // The body sits at its centre of mass; the actor's origin is
+    // bodyWorld * centreOfMass^-1.
+    btTransform centreOfMass = btTransform::getIdentity();
+    float mass = 1.0f;
+    btVector3 massSpaceInertia = btVector3(1, 1, 1);
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float maxAngularVelocity = 7.0f;
+    uint32_t bodyFlags = 0;
+    int solverIterationCount = 4;
+    // Layers of the solid shapes, and the layers they collide with.
+    uint32_t solidLayers = 0;
+    uint32_t collidesWithLayers = 0;
+    // Swept-sphere radius of the CCD skeletons (0: none), and whether a
+    // shape sweeps against bodies too.
+    float ccdRadius = 0.0f;
+    bool ccdAgainstBodies = false;
+
+    bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
+    btTransform OriginTransform() const;
+    void PlaceOrigin(const btTransform& origin, bool teleport);
+    // Puts a shape into the compound, or a trigger into the world on its own.
+    void AttachShape(ShapeImpl* shape);
+    void DetachShape(ShapeImpl* shape);
+    void RefreshShapeSummary();
+    void SyncTriggers();
+    void ApplyMassProperties();
+    void ApplyFactors();
+    void UpdateBounds();
+    bool RefuseOnStatic(const char* operation) const;
+};
+
+// Bullet sweeps bodies for continuous collision inside two of its steps;
+// the scene's overlap filter then answers for the sweep.
+class KitWorld final : public btDiscreteDynamicsWorld
+{
+public:
+    KitWorld(SceneImpl& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+             btConstraintSolver* solver, btCollisionConfiguration* configuration);
+
+protected:
+    void integrateTransforms(btScalar timeStep) override;
+    void createPredictiveContacts(btScalar timeStep) override;
+
+private:
+    SceneImpl& m_Scene;
+};
+
+struct SdkImpl final : Sdk
+{
+    ErrorStream* errorStream = nullptr;
+    float parameters[kParamCount] = {};
+    std::vector<SceneImpl*> scenes;
+};
+
+SdkImpl* GetSdkImpl();
+float CCDSkeletonRadius(const CCDSkeleton* skeleton);
+
+struct SceneImpl final : Scene
+{
+    SceneImpl();
+    ~SceneImpl();
+
+    struct OverlapFilter : btOverlapFilterCallback
+    {
+        SceneImpl* scene = nullptr;
+        bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+    };
+
+    bool ObjectsMayCollide(const btCollisionObject* a, const btCollisionObject* b) const;
+    bool ShapesMayCollide(const ShapeImpl* a, const ShapeImpl* b) const;
+    bool GroupsCollide(int a, int b) const { return (groupCollision[a] >> b) & 1u; }
+    uint32_t RowOfLayers(uint32_t layers) const;
+    void ForgetShapePair(const ShapeImpl* a, const ShapeImpl* b);
+    void ForgetShapePairs(const ShapeImpl* shape);
+    void Refilter(btCollisionObject* object);
+    void ApplyPendingRefilter();
+    const MaterialDesc& MaterialAt(int index) const;
+    // The ray's length, clipped to the scene's bounds; 0 when nothing can be hit.
+    float ClipRayLength(const btVector3& origin, float maxDistance) const;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<KitWorld> world;
+    OverlapFilter overlapFilter;
+    std::vector<ActorImpl*> actors;
+    std::vector<MaterialImpl*> materials;
+    uint32_t groupCollision[32];
+    uint32_t actorGroupPairFlags[32][32];
+    std::vector<std::pair<const ShapeImpl*, const ShapeImpl*>> ignoredShapePairs;
+    bool refilterPending = false;
+    // Set while Bullet sweeps bodies for continuous collision.
+    bool sweeping = false;
+};
+
+inline btVector3 ToBullet(const Vector3f& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline Vector3f FromBullet(const btVector3& v)
+{
+    return Vector3f(v.x(), v.y(), v.z());
+}
+inline btTransform ToBullet(const Pose& pose)
+{
+    return btTransform(btQuaternion(pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w),
+                       ToBullet(pose.position));
+}
+Pose FromBullet(const btTransform& transform);
+
+bool IsFinite(const Pose& pose);
+
+} // namespace physkit

@@ -1,0 +1,862 @@
+// The SDK, scenes, materials, filtering and queries of the physics kit.
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace physkit
+{
+
+namespace
+{
+
+SdkImpl* s_Sdk = nullptr;
+
+SdkImpl& Impl(Sdk* sdk)
+{
+    return *static_cast<SdkImpl*>(sdk);
+}
+const SdkImpl& Impl(const Sdk* sdk)
+{
+    return *static_cast<const SdkImpl*>(sdk);
+}
+SceneImpl& Impl(Scene* scene)
+{
+    return *static_cast<SceneImpl*>(scene);
+}
+const SceneImpl& Impl(const Scene* scene)
+{
+    return *static_cast<const SceneImpl*>(scene);
+}
+
+// The kit's defaults until the engine sets its own values.
+void SetDefaultParameters(float* parameters)
+{
+    parameters[kParamPenaltyPenetration] = 0.025f;
+    parameters[kParamSleepLinearVelocitySquared] = 0.15f * 0.15f;
+    parameters[kParamSleepAngularVelocitySquared] = 0.14f * 0.14f;
+    parameters[kParamBounceThreshold] = -2.0f;
+    parameters[kParamMaxAngularVelocity] = 7.0f;
+    parameters[kParamContinuousCollision] = 0.0f;
+    parameters[kParamCCDEpsilon] = 0.01f;
+}
+
+const ShapeImpl* ShapeOfLeaf(const btCollisionShape* shape)
+{
+    return shape != nullptr ? static_cast<const ShapeImpl*>(shape->getUserPointer()) : nullptr;
+}
+
+// Compound bodies: Bullet pairs the children itself, so the per-shape
+// filter runs again here, for every child pair it considers.
+bool ChildShapesMayCollide(const btCollisionShape* a, const btCollisionShape* b)
+{
+    const ShapeImpl* shapeA = ShapeOfLeaf(a);
+    const ShapeImpl* shapeB = ShapeOfLeaf(b);
+    if (shapeA == nullptr || shapeB == nullptr)
+        return true;
+    return shapeA->actor->scene->ShapesMayCollide(shapeA, shapeB);
+}
+
+// The higher combine mode of the two decides; an unknown mode averages.
+float Combine(float a, int modeA, float b, int modeB)
+{
+    switch (std::max(modeA, modeB))
+    {
+    case 1:
+        return std::min(a, b);
+    case 2:
+        return a * b;
+    case 3:
+        return std::max(a, b);
+    default:
+        return (a + b) * 0.5f;
+    }
+}
+
+float EffectiveFriction(const MaterialDesc& material)
+{
+    return (material.flags & kMaterialDisableFriction) != 0 ? 0.0f : material.dynamicFriction;
+}
+
+// Bullet combines one friction and one restitution per object; the kit's
+// materials belong to shapes, so each new contact point takes them from the
+// two leaf shapes it joins.
+bool CombineShapeMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int,
+                           const btCollisionObjectWrapper* wrapper1, int, int)
+{
+    const ShapeImpl* shape0 = ShapeOfLeaf(wrapper0->getCollisionShape());
+    const ShapeImpl* shape1 = ShapeOfLeaf(wrapper1->getCollisionShape());
+    if (shape0 == nullptr || shape1 == nullptr)
+        return false;
+    const SceneImpl& scene = *shape0->actor->scene;
+    const MaterialDesc& material0 = scene.MaterialAt(shape0->materialIndex);
+    const MaterialDesc& material1 = scene.MaterialAt(shape1->materialIndex);
+    point.m_combinedFriction = Combine(EffectiveFriction(material0), material0.frictionCombineMode,
+                                       EffectiveFriction(material1), material1.frictionCombineMode);
+    point.m_combinedRestitution = Combine(material0.restitution, material0.restitutionCombineMode,
+                                          material1.restitution, material1.restitutionCombineMode);
+    return false;
+}
+
+void InstallBulletHooks()
+{
+    gCompoundChildShapePairCallback = &ChildShapesMayCollide;
+    gCompoundCompoundChildShapePairCallback = &ChildShapesMayCollide;
+    gContactAddedCallback = &CombineShapeMaterials;
+    // New bodies fall asleep after 0.4 s below their thresholds.
+    gDeactivationTime = 0.4f;
+}
+
+} // namespace
+
+void ReportKitError(int code, const char* message, const char* file, int line)
+{
+    if (s_Sdk != nullptr && s_Sdk->errorStream != nullptr)
+        s_Sdk->errorStream->ReportError(code, message, file, line);
+}
+
+SdkImpl* GetSdkImpl()
+{
+    return s_Sdk;
+}
+
+Pose FromBullet(const btTransform& transform)
+{
+    Pose pose;
+    btQuaternion rotation = transform.getRotation();
+    pose.rotation = Quaternionf(rotation.x(), rotation.y(), rotation.z(), rotation.w());
+    pose.position = FromBullet(transform.getOrigin());
+    return pose;
+}
+
+bool IsFinite(const Pose& pose)
+{
+    const Quaternionf& q = pose.rotation;
+    return IsFinite(pose.position) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
+           std::isfinite(q.w);
+}
+
+// ---- Descriptors ------------------------------------------------------------------------------------
+
+bool MaterialDesc::IsValid() const
+{
+    return std::isfinite(dynamicFriction) && dynamicFriction >= 0.0f && std::isfinite(staticFriction) &&
+           staticFriction >= 0.0f && std::isfinite(restitution) && restitution >= 0.0f && restitution <= 1.0f &&
+           std::isfinite(dynamicFrictionV) && std::isfinite(staticFrictionV) && IsFinite(dirOfAnisotropy);
+}
+
+bool ShapeDesc::IsValid() const
+{
+    if (!IsFinite(localPose) || group < 0 || group > 31 || materialIndex == 0xFFFF)
+        return false;
+    if (skinWidth != -1.0f && !(skinWidth >= 0.0f))
+        return false;
+    switch (type)
+    {
+    case kShapeSphere:
+        return std::isfinite(radius) && radius > 0.0f;
+    case kShapeBox:
+        return IsFinite(dimensions) && dimensions.x >= 0.0f && dimensions.y >= 0.0f && dimensions.z >= 0.0f;
+    case kShapeCapsule:
+        return std::isfinite(radius) && radius > 0.0f && std::isfinite(height) && height > 0.0f;
+    }
+    return false;
+}
+
+bool BodyDesc::IsValid() const
+{
+    return std::isfinite(mass) && mass > 0.0f && IsFinite(massSpaceInertia) && massSpaceInertia.x >= 0.0f &&
+           massSpaceInertia.y >= 0.0f && massSpaceInertia.z >= 0.0f && IsFinite(massLocalPose) &&
+           IsFinite(linearVelocity) && IsFinite(angularVelocity) && std::isfinite(linearDamping) &&
+           linearDamping >= 0.0f && std::isfinite(angularDamping) && angularDamping >= 0.0f &&
+           solverIterationCount >= 1;
+}
+
+// ---- SDK ------------------------------------------------------------------------------------------------
+
+Sdk* Sdk::Create(uint32_t version, ErrorStream* errorStream)
+{
+    if (version != kVersion)
+    {
+        if (errorStream != nullptr)
+            errorStream->ReportError(kErrorInvalidParameter, "The physics kit does not offer the version asked for.",
+                                     __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (s_Sdk != nullptr)
+        return s_Sdk;
+    s_Sdk = new SdkImpl();
+    s_Sdk->errorStream = errorStream;
+    SetDefaultParameters(s_Sdk->parameters);
+    InstallBulletHooks();
+    return s_Sdk;
+}
+
+void Sdk::Release()
+{
+    SdkImpl& sdk = Impl(this);
+    while (!sdk.scenes.empty())
+        ReleaseScene(sdk.scenes.back());
+    if (s_Sdk == &sdk)
+        s_Sdk = nullptr;
+    delete &sdk;
+}
+
+void Sdk::SetParameter(int parameter, float value)
+{
+    if (parameter < 0 || parameter >= kParamCount || !std::isfinite(value))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Sdk::SetParameter: unknown parameter or non-finite value.");
+        return;
+    }
+    Impl(this).parameters[parameter] = value;
+}
+
+float Sdk::GetParameter(int parameter) const
+{
+    if (parameter < 0 || parameter >= kParamCount)
+        return 0.0f;
+    return Impl(this).parameters[parameter];
+}
+
+Scene* Sdk::CreateScene(const SceneDesc& desc)
+{
+    if (!IsFinite(desc.gravity))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Sdk::CreateScene: non-finite gravity.");
+        return nullptr;
+    }
+    SceneImpl* scene = new SceneImpl();
+    scene->world->setGravity(ToBullet(desc.gravity));
+    Impl(this).scenes.push_back(scene);
+    return scene;
+}
+
+void Sdk::ReleaseScene(Scene* scene)
+{
+    if (scene == nullptr)
+        return;
+    std::vector<SceneImpl*>& scenes = Impl(this).scenes;
+    scenes.erase(std::remove(scenes.begin(), scenes.end(), &Impl(scene)), scenes.end());
+    delete &Impl(scene);
+}
+
+CCDSkeleton* Sdk::CreateCCDSkeleton(const Vector3f* vertices, int vertexCount, const uint32_t* indices,
+                                    int triangleCount)
+{
+    if (vertices == nullptr || vertexCount <= 0 || indices == nullptr || triangleCount <= 0)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Sdk::CreateCCDSkeleton: empty mesh.");
+        return nullptr;
+    }
+    for (int i = 0; i < triangleCount * 3; ++i)
+    {
+        if (indices[i] >= static_cast<uint32_t>(vertexCount))
+        {
+            KIT_ERROR(kErrorInvalidParameter, "Sdk::CreateCCDSkeleton: index past the vertices.");
+            return nullptr;
+        }
+    }
+    // Bullet sweeps a sphere, not a mesh: the skeleton keeps the radius of
+    // the smallest half size of its bounds.
+    Vector3f low = vertices[0], high = vertices[0];
+    for (int i = 1; i < vertexCount; ++i)
+    {
+        low = Vector3f(std::min(low.x, vertices[i].x), std::min(low.y, vertices[i].y), std::min(low.z, vertices[i].z));
+        high = Vector3f(std::max(high.x, vertices[i].x), std::max(high.y, vertices[i].y),
+                        std::max(high.z, vertices[i].z));
+    }
+    Vector3f half = (high - low) * 0.5f;
+    float radius = std::min(half.x, std::min(half.y, half.z));
+    if (!(radius > 0.0f) || !std::isfinite(radius))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Sdk::CreateCCDSkeleton: flat or non-finite mesh.");
+        return nullptr;
+    }
+    return reinterpret_cast<CCDSkeleton*>(new float(radius));
+}
+
+void Sdk::ReleaseCCDSkeleton(CCDSkeleton* skeleton)
+{
+    delete reinterpret_cast<float*>(skeleton);
+}
+
+float CCDSkeletonRadius(const CCDSkeleton* skeleton)
+{
+    return skeleton != nullptr ? *reinterpret_cast<const float*>(skeleton) : 0.0f;
+}
+
+// ---- Scene ------------------------------------------------------------------------------------------------
+
+KitWorld::KitWorld(SceneImpl& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                   btConstraintSolver* solver, btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Scene(scene)
+{
+}
+
+void KitWorld::integrateTransforms(btScalar timeStep)
+{
+    m_Scene.sweeping = true;
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    m_Scene.sweeping = false;
+}
+
+void KitWorld::createPredictiveContacts(btScalar timeStep)
+{
+    m_Scene.sweeping = true;
+    btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+    m_Scene.sweeping = false;
+}
+
+SceneImpl::SceneImpl()
+{
+    configuration.reset(new btDefaultCollisionConfiguration());
+    dispatcher.reset(new btCollisionDispatcher(configuration.get()));
+    broadphase.reset(new btDbvtBroadphase());
+    solver.reset(new btSequentialImpulseConstraintSolver());
+    world.reset(new KitWorld(*this, dispatcher.get(), broadphase.get(), solver.get(), configuration.get()));
+    overlapFilter.scene = this;
+    world->getPairCache()->setOverlapFilterCallback(&overlapFilter);
+    for (uint32_t& row : groupCollision)
+        row = 0xFFFFFFFFu;
+    for (auto& row : actorGroupPairFlags)
+        for (uint32_t& flags : row)
+            flags = 0;
+    // Material 0, the default, with the kit's default descriptor.
+    MaterialImpl* material = new MaterialImpl();
+    material->index = 0;
+    materials.push_back(material);
+}
+
+SceneImpl::~SceneImpl()
+{
+    while (!actors.empty())
+        ReleaseActor(actors.back());
+    for (MaterialImpl* material : materials)
+        delete material;
+    world.reset();
+}
+
+bool SceneImpl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
+{
+    return scene->ObjectsMayCollide(static_cast<const btCollisionObject*>(proxy0->m_clientObject),
+                                    static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+}
+
+uint32_t SceneImpl::RowOfLayers(uint32_t layers) const
+{
+    uint32_t row = 0;
+    for (int layer = 0; layers != 0; ++layer, layers >>= 1)
+    {
+        if (layers & 1u)
+            row |= groupCollision[layer];
+    }
+    return row;
+}
+
+// The object-level test: whether any shape of one may touch any shape of
+// the other. The children of compounds are tested again one by one.
+bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionObject* b) const
+{
+    const ActorImpl* actorA;
+    const ActorImpl* actorB;
+    uint32_t layersA, rowA, layersB;
+    bool triggerInvolved = false;
+    auto describe = [&](const btCollisionObject* object, const ActorImpl*& actor, uint32_t& layers) {
+        if (object->getUserIndex() == kObjectTrigger)
+        {
+            const ShapeImpl* shape = static_cast<const ShapeImpl*>(object->getUserPointer());
+            actor = shape->actor;
+            layers = 1u << shape->group;
+            triggerInvolved = true;
+        }
+        else
+        {
+            actor = static_cast<const ActorImpl*>(object->getUserPointer());
+            layers = actor->solidLayers;
+        }
+    };
+    describe(a, actorA, layersA);
+    describe(b, actorB, layersB);
+    if (actorA == actorB || (!actorA->isDynamic && !actorB->isDynamic))
+        return false;
+    rowA = RowOfLayers(layersA);
+    if ((rowA & layersB) == 0)
+        return false;
+    if (sweeping)
+    {
+        // Bullet asks with the sweeping body second. Triggers never stop a
+        // sweep; bodies only stop it when its shapes asked for that.
+        if (triggerInvolved)
+            return false;
+        if (actorA->isDynamic && !actorB->ccdAgainstBodies)
+            return false;
+    }
+    if (!ignoredShapePairs.empty() && actorA->shapes.size() == 1 && actorB->shapes.size() == 1)
+        return ShapesMayCollide(actorA->shapes[0], actorB->shapes[0]);
+    return true;
+}
+
+bool SceneImpl::ShapesMayCollide(const ShapeImpl* a, const ShapeImpl* b) const
+{
+    if (!GroupsCollide(a->group, b->group))
+        return false;
+    for (const auto& pair : ignoredShapePairs)
+    {
+        if ((pair.first == a && pair.second == b) || (pair.first == b && pair.second == a))
+            return false;
+    }
+    return true;
+}
+
+void SceneImpl::ForgetShapePair(const ShapeImpl* a, const ShapeImpl* b)
+{
+    ignoredShapePairs.erase(std::remove_if(ignoredShapePairs.begin(), ignoredShapePairs.end(),
+                                           [a, b](const auto& pair) {
+                                               return (pair.first == a && pair.second == b) ||
+                                                      (pair.first == b && pair.second == a);
+                                           }),
+                            ignoredShapePairs.end());
+}
+
+void SceneImpl::ForgetShapePairs(const ShapeImpl* shape)
+{
+    ignoredShapePairs.erase(std::remove_if(ignoredShapePairs.begin(), ignoredShapePairs.end(),
+                                           [shape](const auto& pair) {
+                                               return pair.first == shape || pair.second == shape;
+                                           }),
+                            ignoredShapePairs.end());
+}
+
+// Bullet consults the filter only when a pair is first found: objects whose
+// pairing may have changed are taken out of the broadphase and put back,
+// which finds their pairs again under the new rules.
+void SceneImpl::Refilter(btCollisionObject* object)
+{
+    if (object == nullptr || object->getBroadphaseHandle() == nullptr)
+        return;
+    if (object->getUserIndex() == kObjectActor)
+    {
+        btRigidBody* body = static_cast<btRigidBody*>(object);
+        world->removeRigidBody(body);
+        world->addRigidBody(body);
+    }
+    else
+    {
+        world->removeCollisionObject(object);
+        world->addCollisionObject(object);
+    }
+}
+
+void SceneImpl::ApplyPendingRefilter()
+{
+    if (!refilterPending)
+        return;
+    refilterPending = false;
+    for (ActorImpl* actor : actors)
+    {
+        Refilter(actor->body.get());
+        for (ShapeImpl* shape : actor->shapes)
+            Refilter(shape->triggerObject.get());
+    }
+}
+
+const MaterialDesc& SceneImpl::MaterialAt(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= materials.size() || materials[index] == nullptr)
+        return materials[0]->desc;
+    return materials[index]->desc;
+}
+
+float SceneImpl::ClipRayLength(const btVector3& origin, float maxDistance) const
+{
+    if (maxDistance < 1.0e6f)
+        return maxDistance;
+    if (world->getNumCollisionObjects() == 0)
+        return 0.0f;
+    btVector3 low, high;
+    broadphase->getBroadphaseAabb(low, high);
+    btVector3 farthest(std::max(btFabs(low.x() - origin.x()), btFabs(high.x() - origin.x())),
+                       std::max(btFabs(low.y() - origin.y()), btFabs(high.y() - origin.y())),
+                       std::max(btFabs(low.z() - origin.z()), btFabs(high.z() - origin.z())));
+    return std::min(maxDistance, farthest.length() + 1.0f);
+}
+
+void Scene::SetGravity(const Vector3f& gravity)
+{
+    if (!IsFinite(gravity))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene::SetGravity: non-finite gravity.");
+        return;
+    }
+    Impl(this).world->setGravity(ToBullet(gravity));
+}
+
+Vector3f Scene::GetGravity() const
+{
+    return FromBullet(Impl(this).world->getGravity());
+}
+
+int Scene::GetActorCount() const
+{
+    return static_cast<int>(Impl(this).actors.size());
+}
+
+Material* Scene::CreateMaterial(const MaterialDesc& desc)
+{
+    if (!desc.IsValid())
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene::CreateMaterial: invalid descriptor.");
+        return nullptr;
+    }
+    SceneImpl& scene = Impl(this);
+    MaterialImpl* material = new MaterialImpl();
+    material->desc = desc;
+    // The lowest free index above the default's.
+    auto free = std::find(scene.materials.begin() + 1, scene.materials.end(), nullptr);
+    if (free != scene.materials.end())
+        *free = material;
+    else
+        free = scene.materials.insert(scene.materials.end(), material);
+    material->index = static_cast<int>(free - scene.materials.begin());
+    return material;
+}
+
+void Scene::ReleaseMaterial(Material* material)
+{
+    SceneImpl& scene = Impl(this);
+    MaterialImpl* impl = static_cast<MaterialImpl*>(material);
+    if (impl == nullptr || impl->index == 0 || static_cast<size_t>(impl->index) >= scene.materials.size() ||
+        scene.materials[impl->index] != impl)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Scene::ReleaseMaterial: not a releasable material of this scene.");
+        return;
+    }
+    scene.materials[impl->index] = nullptr;
+    delete impl;
+}
+
+Material* Scene::GetMaterialFromIndex(int index)
+{
+    SceneImpl& scene = Impl(this);
+    if (index < 0 || static_cast<size_t>(index) >= scene.materials.size())
+        return nullptr;
+    return scene.materials[index];
+}
+
+void Scene::SetGroupCollisionFlag(int a, int b, bool collide)
+{
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene::SetGroupCollisionFlag: group outside 0-31.");
+        return;
+    }
+    SceneImpl& scene = Impl(this);
+    if (scene.GroupsCollide(a, b) == collide)
+        return;
+    if (collide)
+    {
+        scene.groupCollision[a] |= 1u << b;
+        scene.groupCollision[b] |= 1u << a;
+    }
+    else
+    {
+        scene.groupCollision[a] &= ~(1u << b);
+        scene.groupCollision[b] &= ~(1u << a);
+    }
+    // Many flags change at once when a matrix is applied: one refilter, at the next step.
+    scene.refilterPending = true;
+}
+
+bool Scene::GetGroupCollisionFlag(int a, int b) const
+{
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+        return false;
+    return Impl(this).GroupsCollide(a, b);
+}
+
+void Scene::SetActorGroupPairFlags(int a, int b, uint32_t flags)
+{
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene::SetActorGroupPairFlags: group outside 0-31.");
+        return;
+    }
+    Impl(this).actorGroupPairFlags[a][b] = flags;
+    Impl(this).actorGroupPairFlags[b][a] = flags;
+}
+
+uint32_t Scene::GetActorGroupPairFlags(int a, int b) const
+{
+    if (a < 0 || a > 31 || b < 0 || b > 31)
+        return 0;
+    return Impl(this).actorGroupPairFlags[a][b];
+}
+
+void Scene::SetShapePairFlags(Shape* a, Shape* b, uint32_t flags)
+{
+    SceneImpl& scene = Impl(this);
+    const ShapeImpl* shapeA = static_cast<const ShapeImpl*>(a);
+    const ShapeImpl* shapeB = static_cast<const ShapeImpl*>(b);
+    if (shapeA == nullptr || shapeB == nullptr || shapeA->actor->scene != &scene || shapeB->actor->scene != &scene)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene::SetShapePairFlags: both shapes must belong to this scene.");
+        return;
+    }
+    bool ignore = (flags & kShapePairIgnore) != 0;
+    if (ignore == (GetShapePairFlags(a, b) != 0))
+        return;
+    if (ignore)
+        scene.ignoredShapePairs.emplace_back(shapeA, shapeB);
+    else
+        scene.ForgetShapePair(shapeA, shapeB);
+    scene.Refilter(shapeA->triggerObject ? shapeA->triggerObject.get() : shapeA->actor->body.get());
+    scene.Refilter(shapeB->triggerObject ? shapeB->triggerObject.get() : shapeB->actor->body.get());
+}
+
+uint32_t Scene::GetShapePairFlags(Shape* a, Shape* b) const
+{
+    const SceneImpl& scene = Impl(this);
+    for (const auto& pair : scene.ignoredShapePairs)
+    {
+        if ((pair.first == a && pair.second == b) || (pair.first == b && pair.second == a))
+            return kShapePairIgnore;
+    }
+    return 0;
+}
+
+void Scene::Simulate(float dt)
+{
+    SceneImpl& scene = Impl(this);
+    if (!std::isfinite(dt) || dt < 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene::Simulate: the step must be finite and not negative.");
+        return;
+    }
+    scene.ApplyPendingRefilter();
+    if (dt == 0.0f)
+    {
+        scene.world->updateAabbs();
+        return;
+    }
+    const SdkImpl* sdk = GetSdkImpl();
+    btContactSolverInfo& solverInfo = scene.world->getSolverInfo();
+    solverInfo.m_restitutionVelocityThreshold =
+        sdk != nullptr ? -sdk->parameters[kParamBounceThreshold] : solverInfo.m_restitutionVelocityThreshold;
+    bool continuous = sdk != nullptr && sdk->parameters[kParamContinuousCollision] != 0.0f;
+
+    // Damping as v / (1 + d dt): Bullet's own is (1 - d)^dt with d clamped to [0, 1].
+    for (ActorImpl* actor : scene.actors)
+    {
+        btRigidBody& body = *actor->body;
+        if (!actor->isDynamic || actor->IsKinematic() || !body.isActive())
+            continue;
+        if (actor->linearDamping > 0.0f)
+            body.setLinearVelocity(body.getLinearVelocity() / (1.0f + actor->linearDamping * dt));
+        if (actor->angularDamping > 0.0f)
+            body.setAngularVelocity(body.getAngularVelocity() / (1.0f + actor->angularDamping * dt));
+        float ccdRadius = continuous ? actor->ccdRadius : 0.0f;
+        body.setCcdMotionThreshold(ccdRadius);
+        body.setCcdSweptSphereRadius(ccdRadius);
+    }
+
+    scene.world->stepSimulation(dt, 0, dt);
+
+    for (ActorImpl* actor : scene.actors)
+    {
+        btRigidBody& body = *actor->body;
+        if (!actor->isDynamic || !body.isActive())
+            continue;
+        if (!actor->IsKinematic())
+        {
+            btVector3 angular = body.getAngularVelocity();
+            btScalar speed = angular.length();
+            if (speed > actor->maxAngularVelocity && actor->maxAngularVelocity >= 0.0f)
+                body.setAngularVelocity(angular * (actor->maxAngularVelocity / speed));
+        }
+        actor->SyncTriggers();
+    }
+}
+
+void Scene::FlushCaches()
+{
+    Impl(this).world->updateAabbs();
+}
+
+namespace
+{
+
+// One ray against the scene: the kit's shapes of the groups asked for, hit
+// at most once per object (compound children resolved to their shapes).
+struct KitRayCallback final : btCollisionWorld::RayResultCallback
+{
+    KitRayCallback(int shapesType, uint32_t groupMask, bool stopAtFirst)
+        : m_ShapesType(shapesType), m_GroupMask(groupMask), m_StopAtFirst(stopAtFirst)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const ActorImpl* actor = object->getUserIndex() == kObjectTrigger
+                                     ? static_cast<const ShapeImpl*>(object->getUserPointer())->actor
+                                     : static_cast<const ActorImpl*>(object->getUserPointer());
+        return (m_ShapesType & (actor->isDynamic ? kDynamicShapes : kStaticShapes)) != 0;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        const ShapeImpl* shape = ShapeOfHit(result);
+        if (shape == nullptr || ((m_GroupMask >> shape->group) & 1u) == 0 ||
+            (shape->flags & kShapeDisableRaycasting) != 0 || result.m_hitFraction >= m_closestHitFraction)
+            return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        m_Shape = const_cast<ShapeImpl*>(shape);
+        m_Normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                      : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (m_StopAtFirst)
+            m_closestHitFraction = 0.0f;
+        return m_closestHitFraction;
+    }
+
+    static const ShapeImpl* ShapeOfHit(const btCollisionWorld::LocalRayResult& result)
+    {
+        const btCollisionObject* object = result.m_collisionObject;
+        if (object->getUserIndex() == kObjectTrigger)
+            return static_cast<const ShapeImpl*>(object->getUserPointer());
+        const btCollisionShape* collisionShape = object->getCollisionShape();
+        if (!collisionShape->isCompound())
+            return ShapeOfLeaf(collisionShape);
+        const btCompoundShape* compound = static_cast<const btCompoundShape*>(collisionShape);
+        int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        if (child < 0 || child >= compound->getNumChildShapes())
+            return compound->getNumChildShapes() == 1 ? ShapeOfLeaf(compound->getChildShape(0)) : nullptr;
+        return ShapeOfLeaf(compound->getChildShape(child));
+    }
+
+    int m_ShapesType;
+    uint32_t m_GroupMask;
+    bool m_StopAtFirst;
+    ShapeImpl* m_Shape = nullptr;
+    btVector3 m_Normal = btVector3(0, 0, 0);
+};
+
+bool CastRay(SceneImpl& scene, const Vector3f& origin, const Vector3f& direction, float maxDistance,
+             KitRayCallback& callback, float& outLength)
+{
+    if (!IsFinite(origin) || !IsFinite(direction) || !(maxDistance >= 0.0f))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Scene raycast: non-finite ray or negative distance.");
+        return false;
+    }
+    btVector3 from = ToBullet(origin);
+    outLength = scene.ClipRayLength(from, maxDistance);
+    if (outLength <= 0.0f)
+        return false;
+    scene.world->rayTest(from, from + ToBullet(direction) * outLength, callback);
+    return callback.m_Shape != nullptr;
+}
+
+} // namespace
+
+bool Scene::RaycastClosestShape(const Vector3f& origin, const Vector3f& direction, int shapesType,
+                                uint32_t groupMask, float maxDistance, RaycastHit& hit)
+{
+    KitRayCallback callback(shapesType, groupMask, false);
+    float length = 0.0f;
+    if (!CastRay(Impl(this), origin, direction, maxDistance, callback, length))
+        return false;
+    hit.shape = callback.m_Shape;
+    hit.distance = callback.m_closestHitFraction * length;
+    hit.point = origin + direction * hit.distance;
+    hit.normal = FromBullet(callback.m_Normal.normalized());
+    // Primitives have one face and no surface coordinates.
+    hit.faceIndex = 0;
+    hit.u = hit.v = 0.0f;
+    return true;
+}
+
+bool Scene::RaycastAnyShape(const Vector3f& origin, const Vector3f& direction, int shapesType, uint32_t groupMask,
+                            float maxDistance)
+{
+    KitRayCallback callback(shapesType, groupMask, true);
+    float length = 0.0f;
+    return CastRay(Impl(this), origin, direction, maxDistance, callback, length);
+}
+
+// ---- Material ------------------------------------------------------------------------------------------
+
+namespace
+{
+MaterialImpl& Impl(Material* material)
+{
+    return *static_cast<MaterialImpl*>(material);
+}
+const MaterialImpl& Impl(const Material* material)
+{
+    return *static_cast<const MaterialImpl*>(material);
+}
+} // namespace
+
+int Material::GetMaterialIndex() const
+{
+    return Impl(this).index;
+}
+
+void Material::LoadFromDesc(const MaterialDesc& desc)
+{
+    if (!desc.IsValid())
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Material::LoadFromDesc: invalid descriptor.");
+        return;
+    }
+    Impl(this).desc = desc;
+}
+
+void Material::SaveToDesc(MaterialDesc& desc) const
+{
+    desc = Impl(this).desc;
+}
+
+void Material::SetDirOfAnisotropy(const Vector3f& direction)
+{
+    if (!IsFinite(direction))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Material::SetDirOfAnisotropy: non-finite direction.");
+        return;
+    }
+    Impl(this).desc.dirOfAnisotropy = direction;
+}
+
+Vector3f Material::GetDirOfAnisotropy() const
+{
+    return Impl(this).desc.dirOfAnisotropy;
+}
+
+void Material::SetFlags(uint32_t flags)
+{
+    Impl(this).desc.flags = flags;
+}
+
+uint32_t Material::GetFlags() const
+{
+    return Impl(this).desc.flags;
+}
+
+float Material::GetRestitution() const
+{
+    return Impl(this).desc.restitution;
+}
+
+float Material::GetDynamicFriction() const
+{
+    return Impl(this).desc.dynamicFriction;
+}
+
+} // namespace physkit

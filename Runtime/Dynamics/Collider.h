@@ -1,0 +1,121 @@
+#pragma once
+// Collider: the abstract component that gives its game object one collision
+// shape in the physics kit's main scene. Subclasses describe only their
+// shape; the base decides where it lives - on a static actor of its own when
+// no active Rigidbody sits on the game object or above it, else on that
+// body's actor at the collider's pose relative to the body - and keeps it in
+// step with the game object: material, trigger flag, enabled flag, layer,
+// hierarchy changes.
+//
+// Creation failures are logged and leave the collider without a shape.
+// Main thread only.
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+
+namespace physkit
+{
+class Shape;
+struct CCDSkeleton;
+struct ShapeDesc;
+} // namespace physkit
+
+class PhysicMaterial;
+class Ray;
+class Rigidbody;
+class Transform;
+struct RaycastHit;
+
+// A collider's own change bit, beside the Transform's change-mask bits:
+// one of its parameters changed.
+enum
+{
+    kColliderParameterChanged = static_cast<int>(0x80000000u),
+};
+
+class Collider : public Component
+{
+    DECLARE_OBJECT_CLASS(Collider, Component)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    Collider(BaseAllocator* allocator, ObjectCreationMode mode);
+    // Registers the messages every collider class handles.
+    static void InitializeClass();
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Deactivate(DeactivateOperation operation) override;
+    // Static actors only: the actor's group follows the collision messages
+    // the game object's scripts handle.
+    void SupportedMessagesDidChange(int mask) override;
+
+    // ---- Overridable, in slot order ------------------------------------------------------------
+
+    virtual void SetEnabled(bool enabled);
+    // World bounds; without a shape, a point at the Transform's position.
+    virtual AABB GetBounds();
+    // Builds the subclass's shape descriptor and calls FinalizeCreate.
+    virtual void Create(const Rigidbody* ignoreRigidbody) = 0;
+    // Pushes the scaled dimensions to the existing shape.
+    virtual void ScaleChanged() = 0;
+    virtual void Cleanup();
+    // When a shape exists: Cleanup, then Create.
+    virtual void ReCreate();
+    // The collider's pose in the body's frame; false (logged) when not finite.
+    virtual bool GetRelativeToParentPose(const Transform& colliderTransform, const Transform& bodyTransform,
+                                         Vector3f& outPosition, Quaternionf& outRotation) const;
+    // Re-attaches when a parent change moved the collider under another body.
+    virtual void TransformChanged(int mask);
+    // Static case: the shape's world pose from the Transform.
+    virtual void FetchPoseFromTransform();
+    virtual physkit::CCDSkeleton* CreateCCDSkeleton(float scale) { return nullptr; }
+
+    // ---- Operations -------------------------------------------------------------------------------
+
+    bool GetEnabled() const { return m_Enabled; }
+    // The shape, created first when missing and the collider is active and enabled.
+    physkit::Shape* GetShape();
+    physkit::Shape* GetShapeIfExists() const { return m_Shape; }
+    void CreateIfEnabled(const Rigidbody* ignoreRigidbody);
+    bool GetIsTrigger() const { return m_IsTrigger; }
+    void SetIsTrigger(bool trigger);
+    PPtr<PhysicMaterial> GetMaterial() const { return m_Material; }
+    void SetMaterial(PPtr<PhysicMaterial> material);
+    // 0, the kit's default, when the material resolves to nothing.
+    int GetMaterialIndex() const;
+    // The nearest active Rigidbody on the game object or above it, other than ignoreRigidbody.
+    Rigidbody* FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) const;
+    // The body whose actor carries the shape; null for a static one.
+    Rigidbody* GetAttachedRigidbody() const;
+    void RefreshAttachedRigidbodyMass();
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& outHit);
+
+protected:
+    ~Collider() override;
+
+    // The shared end of every Create.
+    void FinalizeCreate(physkit::ShapeDesc& desc, bool applyMaterial, const Rigidbody* ignoreRigidbody);
+    void FetchPoseFromTransformWithCenter(const Vector3f& center);
+    bool GetRelativeToParentPoseWithCenter(const Transform& colliderTransform, const Transform& bodyTransform,
+                                           const Vector3f& center, Vector3f& outPosition,
+                                           Quaternionf& outRotation) const;
+    // Relative pose of a world pose in the body's frame (scale ignored); false, logged, when not finite.
+    static bool RelativeToBody(const Transform& bodyTransform, const Vector3f& worldPosition,
+                               const Quaternionf& worldRotation, Vector3f& outPosition, Quaternionf& outRotation);
+    // The primitives' shared reaction to a Transform change.
+    void FollowTransform(int mask, bool reattach, bool refreshMass);
+    Transform& GetTransform() const;
+
+    physkit::Shape* m_Shape;
+
+private:
+    void LayersChanged();
+    void ForceRecreate();
+
+    PPtr<PhysicMaterial> m_Material;
+    bool m_IsTrigger;
+    bool m_Enabled;
+};

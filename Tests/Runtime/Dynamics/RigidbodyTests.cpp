@@ -1,0 +1,208 @@
+// Rigid bodies over the real kit: falling and resting, their settings, how
+// they follow their Transform, and what they refuse.
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+#include <cmath>
+
+namespace
+{
+
+class RigidbodyTest : public PhysicsTest
+{
+protected:
+    // A unit box whose top is at y = 0.
+    BoxCollider& MakeFloor()
+    {
+        GameObject& floor = MakeAt("Floor", Vector3f(0.0f, -0.5f, 0.0f));
+        BoxCollider& box = Add<BoxCollider>(floor);
+        box.SetSize(Vector3f(20.0f, 1.0f, 20.0f));
+        return box;
+    }
+    // A ball of radius 0.5 with a body.
+    Rigidbody& MakeBall(const Vector3f& position)
+    {
+        GameObject& ball = MakeAt("Ball", position);
+        Add<SphereCollider>(ball);
+        return Add<Rigidbody>(ball);
+    }
+};
+
+TEST_F(RigidbodyTest, ASphereFallsOnABoxRestsAtContactHeightAndSleeps)
+{
+    MakeFloor();
+    Rigidbody& ball = MakeBall(Vector3f(0.0f, 3.0f, 0.0f));
+    Transform& transform = *ball.GetGameObject()->QueryComponent<Transform>();
+
+    Step(10);
+    EXPECT_LT(transform.GetPosition().y, 3.0f) << "gravity pulls the body and the write-back moves its Transform";
+    int steps = 10;
+    while (!ball.IsSleeping() && steps < 500)
+    {
+        Step();
+        ++steps;
+    }
+    EXPECT_TRUE(ball.IsSleeping());
+    EXPECT_NEAR(0.5f, transform.GetPosition().y, 0.02f);
+    EXPECT_NEAR(0.0f, transform.GetPosition().x, 1e-3f);
+}
+
+TEST_F(RigidbodyTest, ANewBodyHasTheResetDefaults)
+{
+    Rigidbody& body = Add<Rigidbody>(MakeGameObject("Body"));
+    EXPECT_FLOAT_EQ(1.0f, body.GetMass());
+    EXPECT_FLOAT_EQ(0.0f, body.GetDrag());
+    EXPECT_FLOAT_EQ(0.05f, body.GetAngularDrag());
+    EXPECT_TRUE(body.GetUseGravity());
+    EXPECT_FALSE(body.GetIsKinematic());
+    EXPECT_EQ(0, body.GetConstraints());
+    EXPECT_EQ(0, body.GetCollisionDetectionMode());
+    EXPECT_EQ(Rigidbody::kNoInterpolation, body.GetInterpolation());
+}
+
+TEST_F(RigidbodyTest, ConstraintsKeepTheirSixBitsAndFreezeRotationNeedsAllThree)
+{
+    Rigidbody& body = Add<Rigidbody>(MakeGameObject("Body"));
+    body.SetConstraints(255);
+    EXPECT_EQ(126, body.GetConstraints());
+    EXPECT_TRUE(body.GetFreezeRotation());
+    body.SetConstraints(16 | 32);
+    EXPECT_FALSE(body.GetFreezeRotation());
+    body.SetFreezeRotation(true);
+    EXPECT_EQ(16 | 32 | 64, body.GetConstraints());
+    body.SetFreezeRotation(false);
+    EXPECT_EQ(0, body.GetConstraints());
+}
+
+TEST_F(RigidbodyTest, TurningGravityOnWakesTheBodyTurningItOffDoesNot)
+{
+    Rigidbody& body = Add<Rigidbody>(MakeGameObject("Body"));
+    body.GetActor()->PutToSleep();
+    body.SetUseGravity(false);
+    EXPECT_TRUE(body.IsSleeping());
+    EXPECT_FALSE(body.GetUseGravity());
+    body.SetUseGravity(true);
+    EXPECT_FALSE(body.IsSleeping());
+}
+
+TEST_F(RigidbodyTest, ABodyWithOnlyTriggersGetsItsMassAtItsOrigin)
+{
+    GameObject& gameObject = MakeGameObject("Body");
+    SphereCollider& trigger = Add<SphereCollider>(gameObject);
+    trigger.SetCenter(Vector3f(2.0f, 0.0f, 0.0f));
+    trigger.SetIsTrigger(true);
+    Rigidbody& body = Add<Rigidbody>(gameObject);
+    body.SetMass(3.0f);
+    EXPECT_FLOAT_EQ(3.0f, body.GetMass());
+    physkit::BodyDesc desc;
+    body.GetActor()->SaveBodyToDesc(desc);
+    EXPECT_FLOAT_EQ(0.0f, desc.massLocalPose.position.x);
+    EXPECT_FLOAT_EQ(1.0f, desc.massSpaceInertia.x);
+    EXPECT_FLOAT_EQ(1.0f, desc.massSpaceInertia.z);
+}
+
+TEST_F(RigidbodyTest, KinematicBodyFollowsItsTransformUntilAScriptMovesIt)
+{
+    GameObject& gameObject = MakeAt("Platform", Vector3f(0.0f, 1.0f, 0.0f));
+    Add<BoxCollider>(gameObject);
+    Rigidbody& body = Add<Rigidbody>(gameObject);
+    body.SetIsKinematic(true);
+    Transform& transform = *gameObject.QueryComponent<Transform>();
+
+    transform.SetPosition(Vector3f(2.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(body.IsTransformDriven());
+    Step();
+    EXPECT_FLOAT_EQ(2.0f, body.GetPosition().x) << "the kinematic target is the Transform's pose";
+    EXPECT_FLOAT_EQ(2.0f, transform.GetPosition().x);
+
+    body.MovePosition(Vector3f(4.0f, 1.0f, 0.0f));
+    EXPECT_FALSE(body.IsTransformDriven());
+    Step();
+    EXPECT_FLOAT_EQ(4.0f, transform.GetPosition().x) << "after MovePosition the write-back places the Transform";
+}
+
+TEST_F(RigidbodyTest, DeactivationKeepsTheVelocityAndReactivationRebuildsTheColliders)
+{
+    Rigidbody& body = MakeBall(Vector3f(0.0f, 10.0f, 0.0f));
+    SphereCollider& sphere = *body.GetGameObject()->QueryComponent<SphereCollider>();
+    body.SetVelocity(Vector3f(3.0f, 0.0f, 0.0f));
+
+    body.GetGameObject()->Deactivate(kNormalDeactivate);
+    EXPECT_EQ(GetInactivePhysicsScene(), &body.GetActor()->GetScene());
+    EXPECT_EQ(nullptr, sphere.GetShapeIfExists());
+    EXPECT_FLOAT_EQ(3.0f, body.GetVelocity().x);
+
+    body.GetGameObject()->Activate();
+    EXPECT_EQ(GetPhysicsScene(), &body.GetActor()->GetScene());
+    EXPECT_FLOAT_EQ(3.0f, body.GetVelocity().x);
+    EXPECT_EQ(&body, BodyOfShape(sphere));
+}
+
+TEST_F(RigidbodyTest, TheSameCollisionDetectionModeTwiceRebuildsTheShapesOnce)
+{
+    Rigidbody& body = MakeBall(Vector3f(0.0f, 10.0f, 0.0f));
+    SphereCollider& sphere = *body.GetGameObject()->QueryComponent<SphereCollider>();
+    body.SetCollisionDetectionMode(2);
+    physkit::Shape* rebuilt = sphere.GetShapeIfExists();
+    ASSERT_NE(nullptr, rebuilt);
+    EXPECT_NE(nullptr, rebuilt->GetCCDSkeleton()) << "a half-size skeleton for continuous collision";
+    EXPECT_TRUE(rebuilt->GetFlag(physkit::kShapeDynamicDynamicCCD));
+    body.SetCollisionDetectionMode(2);
+    EXPECT_EQ(rebuilt, sphere.GetShapeIfExists());
+    body.SetCollisionDetectionMode(1);
+    EXPECT_FALSE(sphere.GetShapeIfExists()->GetFlag(physkit::kShapeDynamicDynamicCCD));
+}
+
+// Refused values are reported and change nothing.
+TEST_F(RigidbodyTest, BadValuesAreRefusedWithAnErrorAndChangeNothing)
+{
+    Rigidbody& body = MakeBall(Vector3f(0.0f, 1.0f, 0.0f));
+    body.SetMass(2.0f);
+    body.SetDrag(0.5f);
+    const float nan = std::nanf("");
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"mass 0", [&] { body.SetMass(0.0f); }},
+        {"mass -1", [&] { body.SetMass(-1.0f); }},
+        {"mass NaN", [&] { body.SetMass(nan); }},
+        {"negative drag", [&] { body.SetDrag(-1.0f); }},
+        {"NaN drag", [&] { body.SetAngularDrag(nan); }},
+        {"NaN position", [&] { body.SetPosition(Vector3f(nan, 0.0f, 0.0f)); }},
+        {"NaN velocity", [&] { body.SetVelocity(Vector3f(0.0f, nan, 0.0f)); }},
+        {"infinite force", [&] { body.AddForce(Vector3f(INFINITY, 0.0f, 0.0f)); }},
+    };
+    for (const Case& testCase : cases)
+    {
+        LogCapture log;
+        testCase.act();
+        EXPECT_EQ(1, log.CountOfType(LogType_Error)) << testCase.what;
+        EXPECT_FLOAT_EQ(2.0f, body.GetMass()) << testCase.what;
+        EXPECT_FLOAT_EQ(0.5f, body.GetDrag()) << testCase.what;
+        EXPECT_FLOAT_EQ(0.05f, body.GetAngularDrag()) << testCase.what;
+        EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), body.GetPosition()) << testCase.what;
+        EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), body.GetVelocity()) << testCase.what;
+    }
+}
+
+TEST_F(RigidbodyTest, AKinematicBodyRefusesVelocitiesAndIgnoresForces)
+{
+    Rigidbody& body = MakeBall(Vector3f(0.0f, 1.0f, 0.0f));
+    body.SetIsKinematic(true);
+    LogCapture log;
+    body.SetVelocity(Vector3f(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(1, log.CountOfType(LogType_Error));
+    body.AddForce(Vector3f(100.0f, 0.0f, 0.0f));
+    EXPECT_EQ(1, log.CountOfType(LogType_Error)) << "forces on kinematic bodies are skipped by the engine";
+    Step();
+    EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), body.GetPosition());
+}
+
+} // namespace
