@@ -315,7 +315,12 @@ void KitWorld::createPredictiveContacts(btScalar timeStep)
 
 SceneImpl::SceneImpl()
 {
-    configuration.reset(new btDefaultCollisionConfiguration());
+    // Bullet fills its contact pools up front; a game's scenes hold far fewer
+    // pairs than its defaults, and a full pool falls back to the heap.
+    btDefaultCollisionConstructionInfo poolSizes;
+    poolSizes.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    poolSizes.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    configuration.reset(new btDefaultCollisionConfiguration(poolSizes));
     dispatcher.reset(new btCollisionDispatcher(configuration.get()));
     broadphase.reset(new btDbvtBroadphase());
     solver.reset(new btSequentialImpulseConstraintSolver());

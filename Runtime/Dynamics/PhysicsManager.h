@@ -52,6 +52,9 @@ void ConvertRaycastHit(const physkit::RaycastHit& kitHit, Collider* collider, Ra
 struct RigidbodyInterpolationInfo
 {
     explicit RigidbodyInterpolationInfo(Rigidbody* rigidbody) : node(this), body(rigidbody) {}
+    ~RigidbodyInterpolationInfo() { node.RemoveFromList(); }
+    RigidbodyInterpolationInfo(const RigidbodyInterpolationInfo&) = delete;
+    RigidbodyInterpolationInfo& operator=(const RigidbodyInterpolationInfo&) = delete;
 
     ListNode<RigidbodyInterpolationInfo> node;
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
