@@ -1,0 +1,234 @@
+// Colliders over the real kit: where their shapes live (a static actor or a
+// body up the hierarchy), how they follow the hierarchy, triggers, layers
+// and message groups, the primitives' kit dimensions, and illegal values.
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Graphics/LocalBounds.h"
+#include "Runtime/Math/Ray.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+#include <cmath>
+
+namespace
+{
+
+using ColliderTest = PhysicsTest;
+
+Vector3f ShapeLocalPosition(const Collider& collider)
+{
+    return collider.GetShapeIfExists()->GetLocalPose().position;
+}
+
+TEST_F(ColliderTest, AChildColliderJoinsTheBodyAboveAndMovesWithAReparenting)
+{
+    GameObject& first = MakeAt("First", Vector3f(0.0f, 5.0f, 0.0f));
+    Rigidbody& firstBody = Add<Rigidbody>(first);
+    GameObject& second = MakeAt("Second", Vector3f(10.0f, 5.0f, 0.0f));
+    Rigidbody& secondBody = Add<Rigidbody>(second);
+
+    Transform& firstTransform = *first.QueryComponent<Transform>();
+    firstTransform.SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    GameObject& child = MakeAt("Child", Vector3f(0.0f, 6.0f, 0.0f), &firstTransform);
+    BoxCollider& box = Add<BoxCollider>(child);
+    EXPECT_EQ(&firstBody, BodyOfShape(box));
+    EXPECT_EQ(1, firstBody.GetActor()->GetShapeCount());
+    EXPECT_NEAR(1.0f, ShapeLocalPosition(box).y, 1e-5f) << "the pose relative to the body, scale excluded";
+    EXPECT_NEAR(1.0f, box.GetShapeIfExists()->GetDimensions().x, 1e-5f) << "the world scale sizes the box";
+
+    child.QueryComponent<Transform>()->SetParent(second.QueryComponent<Transform>());
+    EXPECT_EQ(&secondBody, BodyOfShape(box));
+    EXPECT_EQ(0, firstBody.GetActor()->GetShapeCount());
+    EXPECT_NEAR(-10.0f, ShapeLocalPosition(box).x, 1e-4f);
+    EXPECT_NEAR(1.0f, ShapeLocalPosition(box).y, 1e-4f);
+
+    // The body goes: the collider stays, on a static actor of its own.
+    int staticActors = GetPhysicsScene()->GetActorCount();
+    DestroyObjectHighLevel(&secondBody);
+    ASSERT_NE(nullptr, box.GetShapeIfExists());
+    EXPECT_EQ(nullptr, BodyOfShape(box));
+    EXPECT_EQ(staticActors, GetPhysicsScene()->GetActorCount());
+}
+
+TEST_F(ColliderTest, DisablingReleasesTheStaticActorAndEnablingMakesANewOne)
+{
+    BoxCollider& box = Add<BoxCollider>(MakeGameObject("Wall"));
+    EXPECT_EQ(1, GetPhysicsScene()->GetActorCount());
+    box.SetEnabled(false);
+    EXPECT_EQ(nullptr, box.GetShapeIfExists());
+    EXPECT_EQ(0, GetPhysicsScene()->GetActorCount());
+    box.SetEnabled(true);
+    EXPECT_NE(nullptr, box.GetShapeIfExists());
+    EXPECT_EQ(1, GetPhysicsScene()->GetActorCount());
+}
+
+TEST_F(ColliderTest, ATriggerNeverWeighsItsBodyAndCanHideFromRays)
+{
+    GameObject& gameObject = MakeGameObject("Body");
+    Rigidbody& body = Add<Rigidbody>(gameObject);
+    body.SetMass(2.0f);
+    BoxCollider& solid = Add<BoxCollider>(gameObject);
+    GameObject& sensor = MakeAt("Sensor", Vector3f(0.0f, 0.0f, 4.0f), gameObject.QueryComponent<Transform>());
+    SphereCollider& trigger = Add<SphereCollider>(sensor);
+    trigger.SetIsTrigger(true);
+    physkit::BodyDesc withTrigger;
+    body.GetActor()->SaveBodyToDesc(withTrigger);
+    EXPECT_FLOAT_EQ(2.0f, body.GetMass());
+    EXPECT_NEAR(0.0f, withTrigger.massLocalPose.position.z, 1e-5f) << "the trigger moves no centre of mass";
+    EXPECT_EQ(&body, BodyOfShape(trigger));
+
+    Ray ray(Vector3f(0.0f, 10.0f, 4.0f), Vector3f(0.0f, -1.0f, 0.0f));
+    RaycastHit hit;
+    ASSERT_TRUE(Manager().RaycastClosestShape(ray, INFINITY, hit, -1));
+    EXPECT_EQ(&trigger, hit.collider);
+    Manager().SetRaycastsHitTriggers(false);
+    trigger.SetIsTrigger(true);
+    EXPECT_FALSE(Manager().RaycastClosestShape(ray, INFINITY, hit, -1));
+    (void)solid;
+}
+
+TEST_F(ColliderTest, AStaticActorsGroupFollowsTheCollisionMessagesOfItsScripts)
+{
+    GameObject& gameObject = MakeGameObject("Wall");
+    BoxCollider& box = Add<BoxCollider>(gameObject);
+    MessageInterest& script = Add<MessageInterest>(gameObject);
+    physkit::Actor& actor = box.GetShapeIfExists()->GetActor();
+    EXPECT_EQ(0, actor.GetGroup());
+    script.SetMask(kHasCollisionEnterExit);
+    EXPECT_EQ(1, actor.GetGroup());
+    script.SetMask(kHasCollisionEnterExit | kHasCollisionStay);
+    EXPECT_EQ(2, actor.GetGroup());
+
+    Rigidbody& body = Add<Rigidbody>(MakeGameObject("Body"));
+    Add<MessageInterest>(*body.GetGameObject()).SetMask(kHasCollisionEnterExit);
+    EXPECT_EQ(1, body.GetActor()->GetGroup());
+}
+
+TEST_F(ColliderTest, ALayerChangeMovesTheShapeToThatGroup)
+{
+    GameObject& gameObject = MakeGameObject("Wall");
+    BoxCollider& box = Add<BoxCollider>(gameObject);
+    gameObject.SetLayer(9);
+    EXPECT_EQ(9, box.GetShapeIfExists()->GetGroup());
+}
+
+// The kit's dimensions from size and world scale.
+TEST_F(ColliderTest, PrimitivesSizeTheirShapesFromTheWorldScale)
+{
+    struct BoxCase
+    {
+        Vector3f size, scale, halfExtents;
+    };
+    const BoxCase boxes[] = {
+        {{2, 4, 6}, {-1, 0.5f, 2}, {1, 1, 6}},
+        {{1, 1, 1}, {1, 1, 1}, {0.5f, 0.5f, 0.5f}},
+    };
+    for (const BoxCase& testCase : boxes)
+    {
+        GameObject& gameObject = MakeGameObject("Box");
+        gameObject.QueryComponent<Transform>()->SetLocalScale(testCase.scale);
+        BoxCollider& box = Add<BoxCollider>(gameObject);
+        box.SetSize(testCase.size);
+        EXPECT_EQ(testCase.halfExtents, box.GetShapeIfExists()->GetDimensions());
+    }
+
+    struct CapsuleCase
+    {
+        float radius, height;
+        Vector3f scale;
+        int direction;
+        float kitRadius, kitHeight;
+    };
+    const CapsuleCase capsules[] = {
+        {0.5f, 1.0f, {1, 1, 1}, 1, 0.5f, 0.00001f}, // the caps meet
+        {0.5f, 3.0f, {1, 1, 1}, 1, 0.5f, 2.0f},
+        {0.5f, 1.0f, {3, 1, 1}, 0, 1.5f, 0.00001f}, // the Y scale sizes the height whatever the axis
+        {0.5f, 2.0f, {1, 0, 1}, 1, 0.5f, 0.00001f}, // scale zero never reaches the kit
+    };
+    for (const CapsuleCase& testCase : capsules)
+    {
+        GameObject& gameObject = MakeGameObject("Capsule");
+        gameObject.QueryComponent<Transform>()->SetLocalScale(testCase.scale);
+        CapsuleCollider& capsule = Add<CapsuleCollider>(gameObject);
+        capsule.SetDirection(testCase.direction);
+        capsule.SetRadius(testCase.radius);
+        capsule.SetHeight(testCase.height);
+        EXPECT_FLOAT_EQ(testCase.kitRadius, capsule.GetShapeIfExists()->GetRadius()) << testCase.height;
+        EXPECT_FLOAT_EQ(testCase.kitHeight, capsule.GetShapeIfExists()->GetHeight()) << testCase.height;
+    }
+
+    GameObject& flat = MakeGameObject("Flat sphere");
+    flat.QueryComponent<Transform>()->SetLocalScale(Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(0.00001f, Add<SphereCollider>(flat).GetShapeIfExists()->GetRadius());
+}
+
+TEST_F(ColliderTest, ACapsuleDirectionTurnsItsStaticActor)
+{
+    GameObject& gameObject = MakeGameObject("Capsule");
+    CapsuleCollider& capsule = Add<CapsuleCollider>(gameObject);
+    capsule.SetHeight(4.0f);
+    const struct
+    {
+        int direction;
+        Vector3f axis;
+    } cases[] = {{0, {1, 0, 0}}, {1, {0, 1, 0}}, {2, {0, 0, 1}}, {7, {0, 1, 0}}};
+    for (const auto& testCase : cases)
+    {
+        capsule.SetDirection(testCase.direction);
+        Quaternionf rotation = capsule.GetShapeIfExists()->GetGlobalPose().rotation;
+        Vector3f axis = RotateVectorByQuat(rotation, Vector3f(0.0f, 1.0f, 0.0f));
+        EXPECT_NEAR(1.0f, std::fabs(Dot(axis, testCase.axis)), 1e-5f) << testCase.direction;
+        AABB bounds = capsule.GetBounds();
+        EXPECT_NEAR(2.0f, Dot(bounds.GetExtent(), testCase.axis), 1e-4f) << testCase.direction;
+    }
+}
+
+TEST_F(ColliderTest, SmartResetSizesFromTheLocalBoundsHook)
+{
+    SetLocalBoundsFunction([](GameObject&, AABB& bounds) {
+        bounds = AABB(Vector3f(0.0f, 1.0f, 0.0f), Vector3f(1.0f, 2.0f, 0.5f));
+        return true;
+    });
+    SphereCollider& sphere = Add<SphereCollider>(MakeGameObject("Sphere"));
+    BoxCollider& box = Add<BoxCollider>(MakeGameObject("Box"));
+    CapsuleCollider& capsule = Add<CapsuleCollider>(MakeGameObject("Capsule"));
+    SetLocalBoundsFunction(nullptr);
+    EXPECT_FLOAT_EQ(2.0f, sphere.GetRadius());
+    EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), sphere.GetCenter());
+    EXPECT_EQ(Vector3f(2.0f, 4.0f, 1.0f), box.GetSize());
+    EXPECT_FLOAT_EQ(1.0f, capsule.GetRadius());
+    EXPECT_FLOAT_EQ(4.0f, capsule.GetHeight());
+
+    SphereCollider& plain = Add<SphereCollider>(MakeGameObject("Without bounds"));
+    EXPECT_FLOAT_EQ(0.5f, plain.GetRadius());
+}
+
+TEST_F(ColliderTest, NonFiniteSizesAreIllegalNegativeOnesActAsTheirMagnitude)
+{
+    const Vector3f sizes[] = {{1.0f, std::nanf(""), 1.0f}, {1.0f, 1.0f, INFINITY}};
+    for (const Vector3f& size : sizes)
+    {
+        GameObject& gameObject = MakeGameObject("Box");
+        BoxCollider& box = Add<BoxCollider>(gameObject);
+        box.SetEnabled(false);
+        box.SetSize(size);
+        LogCapture log;
+        box.SetEnabled(true);
+        EXPECT_TRUE(log.Contains("This collider has some illegal parameters")) << size.y << " " << size.z;
+        EXPECT_EQ(nullptr, box.GetShapeIfExists());
+    }
+    EXPECT_EQ(0, GetPhysicsScene()->GetActorCount());
+
+    BoxCollider& negative = Add<BoxCollider>(MakeGameObject("Negative"));
+    negative.SetSize(Vector3f(-2.0f, 1.0f, 1.0f));
+    EXPECT_EQ(Vector3f(1.0f, 0.5f, 0.5f), negative.GetShapeIfExists()->GetDimensions());
+    SphereCollider& sphere = Add<SphereCollider>(MakeGameObject("Negative sphere"));
+    sphere.SetRadius(-3.0f);
+    EXPECT_FLOAT_EQ(3.0f, sphere.GetShapeIfExists()->GetRadius());
+}
+
+} // namespace

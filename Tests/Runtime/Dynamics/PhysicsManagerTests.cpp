@@ -260,15 +260,21 @@ protected:
         m_Now = now;
         PlayerLoop(true, false);
     }
+    Rigidbody& MakeInterpolatedBall()
+    {
+        Rigidbody& ball = MakeBall(Vector3f(0.0f, 10.0f, 0.0f));
+        ball.SetInterpolation(Rigidbody::kInterpolate);
+        return ball;
+    }
+    static Transform& TransformOf(Rigidbody& body) { return *body.GetGameObject()->QueryComponent<Transform>(); }
 
     double m_Now = 100.0;
 };
 
 TEST_F(PhysicsLoopTest, AFrameStepsWritesBackAndInterpolatesBetweenTheLastTwoPoses)
 {
-    Rigidbody& ball = MakeBall(Vector3f(0.0f, 10.0f, 0.0f));
-    ball.SetInterpolation(Rigidbody::kInterpolate);
-    Transform& transform = *ball.GetGameObject()->QueryComponent<Transform>();
+    Rigidbody& ball = MakeInterpolatedBall();
+    Transform& transform = TransformOf(ball);
     FrameAt(m_Now + 0.02);
 
     // Two fixed steps and half of a third: the Transform shows the middle
@@ -286,9 +292,8 @@ TEST_F(PhysicsLoopTest, AFrameStepsWritesBackAndInterpolatesBetweenTheLastTwoPos
 
 TEST_F(PhysicsLoopTest, AtAFrameTimeOnAFixedStepTheTransformShowsThePoseBeforeTheStep)
 {
-    Rigidbody& ball = MakeBall(Vector3f(0.0f, 10.0f, 0.0f));
-    ball.SetInterpolation(Rigidbody::kInterpolate);
-    Transform& transform = *ball.GetGameObject()->QueryComponent<Transform>();
+    Rigidbody& ball = MakeInterpolatedBall();
+    Transform& transform = TransformOf(ball);
     FrameAt(m_Now + 0.02);
     FrameAt(m_Now + 0.04);
     EXPECT_LT(ball.GetPosition().y, transform.GetPosition().y);
@@ -297,9 +302,8 @@ TEST_F(PhysicsLoopTest, AtAFrameTimeOnAFixedStepTheTransformShowsThePoseBeforeTh
 
 TEST_F(PhysicsLoopTest, ATeleportedBodyIsNotInterpolatedUntilTheNextFixedStep)
 {
-    Rigidbody& ball = MakeBall(Vector3f(0.0f, 10.0f, 0.0f));
-    ball.SetInterpolation(Rigidbody::kInterpolate);
-    Transform& transform = *ball.GetGameObject()->QueryComponent<Transform>();
+    Rigidbody& ball = MakeInterpolatedBall();
+    Transform& transform = TransformOf(ball);
     FrameAt(m_Now + 0.03);
     Vector3f shown = transform.GetPosition();
 

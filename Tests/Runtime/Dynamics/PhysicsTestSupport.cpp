@@ -2,6 +2,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
@@ -12,10 +13,17 @@ namespace
 {
 void BindPhysicsTestClasses()
 {
+    RegisterClassImplementation<MessageInterest>();
     RegisterShellClasses();
     RegisterPhysicsClasses();
 }
 } // namespace
+
+void MessageInterest::SetMask(int mask)
+{
+    m_Mask = mask;
+    GetGameObject()->SetSupportedMessagesDirty();
+}
 
 void PhysicsTest::SetUp()
 {

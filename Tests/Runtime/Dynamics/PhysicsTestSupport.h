@@ -11,6 +11,27 @@
 
 #include <string>
 
+// A component whose supported-message bits a test sets, standing in for a
+// script that handles collision messages. Bound to MeshRenderer's class ID.
+constexpr int ClassID_MessageInterest = ClassID(MeshRenderer);
+
+class MessageInterest : public Component
+{
+    DECLARE_OBJECT_CLASS(MessageInterest, Component)
+
+public:
+    MessageInterest(BaseAllocator* allocator, ObjectCreationMode mode) : Component(allocator, mode) {}
+    int GetSupportedMessages() override { return m_Mask; }
+    // Tells the game object, which tells its components.
+    void SetMask(int mask);
+
+protected:
+    ~MessageInterest() override = default;
+
+private:
+    int m_Mask = 0;
+};
+
 class PhysicsTest : public SceneTest
 {
 protected:
