@@ -1,0 +1,249 @@
+// The physics kit without the engine: per-shape filtering of compound
+// bodies, what it refuses, ray queries and a deterministic simulation.
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace physkit;
+
+class RecordingErrorStream final : public ErrorStream
+{
+public:
+    void ReportError(int code, const char* message, const char*, int) override
+    {
+        errors.push_back(std::to_string(code) + " " + message);
+    }
+    int ReportAssertViolation(const char* message, const char*, int) override
+    {
+        errors.push_back(message);
+        return 0;
+    }
+    void Print(const char*) override {}
+
+    std::vector<std::string> errors;
+};
+
+class PhysicsKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Sdk = Sdk::Create(Sdk::kVersion, &m_Errors);
+        ASSERT_NE(nullptr, m_Sdk);
+        SceneDesc desc;
+        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+        m_Scene = m_Sdk->CreateScene(desc);
+    }
+    void TearDown() override { m_Sdk->Release(); }
+
+    static ShapeDesc Box(const Vector3f& halfExtents, const Vector3f& position = Vector3f(0, 0, 0), int group = 0)
+    {
+        ShapeDesc desc;
+        desc.type = kShapeBox;
+        desc.dimensions = halfExtents;
+        desc.localPose.position = position;
+        desc.group = group;
+        return desc;
+    }
+    static ShapeDesc Sphere(float radius, const Vector3f& position = Vector3f(0, 0, 0), int group = 0)
+    {
+        ShapeDesc desc;
+        desc.type = kShapeSphere;
+        desc.radius = radius;
+        desc.localPose.position = position;
+        desc.group = group;
+        return desc;
+    }
+    Actor* MakeActor(std::vector<ShapeDesc> shapes, const Vector3f& position, bool dynamic)
+    {
+        std::vector<const ShapeDesc*> pointers;
+        for (const ShapeDesc& shape : shapes)
+            pointers.push_back(&shape);
+        BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        ActorDesc desc;
+        desc.globalPose.position = position;
+        desc.body = dynamic ? &body : nullptr;
+        desc.shapes = pointers.data();
+        desc.shapeCount = static_cast<int>(pointers.size());
+        Actor* actor = m_Scene->CreateActor(desc);
+        if (actor != nullptr && dynamic)
+            actor->UpdateMassFromShapes(0.0f, 1.0f);
+        return actor;
+    }
+    Actor* MakeFloor(int group = 0) { return MakeActor({Box(Vector3f(10, 0.5f, 10), Vector3f(0, 0, 0), group)}, Vector3f(0, -0.5f, 0), false); }
+    void Run(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            m_Scene->Simulate(0.02f);
+    }
+
+    RecordingErrorStream m_Errors;
+    Sdk* m_Sdk = nullptr;
+    Scene* m_Scene = nullptr;
+};
+
+// Groups apply to each child of a compound body: the child whose group
+// passes through the floor does not hold the body up, the other does.
+TEST_F(PhysicsKitTest, EachChildOfACompoundBodyIsFilteredByItsOwnGroup)
+{
+    MakeFloor(5);
+    Actor* body = MakeActor({Sphere(0.5f, Vector3f(-1, 0, 0), 2), Sphere(0.5f, Vector3f(1, -1, 0), 3)},
+                            Vector3f(0, 2, 0), true);
+    m_Scene->SetGroupCollisionFlag(3, 5, false);
+    Run(150);
+    Pose pose = body->GetGlobalPose();
+    EXPECT_GT(pose.position.y, -1.0f) << "the group-2 child rests on the floor";
+    EXPECT_LT(RotateVectorByQuat(pose.rotation, Vector3f(1, -1, 0)).y + pose.position.y, 0.0f)
+        << "the group-3 child hangs below the floor's top";
+}
+
+TEST_F(PhysicsKitTest, TheCentreOfMassFollowsTheShapesWhileThePoseStaysTheOrigins)
+{
+    Actor* body = MakeActor({Sphere(0.5f, Vector3f(2, 0, 0))}, Vector3f(0, 5, 0), true);
+    BodyDesc desc;
+    body->SaveBodyToDesc(desc);
+    EXPECT_NEAR(2.0f, desc.massLocalPose.position.x, 1e-5f);
+    EXPECT_NEAR(0.0f, body->GetGlobalPose().position.x, 1e-5f);
+    body->SetAngularVelocity(Vector3f(0, 1, 0));
+    Run(1);
+    EXPECT_NEAR(2.0f, body->GetShape(0)->GetGlobalPose().position.x, 0.01f) << "it turns about its centre of mass";
+}
+
+TEST_F(PhysicsKitTest, RefusalsAreReportedAndChangeNothing)
+{
+    Actor* wall = MakeFloor();
+    Actor* body = MakeActor({Sphere(0.5f)}, Vector3f(0, 5, 0), true);
+    Actor* kinematic = MakeActor({Sphere(0.5f)}, Vector3f(3, 5, 0), true);
+    kinematic->RaiseBodyFlag(kBodyKinematic);
+    const float nan = std::nanf("");
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"mass on a static actor", [&] { wall->SetMass(2.0f); }},
+        {"velocity on a kinematic body", [&] { kinematic->SetLinearVelocity(Vector3f(1, 0, 0)); }},
+        {"mass 0", [&] { body->SetMass(0.0f); }},
+        {"negative damping", [&] { body->SetLinearDamping(-0.1f); }},
+        {"NaN pose", [&] { body->SetGlobalPosition(Vector3f(nan, 0, 0)); }},
+        {"NaN gravity", [&] { m_Scene->SetGravity(Vector3f(0, nan, 0)); }},
+        {"negative step", [&] { m_Scene->Simulate(-0.02f); }},
+        {"invalid shape", [&] { body->CreateShape(Sphere(-1.0f)); }},
+    };
+    for (const auto& testCase : cases)
+    {
+        m_Errors.errors.clear();
+        testCase.act();
+        EXPECT_EQ(1u, m_Errors.errors.size()) << testCase.what;
+    }
+    EXPECT_FLOAT_EQ(0.0f, wall->GetMass());
+    EXPECT_FLOAT_EQ(1.0f, body->GetMass());
+    EXPECT_FLOAT_EQ(0.0f, body->GetLinearDamping());
+    EXPECT_EQ(Vector3f(0, 5, 0), body->GetGlobalPose().position);
+    EXPECT_EQ(1, body->GetShapeCount());
+    EXPECT_EQ(Vector3f(0, 0, 0), kinematic->GetLinearVelocity());
+    EXPECT_FLOAT_EQ(-9.81f, m_Scene->GetGravity().y);
+}
+
+TEST_F(PhysicsKitTest, ARayOfFltMaxIsClippedToTheSceneAndStillHits)
+{
+    MakeFloor(4);
+    RaycastHit hit;
+    ASSERT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 1.0e7f, 0), Vector3f(0, -1, 0), kAllShapes, 1u << 4, FLT_MAX,
+                                             hit));
+    EXPECT_NEAR(1.0e7f, hit.distance, 2.0f);
+    EXPECT_FALSE(m_Scene->RaycastAnyShape(Vector3f(0, 10, 0), Vector3f(0, -1, 0), kDynamicShapes, ~0u, FLT_MAX))
+        << "only static shapes are there";
+    EXPECT_FALSE(m_Scene->RaycastAnyShape(Vector3f(0, 10, 0), Vector3f(0, 1, 0), kAllShapes, ~0u, FLT_MAX));
+}
+
+// A small mixed stack stepped 300 times: the poses hash to a pinned value,
+// the same on every run in this process.
+uint64_t HashPoses(const std::vector<Actor*>& actors)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (const Actor* actor : actors)
+    {
+        Pose pose = actor->GetGlobalPose();
+        const float values[] = {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x,
+                                pose.rotation.y, pose.rotation.z, pose.rotation.w};
+        unsigned char bytes[sizeof(values)];
+        std::memcpy(bytes, values, sizeof(values));
+        for (unsigned char byte : bytes)
+            hash = (hash ^ byte) * 1099511628211ull;
+    }
+    return hash;
+}
+
+uint64_t SimulateMixedStack(Sdk& sdk)
+{
+    SceneDesc sceneDesc;
+    sceneDesc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    Scene& scene = *sdk.CreateScene(sceneDesc);
+    // The kit's default material has no friction: the stack would slide apart.
+    MaterialDesc rough;
+    rough.dynamicFriction = rough.staticFriction = 0.6f;
+    scene.GetMaterialFromIndex(0)->LoadFromDesc(rough);
+    std::vector<Actor*> bodies;
+    ShapeDesc floorShape;
+    floorShape.type = kShapeBox;
+    floorShape.dimensions = Vector3f(50, 0.5f, 50);
+    const ShapeDesc* floorShapes[] = {&floorShape};
+    ActorDesc floor;
+    floor.globalPose.position = Vector3f(0, -0.5f, 0);
+    floor.shapes = floorShapes;
+    floor.shapeCount = 1;
+    scene.CreateActor(floor);
+    for (int i = 0; i < 6; ++i)
+    {
+        ShapeDesc shape;
+        shape.type = static_cast<ShapeType>(kShapeSphere + i % 3);
+        shape.dimensions = Vector3f(0.5f, 0.4f, 0.5f);
+        shape.radius = 0.4f;
+        shape.height = 0.3f;
+        const ShapeDesc* shapes[] = {&shape};
+        BodyDesc body;
+        body.mass = 1.0f + i;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        ActorDesc desc;
+        desc.globalPose.position = Vector3f(0.1f * i, 0.6f + 1.0f * i, 0.05f * i);
+        desc.globalPose.rotation = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.1f * i);
+        desc.body = &body;
+        desc.shapes = shapes;
+        desc.shapeCount = 1;
+        Actor* actor = scene.CreateActor(desc);
+        actor->UpdateMassFromShapes(0.0f, body.mass);
+        bodies.push_back(actor);
+    }
+    for (int step = 0; step < 300; ++step)
+        scene.Simulate(0.02f);
+    // The stack has settled on the floor: a hash of bodies lost below it would pin nothing.
+    for (const Actor* actor : bodies)
+        EXPECT_GT(actor->GetGlobalPose().position.y, 0.0f);
+    uint64_t hash = HashPoses(bodies);
+    sdk.ReleaseScene(&scene);
+    return hash;
+}
+
+TEST_F(PhysicsKitTest, AMixedStackHashesToItsPinnedValueEveryTime)
+{
+    uint64_t first = SimulateMixedStack(*m_Sdk);
+    uint64_t second = SimulateMixedStack(*m_Sdk);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(0x8c7c146f503c6194ull, first) << std::hex << first;
+}
+
+} // namespace
