@@ -19,6 +19,8 @@ target_link_libraries(kestrom_mono INTERFACE "${KESTROM_MONOBOEHM_LIBRARY}" Thre
 pkg_check_modules(KESTROM_EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(KESTROM_GLESV1 REQUIRED IMPORTED_TARGET glesv1_cm)
 pkg_check_modules(KESTROM_UUID REQUIRED IMPORTED_TARGET uuid)
+# Bullet: only the physics kit (and the physics benchmarks' baseline) link it.
+pkg_check_modules(KESTROM_BULLET REQUIRED IMPORTED_TARGET bullet)
 
 # sparsehash is header-only.
 find_path(KESTROM_SPARSEHASH_INCLUDE sparsehash/dense_hash_map REQUIRED)
