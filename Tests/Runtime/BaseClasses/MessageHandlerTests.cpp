@@ -121,6 +121,28 @@ TEST_F(MessageHandlerTest, SendingReachesOnlyComponentsWhoseClassHandlesTheMessa
               Journal());
 }
 
+// The physics manager mutes one class's handling of a message and restores it.
+TEST_F(MessageHandlerTest, AMessageSwitchedOffForAClassIsNotDeliveredUntilSwitchedOn)
+{
+    MessageHandler& handler = GetMessageHandler();
+    GameObject* gameObject = MakeGameObject("Crate");
+    AddNew<TestCollider>(*gameObject, "box");
+    Journal().clear();
+    MessageData none;
+    handler.SetMessageEnabled(ClassID(BoxCollider), kOnLayersChanged.messageID, false);
+    gameObject->SendMessageAny(kOnLayersChanged, none);
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(handler.HasMessageCallback(ClassID(SphereCollider), kOnLayersChanged.messageID));
+
+    handler.SetMessageEnabled(ClassID(BoxCollider), kOnLayersChanged.messageID, true);
+    gameObject->SendMessageAny(kOnLayersChanged, none);
+    EXPECT_EQ(std::vector<std::string>{"box:base OnLayersChanged"}, Journal());
+
+    // A class without a handler is never switched on.
+    handler.SetMessageEnabled(ClassID(Rigidbody), kOnLayersChanged.messageID, true);
+    EXPECT_FALSE(handler.HasMessageCallback(ClassID(Rigidbody), kOnLayersChanged.messageID));
+}
+
 TEST_F(MessageHandlerTest, SendMessageToObjectUsesTheObjectsOwnClass)
 {
     TestCollider* collider = Make<TestCollider>();
