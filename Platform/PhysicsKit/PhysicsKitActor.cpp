@@ -978,8 +978,12 @@ void Shape::SetLocalPose(const Pose& pose)
         KIT_ERROR(kErrorInvalidParameter, "Shape::SetLocalPose: non-finite pose.");
         return;
     }
+    // Colliders push their pose on every Transform change; most leave it as it was.
+    btTransform localPose = ToBullet(pose);
+    if (localPose == shape.localPose)
+        return;
     shape.actor->DetachShape(&shape);
-    shape.localPose = ToBullet(pose);
+    shape.localPose = localPose;
     shape.actor->AttachShape(&shape);
 }
 
