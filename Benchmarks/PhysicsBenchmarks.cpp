@@ -61,6 +61,11 @@ struct KitScene
         physkit::SceneDesc desc;
         desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
         scene = sdk->CreateScene(desc);
+        // Raw Bullet's bodies have friction 0.5 each, multiplied per contact:
+        // the kit's default material gives the same 0.25.
+        physkit::MaterialDesc material;
+        material.dynamicFriction = material.staticFriction = 0.25f;
+        scene->GetMaterialFromIndex(0)->LoadFromDesc(material);
         physkit::ShapeDesc floorShape;
         floorShape.type = physkit::kShapeBox;
         floorShape.dimensions = Vector3f(50.0f, 0.5f, 50.0f);
