@@ -299,10 +299,75 @@ KitWorld::KitWorld(SceneImpl& scene, btDispatcher* dispatcher, btBroadphaseInter
 {
 }
 
+namespace
+{
+
+// The first hit of a body's swept sphere that may stop it: not itself, not
+// a trigger, not what the kit's filter keeps apart, and not a surface it
+// moves away from.
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
+{
+    SweepCallback(const SceneImpl& scene, const btCollisionObject& body, const btVector3& from, const btVector3& to,
+                  btScalar allowedPenetration)
+        : ClosestConvexResultCallback(from, to), m_Scene(scene), m_Body(body),
+          m_AllowedPenetration(allowedPenetration)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const btCollisionObject* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return other != &m_Body && other->hasContactResponse() && m_Scene.ObjectsMayCollide(other, &m_Body);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        btVector3 motion = m_convexToWorld - m_convexFromWorld;
+        if (result.m_hitNormalLocal.dot(motion) >= -m_AllowedPenetration)
+            return 1.0f;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+
+    const SceneImpl& m_Scene;
+    const btCollisionObject& m_Body;
+    btScalar m_AllowedPenetration;
+};
+
+} // namespace
+
+// Bullet clamps fast motion only for bodies of one convex shape; every body
+// here is a compound. The kit integrates the bodies itself and clamps a body
+// with a swept-sphere radius at its first hit, as Bullet does for convex ones.
 void KitWorld::integrateTransforms(btScalar timeStep)
 {
     m_Scene.sweeping = true;
-    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    btTransform predicted;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        btRigidBody& body = *m_nonStaticRigidBodies[i];
+        body.setHitFraction(1.0f);
+        if (!body.isActive() || body.isStaticOrKinematicObject())
+            continue;
+        body.predictIntegratedTransform(timeStep, predicted);
+        btScalar squareMotion = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
+        if (getDispatchInfo().m_useContinuous && body.getCcdSquareMotionThreshold() > 0.0f &&
+            body.getCcdSquareMotionThreshold() < squareMotion)
+        {
+            SweepCallback sweep(m_Scene, body, body.getWorldTransform().getOrigin(), predicted.getOrigin(),
+                                getDispatchInfo().m_allowedCcdPenetration);
+            btSphereShape sphere(body.getCcdSweptSphereRadius());
+            btTransform to = predicted;
+            to.setBasis(body.getWorldTransform().getBasis());
+            convexSweepTest(&sphere, body.getWorldTransform(), to, sweep);
+            if (sweep.hasHit() && sweep.m_closestHitFraction < 1.0f)
+            {
+                body.setHitFraction(sweep.m_closestHitFraction);
+                body.predictIntegratedTransform(timeStep * body.getHitFraction(), predicted);
+                body.setHitFraction(0.0f);
+            }
+        }
+        body.proceedToTransform(predicted);
+    }
     m_Scene.sweeping = false;
 }
 

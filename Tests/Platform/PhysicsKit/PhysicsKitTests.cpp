@@ -170,6 +170,50 @@ TEST_F(PhysicsKitTest, ARayOfFltMaxIsClippedToTheSceneAndStillHits)
     EXPECT_FALSE(m_Scene->RaycastAnyShape(Vector3f(0, 10, 0), Vector3f(0, 1, 0), kAllShapes, ~0u, FLT_MAX));
 }
 
+// A ball of radius 0.1 shot at 200 m/s (4 m a step) at a 0.1 m plate: it
+// tunnels without continuous collision; with a skeleton it stops at a
+// static plate, and at a body's plate only when its shape asks for bodies.
+TEST_F(PhysicsKitTest, ContinuousCollisionSweepsAgainstStaticShapesAndOnRequestBodies)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    m_Sdk->SetParameter(kParamContinuousCollision, 1.0f);
+    const Vector3f cube[] = {{-0.1f, -0.1f, -0.1f}, {0.1f, -0.1f, -0.1f}, {-0.1f, 0.1f, -0.1f}, {0.1f, 0.1f, -0.1f},
+                             {-0.1f, -0.1f, 0.1f},  {0.1f, -0.1f, 0.1f},  {-0.1f, 0.1f, 0.1f},  {0.1f, 0.1f, 0.1f}};
+    const uint32_t triangles[] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                  2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    const struct
+    {
+        const char* what;
+        bool skeleton, againstBodies, dynamicPlate;
+        bool stopped;
+    } cases[] = {
+        {"no skeleton", false, false, false, false},
+        {"skeleton, static plate", true, false, false, true},
+        {"skeleton, body plate", true, false, true, false},
+        {"skeleton and 0x2000, body plate", true, true, true, true},
+    };
+    float x = 0.0f;
+    for (const auto& testCase : cases)
+    {
+        // Each case in a lane of its own.
+        Actor* plate = MakeActor({Box(Vector3f(0.05f, 1.0f, 1.0f))}, Vector3f(x + 5.0f, 0, 0), testCase.dynamicPlate);
+        ShapeDesc ball = Sphere(0.1f);
+        if (testCase.skeleton)
+            ball.ccdSkeleton = m_Sdk->CreateCCDSkeleton(cube, 8, triangles, 12);
+        if (testCase.againstBodies)
+            ball.flags |= kShapeDynamicDynamicCCD;
+        Actor* bullet = MakeActor({ball}, Vector3f(x + 0.5f, 0, 0), true);
+        bullet->SetLinearVelocity(Vector3f(200.0f, 0, 0));
+        Run(3);
+        EXPECT_EQ(testCase.stopped, bullet->GetGlobalPose().position.x < x + 5.0f) << testCase.what;
+        m_Scene->ReleaseActor(bullet);
+        m_Scene->ReleaseActor(plate);
+        if (ball.ccdSkeleton != nullptr)
+            m_Sdk->ReleaseCCDSkeleton(ball.ccdSkeleton);
+        x += 10.0f;
+    }
+}
+
 // A small mixed stack stepped 300 times: the poses hash to a pinned value,
 // the same on every run in this process.
 uint64_t HashPoses(const std::vector<Actor*>& actors)
