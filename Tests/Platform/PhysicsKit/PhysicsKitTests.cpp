@@ -122,6 +122,22 @@ TEST_F(PhysicsKitTest, TheCentreOfMassFollowsTheShapesWhileThePoseStaysTheOrigin
     EXPECT_NEAR(2.0f, body->GetShape(0)->GetGlobalPose().position.x, 0.01f) << "it turns about its centre of mass";
 }
 
+// Damping divides by 1 + d dt every step (any d, not clamped to 1); the
+// angular speed stays within the SDK's limit for new bodies.
+TEST_F(PhysicsKitTest, DampingAndTheAngularSpeedLimitActEveryStep)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    m_Sdk->SetParameter(kParamMaxAngularVelocity, 7.0f);
+    Actor* body = MakeActor({Sphere(0.5f)}, Vector3f(0, 5, 0), true);
+    body->SetLinearDamping(3.0f);
+    body->SetAngularDamping(0.0f);
+    body->SetLinearVelocity(Vector3f(10, 0, 0));
+    body->SetAngularVelocity(Vector3f(0, 20, 0));
+    m_Scene->Simulate(0.1f);
+    EXPECT_NEAR(10.0f / 1.3f, body->GetLinearVelocity().x, 1e-4f);
+    EXPECT_NEAR(7.0f, body->GetAngularVelocity().y, 1e-4f);
+}
+
 TEST_F(PhysicsKitTest, RefusalsAreReportedAndChangeNothing)
 {
     Actor* wall = MakeFloor();
