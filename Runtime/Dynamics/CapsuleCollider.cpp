@@ -33,7 +33,7 @@ void CapsuleCollider::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.Transfer(m_Radius, "m_Radius", 2048);
     transfer.Transfer(m_Height, "m_Height", 2048);
-    transfer.Transfer(m_Direction, "m_Direction");
+    transfer.TransferWithTypeName(m_Direction, "m_Direction", kIntTypeName);
     transfer.Transfer(m_Center, "m_Center");
 }
 

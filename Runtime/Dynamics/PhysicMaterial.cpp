@@ -45,8 +45,8 @@ void PhysicMaterial::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_DynamicFriction, "dynamicFriction", kMaterialSettingFlag);
     transfer.Transfer(m_StaticFriction, "staticFriction", kMaterialSettingFlag);
     transfer.Transfer(m_Bounciness, "bounciness", kMaterialSettingFlag);
-    transfer.Transfer(m_FrictionCombine, "frictionCombine");
-    transfer.Transfer(m_BounceCombine, "bounceCombine");
+    transfer.TransferWithTypeName(m_FrictionCombine, "frictionCombine", kIntTypeName);
+    transfer.TransferWithTypeName(m_BounceCombine, "bounceCombine", kIntTypeName);
     transfer.Transfer(m_FrictionDirection2, "frictionDirection2");
     transfer.Transfer(m_DynamicFriction2, "dynamicFriction2");
     transfer.Transfer(m_StaticFriction2, "staticFriction2");

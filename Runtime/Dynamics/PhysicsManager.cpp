@@ -216,7 +216,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
     transfer.Transfer(sleepAngularVelocity, "m_SleepAngularVelocity");
     transfer.Transfer(maxAngularVelocity, "m_MaxAngularVelocity");
     transfer.Transfer(minPenetration, "m_MinPenetrationForPenalty");
-    transfer.Transfer(m_SolverIterationCount, "m_SolverIterationCount");
+    transfer.TransferWithTypeName(m_SolverIterationCount, "m_SolverIterationCount", kIntTypeName);
     transfer.Transfer(m_RaycastsHitTriggers, "m_RaycastsHitTriggers");
     transfer.Align();
     transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix", kMatrixFlag);

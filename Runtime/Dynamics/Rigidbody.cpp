@@ -63,8 +63,8 @@ void Rigidbody::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_IsKinematic, "m_IsKinematic");
     transfer.Transfer(m_Interpolate, "m_Interpolate");
     transfer.Align();
-    transfer.Transfer(m_Constraints, "m_Constraints", kConstraintsFlag);
-    transfer.Transfer(m_CollisionDetection, "m_CollisionDetection");
+    transfer.TransferWithTypeName(m_Constraints, "m_Constraints", kIntTypeName, kConstraintsFlag);
+    transfer.TransferWithTypeName(m_CollisionDetection, "m_CollisionDetection", kIntTypeName);
     if constexpr (TransferFunction::IsReading())
         m_Constraints &= kConstraintsMask;
 }
