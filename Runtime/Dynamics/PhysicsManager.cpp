@@ -154,6 +154,15 @@ void PhysicsManager::CleanupClass()
 {
     if (s_Sdk == nullptr)
         return;
+    // Components that outlive the kit must not keep pointers into its scenes.
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(Collider), &objects);
+    for (Object* collider : objects)
+        static_cast<Collider*>(collider)->Cleanup();
+    objects.clear();
+    Object::FindObjectsOfType(ClassID(Rigidbody), &objects);
+    for (Object* body : objects)
+        static_cast<Rigidbody*>(body)->ReleaseActor(false);
     DetachAllMaterials(nullptr);
     s_Sdk->ReleaseScene(s_Scene);
     s_Sdk->ReleaseScene(s_InactiveScene);

@@ -230,6 +230,18 @@ TEST_F(PhysicsManagerTest, AKitThatFailsToStartLeavesEveryHookIdle)
     PhysicsManager::InitializeClass();
 }
 
+TEST_F(PhysicsManagerTest, AKitShutDownUnderLiveComponentsLeavesThemWithoutKitObjects)
+{
+    Rigidbody& ball = MakeBall(Vector3f(0.0f, 1.0f, 0.0f));
+    SphereCollider& sphere = *ball.GetGameObject()->QueryComponent<SphereCollider>();
+    BoxCollider& floor = MakeFloor();
+    PhysicsManager::CleanupClass();
+    EXPECT_EQ(nullptr, ball.GetActor());
+    EXPECT_EQ(nullptr, sphere.GetShapeIfExists());
+    EXPECT_EQ(nullptr, floor.GetShapeIfExists());
+    PhysicsManager::InitializeClass();
+}
+
 // ---- Driven by the player loop ---------------------------------------------------------------
 
 class PhysicsLoopTest : public PhysicsManagerTest
