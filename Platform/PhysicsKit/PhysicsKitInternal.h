@@ -102,8 +102,9 @@ struct ActorImpl final : Actor
     bool RefuseOnStatic(const char* operation) const;
 };
 
-// Bullet sweeps bodies for continuous collision inside two of its steps;
-// the scene's overlap filter then answers for the sweep.
+// The world of a scene. It integrates the bodies itself, so that bodies
+// (all compounds) get Bullet's continuous-collision clamp, which Bullet
+// gives single convex shapes only; the sweeps go through the kit's filter.
 class KitWorld final : public btDiscreteDynamicsWorld
 {
 public:
@@ -112,7 +113,6 @@ public:
 
 protected:
     void integrateTransforms(btScalar timeStep) override;
-    void createPredictiveContacts(btScalar timeStep) override;
 
 private:
     SceneImpl& m_Scene;
@@ -163,7 +163,7 @@ struct SceneImpl final : Scene
     uint32_t actorGroupPairFlags[32][32];
     std::vector<std::pair<const ShapeImpl*, const ShapeImpl*>> ignoredShapePairs;
     bool refilterPending = false;
-    // Set while Bullet sweeps bodies for continuous collision.
+    // Set while the world sweeps bodies for continuous collision.
     bool sweeping = false;
 };
 

@@ -371,13 +371,6 @@ void KitWorld::integrateTransforms(btScalar timeStep)
     m_Scene.sweeping = false;
 }
 
-void KitWorld::createPredictiveContacts(btScalar timeStep)
-{
-    m_Scene.sweeping = true;
-    btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
-    m_Scene.sweeping = false;
-}
-
 SceneImpl::SceneImpl()
 {
     // Bullet fills its contact pools up front; a game's scenes hold far fewer
@@ -460,7 +453,7 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
         return false;
     if (sweeping)
     {
-        // Bullet asks with the sweeping body second. Triggers never stop a
+        // The sweep asks with the sweeping body second. Triggers never stop a
         // sweep; bodies only stop it when its shapes asked for that.
         if (triggerInvolved)
             return false;

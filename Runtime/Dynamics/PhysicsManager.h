@@ -148,7 +148,7 @@ public:
     PhysicMaterial* GetCachedDefaultMaterial() const { return m_CachedDefaultMaterial; }
 
 protected:
-    // Removes the report adaptors; the scenes and the SDK stay.
+    // Unlinks the bodies and interpolation nodes; the scenes and the SDK stay.
     ~PhysicsManager() override;
 
 private:
