@@ -127,6 +127,9 @@ struct SdkImpl final : Sdk
 
 SdkImpl* GetSdkImpl();
 float CCDSkeletonRadius(const CCDSkeleton* skeleton);
+// A hit of a ray at the distance along it, with the surface normal.
+void FillRaycastHit(Shape* shape, const Vector3f& origin, const Vector3f& direction, float distance,
+                    const btVector3& normal, RaycastHit& hit);
 
 struct SceneImpl final : Scene
 {
@@ -167,6 +170,18 @@ struct SceneImpl final : Scene
     bool sweeping = false;
 };
 
+// From a handle to its implementation.
+inline SdkImpl& Impl(Sdk* sdk) { return *static_cast<SdkImpl*>(sdk); }
+inline const SdkImpl& Impl(const Sdk* sdk) { return *static_cast<const SdkImpl*>(sdk); }
+inline SceneImpl& Impl(Scene* scene) { return *static_cast<SceneImpl*>(scene); }
+inline const SceneImpl& Impl(const Scene* scene) { return *static_cast<const SceneImpl*>(scene); }
+inline ActorImpl& Impl(Actor* actor) { return *static_cast<ActorImpl*>(actor); }
+inline const ActorImpl& Impl(const Actor* actor) { return *static_cast<const ActorImpl*>(actor); }
+inline ShapeImpl& Impl(Shape* shape) { return *static_cast<ShapeImpl*>(shape); }
+inline const ShapeImpl& Impl(const Shape* shape) { return *static_cast<const ShapeImpl*>(shape); }
+inline MaterialImpl& Impl(Material* material) { return *static_cast<MaterialImpl*>(material); }
+inline const MaterialImpl& Impl(const Material* material) { return *static_cast<const MaterialImpl*>(material); }
+
 inline btVector3 ToBullet(const Vector3f& v)
 {
     return btVector3(v.x, v.y, v.z);
@@ -183,5 +198,7 @@ inline btTransform ToBullet(const Pose& pose)
 Pose FromBullet(const btTransform& transform);
 
 bool IsFinite(const Pose& pose);
+// False, reported as the operation's error, for a non-finite vector.
+bool CheckFinite(const Vector3f& v, const char* operation);
 
 } // namespace physkit

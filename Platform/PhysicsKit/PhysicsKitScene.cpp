@@ -17,23 +17,6 @@ namespace
 
 SdkImpl* s_Sdk = nullptr;
 
-SdkImpl& Impl(Sdk* sdk)
-{
-    return *static_cast<SdkImpl*>(sdk);
-}
-const SdkImpl& Impl(const Sdk* sdk)
-{
-    return *static_cast<const SdkImpl*>(sdk);
-}
-SceneImpl& Impl(Scene* scene)
-{
-    return *static_cast<SceneImpl*>(scene);
-}
-const SceneImpl& Impl(const Scene* scene)
-{
-    return *static_cast<const SceneImpl*>(scene);
-}
-
 // The kit's defaults until the engine sets its own values.
 void SetDefaultParameters(float* parameters)
 {
@@ -132,6 +115,14 @@ Pose FromBullet(const btTransform& transform)
     pose.rotation = Quaternionf(rotation.x(), rotation.y(), rotation.z(), rotation.w());
     pose.position = FromBullet(transform.getOrigin());
     return pose;
+}
+
+bool CheckFinite(const Vector3f& v, const char* operation)
+{
+    if (IsFinite(v))
+        return true;
+    KIT_ERROR(kErrorInvalidParameter, operation);
+    return false;
 }
 
 bool IsFinite(const Pose& pose)
@@ -828,6 +819,18 @@ bool CastRay(SceneImpl& scene, const Vector3f& origin, const Vector3f& direction
 
 } // namespace
 
+void FillRaycastHit(Shape* shape, const Vector3f& origin, const Vector3f& direction, float distance,
+                    const btVector3& normal, RaycastHit& hit)
+{
+    hit.shape = shape;
+    hit.distance = distance;
+    hit.point = origin + direction * distance;
+    hit.normal = FromBullet(normal.normalized());
+    // Primitives have one face and no surface coordinates.
+    hit.faceIndex = 0;
+    hit.u = hit.v = 0.0f;
+}
+
 bool Scene::RaycastClosestShape(const Vector3f& origin, const Vector3f& direction, int shapesType,
                                 uint32_t groupMask, float maxDistance, RaycastHit& hit)
 {
@@ -835,13 +838,8 @@ bool Scene::RaycastClosestShape(const Vector3f& origin, const Vector3f& directio
     float length = 0.0f;
     if (!CastRay(Impl(this), origin, direction, maxDistance, callback, length))
         return false;
-    hit.shape = callback.m_Shape;
-    hit.distance = callback.m_closestHitFraction * length;
-    hit.point = origin + direction * hit.distance;
-    hit.normal = FromBullet(callback.m_Normal.normalized());
-    // Primitives have one face and no surface coordinates.
-    hit.faceIndex = 0;
-    hit.u = hit.v = 0.0f;
+    FillRaycastHit(callback.m_Shape, origin, direction, callback.m_closestHitFraction * length, callback.m_Normal,
+                   hit);
     return true;
 }
 
@@ -854,18 +852,6 @@ bool Scene::RaycastAnyShape(const Vector3f& origin, const Vector3f& direction, i
 }
 
 // ---- Material ------------------------------------------------------------------------------------------
-
-namespace
-{
-MaterialImpl& Impl(Material* material)
-{
-    return *static_cast<MaterialImpl*>(material);
-}
-const MaterialImpl& Impl(const Material* material)
-{
-    return *static_cast<const MaterialImpl*>(material);
-}
-} // namespace
 
 int Material::GetMaterialIndex() const
 {

@@ -1,0 +1,301 @@
+// Shapes of the physics kit: the Bullet shape behind each, and what the
+// engine asks of a shape.
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace physkit
+{
+
+namespace
+{
+
+const float kPi = 3.14159265f;
+
+// Bullet keeps a collision margin inside a box's half extents; small boxes
+// take a margin no larger than their smallest half extent.
+const float kBoxMargin = 0.04f;
+
+} // namespace
+
+// ---- Shape internals -----------------------------------------------------------------------------
+
+void ShapeImpl::BuildCollisionShape()
+{
+    switch (type)
+    {
+    case kShapeBox:
+    {
+        btBoxShape* box = new btBoxShape(ToBullet(halfExtents));
+        float smallest = std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z));
+        if (smallest < kBoxMargin)
+            box->setMargin(smallest);
+        collisionShape.reset(box);
+        break;
+    }
+    case kShapeCapsule:
+        collisionShape.reset(new btCapsuleShape(radius, height));
+        break;
+    case kShapeSphere:
+    default:
+        collisionShape.reset(new btSphereShape(radius));
+        break;
+    }
+    collisionShape->setUserPointer(this);
+}
+
+float ShapeImpl::Volume() const
+{
+    switch (type)
+    {
+    case kShapeBox:
+        return 8.0f * halfExtents.x * halfExtents.y * halfExtents.z;
+    case kShapeCapsule:
+        return kPi * radius * radius * height + 4.0f / 3.0f * kPi * radius * radius * radius;
+    case kShapeSphere:
+    default:
+        return 4.0f / 3.0f * kPi * radius * radius * radius;
+    }
+}
+
+// ---- Shape ------------------------------------------------------------------------------------------
+
+Actor& Shape::GetActor() const
+{
+    return *Impl(this).actor;
+}
+
+ShapeType Shape::GetType() const
+{
+    return Impl(this).type;
+}
+
+void* Shape::GetUserData() const
+{
+    return Impl(this).userData;
+}
+
+void Shape::SetUserData(void* userData)
+{
+    Impl(this).userData = userData;
+}
+
+void Shape::SetFlag(uint32_t flag, bool value)
+{
+    ShapeImpl& shape = Impl(this);
+    uint32_t flags = value ? (shape.flags | flag) : (shape.flags & ~flag);
+    if (flags == shape.flags)
+        return;
+    bool wasTrigger = shape.IsTrigger();
+    bool isTrigger = (flags & kShapeTriggerFlags) != 0;
+    if (wasTrigger != isTrigger)
+        shape.actor->DetachShape(&shape);
+    shape.flags = flags;
+    if (wasTrigger != isTrigger)
+        shape.actor->AttachShape(&shape);
+    else
+        shape.actor->RefreshShapeSummary();
+}
+
+bool Shape::GetFlag(uint32_t flag) const
+{
+    return (Impl(this).flags & flag) != 0;
+}
+
+uint32_t Shape::GetFlags() const
+{
+    return Impl(this).flags;
+}
+
+void Shape::SetGroup(int group)
+{
+    ShapeImpl& shape = Impl(this);
+    if (group < 0 || group > 31)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetGroup: group outside 0-31.");
+        return;
+    }
+    if (group == shape.group)
+        return;
+    shape.group = group;
+    shape.actor->RefreshShapeSummary();
+    shape.actor->scene->Refilter(shape.triggerObject ? shape.triggerObject.get() : shape.actor->body.get());
+}
+
+int Shape::GetGroup() const
+{
+    return Impl(this).group;
+}
+
+void Shape::SetMaterial(int materialIndex)
+{
+    if (materialIndex < 0 || materialIndex == 0xFFFF)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetMaterial: invalid material index.");
+        return;
+    }
+    Impl(this).materialIndex = materialIndex;
+}
+
+int Shape::GetMaterial() const
+{
+    return Impl(this).materialIndex;
+}
+
+CCDSkeleton* Shape::GetCCDSkeleton() const
+{
+    return Impl(this).ccdSkeleton;
+}
+
+Pose Shape::GetLocalPose() const
+{
+    return FromBullet(Impl(this).localPose);
+}
+
+void Shape::SetLocalPose(const Pose& pose)
+{
+    ShapeImpl& shape = Impl(this);
+    if (!IsFinite(pose))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetLocalPose: non-finite pose.");
+        return;
+    }
+    // Colliders push their pose on every Transform change; most leave it as it was.
+    btTransform localPose = ToBullet(pose);
+    if (localPose == shape.localPose)
+        return;
+    shape.actor->DetachShape(&shape);
+    shape.localPose = localPose;
+    shape.actor->AttachShape(&shape);
+}
+
+Pose Shape::GetGlobalPose() const
+{
+    const ShapeImpl& shape = Impl(this);
+    return FromBullet(shape.actor->OriginTransform() * shape.localPose);
+}
+
+void Shape::SetGlobalPose(const Pose& pose)
+{
+    ShapeImpl& shape = Impl(this);
+    if (!IsFinite(pose))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetGlobalPose: non-finite pose.");
+        return;
+    }
+    ActorImpl& actor = *shape.actor;
+    if (!actor.isDynamic && actor.shapes.size() == 1)
+    {
+        actor.PlaceOrigin(ToBullet(pose) * shape.localPose.inverse(), true);
+        return;
+    }
+    SetLocalPose(FromBullet(actor.OriginTransform().inverse() * ToBullet(pose)));
+}
+
+namespace
+{
+
+// Dimensions change by building the Bullet shape again in place.
+void Rebuild(ShapeImpl& shape)
+{
+    shape.actor->DetachShape(&shape);
+    shape.BuildCollisionShape();
+    shape.actor->AttachShape(&shape);
+}
+
+} // namespace
+
+void Shape::SetDimensions(const Vector3f& halfExtents)
+{
+    ShapeImpl& shape = Impl(this);
+    if (shape.type != kShapeBox || !IsFinite(halfExtents) || halfExtents.x < 0.0f || halfExtents.y < 0.0f ||
+        halfExtents.z < 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetDimensions: a box takes finite half extents of 0 or more.");
+        return;
+    }
+    shape.halfExtents = halfExtents;
+    Rebuild(shape);
+}
+
+Vector3f Shape::GetDimensions() const
+{
+    return Impl(this).halfExtents;
+}
+
+void Shape::SetRadius(float radius)
+{
+    ShapeImpl& shape = Impl(this);
+    if (shape.type == kShapeBox || !std::isfinite(radius) || radius <= 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetRadius: a sphere or capsule takes a finite radius above 0.");
+        return;
+    }
+    shape.radius = radius;
+    Rebuild(shape);
+}
+
+float Shape::GetRadius() const
+{
+    return Impl(this).radius;
+}
+
+void Shape::SetHeight(float height)
+{
+    ShapeImpl& shape = Impl(this);
+    if (shape.type != kShapeCapsule || !std::isfinite(height) || height <= 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetHeight: a capsule takes a finite height above 0.");
+        return;
+    }
+    shape.height = height;
+    Rebuild(shape);
+}
+
+float Shape::GetHeight() const
+{
+    return Impl(this).height;
+}
+
+Bounds Shape::GetWorldBounds() const
+{
+    const ShapeImpl& shape = Impl(this);
+    btVector3 low, high;
+    shape.collisionShape->getAabb(shape.actor->OriginTransform() * shape.localPose, low, high);
+    return Bounds{FromBullet(low), FromBullet(high)};
+}
+
+bool Shape::Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit) const
+{
+    const ShapeImpl& shape = Impl(this);
+    if (!IsFinite(origin) || !IsFinite(direction) || !(maxDistance >= 0.0f))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Shape::Raycast: non-finite ray or negative distance.");
+        return false;
+    }
+    btTransform world = shape.actor->OriginTransform() * shape.localPose;
+    btVector3 from = ToBullet(origin);
+    // Bullet's hit fraction overflows on a ray of FLT_MAX: clip it to the shape.
+    float length = maxDistance;
+    if (length > 1.0e6f)
+    {
+        btVector3 low, high;
+        shape.collisionShape->getAabb(world, low, high);
+        length = std::min(length, (0.5f * (low + high) - from).length() + (high - low).length() + 1.0f);
+    }
+    btVector3 to = from + ToBullet(direction) * length;
+    btCollisionWorld::ClosestRayResultCallback callback(from, to);
+    btCollisionObject* object = shape.triggerObject ? shape.triggerObject.get() : shape.actor->body.get();
+    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                    btTransform(btQuaternion::getIdentity(), to), object,
+                                    shape.collisionShape.get(), world, callback);
+    if (!callback.hasHit())
+        return false;
+    FillRaycastHit(const_cast<ShapeImpl*>(&shape), origin, direction, callback.m_closestHitFraction * length,
+                   callback.m_hitNormalWorld, hit);
+    return true;
+}
+
+} // namespace physkit
