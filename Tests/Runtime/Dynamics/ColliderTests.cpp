@@ -4,12 +4,15 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/LocalBounds.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Utilities/Allocator.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <cmath>
@@ -106,6 +109,35 @@ TEST_F(ColliderTest, AStaticActorsGroupFollowsTheCollisionMessagesOfItsScripts)
     Rigidbody& body = Add<Rigidbody>(MakeGameObject("Body"));
     Add<MessageInterest>(*body.GetGameObject()).SetMask(kHasCollisionEnterExit);
     EXPECT_EQ(1, body.GetActor()->GetGroup());
+}
+
+// Not registered: attached by hand, as nothing in the engine makes one.
+TEST_F(ColliderTest, ARaycastColliderIsAThinSweptCapsuleThatWeighsNothing)
+{
+    GameObject& gameObject = MakeGameObject("Probe");
+    Rigidbody& body = Add<Rigidbody>(gameObject);
+    const struct
+    {
+        bool trigger;
+        float radius;
+    } cases[] = {{false, 0.00001f}, {true, 0.05f}};
+    for (const auto& testCase : cases)
+    {
+        GameObject& child = MakeAt("Ray", Vector3f(3.0f, 0.0f, 0.0f), gameObject.QueryComponent<Transform>());
+        RaycastCollider* ray = static_cast<RaycastCollider*>(
+            ProduceObject<RaycastCollider>(&GetKestromDefaultAllocator(), CreateNormal));
+        ray->Reset();
+        ray->SetIsTrigger(testCase.trigger);
+        child.AddComponentInternal(ray);
+        ray->SetLength(2.0f);
+        ASSERT_EQ(&body, BodyOfShape(*ray));
+        EXPECT_FLOAT_EQ(testCase.radius, ray->GetShapeIfExists()->GetRadius());
+        EXPECT_FLOAT_EQ(2.0f, ray->GetShapeIfExists()->GetHeight());
+        physkit::BodyDesc desc;
+        body.GetActor()->SaveBodyToDesc(desc);
+        EXPECT_FLOAT_EQ(0.0f, desc.massLocalPose.position.x) << "the probe moves no centre of mass";
+        EXPECT_FLOAT_EQ(1.0f, desc.massSpaceInertia.y);
+    }
 }
 
 TEST_F(ColliderTest, ALayerChangeMovesTheShapeToThatGroup)
