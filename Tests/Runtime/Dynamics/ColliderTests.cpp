@@ -125,7 +125,7 @@ TEST_F(ColliderTest, ARaycastColliderIsAThinSweptCapsuleThatWeighsNothing)
     {
         GameObject& child = MakeAt("Ray", Vector3f(3.0f, 0.0f, 0.0f), gameObject.QueryComponent<Transform>());
         RaycastCollider* ray = static_cast<RaycastCollider*>(
-            ProduceObject<RaycastCollider>(&GetKestromDefaultAllocator(), CreateNormal));
+            ProduceObject<RaycastCollider>(&GetKestromDefaultAllocator(), CreateNormal)->AllocateAndAssignInstanceID());
         ray->Reset();
         ray->SetIsTrigger(testCase.trigger);
         child.AddComponentInternal(ray);
