@@ -1,5 +1,6 @@
 #include "Tools/DataTool/DataToolClasses.h"
 
+#include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
@@ -21,6 +22,7 @@ void BindDataToolClasses()
     RegisterAudioClasses();
     RegisterCameraClasses();
     RegisterPhysicsClasses();
+    RegisterShellClasses();
 }
 
 void RegisterDataToolClasses()
