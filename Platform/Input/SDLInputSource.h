@@ -1,0 +1,34 @@
+#pragma once
+// Input from SDL2's event queue: the left mouse button is one finger, finger
+// events are touches, arrow keys tilt the accelerometer and "o" turns the
+// device; while the on-screen keyboard shows, text input types into it and
+// Return finishes it. Physical keys set no key state. Locations are in
+// points: the window's coordinates, finger positions scaled to the view.
+
+#include "Platform/Input/PlatformInput.h"
+
+class SDLInputSource
+{
+public:
+    SDLInputSource(InputDelegate& delegate, float viewWidth, float viewHeight);
+
+    // Handles every queued event (SDL's events subsystem must be up), then
+    // sends the accelerometer samples due by now (seconds).
+    void PumpEvents(double now);
+
+    AccelerometerSimulation& GetAccelerometer() { return m_Accelerometer; }
+    OrientationSimulation& GetOrientation() { return m_Orientation; }
+
+private:
+    // An SDL_Event; the header names no SDL type.
+    void HandleEvent(const void* event);
+    void HandleKey(int keyCode, bool down);
+
+    InputDelegate& m_Delegate;
+    TouchTracker m_Touches;
+    TapCounter m_Taps;
+    AccelerometerSimulation m_Accelerometer;
+    OrientationSimulation m_Orientation;
+    float m_ViewWidth, m_ViewHeight;
+    bool m_TextInputOn = false;
+};

@@ -1,0 +1,273 @@
+// The platform input: SDL events pushed into the offscreen video driver's
+// queue, the tap rule, the simulated accelerometer and orientation, and the
+// recorded-script source's format.
+
+#include "Platform/Input/SDLInputSource.h"
+#include "Platform/Input/ScriptedInputSource.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+// Writes down everything the platform says.
+class RecordingDelegate : public InputDelegate
+{
+public:
+    struct TouchCall
+    {
+        InputTouch changed;
+        size_t allCount;
+    };
+
+    void OnTouches(const InputTouch* changed, size_t changedCount, const InputTouch*, size_t allCount) override
+    {
+        for (size_t i = 0; i < changedCount; ++i)
+            touches.push_back(TouchCall{changed[i], allCount});
+    }
+    void OnAcceleration(float x, float y, float z, double timestamp) override
+    {
+        samples.push_back({x, y, z, float(timestamp)});
+    }
+    void OnOrientation(int orientation) override { orientations.push_back(orientation); }
+    bool IsKeyboardShowing() override { return keyboardShowing; }
+    void OnKeyboardText(const std::string& text) override { typed += text; }
+    void OnKeyboardReturn() override { ++returns; }
+    void OnLifeCycle(const std::string& event) override { lifeCycle.push_back(event); }
+
+    std::vector<TouchCall> touches;
+    std::vector<std::array<float, 4>> samples;
+    std::vector<int> orientations;
+    std::vector<std::string> lifeCycle;
+    std::string typed;
+    int returns = 0;
+    bool keyboardShowing = false;
+};
+
+class SDLInputSourceTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        ASSERT_EQ(0, SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    }
+    static void TearDownTestSuite() { SDL_Quit(); }
+    void SetUp() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+    static void PushMouse(Uint32 type, int x, int y, Uint32 milliseconds)
+    {
+        SDL_Event event = {};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION)
+        {
+            event.motion.x = x;
+            event.motion.y = y;
+            event.motion.state = SDL_BUTTON_LMASK;
+            event.motion.timestamp = milliseconds;
+        }
+        else
+        {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = x;
+            event.button.y = y;
+            event.button.timestamp = milliseconds;
+        }
+        SDL_PushEvent(&event);
+    }
+    static void PushFinger(Uint32 type, SDL_FingerID finger, float x, float y, Uint32 milliseconds)
+    {
+        SDL_Event event = {};
+        event.type = type;
+        event.tfinger.fingerId = finger;
+        event.tfinger.x = x;
+        event.tfinger.y = y;
+        event.tfinger.timestamp = milliseconds;
+        SDL_PushEvent(&event);
+    }
+    static void PushKey(SDL_Keycode key)
+    {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        SDL_PushEvent(&event);
+    }
+    static void PushText(const char* text)
+    {
+        SDL_Event event = {};
+        event.type = SDL_TEXTINPUT;
+        std::strncpy(event.text.text, text, sizeof(event.text.text) - 1);
+        SDL_PushEvent(&event);
+    }
+
+    RecordingDelegate m_Delegate;
+    SDLInputSource m_Source{m_Delegate, 320, 480};
+};
+
+TEST_F(SDLInputSourceTest, TheMouseIsOneFingerAndFingersAreTouchesInPoints)
+{
+    PushMouse(SDL_MOUSEBUTTONDOWN, 10, 20, 1000);
+    PushMouse(SDL_MOUSEMOTION, 15, 25, 1010);
+    PushFinger(SDL_FINGERDOWN, 7, 0.5f, 0.25f, 1020);
+    PushMouse(SDL_MOUSEBUTTONUP, 15, 25, 1030);
+    PushFinger(SDL_FINGERUP, 7, 0.5f, 0.5f, 1040);
+    m_Source.PumpEvents(0.0);
+
+    const auto& calls = m_Delegate.touches;
+    ASSERT_EQ(5u, calls.size());
+    const struct
+    {
+        int phase;
+        float x, y, previousX, previousY;
+        size_t allCount;
+    } kExpected[] = {
+        {kInputTouchBegan, 10, 20, 10, 20, 1},   {kInputTouchMoved, 15, 25, 10, 20, 1},
+        {kInputTouchBegan, 160, 120, 160, 120, 2}, {kInputTouchEnded, 15, 25, 15, 25, 2},
+        {kInputTouchEnded, 160, 240, 160, 120, 1},
+    };
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        const InputTouch& touch = calls[i].changed;
+        EXPECT_EQ(kExpected[i].phase, touch.phase) << i;
+        EXPECT_EQ(kExpected[i].x, touch.x) << i;
+        EXPECT_EQ(kExpected[i].y, touch.y) << i;
+        EXPECT_EQ(kExpected[i].previousX, touch.previousX) << i;
+        EXPECT_EQ(kExpected[i].previousY, touch.previousY) << i;
+        EXPECT_EQ(kExpected[i].allCount, calls[i].allCount) << i;
+    }
+    EXPECT_EQ(calls[0].changed.identity, calls[3].changed.identity);
+    EXPECT_NE(calls[0].changed.identity, calls[2].changed.identity);
+    // SDL stamps pushed events with its own clock, in seconds here.
+    EXPECT_LE(calls[0].changed.timestamp, calls[4].changed.timestamp);
+}
+
+TEST_F(SDLInputSourceTest, TypingReachesOnlyAShowingKeyboardAndKeysOtherwiseTiltAndTurn)
+{
+    PushText("lost");
+    PushKey(SDLK_RETURN);
+    PushKey(SDLK_o);
+    m_Source.PumpEvents(0.0);
+    EXPECT_EQ("", m_Delegate.typed);
+    EXPECT_EQ(0, m_Delegate.returns);
+    EXPECT_EQ(std::vector<int>{3}, m_Delegate.orientations);
+
+    m_Delegate.keyboardShowing = true;
+    PushText("hé");
+    PushText("!");
+    PushKey(SDLK_o);
+    PushKey(SDLK_RETURN);
+    m_Source.PumpEvents(0.0);
+    EXPECT_EQ("hé!", m_Delegate.typed);
+    EXPECT_EQ(1, m_Delegate.returns);
+    EXPECT_EQ(1u, m_Delegate.orientations.size());
+}
+
+TEST(TapCounter, CountsTapsCloseInTimeAndPlace)
+{
+    const struct
+    {
+        float x, y;
+        double time;
+        int taps;
+    } kTaps[] = {{100, 100, 1.0, 1}, {110, 110, 1.4, 2}, {110, 110, 1.8, 3}, {150, 110, 1.9, 1},
+                 {150, 110, 2.5, 1}, {150, 130, 2.6, 2}, {150, 151, 2.7, 1}};
+    TapCounter counter;
+    for (const auto& tap : kTaps)
+        EXPECT_EQ(tap.taps, counter.Begin(tap.x, tap.y, tap.time)) << tap.time;
+}
+
+TEST(AccelerometerSimulation, SamplesAnUprightDeviceSixtyTimesASecondUntilTilted)
+{
+    RecordingDelegate delegate;
+    AccelerometerSimulation accelerometer;
+    accelerometer.Advance(1.0); // no delegate: nothing
+    accelerometer.SetDelegate(&delegate);
+    accelerometer.Advance(1.0);
+    accelerometer.Advance(1.05);
+    ASSERT_EQ(4u, delegate.samples.size()); // 1.0, 1.0167, 1.0333, 1.05
+    EXPECT_EQ(0.0f, delegate.samples[0][0]);
+    EXPECT_EQ(-1.0f, delegate.samples[0][1]);
+    EXPECT_EQ(0.0f, delegate.samples[0][2]);
+
+    accelerometer.Tilt(0.0f, float(M_PI / 2));
+    accelerometer.Advance(1.07);
+    EXPECT_NEAR(1.0f, delegate.samples.back()[0], 1e-6f);
+    EXPECT_NEAR(0.0f, delegate.samples.back()[1], 1e-6f);
+}
+
+TEST(OrientationSimulation, TurnsAQuarterRoundEachTime)
+{
+    RecordingDelegate delegate;
+    OrientationSimulation orientation(delegate);
+    EXPECT_EQ(1, orientation.Get());
+    for (int i = 0; i < 4; ++i)
+        orientation.Turn();
+    EXPECT_EQ((std::vector<int>{3, 2, 4, 1}), delegate.orientations);
+}
+
+TEST(ScriptedInputSource, MalformedLinesAreRefusedWithTheirNumber)
+{
+    const std::pair<const char*, const char*> kCases[] = {
+        {"{\"frame\": 1, \"orientation\": 2}\nnot json", "line 2: not a JSON object"},
+        {"\n\n{\"orientation\": 2}", "line 3: missing \"frame\""},
+        {"{\"frame\": -1, \"orientation\": 2}", "line 1: \"frame\" must be an integer"},
+        {"{\"frame\": 1}", "line 1: needs exactly one of"},
+        {"{\"frame\": 1, \"orientation\": 2, \"lifecycle\": \"x\"}", "line 1: needs exactly one of"},
+        {"{\"frame\": 1, \"orientation\": 9}", "line 1: \"orientation\" must be an integer from 1 to 4"},
+        {"{\"frame\": 1, \"touch\": {\"id\": 1, \"phase\": \"hover\", \"position\": [1, 2]}}", "line 1: \"phase\""},
+        {"{\"frame\": 1, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [1]}}", "line 1: \"position\""},
+        {"{\"frame\": 1, \"acceleration\": [0, \"a\", 0]}", "line 1: \"acceleration\""},
+        {"{\"frame\": 1, \"keyboard\": \"enter\"}", "line 1: \"keyboard\""},
+        {"{\"frame\": 1, \"lifecycle\": 3}", "line 1: \"lifecycle\""},
+    };
+    for (const auto& c : kCases)
+    {
+        ScriptedInputSource source;
+        std::string error;
+        EXPECT_FALSE(source.LoadText(c.first, error)) << c.first;
+        EXPECT_NE(std::string::npos, error.find(c.second)) << error;
+        EXPECT_EQ(0u, source.GetEventCount());
+    }
+    ScriptedInputSource source;
+    std::string error;
+    EXPECT_FALSE(source.LoadFile("/nonexistent/input.jsonl", error));
+    EXPECT_NE(std::string::npos, error.find("/nonexistent/input.jsonl"));
+}
+
+TEST(ScriptedInputSource, FeedsEachFrameInFileOrderAtThirtiethsOfASecond)
+{
+    ScriptedInputSource source;
+    std::string error;
+    ASSERT_TRUE(source.LoadText(R"({"frame": 2, "touch": {"id": 0, "phase": "began", "position": [5, 6], "tapCount": 2}}
+{"frame": 1, "lifecycle": "applicationDidBecomeActive"}
+{"frame": 2, "acceleration": [0, -1, 0]}
+{"frame": 3, "touch": {"id": 0, "phase": "moved", "position": [7, 8]}}
+{"frame": 3, "keyboard": {"text": "abc"}}
+{"frame": 3, "keyboard": "return"}
+{"frame": 4, "touch": {"id": 0, "phase": "ended", "position": [7, 8]}}
+)", error)) << error;
+    RecordingDelegate delegate;
+    source.FeedFrame(0, delegate);
+    EXPECT_TRUE(delegate.lifeCycle.empty());
+    source.FeedFrame(1, delegate);
+    EXPECT_EQ(std::vector<std::string>{"applicationDidBecomeActive"}, delegate.lifeCycle);
+    source.FeedFrame(2, delegate);
+    ASSERT_EQ(1u, delegate.touches.size());
+    EXPECT_EQ(2, delegate.touches[0].changed.tapCount);
+    EXPECT_DOUBLE_EQ(2.0 / 30.0, delegate.touches[0].changed.timestamp);
+    ASSERT_EQ(1u, delegate.samples.size());
+    source.FeedFrame(3, delegate);
+    source.FeedFrame(4, delegate);
+    ASSERT_EQ(3u, delegate.touches.size());
+    EXPECT_EQ(kInputTouchMoved, delegate.touches[1].changed.phase);
+    EXPECT_EQ(5.0f, delegate.touches[1].changed.previousX);
+    EXPECT_EQ(kInputTouchEnded, delegate.touches[2].changed.phase);
+    EXPECT_EQ("abc", delegate.typed);
+    EXPECT_EQ(1, delegate.returns);
+}
+
+} // namespace
