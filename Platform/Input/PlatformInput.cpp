@@ -25,34 +25,32 @@ void TouchTracker::Begin(uintptr_t identity, float x, float y, double timestamp,
     m_Delegate.OnTouches(&m_Down.back(), 1, m_Down.data(), m_Down.size());
 }
 
-void TouchTracker::Move(uintptr_t identity, float x, float y, double timestamp)
+InputTouch* TouchTracker::Update(uintptr_t identity, int phase, float x, float y, double timestamp)
 {
     InputTouch* touch = Find(identity);
     if (touch == nullptr)
-        return;
-    touch->previousX = touch->x;
-    touch->previousY = touch->y;
-    touch->x = x;
-    touch->y = y;
-    touch->phase = kInputTouchMoved;
-    touch->timestamp = timestamp;
-    m_Delegate.OnTouches(touch, 1, m_Down.data(), m_Down.size());
-}
-
-void TouchTracker::Finish(uintptr_t identity, int phase, float x, float y, double timestamp)
-{
-    InputTouch* touch = Find(identity);
-    if (touch == nullptr)
-        return;
+        return nullptr;
     touch->previousX = touch->x;
     touch->previousY = touch->y;
     touch->x = x;
     touch->y = y;
     touch->phase = phase;
     touch->timestamp = timestamp;
-    // The platform still lists an ending touch among all touches of its event.
     m_Delegate.OnTouches(touch, 1, m_Down.data(), m_Down.size());
-    m_Down.erase(m_Down.begin() + (touch - m_Down.data()));
+    return touch;
+}
+
+void TouchTracker::Move(uintptr_t identity, float x, float y, double timestamp)
+{
+    Update(identity, kInputTouchMoved, x, y, timestamp);
+}
+
+void TouchTracker::Finish(uintptr_t identity, int phase, float x, float y, double timestamp)
+{
+    // The platform still lists an ending touch among all touches of its event.
+    InputTouch* touch = Update(identity, phase, x, y, timestamp);
+    if (touch != nullptr)
+        m_Down.erase(m_Down.begin() + (touch - m_Down.data()));
 }
 
 void TouchTracker::End(uintptr_t identity, float x, float y, double timestamp)

@@ -68,6 +68,8 @@ public:
 private:
     InputTouch* Find(uintptr_t identity);
     const InputTouch* Find(uintptr_t identity) const;
+    // Moves the touch, tells the delegate; null for an unknown identity.
+    InputTouch* Update(uintptr_t identity, int phase, float x, float y, double timestamp);
     void Finish(uintptr_t identity, int phase, float x, float y, double timestamp);
 
     InputDelegate& m_Delegate;
