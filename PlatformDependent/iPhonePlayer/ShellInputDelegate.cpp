@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 
 namespace
 {
@@ -36,12 +37,18 @@ void ShellInputDelegate::OnOrientation(int orientation)
 
 bool ShellInputDelegate::IsKeyboardShowing()
 {
-    return false;
+    return IsKeyboardVisible();
 }
 
-void ShellInputDelegate::OnKeyboardText(const std::string&) {}
+void ShellInputDelegate::OnKeyboardText(const std::string& text)
+{
+    TypeIntoKeyboard(text);
+}
 
-void ShellInputDelegate::OnKeyboardReturn() {}
+void ShellInputDelegate::OnKeyboardReturn()
+{
+    PressKeyboardReturn();
+}
 
 void ShellInputDelegate::OnLifeCycle(const std::string& event)
 {

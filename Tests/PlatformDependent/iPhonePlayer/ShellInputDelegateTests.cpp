@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "Platform/Input/ScriptedInputSource.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Tests/Runtime/Input/TouchTestSupport.h"
 
 #include <vector>
@@ -66,6 +67,26 @@ TEST_F(ShellInputDelegateTest, ARecordingReplaysToTheSameTouchesEveryTime)
     EXPECT_EQ((std::vector<std::string>{"applicationDidBecomeActive", "applicationDidBecomeActive"}), m_LifeCycle);
     ASSERT_EQ(1u, GetAccelerationEvents().size());
     EXPECT_FLOAT_EQ(2.0f / 30.0f, GetAccelerationEvents()[0].deltaTime);
+}
+
+TEST_F(ShellInputDelegateTest, RecordedTypingFillsTheOpenKeyboard)
+{
+    ScriptedInputSource source;
+    std::string error;
+    ASSERT_TRUE(source.LoadText("{\"frame\": 1, \"keyboard\": {\"text\": \"lost\"}}\n"
+                                "{\"frame\": 2, \"keyboard\": {\"text\": \"hi\"}}\n"
+                                "{\"frame\": 2, \"keyboard\": \"return\"}\n",
+                                error))
+        << error;
+    ShellInputDelegate delegate;
+    source.FeedFrame(1, delegate);
+    OnScreenKeyboard keyboard("", 0, true, false, false, false, "");
+    EXPECT_TRUE(delegate.IsKeyboardShowing());
+    source.FeedFrame(2, delegate);
+    EXPECT_EQ("hi", keyboard.GetText());
+    EXPECT_TRUE(IsKeyboardDone());
+    EXPECT_FALSE(delegate.IsKeyboardShowing());
+    DestroyKeyboardViews();
 }
 
 } // namespace
