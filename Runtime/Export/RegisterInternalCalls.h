@@ -37,7 +37,7 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 //       };
 //       RegisterInternalCallTable(kCalls);
 //   }
-#define KESTROM_INTERNAL_CALL_CLASSES(X)
+#define KESTROM_INTERNAL_CALL_CLASSES(X) X(Gizmos) X(Matrix4x4) X(Quaternion)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)
