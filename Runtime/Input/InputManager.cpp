@@ -319,9 +319,6 @@ InputManager::InputManager(BaseAllocator* allocator, ObjectCreationMode mode)
 {
     GetKeyNames();
     BuildDefaultAxes();
-    m_KeysHeld.assign(kKeyCodeCount, false);
-    m_KeysDown.assign(kKeyCodeCount, false);
-    m_KeysUp.assign(kKeyCodeCount, false);
     for (auto& joystick : m_JoystickPositions)
         joystick.fill(0.0f);
 }
@@ -434,8 +431,8 @@ void InputManager::UpdateAxes(float deltaTime)
 
 void InputManager::EndFrame()
 {
-    m_KeysDown.assign(kKeyCodeCount, false);
-    m_KeysUp.assign(kKeyCodeCount, false);
+    m_KeysDown.reset();
+    m_KeysUp.reset();
     m_MouseDelta = Vector3f(0.0f, 0.0f, 0.0f);
     m_WindowShake = Vector2f(0.0f, 0.0f);
     m_InputString.clear();
@@ -445,9 +442,9 @@ void InputManager::ClearAllInput()
 {
     for (InputAxis& axis : m_Axes)
         axis.m_Value = axis.m_RawValue = 0.0f;
-    m_KeysHeld.assign(kKeyCodeCount, false);
-    m_KeysDown.assign(kKeyCodeCount, false);
-    m_KeysUp.assign(kKeyCodeCount, false);
+    m_KeysHeld.reset();
+    m_KeysDown.reset();
+    m_KeysUp.reset();
     for (auto& joystick : m_JoystickPositions)
         joystick.fill(0.0f);
     m_MouseDelta = Vector3f(0.0f, 0.0f, 0.0f);

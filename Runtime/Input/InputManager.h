@@ -9,13 +9,13 @@
 // events. The axes are a project setting, stored with key names; the 17
 // defaults only fill a new manager. Main thread only.
 
-#include "Runtime/BaseClasses/DynamicBitset.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -151,9 +151,11 @@ private:
     static bool InRange(int key) { return key >= 0 && key < kKeyCodeCount; }
 
     Axes m_Axes;
-    DynamicBitset m_KeysHeld;
-    DynamicBitset m_KeysDown;
-    DynamicBitset m_KeysUp;
+    // Fixed sets: clearing them each frame costs no allocation.
+    typedef std::bitset<kKeyCodeCount> KeySet;
+    KeySet m_KeysHeld;
+    KeySet m_KeysDown;
+    KeySet m_KeysUp;
     Vector3f m_MouseDelta; // z: the scroll wheel
     Vector2f m_MousePosition; // pixels, origin bottom left
     Vector2f m_WindowShake;
