@@ -4,6 +4,7 @@
 #include "Runtime/Input/InputManager.h"
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -200,7 +201,7 @@ protected:
         m_Input = MakeInputManager();
         SetManagerPtrInContext(ManagerContext::kInputManager, m_Input);
         InitializeGUIManager();
-        InstallInputPlayerLoopHooks();
+        InstallShellPlayerHooks();
     }
     void TearDown() override
     {

@@ -1,0 +1,8 @@
+#include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
+
+#include "Runtime/Input/InputManager.h"
+
+void InstallShellPlayerHooks()
+{
+    InstallInputPlayerLoopHooks();
+}
