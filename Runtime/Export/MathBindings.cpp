@@ -84,8 +84,6 @@ Vector3f Quaternion_CUSTOM_INTERNAL_CALL_Internal_ToEulerRad(const Quaternionf* 
 
 // ---- Registration ---------------------------------------------------------------------
 
-#define KESTROM_CALL(className, member, function) {KESTROM_INTERNAL_CALL_NAME(className, member), (const void*)&function}
-
 void RegisterGizmosBindings()
 {
     static const InternalCall kCalls[] = {

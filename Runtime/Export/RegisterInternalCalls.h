@@ -14,6 +14,8 @@ struct InternalCall
 };
 
 #define KESTROM_INTERNAL_CALL_NAME(className, member) "KestromEngine." className "::" member
+// One table entry: {KESTROM_CALL("Quaternion", "INTERNAL_CALL_Inverse", Quaternion_CUSTOM_INTERNAL_CALL_Inverse)}.
+#define KESTROM_CALL(className, member, function) {KESTROM_INTERNAL_CALL_NAME(className, member), (const void*)&function}
 
 // Adds the table's calls to the runtime's table (the runtime copies the names).
 void RegisterInternalCallTable(const InternalCall* calls, size_t count);
@@ -37,7 +39,8 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 //       };
 //       RegisterInternalCallTable(kCalls);
 //   }
-#define KESTROM_INTERNAL_CALL_CLASSES(X) X(Gizmos) X(Matrix4x4) X(Quaternion)
+#define KESTROM_INTERNAL_CALL_CLASSES(X) \
+    X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) X(Quaternion)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)

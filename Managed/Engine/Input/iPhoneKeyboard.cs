@@ -1,0 +1,101 @@
+using System;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+
+namespace KestromEngine
+{
+    public enum iPhoneKeyboardType
+    {
+        Default = 0,
+        ASCIICapable = 1,
+        NumbersAndPunctuation = 2,
+        URL = 3,
+        NumberPad = 4,
+        PhonePad = 5,
+        NamePhonePad = 6,
+        EmailAddress = 7,
+    }
+
+    // A script's on-screen keyboard. It holds its native record and frees it
+    // when collected; every keyboard drives the one on screen.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class iPhoneKeyboard
+    {
+        IntPtr keyboardWrapper;
+
+        iPhoneKeyboard(string text, iPhoneKeyboardType keyboardType, bool autocorrection, bool multiline, bool secure,
+                       bool alert, string textPlaceholder)
+        {
+            iPhoneKeyboard_InternalConstructorHelper(text, textPlaceholder, (int)keyboardType, autocorrection,
+                                                     multiline, secure, alert);
+        }
+
+        ~iPhoneKeyboard()
+        {
+            Destroy();
+        }
+
+        public static iPhoneKeyboard Open(string text, iPhoneKeyboardType keyboardType, bool autocorrection,
+                                          bool multiline, bool secure, bool alert, string textPlaceholder)
+        {
+            return new iPhoneKeyboard(text, keyboardType, autocorrection, multiline, secure, alert, textPlaceholder);
+        }
+
+        public static iPhoneKeyboard Open(string text)
+        {
+            return Open(text, iPhoneKeyboardType.Default, true, false, false, false, "");
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void iPhoneKeyboard_InternalConstructorHelper(string text, string textPlaceholder, int keyboardType,
+                                                             bool autocorrection, bool multiline, bool secure,
+                                                             bool alert);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Destroy();
+
+        public extern string text
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool active
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern bool done
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public static extern bool autorotateToPortrait
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern bool autorotateToPortraitUpsideDown
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern bool autorotateToLandscapeLeft
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public static extern bool autorotateToLandscapeRight
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+    }
+}

@@ -1,0 +1,149 @@
+#include "Runtime/Export/iPhoneBindings.h"
+
+#include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
+#include "Runtime/Export/ExportUtility.h"
+
+#include <mono/metadata/object.h>
+
+// ---- iPhoneInput -----------------------------------------------------------------
+
+int iPhoneInput_Get_Custom_PropTouchCount()
+{
+    return static_cast<int>(GetActiveTouchCount());
+}
+
+Touch iPhoneInput_CUSTOM_GetTouch(int index)
+{
+    Touch touch = {};
+    if (index < 0 || static_cast<unsigned>(index) >= GetActiveTouchCount())
+    {
+        RaiseKestromException("Index out of bounds.");
+        return touch;
+    }
+    if (!GetTouch(static_cast<unsigned>(index), touch))
+        RaiseKestromException("Internal error.");
+    return touch;
+}
+
+// ---- iPhoneKeyboard ------------------------------------------------------------------
+
+// The holder's one field follows the object header (sequential layout).
+OnScreenKeyboard*& iPhoneKeyboardRecord(MonoObject* holder)
+{
+    return *reinterpret_cast<OnScreenKeyboard**>(reinterpret_cast<char*>(holder) + sizeof(MonoObject));
+}
+
+namespace
+{
+OnScreenKeyboard* Record(MonoObject* self)
+{
+    return self != nullptr ? iPhoneKeyboardRecord(self) : nullptr;
+}
+} // namespace
+
+void iPhoneKeyboard_CUSTOM_iPhoneKeyboard_InternalConstructorHelper(MonoObject* self, MonoString* text,
+                                                                    MonoString* placeholder, int keyboardType,
+                                                                    MonoBoolean autocorrection, MonoBoolean multiline,
+                                                                    MonoBoolean secure, MonoBoolean alert)
+{
+    iPhoneKeyboardRecord(self) = new OnScreenKeyboard(MonoStringToCpp(text), keyboardType, autocorrection != 0,
+                                                      multiline != 0, secure != 0, alert != 0,
+                                                      MonoStringToCpp(placeholder));
+}
+
+void iPhoneKeyboard_CUSTOM_Destroy(MonoObject* self)
+{
+    if (self == nullptr)
+        return;
+    delete iPhoneKeyboardRecord(self);
+    iPhoneKeyboardRecord(self) = nullptr;
+}
+
+MonoString* iPhoneKeyboard_Get_Custom_PropText(MonoObject* self)
+{
+    OnScreenKeyboard* keyboard = Record(self);
+    return CreateMonoString(keyboard != nullptr ? keyboard->GetText() : std::string());
+}
+
+void iPhoneKeyboard_Set_Custom_PropText(MonoObject* self, MonoString* text)
+{
+    if (OnScreenKeyboard* keyboard = Record(self))
+        keyboard->SetText(MonoStringToCpp(text));
+}
+
+void iPhoneKeyboard_Set_Custom_PropActive(MonoObject* self, MonoBoolean active)
+{
+    if (OnScreenKeyboard* keyboard = Record(self))
+        keyboard->SetActive(active != 0);
+}
+
+MonoBoolean iPhoneKeyboard_Get_Custom_PropDone(MonoObject* self)
+{
+    return Record(self) != nullptr && IsKeyboardDone();
+}
+
+// ---- iPhoneSettings -------------------------------------------------------------------
+
+int iPhoneSettings_Get_Custom_PropGeneration()
+{
+    return GetDeviceGeneration();
+}
+
+int iPhoneSettings_Get_Custom_PropInternetReachability()
+{
+    return GetInternetReachability();
+}
+
+MonoString* iPhoneSettings_Get_Custom_PropModel()
+{
+    return CreateMonoString(GetDeviceModel());
+}
+
+// ---- Registration ------------------------------------------------------------------------
+
+namespace
+{
+template <int kOrientation>
+void SetKeyboardAutorotate(MonoBoolean allowed)
+{
+    SetKeyboardAutorotateTo(kOrientation, allowed != 0);
+}
+} // namespace
+
+void RegisteriPhoneInputBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("iPhoneInput", "get_touchCount", iPhoneInput_Get_Custom_PropTouchCount),
+        KESTROM_CALL("iPhoneInput", "GetTouch", iPhoneInput_CUSTOM_GetTouch),
+    };
+    RegisterInternalCallTable(kCalls);
+}
+
+void RegisteriPhoneKeyboardBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("iPhoneKeyboard", "iPhoneKeyboard_InternalConstructorHelper",
+                     iPhoneKeyboard_CUSTOM_iPhoneKeyboard_InternalConstructorHelper),
+        KESTROM_CALL("iPhoneKeyboard", "Destroy", iPhoneKeyboard_CUSTOM_Destroy),
+        KESTROM_CALL("iPhoneKeyboard", "get_text", iPhoneKeyboard_Get_Custom_PropText),
+        KESTROM_CALL("iPhoneKeyboard", "set_text", iPhoneKeyboard_Set_Custom_PropText),
+        KESTROM_CALL("iPhoneKeyboard", "set_active", iPhoneKeyboard_Set_Custom_PropActive),
+        KESTROM_CALL("iPhoneKeyboard", "get_done", iPhoneKeyboard_Get_Custom_PropDone),
+        KESTROM_CALL("iPhoneKeyboard", "set_autorotateToPortrait", SetKeyboardAutorotate<1>),
+        KESTROM_CALL("iPhoneKeyboard", "set_autorotateToPortraitUpsideDown", SetKeyboardAutorotate<2>),
+        KESTROM_CALL("iPhoneKeyboard", "set_autorotateToLandscapeLeft", SetKeyboardAutorotate<3>),
+        KESTROM_CALL("iPhoneKeyboard", "set_autorotateToLandscapeRight", SetKeyboardAutorotate<4>),
+    };
+    RegisterInternalCallTable(kCalls);
+}
+
+void RegisteriPhoneSettingsBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("iPhoneSettings", "get_generation", iPhoneSettings_Get_Custom_PropGeneration),
+        KESTROM_CALL("iPhoneSettings", "get_internetReachability", iPhoneSettings_Get_Custom_PropInternetReachability),
+        KESTROM_CALL("iPhoneSettings", "get_model", iPhoneSettings_Get_Custom_PropModel),
+    };
+    RegisterInternalCallTable(kCalls);
+}

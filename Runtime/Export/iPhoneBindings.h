@@ -1,0 +1,30 @@
+#pragma once
+// The native side of the managed iPhoneInput, iPhoneKeyboard and
+// iPhoneSettings calls: the touch table, the on-screen keyboard and the
+// device facts. Exposed for tests; scripts reach them by name.
+
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class OnScreenKeyboard;
+
+int iPhoneInput_Get_Custom_PropTouchCount();
+// Raises "Index out of bounds." outside the touches of the closed frame.
+Touch iPhoneInput_CUSTOM_GetTouch(int index);
+
+// The keyboard's record inside its managed holder; null after Destroy.
+OnScreenKeyboard*& iPhoneKeyboardRecord(MonoObject* holder);
+void iPhoneKeyboard_CUSTOM_iPhoneKeyboard_InternalConstructorHelper(MonoObject* self, MonoString* text,
+                                                                    MonoString* placeholder, int keyboardType,
+                                                                    MonoBoolean autocorrection, MonoBoolean multiline,
+                                                                    MonoBoolean secure, MonoBoolean alert);
+// May run on the finalizer thread: frees only the record.
+void iPhoneKeyboard_CUSTOM_Destroy(MonoObject* self);
+MonoString* iPhoneKeyboard_Get_Custom_PropText(MonoObject* self);
+void iPhoneKeyboard_Set_Custom_PropText(MonoObject* self, MonoString* text);
+void iPhoneKeyboard_Set_Custom_PropActive(MonoObject* self, MonoBoolean active);
+MonoBoolean iPhoneKeyboard_Get_Custom_PropDone(MonoObject* self);
+
+int iPhoneSettings_Get_Custom_PropGeneration();
+int iPhoneSettings_Get_Custom_PropInternetReachability();
+MonoString* iPhoneSettings_Get_Custom_PropModel();
