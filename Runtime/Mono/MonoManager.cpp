@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -448,6 +449,36 @@ MonoClass* MonoManager::GetMonoClass(const char* className, const char* nameSpac
         image = assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
     }
     return image != nullptr ? mono_class_from_name(image, nameSpace, className) : nullptr;
+}
+
+namespace
+{
+
+template <class Matches>
+MonoScript* FindScript(const std::set<MonoScriptPPtr>& scripts, Matches matches)
+{
+    for (const MonoScriptPPtr& reference : scripts)
+    {
+        MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(reference.GetInstanceID()));
+        if (script != nullptr && matches(*script))
+            return script;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+MonoScript* MonoManager::FindScriptByClass(MonoClass* klass) const
+{
+    if (klass == nullptr)
+        return nullptr;
+    return FindScript(m_Scripts, [klass](const MonoScript& script) { return script.GetClass() == klass; });
+}
+
+MonoScript* MonoManager::FindScriptByClassName(const std::string& className) const
+{
+    return FindScript(m_Scripts,
+                      [&className](const MonoScript& script) { return script.GetScriptClassName() == className; });
 }
 
 int MonoManager::GetAssemblyIndex(MonoImage* image) const

@@ -15,6 +15,8 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+class MonoScript;
+
 // Script assets belong to the script component layer; the manager keeps
 // them by reference only and never follows one, so this stand-in gives the
 // references their class and stored type name.
@@ -164,6 +166,10 @@ public:
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
 
     void AddScript(const MonoScriptPPtr& script) { m_Scripts.insert(script); }
+    // The script asset bound to the class, or null (MonoScript.h).
+    MonoScript* FindScriptByClass(MonoClass* klass) const;
+    // The script asset whose class has the name, or null.
+    MonoScript* FindScriptByClassName(const std::string& className) const;
     const std::set<MonoScriptPPtr>& GetScripts() const { return m_Scripts; }
     const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
     void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }

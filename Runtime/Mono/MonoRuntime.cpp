@@ -11,6 +11,7 @@
 
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
+#include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -61,6 +62,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
 
     InstallScriptingWrapperBackend(true);
     InstallRuntimeAdditions();
+    InstallMonoScriptComponentServices(true);
     RegisterInternalCalls();
     return true;
 }
@@ -75,6 +77,7 @@ void CleanupMono()
     if (s_RootDomain == nullptr)
         return;
     SetLogPreprocessCallback(nullptr);
+    InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(s_RootDomain);

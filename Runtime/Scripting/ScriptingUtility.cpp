@@ -166,6 +166,16 @@ MonoObject* BindWrapper(MonoObject* wrapper, Object* object)
     return bound;
 }
 
+void UnbindWrapper(Object* object)
+{
+    MonoObject* wrapper = ToMonoObject(object->GetCachedScriptingObject());
+    if (wrapper == nullptr)
+        return;
+    if (HasWrapperFields())
+        *InstanceIDField(wrapper) = 0;
+    object->SetCachedScriptingObject(nullptr);
+}
+
 MonoObject* InstanceIDToMonoObject(int instanceID)
 {
     if (instanceID == 0)

@@ -37,6 +37,9 @@ bool SetupWrapperFieldOffsets(MonoClass* engineObjectClass);
 MonoObject* ObjectToMonoObject(Object* object);
 // Binds a fresh wrapper unless the object already has one, which is returned.
 MonoObject* BindWrapper(MonoObject* wrapper, Object* object);
+// Clears the wrapper's instance ID and native pointer and drops it: the
+// managed object outlives the binding but no longer reaches the engine.
+void UnbindWrapper(Object* object);
 MonoObject* InstanceIDToMonoObject(int instanceID);
 // For the loading thread: no load through the main thread's path.
 MonoObject* InstanceIDToMonoObjectThreadSafe(int instanceID, bool threaded);

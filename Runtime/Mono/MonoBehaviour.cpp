@@ -1,0 +1,520 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+
+// Awake runs in the first delayed-call pass of any kind, before the Start
+// calls and coroutine steps queued in the same frame.
+const float kAwakeDelay = -1000.0f;
+const float kStartDelay = -10.0f;
+const int kFirstPassOfAnyKind = DelayedCallManager::kRunFixedStep | DelayedCallManager::kRunAfterScripts |
+                                DelayedCallManager::kRunStartOfFrame;
+
+const ScriptRenderCallbacks* s_RenderCallbacks = nullptr;
+
+void WarnAbout(const std::string& message, const Object& behaviour)
+{
+    LogAssertMessageString(message, 0, __FILE__, __LINE__, kLogScriptingWarning, behaviour.GetInstanceID());
+}
+
+// The warning a component gives, when playing, for a script it cannot instantiate.
+std::string DescribeUnusableScript(const MonoScript& script)
+{
+    switch (script.GetScriptType())
+    {
+    case kScriptTypeClassNotFound:
+        return FormatString("The class defined in script file named '%s' does not match the file name!",
+                            script.GetName());
+    case kScriptTypeNotDerived:
+        return "The class defined in the script is not derived from MonoBehaviour or ScriptableObject!";
+    case kScriptTypeClassIsAbstract:
+        return FormatString("The class in script file named '%s' is abstract. Change script to be not abstract!",
+                            script.GetScriptClassName().c_str());
+    case kScriptTypeNotInitialized:
+        return FormatString("The class in script file named '%s' is not yet initialized!",
+                            script.GetScriptClassName().c_str());
+    default:
+        return std::string();
+    }
+}
+
+const char* const kMissingScript = "The referenced script on this Behaviour is missing!";
+
+// Null while the global managers do not exist (a component loaded by a tool).
+DelayedCallManager* GetDelayedCalls()
+{
+    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+}
+
+void QueueFirstPassCall(DelayedCall* call, Object& behaviour, float delay)
+{
+    if (DelayedCallManager* manager = GetDelayedCalls())
+        manager->CallDelayed(call, PPtr<Object>(&behaviour), delay, nullptr, 0.0f, nullptr,
+                             kFirstPassOfAnyKind);
+}
+
+} // namespace
+
+// ---- Life -------------------------------------------------------------------------------------
+
+MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
+    : Behaviour(allocator, mode), m_Class(nullptr), m_Methods(nullptr), m_EntryPoints(nullptr),
+      m_MethodMap(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
+      m_RenderObjectNode(this), m_ScriptType(kScriptTypeNotInitialized), m_AwakeCalled(false),
+      m_StartCalled(false), m_GUIPassFlag(true), m_DestroyNotified(false)
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    LockObjectCreation();
+    ReleaseMonoInstance();
+    UnlockObjectCreation();
+    UnlinkAllNodes();
+}
+
+template <class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Script);
+    TRANSFER(m_Name);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
+
+const char* MonoBehaviour::GetName() const
+{
+    return GetGameObject() != nullptr ? GetGameObject()->GetName() : m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GetGameObject() != nullptr)
+        GetGameObject()->SetName(name);
+    else
+        m_Name = name;
+}
+
+// ---- Script and instance ----------------------------------------------------------------------
+
+void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instance)
+{
+    if (script == m_Script && instance == nullptr)
+    {
+        if (IsWorldPlaying() && script.GetInstanceID() == 0)
+            WarnAbout(kMissingScript, *this);
+        return;
+    }
+    m_Script = script;
+    bool wasAdded = IsAddedToManager();
+    if (wasAdded)
+        RemoveFromManager();
+    RebuildMonoInstance(instance);
+    if (wasAdded)
+        AddToManager();
+}
+
+void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
+{
+    ReleaseMonoInstance();
+    MonoScript* script = m_Script;
+    int type = script != nullptr ? script->GetScriptType() : kScriptTypeNotInitialized;
+    if (IsWorldPlaying() && !IsInstantiableScriptType(type))
+    {
+        WarnAbout(script != nullptr ? DescribeUnusableScript(*script) : kMissingScript, *this);
+        m_ScriptType = type;
+        return;
+    }
+    m_ScriptType = type;
+    if (!IsInstantiableScriptType(type))
+        return;
+
+    m_Class = script->GetClass();
+    if (instance != nullptr)
+    {
+        BindWrapper(instance, this);
+    }
+    else
+    {
+        MonoObject* created = mono_object_new(mono_domain_get(), m_Class);
+        if (created == nullptr)
+            return;
+        BindWrapper(created, this);
+        MonoObject* exception = nullptr;
+        RunDefaultConstructor(created, &exception);
+        if (exception != nullptr)
+            LogManagedException(exception, GetInstanceID(), "");
+    }
+    m_Methods = &script->GetMethodCache();
+    m_EntryPoints = &script->GetEntryPoints();
+    m_MethodMap = &script->GetMethodMap();
+}
+
+void MonoBehaviour::ReleaseMonoInstance()
+{
+    if (GetCachedScriptingObject() != nullptr)
+        UnbindWrapper(this);
+    m_Class = nullptr;
+    m_Methods = nullptr;
+    m_EntryPoints = nullptr;
+    m_MethodMap = nullptr;
+    m_ScriptType = kScriptTypeNotInitialized;
+}
+
+void MonoBehaviour::ReleaseForScript()
+{
+    if (DelayedCallManager* manager = GetDelayedCalls())
+        manager->CancelAllCallDelayed(PPtr<Object>(this));
+    ReleaseMonoInstance();
+}
+
+MonoObject* MonoBehaviour::GetInstance() const
+{
+    return reinterpret_cast<MonoObject*>(GetCachedScriptingObject());
+}
+
+bool MonoBehaviour::IsInstanceAlive() const
+{
+    MonoObject* instance = GetInstance();
+    return instance != nullptr && GetWrapperCachedPtr(instance) != nullptr;
+}
+
+MonoMethod* MonoBehaviour::FindMethod(const char* name) const
+{
+    if (GetInstance() == nullptr || m_MethodMap == nullptr)
+        return nullptr;
+    MonoScript::MethodMap::const_iterator found = m_MethodMap->find(name);
+    return found != m_MethodMap->end() ? found->second : nullptr;
+}
+
+std::string MonoBehaviour::GetScriptClassName() const
+{
+    MonoScript* script = m_Script;
+    return script != nullptr ? script->GetScriptClassName() : std::string();
+}
+
+std::string MonoBehaviour::GetScriptFullClassName() const
+{
+    MonoScript* script = m_Script;
+    return script != nullptr ? script->GetScriptFullClassName() : std::string();
+}
+
+// ---- Calls ------------------------------------------------------------------------------------------
+
+MonoMethod* MonoBehaviour::GetCachedMethod(int slot) const
+{
+    if (m_Methods == nullptr || static_cast<size_t>(slot) >= m_Methods->size())
+        return nullptr;
+    return (*m_Methods)[slot];
+}
+
+bool MonoBehaviour::HasMethodInCache(int slot) const
+{
+    return GetCachedMethod(slot) != nullptr;
+}
+
+void MonoBehaviour::InvokeLogged(MonoMethod* method)
+{
+    MonoObject* instance = GetInstance();
+    if (method == nullptr || instance == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, nullptr, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID(), "");
+}
+
+void MonoBehaviour::InvokeSlotLogged(int slot)
+{
+    InvokeLogged(GetCachedMethod(slot));
+}
+
+void MonoBehaviour::CallMethodInCache(int slot)
+{
+    MonoMethod* method = GetCachedMethod(slot);
+    MonoObject* instance = GetInstance();
+    if (method == nullptr || instance == nullptr || !IsActive())
+        return;
+    MonoObject* exception = nullptr;
+    if (ScriptMethodThunk thunk = (*m_EntryPoints)[slot])
+        thunk(instance, &exception);
+    else
+        mono_runtime_invoke(method, instance, nullptr, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID(), "");
+}
+
+void MonoBehaviour::CallAwake()
+{
+    if (m_AwakeCalled || GetInstance() == nullptr || !IsActive())
+        return;
+    m_AwakeCalled = true;
+    CallMethodInCache(kScriptAwake);
+}
+
+void MonoBehaviour::CallStart()
+{
+    if (m_StartCalled)
+        return;
+    m_StartCalled = true;
+    // Coroutine starts arrive with the coroutine layer; until then an
+    // enumerator Start runs as a plain call up to its first yield.
+    if (HasMethodInCache(kScriptMain))
+        InvokeSlotLogged(kScriptMain);
+    if (IsInstanceAlive() && HasMethodInCache(kScriptStart))
+        InvokeSlotLogged(kScriptStart);
+}
+
+void MonoBehaviour::CallUpdateMethod(int slot)
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStart();
+    if (IsInstanceAlive())
+        CallMethodInCache(slot);
+}
+
+void MonoBehaviour::DelayedAwake(Object* object, void*)
+{
+    static_cast<MonoBehaviour*>(object)->CallAwake();
+}
+
+void MonoBehaviour::DelayedStart(Object* object, void*)
+{
+    static_cast<MonoBehaviour*>(object)->CallStart();
+}
+
+bool MonoBehaviour::DisableScriptableObject()
+{
+    if (IsScriptableObjectType(m_ScriptType))
+    {
+        if (IsInstanceAlive())
+            InvokeSlotLogged(kScriptOnDisable);
+        if (IsInstanceAlive())
+            InvokeSlotLogged(kScriptOnDisableInternal);
+    }
+    return IsInstanceAlive();
+}
+
+// ---- Life cycle -------------------------------------------------------------------------------------
+
+void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    // A loaded component gets its instance here; one made by SetScript has it already.
+    if (GetInstance() == nullptr && m_Script.GetInstanceID() != 0)
+        RebuildMonoInstance(nullptr);
+    if (GameObject* gameObject = GetGameObject())
+        gameObject->SetSupportedMessagesDirty();
+    Super::AwakeFromLoad(mode);
+
+    if (IsInstanceAlive() && !m_AwakeCalled)
+    {
+        if (IsActive())
+        {
+            if ((mode & (kAwakeFromCopy | kAwakeFromActivation)) != 0)
+                CallAwake();
+            else
+                QueueFirstPassCall(&MonoBehaviour::DelayedAwake, *this, kAwakeDelay);
+        }
+        else if (IsScriptableObjectType(m_ScriptType))
+        {
+            m_AwakeCalled = true;
+            InvokeSlotLogged(kScriptOnEnable);
+            if (IsInstanceAlive())
+                InvokeSlotLogged(kScriptAwake);
+        }
+    }
+
+    if ((mode & kAwakeFromMainThreadLoad) == 0 && IsInstanceAlive() && HasMethodInCache(kScriptOnValidate) &&
+        (m_ScriptType != kScriptTypeMonoBehaviour || GetGameObject() != nullptr))
+        InvokeSlotLogged(kScriptOnValidate);
+}
+
+void MonoBehaviour::SmartReset()
+{
+    if (IsWorldPlaying() || GetInstance() == nullptr)
+        return;
+    InvokeLogged(FindParameterlessInstanceMethod(m_Class, "Reset"));
+}
+
+void MonoBehaviour::AddToManager()
+{
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr)
+        return;
+    MonoScript* script = m_Script;
+    int executionOrder = script != nullptr ? script->GetExecutionOrder() : 0;
+
+    if (HasMethodInCache(kScriptStart) || HasMethodInCache(kScriptMain))
+        QueueFirstPassCall(&MonoBehaviour::DelayedStart, *this, kStartDelay);
+    if (HasMethodInCache(kScriptUpdate))
+        GetBehaviourManager().AddBehaviour(m_UpdateNode, executionOrder);
+    if (HasMethodInCache(kScriptFixedUpdate))
+        GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, executionOrder);
+    if (HasMethodInCache(kScriptLateUpdate))
+        GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, executionOrder);
+    if (HasMethodInCache(kScriptOnRenderObject) && s_RenderCallbacks != nullptr)
+        s_RenderCallbacks->addRenderObject(m_RenderObjectNode);
+
+    if (HasMethodInCache(kScriptOnEnable))
+    {
+        CallAwake();
+        if (IsInstanceAlive() && GetEnabled())
+            CallMethodInCache(kScriptOnEnable);
+    }
+    if (!IsInstanceAlive())
+        return;
+    if (HasMethodInCache(kScriptOnRenderImage) && s_RenderCallbacks != nullptr && GetGameObject() != nullptr)
+    {
+        if (Component* camera = GetGameObject()->QueryComponent(ClassID(Camera)))
+            s_RenderCallbacks->addImageFilter(*camera, *this, &RenderImageFilter, &GetBehaviourComponentIndex);
+    }
+    if (HasMethodInCache(kScriptOnGUI))
+    {
+        if (GUIManager* gui = GetGUIManagerPtr())
+            gui->GetGUIBehaviours().push_back(m_GUINode);
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    UnlinkAllNodes();
+    if (GetInstance() == nullptr)
+        return;
+    if (HasMethodInCache(kScriptOnRenderImage) && s_RenderCallbacks != nullptr && GetGameObject() != nullptr)
+    {
+        if (Component* camera = GetGameObject()->QueryComponent(ClassID(Camera)))
+            s_RenderCallbacks->removeImageFilter(*camera, *this);
+    }
+    if (IsInstanceAlive() && m_AwakeCalled)
+        InvokeSlotLogged(kScriptOnDisable);
+    if (IsInstanceAlive() && m_AwakeCalled)
+        InvokeSlotLogged(kScriptOnDisableInternal);
+    if (IsInstanceAlive() && (HasMethodInCache(kScriptStart) || HasMethodInCache(kScriptMain)))
+    {
+        if (DelayedCallManager* manager = GetDelayedCalls())
+            manager->CancelCallDelayed(PPtr<Object>(this), &MonoBehaviour::DelayedStart, nullptr, nullptr);
+    }
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_DestroyNotified)
+    {
+        LogAssertMessage("DestroyImmediate should not be called on the same game object when destroying a "
+                         "MonoBehaviour",
+                         0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        return;
+    }
+    m_DestroyNotified = true;
+    if (GetInstance() == nullptr || !m_AwakeCalled)
+        return;
+    if (IsScriptableObjectType(m_ScriptType))
+        DisableScriptableObject();
+    if (IsInstanceAlive())
+        InvokeSlotLogged(kScriptOnDestroy);
+}
+
+void MonoBehaviour::Deactivate(DeactivateOperation operation)
+{
+    // Coroutines stop here once the coroutine layer runs them.
+    Super::Deactivate(operation);
+}
+
+void MonoBehaviour::UnlinkAllNodes()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
+    m_RenderObjectNode.RemoveFromList();
+}
+
+// ---- Messages ---------------------------------------------------------------------------------------
+
+int MonoBehaviour::GetSupportedMessages()
+{
+    if (GetInstance() == nullptr)
+        return 0;
+    int mask = 0;
+    if (FindMethod("OnCollisionEnter") != nullptr || FindMethod("OnCollisionExit") != nullptr)
+        mask |= kHasCollisionEnterExit;
+    if (FindMethod("OnCollisionStay") != nullptr)
+        mask |= kHasCollisionStay;
+    if (FindMethod("OnWillRenderObject") != nullptr)
+        mask |= kHasOnWillRenderObject;
+    return mask;
+}
+
+bool MonoBehaviour::CanHandleMessage(Object* receiver, int messageID, MessageData&)
+{
+    MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(receiver);
+    return behaviour.GetInstance() != nullptr && behaviour.HasMethodInCache(kScriptMessageSlotsStart + messageID);
+}
+
+// ---- Rendering --------------------------------------------------------------------------------------
+
+void MonoBehaviour::RenderObject()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStart();
+    if (IsInstanceAlive())
+        CallMethodInCache(kScriptOnRenderObject);
+}
+
+void RenderImageFilter(Object& object, Object* source, Object* destination)
+{
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+    MonoObject* instance = behaviour.GetInstance();
+    if (instance == nullptr)
+        return;
+    behaviour.CallStart();
+    MonoMethod* method = behaviour.IsInstanceAlive() ? behaviour.FindMethod("OnRenderImage") : nullptr;
+    if (method == nullptr || !behaviour.HasMethodInCache(kScriptOnRenderImage))
+        return;
+    void* arguments[] = {ObjectToMonoObject(source), ObjectToMonoObject(destination)};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, arguments, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, behaviour.GetInstanceID(), "");
+}
+
+int GetBehaviourComponentIndex(Object& behaviour)
+{
+    GameObject* gameObject = static_cast<Component&>(behaviour).GetGameObject();
+    return gameObject != nullptr ? gameObject->GetComponentIndex(static_cast<Component*>(&behaviour)) : -1;
+}
+
+void SetScriptRenderCallbacks(const ScriptRenderCallbacks* callbacks)
+{
+    s_RenderCallbacks = callbacks;
+}
+
+// ---- Scripts going away -----------------------------------------------------------------------------
+
+void ReleaseBehavioursOfScript(MonoScript& script)
+{
+    std::vector<Object*> behaviours;
+    Object::FindObjectsOfType(ClassID(MonoBehaviour), &behaviours);
+    for (Object* object : behaviours)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        if (behaviour->GetScript().GetInstanceID() == script.GetInstanceID())
+            behaviour->ReleaseForScript();
+    }
+}

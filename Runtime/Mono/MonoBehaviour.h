@@ -1,0 +1,139 @@
+#pragma once
+// MonoBehaviour: the component (class 114) that runs a script. It references
+// a MonoScript, owns one managed instance of the script's class (its cached
+// wrapper, kept alive by a pinned handle) and borrows the script's method
+// cache. It turns the engine's life cycle into Awake, OnEnable, Start, the
+// updates, OnDisable and OnDestroy, and joins the behaviour managers, the
+// GUI list and the render lists only for the callbacks the script has.
+//
+// Any callback may destroy its own object, so every sequence of callbacks
+// tests after each one that the instance is still bound (IsInstanceAlive).
+// Scripts deriving from ScriptableObject use the same class without a game
+// object. Main thread only.
+
+#include <string>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Mono/MonoScript.h"
+
+class MonoBehaviour : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // ---- Script and instance -------------------------------------------------------------------
+
+    // Rebuilds the instance for a new script (adopting instance when given),
+    // leaving and re-entering the managers around it.
+    void SetScript(const PPtr<MonoScript>& script, MonoObject* instance = nullptr);
+    PPtr<MonoScript> GetScript() const { return m_Script; }
+    void RebuildMonoInstance(MonoObject* instance);
+    void ReleaseMonoInstance();
+    // Cancels this object's delayed calls and releases the instance (its script goes away).
+    void ReleaseForScript();
+
+    MonoObject* GetInstance() const;
+    bool IsInstanceAlive() const;
+    MonoClass* GetClass() const { return m_Class; }
+    int GetScriptType() const { return m_ScriptType; }
+    MonoMethod* FindMethod(const char* name) const;
+    // Empty without script.
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+
+    // ---- Callbacks ---------------------------------------------------------------------------------
+
+    // Calls the cache slot without arguments when it is set and the component
+    // is active; an exception is logged against the instance.
+    void CallMethodInCache(int slot);
+    void CallAwake();
+    void CallStart();
+    void CallUpdateMethod(int slot);
+    // For script types 1 and 3: OnDisable then OnDisableINTERNAL; whether the instance is alive.
+    bool DisableScriptableObject();
+    bool IsBeingDestroyed() const { return m_DestroyNotified; }
+    bool HasMethodInCache(int slot) const;
+    // Whether it is linked into the BehaviourManager's Update pass.
+    bool IsInUpdateList() const { return m_UpdateNode.IsInList(); }
+
+    // The render manager's OnRenderObject pass.
+    void RenderObject();
+
+    // ---- Object, Component and Behaviour slots --------------------------------------------------
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void SmartReset() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptComponent() const override { return true; }
+    int GetSupportedMessages() override;
+    void WillDestroyComponent() override;
+    void Deactivate(DeactivateOperation operation) override;
+    void Update() override { CallUpdateMethod(kScriptUpdate); }
+    void FixedUpdate() override { CallUpdateMethod(kScriptFixedUpdate); }
+    void LateUpdate() override { CallUpdateMethod(kScriptLateUpdate); }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The general message handler's test: the script has a method for the message.
+    static bool CanHandleMessage(Object* receiver, int messageID, MessageData& data);
+
+protected:
+    ~MonoBehaviour() override;
+
+private:
+    // Invokes a method without arguments (the runtime's invoke), logging an exception.
+    void InvokeLogged(MonoMethod* method);
+    void InvokeSlotLogged(int slot);
+    MonoMethod* GetCachedMethod(int slot) const;
+    void UnlinkAllNodes();
+    static void DelayedAwake(Object* object, void* userData);
+    static void DelayedStart(Object* object, void* userData);
+
+    PPtr<MonoScript> m_Script;
+    std::string m_Name;
+    MonoClass* m_Class;
+    const MonoScript::MethodCache* m_Methods;
+    const MonoScript::EntryPoints* m_EntryPoints;
+    const MonoScript::MethodMap* m_MethodMap;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    ListNode<Object> m_GUINode;
+    ListNode<Object> m_RenderObjectNode;
+    int m_ScriptType;
+    bool m_AwakeCalled;
+    bool m_StartCalled;
+    bool m_GUIPassFlag;
+    bool m_DestroyNotified;
+};
+
+// Every script component of the script cancels its delayed calls and drops its instance.
+void ReleaseBehavioursOfScript(MonoScript& script);
+
+// ---- Seams: the lists other subsystems run ----------------------------------------------------
+
+// Where the render manager and cameras take script components. The camera
+// and render-manager layer installs it; until then OnRenderObject and
+// OnRenderImage registrations go nowhere.
+struct ScriptRenderCallbacks
+{
+    // The render manager's OnRenderObject list.
+    void (*addRenderObject)(ListNode<Object>& node);
+    // A camera's image filter {behaviour, render call, component-index call}.
+    typedef void (*RenderImageFunction)(Object& behaviour, Object* source, Object* destination);
+    typedef int (*ComponentIndexFunction)(Object& behaviour);
+    void (*addImageFilter)(Object& camera, Object& behaviour, RenderImageFunction render,
+                           ComponentIndexFunction componentIndex);
+    void (*removeImageFilter)(Object& camera, Object& behaviour);
+};
+void SetScriptRenderCallbacks(const ScriptRenderCallbacks* callbacks);
+
+// The camera's image-filter call: OnRenderImage (source, destination).
+void RenderImageFilter(Object& behaviour, Object* source, Object* destination);
+// -1 when it has no game object or is not found there.
+int GetBehaviourComponentIndex(Object& behaviour);

@@ -1,0 +1,88 @@
+#include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+void ScriptComponentTest::SetUp()
+{
+    ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
+    // The behaviour managers and the message tables come with the classes' initialisation.
+    InitializeEngineGraphics();
+    ScriptingTestRuntime::Get().LoadedManager();
+    if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) == nullptr)
+    {
+        m_OwnDelayedCalls = Object::Produce(ClassID(DelayedCallManager), 0, nullptr, CreateNormal);
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_OwnDelayedCalls);
+    }
+    TakeCalls();
+}
+
+void ScriptComponentTest::TearDown()
+{
+    m_Made.DetachComponents();
+    m_Made.DestroySurvivors();
+    if (m_OwnDelayedCalls != nullptr)
+    {
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+        DestroySingleObject(m_OwnDelayedCalls);
+    }
+    TakeCalls();
+}
+
+MonoScript* ScriptComponentTest::MakeScript(const char* className, bool isEditorScript)
+{
+    MonoScript* script = m_Made.Produce<MonoScript>();
+    script->SetName(className);
+    script->SetClass(className, "ScriptingTests", kTestScriptsAssembly);
+    script->SetEditorScript(isEditorScript);
+    script->AwakeFromLoad(kAwakeFromCreate);
+    GetMonoManagerPtr()->AddScript(MonoScriptPPtr::FromInstanceID(script->GetInstanceID()));
+    return script;
+}
+
+GameObject* ScriptComponentTest::MakeGameObject(const char* name)
+{
+    GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
+    m_Made.Keep(gameObject->GetInstanceID());
+    return gameObject;
+}
+
+MonoBehaviour* ScriptComponentTest::AddScript(const char* className, GameObject** gameObject)
+{
+    GameObject* owner = MakeGameObject(className);
+    if (gameObject != nullptr)
+        *gameObject = owner;
+    std::string error;
+    Component* component = AddComponent(*owner, ClassID(MonoBehaviour), MakeScript(className), &error);
+    EXPECT_NE(component, nullptr) << error;
+    if (component != nullptr)
+        m_Made.Keep(component->GetInstanceID());
+    return static_cast<MonoBehaviour*>(component);
+}
+
+void ScriptComponentTest::RunFrame()
+{
+    GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
+    GetBehaviourManager().Update();
+    GetDelayedCallManager().Update(DelayedCallManager::kRunAfterScripts);
+    GetLateBehaviourManager().Update();
+}
+
+void ScriptComponentTest::RunFixedStep()
+{
+    GetFixedBehaviourManager().Update();
+}
+
+std::string ScriptComponentTest::TakeCalls()
+{
+    return MonoStringToCpp(reinterpret_cast<MonoString*>(
+        ScriptingTestRuntime::Get().InvokeTestMethod("Callbacks", "Take", nullptr)));
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Script assets of the test scripts and a small frame driver over the real
+// behaviour managers and delayed calls, for the script component tests. The
+// program's one runtime (ScriptingTestRuntime) must have loaded the scripts.
+
+#include <string>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Tests/Common/MadeObjects.h"
+
+class ScriptComponentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A bound script of the test class "ScriptingTests.<className>", known to the script manager.
+    MonoScript* MakeScript(const char* className, bool isEditorScript = false);
+    // A new active game object with a Transform, and a script component of the class on it.
+    MonoBehaviour* AddScript(const char* className, GameObject** gameObject = nullptr);
+    GameObject* MakeGameObject(const char* name);
+
+    // One frame: the start-of-frame delayed calls, then Update, the
+    // after-scripts calls, LateUpdate.
+    void RunFrame();
+    void RunFixedStep();
+    // The test scripts' record of callbacks since the last call ("Class.Callback ...").
+    std::string TakeCalls();
+
+    // Destroyed at the end when still alive.
+    MadeObjects m_Made;
+
+private:
+    Object* m_OwnDelayedCalls = nullptr;
+};

@@ -1,0 +1,160 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using KestromEngine;
+
+namespace ScriptingTests
+{
+    // What the script components below were told, in order, as "Class.Callback".
+    public static class Callbacks
+    {
+        static readonly List<string> s_Calls = new List<string>();
+
+        public static void Add(object script, string callback)
+        {
+            s_Calls.Add(script.GetType().Name + "." + callback);
+        }
+
+        // The calls since the last Take, joined by spaces.
+        public static string Take()
+        {
+            string calls = string.Join(" ", s_Calls.ToArray());
+            s_Calls.Clear();
+            return calls;
+        }
+    }
+
+    // ---- Method cache -------------------------------------------------------------------
+
+    public class UpdateTakesParameter : MonoBehaviour
+    {
+        void Update(int frame) { Callbacks.Add(this, "Update"); }
+    }
+
+    public class EnumeratorOnEnable : MonoBehaviour
+    {
+        IEnumerator OnEnable() { yield return null; }
+    }
+
+    public class PlainStart : MonoBehaviour
+    {
+        void Start() { }
+    }
+
+    public class EnumeratorStart : MonoBehaviour
+    {
+        IEnumerator Start() { yield return null; }
+    }
+
+    public class CollisionWithComponent : MonoBehaviour
+    {
+        void OnCollisionEnter(Component other) { }
+    }
+
+    public class CollisionWithObject : MonoBehaviour
+    {
+        void OnCollisionStay(object other) { }
+    }
+
+    public class PauseWithBool : MonoBehaviour
+    {
+        void OnApplicationPause(bool paused) { }
+    }
+
+    public class PauseWithInt : MonoBehaviour
+    {
+        void OnApplicationPause(int paused) { }
+    }
+
+    public class BaseScript : MonoBehaviour
+    {
+        protected void Update() { Callbacks.Add(this, "BaseUpdate"); }
+        protected void Awake() { Callbacks.Add(this, "BaseAwake"); }
+    }
+
+    public class DerivedScript : BaseScript
+    {
+        new void Awake() { Callbacks.Add(this, "DerivedAwake"); }
+    }
+
+    public class PlainAsset : ScriptableObject
+    {
+    }
+
+    public class NotAScript
+    {
+    }
+
+    public abstract class AbstractScript : MonoBehaviour
+    {
+    }
+
+    // ---- Life cycle -----------------------------------------------------------------------
+
+    public class LifeCycle : MonoBehaviour
+    {
+        void Awake() { Callbacks.Add(this, "Awake"); }
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); }
+        void Start() { Callbacks.Add(this, "Start"); }
+        void Update() { Callbacks.Add(this, "Update"); }
+        void LateUpdate() { Callbacks.Add(this, "LateUpdate"); }
+        void FixedUpdate() { Callbacks.Add(this, "FixedUpdate"); }
+        void OnDisable() { Callbacks.Add(this, "OnDisable"); }
+        void OnDestroy() { Callbacks.Add(this, "OnDestroy"); }
+    }
+
+    public class EnableOnly : MonoBehaviour
+    {
+        void Awake() { Callbacks.Add(this, "Awake"); }
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); }
+    }
+
+    public class StartOnly : MonoBehaviour
+    {
+        void Start() { Callbacks.Add(this, "Start"); }
+    }
+
+    public class ThrowingAwake : MonoBehaviour
+    {
+        void Awake()
+        {
+            Callbacks.Add(this, "Awake");
+            throw new InvalidOperationException("Awake failed");
+        }
+
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); }
+    }
+
+    public class AssetLifeCycle : ScriptableObject
+    {
+        void Awake() { Callbacks.Add(this, "Awake"); }
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); }
+        void OnDisable() { Callbacks.Add(this, "OnDisable"); }
+        void OnDestroy() { Callbacks.Add(this, "OnDestroy"); }
+    }
+
+    // Counts its updates without allocating.
+    public class Counter : MonoBehaviour
+    {
+        public static int s_Updates;
+
+        void Update() { ++s_Updates; }
+
+        public virtual void Tick() { ++s_Updates; }
+
+        // The same instances updated from one managed loop of virtual calls.
+        public static void TickAll(Counter[] counters, int frames)
+        {
+            for (int frame = 0; frame < frames; ++frame)
+            {
+                for (int i = 0; i < counters.Length; ++i)
+                    counters[i].Tick();
+            }
+        }
+
+        public static long AllocatedBytes()
+        {
+            return GC.GetTotalMemory(false);
+        }
+    }
+}
