@@ -51,6 +51,15 @@ std::string DescribeUnusableScript(const MonoScript& script)
     }
 }
 
+// A callback may destroy its own object, and with it this component: each
+// sequence of callbacks keeps the managed instance in a local (the collector
+// sees the stack) and asks it, not the component, whether to go on. The
+// component's destruction clears the instance's native pointer.
+bool IsAlive(MonoObject* instance)
+{
+    return instance != nullptr && GetWrapperCachedPtr(instance) != nullptr;
+}
+
 const char* const kMissingScript = "The referenced script on this Behaviour is missing!";
 
 // Null while the global managers do not exist (a component loaded by a tool).
@@ -189,8 +198,7 @@ MonoObject* MonoBehaviour::GetInstance() const
 
 bool MonoBehaviour::IsInstanceAlive() const
 {
-    MonoObject* instance = GetInstance();
-    return instance != nullptr && GetWrapperCachedPtr(instance) != nullptr;
+    return IsAlive(GetInstance());
 }
 
 MonoMethod* MonoBehaviour::FindMethod(const char* name) const
@@ -215,7 +223,7 @@ std::string MonoBehaviour::GetScriptFullClassName() const
 
 // ---- Calls ------------------------------------------------------------------------------------------
 
-MonoMethod* MonoBehaviour::GetCachedMethod(int slot) const
+MonoMethod* MonoBehaviour::GetMethodInCache(int slot) const
 {
     if (m_Methods == nullptr || static_cast<size_t>(slot) >= m_Methods->size())
         return nullptr;
@@ -224,7 +232,7 @@ MonoMethod* MonoBehaviour::GetCachedMethod(int slot) const
 
 bool MonoBehaviour::HasMethodInCache(int slot) const
 {
-    return GetCachedMethod(slot) != nullptr;
+    return GetMethodInCache(slot) != nullptr;
 }
 
 void MonoBehaviour::InvokeLogged(MonoMethod* method)
@@ -240,12 +248,12 @@ void MonoBehaviour::InvokeLogged(MonoMethod* method)
 
 void MonoBehaviour::InvokeSlotLogged(int slot)
 {
-    InvokeLogged(GetCachedMethod(slot));
+    InvokeLogged(GetMethodInCache(slot));
 }
 
 void MonoBehaviour::CallMethodInCache(int slot)
 {
-    MonoMethod* method = GetCachedMethod(slot);
+    MonoMethod* method = GetMethodInCache(slot);
     MonoObject* instance = GetInstance();
     if (method == nullptr || instance == nullptr || !IsActive())
         return;
@@ -271,20 +279,22 @@ void MonoBehaviour::CallStart()
     if (m_StartCalled)
         return;
     m_StartCalled = true;
+    MonoObject* instance = GetInstance();
     // Coroutine starts arrive with the coroutine layer; until then an
     // enumerator Start runs as a plain call up to its first yield.
     if (HasMethodInCache(kScriptMain))
         InvokeSlotLogged(kScriptMain);
-    if (IsInstanceAlive() && HasMethodInCache(kScriptStart))
+    if (IsAlive(instance) && HasMethodInCache(kScriptStart))
         InvokeSlotLogged(kScriptStart);
 }
 
 void MonoBehaviour::CallUpdateMethod(int slot)
 {
-    if (GetInstance() == nullptr)
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr)
         return;
     CallStart();
-    if (IsInstanceAlive())
+    if (IsAlive(instance))
         CallMethodInCache(slot);
 }
 
@@ -300,14 +310,15 @@ void MonoBehaviour::DelayedStart(Object* object, void*)
 
 bool MonoBehaviour::DisableScriptableObject()
 {
+    MonoObject* instance = GetInstance();
     if (IsScriptableObjectType(m_ScriptType))
     {
-        if (IsInstanceAlive())
+        if (IsAlive(instance))
             InvokeSlotLogged(kScriptOnDisable);
-        if (IsInstanceAlive())
+        if (IsAlive(instance))
             InvokeSlotLogged(kScriptOnDisableInternal);
     }
-    return IsInstanceAlive();
+    return IsAlive(instance);
 }
 
 // ---- Life cycle -------------------------------------------------------------------------------------
@@ -319,9 +330,12 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
         RebuildMonoInstance(nullptr);
     if (GameObject* gameObject = GetGameObject())
         gameObject->SetSupportedMessagesDirty();
+    MonoObject* instance = GetInstance();
     Super::AwakeFromLoad(mode);
+    if (!IsAlive(instance))
+        return;
 
-    if (IsInstanceAlive() && !m_AwakeCalled)
+    if (!m_AwakeCalled)
     {
         if (IsActive())
         {
@@ -334,12 +348,12 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
         {
             m_AwakeCalled = true;
             InvokeSlotLogged(kScriptOnEnable);
-            if (IsInstanceAlive())
+            if (IsAlive(instance))
                 InvokeSlotLogged(kScriptAwake);
         }
     }
 
-    if ((mode & kAwakeFromMainThreadLoad) == 0 && IsInstanceAlive() && HasMethodInCache(kScriptOnValidate) &&
+    if ((mode & kAwakeFromMainThreadLoad) == 0 && IsAlive(instance) && HasMethodInCache(kScriptOnValidate) &&
         (m_ScriptType != kScriptTypeMonoBehaviour || GetGameObject() != nullptr))
         InvokeSlotLogged(kScriptOnValidate);
 }
@@ -373,10 +387,10 @@ void MonoBehaviour::AddToManager()
     if (HasMethodInCache(kScriptOnEnable))
     {
         CallAwake();
-        if (IsInstanceAlive() && GetEnabled())
+        if (IsAlive(instance) && GetEnabled())
             CallMethodInCache(kScriptOnEnable);
     }
-    if (!IsInstanceAlive())
+    if (!IsAlive(instance))
         return;
     if (HasMethodInCache(kScriptOnRenderImage) && s_RenderCallbacks != nullptr && GetGameObject() != nullptr)
     {
@@ -393,18 +407,19 @@ void MonoBehaviour::AddToManager()
 void MonoBehaviour::RemoveFromManager()
 {
     UnlinkAllNodes();
-    if (GetInstance() == nullptr)
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr)
         return;
     if (HasMethodInCache(kScriptOnRenderImage) && s_RenderCallbacks != nullptr && GetGameObject() != nullptr)
     {
         if (Component* camera = GetGameObject()->QueryComponent(ClassID(Camera)))
             s_RenderCallbacks->removeImageFilter(*camera, *this);
     }
-    if (IsInstanceAlive() && m_AwakeCalled)
+    if (IsAlive(instance) && m_AwakeCalled)
         InvokeSlotLogged(kScriptOnDisable);
-    if (IsInstanceAlive() && m_AwakeCalled)
+    if (IsAlive(instance) && m_AwakeCalled)
         InvokeSlotLogged(kScriptOnDisableInternal);
-    if (IsInstanceAlive() && (HasMethodInCache(kScriptStart) || HasMethodInCache(kScriptMain)))
+    if (IsAlive(instance) && (HasMethodInCache(kScriptStart) || HasMethodInCache(kScriptMain)))
     {
         if (DelayedCallManager* manager = GetDelayedCalls())
             manager->CancelCallDelayed(PPtr<Object>(this), &MonoBehaviour::DelayedStart, nullptr, nullptr);
@@ -421,11 +436,12 @@ void MonoBehaviour::WillDestroyComponent()
         return;
     }
     m_DestroyNotified = true;
-    if (GetInstance() == nullptr || !m_AwakeCalled)
+    MonoObject* instance = GetInstance();
+    if (instance == nullptr || !m_AwakeCalled)
         return;
     if (IsScriptableObjectType(m_ScriptType))
         DisableScriptableObject();
-    if (IsInstanceAlive())
+    if (IsAlive(instance))
         InvokeSlotLogged(kScriptOnDestroy);
 }
 
@@ -470,11 +486,7 @@ bool MonoBehaviour::CanHandleMessage(Object* receiver, int messageID, MessageDat
 
 void MonoBehaviour::RenderObject()
 {
-    if (GetInstance() == nullptr)
-        return;
-    CallStart();
-    if (IsInstanceAlive())
-        CallMethodInCache(kScriptOnRenderObject);
+    CallUpdateMethod(kScriptOnRenderObject);
 }
 
 void RenderImageFilter(Object& object, Object* source, Object* destination)
@@ -484,8 +496,10 @@ void RenderImageFilter(Object& object, Object* source, Object* destination)
     if (instance == nullptr)
         return;
     behaviour.CallStart();
-    MonoMethod* method = behaviour.IsInstanceAlive() ? behaviour.FindMethod("OnRenderImage") : nullptr;
-    if (method == nullptr || !behaviour.HasMethodInCache(kScriptOnRenderImage))
+    if (!IsAlive(instance))
+        return;
+    MonoMethod* method = behaviour.GetMethodInCache(kScriptOnRenderImage);
+    if (method == nullptr)
         return;
     void* arguments[] = {ObjectToMonoObject(source), ObjectToMonoObject(destination)};
     MonoObject* exception = nullptr;

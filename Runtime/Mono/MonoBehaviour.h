@@ -56,6 +56,8 @@ public:
     // For script types 1 and 3: OnDisable then OnDisableINTERNAL; whether the instance is alive.
     bool DisableScriptableObject();
     bool IsBeingDestroyed() const { return m_DestroyNotified; }
+    // Null for an empty or missing slot.
+    MonoMethod* GetMethodInCache(int slot) const;
     bool HasMethodInCache(int slot) const;
     // Whether it is linked into the BehaviourManager's Update pass.
     bool IsInUpdateList() const { return m_UpdateNode.IsInList(); }
@@ -89,7 +91,6 @@ private:
     // Invokes a method without arguments (the runtime's invoke), logging an exception.
     void InvokeLogged(MonoMethod* method);
     void InvokeSlotLogged(int slot);
-    MonoMethod* GetCachedMethod(int slot) const;
     void UnlinkAllNodes();
     static void DelayedAwake(Object* object, void* userData);
     static void DelayedStart(Object* object, void* userData);

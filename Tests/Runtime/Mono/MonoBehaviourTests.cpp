@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
@@ -150,6 +151,49 @@ TEST_F(MonoBehaviour, OnlyAScriptWithUpdateJoinsTheUpdatePass)
     EXPECT_EQ(TakeCalls(), "StartOnly.Start LifeCycle.Start LifeCycle.Update LifeCycle.LateUpdate");
     EXPECT_EQ(updater->GetScriptFullClassName(), "ScriptingTests.LifeCycle");
     EXPECT_STREQ(updater->GetName(), "LifeCycle") << "its game object's name";
+}
+
+TEST_F(MonoBehaviour, AStartThatDestroysItsObjectEndsTheUpdateCall)
+{
+    AddScript("DestroyedInStart");
+    TakeCalls();
+    GetBehaviourManager().Update();
+    EXPECT_EQ(TakeCalls(), "DestroyedInStart.Start DestroyedInStart.OnDestroy");
+    RunFrame();
+    EXPECT_EQ(TakeCalls(), "");
+}
+
+void ArmSelfDestruction(bool armed)
+{
+    uint8_t argument = armed ? 1 : 0;
+    void* arguments[] = {&argument};
+    ScriptingTestRuntime::Get().InvokeTestMethod("DestroyedInOnEnable", "Arm", arguments);
+}
+
+// The render manager's OnRenderObject list, standing in for the render layer.
+List<Object> s_RenderObjects;
+const ScriptRenderCallbacks kRenderListDouble = {
+    [](ListNode<Object>& node) { s_RenderObjects.push_back(node); },
+    [](Object&, Object&, ScriptRenderCallbacks::RenderImageFunction, ScriptRenderCallbacks::ComponentIndexFunction) {},
+    [](Object&, Object&) {},
+};
+
+TEST_F(MonoBehaviour, DestroyedInOnEnableItLeavesNoListEntryBehind)
+{
+    SetScriptRenderCallbacks(&kRenderListDouble);
+    ScriptComponent* behaviour = AddScript("DestroyedInOnEnable");
+    EXPECT_EQ(GetGUIManager().GetGUIBehaviours().size(), 1u);
+    EXPECT_EQ(s_RenderObjects.size(), 1u);
+    behaviour->SetEnabled(false);
+    EXPECT_EQ(TakeCalls(), "DestroyedInOnEnable.OnEnable DestroyedInOnEnable.OnDisable");
+
+    ArmSelfDestruction(true);
+    behaviour->SetEnabled(true);
+    EXPECT_EQ(TakeCalls(), "DestroyedInOnEnable.OnEnable DestroyedInOnEnable.OnDisable");
+    EXPECT_TRUE(GetGUIManager().GetGUIBehaviours().empty());
+    EXPECT_TRUE(s_RenderObjects.empty());
+    SetScriptRenderCallbacks(nullptr);
+    ArmSelfDestruction(false);
 }
 
 } // namespace

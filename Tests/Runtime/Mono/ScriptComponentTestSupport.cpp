@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -22,6 +23,11 @@ void ScriptComponentTest::SetUp()
         m_OwnDelayedCalls = Object::Produce(ClassID(DelayedCallManager), 0, nullptr, CreateNormal);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_OwnDelayedCalls);
     }
+    if (GetGUIManagerPtr() == nullptr)
+    {
+        InitializeGUIManager();
+        m_OwnGUIManager = true;
+    }
     TakeCalls();
 }
 
@@ -34,6 +40,8 @@ void ScriptComponentTest::TearDown()
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
         DestroySingleObject(m_OwnDelayedCalls);
     }
+    if (m_OwnGUIManager)
+        CleanupGUIManager();
     TakeCalls();
 }
 

@@ -32,4 +32,5 @@ protected:
 
 private:
     Object* m_OwnDelayedCalls = nullptr;
+    bool m_OwnGUIManager = false;
 };

@@ -2,6 +2,8 @@
 
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptObjectServices.h"
 #include "Runtime/Serialize/TextAsset.h"
 
 namespace
@@ -93,7 +95,20 @@ void BenchmarkEmpty()
 {
 }
 
+int TagNumber(MonoString* name)
+{
+    return TagToID(name);
+}
+
+void DestroyGameObjectOf(MonoObject* component)
+{
+    Component* target = ScriptingSelf<Component>(component);
+    if (target != nullptr)
+        DestroyObjectHighLevel(target->GetGameObject());
+}
+
 #define TEST_CALL(member, function) {"ScriptingTests.NativeCalls::" member, reinterpret_cast<const void*>(&function)}
+#define SERVICE_CALL(member, function) {"ScriptingTests.ServiceCalls::" member, reinterpret_cast<const void*>(&function)}
 
 const InternalCall kTestCalls[] = {
     TEST_CALL("TextAssetInstanceID", TextAssetInstanceID),
@@ -104,6 +119,8 @@ const InternalCall kTestCalls[] = {
     TEST_CALL("Raise", Raise),
     TEST_CALL("RaiseWithLocal", RaiseWithLocal),
     TEST_CALL("Touch", Touch),
+    SERVICE_CALL("TagToID", TagNumber),
+    SERVICE_CALL("DestroyGameObjectOf", DestroyGameObjectOf),
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using KestromEngine;
 
 namespace ScriptingTests
@@ -156,5 +157,73 @@ namespace ScriptingTests
         {
             return GC.GetTotalMemory(false);
         }
+    }
+
+    // ---- Callbacks that destroy their own object ------------------------------------------
+
+    public static class ServiceCalls
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int TagToID(string tag);
+        // Destroys the component's game object at once.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DestroyGameObjectOf(Component component);
+
+        // The tag's number, or the exception it raised.
+        public static string Tag(string name)
+        {
+            try { return TagToID(name).ToString(); }
+            catch (Exception exception) { return exception.GetType().Name + ": " + exception.Message; }
+        }
+
+        public static PlainAsset NewAsset()
+        {
+            return new PlainAsset();
+        }
+    }
+
+    public class DestroyedInStart : MonoBehaviour
+    {
+        void Start()
+        {
+            Callbacks.Add(this, "Start");
+            ServiceCalls.DestroyGameObjectOf(this);
+        }
+
+        void Update() { Callbacks.Add(this, "Update"); }
+        void OnDestroy() { Callbacks.Add(this, "OnDestroy"); }
+    }
+
+    // Destroys its object when enabled once armed.
+    public class DestroyedInOnEnable : MonoBehaviour
+    {
+        public static bool s_Armed;
+
+        public static void Arm(bool armed) { s_Armed = armed; }
+
+        void OnEnable()
+        {
+            Callbacks.Add(this, "OnEnable");
+            if (s_Armed)
+                ServiceCalls.DestroyGameObjectOf(this);
+        }
+
+        void OnGUI() { Callbacks.Add(this, "OnGUI"); }
+        void OnRenderObject() { Callbacks.Add(this, "OnRenderObject"); }
+        void OnDisable() { Callbacks.Add(this, "OnDisable"); }
+    }
+
+    // ---- Finding components ------------------------------------------------------------------
+
+    public interface IDamageable
+    {
+    }
+
+    public class Target : MonoBehaviour, IDamageable
+    {
+    }
+
+    public class SpecialTarget : Target
+    {
     }
 }

@@ -1,0 +1,22 @@
+// The internal calls of KestromEngine.ScriptableObject.
+
+#include "Runtime/Export/ExportUtility.h"
+#include "Runtime/Scripting/ScriptObjectServices.h"
+
+namespace
+{
+
+void ScriptableObject_ctor(MonoObject* self)
+{
+    CreateScriptableObjectFromManaged(self);
+}
+
+} // namespace
+
+void RegisterScriptableObjectBindings()
+{
+    static const InternalCall kCalls[] = {
+        {KESTROM_INTERNAL_CALL_NAME("ScriptableObject", ".ctor"), (const void*)&ScriptableObject_ctor},
+    };
+    RegisterInternalCallTable(kCalls);
+}
