@@ -51,15 +51,6 @@ std::string DescribeUnusableScript(const MonoScript& script)
     }
 }
 
-// A callback may destroy its own object, and with it this component: each
-// sequence of callbacks keeps the managed instance in a local (the collector
-// sees the stack) and asks it, not the component, whether to go on. The
-// component's destruction clears the instance's native pointer.
-bool IsAlive(MonoObject* instance)
-{
-    return instance != nullptr && GetWrapperCachedPtr(instance) != nullptr;
-}
-
 const char* const kMissingScript = "The referenced script on this Behaviour is missing!";
 
 // Null while the global managers do not exist (a component loaded by a tool).
@@ -80,7 +71,7 @@ void QueueFirstPassCall(DelayedCall* call, Object& behaviour, float delay)
 // ---- Life -------------------------------------------------------------------------------------
 
 MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Behaviour(allocator, mode), m_Class(nullptr), m_Methods(nullptr), m_EntryPoints(nullptr),
+    : Behaviour(allocator, mode), m_GUIState(nullptr), m_Class(nullptr), m_Methods(nullptr), m_EntryPoints(nullptr),
       m_MethodMap(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
       m_RenderObjectNode(this), m_ScriptType(kScriptTypeNotInitialized), m_AwakeCalled(false),
       m_StartCalled(false), m_GUIPassFlag(true), m_DestroyNotified(false)
@@ -92,6 +83,7 @@ MonoBehaviour::~MonoBehaviour()
     LockObjectCreation();
     ReleaseMonoInstance();
     UnlockObjectCreation();
+    FreeGUIState();
     UnlinkAllNodes();
 }
 
@@ -177,6 +169,7 @@ void MonoBehaviour::ReleaseMonoInstance()
 {
     if (GetCachedScriptingObject() != nullptr)
         UnbindWrapper(this);
+    ReleaseGUIIDList();
     m_Class = nullptr;
     m_Methods = nullptr;
     m_EntryPoints = nullptr;
@@ -194,6 +187,11 @@ void MonoBehaviour::ReleaseForScript()
 MonoObject* MonoBehaviour::GetInstance() const
 {
     return reinterpret_cast<MonoObject*>(GetCachedScriptingObject());
+}
+
+bool MonoBehaviour::IsAlive(MonoObject* instance)
+{
+    return instance != nullptr && GetWrapperCachedPtr(instance) != nullptr;
 }
 
 bool MonoBehaviour::IsInstanceAlive() const
@@ -496,7 +494,7 @@ void RenderImageFilter(Object& object, Object* source, Object* destination)
     if (instance == nullptr)
         return;
     behaviour.CallStart();
-    if (!IsAlive(instance))
+    if (!MonoBehaviour::IsAlive(instance))
         return;
     MonoMethod* method = behaviour.GetMethodInCache(kScriptOnRenderImage);
     if (method == nullptr)

@@ -17,6 +17,9 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Mono/MonoScript.h"
 
+struct InputEvent;
+struct ScriptGUIState;
+
 class MonoBehaviour : public Behaviour
 {
     DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
@@ -38,6 +41,11 @@ public:
 
     MonoObject* GetInstance() const;
     bool IsInstanceAlive() const;
+    // A callback may destroy its own object, and with it the component: a
+    // sequence of callbacks keeps the managed instance in a local (the
+    // collector sees the stack) and asks it, not the component, whether to
+    // go on. Destroying the component clears the instance's native pointer.
+    static bool IsAlive(MonoObject* instance);
     MonoClass* GetClass() const { return m_Class; }
     int GetScriptType() const { return m_ScriptType; }
     MonoMethod* FindMethod(const char* name) const;
@@ -64,6 +72,12 @@ public:
 
     // The render manager's OnRenderObject pass.
     void RenderObject();
+    // The GUI operation: OnGUI with the event between the GUI's BeginGUI and
+    // EndGUI; true when the event came back used (type 12).
+    bool DoGUI(InputEvent& event, bool beginFlag, bool endFlagA, bool endFlagB, int mode);
+    // The managed control-ID list of this behaviour's GUI code, made on
+    // first use and again when it went stale.
+    MonoObject* GetGUIIDList();
 
     // ---- Object, Component and Behaviour slots --------------------------------------------------
 
@@ -92,9 +106,13 @@ private:
     void InvokeLogged(MonoMethod* method);
     void InvokeSlotLogged(int slot);
     void UnlinkAllNodes();
+    // Drops the managed control-ID list (its record field cleared first).
+    void ReleaseGUIIDList();
+    void FreeGUIState();
     static void DelayedAwake(Object* object, void* userData);
     static void DelayedStart(Object* object, void* userData);
 
+    ScriptGUIState* m_GUIState;
     PPtr<MonoScript> m_Script;
     std::string m_Name;
     MonoClass* m_Class;
@@ -133,6 +151,14 @@ struct ScriptRenderCallbacks
     void (*removeImageFilter)(Object& camera, Object& behaviour);
 };
 void SetScriptRenderCallbacks(const ScriptRenderCallbacks* callbacks);
+
+// Fills (or empties) the GUI manager's hook for a script's GUI operation.
+void InstallScriptGUIHandler(bool install);
+// Runs a GUI method of the behaviour with the event between BeginGUI and
+// EndGUI; params null for a method without parameters. True when the event
+// came back used.
+bool CallGUIMethod(MonoBehaviour& behaviour, MonoMethod* method, InputEvent& event, int mode, void** params,
+                   bool beginFlag, bool endFlagA, bool endFlagB);
 
 // The camera's image-filter call: OnRenderImage (source, destination).
 void RenderImageFilter(Object& behaviour, Object* source, Object* destination);

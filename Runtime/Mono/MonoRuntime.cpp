@@ -10,6 +10,7 @@
 #include <mono/metadata/threads.h>
 
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -63,6 +64,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     InstallScriptingWrapperBackend(true);
     InstallRuntimeAdditions();
     InstallMonoScriptComponentServices(true);
+    InstallScriptGUIHandler(true);
     RegisterInternalCalls();
     return true;
 }
@@ -77,6 +79,7 @@ void CleanupMono()
     if (s_RootDomain == nullptr)
         return;
     SetLogPreprocessCallback(nullptr);
+    InstallScriptGUIHandler(false);
     InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);
     mono_runtime_set_shutting_down();

@@ -170,20 +170,12 @@ void ArmSelfDestruction(bool armed)
     ScriptingTestRuntime::Get().InvokeTestMethod("DestroyedInOnEnable", "Arm", arguments);
 }
 
-// The render manager's OnRenderObject list, standing in for the render layer.
-List<Object> s_RenderObjects;
-const ScriptRenderCallbacks kRenderListDouble = {
-    [](ListNode<Object>& node) { s_RenderObjects.push_back(node); },
-    [](Object&, Object&, ScriptRenderCallbacks::RenderImageFunction, ScriptRenderCallbacks::ComponentIndexFunction) {},
-    [](Object&, Object&) {},
-};
-
 TEST_F(MonoBehaviour, DestroyedInOnEnableItLeavesNoListEntryBehind)
 {
-    SetScriptRenderCallbacks(&kRenderListDouble);
+    SetScriptRenderCallbacks(&RenderListDouble());
     ScriptComponent* behaviour = AddScript("DestroyedInOnEnable");
     EXPECT_EQ(GetGUIManager().GetGUIBehaviours().size(), 1u);
-    EXPECT_EQ(s_RenderObjects.size(), 1u);
+    EXPECT_EQ(RenderObjects().size(), 1u);
     behaviour->SetEnabled(false);
     EXPECT_EQ(TakeCalls(), "DestroyedInOnEnable.OnEnable DestroyedInOnEnable.OnDisable");
 
@@ -191,7 +183,7 @@ TEST_F(MonoBehaviour, DestroyedInOnEnableItLeavesNoListEntryBehind)
     behaviour->SetEnabled(true);
     EXPECT_EQ(TakeCalls(), "DestroyedInOnEnable.OnEnable DestroyedInOnEnable.OnDisable");
     EXPECT_TRUE(GetGUIManager().GetGUIBehaviours().empty());
-    EXPECT_TRUE(s_RenderObjects.empty());
+    EXPECT_TRUE(RenderObjects().empty());
     SetScriptRenderCallbacks(nullptr);
     ArmSelfDestruction(false);
 }

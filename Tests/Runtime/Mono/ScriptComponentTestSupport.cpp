@@ -94,3 +94,20 @@ std::string ScriptComponentTest::TakeCalls()
     return MonoStringToCpp(reinterpret_cast<MonoString*>(
         ScriptingTestRuntime::Get().InvokeTestMethod("Callbacks", "Take", nullptr)));
 }
+
+List<Object>& RenderObjects()
+{
+    static List<Object> s_RenderObjects;
+    return s_RenderObjects;
+}
+
+const ScriptRenderCallbacks& RenderListDouble()
+{
+    static const ScriptRenderCallbacks s_Double = {
+        [](ListNode<Object>& node) { RenderObjects().push_back(node); },
+        [](Object&, Object&, ScriptRenderCallbacks::RenderImageFunction,
+           ScriptRenderCallbacks::ComponentIndexFunction) {},
+        [](Object&, Object&) {},
+    };
+    return s_Double;
+}

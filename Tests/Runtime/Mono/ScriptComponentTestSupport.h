@@ -34,3 +34,8 @@ private:
     Object* m_OwnDelayedCalls = nullptr;
     bool m_OwnGUIManager = false;
 };
+
+// The render manager's OnRenderObject list, standing in for the render
+// layer; image filters are not kept.
+const ScriptRenderCallbacks& RenderListDouble();
+List<Object>& RenderObjects();

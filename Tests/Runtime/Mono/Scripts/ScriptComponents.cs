@@ -226,4 +226,40 @@ namespace ScriptingTests
     public class SpecialTarget : Target
     {
     }
+
+    // ---- GUI and rendering ---------------------------------------------------------------------
+
+    // Records each GUI pass as "OnGUI:<event type>:<owner is this>", and uses
+    // events right of x = 100.
+    public class GUIRecorder : MonoBehaviour
+    {
+        void Start() { Callbacks.Add(this, "Start"); }
+
+        void OnGUI()
+        {
+            Event current = Event.current;
+            Callbacks.Add(this, "OnGUI:" + current.type + ":" + (GUIUtility.ownerID == GetInstanceID()));
+            if (current.mousePosition.x > 100f)
+                current.Use();
+        }
+
+        void OnRenderObject() { Callbacks.Add(this, "OnRenderObject"); }
+
+        // Whether a GUI pass is still open.
+        public static bool InsidePass() { return Event.current != null; }
+    }
+
+    public class GUILeavesEarly : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            Event.current.Use();
+            throw new ExitGUIException();
+        }
+    }
+
+    public class GUIFails : MonoBehaviour
+    {
+        void OnGUI() { throw new InvalidOperationException("GUI failed"); }
+    }
 }
