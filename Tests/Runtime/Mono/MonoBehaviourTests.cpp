@@ -3,6 +3,7 @@
 // destroyed components are told, and the warnings for unusable scripts.
 
 #include <gtest/gtest.h>
+#include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Misc/GUIManager.h"
@@ -161,6 +162,21 @@ TEST_F(MonoBehaviour, AStartThatDestroysItsObjectEndsTheUpdateCall)
     EXPECT_EQ(TakeCalls(), "DestroyedInStart.Start DestroyedInStart.OnDestroy");
     RunFrame();
     EXPECT_EQ(TakeCalls(), "");
+}
+
+TEST_F(MonoBehaviour, UpdatingAThousandScriptsAllocatesNothingManaged)
+{
+    for (int i = 0; i < 1000; ++i)
+        AddScript("Counter");
+    RunFrame();
+    RunFrame();
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    runtime.InvokeTestMethod("Counter", "TakeMemorySnapshot", nullptr);
+    for (int frame = 0; frame < 100; ++frame)
+        GetBehaviourManager().Update();
+    MonoObject* allocated = runtime.InvokeTestMethod("Counter", "AllocatedSinceSnapshot", nullptr);
+    ASSERT_NE(allocated, nullptr);
+    EXPECT_EQ(*static_cast<int64_t*>(mono_object_unbox(allocated)), 0);
 }
 
 void ArmSelfDestruction(bool armed)

@@ -138,24 +138,28 @@ namespace ScriptingTests
     public class Counter : MonoBehaviour
     {
         public static int s_Updates;
+        static long s_MemoryAtSnapshot;
 
         void Update() { ++s_Updates; }
 
         public virtual void Tick() { ++s_Updates; }
 
         // The same instances updated from one managed loop of virtual calls.
-        public static void TickAll(Counter[] counters, int frames)
+        public static void TickAll(Counter[] counters)
         {
-            for (int frame = 0; frame < frames; ++frame)
-            {
-                for (int i = 0; i < counters.Length; ++i)
-                    counters[i].Tick();
-            }
+            for (int i = 0; i < counters.Length; ++i)
+                counters[i].Tick();
         }
 
-        public static long AllocatedBytes()
+        public static void TakeMemorySnapshot()
         {
-            return GC.GetTotalMemory(false);
+            s_MemoryAtSnapshot = GC.GetTotalMemory(false);
+        }
+
+        // Managed heap growth since the snapshot, in bytes.
+        public static long AllocatedSinceSnapshot()
+        {
+            return GC.GetTotalMemory(false) - s_MemoryAtSnapshot;
         }
     }
 
