@@ -101,6 +101,37 @@ TEST_F(MonoScript, ValidatesCallbacksAndMessageMethodsOnce)
     }
 }
 
+struct MessageCase
+{
+    const char* className;
+    int supportedMessages;
+    const char* handled;
+};
+
+TEST_F(MonoScript, ComponentsReportTheMessagesTheirScriptTakes)
+{
+    const MessageCase cases[] = {
+        {"CollisionWithObject", kHasCollisionStay, "OnCollisionStay"},
+        {"CollisionWithComponent", kHasCollisionEnterExit, nullptr},  // declared, but refused by the cache
+        {"PauseWithBool", 0, "OnApplicationPause"},
+        {"LifeCycle", 0, nullptr},
+    };
+    for (const MessageCase& testCase : cases)
+    {
+        LogCapture quiet;
+        ::MonoBehaviour* behaviour = AddScript(testCase.className);
+        EXPECT_EQ(behaviour->GetSupportedMessages(), testCase.supportedMessages) << testCase.className;
+        MessageData none;
+        for (const char* message : {"OnCollisionEnter", "OnCollisionStay", "OnApplicationPause"})
+        {
+            bool handled = testCase.handled != nullptr && std::string(message) == testCase.handled;
+            EXPECT_EQ(::MonoBehaviour::CanHandleMessage(behaviour, GetMessageHandler().MessageNameToID(message), none),
+                      handled)
+                << testCase.className << " " << message;
+        }
+    }
+}
+
 TEST_F(MonoScript, ABaseScriptsMethodServesUnlessRedeclared)
 {
     ScriptAsset* script = MakeScript("DerivedScript");

@@ -101,12 +101,18 @@ List<Object>& RenderObjects()
     return s_RenderObjects;
 }
 
+int& ImageFiltersAdded()
+{
+    static int s_Added = 0;
+    return s_Added;
+}
+
 const ScriptRenderCallbacks& RenderListDouble()
 {
     static const ScriptRenderCallbacks s_Double = {
         [](ListNode<Object>& node) { RenderObjects().push_back(node); },
         [](Object&, Object&, ScriptRenderCallbacks::RenderImageFunction,
-           ScriptRenderCallbacks::ComponentIndexFunction) {},
+           ScriptRenderCallbacks::ComponentIndexFunction) { ++ImageFiltersAdded(); },
         [](Object&, Object&) {},
     };
     return s_Double;

@@ -36,6 +36,7 @@ private:
 };
 
 // The render manager's OnRenderObject list, standing in for the render
-// layer; image filters are not kept.
+// layer; image filters are only counted.
 const ScriptRenderCallbacks& RenderListDouble();
 List<Object>& RenderObjects();
+int& ImageFiltersAdded();

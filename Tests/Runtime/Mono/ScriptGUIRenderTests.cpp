@@ -106,4 +106,14 @@ TEST_F(ScriptGUIRender, OnRenderObjectListsOnlyScriptsThatHaveIt)
     SetScriptRenderCallbacks(nullptr);
 }
 
+TEST_F(ScriptGUIRender, OnRenderImageWithoutACameraIsNeverRegistered)
+{
+    SetScriptRenderCallbacks(&RenderListDouble());
+    ImageFiltersAdded() = 0;
+    ::MonoBehaviour* effect = AddScript("ImageEffect");
+    EXPECT_TRUE(effect->HasMethodInCache(kScriptOnRenderImage));
+    EXPECT_EQ(ImageFiltersAdded(), 0);
+    SetScriptRenderCallbacks(nullptr);
+}
+
 } // namespace

@@ -266,4 +266,10 @@ namespace ScriptingTests
     {
         void OnGUI() { throw new InvalidOperationException("GUI failed"); }
     }
+
+    // Takes any two objects, as the render textures it would get.
+    public class ImageEffect : MonoBehaviour
+    {
+        void OnRenderImage(object source, object destination) { }
+    }
 }
