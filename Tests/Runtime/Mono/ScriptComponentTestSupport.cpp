@@ -23,6 +23,8 @@ void ScriptComponentTest::SetUp()
         m_OwnDelayedCalls = Object::Produce(ClassID(DelayedCallManager), 0, nullptr, CreateNormal);
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_OwnDelayedCalls);
     }
+    // As the player installs it: a due destruction takes components and children along.
+    SetDelayedDestructionFunction([](Object* object) { DestroyObjectHighLevel(object); });
     if (GetGUIManagerPtr() == nullptr)
     {
         InitializeGUIManager();
@@ -33,8 +35,12 @@ void ScriptComponentTest::SetUp()
 
 void ScriptComponentTest::TearDown()
 {
-    m_Made.DetachComponents();
+    // Game objects go with their components; the rest one by one.
+    for (int instanceID : m_GameObjects)
+        DestroyObjectHighLevel(Object::IDToPointer(instanceID));
+    m_GameObjects.clear();
     m_Made.DestroySurvivors();
+    SetDelayedDestructionFunction(nullptr);
     if (m_OwnDelayedCalls != nullptr)
     {
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
@@ -59,7 +65,7 @@ MonoScript* ScriptComponentTest::MakeScript(const char* className, bool isEditor
 GameObject* ScriptComponentTest::MakeGameObject(const char* name)
 {
     GameObject* gameObject = CreateGameObject(name, "Transform", nullptr);
-    m_Made.Keep(gameObject->GetInstanceID());
+    m_GameObjects.push_back(gameObject->GetInstanceID());
     return gameObject;
 }
 

@@ -4,6 +4,7 @@
 // program's one runtime (ScriptingTestRuntime) must have loaded the scripts.
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Common/MadeObjects.h"
@@ -31,6 +32,7 @@ protected:
     MadeObjects m_Made;
 
 private:
+    std::vector<int> m_GameObjects;
     Object* m_OwnDelayedCalls = nullptr;
     bool m_OwnGUIManager = false;
 };
