@@ -114,7 +114,7 @@ void MonoBehaviour::SetName(const char* name)
 
 void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instance)
 {
-    if (script == m_Script && instance == nullptr)
+    if (script == m_Script)
     {
         if (IsWorldPlaying() && script.GetInstanceID() == 0)
             WarnAbout(kMissingScript, *this);
@@ -441,12 +441,6 @@ void MonoBehaviour::WillDestroyComponent()
         DisableScriptableObject();
     if (IsAlive(instance))
         InvokeSlotLogged(kScriptOnDestroy);
-}
-
-void MonoBehaviour::Deactivate(DeactivateOperation operation)
-{
-    // Coroutines stop here once the coroutine layer runs them.
-    Super::Deactivate(operation);
 }
 
 void MonoBehaviour::UnlinkAllNodes()

@@ -31,7 +31,8 @@ public:
     // ---- Script and instance -------------------------------------------------------------------
 
     // Rebuilds the instance for a new script (adopting instance when given),
-    // leaving and re-entering the managers around it.
+    // leaving and re-entering the managers around it. The current script
+    // again changes nothing (a missing one is reported).
     void SetScript(const PPtr<MonoScript>& script, MonoObject* instance = nullptr);
     PPtr<MonoScript> GetScript() const { return m_Script; }
     void RebuildMonoInstance(MonoObject* instance);
@@ -88,7 +89,6 @@ public:
     bool IsScriptComponent() const override { return true; }
     int GetSupportedMessages() override;
     void WillDestroyComponent() override;
-    void Deactivate(DeactivateOperation operation) override;
     void Update() override { CallUpdateMethod(kScriptUpdate); }
     void FixedUpdate() override { CallUpdateMethod(kScriptFixedUpdate); }
     void LateUpdate() override { CallUpdateMethod(kScriptLateUpdate); }
