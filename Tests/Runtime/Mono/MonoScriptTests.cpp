@@ -1,12 +1,15 @@
 // Script assets over the test scripts: classification, the method cache's
 // validation of callbacks and message methods, and scripts made at run time.
 
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -148,6 +151,20 @@ TEST_F(MonoScript, ParameterlessVoidCallbacksGetANativeEntry)
     script = MakeScript("LifeCycle");
     for (int slot : {kScriptUpdate, kScriptAwake, kScriptOnEnable, kScriptOnDestroy})
         EXPECT_NE(script->GetEntryPoints()[slot], nullptr) << slot;
+}
+
+TEST_F(MonoScript, BindsOnAnAttachedLoadingThread)
+{
+    ScriptAsset* script = m_Made.Produce<ScriptAsset>();
+    script->SetClass("LifeCycle", "ScriptingTests", kTestScriptsAssembly);
+    std::thread loader([script] {
+        AttachCurrentThreadToMono();
+        script->AwakeFromLoadThreaded();
+        DetachCurrentThreadFromMono();
+    });
+    loader.join();
+    EXPECT_EQ(script->GetScriptType(), kScriptTypeMonoBehaviour);
+    EXPECT_NE(script->GetEntryPoints()[kScriptUpdate], nullptr);
 }
 
 TEST_F(MonoScript, AScriptMadeForAClassNamesItsAssemblyInFull)
