@@ -1,5 +1,13 @@
 #pragma once
-// The shell's part in the player: fills the player loop's hooks that the
-// shell owns. The program calls it once, before the player starts.
+// The shell's part in the player: fills the player loop's input, time and
+// screen hooks and the player's start-up and shutdown hooks (folders, screen
+// manager, preferences, the time manager's level clocks, the cursor at
+// quit). The program calls it once, before the player starts.
+
+#include <string>
+
+// Where the user-defaults store lives (the player's option); empty keeps the
+// default folder. Takes effect at start-up, before any preference is read.
+void SetPlayerUserDefaultsFolder(const std::string& folder);
 
 void InstallShellPlayerHooks();

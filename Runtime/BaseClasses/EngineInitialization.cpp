@@ -23,10 +23,13 @@ void RegisterGameObjectClasses()
     RegisterClassImplementation<NotificationManager>();
 }
 
-void InitializeEngine()
+void InitializeEngine(void (*registerEngineClasses)())
 {
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
-    RegisterGameObjectClasses();
+    if (registerEngineClasses != nullptr)
+        registerEngineClasses();
+    else
+        RegisterGameObjectClasses();
     RegisterAllClasses();
     BuildClassRegistry();
     InitializeMessageIdentifiers();

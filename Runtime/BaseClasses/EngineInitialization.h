@@ -8,11 +8,12 @@
 // it must come before the class registry is built.
 void RegisterGameObjectClasses();
 
-// Records the main thread, registers and builds the class registry, numbers
-// the messages, fills the manager context's class IDs, enters the builtin
-// tags and layers and installs the component adder that the repair of loaded
-// game objects uses. Once per process.
-void InitializeEngine();
+// Records the main thread, runs the program's class-binding function (its
+// RegisterEngineClasses; null binds only RegisterGameObjectClasses), enters
+// the class list and builds the class registry, numbers the messages, fills
+// the manager context's class IDs, enters the builtin tags and layers and
+// installs the component adder that the repair of loaded game objects uses.
+void InitializeEngine(void (*registerEngineClasses)() = nullptr);
 
 // Creates the job scheduler, runs every class's initialisation callback
 // (message handlers register, the behaviour managers are made) and builds

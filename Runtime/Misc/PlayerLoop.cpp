@@ -55,13 +55,6 @@ PlayerLoopSeams& Seams()
 }
 
 // Runs a hook that takes no manager, when it is filled.
-template <class Hook, class... Arguments>
-void CallHook(Hook hook, Arguments... arguments)
-{
-    if (hook != nullptr)
-        hook(arguments...);
-}
-
 // Runs a hook on the manager of a context slot, when both exist.
 template <class Hook, class... Arguments>
 void CallManagerHook(int index, Hook hook, Arguments... arguments)

@@ -158,5 +158,13 @@ struct PlayerLoopSeams
 
 // The one table; every hook null until its subsystem starts.
 PlayerLoopSeams& GetPlayerLoopSeams();
+
+// Runs a hook of a seam table when it is filled.
+template <class Hook, class... Arguments>
+void CallHook(Hook hook, Arguments... arguments)
+{
+    if (hook != nullptr)
+        hook(arguments...);
+}
 // Empties every hook (engine shutdown, tests).
 void ResetPlayerLoopSeams();

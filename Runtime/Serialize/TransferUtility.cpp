@@ -60,6 +60,12 @@ void CollectPPtrs(Object& object, std::set<SInt32>& collected)
     collector.GenerateInstanceID(object.GetInstanceID(), kFollowReferenceMask);
 }
 
+void CollectPPtrsExceptOwners(Object& object, std::set<SInt32>& collected)
+{
+    IDCollectorFunctor collector(collected, true);
+    collector.GenerateInstanceID(object.GetInstanceID(), kFollowReferenceMask);
+}
+
 void GenerateTypeTree(Object& object, TypeTree& root, UInt32 options)
 {
     root = TypeTree();
@@ -71,7 +77,7 @@ void GenerateTypeTree(Object& object, TypeTree& root, UInt32 options)
 
 SInt32 IDCollectorFunctor::GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags metaFlags)
 {
-    if ((metaFlags & kFollowReferenceMask) == 0)
+    if (!ShouldFollow(metaFlags))
         return oldInstanceID;
     Object* object = ResolveInstanceID(oldInstanceID);
     if (object == nullptr || !m_Collected->insert(oldInstanceID).second)
@@ -81,6 +87,13 @@ SInt32 IDCollectorFunctor::GenerateInstanceID(SInt32 oldInstanceID, TransferMeta
     transfer.SetGenerateIDFunctor(this);
     object->TransferRemapPPtr(transfer);
     return oldInstanceID;
+}
+
+bool IDCollectorFunctor::ShouldFollow(TransferMetaFlags metaFlags) const
+{
+    if (metaFlags & kFollowReferenceMask)
+        return true;
+    return m_FollowUnflagged && (metaFlags & kOwnerReferenceMask) == 0;
 }
 
 bool FindInSortedTable(const std::vector<std::pair<SInt32, SInt32>>& table, SInt32 key, SInt32& outValue)

@@ -32,6 +32,10 @@ void RemapPPtrs(Object& object, const InstanceIDRemapTable& table, UInt32 remapO
 // The instance IDs of the object and of everything reachable from it through
 // references that carry kFollowReferenceMask.
 void CollectPPtrs(Object& object, std::set<SInt32>& collected);
+// The same through every reference except the links back to an owner (a
+// component's game object, a transform's father): what a kept object needs
+// to stay whole across a level load, without keeping its parents.
+void CollectPPtrsExceptOwners(Object& object, std::set<SInt32>& collected);
 // Resets root and describes the object's fields under it.
 void GenerateTypeTree(Object& object, TypeTree& root, UInt32 options = kNoTransferInstructionFlags);
 
@@ -40,11 +44,19 @@ void GenerateTypeTree(Object& object, TypeTree& root, UInt32 options = kNoTransf
 class IDCollectorFunctor : public GenerateIDFunctor
 {
 public:
-    explicit IDCollectorFunctor(std::set<SInt32>& collected) : m_Collected(&collected) {}
+    // followUnflagged: also follow references without kFollowReferenceMask,
+    // except owner back-links (kOwnerReferenceMask alone).
+    explicit IDCollectorFunctor(std::set<SInt32>& collected, bool followUnflagged = false)
+        : m_Collected(&collected), m_FollowUnflagged(followUnflagged)
+    {
+    }
     SInt32 GenerateInstanceID(SInt32 oldInstanceID, TransferMetaFlags metaFlags) override;
 
 private:
+    bool ShouldFollow(TransferMetaFlags metaFlags) const;
+
     std::set<SInt32>* m_Collected;
+    bool m_FollowUnflagged;
 };
 
 // Options of RemapFunctorVectorMap.

@@ -211,6 +211,14 @@ void PrintfConsole(const char* format, ...)
     va_end(args);
 }
 
+void PrintfConsoleAlways(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    WriteConsole(LogType_Debug, true, format, args);
+    va_end(args);
+}
+
 std::string VFormat(const char* format, va_list args)
 {
     char buffer[kFormatBufferSize];

@@ -78,6 +78,8 @@ void SetConsoleMuted(bool muted);
 bool IsConsoleMuted();
 
 void PrintfConsole(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Past the gate: start-up failures are printed before any player settings exist.
+void PrintfConsoleAlways(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ConsoleVPrintf(LogType type, const char* format, va_list args);
 
 std::string VFormat(const char* format, va_list args);

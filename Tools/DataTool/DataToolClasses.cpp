@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
+#include "Runtime/Misc/PlaceholderManagers.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/RegisterScriptingClasses.h"
 
@@ -23,6 +24,7 @@ void BindDataToolClasses()
     RegisterCameraClasses();
     RegisterPhysicsClasses();
     RegisterShellClasses();
+    RegisterPlaceholderManagers();
 }
 
 void RegisterDataToolClasses()

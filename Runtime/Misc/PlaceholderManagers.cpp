@@ -1,0 +1,11 @@
+#include "Runtime/Misc/PlaceholderManagers.h"
+
+#include "Runtime/BaseClasses/EngineClassList.h"
+
+void RegisterPlaceholderManagers()
+{
+    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(RenderManager)>>();
+    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AnimationManager)>>();
+    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(NetworkManager)>>();
+    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(MasterServerInterface)>>();
+}

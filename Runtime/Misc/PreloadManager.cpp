@@ -1,0 +1,400 @@
+#include "Runtime/Misc/PreloadManager.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
+#include "Runtime/Misc/PlayerSeams.h"
+#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace
+{
+
+std::unique_ptr<PreloadManager> s_PreloadManager;
+
+// The loading thread polls an empty queue this often.
+const double kIdlePollSeconds = 0.1;
+// The main thread's wait while nothing is ready to integrate.
+const double kMainThreadWaitSeconds = 0.01;
+const unsigned kLoadingThreadStackSize = 512 * 1024;
+
+} // namespace
+
+// ---- AsyncOperation -----------------------------------------------------------------------------
+
+AsyncOperation::AsyncOperation()
+    : m_ReferenceCount(1), m_CompletionCallback(nullptr), m_CleanupCallback(nullptr), m_UserData(nullptr),
+      m_CallbackObject(0)
+{
+}
+
+AsyncOperation::~AsyncOperation() = default;
+
+void AsyncOperation::Retain()
+{
+    Mutex::AutoLock lock(m_ReferenceMutex);
+    ++m_ReferenceCount;
+}
+
+void AsyncOperation::Release()
+{
+    bool last;
+    {
+        Mutex::AutoLock lock(m_ReferenceMutex);
+        last = --m_ReferenceCount == 0;
+    }
+    if (last)
+        delete this;
+}
+
+int AsyncOperation::GetReferenceCount()
+{
+    Mutex::AutoLock lock(m_ReferenceMutex);
+    return m_ReferenceCount;
+}
+
+void AsyncOperation::SetCompletionCallback(CompletionCallback* callback, Object* object, void* userData,
+                                           CleanupCallback* cleanup)
+{
+    m_CompletionCallback = callback;
+    m_CallbackObject = object != nullptr ? object->GetInstanceID() : 0;
+    m_UserData = userData;
+    m_CleanupCallback = cleanup;
+}
+
+void AsyncOperation::InvokeCompletionCallback()
+{
+    if (m_CompletionCallback == nullptr)
+        return;
+    CompletionCallback* callback = m_CompletionCallback;
+    m_CompletionCallback = nullptr;
+    Object* object = PPtr<Object>::FromInstanceID(m_CallbackObject);
+    if (object != nullptr)
+        callback(object, m_UserData);
+    if (m_CleanupCallback != nullptr)
+        m_CleanupCallback(m_UserData);
+}
+
+void AsyncOperation::CancelCompletionCallback()
+{
+    if (m_CompletionCallback == nullptr)
+        return;
+    m_CompletionCallback = nullptr;
+    if (m_CleanupCallback != nullptr)
+        m_CleanupCallback(m_UserData);
+}
+
+// ---- PreloadLevelOperation ----------------------------------------------------------------------
+
+PreloadLevelOperation::PreloadLevelOperation(const std::string& levelPath, const std::string& assetPath,
+                                             int levelIndex, int loadMode, bool mustCompleteNextFrame)
+    : m_LevelIndex(levelIndex), m_LevelPath(levelPath), m_AssetPath(assetPath), m_LoadMode(loadMode),
+      m_MustCompleteNextFrame(mustCompleteNextFrame)
+{
+}
+
+void PreloadLevelOperation::ReadPreloadList()
+{
+    PersistentManager& manager = GetPersistentManager();
+    // A shared-assets file without a PreloadData first simply has no list.
+    if (manager.GetSerializedClassID(m_AssetPath, 1) != ClassID(PreloadData))
+        return;
+    int instanceID = manager.GetInstanceIDFromPathAndFileID(m_AssetPath, 1);
+    Object* object = Object::IDToPointerLocked(instanceID);
+    if (object == nullptr)
+        object = manager.LoadObjectThreaded(instanceID);
+    PreloadData* preloadData = dynamic_pptr_cast<PreloadData>(object);
+    if (preloadData == nullptr)
+        return;
+    for (const PPtr<Object>& asset : preloadData->m_Assets)
+        m_PreloadList.push_back(asset.GetInstanceID());
+}
+
+void PreloadLevelOperation::ChooseLevelObjects(std::vector<SInt32>& chosen)
+{
+    PersistentManager& manager = GetPersistentManager();
+    manager.Lock();
+    std::vector<SInt32> levelManagers;
+    std::vector<SInt32> levelObjects;
+    if (SerializedFile* file = manager.GetSerializedFile(m_LevelPath))
+    {
+        std::vector<SInt32> localIdentifiers;
+        file->GetAllFileIDs(localIdentifiers);
+        bool inLevelObjects = false;
+        for (SInt32 localIdentifier : localIdentifiers)
+        {
+            int classID = file->GetClassID(localIdentifier);
+            if (!inLevelObjects && Object::IsDerivedFromClassID(classID, ClassID(LevelGameManager)))
+            {
+                // An additive load keeps the current level's managers; only lightmaps merge.
+                if (m_LoadMode != kLoadLevelAdditive || classID == ClassID(LightmapSettings))
+                    levelManagers.push_back(localIdentifier);
+                continue;
+            }
+            if (!inLevelObjects && Object::IsDerivedFromClassID(classID, ClassID(GlobalGameManager)))
+                continue;
+            inLevelObjects = true;
+            levelObjects.push_back(localIdentifier);
+        }
+    }
+    manager.Unlock();
+    chosen = levelManagers;
+    chosen.insert(chosen.end(), levelObjects.begin(), levelObjects.end());
+    m_LevelManagers.assign(levelManagers.size(), 0);
+}
+
+void PreloadLevelOperation::Perform()
+{
+    PersistentManager& manager = GetPersistentManager();
+    ReadPreloadList();
+    manager.LoadObjectsThreaded(m_PreloadList.data(), static_cast<int>(m_PreloadList.size()));
+    std::vector<SInt32> assetIdentifiers;
+    std::vector<SInt32> assetInstanceIDs;
+    manager.LoadFileCompletelyThreaded(m_AssetPath, assetIdentifiers, assetInstanceIDs, -1, false);
+    manager.AllowIntegrationAndWait();
+
+    // The level's objects are made at load, not stored assets: one range of
+    // IDs, no persistent bit, so the next level load destroys them.
+    std::vector<SInt32> chosen;
+    ChooseLevelObjects(chosen);
+    if (!chosen.empty())
+        manager.LoadFileCompletelyThreaded(m_LevelPath, chosen, m_LoadedObjects, static_cast<int>(chosen.size()),
+                                           true);
+    std::copy_n(m_LoadedObjects.begin(), std::min(m_LevelManagers.size(), m_LoadedObjects.size()),
+                m_LevelManagers.begin());
+}
+
+void PreloadLevelOperation::IntegrateMainThread()
+{
+    CallHook(GetPlayerSeams().rendering.uploadThreadedTextures);
+    switch (m_LoadMode)
+    {
+        case kLoadLevelAdditive:
+            GetPersistentManager().IntegrateAllThreadedObjects();
+            CompleteLoadLevelAdditive(m_LevelPath, m_LoadedObjects);
+            break;
+        case kLoadLevel:
+            CompleteLoadLevel(m_LevelIndex, m_LevelPath, m_LevelManagers);
+            break;
+        case kLoadMainData:
+            CompleteLoadMainData(m_LevelManagers);
+            break;
+        default:
+            break;
+    }
+    m_Done.store(true, std::memory_order_release);
+}
+
+PreloadLevelOperation* CreateLevelLoadOperation(const std::string& levelPath, const std::string& assetPath,
+                                                int levelIndex, int loadMode, bool mustCompleteNextFrame)
+{
+    PreloadLevelOperation* operation =
+        new PreloadLevelOperation(levelPath, assetPath, levelIndex, loadMode, mustCompleteNextFrame);
+    GetPreloadManager().AddToQueue(operation);
+    return operation;
+}
+
+// ---- PreloadManager -------------------------------------------------------------------------------
+
+PreloadManager::PreloadManager() : m_Running(nullptr), m_WaitingForIntegration(nullptr), m_Sleep(&Thread::Sleep)
+{
+}
+
+PreloadManager::~PreloadManager()
+{
+    StopLoadingThread();
+}
+
+void PreloadManager::AddToQueue(PreloadManagerOperation* operation)
+{
+    Mutex::AutoLock lock(m_QueueMutex);
+    operation->Retain();
+    m_Queue.push_back(operation);
+}
+
+void* PreloadManager::LoadingThreadEntry(void* manager)
+{
+    static_cast<PreloadManager*>(manager)->RunLoadingThread();
+    return nullptr;
+}
+
+void PreloadManager::RunLoadingThread()
+{
+    CallHook(GetPlayerSeams().scripting.attachLoadingThread);
+    while (!m_Thread.IsQuitSignaled())
+        PerformNextOperation();
+    CallHook(GetPlayerSeams().scripting.detachLoadingThread);
+}
+
+void PreloadManager::PerformNextOperation()
+{
+    PreloadManagerOperation* operation = nullptr;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        if (!m_Queue.empty())
+        {
+            operation = m_Queue.front();
+            m_Queue.erase(m_Queue.begin());
+            m_Running = operation;
+        }
+    }
+    if (operation == nullptr)
+    {
+        m_Sleep(kIdlePollSeconds);
+        return;
+    }
+
+    m_IntegrationMutex.Lock();
+    operation->Perform();
+    if (operation->HasMainThreadIntegration())
+    {
+        // Published with release order; the main thread's exchange acquires it.
+        m_WaitingForIntegration.store(operation, std::memory_order_release);
+        m_IntegrationSemaphore.Wait();
+    }
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        m_Finished.push_back(operation);
+        m_Running = nullptr;
+    }
+    m_IntegrationMutex.Unlock();
+}
+
+float PreloadManager::GetIntegrationBudget() const
+{
+    switch (GetThreadPriority())
+    {
+        case 0: return 0.002f;
+        case 2: return 0.010f;
+        case 4: return 0.050f;
+        default: return 0.004f;
+    }
+}
+
+void PreloadManager::SetThreadPriority(int priority)
+{
+    m_Thread.SetPriority(priority);
+}
+
+void PreloadManager::UpdatePreloadingSingleStep()
+{
+    if (!m_Thread.IsRunning())
+    {
+        bool hasWork;
+        {
+            Mutex::AutoLock lock(m_QueueMutex);
+            hasWork = !m_Queue.empty();
+        }
+        if (hasWork)
+        {
+            m_Thread.SetPriority(Thread::kLowPriority);
+            m_Thread.Run(&LoadingThreadEntry, this, kLoadingThreadStackSize);
+        }
+    }
+    CallHook(GetPlayerSeams().rendering.uploadThreadedTextures);
+    if (PersistentManager* manager = GetPersistentManagerPtr())
+        manager->IntegrateThreadedObjects(GetIntegrationBudget());
+
+    if (PreloadManagerOperation* waiting = m_WaitingForIntegration.exchange(nullptr, std::memory_order_acq_rel))
+    {
+        waiting->IntegrateMainThread();
+        m_IntegrationSemaphore.Signal();
+    }
+    HandBackFinishedOperations();
+}
+
+void PreloadManager::HandBackFinishedOperations()
+{
+    std::vector<PreloadManagerOperation*> finished;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        finished.swap(m_Finished);
+    }
+    for (PreloadManagerOperation* operation : finished)
+    {
+        operation->InvokeCompletionCallback();
+        operation->Release();
+    }
+}
+
+void PreloadManager::UpdatePreloading()
+{
+    bool mustComplete = false;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        for (PreloadManagerOperation* operation : m_Queue)
+            mustComplete = mustComplete || operation->GetMustCompleteNextFrame();
+        if (m_Running != nullptr)
+            mustComplete = mustComplete || m_Running->GetMustCompleteNextFrame();
+    }
+    if (mustComplete)
+        WaitForAllAsyncOperationsToComplete();
+    else
+        UpdatePreloadingSingleStep();
+}
+
+bool PreloadManager::IsLoadingOrQueued()
+{
+    if (m_IntegrationMutex.IsLocked())
+        return true;
+    Mutex::AutoLock lock(m_QueueMutex);
+    return m_Running != nullptr || !m_Queue.empty();
+}
+
+void PreloadManager::WaitForAllAsyncOperationsToComplete()
+{
+    while (IsLoadingOrQueued())
+    {
+        UpdatePreloadingSingleStep();
+        PersistentManager* manager = GetPersistentManagerPtr();
+        if (manager == nullptr || !manager->HasThreadedObjectsToIntegrate())
+            m_Sleep(kMainThreadWaitSeconds);
+    }
+    // The operation the loop saw finish is handed back in the same call.
+    HandBackFinishedOperations();
+}
+
+void PreloadManager::StopLoadingThread()
+{
+    m_Thread.SignalQuit();
+    while (m_Thread.IsRunning())
+    {
+        // Releases an operation that waits for its main-thread integration.
+        UpdatePreloadingSingleStep();
+        m_Sleep(kMainThreadWaitSeconds);
+    }
+    m_Thread.WaitForExit();
+    HandBackFinishedOperations();
+
+    std::vector<PreloadManagerOperation*> abandoned;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        abandoned.swap(m_Queue);
+        m_Finished.clear();
+    }
+    for (PreloadManagerOperation* operation : abandoned)
+    {
+        operation->CancelCompletionCallback();
+        operation->Release();
+    }
+}
+
+PreloadManager& GetPreloadManager()
+{
+    if (!s_PreloadManager)
+        s_PreloadManager.reset(new PreloadManager());
+    return *s_PreloadManager;
+}
+
+PreloadManager* GetPreloadManagerPtr()
+{
+    return s_PreloadManager.get();
+}
+
+void DestroyPreloadManager()
+{
+    s_PreloadManager.reset();
+}

@@ -1,0 +1,178 @@
+#pragma once
+// Asynchronous operations and the preload manager: level loading in two
+// halves. The loading thread reads a level's shared assets and objects
+// through the persistent manager; the main thread integrates them a time
+// budget at a time and finishes the level. The unit of work is a
+// reference-counted operation that scripts can hold and that reports its
+// completion once the main thread hands it back.
+//
+// Threads: Perform runs on the loading thread, everything else on the main
+// thread; any thread may Retain and Release. The queue mutex guards the
+// queue, the finished list and the running operation; the loading thread
+// holds the integration mutex for one Perform and the wait that follows it.
+
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+class Object;
+
+class AsyncOperation
+{
+public:
+    // Resumes whoever waits (a coroutine); object is resolved when it runs.
+    typedef void CompletionCallback(Object* object, void* userData);
+    // Releases the waiter's data, after the completion or instead of it.
+    typedef void CleanupCallback(void* userData);
+
+    // The creator holds the first reference.
+    AsyncOperation();
+    AsyncOperation(const AsyncOperation&) = delete;
+    AsyncOperation& operator=(const AsyncOperation&) = delete;
+
+    void Retain();
+    // Deletes the operation when the last reference goes.
+    void Release();
+    int GetReferenceCount();
+
+    void SetCompletionCallback(CompletionCallback* callback, Object* object, void* userData, CleanupCallback* cleanup);
+    // The completion when its object still exists, then the cleanup.
+    void InvokeCompletionCallback();
+    // Only the cleanup: the operation was abandoned.
+    void CancelCompletionCallback();
+
+    virtual bool IsDone() const = 0;
+
+protected:
+    virtual ~AsyncOperation();
+
+private:
+    Mutex m_ReferenceMutex;
+    int m_ReferenceCount;
+    CompletionCallback* m_CompletionCallback;
+    CleanupCallback* m_CleanupCallback;
+    void* m_UserData;
+    int m_CallbackObject;  // instance ID
+};
+
+class PreloadManagerOperation : public AsyncOperation
+{
+public:
+    bool IsDone() const override { return m_Done.load(std::memory_order_acquire); }
+
+    // Loading thread.
+    virtual void Perform() = 0;
+    // Main thread, after Perform, when HasMainThreadIntegration.
+    virtual void IntegrateMainThread() {}
+    virtual bool HasMainThreadIntegration() { return false; }
+    virtual bool GetMustCompleteNextFrame() { return false; }
+
+protected:
+    std::atomic<bool> m_Done{false};
+};
+
+// Load modes of a level-load operation.
+enum LevelLoadMode
+{
+    kLoadLevel = 0,
+    kLoadLevelAdditive = 1,
+    kLoadMainData = 2,
+};
+
+class PreloadLevelOperation : public PreloadManagerOperation
+{
+public:
+    PreloadLevelOperation(const std::string& levelPath, const std::string& assetPath, int levelIndex, int loadMode,
+                          bool mustCompleteNextFrame);
+
+    void Perform() override;
+    void IntegrateMainThread() override;
+    bool HasMainThreadIntegration() override { return true; }
+    bool GetMustCompleteNextFrame() override { return m_MustCompleteNextFrame; }
+
+    const std::vector<SInt32>& GetPreloadList() const { return m_PreloadList; }
+    const std::vector<SInt32>& GetLoadedObjects() const { return m_LoadedObjects; }
+    const std::vector<SInt32>& GetLevelManagers() const { return m_LevelManagers; }
+
+private:
+    void ReadPreloadList();
+    // The level managers first, then the level's objects, in file order.
+    void ChooseLevelObjects(std::vector<SInt32>& chosen);
+
+    std::vector<SInt32> m_PreloadList;
+    int m_LevelIndex;
+    std::string m_LevelPath;
+    std::string m_AssetPath;
+    int m_LoadMode;
+    bool m_MustCompleteNextFrame;
+    std::vector<SInt32> m_LevelManagers;
+    std::vector<SInt32> m_LoadedObjects;
+};
+
+// Creates the operation (its one reference is the caller's) and queues it.
+PreloadLevelOperation* CreateLevelLoadOperation(const std::string& levelPath, const std::string& assetPath,
+                                                int levelIndex, int loadMode, bool mustCompleteNextFrame);
+
+class PreloadManager
+{
+public:
+    PreloadManager();
+    ~PreloadManager();
+    PreloadManager(const PreloadManager&) = delete;
+    PreloadManager& operator=(const PreloadManager&) = delete;
+
+    // Takes a reference and appends.
+    void AddToQueue(PreloadManagerOperation* operation);
+
+    // The player-loop step: the whole queue when an operation must complete
+    // next frame, else one single step.
+    void UpdatePreloading();
+    // Starts the thread when work waits, uploads textures, integrates for
+    // the priority's budget, runs a waiting main-thread integration and hands
+    // finished operations back.
+    void UpdatePreloadingSingleStep();
+    void WaitForAllAsyncOperationsToComplete();
+    // From queuing until the operation's integration has finished.
+    bool IsLoadingOrQueued();
+
+    // 0, 1, 2 or 4; the main thread integrates for 2, 4, 10 or 50 ms a frame.
+    void SetThreadPriority(int priority);
+    int GetThreadPriority() const { return m_Thread.GetPriority(); }
+    // Seconds of integration a frame at the current priority.
+    float GetIntegrationBudget() const;
+
+    // Ends the thread; queued operations get only their cleanup and are released.
+    void StopLoadingThread();
+
+    // The thread's idle poll and the main thread's waits (tests).
+    typedef std::function<void(double seconds)> SleepFunction;
+    void SetSleepFunction(SleepFunction sleep) { m_Sleep = std::move(sleep); }
+
+private:
+    static void* LoadingThreadEntry(void* manager);
+    void RunLoadingThread();
+    void PerformNextOperation();
+    void HandBackFinishedOperations();
+
+    Thread m_Thread;
+    Semaphore m_IntegrationSemaphore;
+    Mutex m_QueueMutex;
+    Mutex m_IntegrationMutex;
+    std::vector<PreloadManagerOperation*> m_Queue;
+    std::vector<PreloadManagerOperation*> m_Finished;
+    PreloadManagerOperation* m_Running;
+    std::atomic<PreloadManagerOperation*> m_WaitingForIntegration;
+    SleepFunction m_Sleep;
+};
+
+// Made on first use.
+PreloadManager& GetPreloadManager();
+PreloadManager* GetPreloadManagerPtr();
+// Stops the thread and frees the manager; the next GetPreloadManager makes a new one.
+void DestroyPreloadManager();

@@ -1,0 +1,495 @@
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
+#include "Runtime/Misc/PlayerSeams.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <map>
+
+namespace
+{
+
+PlayerLevelState s_LevelState;
+
+int ExpectedClassID(int index)
+{
+    return GetManagerContext().m_ManagerClassIDs[index];
+}
+
+GameManager* ManagerAt(int index)
+{
+    return static_cast<GameManager*>(GetManagerPtrFromContext(index));
+}
+
+bool HasKeepMark(const Object& object)
+{
+    return (object.GetHideFlags() & kKeepOnLevelLoadHideFlag) != 0;
+}
+
+void SetKeepMark(Object& object, bool keep)
+{
+    int flags = object.GetHideFlags();
+    object.SetHideFlags(keep ? flags | kKeepOnLevelLoadHideFlag : flags & ~kKeepOnLevelLoadHideFlag);
+}
+
+void DestroyLevelManagers()
+{
+    for (int index = ManagerContext::kGlobalManagerCount; index < ManagerContext::kManagerCount; ++index)
+    {
+        Object* manager = GetManagerPtrFromContext(index);
+        if (manager != nullptr && manager->IsDerivedFrom(ClassID(LevelGameManager)))
+            DestroySingleObject(manager);
+    }
+}
+
+void CloseLevelFileUnlessInMemory(const std::string& levelPath)
+{
+    PersistentManager& persistentManager = GetPersistentManager();
+    if (!persistentManager.IsLoadedFromMemory(levelPath))
+        persistentManager.UnloadStream(levelPath);
+}
+
+// The physics manager re-applies its settings after a load.
+void AwakePhysicsManager()
+{
+    if (GameManager* physics = ManagerAt(ManagerContext::kPhysicsManager))
+        physics->AwakeFromLoad(kAwakeFromCreate);
+}
+
+void RunAfterLoadDelayedCalls()
+{
+    if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) != nullptr)
+        GetDelayedCallManager().Update(DelayedCallManager::kRunAfterLevelLoad);
+}
+
+void ApplyQualitySettings()
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings();
+}
+
+// The after-load clean-up of every replacing level load.
+void CleanUpAfterLoad()
+{
+    PlayerSeams& seams = GetPlayerSeams();
+    CallHook(seams.rendering.flushTextMeshes);
+    CallHook(seams.rendering.releaseAllRenderTextures);
+    CallHook(seams.rendering.resetDeviceState);
+    CallHook(seams.scripting.collectManagedHeap);
+    CallHook(seams.rendering.updateParticleSystems);
+    CallHook(seams.rendering.updateAllRenderers);
+    AwakePhysicsManager();
+    RunAfterLoadDelayedCalls();
+}
+
+void IntegrateLoadedLevel(const std::string& levelPath, const std::vector<SInt32>& managers)
+{
+    ResetManagerContextFromLoaded(managers);
+    GetPersistentManager().IntegrateAllThreadedObjects();
+    CloseLevelFileUnlessInMemory(levelPath);
+    ValidateGlobalManagers();
+    GarbageCollectSharedAssets(true);
+    CleanUpAfterLoad();
+    ApplyQualitySettings();
+}
+
+// What DontDestroyOnLoad keeps, with everything it refers to; the parents of
+// a kept child are not among them (the child goes with an unkept parent).
+std::set<SInt32> CollectSurvivors()
+{
+    std::set<SInt32> survivors;
+    for (SInt32 instanceID : s_LevelState.dontDestroyOnLoad)
+    {
+        Object* object = PPtr<Object>::FromInstanceID(instanceID);
+        if (object != nullptr)
+            CollectPPtrsExceptOwners(*object, survivors);
+    }
+    return survivors;
+}
+
+// A kept game object whose root is not kept is destroyed with that root.
+void WarnAboutKeptChildrenOfUnkeptParents(const std::set<SInt32>& survivors)
+{
+    for (SInt32 instanceID : s_LevelState.dontDestroyOnLoad)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
+        if (gameObject == nullptr)
+            continue;
+        Transform* transform = gameObject->QueryComponent<Transform>();
+        Transform* root = transform != nullptr ? transform->GetRoot() : nullptr;
+        GameObject* rootObject = root != nullptr ? root->GetGameObject() : nullptr;
+        if (rootObject != nullptr && root != transform && survivors.count(rootObject->GetInstanceID()) == 0)
+            WarningStringObject(FormatString("DontDestroyOnLoad only works for root objects: '%s' is destroyed with "
+                                             "its parent '%s'.",
+                                             gameObject->GetName(), rootObject->GetName()),
+                                gameObject);
+    }
+}
+
+std::string FormatManagerProblem(const char* problem, int index)
+{
+    return std::string(problem) + GetManagerContextClassName(index);
+}
+
+} // namespace
+
+PlayerLevelState& GetPlayerLevelState()
+{
+    return s_LevelState;
+}
+
+// ---- Global managers -----------------------------------------------------------------------------
+
+Object* CreateGameManager(int classID)
+{
+    Object* manager = Object::Produce(classID, 0, nullptr, CreateNormal);
+    if (manager == nullptr)
+    {
+        ErrorString(FormatString("Could not create a manager of class %d: the class has no factory", classID));
+        return nullptr;
+    }
+    manager->Reset();
+    manager->AwakeFromLoad(kAwakeFromCreate);
+    manager->SetName(Object::ClassIDToString(classID).c_str());
+    return manager;
+}
+
+std::string PlayerLoadGlobalManagers(const char* path)
+{
+    PersistentManager& persistentManager = GetPersistentManager();
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+    {
+        int storedClassID = persistentManager.GetSerializedClassID(path, index + 1);
+        int expectedClassID = ExpectedClassID(index);
+        if (expectedClassID == -1)
+            continue;
+        Object* manager;
+        if (storedClassID != -1 && Object::IsDerivedFromClassID(storedClassID, ClassID(GlobalGameManager)))
+        {
+            manager = PPtr<Object>::FromInstanceID(persistentManager.GetInstanceIDFromPathAndFileID(path, index + 1));
+            if (manager == nullptr || !manager->IsDerivedFrom(expectedClassID))
+                return FormatString("Could not load global game manager #%i\n", index);
+        }
+        else
+        {
+            manager = CreateGameManager(expectedClassID);
+        }
+        SetManagerPtrInContext(index, manager);
+    }
+
+    std::string problems = ValidateGlobalManagers();
+    if (!problems.empty())
+        return FormatString("PlayerLoadGlobalManagers: %s\n", problems.c_str());
+    persistentManager.RaiseInstanceIDCounters();
+    return std::string();
+}
+
+std::string ValidateGlobalManagers()
+{
+    std::vector<Object*> managers;
+    Object::FindObjectsOfType(ClassID(GameManager), &managers);
+    std::string problems;
+    for (int index = 0; index < ManagerContext::kManagerCount; ++index)
+    {
+        int expectedClassID = ExpectedClassID(index);
+        if (expectedClassID == -1)
+            continue;
+        SetManagerPtrInContext(index, nullptr);
+        Object* found = nullptr;
+        int count = 0;
+        for (Object* manager : managers)
+        {
+            if (manager->IsDerivedFrom(expectedClassID))
+            {
+                found = manager;
+                ++count;
+            }
+        }
+        if (count == 1)
+            SetManagerPtrInContext(index, found);
+        else if (index < ManagerContext::kGlobalManagerCount)
+            problems += FormatManagerProblem(count == 0 ? " Missing " : " Too many instances of ", index);
+    }
+    return problems;
+}
+
+void ResetManagerContextFromLoaded(const std::vector<SInt32>& managers)
+{
+    for (SInt32 instanceID : managers)
+    {
+        if (dynamic_pptr_cast<GameManager>(PPtr<Object>::FromInstanceID(instanceID)) == nullptr)
+            ErrorString("manager == NULL");
+    }
+    std::vector<Object*> liveManagers;
+    Object::FindObjectsOfType(ClassID(GameManager), &liveManagers);
+    std::map<int, std::vector<Object*>> byClass;
+    for (Object* manager : liveManagers)
+        byClass[manager->GetClassIDVirtual()].push_back(manager);
+
+    for (int index = 0; index < ManagerContext::kManagerCount; ++index)
+    {
+        SetManagerPtrInContext(index, nullptr);
+        int expectedClassID = ExpectedClassID(index);
+        if (expectedClassID == -1)
+            continue;
+        std::map<int, std::vector<Object*>>::iterator group = byClass.find(expectedClassID);
+        if (group == byClass.end())
+        {
+            SetManagerPtrInContext(index, CreateGameManager(expectedClassID));
+            continue;
+        }
+        if (group->second.size() > 1)
+            ErrorString(FormatManagerProblem("Multiple managers are loaded of type: ", index));
+        SetManagerPtrInContext(index, group->second.front());
+    }
+}
+
+// ---- Levels -------------------------------------------------------------------------------------------
+
+bool CanStreamedLevelBeLoaded(const std::string& name)
+{
+    PersistentManager* persistentManager = GetPersistentManagerPtr();
+    return persistentManager != nullptr &&
+           persistentManager->IsLoadedFromMemory(FormatString("BuildPlayer-%s", name.c_str()));
+}
+
+bool GetLevelAndAssetPath(const std::string& name, int index, std::string& levelPath, std::string& assetPath,
+                          int& outIndex)
+{
+    levelPath.clear();
+    assetPath.clear();
+    outIndex = -1;
+    BuildSettings* buildSettings = GetBuildSettingsPtr();
+    if (index == -1)
+    {
+        if (CanStreamedLevelBeLoaded(name))
+        {
+            levelPath = FormatString("BuildPlayer-%s", name.c_str());
+            assetPath = FormatString("BuildPlayer-%s.sharedAssets", name.c_str());
+            return true;
+        }
+        index = buildSettings != nullptr ? buildSettings->GetLevelIndex(name) : -1;
+    }
+    if (buildSettings != nullptr)
+        levelPath = buildSettings->GetLevelPathName(index);
+
+    if (levelPath.empty() || !IsFileCreated(PathToAbsolutePath(levelPath)))
+    {
+        levelPath.clear();
+        ErrorString(FormatString("Level '%s' (%d) couldn't be loaded because it has not been added to the build "
+                                 "settings.\nTo add a level to the build settings use the menu File->Build "
+                                 "Settings...",
+                                 name.c_str(), index));
+        return false;
+    }
+    outIndex = index;
+    assetPath = FormatString("sharedassets%d.assets", index);
+    return true;
+}
+
+void DestroyWorld()
+{
+    CallHook(GetPlayerSeams().rendering.flushCullers);
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
+    std::vector<SInt32> doomed;
+    for (Object* gameObject : gameObjects)
+    {
+        if (!gameObject->IsPersistent() && !HasKeepMark(*gameObject))
+            doomed.push_back(gameObject->GetInstanceID());
+    }
+    // Destroying one may destroy others (its children): look each up again.
+    for (SInt32 instanceID : doomed)
+    {
+        if (Object* gameObject = Object::IDToPointer(instanceID))
+            DestroyObjectHighLevel(gameObject, false);
+    }
+    DestroyLevelManagers();
+    if (GameManager* physics = ManagerAt(ManagerContext::kPhysicsManager))
+        physics->WorldDestroyed();
+}
+
+void CompleteLoadLevel(int index, const std::string& levelPath, const std::vector<SInt32>& managers)
+{
+    CallHook(GetPlayerSeams().shell.closeOnScreenKeyboard);
+
+    std::set<SInt32> survivors = CollectSurvivors();
+    WarnAboutKeptChildrenOfUnkeptParents(survivors);
+    std::vector<SInt32> markedHere;
+    std::vector<SInt32> deactivatedHere;
+    for (SInt32 instanceID : survivors)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr)
+            continue;
+        if (!HasKeepMark(*object))
+        {
+            SetKeepMark(*object, true);
+            markedHere.push_back(instanceID);
+        }
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(object);
+        if (gameObject != nullptr && gameObject->IsActive())
+        {
+            gameObject->Deactivate(kLevelLoadDeactivate);
+            deactivatedHere.push_back(instanceID);
+        }
+    }
+
+    DestroyWorld();
+    for (SInt32 instanceID : markedHere)
+    {
+        if (Object* object = Object::IDToPointer(instanceID))
+            SetKeepMark(*object, false);
+    }
+    s_LevelState.loadedLevel = index;
+    IntegrateLoadedLevel(levelPath, managers);
+
+    for (SInt32 instanceID : deactivatedHere)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
+        if (gameObject != nullptr && !gameObject->IsActive())
+            gameObject->Activate();
+    }
+    MessageData levelIndex(index, kMessageDataInt);
+    SendMessageToEveryActiveGameObject(kOnLevelWasLoaded, levelIndex);
+    if (GetPlayerSeams().rendering.seedParticleRandoms != nullptr)
+        GetPlayerSeams().rendering.seedParticleRandoms(2, 3, 4, 5);
+    PlayerSeams::Shell& shell = GetPlayerSeams().shell;
+    Object* timeManager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    if (timeManager != nullptr && shell.didFinishLoadingLevel != nullptr)
+        shell.didFinishLoadingLevel(*timeManager);
+}
+
+void CompleteLoadLevelAdditive(const std::string& levelPath, const std::vector<SInt32>& loadedObjects)
+{
+    for (SInt32 instanceID : loadedObjects)
+    {
+        Object* lightmaps = Object::IDToPointer(instanceID);
+        if (lightmaps == nullptr || lightmaps->GetClassIDVirtual() != ClassID(LightmapSettings))
+            continue;
+        if (GetPlayerSeams().rendering.mergeLightmaps != nullptr)
+            GetPlayerSeams().rendering.mergeLightmaps(*lightmaps, loadedObjects.data(),
+                                                      static_cast<int>(loadedObjects.size()));
+        // The current level keeps its own: a second LightmapSettings never stays.
+        DestroySingleObject(lightmaps);
+        break;
+    }
+    CloseLevelFileUnlessInMemory(levelPath);
+}
+
+void CompleteLoadMainData(const std::vector<SInt32>& managers)
+{
+    DestroyLevelManagers();
+    ResetManagerContextFromLoaded(managers);
+    GetPersistentManager().IntegrateAllThreadedObjects();
+    CloseLevelFileUnlessInMemory("mainData");
+    AwakePhysicsManager();
+    RunAfterLoadDelayedCalls();
+    ApplyQualitySettings();
+}
+
+void DontDestroyOnLoad(Object* object)
+{
+    s_LevelState.dontDestroyOnLoad.insert(object != nullptr ? object->GetInstanceID() : 0);
+}
+
+int GetLoadedLevel()
+{
+    return s_LevelState.loadedLevel;
+}
+
+std::string GetLoadedLevelName()
+{
+    BuildSettings* buildSettings = GetBuildSettingsPtr();
+    return buildSettings != nullptr ? buildSettings->GetLevelName(s_LevelState.loadedLevel) : std::string();
+}
+
+int GetLevelCount()
+{
+    BuildSettings* buildSettings = GetBuildSettingsPtr();
+    return buildSettings != nullptr ? buildSettings->GetLevelCount() : 0;
+}
+
+bool IsLoadingLevel()
+{
+    PreloadManager* preloadManager = GetPreloadManagerPtr();
+    return preloadManager != nullptr && preloadManager->IsLoadingOrQueued();
+}
+
+// ---- Shutdown -----------------------------------------------------------------------------------------
+
+namespace
+{
+
+void DestroyGameObjects(bool sparingKept)
+{
+    std::vector<SInt32> gameObjects;
+    Object::FindInstanceIDsOfType(ClassID(GameObject), &gameObjects);
+    for (SInt32 instanceID : gameObjects)
+    {
+        Object* gameObject = Object::IDToPointer(instanceID);
+        if (gameObject != nullptr && !gameObject->IsPersistent() && !(sparingKept && HasKeepMark(*gameObject)))
+            DestroyObjectHighLevel(gameObject, false);
+    }
+}
+
+// By ID: deleting one object may take others with it.
+void DeleteObjects(bool sparingManagers, bool sparingKept)
+{
+    std::vector<SInt32> objects;
+    Object::FindInstanceIDsOfType(ClassID(Object), &objects);
+    for (SInt32 instanceID : objects)
+    {
+        Object* object = Object::IDToPointer(instanceID);
+        if (object == nullptr || (sparingManagers && object->IsDerivedFrom(ClassID(GameManager))) ||
+            (sparingKept && HasKeepMark(*object)))
+            continue;
+        DeleteObjectInternal(object);
+    }
+}
+
+} // namespace
+
+void CleanupAllObjects()
+{
+    DestroyGameObjects(true);
+    DestroyGameObjects(false);
+    PlayerSeams& seams = GetPlayerSeams();
+    CallHook(seams.rendering.destroySharedRendererTransform);
+
+    LockObjectCreation();
+    CallHook(seams.rendering.flushTextMeshes);
+    CallHook(seams.rendering.releaseTemporaryRenderTextures);
+    DeleteObjects(true, true);
+    DeleteObjects(true, false);
+    PersistentManager* persistentManager = GetPersistentManagerPtr();
+    for (int index = ManagerContext::kManagerCount - 1; index >= 1; --index)
+    {
+        Object* manager = GetManagerPtrFromContext(index);
+        if (manager == nullptr)
+            continue;
+        if (persistentManager != nullptr)
+            persistentManager->MakeObjectUnpersistent(manager->GetInstanceID(), 0);
+        SetManagerPtrInContext(index, nullptr);
+        DeleteObjectInternal(manager);
+    }
+    DeleteObjects(false, false);
+    CallHook(seams.rendering.releaseMaterialPropertySheets);
+    UnlockObjectCreation();
+}

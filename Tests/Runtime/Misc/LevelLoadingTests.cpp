@@ -1,0 +1,244 @@
+// Level loading through the preload manager, on the fixture's two levels:
+// "mainData" (level 0, game object "Main") and "level0" (level 1, game
+// object "Second"), with their shared-assets files.
+
+#include "Tests/Runtime/Misc/PlayerTestSupport.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PersistentManager.h"
+
+namespace
+{
+
+class LevelLoadingTest : public PlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        StartPlayerWithFirstLevel();
+    }
+
+    // Loads build-settings level 1 to the end, on the main thread.
+    void LoadSecondLevel(int mode)
+    {
+        PreloadLevelOperation* operation = CreateLevelLoadOperation("level0", "sharedassets1.assets", 1, mode, true);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        EXPECT_TRUE(operation->IsDone());
+        operation->Release();
+    }
+};
+
+TEST_F(LevelLoadingTest, AMustCompleteLoadEndsWithinTheNextFrame)
+{
+    LevelListener* listener = nullptr;
+    DontDestroyOnLoad(MakeListeningGameObject("Listener", &listener));
+    PreloadLevelOperation* operation = CreateLevelLoadOperation("level0", "sharedassets1.assets", 1, kLoadLevel, true);
+    EXPECT_TRUE(IsLoadingLevel());
+
+    PlayerLoop();
+
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(IsLoadingLevel());
+    ASSERT_EQ(1u, listener->heard.size());
+    EXPECT_EQ(1, listener->heard[0].level);
+    EXPECT_EQ(1, GetLoadedLevel());
+    EXPECT_EQ(nullptr, FindGameObject("Main"));
+    EXPECT_NE(nullptr, FindGameObject("Second"));
+    operation->Release();
+}
+
+TEST_F(LevelLoadingTest, AKeptObjectSurvivesWithWhatItReferencesAndIsActiveAgain)
+{
+    LevelListener* listener = nullptr;
+    GameObject* kept = MakeListeningGameObject("Kept", &listener);
+    TestRenderer* renderer = static_cast<TestRenderer*>(AddComponent(*kept, ClassID_TestRenderer, nullptr, nullptr));
+    TestMaterial* material = static_cast<TestMaterial*>(Object::Produce(ClassID_TestMaterial, 0, nullptr, CreateNormal));
+    // An asset of the old level: nothing else keeps it loaded.
+    Object* texture = PPtr<Object>::FromInstanceID(GetPersistentManager().GetInstanceIDFromPathAndFileID(
+        "sharedassets0.assets", 3));
+    ASSERT_NE(nullptr, texture);
+    material->m_Texture = texture;
+    renderer->m_Material = material;
+    int materialID = material->GetInstanceID();
+    int textureID = texture->GetInstanceID();
+    DontDestroyOnLoad(kept);
+
+    LoadSecondLevel(kLoadLevel);
+
+    ASSERT_EQ(kept, FindGameObject("Kept"));
+    EXPECT_TRUE(kept->IsActive());
+    ASSERT_EQ(1u, listener->heard.size());
+    EXPECT_TRUE(listener->heard[0].gameObjectActive);
+    EXPECT_NE(nullptr, Object::IDToPointer(materialID));
+    EXPECT_NE(nullptr, Object::IDToPointer(textureID));
+    // The mark set for the load is gone again.
+    EXPECT_EQ(0, kept->GetHideFlags() & kKeepOnLevelLoadHideFlag);
+}
+
+TEST_F(LevelLoadingTest, AnObjectWithHideFlagFourSurvivesAndKeepsTheFlag)
+{
+    GameObject* hidden = CreateGameObject("Hidden", "Transform", nullptr);
+    hidden->SetHideFlags(kKeepOnLevelLoadHideFlag);
+
+    LoadSecondLevel(kLoadLevel);
+
+    ASSERT_EQ(hidden, FindGameObject("Hidden"));
+    EXPECT_EQ(kKeepOnLevelLoadHideFlag, hidden->GetHideFlags());
+}
+
+TEST_F(LevelLoadingTest, AKeptChildOfAnUnkeptParentGoesWithItAndIsReported)
+{
+    GameObject* parent = CreateGameObject("Parent", "Transform", nullptr);
+    GameObject* child = CreateGameObject("Child", "Transform", nullptr);
+    child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+    DontDestroyOnLoad(child);
+
+    LoadSecondLevel(kLoadLevel);
+
+    EXPECT_EQ(nullptr, FindGameObject("Child"));
+    EXPECT_EQ(nullptr, FindGameObject("Parent"));
+    EXPECT_TRUE(m_Log.Contains("'Child' is destroyed with its parent 'Parent'"));
+}
+
+TEST_F(LevelLoadingTest, AnAdditiveLoadKeepsTheLevelItsObjectsAndItsManagers)
+{
+    Object* settings = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
+
+    LoadSecondLevel(kLoadLevelAdditive);
+
+    EXPECT_EQ(0, GetLoadedLevel());
+    EXPECT_EQ(2, GetLevelCount());
+    EXPECT_NE(nullptr, FindGameObject("Main"));
+    EXPECT_NE(nullptr, FindGameObject("Second"));
+    EXPECT_EQ(settings, GetManagerPtrFromContext(ManagerContext::kPlayerSettings));
+}
+
+// What the completion and cleanup callbacks of operations saw, in order.
+std::vector<std::string> s_Calls;
+
+void RecordCompletion(Object*, void* userData)
+{
+    s_Calls.push_back(std::string("done ") + static_cast<const char*>(userData));
+}
+
+void RecordCleanup(void* userData)
+{
+    s_Calls.push_back(std::string("cleanup ") + static_cast<const char*>(userData));
+}
+
+TEST_F(LevelLoadingTest, OperationsRunOneAtATimeInTheOrderQueued)
+{
+    s_Calls.clear();
+    GameObject* owner = CreateGameObject("Owner", nullptr);
+    static const char* const kNames[] = {"first", "second", "third"};
+    std::vector<PreloadLevelOperation*> operations;
+    for (const char* name : kNames)
+    {
+        operations.push_back(CreateLevelLoadOperation("level0", "sharedassets1.assets", 1, kLoadLevelAdditive, false));
+        operations.back()->SetCompletionCallback(&RecordCompletion, owner, const_cast<char*>(name), &RecordCleanup);
+    }
+
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+
+    EXPECT_EQ((std::vector<std::string>{"done first", "cleanup first", "done second", "cleanup second", "done third",
+                                        "cleanup third"}),
+              s_Calls);
+    for (PreloadLevelOperation* operation : operations)
+    {
+        EXPECT_EQ(1, operation->GetReferenceCount());
+        operation->Release();
+    }
+}
+
+TEST_F(LevelLoadingTest, AnOperationWhoseCallbackObjectDiedGetsOnlyItsCleanup)
+{
+    s_Calls.clear();
+    GameObject* owner = CreateGameObject("Owner", nullptr);
+    PreloadLevelOperation* operation =
+        CreateLevelLoadOperation("level0", "sharedassets1.assets", 1, kLoadLevelAdditive, false);
+    operation->SetCompletionCallback(&RecordCompletion, owner, const_cast<char*>("orphan"), &RecordCleanup);
+    DestroyObjectHighLevel(owner);
+
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+
+    EXPECT_EQ(std::vector<std::string>{"cleanup orphan"}, s_Calls);
+    operation->Release();
+}
+
+TEST_F(LevelLoadingTest, AnOperationQueuedAtQuitGetsOnlyItsCleanupAndOneReferenceBack)
+{
+    s_Calls.clear();
+    GameObject* owner = CreateGameObject("Owner", nullptr);
+    // Queued, never started: no player-loop step runs before the quit.
+    PreloadLevelOperation* operation = CreateLevelLoadOperation("level0", "sharedassets1.assets", 1, kLoadLevel, false);
+    operation->SetCompletionCallback(&RecordCompletion, owner, const_cast<char*>("late"), &RecordCleanup);
+
+    ASSERT_TRUE(NotifyPlayerQuit(true));
+
+    EXPECT_EQ(std::vector<std::string>{"cleanup late"}, s_Calls);
+    EXPECT_FALSE(operation->IsDone());
+    EXPECT_EQ(1, operation->GetReferenceCount());
+    operation->Release();
+}
+
+TEST_F(LevelLoadingTest, TheIntegrationBudgetFollowsTheLoadingPriority)
+{
+    struct Row
+    {
+        int priority;
+        float budgetSeconds;
+    };
+    const Row kRows[] = {{0, 0.002f}, {1, 0.004f}, {2, 0.010f}, {4, 0.050f}, {3, 0.004f}};
+    for (const Row& row : kRows)
+    {
+        GetPreloadManager().SetThreadPriority(row.priority);
+        EXPECT_FLOAT_EQ(row.budgetSeconds, GetPreloadManager().GetIntegrationBudget()) << row.priority;
+    }
+}
+
+struct LevelPathCase
+{
+    const char* name;
+    int index;
+    bool found;
+    const char* levelPath;
+    const char* assetPath;
+    int outIndex;
+};
+
+class LevelPathTest : public LevelLoadingTest, public testing::WithParamInterface<LevelPathCase>
+{
+};
+
+TEST_P(LevelPathTest, ResolvesALevelRequestToItsTwoFiles)
+{
+    const LevelPathCase& row = GetParam();
+    std::string levelPath = "stale";
+    std::string assetPath = "stale";
+    int outIndex = 99;
+
+    EXPECT_EQ(row.found, GetLevelAndAssetPath(row.name, row.index, levelPath, assetPath, outIndex));
+    EXPECT_EQ(row.levelPath, levelPath);
+    EXPECT_EQ(row.assetPath, assetPath);
+    EXPECT_EQ(row.outIndex, outIndex);
+    if (!row.found)
+        EXPECT_TRUE(m_Log.Contains(FormatString("Level '%s' (%d) couldn't be loaded", row.name, row.index)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LevelPathTest,
+    testing::Values(LevelPathCase{"", 0, true, "mainData", "sharedassets0.assets", 0},
+                    LevelPathCase{"", 1, true, "level0", "sharedassets1.assets", 1},
+                    LevelPathCase{"GAME", -1, true, "level0", "sharedassets1.assets", 1},
+                    LevelPathCase{"menu", -1, true, "mainData", "sharedassets0.assets", 0},
+                    LevelPathCase{"Nowhere", -1, false, "", "", -1},
+                    LevelPathCase{"", 5, false, "", "", -1}));
+
+} // namespace
