@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
@@ -85,6 +86,20 @@ TEST_F(PlayerTest, AMissingNotificationManagerIsCreatedWithItsClassName)
     ASSERT_NE(nullptr, notifications);
     EXPECT_STREQ("NotificationManager", notifications->GetName());
     EXPECT_FALSE(notifications->IsPersistent());
+}
+
+TEST_F(PlayerTest, EveryMessageIsListedAtLoadAndNumberedOnlyByStartUp)
+{
+    ASSERT_FALSE(GetRegisteredMessages().empty());
+    for (const MessageIdentifier* message : GetRegisteredMessages())
+        EXPECT_EQ(-1, message->messageID) << message->messageName;
+    EXPECT_EQ(131072u, Object::GetInstanceIDMapBucketCount());
+    EXPECT_EQ(0u, Object::GetLiveObjectCount());
+
+    ASSERT_TRUE(StartPlayer());
+
+    EXPECT_GE(kOnLevelWasLoaded.messageID, 0);
+    EXPECT_GE(kOnApplicationQuit.messageID, 0);
 }
 
 TEST_F(PlayerTest, ASecondGraphicsStartDoesNothing)
