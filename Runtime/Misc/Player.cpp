@@ -127,8 +127,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         return false;
     }
     PlayerSeams& seams = GetPlayerSeams();
-    if (seams.shell.prepareFolders != nullptr)
-        seams.shell.prepareFolders(applicationFolder);
+    CallHook(seams.shell.prepareFolders, applicationFolder);
     s_PersistentManager.reset(new PathNamePersistentManager(2));
     SetBasePath(dataFolder);
     s_PersistentManager->SetPathRemap(kBuiltinResourcesPath,
@@ -173,8 +172,8 @@ void PlayerLoadFirstLevel()
     operation->Release();
 
     Object* timeManager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-    if (timeManager != nullptr && GetPlayerSeams().shell.resetTime != nullptr)
-        GetPlayerSeams().shell.resetTime(*timeManager);
+    if (timeManager != nullptr)
+        CallHook(GetPlayerSeams().shell.resetTime, *timeManager);
 }
 
 bool NotifyPlayerQuit(bool forceQuit)

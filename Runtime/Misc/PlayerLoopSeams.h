@@ -16,6 +16,7 @@
 // frame at most, and a null test where a step is optional.
 
 #include <cstdint>
+#include <utility>
 
 class Object;
 struct InputEvent;
@@ -161,10 +162,10 @@ PlayerLoopSeams& GetPlayerLoopSeams();
 
 // Runs a hook of a seam table when it is filled.
 template <class Hook, class... Arguments>
-void CallHook(Hook hook, Arguments... arguments)
+void CallHook(Hook hook, Arguments&&... arguments)
 {
     if (hook != nullptr)
-        hook(arguments...);
+        hook(std::forward<Arguments>(arguments)...);
 }
 // Empties every hook (engine shutdown, tests).
 void ResetPlayerLoopSeams();

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PlayerSeams.h"
 
 #include <algorithm>
@@ -159,11 +160,8 @@ void QualitySettings::SetCurrentIndex(int level)
 void QualitySettings::ApplySettings()
 {
     PlayerSeams::Rendering& rendering = GetPlayerSeams().rendering;
-    const QualitySetting& current = GetCurrent();
-    if (rendering.setAnisotropicFilteringMode != nullptr)
-        rendering.setAnisotropicFilteringMode(current.anisotropicTextures);
-    if (rendering.setMasterTextureLimit != nullptr)
-        rendering.setMasterTextureLimit(current.textureQuality);
+    CallHook(rendering.setAnisotropicFilteringMode, GetCurrent().anisotropicTextures);
+    CallHook(rendering.setMasterTextureLimit, GetCurrent().textureQuality);
 }
 
 QualitySettings& GetQualitySettings()

@@ -368,12 +368,10 @@ void CompleteLoadLevel(int index, const std::string& levelPath, const std::vecto
     }
     MessageData levelIndex(index, kMessageDataInt);
     SendMessageToEveryActiveGameObject(kOnLevelWasLoaded, levelIndex);
-    if (GetPlayerSeams().rendering.seedParticleRandoms != nullptr)
-        GetPlayerSeams().rendering.seedParticleRandoms(2, 3, 4, 5);
-    PlayerSeams::Shell& shell = GetPlayerSeams().shell;
-    Object* timeManager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-    if (timeManager != nullptr && shell.didFinishLoadingLevel != nullptr)
-        shell.didFinishLoadingLevel(*timeManager);
+    // The particle classes' random states start again from fixed seeds.
+    CallHook(GetPlayerSeams().rendering.seedParticleRandoms, 2u, 3u, 4u, 5u);
+    if (Object* timeManager = GetManagerPtrFromContext(ManagerContext::kTimeManager))
+        CallHook(GetPlayerSeams().shell.didFinishLoadingLevel, *timeManager);
 }
 
 void CompleteLoadLevelAdditive(const std::string& levelPath, const std::vector<SInt32>& loadedObjects)
@@ -383,9 +381,8 @@ void CompleteLoadLevelAdditive(const std::string& levelPath, const std::vector<S
         Object* lightmaps = Object::IDToPointer(instanceID);
         if (lightmaps == nullptr || lightmaps->GetClassIDVirtual() != ClassID(LightmapSettings))
             continue;
-        if (GetPlayerSeams().rendering.mergeLightmaps != nullptr)
-            GetPlayerSeams().rendering.mergeLightmaps(*lightmaps, loadedObjects.data(),
-                                                      static_cast<int>(loadedObjects.size()));
+        CallHook(GetPlayerSeams().rendering.mergeLightmaps, *lightmaps, loadedObjects.data(),
+                 static_cast<int>(loadedObjects.size()));
         // The current level keeps its own: a second LightmapSettings never stays.
         DestroySingleObject(lightmaps);
         break;
