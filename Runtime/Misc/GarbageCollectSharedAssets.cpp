@@ -284,6 +284,11 @@ void GarbageCollectSharedAssets(bool markObjectsReferencedFromScripts)
     MarkAndPropagate(collector, std::vector<Object*>(), false);
     RescueRuntimeObjectsOfUntrackedHolders(collector);
 
+    // Deletion and reloading under the object lock, the persistent manager's
+    // lock taken first as everywhere.
+    PersistentManager* persistentManager = GetPersistentManagerPtr();
+    if (persistentManager != nullptr)
+        persistentManager->Lock();
     LockObjectCreation();
     for (SInt32 instanceID : gameObjects)
     {
@@ -300,7 +305,9 @@ void GarbageCollectSharedAssets(bool markObjectsReferencedFromScripts)
     size_t countAfter = Object::GetLiveObjectCount();
     PrintfConsole("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                   static_cast<int>(countBefore - countAfter), static_cast<int>(countAfter));
-    if (PersistentManager* persistentManager = GetPersistentManagerPtr())
+    if (persistentManager != nullptr)
         persistentManager->UnloadNonDirtyStreams();
     UnlockObjectCreation();
+    if (persistentManager != nullptr)
+        persistentManager->Unlock();
 }

@@ -470,12 +470,15 @@ void CleanupAllObjects()
     PlayerSeams& seams = GetPlayerSeams();
     CallHook(seams.rendering.destroySharedRendererTransform);
 
+    // The persistent manager's lock comes before the object lock, always.
+    PersistentManager* persistentManager = GetPersistentManagerPtr();
+    if (persistentManager != nullptr)
+        persistentManager->Lock();
     LockObjectCreation();
     CallHook(seams.rendering.flushTextMeshes);
     CallHook(seams.rendering.releaseTemporaryRenderTextures);
     DeleteObjects(true, true);
     DeleteObjects(true, false);
-    PersistentManager* persistentManager = GetPersistentManagerPtr();
     for (int index = ManagerContext::kManagerCount - 1; index >= 1; --index)
     {
         Object* manager = GetManagerPtrFromContext(index);
@@ -489,4 +492,6 @@ void CleanupAllObjects()
     DeleteObjects(false, false);
     CallHook(seams.rendering.releaseMaterialPropertySheets);
     UnlockObjectCreation();
+    if (persistentManager != nullptr)
+        persistentManager->Unlock();
 }
