@@ -78,6 +78,40 @@ TEST_F(PlayerTest, ASoundMainDataFillsEveryGlobalSlotAndRaisesTheIDCounters)
     DestroyObjectHighLevel(madeNow);
 }
 
+TEST_F(PlayerTest, AGlobalManagerOfAnotherClassFailsTheSecondStage)
+{
+    std::string dataFolder = PlayerFixtureFolder("WrongGlobalManager");
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(dataFolder, dataFolder));
+    bool started = true;
+    std::string printed = PrintedBy([&] { started = PlayerInitEngineGraphics(); });
+
+    EXPECT_FALSE(started);
+    EXPECT_EQ("PlayerInitEngineGraphics: Could not load global game manager #4\n\n", printed);
+}
+
+TEST_F(PlayerTest, ManagerContextProblemsAreReportedAndTheFirstManagerServes)
+{
+    ASSERT_TRUE(StartPlayer());
+    Object* buildSettings = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
+    Object* notAManager = CreateGameObject("Not a manager", nullptr);
+    Object* secondBuildSettings = CreateGameManager(ClassID(BuildSettings));
+    DestroySingleObject(GetManagerPtrFromContext(ManagerContext::kTagManager));
+
+    EXPECT_EQ(" Missing TagManager Too many instances of BuildSettings", ValidateGlobalManagers());
+    EXPECT_EQ(nullptr, GetManagerPtrFromContext(ManagerContext::kBuildSettings));
+
+    ResetManagerContextFromLoaded({notAManager->GetInstanceID()});
+    EXPECT_TRUE(m_Log.Contains("manager == NULL"));
+    EXPECT_TRUE(m_Log.Contains("Multiple managers are loaded of type: BuildSettings"));
+    Object* chosen = GetManagerPtrFromContext(ManagerContext::kBuildSettings);
+    EXPECT_TRUE(chosen == buildSettings || chosen == secondBuildSettings);
+    // A missing manager is made again.
+    ASSERT_NE(nullptr, GetManagerPtrFromContext(ManagerContext::kTagManager));
+    EXPECT_FALSE(GetManagerPtrFromContext(ManagerContext::kTagManager)->IsPersistent());
+    DestroySingleObject(secondBuildSettings);
+    DestroyObjectHighLevel(notAManager);
+}
+
 TEST_F(PlayerTest, AMissingNotificationManagerIsCreatedWithItsClassName)
 {
     ASSERT_TRUE(StartPlayer("NoNotificationManager"));
