@@ -66,36 +66,26 @@ public:
         if (object != nullptr && !object->IsPersistent() && !HasMark(*object, kMarkReached))
         {
             MarkObject(m_Collector, *object);
-            m_Rescued = true;
         }
         return instanceID;
     }
-
-    bool m_Rescued = false;
 
 private:
     GarbageCollector& m_Collector;
 };
 
-// Until nothing changes: every reached holder that skips tracking rescues
-// the run-time objects it refers to, and those are followed in turn.
+// Every reached holder that skips tracking rescues the run-time objects it
+// refers to, and those are followed in turn; holders reached on the way are
+// walked too. A holder's references do not change meanwhile: each is walked once.
 void RescueRuntimeObjectsOfUntrackedHolders(GarbageCollector& collector)
 {
-    bool rescued = true;
-    while (rescued)
+    RuntimeObjectRescuer rescuer(collector);
+    PPtrRemapTransfer transfer(kCollectionWalkOptions, false);
+    transfer.SetGenerateIDFunctor(&rescuer);
+    for (size_t next = 0; next < collector.m_UntrackedReached.size(); ++next)
     {
-        RuntimeObjectRescuer rescuer(collector);
-        PPtrRemapTransfer transfer(kCollectionWalkOptions, false);
-        transfer.SetGenerateIDFunctor(&rescuer);
-        std::vector<Object*> objects;
-        Object::FindObjectsOfType(ClassID(Object), &objects);
-        for (Object* object : objects)
-        {
-            if (object->ShouldSkipReferenceTracking() && HasMark(*object, kMarkReached))
-                object->TransferRemapPPtr(transfer);
-        }
+        collector.m_UntrackedReached[next]->TransferRemapPPtr(transfer);
         MarkAndPropagate(collector, std::vector<Object*>(), false);
-        rescued = rescuer.m_Rescued;
     }
 }
 
@@ -203,6 +193,7 @@ void MarkObject(GarbageCollector& collector, Object& object)
     if (object.ShouldSkipReferenceTracking())
     {
         AddMark(object, kMarkReached | kMarkDone);
+        collector.m_UntrackedReached.push_back(&object);
         return;
     }
     AddMark(object, kMarkReached);

@@ -28,6 +28,8 @@ public:
     SInt32 GenerateInstanceID(SInt32 instanceID, TransferMetaFlags metaFlags) override;
 
     std::vector<Object*> m_WorkStack;
+    // Reached objects that skip reference tracking, in the order reached.
+    std::vector<Object*> m_UntrackedReached;
 };
 
 // An object that skips reference tracking is done at once; others wait on the stack.
