@@ -296,4 +296,29 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptReferenceTest,
                                          ScriptReferenceCase{"Dropped", false, true, false}),
                          [](const testing::TestParamInfo<ScriptReferenceCase>& info) { return info.param.name; });
 
+bool s_ScriptLetsGo = false;
+int s_UnloadNotifications = 0;
+
+TEST_F(GarbageCollectionTest, AnUnusedScriptWithoutGameObjectGoesOnlyWhenTheScriptingHostLetsIt)
+{
+    GetPlayerSeams().scripting.notifyScriptUnload = [](Object&) {
+        ++s_UnloadNotifications;
+        return s_ScriptLetsGo;
+    };
+    for (bool letsGo : {false, true})
+    {
+        s_ScriptLetsGo = letsGo;
+        s_UnloadNotifications = 0;
+        Object* script = Object::Produce(ClassID_ScriptDouble, 0, nullptr, CreateNormal);
+        int instanceID = script->GetInstanceID();
+
+        GarbageCollectSharedAssets(true);
+
+        EXPECT_EQ(1, s_UnloadNotifications) << letsGo;
+        EXPECT_EQ(!letsGo, Object::IDToPointer(instanceID) != nullptr) << letsGo;
+        if (!letsGo)
+            DestroySingleObject(script);
+    }
+}
+
 } // namespace

@@ -107,6 +107,7 @@ void RegisterPlayerTestClasses()
     RegisterClassImplementation<TestRenderer>();
     RegisterClassImplementation<TestMaterial>();
     RegisterClassImplementation<UntrackedHolder>();
+    RegisterClassImplementation<ScriptDouble>();
 }
 
 std::string PlayerFixtureFolder(const std::string& name)

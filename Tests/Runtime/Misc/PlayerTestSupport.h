@@ -20,6 +20,7 @@ constexpr int ClassID_LevelListener = ClassID(MeshFilter);
 constexpr int ClassID_TestRenderer = ClassID(MeshRenderer);
 constexpr int ClassID_TestMaterial = ClassID(Material);
 constexpr int ClassID_UntrackedHolder = ClassID(Mesh);
+constexpr int ClassID_ScriptDouble = ClassID(MonoBehaviour);
 
 // Records the level-loaded messages it hears and whether its game object
 // was active then; cancels a quit when asked.
@@ -72,6 +73,15 @@ public:
     UntrackedHolder(BaseAllocator* allocator, ObjectCreationMode mode) : NamedObject(allocator, mode) {}
     bool ShouldSkipReferenceTracking() const override { return true; }
     std::vector<PPtr<Object>> m_Held;
+};
+
+// Stands in for a script component (a ScriptableObject-like one has no game object).
+class ScriptDouble : public Component
+{
+    DECLARE_OBJECT_CLASS(ScriptDouble, Component)
+
+public:
+    ScriptDouble(BaseAllocator* allocator, ObjectCreationMode mode) : Component(allocator, mode) {}
 };
 
 // The binding function the tests' player runs: the engine's classes, the
