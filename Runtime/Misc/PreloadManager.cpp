@@ -398,3 +398,11 @@ void DestroyPreloadManager()
 {
     s_PreloadManager.reset();
 }
+
+void DrainPreloadManager()
+{
+    if (!s_PreloadManager)
+        return;
+    s_PreloadManager->WaitForAllAsyncOperationsToComplete();
+    s_PreloadManager->StopLoadingThread();
+}

@@ -176,3 +176,6 @@ PreloadManager& GetPreloadManager();
 PreloadManager* GetPreloadManagerPtr();
 // Stops the thread and frees the manager; the next GetPreloadManager makes a new one.
 void DestroyPreloadManager();
+// Finishes every queued load and stops the loading thread (the script
+// manager's drain before assemblies load); nothing without a preload manager.
+void DrainPreloadManager();

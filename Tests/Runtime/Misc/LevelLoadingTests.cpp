@@ -188,6 +188,21 @@ TEST_F(LevelLoadingTest, AnOperationQueuedAtQuitGetsOnlyItsCleanupAndOneReferenc
     operation->Release();
 }
 
+TEST_F(LevelLoadingTest, DrainingFinishesTheQueuedLoadsAndStopsTheThread)
+{
+    PreloadLevelOperation* operation =
+        CreateLevelLoadOperation("level0", "sharedassets1.assets", 1, kLoadLevelAdditive, false);
+    GetPreloadManager().UpdatePreloadingSingleStep();
+
+    DrainPreloadManager();
+
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_FALSE(IsLoadingLevel());
+    EXPECT_EQ(1, operation->GetReferenceCount());
+    EXPECT_NE(nullptr, FindGameObject("Second"));
+    operation->Release();
+}
+
 TEST_F(LevelLoadingTest, TheIntegrationBudgetFollowsTheLoadingPriority)
 {
     struct Row
