@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
+#include "Runtime/Misc/PlayerSeams.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 // Sections: globals - life cycle - stored form - scene membership - geometry
@@ -382,6 +383,7 @@ void Renderer::InitializeClass()
     REGISTER_MESSAGE_VOID(Renderer, kOnLayersChanged, LayersChanged);
     REGISTER_MESSAGE(Renderer, kShiftLightmapIndex, ShiftLightmapIndex, int, kMessageDataInt);
     InstallCameraPlayerLoopHooks();
+    InstallCameraPlayerHooks();
 }
 
 void Renderer::CleanupClass()
@@ -389,6 +391,11 @@ void Renderer::CleanupClass()
     PlayerLoopSeams::Rendering& rendering = GetPlayerLoopSeams().rendering;
     rendering.updateAllRenderers = nullptr;
     rendering.updateSceneVisibility = nullptr;
+    PlayerSeams::Rendering& player = GetPlayerSeams().rendering;
+    player.flushCullers = nullptr;
+    player.createSharedRendererTransform = nullptr;
+    player.destroySharedRendererTransform = nullptr;
+    player.updateAllRenderers = nullptr;
 }
 
 // ---- Shared transform and player-loop hooks ---------------------------------------------------
@@ -425,4 +432,13 @@ void InstallCameraPlayerLoopHooks()
     rendering.updateSceneVisibility = &UpdateSceneVisibility;
     // deleteQueuedSceneEntries stays empty: the culling scene keeps no
     // end-of-frame deletion list; a renderer leaves it at once.
+}
+
+void InstallCameraPlayerHooks()
+{
+    PlayerSeams::Rendering& rendering = GetPlayerSeams().rendering;
+    rendering.flushCullers = &FlushAllCullers;
+    rendering.createSharedRendererTransform = &CreateSharedRendererTransform;
+    rendering.destroySharedRendererTransform = &DestroySharedRendererTransform;
+    rendering.updateAllRenderers = &Renderer::UpdateAllRenderers;
 }

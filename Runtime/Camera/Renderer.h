@@ -131,3 +131,6 @@ Transform* GetSharedRendererTransform();
 
 // Fills the player loop's renderer and visibility steps.
 void InstallCameraPlayerLoopHooks();
+// Fills the player's level-loading and shutdown hooks of this subsystem:
+// flushing the cullers, the shared renderer transform, the renderer update.
+void InstallCameraPlayerHooks();
