@@ -4,6 +4,8 @@
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -13,6 +15,8 @@ namespace
 {
 
 std::string s_UserDefaultsFolder;
+// The quit flag while no input manager is loaded to keep it.
+bool s_QuitRequestedWithoutInput = false;
 
 TimeManager& AsTimeManager(Object& timeManager)
 {
@@ -29,6 +33,20 @@ void PrepareFolders(const std::string& applicationFolder)
 int GetPreferenceInt(const char* key, int defaultValue)
 {
     return PlayerPrefs::GetInt(key, defaultValue);
+}
+
+void SetQuitRequested(bool requested)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetQuitRequested(requested);
+    else
+        s_QuitRequestedWithoutInput = requested;
+}
+
+bool IsQuitRequested()
+{
+    InputManager* input = GetInputManagerPtr();
+    return input != nullptr ? input->GetQuitRequested() : s_QuitRequestedWithoutInput;
 }
 
 void ReleaseCursorForQuit()
@@ -83,6 +101,10 @@ void InstallShellPlayerHooks()
     shell.destroyScreenManager = &DestroyScreenManager;
     shell.getPreferenceInt = &GetPreferenceInt;
     shell.savePreferences = &SavePlayerPrefs;
+    shell.setQuitRequested = &SetQuitRequested;
+    shell.isQuitRequested = &IsQuitRequested;
+    shell.closeOnScreenKeyboard = &HideKeyboardIfCreated;
+    shell.inputShutdown = &ShutdownTouchInput;
     shell.resetTime = [](Object& manager) { AsTimeManager(manager).ResetTime(); };
     shell.didFinishLoadingLevel = [](Object& manager) { AsTimeManager(manager).SetLevelLoadTime(); };
     shell.releaseCursorForQuit = &ReleaseCursorForQuit;

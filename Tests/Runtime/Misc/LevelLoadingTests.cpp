@@ -4,6 +4,7 @@
 
 #include "Tests/Runtime/Misc/PlayerTestSupport.h"
 
+#include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -52,6 +53,17 @@ TEST_F(LevelLoadingTest, AMustCompleteLoadEndsWithinTheNextFrame)
     EXPECT_EQ(nullptr, FindGameObject("Main"));
     EXPECT_NE(nullptr, FindGameObject("Second"));
     operation->Release();
+}
+
+TEST_F(LevelLoadingTest, ALoadHidesTheOnScreenKeyboard)
+{
+    CreateKeyboardViews();
+    ShowKeyboard(0, true, false, false, false, "");
+    ASSERT_TRUE(IsKeyboardVisible());
+
+    LoadSecondLevel(kLoadLevel);
+
+    EXPECT_FALSE(IsKeyboardVisible());
 }
 
 TEST_F(LevelLoadingTest, AKeptObjectSurvivesWithWhatItReferencesAndIsActiveAgain)

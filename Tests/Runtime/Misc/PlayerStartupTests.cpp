@@ -185,6 +185,7 @@ TEST_P(PlayerQuitTest, AScriptCancellingQuitStopsOnlyAnUnforcedCleanup)
     if (!cleanedUp)
     {
         EXPECT_EQ(1, listener->quitMessages);
+        EXPECT_TRUE(listener->quitRequestedOnInput);
         EXPECT_EQ(kPlayerRunning, GetPlayerPause());
         EXPECT_NE(nullptr, GetPersistentManagerPtr());
     }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlaceholderManagers.h"
 #include "Runtime/Misc/Player.h"
@@ -25,8 +26,6 @@
 namespace
 {
 
-bool s_QuitRequested = false;
-
 void ListenerHearsLevel(Object* receiver, int, MessageData& data)
 {
     LevelListener& listener = static_cast<LevelListener&>(*receiver);
@@ -37,8 +36,12 @@ void ListenerHearsQuit(Object* receiver, int, MessageData&)
 {
     LevelListener& listener = static_cast<LevelListener&>(*receiver);
     ++listener.quitMessages;
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    listener.quitRequestedOnInput = input->GetQuitRequested();
     if (listener.cancelQuit)
-        s_QuitRequested = false;
+        input->SetQuitRequested(false);
 }
 
 // Collects what no lookup can bring back.
@@ -124,8 +127,6 @@ void PlayerTest::SetUp()
     InstallShellPlayerHooks();
     PlayerSeams& seams = GetPlayerSeams();
     seams.registerEngineClasses = &RegisterPlayerTestClasses;
-    seams.shell.setQuitRequested = [](bool requested) { s_QuitRequested = requested; };
-    seams.shell.isQuitRequested = []() { return s_QuitRequested; };
 }
 
 void PlayerTest::TearDown()

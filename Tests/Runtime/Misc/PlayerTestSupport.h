@@ -23,7 +23,8 @@ constexpr int ClassID_UntrackedHolder = ClassID(Mesh);
 constexpr int ClassID_ScriptDouble = ClassID(MonoBehaviour);
 
 // Records the level-loaded messages it hears and whether its game object
-// was active then; cancels a quit when asked.
+// was active then, and whether the input manager held the quit request when
+// the quit message came; cancels the quit there when asked.
 class LevelListener : public Component
 {
     DECLARE_OBJECT_CLASS(LevelListener, Component)
@@ -40,6 +41,7 @@ public:
     };
     std::vector<Heard> heard;
     int quitMessages = 0;
+    bool quitRequestedOnInput = false;
     bool cancelQuit = false;
 };
 

@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerSeams.h"
+#include "Runtime/Mono/ScriptingPlayerHooks.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -107,6 +109,22 @@ TEST_F(MonoBehaviour, AScriptableObjectGetsOnEnableThenAwakeAtOnce)
     EXPECT_EQ(TakeCalls(), "AssetLifeCycle.OnDisable");
     asset->WillDestroyComponent();
     EXPECT_EQ(TakeCalls(), "AssetLifeCycle.OnDisable AssetLifeCycle.OnDestroy");
+}
+
+TEST_F(MonoBehaviour, TheAssetCollectorsUnloadNotificationDisablesAScriptableObjectAndLetsItGo)
+{
+    PlayerSeams::Scripting previous = GetPlayerSeams().scripting;
+    InstallScriptingPlayerHooks();
+    ScriptComponent* asset = MakeDetached("AssetLifeCycle");
+    asset->AwakeFromLoad(kAwakeFromCreate);
+    TakeCalls();
+    ScriptComponent* withoutScript = m_Made.Produce<ScriptComponent>();
+
+    EXPECT_TRUE(GetPlayerSeams().scripting.notifyScriptUnload(*asset));
+    EXPECT_EQ(TakeCalls(), "AssetLifeCycle.OnDisable");
+    EXPECT_TRUE(GetPlayerSeams().scripting.notifyScriptUnload(*withoutScript));
+    EXPECT_EQ(TakeCalls(), "");
+    GetPlayerSeams().scripting = previous;
 }
 
 struct WarningCase
