@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
@@ -368,5 +369,41 @@ struct SerializeTraits<AABB> : SerializeTraitsForMathType<AABB>
     {
         transfer.Transfer(data.m_Center, "m_Center");
         transfer.Transfer(data.m_Extent, "m_Extent");
+    }
+};
+
+// Four bytes r, g, b, a: the vertex colour format.
+template<>
+struct SerializeTraits<ColorRGBA32> : SerializeTraitsForMathType<ColorRGBA32>
+{
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template<class TransferFunction>
+    static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.r, "r");
+        transfer.Transfer(data.g, "g");
+        transfer.Transfer(data.b, "b");
+        transfer.Transfer(data.a, "a");
+    }
+};
+
+// Sixteen floats "e00" .. "e33", row by row: the stream is the transpose of
+// the column-major memory, so the matrix is visited entry by entry.
+template<>
+struct SerializeTraits<Matrix4x4f>
+{
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    static constexpr bool kIsPlainMemory = false;
+    static constexpr bool kMightContainPPtr = false;
+    template<class TransferFunction>
+    static void Transfer(Matrix4x4f& data, TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+        {
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(data.Get(row, column), kNames[row * 4 + column]);
+        }
     }
 };

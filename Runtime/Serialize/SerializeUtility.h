@@ -46,3 +46,12 @@ public:                                                             \
 #define DECLARE_SERIALIZE_PLAIN_MEMORY(TypeName) \
     DECLARE_SERIALIZE(TypeName)                  \
     typedef void SerializeAsPlainMemory;
+
+// In the source that defines a structure's routine, when other units visit
+// the structure: emits the routine for every visitor.
+#define INSTANTIATE_TEMPLATE_TRANSFER(TypeName)                                  \
+    template void TypeName::Transfer<TypeTreeTransfer>(TypeTreeTransfer&);       \
+    template void TypeName::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&); \
+    template void TypeName::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);   \
+    template void TypeName::Transfer<PPtrRemapTransfer>(PPtrRemapTransfer&);     \
+    template void TypeName::Transfer<JSONReadTransfer>(JSONReadTransfer&);
