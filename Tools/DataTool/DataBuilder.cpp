@@ -1,5 +1,7 @@
 #include "Tools/DataTool/DataBuilder.h"
 
+#include "Tools/DataTool/DataToolClasses.h"
+
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -161,10 +163,10 @@ bool DataBuilder::ReadSourceObject(Source& source, const json& entry, size_t ind
         Report(source, where + " must be an object");
         return false;
     }
-    if (const char* key = FindUnexpectedKey(entry, {"name", "class", "id", "fields", "image"}))
+    if (const char* key = FindUnexpectedKey(entry, {"name", "class", "id", "fields", "image", "build"}))
     {
         Report(source, where + ": unknown key \"" + key +
-                           "\" (an object has \"name\", \"class\", \"id\", \"fields\" and \"image\")");
+                           "\" (an object has \"name\", \"class\", \"id\", \"fields\", \"image\" and \"build\")");
         return false;
     }
     auto name = entry.find("name");
@@ -207,6 +209,16 @@ bool DataBuilder::ReadSourceObject(Source& source, const json& entry, size_t ind
             return false;
         }
         object.imagePath = AppendPathName(DeleteLastPathNameComponent(source.sourcePath), image->get<std::string>());
+    }
+    auto build = entry.find("build");
+    if (build != entry.end())
+    {
+        if (!build->is_object())
+        {
+            Report(source, described + ": \"build\" must be an object");
+            return false;
+        }
+        object.build = &*build;
     }
 
     if (FindObject(source, object.name) != nullptr)
@@ -416,9 +428,30 @@ void DataBuilder::FillObjects()
             std::string problem;
             if (!object.imagePath.empty() && !FillPixelsFromImageFile(*made, object.imagePath, problem))
                 Report(*source, "object \"" + object.name + "\": " + problem);
+            if (object.build != nullptr)
+                ApplyBuildForm(*source, object, *made);
         }
     }
     m_CurrentSource = nullptr;
+}
+
+void DataBuilder::ApplyBuildForm(const Source& source, const SourceObject& object, Object& made)
+{
+    std::string described = "object \"" + object.name + "\" (" + object.className + ")";
+    DataToolBuildForm* apply = FindDataToolBuildForm(object.classID);
+    if (apply == nullptr)
+    {
+        Report(source, described + ": the class has no build form");
+        return;
+    }
+    SourceObjectContext context{source.sourcePath, object.name + ".build", object.className};
+    JSONDocumentReader reader(*object.build, context, *this, m_Errors);
+    JSONReadTransfer transfer(reader);
+    std::vector<std::string> problems;
+    apply(made, transfer, problems);
+    reader.ReportUnknownFields();
+    for (const std::string& problem : problems)
+        Report(source, described + ": build: " + problem);
 }
 
 bool DataBuilder::WriteFiles(const std::string& outputFolder)

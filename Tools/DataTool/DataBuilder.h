@@ -24,10 +24,14 @@
 // keep the class's defaults. A texture may take its pixels from a PNG file
 // instead: "image": "Stone.png" (beside the source), converted to the
 // format its fields name, with its mip levels rebuilt; compressed formats
-// give their bytes in "image data". A reference is null, the name of an
-// object of the same source, or {"file": <path>, "object": <name>} /
-// {"file": <path>, "id": <local identifier>} for an object of another file
-// (a file not built in the same run is named by identifier only).
+// give their bytes in "image data". An object may also carry "build": a
+// class's build form (DataToolClasses.h), applied after the fields through
+// the class's own operations, so that derived data (a mesh's bounds, ranges
+// and collision triangles) is computed, never written by hand. A reference
+// is null, the name of an object of the same source, or {"file": <path>,
+// "object": <name>} / {"file": <path>, "id": <local identifier>} for an
+// object of another file (a file not built in the same run is named by
+// identifier only).
 //
 // Each object is made through the class registry, filled through the class's
 // own Transfer routine (JSONReadTransfer) and written with the engine's
@@ -78,6 +82,7 @@ private:
         SInt32 localIdentifier = 0;
         const nlohmann::json* fields = nullptr;
         std::string imagePath;  // pixels from a file beside the source
+        const nlohmann::json* build = nullptr;  // null without a build form
         int classID = -1;
         int instanceID = 0;  // while the build runs
     };
@@ -103,6 +108,7 @@ private:
 
     bool MakeObjects();
     void FillObjects();
+    void ApplyBuildForm(const Source& source, const SourceObject& object, Object& made);
     bool WriteFiles(const std::string& outputFolder);
     void DestroyObjects();
 

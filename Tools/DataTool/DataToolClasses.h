@@ -1,11 +1,30 @@
 #pragma once
 // The engine classes that kestrom-data can make: the start-up class list
-// with the implementations of every subsystem the tool links.
+// with the implementations of every subsystem the tool links, and the build
+// forms some classes offer besides their fields.
 
-// Binds the implementations of the linked subsystems' classes. Test programs
-// bind their own doubles next, then register and build the registry.
+#include <string>
+#include <vector>
+
+class JSONReadTransfer;
+class Object;
+
+// Binds the implementations of the linked subsystems' classes and their
+// build forms. Test programs bind their own doubles next, then register and
+// build the registry.
 void BindDataToolClasses();
 
 // BindDataToolClasses, then the start-up class list and the class registry.
 // Once per process.
 void RegisterDataToolClasses();
+
+// A class's build form: reads the object's "build" description through the
+// transfer (which records malformed values itself) and applies it through
+// the class's own operations; whatever those refuse goes to problems.
+typedef void DataToolBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);
+void RegisterDataToolBuildForm(int classID, DataToolBuildForm* apply);
+// Null when the class has none.
+DataToolBuildForm* FindDataToolBuildForm(int classID);
+
+// The mesh's build form (MeshBuildForm.cpp).
+void ApplyMeshBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);

@@ -493,25 +493,41 @@ void RestoreZ(float& x, float& y, float& z)
 
 } // namespace
 
+namespace
+{
+
+// The x, y pairs of a unit-vector channel and their sign values
+// (signsPerVector each); false, logged, when the record is damaged.
+bool UnpackPlanarChannel(const PackedFloatVector& planar, const PackedIntVector& signs, size_t signsPerVector,
+                         size_t vertexCount, const char* channel, std::vector<float>& outXY,
+                         std::vector<UInt32>& outSigns)
+{
+    const size_t count = planar.m_NumItems / 2;
+    if (count > vertexCount || signs.m_NumItems < count * signsPerVector)
+    {
+        LogDroppedChannel(channel, "outnumber the vertices or their signs");
+        return false;
+    }
+    outXY.resize(count * 2);
+    outSigns.resize(signs.m_NumItems);
+    if (!planar.UnpackFloats(outXY.data(), 0, long(count * 2)) || !signs.UnpackInts(outSigns.data()))
+    {
+        LogDroppedChannel(channel, "hold less data than their count");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void CompressedMesh::DecompressNormals(Mesh& mesh, size_t vertexCount) const
 {
-    if (m_Normals.m_NumItems == 0)
+    std::vector<float> xy;
+    std::vector<UInt32> signs;
+    if (m_Normals.m_NumItems == 0 || !UnpackPlanarChannel(m_Normals, m_NormalSigns, 1, vertexCount, "normals", xy, signs))
         return;
-    const size_t count = m_Normals.m_NumItems / 2;
-    std::vector<float> xy(count * 2);
-    std::vector<UInt32> signs(m_NormalSigns.m_NumItems);
-    if (count > vertexCount || m_NormalSigns.m_NumItems < count)
-    {
-        LogDroppedChannel("normals", "outnumber the vertices or their signs");
-        return;
-    }
-    if (!m_Normals.UnpackFloats(xy.data(), 0, long(count * 2)) || !m_NormalSigns.UnpackInts(signs.data()))
-    {
-        LogDroppedChannel("normals", "hold less data than their count");
-        return;
-    }
     mesh.m_Normals.resize_initialized(vertexCount, Vector3f::zero);
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < xy.size() / 2; ++i)
     {
         Vector3f& normal = mesh.m_Normals[i];
         normal.x = xy[i * 2];
@@ -524,23 +540,13 @@ void CompressedMesh::DecompressNormals(Mesh& mesh, size_t vertexCount) const
 
 void CompressedMesh::DecompressTangents(Mesh& mesh, size_t vertexCount) const
 {
-    if (m_Tangents.m_NumItems == 0)
+    std::vector<float> xy;
+    std::vector<UInt32> signs;
+    if (m_Tangents.m_NumItems == 0 ||
+        !UnpackPlanarChannel(m_Tangents, m_TangentSigns, 2, vertexCount, "tangents", xy, signs))
         return;
-    const size_t count = m_Tangents.m_NumItems / 2;
-    std::vector<float> xy(count * 2);
-    std::vector<UInt32> signs(m_TangentSigns.m_NumItems);
-    if (count > vertexCount || m_TangentSigns.m_NumItems < count * 2)
-    {
-        LogDroppedChannel("tangents", "outnumber the vertices or their signs");
-        return;
-    }
-    if (!m_Tangents.UnpackFloats(xy.data(), 0, long(count * 2)) || !m_TangentSigns.UnpackInts(signs.data()))
-    {
-        LogDroppedChannel("tangents", "hold less data than their count");
-        return;
-    }
     mesh.m_Tangents.resize_initialized(vertexCount, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < xy.size() / 2; ++i)
     {
         Vector4f& tangent = mesh.m_Tangents[i];
         tangent.x = xy[i * 2];

@@ -127,6 +127,23 @@ bool Mesh::UsesCompressedForm(TransferFunction&) const
 }
 
 template <class TransferFunction>
+void Mesh::TransferPlainChannels(TransferFunction& transfer, IndexBuffer& indexBuffer, dynamic_array<Vector3f>& vertices,
+                                 dynamic_array<BoneInfluence>& skin, dynamic_array<Vector2f>& uv,
+                                 dynamic_array<Vector2f>& uv1, dynamic_array<Vector4f>& tangents,
+                                 dynamic_array<Vector3f>& normals)
+{
+    transfer.Transfer(indexBuffer, "m_IndexBuffer", kHiddenMask);
+    transfer.Transfer(vertices, "m_Vertices", kHiddenMask);
+    transfer.Transfer(skin, "m_Skin", kHiddenMask);
+    // The bind poses are stored plainly in both forms.
+    transfer.Transfer(m_BindPose, "m_BindPose", kHiddenMask);
+    transfer.Transfer(uv, "m_UV", kHiddenMask);
+    transfer.Transfer(uv1, "m_UV1", kHiddenMask);
+    transfer.Transfer(tangents, "m_Tangents", kHiddenMask);
+    transfer.Transfer(normals, "m_Normals", kHiddenMask);
+}
+
+template <class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
@@ -139,34 +156,18 @@ void Mesh::Transfer(TransferFunction& transfer)
     const bool compressed = UsesCompressedForm(transfer);
     if (!compressed)
     {
-        transfer.Transfer(m_IndexBuffer, "m_IndexBuffer", kHiddenMask);
-        transfer.Transfer(m_Vertices, "m_Vertices", kHiddenMask);
-        transfer.Transfer(m_Skin, "m_Skin", kHiddenMask);
-        transfer.Transfer(m_BindPose, "m_BindPose", kHiddenMask);
-        transfer.Transfer(m_UV, "m_UV", kHiddenMask);
-        transfer.Transfer(m_UV1, "m_UV1", kHiddenMask);
-        transfer.Transfer(m_Tangents, "m_Tangents", kHiddenMask);
-        transfer.Transfer(m_Normals, "m_Normals", kHiddenMask);
+        TransferPlainChannels(transfer, m_IndexBuffer, m_Vertices, m_Skin, m_UV, m_UV1, m_Tangents, m_Normals);
     }
     else
     {
         // Empty stand-ins under the same names: a compressed mesh stores
         // count 0 for them, and whatever a stream holds there is discarded.
         IndexBuffer indexBuffer;
-        dynamic_array<Vector3f> vertices;
+        dynamic_array<Vector3f> vertices, normals;
         dynamic_array<BoneInfluence> skin;
-        dynamic_array<Vector2f> uv;
-        dynamic_array<Vector2f> uv1;
+        dynamic_array<Vector2f> uv, uv1;
         dynamic_array<Vector4f> tangents;
-        dynamic_array<Vector3f> normals;
-        transfer.Transfer(indexBuffer, "m_IndexBuffer", kHiddenMask);
-        transfer.Transfer(vertices, "m_Vertices", kHiddenMask);
-        transfer.Transfer(skin, "m_Skin", kHiddenMask);
-        transfer.Transfer(m_BindPose, "m_BindPose", kHiddenMask);
-        transfer.Transfer(uv, "m_UV", kHiddenMask);
-        transfer.Transfer(uv1, "m_UV1", kHiddenMask);
-        transfer.Transfer(tangents, "m_Tangents", kHiddenMask);
-        transfer.Transfer(normals, "m_Normals", kHiddenMask);
+        TransferPlainChannels(transfer, indexBuffer, vertices, skin, uv, uv1, tangents, normals);
     }
 
     CompressedMesh compressedMesh;

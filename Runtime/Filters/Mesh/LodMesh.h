@@ -256,6 +256,12 @@ protected:
 private:
     template <class TransferFunction>
     bool UsesCompressedForm(TransferFunction& transfer) const;
+    // The fields a compressed mesh stores as empty arrays, in stream order.
+    template <class TransferFunction>
+    void TransferPlainChannels(TransferFunction& transfer, IndexBuffer& indexBuffer, dynamic_array<Vector3f>& vertices,
+                               dynamic_array<BoneInfluence>& skin, dynamic_array<Vector2f>& uv,
+                               dynamic_array<Vector2f>& uv1, dynamic_array<Vector4f>& tangents,
+                               dynamic_array<Vector3f>& normals);
 
     void NotifyDependentsOfBounds();
     void MarkCollisionDirty();

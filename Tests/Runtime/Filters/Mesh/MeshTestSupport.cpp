@@ -1,0 +1,102 @@
+#include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Tests/Tools/DataTool/DataToolTestSupport.h"
+
+#include <algorithm>
+
+std::vector<std::string>& MeshJournal()
+{
+    static std::vector<std::string> s_Journal;
+    return s_Journal;
+}
+
+void TestMeshUser::InitializeClass()
+{
+    RegisterMessageCallback(ClassID_TestMeshUser, kOnDidModifyMesh,
+                            &MessageMethodWithoutParameter<TestMeshUser, &TestMeshUser::DidModifyMesh>, kMessageDataNone);
+    RegisterMessageCallback(ClassID_TestMeshUser, kOnDidModifyMeshBounds,
+                            &MessageMethodWithoutParameter<TestMeshUser, &TestMeshUser::DidModifyBounds>, kMessageDataNone);
+    RegisterMessageCallback(ClassID_TestMeshUser, kOnDidModifyMeshDelete,
+                            &MessageMethodWithoutParameter<TestMeshUser, &TestMeshUser::DidDeleteMesh>, kMessageDataNone);
+}
+
+void TestMeshCollider::InitializeClass()
+{
+    RegisterMessageCallback(ClassID_TestMeshCollider, kOnDidModifyMeshDelete,
+                            &MessageMethodWithoutParameter<TestMeshUser, &TestMeshUser::DidDeleteMesh>, kMessageDataNone);
+}
+
+void TestMeshUser::Use(Mesh& used)
+{
+    mesh = &used;
+    used.AddObjectUser(node);
+}
+
+void TestMeshUser::DidModifyMesh()
+{
+    MeshJournal().push_back(label + ":modified");
+    RunOnce(onModify, *this);
+}
+
+void TestMeshUser::DidModifyBounds()
+{
+    MeshJournal().push_back(label + ":bounds");
+}
+
+void TestMeshUser::DidDeleteMesh()
+{
+    // The mesh is still whole: its arrays are read here on purpose.
+    MeshJournal().push_back(label + ":deleted with " + std::to_string(mesh->GetVertexCount()) + " vertices");
+    mesh = nullptr;
+}
+
+// The data tool's test support binds the program's doubles through this.
+void BindDataToolTestDoubles()
+{
+    RegisterClassImplementation<TestMeshUser>(&TestMeshUser::InitializeClass);
+    RegisterClassImplementation<TestMeshCollider>(&TestMeshCollider::InitializeClass);
+}
+
+void EnsureMeshEngineStarted()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    LogCapture quiet;
+    EnsureDataToolClasses();
+    InitializeMessageIdentifiers();
+    InitializeAllClasses();
+    InitializeMessageHandlers();
+}
+
+void MeshTest::SetUp()
+{
+    EnsureMeshEngineStarted();
+    MeshJournal().clear();
+}
+
+Mesh* MeshTest::MakeMesh(const std::vector<Vector3f>& vertices, const std::vector<UInt32>& triangles)
+{
+    Mesh* mesh = MakeMesh();
+    mesh->SetVertices(vertices.data(), vertices.size());
+    mesh->SetTriangles(triangles.data(), triangles.size(), 0, false);
+    return mesh;
+}
+
+std::vector<std::vector<UInt32>> CanonicalTriangles(const UInt32* indices, size_t count)
+{
+    std::vector<std::vector<UInt32>> triangles;
+    for (size_t i = 0; i + 2 < count; i += 3)
+    {
+        std::vector<UInt32> triangle(indices + i, indices + i + 3);
+        std::rotate(triangle.begin(), std::min_element(triangle.begin(), triangle.end()), triangle.end());
+        triangles.push_back(triangle);
+    }
+    std::sort(triangles.begin(), triangles.end());
+    return triangles;
+}

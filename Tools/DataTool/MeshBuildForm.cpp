@@ -1,0 +1,103 @@
+// The mesh's build form in data-tool sources:
+//
+//   "build": {
+//     "vertices": [ {"x": 0, "y": 0, "z": 0}, ... ],
+//     "normals": [...], "tangents": [...], "uv": [...], "uv1": [...],
+//     "colors": [ {"r": 1, "g": 1, "b": 1, "a": 1}, ... ],
+//     "boneWeights": [ {"weight[0]": 1, ..., "boneIndex[0]": 0, ...}, ... ],
+//     "bindPoses": [ {"e00": 1, ..., "e33": 1}, ... ],
+//     "submeshes": [ {"triangles": [0, 1, 2], "strip": false}, ... ],
+//     "recalculateNormals": false
+//   }
+//
+// Applied through the mesh's own edits in that order, so bounds, submesh
+// ranges and collision triangles come out computed. The stored form
+// ("m_MeshCompression" among the fields) is chosen when the file is written.
+
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Tools/DataTool/DataToolClasses.h"
+
+namespace
+{
+
+struct SubMeshSource
+{
+    DECLARE_SERIALIZE(SubMeshSource)
+    std::vector<UInt32> triangles;
+    bool strip = false;
+};
+
+template <class TransferFunction>
+void SubMeshSource::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(triangles);
+    TRANSFER(strip);
+}
+
+struct MeshBuildSource
+{
+    DECLARE_SERIALIZE(MeshBuildSource)
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector4f> tangents;
+    std::vector<Vector2f> uv;
+    std::vector<Vector2f> uv1;
+    std::vector<ColorRGBAf> colors;
+    std::vector<BoneInfluence> boneWeights;
+    std::vector<Matrix4x4f> bindPoses;
+    std::vector<SubMeshSource> submeshes;
+    bool recalculateNormals = false;
+};
+
+template <class TransferFunction>
+void MeshBuildSource::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(vertices);
+    TRANSFER(normals);
+    TRANSFER(tangents);
+    TRANSFER(uv);
+    TRANSFER(uv1);
+    TRANSFER(colors);
+    TRANSFER(boneWeights);
+    TRANSFER(bindPoses);
+    TRANSFER(submeshes);
+    TRANSFER(recalculateNormals);
+}
+
+void Check(bool applied, const char* what, std::vector<std::string>& problems)
+{
+    if (!applied)
+        problems.push_back(std::string("the mesh refused the ") + what + " (its error is in the log)");
+}
+
+} // namespace
+
+void ApplyMeshBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems)
+{
+    Mesh& mesh = static_cast<Mesh&>(object);
+    MeshBuildSource build;
+    build.Transfer(transfer);
+
+    Check(mesh.SetVertices(build.vertices.data(), build.vertices.size()), "vertices", problems);
+    Check(mesh.SetNormals(build.normals.data(), build.normals.size()), "normals", problems);
+    Check(mesh.SetTangents(build.tangents.data(), build.tangents.size()), "tangents", problems);
+    Check(mesh.SetUVs(build.uv.data(), build.uv.size()), "uv", problems);
+    Check(mesh.SetUVs1(build.uv1.data(), build.uv1.size()), "uv1", problems);
+    Check(mesh.SetColors(build.colors.data(), build.colors.size()), "colors", problems);
+    mesh.SetBindposes(build.bindPoses.data(), build.bindPoses.size());
+    Check(mesh.SetBoneWeights(build.boneWeights.data(), build.boneWeights.size()), "boneWeights", problems);
+    if (!build.submeshes.empty())
+    {
+        mesh.SetSubMeshCount(build.submeshes.size());
+        for (size_t i = 0; i < build.submeshes.size(); ++i)
+        {
+            const SubMeshSource& submesh = build.submeshes[i];
+            Check(mesh.SetTriangles(submesh.triangles.data(), submesh.triangles.size(), i, submesh.strip),
+                  "triangles of a submesh", problems);
+        }
+    }
+    if (build.recalculateNormals)
+        mesh.RecalculateNormals();
+    mesh.RecalculateBounds();
+}
