@@ -16,10 +16,14 @@ uint64_t BytesForBits(uint64_t itemCount, uint64_t bitSize)
     return (itemCount * bitSize + 7) / 8;
 }
 
+// More items than any mesh or curve holds: a damaged count, which must not
+// size memory (a vector of 0-bit items needs no data at all).
+const uint64_t kMaxPackedItems = uint64_t(1) << 24;
+
 // Items of bitSize bits that data holds in full.
 bool HoldsItems(const std::vector<UInt8>& data, uint64_t itemCount, unsigned bitSize)
 {
-    return bitSize <= 32 && data.size() >= BytesForBits(itemCount, bitSize);
+    return bitSize <= 32 && itemCount <= kMaxPackedItems && data.size() >= BytesForBits(itemCount, bitSize);
 }
 
 UInt32 MaxValueForBits(unsigned bitSize)
@@ -404,22 +408,32 @@ void CompressedMesh::Decompress(Mesh& mesh) const
     DecompressIndices(mesh);
 
     size_t vertexCount = m_Vertices.m_NumItems / 3;
+    if (!m_Vertices.IsConsistent() || vertexCount > kMeshMaxVertexCount)
+    {
+        LogDroppedChannel("positions", "do not match their stored size");
+        mesh.m_Vertices.clear();
+        vertexCount = 0;
+    }
     mesh.m_Vertices.resize_initialized(vertexCount, Vector3f::zero);
     if (vertexCount != 0 && !m_Vertices.UnpackFloats(&mesh.m_Vertices[0].x, 0, long(vertexCount * 3)))
     {
-        LogDroppedChannel("positions", "hold less data than their count");
+        LogDroppedChannel("positions", "do not match their stored size");
         mesh.m_Vertices.clear();
         vertexCount = 0;
     }
 
     DecompressUV(mesh, vertexCount);
-    if (m_BindPoses.m_NumItems != 0)
+    if (m_BindPoses.m_NumItems != 0 && !m_BindPoses.IsConsistent())
+    {
+        LogDroppedChannel("bind poses", "do not match their stored size");
+    }
+    else if (m_BindPoses.m_NumItems != 0)
     {
         const size_t count = m_BindPoses.m_NumItems / 16;
         mesh.m_BindPose.resize_initialized(count, Matrix4x4f::identity);
         if (count != 0 && !m_BindPoses.UnpackFloats(mesh.m_BindPose[0].GetPtr(), 0, long(count * 16)))
         {
-            LogDroppedChannel("bind poses", "hold less data than their count");
+            LogDroppedChannel("bind poses", "do not match their stored size");
             mesh.m_BindPose.clear();
         }
     }
@@ -434,7 +448,7 @@ void CompressedMesh::DecompressIndices(Mesh& mesh) const
     const bool sixteenBit = mesh.m_Use16BitIndices != 0;
     if (!m_Triangles.IsConsistent())
     {
-        LogDroppedChannel("indices", "hold less data than their count");
+        LogDroppedChannel("indices", "do not match their stored size");
         mesh.m_IndexBuffer.clear();
         return;
     }
@@ -467,7 +481,7 @@ void CompressedMesh::DecompressUV(Mesh& mesh, size_t vertexCount) const
     }
     if (!unpacked)
     {
-        LogDroppedChannel("UV", "hold less data than their count");
+        LogDroppedChannel("UV", "do not match their stored size");
         mesh.m_UV.clear();
         mesh.m_UV1.clear();
     }
@@ -508,11 +522,16 @@ bool UnpackPlanarChannel(const PackedFloatVector& planar, const PackedIntVector&
         LogDroppedChannel(channel, "outnumber the vertices or their signs");
         return false;
     }
+    if (!planar.IsConsistent() || !signs.IsConsistent())
+    {
+        LogDroppedChannel(channel, "do not match their stored size");
+        return false;
+    }
     outXY.resize(count * 2);
     outSigns.resize(signs.m_NumItems);
     if (!planar.UnpackFloats(outXY.data(), 0, long(count * 2)) || !signs.UnpackInts(outSigns.data()))
     {
-        LogDroppedChannel(channel, "hold less data than their count");
+        LogDroppedChannel(channel, "do not match their stored size");
         return false;
     }
     return true;
@@ -562,11 +581,16 @@ void CompressedMesh::DecompressSkin(Mesh& mesh, size_t vertexCount) const
 {
     if (m_Weights.m_NumItems == 0)
         return;
+    if (!m_Weights.IsConsistent() || !m_BoneIndices.IsConsistent())
+    {
+        LogDroppedChannel("bone weights", "do not match their stored size");
+        return;
+    }
     std::vector<UInt32> weights(m_Weights.m_NumItems);
     std::vector<UInt32> boneIndices(m_BoneIndices.m_NumItems);
     if (!m_Weights.UnpackInts(weights.data()) || !m_BoneIndices.UnpackInts(boneIndices.data()))
     {
-        LogDroppedChannel("bone weights", "hold less data than their count");
+        LogDroppedChannel("bone weights", "do not match their stored size");
         return;
     }
     dynamic_array<BoneInfluence> skin;
@@ -697,6 +721,12 @@ void CompressedAnimationCurve::CompressQuatCurve(const QuaternionCurve& curve)
 bool CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& curve) const
 {
     const size_t count = m_Times.m_NumItems;
+    curve.keys.clear();
+    if (!m_Times.IsConsistent() || !m_Values.IsConsistent() || !m_Slopes.IsConsistent())
+    {
+        ErrorString("Compressed rotation curve \"" + m_Path + "\" is damaged: its sizes do not match its data.");
+        return false;
+    }
     std::vector<UInt32> differences(count);
     std::vector<Quaternionf> values(m_Values.m_NumItems);
     std::vector<float> slopes(m_Slopes.m_NumItems);

@@ -223,8 +223,8 @@ TEST_P(MeshDamagedRecordTest, DropsTheChannelWithAnError)
 INSTANTIATE_TEST_SUITE_P(
     Table, MeshDamagedRecordTest,
     ::testing::Values(
-        DamagedRecord{"bit size 33", [](CompressedMesh& r) { r.m_Vertices.m_BitSize = 33; }, "positions hold less data"},
-        DamagedRecord{"data a byte short", [](CompressedMesh& r) { r.m_Triangles.m_Data.pop_back(); }, "indices hold less data"},
+        DamagedRecord{"bit size 33", [](CompressedMesh& r) { r.m_Vertices.m_BitSize = 33; }, "positions do not match their stored size"},
+        DamagedRecord{"data a byte short", [](CompressedMesh& r) { r.m_Triangles.m_Data.pop_back(); }, "indices do not match their stored size"},
         DamagedRecord{"normals 2V + 2",
                       [](CompressedMesh& r) {
                           const float xy[8] = {0, 0, 0, 0, 0, 0, 0, 0};
@@ -325,4 +325,28 @@ TEST_F(MeshFileTest, DamagedMeshesAreClearedOrLoseTheirSkinWhenTheyWake)
         EXPECT_EQ(mesh->GetVertexCount(), c.vertexCountAfter) << c.fields;
         EXPECT_TRUE(mesh->GetSkin().empty());
     }
+}
+
+// Only loaded meshes carry 32-bit indices; every reader honours their width.
+TEST_F(MeshFileTest, ThirtyTwoBitIndicesAreReadAtTheirWidth)
+{
+    const std::string fields =
+        R"("m_Use16BitIndices": 0, "m_SubMeshes": [{"indexCount": 6}], )"
+        R"("m_IndexBuffer": [0,0,0,0, 1,0,0,0, 2,0,0,0, 2,0,0,0, 1,0,0,0, 3,0,0,0], )"
+        R"("m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0},{"x":0,"y":1,"z":0},{"x":1,"y":1,"z":0}])";
+    Mesh* mesh = BuildAndLoad(fields, 0);
+    ASSERT_NE(mesh, nullptr) << (m_Errors.empty() ? "" : m_Errors[0]);
+    ASSERT_FALSE(mesh->Uses16BitIndices());
+    dynamic_array<UInt32> triangles;
+    mesh->GetTriangles(triangles, 0);
+    EXPECT_EQ(std::vector<UInt32>(triangles.begin(), triangles.end()), (std::vector<UInt32>{0, 1, 2, 2, 1, 3}));
+
+    mesh->RecalculateNormals();
+    for (const Vector3f& normal : mesh->GetNormals())
+        EXPECT_EQ(normal, Vector3f(0, 0, 1));
+    mesh->Optimize();
+    EXPECT_EQ(mesh->GetSubMeshes()[0].isTriStrip, 1u);
+    EXPECT_EQ(mesh->GetSubMeshes()[0].triangleCount, 2u);
+    EXPECT_EQ(mesh->GetCollisionTriangles().size(), 6u);
+    EXPECT_EQ(mesh->GetCollisionVertexCount(), 4);
 }

@@ -1,0 +1,173 @@
+// Fuzzing of reading and waking a mesh. Each input is one mesh's stored
+// form, plain or compressed: it is read into a fresh mesh, cooked on the
+// "loading thread", woken as a load, and then every reader of its data runs
+// (triangles, normals, bounds, skin caches, cooking, writing), so anything
+// the wake-up checks let through is read in full.
+//
+// Built like the other fuzz targets: MeshFuzzer (libFuzzer, clang only) and
+// MeshFuzzReplay (KESTROM_FUZZ_REPLAY_MAIN), whose smoke run over the seeds
+// and seeded mutations is a ctest test; see FuzzReplay.h.
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshCollisionKit.h"
+#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+// The fuzzer's kit reads every point and index it is handed.
+struct PhysicsKitStream
+{
+    float checksum = 0.0f;
+};
+
+namespace
+{
+
+bool TouchDescription(const CollisionMeshDescription& description, PhysicsKitStream& stream)
+{
+    for (uint32_t i = 0; i < description.triangleCount * 3; ++i)
+    {
+        const uint32_t index = description.triangles[i];
+        if (index < description.vertexCount)
+            stream.checksum += description.points[index * 3];
+    }
+    for (uint32_t i = 0; i < description.vertexCount * 3; ++i)
+        stream.checksum += description.points[i];
+    return true;
+}
+
+MeshCollisionKitHooks TouchingKit()
+{
+    MeshCollisionKitHooks hooks;
+    hooks.cookTriangleMesh = &TouchDescription;
+    hooks.cookConvexMesh = &TouchDescription;
+    hooks.createTriangleMesh = [](PhysicsKitStream&) { return static_cast<PhysicsKitMesh*>(nullptr); };
+    hooks.createConvexMesh = hooks.createTriangleMesh;
+    hooks.releaseTriangleMesh = [](PhysicsKitMesh*) {};
+    hooks.releaseConvexMesh = hooks.releaseTriangleMesh;
+    hooks.createStream = []() { return new PhysicsKitStream; };
+    hooks.deleteStream = [](PhysicsKitStream* stream) { delete stream; };
+    return hooks;
+}
+
+void StartMeshClasses()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    SetConsoleMuted(true);
+    RegisterMeshClasses();
+    RegisterAllClasses();
+    BuildClassRegistry();
+    SetMeshCollisionKitHooks(TouchingKit());
+}
+
+Mesh* NewMesh()
+{
+    return static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, nullptr, CreateNormal));
+}
+
+void ReadEveryPart(Mesh& mesh)
+{
+    dynamic_array<UInt32> triangles;
+    mesh.GetTriangles(triangles);
+    for (size_t i = 0; i < mesh.GetSubMeshCount(); ++i)
+        mesh.GetTriangleStrip(triangles, i);
+    for (int bones : {1, 2, 4})
+        mesh.GetSkinInfluence(bones);
+    PhysicsKitStream stream;
+    mesh.CookCollisionMesh(false, Matrix4x4f::identity, 4, stream);
+    mesh.RecalculateBounds();
+    mesh.RecalculateNormals();
+    std::vector<UInt8> written;
+    WriteObjectToVector(mesh, written);
+    mesh.Optimize();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    StartMeshClasses();
+    Mesh* mesh = NewMesh();
+    ReadObjectFromVector(*mesh, std::vector<UInt8>(data, data + size));
+    mesh->SetMeshUsageFlags(mesh->GetMeshUsageFlags() | kMeshUsageCookConvex | kMeshUsageCookTriangles);
+    mesh->AwakeFromLoadThreaded();
+    mesh->AwakeFromLoad(kAwakeFromThreadedLoad);
+    ReadEveryPart(*mesh);
+    DestroySingleObject(mesh);
+    return 0;
+}
+
+#if KESTROM_FUZZ_REPLAY_MAIN
+
+#include "Tests/Fuzz/FuzzReplay.h"
+
+namespace
+{
+
+// A skinned mesh with every channel, a list and a strip submesh, stored
+// plainly and at each compression level.
+std::vector<FuzzInput> MakeSeeds()
+{
+    StartMeshClasses();
+    Mesh* mesh = NewMesh();
+    std::vector<Vector3f> vertices, normals;
+    std::vector<Vector4f> tangents;
+    std::vector<Vector2f> uv;
+    std::vector<ColorRGBA32> colors;
+    std::vector<BoneInfluence> skin;
+    for (int i = 0; i < 8; ++i)
+    {
+        const float f = float(i);
+        vertices.push_back(Vector3f(f, f * 0.5f, -f));
+        normals.push_back(Vector3f(0, i % 2 ? 1.0f : -1.0f, 0));
+        tangents.push_back(Vector4f(1, 0, 0, i % 2 ? 1.0f : -1.0f));
+        uv.push_back(Vector2f(f * 0.125f, 1.0f));
+        colors.push_back(ColorRGBA32(UInt8(i * 30), 0, 255, 255));
+        skin.push_back(BoneInfluence{{0.5f, 0.25f, 0.25f, 0.0f}, {0, 1, i % 2, 0}});
+    }
+    mesh->SetVertices(vertices.data(), vertices.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetTangents(tangents.data(), tangents.size());
+    mesh->SetUVs(uv.data(), uv.size());
+    mesh->SetUVs1(uv.data(), uv.size());
+    mesh->SetColors32(colors.data(), colors.size());
+    const Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+    mesh->SetBindposes(poses, 2);
+    mesh->SetBoneWeights(skin.data(), skin.size());
+    mesh->SetSubMeshCount(2);
+    const UInt32 list[6] = {0, 1, 2, 2, 1, 3};
+    const UInt32 strip[5] = {3, 4, 5, 6, 7};
+    mesh->SetTriangles(list, 6, 0, false);
+    mesh->SetTriangles(strip, 5, 1, true);
+
+    std::vector<FuzzInput> seeds;
+    for (UInt8 level : {0, 1, 4})
+    {
+        mesh->SetMeshCompression(level);
+        std::vector<UInt8> bytes;
+        WriteObjectToVector(*mesh, bytes);
+        seeds.push_back(bytes);
+    }
+    DestroySingleObject(mesh);
+    return seeds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 1500, 20261213};
+    return RunFuzzReplay(target, argc, argv);
+}
+
+#endif
