@@ -45,19 +45,19 @@ void WriteBits(std::vector<UInt8>& data, uint64_t& bitPosition, UInt32 value, un
     }
 }
 
+// One little-endian window of up to 8 bytes holds any value of 32 bits or
+// fewer at any bit offset; near the end of the data the window is shorter.
 UInt32 ReadBits(const std::vector<UInt8>& data, uint64_t& bitPosition, unsigned bitSize)
 {
-    uint64_t value = 0;
-    for (unsigned read = 0; read < bitSize;)
-    {
-        const uint64_t byte = bitPosition >> 3;
-        const unsigned offset = unsigned(bitPosition & 7);
-        const unsigned take = std::min(8u - offset, bitSize - read);
-        value |= uint64_t((data[byte] >> offset) & ((1u << take) - 1u)) << read;
-        read += take;
-        bitPosition += take;
-    }
-    return UInt32(value);
+    const uint64_t byte = bitPosition >> 3;
+    const unsigned offset = unsigned(bitPosition & 7);
+    bitPosition += bitSize;
+    const size_t available = size_t(std::min<uint64_t>(8, data.size() - byte));
+    uint64_t window = 0;
+    for (size_t i = 0; i < available; ++i)
+        window |= uint64_t(data[byte + i]) << (8 * i);
+    const uint64_t mask = bitSize >= 32 ? 0xFFFFFFFFull : (uint64_t(1) << bitSize) - 1;
+    return UInt32((window >> offset) & mask);
 }
 
 // trunc(scale * t) in single precision; scale * 1 may round above 2^32 - 1.
