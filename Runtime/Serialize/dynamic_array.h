@@ -122,8 +122,9 @@ public:
             if (ownedOld)
                 ::operator delete(oldData);
         }
-        else
+        else if (count != 0)
         {
+            // An empty array may have no memory at all: nothing to move then.
             std::memmove(static_cast<void*>(m_Data), first, count * sizeof(T));
         }
         m_Size = count;

@@ -138,6 +138,8 @@ public:
     // Cooks the collision meshes that m_MeshUsageFlags asks for into streams.
     void AwakeFromLoadThreaded() override;
     size_t GetRuntimeMemorySize() const override;
+    // A mesh refers to no other object.
+    bool ShouldSkipReferenceTracking() const override { return true; }
 
     // The copy of mesh that belongs to owner (a component): mesh itself when
     // it already is that copy, else a new one named "<name> Instance" (or

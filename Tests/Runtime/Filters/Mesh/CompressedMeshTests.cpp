@@ -67,6 +67,17 @@ TEST(PackedBitVectorTest, BitsFollowTheRangeAndEqualValuesComeBackExactly)
     }
 }
 
+// 2^32 - 1 rounds up to 2^32 in single precision: the top value must not
+// overflow its conversion.
+TEST(PackedBitVectorTest, ThirtyTwoBitsKeepTheTopValue)
+{
+    const float values[2] = {0.0f, 1.0f};
+    PackedFloatVector packed;
+    packed.PackFloats(values, 2, 32, false);
+    EXPECT_EQ(packed.m_BitSize, 32);
+    EXPECT_EQ(ReadStreamBits(packed.m_Data, 32, 32), 0xFFFFFFFFu);
+}
+
 TEST(PackedBitVectorTest, IntegersTakeTheBitsOfTheLargest)
 {
     const UInt16 values[4] = {0, 5, 2, 7};

@@ -350,3 +350,17 @@ TEST_F(MeshFileTest, ThirtyTwoBitIndicesAreReadAtTheirWidth)
     EXPECT_EQ(mesh->GetCollisionTriangles().size(), 6u);
     EXPECT_EQ(mesh->GetCollisionVertexCount(), 4);
 }
+
+// A mesh filled field by field may break the one-element-per-vertex rule:
+// compressing it drops that channel instead of reading past it.
+TEST_F(MeshFileTest, CompressingDropsAChannelThatDoesNotFitTheVertices)
+{
+    LogCapture log;
+    Mesh* mesh = BuildAndLoad(R"("m_MeshCompression": 1, "m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0}], )"
+                              R"("m_Normals": [{"x":0,"y":0,"z":1}])",
+                              0);
+    ASSERT_NE(mesh, nullptr) << (m_Errors.empty() ? "" : m_Errors[0]);
+    EXPECT_TRUE(log.Contains("Compressed mesh: normals does not hold one element per vertex; the channel is dropped."));
+    EXPECT_EQ(mesh->GetVertexCount(), 2u);
+    EXPECT_TRUE(mesh->GetNormals().empty());
+}
