@@ -3,81 +3,11 @@
 // shared and stale cooked meshes, loading-thread cooking, and cooks from
 // several threads at once.
 
-#include "Runtime/Filters/Mesh/MeshCollisionKit.h"
 #include "Tests/Runtime/Filters/Mesh/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <thread>
-
-// The fake kit's own types: a stream holds the description it was cooked
-// from; a mesh holds its stream's contents.
-struct PhysicsKitStream
-{
-    bool cooked = false;
-    bool convex = false;
-    CollisionMeshDescription description;
-    std::vector<uint32_t> triangles;
-    std::vector<float> points;
-};
-
-struct PhysicsKitMesh
-{
-    PhysicsKitStream contents;
-};
-
-namespace
-{
-
-std::atomic<int> s_LiveKitMeshes{0};
-std::atomic<int> s_LiveStreams{0};
-
-bool Cook(const CollisionMeshDescription& description, PhysicsKitStream& stream, bool convex)
-{
-    stream.cooked = true;
-    stream.convex = convex;
-    stream.description = description;
-    stream.triangles.assign(description.triangles, description.triangles + description.triangleCount * 3);
-    stream.points.assign(description.points, description.points + description.vertexCount * 3);
-    return true;
-}
-
-PhysicsKitMesh* Create(PhysicsKitStream& stream)
-{
-    if (!stream.cooked)
-        return nullptr;
-    ++s_LiveKitMeshes;
-    return new PhysicsKitMesh{stream};
-}
-
-void Release(PhysicsKitMesh* mesh)
-{
-    --s_LiveKitMeshes;
-    delete mesh;
-}
-
-MeshCollisionKitHooks FakeKit()
-{
-    MeshCollisionKitHooks hooks;
-    hooks.cookTriangleMesh = [](const CollisionMeshDescription& d, PhysicsKitStream& s) { return Cook(d, s, false); };
-    hooks.cookConvexMesh = [](const CollisionMeshDescription& d, PhysicsKitStream& s) { return Cook(d, s, true); };
-    hooks.createTriangleMesh = &Create;
-    hooks.createConvexMesh = &Create;
-    hooks.releaseTriangleMesh = &Release;
-    hooks.releaseConvexMesh = &Release;
-    hooks.createStream = []() {
-        ++s_LiveStreams;
-        return new PhysicsKitStream;
-    };
-    hooks.deleteStream = [](PhysicsKitStream* stream) {
-        --s_LiveStreams;
-        delete stream;
-    };
-    return hooks;
-}
-
-} // namespace
 
 class MeshCollisionTest : public MeshTest
 {
@@ -85,13 +15,13 @@ protected:
     void SetUp() override
     {
         MeshTest::SetUp();
-        SetMeshCollisionKitHooks(FakeKit());
+        SetMeshCollisionKitHooks(FakeMeshCollisionKit());
     }
     void TearDown() override
     {
         MeshTest::TearDown();
-        EXPECT_EQ(s_LiveKitMeshes, 0);
-        EXPECT_EQ(s_LiveStreams, 0);
+        EXPECT_EQ(g_LiveFakeKitMeshes, 0);
+        EXPECT_EQ(g_LiveFakeKitStreams, 0);
         SetMeshCollisionKitHooks(MeshCollisionKitHooks());
     }
 
@@ -122,7 +52,7 @@ TEST_F(MeshCollisionTest, NothingToCookGivesNoStreamContents)
     SetMeshCollisionKitHooks(MeshCollisionKitHooks());
     Mesh* full = MakeMesh(kTriangle, {0, 1, 2});
     EXPECT_FALSE(full->CookCollisionMesh(false, Matrix4x4f::identity, 1, stream));
-    SetMeshCollisionKitHooks(FakeKit());
+    SetMeshCollisionKitHooks(FakeMeshCollisionKit());
 }
 
 TEST_F(MeshCollisionTest, MirroredTransformsFlipTheCookedForm)
@@ -172,17 +102,17 @@ TEST_F(MeshCollisionTest, WakingAfterALoadingThreadCookMakesKitMeshes)
     Mesh* mesh = MakeMesh(kTriangle, {0, 1, 2});
     mesh->SetMeshUsageFlags(kMeshUsageCookConvex | kMeshUsageCookTriangles);
     mesh->AwakeFromLoadThreaded();
-    EXPECT_EQ(s_LiveStreams, 2);
+    EXPECT_EQ(g_LiveFakeKitStreams, 2);
     EXPECT_EQ(mesh->GetCookedTriangleMesh(), nullptr);  // still a stream
 
     mesh->AwakeFromLoad(kAwakeFromThreadedLoad);
-    EXPECT_EQ(s_LiveStreams, 0);
+    EXPECT_EQ(g_LiveFakeKitStreams, 0);
     PhysicsKitMesh* triangles = mesh->GetCookedTriangleMesh();
     PhysicsKitMesh* convex = mesh->GetCookedConvexMesh();
     ASSERT_NE(triangles, nullptr);
     ASSERT_NE(convex, nullptr);
     EXPECT_TRUE(convex->contents.convex);
-    EXPECT_EQ(s_LiveKitMeshes, 2);
+    EXPECT_EQ(g_LiveFakeKitMeshes, 2);
     EXPECT_FALSE(mesh->GetCollisionMeshDirty());
 
     // A copy's wake marks held meshes stale; a load's does not.

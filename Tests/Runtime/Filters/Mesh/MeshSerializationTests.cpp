@@ -120,6 +120,32 @@ TEST_F(MeshStreamTest, GoldenStreamOfAThreeVertexMesh)
     EXPECT_EQ(Hex(Stream(*mesh)), golden);
 }
 
+TEST_F(MeshStreamTest, TypeTreeNamesTheFieldsInStreamOrder)
+{
+    Mesh* mesh = MakeMesh();
+    TypeTree root;
+    GenerateTypeTree(*mesh, root);
+    EXPECT_EQ(root.typeName, "Mesh");
+    EXPECT_EQ(root.version, 5);
+    std::vector<std::string> names;
+    for (const TypeTree& field : root.children)
+    {
+        names.push_back(field.fieldName + ":" + field.typeName);
+        EXPECT_EQ(field.metaFlags & kHiddenMask, kHiddenMask) << field.fieldName;
+    }
+    const std::vector<std::string> expected = {
+        "m_Name:string", "m_Use16BitIndices:int", "m_SubMeshes:vector", "m_MeshCompression:UInt8",
+        "m_IndexBuffer:vector", "m_Vertices:vector", "m_Skin:vector", "m_BindPose:vector", "m_UV:vector",
+        "m_UV1:vector", "m_Tangents:vector", "m_Normals:vector", "m_CompressedMesh:CompressedMesh",
+        "m_LocalAABB:AABB", "m_Colors:vector", "m_CollisionTriangles:vector", "m_CollisionVertexCount:int",
+        "m_MeshUsageFlags:int"};
+    EXPECT_EQ(names, expected);
+    const TypeTree* bitSize = FindTypeTreeNodeByPath(root, "m_CompressedMesh.m_Vertices.m_BitSize");
+    ASSERT_NE(bitSize, nullptr);
+    EXPECT_EQ(bitSize->father->typeName, "PackedBitVector");
+    EXPECT_NE(FindTypeTreeNodeByPath(root, "m_BindPose.Array.data.e32"), nullptr);
+}
+
 TEST_F(MeshStreamTest, PlainRoundTripIsBitExact)
 {
     Mesh* mesh = MakeFullMesh();
@@ -363,4 +389,22 @@ TEST_F(MeshFileTest, CompressingDropsAChannelThatDoesNotFitTheVertices)
     EXPECT_TRUE(log.Contains("Compressed mesh: normals does not hold one element per vertex; the channel is dropped."));
     EXPECT_EQ(mesh->GetVertexCount(), 2u);
     EXPECT_TRUE(mesh->GetNormals().empty());
+}
+
+TEST_F(MeshFileTest, CollisionListsOfTwoIndicesOrNoVerticesCookNothing)
+{
+    SetMeshCollisionKitHooks(FakeMeshCollisionKit());
+    const std::string vertices = R"("m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0},{"x":0,"y":1,"z":0}], )";
+    const std::string fields[] = {vertices + R"("m_CollisionTriangles": [0, 1], "m_CollisionVertexCount": 2)",
+                                  vertices + R"("m_CollisionTriangles": [], "m_CollisionVertexCount": 0)"};
+    for (int i = 0; i < 2; ++i)
+    {
+        Mesh* mesh = BuildAndLoad(fields[i], i);
+        ASSERT_NE(mesh, nullptr) << (m_Errors.empty() ? "" : m_Errors[0]);
+        PhysicsKitStream stream;
+        EXPECT_FALSE(mesh->CookCollisionMesh(false, Matrix4x4f::identity, 1, stream));
+        EXPECT_FALSE(stream.cooked);
+        EXPECT_EQ(mesh->GetCookedTriangleMesh(), nullptr);
+    }
+    SetMeshCollisionKitHooks(MeshCollisionKitHooks());
 }

@@ -100,3 +100,57 @@ std::vector<std::vector<UInt32>> CanonicalTriangles(const UInt32* indices, size_
     std::sort(triangles.begin(), triangles.end());
     return triangles;
 }
+
+// ---- A fake physics kit --------------------------------------------------------------------
+
+std::atomic<int> g_LiveFakeKitMeshes{0};
+std::atomic<int> g_LiveFakeKitStreams{0};
+
+namespace
+{
+
+bool FakeCook(const CollisionMeshDescription& description, PhysicsKitStream& stream, bool convex)
+{
+    stream.cooked = true;
+    stream.convex = convex;
+    stream.description = description;
+    stream.triangles.assign(description.triangles, description.triangles + description.triangleCount * 3);
+    stream.points.assign(description.points, description.points + description.vertexCount * 3);
+    return true;
+}
+
+PhysicsKitMesh* FakeCreate(PhysicsKitStream& stream)
+{
+    if (!stream.cooked)
+        return nullptr;
+    ++g_LiveFakeKitMeshes;
+    return new PhysicsKitMesh{stream};
+}
+
+void FakeRelease(PhysicsKitMesh* mesh)
+{
+    --g_LiveFakeKitMeshes;
+    delete mesh;
+}
+
+} // namespace
+
+MeshCollisionKitHooks FakeMeshCollisionKit()
+{
+    MeshCollisionKitHooks hooks;
+    hooks.cookTriangleMesh = [](const CollisionMeshDescription& d, PhysicsKitStream& s) { return FakeCook(d, s, false); };
+    hooks.cookConvexMesh = [](const CollisionMeshDescription& d, PhysicsKitStream& s) { return FakeCook(d, s, true); };
+    hooks.createTriangleMesh = &FakeCreate;
+    hooks.createConvexMesh = &FakeCreate;
+    hooks.releaseTriangleMesh = &FakeRelease;
+    hooks.releaseConvexMesh = &FakeRelease;
+    hooks.createStream = []() {
+        ++g_LiveFakeKitStreams;
+        return new PhysicsKitStream;
+    };
+    hooks.deleteStream = [](PhysicsKitStream* stream) {
+        --g_LiveFakeKitStreams;
+        delete stream;
+    };
+    return hooks;
+}

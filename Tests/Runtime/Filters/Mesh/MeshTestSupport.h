@@ -5,10 +5,12 @@
 // mesh's own edits; and a journal of what the users heard.
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshCollisionKit.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Common/RunOnce.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,3 +76,26 @@ protected:
 // Sorted corner-rotated triangles of a list, for comparing lists whatever
 // the order of their triangles (each triangle keeps its winding).
 std::vector<std::vector<UInt32>> CanonicalTriangles(const UInt32* indices, size_t count);
+
+// ---- A fake physics kit --------------------------------------------------------------------
+
+// The fake kit's own types: a stream holds the description it was cooked
+// from (with copies of its arrays); a kit mesh holds its stream's contents.
+struct PhysicsKitStream
+{
+    bool cooked = false;
+    bool convex = false;
+    CollisionMeshDescription description;
+    std::vector<uint32_t> triangles;
+    std::vector<float> points;
+};
+
+struct PhysicsKitMesh
+{
+    PhysicsKitStream contents;
+};
+
+// Hooks that cook by recording, and count the kit meshes and streams alive.
+MeshCollisionKitHooks FakeMeshCollisionKit();
+extern std::atomic<int> g_LiveFakeKitMeshes;
+extern std::atomic<int> g_LiveFakeKitStreams;
