@@ -88,7 +88,7 @@ void ReadEveryPart(Mesh& mesh)
     mesh.RecalculateBounds();
     mesh.RecalculateNormals();
     std::vector<UInt8> written;
-    WriteObjectToVector(mesh, written);
+    WriteObjectToVector(mesh, written, kReadWriteFromSerializedFile);
     mesh.Optimize();
 }
 
@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     StartMeshClasses();
     Mesh* mesh = NewMesh();
-    ReadObjectFromVector(*mesh, std::vector<UInt8>(data, data + size));
+    // Read as from a file, where the compressed form lives.
+    ReadObjectFromVector(*mesh, std::vector<UInt8>(data, data + size), kReadWriteFromSerializedFile);
     mesh->SetMeshUsageFlags(mesh->GetMeshUsageFlags() | kMeshUsageCookConvex | kMeshUsageCookTriangles);
     mesh->AwakeFromLoadThreaded();
     mesh->AwakeFromLoad(kAwakeFromThreadedLoad);
@@ -155,7 +156,7 @@ std::vector<FuzzInput> MakeSeeds()
     {
         mesh->SetMeshCompression(level);
         std::vector<UInt8> bytes;
-        WriteObjectToVector(*mesh, bytes);
+        WriteObjectToVector(*mesh, bytes, kReadWriteFromSerializedFile);
         seeds.push_back(bytes);
     }
     DestroySingleObject(mesh);

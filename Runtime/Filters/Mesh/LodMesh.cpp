@@ -118,12 +118,18 @@ Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
 
 // ---- Stored form -------------------------------------------------------------------------
 
-// Reading a source of the data tool fills the plain fields whatever the
-// compression level; the compressed form exists only in streams.
+// The quantised form exists only in serialized files. Copies in memory
+// (per-owner meshes, clones) keep the data exactly: quantising on every copy
+// would move a copied mesh by a step each time. The type tree and the data
+// tool's sources always name the plain fields.
 template <class TransferFunction>
-bool Mesh::UsesCompressedForm(TransferFunction&) const
+bool Mesh::UsesCompressedForm(TransferFunction& transfer) const
 {
-    return m_MeshCompression != 0 && !std::is_same<TransferFunction, JSONReadTransfer>::value;
+    if constexpr (std::is_same<TransferFunction, BinaryReadTransfer>::value ||
+                  std::is_same<TransferFunction, BinaryWriteTransfer>::value)
+        return m_MeshCompression != 0 && (transfer.GetFlags() & kReadWriteFromSerializedFile) != 0;
+    else
+        return false;
 }
 
 template <class TransferFunction>

@@ -171,7 +171,8 @@ TEST_F(MeshStreamTest, CompressedStreamKeepsDummiesEmptyAndValuesWithinQuantisat
 {
     Mesh* mesh = MakeFullMesh();
     mesh->SetMeshCompression(1);
-    const std::vector<UInt8> written = Stream(*mesh);
+    std::vector<UInt8> written;
+    WriteObjectToVector(*mesh, written, kReadWriteFromSerializedFile);
 
     // After "Full", the flag, two submeshes and the level: the dummy counts.
     const size_t dummies = 8 + 4 + 4 + 2 * 48 + 4;
@@ -183,7 +184,7 @@ TEST_F(MeshStreamTest, CompressedStreamKeepsDummiesEmptyAndValuesWithinQuantisat
         EXPECT_EQ(ReadSInt32(written, dummies + 16 + 2 * 64 + 4 * i), 0);
 
     Mesh* read = MakeMesh();
-    ReadObjectFromVector(*read, written);
+    ReadObjectFromVector(*read, written, kReadWriteFromSerializedFile);
     read->AwakeFromLoad(kAwakeFromMainThreadLoad);
     EXPECT_EQ(read->GetIndexBuffer().size(), mesh->GetIndexBuffer().size());
     EXPECT_EQ(0, std::memcmp(read->GetIndexBuffer().data(), mesh->GetIndexBuffer().data(), mesh->GetIndexBuffer().size()));

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -128,6 +130,28 @@ TEST_F(MeshModelTest, TheInstantiatedMeshIsMadeOnceAndNamedInstance)
     EXPECT_EQ(fresh->GetOwner(), owner->GetInstanceID());
     DestroySingleObject(Object::IDToPointer(copyID));
     DestroySingleObject(fresh);
+}
+
+// The quantised form is for files: a copy of a mesh whose level is set keeps
+// its data exactly (re-quantising would move it a step on every copy).
+TEST_F(MeshModelTest, CopiesOfACompressedMeshAreExact)
+{
+    std::vector<Vector3f> vertices;
+    for (int i = 0; i < 50; ++i)
+        vertices.push_back(Vector3f(std::sin(float(i)) * 3.3f, float(i) * 0.137f, std::cos(float(i) * 0.7f)));
+    Mesh* shared = MakeMesh(vertices, {0, 1, 2});
+    shared->RecalculateNormals();
+    shared->SetMeshCompression(1);
+    TestMeshUser* owner = Make<TestMeshUser>();
+    Mesh* copy = Mesh::GetInstantiatedMesh(shared, *owner);
+    const int copyID = copy->GetInstanceID();
+    EXPECT_EQ(copy->GetMeshCompression(), 1);
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        EXPECT_EQ(copy->GetVertices()[i], vertices[i]) << i;
+        EXPECT_EQ(copy->GetNormals()[i], shared->GetNormals()[i]) << i;
+    }
+    DestroySingleObject(Object::IDToPointer(copyID));
 }
 
 // ---- Edits that are refused ----------------------------------------------------------------
