@@ -11,8 +11,10 @@
 //   }
 //
 // Applied through the mesh's own edits in that order, so bounds, submesh
-// ranges and collision triangles come out computed. The stored form
-// ("m_MeshCompression" among the fields) is chosen when the file is written.
+// ranges and collision triangles come out computed. The build replaces the
+// geometry: geometry given among the fields as well is cleared first (bind
+// poses, names, "m_MeshCompression" and "m_MeshUsageFlags" stay). The stored
+// form is chosen by "m_MeshCompression" when the file is written.
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -78,6 +80,7 @@ void ApplyMeshBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<
     Mesh& mesh = static_cast<Mesh&>(object);
     MeshBuildSource build;
     build.Transfer(transfer);
+    mesh.Clear();
 
     Check(mesh.SetVertices(build.vertices.data(), build.vertices.size()), "vertices", problems);
     Check(mesh.SetNormals(build.normals.data(), build.normals.size()), "normals", problems);
