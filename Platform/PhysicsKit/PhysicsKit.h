@@ -238,6 +238,55 @@ struct Bounds
     Vector3f max;
 };
 
+// ---- Reports ------------------------------------------------------------------------------------------
+// Called synchronously at the end of each Simulate(dt > 0), on its thread.
+// Records come in pair-creation order; a shape or actor released since is
+// purged and never named. A report only records: it must not release kit
+// objects while the scene reports.
+
+// A trigger shape and another shape overlap: status 1 entered, 4 staying
+// (every step), 2 left, each when the trigger shape's flag asks for it.
+class TriggerReport
+{
+public:
+    virtual ~TriggerReport() {}
+    virtual void OnTrigger(Shape& triggerShape, Shape& otherShape, uint32_t status) = 0;
+};
+
+struct ContactPoint
+{
+    Vector3f point;
+    // Points from the pair's second actor towards its first.
+    Vector3f normal;
+};
+
+// The points one shape of each actor touch at.
+struct ContactShapePair
+{
+    Shape* shapes[2];
+    const ContactPoint* points;
+    int pointCount;
+};
+
+struct ContactPair
+{
+    Actor* actors[2];
+    // Over all points, in newtons, as they act on the first actor.
+    Vector3f sumNormalForce;
+    Vector3f sumFrictionForce;
+    const ContactShapePair* shapePairs;
+    int shapePairCount;
+};
+
+// Two actors touch: events 2 started, 8 ongoing (every step, the first
+// included), 4 ended, as their actor groups' pair flags ask.
+class ContactReport
+{
+public:
+    virtual ~ContactReport() {}
+    virtual void OnContactNotify(const ContactPair& pair, uint32_t events) = 0;
+};
+
 // ---- Objects ---------------------------------------------------------------------------------------
 // Handles: each class has no data here; the kit makes and owns the objects.
 
@@ -293,7 +342,12 @@ public:
     void SetShapePairFlags(Shape* a, Shape* b, uint32_t flags);
     uint32_t GetShapePairFlags(Shape* a, Shape* b) const;
 
-    // One step of exactly dt on this thread; 0 refreshes bounds only.
+    // Null stops the reports; the report objects must outlive the scene or be unset.
+    void SetTriggerReport(TriggerReport* report);
+    void SetContactReport(ContactReport* report);
+
+    // One step of exactly dt on this thread, then the reports; 0 refreshes
+    // bounds only and reports nothing.
     void Simulate(float dt);
     void FlushStream() {}
     // Results are ready when Simulate returns; kept for the calling pattern.

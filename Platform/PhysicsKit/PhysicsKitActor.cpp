@@ -264,6 +264,7 @@ void Scene::ReleaseActor(Actor* handle)
     }
     while (!actor->shapes.empty())
         actor->ReleaseShape(actor->shapes.back());
+    scene.PurgeReportsOf(actor);
     scene.world->removeRigidBody(actor->body.get());
     ActorImpl* last = scene.actors.back();
     scene.actors[actor->sceneIndex] = last;
@@ -335,6 +336,7 @@ void Actor::ReleaseShape(Shape* handle)
     actor.shapes.erase(found);
     actor.RefreshShapeSummary();
     actor.scene->ForgetShapePairs(shape);
+    actor.scene->PurgeReportsOf(shape);
     delete shape;
 }
 

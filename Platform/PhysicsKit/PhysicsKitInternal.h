@@ -166,6 +166,27 @@ struct SceneImpl final : Scene
     uint32_t actorGroupPairFlags[32][32];
     std::vector<std::pair<const ShapeImpl*, const ShapeImpl*>> ignoredShapePairs;
     bool refilterPending = false;
+
+    // Reports: the pairs that touched at the last step, in creation order.
+    struct TriggerPair
+    {
+        ShapeImpl* trigger;
+        ShapeImpl* other;
+    };
+    struct TouchingPair
+    {
+        ActorImpl* actors[2];
+    };
+    void Report(float dt);
+    void ReportTriggers(const std::vector<TriggerPair>& touching);
+    void ReportContacts(float dt);
+    // No later report names a released shape or actor.
+    void PurgeReportsOf(const ShapeImpl* shape);
+    void PurgeReportsOf(const ActorImpl* actor);
+    TriggerReport* triggerReport = nullptr;
+    ContactReport* contactReport = nullptr;
+    std::vector<TriggerPair> triggerPairs;
+    std::vector<TouchingPair> touchingPairs;
     // Set while the world sweeps bodies for continuous collision.
     bool sweeping = false;
 };

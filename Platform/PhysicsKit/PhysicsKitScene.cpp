@@ -735,6 +735,7 @@ void Scene::Simulate(float dt)
         }
         actor->SyncTriggers();
     }
+    scene.Report(dt);
 }
 
 void Scene::FlushCaches()

@@ -306,4 +306,105 @@ TEST_F(PhysicsKitTest, AMixedStackHashesToItsPinnedValueEveryTime)
     EXPECT_EQ(0x8c7c146f503c6194ull, first) << std::hex << first;
 }
 
+// ---- Reports ----------------------------------------------------------------------------------------
+
+struct RecordedReports final : TriggerReport, ContactReport
+{
+    void OnTrigger(Shape& trigger, Shape& other, uint32_t status) override
+    {
+        (void)trigger;
+        (void)other;
+        if (triggers.empty() || triggers.back() != status)
+            triggers.push_back(status);
+    }
+    void OnContactNotify(const ContactPair& pair, uint32_t events) override
+    {
+        contacts.push_back({pair.actors[0], pair.actors[1], events});
+        if (pair.shapePairCount > 0 && pair.shapePairs[0].pointCount > 0)
+            firstNormal = pair.shapePairs[0].points[0].normal;
+    }
+    struct Contact
+    {
+        Actor* first;
+        Actor* second;
+        uint32_t events;
+    };
+    std::vector<uint32_t> triggers; // repeated statuses collapsed
+    std::vector<Contact> contacts;
+    Vector3f firstNormal;
+};
+
+// A ball flies through a trigger box: the trigger's flags choose which of
+// entered (1), staying (4) and left (2) it reports.
+TEST_F(PhysicsKitTest, ATriggerReportsTheStatusesItsFlagsAskFor)
+{
+    const struct
+    {
+        uint32_t flags;
+        std::vector<uint32_t> statuses;
+    } cases[] = {{1, {1}}, {2, {2}}, {4, {4}}, {7, {1, 4, 2}}};
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    for (const auto& c : cases)
+    {
+        RecordedReports reports;
+        m_Scene->SetTriggerReport(&reports);
+        ShapeDesc box = Box(Vector3f(1, 1, 1));
+        box.flags = c.flags;
+        Actor* trigger = MakeActor({box}, Vector3f(0, 0, 0), false);
+        Actor* ball = MakeActor({Sphere(0.25f)}, Vector3f(-3, 0, 0), true);
+        ball->SetLinearVelocity(Vector3f(5, 0, 0));
+        Run(60);
+        EXPECT_EQ(c.statuses, reports.triggers) << "flags " << c.flags;
+        EXPECT_NEAR(6.0f - 3.0f, ball->GetGlobalPose().position.x, 1e-3f) << "a trigger does not push";
+        m_Scene->ReleaseActor(ball);
+        m_Scene->ReleaseActor(trigger);
+        m_Scene->SetTriggerReport(nullptr);
+    }
+}
+
+// A ball resting on a floor: started and ongoing in the first step, ongoing
+// after, always in the order the pair was first seen; the floor's group pair
+// flags filter the events, group pairs without flags report nothing, and a
+// released actor is never named again.
+TEST_F(PhysicsKitTest, ContactsAreReportedPerActorPairAsTheirGroupsAsk)
+{
+    const uint32_t all = kNotifyOnStartTouch | kNotifyOnEndTouch | kNotifyOnTouch;
+    m_Scene->SetActorGroupPairFlags(1, 0, all);
+    m_Scene->SetActorGroupPairFlags(2, 0, kNotifyOnStartTouch | kNotifyOnEndTouch);
+    RecordedReports reports;
+    m_Scene->SetContactReport(&reports);
+    Actor* floor = MakeFloor();
+    Actor* ball = MakeActor({Sphere(0.5f)}, Vector3f(0, 0.5f, 0), true);
+    Run(5);
+    EXPECT_TRUE(reports.contacts.empty()) << "group pair 0-0 asks for nothing";
+
+    ball->SetGroup(1);
+    Run(3);
+    ASSERT_EQ(3u, reports.contacts.size());
+    EXPECT_EQ(uint32_t(kNotifyOnStartTouch | kNotifyOnTouch), reports.contacts[0].events);
+    EXPECT_EQ(uint32_t(kNotifyOnTouch), reports.contacts[2].events);
+    for (const auto& contact : reports.contacts)
+        EXPECT_TRUE(contact.first == reports.contacts[0].first && contact.second == reports.contacts[0].second);
+    float up = reports.contacts[0].first == ball ? 1.0f : -1.0f;
+    EXPECT_NEAR(up, reports.firstNormal.y, 1e-4f) << "from the second actor towards the first";
+
+    reports.contacts.clear();
+    ball->SetGroup(2);
+    ball->SetGlobalPosition(Vector3f(0, 5, 0));
+    Run(1);
+    ASSERT_EQ(1u, reports.contacts.size());
+    EXPECT_EQ(uint32_t(kNotifyOnEndTouch), reports.contacts[0].events);
+    reports.contacts.clear();
+    Run(120);
+    ASSERT_EQ(1u, reports.contacts.size()) << "the pair asks for no ongoing contacts, so only the start";
+    EXPECT_EQ(uint32_t(kNotifyOnStartTouch), reports.contacts[0].events);
+
+    m_Scene->ReleaseActor(ball);
+    reports.contacts.clear();
+    Run(2);
+    EXPECT_TRUE(reports.contacts.empty()) << "a released actor ends no contact";
+    m_Scene->ReleaseActor(floor);
+    m_Scene->SetContactReport(nullptr);
+}
+
 } // namespace

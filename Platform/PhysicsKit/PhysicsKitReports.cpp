@@ -1,0 +1,284 @@
+// Trigger and contact reports: after each step the scene reads Bullet's
+// contact manifolds, compares the touching pairs with the last step's and
+// calls the report objects. Pairs are kept in the order they were first
+// seen, so the records never depend on where objects sit in memory.
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace physkit
+{
+namespace
+{
+
+// The kit shape a manifold point touches on one of its objects: a trigger
+// object is its shape, an actor's compound names its child by index.
+ShapeImpl* ShapeAtPoint(const btCollisionObject& object, int childIndex)
+{
+    if (object.getUserIndex() == kObjectTrigger)
+        return static_cast<ShapeImpl*>(object.getUserPointer());
+    const ActorImpl* actor = static_cast<const ActorImpl*>(object.getUserPointer());
+    const btCompoundShape& compound = *actor->compound;
+    if (childIndex < 0 || childIndex >= compound.getNumChildShapes())
+        return actor->shapes.empty() ? nullptr : actor->shapes.front();
+    return static_cast<ShapeImpl*>(compound.getChildShape(childIndex)->getUserPointer());
+}
+
+// An actor pair's key, the same in both orders.
+using ActorPairKey = std::pair<const ActorImpl*, const ActorImpl*>;
+
+ActorPairKey KeyOf(const ActorImpl* a, const ActorImpl* b)
+{
+    return a < b ? ActorPairKey(a, b) : ActorPairKey(b, a);
+}
+
+struct ActorPairHash
+{
+    size_t operator()(const ActorPairKey& key) const
+    {
+        return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
+    }
+};
+
+// One actor pair's contacts of this step, gathered over its manifolds.
+struct TouchingNow
+{
+    ActorImpl* actors[2];
+    btVector3 normalForce = btVector3(0, 0, 0);
+    btVector3 frictionForce = btVector3(0, 0, 0);
+    std::vector<std::pair<ShapeImpl*, ShapeImpl*>> shapePairs;
+    std::vector<std::vector<ContactPoint>> points;
+
+    std::vector<ContactPoint>& PointsOf(ShapeImpl* a, ShapeImpl* b)
+    {
+        for (size_t i = 0; i < shapePairs.size(); ++i)
+        {
+            if (shapePairs[i].first == a && shapePairs[i].second == b)
+                return points[i];
+        }
+        shapePairs.emplace_back(a, b);
+        points.emplace_back();
+        return points.back();
+    }
+};
+
+} // namespace
+
+void Scene::SetTriggerReport(TriggerReport* report)
+{
+    Impl(this).triggerReport = report;
+}
+
+void Scene::SetContactReport(ContactReport* report)
+{
+    Impl(this).contactReport = report;
+}
+
+void SceneImpl::Report(float dt)
+{
+    if (triggerReport == nullptr && contactReport == nullptr)
+        return;
+    std::vector<TriggerPair> triggersNow;
+    btDispatcher& bulletDispatcher = *dispatcher;
+    for (int i = 0; i < bulletDispatcher.getNumManifolds(); ++i)
+    {
+        const btPersistentManifold& manifold = *bulletDispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject& a = *manifold.getBody0();
+        const btCollisionObject& b = *manifold.getBody1();
+        bool aTrigger = a.getUserIndex() == kObjectTrigger;
+        bool bTrigger = b.getUserIndex() == kObjectTrigger;
+        if (!(aTrigger ^ bTrigger))
+            continue;
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(p);
+            ShapeImpl* trigger = ShapeAtPoint(aTrigger ? a : b, -1);
+            ShapeImpl* other = aTrigger ? ShapeAtPoint(b, point.m_index1) : ShapeAtPoint(a, point.m_index0);
+            if (other == nullptr || other->actor == trigger->actor)
+                continue;
+            auto same = [&](const TriggerPair& pair) { return pair.trigger == trigger && pair.other == other; };
+            if (std::find_if(triggersNow.begin(), triggersNow.end(), same) == triggersNow.end())
+                triggersNow.push_back({trigger, other});
+        }
+    }
+    ReportTriggers(triggersNow);
+    ReportContacts(dt);
+}
+
+void SceneImpl::ReportTriggers(const std::vector<TriggerPair>& touching)
+{
+    auto contains = [](const std::vector<TriggerPair>& pairs, const TriggerPair& pair) {
+        return std::any_of(pairs.begin(), pairs.end(), [&](const TriggerPair& other) {
+            return other.trigger == pair.trigger && other.other == pair.other;
+        });
+    };
+    // Decide everything first: a report may release shapes and purge pairs.
+    std::vector<std::pair<TriggerPair, uint32_t>> records;
+    std::vector<TriggerPair> kept;
+    for (const TriggerPair& pair : triggerPairs)
+    {
+        bool still = contains(touching, pair);
+        records.push_back({pair, still ? kShapeTriggerOnStay : kShapeTriggerOnLeave});
+        if (still)
+            kept.push_back(pair);
+    }
+    for (const TriggerPair& pair : touching)
+    {
+        if (!contains(triggerPairs, pair))
+        {
+            records.push_back({pair, kShapeTriggerOnEnter});
+            kept.push_back(pair);
+        }
+    }
+    triggerPairs = std::move(kept);
+    if (triggerReport == nullptr)
+        return;
+    for (const auto& record : records)
+    {
+        if (record.first.trigger->flags & record.second)
+            triggerReport->OnTrigger(*record.first.trigger, *record.first.other, record.second);
+    }
+}
+
+void SceneImpl::ReportContacts(float dt)
+{
+    std::vector<TouchingNow> now;
+    std::unordered_map<ActorPairKey, size_t, ActorPairHash> index;
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    {
+        const btPersistentManifold& manifold = *dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject& a = *manifold.getBody0();
+        const btCollisionObject& b = *manifold.getBody1();
+        if (manifold.getNumContacts() == 0 || a.getUserIndex() != kObjectActor || b.getUserIndex() != kObjectActor)
+            continue;
+        ActorImpl* actorA = static_cast<ActorImpl*>(a.getUserPointer());
+        ActorImpl* actorB = static_cast<ActorImpl*>(b.getUserPointer());
+        if (actorGroupPairFlags[actorA->group][actorB->group] == 0)
+            continue;
+        auto found = index.find(KeyOf(actorA, actorB));
+        if (found == index.end())
+        {
+            found = index.emplace(KeyOf(actorA, actorB), now.size()).first;
+            now.emplace_back();
+            now.back().actors[0] = actorA;
+            now.back().actors[1] = actorB;
+        }
+        TouchingNow& pair = now[found->second];
+        // Normals point from the second actor to the first, in the pair's order.
+        btScalar sign = pair.actors[0] == actorA ? 1.0f : -1.0f;
+        for (int p = 0; p < manifold.getNumContacts(); ++p)
+        {
+            const btManifoldPoint& point = manifold.getContactPoint(p);
+            ShapeImpl* shapeA = ShapeAtPoint(a, point.m_index0);
+            ShapeImpl* shapeB = ShapeAtPoint(b, point.m_index1);
+            btVector3 normal = point.m_normalWorldOnB * sign;
+            pair.normalForce += normal * (point.getAppliedImpulse() / dt);
+            pair.frictionForce += (point.m_lateralFrictionDir1 * point.m_appliedImpulseLateral1 +
+                                   point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) *
+                                  (sign / dt);
+            const btVector3& onFirst = sign > 0 ? point.getPositionWorldOnA() : point.getPositionWorldOnB();
+            std::vector<ContactPoint>& points =
+                sign > 0 ? pair.PointsOf(shapeA, shapeB) : pair.PointsOf(shapeB, shapeA);
+            points.push_back({FromBullet(onFirst), FromBullet(normal)});
+        }
+    }
+
+    // Old pairs in their order (ongoing or ended), then the new ones.
+    std::vector<std::pair<size_t, uint32_t>> records; // index into now (or touchingPairs when ended), events
+    std::vector<TouchingPair> kept;
+    std::vector<TouchingPair> ended;
+    std::vector<bool> seen(now.size(), false);
+    for (const TouchingPair& pair : touchingPairs)
+    {
+        auto found = index.find(KeyOf(pair.actors[0], pair.actors[1]));
+        if (found == index.end())
+        {
+            records.push_back({ended.size(), kNotifyOnEndTouch});
+            ended.push_back(pair);
+            continue;
+        }
+        TouchingNow& touching = now[found->second];
+        if (touching.actors[0] != pair.actors[0])
+        {
+            // Keep the order the pair was first reported in.
+            std::swap(touching.actors[0], touching.actors[1]);
+            touching.normalForce = -touching.normalForce;
+            touching.frictionForce = -touching.frictionForce;
+            for (size_t s = 0; s < touching.shapePairs.size(); ++s)
+            {
+                std::swap(touching.shapePairs[s].first, touching.shapePairs[s].second);
+                for (ContactPoint& point : touching.points[s])
+                    point.normal = -point.normal;
+            }
+        }
+        seen[found->second] = true;
+        records.push_back({found->second, kNotifyOnTouch});
+        kept.push_back(pair);
+    }
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        if (seen[i])
+            continue;
+        records.push_back({i, kNotifyOnStartTouch | kNotifyOnTouch});
+        kept.push_back({{now[i].actors[0], now[i].actors[1]}});
+    }
+    touchingPairs = std::move(kept);
+    if (contactReport == nullptr)
+        return;
+
+    std::vector<ContactShapePair> shapePairs;
+    for (const auto& record : records)
+    {
+        ContactPair pair{};
+        uint32_t events = record.second;
+        if (events == kNotifyOnEndTouch)
+        {
+            const TouchingPair& gone = ended[record.first];
+            pair.actors[0] = gone.actors[0];
+            pair.actors[1] = gone.actors[1];
+        }
+        else
+        {
+            const TouchingNow& touching = now[record.first];
+            pair.actors[0] = touching.actors[0];
+            pair.actors[1] = touching.actors[1];
+            pair.sumNormalForce = FromBullet(touching.normalForce);
+            pair.sumFrictionForce = FromBullet(touching.frictionForce);
+            shapePairs.clear();
+            for (size_t s = 0; s < touching.shapePairs.size(); ++s)
+            {
+                shapePairs.push_back({{touching.shapePairs[s].first, touching.shapePairs[s].second},
+                                      touching.points[s].data(), static_cast<int>(touching.points[s].size())});
+            }
+            pair.shapePairs = shapePairs.data();
+            pair.shapePairCount = static_cast<int>(shapePairs.size());
+        }
+        const ActorImpl& first = Impl(pair.actors[0]);
+        const ActorImpl& second = Impl(pair.actors[1]);
+        events &= actorGroupPairFlags[first.group][second.group];
+        if (events != 0)
+            contactReport->OnContactNotify(pair, events);
+    }
+}
+
+void SceneImpl::PurgeReportsOf(const ShapeImpl* shape)
+{
+    triggerPairs.erase(std::remove_if(triggerPairs.begin(), triggerPairs.end(),
+                                      [&](const TriggerPair& pair) {
+                                          return pair.trigger == shape || pair.other == shape;
+                                      }),
+                       triggerPairs.end());
+}
+
+void SceneImpl::PurgeReportsOf(const ActorImpl* actor)
+{
+    touchingPairs.erase(std::remove_if(touchingPairs.begin(), touchingPairs.end(),
+                                       [&](const TouchingPair& pair) {
+                                           return pair.actors[0] == actor || pair.actors[1] == actor;
+                                       }),
+                        touchingPairs.end());
+}
+
+} // namespace physkit
