@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -70,6 +71,7 @@ void CreateScenes()
     if (s_Scene == nullptr)
         return;
     s_Scene->SetGravity(kDefaultGravity);
+    SetupPhysicsReports(*s_Scene);
     for (int a = 0; a < 3; ++a)
     {
         for (int b = 0; b < 3; ++b)
@@ -164,6 +166,8 @@ void PhysicsManager::CleanupClass()
     for (Object* body : objects)
         static_cast<Rigidbody*>(body)->ReleaseActor(false);
     DetachAllMaterials(nullptr);
+    if (s_Scene != nullptr)
+        RemovePhysicsReports(*s_Scene);
     s_Sdk->ReleaseScene(s_Scene);
     s_Sdk->ReleaseScene(s_InactiveScene);
     s_Scene = s_InactiveScene = nullptr;
@@ -467,6 +471,7 @@ void PhysicsManager::FixedUpdate()
     s_Scene->FetchResults();
 
     WriteBackPoses();
+    DispatchPhysicsMessages();
 }
 
 // Parents before children: the lists are ordered by hierarchy depth.
@@ -609,6 +614,7 @@ void PhysicsManager::RecreateSceneIfEmpty()
         return;
     std::vector<physkit::MaterialDesc> descs;
     std::vector<PhysicMaterial*> materials = DetachAllMaterials(&descs);
+    RemovePhysicsReports(*s_Scene);
     s_Sdk->ReleaseScene(s_Scene);
     s_Scene = nullptr;
     CreateScenes();
