@@ -4,7 +4,9 @@
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -13,11 +15,58 @@ namespace
 {
 void BindPhysicsTestClasses()
 {
-    RegisterClassImplementation<MessageInterest>();
+    RegisterClassImplementation<MessageInterest>(&MessageInterest::InitializeClass);
     RegisterShellClasses();
     RegisterPhysicsClasses();
 }
 } // namespace
+
+void MessageInterest::InitializeClass()
+{
+    REGISTER_MESSAGE(MessageInterest, kOnTriggerEnter, OnTriggerEnter, Collider*, kMessageDataCollider);
+    REGISTER_MESSAGE(MessageInterest, kOnTriggerStay, OnTriggerStay, Collider*, kMessageDataCollider);
+    REGISTER_MESSAGE(MessageInterest, kOnTriggerExit, OnTriggerExit, Collider*, kMessageDataCollider);
+    REGISTER_MESSAGE(MessageInterest, kOnCollisionEnter, OnCollisionEnter, CollisionRecord*, kMessageDataCollision);
+    REGISTER_MESSAGE(MessageInterest, kOnCollisionStay, OnCollisionStay, CollisionRecord*, kMessageDataCollision);
+    REGISTER_MESSAGE(MessageInterest, kOnCollisionExit, OnCollisionExit, CollisionRecord*, kMessageDataCollision);
+}
+
+std::vector<HeardMessage>& MessageInterest::Heard()
+{
+    static std::vector<HeardMessage> s_Heard;
+    return s_Heard;
+}
+
+std::function<void(const HeardMessage&)>& MessageInterest::OnHeard()
+{
+    static std::function<void(const HeardMessage&)> s_OnHeard;
+    return s_OnHeard;
+}
+
+void MessageInterest::HearTrigger(const char* message, Collider* other)
+{
+    HeardMessage heard;
+    heard.receiver = GetGameObject()->GetName();
+    heard.message = message;
+    heard.other = other->GetGameObject()->GetName();
+    Heard().push_back(heard);
+    if (OnHeard())
+        OnHeard()(heard);
+}
+
+void MessageInterest::HearCollision(const char* message, CollisionRecord* record)
+{
+    HeardMessage heard;
+    heard.receiver = GetGameObject()->GetName();
+    heard.message = message;
+    heard.other = record->GetOtherCollider()->GetGameObject()->GetName();
+    if (!record->points.empty())
+        heard.normal = record->GetNormal(record->points.front());
+    heard.relativeVelocity = record->GetRelativeVelocity();
+    Heard().push_back(heard);
+    if (OnHeard())
+        OnHeard()(heard);
+}
 
 void MessageInterest::SetMask(int mask)
 {
@@ -29,6 +78,8 @@ void PhysicsTest::SetUp()
 {
     EnsureSceneEngineStarted(&BindPhysicsTestClasses);
     SceneTest::SetUp();
+    MessageInterest::Heard().clear();
+    MessageInterest::OnHeard() = nullptr;
     // A fresh kit per test: SDK parameters and scenes start from their defaults.
     PhysicsManager::CleanupClass();
     PhysicsManager::InitializeClass();
@@ -46,6 +97,7 @@ void PhysicsTest::SetUp()
 
 void PhysicsTest::TearDown()
 {
+    MessageInterest::OnHeard() = nullptr;
     SceneTest::TearDown();
     EXPECT_EQ(0, GetPhysicsScene()->GetActorCount()) << "a test left actors in the main scene";
     EXPECT_EQ(0, GetInactivePhysicsScene()->GetActorCount()) << "a test left actors in the inactive scene";

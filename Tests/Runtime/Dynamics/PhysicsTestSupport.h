@@ -9,10 +9,28 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Runtime/Graphics/SceneTestSupport.h"
 
+#include <functional>
 #include <string>
+#include <vector>
+
+class Collider;
+struct CollisionRecord;
+
+// A physics message as a receiver saw it.
+struct HeardMessage
+{
+    std::string receiver; // the receiving game object's name
+    std::string message;
+    std::string other; // the other collider's game object's name
+    // Collision messages: the receiver's view of the first point's normal and
+    // of the relative velocity.
+    Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f relativeVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+};
 
 // A component whose supported-message bits a test sets, standing in for a
-// script that handles collision messages. Bound to MeshRenderer's class ID.
+// script that handles collision messages; it records the physics messages
+// its game object hears. Bound to MeshRenderer's class ID.
 constexpr int ClassID_MessageInterest = ClassID(MeshRenderer);
 
 class MessageInterest : public Component
@@ -21,14 +39,28 @@ class MessageInterest : public Component
 
 public:
     MessageInterest(BaseAllocator* allocator, ObjectCreationMode mode) : Component(allocator, mode) {}
+    static void InitializeClass();
     int GetSupportedMessages() override { return m_Mask; }
     // Tells the game object, which tells its components.
     void SetMask(int mask);
+
+    // Every message heard, in order, and what a test does on hearing one.
+    static std::vector<HeardMessage>& Heard();
+    static std::function<void(const HeardMessage&)>& OnHeard();
 
 protected:
     ~MessageInterest() override = default;
 
 private:
+    void HearTrigger(const char* message, Collider* other);
+    void HearCollision(const char* message, CollisionRecord* record);
+    void OnTriggerEnter(Collider* other) { HearTrigger("OnTriggerEnter", other); }
+    void OnTriggerStay(Collider* other) { HearTrigger("OnTriggerStay", other); }
+    void OnTriggerExit(Collider* other) { HearTrigger("OnTriggerExit", other); }
+    void OnCollisionEnter(CollisionRecord* record) { HearCollision("OnCollisionEnter", record); }
+    void OnCollisionStay(CollisionRecord* record) { HearCollision("OnCollisionStay", record); }
+    void OnCollisionExit(CollisionRecord* record) { HearCollision("OnCollisionExit", record); }
+
     int m_Mask = 0;
 };
 
