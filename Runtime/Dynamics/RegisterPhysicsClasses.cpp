@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -17,4 +18,5 @@ void RegisterPhysicsClasses()
     RegisterClassImplementation<BoxCollider>();
     RegisterClassImplementation<SphereCollider>();
     RegisterClassImplementation<CapsuleCollider>();
+    RegisterClassImplementation<ConstantForce>();
 }

@@ -1,0 +1,85 @@
+// ConstantForce in the fixed step: the fixed-update behaviours push, then
+// the physics manager steps.
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+namespace
+{
+
+class ConstantForceTest : public PhysicsTest
+{
+protected:
+    void FixedSteps(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            GetFixedBehaviourManager().Update();
+            Step();
+        }
+    }
+};
+
+TEST_F(ConstantForceTest, TenNewtonsOnOneKilogramFor50StepsGiveTenMetresPerSecond)
+{
+    GameObject& object = MakeAt("Pushed", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody& body = Add<Rigidbody>(object);
+    body.SetUseGravity(false);
+    ConstantForce& force = Add<ConstantForce>(object);
+    force.SetForce(Vector3f(10.0f, 0.0f, 0.0f));
+    FixedSteps(50);
+    EXPECT_NEAR(10.0f, body.GetVelocity().x, 1e-3f);
+    EXPECT_NEAR(0.0f, body.GetVelocity().y, 1e-6f);
+}
+
+// In the body's frame: a body turned 90 degrees about y is pushed along -z
+// by a relative force along +x.
+TEST_F(ConstantForceTest, RelativeForcesActInTheBodysFrame)
+{
+    GameObject& object = MakeAt("Turned", Vector3f(0.0f, 0.0f, 0.0f));
+    object.QueryComponent<Transform>()->SetRotation(AxisAngleToQuaternion(Vector3f(0.0f, 1.0f, 0.0f), 1.5707964f));
+    Rigidbody& body = Add<Rigidbody>(object);
+    body.SetUseGravity(false);
+    Add<ConstantForce>(object).SetRelativeForce(Vector3f(10.0f, 0.0f, 0.0f));
+    FixedSteps(50);
+    EXPECT_NEAR(0.0f, body.GetVelocity().x, 1e-3f);
+    EXPECT_NEAR(-10.0f, body.GetVelocity().z, 1e-3f);
+}
+
+TEST_F(ConstantForceTest, KinematicDisabledOrBodilessNothingMoves)
+{
+    enum Case
+    {
+        kKinematic,
+        kDisabled,
+        kBodiless
+    };
+    for (Case c : {kKinematic, kDisabled, kBodiless})
+    {
+        GameObject& object = MakeAt("Still", Vector3f(0.0f, 0.0f, 0.0f));
+        Rigidbody* body = &Add<Rigidbody>(object);
+        body->SetUseGravity(false);
+        body->SetIsKinematic(c == kKinematic);
+        ConstantForce& force = Add<ConstantForce>(object);
+        if (c == kBodiless)
+        {
+            // The force requires a body: only a forced removal takes it.
+            DestroyObjectHighLevel(body, true);
+            body = nullptr;
+        }
+        force.SetForce(Vector3f(10.0f, 0.0f, 0.0f));
+        force.SetTorque(Vector3f(0.0f, 10.0f, 0.0f));
+        if (c == kDisabled)
+            force.SetEnabled(false);
+        FixedSteps(10);
+        EXPECT_EQ(0.0f, object.QueryComponent<Transform>()->GetPosition().x) << c;
+        if (body != nullptr)
+            EXPECT_EQ(0.0f, body->GetAngularVelocity().y) << c;
+        DestroyObjectHighLevel(&object);
+    }
+}
+
+} // namespace
