@@ -3,7 +3,10 @@
 //   1,000-body scene (spheres and boxes falling onto a floor and each other);
 // - the kit's closest-hit raycasts against Bullet's own rayTest on that scene;
 // - the physics manager's fixed step with the pose write-back into 1,000
-//   Transforms against the bare kit step it wraps.
+//   Transforms against the bare kit step it wraps;
+// - a step of 1,000 bodies resting on a floor in actor group 2 (every
+//   contact reported, ongoing ones included) against the same in group 0
+//   (none reported).
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
@@ -176,6 +179,80 @@ void BM_RawBulletStep(benchmark::State& state)
     StepRuns<RawBulletScene>(state, [](RawBulletScene& scene) { scene.world.stepSimulation(kStep, 0, kStep); });
 }
 BENCHMARK(BM_RawBulletStep)->Unit(benchmark::kMillisecond);
+
+// ---- Contact reports -----------------------------------------------------------------------------------
+
+struct CountingContactReport final : physkit::ContactReport
+{
+    void OnContactNotify(const physkit::ContactPair& pair, uint32_t) override
+    {
+        for (int i = 0; i < pair.shapePairCount; ++i)
+            points += pair.shapePairs[i].pointCount;
+    }
+    int64_t points = 0;
+};
+
+// A 32 x 32 layer of spheres resting on the floor, awake, in the group.
+void StepRestingBodies(benchmark::State& state, int group)
+{
+    NullErrorStream errors;
+    physkit::Sdk* sdk = physkit::Sdk::Create(physkit::Sdk::kVersion, &errors);
+    physkit::SceneDesc desc;
+    desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+    physkit::Scene* scene = sdk->CreateScene(desc);
+    const uint32_t all = physkit::kNotifyOnStartTouch | physkit::kNotifyOnEndTouch | physkit::kNotifyOnTouch;
+    scene->SetActorGroupPairFlags(2, 0, all);
+    CountingContactReport report;
+    scene->SetContactReport(&report);
+    physkit::ShapeDesc floorShape;
+    floorShape.type = physkit::kShapeBox;
+    floorShape.dimensions = Vector3f(50.0f, 0.5f, 50.0f);
+    const physkit::ShapeDesc* floorShapes[] = {&floorShape};
+    physkit::ActorDesc floor;
+    floor.globalPose.position = Vector3f(0.0f, -0.5f, 0.0f);
+    floor.shapes = floorShapes;
+    floor.shapeCount = 1;
+    scene->CreateActor(floor);
+    std::vector<physkit::Actor*> bodies;
+    for (int i = 0; i < kBodyCount; ++i)
+    {
+        physkit::ShapeDesc shape;
+        shape.radius = 0.5f;
+        const physkit::ShapeDesc* shapes[] = {&shape};
+        physkit::BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1.0f, 1.0f, 1.0f);
+        physkit::ActorDesc actor;
+        actor.globalPose.position = Vector3f(float(i % 32) * 1.1f - 17.0f, 0.5f, float(i / 32) * 1.1f - 17.0f);
+        actor.body = &body;
+        actor.shapes = shapes;
+        actor.shapeCount = 1;
+        actor.group = group;
+        bodies.push_back(scene->CreateActor(actor));
+    }
+    scene->Simulate(kStep);
+    for (auto _ : state)
+    {
+        for (physkit::Actor* body : bodies)
+            body->WakeUp(0.4f);
+        scene->Simulate(kStep);
+    }
+    benchmark::DoNotOptimize(report.points);
+    state.SetItemsProcessed(state.iterations());
+    sdk->Release();
+}
+
+void BM_RestingBodiesReported(benchmark::State& state)
+{
+    StepRestingBodies(state, 2);
+}
+BENCHMARK(BM_RestingBodiesReported)->Unit(benchmark::kMicrosecond);
+
+void BM_RestingBodiesUnreported(benchmark::State& state)
+{
+    StepRestingBodies(state, 0);
+}
+BENCHMARK(BM_RestingBodiesUnreported)->Unit(benchmark::kMicrosecond);
 
 // ---- Raycasts ------------------------------------------------------------------------------------------
 
