@@ -65,6 +65,18 @@ void Component::SetName(const char* name)
         gameObject->SetName(name);
 }
 
+void Component::CheckConsistency()
+{
+    Super::CheckConsistency();
+    GameObject* gameObject = m_GameObject;
+    if (gameObject == nullptr || gameObject->ListsComponent(*this))
+        return;
+    ErrorStringObject(FormatString("The %s component is not listed by its game object '%s'. Detaching it!",
+                                   GetClassName().c_str(), gameObject->GetName()),
+                      this);
+    m_GameObject = nullptr;
+}
+
 void Component::ClearTransientState()
 {
     Super::ClearTransientState();
@@ -179,6 +191,17 @@ int GameObject::GetComponentIndex(const Component* component) const
             return static_cast<int>(index);
     }
     return -1;
+}
+
+bool GameObject::ListsComponent(const Component& component) const
+{
+    int instanceID = component.GetInstanceID();
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (pair.component.GetInstanceID() == instanceID)
+            return true;
+    }
+    return false;
 }
 
 bool GameObject::HasComponentOfClass(int classID) const
@@ -365,6 +388,8 @@ void GameObject::CheckConsistency()
     Super::CheckConsistency();
     RemoveUnloadableComponents();
     RemoveForeignComponents();
+    RemoveRepeatedComponents();
+    CorrectComponentClassIDs();
     if (!HasComponentOfClass(ClassID(Transform)))
     {
         ErrorStringAboutThis("Transform component could not be found on game object. Adding one!");
@@ -419,6 +444,42 @@ void GameObject::RemoveForeignComponents()
             continue;
         }
         m_Component.erase(m_Component.begin() + index);
+    }
+}
+
+// A component listed twice would be woken, copied and destroyed twice.
+void GameObject::RemoveRepeatedComponents()
+{
+    for (size_t index = 1; index < m_Component.size();)
+    {
+        int instanceID = m_Component[index].component.GetInstanceID();
+        bool repeated = false;
+        for (size_t earlier = 0; earlier < index && !repeated; ++earlier)
+            repeated = m_Component[earlier].component.GetInstanceID() == instanceID;
+        if (!repeated)
+        {
+            ++index;
+            continue;
+        }
+        ErrorStringAboutThis(FormatString("Component %s is listed more than once. Removing the repeat!",
+                                          Object::ClassIDToString(m_Component[index].classID).c_str()));
+        m_Component.erase(m_Component.begin() + index);
+    }
+}
+
+// Queries trust the stored class ID: one that is not the component's own
+// class would hand a component out as a class it is not.
+void GameObject::CorrectComponentClassIDs()
+{
+    for (ComponentPair& pair : m_Component)
+    {
+        int actualClassID = pair.component->GetClassIDVirtual();
+        if (pair.classID == actualClassID)
+            continue;
+        ErrorStringAboutThis(FormatString("Component %s is listed as %s. Correcting it!",
+                                          Object::ClassIDToString(actualClassID).c_str(),
+                                          Object::ClassIDToString(pair.classID).c_str()));
+        pair.classID = actualClassID;
     }
 }
 

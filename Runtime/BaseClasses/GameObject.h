@@ -69,6 +69,9 @@ public:
     }
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override {}
+    // A loaded component whose game object does not list it is detached:
+    // nothing would otherwise clear its link when that game object goes.
+    void CheckConsistency() override;
     // The game object's name, or the class name while detached.
     const char* GetName() const override;
     void SetName(const char* name) override;
@@ -119,14 +122,18 @@ public:
 
     // The first component whose class is classID or derives from it; only that pair is resolved.
     Component* QueryComponent(int classID) const;
+    // The component's own class is checked too: a pair whose stored class
+    // lies (damaged data before its repair) never hands out a wrong type.
     template <class T>
     T* QueryComponent() const
     {
-        return static_cast<T*>(QueryComponent(T::GetClassIDStatic()));
+        return dynamic_pptr_cast<T>(QueryComponent(T::GetClassIDStatic()));
     }
     int CountDerivedComponents(int classID) const;
     // -1 when the component is not attached here.
     int GetComponentIndex(const Component* component) const;
+    // Whether a pair holds the component; compares instance IDs, resolving nothing.
+    bool ListsComponent(const Component& component) const;
 
     int GetComponentCount() const { return static_cast<int>(m_Component.size()); }
     int GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
@@ -203,6 +210,8 @@ private:
     void UpdateSupportedMessages();
     void RemoveUnloadableComponents();
     void RemoveForeignComponents();
+    void RemoveRepeatedComponents();
+    void CorrectComponentClassIDs();
     bool HasComponentOfClass(int classID) const;
 
     Container m_Component;

@@ -339,6 +339,14 @@ bool IsStillAlive(int instanceID, const Object* object)
     return Object::IDToPointer(instanceID) == object;
 }
 
+// The game object that owns the transform: it is destroyed with it. A bare
+// transform, or one its game object does not list, has none.
+GameObject* OwningGameObject(Transform& transform)
+{
+    GameObject* gameObject = transform.GetGameObject();
+    return gameObject != nullptr && gameObject->ListsComponent(transform) ? gameObject : nullptr;
+}
+
 // The game objects of the transform's children, as instance IDs: callbacks
 // run while walking may destroy some of them, which are then skipped.
 std::vector<int> ChildGameObjectIDs(GameObject& gameObject)
@@ -350,11 +358,26 @@ std::vector<int> ChildGameObjectIDs(GameObject& gameObject)
     for (int index = 0; index < transform->GetChildrenCount(); ++index)
     {
         Transform* child = transform->GetChild(index);
-        GameObject* childObject = child != nullptr ? child->GetGameObject() : nullptr;
+        GameObject* childObject = child != nullptr ? OwningGameObject(*child) : nullptr;
         if (childObject != nullptr)
             childIDs.push_back(childObject->GetInstanceID());
     }
     return childIDs;
+}
+
+// Children that no game object of the hierarchy takes with it leave it,
+// keeping their world pose, so none keeps a father that is freed.
+void DetachChildrenNotDestroyedWith(GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    if (transform == nullptr)
+        return;
+    for (int index = transform->GetChildrenCount() - 1; index >= 0; --index)
+    {
+        Transform* child = transform->GetChild(index);
+        if (child != nullptr && OwningGameObject(*child) == nullptr)
+            child->SetParent(nullptr, kWorldPositionStays);
+    }
 }
 
 GameObject* GameObjectWithID(int instanceID)
@@ -394,6 +417,7 @@ void NotifyHierarchyWillBeDestroyed(GameObject& gameObject)
 
 void DestroyHierarchyChildrenFirst(GameObject& gameObject)
 {
+    DetachChildrenNotDestroyedWith(gameObject);
     for (int childID : ChildGameObjectIDs(gameObject))
     {
         GameObject* child = GameObjectWithID(childID);

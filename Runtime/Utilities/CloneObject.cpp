@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
@@ -31,19 +32,37 @@ GameObject* FindGameObject(Object& object)
     return nullptr;
 }
 
-void CollectGameObjectAndComponents(GameObject& gameObject, ObjectList& objects)
+// The objects to copy, each once: a component listed twice, or a game object
+// reached through two transforms, must not get two copies of which only one
+// is referenced.
+class CloneList
 {
-    objects.push_back(&gameObject);
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+public:
+    explicit CloneList(ObjectList& objects) : m_Objects(objects) {}
+
+    void Add(Object& object)
     {
-        if (Component* component = gameObject.GetComponentPtrAtIndex(i))
-            objects.push_back(component);
+        if (m_Collected.insert(object.GetInstanceID()).second)
+            m_Objects.push_back(&object);
     }
-}
+    void AddGameObjectAndComponents(GameObject& gameObject)
+    {
+        Add(gameObject);
+        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            if (Component* component = gameObject.GetComponentPtrAtIndex(i))
+                Add(*component);
+        }
+    }
+
+private:
+    ObjectList& m_Objects;
+    std::unordered_set<int> m_Collected;
+};
 
 // Depth first in child order, each game object followed by its components.
 // An explicit stack keeps deep hierarchies off the call stack.
-void CollectHierarchy(Transform& root, ObjectList& objects)
+void CollectHierarchy(Transform& root, CloneList& objects)
 {
     std::vector<Transform*> pending(1, &root);
     while (!pending.empty())
@@ -53,7 +72,7 @@ void CollectHierarchy(Transform& root, ObjectList& objects)
         GameObject* gameObject = transform->GetGameObject();
         if (gameObject == nullptr)
             continue;
-        CollectGameObjectAndComponents(*gameObject, objects);
+        objects.AddGameObjectAndComponents(*gameObject);
         for (int i = transform->GetChildrenCount() - 1; i >= 0; --i)
         {
             if (Transform* child = transform->GetChild(i))
@@ -71,10 +90,11 @@ void CollectObjectsToClone(Object& source, ObjectList& objects)
         return;
     }
     objects.reserve(kReservedCloneCount);
+    CloneList list(objects);
     if (Transform* transform = gameObject->QueryComponent<Transform>())
-        CollectHierarchy(*transform, objects);
+        CollectHierarchy(*transform, list);
     else
-        CollectGameObjectAndComponents(*gameObject, objects);
+        list.AddGameObjectAndComponents(*gameObject);
 }
 
 // Produces one copy per collected object and records the pairs. Nothing is

@@ -342,6 +342,15 @@ bool GetFolderContentsAtPath(const std::string& path, std::set<std::string>& out
     return true;
 }
 
+namespace
+{
+bool IsSymbolicLink(const std::string& path)
+{
+    struct stat status;
+    return lstat(PathToAbsolutePath(path).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+} // namespace
+
 bool IsFileOrDirectoryInUse(const std::string& path)
 {
     std::string absolutePath = PathToAbsolutePath(path);
@@ -352,7 +361,8 @@ bool IsFileOrDirectoryInUse(const std::string& path)
             return false;
         for (const std::string& entry : entries)
         {
-            if (IsFileOrDirectoryInUse(entry))
+            // A link is not descended into: two links to "." would make the walk endless.
+            if (!IsSymbolicLink(entry) && IsFileOrDirectoryInUse(entry))
                 return true;
         }
         return false;

@@ -2,6 +2,7 @@
 // queries, layers and tags with the active lists, the interest mask, the
 // repair after loading and the stored form.
 
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestSupport.h"
 
@@ -269,16 +270,22 @@ Component* RecordAddComponent(GameObject& gameObject, int classID)
     return nullptr;
 }
 
+// A component read with the game object as its stored owner, as a file makes it.
+template <class T>
+T* ReadOwnedComponent(T& component, GameObject& owner)
+{
+    std::vector<UInt8> stream;
+    AppendSInt32(stream, owner.GetInstanceID());
+    AppendSInt32(stream, 0);
+    EXPECT_EQ(stream.size(), ReadObject(component, stream));
+    return &component;
+}
+
 TEST_F(GameObjectTests, CheckConsistencyDropsBrokenPairsAndAsksForATransform)
 {
     GameObject* loaded = MakeGameObject("Loaded", false);
     GameObject* other = MakeGameObject("Other", false);
-    // A component whose stored owner is the loaded object.
-    TestComponent* own = Make<TestComponent>();
-    std::vector<UInt8> owner;
-    AppendSInt32(owner, loaded->GetInstanceID());
-    AppendSInt32(owner, 0);
-    EXPECT_EQ(owner.size(), ReadObject(*own, owner));
+    TestComponent* own = ReadOwnedComponent(*Make<TestComponent>(), *loaded);
     TestComponent* foreign = AddNew<TestComponent>(*other, "foreign");
     const int kGoneInstanceID = 987654;
 
@@ -318,6 +325,63 @@ TEST_F(GameObjectTests, AGameObjectLoadedWithoutATransformGetsOne)
     EXPECT_TRUE(capture.Contains("Transform component could not be found on game object. Adding one!"));
     ASSERT_EQ(1, loaded->GetComponentCount());
     EXPECT_EQ(ClassID(Transform), loaded->GetComponentClassIDAtIndex(0));
+}
+
+// A file listing a plain component under the Transform's class ID: typed
+// queries never hand it out as a Transform, and the repair corrects the pair.
+TEST_F(GameObjectTests, APairWhoseClassIsNotTheComponentsOwnIsCorrected)
+{
+    GameObject* loaded = MakeGameObject("Liar", false);
+    TestComponent* impostor = ReadOwnedComponent(*Make<TestComponent>(), *loaded);
+    std::vector<UInt8> stream = GameObjectStream({{ClassID(Transform), impostor->GetInstanceID()}});
+    EXPECT_EQ(stream.size(), ReadObject(*loaded, stream));
+    EXPECT_EQ(nullptr, loaded->QueryComponent<Transform>());
+
+    LogCapture capture;
+    loaded->CheckConsistency();
+    EXPECT_TRUE(capture.Contains("Component MeshFilter is listed as Transform. Correcting it!"));
+    ASSERT_EQ(2, loaded->GetComponentCount());
+    EXPECT_EQ(ClassID(MeshFilter), loaded->GetComponentClassIDAtIndex(0));
+    EXPECT_EQ(impostor, loaded->GetComponentPtrAtIndex(0));
+    Transform* transform = loaded->QueryComponent<Transform>();
+    ASSERT_NE(nullptr, transform);
+    EXPECT_EQ(ClassID(Transform), transform->GetClassIDVirtual());
+}
+
+TEST_F(GameObjectTests, AComponentListedTwiceIsKeptOnce)
+{
+    GameObject* loaded = MakeGameObject("Twice", false);
+    TestComponent* twice = ReadOwnedComponent(*Make<TestComponent>(), *loaded);
+    Transform* transform = ReadOwnedComponent(*Make<Transform>(), *loaded);
+    std::vector<UInt8> stream = GameObjectStream({{ClassID(MeshFilter), twice->GetInstanceID()},
+                                                  {ClassID(Transform), transform->GetInstanceID()},
+                                                  {ClassID(MeshFilter), twice->GetInstanceID()}});
+    EXPECT_EQ(stream.size(), ReadObject(*loaded, stream));
+
+    LogCapture capture;
+    loaded->CheckConsistency();
+    EXPECT_TRUE(capture.Contains("Component MeshFilter is listed more than once. Removing the repeat!"));
+    EXPECT_EQ(1, capture.CountOfType(LogType_Error));
+    ASSERT_EQ(2, loaded->GetComponentCount());
+    EXPECT_EQ(twice, loaded->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(transform, loaded->GetComponentPtrAtIndex(1));
+}
+
+// Nothing would clear the link of a component its game object does not list
+// when that game object goes: the component is detached on loading.
+TEST_F(GameObjectTests, AComponentItsGameObjectDoesNotListIsDetached)
+{
+    GameObject* owner = MakeGameObject("Owner", false);
+    TestComponent* listed = AddNew<TestComponent>(*owner, "listed");
+    TestComponent* unlisted = ReadOwnedComponent(*Make<TestComponent>(), *owner);
+
+    LogCapture capture;
+    listed->CheckConsistency();
+    unlisted->CheckConsistency();
+    EXPECT_EQ(owner, listed->GetGameObject());
+    EXPECT_EQ(nullptr, unlisted->GetGameObject());
+    EXPECT_TRUE(capture.Contains("The MeshFilter component is not listed by its game object 'Owner'. Detaching it!"));
+    EXPECT_EQ(1, capture.CountOfType(LogType_Error));
 }
 
 // ---- Stored form ----------------------------------------------------------------------------------------

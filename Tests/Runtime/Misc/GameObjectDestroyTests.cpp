@@ -152,6 +152,23 @@ TEST_F(DestroyTest, ForcedTransformDestructionDetachesTheHierarchy)
     EXPECT_EQ(nullptr, looseChild.GetParent());
 }
 
+// A bare transform under a game object's hierarchy is not destroyed with it:
+// it leaves the hierarchy, keeping its world pose, instead of keeping a freed father.
+TEST_F(DestroyTest, ABareChildTransformLeavesAHierarchyBeingDestroyed)
+{
+    MakeHierarchy();
+    a->SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    Transform& bare = MakeLooseTransform();
+    bare.SetParent(a1, kLocalPoseStays);
+    bare.SetLocalPosition(Vector3f(0.5f, 0.0f, 0.0f));
+    Vector3f worldPosition = bare.GetPosition();
+
+    DestroyObjectHighLevel(root->GetGameObject());
+    EXPECT_EQ(nullptr, bare.GetParent());
+    EXPECT_EQ(nullptr, bare.GetGameObject());
+    EXPECT_EQ(worldPosition, bare.GetPosition());
+}
+
 TEST_F(DestroyTest, ACallbackDestroyingItsOwnComponentAgainIsRefused)
 {
     GameObject& robot = MakeGameObject("Robot");

@@ -416,6 +416,24 @@ TEST_F(CloneTest, AGameObjectWithoutTransformCopiesItselfAndItsComponents)
     EXPECT_EQ(ComponentOf<CloneTestComponent>(*copy).m_Target.Resolve(), copy);
 }
 
+// One source object gets one copy, however often it is reached: a second,
+// unlisted copy would leak and be touched after the first is destroyed.
+TEST_F(CloneTest, AComponentListedTwiceIsCopiedOnce)
+{
+    GameObject* source = MakeGameObject("Twice", false);
+    CloneTestComponent* component = AddNew<CloneTestComponent>(*source);
+    source->AddComponentInternal(component);
+    ASSERT_EQ(source->GetComponentCount(), 2);
+
+    InstanceIDRemapTable table;
+    GameObject* copy = static_cast<GameObject*>(CloneObject(*source, table));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(table.size(), 2u);
+    ASSERT_EQ(copy->GetComponentCount(), 2);
+    EXPECT_EQ(copy->GetComponentPtrAtIndex(0), copy->GetComponentPtrAtIndex(1));
+    EXPECT_NE(copy->GetComponentPtrAtIndex(0), component);
+}
+
 TEST_F(CloneTest, DataAcrossAndOnBlockBoundariesReadsBackIdentically)
 {
     GameObject* source = MakeGameObject("Data");

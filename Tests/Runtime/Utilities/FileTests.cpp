@@ -2,7 +2,9 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -226,6 +228,23 @@ TEST_F(FileTest, FileInUseWhileAnotherHolderHasItLocked)
     EXPECT_FALSE(IsFileOrDirectoryInUse("folder/locked"));
     holder.Close();
     EXPECT_FALSE(IsFileOrDirectoryInUse("nothing-here"));
+}
+
+// Links are not descended into: two links to the folder itself made the walk endless.
+TEST_F(FileTest, TheInUseWalkDoesNotFollowLinks)
+{
+    ASSERT_TRUE(CreateDirectoryAtPath("folder"));
+    WriteText("folder/file", "x");
+    std::string folder = AppendPathName(m_Folder, "folder");
+    ASSERT_EQ(0, symlink(".", AppendPathName(folder, "self").c_str()));
+    ASSERT_EQ(0, symlink(".", AppendPathName(folder, "again").c_str()));
+    EXPECT_FALSE(IsFileOrDirectoryInUse("folder"));
+
+    File holder;
+    ASSERT_TRUE(holder.Open("folder/file", kReadPermission));
+    ASSERT_TRUE(holder.Lock(kFileLockExclusive, false));
+    EXPECT_TRUE(IsFileOrDirectoryInUse("folder"));
+    holder.Close();
 }
 
 TEST_F(FileTest, ApplicationFoldersAreMadeToExist)
