@@ -17,8 +17,11 @@ target_compile_options(kestrom_options INTERFACE
 target_include_directories(kestrom_options INTERFACE "${PROJECT_SOURCE_DIR}")
 
 if(KESTROM_SANITIZE STREQUAL "address")
-    target_compile_options(kestrom_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    target_link_options(kestrom_options INTERFACE -fsanitize=address,undefined)
+    # float-cast-overflow is not part of "undefined" here: a NaN or
+    # out-of-range float converted to an integer is undefined all the same.
+    target_compile_options(kestrom_options INTERFACE -fsanitize=address,undefined,float-cast-overflow
+        -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+    target_link_options(kestrom_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 elseif(KESTROM_SANITIZE STREQUAL "thread")
     target_compile_options(kestrom_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(kestrom_options INTERFACE -fsanitize=thread)

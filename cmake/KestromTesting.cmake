@@ -5,19 +5,77 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# ---- Sanitizer run-time options ---------------------------------------------------
+# The one place that sets them: every test made by the functions below (and
+# any test given kestrom_test_environment) runs with them, so later targets
+# inherit them. The suppression lists in Tests/Sanitizers name only
+# third-party modules.
+set(KESTROM_SANITIZER_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/Tests/Sanitizers")
+# Leak detection is on (the default on Linux; named so that it stays on).
+set(KESTROM_ASAN_OPTIONS "detect_leaks=1")
+if(KESTROM_SANITIZE STREQUAL "address")
+    # Mesa unloads its driver when the display goes; the driver's blocks are
+    # then unreachable and their stacks unknown. Keeping the driver loaded for
+    # the whole run keeps LeakSanitizer's view of it true.
+    find_file(KESTROM_MESA_DRIVER swrast_dri.so
+        PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
+endif()
+
+# kestrom_test_environment(<out-var> [HEADLESS_GL])
+# The environment a test runs with in this build: the sanitizer options of
+# the sanitizer build, and with HEADLESS_GL Mesa's surfaceless platform.
+function(kestrom_test_environment out)
+    cmake_parse_arguments(ARG "HEADLESS_GL" "" "" ${ARGN})
+    set(environment "")
+    set(asan_options "${KESTROM_ASAN_OPTIONS}")
+    if(ARG_HEADLESS_GL)
+        list(APPEND environment EGL_PLATFORM=surfaceless)
+        if(KESTROM_SANITIZE STREQUAL "address" AND KESTROM_MESA_DRIVER)
+            list(APPEND environment "LD_PRELOAD=${KESTROM_MESA_DRIVER}")
+            # The driver comes before the sanitizer run-time in the load order.
+            string(APPEND asan_options ":verify_asan_link_order=0")
+        endif()
+    endif()
+    if(KESTROM_SANITIZE STREQUAL "address")
+        list(APPEND environment
+            "ASAN_OPTIONS=${asan_options}"
+            "LSAN_OPTIONS=suppressions=${KESTROM_SANITIZER_SUPPRESSIONS}/leaks.supp:print_suppressions=0"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    elseif(KESTROM_SANITIZE STREQUAL "thread")
+        list(APPEND environment
+            "TSAN_OPTIONS=suppressions=${KESTROM_SANITIZER_SUPPRESSIONS}/threads.supp:halt_on_error=1:second_deadlock_stack=1")
+    endif()
+    set(${out} "${environment}" PARENT_SCOPE)
+endfunction()
+
+# kestrom_set_test_environment(<test...>): the environment above for tests
+# made with add_test.
+function(kestrom_set_test_environment)
+    kestrom_test_environment(environment)
+    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${environment}")
+endfunction()
+
 # kestrom_add_gtest(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
-#                   [ENVIRONMENT <VAR=value...>])
+#                   [HEADLESS_GL] [ENVIRONMENT <VAR=value...>])
 # One GoogleTest program; its cases are listed when ctest runs, not at build
-# time, so the build never runs test programs.
+# time, so the build never runs test programs. HEADLESS_GL (or an
+# EGL_PLATFORM in ENVIRONMENT) marks a program that renders through Mesa.
 function(kestrom_add_gtest name)
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "HEADLESS_GL" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "kestrom_add_gtest(${name}): LABEL is required")
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrom_test_support GTest::gtest GTest::gmock)
+    set(gl "")
+    if(ARG_HEADLESS_GL OR ARG_ENVIRONMENT MATCHES "EGL_PLATFORM=")
+        set(gl HEADLESS_GL)
+        list(FILTER ARG_ENVIRONMENT EXCLUDE REGEX "^EGL_PLATFORM=")
+    endif()
+    kestrom_test_environment(environment ${gl})
+    list(APPEND environment ${ARG_ENVIRONMENT})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+        PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${environment}" TIMEOUT 300)
 endfunction()

@@ -12,12 +12,21 @@ Object* MadeObjects::Produce(int classID)
 
 void MadeObjects::DetachComponents()
 {
+    // Components the engine added (the repair of a loaded game object adds a
+    // Transform) are kept too, so that they are destroyed with the rest.
+    std::vector<int> detached;
     for (int instanceID : m_InstanceIDs)
     {
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
         while (gameObject != nullptr && gameObject->GetComponentCount() > 0)
-            gameObject->RemoveComponentAtIndex(gameObject->GetComponentCount() - 1);
+        {
+            int last = gameObject->GetComponentCount() - 1;
+            if (Component* component = gameObject->GetComponentPtrAtIndex(last))
+                detached.push_back(component->GetInstanceID());
+            gameObject->RemoveComponentAtIndex(last);
+        }
     }
+    m_InstanceIDs.insert(m_InstanceIDs.end(), detached.begin(), detached.end());
 }
 
 void MadeObjects::DestroySurvivors()

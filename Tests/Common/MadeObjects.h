@@ -26,7 +26,8 @@ public:
     const std::vector<int>& GetInstanceIDs() const { return m_InstanceIDs; }
 
     // Takes the components off every kept game object that is still alive,
-    // so that the objects can then be destroyed in any order. Only for real
+    // so that the objects can then be destroyed in any order, and keeps them
+    // (those the engine added too). Only for real
     // game objects: a test class bound to the game object's class ID would be
     // taken for one.
     void DetachComponents();
