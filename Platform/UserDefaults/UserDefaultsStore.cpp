@@ -34,7 +34,9 @@ bool ReadWholeFile(const std::string& path, std::string& outText)
     while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
         outText.append(buffer, count);
     bool failed = ferror(file) != 0;
+    int readErrno = errno;
     fclose(file);
+    errno = readErrno;
     return !failed;
 }
 
@@ -72,7 +74,8 @@ std::string FolderOf(const std::string& filePath)
 }
 } // namespace
 
-UserDefaultsStore::UserDefaultsStore(const std::string& filePath) : m_FilePath(filePath), m_Dirty(false)
+UserDefaultsStore::UserDefaultsStore(const std::string& filePath)
+    : m_FilePath(filePath), m_Dirty(false), m_KeepsUnreadableFile(false)
 {
     Load();
 }
@@ -90,10 +93,11 @@ void UserDefaultsStore::Load()
     std::string text;
     if (!ReadWholeFile(m_FilePath, text))
     {
-        if (errno != ENOENT)
-            WarningString(FormatString("The user-defaults store %s could not be read (%s); the game starts "
-                                       "with default preferences.",
-                                       m_FilePath.c_str(), SystemErrorText().c_str()));
+        // A store that exists but cannot be read may hold every preference:
+        // it goes aside like a damaged one, never silently replaced. (Where
+        // a folder of the path is a file, there is no store.)
+        if (errno != ENOENT && errno != ENOTDIR)
+            SetCorruptFileAside(FormatString("it cannot be read: %s", SystemErrorText().c_str()));
         return;
     }
     std::string reason;
@@ -106,9 +110,10 @@ void UserDefaultsStore::SetCorruptFileAside(const std::string& reason)
     std::string asidePath = GetSetAsideFilePath();
     if (rename(m_FilePath.c_str(), asidePath.c_str()) != 0)
     {
-        WarningString(FormatString("The user-defaults store %s is damaged (%s) and could not be kept aside "
-                                   "(%s); the game starts with default preferences.",
-                                   m_FilePath.c_str(), reason.c_str(), SystemErrorText().c_str()));
+        ErrorString(FormatString("The user-defaults store %s is damaged (%s) and could not be kept aside "
+                                 "(%s); the game starts with default preferences and will not save over it.",
+                                 m_FilePath.c_str(), reason.c_str(), SystemErrorText().c_str()));
+        m_KeepsUnreadableFile = true;
         return;
     }
     WarningString(FormatString("The user-defaults store %s is damaged (%s); it was kept as %s and the game "
@@ -215,6 +220,13 @@ bool UserDefaultsStore::SaveLocked(std::string& outError)
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Dirty)
         return true;
+    if (m_KeepsUnreadableFile)
+    {
+        outError = FormatString("Refusing to save the user-defaults store over %s: it could not be read, "
+                                "nor kept aside.",
+                                m_FilePath.c_str());
+        return false;
+    }
 
     std::string folder = FolderOf(m_FilePath);
     if (!CreateDirectoryRecursive(folder))

@@ -5,8 +5,9 @@
 // and quit). A save replaces the file atomically: the new contents go to a
 // temporary file that is flushed to the disk and then renamed over the old
 // one, so a crash leaves either the old store or the new one, never a mix.
-// A file that cannot be parsed is kept aside under another name with a
-// warning, and the store starts empty. Safe to use from any thread.
+// A file that cannot be read or parsed is kept aside under another name with
+// a warning, and the store starts empty; when it cannot be kept aside, saving
+// over it is refused. Safe to use from any thread.
 
 #include "Platform/UserDefaults/UserDefaultsFormat.h"
 
@@ -59,6 +60,8 @@ private:
     std::string m_FilePath;
     UserDefaultsEntries m_Entries;
     bool m_Dirty;
+    // The store file could be neither read nor moved aside: saves must not replace it.
+    bool m_KeepsUnreadableFile;
     BeforeReplaceHook m_BeforeReplaceHook;
     mutable std::mutex m_Mutex;
 };

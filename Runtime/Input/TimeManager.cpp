@@ -41,6 +41,13 @@ void ClearRecord(TimeManager::TimeRecord& record)
 }
 } // namespace
 
+// Below the maximum and finite: an infinite scale makes game time infinite,
+// then NaN, and the fixed-step loop never ends.
+bool IsAcceptedTimeScale(float scale)
+{
+    return scale < kMaximumTimeScale && std::isfinite(scale);
+}
+
 float SafeReciprocal(float value)
 {
     return value > kMinimumDeltaTime ? 1.0f / value : 1.0f;
@@ -91,9 +98,9 @@ void TimeManager::CheckConsistency()
         fixedTimestep = kMaximumFixedTimestep;
     if (!(m_MaximumTimestep >= fixedTimestep))
         m_MaximumTimestep = fixedTimestep;
-    // A time scale SetTimeScale would refuse (NaN above all) would stall the
+    // A time scale SetTimeScale would refuse (NaN, infinities) would stall the
     // fixed-step loop forever; loaded data gets the default instead.
-    if (!(m_TimeScale < kMaximumTimeScale))
+    if (!IsAcceptedTimeScale(m_TimeScale))
         m_TimeScale = 1.0f;
 }
 
@@ -150,7 +157,7 @@ void TimeManager::SetTime(double time)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale < kMaximumTimeScale)
+    if (IsAcceptedTimeScale(scale))
     {
         m_TimeScale = scale;
         return;
@@ -191,7 +198,9 @@ void TimeManager::Update()
 bool TimeManager::StepFixedTime()
 {
     double next = m_FixedTime.m_CurFrameTime + m_FixedTime.m_DeltaTime;
-    if (next > m_DynamicTime.m_CurFrameTime && !m_ForceFixedStep)
+    // A time that is not finite is never caught up with in whole steps.
+    bool caughtUp = next > m_DynamicTime.m_CurFrameTime || !std::isfinite(m_DynamicTime.m_CurFrameTime);
+    if (caughtUp && !m_ForceFixedStep)
     {
         m_ActiveTime = m_DynamicTime;
         m_InsideFixedStep = false;

@@ -193,6 +193,44 @@ TEST_F(UserDefaultsStoreTest, ADamagedFileIsKeptAsideAndTheGameStartsWithDefault
     EXPECT_EQ(damaged, ReadFile(m_Path + ".corrupt"));
 }
 
+// A store that exists but gives an I/O error (reading the process's memory
+// at address 0 does) may hold every preference: it is kept aside like a
+// damaged one; when even that fails, saving over it is refused.
+TEST_F(UserDefaultsStoreTest, AStoreThatCannotBeReadIsNeverSavedOver)
+{
+    ASSERT_EQ(0, mkdir((m_Folder + "/prefs").c_str(), 0700));
+    ASSERT_EQ(0, symlink("/proc/self/mem", m_Path.c_str()));
+    {
+        LogCapture log;
+        UserDefaultsStore& store = Open();
+        EXPECT_TRUE(log.Contains("is damaged (it cannot be read: Input/output error); it was kept as " + m_Path +
+                                 ".corrupt"))
+            << Messages(log);
+        store.SetInt("coins", 5);
+        ASSERT_TRUE(store.Save());
+        char target[64] = {};
+        ASSERT_GT(readlink((m_Path + ".corrupt").c_str(), target, sizeof(target) - 1), 0);
+        EXPECT_STREQ("/proc/self/mem", target);
+    }
+
+    // The place to keep it aside is taken by a folder with contents.
+    m_Store.reset();
+    ASSERT_EQ(0, unlink((m_Path + ".corrupt").c_str()));
+    ASSERT_EQ(0, mkdir((m_Path + ".corrupt").c_str(), 0700));
+    WriteFile(m_Path + ".corrupt/inside", "x");
+    ASSERT_EQ(0, unlink(m_Path.c_str()));
+    ASSERT_EQ(0, symlink("/proc/self/mem", m_Path.c_str()));
+    LogCapture log;
+    UserDefaultsStore& store = Open();
+    EXPECT_TRUE(log.Contains("could not be kept aside")) << Messages(log);
+    store.SetInt("coins", 6);
+    EXPECT_FALSE(store.Save());
+    EXPECT_TRUE(log.Contains("Refusing to save the user-defaults store over " + m_Path)) << Messages(log);
+    char target[64] = {};
+    ASSERT_GT(readlink(m_Path.c_str(), target, sizeof(target) - 1), 0);
+    EXPECT_STREQ("/proc/self/mem", target);
+}
+
 TEST_F(UserDefaultsStoreTest, AFailedSaveIsReportedAndKeepsTheChanges)
 {
     // The folder cannot be made where a file stands.

@@ -209,6 +209,7 @@ TEST_F(TimeManagerTest, TimeScaleOutOfRangeIsRefusedWithItsMessage)
         {100.0f, false},
         {1000.0f, false},
         {std::numeric_limits<float>::infinity(), false},
+        {-std::numeric_limits<float>::infinity(), false},
         {std::numeric_limits<float>::quiet_NaN(), false},
     };
     for (const ScaleCase& item : cases)
@@ -227,6 +228,18 @@ TEST_F(TimeManagerTest, TimeScaleOutOfRangeIsRefusedWithItsMessage)
         EXPECT_EQ("Time.timeScale is out of range. Needs to be between 0.01 and 100.",
                   log.Entries()[0].message);
         EXPECT_EQ(LogType_Error, log.Entries()[0].type);
+    }
+}
+
+// However the dynamic time stopped being finite, the fixed steps end.
+TEST_F(TimeManagerTest, FixedStepsEndWhenTheTimeIsNotFinite)
+{
+    RunPastStart();
+    for (double time : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+    {
+        m_Time->SetTime(time);
+        EXPECT_FALSE(m_Time->StepFixedTime()) << time;
+        EXPECT_FALSE(m_Time->IsInsideFixedStep());
     }
 }
 
@@ -379,6 +392,7 @@ TEST(TimeManagerSettings, ConsistencyKeepsTheTimestepsUsable)
         {-1.0f, kThird, 1.0f, 0.0001f, kThird, 1.0f}, {50.0f, kThird, 1.0f, 10.0f, 10.0f, 1.0f},
         {0.5f, 0.1f, 1.0f, 0.5f, 0.5f, 1.0f},         {nan, nan, nan, 0.0001f, 0.0001f, 1.0f},
         {0.02f, kThird, 250.0f, 0.02f, kThird, 1.0f}, {0.02f, kThird, 0.0f, 0.02f, kThird, 0.0f},
+        {0.02f, kThird, -std::numeric_limits<float>::infinity(), 0.02f, kThird, 1.0f},
     };
     for (const SettingsCase& item : cases)
     {
