@@ -1,10 +1,21 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
 
 GameManager::GameManager(BaseAllocator* allocator, ObjectCreationMode mode) : Object(allocator, mode)
 {
 }
+
+// The manager bases have no fields: each serializes as its base, so that
+// every manager's type tree still opens with the "Base" root.
+template <class TransferFunction>
+void GameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(GameManager)
 
 GameManager::~GameManager()
 {
@@ -23,3 +34,19 @@ GlobalGameManager::GlobalGameManager(BaseAllocator* allocator, ObjectCreationMod
 LevelGameManager::LevelGameManager(BaseAllocator* allocator, ObjectCreationMode mode) : GameManager(allocator, mode)
 {
 }
+
+template <class TransferFunction>
+void GlobalGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(GlobalGameManager)
+
+template <class TransferFunction>
+void LevelGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(LevelGameManager)

@@ -12,6 +12,7 @@ class Ray;
 class GameManager : public Object
 {
     DECLARE_OBJECT_CLASS(GameManager, Object)
+    DECLARE_OBJECT_SERIALIZE()
 
 public:
     GameManager(BaseAllocator* allocator, ObjectCreationMode mode);
@@ -37,6 +38,7 @@ protected:
 class GlobalGameManager : public GameManager
 {
     DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager)
+    DECLARE_OBJECT_SERIALIZE()
 
 public:
     GlobalGameManager(BaseAllocator* allocator, ObjectCreationMode mode);
@@ -47,6 +49,7 @@ public:
 class LevelGameManager : public GameManager
 {
     DECLARE_OBJECT_CLASS(LevelGameManager, GameManager)
+    DECLARE_OBJECT_SERIALIZE()
 
 public:
     LevelGameManager(BaseAllocator* allocator, ObjectCreationMode mode);

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/NotificationManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <iterator>
@@ -14,6 +15,15 @@ int SenderKey(const Object* sender)
 }
 
 } // namespace
+
+// No stored fields: the registrations live only while the process runs.
+template <class TransferFunction>
+void NotificationManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+IMPLEMENT_OBJECT_SERIALIZE(NotificationManager)
 
 NotificationManager::NotificationManager(BaseAllocator* allocator, ObjectCreationMode mode)
     : GlobalGameManager(allocator, mode), m_NextSerial(0)

@@ -26,6 +26,7 @@ struct NotificationEntry
 class NotificationManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(NotificationManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
 
 public:
     // Numbers the notification messages by name (their messageID becomes that number).

@@ -61,6 +61,16 @@ TEST_F(NotificationManagerTest, TheNotificationMessagesAreNumberedAmongThemselve
     EXPECT_EQ(m_Manager, GetNotificationManager());
 }
 
+// No stored fields, but a type tree like every class's: the named root.
+TEST_F(NotificationManagerTest, ItsTypeTreeIsAnEmptyBase)
+{
+    TypeTree tree = ObjectTypeTree(*m_Manager);
+    EXPECT_EQ("Base", tree.fieldName);
+    EXPECT_EQ("NotificationManager", tree.typeName);
+    EXPECT_TRUE(tree.children.empty());
+    EXPECT_TRUE(WriteObject(*m_Manager).empty());
+}
+
 TEST_F(NotificationManagerTest, TwoWatchersOfOneComponentAreBothToldWhenItIsDestroyed)
 {
     GameObject* gameObject = MakeGameObject("Animated");
