@@ -214,6 +214,17 @@ void Transform::DropInconsistentChildren()
     }
 }
 
+void Transform::DropChildrenOfOtherFathers()
+{
+    m_Children.erase(std::remove_if(m_Children.begin(), m_Children.end(),
+                                    [this](const ImmediatePtr<Transform>& child)
+                                    {
+                                        Transform* resolved = child;
+                                        return resolved == nullptr || resolved->m_Father.Resolve() != this;
+                                    }),
+                     m_Children.end());
+}
+
 void Transform::RepairAndInvalidateLoadedSubtree()
 {
     // A batch of loaded objects is woken one by one: the descendants may not

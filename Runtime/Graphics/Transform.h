@@ -172,6 +172,10 @@ public:
     // Position of child in the child list, or the end.
     ChildVector::iterator FindChildEntry(const Transform* child);
 
+    // Drops, silently, the child entries whose father is another transform:
+    // a copy keeps only the children copied with it (cloning).
+    void DropChildrenOfOtherFathers();
+
     // Takes this transform out of its father's child list without a message;
     // m_Father stays. Destroying a whole hierarchy uses it on the root.
     void RemoveFromParent();

@@ -209,6 +209,13 @@ Object* CloneObject(Object& source, InstanceIDRemapTable& table)
         if (Object* copy = ResolveInstanceID(pair.second))
             RemapPPtrs(*copy, table, kCloneRemapOptions);
     }
+    // A child that was not copied (a bare transform) still has its father:
+    // the copy must not list it too.
+    for (const std::pair<SInt32, SInt32>& pair : table)
+    {
+        if (Transform* copy = dynamic_pptr_cast<Transform>(ResolveInstanceID(pair.second)))
+            copy->DropChildrenOfOtherFathers();
+    }
     return FindCopy(table, source.GetInstanceID());
 }
 

@@ -434,6 +434,26 @@ TEST_F(CloneTest, AComponentListedTwiceIsCopiedOnce)
     EXPECT_NE(copy->GetComponentPtrAtIndex(0), component);
 }
 
+// A bare transform under the source is not copied and keeps its father: the
+// copy does not list it, or destroying it would leave the copy a freed child.
+TEST_F(CloneTest, ABareChildTransformIsNeitherCopiedNorListedByTheCopy)
+{
+    GameObject* source = MakeGameObject("Holder");
+    Transform* bare = static_cast<Transform*>(Object::Produce(ClassID(Transform), 0, nullptr, CreateNormal));
+    bare->Reset();
+    bare->SetParent(&TransformOf(*source));
+
+    InstanceIDRemapTable table;
+    GameObject* copy = static_cast<GameObject*>(CloneObject(*source, table));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(table.size(), 2u);
+    EXPECT_EQ(TransformOf(*copy).GetChildrenCount(), 0);
+    EXPECT_EQ(TransformOf(*source).GetChildrenCount(), 1);
+    EXPECT_EQ(bare->GetParent(), &TransformOf(*source));
+    bare->SetParent(nullptr);
+    DestroySingleObject(bare);
+}
+
 TEST_F(CloneTest, DataAcrossAndOnBlockBoundariesReadsBackIdentically)
 {
     GameObject* source = MakeGameObject("Data");
