@@ -1,7 +1,12 @@
-// Fuzzing of serialized-file opening and object reading. Each input is one
-// file: it is opened as memory blocks directly (as the builtin resources, so
-// that the version check does not stop the reading) and through a fresh
-// persistent manager, and every object of its table is read.
+// Fuzzing of serialized-file opening, object reading and what a scene load
+// does next. Each input is one file: it is opened as memory blocks directly
+// (as the builtin resources, so that the version check does not stop the
+// reading) and through a fresh persistent manager, and every object of its
+// table is read. Through the manager the objects are also repaired and woken
+// as a scene load does; then each game object's components are queried, its
+// hierarchy looked up by path, cloned, and destroyed with its clone. Every
+// class a scene holds is registered (game objects, components, transforms,
+// the tag manager, the persist classes).
 //
 // Built two ways from this one source:
 //  - SerializedFileFuzzer (clang only): the libFuzzer program. Build the
@@ -30,13 +35,17 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/CloneObject.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -99,11 +108,12 @@ void StartObjectModel()
     if (s_Started)
         return;
     s_Started = true;
-    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     SetConsoleMuted(true);
-    RegisterAllClasses();
     RegisterClassCallbacks(ClassID(FuzzAsset), &RegisterFuzzAsset, nullptr, nullptr);
-    BuildClassRegistry();
+    RegisterPersistClasses();
+    // The player's start-up: classes, messages, tags, the repair's component adder.
+    InitializeEngine();
+    InitializeEngineGraphics();
 }
 
 // The input as the memory blocks a web stream leaves.
@@ -148,13 +158,39 @@ void ReadEveryObjectDirectly(InputBlocks& blocks)
     }
 }
 
+GameObject* GameObjectWithID(int instanceID)
+{
+    return dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
+}
+
+// What a game's scripts do with a loaded game object: find components and
+// paths, clone it, and destroy the clone and then the object with its hierarchy.
+void UseLoadedGameObject(GameObject& gameObject)
+{
+    gameObject.GetSupportedMessages();
+    gameObject.CountDerivedComponents(ClassID(Component));
+    if (Transform* transform = gameObject.QueryComponent<Transform>())
+    {
+        transform->FindRelativeTransformWithPath("a/b");
+        transform->FindRelativeTransformWithPath("..");
+        transform->GetRoot();
+        transform->GetPosition();
+    }
+    FindActiveTransformWithPath(gameObject.GetName());
+    FindGameObjectWithTag(gameObject.GetTag());
+    if (Object* copy = Instantiate(gameObject))
+        DestroyObjectHighLevel(copy);
+    DestroyObjectHighLevel(&gameObject);
+}
+
 void ReadEveryObjectThroughTheManager(InputBlocks& blocks)
 {
     PathNamePersistentManager manager(2);
     if (!manager.LoadFileFromMemory(kFuzzedPath, blocks.GetBlocks(), 0, blocks.GetSize()))
         return;
-    // A damaged table may list an identifier twice: each object once.
-    std::set<Object*> loaded;
+    // A damaged table may list an identifier twice: each object once. Kept
+    // by instance ID: destroying a game object destroys others with it.
+    std::set<int> loaded;
     {
         manager.Lock();
         std::vector<SInt32> identifiers;
@@ -164,12 +200,17 @@ void ReadEveryObjectThroughTheManager(InputBlocks& blocks)
         {
             Object* object = manager.LoadObject(manager.GetInstanceIDFromPathAndFileID(kFuzzedPath, identifiers[i]));
             if (object != nullptr)
-                loaded.insert(object);
+                loaded.insert(object->GetInstanceID());
         }
     }
+    for (int instanceID : loaded)
+    {
+        if (GameObject* gameObject = GameObjectWithID(instanceID))
+            UseLoadedGameObject(*gameObject);
+    }
     manager.UnloadStream(kFuzzedPath);
-    for (Object* object : loaded)
-        DestroySingleObject(object);
+    for (int instanceID : loaded)
+        DestroySingleObject(Object::IDToPointer(instanceID));
 }
 
 } // namespace
@@ -227,13 +268,19 @@ void AppendWord(std::vector<UInt8>& bytes, UInt32 word)
         bytes.push_back(UInt8(word >> (8 * i)));
 }
 
+// A reference within the file: file ID 0, then the object's identifier.
+void AppendReference(std::vector<UInt8>& bytes, SInt32 pathID)
+{
+    AppendWord(bytes, 0);
+    AppendWord(bytes, UInt32(pathID));
+}
+
 // A transform's stored form with an identity pose; references within the file (file ID 0).
-std::vector<UInt8> TransformStream(const std::vector<SInt32>& children, SInt32 father)
+std::vector<UInt8> TransformStream(const std::vector<SInt32>& children, SInt32 father, SInt32 gameObject = 0)
 {
     const float kIdentityPose[] = {0, 0, 0, 1, 0, 0, 0, 1, 1, 1};
     std::vector<UInt8> bytes;
-    AppendWord(bytes, 0); // no game object
-    AppendWord(bytes, 0);
+    AppendReference(bytes, gameObject);
     for (float value : kIdentityPose)
     {
         UInt32 word;
@@ -249,6 +296,87 @@ std::vector<UInt8> TransformStream(const std::vector<SInt32>& children, SInt32 f
     AppendWord(bytes, 0);
     AppendWord(bytes, UInt32(father));
     return bytes;
+}
+
+// A game object's stored form: its (class ID, component) pairs, layer 0, its
+// name, a tag and the active flag.
+std::vector<UInt8> GameObjectStream(const std::vector<std::pair<SInt32, SInt32>>& components, const std::string& name,
+                                    UInt16 tag)
+{
+    std::vector<UInt8> bytes;
+    AppendWord(bytes, UInt32(components.size()));
+    for (const std::pair<SInt32, SInt32>& pair : components)
+    {
+        AppendWord(bytes, UInt32(pair.first));
+        AppendReference(bytes, pair.second);
+    }
+    AppendWord(bytes, 0); // m_Layer
+    AppendWord(bytes, UInt32(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    while (bytes.size() % 4 != 0)
+        bytes.push_back(0);
+    bytes.push_back(UInt8(tag));
+    bytes.push_back(UInt8(tag >> 8));
+    bytes.push_back(1); // active
+    return bytes;
+}
+
+std::vector<UInt8> ComponentStream(SInt32 gameObject)
+{
+    std::vector<UInt8> bytes;
+    AppendReference(bytes, gameObject);
+    return bytes;
+}
+
+std::vector<UInt8> TagManagerStream()
+{
+    TagManager* tags = static_cast<TagManager*>(Object::Produce(ClassID(TagManager), 0, nullptr, CreateNormal));
+    tags->Reset();
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(*tags, bytes);
+    DestroySingleObject(tags);
+    return bytes;
+}
+
+std::vector<UInt8> FileOf(const std::vector<std::pair<std::pair<SInt32, int>, std::vector<UInt8>>>& objects)
+{
+    SerializedFileWriteSettings settings;
+    settings.formatVersion = 9;
+    SerializedFileWriter writer(settings);
+    for (const auto& object : objects)
+        writer.AddObject(object.first.first, object.first.second, object.second);
+    std::vector<UInt8> file;
+    writer.WriteToMemory(file);
+    return file;
+}
+
+// A sound scene: Root (tagged, with a plain component) and its child Leaf, and the tag manager.
+std::vector<UInt8> SceneSeed()
+{
+    StartObjectModel();
+    return FileOf({
+        {{1, ClassID(GameObject)}, GameObjectStream({{ClassID(Transform), 2}, {ClassID(Component), 3}}, "Root", 5)},
+        {{2, ClassID(Transform)}, TransformStream({5}, 0, 1)},
+        {{3, ClassID(Component)}, ComponentStream(1)},
+        {{4, ClassID(GameObject)}, GameObjectStream({{ClassID(Transform), 5}}, "Leaf", 0)},
+        {{5, ClassID(Transform)}, TransformStream({}, 2, 4)},
+        {{6, ClassID(TagManager)}, TagManagerStream()},
+    });
+}
+
+// The damage files were found with: a plain component listed as the
+// Transform and listed twice, a bare child transform, and a child transform
+// whose game object does not list it.
+std::vector<UInt8> DamagedSceneSeed()
+{
+    return FileOf({
+        {{1, ClassID(GameObject)},
+         GameObjectStream({{ClassID(Transform), 3}, {ClassID(Transform), 2}, {ClassID(Component), 3}}, "Root", 5)},
+        {{2, ClassID(Transform)}, TransformStream({5, 6}, 0, 1)},
+        {{3, ClassID(Component)}, ComponentStream(1)},
+        {{5, ClassID(Transform)}, TransformStream({}, 2, 0)},
+        {{6, ClassID(Transform)}, TransformStream({}, 2, 1)},
+    });
 }
 
 // Hierarchy loops: a transform that is its own child and father, and two that are each other's.
@@ -269,6 +397,8 @@ std::vector<FuzzInput> MakeSeeds()
 {
     std::vector<FuzzInput> seeds;
     seeds.push_back(LoopedTransformsSeed());
+    seeds.push_back(SceneSeed());
+    seeds.push_back(DamagedSceneSeed());
     for (UInt32 version : {9u, 8u, 5u, 2u})
     {
         for (bool bigEndian : {false, true})
