@@ -84,6 +84,7 @@ function(kestrom_add_nunit_test name)
         endif()
     endforeach()
     get_target_property(assembly ${name} KESTROM_ASSEMBLY)
+    kestrom_add_to_label_target(${ARG_LABEL} ${name})
     foreach(locale C de_DE)
         add_test(NAME ${name}.${locale}
             COMMAND "${KESTROM_NUNIT_CONSOLE}" -nologo -noshadow

@@ -48,6 +48,16 @@ function(kestrom_test_environment out)
     set(${out} "${environment}" PARENT_SCOPE)
 endfunction()
 
+# kestrom_add_to_label_target(<label> <targets...>): tests-<label> builds the
+# programs that the label's tests run, so that one suite can be built alone
+# (KESTROM_BUILD_TARGETS=tests-core scripts/test -L core).
+function(kestrom_add_to_label_target label)
+    if(NOT TARGET tests-${label})
+        add_custom_target(tests-${label})
+    endif()
+    add_dependencies(tests-${label} ${ARGN})
+endfunction()
+
 # kestrom_set_test_environment(<test...>): the environment above for tests
 # made with add_test.
 function(kestrom_set_test_environment)
@@ -67,6 +77,7 @@ function(kestrom_add_gtest name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrom_test_support GTest::gtest GTest::gmock)
+    kestrom_add_to_label_target(${ARG_LABEL} ${name})
     set(gl "")
     if(ARG_HEADLESS_GL OR ARG_ENVIRONMENT MATCHES "EGL_PLATFORM=")
         set(gl HEADLESS_GL)
