@@ -6,15 +6,17 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include <algorithm>
 #include <cstddef>
 
 namespace
 {
+// NaN counts as 0: converting it to an integer is undefined.
 uint8_t ColorByte(float value)
 {
-    return static_cast<uint8_t>(std::min(std::max(value, 0.0f), 1.0f) * 255.0f);
+    return static_cast<uint8_t>(Clamp01(value) * 255.0f);
 }
 
 int PrimitiveBoundary(int mode)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -107,6 +108,23 @@ TEST_F(MesaRendering, AQuadChunkDrawsWholeQuadsOnly)
     EXPECT_TRUE(PixelNear(ReadPixel(50, 10), {0, 255, 0, 255}));
     EXPECT_TRUE(PixelNear(ReadPixel(50, 50), {0, 0, 255, 255})) << "no quad from the stray vertices";
     EXPECT_EQ(m_Device->GetStats().drawStats.drawCalls, 1);
+}
+
+// A NaN channel counts as 0 (converting NaN to a byte is undefined; the
+// sanitizer build stops there).
+TEST_F(MesaRendering, AnImmediateColorChannelThatIsNaNCountsAsZero)
+{
+    SetUpFlatView();
+    m_Device->Clear(kGfxClearColor, kBlue, 1.0f, 0);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m_Device->ImmediateBegin(kPrimitiveQuads);
+    m_Device->ImmediateColor(nan, 1.0f, nan, 1.0f);
+    m_Device->ImmediateVertex(8, 8, 0);
+    m_Device->ImmediateVertex(24, 8, 0);
+    m_Device->ImmediateVertex(24, 24, 0);
+    m_Device->ImmediateVertex(8, 24, 0);
+    m_Device->ImmediateEnd();
+    EXPECT_TRUE(PixelNear(ReadPixel(16, 16), {0, 255, 0, 255}));
 }
 
 TEST_F(MesaRendering, AnImmediateQuadAndAMeshBufferDraw)
