@@ -7,8 +7,8 @@ include(GoogleTest)
 
 # ---- Sanitizer run-time options ---------------------------------------------------
 # The one place that sets them: every test made by the functions below (and
-# any test given kestrom_test_environment) runs with them, so later targets
-# inherit them. The suppression lists in Tests/Sanitizers name only
+# any test given kestrom_set_test_environment) runs with them, so later
+# targets inherit them. The suppression lists in Tests/Sanitizers name only
 # third-party modules.
 set(KESTROM_SANITIZER_SUPPRESSIONS "${PROJECT_SOURCE_DIR}/Tests/Sanitizers")
 # Leak detection is on (the default on Linux; named so that it stays on).
@@ -48,6 +48,36 @@ function(kestrom_test_environment out)
     set(${out} "${environment}" PARENT_SCOPE)
 endfunction()
 
+# kestrom_test_launcher(<out-var> [HEADLESS_GL]): a script that runs a
+# command in that environment, or nothing when the environment is empty. A
+# test program runs through it (its CROSSCOMPILING_EMULATOR, which ctest and
+# the test discovery both use): a list of variables does not survive being
+# passed on as a test property.
+function(kestrom_test_launcher out)
+    cmake_parse_arguments(ARG "HEADLESS_GL" "" "" ${ARGN})
+    set(gl "")
+    set(suffix "")
+    if(ARG_HEADLESS_GL)
+        set(gl HEADLESS_GL)
+        set(suffix "-gl")
+    endif()
+    kestrom_test_environment(environment ${gl})
+    if(NOT environment)
+        set(${out} "" PARENT_SCOPE)
+        return()
+    endif()
+    set(launcher "${CMAKE_BINARY_DIR}/TestEnvironment/run${suffix}")
+    set(text "#!/bin/sh\n# Made by cmake/KestromTesting.cmake: runs a test in this build's environment.\n")
+    foreach(variable IN LISTS environment)
+        string(APPEND text "export '${variable}'\n")
+    endforeach()
+    string(APPEND text "exec \"$@\"\n")
+    file(WRITE "${launcher}" "${text}")
+    file(CHMOD "${launcher}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+        WORLD_READ WORLD_EXECUTE)
+    set(${out} "${launcher}" PARENT_SCOPE)
+endfunction()
+
 # kestrom_add_to_label_target(<label> <targets...>): tests-<label> builds the
 # programs that the label's tests run, so that one suite can be built alone
 # (KESTROM_BUILD_TARGETS=tests-core scripts/test -L core).
@@ -83,10 +113,12 @@ function(kestrom_add_gtest name)
         set(gl HEADLESS_GL)
         list(FILTER ARG_ENVIRONMENT EXCLUDE REGEX "^EGL_PLATFORM=")
     endif()
-    kestrom_test_environment(environment ${gl})
-    list(APPEND environment ${ARG_ENVIRONMENT})
+    kestrom_test_launcher(launcher ${gl})
+    if(launcher)
+        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR "${launcher}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${environment}" TIMEOUT 300)
+        PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
 endfunction()

@@ -390,6 +390,7 @@ void GameObject::CheckConsistency()
     RemoveForeignComponents();
     RemoveRepeatedComponents();
     CorrectComponentClassIDs();
+    RemoveSurplusTransforms();
     if (!HasComponentOfClass(ClassID(Transform)))
     {
         ErrorStringAboutThis("Transform component could not be found on game object. Adding one!");
@@ -480,6 +481,33 @@ void GameObject::CorrectComponentClassIDs()
                                           Object::ClassIDToString(actualClassID).c_str(),
                                           Object::ClassIDToString(pair.classID).c_str()));
         pair.classID = actualClassID;
+    }
+}
+
+// The hierarchy walks take a game object's first Transform for its place: a
+// second one, made the first one's child, would lead a walk back to the same
+// game object without end.
+void GameObject::RemoveSurplusTransforms()
+{
+    bool hasTransform = false;
+    for (size_t index = 0; index < m_Component.size();)
+    {
+        if (!Object::IsDerivedFromClassID(m_Component[index].classID, ClassID(Transform)))
+        {
+            ++index;
+            continue;
+        }
+        if (!hasTransform)
+        {
+            hasTransform = true;
+            ++index;
+            continue;
+        }
+        ErrorStringAboutThis("A game object can only have one Transform. Removing the extra one!");
+        Component* surplus = m_Component[index].component;
+        if (surplus->m_GameObject.Resolve() == this)
+            surplus->m_GameObject = nullptr;
+        m_Component.erase(m_Component.begin() + index);
     }
 }
 

@@ -212,6 +212,7 @@ private:
     void RemoveForeignComponents();
     void RemoveRepeatedComponents();
     void CorrectComponentClassIDs();
+    void RemoveSurplusTransforms();
     bool HasComponentOfClass(int classID) const;
 
     Container m_Component;

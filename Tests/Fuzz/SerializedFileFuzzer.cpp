@@ -18,8 +18,10 @@
 //      build-fuzz/Tests/Fuzz/SerializedFileFuzzer corpus -max_total_time=120
 //  - SerializedFileFuzzReplay (any compiler, KESTROM_FUZZ_REPLAY_MAIN): runs
 //    the entry point over the files and folders it is given; with no
-//    arguments over the built-in seeds and seeded mutations of them (the
-//    ctest smoke run); "--write-seeds <folder>" writes the seeds as a corpus.
+//    arguments over the built-in seeds, seeded mutations of them and the
+//    inputs in Tests/Fuzz/Seeds (the ctest smoke run; the crashing inputs
+//    fuzzing has found are kept there); "--write-seeds <folder>" writes
+//    those seeds as a corpus.
 
 #include <algorithm>
 #include <cstdint>
@@ -36,11 +38,11 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
-#include "Runtime/BaseClasses/ObjectSerialize.h"
-#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
@@ -393,12 +395,26 @@ std::vector<UInt8> LoopedTransformsSeed()
     return file;
 }
 
+// The inputs fuzzing has crashed on, kept in Tests/Fuzz/Seeds.
+void AppendKeptInputs(std::vector<FuzzInput>& seeds)
+{
+    std::set<std::string> paths;
+    GetFolderContentsAtPath(KESTROM_FUZZ_SEED_DIR, paths);
+    for (const std::string& path : paths)
+    {
+        std::string bytes;
+        if (ReadStringFromFile(&bytes, path))
+            seeds.push_back(FuzzInput(bytes.begin(), bytes.end()));
+    }
+}
+
 std::vector<FuzzInput> MakeSeeds()
 {
     std::vector<FuzzInput> seeds;
     seeds.push_back(LoopedTransformsSeed());
     seeds.push_back(SceneSeed());
     seeds.push_back(DamagedSceneSeed());
+    AppendKeptInputs(seeds);
     for (UInt32 version : {9u, 8u, 5u, 2u})
     {
         for (bool bigEndian : {false, true})
