@@ -192,6 +192,14 @@ void Transform::BreakFatherLoop()
 
 void Transform::DropInconsistentChildren()
 {
+    // Resolving an entry may load the child, whose own repair may add to this
+    // list: every child is loaded first through a copy of its entry, never
+    // through a reference into the list, which may move meanwhile.
+    for (size_t index = 0; index < m_Children.size(); ++index)
+    {
+        ImmediatePtr<Transform> entry = m_Children[index];
+        entry.Resolve();
+    }
     // Only children that point back here, each once: then the child lists
     // mirror the father links and a walk down visits every transform once.
     std::unordered_set<const Transform*> listed;
