@@ -40,6 +40,13 @@ public:
     ListNode* GetPrev() const { return m_Prev; }
     ListNode* GetNext() const { return m_Next; }
 
+    // Links node (leaving its list first) right after this node, which is in a list.
+    void InsertAfter(ListNode& node)
+    {
+        node.RemoveFromList();
+        node.InsertBefore(m_Next);
+    }
+
 private:
     friend class List<T>;
 
