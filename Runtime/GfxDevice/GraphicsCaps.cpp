@@ -10,7 +10,7 @@ GraphicsCaps::GraphicsCaps()
       hasMipMaxLevel(false), hasFixedFunction(true), hasSrcDstColorBlend(false), hasSeparateAlphaBlend(false),
       hasRenderTargetMipmaps(false), hasCubeMaps(false), has3DTextures(false), npotSupport(kNPOTNone),
       hasRenderToTexture(false), needsBGRAVertexColors(false), hasVertexArrayObject(false), hasDepth24(false),
-      isPowerVR(false), hasCompressOnLoad(false)
+      isPowerVR(false), hasCompressOnLoad(false), has16BitAlphaTextures(false)
 {
     for (int format = 0; format < kTexFormatTableSize; ++format)
         supportsTextureFormat[format] = format <= 12;

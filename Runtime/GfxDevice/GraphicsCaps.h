@@ -53,6 +53,8 @@ struct GraphicsCaps
 
     bool hasCubeMaps;
     bool has3DTextures;
+    // 16-bit alpha textures; none of the devices here offers them.
+    bool has16BitAlphaTextures;
     int npotSupport; // NPOTSupport
     bool hasRenderToTexture;
     // Vertex colour byte order for everything that writes vertex colours.

@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
@@ -17,7 +19,6 @@ const float kSinglePrecisionPi = 3.1415927f;
 
 BuiltinShaderParams s_StandInBuiltinParams;
 ShaderKit::TexEnv s_BuiltinTexEnvs[kBuiltinTextureNameCount];
-int s_DefaultTextureIDs[kTexDimAny + 1] = {};
 } // namespace
 
 BuiltinShaderParams& GetShaderKitBuiltinParams()
@@ -30,15 +31,32 @@ ShaderKit::TexEnv& GetBuiltinTexEnv(int row)
     return s_BuiltinTexEnvs[row];
 }
 
-int GetDefaultTextureID(int dimension)
+void InitializeBuiltinTextures()
 {
-    return dimension >= 0 && dimension <= kTexDimAny ? s_DefaultTextureIDs[dimension] : 0;
-}
-
-void SetDefaultTextureID(int dimension, int textureName)
-{
-    if (dimension >= 0 && dimension <= kTexDimAny)
-        s_DefaultTextureIDs[dimension] = textureName;
+    static bool s_Initialized = false;
+    if (s_Initialized)
+        return;
+    s_Initialized = true;
+    CreateBuiltinTextures();
+    // Rows of the built-in texture names (white, black, red, gray, grey,
+    // grayscaleRamp, greyscaleRamp, bump, lightmap, kestrom_Lightmap,
+    // kestrom_LightmapInd) and the texture each shows.
+    static const BuiltinTextureKind kTextureOfRow[kBuiltinTextureNameCount] = {
+        kBuiltinTextureWhite, kBuiltinTextureBlack,         kBuiltinTextureRed,           kBuiltinTextureGray,
+        kBuiltinTextureGray,  kBuiltinTextureGrayscaleRamp, kBuiltinTextureGrayscaleRamp, kBuiltinTextureBump,
+        kBuiltinTextureBlack, kBuiltinTextureBlack,         kBuiltinTextureBlack};
+    // Their texel sizes follow in the same order from "white_TexelSize" on.
+    const int firstTexelSizeRow = []
+    {
+        int row = 0;
+        FindBuiltinVectorName("white_TexelSize", &row);
+        return row;
+    }();
+    for (int row = 0; row < kBuiltinTextureNameCount; ++row)
+    {
+        s_BuiltinTexEnvs[row].SetTexture(GetBuiltinTexture(kTextureOfRow[row]),
+                                         GetShaderKitBuiltinParams().vectors[firstTexelSizeRow + row]);
+    }
 }
 
 const char* GetTextureDimensionName(int dimension)

@@ -138,8 +138,6 @@ TexEnv* ResolveStageTexEnv(int textureProperty, int matrixProperty, const Proper
 BuiltinShaderParams& GetShaderKitBuiltinParams();
 // The eleven environments of the built-in texture names, by row.
 ShaderKit::TexEnv& GetBuiltinTexEnv(int row);
-
-// Device texture names of the per-dimension default textures (0 = none);
-// set when the built-in textures are made.
-int GetDefaultTextureID(int dimension);
-void SetDefaultTextureID(int dimension, int textureName);
+// Makes the built-in textures (once) and binds them to the environments of
+// the built-in names, their texel sizes into the built-in block.
+void InitializeBuiltinTextures();

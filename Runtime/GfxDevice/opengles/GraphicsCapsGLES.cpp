@@ -245,4 +245,5 @@ void ReadGraphicsCaps()
     caps.hasDepth24 = QueryGLExtension("GL_OES_depth24");
     caps.isPowerVR = caps.rendererString.find("PowerVR") != std::string::npos;
     caps.hasCompressOnLoad = false;
+    caps.has16BitAlphaTextures = false;
 }

@@ -36,6 +36,18 @@ void MesaDeviceTest::TearDown()
     g_GraphicsCaps = GraphicsCaps();
 }
 
+void MesaDeviceTest::DrawQuadOverView()
+{
+    m_Device->ImmediateBegin(kPrimitiveQuads);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& corner : corners)
+    {
+        m_Device->ImmediateTexCoordAll(corner[0], corner[1]);
+        m_Device->ImmediateVertex(corner[0] * kSize, corner[1] * kSize, 0);
+    }
+    m_Device->ImmediateEnd();
+}
+
 void MesaDeviceTest::SetUpFlatView()
 {
     m_Device->SetViewport(0, 0, kSize, kSize);

@@ -43,6 +43,8 @@ protected:
     // An orthographic view of [0, 64] x [0, 64] and every cached state
     // that would hide what is drawn switched off.
     void SetUpFlatView();
+    // A quad over the whole view, u and v running 0 to 1, in the current stages.
+    void DrawQuadOverView();
     Pixel ReadPixel(int x, int y) const;
 
     HeadlessGLContext m_Context;

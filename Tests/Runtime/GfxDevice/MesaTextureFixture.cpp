@@ -25,14 +25,7 @@ void MesaTextureTest::DrawTexture(int texture)
     TextureCombiners* combiners = m_Device->CreateTextureCombiners(1, &stage, nullptr, false, false);
     ASSERT_NE(combiners, nullptr);
     m_Device->SetTextureStages(combiners, nullptr);
-    m_Device->ImmediateBegin(kPrimitiveQuads);
-    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (const auto& corner : corners)
-    {
-        m_Device->ImmediateTexCoordAll(corner[0], corner[1]);
-        m_Device->ImmediateVertex(corner[0] * kSize, corner[1] * kSize, 0);
-    }
-    m_Device->ImmediateEnd();
+    DrawQuadOverView();
     m_Device->SetTextureStages(nullptr, nullptr);
     m_Device->DeleteTextureCombiners(combiners);
 }

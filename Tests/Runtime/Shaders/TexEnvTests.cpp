@@ -3,6 +3,7 @@
 // scale, stage resolution, and what reaches the texture units.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Common/LogCapture.h"
@@ -130,18 +131,16 @@ TEST_F(TexEnvTest, BuiltinEnvironmentsCheckDimensionsAndReportTexelSize)
 
 TEST_F(TexEnvTest, PreparationTakesDefaultsMatrixPropertiesAndUVScale)
 {
-    SetDefaultTextureID(2, 81);
-    SetDefaultTextureID(5, 81);
     PropertySheet sheet;
     TexEnvDeviceState state;
 
-    // Declared "any" with nothing bound: the 2D default, dimension 2, kept.
+    // Declared "any" with nothing bound: the 2D default (none is made in
+    // these tests; the built-in texture tests see a real one), dimension 2.
     TexEnv& anyEnv = *sheet.GetOrCreateTextureProperty(Name("_Any")).texEnv;
     anyEnv.PrepareDeviceState(Name("_Any").index, &sheet, state);
-    EXPECT_EQ(81, state.textureHandle);
+    EXPECT_EQ(GetDefaultTextureID(2), state.textureHandle);
     EXPECT_EQ(2, state.GetDimension());
     EXPECT_EQ(2, anyEnv.GetDimension());
-    EXPECT_EQ(81, anyEnv.GetBoundHandle());
     EXPECT_TRUE(state.IsIdentity());
 
     // The texture's UV scale halves the first row and clears the identity bit.
@@ -176,8 +175,6 @@ TEST_F(TexEnvTest, PreparationTakesDefaultsMatrixPropertiesAndUVScale)
     EXPECT_FALSE(state.IsIdentity());
     EXPECT_FLOAT_EQ(0.75f, state.matrix.GetPtr()[13]);
     EXPECT_FLOAT_EQ(1.0f, state.matrix.GetPtr()[0]);
-    SetDefaultTextureID(2, 0);
-    SetDefaultTextureID(5, 0);
 }
 
 TEST_F(TexEnvTest, RawHandlesLeaveTheTexture)
