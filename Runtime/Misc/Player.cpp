@@ -112,9 +112,14 @@ std::string PreloadGlobalManagers(const char* path)
     for (int index : kPreloadedManagers)
     {
         Object* manager = PPtr<Object>::FromInstanceID(persistentManager.GetInstanceIDFromPathAndFileID(path, index + 1));
-        SetManagerPtrInContext(index, manager);
+        // A manager of another class never enters the slot: everything that
+        // reads the slot casts to the slot's class.
         if (manager == nullptr || !manager->IsDerivedFrom(GetManagerContext().m_ManagerClassIDs[index]))
+        {
+            SetManagerPtrInContext(index, nullptr);
             return FormatString("Could not preload global game manager #%i", index);
+        }
+        SetManagerPtrInContext(index, manager);
     }
     return std::string();
 }

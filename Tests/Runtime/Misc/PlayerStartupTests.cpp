@@ -53,6 +53,8 @@ TEST_F(PlayerTest, ASettingsManagerOfAnotherClassFailsTheFirstStage)
 
     EXPECT_FALSE(started);
     EXPECT_EQ("PlayerInitEngineNoGraphics settings: Could not preload global game manager #1\n", printed);
+    // The refused manager is not left in its slot, where the input manager's readers would cast it.
+    EXPECT_EQ(nullptr, GetManagerContext().m_Managers[ManagerContext::kInputManager]);
 }
 
 TEST_F(PlayerTest, ASoundMainDataFillsEveryGlobalSlotAndRaisesTheIDCounters)
