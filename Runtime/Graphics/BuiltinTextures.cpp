@@ -19,7 +19,9 @@ bool s_Created = false;
 Texture2D* s_Textures[kBuiltinTextureKindCount] = {};
 Texture2D* s_HaloFalloff = nullptr;
 Texture2D* s_Attenuation = nullptr;
-int s_DefaultTextureIDs[kTexDimAny + 1] = {};
+// The neutral texture of each dimension, held for the life of the process
+// like the other built-ins (the device asks only for their IDs).
+Texture* s_DefaultTextures[kTexDimAny + 1] = {};
 
 template <uint8_t R, uint8_t G, uint8_t B, uint8_t A> void FillConstant(uint8_t* pixel, int, int, int, int)
 {
@@ -81,16 +83,21 @@ template <class T> T* ProduceHiddenTexture()
 
 // The neutral grey of a dimension without a real texture; imageCount images
 // (six cube faces, or the depth of a volume) of one texel.
-template <class T> int CreateNeutralTexture(int imageCount)
+template <class T> T* CreateNeutralTexture(int imageCount)
 {
     T* texture = ProduceHiddenTexture<T>();
-    if (!texture || !texture->InitTexture(1, 1, kTexFormatRGBA32, 0, imageCount))
-        return 0;
+    if (!texture)
+        return nullptr;
+    if (!texture->InitTexture(1, 1, kTexFormatRGBA32, 0, imageCount))
+    {
+        DestroySingleObject(texture);
+        return nullptr;
+    }
     texture->GetSettings().m_Aniso = 0;
     texture->GetSettings().m_WrapMode = kTexWrapClamp;
     std::memset(texture->GetRawImageData(), 128, 4 * imageCount);
     texture->UpdateImageDataDontTouchMipmap();
-    return texture->GetTextureID();
+    return texture;
 }
 
 Texture2D* CreateClampedTexture(int width, int height, int format, BuiltinTextureFill fill)
@@ -148,13 +155,12 @@ void CreateBuiltinTextures()
                         ? CreateClampedTexture(1024, 1, kTexFormatAlpha16, FillAttenuation16)
                         : CreateClampedTexture(1024, 1, kTexFormatAlpha8, FillAttenuation8);
 
-    Texture2D* neutral =
+    s_DefaultTextures[kTexDim2D] = s_DefaultTextures[kTexDimAny] =
         CreateBuiltinTexture(16, 16, kTexFormatRGBA32, FillConstant<128, 128, 128, 128>, false);
-    s_DefaultTextureIDs[kTexDim2D] = s_DefaultTextureIDs[kTexDimAny] = neutral ? neutral->GetTextureID() : 0;
     if (g_GraphicsCaps.has3DTextures)
-        s_DefaultTextureIDs[kTexDim3D] = CreateNeutralTexture<Texture3D>(1);
+        s_DefaultTextures[kTexDim3D] = CreateNeutralTexture<Texture3D>(1);
     if (g_GraphicsCaps.hasCubeMaps)
-        s_DefaultTextureIDs[kTexDimCube] = CreateNeutralTexture<Cubemap>(6);
+        s_DefaultTextures[kTexDimCube] = CreateNeutralTexture<Cubemap>(6);
 }
 
 Texture2D* GetBuiltinTexture(BuiltinTextureKind kind)
@@ -184,5 +190,6 @@ int GetBlackTextureID()
 
 int GetDefaultTextureID(int dimension)
 {
-    return dimension >= 0 && dimension <= kTexDimAny ? s_DefaultTextureIDs[dimension] : 0;
+    const Texture* texture = dimension >= 0 && dimension <= kTexDimAny ? s_DefaultTextures[dimension] : nullptr;
+    return texture ? texture->GetTextureID() : 0;
 }
