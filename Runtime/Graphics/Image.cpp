@@ -28,34 +28,15 @@ bool CanWriteColor(int format)
            format == kTexFormatAlpha8;
 }
 
-// False for formats that script colours cannot be written to.
+// False for formats that script colours cannot be written to; the pixel
+// converter packs the ones that can.
 bool WriteColor(uint8_t* pixel, int format, const ColorRGBA32& color)
 {
-    switch (format)
-    {
-    case kTexFormatARGB32:
-        pixel[0] = color.a;
-        pixel[1] = color.r;
-        pixel[2] = color.g;
-        pixel[3] = color.b;
-        return true;
-    case kTexFormatRGBA32:
-        pixel[0] = color.r;
-        pixel[1] = color.g;
-        pixel[2] = color.b;
-        pixel[3] = color.a;
-        return true;
-    case kTexFormatRGB24:
-        pixel[0] = color.r;
-        pixel[1] = color.g;
-        pixel[2] = color.b;
-        return true;
-    case kTexFormatAlpha8:
-        pixel[0] = color.a;
-        return true;
-    default:
+    if (!CanWriteColor(format))
         return false;
-    }
+    const uint8_t rgba[4] = {color.r, color.g, color.b, color.a};
+    PackPixelsFromRGBA32(rgba, 1, format, pixel);
+    return true;
 }
 
 struct CompressedBlockLayout
