@@ -763,8 +763,11 @@ bool Transform::IsChildOf(const Transform* other) const
 
 Transform::ChildVector::iterator Transform::FindChildEntry(const Transform* child)
 {
+    // Compared by instance ID, never by resolving: resolving an entry may load
+    // that child, whose repair may add to this very list while it is searched.
+    const int childID = child->GetInstanceID();
     return std::find_if(m_Children.begin(), m_Children.end(),
-                        [child](const ImmediatePtr<Transform>& entry) { return entry.Resolve() == child; });
+                        [childID](const ImmediatePtr<Transform>& entry) { return entry.GetInstanceID() == childID; });
 }
 
 void Transform::EraseChild(const Transform* child)
