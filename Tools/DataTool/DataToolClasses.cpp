@@ -1,17 +1,11 @@
 #include "Tools/DataTool/DataToolClasses.h"
 
-#include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
-#include "Runtime/Audio/RegisterAudioClasses.h"
+#include "Classes/RegisterEngineClasses.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
-#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
-#include "Runtime/Misc/PlaceholderManagers.h"
-#include "Runtime/Misc/RegisterPersistClasses.h"
-#include "Runtime/Mono/RegisterScriptingClasses.h"
 
 #include <map>
 
@@ -26,20 +20,10 @@ std::map<int, DataToolBuildForm*>& BuildForms()
 
 } // namespace
 
-// A subsystem whose classes sources may describe adds its registration
-// function here and its library to the tool's link list.
+// The player's class list, so the tool makes every class the player can load.
 void BindDataToolClasses()
 {
-    RegisterGameObjectClasses();
-    RegisterPersistClasses();
-    RegisterGfxClasses();
-    RegisterScriptingClasses();
-    RegisterAudioClasses();
-    RegisterCameraClasses();
-    RegisterPhysicsClasses();
-    RegisterShellClasses();
-    RegisterPlaceholderManagers();
-    RegisterMeshClasses();
+    RegisterEngineClasses();
     RegisterDataToolBuildForm(ClassID(Mesh), &ApplyMeshBuildForm);
 }
 

@@ -1,0 +1,28 @@
+#include "Classes/RegisterEngineClasses.h"
+
+#include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
+#include "Runtime/Audio/RegisterAudioClasses.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
+#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/Graphics/RegisterGfxClasses.h"
+#include "Runtime/Misc/PlaceholderManagers.h"
+#include "Runtime/Misc/RegisterPersistClasses.h"
+#include "Runtime/Mono/RegisterScriptingClasses.h"
+
+// A subsystem whose classes the player links adds its registration here.
+void RegisterEngineClasses()
+{
+    RegisterGameObjectClasses();
+    RegisterPersistClasses();
+    RegisterGfxClasses();
+    RegisterScriptingClasses();
+    RegisterAudioClasses();
+    RegisterCameraClasses();
+    RegisterPhysicsClasses();
+    RegisterShellClasses();
+    RegisterPlaceholderManagers();
+    RegisterMeshClasses();
+}

@@ -1,0 +1,129 @@
+// kestrom-player: plays a bundle through the device's start-up, frame driver
+// and life cycle, in a window or headless.
+
+#include "Classes/AppController.h"
+#include "Classes/GLView.h"
+#include "Classes/Orientation.h"
+#include "Classes/PlayerEntryPoints.h"
+#include "Classes/PlayerOptions.h"
+#include "Classes/RegisterAotModules.h"
+#include "Classes/ScreenshotCapture.h"
+#include "Platform/Input/SDLInputSource.h"
+#include "Platform/Input/ScriptedInputSource.h"
+#include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
+#include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Utilities/File.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+
+// The device this player stands in for reports this system version.
+const char kReportedSystemVersion[] = "4.3";
+
+std::string AbsoluteFromWorkingFolder(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return path;
+    char folder[4096];
+    return getcwd(folder, sizeof(folder)) != nullptr ? std::string(folder) + "/" + path : path;
+}
+
+struct EventServer
+{
+    SDLInputSource* sdl = nullptr;
+    ScriptedInputSource* scripted = nullptr;
+    InputDelegate* scriptedDelegate = nullptr;
+    int nextScriptedFrame = 0;
+    int deviceOrientation = 1;
+
+    void Serve(int frame)
+    {
+        if (sdl != nullptr)
+            sdl->PumpEvents(GetSystemFrameClock().Now());
+        // Frames the start-up ran without serving events get theirs now.
+        for (; scripted != nullptr && nextScriptedFrame <= frame; ++nextScriptedFrame)
+            scripted->FeedFrame(nextScriptedFrame, *scriptedDelegate);
+        int orientation = GetDeviceOrientation();
+        if (orientation >= 1 && orientation <= 4 && orientation != deviceOrientation)
+        {
+            deviceOrientation = orientation;
+            GetOrientationController().DeviceOrientationChanged(orientation);
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // One line at a time, so the life-cycle lines and the engine's prints
+    // keep their order in a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    PlayerOptions options;
+    std::string error;
+    if (!ParsePlayerOptions(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "kestrom-player: %s\n%s", error.c_str(), GetPlayerUsage());
+        return 2;
+    }
+    if (options.bundle.empty())
+        options.bundle = KESTROM_DEFAULT_BUNDLE_DIR;
+    // Paths on the command line are the caller's, relative to where it runs;
+    // the engine resolves relative paths against the data folder.
+    options.screenshot = AbsoluteFromWorkingFolder(options.screenshot);
+    if (!IsDirectoryCreated(options.bundle))
+    {
+        std::printf("   no bundle at '%s'\n", options.bundle.c_str());
+        return 1;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const bool headless = options.headless || display == nullptr || display[0] == '\0';
+
+    ScriptedInputSource scripted;
+    if (!options.input.empty() && !scripted.LoadFile(options.input, error))
+    {
+        std::fprintf(stderr, "kestrom-player: %s\n", error.c_str());
+        return 2;
+    }
+
+    RegisterAotModules();
+    std::printf("-> registered mono modules %p\n", static_cast<const void*>(kReportedSystemVersion));
+    if (!options.userDefaults.empty())
+        SetPlayerUserDefaultsFolder(options.userDefaults);
+    SetGLViewHeadless(headless);
+
+    ShellInputDelegate input;
+    SDLInputSource sdl(input, 320.0f, 480.0f);
+    DevicePlayer player(options.bundle);
+    AppController controller(player, sdl.GetAccelerometer(), input);
+    input.lifeCycle = [&controller](const std::string& event) { controller.HandleLifeCycle(event); };
+
+    if (!controller.ApplicationDidFinishLaunching(kReportedSystemVersion, headless))
+        return 1;
+
+    EventServer events;
+    events.sdl = &sdl;
+    events.scripted = options.input.empty() ? nullptr : &scripted;
+    events.scriptedDelegate = &controller.GetAccelerometerDelegate();
+    controller.RunFrames(GetSystemFrameClock(), options.frames, [&events](int frame) { events.Serve(frame); });
+
+    if (!controller.HasQuit() && !controller.IsTerminated())
+    {
+        if (!options.screenshot.empty())
+        {
+            RequestScreenshotAtPath(options.screenshot);
+            CaptureScreenshotOfSurface();
+        }
+        controller.ApplicationWillTerminate();
+    }
+    DestroyGfxDevice();
+    DestroyGLView();
+    return 0;
+}

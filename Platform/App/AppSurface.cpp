@@ -1,0 +1,234 @@
+#include "Platform/App/AppSurface.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <cstdio>
+#include <cstring>
+
+struct AppSurface::Native
+{
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLConfig config = nullptr;
+    EGLSurface surface = EGL_NO_SURFACE;
+    EGLContext context = EGL_NO_CONTEXT;
+    SDL_Window* window = nullptr;
+    bool sdlVideo = false;
+    bool sdlEvents = false;
+};
+
+namespace
+{
+
+bool HasWord(const char* list, const char* word)
+{
+    if (list == nullptr)
+        return false;
+    const size_t length = std::strlen(word);
+    for (const char* at = std::strstr(list, word); at != nullptr; at = std::strstr(at + length, word))
+    {
+        if ((at == list || at[-1] == ' ') && (at[length] == '\0' || at[length] == ' '))
+            return true;
+    }
+    return false;
+}
+
+EGLDisplay GetPlatformDisplay(EGLenum platform, void* nativeDisplay)
+{
+    if (!HasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_EXT_platform_base"))
+        return EGL_NO_DISPLAY;
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    return getPlatformDisplay != nullptr ? getPlatformDisplay(platform, nativeDisplay, nullptr) : EGL_NO_DISPLAY;
+}
+
+} // namespace
+
+AppSurface::AppSurface() : m_Native(new Native())
+{
+}
+
+AppSurface::~AppSurface()
+{
+    Destroy();
+    delete m_Native;
+}
+
+bool AppSurface::IsCreated() const
+{
+    return m_Native->context != EGL_NO_CONTEXT;
+}
+
+bool AppSurface::Fail(const std::string& step)
+{
+    char code[32];
+    std::snprintf(code, sizeof(code), "0x%04X", static_cast<unsigned>(eglGetError()));
+    m_Error = step + " failed (EGL error " + code + ")";
+    Destroy();
+    return false;
+}
+
+// Headless: Mesa's surfaceless platform, which needs no X server. In a
+// window: the X11 display the SDL window lives on.
+bool AppSurface::OpenDisplay()
+{
+    Native& native = *m_Native;
+    if (m_Settings.headless)
+    {
+        if (HasWord(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), "EGL_MESA_platform_surfaceless"))
+            native.display = GetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY);
+        if (native.display == EGL_NO_DISPLAY)
+            native.display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    }
+    else
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(native.window, &info) && info.subsystem == SDL_SYSWM_X11)
+            native.display = GetPlatformDisplay(EGL_PLATFORM_X11_EXT, info.info.x11.display);
+    }
+    if (native.display == EGL_NO_DISPLAY)
+        return false;
+    if (eglInitialize(native.display, nullptr, nullptr) == EGL_TRUE)
+        return true;
+    native.display = EGL_NO_DISPLAY;
+    return false;
+}
+
+bool AppSurface::Create(const AppSurfaceSettings& settings)
+{
+    Destroy();
+    m_Settings = settings;
+    m_Error.clear();
+    Native& native = *m_Native;
+
+    // SDL's event queue serves both modes; headless, the offscreen video
+    // driver stands in for a display.
+    if (settings.headless)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    native.sdlVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    native.sdlEvents = native.sdlVideo || SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (!settings.headless)
+    {
+        if (!native.sdlVideo)
+            return Fail(std::string("SDL video (") + SDL_GetError() + ")");
+        native.window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                         settings.width, settings.height, SDL_WINDOW_SHOWN);
+        if (native.window == nullptr)
+            return Fail(std::string("SDL window (") + SDL_GetError() + ")");
+    }
+
+    if (!OpenDisplay())
+        return Fail("opening an EGL display");
+    if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE)
+        return Fail("eglBindAPI(EGL_OPENGL_ES_API)");
+    const int red = settings.rgba8 ? 8 : 5;
+    const int green = settings.rgba8 ? 8 : 6;
+    const int blue = settings.rgba8 ? 8 : 5;
+    const EGLint configAttributes[] = {
+        EGL_SURFACE_TYPE, settings.headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT,
+        EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+        EGL_RED_SIZE, red, EGL_GREEN_SIZE, green, EGL_BLUE_SIZE, blue,
+        EGL_DEPTH_SIZE, 16,
+        EGL_NONE};
+    EGLint configCount = 0;
+    if (eglChooseConfig(native.display, configAttributes, &native.config, 1, &configCount) != EGL_TRUE ||
+        configCount < 1)
+        return Fail("eglChooseConfig (OpenGL ES 1.x)");
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+    native.context = eglCreateContext(native.display, native.config, EGL_NO_CONTEXT, contextAttributes);
+    if (native.context == EGL_NO_CONTEXT)
+        return Fail("eglCreateContext (OpenGL ES 1.1)");
+    if (!CreateDrawable(settings.width, settings.height))
+        return Fail("creating the EGL surface");
+    if (!MakeCurrent())
+        return Fail("eglMakeCurrent");
+    return true;
+}
+
+bool AppSurface::CreateDrawable(int width, int height)
+{
+    Native& native = *m_Native;
+    if (native.surface != EGL_NO_SURFACE)
+    {
+        eglMakeCurrent(native.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroySurface(native.display, native.surface);
+        native.surface = EGL_NO_SURFACE;
+    }
+    if (m_Settings.headless)
+    {
+        const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+        native.surface = eglCreatePbufferSurface(native.display, native.config, attributes);
+    }
+    else
+    {
+        SDL_SetWindowSize(native.window, width, height);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(native.window, &info) && info.subsystem == SDL_SYSWM_X11)
+        {
+            EGLNativeWindowType handle = static_cast<EGLNativeWindowType>(info.info.x11.window);
+            native.surface = eglCreateWindowSurface(native.display, native.config, handle, nullptr);
+        }
+    }
+    if (native.surface == EGL_NO_SURFACE)
+        return false;
+    m_Width = width;
+    m_Height = height;
+    return true;
+}
+
+bool AppSurface::Resize(int width, int height)
+{
+    if (!IsCreated())
+        return false;
+    if (!CreateDrawable(width, height))
+    {
+        m_Error = "re-creating the EGL surface failed";
+        return false;
+    }
+    return MakeCurrent();
+}
+
+bool AppSurface::MakeCurrent()
+{
+    Native& native = *m_Native;
+    return eglMakeCurrent(native.display, native.surface, native.surface, native.context) == EGL_TRUE;
+}
+
+bool AppSurface::IsAnotherContextCurrent() const
+{
+    EGLContext current = eglGetCurrentContext();
+    return current != EGL_NO_CONTEXT && current != m_Native->context;
+}
+
+bool AppSurface::Present()
+{
+    Native& native = *m_Native;
+    return native.surface != EGL_NO_SURFACE && eglSwapBuffers(native.display, native.surface) == EGL_TRUE;
+}
+
+void AppSurface::Destroy()
+{
+    Native& native = *m_Native;
+    if (native.display != EGL_NO_DISPLAY)
+    {
+        eglMakeCurrent(native.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (native.context != EGL_NO_CONTEXT)
+            eglDestroyContext(native.display, native.context);
+        if (native.surface != EGL_NO_SURFACE)
+            eglDestroySurface(native.display, native.surface);
+        eglTerminate(native.display);
+    }
+    if (native.window != nullptr)
+        SDL_DestroyWindow(native.window);
+    if (native.sdlVideo)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    else if (native.sdlEvents)
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    native = Native();
+    m_Width = 0;
+    m_Height = 0;
+}

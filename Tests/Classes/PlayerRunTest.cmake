@@ -1,0 +1,68 @@
+# Plays a bundle with kestrom-player and checks what it printed and left.
+#   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DCASE=<case>
+# Cases:
+#   demo          5 frames headless: status 0; the launch, capability and
+#                 terminate lines in order; a 640 x 960 RGB PNG.
+#   no-bundle, no-managed, no-maindata, truncated-maindata, no-gl:
+#                 status 1 with the failing step's line.
+#   bad-option    status 2 with the usage.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/defaults")
+set(bundle "${WORK}/Bundle")
+set(environment ALSOFT_DRIVERS=null)
+set(arguments --headless --frames 5 --user-defaults "${WORK}/defaults" --bundle "${bundle}")
+set(expected_status 1)
+
+# Each failure case damages a copy of the bundle.
+if(NOT CASE STREQUAL "no-bundle")
+    file(COPY "${BUNDLE}/" DESTINATION "${bundle}")
+endif()
+if(CASE STREQUAL "demo")
+    set(expected_status 0)
+    list(APPEND arguments --screenshot "${WORK}/last-frame.png")
+    set(expected_output "-> applicationDidFinishLaunching\\(\\).*Renderer: .*Version: +OpenGL ES-CM 1\\.1.*-> applicationWillTerminate\\(\\)")
+elseif(CASE STREQUAL "no-bundle")
+    set(expected_output "   no bundle at '")
+elseif(CASE STREQUAL "no-managed")
+    file(REMOVE_RECURSE "${bundle}/Data/Managed")
+    set(expected_output "   mono intialization failed")
+elseif(CASE STREQUAL "no-maindata")
+    file(REMOVE "${bundle}/Data/mainData")
+    set(expected_output "No mainData file was found, quitting player!.*   engine intialization failed")
+elseif(CASE STREQUAL "truncated-maindata")
+    execute_process(COMMAND truncate -s 100 "${bundle}/Data/mainData" COMMAND_ERROR_IS_FATAL ANY)
+    set(expected_output "   engine intialization failed")
+elseif(CASE STREQUAL "no-gl")
+    # Mesa cannot load its driver, so no OpenGL ES context can be made.
+    list(APPEND environment LIBGL_DRIVERS_PATH=${WORK}/no-drivers)
+    set(expected_output "   gfx device intialization failed")
+elseif(CASE STREQUAL "bad-option")
+    set(arguments --frames)
+    set(expected_status 2)
+    set(expected_output "usage: kestrom-player")
+else()
+    message(FATAL_ERROR "unknown case ${CASE}")
+endif()
+
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env ${environment} "${PLAYER}" ${arguments}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
+if(NOT status STREQUAL "${expected_status}")
+    message(FATAL_ERROR "${CASE}: status ${status}, expected ${expected_status}\n${output}\n${errors}")
+endif()
+if(NOT "${output}${errors}" MATCHES "${expected_output}")
+    message(FATAL_ERROR "${CASE}: the output does not match '${expected_output}':\n${output}\n${errors}")
+endif()
+
+if(CASE STREQUAL "demo")
+    # PNG header: width and height (big-endian) at bytes 16-23, bit depth 8
+    # and colour type 2 (RGB) at 24-25.
+    file(READ "${WORK}/last-frame.png" header LIMIT 26 HEX)
+    string(SUBSTRING "${header}" 32 20 size_and_format)
+    if(NOT size_and_format STREQUAL "00000280000003c00802")
+        message(FATAL_ERROR "the screenshot is not a 640 x 960 8-bit RGB PNG (IHDR ${size_and_format})")
+    endif()
+endif()
+file(REMOVE_RECURSE "${WORK}")
