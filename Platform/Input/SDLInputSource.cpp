@@ -86,8 +86,31 @@ void SDLInputSource::HandleEvent(const void* rawEvent)
     case SDL_KEYDOWN:
         HandleKey(event.key.keysym.sym, true);
         break;
+    case SDL_QUIT:
+        m_Delegate.OnLifeCycle("applicationWillTerminate");
+        break;
+    case SDL_APP_LOWMEMORY:
+        m_Delegate.OnLifeCycle("applicationDidReceiveMemoryWarning");
+        break;
+    case SDL_WINDOWEVENT:
+        HandleWindowEvent(event.window.event);
+        break;
     default:
         break;
+    }
+}
+
+// Focus is the application being active; minimising sends it to the
+// background and restoring brings it back.
+void SDLInputSource::HandleWindowEvent(int windowEvent)
+{
+    switch (windowEvent)
+    {
+    case SDL_WINDOWEVENT_FOCUS_LOST: m_Delegate.OnLifeCycle("applicationWillResignActive"); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: m_Delegate.OnLifeCycle("applicationDidBecomeActive"); break;
+    case SDL_WINDOWEVENT_MINIMIZED: m_Delegate.OnLifeCycle("applicationDidEnterBackground"); break;
+    case SDL_WINDOWEVENT_RESTORED: m_Delegate.OnLifeCycle("applicationWillEnterForeground"); break;
+    default: break;
     }
 }
 

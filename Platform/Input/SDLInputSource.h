@@ -1,7 +1,8 @@
 #pragma once
 // Input from SDL2's event queue: the left mouse button is one finger, finger
 // events are touches, arrow keys tilt the accelerometer and "o" turns the
-// device; while the on-screen keyboard shows, text input types into it and
+// device; window focus, minimising, low memory and quit are life-cycle
+// events; while the on-screen keyboard shows, text input types into it and
 // Return finishes it. Physical keys set no key state. Locations are in
 // points: the window's coordinates, finger positions scaled to the view.
 
@@ -23,6 +24,7 @@ private:
     // An SDL_Event; the header names no SDL type.
     void HandleEvent(const void* event);
     void HandleKey(int keyCode, bool down);
+    void HandleWindowEvent(int windowEvent);
 
     InputDelegate& m_Delegate;
     TouchTracker m_Touches;

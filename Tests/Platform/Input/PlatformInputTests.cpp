@@ -166,6 +166,30 @@ TEST_F(SDLInputSourceTest, TypingReachesOnlyAShowingKeyboardAndKeysOtherwiseTilt
     EXPECT_EQ(1u, m_Delegate.orientations.size());
 }
 
+TEST_F(SDLInputSourceTest, WindowAndApplicationEventsAreLifeCycleEvents)
+{
+    const struct
+    {
+        Uint32 type;
+        Uint8 windowEvent;
+    } kEvents[] = {{SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST},  {SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED},
+                   {SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED},    {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED},
+                   {SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED},       {SDL_APP_LOWMEMORY, 0},
+                   {SDL_QUIT, 0}};
+    for (const auto& pushed : kEvents)
+    {
+        SDL_Event event = {};
+        event.type = pushed.type;
+        event.window.event = pushed.windowEvent;
+        SDL_PushEvent(&event);
+    }
+    m_Source.PumpEvents(0.0);
+    std::vector<std::string> expected = {"applicationWillResignActive",   "applicationDidEnterBackground",
+                                         "applicationWillEnterForeground", "applicationDidBecomeActive",
+                                         "applicationDidReceiveMemoryWarning", "applicationWillTerminate"};
+    EXPECT_EQ(expected, m_Delegate.lifeCycle);
+}
+
 TEST(TapCounter, CountsTapsCloseInTimeAndPlace)
 {
     const struct
