@@ -18,6 +18,8 @@ target_compile_options(kestrom_mono INTERFACE ${KESTROM_MONO_HEADERS_CFLAGS_OTHE
 target_link_libraries(kestrom_mono INTERFACE "${KESTROM_MONOBOEHM_LIBRARY}" Threads::Threads m)
 pkg_check_modules(KESTROM_EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(KESTROM_GLESV1 REQUIRED IMPORTED_TARGET glesv1_cm)
+# GStreamer: full-screen movie playback of the player program.
+pkg_check_modules(KESTROM_GSTREAMER REQUIRED IMPORTED_TARGET gstreamer-1.0)
 pkg_check_modules(KESTROM_UUID REQUIRED IMPORTED_TARGET uuid)
 # Bullet: only the physics kit (and the physics benchmarks' baseline) link it.
 pkg_check_modules(KESTROM_BULLET REQUIRED IMPORTED_TARGET bullet)
