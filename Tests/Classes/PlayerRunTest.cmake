@@ -5,6 +5,7 @@
 #                 terminate lines in order; a 640 x 960 RGB PNG.
 #   no-bundle, no-managed, no-maindata, truncated-maindata, no-gl:
 #                 status 1 with the failing step's line.
+#   input         recorded life-cycle events reach the delegate in order.
 #   bad-option    status 2 with the usage.
 cmake_minimum_required(VERSION 3.25)
 
@@ -23,6 +24,14 @@ if(CASE STREQUAL "demo")
     set(expected_status 0)
     list(APPEND arguments --screenshot "${WORK}/last-frame.png")
     set(expected_output "-> applicationDidFinishLaunching\\(\\).*Renderer: .*Version: +OpenGL ES-CM 1\\.1.*-> applicationWillTerminate\\(\\)")
+elseif(CASE STREQUAL "input")
+    set(expected_status 0)
+    file(WRITE "${WORK}/input.jsonl"
+        "{\"frame\": 1, \"lifecycle\": \"applicationWillResignActive\"}\n"
+        "{\"frame\": 3, \"lifecycle\": \"applicationDidBecomeActive\"}\n"
+        "{\"frame\": 4, \"lifecycle\": \"applicationDidReceiveMemoryWarning\"}\n")
+    list(APPEND arguments --input "${WORK}/input.jsonl")
+    set(expected_output "-> applicationDidResignActive\\(\\)\n-> applicationDidBecomeActive\\(\\)\n.*WARNING -> applicationDidReceiveMemoryWarning\\(\\)\n.*-> applicationWillTerminate\\(\\)")
 elseif(CASE STREQUAL "no-bundle")
     set(expected_output "   no bundle at '")
 elseif(CASE STREQUAL "no-managed")
