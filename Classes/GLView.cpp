@@ -13,7 +13,9 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 
+#include <EGL/egl.h>
 #include <GLES/gl.h>
+#include <GLES/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +141,19 @@ GfxDevice* CreateShellGfxDevice()
     return device;
 }
 
+// Tells the GPU that the depth and stencil contents of the finished frame
+// need not be kept (the window's framebuffer: its colour is presented).
+void DiscardDepthAndStencil()
+{
+    static PFNGLDISCARDFRAMEBUFFEREXTPROC s_Discard =
+        reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(eglGetProcAddress("glDiscardFramebufferEXT"));
+    if (s_Discard == nullptr)
+        return;
+    const GLenum attachments[] = {GL_DEPTH_EXT, GL_STENCIL_EXT};
+    s_Discard(GL_FRAMEBUFFER_OES, 2, attachments);
+    CheckGLError(__FILE__, __LINE__);
+}
+
 void PresentFrameHook()
 {
     if (g_GfxDevice != nullptr)
@@ -260,8 +275,10 @@ void PresentSurface()
         return;
     state.surface.MakeCurrent();
     // The window's framebuffer is single-sampled here: Mesa offers no
-    // multisampled renderbuffers to resolve from, and nothing to discard.
+    // multisampled renderbuffers to resolve from.
     CaptureScreenshotOfSurface();
+    if (state.discardSupported)
+        DiscardDepthAndStencil();
     if (!state.surface.Present())
         std::printf("failed to present renderbuffer (%s:%i)\n", __FILE__, __LINE__);
     // The sample count follows the quality setting where the surface can

@@ -108,6 +108,8 @@ int main(int argc, char** argv)
     if (!controller.ApplicationDidFinishLaunching(kReportedSystemVersion, headless))
         return 1;
 
+    // The window is drawn at the content scale; the mouse reaches the view in points.
+    sdl.SetWindowScale(GetContentScale());
     EventServer events;
     events.sdl = &sdl;
     events.scripted = options.input.empty() ? nullptr : &scripted;

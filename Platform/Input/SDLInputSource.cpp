@@ -51,18 +51,20 @@ void SDLInputSource::HandleEvent(const void* rawEvent)
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
         {
-            float x = float(event.button.x), y = float(event.button.y);
+            float x = event.button.x / m_WindowScale, y = event.button.y / m_WindowScale;
             double time = Seconds(event.button.timestamp);
             m_Touches.Begin(kMouseTouch, x, y, time, m_Taps.Begin(x, y, time));
         }
         break;
     case SDL_MOUSEMOTION:
         if ((event.motion.state & SDL_BUTTON_LMASK) != 0 && event.motion.which != SDL_TOUCH_MOUSEID)
-            m_Touches.Move(kMouseTouch, float(event.motion.x), float(event.motion.y), Seconds(event.motion.timestamp));
+            m_Touches.Move(kMouseTouch, event.motion.x / m_WindowScale, event.motion.y / m_WindowScale,
+                           Seconds(event.motion.timestamp));
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
-            m_Touches.End(kMouseTouch, float(event.button.x), float(event.button.y), Seconds(event.button.timestamp));
+            m_Touches.End(kMouseTouch, event.button.x / m_WindowScale, event.button.y / m_WindowScale,
+                          Seconds(event.button.timestamp));
         break;
     case SDL_FINGERDOWN:
     {

@@ -17,6 +17,10 @@ public:
     // sends the accelerometer samples due by now (seconds).
     void PumpEvents(double now);
 
+    // Window pixels per point: a window drawn at scale 2 reports the mouse
+    // in pixels, twice the points of the view.
+    void SetWindowScale(float pixelsPerPoint) { m_WindowScale = pixelsPerPoint > 0.0f ? pixelsPerPoint : 1.0f; }
+
     AccelerometerSimulation& GetAccelerometer() { return m_Accelerometer; }
     OrientationSimulation& GetOrientation() { return m_Orientation; }
 
@@ -32,5 +36,6 @@ private:
     AccelerometerSimulation m_Accelerometer;
     OrientationSimulation m_Orientation;
     float m_ViewWidth, m_ViewHeight;
+    float m_WindowScale = 1.0f;
     bool m_TextInputOn = false;
 };

@@ -2,7 +2,7 @@
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DCASE=<case>
 # Cases:
 #   demo          5 frames headless: status 0; the launch, capability and
-#                 terminate lines in order; a 640 x 960 RGB PNG.
+#                 terminate lines in order; no GL error; a 640 x 960 RGB PNG.
 #   no-bundle, no-managed, no-maindata, truncated-maindata, no-gl:
 #                 status 1 with the failing step's line.
 #   input         recorded life-cycle events reach the delegate in order.
@@ -66,6 +66,9 @@ if(NOT "${output}${errors}" MATCHES "${expected_output}")
 endif()
 
 if(CASE STREQUAL "demo")
+    if(output MATCHES "OpenGLES error|failed to present")
+        message(FATAL_ERROR "the frames reported GL errors:\n${output}")
+    endif()
     # PNG header: width and height (big-endian) at bytes 16-23, bit depth 8
     # and colour type 2 (RGB) at 24-25.
     file(READ "${WORK}/last-frame.png" header LIMIT 26 HEX)

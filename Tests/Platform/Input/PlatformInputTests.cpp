@@ -145,6 +145,20 @@ TEST_F(SDLInputSourceTest, TheMouseIsOneFingerAndFingersAreTouchesInPoints)
     EXPECT_LE(calls[0].changed.timestamp, calls[4].changed.timestamp);
 }
 
+TEST_F(SDLInputSourceTest, AWindowDrawnAtScaleTwoReportsTheMouseInPoints)
+{
+    m_Source.SetWindowScale(2.0f);
+    PushMouse(SDL_MOUSEBUTTONDOWN, 20, 40, 1000);
+    PushMouse(SDL_MOUSEMOTION, 30, 50, 1010);
+    PushMouse(SDL_MOUSEBUTTONUP, 30, 50, 1020);
+    m_Source.PumpEvents(0.0);
+    ASSERT_EQ(3u, m_Delegate.touches.size());
+    EXPECT_EQ(10.0f, m_Delegate.touches[0].changed.x);
+    EXPECT_EQ(20.0f, m_Delegate.touches[0].changed.y);
+    EXPECT_EQ(15.0f, m_Delegate.touches[2].changed.x);
+    EXPECT_EQ(25.0f, m_Delegate.touches[2].changed.y);
+}
+
 TEST_F(SDLInputSourceTest, TypingReachesOnlyAShowingKeyboardAndKeysOtherwiseTiltAndTurn)
 {
     PushText("lost");
