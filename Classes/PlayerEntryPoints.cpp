@@ -69,14 +69,6 @@ bool Fail(const char* message)
     return false;
 }
 
-// The player setting's orientation numbers (0 portrait, 1 upside down,
-// 2 landscape right, 3 landscape left, 4 auto-rotation) as screen orientations.
-int RequestedOrientationFromSetting(int setting)
-{
-    static const int kOrientations[] = {1, 2, 4, 3, 5};
-    return setting >= 0 && setting <= 4 ? kOrientations[setting] : 0;
-}
-
 void ApplyOrientationSettings()
 {
     ScreenManager* screen = GetScreenManagerPtr();
@@ -91,6 +83,12 @@ void ApplyOrientationSettings()
 }
 
 } // namespace
+
+int RequestedOrientationFromSetting(int setting)
+{
+    static const int kOrientations[] = {1, 2, 4, 3, 5};
+    return setting >= 0 && setting <= 4 ? kOrientations[setting] : 0;
+}
 
 bool InitializePlayer(const std::string& bundlePath)
 {

@@ -16,6 +16,11 @@
 bool InitializePlayer(const std::string& bundlePath);
 bool IsPlayerInitialised();
 
+// The player setting defaultScreenOrientation (0 portrait, 1 upside down,
+// 2 landscape right, 3 landscape left, 4 auto-rotation) as the screen
+// orientation start-up requests; 0 for anything else.
+int RequestedOrientationFromSetting(int setting);
+
 // Unless paused: the touch frame (stationary and deferred-end phases, mouse
 // emulation).
 void UpdateDeviceInput();

@@ -1,7 +1,12 @@
 #include "Classes/PlayerOptions.h"
 
+#include "Classes/PlayerEntryPoints.h"
+#include "Classes/RegisterAotModules.h"
+#include "Runtime/Mono/MonoRuntimeAdditions.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -48,4 +53,33 @@ TEST(PlayerOptions, BadOptionsAreRefusedWithAReason)
         EXPECT_FALSE(Parse(arguments, options, error)) << arguments[0];
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(PlayerStartUp, TheSwitchesAreSetAndEveryEntryPointResolvesToItsOwnStub)
+{
+    RegisterAotModules();
+    EXPECT_FALSE(g_MonoAotOnly);
+    EXPECT_TRUE(g_ScriptDirectCalls);
+    EXPECT_FALSE(g_StartMotionUpdates);
+    ASSERT_EQ(48u, GetPluginEntryPointCount());
+    EXPECT_STREQ("Launch_Faad_Landscape", GetPluginEntryPointName(0));
+    EXPECT_STREQ("_gameCenterMultiplayerFindAllActivity", GetPluginEntryPointName(47));
+    EXPECT_EQ(nullptr, GetPluginEntryPointName(48));
+    std::vector<void*> addresses;
+    for (size_t i = 0; i < GetPluginEntryPointCount(); ++i)
+    {
+        void* address = LookUpInternalSymbol(GetPluginEntryPointName(i), nullptr);
+        EXPECT_NE(nullptr, address) << GetPluginEntryPointName(i);
+        EXPECT_EQ(addresses.end(), std::find(addresses.begin(), addresses.end(), address));
+        addresses.push_back(address);
+    }
+    std::string error;
+    EXPECT_EQ(nullptr, LookUpInternalSymbol("_gameCenterNotInTheTable", &error));
+}
+
+TEST(PlayerStartUp, TheOrientationSettingBecomesTheRequestedOrientation)
+{
+    const int expected[][2] = {{0, 1}, {1, 2}, {2, 4}, {3, 3}, {4, 5}, {5, 0}, {-1, 0}};
+    for (const auto& c : expected)
+        EXPECT_EQ(c[1], RequestedOrientationFromSetting(c[0])) << c[0];
 }
