@@ -3,8 +3,20 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
+
+BehaviourBatchFactory s_BatchFactory = nullptr;
+
+// Every manager alive, so that a new factory reaches their buckets.
+std::vector<BaseBehaviourManager*>& GetLiveManagers()
+{
+    static std::vector<BaseBehaviourManager*> s_Managers;
+    return s_Managers;
+}
 
 BaseBehaviourManager* s_BehaviourManager = nullptr;
 BaseBehaviourManager* s_FixedBehaviourManager = nullptr;
@@ -55,8 +67,16 @@ BaseBehaviourManager& Checked(BaseBehaviourManager* manager)
 
 } // namespace
 
+BaseBehaviourManager::BaseBehaviourManager()
+{
+    GetLiveManagers().push_back(this);
+}
+
 BaseBehaviourManager::~BaseBehaviourManager()
 {
+    std::vector<BaseBehaviourManager*>& managers = GetLiveManagers();
+    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+    DropBatches();
     for (BucketMap::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
     {
         it->second.active.clear();
@@ -66,23 +86,67 @@ BaseBehaviourManager::~BaseBehaviourManager()
 
 void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int executionOrder)
 {
+    // A node moving out of an active list leaves it as a removal would.
+    if (node.IsInList())
+        ++m_Removals;
     m_Lists[executionOrder].pending.push_back(node);
+}
+
+void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node)
+{
+    if (node.IsInList())
+        ++m_Removals;
+    node.RemoveFromList();
 }
 
 void BaseBehaviourManager::IntegrateLists()
 {
     for (BucketMap::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
-        it->second.active.append(it->second.pending);
+    {
+        Bucket& bucket = it->second;
+        if (bucket.pending.empty())
+            continue;
+        bucket.active.append(bucket.pending);
+        bucket.joined = true;
+    }
+}
+
+void BaseBehaviourManager::DropBatches()
+{
+    for (BucketMap::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
+    {
+        it->second.batch.reset();
+        it->second.joined = true;
+    }
+}
+
+bool BaseBehaviourManager::RunAsBatch(Bucket& bucket, BehaviourPass pass)
+{
+    if (s_BatchFactory == nullptr)
+        return false;
+    if (!bucket.batch)
+    {
+        bucket.batch.reset(s_BatchFactory(pass));
+        if (!bucket.batch)
+            return false;
+        bucket.joined = true;
+    }
+    bool changed = bucket.joined || bucket.removalsSeen != m_Removals;
+    bucket.joined = false;
+    bucket.removalsSeen = m_Removals;
+    return bucket.batch->Run(bucket.active, changed);
 }
 
 template <void (Behaviour::*Operation)()>
-void BaseBehaviourManager::CommonUpdate()
+void BaseBehaviourManager::CommonUpdate(BehaviourPass pass)
 {
     IntegrateLists();
     // Map iterators stay valid when a behaviour makes a new bucket; a bucket
     // made ahead of the current one is reached with an empty active list.
     for (BucketMap::iterator it = m_Lists.begin(); it != m_Lists.end(); ++it)
     {
+        if (it->second.active.empty() || RunAsBatch(it->second, pass))
+            continue;
         SafeIterator iterator(it->second.active);
         while (iterator.Next())
             (iterator.GetCurrent().*Operation)();
@@ -91,22 +155,29 @@ void BaseBehaviourManager::CommonUpdate()
 
 void BehaviourManager::Update()
 {
-    CommonUpdate<&Behaviour::Update>();
+    CommonUpdate<&Behaviour::Update>(kBehaviourUpdatePass);
 }
 
 void FixedBehaviourManager::Update()
 {
-    CommonUpdate<&Behaviour::FixedUpdate>();
+    CommonUpdate<&Behaviour::FixedUpdate>(kBehaviourFixedUpdatePass);
 }
 
 void LateBehaviourManager::Update()
 {
-    CommonUpdate<&Behaviour::LateUpdate>();
+    CommonUpdate<&Behaviour::LateUpdate>(kBehaviourLateUpdatePass);
 }
 
 void UpdateManager::Update()
 {
-    CommonUpdate<&Behaviour::Update>();
+    CommonUpdate<&Behaviour::Update>(kBehaviourUpdatePass);
+}
+
+void SetBehaviourBatchFactory(BehaviourBatchFactory factory)
+{
+    s_BatchFactory = factory;
+    for (BaseBehaviourManager* manager : GetLiveManagers())
+        manager->DropBatches();
 }
 
 void CreateBehaviourManagers()

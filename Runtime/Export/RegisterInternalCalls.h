@@ -40,7 +40,7 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 //       RegisterInternalCallTable(kCalls);
 //   }
 #define KESTROM_INTERNAL_CALL_CLASSES(X) \
-    X(ScriptableObject) X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) X(Quaternion)
+    X(ScriptableObject) X(ScriptUpdateLoop) X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) X(Quaternion)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)

@@ -238,10 +238,12 @@ void MonoBehaviour::InvokeLogged(MonoMethod* method)
     MonoObject* instance = GetInstance();
     if (method == nullptr || instance == nullptr)
         return;
+    // The method may destroy this component before it throws.
+    int instanceID = GetInstanceID();
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, instance, nullptr, &exception);
     if (exception != nullptr)
-        LogManagedException(exception, GetInstanceID(), "");
+        LogManagedException(exception, instanceID, "");
 }
 
 void MonoBehaviour::InvokeSlotLogged(int slot)
@@ -255,13 +257,14 @@ void MonoBehaviour::CallMethodInCache(int slot)
     MonoObject* instance = GetInstance();
     if (method == nullptr || instance == nullptr || !IsActive())
         return;
+    int instanceID = GetInstanceID();
     MonoObject* exception = nullptr;
     if (ScriptMethodThunk thunk = (*m_EntryPoints)[slot])
         thunk(instance, &exception);
     else
         mono_runtime_invoke(method, instance, nullptr, &exception);
     if (exception != nullptr)
-        LogManagedException(exception, GetInstanceID(), "");
+        LogManagedException(exception, instanceID, "");
 }
 
 void MonoBehaviour::CallAwake()
@@ -373,6 +376,8 @@ void MonoBehaviour::AddToManager()
 
     if (HasMethodInCache(kScriptStart) || HasMethodInCache(kScriptMain))
         QueueFirstPassCall(&MonoBehaviour::DelayedStart, *this, kStartDelay);
+    // A node still linked moves to a pending list: out of any loop in progress.
+    LeaveScriptUpdateBatches(*this);
     if (HasMethodInCache(kScriptUpdate))
         GetBehaviourManager().AddBehaviour(m_UpdateNode, executionOrder);
     if (HasMethodInCache(kScriptFixedUpdate))
@@ -445,6 +450,7 @@ void MonoBehaviour::WillDestroyComponent()
 
 void MonoBehaviour::UnlinkAllNodes()
 {
+    LeaveScriptUpdateBatches(*this);
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptUpdateBatch.h"
 
 struct InputEvent;
 struct ScriptGUIState;
@@ -70,6 +71,9 @@ public:
     bool HasMethodInCache(int slot) const;
     // Whether it is linked into the BehaviourManager's Update pass.
     bool IsInUpdateList() const { return m_UpdateNode.IsInList(); }
+    bool IsStartCalled() const { return m_StartCalled; }
+    // Its place in the managed loop of a pass (ScriptUpdateBatch).
+    ScriptBatchLink& GetBatchLink(BehaviourPass pass) { return m_BatchLinks[pass]; }
 
     // The render manager's OnRenderObject pass.
     void RenderObject();
@@ -124,6 +128,7 @@ private:
     BehaviourListNode m_LateUpdateNode;
     ListNode<Object> m_GUINode;
     ListNode<Object> m_RenderObjectNode;
+    ScriptBatchLink m_BatchLinks[kBehaviourPassCount];
     int m_ScriptType;
     bool m_AwakeCalled;
     bool m_StartCalled;

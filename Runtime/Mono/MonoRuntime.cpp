@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Mono/MonoScriptComponentServices.h"
+#include "Runtime/Mono/ScriptUpdateBatch.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -65,6 +66,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     InstallRuntimeAdditions();
     InstallMonoScriptComponentServices(true);
     InstallScriptGUIHandler(true);
+    InstallScriptUpdateBatches(true);
     RegisterInternalCalls();
     return true;
 }
@@ -79,6 +81,7 @@ void CleanupMono()
     if (s_RootDomain == nullptr)
         return;
     SetLogPreprocessCallback(nullptr);
+    InstallScriptUpdateBatches(false);
     InstallScriptGUIHandler(false);
     InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);

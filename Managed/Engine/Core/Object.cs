@@ -9,10 +9,11 @@ namespace KestromEngine
     [StructLayout(LayoutKind.Sequential)]
     public class Object
     {
-        // Written by the engine only.
+        // Written by the engine only; the engine's loops read cachedPtr to
+        // skip objects that are gone.
 #pragma warning disable 169, 649
         private int instanceId;
-        private IntPtr cachedPtr;
+        internal IntPtr cachedPtr;
 #pragma warning restore 169, 649
 
         public Object()

@@ -84,8 +84,7 @@ namespace KestromEngine
                     if (marker != -1)
                         line = line.Substring(0, marker);
                 }
-                if (line.IndexOf("(wrapper managed-to-native)") != -1 || line.IndexOf("(wrapper runtime-invoke)") != -1 ||
-                    line.IndexOf("(wrapper delegate-invoke)") != -1)
+                if (IsDispatchFrame(line))
                     continue;
                 if (line.StartsWith("at "))
                     line = line.Substring(3);
@@ -101,6 +100,23 @@ namespace KestromEngine
                 result.Append(line).Append('\n');
             }
             return result.ToString();
+        }
+
+        // The runtime's wrappers and the engine's script loop, which only
+        // carry the call into the script: a script's trace ends at its own frames.
+        static readonly string[] kDispatchFrames = {
+            "(wrapper managed-to-native)", "(wrapper native-to-managed)", "(wrapper runtime-invoke)",
+            "(wrapper delegate-invoke)", "KestromEngine.ScriptUpdateLoop"
+        };
+
+        static bool IsDispatchFrame(string line)
+        {
+            foreach (string frame in kDispatchFrames)
+            {
+                if (line.IndexOf(frame) != -1)
+                    return true;
+            }
+            return false;
         }
 
         public static bool IsSystemStacktraceType(object name)

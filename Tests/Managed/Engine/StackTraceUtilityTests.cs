@@ -16,6 +16,10 @@ namespace KestromEngine.Tests
                   "Game.Player.Jump (System.Single height) (at C:/proj/Player.cs:7)\n")]
         [TestCase("at Game.Player.Update () [0x00000] in <filename unknown>:0", "Game.Player.Update ()\n")]
         [TestCase("at (wrapper managed-to-native) Game.Native.Call ()\n\n", "")]
+        [TestCase("at Game.Player.Update () [0x0] in Assets/Player.cs:3\nat (wrapper native-to-managed) Game.Player.Update (Game.Player,System.Exception&)\n",
+                  "Game.Player.Update () (at Assets/Player.cs:3)\n")]
+        [TestCase("at Game.Player.Update () [0x0] in Assets/Player.cs:3\nKestromEngine.ScriptUpdateLoop:Run(Object[], Call[], Int32, Int32)\n",
+                  "Game.Player.Update () (at Assets/Player.cs:3)\n")]
         [TestCase("at System.A.B () [0x0] in /mono/A.cs:1\nat System.C.D () [0x0] in /mono/C.cs:2\nat Game.E.F () [0x0] in Assets/E.cs:3",
                   "System.C.D ()\nGame.E.F () (at Assets/E.cs:3)\n")]
         public void PostprocessCleansEachLine(string raw, string expected)

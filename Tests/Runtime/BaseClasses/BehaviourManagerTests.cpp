@@ -217,6 +217,7 @@ public:
     BaseBehaviourManager* manager = nullptr;
     CountingBehaviour* toggle = nullptr;
     int updates = 0;
+    int batchedUpdates = 0;
 
 protected:
     ~CountingBehaviour() override { node.RemoveFromList(); }
@@ -251,6 +252,80 @@ TEST_F(BehaviourManagerTest, APassAllocatesNothing)
     for (CountingBehaviour* behaviour : behaviours)
         DestroySingleObject(behaviour);
 #endif
+}
+
+// Stands in for the scripting layer's batches: records what each run was
+// told and runs the bucket itself, unless told to decline.
+class RecordingBatch : public BehaviourBatch
+{
+public:
+    static std::vector<bool>& Changes()
+    {
+        static std::vector<bool> s_Changes;
+        return s_Changes;
+    }
+    static bool s_Decline;
+    static int s_Alive;
+
+    RecordingBatch() { ++s_Alive; }
+    ~RecordingBatch() override { --s_Alive; }
+
+    bool Run(BehaviourList& active, bool changed) override
+    {
+        Changes().push_back(changed);
+        if (s_Decline)
+            return false;
+        for (BehaviourListNode& node : active)
+            ++static_cast<CountingBehaviour&>(*node).batchedUpdates;
+        return true;
+    }
+
+    static BehaviourBatch* Make(BehaviourPass pass) { return pass == kBehaviourUpdatePass ? new RecordingBatch : nullptr; }
+};
+bool RecordingBatch::s_Decline = false;
+int RecordingBatch::s_Alive = 0;
+
+TEST_F(BehaviourManagerTest, ABatchRunsItsBucketHearingOfJoinsAndRemovalsAndMayDecline)
+{
+    BehaviourManager manager;
+    std::vector<CountingBehaviour*> behaviours;
+    for (int i = 0; i < 3; ++i)
+    {
+        behaviours.push_back(static_cast<CountingBehaviour*>(
+            ProduceObject<CountingBehaviour>(&GetKestromDefaultAllocator(), CreateNormal)));
+        manager.AddBehaviour(behaviours.back()->node, 0);
+    }
+    CountingBehaviour& removed = *behaviours[1];
+    RecordingBatch::Changes().clear();
+    SetBehaviourBatchFactory(&RecordingBatch::Make);
+
+    manager.Update();
+    manager.Update();
+    manager.RemoveBehaviour(removed.node);
+    manager.Update();
+    manager.AddBehaviour(removed.node, 0);
+    manager.Update();
+    EXPECT_EQ((std::vector<bool>{true, false, true, true}), RecordingBatch::Changes());
+    EXPECT_EQ(4, behaviours[0]->batchedUpdates);
+    EXPECT_EQ(3, removed.batchedUpdates);
+    EXPECT_EQ(0, behaviours[0]->updates);
+
+    RecordingBatch::s_Decline = true;
+    manager.Update();
+    RecordingBatch::s_Decline = false;
+    EXPECT_EQ(1, behaviours[0]->updates) << "a declined bucket runs per call";
+
+    // Other passes get no batch; removing the factory drops the batches made.
+    FixedBehaviourManager fixed;
+    fixed.AddBehaviour(behaviours[0]->node, 0);
+    fixed.Update();
+    SetBehaviourBatchFactory(nullptr);
+    EXPECT_EQ(0, RecordingBatch::s_Alive);
+    manager.Update();
+    EXPECT_EQ(2, behaviours[2]->updates);
+
+    for (CountingBehaviour* behaviour : behaviours)
+        DestroySingleObject(behaviour);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Mono/TestInternalCalls.h"
 
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -107,6 +108,12 @@ void DestroyGameObjectOf(MonoObject* component)
         DestroyObjectHighLevel(target->GetGameObject());
 }
 
+void SetBehaviourEnabled(MonoObject* behaviour, MonoBoolean enabled)
+{
+    if (Behaviour* target = ScriptingSelf<Behaviour>(behaviour))
+        target->SetEnabled(enabled != 0);
+}
+
 #define TEST_CALL(member, function) {"ScriptingTests.NativeCalls::" member, reinterpret_cast<const void*>(&function)}
 #define SERVICE_CALL(member, function) {"ScriptingTests.ServiceCalls::" member, reinterpret_cast<const void*>(&function)}
 
@@ -121,6 +128,7 @@ const InternalCall kTestCalls[] = {
     TEST_CALL("Touch", Touch),
     SERVICE_CALL("TagToID", TagNumber),
     SERVICE_CALL("DestroyGameObjectOf", DestroyGameObjectOf),
+    SERVICE_CALL("SetEnabled", SetBehaviourEnabled),
 };
 
 } // namespace

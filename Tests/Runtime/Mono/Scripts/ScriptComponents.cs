@@ -163,6 +163,49 @@ namespace ScriptingTests
         }
     }
 
+    // ---- The Update pass as one managed loop ---------------------------------------------------
+
+    // Each step records its Update. The plan makes the actor's Update throw,
+    // or act on the victim: disable or enable it, or destroy its object.
+    public class Step : MonoBehaviour
+    {
+        public const int kThrow = 0, kDisable = 1, kEnable = 2, kDestroy = 3, kDestroyAndThrow = 4;
+
+        static Step s_Actor;
+        static Behaviour s_Victim;
+        static int s_Action = -1;
+
+        public static void Plan(Step actor, Behaviour victim, int action)
+        {
+            s_Actor = actor;
+            s_Victim = victim;
+            s_Action = action;
+        }
+
+        void Start() { Callbacks.Add(this, "Start"); }
+
+        void Update()
+        {
+            Callbacks.Add(this, "Update");
+            if (!ReferenceEquals(this, s_Actor))
+                return;
+            switch (s_Action)
+            {
+            case kThrow: throw new InvalidOperationException(GetType().Name + " failed");
+            case kDisable: ServiceCalls.SetEnabled(s_Victim, false); break;
+            case kEnable: ServiceCalls.SetEnabled(s_Victim, true); break;
+            case kDestroy: ServiceCalls.DestroyGameObjectOf(s_Victim); break;
+            case kDestroyAndThrow:
+                ServiceCalls.DestroyGameObjectOf(s_Victim);
+                throw new InvalidOperationException(GetType().Name + " failed");
+            }
+        }
+    }
+
+    public class StepA : Step { }
+    public class StepB : Step { }
+    public class StepC : Step { }
+
     // ---- Callbacks that destroy their own object ------------------------------------------
 
     public static class ServiceCalls
@@ -172,6 +215,8 @@ namespace ScriptingTests
         // Destroys the component's game object at once.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void DestroyGameObjectOf(Component component);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void SetEnabled(Behaviour behaviour, bool enabled);
 
         // The tag's number, or the exception it raised.
         public static string Tag(string name)
