@@ -1,6 +1,6 @@
-// Update of 1,000 script components by the behaviour manager (one native
-// call into each script's Update), against the baseline of the same
-// instances updated from one managed loop of virtual calls.
+// Update of 1,000 script components by the behaviour manager (their bucket
+// runs as one managed loop), against the baseline of the same instances
+// updated from one managed loop of virtual calls.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/appdomain.h>
