@@ -163,6 +163,7 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
     m_Methods = &script->GetMethodCache();
     m_EntryPoints = &script->GetEntryPoints();
     m_MethodMap = &script->GetMethodMap();
+    RefreshScriptUpdateBatches(*this);
 }
 
 void MonoBehaviour::ReleaseMonoInstance()
@@ -175,6 +176,7 @@ void MonoBehaviour::ReleaseMonoInstance()
     m_EntryPoints = nullptr;
     m_MethodMap = nullptr;
     m_ScriptType = kScriptTypeNotInitialized;
+    RefreshScriptUpdateBatches(*this);
 }
 
 void MonoBehaviour::ReleaseForScript()

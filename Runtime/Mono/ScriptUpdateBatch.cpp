@@ -122,6 +122,8 @@ public:
     void Remove(int index);
     // The member's Start has run: from now on the loop calls it directly.
     void Promote(int index);
+    // A member's instance changed: the next run rebuilds the picture.
+    void MarkStale() { m_Stale = true; }
 
 private:
     bool Rebuild(BehaviourList& active);
@@ -138,6 +140,7 @@ private:
     uint32_t m_Calls = 0;
     size_t m_Capacity = 0;
     bool m_Runnable = false;
+    bool m_Stale = false;
 };
 
 ScriptUpdateBatch::~ScriptUpdateBatch()
@@ -151,8 +154,11 @@ ScriptUpdateBatch::~ScriptUpdateBatch()
 
 bool ScriptUpdateBatch::Run(BehaviourList& active, bool changed)
 {
-    if (changed)
+    if (changed || m_Stale)
+    {
+        m_Stale = false;
         m_Runnable = Rebuild(active);
+    }
     if (!m_Runnable)
         return false;
     const ManagedLoop* loop = GetManagedLoop();
@@ -292,6 +298,16 @@ void LeaveScriptUpdateBatches(MonoBehaviour& behaviour)
         ScriptBatchLink& link = behaviour.GetBatchLink(static_cast<BehaviourPass>(pass));
         if (link.batch != nullptr)
             link.batch->Remove(link.index);
+    }
+}
+
+void RefreshScriptUpdateBatches(MonoBehaviour& behaviour)
+{
+    for (int pass = 0; pass < kBehaviourPassCount; ++pass)
+    {
+        ScriptBatchLink& link = behaviour.GetBatchLink(static_cast<BehaviourPass>(pass));
+        if (link.batch != nullptr)
+            link.batch->MarkStale();
     }
 }
 

@@ -25,6 +25,9 @@ void InstallScriptUpdateBatches(bool install);
 // The component left its managers' lists, or is about to move within them:
 // its entries drop out of the loops, also a loop in progress.
 void LeaveScriptUpdateBatches(MonoBehaviour& behaviour);
+// The component's instance was released or replaced while it may be in the
+// managers' lists: its loops take the current one from their next pass on.
+void RefreshScriptUpdateBatches(MonoBehaviour& behaviour);
 
 // The managed loop's internal calls.
 // The per-call path of the pass for a component whose direct call is not set.

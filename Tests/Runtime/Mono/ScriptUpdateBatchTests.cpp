@@ -106,6 +106,15 @@ TEST_F(ScriptUpdateBatch, ComponentsLeavingOrJoiningDuringThePassFollowTheManage
     EXPECT_EQ(UpdatePass(), "");
 }
 
+TEST_F(ScriptUpdateBatch, AnInstanceRebuiltInPlaceIsTheOneUpdated)
+{
+    AddThreeSteps();
+    m_B->ReleaseMonoInstance();
+    EXPECT_EQ(UpdatePass(), "StepA.Update StepC.Update");
+    m_B->RebuildMonoInstance(nullptr);
+    EXPECT_EQ(UpdatePass(), "StepA.Update StepB.Update StepC.Update");
+}
+
 TEST_F(ScriptUpdateBatch, EachExceptionIsLoggedAgainstItsComponentAndThePassGoesOn)
 {
     AddThreeSteps();
