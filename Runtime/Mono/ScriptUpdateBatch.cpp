@@ -36,6 +36,9 @@ struct ManagedLoop
 };
 
 ManagedLoop s_Loop;
+// Counts the engine assemblies the loop was looked up in: arrays and calls
+// made for another one are made again.
+unsigned s_LoopGeneration = 0;
 bool s_Installed = false;
 
 void ForgetDirectCalls()
@@ -67,6 +70,7 @@ const ManagedLoop* GetManagedLoop()
         ForgetDirectCalls();
         s_Loop = ManagedLoop();
         s_Loop.image = image;
+        ++s_LoopGeneration;
         MonoClass* klass = image != nullptr ? mono_class_from_name(image, "KestromEngine", "ScriptUpdateLoop") : nullptr;
         MonoMethod* run = klass != nullptr ? mono_class_get_method_from_name(klass, "Run", 4) : nullptr;
         s_Loop.createCall = klass != nullptr ? mono_class_get_method_from_name(klass, "CreateCall", 1) : nullptr;
@@ -128,6 +132,7 @@ public:
 private:
     bool Rebuild(BehaviourList& active);
     void ForgetMembers();
+    void FreeArrays();
     bool Reserve(size_t count);
     MonoObject* DirectCallOf(MonoBehaviour& behaviour) const;
     ScriptBatchLink& LinkOf(MonoBehaviour& behaviour) const { return behaviour.GetBatchLink(m_Pass); }
@@ -141,28 +146,37 @@ private:
     size_t m_Capacity = 0;
     bool m_Runnable = false;
     bool m_Stale = false;
+    unsigned m_Generation = 0;
 };
 
 ScriptUpdateBatch::~ScriptUpdateBatch()
 {
     ForgetMembers();
-    if (m_Targets != 0)
-        mono_gchandle_free(m_Targets);
-    if (m_Calls != 0)
-        mono_gchandle_free(m_Calls);
+    FreeArrays();
+}
+
+void ScriptUpdateBatch::FreeArrays()
+{
+    for (uint32_t* handle : {&m_Targets, &m_Calls})
+    {
+        if (*handle != 0)
+            mono_gchandle_free(*handle);
+        *handle = 0;
+    }
+    m_Capacity = 0;
 }
 
 bool ScriptUpdateBatch::Run(BehaviourList& active, bool changed)
 {
-    if (changed || m_Stale)
+    const ManagedLoop* loop = GetManagedLoop();
+    if (loop == nullptr)
+        return false;
+    if (changed || m_Stale || m_Generation != s_LoopGeneration)
     {
         m_Stale = false;
         m_Runnable = Rebuild(active);
     }
     if (!m_Runnable)
-        return false;
-    const ManagedLoop* loop = GetManagedLoop();
-    if (loop == nullptr)
         return false;
     MonoObject* exception = nullptr;
     loop->run(ArrayOf(m_Targets), ArrayOf(m_Calls), static_cast<int32_t>(m_Members.size()), m_Pass, &exception);
@@ -175,8 +189,11 @@ bool ScriptUpdateBatch::Run(BehaviourList& active, bool changed)
 bool ScriptUpdateBatch::Rebuild(BehaviourList& active)
 {
     ForgetMembers();
-    if (GetManagedLoop() == nullptr)
-        return false;
+    if (m_Generation != s_LoopGeneration)
+    {
+        FreeArrays();
+        m_Generation = s_LoopGeneration;
+    }
     for (BehaviourList::iterator it = active.begin(); it != active.end(); ++it)
     {
         Behaviour& behaviour = **it;
@@ -233,10 +250,7 @@ bool ScriptUpdateBatch::Reserve(size_t count)
     MonoArray* calls = mono_array_new(mono_domain_get(), s_Loop.callClass, capacity);
     if (targets == nullptr || calls == nullptr)
         return false;
-    if (m_Targets != 0)
-        mono_gchandle_free(m_Targets);
-    if (m_Calls != 0)
-        mono_gchandle_free(m_Calls);
+    FreeArrays();
     m_Targets = mono_gchandle_new(reinterpret_cast<MonoObject*>(targets), false);
     m_Calls = mono_gchandle_new(reinterpret_cast<MonoObject*>(calls), false);
     m_Capacity = capacity;
