@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -23,7 +24,6 @@ const ShaderVector kDefaultScaleOffset = {{1.0f, 1.0f, 0.0f, 0.0f}};
 const ShaderVector kDefaultTexelSize = {{1.0f, 1.0f, 1.0f, 1.0f}};
 
 bool s_ShaderKitInitialized = false;
-void (*s_ClearTagNames)() = nullptr;
 
 void WriteVector(float* target, const ShaderVector& value)
 {
@@ -375,15 +375,9 @@ void CleanupShaderKit()
         env = nullptr;
     }
     CleanupPropertyNameMap();
-    if (s_ClearTagNames)
-        s_ClearTagNames();
+    ClearTagNames();
     ShaderKeywordMap::Cleanup();
     s_ShaderKitInitialized = false;
-}
-
-void SetShaderTagNameCleanup(void (*clearTagNames)())
-{
-    s_ClearTagNames = clearTagNames;
 }
 
 } // namespace ShaderKit

@@ -108,8 +108,7 @@ extern int g_GlobalMaximumShaderLOD;
 // Once per run; later calls return at once.
 void InitShaderKit();
 // Frees the global sheet, the default environments, the name and keyword
-// maps and, through the hook below, the shader language's tag names.
+// maps and the tag registry.
 void CleanupShaderKit();
-void SetShaderTagNameCleanup(void (*clearTagNames)());
 
 } // namespace ShaderKit
