@@ -211,7 +211,13 @@ ParserColor* MakeColor(FloatVal r, FloatVal g, FloatVal b, FloatVal a)
 %%
 
 shader
-    : SHADER STRING { context->shader->name = Take($2); } '{' properties shader_items '}'
+    : SHADER STRING
+        {
+            // The string stays on the stack until the rule completes.
+            context->shader->name = Take($2);
+            $2 = nullptr;
+        }
+      '{' properties shader_items '}'
     ;
 
 properties
