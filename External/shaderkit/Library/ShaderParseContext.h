@@ -7,6 +7,7 @@
 #include "External/shaderkit/Library/ParserObjects.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@ struct ShaderParseContext
     // Scanner errors and syntax errors: "Parse error: " and the message, at
     // the current line.
     void ReportParseError(const char* message) { errors.Add(std::string("Parse error: ") + message, line, false); }
+    // Lines stop at INT_MAX, where a "#LINE" past it left them.
+    void AddLines(int count) { line = count > INT_MAX - line ? INT_MAX : line + count; }
 
     void* scanner = nullptr;
     SHADERKIT_STYPE* value = nullptr; // where the scanner puts the next token's value

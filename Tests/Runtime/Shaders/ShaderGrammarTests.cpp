@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
+#include "Tests/Runtime/Shaders/ShaderTextSamples.h"
 
 #include <cstring>
 #include <functional>
@@ -101,9 +102,6 @@ uint32_t Word(int scale, int first, int operation, int second)
 {
     return MakeCombinerWord(scale, first, operation, second);
 }
-
-const char kDefaultShaderText[] = "Shader \"Default\" {\tSubShader { Tags { \"ForceSupported\" = \"True\" } Pass{ "
-                                  "Cull Off SetTexture[_Dummy] { constantColor (1,0,1,1) combine constant }}}\t \n}";
 
 TEST_F(ShaderGrammarTest, TheDefaultShaderText)
 {
@@ -444,32 +442,11 @@ TEST_F(ShaderGrammarTest, PlatformWords)
     EXPECT_FALSE(SubProgramPlatformMismatch("", 7));
 }
 
-struct ErrorCase
-{
-    const char* text;
-    const char* messages;
-};
-
 TEST_F(ShaderGrammarTest, SyntaxErrorsStopAtTheirLine)
 {
-    const ErrorCase kCases[] = {
-        {"Shader \"S\" { SubShader { Tags { Queue = \"Transparent\" } Pass { } } }", "Parse error: syntax error@1"},
-        {"Shader \"S\" {\nSubShader { Pass {\nSetTexture [_A] { combine texture }\nLighting On } } }",
-         "Parse error: syntax error@4"},
-        {"Shader \"S\" { SubShader { Pass { } }\n\n", "Parse error: syntax error@3"},
-        {"Shader \"S\" { SubShader { } }", "Parse error: syntax error@1"},
-        {"Shader \"S\" { Category { SubShader { Pass { } } ZWrite Off } }", "Parse error: syntax error@1"},
-        {"Shader \"S\" { SubShader { Pass { } } Properties { } }", "Parse error: syntax error@1"},
-        {"Shader \"S\" { Properties { _T (\"T\", 2D) = \"white\"\n_C (\"C\", Color) = (1,1,1,1) } }",
-         "Parse error: syntax error@2"},
-        {"Shader \"S\" {\n#LINE 100\nSubShader { Pass { ZWrite Maybe } } }", "Parse error: syntax error@100"},
-        {"Shader \"S\" { SubShader { Pass { } } } \xC8", ""},
-        {"Shader \"S\" { SubShader { Pass { } } \xC8 }", "Parse error: syntax error@1"},
-        {"Shader \"S\" { /* open", "Parse error: Block comment not closed (EOF in comment)@1; Parse error: syntax error@1"},
-        {"Shader \"S\" {\n#error stop here\nSubShader { Pass { } } }", "stop here@2"},
-    };
-    for (const ErrorCase& c : kCases)
+    for (size_t i = 0; i < kShaderErrorCaseCount; ++i)
     {
+        const ShaderErrorCase& c = kShaderErrorCases[i];
         SCOPED_TRACE(c.text);
         std::unique_ptr<ParserShader> shader = Parse(c.text);
         EXPECT_EQ(Messages(), c.messages);
@@ -524,6 +501,31 @@ TEST_F(ShaderGrammarTest, TagsAreCaseInsensitiveAndNumberedInOrder)
     EXPECT_STREQ(GetTagName(first), "Queue");
     EXPECT_STREQ(GetTagName(first + 2), "<unknown tag>");
     EXPECT_STREQ(GetTagName(-1), "<unknown tag>");
+}
+
+// The sample that the fuzz target and the benchmark start from parses
+// whole: two subshaders, their passes in order, programs for this renderer.
+TEST_F(ShaderGrammarTest, TheFullSampleParses)
+{
+    std::unique_ptr<ParserShader> shader = Parse(kFullShaderText);
+    ASSERT_NE(shader, nullptr) << Messages();
+    EXPECT_EQ(Messages(), "warning Checked by the tests@44");
+    EXPECT_EQ(shader->name, "Samples/Full");
+    EXPECT_EQ(shader->properties.size(), 6u);
+    ASSERT_EQ(shader->subShaders.size(), 2u);
+    const ParserPassList& passes = shader->subShaders[0]->passes;
+    ASSERT_EQ(passes.size(), 4u);
+    EXPECT_EQ(passes[2]->type, kParserPassGrab);
+    EXPECT_EQ(passes[3]->type, kParserPassUse);
+    const ParserPass& base = static_cast<const ParserPass&>(*passes[0]);
+    EXPECT_EQ(base.state.name, "BASE");
+    EXPECT_EQ(base.textureStages.size(), 4u);
+    ASSERT_NE(base.programs[1], nullptr);
+    ASSERT_EQ(base.programs[1]->size(), 1u);
+    EXPECT_EQ((*base.programs[1])[0]->text, "!!GLES\\n#ifdef VERTEX\\n");
+    EXPECT_EQ(base.programs[2]->size(), 1u);
+    EXPECT_EQ(shader->subShaders[0]->lod, 200);
+    EXPECT_EQ(shader->fallbackName, "Samples/Fallback");
 }
 
 } // namespace
