@@ -8,6 +8,7 @@
 #include "Tests/Runtime/Shaders/ShaderTestSupport.h"
 #include "Tests/Runtime/Shaders/ShaderTextSamples.h"
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -150,6 +151,8 @@ TEST_F(ShaderGrammarTest, RenderStatesReachThePass)
 {
     const StateCase kCases[] = {
         {"LOD 150.9", [](ParserState& s) { s.lod = 150; }},
+        // Numbers past the int range clamp to it.
+        {"LOD 99999999999", [](ParserState& s) { s.lod = INT_MAX; }},
         {"Name \"base\"", [](ParserState& s) { s.name = "BASE"; }},
         {"Blend SrcAlpha OneMinusSrcAlpha", [](ParserState& s) { s.srcBlend = s.srcBlendAlpha = 5, s.dstBlend = s.dstBlendAlpha = 10; }},
         {"Blend One One Blend Off", [](ParserState& s) {}},
