@@ -38,6 +38,7 @@ namespace physkit
 {
 
 class Actor;
+class Joint;
 class Material;
 class Scene;
 class Sdk;
@@ -287,6 +288,203 @@ public:
     virtual void OnContactNotify(const ContactPair& pair, uint32_t events) = 0;
 };
 
+// ---- Joints -------------------------------------------------------------------------------------------
+// Two actors (or an actor and the world) held together. Every kind but the
+// distance joint is one six-degree-of-freedom constraint whose frame has the
+// local axis as X, the local normal as Y and their cross product as Z: the
+// revolute joint turns about X, the D6 joint's twist is X, swing 1 Y and
+// swing 2 Z. Bullet measures the middle of its three rotation angles only up
+// to 90 degrees: the D6 joint picks an order whose middle axis is the most
+// restricted one. Jointed actors do not collide with each other.
+//
+// Where Bullet differs: linear limits form a box and swing limits are ranges
+// per axis, not a sphere and a cone; a drive's spring has no force limit;
+// the slerp drive drives the three angular springs; projection is kept and
+// has no effect; a motor's free spin brakes like any motor.
+
+enum JointType
+{
+    kJointRevolute = 0,
+    kJointDistance = 1,
+    kJointD6 = 2,
+};
+
+enum JointState
+{
+    kJointUnbound = 0,
+    kJointSimulating = 1,
+    // Broken by force or torque, or an actor of it was released: the joint
+    // no longer acts; the handle stays until the caller releases it.
+    kJointBroken = 2,
+};
+
+enum JointMotion
+{
+    kMotionLocked = 0,
+    kMotionLimited = 1,
+    kMotionFree = 2,
+};
+
+enum RevoluteJointFlags
+{
+    kRevoluteLimitEnabled = 1,
+    kRevoluteMotorEnabled = 2,
+    kRevoluteSpringEnabled = 4,
+};
+
+enum DistanceJointFlags
+{
+    kDistanceMaxEnabled = 1,
+    kDistanceMinEnabled = 2,
+    kDistanceSpringEnabled = 4,
+};
+
+enum D6JointFlags
+{
+    kD6SlerpDrive = 1,
+};
+
+// Bits of a drive's type.
+enum D6DriveType
+{
+    kDrivePosition = 1,
+    kDriveVelocity = 2,
+};
+
+struct JointLimitDesc
+{
+    float value = 0.0f;
+    float restitution = 0.0f;
+    float hardness = 1.0f;
+};
+
+struct JointLimitPairDesc
+{
+    JointLimitDesc low;
+    JointLimitDesc high;
+};
+
+// A limit that may give like a spring (spring 0: hard).
+struct JointLimitSoftDesc
+{
+    float value = 0.0f;
+    float restitution = 0.0f;
+    float spring = 0.0f;
+    float damping = 0.0f;
+};
+
+struct JointLimitSoftPairDesc
+{
+    JointLimitSoftDesc low;
+    JointLimitSoftDesc high;
+};
+
+struct MotorDesc
+{
+    float velTarget = 3.4028235e38f;
+    float maxForce = 0.0f;
+    bool freeSpin = false;
+};
+
+struct SpringDesc
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    float targetValue = 0.0f;
+};
+
+struct JointDriveDesc
+{
+    uint32_t driveType = 0;
+    float spring = 0.0f;
+    float damping = 0.0f;
+    float forceLimit = 3.4028235e38f;
+};
+
+// The part every kind shares. Frames are given per actor, in the actor's
+// own frame (its origin, not its centre of mass); a null actor 1 is the
+// world, whose frame is the world's.
+struct JointDesc
+{
+    // Set by the kind's descriptor.
+    JointType type;
+    Actor* actors[2] = {nullptr, nullptr};
+    Vector3f localNormal[2] = {Vector3f(0.0f, 1.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)};
+    Vector3f localAxis[2] = {Vector3f(0.0f, 0.0f, 1.0f), Vector3f(0.0f, 0.0f, 1.0f)};
+    Vector3f localAnchor[2] = {Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)};
+    // Above these (newtons, newton metres) the joint breaks.
+    float maxForce = 3.4028235e38f;
+    float maxTorque = 3.4028235e38f;
+    void* userData = nullptr;
+
+    // Finite frames with non-zero axes and normals, actor 0 given, the two
+    // actors apart, and the kind's own fields in range.
+    bool IsValid() const;
+
+protected:
+    explicit JointDesc(JointType jointType) : type(jointType) {}
+};
+
+struct RevoluteJointDesc : JointDesc
+{
+    RevoluteJointDesc() : JointDesc(kJointRevolute) {}
+    // Radians; low at most high.
+    JointLimitPairDesc limit;
+    MotorDesc motor;
+    SpringDesc spring;
+    float projectionDistance = 1.0f;
+    float projectionAngle = 0.0872f;
+    int projectionMode = 0;
+    uint32_t flags = 0;
+};
+
+struct DistanceJointDesc : JointDesc
+{
+    DistanceJointDesc() : JointDesc(kJointDistance) {}
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    SpringDesc spring;
+    uint32_t flags = 0;
+};
+
+struct D6JointDesc : JointDesc
+{
+    D6JointDesc() : JointDesc(kJointD6) {}
+    int xMotion = kMotionFree;
+    int yMotion = kMotionFree;
+    int zMotion = kMotionFree;
+    int swing1Motion = kMotionFree;
+    int swing2Motion = kMotionFree;
+    int twistMotion = kMotionFree;
+    JointLimitSoftDesc linearLimit;
+    JointLimitSoftDesc swing1Limit;
+    JointLimitSoftDesc swing2Limit;
+    JointLimitSoftPairDesc twistLimit;
+    JointDriveDesc xDrive, yDrive, zDrive;
+    JointDriveDesc swingDrive, twistDrive, slerpDrive;
+    Vector3f drivePosition = Vector3f(0.0f, 0.0f, 0.0f);
+    Quaternionf driveOrientation = Quaternionf::identity();
+    Vector3f driveLinearVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f driveAngularVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    int projectionMode = 0;
+    float projectionDistance = 0.1f;
+    float projectionAngle = 0.0872f;
+    float gearRatio = 1.0f;
+    uint32_t flags = 0;
+};
+
+// Told of joints the scene breaks, at the end of the step that broke them.
+class UserNotify
+{
+public:
+    virtual ~UserNotify() {}
+    // The impulse is the force (or torque) above its maximum times the step.
+    // Answer true to have the scene release the joint at once.
+    virtual bool OnJointBreak(float breakingImpulse, Joint& brokenJoint) = 0;
+    virtual void OnWake(Actor** actors, int count) = 0;
+    virtual void OnSleep(Actor** actors, int count) = 0;
+};
+
 // ---- Objects ---------------------------------------------------------------------------------------
 // Handles: each class has no data here; the kit makes and owns the objects.
 
@@ -345,6 +543,13 @@ public:
     // Null stops the reports; the report objects must outlive the scene or be unset.
     void SetTriggerReport(TriggerReport* report);
     void SetContactReport(ContactReport* report);
+    void SetUserNotify(UserNotify* notify);
+
+    // Null, reported, for a descriptor the kit cannot honour or whose actors
+    // are not this scene's. Wakes both actors.
+    Joint* CreateJoint(const JointDesc& desc);
+    void ReleaseJoint(Joint* joint);
+    int GetJointCount() const;
 
     // One step of exactly dt on this thread, then the reports; 0 refreshes
     // bounds only and reports nothing.
@@ -468,6 +673,32 @@ private:
     Shape() = default;
     ~Shape() = default;
     friend struct ShapeImpl;
+};
+
+class Joint
+{
+public:
+    Scene& GetScene() const;
+    JointType GetType() const;
+    JointState GetState() const;
+    void* GetUserData() const;
+    void SetUserData(void* userData);
+    // Null once released (the actor) or for the world.
+    Actor* GetActor(int index) const;
+
+    // Same kind and same actors only; a descriptor the kit cannot honour is
+    // refused through the error stream, the joint unchanged. Wakes both
+    // actors. A broken joint takes the settings and stays broken.
+    void LoadFromDesc(const JointDesc& desc);
+    // The kind's descriptor as last loaded; refused for another kind.
+    void SaveToDesc(JointDesc& desc) const;
+    // D6 joints: the orientation the angular drives aim for.
+    void SetDriveOrientation(const Quaternionf& orientation);
+
+private:
+    Joint() = default;
+    ~Joint() = default;
+    friend struct JointImpl;
 };
 
 class Material

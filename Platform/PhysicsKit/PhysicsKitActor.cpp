@@ -265,6 +265,7 @@ void Scene::ReleaseActor(Actor* handle)
     while (!actor->shapes.empty())
         actor->ReleaseShape(actor->shapes.back());
     scene.PurgeReportsOf(actor);
+    scene.DetachJointsOf(actor);
     scene.world->removeRigidBody(actor->body.get());
     ActorImpl* last = scene.actors.back();
     scene.actors[actor->sceneIndex] = last;

@@ -18,6 +18,7 @@ namespace physkit
 
 struct SceneImpl;
 struct ActorImpl;
+struct JointImpl;
 
 // The error stream the SDK was made with, null before and after.
 void ReportKitError(int code, const char* message, const char* file, int line);
@@ -185,10 +186,51 @@ struct SceneImpl final : Scene
     void PurgeReportsOf(const ActorImpl* actor);
     TriggerReport* triggerReport = nullptr;
     ContactReport* contactReport = nullptr;
+    UserNotify* userNotify = nullptr;
+
+    // Joints: frames follow the bodies' centres of mass before each step;
+    // after it, joints over their maxima break and are reported.
+    void PrepareJoints(float dt);
+    void BreakOverloadedJoints(float dt);
+    // A released actor's joints stop acting, unreported (state 2).
+    void DetachJointsOf(const ActorImpl* actor);
+    void DeleteJoint(JointImpl* joint);
+    std::vector<JointImpl*> joints;
     std::vector<TriggerPair> triggerPairs;
     std::vector<TouchingPair> touchingPairs;
     // Set while the world sweeps bodies for continuous collision.
     bool sweeping = false;
+};
+
+// A joint and its Bullet constraint. Bullet's body A is actor 1 (or the
+// world), body B actor 0, so that Bullet's angles are those of actor 0
+// relative to actor 1.
+struct JointImpl final : Joint
+{
+    SceneImpl* scene = nullptr;
+    JointType type = kJointD6;
+    JointState state = kJointSimulating;
+    ActorImpl* actors[2] = {nullptr, nullptr};
+    void* userData = nullptr;
+    // The descriptor last loaded, of the joint's kind.
+    RevoluteJointDesc revolute;
+    DistanceJointDesc distance;
+    D6JointDesc d6;
+    std::unique_ptr<btTypedConstraint> constraint;
+    btJointFeedback feedback;
+    // The step the soft parts were last worked out for.
+    float step = 0.02f;
+
+    const JointDesc& Desc() const;
+    JointDesc& Desc();
+    // Builds the constraint from the descriptor, or reconfigures the one there is.
+    void Configure();
+    // Each actor's frame of the joint, in its Bullet body's frame.
+    btTransform FrameInBody(int actorIndex) const;
+    void SyncFrames();
+    // Out of the world: the actors collide again.
+    void StopActing();
+    void WakeActors();
 };
 
 // From a handle to its implementation.
@@ -200,6 +242,8 @@ inline ActorImpl& Impl(Actor* actor) { return *static_cast<ActorImpl*>(actor); }
 inline const ActorImpl& Impl(const Actor* actor) { return *static_cast<const ActorImpl*>(actor); }
 inline ShapeImpl& Impl(Shape* shape) { return *static_cast<ShapeImpl*>(shape); }
 inline const ShapeImpl& Impl(const Shape* shape) { return *static_cast<const ShapeImpl*>(shape); }
+inline JointImpl& Impl(Joint* joint) { return *static_cast<JointImpl*>(joint); }
+inline const JointImpl& Impl(const Joint* joint) { return *static_cast<const JointImpl*>(joint); }
 inline MaterialImpl& Impl(Material* material) { return *static_cast<MaterialImpl*>(material); }
 inline const MaterialImpl& Impl(const Material* material) { return *static_cast<const MaterialImpl*>(material); }
 

@@ -389,6 +389,9 @@ SceneImpl::SceneImpl()
 
 SceneImpl::~SceneImpl()
 {
+    for (JointImpl* joint : joints)
+        DeleteJoint(joint);
+    joints.clear();
     while (!actors.empty())
         ReleaseActor(actors.back());
     for (MaterialImpl* material : materials)
@@ -438,6 +441,9 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
     describe(a, actorA, layersA);
     describe(b, actorB, layersB);
     if (actorA == actorB || (!actorA->isDynamic && !actorB->isDynamic))
+        return false;
+    // Jointed bodies never touch.
+    if (!a->checkCollideWith(b))
         return false;
     rowA = RowOfLayers(layersA);
     if ((rowA & layersB) == 0)
@@ -719,6 +725,7 @@ void Scene::Simulate(float dt)
         body.setCcdSweptSphereRadius(ccdRadius);
     }
 
+    scene.PrepareJoints(dt);
     scene.world->stepSimulation(dt, 0, dt);
 
     for (ActorImpl* actor : scene.actors)
@@ -736,6 +743,7 @@ void Scene::Simulate(float dt)
         actor->SyncTriggers();
     }
     scene.Report(dt);
+    scene.BreakOverloadedJoints(dt);
 }
 
 void Scene::FlushCaches()

@@ -248,7 +248,66 @@ uint64_t HashPoses(const std::vector<Actor*>& actors)
     return hash;
 }
 
-uint64_t SimulateMixedStack(Sdk& sdk)
+// A chain of four boxes hinged about z from a point in the world, swinging
+// past the stack, and a ball held in the x-y plane by the game's plane joint.
+void AddJointedBodies(Scene& scene, std::vector<Actor*>& bodies)
+{
+    Actor* previous = nullptr;
+    for (int i = 0; i < 4; ++i)
+    {
+        ShapeDesc link;
+        link.type = kShapeBox;
+        link.dimensions = Vector3f(0.4f, 0.1f, 0.1f);
+        const ShapeDesc* links[] = {&link};
+        BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        ActorDesc desc;
+        desc.globalPose.position = Vector3f(2.4f + 0.8f * i, 6.0f, 0.0f);
+        desc.body = &body;
+        desc.shapes = links;
+        desc.shapeCount = 1;
+        Actor* actor = scene.CreateActor(desc);
+        actor->UpdateMassFromShapes(0.0f, 1.0f);
+        RevoluteJointDesc hinge;
+        hinge.actors[0] = actor;
+        hinge.actors[1] = previous;
+        hinge.localAxis[0] = hinge.localAxis[1] = Vector3f(0, 0, 1);
+        hinge.localNormal[0] = hinge.localNormal[1] = Vector3f(0, 1, 0);
+        hinge.localAnchor[0] = Vector3f(-0.4f, 0, 0);
+        hinge.localAnchor[1] = previous != nullptr ? Vector3f(0.4f, 0, 0) : Vector3f(2.0f, 6.0f, 0.0f);
+        hinge.flags = i == 3 ? kRevoluteLimitEnabled : 0;
+        hinge.limit.low.value = -0.5f;
+        hinge.limit.high.value = 0.5f;
+        scene.CreateJoint(hinge);
+        bodies.push_back(actor);
+        previous = actor;
+    }
+    ShapeDesc ball;
+    ball.radius = 0.3f;
+    const ShapeDesc* balls[] = {&ball};
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    body.linearVelocity = Vector3f(-1.0f, 0.0f, 3.0f);
+    body.angularVelocity = Vector3f(2.0f, 2.0f, 2.0f);
+    ActorDesc desc;
+    desc.globalPose.position = Vector3f(-2.0f, 3.0f, 0.0f);
+    desc.body = &body;
+    desc.shapes = balls;
+    desc.shapeCount = 1;
+    Actor* actor = scene.CreateActor(desc);
+    D6JointDesc plane;
+    plane.actors[0] = actor;
+    plane.localAxis[0] = plane.localAxis[1] = Vector3f(1, 0, 0);
+    plane.localNormal[0] = plane.localNormal[1] = Vector3f(0, 1, 0);
+    plane.localAnchor[1] = desc.globalPose.position;
+    plane.zMotion = plane.twistMotion = plane.swing1Motion = kMotionLocked;
+    scene.CreateJoint(plane);
+    bodies.push_back(actor);
+}
+
+uint64_t SimulateMixedStack(Sdk& sdk, bool withJoints = false)
 {
     SceneDesc sceneDesc;
     sceneDesc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
@@ -288,6 +347,8 @@ uint64_t SimulateMixedStack(Sdk& sdk)
         actor->UpdateMassFromShapes(0.0f, body.mass);
         bodies.push_back(actor);
     }
+    if (withJoints)
+        AddJointedBodies(scene, bodies);
     for (int step = 0; step < 300; ++step)
         scene.Simulate(0.02f);
     // The stack has settled on the floor: a hash of bodies lost below it would pin nothing.
@@ -304,6 +365,14 @@ TEST_F(PhysicsKitTest, AMixedStackHashesToItsPinnedValueEveryTime)
     uint64_t second = SimulateMixedStack(*m_Sdk);
     EXPECT_EQ(first, second);
     EXPECT_EQ(0x8c7c146f503c6194ull, first) << std::hex << first;
+}
+
+TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinnedValue)
+{
+    uint64_t first = SimulateMixedStack(*m_Sdk, true);
+    uint64_t second = SimulateMixedStack(*m_Sdk, true);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(0x3eae26539e7f9564ull, first) << std::hex << first;
 }
 
 // ---- Reports ----------------------------------------------------------------------------------------
@@ -405,6 +474,259 @@ TEST_F(PhysicsKitTest, ContactsAreReportedPerActorPairAsTheirGroupsAsk)
     EXPECT_TRUE(reports.contacts.empty()) << "a released actor ends no contact";
     m_Scene->ReleaseActor(floor);
     m_Scene->SetContactReport(nullptr);
+}
+
+// ---- Joints ----------------------------------------------------------------------------------------
+
+struct RecordedBreaks final : UserNotify
+{
+    bool OnJointBreak(float impulse, Joint& joint) override
+    {
+        breaks.push_back({impulse, &joint, joint.GetState()});
+        return answer;
+    }
+    void OnWake(Actor**, int) override {}
+    void OnSleep(Actor**, int) override {}
+    struct Break
+    {
+        float impulse;
+        Joint* joint;
+        JointState state;
+    };
+    std::vector<Break> breaks;
+    bool answer = true;
+};
+
+// The angle of a body turned about an axis from its start.
+float AngleAbout(const Actor& actor, const Vector3f& axis)
+{
+    Quaternionf q = actor.GetGlobalPose().rotation;
+    float along = q.x * axis.x + q.y * axis.y + q.z * axis.z;
+    return 2.0f * std::atan2(along, q.w);
+}
+
+// A joint of the kind to the world at the body's origin, axis x, normal y.
+template <class Desc>
+Desc ToWorld(Actor* body)
+{
+    Desc desc;
+    desc.actors[0] = body;
+    desc.localAxis[0] = desc.localAxis[1] = Vector3f(1, 0, 0);
+    desc.localNormal[0] = desc.localNormal[1] = Vector3f(0, 1, 0);
+    desc.localAnchor[1] = body->GetGlobalPose().position;
+    return desc;
+}
+
+TEST_F(PhysicsKitTest, ARevoluteLimitStopsTheTurnAndAMotorReachesItsSpeed)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* limited = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(0, 5, 0), true);
+    RevoluteJointDesc limit = ToWorld<RevoluteJointDesc>(limited);
+    limit.flags = kRevoluteLimitEnabled;
+    limit.limit.low.value = -0.5235988f;
+    limit.limit.high.value = 0.5235988f;
+    ASSERT_NE(nullptr, m_Scene->CreateJoint(limit));
+    limited->SetAngularVelocity(Vector3f(3, 0, 0));
+
+    Actor* driven = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(5, 5, 0), true);
+    RevoluteJointDesc motor = ToWorld<RevoluteJointDesc>(driven);
+    motor.flags = kRevoluteMotorEnabled;
+    motor.motor.velTarget = 2.0f;
+    motor.motor.maxForce = 100.0f;
+    Joint* motorJoint = m_Scene->CreateJoint(motor);
+    ASSERT_NE(nullptr, motorJoint);
+    EXPECT_EQ(kJointSimulating, motorJoint->GetState());
+    Run(100);
+    EXPECT_NEAR(0.5235988f, AngleAbout(*limited, Vector3f(1, 0, 0)), 0.02f);
+    EXPECT_NEAR(2.0f, driven->GetAngularVelocity().x, 1e-2f) << "turning positively about the joint's axis";
+    EXPECT_NEAR(0.0f, driven->GetAngularVelocity().y, 1e-3f);
+    EXPECT_NEAR(5.0f, driven->GetGlobalPose().position.y, 1e-3f) << "the anchor holds";
+    EXPECT_EQ(2, m_Scene->GetJointCount());
+}
+
+// The game's plane joint: z, twist (x) and swing 1 (y) locked, in world
+// axes. A body pushed out of the plane and spun about every axis keeps its
+// z and turns about z only.
+TEST_F(PhysicsKitTest, AD6JointWithZAndTwoAnglesLockedKeepsABodyInItsPlane)
+{
+    Actor* body = MakeActor({Sphere(0.5f)}, Vector3f(1, 3, 0), true);
+    D6JointDesc desc = ToWorld<D6JointDesc>(body);
+    desc.zMotion = kMotionLocked;
+    desc.twistMotion = kMotionLocked;
+    desc.swing1Motion = kMotionLocked;
+    ASSERT_NE(nullptr, m_Scene->CreateJoint(desc));
+    body->SetAngularDamping(0.0f);
+    body->SetLinearVelocity(Vector3f(1, 2, 5));
+    body->SetAngularVelocity(Vector3f(4, 4, 4));
+    Run(50);
+    Pose pose = body->GetGlobalPose();
+    EXPECT_NEAR(0.0f, pose.position.z, 1e-3f);
+    EXPECT_LT(pose.position.y, 3.0f) << "it falls freely within the plane";
+    EXPECT_GT(pose.position.x, 1.5f);
+    Vector3f spin = body->GetAngularVelocity();
+    EXPECT_NEAR(0.0f, spin.x, 1e-3f);
+    EXPECT_NEAR(0.0f, spin.y, 1e-3f);
+    EXPECT_NEAR(4.0f, spin.z, 0.1f);
+    EXPECT_NEAR(0.0f, RotateVectorByQuat(pose.rotation, Vector3f(0, 0, 1)).x, 1e-3f) << "z stays z";
+}
+
+// Locking z on a sleeping body's joint takes hold at once: loading a
+// descriptor wakes both bodies.
+TEST_F(PhysicsKitTest, LoadingADescriptorWakesTheBodiesAndTakesHoldAtOnce)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* body = MakeActor({Sphere(0.5f)}, Vector3f(0, 0, 2), true);
+    D6JointDesc desc = ToWorld<D6JointDesc>(body);
+    desc.localAnchor[1] = Vector3f(0, 0, 0);
+    Joint* joint = m_Scene->CreateJoint(desc);
+    ASSERT_NE(nullptr, joint);
+    body->PutToSleep();
+    Run(2);
+    EXPECT_NEAR(2.0f, body->GetGlobalPose().position.z, 1e-5f) << "free motions hold nothing";
+    desc.zMotion = kMotionLocked;
+    joint->LoadFromDesc(desc);
+    EXPECT_FALSE(body->IsSleeping());
+    Run(20);
+    EXPECT_NEAR(0.0f, body->GetGlobalPose().position.z, 0.05f);
+}
+
+// Over its maximum force a joint breaks: the impulse is the force times the
+// step; answered true the scene releases it, answered false it stays broken.
+// An infinite maximum never breaks.
+TEST_F(PhysicsKitTest, AJointOverItsMaximumBreaksOnceAndIsReported)
+{
+    RecordedBreaks notify;
+    m_Scene->SetUserNotify(&notify);
+    struct Case
+    {
+        float maxForce;
+        bool answer;
+        size_t breaks;
+        int jointsLeft;
+    };
+    for (const Case& c : {Case{100.0f, true, 1u, 0}, Case{100.0f, false, 1u, 1}, Case{FLT_MAX, true, 0u, 1}})
+    {
+        notify.breaks.clear();
+        notify.answer = c.answer;
+        Actor* load = MakeActor({Sphere(0.5f)}, Vector3f(0, 5, 0), true);
+        load->SetMass(20.0f);
+        RevoluteJointDesc desc = ToWorld<RevoluteJointDesc>(load);
+        desc.maxForce = c.maxForce;
+        Joint* joint = m_Scene->CreateJoint(desc);
+        Run(10);
+        ASSERT_EQ(c.breaks, notify.breaks.size()) << c.maxForce;
+        EXPECT_EQ(c.jointsLeft, m_Scene->GetJointCount());
+        if (c.breaks == 1)
+        {
+            EXPECT_EQ(joint, notify.breaks[0].joint);
+            EXPECT_EQ(kJointBroken, notify.breaks[0].state);
+            EXPECT_NEAR(20.0f * 9.81f * 0.02f, notify.breaks[0].impulse, 0.05f);
+            EXPECT_LT(load->GetGlobalPose().position.y, 4.9f) << "a broken joint holds nothing";
+        }
+        else
+        {
+            EXPECT_NEAR(5.0f, load->GetGlobalPose().position.y, 1e-3f);
+        }
+        if (m_Scene->GetJointCount() == 1)
+            m_Scene->ReleaseJoint(joint);
+        m_Scene->ReleaseActor(load);
+    }
+    m_Scene->SetUserNotify(nullptr);
+}
+
+// A released actor's joint stops, unreported, its handle alive; a
+// descriptor the kit cannot honour is refused and changes nothing.
+TEST_F(PhysicsKitTest, JointRefusalsAndReleasedActors)
+{
+    RecordedBreaks notify;
+    m_Scene->SetUserNotify(&notify);
+    Actor* a = MakeActor({Sphere(0.5f)}, Vector3f(0, 5, 0), true);
+    Actor* b = MakeActor({Sphere(0.5f)}, Vector3f(0, 3, 0), true);
+    D6JointDesc desc = ToWorld<D6JointDesc>(a);
+    desc.actors[1] = b;
+    desc.localAnchor[1] = Vector3f(0, 2, 0);
+    Joint* joint = m_Scene->CreateJoint(desc);
+    ASSERT_NE(nullptr, joint);
+
+    const float nan = std::nanf("");
+    D6JointDesc motion7 = desc;
+    motion7.zMotion = 7;
+    D6JointDesc nanFrame = desc;
+    nanFrame.localAnchor[0].x = nan;
+    D6JointDesc zeroAxis = desc;
+    zeroAxis.localAxis[1] = Vector3f(0, 0, 0);
+    D6JointDesc sameActor = desc;
+    sameActor.actors[1] = a;
+    for (const D6JointDesc* bad : {&motion7, &nanFrame, &zeroAxis, &sameActor})
+    {
+        m_Errors.errors.clear();
+        joint->LoadFromDesc(*bad);
+        EXPECT_EQ(1u, m_Errors.errors.size());
+        EXPECT_EQ(nullptr, m_Scene->CreateJoint(*bad));
+        EXPECT_EQ(2u, m_Errors.errors.size());
+    }
+    D6JointDesc kept;
+    joint->SaveToDesc(kept);
+    EXPECT_EQ(kMotionFree, kept.zMotion);
+    EXPECT_EQ(kJointSimulating, joint->GetState());
+    RevoluteJointDesc otherKind;
+    m_Errors.errors.clear();
+    joint->SaveToDesc(otherKind);
+    EXPECT_EQ(1u, m_Errors.errors.size());
+
+    m_Scene->ReleaseActor(b);
+    EXPECT_EQ(kJointBroken, joint->GetState());
+    EXPECT_EQ(nullptr, joint->GetActor(1));
+    Run(5);
+    EXPECT_TRUE(notify.breaks.empty());
+    EXPECT_EQ(1, m_Scene->GetJointCount());
+    m_Scene->ReleaseJoint(joint);
+    EXPECT_EQ(0, m_Scene->GetJointCount());
+    m_Scene->ReleaseActor(a);
+    m_Scene->SetUserNotify(nullptr);
+}
+
+// Jointed bodies pass through each other; the distance joint keeps its
+// range; a D6 joint with every motion locked holds the pair as one.
+TEST_F(PhysicsKitTest, DistanceAndLockedJointsHoldTheirBodies)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* hub = MakeActor({Sphere(0.5f)}, Vector3f(0, 0, 0), true);
+    Actor* rope = MakeActor({Sphere(0.5f)}, Vector3f(1.5f, 0, 0), true);
+    DistanceJointDesc distance;
+    distance.actors[0] = rope;
+    distance.actors[1] = hub;
+    distance.minDistance = 1.0f;
+    distance.maxDistance = 2.0f;
+    distance.flags = kDistanceMinEnabled | kDistanceMaxEnabled;
+    ASSERT_NE(nullptr, m_Scene->CreateJoint(distance));
+    hub->SetMass(1000.0f);
+    rope->SetLinearVelocity(Vector3f(5, 0, 0));
+    Run(30);
+    float far = rope->GetGlobalPose().position.x - hub->GetGlobalPose().position.x;
+    EXPECT_NEAR(2.0f, far, 0.05f);
+    rope->SetLinearVelocity(Vector3f(-20, 0, 0));
+    Run(10);
+    float near = rope->GetGlobalPose().position.x - hub->GetGlobalPose().position.x;
+    EXPECT_NEAR(1.0f, std::fabs(near), 0.1f) << "the spheres overlap without colliding at 1";
+
+    Actor* glued = MakeActor({Sphere(0.5f)}, Vector3f(0, 5, 0), true);
+    Actor* other = MakeActor({Sphere(0.5f)}, Vector3f(0.5f, 5, 0), true);
+    D6JointDesc locked;
+    locked.actors[0] = glued;
+    locked.actors[1] = other;
+    locked.localAnchor[1] = Vector3f(-0.5f, 0, 0);
+    locked.xMotion = locked.yMotion = locked.zMotion = kMotionLocked;
+    locked.twistMotion = locked.swing1Motion = locked.swing2Motion = kMotionLocked;
+    ASSERT_NE(nullptr, m_Scene->CreateJoint(locked));
+    other->SetLinearVelocity(Vector3f(0, 0, 2));
+    Run(20);
+    Vector3f offset = other->GetGlobalPose().position - glued->GetGlobalPose().position;
+    EXPECT_NEAR(0.5f, Magnitude(offset), 1e-2f) << "overlapping, yet no contact pushes them apart";
+    Quaternionf a = glued->GetGlobalPose().rotation;
+    Quaternionf b = other->GetGlobalPose().rotation;
+    EXPECT_NEAR(1.0f, std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1e-4f) << "they turn as one";
+    EXPECT_GT(std::fabs(a.y), 0.01f) << "the push off the centre turned the pair";
 }
 
 } // namespace
