@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -106,6 +107,14 @@ std::vector<PhysicMaterial*> DetachAllMaterials(std::vector<physkit::MaterialDes
     return materials;
 }
 
+void ReleaseAllKitJoints()
+{
+    std::vector<Object*> joints;
+    Object::FindObjectsOfType(ClassID(Joint), &joints);
+    for (Object* joint : joints)
+        static_cast<Joint*>(joint)->ReleaseJoint();
+}
+
 } // namespace
 
 physkit::Sdk* GetPhysicsSDK()
@@ -157,6 +166,7 @@ void PhysicsManager::CleanupClass()
     if (s_Sdk == nullptr)
         return;
     // Components that outlive the kit must not keep pointers into its scenes.
+    ReleaseAllKitJoints();
     std::vector<Object*> objects;
     Object::FindObjectsOfType(ClassID(Collider), &objects);
     for (Object* collider : objects)
@@ -614,6 +624,8 @@ void PhysicsManager::RecreateSceneIfEmpty()
         return;
     std::vector<physkit::MaterialDesc> descs;
     std::vector<PhysicMaterial*> materials = DetachAllMaterials(&descs);
+    // Joints left without actors still hold handles into the old scene.
+    ReleaseAllKitJoints();
     RemovePhysicsReports(*s_Scene);
     s_Sdk->ReleaseScene(s_Scene);
     s_Scene = nullptr;

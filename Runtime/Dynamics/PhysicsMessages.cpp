@@ -5,7 +5,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 
 namespace
 {
@@ -68,10 +70,34 @@ private:
     std::vector<CollisionRecord>& m_Queue;
 };
 
+// The kit releases a broken joint itself (the answer is true): the engine
+// joint forgets it at once, and hears of the break after the step.
+class BrokenJointMessage final : public physkit::UserNotify
+{
+public:
+    explicit BrokenJointMessage(std::vector<JointBreakRecord>& queue) : m_Queue(queue) {}
+    bool OnJointBreak(float impulse, physkit::Joint& kitJoint) override
+    {
+        Joint* joint = static_cast<Joint*>(kitJoint.GetUserData());
+        if (joint == nullptr)
+            return true;
+        joint->ForgetBrokenKitJoint();
+        m_Queue.push_back({impulse, joint->GetInstanceID()});
+        return true;
+    }
+    void OnWake(physkit::Actor**, int) override {}
+    void OnSleep(physkit::Actor**, int) override {}
+
+private:
+    std::vector<JointBreakRecord>& m_Queue;
+};
+
 std::vector<TriggerRecord> s_Triggers;
 std::vector<CollisionRecord> s_Contacts;
+std::vector<JointBreakRecord> s_JointBreaks;
 TriggerMessage s_TriggerMessage(s_Triggers);
 ContactMessage s_ContactMessage(s_Contacts);
+BrokenJointMessage s_BrokenJointMessage(s_JointBreaks);
 
 const MessageIdentifier& TriggerMessageFor(uint32_t status)
 {
@@ -139,20 +165,48 @@ void DispatchContacts()
     s_Contacts.clear();
 }
 
+// The game object hears of the break while active; the joint goes in any
+// case, at once (immediate destruction is let through for it alone).
+void DispatchJointBreaks()
+{
+    // Copied out: a receiver's script may step physics again.
+    std::vector<JointBreakRecord> breaks;
+    breaks.swap(s_JointBreaks);
+    for (const JointBreakRecord& record : breaks)
+    {
+        Joint* joint = dynamic_instanceID_cast<Joint>(record.joint);
+        if (joint != nullptr && joint->GetGameObject() != nullptr && joint->IsActive())
+        {
+            MessageData impulse(record.impulse, kMessageDataFloat);
+            joint->SendMessageAny(kOnJointBreak, impulse);
+        }
+        joint = dynamic_instanceID_cast<Joint>(record.joint);
+        if (joint != nullptr && joint->GetGameObject() != nullptr)
+        {
+            SetDisableImmediateDestruction(false);
+            DestroyObjectHighLevel(joint, true);
+            SetDisableImmediateDestruction(true);
+        }
+    }
+}
+
 } // namespace
 
 void SetupPhysicsReports(physkit::Scene& scene)
 {
     scene.SetTriggerReport(&s_TriggerMessage);
     scene.SetContactReport(&s_ContactMessage);
+    scene.SetUserNotify(&s_BrokenJointMessage);
 }
 
 void RemovePhysicsReports(physkit::Scene& scene)
 {
     scene.SetTriggerReport(nullptr);
     scene.SetContactReport(nullptr);
+    scene.SetUserNotify(nullptr);
     s_Triggers.clear();
     s_Contacts.clear();
+    s_JointBreaks.clear();
 }
 
 void DispatchPhysicsMessages()
@@ -160,5 +214,6 @@ void DispatchPhysicsMessages()
     SetDisableImmediateDestruction(true);
     DispatchTriggers();
     DispatchContacts();
+    DispatchJointBreaks();
     SetDisableImmediateDestruction(false);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The physics messages: during each fixed step the kit's trigger and contact
-// reports are queued as plain records; after the pose write-back the queues
-// become "OnTrigger..." and "OnCollision..." messages to the game objects
-// involved. The records hold raw component pointers: they stay valid because
+// reports and joint breaks are queued as plain records; after the pose
+// write-back the queues become "OnTrigger...", "OnCollision..." and
+// "OnJointBreak" messages to the game objects involved, and broken joints
+// are destroyed. The records hold raw component pointers: they stay valid because
 // dispatch follows the step at once and immediate destruction is refused
 // while messages are delivered.
 
@@ -59,6 +60,15 @@ struct CollisionRecord
     Rigidbody* GetOtherBody() const { return bodies[1 - side]; }
     // The point's normal as the receiver sees it.
     Vector3f GetNormal(const ContactPointRecord& point) const { return side == 0 ? point.normal : -point.normal; }
+};
+
+// A joint the kit broke in the step (the kit released its kit joint).
+struct JointBreakRecord
+{
+    // As the kit reports it: the force or torque above its maximum times the step.
+    float impulse;
+    // The Joint component's instance ID: it may be gone by the dispatch.
+    int32_t joint;
 };
 
 // Points the main scene's reports at the queues (again after every rebuild).

@@ -3,7 +3,10 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/HingeJoint.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -19,4 +22,10 @@ void RegisterPhysicsClasses()
     RegisterClassImplementation<SphereCollider>();
     RegisterClassImplementation<CapsuleCollider>();
     RegisterClassImplementation<ConstantForce>();
+    // Of the joint kinds only these two are registered; the fixed, spring
+    // and character joints exist but level data and scripts cannot make them.
+    RegisterClassImplementation<Joint>();
+    RegisterClassImplementation<HingeJoint>();
+    RegisterClassImplementation<ConfigurableJoint>(&ConfigurableJoint::InitializeClass,
+                                                   &ConfigurableJoint::CleanupClass);
 }

@@ -29,6 +29,18 @@ void MessageInterest::InitializeClass()
     REGISTER_MESSAGE(MessageInterest, kOnCollisionEnter, OnCollisionEnter, CollisionRecord*, kMessageDataCollision);
     REGISTER_MESSAGE(MessageInterest, kOnCollisionStay, OnCollisionStay, CollisionRecord*, kMessageDataCollision);
     REGISTER_MESSAGE(MessageInterest, kOnCollisionExit, OnCollisionExit, CollisionRecord*, kMessageDataCollision);
+    REGISTER_MESSAGE(MessageInterest, kOnJointBreak, OnJointBreak, float, kMessageDataFloat);
+}
+
+void MessageInterest::OnJointBreak(float impulse)
+{
+    HeardMessage heard;
+    heard.receiver = GetGameObject()->GetName();
+    heard.message = "OnJointBreak";
+    heard.impulse = impulse;
+    Heard().push_back(heard);
+    if (OnHeard())
+        OnHeard()(heard);
 }
 
 std::vector<HeardMessage>& MessageInterest::Heard()

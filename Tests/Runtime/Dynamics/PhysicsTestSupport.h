@@ -26,6 +26,8 @@ struct HeardMessage
     // of the relative velocity.
     Vector3f normal = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f relativeVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    // "OnJointBreak": the impulse.
+    float impulse = 0.0f;
 };
 
 // A component whose supported-message bits a test sets, standing in for a
@@ -60,6 +62,7 @@ private:
     void OnCollisionEnter(CollisionRecord* record) { HearCollision("OnCollisionEnter", record); }
     void OnCollisionStay(CollisionRecord* record) { HearCollision("OnCollisionStay", record); }
     void OnCollisionExit(CollisionRecord* record) { HearCollision("OnCollisionExit", record); }
+    void OnJointBreak(float impulse);
 
     int m_Mask = 0;
 };
