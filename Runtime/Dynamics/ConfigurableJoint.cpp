@@ -4,7 +4,6 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Graphics/Transform.h"
 
 #include <utility>
 
@@ -99,13 +98,7 @@ std::unique_ptr<physkit::JointDesc> ConfigurableJoint::MakeKitDesc() const
 
 void ConfigurableJoint::GetGlobalAnchorAndAxes(Vector3f& outAnchor, Vector3f& outAxis, Vector3f& outNormal) const
 {
-    Vector3f axis = JointAxisOrDefault(m_Axis);
-    Vector3f secondary = m_SecondaryAxis;
-    OrthoNormalize(axis, secondary);
-    const Transform& transform = *GetGameObject()->QueryComponent<Transform>();
-    outAnchor = transform.TransformPoint(m_Anchor);
-    outAxis = m_ConfiguredInWorldSpace ? axis : transform.TransformDirection(axis);
-    outNormal = m_ConfiguredInWorldSpace ? secondary : transform.TransformDirection(secondary);
+    GetGlobalAnchorAndTwoAxes(m_SecondaryAxis, m_ConfiguredInWorldSpace, outAnchor, outAxis, outNormal);
 }
 
 void ConfigurableJoint::FillDescriptor(physkit::D6JointDesc& desc) const
@@ -194,8 +187,7 @@ void ConfigurableJoint::SetConfiguredInWorldSpace(bool worldSpace)
 {
     m_ConfiguredInWorldSpace = worldSpace;
     ReleaseJoint();
-    if (GetGameObject() != nullptr && IsActive())
-        Create();
+    CreateIfActive();
 }
 
 void ConfigurableJoint::SetSecondaryAxis(const Vector3f& axis)

@@ -59,44 +59,38 @@ void HingeJoint::Create()
     LoadOrCreate(desc);
 }
 
-void HingeJoint::Apply()
-{
-    if (GetGameObject() != nullptr && IsActive())
-        Create();
-}
-
 void HingeJoint::SetLimits(const JointLimits& limits)
 {
     m_Limits = limits;
-    Apply();
+    CreateIfActive();
 }
 
 void HingeJoint::SetSpring(const JointSpring& spring)
 {
     m_Spring = spring;
-    Apply();
+    CreateIfActive();
 }
 
 void HingeJoint::SetMotor(const JointMotor& motor)
 {
     m_Motor = motor;
-    Apply();
+    CreateIfActive();
 }
 
 void HingeJoint::SetUseLimits(bool use)
 {
     m_UseLimits = use;
-    Apply();
+    CreateIfActive();
 }
 
 void HingeJoint::SetUseMotor(bool use)
 {
     m_UseMotor = use;
-    Apply();
+    CreateIfActive();
 }
 
 void HingeJoint::SetUseSpring(bool use)
 {
     m_UseSpring = use;
-    Apply();
+    CreateIfActive();
 }

@@ -39,7 +39,6 @@ protected:
 
 private:
     void FillDesc(physkit::RevoluteJointDesc& desc) const;
-    void Apply();
 
     JointLimits m_Limits;
     JointSpring m_Spring;

@@ -154,6 +154,11 @@ Rigidbody* Joint::GetConnectedBody() const
 void Joint::SetConnectedBody(Rigidbody* body)
 {
     m_ConnectedBody = body;
+    CreateIfActive();
+}
+
+void Joint::CreateIfActive()
+{
     if (GetGameObject() != nullptr && IsActive())
         Create();
 }
@@ -199,6 +204,7 @@ void Joint::ReloadFrames(int which)
         return;
     std::unique_ptr<physkit::JointDesc> desc = MakeKitDesc();
     m_Joint->SaveToDesc(*desc);
+    PrepareFrameReload(*desc);
     SetupAxes(*desc, which);
     m_Joint->LoadFromDesc(*desc);
 }
@@ -212,6 +218,18 @@ void Joint::GetGlobalAnchorAndAxes(Vector3f& outAnchor, Vector3f& outAxis, Vecto
     outAnchor = transform.TransformPoint(m_Anchor);
     outAxis = transform.TransformDirection(axis);
     outNormal = transform.TransformDirection(normal);
+}
+
+void Joint::GetGlobalAnchorAndTwoAxes(const Vector3f& secondAxis, bool axesInWorldSpace, Vector3f& outAnchor,
+                                      Vector3f& outAxis, Vector3f& outNormal) const
+{
+    Vector3f axis = JointAxisOrDefault(m_Axis);
+    Vector3f second = secondAxis;
+    OrthoNormalize(axis, second);
+    const Transform& transform = TransformOf(*this);
+    outAnchor = transform.TransformPoint(m_Anchor);
+    outAxis = axesInWorldSpace ? axis : transform.TransformDirection(axis);
+    outNormal = axesInWorldSpace ? second : transform.TransformDirection(second);
 }
 
 // Anchors relative to each body's position in its rotated frame (scale

@@ -142,9 +142,18 @@ protected:
     void SetupAxes(physkit::JointDesc& desc, int which) const;
     // SetupJoint, then reload the kit joint or make one.
     void LoadOrCreate(physkit::JointDesc& desc);
+    // The frames of a kind with a second axis of its own: the axis (x when
+    // zero) and that axis made orthonormal, in world space or turned by the
+    // Transform into it.
+    void GetGlobalAnchorAndTwoAxes(const Vector3f& secondAxis, bool axesInWorldSpace, Vector3f& outAnchor,
+                                   Vector3f& outAxis, Vector3f& outNormal) const;
     // SetAnchor and SetAxis: the live joint's frames recomputed.
     void ReloadFrames(int which);
+    // What a kind changes in the live descriptor before its frames reload.
+    virtual void PrepareFrameReload(physkit::JointDesc& desc) const { (void)desc; }
     void ReloadMaxima();
+    // Setters of the kinds: an active joint is made again from its settings.
+    void CreateIfActive();
 
     physkit::Joint* m_Joint;
     Vector3f m_Anchor;

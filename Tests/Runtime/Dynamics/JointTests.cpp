@@ -3,9 +3,12 @@
 // bodies, and breaking through the physics messages.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
+#include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Graphics/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -256,6 +259,81 @@ TEST_F(JointTest, ADestroyedConnectedBodyLeavesTheJointToTheWorldAtTheNextCreate
     EXPECT_EQ(physkit::kJointSimulating, hinge.GetKitJoint()->GetState());
     EXPECT_EQ(nullptr, KitDescOf<physkit::RevoluteJointDesc>(hinge).actors[1]);
     EXPECT_EQ(1, GetPhysicsScene()->GetJointCount());
+}
+
+// ---- The kinds without class registration (the test binds them) --------------------------------
+
+TEST_F(JointTest, AFixedJointLocksEveryMotionAndHoldsItsBody)
+{
+    Rigidbody& body = BodyAt("Glued", Vector3f(0, 4, 0), true);
+    FixedJoint& joint = Add<FixedJoint>(*body.GetGameObject());
+    physkit::D6JointDesc desc = KitDescOf<physkit::D6JointDesc>(joint);
+    for (int motion : {desc.xMotion, desc.yMotion, desc.zMotion, desc.swing1Motion, desc.swing2Motion, desc.twistMotion})
+        EXPECT_EQ(physkit::kMotionLocked, motion);
+    body.SetAngularVelocity(Vector3f(1, 2, 3));
+    Step(20);
+    EXPECT_NEAR(4.0f, body.GetPosition().y, 1e-3f);
+    EXPECT_NEAR(0.0f, Magnitude(body.GetAngularVelocity()), 1e-3f);
+}
+
+// A range given the wrong way round reaches the kit the right way round,
+// with limits and spring on; the spring pulls a body back from beyond it.
+TEST_F(JointTest, ASpringJointsRangeIsOrderedAndItsSpringPullsBack)
+{
+    Rigidbody& hub = BodyAt("Hub", Vector3f(0, 0, 0));
+    hub.SetIsKinematic(true);
+    Rigidbody& body = BodyAt("Bob", Vector3f(3, 0, 0));
+    SpringJoint& joint = Add<SpringJoint>(*body.GetGameObject());
+    EXPECT_FLOAT_EQ(0.5f, joint.GetMaxDistance()) << "Reset's range";
+    joint.SetConnectedBody(&hub);
+    joint.SetMinDistance(2.0f);
+    joint.SetMaxDistance(1.0f);
+    joint.SetSpring(50.0f);
+    joint.SetDamper(10.0f);
+    physkit::DistanceJointDesc desc = KitDescOf<physkit::DistanceJointDesc>(joint);
+    EXPECT_FLOAT_EQ(1.0f, desc.minDistance);
+    EXPECT_FLOAT_EQ(2.0f, desc.maxDistance);
+    EXPECT_EQ(7u, desc.flags);
+    EXPECT_FLOAT_EQ(50.0f, desc.spring.spring);
+    // The anchors met at x = 3 when the joint was made: 5 apart, the damped
+    // spring pulls the body back to the range's end and no further.
+    body.SetPosition(Vector3f(8, 0, 0));
+    Step(100);
+    EXPECT_NEAR(5.0f, body.GetPosition().x, 0.1f);
+}
+
+// A zero axis is x and the swing axis is made orthogonal to it; limits
+// loaded out of range are clamped; the kit gets locked linear motions,
+// limited angular ones in radians and no active drive.
+TEST_F(JointTest, ACharacterJointsAxesLimitsAndDrivesAsTheKitSeesThem)
+{
+    Rigidbody& body = BodyAt("Limb", Vector3f(0, 0, 0));
+    CharacterJoint& joint = Add<CharacterJoint>(*body.GetGameObject());
+    joint.SetAxis(Vector3f(0, 0, 0));
+    joint.SetSwingAxis(Vector3f(1, 1, 0));
+    SoftJointLimit twist;
+    twist.limit = -200.0f;
+    joint.SetLowTwistLimit(twist);
+    SoftJointLimit swing;
+    swing.limit = 250.0f;
+    joint.SetSwing1Limit(swing);
+    joint.CheckConsistency();
+    EXPECT_FLOAT_EQ(-180.0f, joint.GetLowTwistLimit().limit);
+    EXPECT_FLOAT_EQ(180.0f, joint.GetSwing1Limit().limit);
+
+    joint.Create();
+    physkit::D6JointDesc desc = KitDescOf<physkit::D6JointDesc>(joint);
+    EXPECT_NEAR(1.0f, desc.localAxis[0].x, 1e-5f);
+    EXPECT_NEAR(0.0f, desc.localNormal[0].x, 1e-5f) << "swing axis orthogonal to the axis";
+    EXPECT_NEAR(1.0f, desc.localNormal[0].y, 1e-5f);
+    EXPECT_EQ(physkit::kMotionLocked, desc.xMotion);
+    EXPECT_EQ(physkit::kMotionLimited, desc.twistMotion);
+    EXPECT_EQ(physkit::kMotionLimited, desc.swing2Motion);
+    EXPECT_FLOAT_EQ(-3.1415927f, desc.twistLimit.low.value);
+    EXPECT_FLOAT_EQ(JointDegreesToRadians(70.0f), desc.twistLimit.high.value);
+    EXPECT_EQ(0u, desc.slerpDrive.driveType);
+    EXPECT_EQ(0u, desc.twistDrive.driveType);
+    EXPECT_EQ(uint32_t(physkit::kD6SlerpDrive), desc.flags);
 }
 
 } // namespace

@@ -5,19 +5,40 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Dynamics/CharacterJoint.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/FixedJoint.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/SpringJoint.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 namespace
 {
+// The engine's registry holds only its listed classes: a joint kind left
+// out of it is entered here for the tests alone, under its own class ID.
+template <class T>
+void RegisterUnlistedJointKind()
+{
+    RegisterClassCallbacks(
+        T::GetClassIDStatic(),
+        [] {
+            Object::RegisterClass(T::GetClassIDStatic(), ClassID(Joint), T::GetClassStringStatic(), sizeof(T),
+                                  &ProduceObject<T>, false);
+        },
+        nullptr, nullptr);
+}
+
 void BindPhysicsTestClasses()
 {
     RegisterClassImplementation<MessageInterest>(&MessageInterest::InitializeClass);
     RegisterShellClasses();
     RegisterPhysicsClasses();
+    // Built but never registered by the engine: only tests make them.
+    RegisterUnlistedJointKind<FixedJoint>();
+    RegisterUnlistedJointKind<SpringJoint>();
+    RegisterUnlistedJointKind<CharacterJoint>();
 }
 } // namespace
 
