@@ -261,6 +261,20 @@ TEST_F(JointTest, ADestroyedConnectedBodyLeavesTheJointToTheWorldAtTheNextCreate
     EXPECT_EQ(1, GetPhysicsScene()->GetJointCount());
 }
 
+// A joint whose body went leaves the scene without actors: the rebuild
+// releases its kit joint with the old scene, and the component keeps no
+// handle into it.
+TEST_F(JointTest, ASceneRebuildReleasesTheKitJointsOfTheOldScene)
+{
+    Rigidbody* body = &BodyAt("Body", Vector3f(0, 0, 0));
+    HingeJoint& hinge = Add<HingeJoint>(*body->GetGameObject());
+    DestroyObjectHighLevel(body, true);
+    ASSERT_EQ(physkit::kJointBroken, hinge.GetKitJoint()->GetState());
+    Manager().RecreateSceneIfEmpty();
+    EXPECT_EQ(nullptr, hinge.GetKitJoint());
+    EXPECT_EQ(0, GetPhysicsScene()->GetJointCount());
+}
+
 // ---- The kinds without class registration (the test binds them) --------------------------------
 
 TEST_F(JointTest, AFixedJointLocksEveryMotionAndHoldsItsBody)
