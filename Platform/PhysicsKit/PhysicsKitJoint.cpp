@@ -60,6 +60,8 @@ bool IsValidKindPart(const RevoluteJointDesc& desc)
 {
     return AllFinite({desc.limit.low.value, desc.limit.high.value, desc.limit.low.restitution,
                       desc.limit.high.restitution, desc.spring.spring, desc.spring.damper, desc.spring.targetValue}) &&
+           // The default target (the largest float) only stands while the motor is off.
+           ((desc.flags & kRevoluteMotorEnabled) == 0 || std::fabs(desc.motor.velTarget) < FLT_MAX) &&
            !std::isnan(desc.motor.velTarget) && !std::isnan(desc.motor.maxForce) && desc.motor.maxForce >= 0.0f &&
            desc.spring.spring >= 0.0f && desc.spring.damper >= 0.0f &&
            ((desc.flags & kRevoluteLimitEnabled) == 0 || desc.limit.low.value <= desc.limit.high.value);

@@ -673,6 +673,10 @@ TEST_F(PhysicsKitTest, JointRefusalsAndReleasedActors)
     m_Errors.errors.clear();
     joint->SaveToDesc(otherKind);
     EXPECT_EQ(1u, m_Errors.errors.size());
+    RevoluteJointDesc runaway = ToWorld<RevoluteJointDesc>(a);
+    runaway.flags = kRevoluteMotorEnabled;
+    EXPECT_EQ(nullptr, m_Scene->CreateJoint(runaway)) << "a motor on with the default target of FLT_MAX";
+    EXPECT_EQ(2u, m_Errors.errors.size());
 
     m_Scene->ReleaseActor(b);
     EXPECT_EQ(kJointBroken, joint->GetState());
