@@ -77,7 +77,9 @@ TEST_F(ConstantForceTest, KinematicDisabledOrBodilessNothingMoves)
         FixedSteps(10);
         EXPECT_EQ(0.0f, object.QueryComponent<Transform>()->GetPosition().x) << c;
         if (body != nullptr)
+        {
             EXPECT_EQ(0.0f, body->GetAngularVelocity().y) << c;
+        }
         DestroyObjectHighLevel(&object);
     }
 }
