@@ -421,8 +421,14 @@ struct JointDesc
     // actors apart, and the kind's own fields in range.
     bool IsValid() const;
 
+    // Descriptors are held through this base (each kind's default state
+    // made by its owner): deleting one deletes its kind.
+    virtual ~JointDesc() = default;
+
 protected:
     explicit JointDesc(JointType jointType) : type(jointType) {}
+    JointDesc(const JointDesc&) = default;
+    JointDesc& operator=(const JointDesc&) = default;
 };
 
 struct RevoluteJointDesc : JointDesc
