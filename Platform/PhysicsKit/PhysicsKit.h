@@ -300,7 +300,9 @@ public:
 // Where Bullet differs: linear limits form a box and swing limits are ranges
 // per axis, not a sphere and a cone; a drive's spring has no force limit;
 // the slerp drive drives the three angular springs; projection is kept and
-// has no effect; a motor's free spin brakes like any motor.
+// has no effect; a motor's free spin brakes like any motor. Bullet's stops
+// brake a body as it nears a limit, and a soft limit (spring > 0, as ERP
+// and CFM) is a gentler approach rather than a spring past the limit.
 
 enum JointType
 {

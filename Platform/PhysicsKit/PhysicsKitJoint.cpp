@@ -156,14 +156,23 @@ btVector3 EulerAngles(const Quaternionf& q, RotateOrder order)
     return angles;
 }
 
-// The soft limit's stop as ERP and CFM for a step of h; spring 0 is hard
-// and keeps Bullet's stop.
+// The soft limit's stop as ERP and CFM for a step of h; spring 0 is hard:
+// Bullet's own stop (the solver's ERP, no CFM), also after a soft one.
+// Bullet caps the speed towards a limit at ERP times the distance left per
+// step, so a stop brakes a body as it nears the limit, and the CFM gives no
+// visible way past it: a soft limit is a gentler approach, not a spring
+// beyond the limit.
 void ApplyLimitSoftness(btGeneric6DofSpring2Constraint& constraint, int index, const JointLimitSoftDesc& limit,
                         float h)
 {
+    const float kHardStopERP = 0.2f;
     constraint.setBounce(index, limit.restitution);
     if (limit.spring <= 0.0f)
+    {
+        constraint.setParam(BT_CONSTRAINT_STOP_ERP, kHardStopERP, index);
+        constraint.setParam(BT_CONSTRAINT_STOP_CFM, 0.0f, index);
         return;
+    }
     float denominator = h * limit.spring + limit.damping;
     constraint.setParam(BT_CONSTRAINT_STOP_ERP, h * limit.spring / denominator, index);
     constraint.setParam(BT_CONSTRAINT_STOP_CFM, 1.0f / denominator, index);

@@ -570,6 +570,31 @@ TEST_F(PhysicsKitTest, AD6JointWithZAndTwoAnglesLockedKeepsABodyInItsPlane)
     EXPECT_NEAR(0.0f, RotateVectorByQuat(pose.rotation, Vector3f(0, 0, 1)).x, 1e-3f) << "z stays z";
 }
 
+// A limit of 0.5 along x holds a pushed body there, also after the limit
+// was soft and is hard again; a free axis does not hold it.
+TEST_F(PhysicsKitTest, ALinearLimitHoldsAPushedBodyAtItsDistance)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* limited = MakeActor({Sphere(0.25f)}, Vector3f(0, 0, 0), true);
+    D6JointDesc desc = ToWorld<D6JointDesc>(limited);
+    desc.xMotion = kMotionLimited;
+    desc.linearLimit = {0.5f, 0.0f, 20.0f, 1.0f};
+    Joint* joint = m_Scene->CreateJoint(desc);
+    ASSERT_NE(nullptr, joint);
+    desc.linearLimit.spring = desc.linearLimit.damping = 0.0f;
+    joint->LoadFromDesc(desc);
+    Actor* free = MakeActor({Sphere(0.25f)}, Vector3f(0, 3, 0), true);
+    ASSERT_NE(nullptr, m_Scene->CreateJoint(ToWorld<D6JointDesc>(free)));
+    limited->SetLinearVelocity(Vector3f(5, 0, 0));
+    free->SetLinearVelocity(Vector3f(5, 0, 0));
+    Run(40);
+    EXPECT_NEAR(0.5f, limited->GetGlobalPose().position.x, 0.01f);
+    EXPECT_NEAR(4.0f, free->GetGlobalPose().position.x, 1e-3f);
+    limited->SetLinearVelocity(Vector3f(-5, 0, 0));
+    Run(40);
+    EXPECT_NEAR(-0.5f, limited->GetGlobalPose().position.x, 0.01f) << "a box: the limit holds both ways";
+}
+
 // Locking z on a sleeping body's joint takes hold at once: loading a
 // descriptor wakes both bodies.
 TEST_F(PhysicsKitTest, LoadingADescriptorWakesTheBodiesAndTakesHoldAtOnce)
