@@ -4,14 +4,16 @@
 
 namespace
 {
-size_t s_RegisteredCallCount = 0;
+std::vector<const char*> s_RegisteredCallNames;
 }
 
 void RegisterInternalCallTable(const InternalCall* calls, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
+    {
         mono_add_internal_call(calls[i].fullName, calls[i].function);
-    s_RegisteredCallCount += count;
+        s_RegisteredCallNames.push_back(calls[i].fullName);
+    }
 }
 
 void RegisterInternalCalls()
@@ -23,5 +25,10 @@ void RegisterInternalCalls()
 
 size_t GetRegisteredInternalCallCount()
 {
-    return s_RegisteredCallCount;
+    return s_RegisteredCallNames.size();
+}
+
+const std::vector<const char*>& GetRegisteredInternalCallNames()
+{
+    return s_RegisteredCallNames;
 }

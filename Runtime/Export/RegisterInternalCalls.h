@@ -5,6 +5,7 @@
 // function in its binding unit, and one line in the list below.
 
 #include <cstddef>
+#include <vector>
 
 struct InternalCall
 {
@@ -40,7 +41,9 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 //       RegisterInternalCallTable(kCalls);
 //   }
 #define KESTROM_INTERNAL_CALL_CLASSES(X) \
-    X(ScriptableObject) X(ScriptUpdateLoop) X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) X(Quaternion)
+    X(ScriptableObject) X(ScriptUpdateLoop) X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) \
+    X(Quaternion) X(Behaviour) X(Component) X(Debug) X(GameObject) X(Input) X(MonoBehaviour) X(Object) X(Random) \
+    X(Time) X(Transform)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)
@@ -51,3 +54,5 @@ KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)
 void RegisterInternalCalls();
 // How many calls the engine registered (the runtime additions' not counted).
 size_t GetRegisteredInternalCallCount();
+// Their full names, in registration order.
+const std::vector<const char*>& GetRegisteredInternalCallNames();

@@ -66,14 +66,6 @@ void ForEachComponentOfType(GameObject& gameObject, MonoClass* klass, Visit visi
     }
 }
 
-MonoArray* CreateObjectArray(MonoClass* elementClass, const std::vector<MonoObject*>& objects)
-{
-    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, objects.size());
-    for (size_t i = 0; i < objects.size(); ++i)
-        mono_array_setref(array, i, objects[i]);
-    return array;
-}
-
 // What FindObjectsOfType counts as a live object of the scene.
 bool CountsAsLive(Object& object)
 {
@@ -303,4 +295,12 @@ void CreateScriptableObjectFromManaged(MonoObject* instance)
     behaviour->Reset();
     behaviour->SmartReset();
     behaviour->AwakeFromLoad(kAwakeFromCopy);
+}
+
+MonoArray* CreateObjectArray(MonoClass* elementClass, const std::vector<MonoObject*>& objects)
+{
+    MonoArray* array = mono_array_new(mono_domain_get(), elementClass, objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+        mono_array_setref(array, i, objects[i]);
+    return array;
 }

@@ -7,6 +7,7 @@
 // the native side of a ScriptableObject made with `new`. Main thread only.
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
@@ -31,6 +32,9 @@ MonoObject* GetComponentByName(Kestrom::GameObject& gameObject, const std::strin
 // has one (run-time ScriptableObjects always count). Null, logged, for a
 // type that is no engine object class.
 MonoArray* FindObjectsOfType(MonoReflectionType* type);
+
+// A new array of the element class holding the objects in order.
+MonoArray* CreateObjectArray(MonoClass* elementClass, const std::vector<MonoObject*>& objects);
 
 // A null reference and one whose object is gone are both null.
 bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs);

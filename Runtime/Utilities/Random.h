@@ -1,6 +1,6 @@
 #pragma once
-// The engine's random state: four 32-bit words (xorshift). Seeding spreads
-// the seed over the words; drawing belongs to the generator's users.
+// The engine's random state: four 32-bit words (xorshift128). Seeding
+// spreads the seed over the words; Get draws the next word.
 
 #include <cstdint>
 
@@ -16,6 +16,16 @@ public:
         y = x * 1812433253u + 1u;
         z = y * 1812433253u + 1u;
         w = z * 1812433253u + 1u;
+    }
+
+    uint32_t Get()
+    {
+        uint32_t t = x ^ (x << 11);
+        x = y;
+        y = z;
+        z = w;
+        w = (w ^ (w >> 19)) ^ (t ^ (t >> 8));
+        return w;
     }
 
     uint32_t x, y, z, w;

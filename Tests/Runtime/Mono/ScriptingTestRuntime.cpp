@@ -7,6 +7,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/EngineInitialization.h"
+#include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -55,6 +56,7 @@ ScriptingTestRuntime::ScriptingTestRuntime()
     WriteBytesToFile(corrupt, sizeof(corrupt), AppendPathName(managed, "Corrupt.dll"));
 
     RegisterPersistClasses();
+    RegisterShellClasses();
     RegisterScriptingClasses();
     InitializeEngine();
     m_Started = InitializeMono({managed}, managed);

@@ -1,0 +1,22 @@
+namespace KestromEngine
+{
+    // Engine classes that scripts receive from the component shortcuts before
+    // their own members exist. Each moves to a file of its own, keeping its
+    // base, when its subsystem gives it members.
+    public class Camera : Behaviour { }
+    public class Light : Behaviour { }
+    public class Animation : Behaviour { }
+    public class AudioSource : Behaviour { }
+    public class ConstantForce : Behaviour { }
+    public class NetworkView : Behaviour { }
+    public class GUIElement : Behaviour { }
+    public class GUIText : GUIElement { }
+    public class GUITexture : GUIElement { }
+    public class Rigidbody : Component { }
+    public class Renderer : Component { }
+    public class Collider : Component { }
+    public class ParticleEmitter : Component { }
+    public class Joint : Component { }
+    public class HingeJoint : Joint { }
+    public class AnimationClip : Object { }
+}
