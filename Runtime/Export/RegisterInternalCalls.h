@@ -42,8 +42,8 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 //   }
 #define KESTROM_INTERNAL_CALL_CLASSES(X) \
     X(ScriptableObject) X(ScriptUpdateLoop) X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) \
-    X(Quaternion) X(Behaviour) X(Component) X(Debug) X(GameObject) X(Input) X(MonoBehaviour) X(Object) X(Random) \
-    X(Time) X(Transform)
+    X(Quaternion) X(Behaviour) X(Camera) X(Component) X(Debug) X(GameObject) X(Input) X(Light) X(MonoBehaviour) \
+    X(Object) X(Random) X(Time) X(Transform)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)

@@ -3,8 +3,6 @@ namespace KestromEngine
     // Engine classes that scripts receive from the component shortcuts before
     // their own members exist. Each moves to a file of its own, keeping its
     // base, when its subsystem gives it members.
-    public class Camera : Behaviour { }
-    public class Light : Behaviour { }
     public class Animation : Behaviour { }
     public class AudioSource : Behaviour { }
     public class ConstantForce : Behaviour { }

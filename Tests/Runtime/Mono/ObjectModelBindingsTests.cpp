@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
@@ -210,6 +211,27 @@ TEST_F(ObjectModel, HierarchiesAreSearchedAndDeactivatedChildrenFirst)
               "inherited = [ScriptingTests.ActivityProbe, KestromEngine.Transform, ScriptingTests.Probed]\n"
               "none = null\n",
               Table("RequiredComponents"));
+}
+
+TEST_F(ObjectModel, CamerasAndLightsExistOnlyOnceTheCamerasInstallTheirTable)
+{
+    GameObject* holder = MakeGameObject("NotACamera");
+    MonoObject* transform = ObjectToMonoObject(holder->QueryComponent(ClassID(Transform)));
+    void* arguments[] = {transform, transform};
+    const char* kNoCamera = "main = null\n"
+                            "nearClipPlane ! NullReferenceException: \n"
+                            "orthographicSize ! NullReferenceException: \n"
+                            "pixelWidth ! NullReferenceException: \n"
+                            "ScreenPointToRay ! NullReferenceException: \n"
+                            "WorldToScreenPoint ! NullReferenceException: \n"
+                            "color ! NullReferenceException: \n";
+    EXPECT_EQ(kNoCamera, Table("Cameras", arguments));
+
+    // With the table the calls still refuse what is no camera or light.
+    ScriptCameraCalls table = {};
+    SetScriptCameraCalls(&table);
+    EXPECT_EQ(kNoCamera, Table("Cameras", arguments));
+    SetScriptCameraCalls(nullptr);
 }
 
 TEST_F(ObjectModel, OneArgumentDestroyIsDueAtTheNextPass)

@@ -30,6 +30,10 @@ struct ClassCalls
 // The member names each class's bindings must register, as the managed API declares them.
 const ClassCalls kExpectedCalls[] = {
     {"Behaviour", {"set_enabled"}},
+    {"Camera",
+     {"get_main", "get_nearClipPlane", "get_orthographicSize", "set_orthographicSize", "set_cullingMask",
+      "get_pixelWidth", "get_pixelHeight", "INTERNAL_CALL_ScreenPointToRay", "INTERNAL_CALL_ScreenToWorldPoint",
+      "INTERNAL_CALL_WorldToScreenPoint"}},
     {"Component",
      {"get_transform", "get_rigidbody", "get_camera", "get_light", "get_animation", "get_renderer", "get_audio",
       "get_guiText", "get_guiTexture", "get_collider", "get_particleEmitter", "get_gameObject", "GetComponent",
@@ -46,6 +50,7 @@ const ClassCalls kExpectedCalls[] = {
     {"Input",
      {"GetKeyInt", "GetKeyDownString", "GetButton", "GetMouseButton", "get_mousePosition", "get_inputString",
       "get_touchCount", "GetTouch", "get_deviceOrientation"}},
+    {"Light", {"INTERNAL_get_color", "INTERNAL_set_color"}},
     {"Object",
      {"get_name", "set_name", "ToString", "CompareBaseObjects", "Internal_CloneSingle",
       "INTERNAL_CALL_Internal_InstantiateSingle", "Destroy", "DestroyImmediate", "DontDestroyOnLoad",

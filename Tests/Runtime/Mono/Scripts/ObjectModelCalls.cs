@@ -555,6 +555,20 @@ namespace ScriptingTests
                 .ToString();
         }
 
+        // Handed objects of other classes: they convert to no camera and no light.
+        public static string Cameras(Camera camera, Light light)
+        {
+            return new CallTable()
+                .Row("main", () => Camera.main)
+                .Row("nearClipPlane", () => camera.nearClipPlane)
+                .Do("orthographicSize", () => camera.orthographicSize = 2f)
+                .Row("pixelWidth", () => camera.pixelWidth)
+                .Row("ScreenPointToRay", () => camera.ScreenPointToRay(Vector3.zero))
+                .Row("WorldToScreenPoint", () => camera.WorldToScreenPoint(Vector3.zero))
+                .Row("color", () => light.color)
+                .ToString();
+        }
+
         public static void DestroyNow(Object target)
         {
             Object.Destroy(target);
