@@ -3,11 +3,13 @@
 // or exception type and message), with the log entries they made.
 
 #include <gtest/gtest.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Export/GameObjectBindings.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
@@ -232,6 +234,32 @@ TEST_F(ObjectModel, CamerasAndLightsExistOnlyOnceTheCamerasInstallTheirTable)
     SetScriptCameraCalls(&table);
     EXPECT_EQ(kNoCamera, Table("Cameras", arguments));
     SetScriptCameraCalls(nullptr);
+}
+
+TEST_F(ObjectModel, CreatePrimitiveAsksThePrimitiveFactoryForKnownTypesOnly)
+{
+    static std::vector<int> s_Asked;
+    s_Asked.clear();
+    SetCreatePrimitiveFunction([](int type) -> GameObject* {
+        s_Asked.push_back(type);
+        return CreateGameObject("Primitive", "Transform", nullptr);
+    });
+    MonoMethod* create = mono_class_get_method_from_name(
+        GetScriptingClassForClassID(ClassID(GameObject)), "CreatePrimitive", 1);
+    for (int32_t type : {3, 5, -1})
+    {
+        void* arguments[] = {&type};
+        MonoObject* made = mono_runtime_invoke(create, nullptr, arguments, nullptr);
+        if (type == 3)
+        {
+            ASSERT_NE(made, nullptr);
+            DestroyObjectHighLevel(MonoObjectToObject(made));
+        }
+        else
+            EXPECT_EQ(made, nullptr) << type;
+    }
+    SetCreatePrimitiveFunction(nullptr);
+    EXPECT_EQ(std::vector<int>{3}, s_Asked);
 }
 
 TEST_F(ObjectModel, OneArgumentDestroyIsDueAtTheNextPass)

@@ -108,6 +108,11 @@ namespace ScriptingTests
     {
     }
 
+    public sealed class PlainPosition
+    {
+        public Vector3 position;
+    }
+
     public class TrackedProbe : TrackedReference
     {
         public TrackedProbe(long address)
@@ -593,15 +598,32 @@ namespace ScriptingTests
         // The managed heap's growth over count gets and sets of the transform's position.
         public static long PositionRoundTrips(Transform transform, int count)
         {
-            Vector3 position = transform.position;
             long before = GC.GetTotalMemory(false);
+            MovePosition(transform, count);
+            return GC.GetTotalMemory(false) - before;
+        }
+
+        public static void MovePosition(Transform transform, int count)
+        {
+            Vector3 position = transform.position;
             for (int i = 0; i < count; ++i)
             {
                 position.x += 1f;
                 transform.position = position;
                 position = transform.position;
             }
-            return GC.GetTotalMemory(false) - before;
+        }
+
+        // The same loop over a plain managed field: the baseline of the position benchmark.
+        public static void MoveField(PlainPosition holder, int count)
+        {
+            Vector3 position = holder.position;
+            for (int i = 0; i < count; ++i)
+            {
+                position.x += 1f;
+                holder.position = position;
+                position = holder.position;
+            }
         }
     }
 }
