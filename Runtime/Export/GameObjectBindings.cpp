@@ -4,6 +4,8 @@
 
 #include "Runtime/Export/GameObjectBindings.h"
 
+#include <mono/metadata/class.h>
+
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Graphics/Transform.h"
@@ -81,6 +83,18 @@ MonoObject* AddedComponentOrLogged(GameObject& gameObject, Component* component,
     return ObjectToMonoObject(component);
 }
 
+// The script of a script component class, made for it when the script
+// manager has none; null for a class that is no script component.
+MonoScript* FindOrCreateComponentScript(MonoClass* klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* monoBehaviour = manager != nullptr ? manager->GetCommonClasses().monoBehaviour : nullptr;
+    if (monoBehaviour == nullptr || !mono_class_is_subclass_of(klass, monoBehaviour, false))
+        return nullptr;
+    MonoScript* script = manager->FindScriptByClass(klass);
+    return script != nullptr ? script : CreateScriptForClass(klass);
+}
+
 MonoObject* GameObject_Internal_AddComponentWithType(MonoObject* self, MonoReflectionType* componentType)
 {
     GameObject* gameObject = Self(self);
@@ -95,14 +109,9 @@ MonoObject* GameObject_Internal_AddComponentWithType(MonoObject* self, MonoRefle
     {
         component = AddComponentByName(*gameObject, GetClassName(klass), &error);
     }
-    else
+    else if (MonoScript* script = FindOrCreateComponentScript(klass))
     {
-        MonoManager* manager = GetMonoManagerPtr();
-        MonoScript* script = manager != nullptr ? manager->FindScriptByClass(klass) : nullptr;
-        if (script == nullptr)
-            script = CreateScriptForClass(klass);
-        if (script != nullptr)
-            component = AddComponent(*gameObject, ClassID(MonoBehaviour), script, &error);
+        component = AddComponent(*gameObject, ClassID(MonoBehaviour), script, &error);
     }
     return AddedComponentOrLogged(*gameObject, component, error);
 }

@@ -156,6 +156,7 @@ TEST_F(ObjectModel, GameObjectsFindTagLayerAndAddComponents)
               "AddComponent by name = null\n"
               "AddComponent second Transform = null\n"
               "AddComponent null type = null\n"
+              "AddComponent of no component class = null\n"
               "layer = 0\n"
               "layer 5 = 5\n"
               "layer 32 = 5\n"
@@ -188,7 +189,7 @@ TEST_F(ObjectModel, GameObjectsFindTagLayerAndAddComponents)
               "StopAnimation = done\n",
               Table("GameObjects"));
     // Refused additions are told at the log level; the rest are errors.
-    EXPECT_EQ(2, log.CountOfType(LogType_Log));
+    EXPECT_EQ(3, log.CountOfType(LogType_Log)) << "the class without a script logs an empty text";
     EXPECT_EQ(1, log.Count("Can't add component 'Transform' to Seeker"));
     EXPECT_EQ(2, log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
     EXPECT_EQ(1, log.Count("gameObject.PlayAnimation(); is not supported anymore. Use animation.Stop();"));

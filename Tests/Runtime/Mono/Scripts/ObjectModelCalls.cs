@@ -277,6 +277,7 @@ namespace ScriptingTests
                     .Row("AddComponent by name", () => live.AddComponent("ActivityProbe"))
                     .Row("AddComponent second Transform", () => live.AddComponent(typeof(Transform)))
                     .Row("AddComponent null type", () => live.AddComponent((Type)null))
+                    .Row("AddComponent of no component class", () => live.AddComponent(typeof(string)))
                     .Row("layer", () => live.layer)
                     .Row("layer 5", () => { live.layer = 5; return live.layer; })
                     .Row("layer 32", () => { live.layer = 32; return live.layer; })
