@@ -5,6 +5,7 @@
 
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -82,11 +83,23 @@ MonoObject* Transform_get_parent(MonoObject* self)
     return transform != nullptr ? ObjectToMonoObject(transform->GetParent()) : nullptr;
 }
 
-// A missing parent moves the transform to the root; a parent below it changes nothing.
+// A missing parent moves the transform to the root; a parent below it
+// changes nothing. Transforms of stored prefabs keep their links: a script
+// changing them would change the asset every later copy is made from.
 void Transform_set_parent(MonoObject* self, MonoObject* parent)
 {
-    if (Transform* transform = Self(self))
-        transform->SetParent(MonoObjectToObject<Transform>(parent), kWorldPositionStays);
+    Transform* transform = Self(self);
+    if (transform == nullptr)
+        return;
+    Transform* father = MonoObjectToObject<Transform>(parent);
+    if (transform->IsPersistent() || (father != nullptr && father->IsPersistent()))
+    {
+        ErrorStringObject("Setting the parent of a transform which resides in a prefab is disabled to prevent data "
+                          "corruption.",
+                          transform);
+        return;
+    }
+    transform->SetParent(father, kWorldPositionStays);
 }
 
 MonoObject* Transform_get_root(MonoObject* self)

@@ -321,6 +321,25 @@ TEST_F(ObjectModel, TransformsMoveTurnAndReparent)
               Table("Enumeration"));
 }
 
+TEST_F(ObjectModel, TransformsOfStoredPrefabsKeepTheirParents)
+{
+    Transform* prefab = MakeGameObject("Prefab")->QueryComponent<Transform>();
+    Transform* scene = MakeGameObject("Scene")->QueryComponent<Transform>();
+    prefab->SetIsPersistent(true);
+    auto reparent = [](Transform* child, Transform* parent) {
+        void* arguments[] = {ObjectToMonoObject(child), ObjectToMonoObject(parent)};
+        MonoObject* moved = ScriptingTestRuntime::Get().InvokeTestMethod("ObjectModelCalls", "Reparent", arguments);
+        return moved != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(moved)) != 0;
+    };
+    LogCapture log;
+    EXPECT_FALSE(reparent(scene, prefab));
+    EXPECT_FALSE(reparent(prefab, scene));
+    EXPECT_EQ(2, log.Count("Setting the parent of a transform which resides in a prefab is disabled to prevent data "
+                           "corruption."));
+    prefab->SetIsPersistent(false);
+    EXPECT_TRUE(reparent(scene, prefab));
+}
+
 TEST_F(ObjectModel, PositionRoundTripsAllocateNothingManaged)
 {
     GameObject* holder = MakeGameObject("Moving");

@@ -575,6 +575,13 @@ namespace ScriptingTests
                 .ToString();
         }
 
+        // Whether the child ended up under the parent.
+        public static bool Reparent(Transform child, Transform parent)
+        {
+            child.parent = parent;
+            return child.parent == parent;
+        }
+
         public static void DestroyNow(Object target)
         {
             Object.Destroy(target);
