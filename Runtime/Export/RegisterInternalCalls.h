@@ -27,7 +27,8 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 }
 
 // The classes with internal calls, in case-insensitive alphabetical order of
-// their managed names; X(Name) stands for `void RegisterNameBindings()`,
+// their managed names; X(Coroutine) also holds MonoBehaviour's coroutine and
+// Invoke calls, X(AsyncOperation) the asset-bundle request's; X(Name) stands for `void RegisterNameBindings()`,
 // defined by the class's binding unit. A binding unit adds its line here:
 //
 //   #define KESTROM_INTERNAL_CALL_CLASSES(X)  X(Animation) X(AnimationClip) ...
@@ -43,7 +44,8 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 #define KESTROM_INTERNAL_CALL_CLASSES(X) \
     X(ScriptableObject) X(ScriptUpdateLoop) X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) \
     X(Quaternion) X(Behaviour) X(Camera) X(Component) X(Debug) X(GameObject) X(Input) X(Light) X(MonoBehaviour) \
-    X(Object) X(Random) X(Time) X(Transform)
+    X(Object) X(Random) X(Time) X(Transform) \
+    X(Coroutine) X(AsyncOperation)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)

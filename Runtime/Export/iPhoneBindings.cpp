@@ -31,7 +31,7 @@ Touch iPhoneInput_CUSTOM_GetTouch(int index)
 // The holder's one field follows the object header (sequential layout).
 OnScreenKeyboard*& iPhoneKeyboardRecord(MonoObject* holder)
 {
-    return *reinterpret_cast<OnScreenKeyboard**>(reinterpret_cast<char*>(holder) + sizeof(MonoObject));
+    return FirstFieldOf<OnScreenKeyboard*>(holder);
 }
 
 namespace

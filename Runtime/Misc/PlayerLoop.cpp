@@ -254,6 +254,7 @@ void RunFrame(bool noDisplay, bool performRendering)
     if (performRendering)
         CallHook(seams.meshes.skinVisibleMeshes);
 
+    CallHook(seams.scriptRecords.releaseFinalizedRecords);
     // Plug-ins on any thread queue these; they reach scripts only here.
     CallHook(seams.scriptMessages.deliverQueuedScriptMessages);
     GetUpdateManager().Update();

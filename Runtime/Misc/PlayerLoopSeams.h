@@ -74,6 +74,13 @@ struct PlayerLoopSeams
         void (*deliverQueuedScriptMessages)();
     } scriptMessages;
 
+    // The scripting host's native records that managed finalizers let go of
+    // on the finalizer thread, released on the main thread.
+    struct ScriptRecords
+    {
+        void (*releaseFinalizedRecords)();
+    } scriptRecords;
+
     // The rendering device.
     struct Graphics
     {

@@ -87,6 +87,12 @@ void AsyncOperation::CancelCompletionCallback()
         m_CleanupCallback(m_UserData);
 }
 
+void AsyncOperation::RemoveCompletionCallback(void* userData)
+{
+    if (m_CompletionCallback != nullptr && m_UserData == userData)
+        m_CompletionCallback = nullptr;
+}
+
 // ---- PreloadLevelOperation ----------------------------------------------------------------------
 
 PreloadLevelOperation::PreloadLevelOperation(const std::string& levelPath, const std::string& assetPath,

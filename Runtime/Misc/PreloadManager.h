@@ -46,6 +46,10 @@ public:
     void InvokeCompletionCallback();
     // Only the cleanup: the operation was abandoned.
     void CancelCompletionCallback();
+    bool HasCompletionCallback() const { return m_CompletionCallback != nullptr; }
+    // Takes the waiter's completion off, without its cleanup, when userData
+    // is still the waiter's: a waiter that already let go of its reference.
+    void RemoveCompletionCallback(void* userData);
 
     virtual bool IsDone() const = 0;
 

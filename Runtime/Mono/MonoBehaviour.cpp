@@ -80,6 +80,8 @@ MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
 
 MonoBehaviour::~MonoBehaviour()
 {
+    // Records waiting on a coroutine or an operation must not keep a freed owner.
+    StopAllCoroutines();
     LockObjectCreation();
     ReleaseMonoInstance();
     UnlockObjectCreation();
@@ -283,12 +285,11 @@ void MonoBehaviour::CallStart()
         return;
     m_StartCalled = true;
     MonoObject* instance = GetInstance();
-    // Coroutine starts arrive with the coroutine layer; until then an
-    // enumerator Start runs as a plain call up to its first yield.
+    // Either may be a coroutine.
     if (HasMethodInCache(kScriptMain))
-        InvokeSlotLogged(kScriptMain);
+        InvokeMethodOrCoroutineChecked(GetMethodInCache(kScriptMain), nullptr);
     if (IsAlive(instance) && HasMethodInCache(kScriptStart))
-        InvokeSlotLogged(kScriptStart);
+        InvokeMethodOrCoroutineChecked(GetMethodInCache(kScriptStart), nullptr);
 }
 
 void MonoBehaviour::CallUpdateMethod(int slot)
@@ -429,6 +430,12 @@ void MonoBehaviour::RemoveFromManager()
         if (DelayedCallManager* manager = GetDelayedCalls())
             manager->CancelCallDelayed(PPtr<Object>(this), &MonoBehaviour::DelayedStart, nullptr, nullptr);
     }
+}
+
+void MonoBehaviour::Deactivate(DeactivateOperation operation)
+{
+    StopAllCoroutines();
+    Super::Deactivate(operation);
 }
 
 void MonoBehaviour::WillDestroyComponent()

@@ -15,6 +15,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptUpdateBatch.h"
 
@@ -98,9 +99,34 @@ public:
     void LateUpdate() override { CallUpdateMethod(kScriptLateUpdate); }
     void AddToManager() override;
     void RemoveFromManager() override;
+    // Leaving the active hierarchy stops every coroutine; disabling stops none.
+    void Deactivate(DeactivateOperation operation) override;
 
     // The general message handler's test: the script has a method for the message.
     static bool CanHandleMessage(Object* receiver, int messageID, MessageData& data);
+    // The general message handler: the message's cache slot, with the data
+    // converted to its parameter (MonoMessages.cpp).
+    static void HandleEngineMessage(Object* receiver, int messageID, MessageData& data);
+
+    // ---- Coroutines (Coroutine.cpp) and calls by name (MonoMessages.cpp) ------------------------
+
+    // Starts a coroutine when method returned an enumerator; the record while it still waits.
+    Coroutine* TryCreateAndRunCoroutine(MonoObject* returnValue, MonoMethod* method);
+    // A managed Coroutine handle while the coroutine waits, else null.
+    MonoObject* StartCoroutineManaged(MonoObject* enumerator);
+    Coroutine* StartCoroutineByName(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineByNameManaged(const char* name, MonoObject* argument);
+    // Stops the name-started coroutines that wait on a delayed call.
+    void StopCoroutine(const char* name);
+    void StopAllCoroutines();
+    CoroutineList& GetActiveCoroutines() { return m_ActiveCoroutines; }
+    // Calls a method of no or one parameter with the argument, converting
+    // numbers; a returned enumerator runs as a coroutine.
+    Coroutine* InvokeMethodOrCoroutineChecked(MonoMethod* method, MonoObject* argument);
+    // Invoke and InvokeRepeating (a repeat rate of 0 runs once); false, with
+    // the managed exception raised, for a rate at or below 0.00001 other than 0.
+    bool InvokeDelayed(const char* name, float delay, float repeatRate);
+    void CancelInvoke(const char* name);
 
 protected:
     ~MonoBehaviour() override;
@@ -115,6 +141,7 @@ private:
     void FreeGUIState();
     static void DelayedAwake(Object* object, void* userData);
     static void DelayedStart(Object* object, void* userData);
+    Coroutine* CreateCoroutine(MonoObject* enumerator, MonoMethod* startMethod, const char* startName);
 
     ScriptGUIState* m_GUIState;
     PPtr<MonoScript> m_Script;
@@ -129,6 +156,7 @@ private:
     ListNode<Object> m_GUINode;
     ListNode<Object> m_RenderObjectNode;
     ScriptBatchLink m_BatchLinks[kBehaviourPassCount];
+    CoroutineList m_ActiveCoroutines;
     int m_ScriptType;
     bool m_AwakeCalled;
     bool m_StartCalled;

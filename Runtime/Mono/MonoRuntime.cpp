@@ -11,9 +11,11 @@
 
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoMessages.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Mono/ScriptUpdateBatch.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -67,6 +69,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     InstallMonoScriptComponentServices(true);
     InstallScriptGUIHandler(true);
     InstallScriptUpdateBatches(true);
+    InstallScriptLoopHooks(true);
     RegisterInternalCalls();
     return true;
 }
@@ -82,12 +85,15 @@ void CleanupMono()
         return;
     SetLogPreprocessCallback(nullptr);
     InstallScriptUpdateBatches(false);
+    InstallScriptLoopHooks(false);
     InstallScriptGUIHandler(false);
     InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
+    // The finalizers that ran as the runtime went down.
+    ReleaseDeferredRecords();
 }
 
 void CollectManagedHeap()

@@ -3,11 +3,12 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoMessages.h"
 #include "Runtime/Mono/MonoScript.h"
 
 void RegisterScriptingClasses()
 {
-    RegisterClassImplementation<MonoBehaviour>();
+    RegisterClassImplementation<MonoBehaviour>(&InitializeScriptComponentClass);
     RegisterClassImplementation<MonoScript>();
     RegisterClassImplementation<MonoManager>();
 }

@@ -80,18 +80,59 @@ MonoObject* MonoCallMethod(MonoMethod* method, void** parameters)
 namespace
 {
 
-// Whether the argument can be passed as it is for a parameter of type `type`,
-// and the value to pass: unboxed for primitives and value types.
-bool MatchArgument(MonoType* type, MonoObject* argument, void** value)
+// A number converted to another of the three number types a call by name converts.
+union ConvertedNumber
+{
+    int32_t asInt;
+    float asFloat;
+    double asDouble;
+};
+
+bool ConvertNumber(MonoObject* argument, int fromCode, int toCode, ConvertedNumber* converted)
+{
+    double value;
+    switch (fromCode)
+    {
+    case MONO_TYPE_I4: value = *static_cast<int32_t*>(mono_object_unbox(argument)); break;
+    case MONO_TYPE_R4: value = *static_cast<float*>(mono_object_unbox(argument)); break;
+    case MONO_TYPE_R8: value = *static_cast<double*>(mono_object_unbox(argument)); break;
+    default: return false;
+    }
+    switch (toCode)
+    {
+    case MONO_TYPE_I4:
+        // Truncated toward zero; beyond the int range (and NaN) it saturates instead of being undefined.
+        if (!(value > -2147483649.0))
+            value = value != value ? 0.0 : -2147483648.0;
+        else if (value >= 2147483648.0)
+            value = 2147483647.0;
+        converted->asInt = static_cast<int32_t>(value);
+        return true;
+    case MONO_TYPE_R4: converted->asFloat = static_cast<float>(value); return true;
+    case MONO_TYPE_R8: converted->asDouble = value; return true;
+    default: return false;
+    }
+}
+
+// Whether the argument can be passed for a parameter of type `type`, and the
+// value to pass: unboxed for primitives and value types. A number of another
+// type is converted into *converted when that is given.
+bool MatchArgument(MonoType* type, MonoObject* argument, void** value, ConvertedNumber* converted)
 {
     MonoClass* argumentClass = mono_object_get_class(argument);
     MonoClass* parameterClass = mono_class_from_mono_type(type);
     int typeCode = mono_type_get_type(type);
     if (typeCode >= MONO_TYPE_BOOLEAN && typeCode <= MONO_TYPE_R8)
     {
-        if (mono_type_get_type(mono_class_get_type(argumentClass)) != typeCode)
+        int argumentCode = mono_type_get_type(mono_class_get_type(argumentClass));
+        if (argumentCode == typeCode)
+        {
+            *value = mono_object_unbox(argument);
+            return true;
+        }
+        if (converted == nullptr || !ConvertNumber(argument, argumentCode, typeCode, converted))
             return false;
-        *value = mono_object_unbox(argument);
+        *value = converted;
         return true;
     }
     switch (typeCode)
@@ -156,7 +197,7 @@ MonoObject* InvokeThroughReflection(MonoClass* klass, MonoObject* instance, bool
 } // namespace
 
 MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument,
-                                   Object* contextObject)
+                                   Object* contextObject, bool convertNumbers)
 {
     if (method == nullptr)
     {
@@ -199,7 +240,9 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
     else
     {
         void* iterator = nullptr;
-        if (MatchArgument(mono_signature_get_params(signature, &iterator), argument, &value))
+        ConvertedNumber converted;
+        if (MatchArgument(mono_signature_get_params(signature, &iterator), argument, &value,
+                          convertNumbers ? &converted : nullptr))
         {
             void* arguments[] = {value};
             result = mono_runtime_invoke(method, target, arguments, &exception);

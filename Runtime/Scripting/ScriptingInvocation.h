@@ -23,9 +23,11 @@ MonoObject* CallStaticMethodByName(const char* className, const char* methodName
 MonoObject* MonoCallMethod(MonoMethod* method, void** parameters);
 // A method of no or one parameter. An argument the method cannot take
 // directly is handed to the managed side's reflection (SetupCoroutine), which
-// converts it. contextObject names the engine object in messages.
+// converts it. contextObject names the engine object in messages. With
+// convertNumbers, an int, float or double argument also fits an int, float
+// or double parameter directly (an int from a float or double truncated).
 MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method,
-                                   MonoObject* argument, Object* contextObject);
+                                   MonoObject* argument, Object* contextObject, bool convertNumbers = false);
 // An instance method of that name in the instance's class or its bases.
 MonoObject* CallMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument,
                              Object* contextObject);

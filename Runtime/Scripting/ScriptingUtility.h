@@ -48,6 +48,19 @@ Object* MonoObjectToObject(MonoObject* wrapper);
 int GetWrapperInstanceID(MonoObject* wrapper);
 void* GetWrapperCachedPtr(MonoObject* wrapper);
 
+// The first field of a managed object whose class lays its fields out in
+// order: a native-record holder's record address (Coroutine, AsyncOperation),
+// a WaitForSeconds' seconds.
+template <class T>
+T& FirstFieldOf(MonoObject* object)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + 2 * sizeof(void*));
+}
+inline void*& NativeRecordOfHolder(MonoObject* holder)
+{
+    return FirstFieldOf<void*>(holder);
+}
+
 // A native record's managed holder: the record's first word is a pinned
 // handle on it, its first field the record's address.
 MonoObject* GetOrCreateTrackedReference(void* record, MonoClass* klass);

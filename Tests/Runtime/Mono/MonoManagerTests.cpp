@@ -67,7 +67,7 @@ TEST_F(MonoManagerTest, LoadsEngineAndScriptsAndBindsEveryClassToItsNearestManag
     EXPECT_EQ(m_Manager->GetMonoClass("TestBehaviour", "ScriptingTests", "NotLoaded"), nullptr);
     EXPECT_NE(m_Manager->FindClassInAllImages("ScriptingTests", "ArgumentTarget"), nullptr);
     // A class the engine needs that this assembly lacks is named once.
-    EXPECT_EQ(m_Log.Count("Mono Class WaitForSeconds couldn't be found!"), 1);
+    EXPECT_EQ(m_Log.Count("Mono Class CacheIndex couldn't be found!"), 1);
 }
 
 TEST_F(MonoManagerTest, WithoutNamesNothingLoadsAndEveryLookupIsNull)

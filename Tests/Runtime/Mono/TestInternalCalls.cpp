@@ -4,6 +4,8 @@
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Scripting/ScriptMessageQueue.h"
 #include "Runtime/Scripting/ScriptObjectServices.h"
 #include "Runtime/Serialize/TextAsset.h"
 
@@ -114,6 +116,19 @@ void SetBehaviourEnabled(MonoObject* behaviour, MonoBoolean enabled)
         target->SetEnabled(enabled != 0);
 }
 
+void DestroyGameObjectLater(MonoObject* component)
+{
+    Component* target = ScriptingSelf<Component>(component);
+    if (target != nullptr)
+        DestroyObjectDelayed(target->GetGameObject(), 0.0f);
+}
+
+void SendNativeMessage(MonoString* objectName, MonoString* methodName, MonoString* message)
+{
+    KestromSendMessage(MonoStringToCpp(objectName).c_str(), MonoStringToCpp(methodName).c_str(),
+                       MonoStringToCpp(message).c_str());
+}
+
 #define TEST_CALL(member, function) {"ScriptingTests.NativeCalls::" member, reinterpret_cast<const void*>(&function)}
 #define SERVICE_CALL(member, function) {"ScriptingTests.ServiceCalls::" member, reinterpret_cast<const void*>(&function)}
 
@@ -129,6 +144,8 @@ const InternalCall kTestCalls[] = {
     SERVICE_CALL("TagToID", TagNumber),
     SERVICE_CALL("DestroyGameObjectOf", DestroyGameObjectOf),
     SERVICE_CALL("SetEnabled", SetBehaviourEnabled),
+    {"ScriptingTests.CoroutineCalls::DestroyGameObjectLater", reinterpret_cast<const void*>(&DestroyGameObjectLater)},
+    {"ScriptingTests.CoroutineCalls::SendNativeMessage", reinterpret_cast<const void*>(&SendNativeMessage)},
 };
 
 } // namespace

@@ -1,0 +1,52 @@
+#include "Runtime/Scripting/DeferredRelease.h"
+
+#include <utility>
+#include <vector>
+
+#include "Runtime/Threads/Mutex.h"
+
+namespace
+{
+
+struct DeferredRecord
+{
+    DeferredReleaseFunction* release;
+    void* record;
+};
+
+// Made on first use: a finalizer may queue before any frame ran.
+Mutex& QueueMutex()
+{
+    static Mutex s_Mutex;
+    return s_Mutex;
+}
+
+std::vector<DeferredRecord>& Queue()
+{
+    static std::vector<DeferredRecord> s_Queue;
+    return s_Queue;
+}
+
+} // namespace
+
+void DeferRelease(DeferredReleaseFunction* release, void* record)
+{
+    if (release == nullptr || record == nullptr)
+        return;
+    Mutex::AutoLock lock(QueueMutex());
+    Queue().push_back(DeferredRecord{release, record});
+}
+
+void ReleaseDeferredRecords()
+{
+    std::vector<DeferredRecord> due;
+    {
+        Mutex::AutoLock lock(QueueMutex());
+        if (Queue().empty())
+            return;
+        due.swap(Queue());
+    }
+    // Outside the lock: a release may end in managed code that finalizes more.
+    for (const DeferredRecord& entry : due)
+        entry.release(entry.record);
+}
