@@ -183,6 +183,7 @@ void MonoBehaviour::ReleaseMonoInstance()
 
 void MonoBehaviour::ReleaseForScript()
 {
+    StopAllCoroutines();
     if (DelayedCallManager* manager = GetDelayedCalls())
         manager->CancelAllCallDelayed(PPtr<Object>(this));
     ReleaseMonoInstance();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
@@ -135,12 +136,32 @@ void SetScriptCollisionConverter(ScriptCollisionConverter* converter)
 namespace
 {
 
+bool IsNumberData(int type)
+{
+    return type == kMessageDataInt || type == kMessageDataBool || type == kMessageDataFloat;
+}
+
+MonoObject* BoxNumber(MessageData& data)
+{
+    MonoClass* klass = data.type == kMessageDataFloat  ? mono_get_single_class()
+                       : data.type == kMessageDataBool ? mono_get_boolean_class()
+                                                       : mono_get_int32_class();
+    // The number sits in the low bytes of the value word.
+    return mono_value_box(mono_domain_get(), klass, &data.data);
+}
+
 // The argument for the message method's one parameter; false when the data cannot be passed.
 bool MessageArgument(MonoBehaviour& behaviour, MonoMethod* method, MessageData& data, void** argument)
 {
     void* iterator = nullptr;
     MonoType* parameter = mono_signature_get_params(mono_method_signature(method), &iterator);
     int typeCode = mono_type_get_type(parameter);
+    if (typeCode == MONO_TYPE_OBJECT && IsNumberData(data.type))
+    {
+        // An object parameter takes the number boxed, never the number's address.
+        *argument = BoxNumber(data);
+        return true;
+    }
     if ((typeCode >= MONO_TYPE_BOOLEAN && typeCode <= MONO_TYPE_R8) || data.type == kMessageDataInt)
     {
         // Numbers and booleans sit in the low bytes of the value word.

@@ -159,6 +159,14 @@ TEST_F(ScriptMessages, EngineMessagesReachDisabledScriptsUnlessTheyAskForEnabled
     EXPECT_EQ(TakeCalls(), "Receiver.collision converted");
 }
 
+TEST_F(ScriptMessages, AnObjectParameterTakesANumberMessageBoxed)
+{
+    MonoBehaviour* receiver = AddScript("Receiver");
+    TakeCalls();
+    SendMessageNamed("OnJointBreak", *receiver, MessageData(2.5f, kMessageDataFloat));
+    EXPECT_EQ(TakeCalls(), "Receiver.jointBreak Single 2.5");
+}
+
 TEST_F(ScriptMessages, AMessageMethodThatReturnsAnEnumeratorRunsAsACoroutine)
 {
     MonoBehaviour* receiver = AddScript("Receiver");

@@ -261,6 +261,7 @@ namespace ScriptingTests
         }
 
         void OnWillRenderObject() { Callbacks.Add(this, "willRender"); }
+        void OnJointBreak(object force) { Callbacks.Add(this, "jointBreak " + force.GetType().Name + " " + force); }
         void OnCollisionEnter(object collision) { Callbacks.Add(this, "collision " + (collision == null ? "null" : collision.ToString())); }
 
         int m_Counted;
