@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -296,7 +297,9 @@ void Coroutine::Release(void* userData)
     coroutine->ForgetOperation();
     if (coroutine->m_EnumeratorHandle != 0)
     {
-        mono_gchandle_free(coroutine->m_EnumeratorHandle);
+        // Owners destroyed after the runtime went down have no handles left to free.
+        if (IsMonoInitialized())
+            mono_gchandle_free(coroutine->m_EnumeratorHandle);
         coroutine->m_EnumeratorHandle = 0;
         coroutine->m_Enumerator = nullptr;
     }

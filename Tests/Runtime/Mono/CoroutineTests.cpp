@@ -187,6 +187,9 @@ TEST_F(Coroutines, StartingByNameCallsPlainMethodsAndReportsMissingOnes)
     EXPECT_EQ(looper->StartCoroutineByName("Missing", nullptr), nullptr);
     EXPECT_EQ(TakeCalls(), "Looper.called Looper.plain");
     EXPECT_EQ(log.Count("Coroutine 'Missing' couldn't be started!"), 1);
+    MonoObject* exception = nullptr;
+    MonoObject* refused = mono_runtime_invoke(looper->FindMethod("StartNull"), looper->GetInstance(), nullptr, &exception);
+    EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(refused)), "NullReferenceException:");
 
     looper->GetGameObject()->Deactivate(kNormalDeactivate);
     EXPECT_EQ(looper->StartCoroutineByName("Plain", nullptr), nullptr);

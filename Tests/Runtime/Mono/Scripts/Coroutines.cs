@@ -103,6 +103,12 @@ namespace ScriptingTests
         }
 
         IEnumerator Plain() { Callbacks.Add(this, "plain"); yield break; }
+
+        public string StartNull()
+        {
+            try { StartCoroutine((IEnumerator)null); return "started"; }
+            catch (Exception exception) { return exception.GetType().Name + ":" + exception.Message; }
+        }
         int NotACoroutine() { Callbacks.Add(this, "called"); return 1; }
     }
 
