@@ -79,6 +79,8 @@ TEST_F(ScriptMessages, SendMessageConvertsNumbersAndLeavesTheRestToReflection)
         {"TakeInt", [] { return Boxed(2.9f); }, "Receiver.int 2", nullptr},
         {"TakeInt", [] { return Boxed(-2.9); }, "Receiver.int -2", nullptr},
         {"TakeFloat", [] { return Boxed(0.1); }, "Receiver.float 0.1", nullptr},
+        // Beyond the int range a conversion saturates rather than being undefined.
+        {"TakeInt", [] { return Boxed(1e20); }, "Receiver.int 2147483647", nullptr},
         // An int for a string goes to the managed reflection, which finds no such method.
         {"TakeString", [] { return Boxed(7); }, "",
          "MissingMethodException: Method 'ScriptingTests.Receiver.TakeString' not found."},
