@@ -81,8 +81,19 @@ std::string ScriptFramePasses::Frames(int count)
     return trace;
 }
 
+// The collector scans the native stack conservatively: a dead handle's
+// address left in a spent stack slot would keep it alive. Clearing the
+// stack below the caller first makes collection deterministic.
+__attribute__((noinline)) void ClearSpentStack()
+{
+    volatile char spent[64 * 1024];
+    for (size_t i = 0; i < sizeof(spent); ++i)
+        spent[i] = 0;
+}
+
 void ScriptFramePasses::CollectAndRelease()
 {
+    ClearSpentStack();
     ScriptingTestRuntime::Get().InvokeTestMethod("NullLoops", "Collect", nullptr);
     ReleaseDeferredRecords();
 }
