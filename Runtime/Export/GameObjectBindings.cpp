@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoMessages.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptObjectServices.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -234,6 +235,25 @@ MonoArray* GameObject_FindGameObjectsWithTag(MonoString* tagName)
     return CreateObjectArray(GetScriptingClassForClassID(ClassID(GameObject)), wrappers);
 }
 
+// ---- Messages ---------------------------------------------------------------------------
+
+// Options 0 requires a receiver: nobody receiving is an error naming the
+// method and the game object. With option 1 nothing is logged.
+template <bool (*kSend)(GameObject&, MonoString*, MonoObject*)>
+MonoBoolean GameObject_Message(MonoObject* self, MonoString* methodName, MonoObject* value, int options)
+{
+    GameObject* gameObject = Self(self);
+    if (gameObject == nullptr)
+        return false;
+    bool received = kSend(*gameObject, methodName, value);
+    // Nobody was called, so the game object is as it was.
+    if (!received && options == 0)
+        ErrorStringObject(FormatString("SendMessage %s has no receiver on %s!", MonoStringToCpp(methodName).c_str(),
+                                       gameObject->GetName()),
+                          gameObject);
+    return received;
+}
+
 // ---- Animation ------------------------------------------------------------------------
 
 void GameObject_SampleAnimation(MonoObject* self, MonoObject* animation, float time)
@@ -308,6 +328,9 @@ void RegisterGameObjectBindings()
         KESTROM_CALL("GameObject", "CompareTag", GameObject_CompareTag),
         KESTROM_CALL("GameObject", "FindGameObjectWithTag", GameObject_FindGameObjectWithTag),
         KESTROM_CALL("GameObject", "FindGameObjectsWithTag", GameObject_FindGameObjectsWithTag),
+        KESTROM_CALL("GameObject", "SendMessageUpwards", GameObject_Message<SendScriptMessageUpwardsManaged>),
+        KESTROM_CALL("GameObject", "SendMessage", GameObject_Message<SendScriptMessageManaged>),
+        KESTROM_CALL("GameObject", "BroadcastMessage", GameObject_Message<BroadcastScriptMessageManaged>),
         KESTROM_CALL("GameObject", "AddComponent", GameObject_AddComponent),
         KESTROM_CALL("GameObject", "Internal_AddComponentWithType", GameObject_Internal_AddComponentWithType),
         KESTROM_CALL("GameObject", "SampleAnimation", GameObject_SampleAnimation),

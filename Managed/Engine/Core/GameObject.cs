@@ -13,6 +13,13 @@ namespace KestromEngine
         Plane = 4,
     }
 
+    // Whether a message sent to a game object must find a receiver.
+    public enum SendMessageOptions
+    {
+        RequireReceiver = 0,
+        DontRequireReceiver = 1,
+    }
+
     // A named, tagged holder of components placed in the scene by its Transform.
     public sealed class GameObject : Object
     {
@@ -248,6 +255,65 @@ namespace KestromEngine
         // "name", "parent/child", or "/root/child" for roots only.
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject Find(string name);
+
+        // ---- Messages: calls by name on the script components --------------------------------
+
+        // This object's scripts, then each ancestor's, nearest first; true when one received it.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool SendMessageUpwards(string methodName, object value, SendMessageOptions options);
+
+        public void SendMessageUpwards(string methodName, object value)
+        {
+            SendMessageUpwards(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessageUpwards(string methodName)
+        {
+            SendMessageUpwards(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessageUpwards(string methodName, SendMessageOptions options)
+        {
+            SendMessageUpwards(methodName, null, options);
+        }
+
+        // Every script of this object that has the method; nothing on an inactive object.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool SendMessage(string methodName, object value, SendMessageOptions options);
+
+        public void SendMessage(string methodName, object value)
+        {
+            SendMessage(methodName, value, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessage(string methodName)
+        {
+            SendMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+
+        public void SendMessage(string methodName, SendMessageOptions options)
+        {
+            SendMessage(methodName, null, options);
+        }
+
+        // This object's scripts, then every descendant's, depth first.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool BroadcastMessage(string methodName, object parameter, SendMessageOptions options);
+
+        public void BroadcastMessage(string methodName, object parameter)
+        {
+            BroadcastMessage(methodName, parameter, SendMessageOptions.RequireReceiver);
+        }
+
+        public void BroadcastMessage(string methodName)
+        {
+            BroadcastMessage(methodName, null, SendMessageOptions.RequireReceiver);
+        }
+
+        public void BroadcastMessage(string methodName, SendMessageOptions options)
+        {
+            BroadcastMessage(methodName, null, options);
+        }
 
         // ---- Animation ------------------------------------------------------------------------
 

@@ -263,6 +263,22 @@ TEST_F(ObjectModel, CreatePrimitiveAsksThePrimitiveFactoryForKnownTypesOnly)
     EXPECT_EQ(std::vector<int>{3}, s_Asked);
 }
 
+TEST_F(ObjectModel, MessagesRequireAReceiverOnlyWithOptionZero)
+{
+    LogCapture log;
+    EXPECT_EQ("SendMessage = true Probed.Child.Ping(1)\n"
+              "SendMessage without a value = Probed.Child.Pong\n"
+              "upwards = Probed.Grandchild.Ping(up) Probed.Child.Ping(up) Probed.Root.Ping(up)\n"
+              "broadcast = Probed.Root.Pong Probed.Child.Pong Probed.Grandchild.Pong\n"
+              "no receiver required = false\n"
+              "no receiver = false\n"
+              "inactive = false \n"
+              "destroyed ! NullReferenceException: \n",
+              Table("Messages"));
+    EXPECT_EQ(1u, log.Size());
+    EXPECT_EQ(1, log.Count("SendMessage Nope has no receiver on Child!"));
+}
+
 TEST_F(ObjectModel, OneArgumentDestroyIsDueAtTheNextPass)
 {
     GameObject* target = MakeGameObject("Doomed");

@@ -91,6 +91,8 @@ namespace ScriptingTests
 
     public class Probed : MonoBehaviour
     {
+        void Ping(object value) { Callbacks.Add(this, gameObject.name + ".Ping(" + CallTable.Show(value) + ")"); }
+        void Pong() { Callbacks.Add(this, gameObject.name + ".Pong"); }
     }
 
     [RequireComponent(typeof(Transform))]
@@ -580,6 +582,35 @@ namespace ScriptingTests
         {
             child.parent = parent;
             return child.parent == parent;
+        }
+
+        // Root > Child > Grandchild, each with a Probed script.
+        public static string Messages()
+        {
+            GameObject root = new GameObject("Root", typeof(Probed));
+            GameObject child = new GameObject("Child", typeof(Probed));
+            GameObject grandchild = new GameObject("Grandchild", typeof(Probed));
+            child.transform.parent = root.transform;
+            grandchild.transform.parent = child.transform;
+            GameObject dead = Dead("Gone");
+            Callbacks.Take();
+            try
+            {
+                return new CallTable()
+                    .Row("SendMessage", () => CallTable.Show(child.SendMessage("Ping", 1, SendMessageOptions.RequireReceiver)) + " " + Callbacks.Take())
+                    .Row("SendMessage without a value", () => { child.SendMessage("Pong"); return Callbacks.Take(); })
+                    .Row("upwards", () => { grandchild.SendMessageUpwards("Ping", "up"); return Callbacks.Take(); })
+                    .Row("broadcast", () => { root.BroadcastMessage("Pong", SendMessageOptions.DontRequireReceiver); return Callbacks.Take(); })
+                    .Row("no receiver required", () => child.SendMessage("Nope", null, SendMessageOptions.DontRequireReceiver))
+                    .Row("no receiver", () => child.SendMessage("Nope", null, SendMessageOptions.RequireReceiver))
+                    .Row("inactive", () => { child.active = false; bool sent = child.SendMessage("Pong", null, SendMessageOptions.DontRequireReceiver); child.active = true; return CallTable.Show(sent) + " " + Callbacks.Take(); })
+                    .Row("destroyed", () => dead.SendMessage("Ping", null, SendMessageOptions.DontRequireReceiver))
+                    .ToString();
+            }
+            finally
+            {
+                Object.DestroyImmediate(root);
+            }
         }
 
         public static void DestroyNow(Object target)
