@@ -16,6 +16,12 @@ target_compile_options(kestrom_options INTERFACE
     -ffp-contract=off)
 target_include_directories(kestrom_options INTERFACE "${PROJECT_SOURCE_DIR}")
 
+# Sanitizer builds exist to run the tests: -O1 with line tables only (all a
+# report's file and line need) compiles far faster than -O2 with full debug
+# information, and -O1 is what the sanitizers are tuned for.
+if(NOT KESTROM_SANITIZE STREQUAL "")
+    target_compile_options(kestrom_options INTERFACE -O1 -g1)
+endif()
 if(KESTROM_SANITIZE STREQUAL "address")
     # float-cast-overflow is not part of "undefined" here: a NaN or
     # out-of-range float converted to an integer is undefined all the same.
