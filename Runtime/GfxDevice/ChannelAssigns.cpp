@@ -66,6 +66,15 @@ void ChannelAssigns::Bind(int source, int target)
         m_DirectlyWired = IsDirectPair(source, target);
 }
 
+void ChannelAssigns::Unbind(int target)
+{
+    if (target < 0 || target >= kShaderTargetCount)
+        return;
+    m_Channels[target] = -1;
+    m_TargetMask &= ~(1u << target);
+    RecomputeDirectlyWired();
+}
+
 void ChannelAssigns::MergeWith(const ChannelAssigns& other)
 {
     for (int target = 0; target < kShaderTargetCount; ++target)

@@ -35,6 +35,7 @@ enum ShaderChannelTarget
     kShaderTargetVertex = 1,
     kShaderTargetColor = 2,
     kShaderTargetNormal = 3,
+    kShaderTargetAllTexCoords = 4, // as written in a pass; resolved to units before drawing
     kShaderTargetTexCoord0 = 5, // ... kShaderTargetTexCoord0 + 7 for unit 7
     kShaderTargetTangent = 7,
     kShaderTargetCount = 29
@@ -54,6 +55,8 @@ public:
     ChannelAssigns();
 
     void Bind(int source, int target);
+    // The target goes back to unbound; the source mask keeps its bits.
+    void Unbind(int target);
     void MergeWith(const ChannelAssigns& other);
     void RecomputeDirectlyWired();
 

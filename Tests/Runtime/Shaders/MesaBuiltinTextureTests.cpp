@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
 #include "Tests/Runtime/Graphics/Texture2DTestSupport.h"
@@ -20,49 +21,11 @@
 #include <cstring>
 #include <string>
 
-// The stage record of these tests: combiner words and the stage's texture
-// property, as the shader system's passes will hold them.
-namespace ShaderKit
-{
-struct TextureStage
-{
-    uint32_t combiner;
-    int textureProperty;
-};
-} // namespace ShaderKit
-
 namespace
 {
 // Colour and alpha taken from the texture alone.
 const uint32_t kCombineTexture =
     1u << 24 | kCombinerSourceTexture << 16 | kCombinerReplace << 8 | kCombinerSourceTexture;
-
-void InstallStageServices()
-{
-    TextureStageServices services;
-    services.getStageWords = [](const ShaderKit::TextureStage* stages, int index)
-    {
-        TextureStageWords words;
-        words.colorCombiner = words.alphaCombiner = stages[index].combiner;
-        return words;
-    };
-    services.isStageSupported = [](const ShaderKit::TextureStage*, int, const ShaderKit::PropertySheet*)
-    { return true; };
-    services.applyStageTexture = [](GfxDevice& device, int unit, const ShaderKit::TextureStage* stages,
-                                    int index, const ShaderKit::PropertySheet* sheet)
-    {
-        const int property = stages[index].textureProperty;
-        ShaderKit::TexEnv* env = ShaderKit::ResolveStageTexEnv(property, -1, sheet);
-        TexEnvDeviceState state;
-        env->PrepareDeviceState(property, sheet, state);
-        ShaderKit::TexEnv::ApplyToDevice(device, unit, state);
-    };
-    services.getConstantColor =
-        [](const ShaderKit::TextureStage*, int, const ShaderKit::PropertySheet*, float outColor[4])
-    { outColor[0] = outColor[1] = outColor[2] = outColor[3] = 0; };
-    services.isInsideRenderLoop = [] { return false; };
-    SetTextureStageServices(services);
-}
 
 FastPropertyName Name(const char* name)
 {
@@ -81,7 +44,7 @@ protected:
         SetUpFlatView();
         m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
         ShaderKit::InitShaderKit();
-        InstallStageServices();
+        ShaderKit::InstallTextureStageServices();
     }
     void TearDown() override
     {
@@ -94,7 +57,9 @@ protected:
     // the texture property's environment alone.
     void DrawProperty(int property, const ShaderKit::PropertySheet* sheet)
     {
-        const ShaderKit::TextureStage stage = {kCombineTexture, property};
+        ShaderKit::TextureStage stage;
+        stage.textureProperty = property;
+        stage.colorCombiner = stage.alphaCombiner = kCombineTexture;
         TextureCombiners* combiners = m_Device->CreateTextureCombiners(1, &stage, sheet, false, false);
         ASSERT_NE(nullptr, combiners);
         m_Device->SetTextureStages(combiners, sheet);

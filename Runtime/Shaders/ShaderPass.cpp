@@ -1,0 +1,300 @@
+#include "Runtime/Shaders/ShaderPass.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
+
+namespace ShaderKit
+{
+namespace
+{
+const char* const kLightModeNames[kLightModeCount] = {
+    "ALWAYS",      "VERTEX",      "VERTEXLM",     "VERTEXLMRGBM", "FORWARDBASE",
+    "FORWARDADD",  "PREPASSBASE", "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR",
+};
+
+// The fog mode of passes that follow the scene's; render settings will
+// supply it, until then fog stays off for them.
+int GetGlobalFogMode()
+{
+    return kFogDisabled;
+}
+
+ColorRGBAf ResolveColor(const VectorVal& value, const PropertySheet* sheet)
+{
+    float c[4];
+    ResolveVector(value, sheet, c);
+    return ColorRGBAf(c[0], c[1], c[2], c[3]);
+}
+
+// The tag's value text, or null when the pass has no such tag.
+const char* FindTagValue(const std::map<int, int>& tags, const char* tagName)
+{
+    const auto found = tags.find(GetTagID(tagName));
+    return found == tags.end() ? nullptr : GetTagName(found->second);
+}
+
+bool IsSourceColorFactor(int factor)
+{
+    return factor == kBlendSrcColor || factor == kBlendOneMinusSrcColor;
+}
+
+bool IsDestinationColorFactor(int factor)
+{
+    return factor == kBlendDstColor || factor == kBlendOneMinusDstColor;
+}
+
+} // namespace
+
+float ResolveFloat(const FloatVal& value, const PropertySheet* sheet)
+{
+    return value.propertyId == -1 ? value.value : PropertySheet::GetFloat(sheet, value.propertyId);
+}
+
+void ResolveVector(const VectorVal& value, const PropertySheet* sheet, float out[4])
+{
+    if (value.vectorPropertyId != -1)
+    {
+        const ShaderVector vector = PropertySheet::GetVector(sheet, value.vectorPropertyId);
+        std::copy(vector.v, vector.v + 4, out);
+        return;
+    }
+    for (int i = 0; i < 4; ++i)
+        out[i] = ResolveFloat(value.components[i], sheet);
+}
+
+void ProgramSet::Release()
+{
+    if (--m_RefCount == 0)
+        delete this;
+}
+
+ShaderState::~ShaderState()
+{
+    for (ProgramSet* set : programs)
+        if (set != nullptr)
+            set->Release();
+}
+
+void ShaderState::SetProgramSet(int slot, ProgramSet* set)
+{
+    if (programs[slot] != nullptr)
+        programs[slot]->Release();
+    programs[slot] = set;
+}
+
+void ShaderState::Apply(GfxDevice& device, const PropertySheet* sheet) const
+{
+    const int mode = fogMode == -1 ? GetGlobalFogMode() : fogMode;
+    if (mode == kFogDisabled)
+        device.DisableFog();
+    else
+    {
+        GfxFogParams fog;
+        fog.mode = mode;
+        ResolveVector(fogColor, sheet, fog.color);
+        fog.start = ResolveFloat(fogStart, sheet);
+        fog.end = ResolveFloat(fogEnd, sheet);
+        fog.density = ResolveFloat(fogDensity, sheet);
+        device.SetFog(fog);
+    }
+
+    device.SetLighting(lighting, separateSpecular, colorMaterial);
+    if (lighting || HasProgram(kProgramSlotVertex))
+        device.SetMaterial(ResolveColor(ambient, sheet), ResolveColor(diffuse, sheet), ResolveColor(specular, sheet),
+                           ResolveColor(emission, sheet), ResolveFloat(shininess, sheet));
+    device.SetColor(ResolveColor(color, sheet));
+    device.SetBlendState(blendState, ResolveFloat(alphaRef, sheet));
+    device.SetDepthState(depthState);
+    device.SetRasterState(rasterState);
+}
+
+Pass::Pass(int kind) : m_Kind(kind)
+{
+}
+
+Pass::~Pass()
+{
+    if (m_Combiners != nullptr && g_GfxDevice != nullptr)
+        g_GfxDevice->DeleteTextureCombiners(m_Combiners);
+    delete m_Combiners; // no device left to ask: the record is plain memory
+}
+
+void Pass::Release()
+{
+    if (--m_RefCount == 0)
+        delete this;
+}
+
+int Pass::ComputeRequirements()
+{
+    int lightMode = m_State.lighting ? kLightModeVertex : kLightModeAlways;
+    if (const char* value = FindTagValue(m_Tags, "LIGHTMODE"))
+    {
+        const char* const* end = kLightModeNames + kLightModeCount;
+        const char* const* match =
+            std::find_if(kLightModeNames, end, [value](const char* name) { return StrICmp(value, name) == 0; });
+        if (match == end)
+        {
+            ErrorString(std::string("Invalid lightMode: ") + value);
+            lightMode = kLightModeAlways;
+        }
+        else
+            lightMode = static_cast<int>(match - kLightModeNames);
+    }
+
+    int options = 0;
+    if (const char* value = FindTagValue(m_Tags, "REQUIREOPTIONS"))
+        if (ToUpper(std::string(value)).find("SOFTVEGETATION") != std::string::npos)
+            options |= kPassOptionSoftVegetation;
+
+    m_Requirements = lightMode << kPassLightModeShift | options;
+    return lightMode;
+}
+
+bool Pass::IsStateSupported() const
+{
+    if (m_State.hasUnsupportedProgram)
+        return false;
+    if (m_State.blendState == nullptr)
+        return true;
+    const BlendStateDesc& blend = m_State.blendState->sourceState;
+    if (!g_GraphicsCaps.hasSrcDstColorBlend &&
+        (IsSourceColorFactor(blend.srcBlend) || IsDestinationColorFactor(blend.dstBlend)))
+        return false;
+    if (!g_GraphicsCaps.hasSeparateAlphaBlend &&
+        (blend.srcBlendAlpha != blend.srcBlend || blend.dstBlendAlpha != blend.dstBlend))
+        return false;
+    return true;
+}
+
+bool Pass::NeedsVaryingColor() const
+{
+    if (m_State.lighting || m_State.HasProgram(kProgramSlotVertex) ||
+        m_Channels.GetSourceForTarget(kShaderTargetColor) >= 0)
+        return true;
+    return m_State.colorMaterial != kColorMatDisabled;
+}
+
+bool Pass::IsSupported(const PropertySheet* sheet)
+{
+    if (m_Kind == kPassGrab)
+        return g_GraphicsCaps.hasRenderToTexture && g_GraphicsCaps.npotSupport > 0;
+    if (m_Kind != kPassNormal)
+        return false;
+    if (!g_GraphicsCaps.hasFixedFunction &&
+        (!m_State.HasProgram(kProgramSlotVertex) || !m_State.HasProgram(kProgramSlotFragment)))
+        return false;
+    if (!IsStateSupported())
+        return false;
+    if (m_Combiners != nullptr)
+        return true;
+    if (g_GfxDevice == nullptr)
+        return false;
+    m_Combiners = g_GfxDevice->CreateTextureCombiners(static_cast<int>(m_TextureStages.size()),
+                                                      m_TextureStages.data(), sheet, NeedsVaryingColor(),
+                                                      m_State.separateSpecular);
+    return m_Combiners != nullptr;
+}
+
+void Pass::DeriveFixedFunctionChannels(const PropertySheet* sheet)
+{
+    m_Channels.Bind(kVertexChannelVertex, kShaderTargetVertex);
+    if (m_State.lighting)
+        m_Channels.Bind(kVertexChannelNormal, kShaderTargetNormal);
+    if (m_State.colorMaterial != kColorMatDisabled)
+        m_Channels.Bind(kVertexChannelColor, kShaderTargetColor);
+    for (size_t i = 0; i < m_TextureStages.size(); ++i)
+    {
+        int dimension = 0, texGen = -1;
+        PropertySheet::GetTextureDimensionAndTexGen(sheet, m_TextureStages[i].textureProperty, dimension, texGen);
+        if (texGen == kTexGenSphereMap || texGen == kTexGenCubeReflect || texGen == kTexGenCubeNormal)
+            m_Channels.Bind(kVertexChannelNormal, kShaderTargetNormal);
+        else if (texGen != kTexGenObject)
+            m_Channels.Bind(kVertexChannelUV, kShaderTargetTexCoord0 + static_cast<int>(i));
+    }
+    // A fragment program without a vertex program would add the bindings of
+    // its texture parameters; no program runs on this device.
+}
+
+void Pass::BuildChannels(ChannelAssigns& out, const PropertySheet* sheet)
+{
+    if (m_Channels.GetTargetMask() == 0)
+        DeriveFixedFunctionChannels(sheet);
+    else if (m_State.HasProgram(kProgramSlotVertex))
+        m_Channels.Unbind(kShaderTargetAllTexCoords);
+    else
+    {
+        const int source = m_Channels.GetSourceForTarget(kShaderTargetAllTexCoords);
+        if (source >= 0)
+            for (size_t i = 0; i < m_TextureStages.size(); ++i)
+            {
+                const TexEnv* env = sheet ? sheet->FindTexEnv(FastPropertyName(m_TextureStages[i].textureProperty)) : nullptr;
+                if (env != nullptr && env->GetTexGen() == kTexGenNone)
+                    m_Channels.Bind(source, kShaderTargetTexCoord0 + static_cast<int>(i));
+            }
+        m_Channels.Unbind(kShaderTargetAllTexCoords);
+    }
+    out.MergeWith(m_Channels);
+}
+
+const ChannelAssigns* Pass::ApplyPass(GfxDevice& device, const PropertySheet* sheet)
+{
+    // A grab needs the current camera and temporary render textures; until
+    // they exist a grab pass draws nothing.
+    if (m_Kind != kPassNormal || m_Combiners == nullptr)
+        return nullptr;
+    m_State.Apply(device, sheet);
+    device.SetTextureStages(m_Combiners, sheet);
+    return &m_Channels;
+}
+
+bool Pass::UsesShadowPrograms() const
+{
+    return std::any_of(std::begin(m_State.programs), std::end(m_State.programs),
+                       [](const ProgramSet* set) { return set != nullptr && set->UsesShadowKeywords(); });
+}
+
+void InstallTextureStageServices()
+{
+    TextureStageServices services;
+    services.getStageWords = [](const TextureStage* stages, int index)
+    {
+        TextureStageWords words;
+        words.colorCombiner = stages[index].colorCombiner;
+        words.alphaCombiner = stages[index].alphaCombiner;
+        words.hasConstantColor = stages[index].hasConstantColor;
+        return words;
+    };
+    services.isStageSupported = [](const TextureStage* stages, int index, const PropertySheet* sheet)
+    {
+        int dimension = 0, texGen = 0;
+        PropertySheet::GetTextureDimensionAndTexGen(sheet, stages[index].textureProperty, dimension, texGen);
+        return IsTextureDimensionSupported(dimension);
+    };
+    services.applyStageTexture =
+        [](GfxDevice& device, int unit, const TextureStage* stages, int index, const PropertySheet* sheet)
+    {
+        const TextureStage& stage = stages[index];
+        TexEnv* env = ResolveStageTexEnv(stage.textureProperty, stage.matrixProperty, sheet);
+        TexEnvDeviceState state;
+        env->PrepareDeviceState(stage.textureProperty, sheet, state);
+        TexEnv::ApplyToDevice(device, unit, state);
+    };
+    services.getConstantColor =
+        [](const TextureStage* stages, int index, const PropertySheet* sheet, float outColor[4])
+    { ResolveVector(stages[index].constantColor, sheet, outColor); };
+    // The render loop will say when it draws a run; until then every stage
+    // set reaches the device's own cache.
+    services.isInsideRenderLoop = [] { return false; };
+    SetTextureStageServices(services);
+}
+
+} // namespace ShaderKit
