@@ -70,6 +70,7 @@ public:
     T& operator[](size_t i) { return m_Data[i]; }
     const T& operator[](size_t i) const { return m_Data[i]; }
     T& back() { return m_Data[m_Size - 1]; }
+    const T& back() const { return m_Data[m_Size - 1]; }
 
     void clear() { m_Size = 0; }
 
