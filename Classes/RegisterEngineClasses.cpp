@@ -1,6 +1,7 @@
 #include "Classes/RegisterEngineClasses.h"
 
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
+#include "Runtime/Animation/RegisterAnimationClasses.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
@@ -25,4 +26,5 @@ void RegisterEngineClasses()
     RegisterShellClasses();
     RegisterPlaceholderManagers();
     RegisterMeshClasses();
+    RegisterAnimationClasses();
 }

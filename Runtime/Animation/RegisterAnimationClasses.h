@@ -1,0 +1,4 @@
+#pragma once
+// Binds the classes of the animation subsystem to their class IDs
+// (AnimationClip, 74). Before the class registry is built.
+void RegisterAnimationClasses();

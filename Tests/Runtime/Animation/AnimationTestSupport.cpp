@@ -1,0 +1,48 @@
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Tools/DataTool/DataToolTestSupport.h"
+
+// This program has no doubles of its own.
+void BindDataToolTestDoubles() {}
+
+void EnsureAnimationEngineStarted()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    LogCapture quiet;
+    EnsureDataToolClasses();
+}
+
+void AnimationClipTest::SetUp()
+{
+    EnsureAnimationEngineStarted();
+}
+
+AnimationClip* AnimationClipTest::MakeClip(const char* name)
+{
+    AnimationClip* clip = Make<AnimationClip>();
+    clip->SetName(name);
+    clip->AwakeFromLoad(kAwakeFromCreate);
+    return clip;
+}
+
+AnimationClip::FloatCurve MakeFloatCurve(const char* attribute, float first, float last)
+{
+    AnimationClip::FloatCurve entry;
+    entry.attribute = attribute;
+    const Keyframe keys[2] = {Keyframe(first, 0.0f), Keyframe(last, 1.0f)};
+    entry.curve.SetKeys(keys, 2);
+    return entry;
+}
+
+AnimationEvent MakeEvent(float time, const char* functionName)
+{
+    AnimationEvent event;
+    event.time = time;
+    event.functionName = functionName;
+    return event;
+}
