@@ -1,0 +1,158 @@
+#pragma once
+// AnimationState: the playback record of one clip inside one Animation
+// component: time, speed, weight, fade, wrap mode, layer, blend mode and the
+// position in the clip's event list. Not an engine object; the component
+// owns its states and advances the enabled ones every frame.
+//
+// Events reach scripts through FireAnimationEvent, a seam that the animation
+// manager fills (SetAnimationEventHandler); until then passed events go
+// nowhere. A handler may re-enter the state (SetTime, SetSpeed, Stop) or
+// destroy the clip: the state re-reads its fields after every delivery.
+//
+// Main thread only. Global time is the game clock's.
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <string>
+#include <utility>
+
+class Animation;
+
+// (event, the state passing it, the component or null). The event is the
+// clip's own; a handler that changes the clip's events must not use it after.
+typedef void AnimationEventHandler(AnimationEvent& event, AnimationState& state, Animation* animation);
+void SetAnimationEventHandler(AnimationEventHandler* handler);
+void FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation* animation);
+
+class AnimationState
+{
+public:
+    enum Flags
+    {
+        kFading = 0x01,
+        kEnabled = 0x02,
+        kStopWhenFadedOut = 0x04,
+        kIsQueuedClone = 0x08,
+        kOwnsCurves = 0x10,
+        kAutoFadeOutStarted = 0x20,
+        kDeleteAtNextUpdate = 0x40,
+        kClipHasEvents = 0x80,
+    };
+
+    enum EventState
+    {
+        kEventsNormal = 0,
+        kEventsResynchronise = 2,
+        kEventsNoneLeft = 4,
+        kEventsPaused = 6,
+    };
+
+    enum DirtyMask
+    {
+        kRebuildBindings = 1,
+        kResortStates = 2,
+    };
+
+    AnimationState();
+    ~AnimationState();
+    AnimationState(const AnimationState&) = delete;
+    AnimationState& operator=(const AnimationState&) = delete;
+
+    void Init(const std::string& name, AnimationClip* clip, double globalTime, int wrapMode, bool isClone);
+
+    void SetWrapMode(int wrapMode);
+    void SetTime(float time);
+    void SetSpeed(float speed);
+    void SetEnabled(bool enabled);
+    void SetWeight(float weight, bool stopWhenFadedOut = false);
+    void FadeTo(float target, float length, bool stopWhenFadedOut);
+    void Stop();
+    // Advances to globalTime and fires the events passed; true when the state stopped.
+    bool AdvanceTime(double globalTime, Animation* animation);
+    void UpdateStopTime();
+    bool UpdateFading(float deltaTime);
+
+    // The component samples a stopped state once more at its last time.
+    void BeginFinalSample();
+    void EndFinalSample();
+
+    // Curves bound by the component, one slot per bound property; the
+    // binding knows each slot's curve type.
+    void AllocateCurves(int count);
+    void ReleaseCurves();
+    void ShareCurvesFrom(const AnimationState& other);
+    const void** GetCurves() const { return m_Curves; }
+
+    // The clip-change callback (AnimationClip::SetClipChangeCallback).
+    static void OnClipChanged(AnimationClip* clip, AnimationClip::UserList& users);
+
+    // ---- Values ---------------------------------------------------------------
+    const std::string& GetName() const { return m_Name; }
+    void SetName(const std::string& name) { m_Name = name; }
+    const std::string& GetParentName() const { return m_ParentName; }
+    void SetParentName(const std::string& name) { m_ParentName = name; }
+    AnimationClip* GetClip() const { return m_Clip; }
+    std::pair<float, float> GetClipRange() const { return m_ClipRange; }
+    float GetLength() const { return m_ClipRange.second; }
+    double GetTime() const { return m_Time; }
+    float GetWrappedTime() const { return m_WrappedTime; }
+    float GetSavedWrappedTime() const { return m_SavedWrappedTime; }
+    float GetSpeed() const { return m_Speed; }
+    float GetWeight() const { return m_Weight; }
+    float GetFadeSpeed() const { return m_FadeSpeed; }
+    float GetFadeTarget() const { return m_FadeTarget; }
+    float GetStopTime() const { return m_StopTime; }
+    float GetFadeOutLength() const { return m_FadeOutLength; }
+    void SetFadeOutLength(float length) { m_FadeOutLength = length; }
+    int GetWrapMode() const { return m_WrapMode; }
+    int GetLayer() const { return m_Layer; }
+    void SetLayer(int layer) { m_Layer = layer; }
+    int GetBlendMode() const { return m_BlendMode; }
+    void SetBlendMode(int mode) { m_BlendMode = mode; }
+    int GetEventIndex() const { return m_EventIndex; }
+    // One of EventState: bits 1-2 of the clone and event bits.
+    int GetEventState() const { return m_CloneAndEventBits & 6; }
+    bool IsClone() const { return (m_CloneAndEventBits & 1) != 0; }
+    int GetDirtyMask() const { return m_DirtyMask; }
+    void ClearDirtyMask() { m_DirtyMask = 0; }
+    bool GetEnabled() const { return (m_Flags & kEnabled) != 0; }
+    bool IsFading() const { return (m_Flags & kFading) != 0; }
+    bool HasFlag(int flag) const { return (m_Flags & flag) != 0; }
+    void SetFlag(int flag, bool on) { m_Flags = on ? UInt8(m_Flags | flag) : UInt8(m_Flags & ~flag); }
+
+private:
+    void SetEventState(int state) { m_CloneAndEventBits = UInt8((m_CloneAndEventBits & 1) | (state & 6)); }
+    float WrapStateTime(float time) const;
+    // One pass over the clip's events towards `to`; true when it reached
+    // an event beyond `to` (or ran out of events), false when a callback
+    // ended processing.
+    bool FireEvents(float to, bool forward, float base, double offset, bool reverse, Animation* animation);
+    void AdvancePingPong(float step, bool forward, Animation* animation, float& wrapped);
+
+    const void** m_Curves;
+    float m_Weight;
+    float m_WrappedTime;
+    double m_Time;
+    double m_LastGlobalTime;
+    int m_Layer;
+    float m_Speed;
+    float m_SyncedSpeed;
+    float m_StopTime;
+    float m_FadeOutLength;
+    float m_FadeTarget;
+    float m_FadeSpeed;
+    UInt8 m_Flags;
+    UInt8 m_CloneAndEventBits;
+    int m_EventIndex;
+    int m_DirtyMask;
+    int m_WrapMode;
+    int m_BlendMode;
+    float m_SavedWrappedTime;
+    float m_SavedWeight;
+    std::pair<float, float> m_ClipRange;
+    AnimationClip* m_Clip;
+    ListNode<AnimationState> m_ClipNode;
+    std::string m_Name;
+    std::string m_ParentName;
+};
