@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Mono/MonoFieldTransfer.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -24,6 +25,9 @@ const int kFirstPassOfAnyKind = DelayedCallManager::kRunFixedStep | DelayedCallM
                                 DelayedCallManager::kRunStartOfFrame;
 
 const ScriptRenderCallbacks* s_RenderCallbacks = nullptr;
+
+// The script reference is never remapped to a copy (0x2).
+const TransferMetaFlags kScriptReferenceFlags = 0x22;
 
 void WarnAbout(const std::string& message, const Object& behaviour)
 {
@@ -93,8 +97,19 @@ template <class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    TRANSFER(m_Script);
-    TRANSFER(m_Name);
+    // A read or remapped script becomes the component's script first, so the
+    // fields below land in the instance of that script.
+    PPtr<MonoScript> script = m_Script;
+    transfer.Transfer(script, "m_Script", kScriptReferenceFlags);
+    if constexpr (TransferFunction::IsReading())
+        SetScript(script);
+    else if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        if (transfer.IsWritingBack())
+            SetScript(script);
+    }
+    transfer.Transfer(m_Name, "m_Name", kHiddenMask);
+    TransferScriptInstanceFields(GetInstance(), m_Class, transfer);
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
@@ -134,7 +149,8 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instan
 void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
 {
     ReleaseMonoInstance();
-    MonoScript* script = m_Script;
+    // A read on the loading thread resolves the script there.
+    MonoScript* script = dynamic_pptr_cast<MonoScript>(InstanceIDToObjectThreadSafe(m_Script.GetInstanceID()));
     int type = script != nullptr ? script->GetScriptType() : kScriptTypeNotInitialized;
     if (IsWorldPlaying() && !IsInstantiableScriptType(type))
     {

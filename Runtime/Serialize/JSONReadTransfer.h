@@ -42,11 +42,15 @@ public:
     virtual void ReadBool(bool& value) = 0;
     virtual void ReadInteger(long long& value, long long minimum, long long maximum) = 0;
     virtual void ReadFloat(float& value) = 0;
+    virtual void ReadDouble(double& value) = 0;
     virtual void ReadString(std::string& value) = 0;
     virtual void ReadBytes(std::vector<UInt8>& bytes) = 0;
     // The instance ID of the object the current value names, which must be
     // of referencedClassID or derived from it; 0 for the null reference.
     virtual void ReadReference(int& instanceID, int referencedClassID) = 0;
+    // The current value is unusable for a reason the field knows (a
+    // reference of a class the field cannot hold): recorded with its path.
+    virtual void ReportProblem(const std::string& problem) = 0;
 };
 
 // The class a reference type may point at; references of other shapes
@@ -76,6 +80,8 @@ public:
     explicit JSONReadTransfer(JSONReadSource& source) : m_Source(source) {}
 
     UInt32 GetFlags() const { return kNoTransferInstructionFlags; }
+    // For fields whose shape only the class knows at run time (script fields).
+    JSONReadSource& GetSource() { return m_Source; }
 
     template<class T>
     void Transfer(T& data, const char* name, TransferMetaFlags = kNoTransferFlags)
@@ -117,6 +123,10 @@ public:
         if constexpr (std::is_same<T, bool>::value)
         {
             m_Source.ReadBool(data);
+        }
+        else if constexpr (std::is_same<T, double>::value)
+        {
+            m_Source.ReadDouble(data);
         }
         else if constexpr (std::is_floating_point<T>::value)
         {

@@ -17,6 +17,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/BitField.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
@@ -84,6 +85,7 @@ struct SerializeTraitsForLeaf
     };
 
 KESTROM_SERIALIZE_LEAF(float, "float")
+KESTROM_SERIALIZE_LEAF(double, "double")
 KESTROM_SERIALIZE_LEAF(SInt32, "SInt32")
 KESTROM_SERIALIZE_LEAF(UInt32, "UInt32")
 KESTROM_SERIALIZE_LEAF(SInt16, "SInt16")
@@ -372,7 +374,9 @@ struct SerializeTraits<AABB> : SerializeTraitsForMathType<AABB>
     }
 };
 
-// Four bytes r, g, b, a: the vertex colour format.
+// Four bytes r, g, b, a: the vertex colour format. Stored as one 32-bit
+// "rgba", r in the low byte, which on this little-endian stream is the same
+// four bytes in the same order.
 template<>
 struct SerializeTraits<ColorRGBA32> : SerializeTraitsForMathType<ColorRGBA32>
 {
@@ -380,10 +384,24 @@ struct SerializeTraits<ColorRGBA32> : SerializeTraitsForMathType<ColorRGBA32>
     template<class TransferFunction>
     static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
     {
-        transfer.Transfer(data.r, "r");
-        transfer.Transfer(data.g, "g");
-        transfer.Transfer(data.b, "b");
-        transfer.Transfer(data.a, "a");
+        transfer.SetVersion(2);
+        transfer.AddMetaFlag(kVectorLikeMask);
+        UInt32 rgba = UInt32(data.r) | UInt32(data.g) << 8 | UInt32(data.b) << 16 | UInt32(data.a) << 24;
+        transfer.Transfer(rgba, "rgba");
+        data = ColorRGBA32(UInt8(rgba), UInt8(rgba >> 8), UInt8(rgba >> 16), UInt8(rgba >> 24));
+    }
+};
+
+// A layer mask: one 32-bit word of bits.
+template<>
+struct SerializeTraits<BitField> : SerializeTraitsForMathType<BitField>
+{
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction>
+    static void Transfer(BitField& data, TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(data.m_Bits, "m_Bits");
     }
 };
 

@@ -147,6 +147,15 @@ void JSONDocumentReader::ReadFloat(float& value)
         ReportWrongType("a number");
 }
 
+void JSONDocumentReader::ReadDouble(double& value)
+{
+    MarkReadWhole();
+    if (Current().is_number())
+        value = Current().get<double>();
+    else
+        ReportWrongType("a number");
+}
+
 void JSONDocumentReader::ReadString(std::string& value)
 {
     MarkReadWhole();
@@ -187,6 +196,12 @@ void JSONDocumentReader::ReadReference(int& instanceID, int referencedClassID)
         instanceID = resolved;
     else if (m_Reported.insert(&Current()).second)
         Report(CurrentPath(), reason);
+}
+
+void JSONDocumentReader::ReportProblem(const std::string& problem)
+{
+    if (m_Reported.insert(&Current()).second)
+        Report(CurrentPath(), problem);
 }
 
 // ---- Unknown fields ----------------------------------------------------------------

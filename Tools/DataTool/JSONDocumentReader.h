@@ -49,9 +49,11 @@ public:
     void ReadBool(bool& value) override;
     void ReadInteger(long long& value, long long minimum, long long maximum) override;
     void ReadFloat(float& value) override;
+    void ReadDouble(double& value) override;
     void ReadString(std::string& value) override;
     void ReadBytes(std::vector<UInt8>& bytes) override;
     void ReadReference(int& instanceID, int referencedClassID) override;
+    void ReportProblem(const std::string& problem) override;
 
 private:
     // Raw bytes given as {"file": name}: the file of that name beside the source.
