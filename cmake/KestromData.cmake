@@ -1,15 +1,19 @@
 # Serialized data files made at build time by the project's data tool
 # (Tools/DataTool, kestrom-data) from JSON sources in the repository.
 #
-# kestrom_add_data_files(<target> SOURCES <json...> OUTPUT_DIR <dir>)
+# kestrom_add_data_files(<target> SOURCES <json...> OUTPUT_DIR <dir>
+#                        [MANAGED_DIR <dir> ASSEMBLIES <assembly targets...>])
 #   Builds one file per source into <dir> with a single run of the tool, so
 #   the sources may refer to each other's objects. A source's file is named
 #   by its "output" key, else by the source's name without ".json"; the
 #   names are read here, and the build configures again when a source
 #   changes. <target> is a target that is always built; make a program that
-#   reads the files depend on it.
+#   reads the files depend on it. Sources with script components name the
+#   folder of KestromEngine.dll and the scripts' assemblies (MANAGED_DIR) and
+#   the assembly targets that put them there, whose files the build then
+#   depends on.
 function(kestrom_add_data_files target)
-    cmake_parse_arguments(ARG "" "OUTPUT_DIR" "SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;MANAGED_DIR" "SOURCES;ASSEMBLIES" ${ARGN})
     if(NOT ARG_OUTPUT_DIR OR NOT ARG_SOURCES)
         message(FATAL_ERROR "kestrom_add_data_files(${target}): SOURCES and OUTPUT_DIR are required")
     endif()
@@ -31,11 +35,24 @@ function(kestrom_add_data_files target)
         list(APPEND outputs "${ARG_OUTPUT_DIR}/${output}")
     endforeach()
 
+    set(managed_options "")
+    set(assembly_files "")
+    if(ARG_MANAGED_DIR)
+        set(managed_options --managed-dir "${ARG_MANAGED_DIR}")
+        foreach(assembly IN LISTS ARG_ASSEMBLIES)
+            get_target_property(path ${assembly} KESTROM_ASSEMBLY)
+            list(APPEND assembly_files "${path}")
+        endforeach()
+    endif()
+
     add_custom_command(
         OUTPUT ${outputs}
-        COMMAND kestrom-data --output-dir "${ARG_OUTPUT_DIR}" ${sources}
-        DEPENDS kestrom-data ${sources}
+        COMMAND kestrom-data --output-dir "${ARG_OUTPUT_DIR}" ${managed_options} ${sources}
+        DEPENDS kestrom-data ${sources} ${assembly_files} ${ARG_ASSEMBLIES}
         COMMENT "Building data files of ${target}"
         VERBATIM)
     add_custom_target(${target} ALL DEPENDS ${outputs})
+    if(ARG_ASSEMBLIES)
+        add_dependencies(${target} ${ARG_ASSEMBLIES})
+    endif()
 endfunction()

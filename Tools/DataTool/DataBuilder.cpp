@@ -412,27 +412,43 @@ bool DataBuilder::MakeObjects()
     return m_Errors.empty();
 }
 
+bool DataBuilder::IsScriptComponent(const SourceObject& object)
+{
+    return object.classID == ClassID(MonoBehaviour) ||
+           Object::IsDerivedFromClassID(object.classID, ClassID(MonoBehaviour));
+}
+
 void DataBuilder::FillObjects()
 {
+    // Script components last: their scripts and every object their fields
+    // refer to are filled by then.
     for (const std::unique_ptr<Source>& source : m_Sources)
     {
         m_CurrentSource = source.get();
         for (SourceObject& object : source->objects)
         {
-            SourceObjectContext context{source->sourcePath, object.name, object.className};
-            JSONDocumentReader reader(*object.fields, context, *this, m_Errors);
-            JSONReadTransfer transfer(reader);
-            Object* made = Object::IDToPointer(object.instanceID);
-            made->TransferJSONRead(transfer);
-            reader.ReportUnknownFields();
-            std::string problem;
-            if (!object.imagePath.empty() && !FillPixelsFromImageFile(*made, object.imagePath, problem))
-                Report(*source, "object \"" + object.name + "\": " + problem);
-            if (object.build != nullptr)
-                ApplyBuildForm(*source, object, *made);
+            if (!IsScriptComponent(object))
+                FillObject(*source, object);
         }
     }
     m_CurrentSource = nullptr;
+    if (StartScripting())
+        FillScriptComponents();
+}
+
+void DataBuilder::FillObject(const Source& source, SourceObject& object)
+{
+    SourceObjectContext context{source.sourcePath, object.name, object.className};
+    JSONDocumentReader reader(*object.fields, context, *this, m_Errors);
+    JSONReadTransfer transfer(reader);
+    Object* made = Object::IDToPointer(object.instanceID);
+    made->TransferJSONRead(transfer);
+    reader.ReportUnknownFields();
+    std::string problem;
+    if (!object.imagePath.empty() && !FillPixelsFromImageFile(*made, object.imagePath, problem))
+        Report(source, "object \"" + object.name + "\": " + problem);
+    if (object.build != nullptr)
+        ApplyBuildForm(source, object, *made);
 }
 
 void DataBuilder::ApplyBuildForm(const Source& source, const SourceObject& object, Object& made)

@@ -33,6 +33,16 @@
 // object of another file (a file not built in the same run is named by
 // identifier only).
 //
+// Script components (MonoBehaviour) carry their script's fields by name
+// beside m_GameObject, m_Enabled, m_Script and m_Name: structures as objects
+// with the engine type's field names, arrays and lists as arrays, nested
+// objects as objects, references as object names. They need the scripts'
+// assemblies (SetManagedFolder): the tool starts the embedded runtime, loads
+// KestromEngine.dll and every assembly the sources' scripts name from that
+// folder, binds the scripts and fills script components after every other
+// object through the same field loop the engine reads them with; their
+// constructors run, so omitted fields keep their initial values.
+//
 // Each object is made through the class registry, filled through the class's
 // own Transfer routine (JSONReadTransfer) and written with the engine's
 // write transfer through the persistent manager. Every problem is recorded
@@ -71,6 +81,9 @@ public:
 
     const std::vector<std::string>& GetErrors() const { return m_Errors; }
 
+    // The folder holding KestromEngine.dll and the scripts' assemblies.
+    void SetManagedFolder(const std::string& folder) { m_ManagedFolder = folder; }
+
     bool ResolveReference(const nlohmann::json& value, int referencedClassID, int& instanceID,
                           std::string& reason) override;
 
@@ -108,6 +121,12 @@ private:
 
     bool MakeObjects();
     void FillObjects();
+    void FillObject(const Source& source, SourceObject& object);
+    static bool IsScriptComponent(const SourceObject& object);
+    // Loads the scripts' assemblies and binds the scripts; false (recorded) when it cannot.
+    bool StartScripting();
+    bool LoadScriptAssemblies(const std::vector<std::string>& assemblyNames);
+    void FillScriptComponents();
     void ApplyBuildForm(const Source& source, const SourceObject& object, Object& made);
     bool WriteFiles(const std::string& outputFolder);
     void DestroyObjects();
@@ -115,4 +134,5 @@ private:
     std::vector<std::unique_ptr<Source>> m_Sources;
     std::vector<std::string> m_Errors;
     const Source* m_CurrentSource = nullptr;
+    std::string m_ManagedFolder;
 };

@@ -1,7 +1,9 @@
-// kestrom-data --output-dir <folder> <source.json>...
+// kestrom-data --output-dir <folder> [--managed-dir <folder>] <source.json>...
 //
 // Builds one serialized file per source into the folder. Sources built in
-// one run may refer to each other's objects. Problems are printed one per
+// one run may refer to each other's objects. Sources with script components
+// need --managed-dir: the folder holding KestromEngine.dll and the assemblies
+// their scripts name. Problems are printed one per
 // line to standard error, naming the source, the object and the field; the
 // exit status is then 1 and no file is written.
 
@@ -20,7 +22,7 @@ namespace
 
 int PrintUsage()
 {
-    std::fprintf(stderr, "usage: kestrom-data --output-dir <folder> <source.json>...\n");
+    std::fprintf(stderr, "usage: kestrom-data --output-dir <folder> [--managed-dir <folder>] <source.json>...\n");
     return 2;
 }
 
@@ -36,11 +38,14 @@ void PrintEngineMessage(const std::string& message, const std::string&, LogType 
 int main(int argc, char** argv)
 {
     std::string outputFolder;
+    std::string managedFolder;
     std::vector<std::string> sources;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--output-dir") == 0 && i + 1 < argc)
             outputFolder = argv[++i];
+        else if (std::strcmp(argv[i], "--managed-dir") == 0 && i + 1 < argc)
+            managedFolder = argv[++i];
         else if (argv[i][0] == '-')
             return PrintUsage();
         else
@@ -55,6 +60,7 @@ int main(int argc, char** argv)
     PathNamePersistentManager persistentManager(2);
 
     DataBuilder builder;
+    builder.SetManagedFolder(managedFolder);
     for (const std::string& source : sources)
         builder.AddSourceFile(source);
     bool built = builder.Build(outputFolder);

@@ -238,4 +238,37 @@ namespace ScriptingTests
         public Component[] references = new Component[2];
         public List<FieldBase> scripts = new List<FieldBase>();
     }
+
+    // ---- Authored by the data tool ------------------------------------------------------------
+
+    public class RoundTrip : MonoBehaviour
+    {
+        public bool flag;
+        public byte small;
+        public int number;
+        public float ratio;
+        public double precise;
+        public string text;
+        public Vector2 v2;
+        public Vector3 v3;
+        public Vector4 v4;
+        public Rect rect;
+        public Quaternion rotation;
+        public Matrix4x4 matrix;
+        public Color color;
+        public Color32 color32;
+        public ByteEnum byteEnum;
+        public IntEnum intEnum;
+        public Component component;
+        public FieldBase script;
+        public Item item;
+        public int[] numbers;
+        public List<float> ratios;
+        public string[] texts;
+        public bool[] flags;
+        public Vector3[] points;
+        public List<Item> items;
+        public FieldBase[] scripts;
+        public int untouched = 42;
+    }
 }

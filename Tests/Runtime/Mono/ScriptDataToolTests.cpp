@@ -1,0 +1,215 @@
+// Script components authored as text: a file the data tool built at build
+// time loads with its fields and writes back the same bytes; sources with a
+// problem name it and write nothing.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Runtime/Mono/ScriptFieldTestSupport.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+#include "Tools/DataTool/DataBuilder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+class ScriptDataTool : public ScriptFieldTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptFieldTest::SetUp();
+        char folderTemplate[] = "/tmp/kestrom-scriptdata-XXXXXX";
+        ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+        m_Folder = folderTemplate;
+        m_PreviousBasePath = GetBasePath();
+        SetBasePath(m_Folder);
+        m_Manager.reset(new PathNamePersistentManager(2));
+    }
+
+    void TearDown() override
+    {
+        std::vector<int> instanceIDs;
+        Object::FindInstanceIDsOfType(ClassID(Object), &instanceIDs);
+        for (int instanceID : instanceIDs)
+        {
+            if (instanceID > 0)
+                DestroySingleObject(Object::IDToPointer(instanceID));
+        }
+        m_Manager.reset();
+        SetBasePath(m_PreviousBasePath);
+        std::error_code error;
+        fs::remove_all(m_Folder, error);
+        ScriptFieldTest::TearDown();
+    }
+
+    Object* Load(const std::string& path, SInt32 localIdentifier)
+    {
+        return PPtr<Object>::FromInstanceID(m_Manager->GetInstanceIDFromPathAndFileID(path, localIdentifier)).Resolve();
+    }
+
+    // Builds one source of the scripts below and the given objects.
+    bool Build(const std::string& objects)
+    {
+        const std::string scripts = R"(
+            { "name": "RoundTripScript", "class": "MonoScript", "fields": { "m_ClassName": "RoundTrip",
+              "m_Namespace": "ScriptingTests", "m_AssemblyName": "ScriptingTestScripts.dll" } },
+            { "name": "BaseScript", "class": "MonoScript", "fields": { "m_ClassName": "FieldBase",
+              "m_Namespace": "ScriptingTests", "m_AssemblyName": "ScriptingTestScripts.dll" } },
+            { "name": "OtherScript", "class": "MonoScript", "fields": { "m_ClassName": "BoolThenInt",
+              "m_Namespace": "ScriptingTests", "m_AssemblyName": "ScriptingTestScripts.dll" } },
+            { "name": "Target", "class": "MonoBehaviour", "fields": { "m_Script": "BaseScript" } },
+            { "name": "Other", "class": "MonoBehaviour", "fields": { "m_Script": "OtherScript" } },)";
+        DataBuilder builder;
+        builder.SetManagedFolder(AppendPathName(ScriptingTestRuntime::Get().DataFolder(), "Managed"));
+        builder.AddSourceText("scripted.json", R"({ "output": "scripted.assets", "objects": [)" + scripts + objects + "]}");
+        bool built = builder.Build(m_Folder);
+        m_Errors = builder.GetErrors();
+        return built;
+    }
+
+    std::string Errors() const
+    {
+        std::string joined;
+        for (const std::string& error : m_Errors)
+            joined += error + "\n";
+        return joined;
+    }
+
+    std::string m_Folder;
+    std::vector<std::string> m_Errors;
+    std::unique_ptr<PathNamePersistentManager> m_Manager;
+
+private:
+    std::string m_PreviousBasePath;
+};
+
+TEST_F(ScriptDataTool, AFixtureBuiltByTheToolLoadsItsFieldsAndWritesTheSameBytes)
+{
+    const std::string fixture = std::string(KESTROM_SCRIPT_FIXTURE_DIR) + "/scripts.assets";
+    fs::copy_file(fixture, fs::path(m_Folder) / "scripts.assets");
+    ::MonoBehaviour* target = dynamic_pptr_cast<::MonoBehaviour>(Load("scripts.assets", 3));
+    ::MonoBehaviour* subject = dynamic_pptr_cast<::MonoBehaviour>(Load("scripts.assets", 4));
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(subject, nullptr);
+    MonoObject* instance = subject->GetInstance();
+    ASSERT_NE(instance, nullptr);
+
+    EXPECT_EQ(GetFieldValue<UInt8>(instance, "flag"), 1);
+    EXPECT_EQ(GetFieldValue<UInt8>(instance, "small"), 200);
+    EXPECT_EQ(GetFieldValue<SInt32>(instance, "number"), -7);
+    EXPECT_EQ(GetFieldValue<float>(instance, "ratio"), 0.5f);
+    EXPECT_EQ(GetFieldValue<double>(instance, "precise"), 0.1);
+    EXPECT_EQ(GetStringField(instance, "text"), "h\xc3\xa9llo");
+    EXPECT_EQ(GetFieldValue<Vector3f>(instance, "v3").y, 4.0f);
+    EXPECT_EQ(GetFieldValue<Matrix4x4f>(instance, "matrix").Get(0, 1), 5.0f);
+    EXPECT_EQ(GetFieldValue<UInt32>(instance, "color32"), 67305985u);
+    EXPECT_EQ(GetFieldValue<UInt8>(instance, "byteEnum"), 200);
+    EXPECT_EQ(GetFieldValue<SInt32>(instance, "intEnum"), 70000);
+    EXPECT_EQ(GetObjectField(instance, "component"), target->GetInstance());
+    EXPECT_EQ(GetObjectField(instance, "script"), target->GetInstance());
+    EXPECT_EQ(GetFieldValue<SInt32>(GetObjectField(instance, "item"), "value"), 8);
+    EXPECT_EQ(GetStringField(GetObjectField(instance, "item"), "name"), "nested");
+    EXPECT_EQ(GetFieldValue<SInt32>(target->GetInstance(), "baseValue"), 5);
+    EXPECT_EQ(GetFieldValue<SInt32>(instance, "untouched"), 42) << "an omitted field keeps its initial value";
+
+    MonoArray* texts = reinterpret_cast<MonoArray*>(GetObjectField(instance, "texts"));
+    ASSERT_EQ(GetArrayLength(texts), 3);
+    EXPECT_EQ(MonoStringToCpp(mono_array_get(texts, MonoString*, 2)), "c");
+    MonoObject* items = GetObjectField(instance, "items");
+    ASSERT_EQ(GetFieldValue<SInt32>(items, "_size"), 2);
+    MonoArray* itemArray = reinterpret_cast<MonoArray*>(GetObjectField(items, "_items"));
+    EXPECT_EQ(GetStringField(mono_array_get(itemArray, MonoObject*, 0), "name"), "item") << "constructor value kept";
+    EXPECT_EQ(GetStringField(mono_array_get(itemArray, MonoObject*, 1), "name"), "second");
+    MonoArray* scripts = reinterpret_cast<MonoArray*>(GetObjectField(instance, "scripts"));
+    ASSERT_EQ(GetArrayLength(scripts), 2);
+    EXPECT_EQ(mono_array_get(scripts, MonoObject*, 0), target->GetInstance());
+    EXPECT_EQ(mono_array_get(scripts, MonoObject*, 1), nullptr);
+
+    // Every object of the file is loaded: written again, the file is the same.
+    Load("scripts.assets", 1);
+    Load("scripts.assets", 2);
+    const std::string rewritten = (fs::path(m_Folder) / "rewritten.assets").string();
+    m_Manager->SetPathRemap("scripts.assets", rewritten);
+    ASSERT_TRUE(m_Manager->WriteFile("scripts.assets"));
+    m_Manager->SetPathRemap("scripts.assets", std::string());
+    EXPECT_EQ(ReadWholeFile(rewritten), ReadWholeFile(fixture));
+}
+
+struct ProblemCase
+{
+    const char* what;
+    const char* objects;
+    const char* expected;
+};
+
+TEST_F(ScriptDataTool, ProblemsAreNamedWithSourceObjectAndFieldAndNothingIsWritten)
+{
+    const ProblemCase kCases[] = {
+        {"a field the class does not serialize",
+         R"({ "name": "Subject", "class": "MonoBehaviour", "fields": { "m_Script": "RoundTripScript", "speed": 1 } })",
+         "scripted.json: object \"Subject\" (MonoBehaviour): field \"speed\": no field of that name"},
+        {"a wrong kind",
+         R"({ "name": "Subject", "class": "MonoBehaviour", "fields": { "m_Script": "RoundTripScript", "number": "x" } })",
+         "object \"Subject\" (MonoBehaviour): field \"number\": expected an integer, found a string"},
+        {"a wrong kind in a list",
+         R"({ "name": "Subject", "class": "MonoBehaviour", "fields": { "m_Script": "RoundTripScript", "ratios": [1, true] } })",
+         "field \"ratios[1]\": expected a number"},
+        {"a reference whose class does not fit",
+         R"({ "name": "Subject", "class": "MonoBehaviour", "fields": { "m_Script": "RoundTripScript", "script": "Other" } })",
+         "field \"script\": the referenced object"},
+        {"a reference element whose class does not fit",
+         R"({ "name": "Subject", "class": "MonoBehaviour", "fields": { "m_Script": "RoundTripScript", "scripts": ["Target", "Other"] } })",
+         "field \"scripts[1]\": the referenced object"},
+        {"m_Script not a script",
+         R"({ "name": "Subject", "class": "MonoBehaviour", "fields": { "m_Script": "Target" } })",
+         "field \"m_Script\": \"Target\" is a MonoBehaviour; the field refers to a MonoScript"},
+        {"a class not found",
+         R"({ "name": "Missing", "class": "MonoScript", "fields": { "m_ClassName": "Missing",
+              "m_Namespace": "ScriptingTests", "m_AssemblyName": "ScriptingTestScripts.dll" } })",
+         "object \"Missing\" (MonoScript): no class \"ScriptingTests.Missing\" in the assembly \"ScriptingTestScripts.dll\""},
+        {"an assembly not found",
+         R"({ "name": "Elsewhere", "class": "MonoScript", "fields": { "m_ClassName": "Elsewhere",
+              "m_AssemblyName": "Elsewhere.dll" } })",
+         "object \"Elsewhere\" (MonoScript): the assembly \"Elsewhere.dll\" is not in"},
+        {"a constructor exception",
+         R"({ "name": "ThrowsScript", "class": "MonoScript", "fields": { "m_ClassName": "ConstructorThrows",
+              "m_Namespace": "ScriptingTests", "m_AssemblyName": "ScriptingTestScripts.dll" } },
+            { "name": "Thrower", "class": "MonoBehaviour", "fields": { "m_Script": "ThrowsScript" } })",
+         "object \"Thrower\" (MonoBehaviour): InvalidOperationException: constructor refused"},
+    };
+    for (const ProblemCase& test : kCases)
+    {
+        EXPECT_FALSE(Build(test.objects)) << test.what;
+        EXPECT_NE(Errors().find(test.expected), std::string::npos) << test.what << ":\n" << Errors();
+        EXPECT_FALSE(fs::exists(fs::path(m_Folder) / "scripted.assets")) << test.what;
+    }
+}
+
+TEST_F(ScriptDataTool, AValidSourceBuilds)
+{
+    EXPECT_TRUE(Build(R"({ "name": "Subject", "class": "MonoBehaviour",
+                           "fields": { "m_Script": "RoundTripScript", "script": "Target", "number": 3 } })"))
+        << Errors();
+    EXPECT_TRUE(fs::exists(fs::path(m_Folder) / "scripted.assets"));
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// The data tool's script components: the embedded runtime with the scripts'
+// assemblies, the scripts bound to their classes, and the components filled
+// through the engine's own field loop (MonoBehaviour's TransferJSONRead).
+// Reading the classes' metadata without the runtime would repeat the rules
+// of which fields are stored and how.
+
+#include "Tools/DataTool/DataBuilder.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <stdlib.h>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Serialize/JSONReadTransfer.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char* const kEngineAssemblyName = "KestromEngine.dll";
+
+// Engine errors logged while one script component is made and filled (its
+// constructor's exception, an unsupported enum): they become the object's problems.
+std::vector<std::string>* s_ScriptErrors = nullptr;
+
+void RecordScriptError(const std::string& message, const std::string&, LogType type)
+{
+    if (s_ScriptErrors != nullptr && (type == LogType_Error || type == LogType_Exception || type == LogType_Assert))
+        s_ScriptErrors->push_back(message.substr(0, message.find('\n')));
+}
+
+class ScriptErrorCapture
+{
+public:
+    explicit ScriptErrorCapture(std::vector<std::string>& errors)
+        : m_Previous(GetLogCallback()), m_PreviousThreadSafe(IsLogCallbackThreadSafe())
+    {
+        s_ScriptErrors = &errors;
+        SetLogCallback(&RecordScriptError, false);
+    }
+    ~ScriptErrorCapture()
+    {
+        SetLogCallback(m_Previous, m_PreviousThreadSafe);
+        s_ScriptErrors = nullptr;
+    }
+
+private:
+    LogEntryCallback m_Previous;
+    bool m_PreviousThreadSafe;
+};
+
+} // namespace
+
+bool DataBuilder::StartScripting()
+{
+    std::vector<std::pair<const Source*, SourceObject*>> scripts;
+    bool hasComponents = false;
+    for (const std::unique_ptr<Source>& source : m_Sources)
+    {
+        for (SourceObject& object : source->objects)
+        {
+            hasComponents = hasComponents || IsScriptComponent(object);
+            if (object.classID == ClassID(MonoScript))
+                scripts.emplace_back(source.get(), &object);
+        }
+    }
+    if (!hasComponents && scripts.empty())
+        return true;
+    if (m_ManagedFolder.empty())
+    {
+        if (hasComponents)
+            m_Errors.push_back("script components need the scripts' assemblies: give --managed-dir <folder>");
+        return false;
+    }
+
+    // The engine assembly, index 1 never loaded, then each assembly the scripts name.
+    std::vector<std::string> assemblyNames = {kEngineAssemblyName, std::string()};
+    for (const auto& entry : scripts)
+    {
+        MonoScript* script = static_cast<MonoScript*>(Object::IDToPointer(entry.second->instanceID));
+        const std::string& name = script->GetAssemblyName();
+        std::string described = "object \"" + entry.second->name + "\" (MonoScript)";
+        if (!IsSafeAssemblyFileName(name) || !IsFileCreated(AppendPathName(m_ManagedFolder, name)))
+            Report(*entry.first, described + ": the assembly \"" + name + "\" is not in " + m_ManagedFolder);
+        else if (std::find(assemblyNames.begin(), assemblyNames.end(), name) == assemblyNames.end())
+            assemblyNames.push_back(name);
+    }
+    if (!m_Errors.empty() || !LoadScriptAssemblies(assemblyNames))
+        return false;
+
+    MonoManager* manager = GetMonoManagerPtr();
+    for (const auto& entry : scripts)
+    {
+        MonoScript* script = static_cast<MonoScript*>(Object::IDToPointer(entry.second->instanceID));
+        script->AwakeFromLoad(kAwakeFromCreate);
+        manager->AddScript(MonoScriptPPtr::FromInstanceID(script->GetInstanceID()));
+        if (script->GetClass() == nullptr)
+            Report(*entry.first, "object \"" + entry.second->name + "\" (MonoScript): no class \"" +
+                                     script->GetScriptFullClassName() + "\" in the assembly \"" +
+                                     script->GetAssemblyName() + "\"");
+    }
+    return m_Errors.empty();
+}
+
+bool DataBuilder::LoadScriptAssemblies(const std::vector<std::string>& assemblyNames)
+{
+    // A program that already runs scripts (the tests) keeps its manager,
+    // which must have every assembly loaded.
+    if (MonoManager* manager = GetMonoManagerPtr())
+    {
+        for (const std::string& name : assemblyNames)
+        {
+            if (!name.empty() && manager->GetAssemblyImage(manager->GetAssemblyIndexByName(name)) == nullptr)
+            {
+                m_Errors.push_back("the running script manager has not loaded \"" + name + "\"");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string folder = fs::absolute(m_ManagedFolder).lexically_normal().string();
+    if (!IsMonoInitialized() && !InitializeMono({folder}, folder))
+    {
+        m_Errors.push_back(m_ManagedFolder + ": the managed runtime cannot start");
+        return false;
+    }
+    // The manager loads "Managed/<name>" from the data folder: one that names
+    // the given folder so.
+    char dataFolderTemplate[] = "/tmp/kestrom-data-managed-XXXXXX";
+    if (mkdtemp(dataFolderTemplate) == nullptr)
+    {
+        m_Errors.push_back("cannot make a temporary folder for the assemblies");
+        return false;
+    }
+    std::error_code error;
+    fs::create_directory_symlink(folder, fs::path(dataFolderTemplate) / kManagedFolderName, error);
+    std::string previousBasePath = GetBasePath();
+    SetBasePath(dataFolderTemplate);
+    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, nullptr, CreateNormal));
+    manager->SetAssemblyNames(assemblyNames);
+    int result = manager->ReloadAssembly(manager->GetAvailableLoadSet());
+    SetBasePath(previousBasePath);
+    fs::remove_all(dataFolderTemplate, error);
+    if (result != MonoManager::kEverythingLoaded)
+    {
+        m_Errors.push_back(m_ManagedFolder + ": the assemblies could not be loaded (" + kEngineAssemblyName +
+                           (result == MonoManager::kEngineAssemblyMissing ? " is missing)" : " or a script assembly)"));
+        return false;
+    }
+    return true;
+}
+
+void DataBuilder::FillScriptComponents()
+{
+    // First every component gets its script, and with it its instance, so
+    // that a field may refer to any script component of the run.
+    for (const std::unique_ptr<Source>& source : m_Sources)
+    {
+        m_CurrentSource = source.get();
+        for (SourceObject& object : source->objects)
+        {
+            if (!IsScriptComponent(object) || object.instanceID == 0)
+                continue;
+            std::vector<std::string> ignored;  // the full fill below reports them
+            std::vector<std::string> logged;
+            SourceObjectContext context{source->sourcePath, object.name, object.className};
+            JSONDocumentReader reader(*object.fields, context, *this, ignored);
+            JSONReadTransfer transfer(reader);
+            PPtr<MonoScript> script;
+            transfer.Transfer(script, "m_Script");
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(Object::IDToPointer(object.instanceID));
+            {
+                ScriptErrorCapture capture(logged);
+                behaviour->SetScript(script);
+            }
+            for (const std::string& message : logged)
+                Report(*source, "object \"" + object.name + "\" (" + object.className + "): " + message);
+        }
+    }
+    for (const std::unique_ptr<Source>& source : m_Sources)
+    {
+        m_CurrentSource = source.get();
+        for (SourceObject& object : source->objects)
+        {
+            if (!IsScriptComponent(object) || object.instanceID == 0)
+                continue;
+            std::vector<std::string> logged;
+            {
+                ScriptErrorCapture capture(logged);
+                FillObject(*source, object);
+            }
+            for (const std::string& message : logged)
+                Report(*source, "object \"" + object.name + "\" (" + object.className + "): " + message);
+        }
+    }
+    m_CurrentSource = nullptr;
+}
