@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/CloneObject.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFieldTestSupport.h"
 
@@ -276,6 +279,31 @@ TEST_F(ManagedFieldSerialization, RemappingWritesReferencesBackAndCloningCopiesF
     ASSERT_NE(copy->GetInstance(), nullptr);
     EXPECT_NE(copy->GetInstance(), first->GetInstance());
     EXPECT_EQ(GetFieldValue<SInt32>(copy->GetInstance(), "baseValue"), 77);
+}
+
+TEST_F(ManagedFieldSerialization, CloningAScriptedObjectPointsAReferenceToAChildAtTheCopysChild)
+{
+    GameObject* parent = nullptr;
+    GameObject* child = nullptr;
+    ::MonoBehaviour* holder = AddScript("ReferenceHolder", &parent);
+    ::MonoBehaviour* childScript = AddScript("FieldBase", &child);
+    child->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+    SetObjectField(holder->GetInstance(), "script", childScript->GetInstance());
+    SetFieldValue<SInt32>(childScript->GetInstance(), "baseValue", 33);
+
+    GameObject* copy = dynamic_pptr_cast<GameObject>(Instantiate(*parent));
+    ASSERT_NE(copy, nullptr);
+    m_Made.Keep(copy->GetInstanceID());
+    ::MonoBehaviour* copiedHolder = copy->QueryComponent<::MonoBehaviour>();
+    Transform* copiedChild = copy->QueryComponent<Transform>()->GetChild(0);
+    ASSERT_NE(copiedHolder, nullptr);
+    ASSERT_NE(copiedChild, nullptr);
+    ::MonoBehaviour* copiedChildScript = copiedChild->GetGameObject()->QueryComponent<::MonoBehaviour>();
+    ASSERT_NE(copiedChildScript, nullptr);
+    EXPECT_NE(copiedChildScript, childScript);
+    EXPECT_EQ(GetObjectField(copiedHolder->GetInstance(), "script"), copiedChildScript->GetInstance());
+    EXPECT_EQ(GetFieldValue<SInt32>(copiedChildScript->GetInstance(), "baseValue"), 33);
+    DestroyObjectHighLevel(copy);
 }
 
 } // namespace

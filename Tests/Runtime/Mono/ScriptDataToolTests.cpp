@@ -5,15 +5,18 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFieldTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 #include "Tools/DataTool/DataBuilder.h"
@@ -152,6 +155,95 @@ TEST_F(ScriptDataTool, AFixtureBuiltByTheToolLoadsItsFieldsAndWritesTheSameBytes
     ASSERT_TRUE(m_Manager->WriteFile("scripts.assets"));
     m_Manager->SetPathRemap("scripts.assets", std::string());
     EXPECT_EQ(ReadWholeFile(rewritten), ReadWholeFile(fixture));
+}
+
+TEST_F(ScriptDataTool, AThreadedLoadResolvesReferencesOnTheLoadingThread)
+{
+    fs::copy_file(std::string(KESTROM_SCRIPT_FIXTURE_DIR) + "/scripts.assets", fs::path(m_Folder) / "scripts.assets");
+    int subjectID = m_Manager->GetInstanceIDFromPathAndFileID("scripts.assets", 4);
+    int targetID = m_Manager->GetInstanceIDFromPathAndFileID("scripts.assets", 3);
+    MonoObject* resolvedOnThread = nullptr;
+    MonoObject* targetOnThread = nullptr;
+    std::thread loader([&] {
+        AttachCurrentThreadToMono();
+        m_Manager->Lock();
+        Object* subject = m_Manager->LoadObjectThreaded(subjectID);
+        ::MonoBehaviour* behaviour = dynamic_pptr_cast<::MonoBehaviour>(subject);
+        if (behaviour != nullptr && behaviour->GetInstance() != nullptr)
+            resolvedOnThread = GetObjectField(behaviour->GetInstance(), "script");
+        // The target was read on this thread to resolve the field, not loaded by the main thread's path.
+        ::MonoBehaviour* target = dynamic_pptr_cast<::MonoBehaviour>(m_Manager->LoadObjectThreaded(targetID));
+        targetOnThread = target != nullptr ? target->GetInstance() : nullptr;
+        m_Manager->Unlock();
+        DetachCurrentThreadFromMono();
+    });
+    loader.join();
+    ASSERT_NE(targetOnThread, nullptr);
+    EXPECT_EQ(resolvedOnThread, targetOnThread);
+    m_Manager->IntegrateAllThreadedObjects();
+    ::MonoBehaviour* subject = dynamic_pptr_cast<::MonoBehaviour>(Object::IDToPointer(subjectID));
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(GetObjectField(subject->GetInstance(), "script"), targetOnThread);
+    EXPECT_EQ(dynamic_pptr_cast<::MonoBehaviour>(Object::IDToPointer(targetID))->GetInstance(), targetOnThread);
+}
+
+// The fixture with every occurrence of one name replaced by another of the
+// same length: the scripts then name other classes.
+void CopyFixtureRenaming(const std::string& destination, const std::string& from, const std::string& to)
+{
+    std::string bytes = ReadWholeFile(std::string(KESTROM_SCRIPT_FIXTURE_DIR) + "/scripts.assets");
+    for (size_t found = bytes.find(from); found != std::string::npos; found = bytes.find(from, found + to.size()))
+        bytes.replace(found, from.size(), to);
+    std::ofstream(destination, std::ios::binary) << bytes;
+}
+
+TEST_F(ScriptDataTool, AScriptClassGoneLeavesTheBaseFieldsAndTheRestOfTheFileLoads)
+{
+    CopyFixtureRenaming((fs::path(m_Folder) / "scripts.assets").string(), "RoundTrip", "RoundGone");
+    LogCapture log;
+    ::MonoBehaviour* subject = dynamic_pptr_cast<::MonoBehaviour>(Load("scripts.assets", 4));
+    ASSERT_NE(subject, nullptr);
+    EXPECT_EQ(subject->GetInstance(), nullptr);
+    EXPECT_EQ(std::string(subject->GetName()), "Subject") << "the base fields are read";
+    EXPECT_TRUE(log.Contains("A script behaviour has a different serialization layout")) << log.Size();
+    ::MonoBehaviour* target = dynamic_pptr_cast<::MonoBehaviour>(Load("scripts.assets", 3));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(GetFieldValue<SInt32>(target->GetInstance(), "baseValue"), 5);
+}
+
+TEST_F(ScriptDataTool, FieldsRetypedAddedOrRemovedAreReadAsTheyComeWithoutHarm)
+{
+    struct LayoutCase
+    {
+        const char* className;
+        bool reported;
+    };
+    const LayoutCase kCases[] = {
+        {"FieldStrg", true},   // int -> string: a length of 5 past the end
+        {"FieldFlot", false},  // int -> float: the same four bytes
+        {"FieldMore", true},   // a field added: read past the end
+        {"FieldNone", true},   // the field removed: fewer bytes read
+    };
+    for (const LayoutCase& test : kCases)
+    {
+        std::string file = std::string("retyped-") + test.className + ".assets";
+        CopyFixtureRenaming((fs::path(m_Folder) / file).string(), "FieldBase", test.className);
+        LogCapture log;
+        ::MonoBehaviour* target = dynamic_pptr_cast<::MonoBehaviour>(Load(file, 3));
+        ASSERT_NE(target, nullptr) << test.className;
+        ASSERT_NE(target->GetInstance(), nullptr) << test.className;
+        EXPECT_EQ(log.CountOfType(LogType_Error) > 0, test.reported) << test.className;
+        if (std::string(test.className) == "FieldFlot")
+            EXPECT_EQ(GetFieldValue<SInt32>(target->GetInstance(), "baseValue"), 5) << "the int's bits";
+
+        // The subject's FieldBase reference now meets an object of another class.
+        ::MonoBehaviour* subject = dynamic_pptr_cast<::MonoBehaviour>(Load(file, 4));
+        ASSERT_NE(subject, nullptr);
+        ASSERT_NE(subject->GetInstance(), nullptr);
+        EXPECT_EQ(GetObjectField(subject->GetInstance(), "script"), nullptr) << test.className;
+        EXPECT_EQ(GetObjectField(subject->GetInstance(), "component"), target->GetInstance()) << test.className;
+        EXPECT_TRUE(log.Contains("The field 'script' is left empty")) << test.className;
+    }
 }
 
 struct ProblemCase

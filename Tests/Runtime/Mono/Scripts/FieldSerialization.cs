@@ -271,4 +271,10 @@ namespace ScriptingTests
         public FieldBase[] scripts;
         public int untouched = 42;
     }
+
+    // FieldBase's stored data read by classes of the same name length but another layout.
+    public class FieldStrg : MonoBehaviour { public string baseValue; public string Value() { return baseValue; } }
+    public class FieldFlot : MonoBehaviour { public float baseValue; }
+    public class FieldMore : MonoBehaviour { public int baseValue; public int extra = 1; }
+    public class FieldNone : MonoBehaviour { }
 }
