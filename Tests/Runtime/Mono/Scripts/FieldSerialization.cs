@@ -277,4 +277,11 @@ namespace ScriptingTests
     public class FieldFlot : MonoBehaviour { public float baseValue; }
     public class FieldMore : MonoBehaviour { public int baseValue; public int extra = 1; }
     public class FieldNone : MonoBehaviour { }
+
+    // Ten plain fields: the benchmark's script component.
+    public class TenFields : MonoBehaviour
+    {
+        public int i0 = 1, i1 = 2, i2 = 3, i3 = 4, i4 = 5;
+        public float f0 = 1, f1 = 2, f2 = 3, f3 = 4, f4 = 5;
+    }
 }
