@@ -432,8 +432,24 @@ void DataBuilder::FillObjects()
         }
     }
     m_CurrentSource = nullptr;
-    if (StartScripting())
-        FillScriptComponents();
+    if (!m_ManagedFolder.empty())
+    {
+        if (StartScripting())
+            FillScriptComponents();
+        return;
+    }
+    // Without the scripts' assemblies a script component has its base fields
+    // only (a field of its script is then an unknown field).
+    for (const std::unique_ptr<Source>& source : m_Sources)
+    {
+        m_CurrentSource = source.get();
+        for (SourceObject& object : source->objects)
+        {
+            if (IsScriptComponent(object))
+                FillObject(*source, object);
+        }
+    }
+    m_CurrentSource = nullptr;
 }
 
 void DataBuilder::FillObject(const Source& source, SourceObject& object)

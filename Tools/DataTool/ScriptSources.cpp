@@ -73,12 +73,6 @@ bool DataBuilder::StartScripting()
     }
     if (!hasComponents && scripts.empty())
         return true;
-    if (m_ManagedFolder.empty())
-    {
-        if (hasComponents)
-            m_Errors.push_back("script components need the scripts' assemblies: give --managed-dir <folder>");
-        return false;
-    }
 
     // The engine assembly, index 1 never loaded, then each assembly the scripts name.
     std::vector<std::string> assemblyNames = {kEngineAssemblyName, std::string()};

@@ -256,6 +256,17 @@ TEST_F(ManagedFieldSerialization, ReferencesRoundTripAndAnObjectOfAnotherClassIs
     EXPECT_EQ(GetObjectField(instance, "script"), nullptr);
 }
 
+TEST_F(ManagedFieldSerialization, AReferenceTypeNameIsCutToItsBufferAndStaysClosed)
+{
+    std::string name(130, 'X');
+    name.replace(0, 52, "ReferencedScriptWithANameLongerThanTheTypeNameBuffer");
+    TypeTree root;
+    GenerateTypeTree(*MakeScripted("LongNameHolder"), root);
+    const TypeTree* other = FindTypeTreeNodeByPath(root, "other");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->typeName, "PPtr<$" + name.substr(0, 120) + ">");
+}
+
 TEST_F(ManagedFieldSerialization, RemappingWritesReferencesBackAndCloningCopiesFields)
 {
     ::MonoBehaviour* first = MakeScripted("FieldBase");

@@ -284,4 +284,8 @@ namespace ScriptingTests
         public int i0 = 1, i1 = 2, i2 = 3, i3 = 4, i4 = 5;
         public float f0 = 1, f1 = 2, f2 = 3, f3 = 4, f4 = 5;
     }
+
+    // A class name past the reference type name's 128-byte buffer.
+    public class ReferencedScriptWithANameLongerThanTheTypeNameBufferXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX : MonoBehaviour { }
+    public class LongNameHolder : MonoBehaviour { public ReferencedScriptWithANameLongerThanTheTypeNameBufferXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX other; }
 }
