@@ -37,8 +37,15 @@ function(kestrom_add_data_files target)
 
     set(managed_options "")
     set(assembly_files "")
+    set(tool_environment "")
     if(ARG_MANAGED_DIR)
         set(managed_options --managed-dir "${ARG_MANAGED_DIR}")
+        # The tool then embeds the runtime, whose start-up allocations the
+        # address build's leak check must be told about, as for the tests.
+        if(KESTROM_SANITIZE STREQUAL "address")
+            kestrom_test_environment(environment)
+            set(tool_environment "${CMAKE_COMMAND}" -E env ${environment})
+        endif()
         foreach(assembly IN LISTS ARG_ASSEMBLIES)
             get_target_property(path ${assembly} KESTROM_ASSEMBLY)
             list(APPEND assembly_files "${path}")
@@ -47,7 +54,7 @@ function(kestrom_add_data_files target)
 
     add_custom_command(
         OUTPUT ${outputs}
-        COMMAND kestrom-data --output-dir "${ARG_OUTPUT_DIR}" ${managed_options} ${sources}
+        COMMAND ${tool_environment} $<TARGET_FILE:kestrom-data> --output-dir "${ARG_OUTPUT_DIR}" ${managed_options} ${sources}
         DEPENDS kestrom-data ${sources} ${assembly_files} ${ARG_ASSEMBLIES}
         COMMENT "Building data files of ${target}"
         VERBATIM)

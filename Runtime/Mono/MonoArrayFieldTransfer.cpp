@@ -6,6 +6,7 @@
 
 #include "Runtime/Mono/MonoFieldTransfer.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -79,10 +80,10 @@ bool FindListFields(MonoType* type, MonoClassField*& items, MonoClassField*& cou
     bool usable = std::strcmp(mono_field_get_name(items), "_items") == 0 &&
                   mono_type_get_type(mono_field_get_type(items)) == MONO_TYPE_SZARRAY && count != nullptr &&
                   mono_type_get_type(mono_field_get_type(count)) == MONO_TYPE_I4;
-    static bool s_Reported = false;
-    if (!usable && !s_Reported)
+    // Reads on the loading thread get here too.
+    static std::atomic<bool> s_Reported(false);
+    if (!usable && !s_Reported.exchange(true))
     {
-        s_Reported = true;
         ErrorString("The class library's List<T> keeps no \"_items\" array and \"_size\" count: list fields of scripts are not serialized");
     }
     return usable;

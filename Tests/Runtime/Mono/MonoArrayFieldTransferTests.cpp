@@ -198,12 +198,19 @@ TEST_F(ManagedArrayFields, DamagedCountsLeaveTheFieldEmptyAndAreReported)
         EXPECT_GE(log.Size(), 1u) << test.className << " " << test.words[0];
         MonoObject* instance = behaviour->GetInstance();
         ASSERT_NE(instance, nullptr);
-        if (std::string(test.className) == "IntArrayAndList")
+        std::string className = test.className;
+        if (className == "IntArrayAndList")
+        {
             EXPECT_EQ(GetArrayLength(ArrayField(instance, "array")), 0);
-        if (std::string(test.className) == "ItemArray")
+        }
+        else if (className == "ItemArray")
+        {
             EXPECT_EQ(GetArrayLength(ArrayField(instance, "items")), 0);
-        if (std::string(test.className) == "NullString")
+        }
+        else if (className == "NullString")
+        {
             EXPECT_EQ(GetStringField(instance, "text"), "");
+        }
     }
 }
 

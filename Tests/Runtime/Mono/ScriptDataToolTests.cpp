@@ -234,7 +234,9 @@ TEST_F(ScriptDataTool, FieldsRetypedAddedOrRemovedAreReadAsTheyComeWithoutHarm)
         ASSERT_NE(target->GetInstance(), nullptr) << test.className;
         EXPECT_EQ(log.CountOfType(LogType_Error) > 0, test.reported) << test.className;
         if (std::string(test.className) == "FieldFlot")
+        {
             EXPECT_EQ(GetFieldValue<SInt32>(target->GetInstance(), "baseValue"), 5) << "the int's bits";
+        }
 
         // The subject's FieldBase reference now meets an object of another class.
         ::MonoBehaviour* subject = dynamic_pptr_cast<::MonoBehaviour>(Load(file, 4));
