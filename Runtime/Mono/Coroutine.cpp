@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/loader.h>
@@ -27,6 +28,17 @@ namespace
 const int kNextFrameUpdate = DelayedCallManager::kRunAfterScripts | DelayedCallManager::kNotBeforeNextFrame;
 
 std::atomic<size_t> s_LiveCoroutines{0};
+
+// Finished records that wait for their managed handle's finalizer (main
+// thread only). The collector is conservative: a handle it still believes
+// reachable when the runtime goes down is never finalized, so the runtime's
+// shutdown frees what is left here. Never destroyed: while the runtime runs,
+// the records stay owned through to the process's end.
+std::unordered_set<Coroutine*>& AwaitingFinalizer()
+{
+    static std::unordered_set<Coroutine*>* const s_Awaiting = new std::unordered_set<Coroutine*>;
+    return *s_Awaiting;
+}
 
 DelayedCallManager* DelayedCalls()
 {
@@ -303,8 +315,11 @@ void Coroutine::Release(void* userData)
         coroutine->m_EnumeratorHandle = 0;
         coroutine->m_Enumerator = nullptr;
     }
-    if (!coroutine->m_ReferencedByManaged)
+    // Once the runtime is down no finalizer will ever release it.
+    if (!coroutine->m_ReferencedByManaged || !IsMonoInitialized())
         delete coroutine;
+    else
+        AwaitingFinalizer().insert(coroutine);
 }
 
 void Coroutine::CleanupCoroutine(void* userData)
@@ -322,7 +337,16 @@ void Coroutine::CleanupCoroutine(void* userData)
         ErrorString("coroutine->m_Node.is_attached()");
         coroutine->m_Node.RemoveFromList();
     }
+    AwaitingFinalizer().erase(coroutine);
     delete coroutine;
+}
+
+void Coroutine::FreeRecordsNoFinalizerWillRelease()
+{
+    std::unordered_set<Coroutine*>& awaiting = AwaitingFinalizer();
+    for (Coroutine* coroutine : awaiting)
+        delete coroutine;
+    awaiting.clear();
 }
 
 void Coroutine::DetachFromBehaviour()

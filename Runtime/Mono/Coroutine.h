@@ -44,6 +44,9 @@ public:
     static void Release(void* coroutine);
     // The managed handle was finalized (on the main thread, through the deferred-release queue).
     static void CleanupCoroutine(void* coroutine);
+    // At the runtime's shutdown: finished records whose handles were never
+    // finalized go now.
+    static void FreeRecordsNoFinalizerWillRelease();
 
     int GetReferenceCount() const { return m_RefCount; }
     bool IsDone() const { return m_Done; }

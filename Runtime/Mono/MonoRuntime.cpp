@@ -10,6 +10,7 @@
 #include <mono/metadata/threads.h>
 
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoMessages.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
@@ -94,6 +95,7 @@ void CleanupMono()
     s_RootDomain = nullptr;
     // The finalizers that ran as the runtime went down.
     ReleaseDeferredRecords();
+    Coroutine::FreeRecordsNoFinalizerWillRelease();
 }
 
 void CollectManagedHeap()

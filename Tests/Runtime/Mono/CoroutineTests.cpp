@@ -2,6 +2,8 @@
 // resumes, stopping by name and all at once, and owners destroyed while
 // their coroutines wait or step.
 
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
@@ -16,6 +18,17 @@
 
 namespace
 {
+
+// The managed handle a test shares its operation through holds a reference
+// that only the handle's finalizer gives back, and the collector, being
+// conservative, may keep the last test's handles to the process's end. The
+// operations stay listed here so that they end the process owned.
+TestOperation& KeptUntilExit(TestOperation& operation)
+{
+    static std::vector<TestOperation*>* const s_Kept = new std::vector<TestOperation*>;
+    s_Kept->push_back(&operation);
+    return operation;
+}
 
 class Coroutines : public ScriptFramePasses
 {
@@ -67,7 +80,7 @@ protected:
         EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore);
     }
 
-    TestOperation& m_Operation = *new TestOperation;
+    TestOperation& m_Operation = KeptUntilExit(*new TestOperation);
     size_t m_LiveBefore = 0;
 };
 
