@@ -16,11 +16,11 @@ target_compile_options(kestrom_options INTERFACE
     -ffp-contract=off)
 target_include_directories(kestrom_options INTERFACE "${PROJECT_SOURCE_DIR}")
 
-# Sanitizer builds exist to run the tests: -O1 with line tables only (all a
-# report's file and line need) compiles far faster than -O2 with full debug
-# information, and -O1 is what the sanitizers are tuned for.
+# Sanitizer builds exist to run the tests: line tables only (all a report's
+# file and line need) compile far faster than full debug information, and
+# leave the code as the normal build makes it.
 if(NOT KESTROM_SANITIZE STREQUAL "")
-    target_compile_options(kestrom_options INTERFACE -O1 -g1)
+    target_compile_options(kestrom_options INTERFACE -g1)
 endif()
 if(KESTROM_SANITIZE STREQUAL "address")
     # float-cast-overflow is not part of "undefined" here: a NaN or
