@@ -101,6 +101,11 @@ size_t Coroutine::GetLiveCount()
     return s_LiveCoroutines.load(std::memory_order_relaxed);
 }
 
+size_t Coroutine::GetAwaitingFinalizerCount()
+{
+    return AwaitingFinalizer().size();
+}
+
 int Coroutine::OwnerInstanceID() const
 {
     return m_Behaviour != nullptr ? m_Behaviour->GetInstanceID() : 0;

@@ -61,6 +61,10 @@ public:
 
     // Records that exist now (tests: none may leak).
     static size_t GetLiveCount();
+    // Of those, the finished ones only a managed handle still holds (main
+    // thread). The collector is conservative and may keep such a handle to
+    // the process's end, when the runtime's shutdown frees the record.
+    static size_t GetAwaitingFinalizerCount();
 
     ListNode<Coroutine> m_Node;
 

@@ -38,7 +38,7 @@ protected:
         ScriptFramePasses::SetUp();
         // Records of earlier tests whose handles were not collected yet.
         CollectAndRelease();
-        m_LiveBefore = Coroutine::GetLiveCount();
+        m_InUseBefore = RecordsInUse();
     }
 
     void TearDown() override
@@ -71,17 +71,22 @@ protected:
         m_Operation.InvokeCompletionCallback();
     }
 
-    // The records of the test are gone once the handles are collected.
+    // Records still stepping or waiting. A finished record whose handle the
+    // conservative collector keeps alive is not counted: it is owned, and
+    // freed at the runtime's shutdown.
+    static size_t RecordsInUse() { return Coroutine::GetLiveCount() - Coroutine::GetAwaitingFinalizerCount(); }
+
+    // Every record of the test finished; those whose handles are collected are gone.
     void ExpectNoRecordsLeft()
     {
         ScriptingTestRuntime::Get().InvokeTestMethod("Yielder", "Forget", nullptr);
-        for (int attempt = 0; attempt < 5 && Coroutine::GetLiveCount() != m_LiveBefore; ++attempt)
+        for (int attempt = 0; attempt < 5 && Coroutine::GetAwaitingFinalizerCount() != 0; ++attempt)
             CollectAndRelease();
-        EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore);
+        EXPECT_EQ(RecordsInUse(), m_InUseBefore);
     }
 
     TestOperation& m_Operation = KeptUntilExit(*new TestOperation);
-    size_t m_LiveBefore = 0;
+    size_t m_InUseBefore = 0;
 };
 
 struct ResumptionCase
@@ -284,13 +289,13 @@ TEST_F(Coroutines, HandlesCollectedWhileTheirCoroutinesRunReleaseTheirRecordsOnT
     int count = 200;
     MonoObject* boxedCount = mono_value_box(mono_domain_get(), mono_get_int32_class(), &count);
     loops->InvokeMethodOrCoroutineChecked(loops->FindMethod("StartLoops"), boxedCount);
-    EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore + 200);
+    EXPECT_EQ(RecordsInUse(), m_InUseBefore + 200);
     for (int frame = 0; frame < 3; ++frame)
     {
         CollectAndRelease();
         Frame();
     }
-    EXPECT_EQ(Coroutine::GetLiveCount(), m_LiveBefore + 200) << "running records outlive their handles";
+    EXPECT_EQ(RecordsInUse(), m_InUseBefore + 200) << "running records outlive their handles";
     DestroyObjectHighLevel(loops->GetGameObject());
     ExpectNoRecordsLeft();
 }
