@@ -45,7 +45,9 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
     X(ScriptableObject) X(ScriptUpdateLoop) X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) \
     X(Quaternion) X(Behaviour) X(Camera) X(Component) X(Debug) X(GameObject) X(Input) X(Light) X(MonoBehaviour) \
     X(Object) X(Random) X(Time) X(Transform) \
-    X(Coroutine) X(AsyncOperation)
+    X(Coroutine) X(AsyncOperation) \
+    X(BoxCollider) X(CapsuleCollider) X(Collider) X(ConfigurableJoint) X(MeshCollider) X(Physics) X(Rigidbody) \
+    X(SphereCollider)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)

@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Export/PhysicsBindings.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -405,6 +406,8 @@ void MonoManager::SetupCommonClasses()
             m_CommonClasses.*entry.slot =
                 FindMethodByName(FindClassInAllImages(kEngineNamespace, entry.className), entry.methodName);
     }
+    // The physics calls write these managed forms in place.
+    CheckPhysicsScriptLayouts(m_CommonClasses);
     PassProjectFolderToStackTraces();
 }
 

@@ -10,11 +10,10 @@ namespace KestromEngine
     public class GUIElement : Behaviour { }
     public class GUIText : GUIElement { }
     public class GUITexture : GUIElement { }
-    public class Rigidbody : Component { }
     public class Renderer : Component { }
-    public class Collider : Component { }
     public class ParticleEmitter : Component { }
     public class Joint : Component { }
     public class HingeJoint : Joint { }
     public class AnimationClip : Object { }
+    public class Mesh : Object { }
 }

@@ -113,40 +113,14 @@ void PhysicsTest::SetUp()
     SceneTest::SetUp();
     MessageInterest::Heard().clear();
     MessageInterest::OnHeard() = nullptr;
-    // A fresh kit per test: SDK parameters and scenes start from their defaults.
-    PhysicsManager::CleanupClass();
-    PhysicsManager::InitializeClass();
-    ASSERT_NE(nullptr, GetPhysicsScene());
-
-    m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
-    m_Time->Reset();
-    m_Time->AwakeFromLoad(kAwakeFromCreate);
-    SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
-    m_Manager = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, m_Manager);
-    m_Manager->Reset();
-    m_Manager->AwakeFromLoad(kAwakeFromCreate);
+    m_World.Install();
 }
 
 void PhysicsTest::TearDown()
 {
     MessageInterest::OnHeard() = nullptr;
     SceneTest::TearDown();
-    EXPECT_EQ(0, GetPhysicsScene()->GetActorCount()) << "a test left actors in the main scene";
-    EXPECT_EQ(0, GetInactivePhysicsScene()->GetActorCount()) << "a test left actors in the inactive scene";
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, nullptr);
-    DestroySingleObject(m_Manager);
-    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-    SetGameClock(nullptr);
-    DestroySingleObject(m_Time);
-}
-
-Component* PhysicsTest::AddOrFail(GameObject& gameObject, int classID)
-{
-    std::string error;
-    Component* component = AddComponent(gameObject, classID, nullptr, &error);
-    EXPECT_NE(nullptr, component) << error;
-    return component;
+    m_World.Remove();
 }
 
 GameObject& PhysicsTest::MakeAt(const char* name, const Vector3f& position, Transform* father)
@@ -159,7 +133,7 @@ GameObject& PhysicsTest::MakeAt(const char* name, const Vector3f& position, Tran
 void PhysicsTest::Step(int count)
 {
     for (int i = 0; i < count; ++i)
-        m_Manager->FixedUpdate();
+        Manager().FixedUpdate();
 }
 
 Rigidbody* BodyOfShape(const Collider& collider)

@@ -7,6 +7,7 @@
 
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
 #include "Tests/Runtime/Graphics/SceneTestSupport.h"
 
 #include <functional>
@@ -77,21 +78,18 @@ protected:
     template <class T>
     T& Add(GameObject& gameObject)
     {
-        return *static_cast<T*>(AddOrFail(gameObject, T::GetClassIDStatic()));
+        return *static_cast<T*>(PhysicsWorldForTest::AddOrFail(gameObject, T::GetClassIDStatic()));
     }
     // A game object at the position.
     GameObject& MakeAt(const char* name, const Vector3f& position, Transform* father = nullptr);
     // Fixed steps of the physics manager.
     void Step(int count = 1);
 
-    PhysicsManager& Manager() { return *m_Manager; }
-    TimeManager& Time() { return *m_Time; }
+    PhysicsManager& Manager() { return m_World.Manager(); }
+    TimeManager& Time() { return m_World.Time(); }
 
 private:
-    Component* AddOrFail(GameObject& gameObject, int classID);
-
-    PhysicsManager* m_Manager = nullptr;
-    TimeManager* m_Time = nullptr;
+    PhysicsWorldForTest m_World;
 };
 
 // The rigid body of the shape's actor, null for a static actor.
