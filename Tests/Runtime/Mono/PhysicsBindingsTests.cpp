@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
@@ -120,6 +121,33 @@ TEST_F(PhysicsBindings, RigidbodySettingsRoundTrip)
     EXPECT_TRUE(CallBool("FreezeRotation", {Wrap(body)}));
 }
 
+TEST_F(PhysicsBindings, ValuesTheKitRefusesAreReportedAndChangeNothing)
+{
+    GameObject& gameObject = MakeAt("Body", Vector3f(1.0f, 2.0f, 3.0f));
+    BoxCollider& box = Add<BoxCollider>(gameObject);
+    Rigidbody& body = Add<Rigidbody>(gameObject);
+    ConfigurableJoint& joint = Add<ConfigurableJoint>(gameObject);
+    LogCapture log;
+    EXPECT_EQ("1,2,3 0,0,0 1", Call("BadValues", {Wrap(body), Wrap(box), Wrap(joint)}));
+    EXPECT_EQ(4, log.CountOfType(LogType_Error));
+    for (const char* refusal : {"non-finite position", "finite velocity", "the mass must be finite and above 0",
+                                "a descriptor the kit cannot honour"})
+        EXPECT_TRUE(log.Contains(refusal)) << refusal;
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), box.GetShapeIfExists()->GetDimensions())
+        << "a negative size reaches the kit as its absolute half size";
+}
+
+TEST_F(PhysicsBindings, CallsWithoutTheirObjectRaiseTheNullReferenceException)
+{
+    GameObject& gameObject = MakeAt("Body", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody& body = Add<Rigidbody>(gameObject);
+    MonoObject* wrapper = Wrap(body);
+    DestroyObjectHighLevel(&body);
+    const std::string raised = "NullReferenceException''";
+    EXPECT_EQ(raised + " " + raised + " " + raised + " " + raised + " " + raised + " " + raised,
+              Call("MissingSelf", {wrapper}));
+}
+
 TEST_F(PhysicsBindings, MovePositionBringsAKinematicBodyThereInTheNextStep)
 {
     GameObject& gameObject = MakeAt("Mover", Vector3f(0.0f, 0.0f, 0.0f));
@@ -220,7 +248,9 @@ TEST_F(PhysicsBindings, ScriptsHearTriggersCollisionsAndJointBreaksInTheirForms)
     GameObject& triggerObject = MakeAt("Trigger", Vector3f(0.0f, 2.0f, 0.0f));
     Add<BoxCollider>(triggerObject).SetIsTrigger(true);
     GameObject& ball = MakeBall("Ball", 4.0f);
+    EXPECT_EQ(0, ComponentOf<Rigidbody>(ball).GetActor()->GetGroup()) << "no script wants contacts yet";
     AddScriptTo(ball, "PhysicsListener");
+    EXPECT_EQ(2, ComponentOf<Rigidbody>(ball).GetActor()->GetGroup()) << "its script wants every contact";
     TakeCalls();
 
     std::string heard = StepUntilHeard("OnCollisionStay", 100);

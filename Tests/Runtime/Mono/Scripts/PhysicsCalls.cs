@@ -129,6 +129,44 @@ namespace ScriptingTests
             return body;
         }
 
+        // Values the kit refuses: each is reported, none raises.
+        public static string BadValues(Rigidbody body, BoxCollider box, ConfigurableJoint joint)
+        {
+            body.position = new Vector3(float.NaN, 0, 0);
+            body.velocity = new Vector3(0, float.NaN, 0);
+            body.mass = 0;
+            joint.zMotion = 7;
+            box.size = new Vector3(-1, 1, 1);
+            return V(body.position) + " " + V(body.velocity) + " " + F(body.mass);
+        }
+
+        // Calls on wrappers without an engine object.
+        public static string MissingSelf(Rigidbody destroyed)
+        {
+            string result = "";
+            Action[] calls = {
+                delegate { float mass = destroyed.mass; },
+                delegate { destroyed.velocity = Vector3.zero; },
+                delegate { new MeshCollider().convex = true; },
+                delegate { Mesh mesh = new MeshCollider().sharedMesh; },
+                delegate { new ConfigurableJoint().zMotion = 0; },
+                delegate { Bounds bounds = new SphereCollider().bounds; },
+            };
+            foreach (Action call in calls)
+            {
+                try
+                {
+                    call();
+                    result += "none ";
+                }
+                catch (NullReferenceException exception)
+                {
+                    result += "NullReferenceException'" + exception.Message + "' ";
+                }
+            }
+            return result.TrimEnd();
+        }
+
         public static string Gravity()
         {
             return V(Physics.gravity);
