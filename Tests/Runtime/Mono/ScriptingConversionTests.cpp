@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TextAsset.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -186,6 +187,20 @@ TEST_F(ScriptingConversionTest, AnAttachedThreadMakesManagedObjectsAndFindsWrapp
     worker.join();
     EXPECT_EQ(text, std::string(300, 'w'));
     EXPECT_EQ(found, ObjectToMonoObject(asset));
+}
+
+// Native code runs outside the runtime's managed state: a wrapper made there
+// must enter it before allocating, or a collection the allocation starts
+// aborts the process.
+TEST_F(ScriptingConversionTest, WrappersMadeFromNativeCodeSurviveTheCollectionsTheyStart)
+{
+    MonoObject* last = nullptr;
+    for (int i = 0; i < 300000; ++i)
+        last = InstantiateWrapperForClassID(ClassID(GameObject));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(mono_object_get_class(last), GetScriptingVTableForClassID(ClassID(GameObject)) != nullptr
+                                               ? mono_vtable_class(GetScriptingVTableForClassID(ClassID(GameObject)))
+                                               : nullptr);
 }
 
 } // namespace

@@ -167,6 +167,27 @@ namespace ScriptingTests
             return result.TrimEnd();
         }
 
+        // The benchmarks' managed loops.
+        public static void VelocityLoop(Rigidbody body, int count)
+        {
+            Vector3 step = new Vector3(0.001f, 0, 0);
+            for (int i = 0; i < count; ++i)
+                body.velocity = body.velocity + step;
+        }
+
+        public static int RaycastLoop(int count)
+        {
+            RaycastHit hit;
+            int hits = 0;
+            Vector3 origin = new Vector3(0, 5, 0);
+            for (int i = 0; i < count; ++i)
+            {
+                if (Physics.Raycast(origin, new Vector3(0, -1, 0), out hit, float.PositiveInfinity, -1))
+                    ++hits;
+            }
+            return hits;
+        }
+
         public static string Gravity()
         {
             return V(Physics.gravity);
@@ -234,8 +255,15 @@ namespace ScriptingTests
     // One collision record per step, read whole: the benchmark's script side.
     public class StayCounter : MonoBehaviour
     {
-        public static int s_Contacts;
+        static int s_Contacts;
 
         void OnCollisionStay(Collision collision) { s_Contacts += collision.contacts.Length; }
+
+        public static int TakeContacts()
+        {
+            int contacts = s_Contacts;
+            s_Contacts = 0;
+            return contacts;
+        }
     }
 }
