@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <filesystem>
+#include <stdlib.h>
 
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
@@ -26,6 +28,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/PhysicsBindingsTestSupport.h"
 
@@ -307,6 +311,51 @@ TEST_F(PhysicsBindings, DestroyImmediateInOnCollisionEnterIsRefused)
     EXPECT_EQ(1, log.Count(kImmediateDestructionRefused));
     RunFrame();
     EXPECT_NE(nullptr, Object::IDToPointer(ballID));
+}
+
+// The same collision in a scene the data tool built: the file's game
+// objects wake with their bodies, colliders and scripts.
+TEST_F(PhysicsBindings, ASceneBuiltByTheDataToolCollidesAndDestroysAsItsScriptsSay)
+{
+    char folderTemplate[] = "/tmp/kestrom-physics-scene-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    const std::string previousBasePath = GetBasePath();
+    SetBasePath(folder);
+    std::filesystem::copy_file(std::string(KESTROM_SCRIPT_FIXTURE_DIR) + "/physics.assets", folder + "/physics.assets");
+    {
+        PathNamePersistentManager manager(2);
+        manager.RaiseInstanceIDCounters();
+        std::vector<SInt32> localIdentifiers, instanceIDs;
+        ASSERT_EQ(0, manager.LoadFileCompletelyThreaded("physics.assets", localIdentifiers, instanceIDs, -1, true));
+        manager.IntegrateAllThreadedObjects();
+        std::vector<Object*> loaded;
+        for (int instanceID : instanceIDs)
+            loaded.push_back(Object::IDToPointer(instanceID));
+        GameObject* floor = dynamic_pptr_cast<GameObject>(loaded.at(0));
+        GameObject* ball = dynamic_pptr_cast<GameObject>(loaded.at(5));
+        ASSERT_NE(nullptr, floor);
+        ASSERT_NE(nullptr, ball);
+        ASSERT_NE(nullptr, ComponentOf<Rigidbody>(*ball).GetActor()) << "the body woke into the scene";
+        const int ballID = ball->GetInstanceID();
+        TakeCalls();
+
+        std::string heard = StepUntilHeard("Destroyer.OnCollisionEnter", 50);
+        EXPECT_NE(std::string::npos, heard.find("Destroyer.still True")) << heard;
+        EXPECT_NE(std::string::npos, heard.find("Victim.OnCollisionEnter Floor alive:True mine:True")) << heard;
+        RunFrame();
+        EXPECT_EQ(nullptr, Object::IDToPointer(ballID));
+
+        DestroyObjectHighLevel(floor);
+        for (int instanceID : instanceIDs)
+        {
+            if (Object* left = Object::IDToPointer(instanceID))
+                DestroySingleObject(left);
+        }
+    }
+    SetBasePath(previousBasePath);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 } // namespace
