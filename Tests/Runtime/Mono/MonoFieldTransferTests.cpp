@@ -112,6 +112,18 @@ TEST_F(ManagedFieldSerialization, AShortEnumIsReportedByEveryVisitor)
     EXPECT_EQ(log.Count("Unsupported enum type: shortEnum"), 4);
 }
 
+TEST_F(ManagedFieldSerialization, ALayerMaskIsStoredAsTheEnginesBitField)
+{
+    ::MonoBehaviour* behaviour = MakeScripted("LayerMaskField");
+    std::string described = DescribeManagedNodes(*behaviour);
+    EXPECT_EQ(described.compare(0, 14, "mask BitField "), 0) << described;
+    EXPECT_EQ(Words(WriteFields(*behaviour)), std::vector<SInt32>{1 << 8});
+
+    ::MonoBehaviour* copy = MakeScripted("LayerMaskField");
+    ReadStream(*copy, WithBaseFields(*copy, BytesOfWords({-1})));
+    EXPECT_EQ(GetFieldValue<SInt32>(copy->GetInstance(), "mask"), -1);
+}
+
 TEST_F(ManagedFieldSerialization, KindsWithoutAStoredFormAreAbsentAndDoublesAreEightBytes)
 {
     ::MonoBehaviour* behaviour = MakeScripted("SkippedKinds");

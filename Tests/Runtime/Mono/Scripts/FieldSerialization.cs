@@ -156,6 +156,11 @@ namespace ScriptingTests
         }
     }
 
+    public class LayerMaskField : MonoBehaviour
+    {
+        public LayerMask mask = 1 << 8;
+    }
+
     // Nine levels of nested objects: the level at depth 8 stops at its nested field.
     [Serializable] public class Nest9 { public int before = 9; public int after = 9; }
     [Serializable] public class Nest8 { public int before = 8; public Nest9 next; public int after = 8; }
