@@ -198,7 +198,10 @@ TEST_F(PhysicsBindings, TheGamesPlaneJointSetUpFromAScriptKeepsThePushedBodyInIt
     GameObject& gameObject = MakeAt("Flyer", Vector3f(0.0f, 0.0f, 0.0f));
     Add<SphereCollider>(gameObject);
     MonoObject* body = CallObject("SetUpPlaneBody", {Wrap(gameObject)});
-    ASSERT_NE(nullptr, dynamic_pptr_cast<Rigidbody>(MonoObjectToObject(body)));
+    Rigidbody* rigidbody = dynamic_pptr_cast<Rigidbody>(MonoObjectToObject(body));
+    ASSERT_NE(nullptr, rigidbody);
+    EXPECT_EQ(Rigidbody::kInterpolate, rigidbody->GetInterpolation());
+    EXPECT_NE(nullptr, rigidbody->GetInterpolationInfo()) << "it joined the interpolation list";
     Step(100);
     Transform& transform = ComponentOf<Transform>(gameObject);
     EXPECT_NEAR(0.0f, transform.GetPosition().z, 1e-3f);
