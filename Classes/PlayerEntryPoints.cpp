@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingPlayerHooks.h"
+#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -47,9 +49,9 @@ void DestroyDelayed(Object* object)
 }
 
 // What the program fills of the seams: its class list, the subsystems'
-// player hooks, texture quality (Texture lives in gfx, which no library
-// below the program links together with the player) and high-level delayed
-// destruction.
+// player hooks, texture quality and the loading thread's texture uploads
+// (Texture lives in gfx, which no library below the program links together
+// with the player) and high-level delayed destruction.
 void InstallProgramHooks()
 {
     PlayerSeams& seams = GetPlayerSeams();
@@ -57,6 +59,8 @@ void InstallProgramHooks()
     InstallShellPlayerHooks();
     InstallScriptingPlayerHooks();
     InstallAudioPlayerLoopHooks();
+    InstallShaderPlayerHooks();
+    seams.rendering.uploadThreadedTextures = &Texture2D::IntegratePendingTextures;
     seams.rendering.setAnisotropicFilteringMode = &Texture::SetAnisoLimit;
     seams.rendering.setMasterTextureLimit = &SetMasterTextureLimitAndReload;
     SetDelayedDestructionFunction(&DestroyDelayed);

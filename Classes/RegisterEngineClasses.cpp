@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlaceholderManagers.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/RegisterScriptingClasses.h"
+#include "Runtime/Shaders/RegisterShaderClasses.h"
 
 // A subsystem whose classes the player links adds its registration here.
 void RegisterEngineClasses()
@@ -27,4 +28,5 @@ void RegisterEngineClasses()
     RegisterPlaceholderManagers();
     RegisterMeshClasses();
     RegisterAnimationClasses();
+    RegisterShaderClasses();
 }

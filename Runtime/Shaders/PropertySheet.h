@@ -77,6 +77,11 @@ public:
     // map overhead).
     size_t GetMemoryUsage() const;
 
+    // The sheet's own entries, keyed by property ID.
+    const std::map<int, float>& GetFloats() const { return m_Floats; }
+    const std::map<int, ShaderVector>& GetVectors() const { return m_Vectors; }
+    const std::map<int, TexEnvProperty>& GetTextures() const { return m_Textures; }
+
     // Lookups with fallback; sheet may be null (global sheet and defaults only).
     static float GetFloat(const PropertySheet* sheet, int id);
     static ShaderVector GetVector(const PropertySheet* sheet, int id);

@@ -1,8 +1,5 @@
 #include "Tests/Runtime/Shaders/ShaderTextSamples.h"
 
-const char kDefaultShaderText[] = "Shader \"Default\" {\tSubShader { Tags { \"ForceSupported\" = \"True\" } Pass{ "
-                                  "Cull Off SetTexture[_Dummy] { constantColor (1,0,1,1) combine constant }}}\t \n}";
-
 const char kFullShaderText[] =
     "// Every construct of the shader language.\n"
     "Shader \"Samples/Full\" {\n"

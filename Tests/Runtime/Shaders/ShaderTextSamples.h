@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-// The built-in default shader, 150 bytes.
+// The built-in default shader, 150 bytes (the shader asset's own).
 extern const char kDefaultShaderText[];
 
 // A shader that uses every construct of the language once or more.

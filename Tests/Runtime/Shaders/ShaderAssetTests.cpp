@@ -1,0 +1,431 @@
+// Shaders parsed into runtime shaders on a GL recorder: the subshader choice,
+// queues and pruning, the conversion's messages and "UsePass"/"Fallback"
+// references between shader assets (with the reparse and cycle cases), the
+// shader asset's default-shader fallback, and what applying an authored pass
+// sends to the device.
+
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/GpuProgram.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderParseDriver.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
+#include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace
+{
+using ShaderKit::IntShader;
+
+// A pass no device here can run: its vertex program is one of the kinds this
+// renderer drops.
+const char kProgramPass[] = "Pass { Program \"vp\" { SubProgram \"gles \" { \"!!GLES\" } } }";
+
+std::string ShaderText(const std::string& name, const std::string& body)
+{
+    return "Shader \"" + name + "\" { " + body + " }";
+}
+
+std::string Messages(const ShaderErrors& errors)
+{
+    std::string text;
+    for (const ShaderError& error : errors)
+        text += (text.empty() ? "" : "; ") + std::string(error.warning ? "warning " : "") + error.message + "@" +
+                std::to_string(error.line);
+    return text;
+}
+} // namespace
+
+class ShaderAssetTest : public RecordedDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordedDeviceTest::SetUp();
+        m_World.Start();
+    }
+    void TearDown() override
+    {
+        m_World.Stop();
+        RecordedDeviceTest::TearDown();
+    }
+
+    // Parses text on its own; the shader and its messages.
+    std::unique_ptr<IntShader> Parse(const std::string& text, ShaderErrors& errors)
+    {
+        std::unique_ptr<ShaderKit::ParserShader> tree;
+        return std::unique_ptr<IntShader>(ShaderKit::ParseShader(text.data(), text.size(), tree, errors));
+    }
+
+    ShaderAssetWorld m_World;
+};
+
+TEST_F(ShaderAssetTest, SubshadersAreChosenPerRenderPathByLevelOfDetail)
+{
+    struct Case
+    {
+        const char* body;
+        int maximumLOD;
+        int chosen[4];
+    } cases[] = {
+        // A (LOD 300, vertex-lit) is too detailed; B (LOD 100, forward and vertex-lit) serves both.
+        {"SubShader { LOD 300 Pass { Tags { LightMode = Vertex } } } "
+         "SubShader { LOD 100 Pass { Tags { LightMode = Vertex } } Pass { Tags { LightMode = ForwardBase } } }",
+         200, {1, -1, 1, -1}},
+        // Forward would take B, but vertex-lit already has the earlier A.
+        {"SubShader { Pass { Tags { LightMode = Vertex } } } SubShader { Pass { Tags { LightMode = ForwardBase } } }",
+         INT_MAX, {0, -1, -1, -1}},
+        // No light mode and lighting off: vertex-lit and forward.
+        {"SubShader { Pass { } }", INT_MAX, {0, -1, 0, -1}},
+        {"SubShader { Pass { Tags { LightMode = VertexLM } } Pass { Tags { LightMode = PrepassBase } } }", INT_MAX,
+         {-1, 0, -1, 0}},
+    };
+    const int savedLOD = ShaderKit::g_GlobalMaximumShaderLOD;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        ShaderKit::g_GlobalMaximumShaderLOD = c.maximumLOD;
+        ShaderErrors errors;
+        std::unique_ptr<IntShader> shader = Parse(ShaderText("Paths", c.body), errors);
+        ASSERT_NE(nullptr, shader) << Messages(errors);
+        shader->PostLoad();
+        for (int level = 0; level < 4; ++level)
+            EXPECT_EQ(c.chosen[level], shader->chosenSubShader[level]) << "level " << level;
+    }
+    ShaderKit::g_GlobalMaximumShaderLOD = savedLOD;
+}
+
+TEST_F(ShaderAssetTest, QueueAndProjectorFlagComeFromTheFirstSubshadersTags)
+{
+    struct Case
+    {
+        const char* tags;
+        int queue;
+        bool ignoreProjector;
+        bool undefined;
+    } cases[] = {
+        {"\"Queue\" = \"Overlay\"", 4000, false, false},
+        {"\"Queue\" = \"Geometry-1\"", 1999, false, false},
+        {"\"Queue\" = \"transparent-100\"", 2900, false, false},
+        {"\"Queue\" = \"AlphaTest+5\" \"IgnoreProjector\" = \"True\"", 2455, true, false},
+        {"\"Queue\" = \"Geometryx\"", 2000, false, true},
+        {"\"Queue\" = \"Later\"", 2000, false, true},
+        {"\"IgnoreProjector\" = \"False\"", 2000, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tags);
+        LogCapture log;
+        ShaderErrors errors;
+        std::unique_ptr<IntShader> shader =
+            Parse(ShaderText("Queues", std::string("SubShader { Tags { ") + c.tags + " } Pass { } }"), errors);
+        ASSERT_NE(nullptr, shader) << Messages(errors);
+        shader->PostLoad();
+        EXPECT_EQ(c.queue, shader->queue);
+        EXPECT_EQ(c.ignoreProjector, shader->ignoreProjector);
+        EXPECT_EQ(c.undefined ? 1 : 0, log.Count("Undefined Queue: '"));
+    }
+}
+
+// An unsupported shadow pass second of three used to stay counted while the
+// last pass fell out of the count: it now waits behind the counted passes.
+TEST_F(ShaderAssetTest, UnsupportedShadowPassesMoveBehindTheCountedPasses)
+{
+    ShaderErrors errors;
+    std::unique_ptr<IntShader> shader = Parse(
+        ShaderText("Shadows", std::string("SubShader { Pass { Name \"FIRST\" } "
+                                          "Pass { Name \"CASTER\" Tags { LightMode = ShadowCaster } "
+                                          "Program \"vp\" { SubProgram \"gles \" { \"!!GLES\" } } } "
+                                          "Pass { Name \"LAST\" } }")),
+        errors);
+    ASSERT_NE(nullptr, shader) << Messages(errors);
+    ASSERT_EQ(1, shader->GetSubShaderCount());
+    const ShaderKit::SubShader& subShader = shader->GetSubShader(0);
+    ASSERT_EQ(3u, subShader.passes.size());
+    EXPECT_EQ(2, subShader.passCount);
+    EXPECT_EQ("FIRST", subShader.passes[0]->GetName());
+    EXPECT_EQ("LAST", subShader.passes[1]->GetName());
+    EXPECT_EQ("CASTER", subShader.passes[2]->GetName());
+    // Only counted passes are found by light mode.
+    EXPECT_EQ(nullptr, shader->GetPassWithLightMode("shadowcaster"));
+
+    // Any other unsupported pass drops its subshader; a lightmapped RGBM pass only itself.
+    std::unique_ptr<IntShader> dropped = Parse(
+        ShaderText("Dropped", std::string("SubShader { Pass { } ") + kProgramPass + " } SubShader { Pass { } }"),
+        errors);
+    ASSERT_NE(nullptr, dropped) << Messages(errors);
+    EXPECT_EQ(1, dropped->GetSubShaderCount());
+    std::unique_ptr<IntShader> rgbm = Parse(
+        ShaderText("RGBM", "SubShader { Pass { } Pass { Tags { LightMode = VertexLMRGBM } "
+                           "Program \"vp\" { SubProgram \"gles \" { \"!!GLES\" } } } }"),
+        errors);
+    ASSERT_NE(nullptr, rgbm) << Messages(errors);
+    EXPECT_EQ(1u, rgbm->GetSubShader(0).passes.size());
+    EXPECT_EQ(1, rgbm->GetSubShader(0).passCount);
+}
+
+TEST_F(ShaderAssetTest, ConversionReportsWhatItDropsOrIgnores)
+{
+    Shader* other = m_World.MakeShader(
+        ShaderText("Other", "SubShader { Pass { Name \"Base\" } Pass { Name \"Base\" Cull Off } Pass { Name \"X\" } }"));
+    m_World.Publish({{other, "Other"}});
+
+    struct Case
+    {
+        const char* body;
+        const char* messages;
+        bool converted;
+        int passes; // of the first subshader, when converted
+    } cases[] = {
+        {"SubShader { UsePass \"Other/BASE\" }", "", true, 2},
+        {"SubShader { UsePass \"Other/base\" } SubShader { Pass { } }", "", true, 1},
+        {"SubShader { UsePass \"NoSlash\" } SubShader { Pass { } }",
+         "UsePass: unable to separate shader/passname part in 'NoSlash'@-1", true, 1},
+        {"SubShader { UsePass \"/BASE\" } SubShader { Pass { } }",
+         "UsePass: unable to separate shader/passname part in '/BASE'@-1", true, 1},
+        {"SubShader { UsePass \"Missing/BASE\" }", "warning No subshaders can run on this graphics card@-1", false, 0},
+        {"SubShader { UsePass \"Missing/BASE\" } Fallback Off", "", true, 0},
+        {"SubShader { Pass { } } Fallback \"Self\"", "warning can't fallback to the same shader name 'Self'@0", true,
+         1},
+        {"SubShader { Pass { Program \"vp\" { SubProgram \"gles \" { \"abcdefghijklmn\" } } } } SubShader { Pass { } }",
+         "Unrecognized program string: abcdefghij ...@-1", true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        ShaderErrors errors;
+        std::unique_ptr<IntShader> shader = Parse(ShaderText("Self", c.body), errors);
+        EXPECT_EQ(c.messages, Messages(errors));
+        ASSERT_EQ(c.converted, shader != nullptr);
+        if (shader == nullptr || c.passes == 0)
+            continue;
+        EXPECT_EQ(c.passes, shader->GetSubShader(0).passCount);
+        EXPECT_TRUE(shader->fallbackName.empty());
+    }
+    // UsePass shares the passes and lists the shader it took them from.
+    ShaderErrors errors;
+    std::unique_ptr<IntShader> user = Parse(ShaderText("User", "SubShader { UsePass \"Other/BASE\" }"), errors);
+    ASSERT_NE(nullptr, user);
+    EXPECT_EQ(other->GetShaderKitShader()->GetSubShader(0).passes[0], user->GetSubShader(0).passes[0]);
+    EXPECT_EQ(2, user->GetSubShader(0).passes[0]->GetRefCount());
+    EXPECT_EQ(std::vector<int>{other->GetInstanceID()}, user->usedShaders);
+}
+
+TEST_F(ShaderAssetTest, AUsePassShaderNameLongerThanTheNameBufferIsRejected)
+{
+    Shader* longNamed = m_World.MakeShader(ShaderText(std::string(300, 'L'), "SubShader { Pass { Name \"P\" } }"));
+    m_World.Publish({{longNamed, std::string(300, 'L')}});
+    const std::string path = std::string(300, 'L') + "/P";
+    ShaderErrors errors;
+    std::unique_ptr<IntShader> shader =
+        Parse(ShaderText("User", "SubShader { UsePass \"" + path + "\" } SubShader { Pass { } }"), errors);
+    ASSERT_NE(nullptr, shader);
+    EXPECT_EQ("UsePass: unable to separate shader/passname part in '" + path + "'@-1", Messages(errors));
+    EXPECT_EQ(1, shader->GetSubShaderCount());
+}
+
+TEST_F(ShaderAssetTest, DefaultsStatesAndFallbacksAreConverted)
+{
+    Shader* base = m_World.MakeShader(ShaderText("Base", "SubShader { Tags { Mark = Base } Pass { } }"));
+    m_World.Publish({{base, "Base"}});
+    ShaderErrors errors;
+    std::unique_ptr<IntShader> shader =
+        Parse("Shader \"Converted\" { Properties { _Tint (\"Tint\", Color) = (1,0,0,1) "
+              "_Gloss (\"Gloss\", Range (0, 2)) = 1.5 _MainTex (\"Base\", 2D) = \"white\" { } } "
+              "SubShader { Pass { Offset 1.5, 2.7 } } Dependency \"Helper\" = \"Nowhere\" Fallback \"Base\" }",
+              errors);
+    ASSERT_NE(nullptr, shader) << Messages(errors);
+    const ShaderKit::PropertySheet& defaults = *shader->defaultProperties;
+    const ShaderKit::ShaderVector* tint = defaults.FindVector(Name("_Tint"));
+    ASSERT_NE(nullptr, tint);
+    EXPECT_EQ((std::vector<float>{1, 0, 0, 1}), std::vector<float>(tint->v, tint->v + 4));
+    ASSERT_NE(nullptr, defaults.FindFloat(Name("_Gloss")));
+    EXPECT_FLOAT_EQ(1.5f, *defaults.FindFloat(Name("_Gloss")));
+    EXPECT_TRUE(defaults.HasTexture(Name("_MainTex")));
+
+    const DeviceRasterState* raster = shader->GetSubShader(0).passes[0]->GetState().rasterState;
+    ASSERT_NE(nullptr, raster);
+    EXPECT_EQ(2, raster->sourceState.depthBias);
+    EXPECT_FLOAT_EQ(1.5f, raster->sourceState.slopeScaledDepthBias);
+
+    // The fallback's subshader follows, sharing its pass.
+    ASSERT_EQ(2, shader->GetSubShaderCount());
+    EXPECT_EQ(ShaderKit::GetTagID("Base"), shader->GetSubShader(1).tags.at(ShaderKit::GetTagID("Mark")));
+    EXPECT_EQ(base->GetShaderKitShader()->GetSubShader(0).passes[0], shader->GetSubShader(1).passes[0]);
+    EXPECT_EQ(std::vector<int>{base->GetInstanceID()}, shader->usedShaders);
+    ASSERT_NE(nullptr, shader->GetDependency("Helper"));
+    EXPECT_EQ("Nowhere", *shader->GetDependency("Helper"));
+    EXPECT_EQ(nullptr, shader->GetDependency("helper"));
+}
+
+TEST_F(ShaderAssetTest, MissingFallbacksAndDependenciesArePrinted)
+{
+    ShaderErrors errors;
+    std::unique_ptr<IntShader> shader;
+    const std::string printed = CaptureConsole([&] {
+        shader = Parse(ShaderText("Lonely", "SubShader { Pass { } } Dependency \"Helper\" = \"Nowhere\" Fallback \"Missing\""),
+                       errors);
+    });
+    ASSERT_NE(nullptr, shader);
+    EXPECT_EQ(1, shader->GetSubShaderCount());
+    EXPECT_NE(std::string::npos, printed.find("Shader 'Lonely': fallback shader 'Missing' not found\n")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("Shader 'Lonely': dependency 'Helper' shader 'Nowhere' not found\n"));
+}
+
+TEST_F(ShaderAssetTest, ShaderAssetsFallBackToTheMagentaDefault)
+{
+    struct Case
+    {
+        const char* text;
+        bool supported;
+        const char* printed;
+        const char* logged;
+    } cases[] = {
+        {"Shader \"Good\" { SubShader { Pass { } } }", true, "", nullptr},
+        {"Shader \"Broken\" { SubShader { Pass { Blend } } }", false, "Unsupported: Broken\n",
+         "Shader error in 'Broken': Parse error: syntax error at line 1"},
+        {"Shader \"OnlyProgram\" { SubShader { Pass { Program \"vp\" { SubProgram \"gles \" { \"!!GLES\" } } } } }",
+         false, "Unsupported: OnlyProgram\n",
+         "Shader warning in 'OnlyProgram': No subshaders can run on this graphics card at line -1"},
+        {"Shader \"X\" { SubShader { Pass { Program \"vp\" { SubProgram \"gles \" { \"!!GLES\" } } } } Fallback Off }",
+         false, "", "No valid subshaders in 'X'.shader"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        LogCapture log(false);
+        Shader* shader = m_World.made.Produce<Shader>();
+        bool supported = false;
+        const std::string printed = CaptureConsole([&] { supported = shader->SetScriptText(c.text); });
+        EXPECT_EQ(c.supported, supported);
+        EXPECT_EQ(c.supported, shader->IsSupported());
+        EXPECT_EQ(c.printed[0] != '\0', printed.find("Unsupported: ") != std::string::npos) << printed;
+        EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
+        if (c.logged != nullptr)
+            EXPECT_EQ(1, log.Count(c.logged));
+        if (!c.supported)
+            EXPECT_EQ(Shader::GetDefaultShaderKitShader(), shader->GetShaderKitShader());
+    }
+    // The asset's name is the one its text declares.
+    Shader* named = m_World.MakeShader(ShaderText("B", "SubShader { Pass { } }"));
+    named->SetName("A");
+    EXPECT_STREQ("B", named->GetName());
+    EXPECT_EQ("B", named->GetDeclaredName());
+}
+
+TEST_F(ShaderAssetTest, ProgramTextsAreDroppedAndOnlyUnrecognisedOnesReported)
+{
+    ShaderErrors errors;
+    EXPECT_FALSE(ShaderKit::CanCreateProgramFromText("!!GLES\nvoid main() {}"));
+    EXPECT_FALSE(ShaderKit::CanCreateProgramFromText("3.0-!!ARBfp1.0"));
+    EXPECT_EQ("@TODO: found ATIfs1.0 shader; those are not supported anymore\n",
+              CaptureConsole([] { EXPECT_FALSE(ShaderKit::CanCreateProgramFromText("!!ATIfs1.0")); }));
+    EXPECT_TRUE(ShaderKit::CanCreateProgramFromText("abcdefghijklmn"));
+
+    EXPECT_EQ(nullptr, ShaderKit::CreateGpuProgram("abcdefghijklmn", errors));
+    EXPECT_EQ(nullptr, ShaderKit::CreateGpuProgram("", errors));
+    EXPECT_EQ("Shader had programs with errors, disabling subshader\n",
+              CaptureConsole([&] { EXPECT_EQ(nullptr, ShaderKit::CreateGpuProgram("!!error", errors)); }));
+    EXPECT_EQ(nullptr, ShaderKit::CreateGpuProgram("short", errors));
+    EXPECT_EQ("Empty program string@-1; Unrecognized program string: abcdefghij ...@-1; "
+              "Unrecognized program string: short ...@-1",
+              Messages(errors));
+    // A text the cache has seen is not reported again.
+    errors.Clear();
+    ShaderKit::CreateGpuProgram("abcdefghijklmn", errors);
+    EXPECT_TRUE(errors.IsEmpty());
+}
+
+// A shader whose own "UsePass" names itself, reparsed: the lookup of the
+// shader being parsed finds nothing, and the old parsed form is freed only
+// once the new one is in place.
+TEST_F(ShaderAssetTest, AReparseReachedByItsOwnUsePassFindsNothing)
+{
+    Shader* self = m_World.MakeShader(ShaderText("Self", "SubShader { Pass { Name \"P\" } }"));
+    m_World.Publish({{self, "Self"}});
+    ASSERT_TRUE(self->IsSupported());
+
+    EXPECT_TRUE(self->SetScriptText(
+        ShaderText("Self", "SubShader { UsePass \"Self/P\" } SubShader { Pass { Name \"Q\" } }")));
+    ASSERT_EQ(1, self->GetShaderKitShader()->GetSubShaderCount());
+    EXPECT_EQ("Q", self->GetShaderKitShader()->GetSubShader(0).passes[0]->GetName());
+    EXPECT_FALSE(self->SetScriptText(ShaderText("Self", "SubShader { UsePass \"Self/Q\" }")));
+}
+
+// A -> B -> A, with B waiting for its parse: A's parse parses B on demand,
+// whose fallback lookup of A (being parsed) finds nothing.
+TEST_F(ShaderAssetTest, AFallbackCycleEndsAtTheShaderBeingParsed)
+{
+    Shader* a = m_World.MakeShader(ShaderText("A", "SubShader { Tags { Mark = A } Pass { } } Fallback \"B\""));
+    Shader* b = m_World.MakeUnparsedShader(ShaderText("B", "SubShader { Tags { Mark = B } Pass { } } Fallback \"A\""));
+    m_World.Publish({{a, "A"}, {b, "B"}});
+    ASSERT_TRUE(b->NeedsParsing());
+
+    bool supported = false;
+    const std::string printed = CaptureConsole([&] { supported = a->SetScriptText(a->GetScriptText()); });
+    EXPECT_TRUE(supported);
+    EXPECT_FALSE(b->NeedsParsing());
+    EXPECT_EQ("Shader 'B': fallback shader 'A' not found\n", printed);
+    ASSERT_EQ(1, b->GetShaderKitShader()->GetSubShaderCount());
+    ASSERT_EQ(2, a->GetShaderKitShader()->GetSubShaderCount());
+    const int mark = ShaderKit::GetTagID("Mark");
+    EXPECT_EQ(ShaderKit::GetTagID("B"), a->GetShaderKitShader()->GetSubShader(1).tags.at(mark));
+    EXPECT_EQ(std::vector<int>{b->GetInstanceID()}, a->GetShaderKitShader()->usedShaders);
+}
+
+TEST_F(ShaderAssetTest, ApplyingAnAuthoredPassSendsItsStateOnceAndNothingTheSecondTime)
+{
+    Shader* shader = m_World.MakeShader(
+        "Shader \"Authored\" { Properties { _Color (\"Color\", Color) = (1,0,0,1) _MainTex (\"Base\", 2D) = \"white\" { } "
+        "_Cutoff (\"Cutoff\", Float) = 0.25 } SubShader { Pass { "
+        "Blend SrcAlpha OneMinusSrcAlpha ZWrite Off ZTest LEqual Cull Off AlphaTest Greater [_Cutoff] "
+        "Fog { Mode Linear Range 0, 40 } Lighting On ColorMaterial AmbientAndDiffuse "
+        "Material { Specular [_Color] Shininess 0.5 } "
+        "SetTexture [_MainTex] { combine texture * primary } } } }");
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = m_World.MakeMaterial(shader);
+    ASSERT_EQ(1, material->GetPassCount());
+    m_GL.Clear();
+
+    ASSERT_NE(nullptr, material->SetPass(0));
+    SCOPED_TRACE(m_GL.Describe());
+    EXPECT_TRUE(m_GL.Has("Enable", {GL_FOG}));
+    EXPECT_TRUE(m_GL.Has("Fogx", {GL_FOG_MODE, GL_LINEAR}));
+    EXPECT_TRUE(m_GL.Has("Fogf", {GL_FOG_END, 40}));
+    EXPECT_TRUE(m_GL.Has("Enable", {GL_LIGHTING}));
+    EXPECT_TRUE(m_GL.Has("Enable", {GL_COLOR_MATERIAL}));
+    bool sawRedSpecular = false;
+    for (const GLCall& call : m_GL.Find("Materialfv"))
+        if (call.args.size() >= 2 && call.args[1] == GL_SPECULAR)
+            sawRedSpecular = call.floats == std::vector<float>{1, 0, 0, 1};
+    EXPECT_TRUE(sawRedSpecular);
+    EXPECT_TRUE(m_GL.Has("BlendFunc", {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}));
+    EXPECT_TRUE(m_GL.Has("AlphaFunc", {GL_GREATER, 0.25}));
+    EXPECT_TRUE(m_GL.Has("DepthFunc", {GL_LEQUAL}));
+    EXPECT_TRUE(m_GL.Has("DepthMask", {GL_FALSE}));
+    EXPECT_TRUE(m_GL.Has("Disable", {GL_CULL_FACE}));
+    EXPECT_TRUE(m_GL.Has("TexEnvi", {GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE}));
+
+    // Lit, the device cannot vouch for the ambient and diffuse colours it
+    // gave GL: only those go again.
+    m_GL.Clear();
+    EXPECT_NE(nullptr, material->SetPass(0));
+    EXPECT_EQ(2u, m_GL.Calls().size()) << m_GL.Describe();
+    EXPECT_TRUE(m_GL.Has("Materialfv", {GL_FRONT_AND_BACK, GL_AMBIENT}));
+    EXPECT_TRUE(m_GL.Has("Materialfv", {GL_FRONT_AND_BACK, GL_DIFFUSE}));
+
+    // Unlit, nothing at all.
+    Material* unlit = m_World.MakeMaterial(m_World.MakeShader(
+        "Shader \"Unlit\" { SubShader { Pass { Blend One One ZTest Always SetTexture [_MainTex] { combine texture } } } }"));
+    unlit->SetPass(0);
+    m_GL.Clear();
+    EXPECT_NE(nullptr, unlit->SetPass(0));
+    EXPECT_EQ(0u, m_GL.Calls().size()) << m_GL.Describe();
+}
