@@ -2,6 +2,7 @@
 # (Tools/DataTool, kestrom-data) from JSON sources in the repository.
 #
 # kestrom_add_data_files(<target> SOURCES <json...> OUTPUT_DIR <dir>
+#                        [DEPENDS <files the sources name...>]
 #                        [MANAGED_DIR <dir> ASSEMBLIES <assembly targets...>])
 #   Builds one file per source into <dir> with a single run of the tool, so
 #   the sources may refer to each other's objects. A source's file is named
@@ -13,7 +14,7 @@
 #   the assembly targets that put them there, whose files the build then
 #   depends on.
 function(kestrom_add_data_files target)
-    cmake_parse_arguments(ARG "" "OUTPUT_DIR;MANAGED_DIR" "SOURCES;ASSEMBLIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;MANAGED_DIR" "SOURCES;ASSEMBLIES;DEPENDS" ${ARGN})
     if(NOT ARG_OUTPUT_DIR OR NOT ARG_SOURCES)
         message(FATAL_ERROR "kestrom_add_data_files(${target}): SOURCES and OUTPUT_DIR are required")
     endif()
@@ -55,7 +56,7 @@ function(kestrom_add_data_files target)
     add_custom_command(
         OUTPUT ${outputs}
         COMMAND ${tool_environment} $<TARGET_FILE:kestrom-data> --output-dir "${ARG_OUTPUT_DIR}" ${managed_options} ${sources}
-        DEPENDS kestrom-data ${sources} ${assembly_files} ${ARG_ASSEMBLIES}
+        DEPENDS kestrom-data ${sources} ${ARG_DEPENDS} ${assembly_files} ${ARG_ASSEMBLIES}
         COMMENT "Building data files of ${target}"
         VERBATIM)
     add_custom_target(${target} ALL DEPENDS ${outputs})

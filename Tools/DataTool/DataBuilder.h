@@ -19,8 +19,9 @@
 // in the file (default: one more than the largest before it); "fields" holds
 // the class's serialized fields by name, as its Transfer routine reads them
 // (structures as objects, containers as arrays, maps as arrays of
-// {"first", "second"}, raw bytes as arrays of byte values or as {"file":
-// <name>}, the bytes of that file in the source's folder). Fields left out
+// {"first", "second"}, raw bytes as arrays of byte values, raw bytes and
+// texts as {"file": <name>}, the contents of that file in the source's
+// folder). Fields left out
 // keep the class's defaults. A texture may take its pixels from a PNG file
 // instead: "image": "Stone.png" (beside the source), converted to the
 // format its fields name, with its mip levels rebuilt; compressed formats

@@ -159,19 +159,24 @@ void JSONDocumentReader::ReadDouble(double& value)
 void JSONDocumentReader::ReadString(std::string& value)
 {
     MarkReadWhole();
-    if (Current().is_string())
-        value = Current().get<std::string>();
+    const json& current = Current();
+    if (current.is_string())
+        value = current.get<std::string>();
+    else if (IsFileReference(current))
+        ReadTextFromFileBesideSource(current["file"].get<std::string>(), value);
     else
-        ReportWrongType("a string");
+        ReportWrongType("a string or {\"file\": name}");
 }
 
 void JSONDocumentReader::ReadBytes(std::vector<UInt8>& bytes)
 {
     MarkReadWhole();
     const json& current = Current();
-    if (current.is_object() && current.size() == 1 && current.contains("file") && current["file"].is_string())
+    if (IsFileReference(current))
     {
-        ReadBytesFromFileBesideSource(current["file"].get<std::string>(), bytes);
+        std::string contents;
+        if (ReadTextFromFileBesideSource(current["file"].get<std::string>(), contents))
+            bytes.assign(contents.begin(), contents.end());
         return;
     }
     bool valid = current.is_array();
@@ -236,19 +241,23 @@ void JSONDocumentReader::ReportUnknownFieldsBelow(const json& value, const std::
     }
 }
 
-void JSONDocumentReader::ReadBytesFromFileBesideSource(const std::string& name, std::vector<UInt8>& bytes)
+bool JSONDocumentReader::IsFileReference(const json& value)
+{
+    return value.is_object() && value.size() == 1 && value.contains("file") && value["file"].is_string();
+}
+
+bool JSONDocumentReader::ReadTextFromFileBesideSource(const std::string& name, std::string& contents)
 {
     if (name.empty() || !IsPathConfinedToFolder(name))
     {
         Report(CurrentPath(), "the file \"" + name + "\" must lie in the source's folder");
-        return;
+        return false;
     }
-    std::string contents;
     const std::string path = AppendPathName(DeleteLastPathNameComponent(m_Context.sourcePath), name);
     if (!ReadStringFromFile(&contents, path))
     {
         Report(CurrentPath(), "cannot read the file \"" + path + "\"");
-        return;
+        return false;
     }
-    bytes.assign(contents.begin(), contents.end());
+    return true;
 }

@@ -56,8 +56,10 @@ public:
     void ReportProblem(const std::string& problem) override;
 
 private:
-    // Raw bytes given as {"file": name}: the file of that name beside the source.
-    void ReadBytesFromFileBesideSource(const std::string& name, std::vector<UInt8>& bytes);
+    // Raw bytes and texts may be given as {"file": name}: the contents of the
+    // file of that name beside the source (a shader's text stays its ".shader" file).
+    static bool IsFileReference(const nlohmann::json& value);
+    bool ReadTextFromFileBesideSource(const std::string& name, std::string& contents);
 
     struct Frame
     {

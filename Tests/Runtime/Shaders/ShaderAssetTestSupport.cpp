@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/TextureCombiners.h"
+#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Serialize/ScriptMapper.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -25,8 +26,9 @@ std::string CaptureConsole(const std::function<void()>& action)
     return printed;
 }
 
-void ShaderAssetWorld::Start()
+void ShaderAssetWorld::Start(bool realTextures)
 {
+    m_RealTextures = realTextures;
     static bool s_Registered = false;
     if (!s_Registered)
     {
@@ -34,7 +36,10 @@ void ShaderAssetWorld::Start()
         RegisterGameObjectClasses();
         RegisterPersistClasses();
         RegisterShaderClasses();
-        RegisterClassImplementation<ShaderTestTexture>();
+        if (realTextures)
+            RegisterGfxClasses();
+        else
+            RegisterClassImplementation<ShaderTestTexture>();
         RegisterAllClasses();
         BuildClassRegistry();
     }
@@ -48,8 +53,10 @@ void ShaderAssetWorld::Stop()
 {
     SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
     made.DestroySurvivors();
-    for (int row = 0; row < kBuiltinTextureNameCount; ++row)
-        GetBuiltinTexEnv(row).SetTexture(nullptr);
+    // Test textures die with the test; the real built-in ones live on.
+    if (!m_RealTextures)
+        for (int row = 0; row < kBuiltinTextureNameCount; ++row)
+            GetBuiltinTexEnv(row).SetTexture(nullptr);
     Shader::StaticCleanup();
     SetTextureStageServices(TextureStageServices());
 }

@@ -23,8 +23,9 @@ std::string CaptureConsole(const std::function<void()>& action);
 class ShaderAssetWorld
 {
 public:
-    // After the device exists.
-    void Start();
+    // After the device exists. The first start in a program binds the
+    // classes: the real texture classes, or the test texture in their place.
+    void Start(bool realTextures = false);
     // Before the device goes.
     void Stop();
 
@@ -40,4 +41,7 @@ public:
 
     MadeObjects made;
     ScriptMapper* mapper = nullptr;
+
+private:
+    bool m_RealTextures = false;
 };
