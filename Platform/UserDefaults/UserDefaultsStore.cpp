@@ -22,56 +22,6 @@ std::string SystemErrorText()
     return strerror(errno);
 }
 
-// Reads the whole file; false with errno set when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& outText)
-{
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    outText.clear();
-    char buffer[16384];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof(buffer), file)) > 0)
-        outText.append(buffer, count);
-    bool failed = ferror(file) != 0;
-    int readErrno = errno;
-    fclose(file);
-    errno = readErrno;
-    return !failed;
-}
-
-bool WriteAll(int descriptor, const std::string& contents)
-{
-    const char* cursor = contents.data();
-    size_t remaining = contents.size();
-    while (remaining > 0)
-    {
-        ssize_t written = write(descriptor, cursor, remaining);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        cursor += written;
-        remaining -= size_t(written);
-    }
-    return true;
-}
-
-// The rename is only durable once the folder's entry list is on the disk.
-void SyncFolder(const std::string& folder)
-{
-    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return;
-    fsync(descriptor);
-    close(descriptor);
-}
-
-std::string FolderOf(const std::string& filePath)
-{
-    std::string folder = DeleteLastPathNameComponent(filePath);
-    return folder.empty() ? std::string(".") : folder;
-}
 } // namespace
 
 UserDefaultsStore::UserDefaultsStore(const std::string& filePath)
@@ -186,25 +136,6 @@ void UserDefaultsStore::SetBeforeReplaceHook(BeforeReplaceHook hook)
     m_BeforeReplaceHook = std::move(hook);
 }
 
-bool UserDefaultsStore::WriteTemporaryFile(const std::string& contents)
-{
-    std::string temporaryPath = GetTemporaryFilePath();
-    int descriptor = open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return false;
-    bool written = WriteAll(descriptor, contents) && fsync(descriptor) == 0;
-    int savedErrno = errno;
-    bool closed = close(descriptor) == 0;
-    if (!written || !closed)
-    {
-        if (!written)
-            errno = savedErrno;
-        unlink(temporaryPath.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool UserDefaultsStore::Save()
 {
     std::string error;
@@ -228,29 +159,12 @@ bool UserDefaultsStore::SaveLocked(std::string& outError)
         return false;
     }
 
-    std::string folder = FolderOf(m_FilePath);
-    if (!CreateDirectoryRecursive(folder))
+    if (!WriteFileAtomically(m_FilePath, SerializeUserDefaults(m_Entries), m_BeforeReplaceHook, outError))
     {
-        outError = FormatString("Failed to save the user-defaults store: the folder %s cannot be made.",
-                                folder.c_str());
+        if (!outError.empty())
+            outError = "Failed to save the user-defaults store: " + outError;
         return false;
     }
-    if (!WriteTemporaryFile(SerializeUserDefaults(m_Entries)))
-    {
-        outError = FormatString("Failed to save the user-defaults store %s: %s",
-                                GetTemporaryFilePath().c_str(), SystemErrorText().c_str());
-        return false;
-    }
-    if (m_BeforeReplaceHook && !m_BeforeReplaceHook())
-        return false;
-    if (rename(GetTemporaryFilePath().c_str(), m_FilePath.c_str()) != 0)
-    {
-        outError = FormatString("Failed to save the user-defaults store %s: %s", m_FilePath.c_str(),
-                                SystemErrorText().c_str());
-        unlink(GetTemporaryFilePath().c_str());
-        return false;
-    }
-    SyncFolder(folder);
     m_Dirty = false;
     return true;
 }

@@ -9,6 +9,7 @@
 // a warning, and the store starts empty; when it cannot be kept aside, saving
 // over it is refused. Safe to use from any thread.
 
+#include "Platform/UserDefaults/AtomicFile.h"
 #include "Platform/UserDefaults/UserDefaultsFormat.h"
 
 #include <functional>
@@ -40,13 +41,12 @@ public:
     bool Save();
 
     const std::string& GetFilePath() const { return m_FilePath; }
-    std::string GetTemporaryFilePath() const { return m_FilePath + ".tmp"; }
+    std::string GetTemporaryFilePath() const { return TemporaryFilePathFor(m_FilePath); }
     std::string GetSetAsideFilePath() const { return m_FilePath + ".corrupt"; }
 
     // Test seam: called after the temporary file is complete and flushed and
     // before it replaces the store file; returning false abandons the save
     // there, as a crash at that point would.
-    typedef std::function<bool()> BeforeReplaceHook;
     void SetBeforeReplaceHook(BeforeReplaceHook hook);
 
 private:
@@ -54,7 +54,6 @@ private:
     void Load();
     // The save itself, under the lock; a failure's message goes to outError.
     bool SaveLocked(std::string& outError);
-    bool WriteTemporaryFile(const std::string& contents);
     void SetCorruptFileAside(const std::string& reason);
 
     std::string m_FilePath;

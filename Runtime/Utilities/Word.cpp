@@ -220,27 +220,65 @@ size_t SequenceLength(unsigned char lead, unsigned& minimum, unsigned& codePoint
 }
 } // namespace
 
-bool IsValidUTF8(const char* bytes, size_t length)
+size_t DecodeUTF8Character(const char* bytes, size_t length, uint32_t& outCodePoint)
 {
     const unsigned char* text = reinterpret_cast<const unsigned char*>(bytes);
+    if (length == 0)
+        return 0;
+    unsigned minimum = 0;
+    unsigned codePoint = 0;
+    size_t sequenceLength = SequenceLength(text[0], minimum, codePoint);
+    if (sequenceLength == 0 || sequenceLength > length)
+        return 0;
+    for (size_t k = 1; k < sequenceLength; ++k)
+    {
+        if (!IsContinuationByte(text[k]))
+            return 0;
+        codePoint = (codePoint << 6) | (text[k] & 0x3F);
+    }
+    bool isSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < minimum || isSurrogate || codePoint > 0x10FFFF)
+        return 0;
+    outCodePoint = codePoint;
+    return sequenceLength;
+}
+
+bool IsValidUTF8(const char* bytes, size_t length)
+{
     size_t i = 0;
+    uint32_t codePoint;
     while (i < length)
     {
-        unsigned minimum = 0;
-        unsigned codePoint = 0;
-        size_t sequenceLength = SequenceLength(text[i], minimum, codePoint);
-        if (sequenceLength == 0 || sequenceLength > length - i)
-            return false;
-        for (size_t k = 1; k < sequenceLength; ++k)
-        {
-            if (!IsContinuationByte(text[i + k]))
-                return false;
-            codePoint = (codePoint << 6) | (text[i + k] & 0x3F);
-        }
-        bool isSurrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-        if (codePoint < minimum || isSurrogate || codePoint > 0x10FFFF)
+        size_t sequenceLength = DecodeUTF8Character(bytes + i, length - i, codePoint);
+        if (sequenceLength == 0)
             return false;
         i += sequenceLength;
     }
     return true;
+}
+
+void AppendUTF8Character(std::string& text, uint32_t codePoint)
+{
+    if (codePoint < 0x80)
+    {
+        text += char(codePoint);
+    }
+    else if (codePoint < 0x800)
+    {
+        text += char(0xC0 | (codePoint >> 6));
+        text += char(0x80 | (codePoint & 0x3F));
+    }
+    else if (codePoint < 0x10000)
+    {
+        text += char(0xE0 | (codePoint >> 12));
+        text += char(0x80 | ((codePoint >> 6) & 0x3F));
+        text += char(0x80 | (codePoint & 0x3F));
+    }
+    else
+    {
+        text += char(0xF0 | (codePoint >> 18));
+        text += char(0x80 | ((codePoint >> 12) & 0x3F));
+        text += char(0x80 | ((codePoint >> 6) & 0x3F));
+        text += char(0x80 | (codePoint & 0x3F));
+    }
 }

@@ -29,6 +29,11 @@ inline std::vector<std::string> Split(const std::string& text, char separator)
 // surrogate halves, nothing above U+10FFFF. Zero bytes are characters.
 bool IsValidUTF8(const char* bytes, size_t length);
 inline bool IsValidUTF8(const std::string& text) { return IsValidUTF8(text.data(), text.size()); }
+// Decodes the well-formed character at the start of bytes (rules as above):
+// its length in bytes, or 0 when the bytes start no well-formed character.
+size_t DecodeUTF8Character(const char* bytes, size_t length, uint32_t& outCodePoint);
+// Appends a code point (at most U+10FFFF, no surrogate half) as UTF-8.
+void AppendUTF8Character(std::string& text, uint32_t codePoint);
 
 long StringToInt(const char* text);
 inline long StringToInt(const std::string& text) { return StringToInt(text.c_str()); }
