@@ -29,8 +29,13 @@ struct ScoreFields
 ScoreFields ScoreAt(int i)
 {
     int64_t value = 5000000000LL - i * 7919;
-    return {"com.example.highscores", 1300000000.0 + i * 61.5, std::to_string(value) + " points",
-            "G:" + std::to_string(100000 + i), i + 1, value, "Player \"" + std::to_string(i) + "\" caf\xC3\xA9",
+    return {"com.example.highscores",
+            1300000000.0 + i * 61.5,
+            std::to_string(value) + " points",
+            "G:" + std::to_string(100000 + i),
+            i + 1,
+            value,
+            "Player \"" + std::to_string(i) + "\" caf\xC3\xA9",
             i % 3 == 0};
 }
 

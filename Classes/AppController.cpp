@@ -29,17 +29,6 @@ public:
     }
 };
 
-// Reads the next number of a dotted version text; missing parts count 0.
-long NextVersionPart(const char*& text)
-{
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    text = end;
-    while (*text != '\0' && (*text < '0' || *text > '9'))
-        ++text;
-    return value;
-}
-
 } // namespace
 
 // The accelerometer's delegate: marks that a sample arrived and hands
@@ -73,20 +62,6 @@ FrameClock& GetSystemFrameClock()
 {
     static SystemFrameClock s_Clock;
     return s_Clock;
-}
-
-int CompareVersionNumbers(const std::string& a, const std::string& b)
-{
-    const char* left = a.c_str();
-    const char* right = b.c_str();
-    while (*left != '\0' || *right != '\0')
-    {
-        long leftPart = NextVersionPart(left);
-        long rightPart = NextVersionPart(right);
-        if (leftPart != rightPart)
-            return leftPart < rightPart ? -1 : 1;
-    }
-    return 0;
 }
 
 double PacingSleepAfterFrame(double elapsed)

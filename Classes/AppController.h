@@ -9,6 +9,7 @@
 // through the serveEvents callback, so tests drive it with fakes. Main thread.
 
 #include "Platform/Input/PlatformInput.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <functional>
 #include <memory>
@@ -45,10 +46,6 @@ public:
 
 // The clock of the process: a monotonic clock and a real sleep.
 FrameClock& GetSystemFrameClock();
-
-// Compares dotted version texts number by number ("3.10" is later than "3.1").
-// Negative, 0 or positive as a is before, equal to or after b.
-int CompareVersionNumbers(const std::string& a, const std::string& b);
 
 // The pacing thread's sleep after a frame that took elapsed seconds of its
 // 1/30 s: the rest of the period; 1 ms once the frame overran by more than

@@ -12,9 +12,9 @@ extern bool g_MonoAotOnly;
 extern bool g_ScriptDirectCalls;
 extern bool g_StartMotionUpdates;
 
-// Sets the switches and registers the 48 plug-in entry points with the
-// native-symbol registry. Until the game-service bridges exist, each entry
-// point logs that its service is missing and answers 0.
+// Sets the switches and registers the 48 plug-in entry points of the
+// game-service bridges (Plugins/PluginEntryPoints.h) with the native-symbol
+// registry.
 void RegisterAotModules();
 
 size_t GetPluginEntryPointCount();

@@ -8,13 +8,19 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ScreenshotCapture.h"
+#include "Platform/App/ModalScreen.h"
+#include "Platform/App/RunLoop.h"
+#include "Platform/GameService/GameService.h"
+#include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Platform/Input/SDLInputSource.h"
 #include "Platform/Input/ScriptedInputSource.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Plugins/GameCenterManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +31,22 @@ namespace
 
 // The device this player stands in for reports this system version.
 const char kReportedSystemVersion[] = "4.3";
+// The game service stand-in's record of the player, beside the preferences.
+const char kGameServiceStoreFileName[] = "GameService.json";
+
+// The game-service bridge's hooks into the player: its pause and the main
+// run loop's timers.
+void InstallGameServiceHooks(bool headless)
+{
+    GameCenterHooks hooks;
+    hooks.pausePlayer = [](bool pause) { PausePlayer(pause); };
+    hooks.scheduleTimer = [](double delay, std::function<void()> work) {
+        GetMainRunLoop().ScheduleTimer(delay, std::move(work));
+    };
+    hooks.systemVersion = kReportedSystemVersion;
+    SetGameCenterHooks(hooks);
+    SetModalScreensHeadless(headless);
+}
 
 std::string AbsoluteFromWorkingFolder(const std::string& path)
 {
@@ -46,6 +68,8 @@ struct EventServer
     {
         if (sdl != nullptr)
             sdl->PumpEvents(GetSystemFrameClock().Now());
+        // Screens and timers of the platform's services, also while paused.
+        GetMainRunLoop().RunDue();
         // Frames the start-up ran without serving events get theirs now.
         for (; scripted != nullptr && nextScriptedFrame <= frame; ++nextScriptedFrame)
             scripted->FeedFrame(nextScriptedFrame, *scriptedDelegate);
@@ -98,15 +122,25 @@ int main(int argc, char** argv)
     if (!options.userDefaults.empty())
         SetPlayerUserDefaultsFolder(options.userDefaults);
     SetGLViewHeadless(headless);
+    std::string serviceFolder = GetUserDefaultsFolder();
+    GameService gameService(LoadGameServiceSettings(serviceFolder),
+                            AppendPathName(serviceFolder, kGameServiceStoreFileName), GetSystemGameServiceClock());
+    SetGameService(&gameService);
+    InstallGameServiceHooks(headless);
 
     ShellInputDelegate input;
     SDLInputSource sdl(input, 320.0f, 480.0f);
+    sdl.SetEscapeHandler([] { PressDoneOnTopModalScreen(); });
     DevicePlayer player(options.bundle);
     AppController controller(player, sdl.GetAccelerometer(), input);
     input.lifeCycle = [&controller](const std::string& event) { controller.HandleLifeCycle(event); };
 
     if (!controller.ApplicationDidFinishLaunching(kReportedSystemVersion, headless))
+    {
+        GameCenterManager::DestroySharedManager();
+        SetGameService(nullptr);
         return 1;
+    }
 
     // The window is drawn at the content scale; the mouse reaches the view in points.
     sdl.SetWindowScale(GetContentScale());
@@ -125,6 +159,8 @@ int main(int argc, char** argv)
         }
         controller.ApplicationWillTerminate();
     }
+    GameCenterManager::DestroySharedManager();
+    SetGameService(nullptr);
     DestroyGfxDevice();
     DestroyGLView();
     return 0;

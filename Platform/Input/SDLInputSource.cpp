@@ -133,6 +133,10 @@ void SDLInputSource::HandleKey(int keyCode, bool down)
     case SDLK_LEFT: m_Accelerometer.Tilt(0.0f, -kTiltStep); break;
     case SDLK_RIGHT: m_Accelerometer.Tilt(0.0f, kTiltStep); break;
     case SDLK_o: m_Orientation.Turn(); break;
+    case SDLK_ESCAPE:
+        if (m_EscapeHandler)
+            m_EscapeHandler();
+        break;
     default: break;
     }
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Input from SDL2's event queue: the left mouse button is one finger, finger
 // events are touches, arrow keys tilt the accelerometer and "o" turns the
-// device; window focus, minimising, low memory and quit are life-cycle
+// device, Escape presses "done" on a platform screen that is up; window focus, minimising, low memory and quit are life-cycle
 // events; while the on-screen keyboard shows, text input types into it and
 // Return finishes it. Physical keys set no key state. Locations are in
 // points: the window's coordinates, finger positions scaled to the view.
 
 #include "Platform/Input/PlatformInput.h"
+
+#include <functional>
 
 class SDLInputSource
 {
@@ -24,6 +26,9 @@ public:
     AccelerometerSimulation& GetAccelerometer() { return m_Accelerometer; }
     OrientationSimulation& GetOrientation() { return m_Orientation; }
 
+    // What Escape does (the modal screens' "done"); nothing when unset.
+    void SetEscapeHandler(std::function<void()> handler) { m_EscapeHandler = std::move(handler); }
+
 private:
     // An SDL_Event; the header names no SDL type.
     void HandleEvent(const void* event);
@@ -38,4 +43,5 @@ private:
     float m_ViewWidth, m_ViewHeight;
     float m_WindowScale = 1.0f;
     bool m_TextInputOn = false;
+    std::function<void()> m_EscapeHandler;
 };

@@ -93,8 +93,8 @@ std::string TemporaryFilePathFor(const std::string& path)
     return path + ".tmp";
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents, const BeforeReplaceHook& beforeReplace,
-                         std::string& outError)
+bool WriteFileAtomically(const std::string& path, const std::string& contents,
+                         const BeforeReplaceHook& beforeReplace, std::string& outError)
 {
     std::string folder = FolderOf(path);
     if (!CreateDirectoryRecursive(folder))

@@ -18,7 +18,7 @@ typedef std::function<bool()> BeforeReplaceHook;
 
 // Makes the file's folder when missing and replaces the file; false with
 // a message naming the file and the system's reason in outError.
-bool WriteFileAtomically(const std::string& path, const std::string& contents, const BeforeReplaceHook& beforeReplace,
-                         std::string& outError);
+bool WriteFileAtomically(const std::string& path, const std::string& contents,
+                         const BeforeReplaceHook& beforeReplace, std::string& outError);
 
 std::string TemporaryFilePathFor(const std::string& path);

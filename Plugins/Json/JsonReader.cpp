@@ -490,9 +490,9 @@ JsonReadResult Read(std::string_view text, TopLevel wanted, JsonValue& outValue,
     JsonValue value;
     int token = reader.FirstToken(value);
     bool container = token == kTokenArrayStart || token == kTokenObjectStart;
-    bool wantedKind = wanted == TopLevel::kAny ? (container || token >= kTokenNumber)
-                                               : token == (wanted == TopLevel::kArray ? kTokenArrayStart
-                                                                                      : kTokenObjectStart);
+    bool wantedKind = wanted == TopLevel::kAny
+                          ? (container || token >= kTokenNumber)
+                          : token == (wanted == TopLevel::kArray ? kTokenArrayStart : kTokenObjectStart);
     if (token != kTokenFailed && !wantedKind)
         return JsonReadResult::kNoValue;
     if (token == kTokenFailed || (container && !reader.ReadContainer(token, value, 1)))

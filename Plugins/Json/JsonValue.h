@@ -56,7 +56,10 @@ public:
     // Null when the object has no such member.
     const JsonValue* Find(const std::string& key) const;
     // Appends without looking for the key: for callers that know it is new.
-    void AppendMember(std::string key, JsonValue value) { m_Members.emplace_back(std::move(key), std::move(value)); }
+    void AppendMember(std::string key, JsonValue value)
+    {
+        m_Members.emplace_back(std::move(key), std::move(value));
+    }
 
     bool operator==(const JsonValue& other) const;
     bool operator!=(const JsonValue& other) const { return !(*this == other); }

@@ -132,8 +132,12 @@ private:
 
     void WriteUnitEscape(uint32_t unit)
     {
-        char escape[6] = {'\\', 'u', kHexDigits[(unit >> 12) & 0xF], kHexDigits[(unit >> 8) & 0xF],
-                          kHexDigits[(unit >> 4) & 0xF], kHexDigits[unit & 0xF]};
+        char escape[6] = {'\\',
+                          'u',
+                          kHexDigits[(unit >> 12) & 0xF],
+                          kHexDigits[(unit >> 8) & 0xF],
+                          kHexDigits[(unit >> 4) & 0xF],
+                          kHexDigits[unit & 0xF]};
         m_Output.append(escape, sizeof(escape));
     }
 

@@ -151,6 +151,35 @@ VersionParts ParseVersionParts(const std::string& text)
 }
 }
 
+namespace
+{
+// Reads the next number of a dotted version text; missing parts count 0.
+long NextVersionPart(const char*& text)
+{
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    text = end;
+    while (*text != '\0' && (*text < '0' || *text > '9'))
+        ++text;
+    return value;
+}
+
+} // namespace
+
+int CompareVersionNumbers(const std::string& a, const std::string& b)
+{
+    const char* left = a.c_str();
+    const char* right = b.c_str();
+    while (*left != '\0' || *right != '\0')
+    {
+        long leftPart = NextVersionPart(left);
+        long rightPart = NextVersionPart(right);
+        if (leftPart != rightPart)
+            return leftPart < rightPart ? -1 : 1;
+    }
+    return 0;
+}
+
 uint32_t ParseNumericVersion(const std::string& version)
 {
     if (version.empty())

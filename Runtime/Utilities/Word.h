@@ -39,6 +39,10 @@ long StringToInt(const char* text);
 inline long StringToInt(const std::string& text) { return StringToInt(text.c_str()); }
 std::string FormatIntToString(int value, const char* format);
 
+// Compares dotted version texts number by number ("3.10" is later than "3.1").
+// Negative, 0 or positive as a is before, equal to or after b.
+int CompareVersionNumbers(const std::string& a, const std::string& b);
+
 // "3.4.0f5" -> 0x03408005; numeric order follows release order.
 uint32_t ParseNumericVersion(const std::string& version);
 

@@ -55,7 +55,7 @@ TEST(PlayerOptions, BadOptionsAreRefusedWithAReason)
     }
 }
 
-TEST(PlayerStartUp, TheSwitchesAreSetAndEveryEntryPointResolvesToItsOwnStub)
+TEST(PlayerStartUp, TheSwitchesAreSetAndEveryEntryPointResolvesToItsOwnFunction)
 {
     RegisterAotModules();
     EXPECT_FALSE(g_MonoAotOnly);

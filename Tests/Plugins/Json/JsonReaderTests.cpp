@@ -80,15 +80,17 @@ TEST(JsonReader, DigitsAloneAreIntegersAndAnyPointOrExponentMakesAReal)
         JsonValue::Kind kind;
         double value;
     } cases[] = {
-        {"12", JsonValue::kInteger, 12}, {"12.0", JsonValue::kReal, 12},   {"1e3", JsonValue::kReal, 1000},
-        {"1E3", JsonValue::kReal, 1000}, {"-2.5e-1", JsonValue::kReal, -0.25}, {"1E+2", JsonValue::kReal, 100},
+        {"12", JsonValue::kInteger, 12},      {"12.0", JsonValue::kReal, 12},
+        {"1e3", JsonValue::kReal, 1000},      {"1E3", JsonValue::kReal, 1000},
+        {"-2.5e-1", JsonValue::kReal, -0.25}, {"1E+2", JsonValue::kReal, 100},
     };
     for (const auto& c : cases)
     {
         JsonValue value;
         ASSERT_EQ(JsonReadResult::kValue, ObjectWithJSON(c.text, value)) << c.text;
         EXPECT_EQ(c.kind, value.GetKind()) << c.text;
-        EXPECT_EQ(c.value, c.kind == JsonValue::kInteger ? double(value.GetInteger()) : value.GetReal()) << c.text;
+        EXPECT_EQ(c.value, c.kind == JsonValue::kInteger ? double(value.GetInteger()) : value.GetReal())
+            << c.text;
     }
 }
 

@@ -24,7 +24,10 @@ JsonValue ArrayOf(std::initializer_list<JsonValue> elements)
 class ScopedLocale
 {
 public:
-    explicit ScopedLocale(const char* name) : m_Previous(std::setlocale(LC_ALL, nullptr)) { m_Set = std::setlocale(LC_ALL, name) != nullptr; }
+    explicit ScopedLocale(const char* name) : m_Previous(std::setlocale(LC_ALL, nullptr))
+    {
+        m_Set = std::setlocale(LC_ALL, name) != nullptr;
+    }
     ~ScopedLocale() { std::setlocale(LC_ALL, m_Previous.c_str()); }
     bool IsSet() const { return m_Set; }
 
@@ -65,7 +68,8 @@ TEST(JsonWriter, ContainersAndScalarsHaveOneFormEach)
     object.Set("none", JsonValue());
     object.Set("list", ArrayOf({JsonValue::Integer(-7), JsonValue::Boolean(false), JsonValue::Real(12.5)}));
     object.Set("count", JsonValue::Integer(2)); // replaces in place
-    EXPECT_EQ(R"({"flag":true,"count":2,"none":null,"list":[-7,false,12.5]})", StringWithObjectAsJSON(object));
+    EXPECT_EQ(R"({"flag":true,"count":2,"none":null,"list":[-7,false,12.5]})",
+              StringWithObjectAsJSON(object));
     EXPECT_EQ("[]", StringWithObjectAsJSON(JsonValue::Array()));
     EXPECT_EQ("{}", StringWithObjectAsJSON(JsonValue::Object()));
     // A boolean is told from a number by its kind, not its value.

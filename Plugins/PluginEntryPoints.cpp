@@ -1,0 +1,264 @@
+#include "Plugins/PluginEntryPoints.h"
+
+#include "Plugins/GameCenterManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace
+{
+
+// Reads an entry's text: null as "", refused (logged) past the limit or
+// when it is not UTF-8.
+bool ReadEntryText(const char* entry, const char* text, std::string& outText)
+{
+    if (text == nullptr)
+    {
+        outText.clear();
+        return true;
+    }
+    size_t length = strnlen(text, kPluginEntryTextLimit + 1);
+    if (length > kPluginEntryTextLimit)
+    {
+        ErrorString(
+            FormatString("%s: a text of more than %zu bytes was refused.", entry, kPluginEntryTextLimit));
+        return false;
+    }
+    if (!IsValidUTF8(text, length))
+    {
+        ErrorString(FormatString("%s: a text that is not UTF-8 was refused.", entry));
+        return false;
+    }
+    outText.assign(text, length);
+    return true;
+}
+
+// A flag argument: one byte; only its low 8 bits count.
+bool FlagArgument(int32_t flag)
+{
+    return (flag & 0xFF) != 0;
+}
+
+char* HeapCopy(const std::string& text)
+{
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+GameCenterManager* Manager()
+{
+    return GameCenterManager::SharedManager();
+}
+
+// The game service (18) -------------------------------------------------------
+
+int32_t IsGameCenterAvailableEntry()
+{
+    return GameCenterManager::IsGameCenterAvailable() ? 1 : 0;
+}
+
+void AuthenticateLocalPlayerEntry()
+{
+    if (GameCenterManager* manager = Manager())
+        manager->AuthenticateLocalPlayer();
+}
+
+int32_t IsPlayerAuthenticatedEntry()
+{
+    GameCenterManager* manager = Manager();
+    return manager != nullptr && manager->IsPlayerAuthenticated() ? 1 : 0;
+}
+
+char* PlayerAliasEntry()
+{
+    GameCenterManager* manager = Manager();
+    std::string alias;
+    return manager != nullptr && manager->GetPlayerAlias(alias) ? HeapCopy(alias) : nullptr;
+}
+
+char* PlayerIdentifierEntry()
+{
+    GameCenterManager* manager = Manager();
+    std::string playerId;
+    return manager != nullptr && manager->GetPlayerId(playerId) ? HeapCopy(playerId) : nullptr;
+}
+
+int32_t IsUnderageEntry()
+{
+    GameCenterManager* manager = Manager();
+    return manager != nullptr && manager->IsUnderage() ? 1 : 0;
+}
+
+void RetrieveFriendsEntry()
+{
+    if (GameCenterManager* manager = Manager())
+        manager->RetrieveFriends();
+}
+
+void LoadLeaderboardCategoryTitlesEntry()
+{
+    if (GameCenterManager* manager = Manager())
+        manager->LoadLeaderboardCategoryTitles();
+}
+
+void ReportScoreEntry(int32_t score, const char* category)
+{
+    GameCenterManager* manager = Manager();
+    std::string categoryText;
+    if (manager != nullptr && ReadEntryText("_gameCenterReportScore", category, categoryText))
+        manager->ReportScore(int64_t(score), categoryText);
+}
+
+void ShowLeaderboardWithTimeScopeEntry(int32_t timeScope)
+{
+    if (GameCenterManager* manager = Manager())
+        manager->ShowLeaderboard(timeScope, nullptr);
+}
+
+void ShowLeaderboardWithTimeScopeAndCategoryIdEntry(int32_t timeScope, const char* category)
+{
+    GameCenterManager* manager = Manager();
+    std::string categoryText;
+    if (manager != nullptr &&
+        ReadEntryText("_gameCenterShowLeaderboardWithTimeScopeAndCategoryId", category, categoryText))
+        manager->ShowLeaderboard(timeScope, &categoryText);
+}
+
+void RetrieveScoresEntry(int32_t friendsOnly, int32_t timeScope, int32_t rangeStart, int32_t rangeLength)
+{
+    if (GameCenterManager* manager = Manager())
+        manager->RetrieveScores(FlagArgument(friendsOnly), timeScope, rangeStart, rangeLength);
+}
+
+void RetrieveScoresForPlayerIdEntry(const char* playerId)
+{
+    GameCenterManager* manager = Manager();
+    std::string playerIdText;
+    if (manager != nullptr && ReadEntryText("_gameCenterRetrieveScoresForPlayerId", playerId, playerIdText))
+        manager->RetrieveScoresForPlayerId(playerIdText);
+}
+
+void ReportAchievementEntry(const char* identifier, float percentComplete)
+{
+    GameCenterManager* manager = Manager();
+    std::string identifierText;
+    if (manager != nullptr && ReadEntryText("_gameCenterReportAchievement", identifier, identifierText))
+        manager->ReportAchievement(identifierText, percentComplete);
+}
+
+void GetAchievementsEntry()
+{
+    if (GameCenterManager* manager = Manager())
+        manager->GetAchievements();
+}
+
+void ResetAchievementsEntry()
+{
+    if (GameCenterManager* manager = Manager())
+        manager->ResetAchievements();
+}
+
+void ShowAchievementsEntry()
+{
+    if (GameCenterManager* manager = Manager())
+        manager->ShowAchievements();
+}
+
+void RetrieveAchievementMetadataEntry()
+{
+    if (GameCenterManager* manager = Manager())
+        manager->RetrieveAchievementMetadata();
+}
+
+// The bridges still to come -----------------------------------------------------
+
+// Each is a plain function of its own; the bindings call it with their own
+// arguments, which a stub ignores. It answers 0, which reads as false or null.
+template <size_t Index> intptr_t MissingBridgeEntryPoint();
+
+template <class Function> void* Address(Function function)
+{
+    return reinterpret_cast<void*>(function);
+}
+
+#define KESTROM_MISSING(index) Address(&MissingBridgeEntryPoint<index>)
+
+const PluginEntryPoint kTable[] = {
+    // Ad network (2).
+    {"Launch_Faad_Landscape", KESTROM_MISSING(0)},
+    {"Launch_Faad_Protrait", KESTROM_MISSING(1)},
+    // Social network (6).
+    {"FacebookAPI_login", KESTROM_MISSING(2)},
+    {"FacebookAPI_publish", KESTROM_MISSING(3)},
+    {"FacebookAPI_logout", KESTROM_MISSING(4)},
+    {"FacebookAPI_like", KESTROM_MISSING(5)},
+    {"FacebookAPI_didLogin", KESTROM_MISSING(6)},
+    {"FacebookAPI_canceledLogin", KESTROM_MISSING(7)},
+    // Analytics and video offers (4).
+    {"LogFlurryUserID", KESTROM_MISSING(8)},
+    {"LogFlurryEvent", KESTROM_MISSING(9)},
+    {"VerifyVideoAvailability", KESTROM_MISSING(10)},
+    {"LaunchFlurryClips", KESTROM_MISSING(11)},
+    // Game service (18).
+    {"_gameCenterIsGameCenterAvailable", Address(&IsGameCenterAvailableEntry)},
+    {"_gameCenterAuthenticateLocalPlayer", Address(&AuthenticateLocalPlayerEntry)},
+    {"_gameCenterIsPlayerAuthenticated", Address(&IsPlayerAuthenticatedEntry)},
+    {"_gameCenterPlayerAlias", Address(&PlayerAliasEntry)},
+    {"_gameCenterPlayerIdentifier", Address(&PlayerIdentifierEntry)},
+    {"_gameCenterIsUnderage", Address(&IsUnderageEntry)},
+    {"_gameCenterRetrieveFriends", Address(&RetrieveFriendsEntry)},
+    {"_gameCenterLoadLeaderboardCategoryTitles", Address(&LoadLeaderboardCategoryTitlesEntry)},
+    {"_gameCenterReportScore", Address(&ReportScoreEntry)},
+    {"_gameCenterShowLeaderboardWithTimeScope", Address(&ShowLeaderboardWithTimeScopeEntry)},
+    {"_gameCenterShowLeaderboardWithTimeScopeAndCategoryId",
+     Address(&ShowLeaderboardWithTimeScopeAndCategoryIdEntry)},
+    {"_gameCenterRetrieveScores", Address(&RetrieveScoresEntry)},
+    {"_gameCenterRetrieveScoresForPlayerId", Address(&RetrieveScoresForPlayerIdEntry)},
+    {"_gameCenterReportAchievement", Address(&ReportAchievementEntry)},
+    {"_gameCenterGetAchievements", Address(&GetAchievementsEntry)},
+    {"_gameCenterResetAchievements", Address(&ResetAchievementsEntry)},
+    {"_gameCenterShowAchievements", Address(&ShowAchievementsEntry)},
+    {"_gameCenterRetrieveAchievementMetadata", Address(&RetrieveAchievementMetadataEntry)},
+    // Multiplayer (18).
+    {"_gameCenterMultiplayerShowMatchmakerWithMinMaxPlayers", KESTROM_MISSING(30)},
+    {"_gameCenterMultiplayerShowMatchmakerWithFilters", KESTROM_MISSING(31)},
+    {"_gameCenterMultiplayerSendMessageToAllPeers", KESTROM_MISSING(32)},
+    {"_gameCenterMultiplayerSendMessageToPeers", KESTROM_MISSING(33)},
+    {"_gameCenterMultiplayerDisconnectFromMatch", KESTROM_MISSING(34)},
+    {"_gameCenterMultiplayerIsVOIPAllowed", KESTROM_MISSING(35)},
+    {"_gameCenterMultiplayerEnableVoiceChat", KESTROM_MISSING(36)},
+    {"_gameCenterMultiplayerCloseAllOpenVoiceChats", KESTROM_MISSING(37)},
+    {"_gameCenterMultiplayerAddAndStartVoiceChatChannel", KESTROM_MISSING(38)},
+    {"_gameCenterMultiplayerStartVoiceChat", KESTROM_MISSING(39)},
+    {"_gameCenterMultiplayerEnableMicrophone", KESTROM_MISSING(40)},
+    {"_gameCenterMultiplayerSetVolume", KESTROM_MISSING(41)},
+    {"_gameCenterMultiplayerSetMute", KESTROM_MISSING(42)},
+    {"_gameCenterMultiplayerReceiveUpdates", KESTROM_MISSING(43)},
+    {"_gameCenterMultiplayerFindMatchProgrammaticallyWithMinMaxPlayers", KESTROM_MISSING(44)},
+    {"_gameCenterMultiplayerFindMatchProgrammaticallyWithFilters", KESTROM_MISSING(45)},
+    {"_gameCenterMultiplayerCancelProgrammaticMatchRequest", KESTROM_MISSING(46)},
+    {"_gameCenterMultiplayerFindAllActivity", KESTROM_MISSING(47)},
+};
+static_assert(sizeof(kTable) / sizeof(kTable[0]) == kPluginEntryPointCount, "the table has 48 entry points");
+
+#undef KESTROM_MISSING
+
+template <size_t Index> intptr_t MissingBridgeEntryPoint()
+{
+    WarningString(FormatString("%s: this bridge is not part of this player yet", kTable[Index].name));
+    return 0;
+}
+
+} // namespace
+
+const PluginEntryPoint* GetPluginEntryPointTable()
+{
+    return kTable;
+}
