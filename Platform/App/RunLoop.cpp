@@ -56,13 +56,14 @@ size_t RunLoop::GetPendingCount() const
     return m_Timers.size();
 }
 
+double RunLoopSystemClock()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
 RunLoop& GetMainRunLoop()
 {
-    static RunLoop s_RunLoop(
-        []
-        {
-            using namespace std::chrono;
-            return duration<double>(steady_clock::now().time_since_epoch()).count();
-        });
+    static RunLoop s_RunLoop(&RunLoopSystemClock);
     return s_RunLoop;
 }

@@ -43,5 +43,7 @@ private:
     unsigned long long m_NextOrder = 0;
 };
 
-// The process's main run loop, on the system's monotonic clock.
+// The system's monotonic clock, in seconds.
+double RunLoopSystemClock();
+// The process's main run loop, on that clock.
 RunLoop& GetMainRunLoop();

@@ -47,6 +47,7 @@ void GameServiceBridgeTest::TearDown()
     StopService();
     SetGameCenterHooks(GameCenterHooks());
     GetMainRunLoop().RunDue();
+    GetMainRunLoop().SetClock(&RunLoopSystemClock);
     DeleteFileOrDirectory(m_Folder);
     ScriptComponentTest::TearDown();
 }

@@ -121,7 +121,7 @@ TEST_F(PluginEntryPointTest, EntryTextsAreCheckedAndANullCategoryIsTheEmptyOne)
     void* scoreArguments[] = {&score, nullptr};
     ScriptingTestRuntime::Get().InvokeTestMethod("PluginCalls", "ReportScore", scoreArguments);
     EXPECT_EQ("reportScoreDidFinish ", Answers());
+    // The score went to the empty category, not the default leaderboard's.
     Manager().RetrieveScoresForPlayerId("G:1000000001");
-    EXPECT_EQ(std::string::npos, Answers().find("\"category\":\"highscores\""))
-        << "no score in the default category";
+    EXPECT_EQ("retrieveScoresForPlayerIdDidLoad []", Answers());
 }
