@@ -8,6 +8,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
+#include "Runtime/Export/AudioBindings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
@@ -59,6 +60,7 @@ void InstallProgramHooks()
     InstallShellPlayerHooks();
     InstallScriptingPlayerHooks();
     InstallAudioPlayerLoopHooks();
+    SetScriptAudioCalls(&GetAudioScriptCallTable());
     InstallShaderPlayerHooks();
     seams.rendering.uploadThreadedTextures = &Texture2D::IntegratePendingTextures;
     seams.rendering.setAnisotropicFilteringMode = &Texture::SetAnisoLimit;

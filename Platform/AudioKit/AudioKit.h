@@ -143,6 +143,74 @@ struct AudioVector
     float x = 0, y = 0, z = 0;
 };
 
+// An effect or filter unit; channel groups carry them in a chain.
+struct AudioDSP
+{
+    uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+};
+
+// A reverb placed in the world: full inside its minimum distance from the
+// listener, fading out to nothing at its maximum.
+struct AudioReverb
+{
+    uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+};
+
+// DSP types the kit makes. Parameters are set by index, as each type lists.
+enum AudioDSPType
+{
+    // 0 cutoff (Hz, 10..22000), 1 resonance (1..10; no effect here).
+    kAudioDSPLowPass = 3,
+    kAudioDSPHighPass = 5,
+    // 0 delay (ms), 1 decay ratio, 3 dry mix, 4 wet mix (0..1).
+    kAudioDSPEcho = 6,
+    // 0 level (0..1).
+    kAudioDSPDistortion = 8,
+    // 0 dry mix, 1..3 wet mixes of the three taps, 4 delay (ms), 5 rate (Hz),
+    // 6 depth, 7 feedback.
+    kAudioDSPChorus = 12,
+    // 0 dry level, 1 room, 2 room HF, 3 room roll-off, 4 decay time, 5 decay
+    // HF ratio, 6 reflections level, 7 reflections delay, 8 reverb level,
+    // 9 reverb delay, 10 diffusion (%), 11 density (%), 12 HF reference,
+    // 13 room LF, 14 LF reference. Levels in millibels.
+    kAudioDSPSFXReverb = 18,
+};
+
+// The reverb record of a reverb and of the SFX reverb, in the units of the
+// environmental-reverb presets: levels in millibels, diffusion and density
+// in percent, times in seconds, references in Hz.
+struct AudioReverbProperties
+{
+    int environment = -1;
+    float environmentSize = 7.5f;
+    float environmentDiffusion = 1.0f;
+    int room = -10000;
+    int roomHF = -10000;
+    int roomLF = 0;
+    float decayTime = 1.0f;
+    float decayHFRatio = 1.0f;
+    float decayLFRatio = 1.0f;
+    int reflections = -2602;
+    float reflectionsDelay = 0.007f;
+    float reflectionsPan[3] = {0, 0, 0};
+    int reverb = 200;
+    float reverbDelay = 0.011f;
+    float reverbPan[3] = {0, 0, 0};
+    float echoTime = 0.25f;
+    float echoDepth = 0.0f;
+    float modulationTime = 0.25f;
+    float modulationDepth = 0.0f;
+    float airAbsorptionHF = -5.0f;
+    float hfReference = 5000.0f;
+    float lfReference = 250.0f;
+    float roomRolloffFactor = 0.0f;
+    float diffusion = 0.0f;
+    float density = 0.0f;
+    unsigned flags = 0;
+};
+
 // ---- Creation records and callbacks ------------------------------------------------
 
 class AudioKit;
@@ -267,12 +335,49 @@ public:
                                        const AudioVector& velocity) = 0;
     virtual int ChannelSet3DMinMaxDistance(AudioChannel channel, float minDistance, float maxDistance) = 0;
     virtual int ChannelSetChannelGroup(AudioChannel channel, AudioChannelGroup group) = 0;
+    // Read back what the kit holds after its own limits.
+    virtual int ChannelGetPriority(AudioChannel channel, int& priority) = 0;
+    virtual int ChannelGetPan(AudioChannel channel, float& pan) = 0;
+    virtual int ChannelGet3DMinMaxDistance(AudioChannel channel, float& minDistance, float& maxDistance) = 0;
+    // Scales the velocities the Doppler shift sees (0..5).
+    virtual int ChannelSet3DDopplerLevel(AudioChannel channel, float level) = 0;
+    virtual int ChannelGet3DDopplerLevel(AudioChannel channel, float& level) = 0;
+    // 1: placed by its 3D position; 0: placed by its 2D pan; between, a blend.
+    virtual int ChannelSet3DPanLevel(AudioChannel channel, float level) = 0;
+    // Degrees (0..360) the sound is spread over around its direction.
+    virtual int ChannelSet3DSpread(AudioChannel channel, float degrees) = 0;
+    virtual int ChannelSet3DConeSettings(AudioChannel channel, float insideAngle, float outsideAngle,
+                                         float outsideVolume) = 0;
+    virtual int ChannelGet3DConeSettings(AudioChannel channel, float& insideAngle, float& outsideAngle,
+                                         float& outsideVolume) = 0;
+    virtual int ChannelSet3DConeOrientation(AudioChannel channel, const AudioVector& orientation) = 0;
 
     // Channel groups.
     virtual int ChannelGroupAddGroup(AudioChannelGroup parent, AudioChannelGroup child) = 0;
     virtual int ChannelGroupSetVolume(AudioChannelGroup group, float volume) = 0;
     virtual int ChannelGroupGetVolume(AudioChannelGroup group, float& volume) = 0;
     virtual int ReleaseChannelGroup(AudioChannelGroup group) = 0;
+    // Appends the DSP to the group's chain; it acts on every channel of the
+    // group and of the groups below it.
+    virtual int ChannelGroupAddDSP(AudioChannelGroup group, AudioDSP dsp) = 0;
+
+    // DSPs.
+    virtual int CreateDSPByType(int type, AudioDSP& dsp) = 0;
+    virtual int DSPSetParameter(AudioDSP dsp, int index, float value) = 0;
+    virtual int DSPGetParameter(AudioDSP dsp, int index, float& value) = 0;
+    virtual int DSPSetBypass(AudioDSP dsp, bool bypass) = 0;
+    virtual int DSPGetBypass(AudioDSP dsp, bool& bypass) = 0;
+    // Takes the DSP out of the chain it sits in (none: nothing to do).
+    virtual int DSPRemove(AudioDSP dsp) = 0;
+    virtual int ReleaseDSP(AudioDSP dsp) = 0;
+
+    // Reverbs in the world.
+    virtual int CreateReverb(AudioReverb& reverb) = 0;
+    virtual int ReverbSetActive(AudioReverb reverb, bool active) = 0;
+    virtual int ReverbSet3DAttributes(AudioReverb reverb, const AudioVector& position, float minDistance,
+                                      float maxDistance) = 0;
+    virtual int ReverbSetProperties(AudioReverb reverb, const AudioReverbProperties& properties) = 0;
+    virtual int ReleaseReverb(AudioReverb reverb) = 0;
 };
 
 // ---- The real kit -------------------------------------------------------------------

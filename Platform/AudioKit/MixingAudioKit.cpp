@@ -22,17 +22,23 @@
 #include <thread>
 #include <vector>
 
+#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 #include <SDL2/SDL.h>
 
 #include "Platform/AudioKit/AudioDecoder.h"
+#include "Platform/AudioKit/AudioEffects.h"
 
 namespace
 {
 
 const int kStreamBufferCount = 4;
+// Effect sends per channel; the effects and zones a channel meets beyond
+// them are not heard on it.
+const int kRequestedSends = 4;
 const unsigned kDefaultStreamFrames = 4096;
 // Decoded samples larger than this are refused (about 25 minutes of 44.1 kHz stereo).
 const uint64_t kMaxDecodedFrames = uint64_t(1) << 26;
@@ -127,6 +133,26 @@ struct GroupRecord
     bool live = false;
     float volume = 1.0f;
     uint32_t parent = 0;
+    std::vector<uint32_t> dsps; // its chain, in order
+};
+
+struct DSPRecord
+{
+    bool live = false;
+    int type = 0;
+    float parameters[audiokit::kMaxDSPParameters] = {};
+    bool bypass = false;
+    uint32_t group = 0; // the chain it sits in, or 0
+    ALuint effect = 0, slot = 0; // effects only
+};
+
+struct ReverbRecord
+{
+    bool live = false;
+    bool active = false;
+    AudioVector position;
+    float minDistance = 0.0f, maxDistance = 0.0f;
+    ALuint effect = 0, slot = 0;
 };
 
 struct ChannelSlot
@@ -146,6 +172,10 @@ struct ChannelSlot
     uint32_t group = 0;
     AudioVector position, velocity;
     float minDistance = 1.0f, maxDistance = 10000.0f;
+    float dopplerLevel = 1.0f, panLevel = 1.0f, spread = 0.0f;
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    AudioVector coneOrientation;
+    ALuint directFilter = 0; // the direct path's filter, loaded from its groups' DSPs
 
     // Streams.
     std::unique_ptr<AudioDecoder> decoder;
@@ -365,6 +395,16 @@ public:
         alListenerfv(AL_VELOCITY, v);
         alListenerfv(AL_ORIENTATION, orientation);
         m_ListenerPosition = position;
+        m_ListenerVelocity = velocity;
+        m_ListenerForward = forward;
+        m_ListenerUp = up;
+        // Placement, Doppler and the zones' weights are all listener-relative.
+        for (ChannelSlot& channel : m_Channels)
+        {
+            if (channel.active && (channel.mode & kAudio3D))
+                ApplyMode(channel);
+        }
+        ApplyReverbWeights();
         return kAudioOK;
     }
 
@@ -438,7 +478,15 @@ public:
                 alDeleteSources(1, &channel.source);
             alDeleteBuffers(kStreamBufferCount, channel.buffers);
         }
+        for (ChannelSlot& channel : m_Channels)
+            alDeleteFilters(1, &channel.directFilter);
         m_Channels.clear();
+        for (DSPRecord& dsp : m_DSPs)
+            DeleteEffect(dsp.effect, dsp.slot);
+        m_DSPs.assign(1, DSPRecord());
+        for (ReverbRecord& reverb : m_Reverbs)
+            DeleteEffect(reverb.effect, reverb.slot);
+        m_Reverbs.assign(1, ReverbRecord());
         for (SoundRecord& sound : m_Sounds)
         {
             if (sound.buffer != 0)
@@ -583,6 +631,11 @@ public:
             channel.priority = 128;
             channel.group = m_MasterGroup;
             channel.position = channel.velocity = AudioVector();
+            channel.dopplerLevel = channel.panLevel = 1.0f;
+            channel.spread = 0.0f;
+            channel.coneInside = channel.coneOutside = 360.0f;
+            channel.coneOutsideVolume = 1.0f;
+            channel.coneOrientation = AudioVector();
             channel.decoderEnded = false;
             channel.framesUnqueued = 0;
             alSourceRewind(channel.source);
@@ -590,6 +643,7 @@ public:
             alSourcef(channel.source, AL_PITCH, 1.0f);
             ApplyMode(channel);
             ApplyGain(channel);
+            ApplyRouting(channel);
             if (record.streams)
                 RefillStream(channel);
             if (!paused)
@@ -873,6 +927,7 @@ public:
             return kAudioErrInvalidHandle;
         channel->group = group.id;
         ApplyGain(*channel);
+        ApplyRouting(*channel);
         return kAudioOK;
     }
 
@@ -890,6 +945,7 @@ public:
         }
         m_Groups[child.id].parent = parent.id;
         ApplyAllGains();
+        m_RoutingDirty = true;
         return kAudioOK;
     }
 
@@ -933,8 +989,304 @@ public:
             if (channel.group == group.id)
                 channel.group = m_MasterGroup;
         }
-        record->live = false;
+        for (uint32_t dsp : record->dsps)
+            m_DSPs[dsp].group = 0;
+        *record = GroupRecord();
         ApplyAllGains();
+        m_RoutingDirty = true;
+        return kAudioOK;
+    }
+
+    int ChannelGetPriority(AudioChannel handle, int& priority) override
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            priority = channel.priority;
+            return kAudioOK;
+        });
+    }
+
+    int ChannelGetPan(AudioChannel handle, float& pan) override
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            pan = channel.pan;
+            return kAudioOK;
+        });
+    }
+
+    int ChannelGet3DMinMaxDistance(AudioChannel handle, float& minDistance, float& maxDistance) override
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            minDistance = channel.minDistance;
+            maxDistance = channel.maxDistance;
+            return kAudioOK;
+        });
+    }
+
+    int ChannelSet3DDopplerLevel(AudioChannel handle, float level) override
+    {
+        return WithFiniteChannel(handle, level, [&](ChannelSlot& channel) {
+            channel.dopplerLevel = std::clamp(level, 0.0f, 5.0f);
+            ApplyMode(channel);
+        });
+    }
+
+    int ChannelGet3DDopplerLevel(AudioChannel handle, float& level) override
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            level = channel.dopplerLevel;
+            return kAudioOK;
+        });
+    }
+
+    int ChannelSet3DPanLevel(AudioChannel handle, float level) override
+    {
+        return WithFiniteChannel(handle, level, [&](ChannelSlot& channel) {
+            channel.panLevel = std::clamp(level, 0.0f, 1.0f);
+            ApplyMode(channel);
+        });
+    }
+
+    int ChannelSet3DSpread(AudioChannel handle, float degrees) override
+    {
+        return WithFiniteChannel(handle, degrees, [&](ChannelSlot& channel) {
+            channel.spread = std::clamp(degrees, 0.0f, 360.0f);
+            ApplyMode(channel);
+        });
+    }
+
+    // Cones are kept and answered; OpenAL's cone is left full, as the engine's always is.
+    int ChannelSet3DConeSettings(AudioChannel handle, float insideAngle, float outsideAngle, float outsideVolume) override
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (!IsFinite(insideAngle) || !IsFinite(outsideAngle) || !IsFinite(outsideVolume) || insideAngle < 0 ||
+                outsideAngle < insideAngle || outsideAngle > 360.0f || outsideVolume < 0 || outsideVolume > 1)
+                return kAudioErrInvalidParam;
+            channel.coneInside = insideAngle;
+            channel.coneOutside = outsideAngle;
+            channel.coneOutsideVolume = outsideVolume;
+            return kAudioOK;
+        });
+    }
+
+    int ChannelGet3DConeSettings(AudioChannel handle, float& insideAngle, float& outsideAngle, float& outsideVolume) override
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            insideAngle = channel.coneInside;
+            outsideAngle = channel.coneOutside;
+            outsideVolume = channel.coneOutsideVolume;
+            return kAudioOK;
+        });
+    }
+
+    int ChannelSet3DConeOrientation(AudioChannel handle, const AudioVector& orientation) override
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            if (!IsFinite(orientation))
+                return kAudioErrInvalidParam;
+            channel.coneOrientation = orientation;
+            return kAudioOK;
+        });
+    }
+
+    int ChannelGroupAddDSP(AudioChannelGroup group, AudioDSP handle) override
+    {
+        KitLock lock(*this);
+        DSPRecord* dsp = FindDSP(handle);
+        if (FindGroup(group) == nullptr || dsp == nullptr)
+            return kAudioErrInvalidHandle;
+        DetachDSP(*dsp, handle.id);
+        dsp->group = group.id;
+        m_Groups[group.id].dsps.push_back(handle.id);
+        m_RoutingDirty = true;
+        return kAudioOK;
+    }
+
+    // ---- DSPs --------------------------------------------------------------------------
+
+    int CreateDSPByType(int type, AudioDSP& handle) override
+    {
+        handle = AudioDSP();
+        KitLock lock(*this);
+        if (m_Device == nullptr)
+            return kAudioErrUninitialized;
+        if (audiokit::DSPParameterCount(type) == 0)
+            return kAudioErrInvalidParam;
+        DSPRecord dsp;
+        dsp.live = true;
+        dsp.type = type;
+        audiokit::DefaultDSPParameters(type, dsp.parameters);
+        if (audiokit::IsEffectDSP(type))
+        {
+            if (!MakeEffect(audiokit::EffectTypeFor(type), dsp.effect, dsp.slot))
+                return kAudioErrMemory;
+            audiokit::LoadEffect(dsp.effect, type, dsp.parameters);
+            alAuxiliaryEffectSloti(dsp.slot, AL_EFFECTSLOT_EFFECT, ALint(dsp.effect));
+            ApplySlotGain(dsp);
+        }
+        size_t id = 1;
+        while (id < m_DSPs.size() && m_DSPs[id].live)
+            ++id;
+        if (id == m_DSPs.size())
+            m_DSPs.emplace_back();
+        m_DSPs[id] = dsp;
+        handle.id = uint32_t(id);
+        return kAudioOK;
+    }
+
+    int DSPSetParameter(AudioDSP handle, int index, float value) override
+    {
+        KitLock lock(*this);
+        DSPRecord* dsp = FindDSP(handle);
+        if (dsp == nullptr)
+            return kAudioErrInvalidHandle;
+        if (index < 0 || index >= audiokit::DSPParameterCount(dsp->type) || !IsFinite(value))
+            return kAudioErrInvalidParam;
+        dsp->parameters[index] = value;
+        if (dsp->slot != 0)
+        {
+            // A slot holds a copy of its effect: load it again.
+            audiokit::LoadEffect(dsp->effect, dsp->type, dsp->parameters);
+            alAuxiliaryEffectSloti(dsp->slot, AL_EFFECTSLOT_EFFECT, ALint(dsp->effect));
+            ApplySlotGain(*dsp);
+        }
+        if (dsp->group != 0)
+            m_RoutingDirty = true;
+        return kAudioOK;
+    }
+
+    int DSPGetParameter(AudioDSP handle, int index, float& value) override
+    {
+        KitLock lock(*this);
+        DSPRecord* dsp = FindDSP(handle);
+        if (dsp == nullptr)
+            return kAudioErrInvalidHandle;
+        if (index < 0 || index >= audiokit::DSPParameterCount(dsp->type))
+            return kAudioErrInvalidParam;
+        value = dsp->parameters[index];
+        return kAudioOK;
+    }
+
+    int DSPSetBypass(AudioDSP handle, bool bypass) override
+    {
+        KitLock lock(*this);
+        DSPRecord* dsp = FindDSP(handle);
+        if (dsp == nullptr)
+            return kAudioErrInvalidHandle;
+        dsp->bypass = bypass;
+        ApplySlotGain(*dsp);
+        if (dsp->group != 0)
+            m_RoutingDirty = true;
+        return kAudioOK;
+    }
+
+    int DSPGetBypass(AudioDSP handle, bool& bypass) override
+    {
+        KitLock lock(*this);
+        DSPRecord* dsp = FindDSP(handle);
+        if (dsp == nullptr)
+            return kAudioErrInvalidHandle;
+        bypass = dsp->bypass;
+        return kAudioOK;
+    }
+
+    int DSPRemove(AudioDSP handle) override
+    {
+        KitLock lock(*this);
+        DSPRecord* dsp = FindDSP(handle);
+        if (dsp == nullptr)
+            return kAudioErrInvalidHandle;
+        DetachDSP(*dsp, handle.id);
+        return kAudioOK;
+    }
+
+    int ReleaseDSP(AudioDSP handle) override
+    {
+        KitLock lock(*this);
+        DSPRecord* dsp = FindDSP(handle);
+        if (dsp == nullptr)
+            return kAudioErrInvalidHandle;
+        DetachDSP(*dsp, handle.id);
+        // Channels may still send to its slot until they are routed again.
+        ApplyAllRouting();
+        DeleteEffect(dsp->effect, dsp->slot);
+        *dsp = DSPRecord();
+        return kAudioOK;
+    }
+
+    // ---- Reverbs ------------------------------------------------------------------------
+
+    int CreateReverb(AudioReverb& handle) override
+    {
+        handle = AudioReverb();
+        KitLock lock(*this);
+        if (m_Device == nullptr)
+            return kAudioErrUninitialized;
+        ReverbRecord reverb;
+        if (!MakeEffect(AL_EFFECT_EAXREVERB, reverb.effect, reverb.slot))
+            return kAudioErrMemory;
+        reverb.live = true;
+        audiokit::LoadReverbEffect(reverb.effect, AudioReverbProperties());
+        alAuxiliaryEffectSloti(reverb.slot, AL_EFFECTSLOT_EFFECT, ALint(reverb.effect));
+        size_t id = 1;
+        while (id < m_Reverbs.size() && m_Reverbs[id].live)
+            ++id;
+        if (id == m_Reverbs.size())
+            m_Reverbs.emplace_back();
+        m_Reverbs[id] = reverb;
+        handle.id = uint32_t(id);
+        ApplyReverbWeights();
+        return kAudioOK;
+    }
+
+    int ReverbSetActive(AudioReverb handle, bool active) override
+    {
+        KitLock lock(*this);
+        ReverbRecord* reverb = FindReverb(handle);
+        if (reverb == nullptr)
+            return kAudioErrInvalidHandle;
+        reverb->active = active;
+        ApplyReverbWeights();
+        m_RoutingDirty = true;
+        return kAudioOK;
+    }
+
+    int ReverbSet3DAttributes(AudioReverb handle, const AudioVector& position, float minDistance, float maxDistance) override
+    {
+        KitLock lock(*this);
+        ReverbRecord* reverb = FindReverb(handle);
+        if (reverb == nullptr)
+            return kAudioErrInvalidHandle;
+        if (!IsFinite(position) || !IsFinite(minDistance) || !IsFinite(maxDistance) || minDistance < 0 ||
+            maxDistance < minDistance)
+            return kAudioErrInvalidParam;
+        reverb->position = position;
+        reverb->minDistance = minDistance;
+        reverb->maxDistance = maxDistance;
+        ApplyReverbWeights();
+        return kAudioOK;
+    }
+
+    int ReverbSetProperties(AudioReverb handle, const AudioReverbProperties& properties) override
+    {
+        KitLock lock(*this);
+        ReverbRecord* reverb = FindReverb(handle);
+        if (reverb == nullptr)
+            return kAudioErrInvalidHandle;
+        audiokit::LoadReverbEffect(reverb->effect, properties);
+        alAuxiliaryEffectSloti(reverb->slot, AL_EFFECTSLOT_EFFECT, ALint(reverb->effect));
+        return kAudioOK;
+    }
+
+    int ReleaseReverb(AudioReverb handle) override
+    {
+        KitLock lock(*this);
+        ReverbRecord* reverb = FindReverb(handle);
+        if (reverb == nullptr)
+            return kAudioErrInvalidHandle;
+        reverb->active = false;
+        ApplyAllRouting();
+        DeleteEffect(reverb->effect, reverb->slot);
+        *reverb = ReverbRecord();
         return kAudioOK;
     }
 
@@ -973,6 +1325,7 @@ private:
                                      ALC_MONO_SOURCES, maxChannels,
                                      ALC_STEREO_SOURCES, maxChannels,
                                      ALC_HRTF_SOFT, ALC_FALSE,
+                                     ALC_MAX_AUXILIARY_SENDS, kRequestedSends,
                                      0};
         m_Context = alcCreateContext(m_Device, attributes);
         if (m_Context == nullptr)
@@ -984,12 +1337,18 @@ private:
         m_SetThreadContext(m_Context);
         // Distance attenuation is the roll-off callback's.
         alDistanceModel(AL_NONE);
+        ALCint sends = 0;
+        alcGetIntegerv(m_Device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+        m_MaxSends = std::max(0, std::min(sends, kRequestedSends));
         m_Channels = std::vector<ChannelSlot>(size_t(maxChannels));
         for (ChannelSlot& channel : m_Channels)
         {
             alGenSources(1, &channel.source);
             alGenBuffers(kStreamBufferCount, channel.buffers);
+            alGenFilters(1, &channel.directFilter);
         }
+        m_DSPs.assign(1, DSPRecord()); // id 0 is no DSP
+        m_Reverbs.assign(1, ReverbRecord());
         if (alGetError() != AL_NO_ERROR)
         {
             Close();
@@ -1090,6 +1449,8 @@ private:
     void RenderLocked(float* out, unsigned frames)
     {
         const int outputChannels = GetOutputChannels();
+        if (m_RoutingDirty)
+            ApplyAllRouting();
         while (frames > 0)
         {
             StartDueChannels();
@@ -1251,10 +1612,7 @@ private:
         {
             alSourcei(channel.source, AL_SOURCE_RELATIVE, AL_FALSE);
             alSourcei(channel.source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
-            ToALSpace(channel.position, position);
-            ALfloat velocity[3];
-            ToALSpace(channel.velocity, velocity);
-            alSourcefv(channel.source, AL_VELOCITY, velocity);
+            Place3D(channel, position);
         }
         else
         {
@@ -1269,6 +1627,202 @@ private:
             alSourcefv(channel.source, AL_VELOCITY, still);
         }
         alSourcefv(channel.source, AL_POSITION, position);
+    }
+
+    // OpenAL has neither pan level nor per-source Doppler level, and its
+    // distance model is off (the roll-off callback's gain stands instead), so
+    // only a 3D source's direction from the listener is heard. The source is
+    // therefore placed at its true distance along a blend of that direction
+    // (pan level 1) and its 2D pan's direction in front of the listener
+    // (pan level 0). Spread becomes a source radius that covers the spread
+    // angle as seen from the listener. The Doppler level scales the source's
+    // velocity relative to the listener's.
+    void Place3D(const ChannelSlot& channel, ALfloat position[3])
+    {
+        const AudioVector offset = Sub(channel.position, m_ListenerPosition);
+        const float distance = Length(offset);
+        AudioVector direction = distance > 1e-6f ? Scale(offset, 1.0f / distance) : m_ListenerForward;
+        if (channel.panLevel < 1.0f)
+        {
+            const AudioVector right = Normalized(Cross(m_ListenerUp, m_ListenerForward), AudioVector{1, 0, 0});
+            const AudioVector forward = Normalized(m_ListenerForward, AudioVector{0, 0, 1});
+            const float pan = channel.pan;
+            const AudioVector flat = Add(Scale(right, pan), Scale(forward, std::sqrt(std::max(0.0f, 1.0f - pan * pan))));
+            direction = Normalized(Add(Scale(direction, channel.panLevel), Scale(flat, 1.0f - channel.panLevel)), forward);
+        }
+        const float placedDistance = std::max(distance, 1.0f);
+        ToALSpace(Add(m_ListenerPosition, Scale(direction, placedDistance)), position);
+
+        const AudioVector velocity =
+            Add(m_ListenerVelocity, Scale(Sub(channel.velocity, m_ListenerVelocity), channel.dopplerLevel));
+        ALfloat alVelocity[3];
+        ToALSpace(velocity, alVelocity);
+        alSourcefv(channel.source, AL_VELOCITY, alVelocity);
+
+        const float halfAngle = std::min(channel.spread, 360.0f) * 0.5f * float(M_PI) / 180.0f;
+        float radius = 0.0f;
+        if (halfAngle >= float(M_PI) - 1e-4f)
+            radius = placedDistance * 1e4f;
+        else if (halfAngle > float(M_PI) * 0.5f)
+            radius = placedDistance / std::sin(float(M_PI) - halfAngle); // wider than a half sphere
+        else
+            radius = placedDistance * std::sin(halfAngle);
+        alSourcef(channel.source, AL_SOURCE_RADIUS, radius);
+    }
+
+    static AudioVector Add(const AudioVector& a, const AudioVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+    static AudioVector Sub(const AudioVector& a, const AudioVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    static AudioVector Scale(const AudioVector& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+    static float Length(const AudioVector& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+    static AudioVector Cross(const AudioVector& a, const AudioVector& b)
+    {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+    static AudioVector Normalized(const AudioVector& a, const AudioVector& fallback)
+    {
+        const float length = Length(a);
+        return length > 1e-6f ? Scale(a, 1.0f / length) : fallback;
+    }
+
+    // ---- Filters and effects ---------------------------------------------------------------
+
+    // Loads the channel's direct filter and sends from the DSPs of its group
+    // and of every group above it (the master group's reach every channel),
+    // then from the active reverbs.
+    void ApplyRouting(ChannelSlot& channel)
+    {
+        audiokit::DSPContribution total;
+        ALuint slots[kRequestedSends] = {};
+        int sends = 0;
+        uint32_t group = channel.group;
+        for (int depth = 0; group != 0 && group < m_Groups.size() && depth < 64; ++depth)
+        {
+            for (uint32_t id : m_Groups[group].dsps)
+            {
+                const DSPRecord& dsp = m_DSPs[id];
+                if (dsp.bypass)
+                    continue;
+                const audiokit::DSPContribution part = audiokit::ContributionOf(dsp.type, dsp.parameters);
+                total.gainHF *= part.gainHF;
+                total.gainLF *= part.gainLF;
+                total.dryGain *= part.dryGain;
+                if (dsp.slot != 0 && sends < m_MaxSends)
+                    slots[sends++] = dsp.slot;
+            }
+            group = m_Groups[group].parent;
+        }
+        for (const ReverbRecord& reverb : m_Reverbs)
+        {
+            if (reverb.live && reverb.active && sends < m_MaxSends)
+                slots[sends++] = reverb.slot;
+        }
+
+        const ALuint filter = channel.directFilter;
+        if (total.gainHF < 1.0f && total.gainLF < 1.0f)
+        {
+            alFilteri(filter, AL_FILTER_TYPE, AL_FILTER_BANDPASS);
+            alFilterf(filter, AL_BANDPASS_GAIN, total.dryGain);
+            alFilterf(filter, AL_BANDPASS_GAINHF, std::max(total.gainHF, 0.0f));
+            alFilterf(filter, AL_BANDPASS_GAINLF, std::max(total.gainLF, 0.0f));
+        }
+        else if (total.gainLF < 1.0f)
+        {
+            alFilteri(filter, AL_FILTER_TYPE, AL_FILTER_HIGHPASS);
+            alFilterf(filter, AL_HIGHPASS_GAIN, total.dryGain);
+            alFilterf(filter, AL_HIGHPASS_GAINLF, std::max(total.gainLF, 0.0f));
+        }
+        else
+        {
+            alFilteri(filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+            alFilterf(filter, AL_LOWPASS_GAIN, total.dryGain);
+            alFilterf(filter, AL_LOWPASS_GAINHF, std::max(std::min(total.gainHF, 1.0f), 0.0f));
+        }
+        alSourcei(channel.source, AL_DIRECT_FILTER, ALint(filter));
+        for (int send = 0; send < m_MaxSends; ++send)
+            alSource3i(channel.source, AL_AUXILIARY_SEND_FILTER, ALint(slots[send]), send, AL_FILTER_NULL);
+    }
+
+    void ApplyAllRouting()
+    {
+        m_RoutingDirty = false;
+        for (ChannelSlot& channel : m_Channels)
+        {
+            if (channel.active)
+                ApplyRouting(channel);
+        }
+    }
+
+    // The slot gain of an effect DSP: its wet mix, or nothing while bypassed.
+    void ApplySlotGain(const DSPRecord& dsp)
+    {
+        if (dsp.slot == 0)
+            return;
+        const float gain = dsp.bypass ? 0.0f : audiokit::ContributionOf(dsp.type, dsp.parameters).slotGain;
+        alAuxiliaryEffectSlotf(dsp.slot, AL_EFFECTSLOT_GAIN, gain);
+    }
+
+    // A 3D reverb is heard by the listener's distance from it.
+    void ApplyReverbWeights()
+    {
+        for (ReverbRecord& reverb : m_Reverbs)
+        {
+            if (!reverb.live || reverb.slot == 0)
+                continue;
+            const float weight = reverb.active ? audiokit::ReverbZoneWeight(Length(Sub(m_ListenerPosition, reverb.position)),
+                                                                            reverb.minDistance, reverb.maxDistance)
+                                               : 0.0f;
+            alAuxiliaryEffectSlotf(reverb.slot, AL_EFFECTSLOT_GAIN, weight);
+        }
+    }
+
+    bool MakeEffect(int effectType, ALuint& effect, ALuint& slot)
+    {
+        alGetError();
+        alGenEffects(1, &effect);
+        alEffecti(effect, AL_EFFECT_TYPE, effectType);
+        alGenAuxiliaryEffectSlots(1, &slot);
+        if (alGetError() != AL_NO_ERROR)
+        {
+            DeleteEffect(effect, slot);
+            return false;
+        }
+        return true;
+    }
+
+    static void DeleteEffect(ALuint& effect, ALuint& slot)
+    {
+        if (slot != 0)
+        {
+            alAuxiliaryEffectSloti(slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+            alDeleteAuxiliaryEffectSlots(1, &slot);
+        }
+        if (effect != 0)
+            alDeleteEffects(1, &effect);
+        effect = slot = 0;
+    }
+
+    DSPRecord* FindDSP(AudioDSP dsp)
+    {
+        if (dsp.id == 0 || dsp.id >= m_DSPs.size() || !m_DSPs[dsp.id].live)
+            return nullptr;
+        return &m_DSPs[dsp.id];
+    }
+
+    ReverbRecord* FindReverb(AudioReverb reverb)
+    {
+        if (reverb.id == 0 || reverb.id >= m_Reverbs.size() || !m_Reverbs[reverb.id].live)
+            return nullptr;
+        return &m_Reverbs[reverb.id];
+    }
+
+    void DetachDSP(DSPRecord& dsp, uint32_t id)
+    {
+        if (dsp.group == 0)
+            return;
+        std::vector<uint32_t>& chain = m_Groups[dsp.group].dsps;
+        chain.erase(std::remove(chain.begin(), chain.end(), id), chain.end());
+        dsp.group = 0;
+        m_RoutingDirty = true;
     }
 
     float GroupGain(uint32_t group) const
@@ -1439,7 +1993,12 @@ private:
     void* m_SystemCallbackData = nullptr;
     AudioRolloffCallback m_RolloffCallback = nullptr;
     float m_RolloffScale = 1.0f;
-    AudioVector m_ListenerPosition;
+    AudioVector m_ListenerPosition, m_ListenerVelocity;
+    AudioVector m_ListenerForward{0, 0, 1}, m_ListenerUp{0, 1, 0};
+    std::vector<DSPRecord> m_DSPs;
+    std::vector<ReverbRecord> m_Reverbs;
+    int m_MaxSends = 0;
+    bool m_RoutingDirty = false;
 };
 
 KitLock::KitLock(OpenALAudioKit& kit) : m_Kit(kit)

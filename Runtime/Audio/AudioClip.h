@@ -62,6 +62,7 @@ public:
     void QueuePCM(const uint8_t* bytes, size_t size);
     static int ReadPCMQueue(AudioSound sound, void* data, unsigned bytes, void* clip);
     bool StreamsWhileDownloading() const { return m_StreamWhileDownloading; }
+    bool IsUserStream() const { return m_UserStream; }
 
     AudioSound GetSound() const { return m_Sound; }
     int GetLoadState() const { return m_LoadState; }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDownload.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
@@ -160,11 +161,7 @@ bool AudioManager::SetupOutputDevice()
 
 float AudioManager::RolloffCallback(AudioKit& kit, AudioChannel channel, float distance)
 {
-    // A channel's user data names the source that plays it.
-    void* owner = nullptr;
-    if (kit.ChannelGetUserData(channel, owner) != kAudioOK || owner == nullptr)
-        return 1.0f;
-    return static_cast<AudioSourceInterface*>(owner)->GetRolloffGain(distance);
+    return AudioSource::RolloffCallback(kit, channel, distance);
 }
 
 int AudioManager::SystemCallback(AudioKit& kit, AudioSystemCallbackType type, void*)
@@ -484,3 +481,9 @@ AudioManager* GetAudioManagerPtr()
 }
 
 AudioManager& GetAudioManager() { return *GetAudioManagerPtr(); }
+
+AudioKit* GetRunningAudioKit()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetKit() : nullptr;
+}

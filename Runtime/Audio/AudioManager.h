@@ -19,6 +19,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 class AudioClip;
@@ -64,13 +65,16 @@ public:
 class AudioListenerInterface
 {
 public:
-    AudioListenerInterface() : m_Node(this) {}
+    AudioListenerInterface() : m_Node(this), m_LastPosition(0.0f, 0.0f, 0.0f) {}
     virtual ~AudioListenerInterface() { m_Node.RemoveFromList(); }
     virtual void Update() = 0;
     virtual void FixedUpdate() = 0;
     virtual void ReleaseFilterDSPs() = 0;
     virtual void ReattachFilters() = 0;
     ListNode<AudioListenerInterface> m_Node;
+    // Where the listener stood at its last update: sources measure their
+    // distance-driven effects from it.
+    Vector3f m_LastPosition;
 };
 
 class AudioReverbZoneInterface
@@ -130,7 +134,7 @@ public:
     AudioChannel PlaySound(AudioSound sound, bool paused);
 
     static int SystemCallback(AudioKit& kit, AudioSystemCallbackType type, void* userData);
-    // Asks the source named by the channel's user data; 1 without one.
+    // Asks the source named by the channel's user data; 0 without one.
     static float RolloffCallback(AudioKit& kit, AudioChannel channel, float distance);
 
     AudioKit* GetKit() { return m_System.get(); }
@@ -177,3 +181,5 @@ private:
 // Manager-context slot 3; null before the settings are loaded.
 AudioManager* GetAudioManagerPtr();
 AudioManager& GetAudioManager();
+// The manager's kit system; null before the settings are loaded or without one.
+AudioKit* GetRunningAudioKit();

@@ -1,7 +1,10 @@
 #include "Runtime/Audio/RegisterAudioClasses.h"
 
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 
@@ -9,6 +12,9 @@ void RegisterAudioClasses()
 {
     RegisterClassImplementation<AudioManager>();
     RegisterClassImplementation<AudioClip>();
+    RegisterClassImplementation<AudioBehaviour>();
+    RegisterClassImplementation<AudioSource>(&AudioSource::InitializeClass);
+    RegisterClassImplementation<AudioListener>(&AudioListener::InitializeClass);
 }
 
 void InstallAudioPlayerLoopHooks()

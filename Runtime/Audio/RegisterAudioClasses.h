@@ -6,3 +6,8 @@
 void RegisterAudioClasses();
 // The audio manager's steps of the player loop.
 void InstallAudioPlayerLoopHooks();
+
+// What the AudioSource and AudioClip internal calls reach; the program
+// installs it (SetScriptAudioCalls).
+struct ScriptAudioCalls;
+const ScriptAudioCalls& GetAudioScriptCallTable();

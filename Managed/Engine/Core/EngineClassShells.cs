@@ -4,7 +4,6 @@ namespace KestromEngine
     // their own members exist. Each moves to a file of its own, keeping its
     // base, when its subsystem gives it members.
     public class Animation : Behaviour { }
-    public class AudioSource : Behaviour { }
     public class ConstantForce : Behaviour { }
     public class NetworkView : Behaviour { }
     public class GUIElement : Behaviour { }

@@ -1,12 +1,40 @@
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 
+#include <type_traits>
+
+#include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Tests/Runtime/Misc/ComponentRuleTestSupport.h"
+
+namespace
+{
+
+// The filters and reverb zones are off the engine's class list: only tests
+// enter them, under their own class IDs.
+template <class T>
+void RegisterUnlistedAudioClass()
+{
+    RegisterClassCallbacks(
+        T::GetClassIDStatic(),
+        [] {
+            const bool isAbstract = std::is_abstract<T>::value;
+            ObjectFactory* factory = nullptr;
+            if constexpr (!std::is_abstract<T>::value)
+                factory = &ProduceObject<T>;
+            Object::RegisterClass(T::GetClassIDStatic(), T::Super::GetClassIDStatic(), T::GetClassStringStatic(),
+                                  sizeof(T), factory, isAbstract);
+        },
+        nullptr, nullptr);
+}
+
+} // namespace
 
 void AudioManagerTest::SetUp()
 {
@@ -17,6 +45,14 @@ void AudioManagerTest::SetUp()
         RegisterGameObjectClasses();
         RegisterPersistClasses();
         RegisterAudioClasses();
+        RegisterUnlistedAudioClass<AudioFilter>();
+        RegisterUnlistedAudioClass<AudioLowPassFilter>();
+        RegisterUnlistedAudioClass<AudioHighPassFilter>();
+        RegisterUnlistedAudioClass<AudioEchoFilter>();
+        RegisterUnlistedAudioClass<AudioChorusFilter>();
+        RegisterUnlistedAudioClass<AudioDistortionFilter>();
+        RegisterUnlistedAudioClass<AudioReverbFilter>();
+        RegisterUnlistedAudioClass<AudioReverbZone>();
         // Velocity update modes look for rigid bodies.
         RegisterClassImplementation<TestRigidbody>();
         RegisterAllClasses();
@@ -34,12 +70,16 @@ void AudioManagerTest::SetUp()
     });
     manager = Make<AudioManager>();
     SetManagerPtrInContext(ManagerContext::kAudioManager, manager);
+    // Play-on-awake queues its start there.
+    delayedCalls = Make<DelayedCallManager>();
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayedCalls);
 }
 
 void AudioManagerTest::TearDown()
 {
     ObjectMakingTest::TearDown();
     SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
     AudioManager::SetKitFactory(nullptr);
 }
 

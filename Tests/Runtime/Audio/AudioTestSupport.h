@@ -4,6 +4,7 @@
 // manual output).
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Audio/RecordingAudioKit.h"
@@ -19,5 +20,6 @@ protected:
     LogCapture log;
     RecordingAudioKit* kit = nullptr;
     AudioManager* manager = nullptr;
+    DelayedCallManager* delayedCalls = nullptr;
     bool useRealKit = false;
 };

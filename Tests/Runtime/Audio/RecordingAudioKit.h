@@ -133,8 +133,58 @@ public:
     int ChannelGroupSetVolume(AudioChannelGroup group, float volume) override { groupVolumes[group.id] = volume; return Answer("ChannelGroupSetVolume"); }
     int ChannelGroupGetVolume(AudioChannelGroup group, float& volume) override { volume = groupVolumes[group.id]; return kAudioOK; }
     int ReleaseChannelGroup(AudioChannelGroup) override { return Answer("ReleaseChannelGroup"); }
+    int ChannelGetPriority(AudioChannel, int& priority) override { priority = 128; return kAudioOK; }
+    int ChannelGetPan(AudioChannel, float& pan) override { pan = 0; return kAudioOK; }
+    int ChannelGet3DMinMaxDistance(AudioChannel, float& minDistance, float& maxDistance) override { minDistance = 1; maxDistance = 500; return kAudioOK; }
+    int ChannelSet3DDopplerLevel(AudioChannel, float) override { return kAudioOK; }
+    int ChannelGet3DDopplerLevel(AudioChannel, float& level) override { level = 1; return kAudioOK; }
+    int ChannelSet3DPanLevel(AudioChannel, float) override { return kAudioOK; }
+    int ChannelSet3DSpread(AudioChannel, float) override { return kAudioOK; }
+    int ChannelSet3DConeSettings(AudioChannel, float, float, float) override { return kAudioOK; }
+    int ChannelGet3DConeSettings(AudioChannel, float& inside, float& outside, float& volume) override { inside = outside = 360; volume = 1; return kAudioOK; }
+    int ChannelSet3DConeOrientation(AudioChannel, const AudioVector&) override { return kAudioOK; }
+    int ChannelGroupAddDSP(AudioChannelGroup group, AudioDSP dsp) override { dspGroups[dsp.id] = group.id; return Answer("ChannelGroupAddDSP"); }
+
+    // DSPs: parameters by index as the engine pushed them.
+    int CreateDSPByType(int type, AudioDSP& dsp) override
+    {
+        int result = Answer("CreateDSPByType");
+        if (result == kAudioOK)
+        {
+            dsp.id = ++m_LastDSP;
+            dspTypes[dsp.id] = type;
+        }
+        return result;
+    }
+    int DSPSetParameter(AudioDSP dsp, int index, float value) override { dspParameters[dsp.id][index] = value; return kAudioOK; }
+    int DSPGetParameter(AudioDSP dsp, int index, float& value) override { value = dspParameters[dsp.id][index]; return kAudioOK; }
+    int DSPSetBypass(AudioDSP dsp, bool bypass) override { dspBypass[dsp.id] = bypass; return kAudioOK; }
+    int DSPGetBypass(AudioDSP dsp, bool& bypass) override { bypass = dspBypass[dsp.id]; return kAudioOK; }
+    int DSPRemove(AudioDSP dsp) override { dspGroups.erase(dsp.id); return Answer("DSPRemove"); }
+    int ReleaseDSP(AudioDSP dsp) override { dspGroups.erase(dsp.id); dspTypes.erase(dsp.id); return Answer("ReleaseDSP"); }
+
+    int CreateReverb(AudioReverb& reverb) override
+    {
+        int result = Answer("CreateReverb");
+        if (result == kAudioOK)
+            reverb.id = ++m_LastReverb;
+        return result;
+    }
+    int ReverbSetActive(AudioReverb reverb, bool active) override { reverbActive[reverb.id] = active; return kAudioOK; }
+    int ReverbSet3DAttributes(AudioReverb, const AudioVector&, float, float) override { return Answer("ReverbSet3DAttributes"); }
+    int ReverbSetProperties(AudioReverb reverb, const AudioReverbProperties& properties) override { reverbProperties[reverb.id] = properties; return kAudioOK; }
+    int ReleaseReverb(AudioReverb reverb) override { reverbActive.erase(reverb.id); return Answer("ReleaseReverb"); }
+
+    std::map<uint32_t, int> dspTypes;
+    std::map<uint32_t, uint32_t> dspGroups;
+    std::map<uint32_t, std::map<int, float>> dspParameters;
+    std::map<uint32_t, bool> dspBypass;
+    std::map<uint32_t, bool> reverbActive;
+    std::map<uint32_t, AudioReverbProperties> reverbProperties;
 
 private:
     uint32_t m_LastSound = 0;
     uint32_t m_LastGeneration = 0;
+    uint32_t m_LastDSP = 0;
+    uint32_t m_LastReverb = 0;
 };

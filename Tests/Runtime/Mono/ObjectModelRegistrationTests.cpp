@@ -29,6 +29,10 @@ struct ClassCalls
 
 // The member names each class's bindings must register, as the managed API declares them.
 const ClassCalls kExpectedCalls[] = {
+    {"AudioClip", {"get_length"}},
+    {"AudioSource",
+     {"set_playOnAwake", "set_loop", "PlayOneShot", "INTERNAL_CALL_Pause", "INTERNAL_CALL_Stop", "Play", "set_clip",
+      "get_clip", "get_time", "set_pitch", "get_pitch", "set_volume", "get_volume"}},
     {"Behaviour", {"set_enabled"}},
     {"BoxCollider", {"INTERNAL_get_center", "INTERNAL_set_center", "INTERNAL_get_size", "INTERNAL_set_size"}},
     {"Camera",
