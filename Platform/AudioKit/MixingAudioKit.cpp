@@ -71,6 +71,19 @@ void ToALSpace(const AudioVector& v, ALfloat out[3])
     out[2] = -v.z;
 }
 
+// A mode change touches only the groups of bits it names (loop, 2D or 3D);
+// custom roll-off can only be added.
+uint32_t ChangedMode(uint32_t current, uint32_t change)
+{
+    if (change & (kAudio2D | kAudio3D))
+        current = (current & ~(kAudio2D | kAudio3D)) | (change & (kAudio2D | kAudio3D));
+    if (change & kAudioLoopNormal)
+        current = (current & ~kAudioLoopOff) | kAudioLoopNormal;
+    if (change & kAudioLoopOff)
+        current = (current & ~kAudioLoopNormal) | kAudioLoopOff;
+    return current | (change & kAudio3DCustomRolloff);
+}
+
 struct SpeakerLayout
 {
     ALCint channels;
@@ -656,11 +669,10 @@ public:
 
     int SoundSetMode(AudioSound sound, uint32_t mode) override
     {
+        // Only the groups of bits the new mode names change: setting loop off
+        // keeps a sound 3D.
         return WithSound(sound, [&](SoundRecord& record) -> int {
-            const uint32_t kChangeable = kAudioLoopOff | kAudioLoopNormal | kAudio2D | kAudio3D | kAudio3DCustomRolloff;
-            record.mode = (record.mode & ~kChangeable) | (mode & kChangeable);
-            if (mode & kAudioLoopOff)
-                record.mode &= ~kAudioLoopNormal;
+            record.mode = ChangedMode(record.mode, mode);
             return kAudioOK;
         });
     }
@@ -784,14 +796,7 @@ public:
     int ChannelSetMode(AudioChannel handle, uint32_t mode) override
     {
         return WithChannel(handle, [&](ChannelSlot& channel) -> int {
-            if (mode & (kAudio2D | kAudio3D))
-                channel.mode = (channel.mode & ~(kAudio2D | kAudio3D)) | (mode & (kAudio2D | kAudio3D));
-            if (mode & kAudioLoopNormal)
-                channel.mode = (channel.mode & ~kAudioLoopOff) | kAudioLoopNormal;
-            if (mode & kAudioLoopOff)
-                channel.mode = (channel.mode & ~kAudioLoopNormal) | kAudioLoopOff;
-            if (mode & kAudio3DCustomRolloff)
-                channel.mode |= kAudio3DCustomRolloff;
+            channel.mode = ChangedMode(channel.mode, mode);
             ApplyMode(channel);
             ApplyGain(channel);
             return kAudioOK;

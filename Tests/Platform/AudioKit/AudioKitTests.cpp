@@ -294,3 +294,30 @@ TEST(AudioKitSetup, CallsBeforeInitAndBadArgumentsAnswerTheirCodes)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AudioKitMixTest, ApproachingRaisesThePitchByItsDopplerLevel)
+{
+    const double speedOfSound = 343.3, speed = 50.0;
+    m_Kit->Set3DSettings(1.0f, 1.0f, 1.0f);
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(1, m_Rate, m_Rate, 1000.0f, 1.0f), 1, m_Rate, 16), kAudio3D | kAudioLoopNormal);
+    struct Case
+    {
+        float level;
+        double frequency;
+    } cases[] = {{1.0f, 1000.0 * speedOfSound / (speedOfSound - speed)}, {0.0f, 1000.0}};
+    for (const Case& c : cases)
+    {
+        AudioChannel channel = Play(sound, true);
+        m_Kit->ChannelSet3DAttributes(channel, AudioVector{0, 0, 10}, AudioVector{0, 0, -float(speed)});
+        m_Kit->ChannelSet3DDopplerLevel(channel, c.level);
+        m_Kit->ChannelSetPaused(channel, false);
+        Render(1024);
+        EXPECT_GT(ShareOfEnergyAt(Render(8192), 2, 0, m_Rate, c.frequency), 0.8) << "level " << c.level;
+        m_Kit->ChannelStop(channel);
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Platform/AudioKit/AudioTestData.h"
 #include "Tests/Runtime/Audio/AudioSceneTestSupport.h"
 
 namespace
@@ -155,6 +156,70 @@ TEST_F(AudioSourceTest, RolloffWithoutAnOwnerIsSilent)
     AudioChannel loose;
     kit->PlaySound(AudioSound{1}, false, loose);
     EXPECT_FLOAT_EQ(0.0f, AudioSource::RolloffCallback(*kit, loose, 1.0f));
+}
+
+} // namespace
+
+namespace
+{
+
+// The real kit on its loopback mixer: a listener at the origin facing +z and
+// a looping 1 kHz source on its right, close enough for full gain.
+class AudioSourceRenderTest : public AudioSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioSceneTest::SetUp();
+        useRealKit = true;
+        StartManager();
+        AddAt<AudioListener>(Vector3f(0, 0, 0), "Ear");
+        source = &AddAt<AudioSource>(Vector3f(3, 0, 0), "Voice");
+        source->SetClip(&MakeSineClip(1000.0f, 0.5f));
+        source->SetLoop(true);
+        source->SetMinDistance(10.0f);
+        source->Play(0);
+    }
+
+    // Right over left, in decibels, once the update has settled.
+    double SideGap()
+    {
+        Frame();
+        Render(2048);
+        std::vector<float> out = Render(4096);
+        return DecibelsOf(ChannelRMS(out, 2, 1), ChannelRMS(out, 2, 0));
+    }
+
+    AudioSource* source = nullptr;
+};
+
+TEST_F(AudioSourceRenderTest, PanLevelZeroCentresASourceOnTheListenersRight)
+{
+    EXPECT_GT(SideGap(), 10.0);
+    Keyframe flat(0.0f, 0.0f);
+    source->GetPanLevelCurve().SetKeys(&flat, 1);
+    EXPECT_NEAR(0.0, SideGap(), 1.0);
+}
+
+TEST_F(AudioSourceRenderTest, SpreadNarrowsTheGapBetweenTheSides)
+{
+    const double point = SideGap();
+    Keyframe half(0.0f, 0.5f);
+    source->GetSpreadCurve().SetKeys(&half, 1);
+    const double spread = SideGap();
+    EXPECT_LT(spread, point - 3.0);
+    EXPECT_GT(spread, 0.0);
+}
+
+TEST_F(AudioSourceRenderTest, BypassSwitchesGroupsMidPlayWithoutARestart)
+{
+    Frame();
+    Render(4410);
+    const float before = source->GetTime();
+    source->SetBypassEffects(true);
+    Render(4410);
+    EXPECT_GT(source->GetTime(), before);
+    EXPECT_TRUE(source->IsPlaying());
 }
 
 } // namespace
