@@ -18,6 +18,8 @@ const float kHighShelfReference = 5000.0f;
 const float kMaxEchoDelay = 0.207f;
 const float kMaxChorusDelay = 0.016f;
 const float kMaxChorusRate = 10.0f;
+// -40 dB: a deeper EFX shelf bends the band far below its reference too.
+const float kMinimumShelfGain = 0.01f;
 
 float Clamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
 } // namespace
@@ -27,13 +29,13 @@ float MillibelsToGain(float millibels) { return std::pow(10.0f, millibels / 2000
 float LowPassGainHF(float cutoff)
 {
     const float ratio = kHighShelfReference / std::max(cutoff, 1.0f);
-    return 1.0f / std::sqrt(1.0f + ratio * ratio);
+    return std::max(1.0f / std::sqrt(1.0f + ratio * ratio), kMinimumShelfGain);
 }
 
 float HighPassGainLF(float cutoff)
 {
     const float ratio = std::max(cutoff, 1.0f) / kLowShelfReference;
-    return 1.0f / std::sqrt(1.0f + ratio * ratio);
+    return std::max(1.0f / std::sqrt(1.0f + ratio * ratio), kMinimumShelfGain);
 }
 
 bool IsEffectDSP(int type)

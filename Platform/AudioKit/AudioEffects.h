@@ -7,7 +7,8 @@
 // low shelf at 250 Hz with gain LF; resonance has no EFX counterpart. The
 // curve: the gain a one-pole filter at the cutoff has at the shelf's
 // reference frequency, |H| = 1 / sqrt(1 + (f_ref / f_c)^2) for the low-pass
-// and 1 / sqrt(1 + (f_c / f_ref)^2) for the high-pass.
+// and 1 / sqrt(1 + (f_c / f_ref)^2) for the high-pass, held at -40 dB or
+// above.
 //
 // Chorus, distortion, echo and the SFX reverb are effect slots the channels
 // send to: the wet mix is the slot's gain, the dry mix scales the direct

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Tests/Runtime/Misc/ComponentRuleTestSupport.h"
 
@@ -17,21 +18,24 @@ namespace
 {
 
 // The filters and reverb zones are off the engine's class list: only tests
-// enter them, under their own class IDs.
+// enter them, under their own class IDs. Register callbacks run in class-ID
+// order, so each enters the abstract AudioFilter (181) first when it is its base.
+template <class T>
+void RegisterUnlistedAudioClassNow()
+{
+    if constexpr (std::is_same<typename T::Super, AudioFilter>::value)
+        RegisterUnlistedAudioClassNow<AudioFilter>();
+    ObjectFactory* factory = nullptr;
+    if constexpr (!std::is_abstract<T>::value)
+        factory = &ProduceObject<T>;
+    Object::RegisterClass(T::GetClassIDStatic(), T::Super::GetClassIDStatic(), T::GetClassStringStatic(), sizeof(T),
+                          factory, std::is_abstract<T>::value);
+}
+
 template <class T>
 void RegisterUnlistedAudioClass()
 {
-    RegisterClassCallbacks(
-        T::GetClassIDStatic(),
-        [] {
-            const bool isAbstract = std::is_abstract<T>::value;
-            ObjectFactory* factory = nullptr;
-            if constexpr (!std::is_abstract<T>::value)
-                factory = &ProduceObject<T>;
-            Object::RegisterClass(T::GetClassIDStatic(), T::Super::GetClassIDStatic(), T::GetClassStringStatic(),
-                                  sizeof(T), factory, isAbstract);
-        },
-        nullptr, nullptr);
+    RegisterClassCallbacks(T::GetClassIDStatic(), &RegisterUnlistedAudioClassNow<T>, nullptr, nullptr);
 }
 
 } // namespace
@@ -42,7 +46,6 @@ void AudioManagerTest::SetUp()
     if (!s_Registered)
     {
         s_Registered = true;
-        RegisterGameObjectClasses();
         RegisterPersistClasses();
         RegisterAudioClasses();
         RegisterUnlistedAudioClass<AudioFilter>();
@@ -55,8 +58,11 @@ void AudioManagerTest::SetUp()
         RegisterUnlistedAudioClass<AudioReverbZone>();
         // Velocity update modes look for rigid bodies.
         RegisterClassImplementation<TestRigidbody>();
-        RegisterAllClasses();
-        BuildClassRegistry();
+        // Class initialisation installs the sources' and listeners' message handlers.
+        LogCapture quiet;
+        InitializeEngine();
+        InitializeAllClasses();
+        InitializeMessageHandlers();
     }
     AudioManager::SetKitFactory([this]() -> std::unique_ptr<AudioKit> {
         if (useRealKit)
