@@ -38,6 +38,7 @@ public:
     int soundChannels = 2, soundBits = 16;
     float soundFrequency = 44100;
     unsigned soundLengthMs = 1500;
+    int softwareRate = 44100;
 
     int Answer(const std::string& operation)
     {
@@ -74,7 +75,7 @@ public:
     int GetDSPClock(uint32_t& high, uint32_t& low) override { high = uint32_t(clock >> 32); low = uint32_t(clock); return Answer("GetDSPClock"); }
     int UnlockDSP() override { dspLocked = false; return Answer("UnlockDSP"); }
     int Update() override { return Answer("Update"); }
-    int GetSoftwareFormat(int& rate, int& mode) override { rate = 44100; mode = 2; return Answer("GetSoftwareFormat"); }
+    int GetSoftwareFormat(int& rate, int& mode) override { rate = softwareRate; mode = 2; return Answer("GetSoftwareFormat"); }
     int Close() override { return Answer("Close"); }
 
     int CreateSound(const char*, uint32_t mode, const AudioCreateSoundInfo* info, AudioSound& sound) override
