@@ -202,6 +202,20 @@ struct ChannelSlot
 
 class OpenALAudioKit;
 
+// A thread that made the kit's context current lets go of it as it ends:
+// OpenAL would otherwise keep the context alive for it, and complain. C++
+// thread-local destructors run before OpenAL's own per-thread clean-up.
+struct ThreadContextRelease
+{
+    PFNALCSETTHREADCONTEXTPROC setThreadContext = nullptr;
+    ~ThreadContextRelease()
+    {
+        if (setThreadContext != nullptr)
+            setThreadContext(nullptr);
+    }
+};
+thread_local ThreadContextRelease t_ContextRelease;
+
 // Makes the kit's context current on this thread for the lock's life.
 class KitLock
 {
@@ -232,8 +246,10 @@ public:
     std::recursive_mutex& Mutex() { return m_Lock; }
     void MakeCurrent()
     {
-        if (m_Context != nullptr)
-            m_SetThreadContext(m_Context);
+        if (m_Context == nullptr)
+            return;
+        m_SetThreadContext(m_Context);
+        t_ContextRelease.setThreadContext = m_SetThreadContext;
     }
 
     // ---- Set-up ----------------------------------------------------------------------

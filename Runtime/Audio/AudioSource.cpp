@@ -683,9 +683,12 @@ void AudioSource::Deactivate(DeactivateOperation operation)
 
 void AudioSource::AddToManager()
 {
-    if (m_PlayOnAwake && IsWorldPlaying())
-        GetDelayedCallManager().CallDelayed(&AudioSource::PlayOnAwakeCall, PPtr<Object>(this), kPlayOnAwakeDelay,
-                                            nullptr, 0.0f, nullptr, kPlayOnAwakeMode);
+    // Without the delayed-call manager (a tool loading data) nothing plays.
+    Object* delayedCalls = GetManagerPtrFromContext(ManagerContext::kDelayedCallManager);
+    if (m_PlayOnAwake && IsWorldPlaying() && delayedCalls != nullptr)
+        static_cast<DelayedCallManager*>(delayedCalls)->CallDelayed(&AudioSource::PlayOnAwakeCall, PPtr<Object>(this),
+                                                                    kPlayOnAwakeDelay, nullptr, 0.0f, nullptr,
+                                                                    kPlayOnAwakeMode);
 }
 
 void AudioSource::PlayOnAwakeCall(Object* object, void*)

@@ -9,7 +9,9 @@
 #include <fstream>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -119,6 +121,39 @@ TEST_F(AudioClipDataTest, StreamedClipPlaysFromItsPlaceInTheStreamingImage)
     EXPECT_TRUE(bool(first) && bool(second));
     EXPECT_EQ(2u, clip->GetStreamInstances().size());
     DestroySingleObject(clip);
+}
+
+TEST_F(AudioClipDataTest, AScenesListenerAndLoopingSourceComeBackWithTheirCurves)
+{
+    WriteFile("tone.wav", MakeWAV(MakeSine(1, 22050, 2205, 220, 0.2f), 1, 22050, 16));
+    const std::string scene = R"({"objects": [
+        {"name": "Camera", "class": "GameObject", "id": 1, "fields": {"m_Name": "Camera", "m_IsActive": true,
+         "m_Component": [{"first": 4, "second": "CameraTransform"}, {"first": 81, "second": "Ear"}]}},
+        {"name": "CameraTransform", "class": "Transform", "id": 2, "fields": {"m_GameObject": "Camera"}},
+        {"name": "Ear", "class": "AudioListener", "id": 3, "fields": {"m_GameObject": "Camera", "m_Enabled": true}},
+        {"name": "Music", "class": "GameObject", "id": 4, "fields": {"m_Name": "Music", "m_IsActive": true,
+         "m_Component": [{"first": 4, "second": "MusicTransform"}, {"first": 82, "second": "Speaker"}]}},
+        {"name": "MusicTransform", "class": "Transform", "id": 5, "fields": {"m_GameObject": "Music"}},
+        {"name": "Speaker", "class": "AudioSource", "id": 6, "fields": {"m_GameObject": "Music", "m_Enabled": true,
+         "m_audioClip": "Tone", "m_Volume": 0.5, "Loop": true, "rolloffMode": 2, "MaxDistance": 40,
+         "rolloffCustomCurve": {"m_Curve": [{"time": 0, "value": 1, "inSlope": 0, "outSlope": 0},
+                                            {"time": 40, "value": 0, "inSlope": 0, "outSlope": 0}],
+                                "m_PreInfinity": 2, "m_PostInfinity": 2}}},
+        {"name": "Tone", "class": "AudioClip", "id": 7, "fields": {"m_Name": "Tone", "m_Type": 20, "m_3D": false,
+         "m_Stream": 0, "m_AudioData": {"file": "tone.wav"}}}]})";
+    ASSERT_TRUE(Build({{AppendPathName(Folder(), "level.json"), scene}})) << m_Errors[0];
+
+    AudioSource* source = LoadAs<AudioSource>("level", 6);
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(nullptr, LoadAs<AudioListener>("level", 3));
+    EXPECT_EQ(LoadAs<AudioClip>("level", 7), source->GetClip());
+    EXPECT_TRUE(source->GetLoop());
+    EXPECT_TRUE(source->GetPlayOnAwake());
+    EXPECT_FLOAT_EQ(0.5f, source->GetVolume());
+    EXPECT_FLOAT_EQ(40.0f, source->GetMaxDistance());
+    ASSERT_EQ(2, source->GetRolloffCurve().GetKeyCount());
+    EXPECT_FLOAT_EQ(0.5f, source->GetRolloffGain(20.0f));
+    EXPECT_EQ(1, source->GetPanLevelCurve().GetKeyCount()); // left out: the default one key of 1
 }
 
 } // namespace

@@ -151,6 +151,20 @@ TEST_F(AudioSourceTest, AnEndedMainChannelIsForgottenWhileTheSourceStaysListed)
     EXPECT_FALSE(source->m_Node.IsInList());
 }
 
+TEST_F(AudioSourceTest, PlayOnAwakeStartsAtTheFirstDelayedCallRunUnlessAlreadyPlayingOrTurnedOff)
+{
+    // The fixture's source was enabled with play-on-awake: its start waits for the run.
+    EXPECT_FALSE(bool(source->GetMainChannel()));
+    delayedCalls->Update(DelayedCallManager::kRunStartOfFrame);
+    EXPECT_TRUE(bool(source->GetMainChannel()));
+
+    AudioSource& quiet = AddAt<AudioSource>(Vector3f(0, 0, 0));
+    quiet.SetClip(clip);
+    quiet.SetPlayOnAwake(false);
+    delayedCalls->Update(DelayedCallManager::kRunStartOfFrame);
+    EXPECT_FALSE(bool(quiet.GetMainChannel()));
+}
+
 TEST_F(AudioSourceTest, RolloffWithoutAnOwnerIsSilent)
 {
     AudioChannel loose;
