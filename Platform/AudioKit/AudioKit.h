@@ -407,6 +407,9 @@ struct AudioKitOptions
     int sampleRate = 44100;
     unsigned blockFrames = 1024;
     AudioKitClock* clock = nullptr; // null: the steady system clock
+    // More channels than Init asks for (up to 255); 0 keeps Init's count.
+    // Benchmarks play more sources at once than the engine's 100 channels.
+    int channelCount = 0;
 };
 
 // The OpenAL-backed kit with its own loopback mixer.

@@ -62,6 +62,7 @@ public:
 
 bool IsFinite(float value) { return std::isfinite(value); }
 bool IsFinite(const AudioVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool SameVector(const AudioVector& a, const AudioVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // Engine space is left-handed (z forward); OpenAL's is right-handed.
 void ToALSpace(const AudioVector& v, ALfloat out[3])
@@ -189,6 +190,8 @@ struct ChannelSlot
     float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
     AudioVector coneOrientation;
     ALuint directFilter = 0; // the direct path's filter, loaded from its groups' DSPs
+    bool placementDirty = false; // a 3D channel's place waits for the next update or render
+    float appliedGain = -1.0f;   // what OpenAL holds
 
     // Streams.
     std::unique_ptr<AudioDecoder> decoder;
@@ -205,16 +208,28 @@ class OpenALAudioKit;
 // A thread that made the kit's context current lets go of it as it ends:
 // OpenAL would otherwise keep the context alive for it, and complain. C++
 // thread-local destructors run before OpenAL's own per-thread clean-up.
-struct ThreadContextRelease
+// The context this thread holds is remembered, so a lock on a thread that
+// already holds it costs no call.
+struct ThreadContext
 {
     PFNALCSETTHREADCONTEXTPROC setThreadContext = nullptr;
-    ~ThreadContextRelease()
+    ALCcontext* current = nullptr;
+
+    void Set(PFNALCSETTHREADCONTEXTPROC set, ALCcontext* context)
     {
-        if (setThreadContext != nullptr)
+        if (current == context && setThreadContext == set)
+            return;
+        set(context);
+        setThreadContext = set;
+        current = context;
+    }
+    ~ThreadContext()
+    {
+        if (setThreadContext != nullptr && current != nullptr)
             setThreadContext(nullptr);
     }
 };
-thread_local ThreadContextRelease t_ContextRelease;
+thread_local ThreadContext t_ThreadContext;
 
 // Makes the kit's context current on this thread for the lock's life.
 class KitLock
@@ -246,10 +261,8 @@ public:
     std::recursive_mutex& Mutex() { return m_Lock; }
     void MakeCurrent()
     {
-        if (m_Context == nullptr)
-            return;
-        m_SetThreadContext(m_Context);
-        t_ContextRelease.setThreadContext = m_SetThreadContext;
+        if (m_Context != nullptr)
+            t_ThreadContext.Set(m_SetThreadContext, m_Context);
     }
 
     // ---- Set-up ----------------------------------------------------------------------
@@ -339,6 +352,7 @@ public:
             return kAudioErrAlreadyInitialized;
         if (maxChannels < 1 || maxChannels > 255)
             return kAudioErrInvalidParam;
+        maxChannels = std::max(maxChannels, std::min(m_Options.channelCount, 255));
         int result = OpenLoopback(maxChannels);
         if (result != kAudioOK)
             return result;
@@ -420,6 +434,9 @@ public:
         ToALSpace(velocity, v);
         ToALSpace(forward, orientation);
         ToALSpace(up, orientation + 3);
+        if (SameVector(m_ListenerPosition, position) && SameVector(m_ListenerVelocity, velocity) &&
+            SameVector(m_ListenerForward, forward) && SameVector(m_ListenerUp, up))
+            return kAudioOK;
         alListenerfv(AL_POSITION, p);
         alListenerfv(AL_VELOCITY, v);
         alListenerfv(AL_ORIENTATION, orientation);
@@ -429,10 +446,7 @@ public:
         m_ListenerUp = up;
         // Placement, Doppler and the zones' weights are all listener-relative.
         for (ChannelSlot& channel : m_Channels)
-        {
-            if (channel.active && (channel.mode & kAudio3D))
-                ApplyMode(channel);
-        }
+            channel.placementDirty = channel.active && (channel.mode & kAudio3D);
         ApplyReverbWeights();
         return kAudioOK;
     }
@@ -481,8 +495,9 @@ public:
             channel.rolloffGain = gain;
             ApplyGain(channel);
         }
+        FlushPlacement();
         ReapEndedChannels();
-        m_StreamWake.notify_one();
+        WakeStreamsIfAny();
         return kAudioOK;
     }
 
@@ -529,7 +544,7 @@ public:
             SDL_CloseAudioDevice(m_SDLDevice);
             m_SDLDevice = 0;
         }
-        m_SetThreadContext(nullptr);
+        t_ThreadContext.Set(m_SetThreadContext, nullptr);
         alcDestroyContext(m_Context);
         alcCloseDevice(m_Device);
         m_Context = nullptr;
@@ -661,6 +676,7 @@ public:
             channel.group = m_MasterGroup;
             channel.position = channel.velocity = AudioVector();
             channel.dopplerLevel = channel.panLevel = 1.0f;
+            channel.appliedGain = -1.0f;
             channel.spread = 0.0f;
             channel.coneInside = channel.coneOutside = 360.0f;
             channel.coneOutsideVolume = 1.0f;
@@ -922,9 +938,11 @@ public:
         return WithChannel(handle, [&](ChannelSlot& channel) -> int {
             if (!IsFinite(position) || !IsFinite(velocity))
                 return kAudioErrInvalidParam;
+            if (SameVector(channel.position, position) && SameVector(channel.velocity, velocity))
+                return kAudioOK;
             channel.position = position;
             channel.velocity = velocity;
-            ApplyMode(channel);
+            channel.placementDirty = (channel.mode & kAudio3D) != 0;
             return kAudioOK;
         });
     }
@@ -1046,8 +1064,7 @@ public:
     int ChannelSet3DDopplerLevel(AudioChannel handle, float level) override
     {
         return WithFiniteChannel(handle, level, [&](ChannelSlot& channel) {
-            channel.dopplerLevel = std::clamp(level, 0.0f, 5.0f);
-            ApplyMode(channel);
+            SetPlacementValue(channel, channel.dopplerLevel, std::clamp(level, 0.0f, 5.0f));
         });
     }
 
@@ -1062,16 +1079,14 @@ public:
     int ChannelSet3DPanLevel(AudioChannel handle, float level) override
     {
         return WithFiniteChannel(handle, level, [&](ChannelSlot& channel) {
-            channel.panLevel = std::clamp(level, 0.0f, 1.0f);
-            ApplyMode(channel);
+            SetPlacementValue(channel, channel.panLevel, std::clamp(level, 0.0f, 1.0f));
         });
     }
 
     int ChannelSet3DSpread(AudioChannel handle, float degrees) override
     {
         return WithFiniteChannel(handle, degrees, [&](ChannelSlot& channel) {
-            channel.spread = std::clamp(degrees, 0.0f, 360.0f);
-            ApplyMode(channel);
+            SetPlacementValue(channel, channel.spread, std::clamp(degrees, 0.0f, 360.0f));
         });
     }
 
@@ -1162,6 +1177,8 @@ public:
             return kAudioErrInvalidHandle;
         if (index < 0 || index >= audiokit::DSPParameterCount(dsp->type) || !IsFinite(value))
             return kAudioErrInvalidParam;
+        if (dsp->parameters[index] == value)
+            return kAudioOK;
         dsp->parameters[index] = value;
         if (dsp->slot != 0)
         {
@@ -1355,7 +1372,7 @@ private:
             m_Device = nullptr;
             return kAudioErrOutputInit;
         }
-        m_SetThreadContext(m_Context);
+        t_ThreadContext.Set(m_SetThreadContext, m_Context);
         // Distance attenuation is the roll-off callback's.
         alDistanceModel(AL_NONE);
         ALCint sends = 0;
@@ -1446,7 +1463,7 @@ private:
                 m_Clock->WaitUntilMicroseconds(deadline);
             }
         }
-        m_SetThreadContext(nullptr);
+        t_ThreadContext.Set(m_SetThreadContext, nullptr);
     }
 
     void StreamThreadMain()
@@ -1462,7 +1479,7 @@ private:
             }
             m_StreamWake.wait(guard);
         }
-        m_SetThreadContext(nullptr);
+        t_ThreadContext.Set(m_SetThreadContext, nullptr);
     }
 
     // ---- Rendering --------------------------------------------------------------------------
@@ -1472,6 +1489,7 @@ private:
         const int outputChannels = GetOutputChannels();
         if (m_RoutingDirty)
             ApplyAllRouting();
+        FlushPlacement();
         while (frames > 0)
         {
             StartDueChannels();
@@ -1628,26 +1646,22 @@ private:
         const bool looping = (channel.mode & kAudioLoopNormal) && !(channel.mode & kAudioLoopOff);
         // Streams loop by rewinding their decoder.
         alSourcei(channel.source, AL_LOOPING, looping && channel.decoder == nullptr ? AL_TRUE : AL_FALSE);
-        ALfloat position[3];
         if (channel.mode & kAudio3D)
         {
             alSourcei(channel.source, AL_SOURCE_RELATIVE, AL_FALSE);
             alSourcei(channel.source, AL_DIRECT_CHANNELS_SOFT, AL_FALSE);
-            Place3D(channel, position);
+            channel.placementDirty = true;
+            return;
         }
-        else
-        {
-            // A 2D channel sits on a half circle in front of the listener; a
-            // stereo one at the centre plays its two channels as they are.
-            alSourcei(channel.source, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSourcei(channel.source, AL_DIRECT_CHANNELS_SOFT, channel.pan == 0.0f ? AL_TRUE : AL_FALSE);
-            position[0] = channel.pan;
-            position[1] = 0.0f;
-            position[2] = -std::sqrt(std::max(0.0f, 1.0f - channel.pan * channel.pan));
-            const ALfloat still[3] = {0, 0, 0};
-            alSourcefv(channel.source, AL_VELOCITY, still);
-        }
+        // A 2D channel sits on a half circle in front of the listener; a
+        // stereo one at the centre plays its two channels as they are.
+        alSourcei(channel.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcei(channel.source, AL_DIRECT_CHANNELS_SOFT, channel.pan == 0.0f ? AL_TRUE : AL_FALSE);
+        const ALfloat position[3] = {channel.pan, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - channel.pan * channel.pan))};
+        const ALfloat still[3] = {0, 0, 0};
         alSourcefv(channel.source, AL_POSITION, position);
+        alSourcefv(channel.source, AL_VELOCITY, still);
+        alSourcef(channel.source, AL_SOURCE_RADIUS, 0.0f);
     }
 
     // OpenAL has neither pan level nor per-source Doppler level, and its
@@ -1658,8 +1672,10 @@ private:
     // (pan level 0). Spread becomes a source radius that covers the spread
     // angle as seen from the listener. The Doppler level scales the source's
     // velocity relative to the listener's.
-    void Place3D(const ChannelSlot& channel, ALfloat position[3])
+    void Place3D(ChannelSlot& channel)
     {
+        channel.placementDirty = false;
+        ALfloat position[3];
         const AudioVector offset = Sub(channel.position, m_ListenerPosition);
         const float distance = Length(offset);
         AudioVector direction = distance > 1e-6f ? Scale(offset, 1.0f / distance) : m_ListenerForward;
@@ -1673,6 +1689,7 @@ private:
         }
         const float placedDistance = std::max(distance, 1.0f);
         ToALSpace(Add(m_ListenerPosition, Scale(direction, placedDistance)), position);
+        alSourcefv(channel.source, AL_POSITION, position);
 
         const AudioVector velocity =
             Add(m_ListenerVelocity, Scale(Sub(channel.velocity, m_ListenerVelocity), channel.dopplerLevel));
@@ -1689,6 +1706,38 @@ private:
         else
             radius = placedDistance * std::sin(halfAngle);
         alSourcef(channel.source, AL_SOURCE_RADIUS, radius);
+    }
+
+    static void SetPlacementValue(ChannelSlot& channel, float& field, float value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        channel.placementDirty = (channel.mode & kAudio3D) != 0;
+    }
+
+    // The stream thread is woken only when there is a stream to refill: it
+    // takes the kit's lock for its whole pass.
+    void WakeStreamsIfAny()
+    {
+        for (const ChannelSlot& channel : m_Channels)
+        {
+            if (channel.active && channel.decoder != nullptr)
+            {
+                m_StreamWake.notify_one();
+                return;
+            }
+        }
+    }
+
+    // 3D changes land together, once per update (or before a render).
+    void FlushPlacement()
+    {
+        for (ChannelSlot& channel : m_Channels)
+        {
+            if (channel.active && channel.placementDirty)
+                Place3D(channel);
+        }
     }
 
     static AudioVector Add(const AudioVector& a, const AudioVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -1862,6 +1911,9 @@ private:
         float gain = channel.mute ? 0.0f : channel.volume * GroupGain(channel.group);
         if (channel.mode & kAudio3D)
             gain *= channel.rolloffGain;
+        if (gain == channel.appliedGain)
+            return;
+        channel.appliedGain = gain;
         alSourcef(channel.source, AL_GAIN, gain);
     }
 
