@@ -849,8 +849,10 @@ public:
             channel.frequency = frequency;
             SoundRecord* record = FindSound(AudioSound{channel.sound});
             float pitch = record != nullptr && record->sampleRate > 0 ? frequency / float(record->sampleRate) : 1.0f;
-            // OpenAL plays forwards only; a stopped or reversed rate holds still.
+            // OpenAL plays forwards only: a stopped or reversed rate holds the
+            // channel nearly still and silent.
             alSourcef(channel.source, AL_PITCH, std::max(pitch, 1.0f / 1024.0f));
+            ApplyGain(channel);
         });
     }
 
@@ -1908,7 +1910,7 @@ private:
 
     void ApplyGain(ChannelSlot& channel)
     {
-        float gain = channel.mute ? 0.0f : channel.volume * GroupGain(channel.group);
+        float gain = channel.mute || channel.frequency <= 0.0f ? 0.0f : channel.volume * GroupGain(channel.group);
         if (channel.mode & kAudio3D)
             gain *= channel.rolloffGain;
         if (gain == channel.appliedGain)

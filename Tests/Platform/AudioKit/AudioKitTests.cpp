@@ -321,3 +321,20 @@ TEST_F(AudioKitMixTest, ApproachingRaisesThePitchByItsDopplerLevel)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(AudioKitMixTest, AReversedRateHoldsTheChannelSilentUntilItRunsForwardsAgain)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(1, m_Rate, m_Rate, 1000.0f, 1.0f), 1, m_Rate, 16), kAudio2D | kAudioLoopNormal);
+    AudioChannel channel = Play(sound, false);
+    m_Kit->ChannelSetFrequency(channel, -float(m_Rate));
+    Render(1024);
+    EXPECT_LT(ChannelRMS(Render(4096), 2, 0), 1e-4);
+    m_Kit->ChannelSetFrequency(channel, float(m_Rate));
+    Render(1024);
+    EXPECT_GT(ChannelRMS(Render(4096), 2, 0), 0.3);
+}
+
+} // namespace
