@@ -43,7 +43,7 @@ TEST_F(AudioListenerTest, AddingAListenerTakesItsPositionSoItsFirstUpdateIsStill
 TEST_F(AudioListenerTest, FiltersGoOnTheMasterGroupAlsoWhenAddedLater)
 {
     AudioListener& listener = AddAt<AudioListener>(Vector3f(0, 0, 0));
-    AudioEchoFilter& echo = Add<AudioEchoFilter>(*listener.GetGameObject());
+    Add<AudioEchoFilter>(*listener.GetGameObject());
     ASSERT_EQ(1u, kit->dspGroups.size());
     EXPECT_EQ(1u, kit->dspGroups.begin()->second); // the recording kit's master group
     EXPECT_EQ(kAudioDSPEcho, kit->dspTypes.begin()->second);
@@ -53,7 +53,6 @@ TEST_F(AudioListenerTest, FiltersGoOnTheMasterGroupAlsoWhenAddedLater)
     manager->ReloadAudioSystem();
     EXPECT_EQ(1, kit->Count("ReleaseDSP"));
     EXPECT_EQ(1u, kit->dspGroups.size());
-    (void)echo;
 }
 
 } // namespace
