@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
@@ -106,6 +107,8 @@ Scene& MakeScene()
         s_Scene.sources.push_back(source);
     }
     s_Scene.manager->Update();
+    // The device closes before OpenAL's own clean-up at exit.
+    std::atexit([] { s_Scene.manager->CloseAudioSystem(); });
     return s_Scene;
 }
 
