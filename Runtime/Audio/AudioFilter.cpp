@@ -81,6 +81,19 @@ void AudioFilter::SetParameter(int index, float value)
         kit->DSPSetParameter(m_DSP, index, value);
 }
 
+// Low- and high-pass: parameter 0 the cutoff, 1 the resonance.
+void AudioFilter::PushCutoffAndResonance(float cutoff, float resonance)
+{
+    SetParameter(0, cutoff);
+    SetParameter(1, resonance);
+}
+
+void AudioFilter::ClampCutoffAndResonance(float& cutoff, float& resonance)
+{
+    cutoff = Clamp(cutoff, 10.0f, 22000.0f);
+    resonance = Clamp(resonance, 1.0f, 10.0f);
+}
+
 void AudioFilter::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
@@ -119,17 +132,12 @@ void AudioLowPassFilter::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(AudioLowPassFilter)
 
-void AudioLowPassFilter::PushParameters()
-{
-    SetParameter(0, m_CutoffFrequency);
-    SetParameter(1, m_LowpassResonanceQ);
-}
+void AudioLowPassFilter::PushParameters() { PushCutoffAndResonance(m_CutoffFrequency, m_LowpassResonanceQ); }
 
 void AudioLowPassFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_CutoffFrequency = Clamp(m_CutoffFrequency, 10.0f, 22000.0f);
-    m_LowpassResonanceQ = Clamp(m_LowpassResonanceQ, 1.0f, 10.0f);
+    ClampCutoffAndResonance(m_CutoffFrequency, m_LowpassResonanceQ);
 }
 
 AudioHighPassFilter::AudioHighPassFilter(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -147,17 +155,12 @@ void AudioHighPassFilter::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(AudioHighPassFilter)
 
-void AudioHighPassFilter::PushParameters()
-{
-    SetParameter(0, m_CutoffFrequency);
-    SetParameter(1, m_HighpassResonanceQ);
-}
+void AudioHighPassFilter::PushParameters() { PushCutoffAndResonance(m_CutoffFrequency, m_HighpassResonanceQ); }
 
 void AudioHighPassFilter::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_CutoffFrequency = Clamp(m_CutoffFrequency, 10.0f, 22000.0f);
-    m_HighpassResonanceQ = Clamp(m_HighpassResonanceQ, 1.0f, 10.0f);
+    ClampCutoffAndResonance(m_CutoffFrequency, m_HighpassResonanceQ);
 }
 
 // ---- Echo, chorus, distortion ---------------------------------------------------------------

@@ -42,6 +42,8 @@ public:
 protected:
     ~AudioFilter() override;
     void SetParameter(int index, float value);
+    void PushCutoffAndResonance(float cutoff, float resonance);
+    static void ClampCutoffAndResonance(float& cutoff, float& resonance);
 
 private:
     int m_DSPType;

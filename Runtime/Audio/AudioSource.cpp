@@ -20,7 +20,7 @@
 namespace
 {
 
-// Master volume's neighbours in the stored form.
+// Type-tree meta flags of the clip reference and of play-on-awake.
 const TransferMetaFlags kClipMetaFlags = 2;
 const TransferMetaFlags kPlayOnAwakeMetaFlags = 2048;
 const float kFullCone = 360.0f;
