@@ -9,9 +9,7 @@
 
 namespace
 {
-AudioVector ToAudio(const Vector3f& v) { return AudioVector{v.x, v.y, v.z}; }
-
-// The engine's fixed default for a direction too short to normalise.
+// A direction too short to normalise becomes +z: OpenAL needs a real orientation.
 const Vector3f kDefaultDirection(0.0f, 0.0f, 1.0f);
 } // namespace
 
@@ -81,7 +79,7 @@ void AudioListener::DoUpdate()
     const Vector3f velocity = time != nullptr ? (position - m_LastPosition) * time->GetInvDeltaTime() : Vector3f(0.0f, 0.0f, 0.0f);
     const Vector3f up = NormalizeSafe(transform->TransformDirection(Vector3f(0.0f, 1.0f, 0.0f)), kDefaultDirection);
     const Vector3f forward = NormalizeSafe(transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)), kDefaultDirection);
-    manager->SetListenerAttributes(ToAudio(position), ToAudio(velocity), ToAudio(up), ToAudio(forward));
+    manager->SetListenerAttributes(ToAudioVector(position), ToAudioVector(velocity), ToAudioVector(up), ToAudioVector(forward));
     m_LastPosition = position;
 }
 

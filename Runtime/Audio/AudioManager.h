@@ -30,6 +30,8 @@ class GameObject;
 }
 using Kestrom::GameObject;
 
+inline AudioVector ToAudioVector(const Vector3f& v) { return AudioVector{v.x, v.y, v.z}; }
+
 // What the manager drives of an audio source.
 class AudioSourceInterface
 {

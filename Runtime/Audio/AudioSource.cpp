@@ -29,8 +29,6 @@ const float kPlayOnAwakeDelay = -10.0f;
 const int kPlayOnAwakeMode = 6;
 const float kMinimumRolloffDistance = 0.000001f;
 
-AudioVector ToAudio(const Vector3f& v) { return AudioVector{v.x, v.y, v.z}; }
-
 void LogSourceKitFailure(int result)
 {
     LogAssertMessageString(AudioKitResultText(result), 0, "Runtime/Audio/AudioSource", 0, kLogModeError);
@@ -208,7 +206,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
         return;
     }
     kit->ChannelSetUserData(shot->channel, reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(shot) | 1u));
-    const AudioVector position = ToAudio(WorldPosition(*this));
+    const AudioVector position = ToAudioVector(WorldPosition(*this));
     kit->ChannelSet3DAttributes(shot->channel, position, AudioVector());
     m_OneShots.push_back(shot);
     ApplyParameters();
@@ -575,8 +573,8 @@ bool AudioSource::UpdateChannel3D(AudioChannel channel)
     else if (const TimeManager* time = GetTimeManagerPtr())
         velocity = (position - m_LastPosition) * time->GetInvDeltaTime();
 
-    kit->ChannelSet3DConeOrientation(channel, ToAudio(RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f))));
-    kit->ChannelSet3DAttributes(channel, ToAudio(position), ToAudio(velocity));
+    kit->ChannelSet3DConeOrientation(channel, ToAudioVector(RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f))));
+    kit->ChannelSet3DAttributes(channel, ToAudioVector(position), ToAudioVector(velocity));
 
     AudioManager* manager = GetAudioManagerPtr();
     if (AudioListenerInterface* listener = manager != nullptr ? manager->GetAudioListener() : nullptr)
