@@ -512,7 +512,7 @@ void AudioSource::ApplyFilters()
 
 int AudioSource::VelocityMode()
 {
-    if (m_VelocityUpdateMode == kVelocityUndecided)
+    if (m_VelocityUpdateMode == kVelocityUndecided && GetGameObject() != nullptr)
         m_VelocityUpdateMode = AudioManager::GetVelocityUpdateMode(*GetGameObject());
     return m_VelocityUpdateMode;
 }
@@ -559,16 +559,18 @@ void AudioSource::UpdateChannels()
 bool AudioSource::UpdateChannel3D(AudioChannel channel)
 {
     AudioKit* kit = Kit();
+    GameObject* gameObject = GetGameObject();
     bool playing = false;
-    if (kit == nullptr || !channel || kit->ChannelIsPlaying(channel, playing) == kAudioErrInvalidHandle)
+    if (kit == nullptr || gameObject == nullptr || !channel ||
+        kit->ChannelIsPlaying(channel, playing) == kAudioErrInvalidHandle)
         return false;
 
     Vector3f position(0.0f, 0.0f, 0.0f);
     Quaternionf rotation = Quaternionf::identity();
-    if (const Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Transform>() : nullptr)
+    if (const Transform* transform = gameObject->QueryComponent<Transform>())
         transform->GetPositionAndRotation(position, rotation);
     Vector3f velocity(0.0f, 0.0f, 0.0f);
-    if (const Rigidbody* body = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Rigidbody>() : nullptr)
+    if (const Rigidbody* body = gameObject->QueryComponent<Rigidbody>())
         velocity = body->GetVelocity();
     else if (const TimeManager* time = GetTimeManagerPtr())
         velocity = (position - m_LastPosition) * time->GetInvDeltaTime();
@@ -584,7 +586,7 @@ bool AudioSource::UpdateChannel3D(AudioChannel channel)
         if (m_AudioClip.GetInstanceID() != 0)
             kit->ChannelSet3DSpread(channel, EvaluateByDistance(m_SpreadCustomCurve, distance) * 360.0f);
         AudioLowPassFilter* lowPass =
-            static_cast<AudioLowPassFilter*>(GetGameObject()->QueryComponent(ClassID(AudioLowPassFilter)));
+            static_cast<AudioLowPassFilter*>(gameObject->QueryComponent(ClassID(AudioLowPassFilter)));
         if (lowPass != nullptr && lowPass->m_LowpassLevelCustomCurve.GetKeyCount() > 1)
         {
             const float level = EvaluateByDistance(lowPass->m_LowpassLevelCustomCurve, distance);
