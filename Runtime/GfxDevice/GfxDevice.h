@@ -104,6 +104,8 @@ public:
     void SetLight(int index, const GfxLight& light);
     // Switches off lights from firstIndex up to the last supported one.
     void DisableLights(int firstIndex);
+    // One slot; nothing for a slot out of range.
+    void DisableLight(int index);
     // The current vertex colour; also the colour of following immediate vertices.
     void SetColor(const ColorRGBAf& color);
     void SetFog(const GfxFogParams& fog);

@@ -20,12 +20,8 @@ const char* const kLightModeNames[kLightModeCount] = {
     "FORWARDADD",  "PREPASSBASE", "PREPASSFINAL", "SHADOWCASTER", "SHADOWCOLLECTOR",
 };
 
-// The fog mode of passes that follow the scene's; render settings will
-// supply it, until then fog stays off for them.
-int GetGlobalFogMode()
-{
-    return kFogDisabled;
-}
+int s_GlobalFogMode = kFogDisabled;
+bool (*s_IsInsideRenderLoop)() = nullptr;
 
 ColorRGBAf ResolveColor(const VectorVal& value, const PropertySheet* sheet)
 {
@@ -262,6 +258,21 @@ bool Pass::UsesShadowPrograms() const
                        [](const ProgramSet* set) { return set != nullptr && set->UsesShadowKeywords(); });
 }
 
+int GetGlobalFogMode()
+{
+    return s_GlobalFogMode;
+}
+
+void SetGlobalFogMode(int mode)
+{
+    s_GlobalFogMode = mode;
+}
+
+void SetRenderLoopQuery(bool (*isInsideRenderLoop)())
+{
+    s_IsInsideRenderLoop = isInsideRenderLoop;
+}
+
 void InstallTextureStageServices()
 {
     TextureStageServices services;
@@ -291,9 +302,7 @@ void InstallTextureStageServices()
     services.getConstantColor =
         [](const TextureStage* stages, int index, const PropertySheet* sheet, float outColor[4])
     { ResolveVector(stages[index].constantColor, sheet, outColor); };
-    // The render loop will say when it draws a run; until then every stage
-    // set reaches the device's own cache.
-    services.isInsideRenderLoop = [] { return false; };
+    services.isInsideRenderLoop = [] { return s_IsInsideRenderLoop != nullptr && s_IsInsideRenderLoop(); };
     SetTextureStageServices(services);
 }
 

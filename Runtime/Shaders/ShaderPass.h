@@ -199,4 +199,14 @@ private:
 // Lends the device the stage records above (its TextureStageServices).
 void InstallTextureStageServices();
 
+// The scene's fog mode, which passes that state none of their own follow;
+// the scene's render settings set it when they load (0 until then).
+int GetGlobalFogMode();
+void SetGlobalFogMode(int mode);
+
+// Whether the render loop is drawing the objects of a run: only then may a
+// stage set reuse the texture environments it applied last. The render loop
+// installs its flag's query; without one the answer is false.
+void SetRenderLoopQuery(bool (*isInsideRenderLoop)());
+
 } // namespace ShaderKit

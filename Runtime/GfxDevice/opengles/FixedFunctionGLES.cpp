@@ -280,17 +280,22 @@ void GfxDevice::SetLight(int index, const GfxLight& light)
 
 void GfxDevice::DisableLights(int firstIndex)
 {
-    static const GLfloat kBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const int lightCount = std::min<int>(g_GraphicsCaps.maxLights, kMaxSupportedVertexLights);
     for (int index = std::max(firstIndex, 0); index < lightCount; ++index)
-    {
-        VertexLightStateGLES& cached = m_State->lights[index];
-        if (cached.enabled == 0)
-            continue;
-        g_GL->Lightfv(GL_LIGHT0 + index, GL_DIFFUSE, kBlack);
-        g_GL->Disable(GL_LIGHT0 + index);
-        cached.enabled = 0;
-    }
+        DisableLight(index);
+}
+
+void GfxDevice::DisableLight(int index)
+{
+    static const GLfloat kBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (index < 0 || index >= kMaxSupportedVertexLights)
+        return;
+    VertexLightStateGLES& cached = m_State->lights[index];
+    if (cached.enabled == 0)
+        return;
+    g_GL->Lightfv(GL_LIGHT0 + index, GL_DIFFUSE, kBlack);
+    g_GL->Disable(GL_LIGHT0 + index);
+    cached.enabled = 0;
 }
 
 void GfxDevice::SetColor(const ColorRGBAf& color)
