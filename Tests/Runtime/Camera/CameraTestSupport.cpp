@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Common/RunOnce.h"
@@ -58,6 +59,8 @@ void RecordingAnimation::RemoveRenderer(Renderer& renderer)
 void BindCameraTestClasses()
 {
     RegisterCameraClasses();
+    // The render loop's tests draw with parsed shaders and materials.
+    RegisterShaderClasses();
     RegisterClassImplementation<TestRenderer>();
     RegisterClassImplementation<VisibilityListener>(&VisibilityListener::InitializeClass);
     // The player-loop case counts frames with the real time manager.

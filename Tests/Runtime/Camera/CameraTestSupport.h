@@ -27,9 +27,11 @@ public:
     TestRenderer(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer(kRendererMesh, allocator, mode) {}
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override {}
+    bool ApplyCustomProperties(int materialIndex) override { return customProperties; }
     void GetLocalAABB(AABB& outBox) override { outBox = localBounds; }
 
     AABB localBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    bool customProperties = false;
 };
 
 // Journals "<label>:<message>" into SceneJournal().

@@ -1,0 +1,28 @@
+#include "Runtime/Camera/DynamicBatcher.h"
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
+
+namespace
+{
+DynamicBatcherFactory s_Factory = nullptr;
+}
+
+void DynamicBatcher::AddObject(BaseRenderer& renderer, int subsetIndex, const ChannelAssigns& channels,
+                               const VisibleNode& node, int transformType)
+{
+    SetupObjectMatrix(node.worldMatrix, transformType);
+    renderer.Render(subsetIndex, channels);
+}
+
+void SetDynamicBatcherFactory(DynamicBatcherFactory factory)
+{
+    s_Factory = factory;
+}
+
+std::unique_ptr<DynamicBatcher> CreateDynamicBatcher(int capacity)
+{
+    if (s_Factory != nullptr)
+        return s_Factory(capacity);
+    return std::unique_ptr<DynamicBatcher>(new DynamicBatcher());
+}
