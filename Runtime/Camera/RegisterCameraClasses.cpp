@@ -2,10 +2,12 @@
 
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
-#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Shaders/ShaderPass.h"
 
 void RegisterCameraClasses()
 {
@@ -14,4 +16,6 @@ void RegisterCameraClasses()
     RegisterClassImplementation<Light>(&Light::InitializeClass);
     RegisterClassImplementation<RenderSettings>(&RenderSettings::InitializeClass);
     RegisterClassImplementation<LightmapSettings>();
+    // The texture stages ask the render loop whether it is drawing a run.
+    ShaderKit::SetRenderLoopQuery(&IsInsideRenderLoop);
 }

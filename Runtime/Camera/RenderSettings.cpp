@@ -2,11 +2,16 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Camera/DeviceMVPMatricesState.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
@@ -14,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -22,6 +28,37 @@ namespace
 const TransferMetaFlags kSettingsFlag = 0x800;
 const float kDefaultHaloStrength = 0.5f;
 const float kDefaultFlareStrength = 1.0f;
+
+struct SkyVertex
+{
+    float x, y, z, u, v;
+};
+
+// Four vertices per cube face; the last row is the far face alone.
+const SkyVertex kSkyboxFaces[7][4] = {
+    {{-1, 1, 1, 0, 1}, {1, 1, 1, 1, 1}, {1, -1, 1, 1, 0}, {-1, -1, 1, 0, 0}},
+    {{1, 1, -1, 0, 1}, {-1, 1, -1, 1, 1}, {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0}},
+    {{1, 1, 1, 0, 1}, {1, 1, -1, 1, 1}, {1, -1, -1, 1, 0}, {1, -1, 1, 0, 0}},
+    {{-1, 1, -1, 0, 1}, {-1, 1, 1, 1, 1}, {-1, -1, 1, 1, 0}, {-1, -1, -1, 0, 0}},
+    {{-1, 1, -1, 0, 1}, {1, 1, -1, 1, 1}, {1, 1, 1, 1, 0}, {-1, 1, 1, 0, 0}},
+    {{-1, -1, 1, 0, 1}, {1, -1, 1, 1, 1}, {1, -1, -1, 1, 0}, {-1, -1, -1, 0, 0}},
+    {{1, 1, -1, 0, 1}, {-1, 1, -1, 1, 1}, {-1, -1, -1, 1, 0}, {1, -1, -1, 0, 0}},
+};
+const int kSkyboxSingleFace = 6;
+
+void DrawSkyboxFace(Material& material, Shader* shader, int face, int pass)
+{
+    DynamicVBO& vbo = g_GfxDevice->GetDynamicVBO();
+    void* vertices = nullptr;
+    if (!vbo.GetChunk(kVertexChannelMaskVertex | (1u << kVertexChannelUV), 4, 0, DynamicVBO::kDrawQuads, &vertices,
+                      nullptr))
+        return;
+    std::memcpy(vertices, kSkyboxFaces[face], sizeof(kSkyboxFaces[face]));
+    vbo.ReleaseChunk(4, 0);
+    const ChannelAssigns* channels = material.SetPassWithShader(pass, shader, 0);
+    if (channels != nullptr)
+        vbo.DrawChunk(*channels, 2);
+}
 
 void SetBuiltinVector(const char* name, float x, float y, float z, float w)
 {
@@ -193,4 +230,50 @@ Material* GetSkyboxMaterial(GameObject* cameraObject)
     }
     RenderSettings* settings = GetRenderSettingsPtr();
     return settings != nullptr ? settings->GetSkyboxMaterial().Resolve() : nullptr;
+}
+
+void RenderSkybox(Material* material, const SkyboxCamera& camera)
+{
+    if (material == nullptr || g_GfxDevice == nullptr)
+        return;
+    Shader* shader = material->GetShader();
+    if (shader == nullptr)
+        shader = Shader::GetDefault();
+    ShaderKit::IntShader* kitShader = shader != nullptr ? shader->GetShaderKitShader() : nullptr;
+    if (kitShader == nullptr || kitShader->GetSubShaderCount() == 0)
+        return;
+    DeviceMVPMatricesState savedMatrices;
+
+    const float nearPlane = camera.nearClip * 0.01f;
+    const float scale = camera.farClip * 10.0f;
+    Matrix4x4f projection;
+    if (camera.orthographic)
+        projection.SetIdentity();
+    else
+        projection.SetPerspective(camera.fieldOfView, camera.aspect, nearPlane, camera.farClip);
+    // Every point lands at infinite distance just inside the far plane.
+    projection[10] = -0.999999f;
+    projection[11] = -1.0f;
+    projection[14] = nearPlane * -1.999999f;
+
+    Matrix4x4f world;
+    world.SetScale(Vector3f(scale, scale, scale));
+    world[12] = camera.position.x;
+    world[13] = camera.position.y;
+    world[14] = camera.position.z;
+    g_GfxDevice->SetWorldMatrix(world);
+    g_GfxDevice->SetProjectionMatrix(projection);
+
+    if (kitShader->GetSubShader(0).GetPassCount() == 6)
+    {
+        for (int face = 0; face < 6; ++face)
+            DrawSkyboxFace(*material, shader, face, face);
+        return;
+    }
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    g_GfxDevice->SetViewMatrix(identity);
+    world.SetScale(Vector3f(scale, scale, scale));
+    g_GfxDevice->SetWorldMatrix(world);
+    DrawSkyboxFace(*material, shader, kSkyboxSingleFace, 0);
 }

@@ -115,3 +115,19 @@ private:
 // The camera's game object's enabled Skybox with a material, else the render
 // settings' material, else null.
 Material* GetSkyboxMaterial(GameObject* cameraObject);
+
+// What the skybox needs of a camera.
+struct SkyboxCamera
+{
+    Vector3f position;
+    float nearClip;
+    float farClip;
+    float fieldOfView; // degrees
+    float aspect;
+    bool orthographic;
+};
+
+// Draws the skybox around the camera: six quads, one per pass, when the
+// shader's first subshader has six passes, else the far face with pass 0.
+// Nothing without a material; the device matrices are restored.
+void RenderSkybox(Material* material, const SkyboxCamera& camera);

@@ -33,17 +33,6 @@ const int kNoLightmapIndex = 255;
 
 bool s_InsideRenderLoop = false;
 
-bool QueryInsideRenderLoop()
-{
-    return s_InsideRenderLoop;
-}
-
-// The render loop answers the texture stages' question from start-up on.
-struct InstallRenderLoopQuery
-{
-    InstallRenderLoopQuery() { ShaderKit::SetRenderLoopQuery(&QueryInsideRenderLoop); }
-} s_InstallRenderLoopQuery;
-
 int ReadOptionsMask()
 {
     QualitySettings* quality = GetQualitySettingsPtr();

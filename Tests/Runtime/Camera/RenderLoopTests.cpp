@@ -5,6 +5,7 @@
 #include "Runtime/Camera/DynamicBatcher.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -279,6 +280,31 @@ TEST_F(RenderLoopTest, OtherPathsLogAndDrawNothing)
     EXPECT_TRUE(log.Contains("Pre-pass rendering loop should never happen on this platform!"));
     EXPECT_TRUE(log.Contains("Forward rendering loop should never happen on this platform!"));
     EXPECT_EQ((std::vector<std::string>{"skybox"}), Adds());
+}
+
+TEST_F(RenderLoopTest, ASixPassSkyboxDrawsSixQuadsOthersOneAndTheMatricesComeBack)
+{
+    const char* const kSixPasses =
+        "Shader \"Six\" { SubShader { Pass { } Pass { } Pass { } Pass { } Pass { } Pass { } } }";
+    const SkyboxCamera camera = {Vector3f(1.0f, 2.0f, 3.0f), 0.3f, 1000.0f, 60.0f, 1.0f, false};
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
+    g_GfxDevice->SetProjectionMatrix(projection);
+    struct Case
+    {
+        const char* text;
+        int quads;
+    } cases[] = {{kSixPasses, 6}, {kTwoPasses, 1}, {kOnePass, 1}};
+    for (const Case& c : cases)
+    {
+        m_GL.Clear();
+        RenderSkybox(MakeMaterial(c.text), camera);
+        EXPECT_EQ(c.quads, m_GL.Count("DrawElements") + m_GL.Count("DrawArrays")) << c.text;
+        EXPECT_EQ(projection[10], g_GfxDevice->GetProjectionMatrix()[10]);
+    }
+    m_GL.Clear();
+    RenderSkybox(nullptr, camera);
+    EXPECT_TRUE(m_GL.Calls().empty());
 }
 
 TEST(PassFilter, LightModesAndOptions)
