@@ -1,0 +1,487 @@
+// The session's worker: one libcurl multi handle that every transfer of the
+// session runs on. The main thread talks to it through two queues under one
+// mutex: commands (start, cancel, stop) in, events out.
+
+#include "Platform/Web/WebSession.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <strings.h>
+#include <thread>
+#include <unordered_map>
+
+namespace
+{
+
+typedef std::chrono::steady_clock Clock;
+
+const long kMaxRedirects = 10;
+const char kAllowedProtocols[] = "http,https";
+
+bool HasWebScheme(const std::string& url)
+{
+    return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+bool IsSafeHeaderText(const std::string& text)
+{
+    return text.find_first_of("\r\n") == std::string::npos && text.find('\0') == std::string::npos;
+}
+
+// Later fields replace earlier ones of the same name (names ignore case), as
+// a request's header fields do; fields that could end the line are dropped.
+curl_slist* MakeHeaderList(const WebRequest& request)
+{
+    std::vector<std::pair<std::string, std::string>> fields;
+    fields.emplace_back("Content-Length", std::to_string(request.postData.size()));
+    for (const std::pair<std::string, std::string>& field : request.headers)
+    {
+        if (field.first.empty() || field.first.find(':') != std::string::npos || !IsSafeHeaderText(field.first) ||
+            !IsSafeHeaderText(field.second))
+            continue;
+        auto same = std::find_if(fields.begin(), fields.end(), [&](const std::pair<std::string, std::string>& f) {
+            return strcasecmp(f.first.c_str(), field.first.c_str()) == 0;
+        });
+        if (same != fields.end())
+            same->second = field.second;
+        else
+            fields.push_back(field);
+    }
+    curl_slist* list = nullptr;
+    // Bodies go at once, without waiting for a "100 Continue".
+    list = curl_slist_append(list, "Expect:");
+    for (const std::pair<std::string, std::string>& field : fields)
+    {
+        // "Name;" is how an empty value is sent ("Name:" would remove the field).
+        std::string line = field.second.empty() ? field.first + ";" : field.first + ": " + field.second;
+        list = curl_slist_append(list, line.c_str());
+    }
+    return list;
+}
+
+} // namespace
+
+struct WebSession::Worker
+{
+    enum EventKind
+    {
+        kResponse,
+        kData,
+        kFinish,
+        kFail
+    };
+
+    struct Event
+    {
+        EventKind kind;
+        TransferID transfer;
+        int status;
+        int64_t contentLength;
+        std::string bytes; // data, or the failure text
+    };
+
+    // Worker thread only.
+    struct Transfer
+    {
+        Worker* worker;
+        TransferID id;
+        CURL* easy;
+        curl_slist* headers;
+        WebRequest request;
+        bool responseQueued;
+        Clock::time_point lastActivity;
+        char errorText[CURL_ERROR_SIZE];
+    };
+
+    explicit Worker(const WebSessionOptions& sessionOptions) : options(sessionOptions)
+    {
+        static std::once_flag s_GlobalInit;
+        std::call_once(s_GlobalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        multi = curl_multi_init();
+        thread = std::thread([this] { Run(); });
+    }
+
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopping = true;
+        }
+        curl_multi_wakeup(multi);
+        thread.join();
+        curl_multi_cleanup(multi);
+    }
+
+    // ---- Worker thread ----------------------------------------------------------------
+
+    void Run()
+    {
+        for (;;)
+        {
+            if (!TakeCommands())
+                break;
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            CollectEndedTransfers();
+            EndIdleTransfers();
+            curl_multi_poll(multi, nullptr, 0, PollMilliseconds(), nullptr);
+        }
+        for (auto& entry : transfers)
+            Close(entry.second.get());
+        transfers.clear();
+    }
+
+    int PollMilliseconds() const
+    {
+        // Often enough to notice an idle transfer promptly.
+        double idle = std::max(0.001, options.idleTimeoutSeconds);
+        return static_cast<int>(std::min(100.0, idle * 250.0)) + 1;
+    }
+
+    // False when the session stops.
+    bool TakeCommands()
+    {
+        std::vector<std::pair<TransferID, WebRequest>> starts;
+        std::vector<TransferID> cancels;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping)
+                return false;
+            starts.swap(startQueue);
+            cancels.swap(cancelQueue);
+        }
+        for (TransferID id : cancels)
+        {
+            auto found = transfers.find(id);
+            if (found == transfers.end())
+                continue;
+            Close(found->second.get());
+            transfers.erase(found);
+        }
+        for (auto& start : starts)
+            Open(start.first, std::move(start.second));
+        return true;
+    }
+
+    void Open(TransferID id, WebRequest request)
+    {
+        std::unique_ptr<Transfer> transfer(new Transfer());
+        transfer->worker = this;
+        transfer->id = id;
+        transfer->request = std::move(request);
+        transfer->responseQueued = false;
+        transfer->lastActivity = Clock::now();
+        transfer->errorText[0] = '\0';
+        transfer->headers = nullptr;
+        CURL* easy = transfer->easy = curl_easy_init();
+        const WebRequest& r = transfer->request;
+        curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options.certificateAuthorityFile.empty())
+            curl_easy_setopt(easy, CURLOPT_CAINFO, options.certificateAuthorityFile.c_str());
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeoutSeconds * 1000.0));
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorText);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::Write);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Worker::Header);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+        if (!r.user.empty() || !r.password.empty())
+        {
+            // Sent only when the host asks, and never to another host a redirect names.
+            curl_easy_setopt(easy, CURLOPT_USERNAME, r.user.c_str());
+            curl_easy_setopt(easy, CURLOPT_PASSWORD, r.password.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
+            curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        }
+        if (!r.postData.empty())
+        {
+            transfer->headers = MakeHeaderList(r);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.postData.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.postData.data());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+        }
+        curl_multi_add_handle(multi, easy);
+        transfers[id] = std::move(transfer);
+    }
+
+    void Close(Transfer* transfer)
+    {
+        // Removing a transfer that is under way closes its connection.
+        curl_multi_remove_handle(multi, transfer->easy);
+        curl_easy_cleanup(transfer->easy);
+        curl_slist_free_all(transfer->headers);
+    }
+
+    void CollectEndedTransfers()
+    {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            Transfer* transfer = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+            if (message->data.result == CURLE_OK)
+            {
+                QueueResponse(transfer);
+                Queue(Event{kFinish, transfer->id, 0, 0, std::string()});
+            }
+            else
+            {
+                const char* text = transfer->errorText[0] != '\0' ? transfer->errorText
+                                                                  : curl_easy_strerror(message->data.result);
+                Queue(Event{kFail, transfer->id, 0, 0, text});
+            }
+            End(transfer->id);
+        }
+    }
+
+    void EndIdleTransfers()
+    {
+        Clock::time_point now = Clock::now();
+        std::vector<TransferID> idle;
+        for (auto& entry : transfers)
+        {
+            std::chrono::duration<double> quiet = now - entry.second->lastActivity;
+            if (quiet.count() >= options.idleTimeoutSeconds)
+                idle.push_back(entry.first);
+        }
+        for (TransferID id : idle)
+        {
+            Queue(Event{kFail, id, 0, 0, "The request timed out."});
+            End(id);
+        }
+    }
+
+    void End(TransferID id)
+    {
+        auto found = transfers.find(id);
+        if (found == transfers.end())
+            return;
+        Close(found->second.get());
+        transfers.erase(found);
+    }
+
+    void QueueResponse(Transfer* transfer)
+    {
+        if (transfer->responseQueued)
+            return;
+        transfer->responseQueued = true;
+        long status = 0;
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Queue(Event{kResponse, transfer->id, static_cast<int>(status), static_cast<int64_t>(length), std::string()});
+    }
+
+    static size_t Header(char*, size_t size, size_t count, void* userData)
+    {
+        static_cast<Transfer*>(userData)->lastActivity = Clock::now();
+        return size * count;
+    }
+
+    static size_t Write(char* bytes, size_t size, size_t count, void* userData)
+    {
+        Transfer* transfer = static_cast<Transfer*>(userData);
+        size_t length = size * count;
+        transfer->lastActivity = Clock::now();
+        transfer->worker->QueueResponse(transfer);
+        transfer->worker->QueueData(transfer->id, bytes, length);
+        return length;
+    }
+
+    void Queue(Event event)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            events.push_back(std::move(event));
+        }
+        eventsQueued.notify_all();
+    }
+
+    // Chunks that arrive between two pumps travel as one.
+    void QueueData(TransferID id, const char* bytes, size_t length)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!events.empty() && events.back().kind == kData && events.back().transfer == id)
+                events.back().bytes.append(bytes, length);
+            else
+                events.push_back(Event{kData, id, 0, 0, std::string(bytes, length)});
+        }
+        eventsQueued.notify_all();
+    }
+
+    // ---- Shared -----------------------------------------------------------------------
+
+    WebSessionOptions options;
+    CURLM* multi = nullptr;
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::condition_variable eventsQueued;
+    std::deque<Event> events;
+    std::vector<std::pair<TransferID, WebRequest>> startQueue;
+    std::vector<TransferID> cancelQueue;
+    bool stopping = false;
+
+    // ---- Main thread ------------------------------------------------------------------
+
+    std::unordered_map<TransferID, WebTransferDelegate*> delegates;
+    TransferID nextTransfer = 1;
+
+    // ---- Worker thread ----------------------------------------------------------------
+
+    std::unordered_map<TransferID, std::unique_ptr<Transfer>> transfers;
+};
+
+WebSession::WebSession(const WebSessionOptions& options) : m_Worker(new Worker(options)) {}
+
+WebSession::~WebSession() = default;
+
+WebSession::TransferID WebSession::Start(const WebRequest& request, WebTransferDelegate* delegate)
+{
+    TransferID id = m_Worker->nextTransfer++;
+    m_Worker->delegates[id] = delegate;
+    if (!HasWebScheme(request.url))
+    {
+        m_Worker->Queue(Worker::Event{Worker::kFail, id, 0, 0, "unsupported URL"});
+        return id;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Worker->mutex);
+        m_Worker->startQueue.emplace_back(id, request);
+    }
+    curl_multi_wakeup(m_Worker->multi);
+    return id;
+}
+
+void WebSession::Cancel(TransferID transfer)
+{
+    if (m_Worker->delegates.erase(transfer) == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_Worker->mutex);
+        m_Worker->cancelQueue.push_back(transfer);
+    }
+    curl_multi_wakeup(m_Worker->multi);
+}
+
+size_t WebSession::Pump()
+{
+    std::deque<Worker::Event> events;
+    {
+        std::lock_guard<std::mutex> lock(m_Worker->mutex);
+        events.swap(m_Worker->events);
+    }
+    size_t delivered = 0;
+    for (Worker::Event& event : events)
+    {
+        // Looked up each time: a delegate may cancel transfers as it is told.
+        auto found = m_Worker->delegates.find(event.transfer);
+        if (found == m_Worker->delegates.end())
+            continue;
+        WebTransferDelegate* delegate = found->second;
+        ++delivered;
+        switch (event.kind)
+        {
+        case Worker::kResponse:
+            delegate->DidReceiveResponse(event.status, event.contentLength);
+            break;
+        case Worker::kData:
+            delegate->DidReceiveData(event.bytes.data(), event.bytes.size());
+            break;
+        case Worker::kFinish:
+            m_Worker->delegates.erase(found);
+            delegate->DidFinish();
+            break;
+        case Worker::kFail:
+            m_Worker->delegates.erase(found);
+            delegate->DidFail(event.bytes);
+            break;
+        }
+    }
+    return delivered;
+}
+
+bool WebSession::WaitForEvents(double timeoutSeconds)
+{
+    std::unique_lock<std::mutex> lock(m_Worker->mutex);
+    return m_Worker->eventsQueued.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                           [this] { return !m_Worker->events.empty(); });
+}
+
+size_t WebSession::GetActiveTransferCount() const
+{
+    return m_Worker->delegates.size();
+}
+
+bool SplitWebURL(const std::string& url, std::string* withoutUserInfo, std::string* user, std::string* password)
+{
+    if (!HasWebScheme(url))
+        return false;
+    CURLU* parsed = curl_url();
+    bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    char* text = nullptr;
+    user->clear();
+    password->clear();
+    if (ok && curl_url_get(parsed, CURLUPART_USER, &text, 0) == CURLUE_OK)
+    {
+        *user = text;
+        curl_free(text);
+    }
+    if (ok && curl_url_get(parsed, CURLUPART_PASSWORD, &text, 0) == CURLUE_OK)
+    {
+        *password = text;
+        curl_free(text);
+    }
+    if (ok)
+    {
+        curl_url_set(parsed, CURLUPART_USER, nullptr, 0);
+        curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0);
+        ok = curl_url_get(parsed, CURLUPART_URL, &text, 0) == CURLUE_OK;
+    }
+    if (ok)
+    {
+        *withoutUserInfo = text;
+        curl_free(text);
+    }
+    curl_url_cleanup(parsed);
+    return ok;
+}
+
+namespace
+{
+std::unique_ptr<WebSession> s_SharedSession;
+}
+
+WebSession& GetWebSession()
+{
+    if (!s_SharedSession)
+        s_SharedSession.reset(new WebSession());
+    return *s_SharedSession;
+}
+
+void PumpWebSession()
+{
+    if (s_SharedSession)
+        s_SharedSession->Pump();
+}
+
+void ResetWebSession(const WebSessionOptions& options)
+{
+    s_SharedSession.reset(new WebSession(options));
+}

@@ -1,0 +1,96 @@
+#pragma once
+// HTTP and HTTPS transfers for the web request objects. A worker thread
+// drives every transfer of a session; what happens to a transfer (response,
+// data, end) is queued, and Pump, called on the main thread between frames,
+// hands the queue to the transfers' delegates. So a delegate and the buffers
+// it writes have one writer, the main thread, and need no locks.
+//
+// Only http and https are spoken, redirects included (at most 10); peers are
+// verified against the system's certificate authorities, host name included.
+// Credentials answer only the original host's authentication challenge.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct WebRequest
+{
+    std::string url;
+    // Sent as a POST when not empty, with the header fields; otherwise a GET
+    // without them.
+    std::string postData;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // For the host's challenge; never part of the request line.
+    std::string user;
+    std::string password;
+};
+
+// Main thread, from WebSession::Pump. After DidFinish or DidFail, or once the
+// transfer is cancelled, the delegate hears nothing more.
+class WebTransferDelegate
+{
+public:
+    virtual ~WebTransferDelegate() = default;
+    // The final response's head: its status and announced length (-1 unknown).
+    virtual void DidReceiveResponse(int status, int64_t contentLength) = 0;
+    virtual void DidReceiveData(const char* bytes, size_t size) = 0;
+    // The body is complete; error statuses end here too, with their body.
+    virtual void DidFinish() = 0;
+    // The transfer failed (refused, unreachable, timed out, untrusted peer).
+    virtual void DidFail(const std::string& error) = 0;
+};
+
+struct WebSessionOptions
+{
+    double connectTimeoutSeconds = 60.0;
+    // A transfer that receives nothing for this long fails.
+    double idleTimeoutSeconds = 60.0;
+    // Empty: the system's certificate authorities.
+    std::string certificateAuthorityFile;
+};
+
+class WebSession
+{
+public:
+    typedef uint32_t TransferID;
+
+    explicit WebSession(const WebSessionOptions& options = WebSessionOptions());
+    // Ends every transfer (connections closed) and the worker.
+    ~WebSession();
+    WebSession(const WebSession&) = delete;
+    WebSession& operator=(const WebSession&) = delete;
+
+    // Starts a transfer; a URL of another scheme fails at the next Pump.
+    TransferID Start(const WebRequest& request, WebTransferDelegate* delegate);
+    // Main thread: the transfer stops, its connection is closed and its
+    // delegate hears nothing more. Unknown or ended transfers are ignored.
+    void Cancel(TransferID transfer);
+    // Main thread: hands the queued events to their delegates; returns how many.
+    size_t Pump();
+    // Blocks until an event is queued or the timeout passes (tests and tools
+    // that drive the session without frames); true when one is queued.
+    bool WaitForEvents(double timeoutSeconds);
+    // Transfers started and not yet ended or cancelled.
+    size_t GetActiveTransferCount() const;
+
+private:
+    struct Worker;
+    std::unique_ptr<Worker> m_Worker;
+};
+
+// The session of the web request objects, made at first use; the shell's run
+// loop pumps it between frames.
+WebSession& GetWebSession();
+// Pumps the shared session when one was made.
+void PumpWebSession();
+// Tests: replaces the shared session's options (its transfers are ended).
+void ResetWebSession(const WebSessionOptions& options);
+
+// Splits an http or https URL into the URL without its authority's user
+// information and that user name and password (RFC 3986: only an "@" before
+// the host counts, so "http://h/p?m=a@b.c" has none). False for any other
+// scheme or a URL that does not parse.
+bool SplitWebURL(const std::string& url, std::string* withoutUserInfo, std::string* user, std::string* password);

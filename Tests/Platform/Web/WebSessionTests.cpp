@@ -1,0 +1,266 @@
+#include "Platform/Web/WebSession.h"
+
+#include "WebTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct Recorder : WebTransferDelegate
+{
+    int status = 0;
+    int64_t contentLength = -2;
+    int responses = 0;
+    int dataEvents = 0;
+    std::string body;
+    bool finished = false;
+    bool failed = false;
+    std::string error;
+    WebSession* cancelOnData = nullptr;
+    WebSession::TransferID transfer = 0;
+
+    void DidReceiveResponse(int s, int64_t length) override
+    {
+        ++responses;
+        status = s;
+        contentLength = length;
+    }
+    void DidReceiveData(const char* bytes, size_t size) override
+    {
+        ++dataEvents;
+        body.append(bytes, size);
+        if (cancelOnData != nullptr)
+            cancelOnData->Cancel(transfer);
+    }
+    void DidFinish() override { finished = true; }
+    void DidFail(const std::string& text) override
+    {
+        failed = true;
+        error = text;
+    }
+    bool Ended() const { return finished || failed; }
+};
+
+// Pumps until the transfer ends; false when it did not within the time.
+bool PumpUntilEnded(WebSession& session, const Recorder& recorder, double seconds = 60.0)
+{
+    while (!recorder.Ended())
+    {
+        if (!session.WaitForEvents(seconds))
+            return false;
+        session.Pump();
+    }
+    return true;
+}
+
+Recorder Fetch(WebSession& session, const WebRequest& request)
+{
+    Recorder recorder;
+    recorder.transfer = session.Start(request, &recorder);
+    EXPECT_TRUE(PumpUntilEnded(session, recorder)) << request.url;
+    return recorder;
+}
+
+WebRequest Get(const std::string& url)
+{
+    WebRequest request;
+    request.url = url;
+    return request;
+}
+
+class WebSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.IsRunning()); }
+    WebTestServer server;
+    WebSession session;
+};
+
+TEST_F(WebSessionTest, StatusesCompleteWithTheirBodyAndRedirectsAreFollowed)
+{
+    struct Case
+    {
+        const char* path;
+        int status;
+        const char* body;
+    } cases[] = {
+        {"/ok", 200, "hello"},
+        {"/missing", 404, "no such page"},
+        {"/redirect?to=/ok", 200, "hello"},
+        {"/empty", 200, ""},
+    };
+    for (const Case& c : cases)
+    {
+        Recorder r = Fetch(session, Get(server.Url(c.path)));
+        EXPECT_TRUE(r.finished) << c.path << ": " << r.error;
+        EXPECT_EQ(r.status, c.status) << c.path;
+        EXPECT_EQ(r.responses, 1) << c.path;
+        EXPECT_EQ(r.body, c.body) << c.path;
+        EXPECT_EQ(r.contentLength, static_cast<int64_t>(strlen(c.body))) << c.path;
+    }
+    EXPECT_EQ(session.GetActiveTransferCount(), 0u);
+}
+
+TEST_F(WebSessionTest, OtherSchemesAndRedirectsToThemFail)
+{
+    const std::string urls[] = {"file:///etc/hostname", "ftp://127.0.0.1/x", "gopher://h/",
+                                server.Url("/redirect?to=file:///etc/hostname")};
+    for (const std::string& url : urls)
+    {
+        Recorder r = Fetch(session, Get(url));
+        EXPECT_TRUE(r.failed) << url;
+        EXPECT_FALSE(r.error.empty()) << url;
+        EXPECT_TRUE(r.body.empty()) << url;
+    }
+}
+
+TEST_F(WebSessionTest, AQuietServerTimesOutAfterTheIdleTime)
+{
+    WebSessionOptions options;
+    options.idleTimeoutSeconds = 0.2;
+    WebSession quick(options);
+    Recorder r = Fetch(quick, Get(server.Url("/hang")));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, "The request timed out.");
+}
+
+TEST_F(WebSessionTest, LargeBodiesArriveWholeWithAndWithoutALength)
+{
+    const int64_t size = 64 << 20;
+    for (const char* length : {"1", "0"})
+    {
+        Recorder r = Fetch(session, Get(server.Url("/big?n=" + std::to_string(size) + "&length=" + length)));
+        ASSERT_TRUE(r.finished) << r.error;
+        EXPECT_EQ(r.contentLength, length[0] == '1' ? size : -1);
+        ASSERT_EQ(static_cast<int64_t>(r.body.size()), size);
+        // The server writes the byte values 0..255 over and over.
+        bool pattern = true;
+        for (size_t i = 0; i < r.body.size() && pattern; i += 4093)
+            pattern = static_cast<unsigned char>(r.body[i]) == (i & 0xff);
+        EXPECT_TRUE(pattern);
+    }
+}
+
+TEST_F(WebSessionTest, CancellingMidBodyClosesTheConnectionAndSilencesTheDelegate)
+{
+    Recorder r;
+    r.cancelOnData = &session;
+    r.transfer = session.Start(Get(server.Url("/drip?id=cancel")), &r);
+    while (r.dataEvents == 0 && session.WaitForEvents(30.0))
+        session.Pump();
+    ASSERT_EQ(r.dataEvents, 1);
+    EXPECT_EQ(session.GetActiveTransferCount(), 0u);
+
+    Recorder closed = Fetch(session, Get(server.Url("/closed?id=cancel")));
+    EXPECT_EQ(closed.body, "closed");
+    EXPECT_EQ(r.dataEvents, 1);
+    EXPECT_FALSE(r.Ended());
+}
+
+TEST(WebSessionTlsTest, ASelfSignedPeerIsRefused)
+{
+    WebTestServer server(WebTestServer::kHttpsSelfSigned);
+    ASSERT_TRUE(server.IsRunning());
+    WebSession session;
+    Recorder r = Fetch(session, Get(server.Url("/ok")));
+    EXPECT_TRUE(r.failed);
+    EXPECT_TRUE(r.body.empty());
+}
+
+TEST(WebSessionTlsTest, APeerSignedByATrustedAuthorityIsAccepted)
+{
+    WebTestServer server(WebTestServer::kHttpsSelfSigned);
+    ASSERT_TRUE(server.IsRunning());
+    WebSessionOptions options;
+    options.certificateAuthorityFile = std::string(KESTROM_WEB_TEST_FOLDER) + "/self_signed_cert.pem";
+    WebSession session(options);
+    Recorder r = Fetch(session, Get(server.Url("/ok")));
+    EXPECT_TRUE(r.finished) << r.error;
+    EXPECT_EQ(r.body, "hello");
+}
+
+bool HasLine(const std::string& json, const std::string& field)
+{
+    return json.find(field) != std::string::npos;
+}
+
+TEST_F(WebSessionTest, APostSendsItsLengthAndHeaderFields)
+{
+    WebRequest request = Get(server.Url("/echo"));
+    request.postData = "a=1&b=2";
+    request.headers = {{"X-One", "first"}, {"X-Two", "2"}, {"x-one", "second"}, {"X-Bad", "a\r\nX-Injected: 1"},
+                       {"X-Bad\n", "v"}};
+    Recorder r = Fetch(session, request);
+    ASSERT_TRUE(r.finished) << r.error;
+    EXPECT_TRUE(HasLine(r.body, "\"method\": \"POST\""));
+    EXPECT_TRUE(HasLine(r.body, "[\"Content-Length\", \"7\"]"));
+    EXPECT_TRUE(HasLine(r.body, "\"second\""));
+    EXPECT_FALSE(HasLine(r.body, "\"first\""));
+    EXPECT_TRUE(HasLine(r.body, "[\"X-Two\", \"2\"]"));
+    EXPECT_FALSE(HasLine(r.body, "X-Bad"));
+    EXPECT_FALSE(HasLine(r.body, "Injected"));
+    EXPECT_TRUE(HasLine(r.body, "\"body\": \"a=1&b=2\""));
+}
+
+TEST_F(WebSessionTest, AnEmptyPostIsAGetWithoutTheHeaderFields)
+{
+    WebRequest request = Get(server.Url("/echo"));
+    request.headers = {{"X-One", "first"}};
+    Recorder r = Fetch(session, request);
+    ASSERT_TRUE(r.finished) << r.error;
+    EXPECT_TRUE(HasLine(r.body, "\"method\": \"GET\""));
+    EXPECT_FALSE(HasLine(r.body, "X-One"));
+    EXPECT_FALSE(HasLine(r.body, "Content-Length"));
+}
+
+TEST_F(WebSessionTest, TheHostsChallengeIsAnsweredFromTheUserInformation)
+{
+    WebRequest request;
+    ASSERT_TRUE(SplitWebURL("http://ann:secret@127.0.0.1:" + server.Url("/auth").substr(17), &request.url,
+                            &request.user, &request.password));
+    Recorder r = Fetch(session, request);
+    ASSERT_TRUE(r.finished) << r.error;
+    EXPECT_EQ(r.status, 200);
+    // The request line carries no credentials.
+    EXPECT_EQ(r.body.substr(0, 23), "welcome GET /auth HTTP/");
+
+    Recorder anonymous = Fetch(session, Get(server.Url("/auth")));
+    EXPECT_EQ(anonymous.status, 401);
+    EXPECT_EQ(anonymous.body, "who are you");
+}
+
+TEST(SplitWebURLTest, OnlyTheAuthoritysUserInformationIsCredentials)
+{
+    struct Case
+    {
+        const char* url;
+        bool ok;
+        const char* rest;
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"http://h/p?m=a@b.c", true, "http://h/p?m=a@b.c", "", ""},
+        {"http://ann:secret@h/p", true, "http://h/p", "ann", "secret"},
+        {"https://ann@h:81/", true, "https://h:81/", "ann", ""},
+        {"HTTP://h/", true, "http://h/", "", ""},
+        {"ftp://ann:secret@h/", false, "", "", ""},
+        {"ann:secret@h/p", false, "", "", ""},
+        {"file:///etc/passwd", false, "", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string rest, user, password;
+        ASSERT_EQ(SplitWebURL(c.url, &rest, &user, &password), c.ok) << c.url;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(rest, c.rest) << c.url;
+        EXPECT_EQ(user, c.user) << c.url;
+        EXPECT_EQ(password, c.password) << c.url;
+    }
+}
+
+} // namespace
