@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/Export/AudioBindings.h"
@@ -126,6 +127,9 @@ bool IsPlayerInitialised()
 
 void UpdateDeviceInput()
 {
+    // The run loop's slice between frames: web requests hear of their
+    // transfers here, paused or not.
+    PumpWebRequests();
     if (GetPlayerPause() == kPlayerRunning)
         EndTouchFrame();
 }

@@ -1,0 +1,207 @@
+#include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include "Platform/Web/WebSession.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+
+WWWClock* s_Clock = &GetTimeSinceStartup;
+
+const char kOutOfMemory[] = "WWW: out of memory";
+const char kCancelled[] = "WWW request was cancelled";
+
+class iPhoneWWW : public WWW, private WebTransferDelegate
+{
+public:
+    iPhoneWWW(const char* url, const char* postData, int postLength, const WWWHeaders& headers, bool cached,
+              int version);
+
+    int Retain() override;
+    void Release() override;
+    const uint8_t* GetData() override { return m_Data; }
+    const uint8_t* GetPartialData() override { return m_Data; }
+    int GetSize() override { return static_cast<int>(m_Size); }
+    int GetPartialSize() override { return static_cast<int>(m_Size); }
+    double GetETA() override { return m_Finished ? 0.0 : m_ETA; }
+    void Cancel() override;
+    bool IsDone() override { return m_Finished; }
+    float GetProgress() override;
+    float GetUploadProgress() override { return m_UploadFinished ? 1.0f : 0.0f; }
+    const char* GetError() override { return m_Error.empty() ? nullptr : m_Error.c_str(); }
+    const char* GetUrl() override { return m_Url.c_str(); }
+    bool IsDownloadFinished() override { return m_Finished; }
+    uint32_t GetExpectedSize() override { return m_EstimatedSize; }
+
+private:
+    ~iPhoneWWW() override;
+
+    void DidReceiveResponse(int status, int64_t contentLength) override;
+    void DidReceiveData(const char* bytes, size_t size) override;
+    void DidFinish() override { m_Finished = true; }
+    void DidFail(const std::string& error) override;
+
+    bool Grow(uint64_t needed);
+    void UpdateETA();
+    // Stops the transfer and ends the request with the error.
+    void EndWithError(const char* error);
+
+    WebSession* m_Session;
+    WebSession::TransferID m_Transfer = 0;
+    std::string m_Url;
+    std::mutex m_CountMutex;
+    int m_RefCount = 0;
+
+    bool m_Finished = false;
+    bool m_UploadFinished = false;
+    uint8_t* m_Data;
+    std::string m_Error;
+    double m_ETA = std::numeric_limits<double>::infinity();
+    uint32_t m_EstimatedSize = 0;
+    uint32_t m_AllocSize = 2;
+    uint32_t m_Size = 0;
+    double m_StartTime;
+};
+
+iPhoneWWW::iPhoneWWW(const char* url, const char* postData, int postLength, const WWWHeaders& headers,
+                     bool cached, int version)
+    : WWW(cached, version), m_Session(&GetWebSession()), m_Data(static_cast<uint8_t*>(std::calloc(2, 1))),
+      m_StartTime(s_Clock())
+{
+    WebRequest request;
+    // Credentials come from the authority only and never stay in the URL the request keeps.
+    if (!SplitWebURL(url != nullptr ? url : "", &request.url, &request.user, &request.password))
+        request.url = m_Url = url != nullptr ? url : "";
+    else
+        m_Url = request.url;
+    if (postData != nullptr && postLength > 0)
+    {
+        request.postData.assign(postData, static_cast<size_t>(postLength));
+        request.headers.assign(headers.begin(), headers.end());
+    }
+    m_Transfer = m_Session->Start(request, this);
+}
+
+iPhoneWWW::~iPhoneWWW()
+{
+    if (!m_Finished)
+        m_Session->Cancel(m_Transfer);
+    std::free(m_Data);
+}
+
+int iPhoneWWW::Retain()
+{
+    std::lock_guard<std::mutex> lock(m_CountMutex);
+    return ++m_RefCount;
+}
+
+void iPhoneWWW::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_CountMutex);
+        if (--m_RefCount > 0)
+            return;
+    }
+    delete this;
+}
+
+// A cancelled request ends now, with an error, so that whoever waits for it resumes.
+void iPhoneWWW::Cancel()
+{
+    if (!m_Finished)
+        EndWithError(kCancelled);
+}
+
+float iPhoneWWW::GetProgress()
+{
+    return m_EstimatedSize > 0 ? static_cast<float>(m_Size) / static_cast<float>(m_EstimatedSize) : 0.0f;
+}
+
+void iPhoneWWW::DidReceiveResponse(int, int64_t contentLength)
+{
+    if (contentLength > 0)
+        m_EstimatedSize = contentLength > kMaxWWWBodySize ? kMaxWWWBodySize : static_cast<uint32_t>(contentLength);
+    m_UploadFinished = true;
+}
+
+void iPhoneWWW::DidReceiveData(const char* bytes, size_t size)
+{
+    if (size == 0)
+        return;
+    uint64_t needed = static_cast<uint64_t>(m_Size) + size;
+    if (needed > m_AllocSize && !Grow(needed))
+    {
+        ErrorString(kOutOfMemory);
+        EndWithError(kOutOfMemory);
+        return;
+    }
+    std::memcpy(m_Data + m_Size, bytes, size);
+    m_Size = static_cast<uint32_t>(needed);
+    UpdateETA();
+}
+
+void iPhoneWWW::DidFail(const std::string& error)
+{
+    m_Error = error;
+    m_Finished = true;
+}
+
+// To the announced length in one step when it is known, else by half plus the chunk.
+bool iPhoneWWW::Grow(uint64_t needed)
+{
+    if (needed > kMaxWWWBodySize)
+        return false;
+    uint64_t capacity = GetExpectedSize() >= needed ? GetExpectedSize() : m_AllocSize * 3ull / 2 + (needed - m_Size);
+    if (capacity > kMaxWWWBodySize)
+        capacity = kMaxWWWBodySize;
+    uint8_t* grown = static_cast<uint8_t*>(std::realloc(m_Data, static_cast<size_t>(capacity)));
+    if (grown == nullptr)
+        return false;
+    m_Data = grown;
+    m_AllocSize = static_cast<uint32_t>(capacity);
+    return true;
+}
+
+void iPhoneWWW::UpdateETA()
+{
+    if (m_EstimatedSize == 0)
+    {
+        m_ETA = 0.0;
+        return;
+    }
+    double left = m_EstimatedSize > m_Size ? static_cast<double>(m_EstimatedSize - m_Size) : 0.0;
+    double elapsed = std::max(0.1, s_Clock() - m_StartTime);
+    m_ETA = left / (m_Size / elapsed);
+}
+
+void iPhoneWWW::EndWithError(const char* error)
+{
+    m_Session->Cancel(m_Transfer);
+    m_Error = error;
+    m_Finished = true;
+}
+
+} // namespace
+
+void PumpWebRequests()
+{
+    PumpWebSession();
+}
+
+void SetWWWClock(WWWClock* clock)
+{
+    s_Clock = clock != nullptr ? clock : &GetTimeSinceStartup;
+}
+
+WWW* WWW::Create(const char* url, const char* postData, int postLength, const WWWHeaders& headers, int, bool cached,
+                 int version)
+{
+    return new iPhoneWWW(url, postData, postLength, headers, cached, version);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The web request over the platform's web session (Platform/Web): the
+// session's events arrive on the main thread, between frames, and grow the
+// body buffer here, so the buffer has one writer and reads need no lock.
+
+#include "PlatformDependent/iPhonePlayer/WWW.h"
+
+// The shell's run loop calls this between frames: the transfers' news
+// reaches their requests.
+void PumpWebRequests();
+
+// The clock of the transfer-time estimate; GetTimeSinceStartup by default.
+typedef double WWWClock();
+void SetWWWClock(WWWClock* clock);
+
+// Bodies are sized in 32 bits: a larger one fails as out of memory.
+const uint32_t kMaxWWWBodySize = 0x7fffffff;

@@ -1,0 +1,166 @@
+#include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
+
+#include "Platform/Web/WebSession.h"
+#include "WebTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace
+{
+
+double s_Now = 0.0;
+double TestClock()
+{
+    return s_Now;
+}
+
+class iPhoneWWWTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.IsRunning());
+        s_Now = 100.0;
+        SetWWWClock(&TestClock);
+    }
+    void TearDown() override { SetWWWClock(nullptr); }
+
+    WWW* Start(const std::string& url, const char* post = nullptr, int postLength = -1)
+    {
+        WWW* www = WWW::Create(url.c_str(), post, postLength, WWW::WWWHeaders(), 1, false, 0);
+        www->Retain();
+        return www;
+    }
+
+    // One batch of the session's events, as one frame's slice would hand over.
+    bool PumpOnce()
+    {
+        if (!GetWebSession().WaitForEvents(60.0))
+            return false;
+        PumpWebRequests();
+        return true;
+    }
+
+    bool PumpUntilDone(WWW* www)
+    {
+        while (!www->IsDone())
+        {
+            if (!PumpOnce())
+                return false;
+        }
+        return true;
+    }
+
+    WebTestServer server;
+};
+
+TEST_F(iPhoneWWWTest, ProgressFollowsTheAnnouncedLengthAndTheClockGivesTheEstimate)
+{
+    const int size = 4 << 20;
+    WWW* www = Start(server.Url("/big?length=1&n=" + std::to_string(size)));
+    EXPECT_EQ(www->GetUploadProgress(), 0.0f);
+    EXPECT_EQ(www->GetProgress(), 0.0f);
+    EXPECT_TRUE(std::isinf(www->GetETA()));
+    int checkedEstimates = 0;
+    while (!www->IsDone())
+    {
+        s_Now += 0.5;
+        ASSERT_TRUE(PumpOnce());
+        if (www->GetUploadProgress() == 0.0f)
+            continue;
+        EXPECT_EQ(www->GetExpectedSize(), static_cast<uint32_t>(size));
+        EXPECT_FLOAT_EQ(www->GetProgress(), static_cast<float>(www->GetSize()) / size);
+        if (!www->IsDone() && www->GetSize() > 0)
+        {
+            // left / (received / elapsed), the elapsed time from the injected clock.
+            double elapsed = s_Now - 100.0;
+            double expected = (size - www->GetSize()) / (www->GetSize() / elapsed);
+            EXPECT_NEAR(www->GetETA(), expected, expected * 1e-9);
+            ++checkedEstimates;
+        }
+    }
+    EXPECT_GT(checkedEstimates, 0);
+    EXPECT_EQ(www->GetError(), nullptr);
+    EXPECT_EQ(www->GetSize(), size);
+    EXPECT_EQ(www->GetProgress(), 1.0f);
+    EXPECT_EQ(www->GetUploadProgress(), 1.0f);
+    EXPECT_EQ(www->GetETA(), 0.0);
+    EXPECT_EQ(www->GetData()[size - 1], static_cast<uint8_t>((size - 1) & 0xff));
+    www->Release();
+}
+
+TEST_F(iPhoneWWWTest, WithoutALengthProgressAndEstimateStayZero)
+{
+    WWW* www = Start(server.Url("/big?length=0&n=300000"));
+    while (!www->IsDone())
+    {
+        ASSERT_TRUE(PumpOnce());
+        EXPECT_EQ(www->GetProgress(), 0.0f);
+        if (www->GetSize() > 0)
+            EXPECT_EQ(www->GetETA(), 0.0);
+    }
+    EXPECT_EQ(www->GetSize(), 300000);
+    EXPECT_EQ(www->GetExpectedSize(), 0u);
+    www->Release();
+}
+
+TEST_F(iPhoneWWWTest, EndingsAndTheirErrorTexts)
+{
+    struct Case
+    {
+        std::string url;
+        const char* error;
+        int size;
+    } cases[] = {
+        {server.Url("/empty"), nullptr, 0},
+        {server.Url("/missing"), nullptr, 12},
+        {"file:///etc/hostname", "unsupported URL", 0},
+    };
+    for (const Case& c : cases)
+    {
+        WWW* www = Start(c.url);
+        ASSERT_TRUE(PumpUntilDone(www)) << c.url;
+        EXPECT_TRUE(www->IsDownloadFinished());
+        if (c.error == nullptr)
+            EXPECT_EQ(www->GetError(), nullptr) << c.url;
+        else
+            EXPECT_STREQ(www->GetError(), c.error) << c.url;
+        EXPECT_EQ(www->GetSize(), c.size) << c.url;
+        www->Release();
+    }
+}
+
+TEST_F(iPhoneWWWTest, ACancelledRequestEndsAtOnceWithItsError)
+{
+    WWW* www = Start(server.Url("/hang"));
+    www->Cancel();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_STREQ(www->GetError(), "WWW request was cancelled");
+    EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
+    www->Release();
+}
+
+TEST_F(iPhoneWWWTest, CredentialsLeaveTheUrlAndAnswerTheChallenge)
+{
+    std::string url = server.Url("/auth");
+    url.insert(url.find("://") + 3, "ann:secret@");
+    WWW* www = Start(url, "x", 1);
+    EXPECT_EQ(std::string(www->GetUrl()), server.Url("/auth"));
+    ASSERT_TRUE(PumpUntilDone(www));
+    std::string body(reinterpret_cast<const char*>(www->GetData()), www->GetSize());
+    EXPECT_EQ(body.substr(0, 18), "welcome POST /auth");
+    www->Release();
+}
+
+TEST_F(iPhoneWWWTest, ReleasingARunningRequestEndsItsTransfer)
+{
+    WWW* www = Start(server.Url("/hang"));
+    EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 1u);
+    www->Release();
+    EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
+}
+
+} // namespace
