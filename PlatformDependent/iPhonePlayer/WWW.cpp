@@ -1,7 +1,11 @@
 #include "PlatformDependent/iPhonePlayer/WWW.h"
 
+#include <atomic>
+
 namespace
 {
+
+std::atomic<size_t> s_LiveRequests(0);
 
 struct WhenDone
 {
@@ -17,6 +21,11 @@ const int kWhenDoneMode = DelayedCallManager::kRunAfterScripts | DelayedCallMana
 bool IsRecord(void* callUserData, void* record)
 {
     return callUserData == record;
+}
+
+bool IsWaitWithUserData(void* callUserData, void* userData)
+{
+    return static_cast<WhenDone*>(callUserData)->userData == userData;
 }
 
 void CheckDone(Object* object, void* userData)
@@ -39,10 +48,30 @@ void EndWait(void* userData)
 
 } // namespace
 
+WWW::WWW(bool cached, int version) : m_Cached(cached), m_Version(version)
+{
+    s_LiveRequests.fetch_add(1, std::memory_order_relaxed);
+}
+
+WWW::~WWW()
+{
+    s_LiveRequests.fetch_sub(1, std::memory_order_relaxed);
+}
+
+size_t WWW::GetLiveCount()
+{
+    return s_LiveRequests.load(std::memory_order_relaxed);
+}
+
 void CallWhenDone(WWW* www, DelayedCall* callback, Object* object, void* userData, CleanupUserData* cleanup)
 {
     www->Retain();
     WhenDone* record = new WhenDone{www, callback, userData, cleanup};
     GetDelayedCallManager().CallDelayed(&CheckDone, PPtr<Object>(object), 0.0f, record, -1.0f, &EndWait,
                                         kWhenDoneMode);
+}
+
+void CancelCallWhenDone(Object* object, void* userData)
+{
+    GetDelayedCallManager().CancelCallDelayed(PPtr<Object>(object), &CheckDone, &IsWaitWithUserData, userData);
 }

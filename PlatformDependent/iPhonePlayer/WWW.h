@@ -4,6 +4,7 @@
 // it) and is polled: done or not, how far, and once done the bytes or the
 // error text. iPhoneWWW runs it over the platform's web session.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -54,9 +55,12 @@ public:
     virtual void SetThreadPriority(int priority) { m_ThreadPriority = priority; }
     virtual uint32_t GetExpectedSize() = 0;
 
+    // Requests that exist now (tests: none may leak).
+    static size_t GetLiveCount();
+
 protected:
-    WWW(bool cached, int version) : m_Cached(cached), m_Version(version) {}
-    virtual ~WWW() = default;
+    WWW(bool cached, int version);
+    virtual ~WWW();
 
     bool m_Cached;
     int m_Version;
@@ -69,3 +73,6 @@ protected:
 // first, the request is released and cleanup(userData) runs. The record
 // holds a reference on the request meanwhile.
 void CallWhenDone(WWW* www, DelayedCall* callback, Object* object, void* userData, CleanupUserData* cleanup);
+// Ends the object's wait with that userData before the request is done: the
+// request is released and cleanup runs, the callback never does.
+void CancelCallWhenDone(Object* object, void* userData);

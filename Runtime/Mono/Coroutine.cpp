@@ -9,6 +9,7 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include "PlatformDependent/iPhonePlayer/WWW.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -85,7 +86,7 @@ Coroutine::Coroutine(MonoBehaviour& behaviour, MonoObject* enumerator, MonoMetho
       m_MoveNextThunk(reinterpret_cast<MoveNextThunk>(ThunkFor(moveNext))),
       m_CurrentThunk(reinterpret_cast<CurrentThunk>(ThunkFor(current))), m_Behaviour(&behaviour), m_RefCount(1),
       m_ReferencedByManaged(false), m_Done(false), m_Waiter(nullptr), m_WaitingFor(nullptr),
-      m_WaitingOperation(nullptr)
+      m_WaitingOperation(nullptr), m_WaitingForWWW(false)
 {
     behaviour.GetActiveCoroutines().push_back(m_Node);
     s_LiveCoroutines.fetch_add(1, std::memory_order_relaxed);
@@ -201,6 +202,10 @@ void Coroutine::ScheduleResumption(Coroutine* coroutine, MonoObject* current)
     {
         WaitForOperation(coroutine, static_cast<AsyncOperation*>(NativeRecordOfHolder(current)));
     }
+    else if (IsOfClass(klass, common->www) && NativeRecordOfHolder(current) != nullptr)
+    {
+        WaitForWWW(coroutine, static_cast<WWW*>(NativeRecordOfHolder(current)));
+    }
     else
     {
         QueueContinuation(coroutine, 0.0f, kNextFrameUpdate);
@@ -269,6 +274,20 @@ void Coroutine::ContinueAfterOperation(Object* object, void* userData)
         operation->Release();
     }
     ContinueCoroutine(object, coroutine);
+}
+
+// The wait holds a reference on the record until the request is done or the owner goes.
+void Coroutine::WaitForWWW(Coroutine* coroutine, WWW* www)
+{
+    ++coroutine->m_RefCount;
+    coroutine->m_WaitingForWWW = true;
+    CallWhenDone(www, &Coroutine::ContinueAfterWWW, coroutine->m_Behaviour, coroutine, &Coroutine::Release);
+}
+
+void Coroutine::ContinueAfterWWW(Object* object, void* userData)
+{
+    static_cast<Coroutine*>(userData)->m_WaitingForWWW = false;
+    ContinueCoroutine(object, userData);
 }
 
 void Coroutine::ContinueCoroutine(Object* object, void* userData)
@@ -357,6 +376,7 @@ void Coroutine::FreeRecordsNoFinalizerWillRelease()
 void Coroutine::DetachFromBehaviour()
 {
     m_Node.RemoveFromList();
+    MonoBehaviour* owner = m_Behaviour;
     m_Behaviour = nullptr;
     if (Coroutine* target = m_WaitingFor)
     {
@@ -369,6 +389,12 @@ void Coroutine::DetachFromBehaviour()
         // The continuation's reference goes now, so the operation must not run its cleanup later.
         m_WaitingOperation->RemoveCompletionCallback(this);
         Release(this);
+    }
+    else if (m_WaitingForWWW)
+    {
+        // Ending the wait releases the request and drops the wait's reference (its cleanup).
+        m_WaitingForWWW = false;
+        CancelCallWhenDone(owner, this);
     }
 }
 

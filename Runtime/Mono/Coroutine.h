@@ -9,7 +9,7 @@
 //
 // A record lives by reference count: the creator during the start, every
 // queued continuation, a wait on another coroutine, a wait registered with an
-// asynchronous operation and a running step each hold one. At count 0 it is
+// asynchronous operation or a web request and a running step each hold one. At count 0 it is
 // done; it is deleted then, or later by the managed Coroutine handle's
 // finalizer when one refers to it. Main thread only, except
 // ReleaseCoroutineFromFinalizer.
@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/LinkedList.h"
 
 class AsyncOperation;
+class WWW;
 class MonoBehaviour;
 class Object;
 
@@ -76,6 +77,8 @@ private:
     static void QueueContinuation(Coroutine* coroutine, float delay, int mode);
     static void WaitForCoroutine(Coroutine* coroutine, Coroutine* target);
     static void WaitForOperation(Coroutine* coroutine, AsyncOperation* operation);
+    static void WaitForWWW(Coroutine* coroutine, WWW* www);
+    static void ContinueAfterWWW(Object* object, void* coroutine);
     // The operation's completion: the link to it ends, then a step.
     static void ContinueAfterOperation(Object* object, void* coroutine);
     static void Finish(Coroutine* coroutine);
@@ -99,6 +102,7 @@ private:
     Coroutine* m_Waiter;
     Coroutine* m_WaitingFor;
     AsyncOperation* m_WaitingOperation;
+    bool m_WaitingForWWW;
 };
 
 typedef List<Coroutine> CoroutineList;

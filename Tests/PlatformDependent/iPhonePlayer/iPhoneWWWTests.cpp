@@ -100,7 +100,9 @@ TEST_F(iPhoneWWWTest, WithoutALengthProgressAndEstimateStayZero)
         ASSERT_TRUE(PumpOnce());
         EXPECT_EQ(www->GetProgress(), 0.0f);
         if (www->GetSize() > 0)
+        {
             EXPECT_EQ(www->GetETA(), 0.0);
+        }
     }
     EXPECT_EQ(www->GetSize(), 300000);
     EXPECT_EQ(www->GetExpectedSize(), 0u);

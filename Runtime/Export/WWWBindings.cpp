@@ -1,0 +1,116 @@
+// The internal calls of KestromEngine.WWW: a script's web request. The
+// managed WWW's first field is the engine request, which it holds one
+// reference on from InitWWW until DestroyWWW.
+
+#include <mono/metadata/object.h>
+
+#include "PlatformDependent/iPhonePlayer/WWW.h"
+#include "Runtime/Export/ExportUtility.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/DeferredRelease.h"
+
+namespace
+{
+
+const char kDisposed[] = "WWW class has already been disposed.";
+
+WWW* RequestOf(MonoObject* self)
+{
+    return self != nullptr ? static_cast<WWW*>(NativeRecordOfHolder(self)) : nullptr;
+}
+
+// Names and values alternate; an odd last element is ignored, and a later
+// name replaces an earlier value.
+WWW::WWWHeaders HeadersFromArray(MonoArray* fields)
+{
+    WWW::WWWHeaders headers;
+    int count = GetArrayLengthOrZero(fields);
+    for (int i = 0; i + 1 < count; i += 2)
+    {
+        headers[MonoStringToCpp(mono_array_get(fields, MonoString*, i))] =
+            MonoStringToCpp(mono_array_get(fields, MonoString*, i + 1));
+    }
+    return headers;
+}
+
+void ReleaseRequest(void* request)
+{
+    static_cast<WWW*>(request)->Release();
+}
+
+void WWW_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArray* headerFields)
+{
+    const char* post = postData != nullptr ? mono_array_addr(postData, char, 0) : nullptr;
+    int postLength = postData != nullptr ? GetArrayLength(postData) : -1;
+    WWW* request = WWW::Create(MonoStringToCpp(url).c_str(), post, postLength, HeadersFromArray(headerFields), 1,
+                               false, 0);
+    request->Retain();
+    NativeRecordOfHolder(self) = request;
+}
+
+// Dispose cancels (main thread); the finalizer, on its own thread, only
+// queues the release for the main thread, where the request's transfer lives.
+void WWW_DestroyWWW(MonoObject* self, MonoBoolean cancel)
+{
+    WWW* request = RequestOf(self);
+    if (request == nullptr)
+        return;
+    NativeRecordOfHolder(self) = nullptr;
+    if (cancel)
+    {
+        request->Cancel();
+        request->Release();
+    }
+    else
+    {
+        DeferRelease(&ReleaseRequest, request);
+    }
+}
+
+MonoString* WWW_get_error(MonoObject* self)
+{
+    WWW* request = RequestOf(self);
+    if (request == nullptr)
+        return CreateMonoString("WWW request was cancelled");
+    const char* error = request->GetError();
+    return error != nullptr ? CreateMonoString(error) : nullptr;
+}
+
+int WWW_get_size(MonoObject* self)
+{
+    WWW* request = RequestOf(self);
+    if (request == nullptr)
+    {
+        RaiseNullException(kDisposed);
+        return 0;
+    }
+    return request->IsDownloadFinished() ? request->GetSize() : 0;
+}
+
+MonoArray* WWW_get_bytes(MonoObject* self)
+{
+    WWW* request = RequestOf(self);
+    if (request == nullptr)
+    {
+        RaiseNullException(kDisposed);
+        return nullptr;
+    }
+    MonoClass* byteClass = GetMonoManager()->GetCommonClasses().systemByte;
+    if (!request->IsDownloadFinished())
+        return CreateScriptingArray(nullptr, 0, byteClass);
+    return CreateScriptingArray(request->GetData(), static_cast<size_t>(request->GetSize()), byteClass);
+}
+
+} // namespace
+
+void RegisterWWWBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("WWW", "InitWWW", WWW_InitWWW),
+        KESTROM_CALL("WWW", "DestroyWWW", WWW_DestroyWWW),
+        KESTROM_CALL("WWW", "get_error", WWW_get_error),
+        KESTROM_CALL("WWW", "get_size", WWW_get_size),
+        KESTROM_CALL("WWW", "get_bytes", WWW_get_bytes),
+    };
+    RegisterInternalCallTable(kCalls);
+}
