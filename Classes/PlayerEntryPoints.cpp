@@ -3,6 +3,7 @@
 #include "Classes/GLView.h"
 #include "Classes/Orientation.h"
 #include "Classes/RegisterEngineClasses.h"
+#include "Classes/ScreenshotCapture.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/Export/AudioBindings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -68,6 +70,9 @@ void InstallProgramHooks()
     seams.rendering.setMasterTextureLimit = &SetMasterTextureLimitAndReload;
     SetDelayedDestructionFunction(&DestroyDelayed);
     InstallGLViewServices();
+    ApplicationShellCalls applicationCalls;
+    applicationCalls.requestScreenshot = &RequestScreenshot;
+    SetApplicationShellCalls(applicationCalls);
 }
 
 bool Fail(const char* message)

@@ -4,6 +4,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 namespace
 {
@@ -21,11 +22,18 @@ int ScriptLogMode(int level)
     }
 }
 
-// The context is only named (by instance ID), so a destroyed one is fine.
+// The entry carries the script's stack and is filed under the script's
+// source line. The context is only named (by instance ID), so a destroyed
+// one is fine.
 void Debug_Internal_Log(int level, MonoString* message, MonoObject* context)
 {
-    LogAssertMessageString(MonoStringToCpp(message), 0, __FILE__, __LINE__, ScriptLogMode(level),
-                           GetWrapperInstanceID(context));
+    std::string stack = ExtractManagedStackTrace();
+    std::string file;
+    int line = -1;
+    ExtractFileAndLine(stack, GetDataPath(), &file, &line);
+    LogAssertMessageWithStack(MonoStringToCpp(message).c_str(), stack.c_str(), stack.c_str(), 0,
+                              file.empty() ? __FILE__ : file.c_str(), file.empty() ? __LINE__ : line,
+                              ScriptLogMode(level), GetWrapperInstanceID(context));
 }
 
 // The player has no debugger pause and no scene view to draw into.

@@ -409,6 +409,19 @@ void MonoManager::SetupCommonClasses()
     // The physics calls write these managed forms in place.
     CheckPhysicsScriptLayouts(m_CommonClasses);
     PassProjectFolderToStackTraces();
+    RouteClassLibraryConsoleToLog();
+}
+
+// The class library's console writes through the engine's console from now on.
+void MonoManager::RouteClassLibraryConsoleToLog()
+{
+    MonoMethod* init = GetKestromEngineMethod("ClassLibraryInitializer", "Init");
+    if (init == nullptr)
+        return;
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(init, nullptr, nullptr, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, "");
 }
 
 void MonoManager::PassProjectFolderToStackTraces()

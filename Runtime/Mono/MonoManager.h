@@ -184,6 +184,7 @@ private:
     void SetupCommonClasses();
     void ClearCommonClasses();
     void PassProjectFolderToStackTraces();
+    void RouteClassLibraryConsoleToLog();
 
     std::vector<MonoImage*> m_AssemblyImages;
     std::vector<std::string> m_AssemblyNames;

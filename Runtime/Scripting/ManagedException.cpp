@@ -152,6 +152,17 @@ void LogManagedException(MonoObject* exception, int instanceID, const std::strin
                               kLogModeException, instanceID);
 }
 
+std::string ExtractManagedStackTrace()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* extract = manager != nullptr ? manager->GetCommonClasses().extractStackTrace : nullptr;
+    if (extract == nullptr)
+        return std::string();
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(extract, nullptr, nullptr, &exception);
+    return exception == nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
+}
+
 std::string PostprocessStacktrace(const std::string& stackTrace)
 {
     MonoManager* manager = GetMonoManagerPtr();

@@ -47,6 +47,9 @@ ManagedExceptionDescription DescribeManagedException(MonoObject* exception, cons
 
 // Logs a caught exception (mode kLogModeException) against the instance ID.
 void LogManagedException(MonoObject* exception, int instanceID, const std::string& prefix);
+// The calling script's stack, formatted by the managed side with "(at
+// file:line)" locations; empty without it.
+std::string ExtractManagedStackTrace();
 // The managed side's cleaned stack trace; empty without it.
 std::string PostprocessStacktrace(const std::string& stackTrace);
 

@@ -15,14 +15,15 @@ namespace KestromEngine
             Internal_Log(0, message != null ? message.ToString() : "Null", context);
         }
 
+        // Unlike Log, a null message raises.
         public static void LogWarning(object message)
         {
-            Internal_Log(1, message != null ? message.ToString() : "Null", null);
+            Internal_Log(1, message.ToString(), null);
         }
 
         public static void LogError(object message)
         {
-            Internal_Log(2, message != null ? message.ToString() : "Null", null);
+            Internal_Log(2, message.ToString(), null);
         }
 
         // Level 0 log, 1 warning, anything else error.

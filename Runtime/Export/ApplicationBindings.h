@@ -1,0 +1,21 @@
+#pragma once
+// What the Application internal calls need of the player program, which
+// links what scripting cannot: the screenshot request. The program installs
+// it as it starts; unset, a script's screenshot request is refused.
+
+#include <string>
+
+#include "Runtime/Utilities/LogAssert.h"
+
+struct ApplicationShellCalls
+{
+    // fileName below the Documents folder; false (logged) when refused.
+    bool (*requestScreenshot)(const std::string& fileName) = nullptr;
+};
+
+void SetApplicationShellCalls(const ApplicationShellCalls& calls);
+
+// The engine log's script callback: forwards an entry to the managed
+// Application.CallLogCallback, attaching a thread the runtime does not know
+// for the call. SetLogCallbackDefined installs it.
+void ForwardLogEntryToScripts(const std::string& message, const std::string& stackTrace, LogType type);

@@ -1,0 +1,139 @@
+// Application and Debug from scripts: platform facts, quitting, levels that
+// are not in the build, the log callback with its stack traces (main thread
+// and others), and the process-ending calls.
+
+#include <csignal>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+MonoObject* Call(const char* method, void** arguments = nullptr)
+{
+    return ScriptingTestRuntime::Get().InvokeTestMethod("ApplicationCalls", method, arguments);
+}
+
+std::string CallForText(const char* method)
+{
+    return MonoStringToCpp(reinterpret_cast<MonoString*>(Call(method)));
+}
+
+bool CallForBool(const char* method)
+{
+    return *static_cast<MonoBoolean*>(mono_object_unbox(Call(method))) != 0;
+}
+
+void Listen(bool threaded)
+{
+    MonoBoolean flag = threaded;
+    void* arguments[] = {&flag};
+    Call("Listen", arguments);
+}
+
+class ApplicationBindings : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr); }
+    void TearDown() override { Call("StopListening"); }
+};
+
+TEST_F(ApplicationBindings, PlatformFactsAndLevelsOfNoBuild)
+{
+    EXPECT_EQ(CallForText("Facts"), "8 3.4.0f5 False False False [] 0 False 1 0 -1 True True");
+}
+
+TEST_F(ApplicationBindings, QuitThenCancelQuitLeavesTheProcessRunning)
+{
+    ASSERT_EQ(GetManagerPtrFromContext(ManagerContext::kInputManager), nullptr);
+    Object* input = Object::Produce(ClassID(InputManager), 0, nullptr, CreateNormal);
+    SetManagerPtrInContext(ManagerContext::kInputManager, input);
+    Call("Quit");
+    EXPECT_TRUE(GetInputManager().GetQuitRequested());
+    Call("CancelQuit");
+    EXPECT_FALSE(GetInputManager().GetQuitRequested());
+    SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+    DestroySingleObject(input);
+}
+
+TEST_F(ApplicationBindings, LoadingALevelPastTheCountGivesNullAndTheError)
+{
+    LogCapture log;
+    EXPECT_TRUE(CallForBool("LoadPastTheCount"));
+    EXPECT_TRUE(log.Contains("couldn't be loaded because it has not been added to the build settings."));
+}
+
+TEST_F(ApplicationBindings, ALogEntryReachesTheCallbackWithItsTypeAndTheScriptsFileAndLine)
+{
+    Listen(false);
+    Call("LogHello");
+    std::string entries = CallForText("Entries");
+    EXPECT_EQ(entries.substr(0, 10), "Log|hello|") << entries;
+    EXPECT_TRUE(std::regex_search(entries, std::regex(R"(ScriptingTests\.ApplicationCalls:LogHello\(\) \(at [^)]*ApplicationCalls\.cs:[0-9]+\))")))
+        << entries;
+}
+
+TEST_F(ApplicationBindings, DebugLogOfNullLogsAFixedTextWhileAWarningOfNullRaises)
+{
+    Listen(false);
+    EXPECT_EQ(CallForText("LogNulls"), "raised");
+    EXPECT_EQ(CallForText("Entries").substr(0, 9), "Log|Null|");
+}
+
+TEST_F(ApplicationBindings, OnlyAThreadedCallbackHearsAnotherThreadsEntry)
+{
+    for (bool threaded : {true, false})
+    {
+        Listen(threaded);
+        std::thread worker([] { LogString("from the worker"); });
+        worker.join();
+        LogString("from the main thread");
+        std::string entries = CallForText("Entries");
+        EXPECT_EQ(entries.find("from the worker") != std::string::npos, threaded) << entries;
+        EXPECT_NE(entries.find("from the main thread"), std::string::npos) << entries;
+    }
+}
+
+TEST_F(ApplicationBindings, ANullCallbackIsNoCallback)
+{
+    Listen(false);
+    Call("StopListening");
+    EXPECT_EQ(GetLogCallback(), nullptr);
+}
+
+TEST_F(ApplicationBindings, CommitSuicideEndsTheProcessOrLogsAFatalError)
+{
+    LogCapture log;
+    for (int mode : {1, 3})
+    {
+        void* arguments[] = {&mode};
+        Call("CommitSuicide", arguments);
+    }
+    EXPECT_EQ(log.Count("Intentionally caused fatal error"), 1);
+    EXPECT_EQ(log.Size(), 1u) << "other modes do nothing";
+
+    // In a child, a fork of this process; the line goes to the console (standard output).
+    for (int mode : {0, 2})
+    {
+        EXPECT_EXIT(
+            {
+                void* arguments[] = {&mode};
+                Call("CommitSuicide", arguments);
+            },
+            ::testing::KilledBySignal(SIGABRT), "")
+            << mode;
+    }
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+using System;
+using System.Collections.Generic;
+using KestromEngine;
+
+namespace ScriptingTests
+{
+    // Application and Debug as scripts use them; entries the log callback heard.
+    public static class ApplicationCalls
+    {
+        static readonly List<string> s_Entries = new List<string>();
+
+        public static string Facts()
+        {
+            Application.targetFrameRate = -1;
+            return string.Join(" ", new string[] {
+                ((int)Application.platform).ToString(), Application.kestromVersion, Application.isEditor.ToString(),
+                Application.isWebPlayer.ToString(), Application.webSecurityEnabled.ToString(),
+                "[" + Application.webSecurityHostUrl + "]", Application.streamedBytes.ToString(),
+                Application.CanStreamedLevelBeLoaded(-1).ToString(),
+                Application.GetStreamProgressForLevel("NoSuchLevel").ToString(),
+                Application.GetStreamProgressForLevel(-1).ToString(),
+                Application.targetFrameRate.ToString(), Application.dataPath.EndsWith("/Data").ToString(),
+                (Application.GetNumericKestromVersion("3.4.0f5") > Application.GetNumericKestromVersion("3.3.0f1")).ToString()
+            });
+        }
+
+        public static void Quit() { Application.Quit(); }
+        public static void CancelQuit() { Application.CancelQuit(); }
+
+        public static bool LoadPastTheCount()
+        {
+            return Application.LoadLevelAsync(Application.levelCount + 5) == null;
+        }
+
+        public static void Listen(bool threaded)
+        {
+            lock (s_Entries)
+                s_Entries.Clear();
+            if (threaded)
+                Application.RegisterLogCallbackThreaded(Record);
+            else
+                Application.RegisterLogCallback(Record);
+        }
+
+        public static void StopListening()
+        {
+            Application.RegisterLogCallback(null);
+        }
+
+        static void Record(string message, string stackTrace, LogType type)
+        {
+            lock (s_Entries)
+                s_Entries.Add(type + "|" + message + "|" + stackTrace);
+        }
+
+        public static string Entries()
+        {
+            lock (s_Entries)
+                return string.Join("\n--\n", s_Entries.ToArray());
+        }
+
+        public static void LogHello()
+        {
+            Debug.Log("hello");
+        }
+
+        public static string LogNulls()
+        {
+            Debug.Log(null);
+            try
+            {
+                Debug.LogWarning(null);
+                return "no exception";
+            }
+            catch (NullReferenceException)
+            {
+                return "raised";
+            }
+        }
+
+        public static void CommitSuicide(int mode)
+        {
+            Application.CommitSuicide(mode);
+        }
+    }
+}
