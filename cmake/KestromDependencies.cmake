@@ -7,6 +7,7 @@ find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(LibLZMA REQUIRED)
+find_package(CURL REQUIRED)
 
 # Mono with the Boehm collector: headers from mono-2's package description, the
 # library itself by name (Debian ships no pkg-config file for the Boehm build).

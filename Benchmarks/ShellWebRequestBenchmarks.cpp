@@ -1,0 +1,152 @@
+// A 64 MB download over loopback through the engine's web request (worker
+// thread, events pumped on this thread, body grown to the announced length)
+// against plain libcurl writing to memory on this thread. The server is a
+// thread here that writes the body from memory, so the network side is the
+// same for both.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "Platform/Web/WebSession.h"
+#include "PlatformDependent/iPhonePlayer/WWW.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
+
+namespace
+{
+
+const size_t kBodySize = 64u << 20;
+
+class LoopbackServer
+{
+public:
+    LoopbackServer() : m_Body(kBodySize, 'k')
+    {
+        m_Listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_Port = ntohs(address.sin_port);
+        listen(m_Listener, 8);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+
+    ~LoopbackServer()
+    {
+        m_Stopping = true;
+        shutdown(m_Listener, SHUT_RDWR);
+        close(m_Listener);
+        m_Thread.join();
+    }
+
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_Port) + "/body"; }
+
+private:
+    void Serve()
+    {
+        while (!m_Stopping)
+        {
+            int client = accept(m_Listener, nullptr, nullptr);
+            if (client < 0)
+                return;
+            // The request head; its content does not matter.
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos)
+            {
+                ssize_t got = read(client, buffer, sizeof(buffer));
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(got));
+            }
+            std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                               std::to_string(m_Body.size()) + "\r\n\r\n";
+            WriteAll(client, head.data(), head.size());
+            WriteAll(client, m_Body.data(), m_Body.size());
+            close(client);
+        }
+    }
+
+    static void WriteAll(int socket, const char* bytes, size_t size)
+    {
+        while (size > 0)
+        {
+            ssize_t written = write(socket, bytes, size);
+            if (written <= 0)
+                return;
+            bytes += written;
+            size -= static_cast<size_t>(written);
+        }
+    }
+
+    std::string m_Body;
+    int m_Listener = -1;
+    int m_Port = 0;
+    std::atomic<bool> m_Stopping{false};
+    std::thread m_Thread;
+};
+
+LoopbackServer& Server()
+{
+    static LoopbackServer* const s_Server = new LoopbackServer();
+    return *s_Server;
+}
+
+size_t AppendToString(char* bytes, size_t size, size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(bytes, size * count);
+    return size * count;
+}
+
+void BM_PlainCurlToMemory(benchmark::State& state)
+{
+    std::string url = Server().Url();
+    for (auto _ : state)
+    {
+        std::string body;
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToString);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
+        curl_easy_perform(easy);
+        curl_easy_cleanup(easy);
+        if (body.size() != kBodySize)
+            state.SkipWithError("short body");
+        benchmark::DoNotOptimize(body.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
+}
+BENCHMARK(BM_PlainCurlToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WebRequestThroughPump(benchmark::State& state)
+{
+    std::string url = Server().Url();
+    for (auto _ : state)
+    {
+        WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWW::WWWHeaders(), 1, false, 0);
+        www->Retain();
+        while (!www->IsDone())
+        {
+            GetWebSession().WaitForEvents(10.0);
+            PumpWebRequests();
+        }
+        if (www->GetSize() != static_cast<int>(kBodySize))
+            state.SkipWithError("short body");
+        www->Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
+}
+BENCHMARK(BM_WebRequestThroughPump)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
