@@ -11,6 +11,8 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 
+class KestromWebStream;
+
 class WWW
 {
 public:
@@ -53,6 +55,8 @@ public:
     virtual int GetSecurityPolicy() { return kSecurityPolicyAllowed; }
     virtual int GetType() { return kTypePlainDownload; }
     virtual void SetThreadPriority(int priority) { m_ThreadPriority = priority; }
+    // The compressed web stream the download turned out to be, or null.
+    virtual KestromWebStream* GetStream() { return nullptr; }
     virtual uint32_t GetExpectedSize() = 0;
 
     // Requests that exist now (tests: none may leak).

@@ -8,6 +8,7 @@
 
 #include "Platform/Web/WebSession.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
+#include "Runtime/Misc/KestromWebStream.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -32,23 +33,41 @@ public:
     int GetPartialSize() override { return static_cast<int>(m_Size); }
     double GetETA() override { return m_Finished ? 0.0 : m_ETA; }
     void Cancel() override;
-    bool IsDone() override { return m_Finished; }
+    // A stream is done once its ready entries are decoded or it failed.
+    bool IsDone() override
+    {
+        if (m_Stream == nullptr || !m_Error.empty())
+            return m_Finished;
+        return m_Stream->IsReady() || m_Stream->GetError() != nullptr;
+    }
     float GetProgress() override;
     float GetUploadProgress() override { return m_UploadFinished ? 1.0f : 0.0f; }
-    const char* GetError() override { return m_Error.empty() ? nullptr : m_Error.c_str(); }
+    const char* GetError() override
+    {
+        if (m_Error.empty() && m_Stream != nullptr)
+            return m_Stream->GetError();
+        return m_Error.empty() ? nullptr : m_Error.c_str();
+    }
     const char* GetUrl() override { return m_Url.c_str(); }
     bool IsDownloadFinished() override { return m_Finished; }
     uint32_t GetExpectedSize() override { return m_EstimatedSize; }
+    KestromWebStream* GetStream() override { return m_Stream; }
 
 private:
     ~iPhoneWWW() override;
 
     void DidReceiveResponse(int status, int64_t contentLength) override;
     void DidReceiveData(const char* bytes, size_t size) override;
-    void DidFinish() override { m_Finished = true; }
+    void DidFinish() override
+    {
+        m_Finished = true;
+        FeedStream(true);
+    }
     void DidFail(const std::string& error) override;
 
     bool Grow(uint64_t needed);
+    // Hands the new bytes to the stream once the first bytes showed one.
+    void FeedStream(bool final);
     void UpdateETA();
     // Stops the transfer and ends the request with the error.
     void EndWithError(const char* error);
@@ -68,6 +87,10 @@ private:
     uint32_t m_AllocSize = 2;
     uint32_t m_Size = 0;
     double m_StartTime;
+
+    KestromWebStream* m_Stream = nullptr;
+    bool m_StreamChecked = false;
+    uint32_t m_BytesFed = 0;
 };
 
 iPhoneWWW::iPhoneWWW(const char* url, const char* postData, int postLength, const WWWHeaders& headers,
@@ -93,6 +116,8 @@ iPhoneWWW::~iPhoneWWW()
 {
     if (!m_Finished)
         m_Session->Cancel(m_Transfer);
+    if (m_Stream != nullptr)
+        m_Stream->Release();
     std::free(m_Data);
 }
 
@@ -145,6 +170,35 @@ void iPhoneWWW::DidReceiveData(const char* bytes, size_t size)
     std::memcpy(m_Data + m_Size, bytes, size);
     m_Size = static_cast<uint32_t>(needed);
     UpdateETA();
+    FeedStream(false);
+}
+
+void iPhoneWWW::FeedStream(bool final)
+{
+    if (!m_StreamChecked)
+    {
+        WebStreamHeader header;
+        switch (ParseStreamHeader(m_Data, m_Data + m_Size, &header))
+        {
+        case kWebStreamHeaderParsed:
+            m_Stream = new KestromWebStream();
+            m_Stream->SetThreadPriority(m_ThreadPriority);
+            m_Stream->Retain();
+            m_StreamChecked = true;
+            break;
+        case kWebStreamNotAStream:
+            m_StreamChecked = true;
+            break;
+        case kWebStreamHeaderIncomplete:
+            // A body that ends before its header is whole is a plain download.
+            m_StreamChecked = final;
+            break;
+        }
+    }
+    if (m_Stream == nullptr)
+        return;
+    m_Stream->FeedDownloadedData(m_Data + m_BytesFed, m_Size - m_BytesFed, final);
+    m_BytesFed = m_Size;
 }
 
 void iPhoneWWW::DidFail(const std::string& error)

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/Player.h"
 
+#include "Runtime/Misc/KestromWebStream.h"
+
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -104,6 +106,7 @@ void InstallPlayerHooks()
     seams.settings.getRunInBackground = &GetRunInBackground;
     seams.settings.setRunInBackground = &SetRunInBackgroundField;
     seams.loading.updatePreloading = &UpdatePreloading;
+    seams.loading.updateCompressedStreams = &UpdateCompressedStreams;
 }
 
 std::string PreloadGlobalManagers(const char* path)

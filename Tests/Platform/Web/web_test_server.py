@@ -63,6 +63,12 @@ class Handler(BaseHTTPRequestHandler):
     def route_redirect(self, query):
         self.reply(302, b"", [("Location", query["to"])])
 
+    def route_file(self, query):
+        # Test fixtures made in the test's own temporary folder.
+        with open(query["path"], "rb") as fixture:
+            body = fixture.read()
+        self.reply(200, body)
+
     def route_echo(self, query):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length) if length else b""

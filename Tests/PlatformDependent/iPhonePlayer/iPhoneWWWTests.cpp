@@ -1,7 +1,13 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 
 #include "Platform/Web/WebSession.h"
+#include "Runtime/Misc/KestromWebStream.h"
+#include "WebStreamTestSupport.h"
 #include "WebTestServer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +169,36 @@ TEST_F(iPhoneWWWTest, ReleasingARunningRequestEndsItsTransfer)
     EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 1u);
     www->Release();
     EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
+}
+
+TEST_F(iPhoneWWWTest, AStreamIsFedWhileDownloadingAndTheRequestWaitsForItsDecoder)
+{
+    std::vector<StreamFile> files = {{"level0", Pattern(400000, 7)}, {"level1", Pattern(1000, 8)}};
+    Bytes stream = MakeStream(files, 2);
+    char folder[] = "/tmp/kestrom-www-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string path = std::string(folder) + "/stream.kweb";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(stream.data(), 1, stream.size(), file);
+    std::fclose(file);
+
+    WWW* www = Start(server.Url("/file?path=" + path));
+    while (!www->IsDownloadFinished())
+        ASSERT_TRUE(PumpOnce());
+    // Ready only once the player loop's update has counted the decoded entries.
+    ASSERT_NE(www->GetStream(), nullptr);
+    EXPECT_FALSE(www->IsDone());
+    www->GetStream()->WaitForThreadAndUpdate();
+    UpdateCompressedStreams();
+    EXPECT_TRUE(www->IsDone());
+    ASSERT_NE(www->GetStream(), nullptr);
+    EXPECT_EQ(www->GetError(), nullptr);
+    EXPECT_EQ(www->GetStream()->GetDecodedFiles().size(), 2u);
+    EXPECT_EQ(www->GetSize(), static_cast<int>(stream.size()));
+    www->Release();
+    std::remove(path.c_str());
+    rmdir(folder);
 }
 
 } // namespace

@@ -6,11 +6,13 @@
 #include <thread>
 
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Misc/KestromWebStream.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Serialize/PersistTestSupport.h"
+#include "WebStreamTestSupport.h"
 
 namespace
 {
@@ -310,6 +312,45 @@ TEST_F(PersistentManagerTest, MemoryFilesSurviveUnloadingAndUnloadedObjectsKeepT
 }
 
 // ---- Threaded loading and integration ---------------------------------------------------------
+
+// A downloaded stream's files open from the decoded blocks when the owner
+// asks for it; a streamed file never replaces an open one of its name.
+TEST_F(PersistentManagerTest, FlaggedStreamFilesLoadFromTheDecodedBlocks)
+{
+    WriteAssetsFile("disk.assets", {1});
+    std::vector<StreamFile> files;
+    for (int i = 0; i < 2; ++i)
+    {
+        SerializedFileWriter writer;
+        writer.AddObject(1, ClassID(PersistTestAsset), StreamOfTestAsset("streamed" + std::to_string(i), 10 + i, {}));
+        std::vector<UInt8> bytes;
+        ASSERT_TRUE(writer.WriteToMemory(bytes));
+        files.push_back({"CAB-streamed" + std::to_string(i), std::string(bytes.begin(), bytes.end())});
+    }
+    files.push_back({"disk.assets", files[0].content});
+
+    PathNamePersistentManager manager(2);
+    ASSERT_NE(Load(manager.GetInstanceIDFromPathAndFileID("disk.assets", 1)), nullptr);
+    Bytes bytes = MakeStream(files, 3);
+    KestromWebStream* stream = new KestromWebStream();
+    stream->Retain();
+    stream->SetRegisterFiles(true);
+    LogCapture log;
+    stream->FeedDownloadedData(bytes.data(), bytes.size(), true);
+    stream->WaitForThreadAndUpdate();
+    ASSERT_EQ(stream->GetError(), nullptr);
+    EXPECT_TRUE(stream->IsReady());
+    EXPECT_EQ(log.Count("Refusing the streamed file 'disk.assets'"), 1);
+    for (int i = 0; i < 2; ++i)
+    {
+        PersistTestAsset* asset = Load(manager.GetInstanceIDFromPathAndFileID("CAB-streamed" + std::to_string(i), 1));
+        ASSERT_NE(asset, nullptr) << i;
+        EXPECT_EQ(asset->m_Name, "streamed" + std::to_string(i));
+    }
+    EXPECT_EQ(Load(manager.GetInstanceIDFromPathAndFileID("disk.assets", 1))->m_Name, "asset1");
+    manager.UnloadNonDirtyStreams();
+    stream->Release();
+}
 
 TEST_F(PersistentManagerTest, PreallocatedRangesGiveEachObjectStartPlusTwiceItsIdentifier)
 {

@@ -1,0 +1,553 @@
+#include "Runtime/Misc/KestromWebStream.h"
+
+#include <lzma.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+namespace
+{
+
+const char kSignature[] = "KestromWeb";
+const size_t kChunkSize = 131072;
+const size_t kKeptChunks = 4;
+const UInt32 kOutputSize = 262144;
+const UInt32 kBlockSize = MemoryCacherReadBlocks::kBlockSize;
+const size_t kLzmaHeaderSize = 13;
+
+const char kCantParseHeader[] = "Invalid Kestrom Web File (Can't parse header).";
+const char kCantDecodeProperties[] = "Invalid Kestrom Web File (Couldn't Decode Properties).";
+const char kDecompressionFailure[] = "Invalid Kestrom Web File (Decompression Failure).";
+const char kCantReadDirectory[] = "Invalid Kestrom Web File (Can't read Directory).";
+const char kBadFileLength[] = "Bad file length.";
+const char kOutOfMemory[] = "Invalid Kestrom Web File (out of memory).";
+
+// ---- Reading big-endian words and texts within bounds ----
+
+struct Reader
+{
+    const UInt8* at;
+    const UInt8* end;
+
+    bool Word(UInt32* value)
+    {
+        if (end - at < 4)
+            return false;
+        *value = (UInt32(at[0]) << 24) | (UInt32(at[1]) << 16) | (UInt32(at[2]) << 8) | UInt32(at[3]);
+        at += 4;
+        return true;
+    }
+
+    bool Text(std::string* text)
+    {
+        const UInt8* zero = static_cast<const UInt8*>(std::memchr(at, 0, static_cast<size_t>(end - at)));
+        if (zero == nullptr)
+            return false;
+        text->assign(reinterpret_cast<const char*>(at), static_cast<size_t>(zero - at));
+        at = zero + 1;
+        return true;
+    }
+};
+
+// ---- The stream list and the chunk free list ----
+
+std::mutex& StreamListMutex()
+{
+    static std::mutex* const s_Mutex = new std::mutex;
+    return *s_Mutex;
+}
+
+List<KestromWebStream>& Streams()
+{
+    static List<KestromWebStream>* const s_Streams = new List<KestromWebStream>;
+    return *s_Streams;
+}
+
+} // namespace
+
+struct KestromWebStream::Chunk
+{
+    size_t fill = 0;
+    UInt8 bytes[kChunkSize];
+};
+
+namespace
+{
+
+std::mutex s_FreeChunksMutex;
+std::vector<KestromWebStream::Chunk*> s_FreeChunks;
+
+} // namespace
+
+// ---- The decoder ------------------------------------------------------------------------------
+
+class CompressedFileStreamMemory
+{
+public:
+    ~CompressedFileStreamMemory()
+    {
+        FinishDecompression();
+        for (UInt8* block : m_Blocks)
+            std::free(block);
+    }
+
+    void Feed(const UInt8* data, size_t length);
+    void FinishDecompression()
+    {
+        std::free(m_Output);
+        m_Output = nullptr;
+        if (m_Started)
+            lzma_end(&m_Lzma);
+        m_Started = false;
+    }
+    // Main thread: the directory from the decoded bytes of block 0.
+    bool ReadDirectory();
+
+    UInt32 GetDecoded() const { return m_Decoded.load(); }
+    UInt32 GetUncompressedSize() const { return m_UncompressedSize; }
+    bool HasFinishedDecoding() const { return m_Decoded.load() == m_UncompressedSize && m_UncompressedSizeKnown; }
+    const char* GetError() const { return m_Error.load(); }
+    UInt8** GetBlocks() { return m_BlocksReady.load() ? m_Blocks.data() : nullptr; }
+    const std::vector<KestromWebStream::DecodedFile>& GetDirectory() const { return m_Directory; }
+
+private:
+    bool Start(const UInt8* data, size_t length, size_t* used);
+    void Decode(const UInt8* data, size_t length);
+    bool OnDecompressed(UInt32 count);
+    void AddFile(const std::string& name, UInt32 start, UInt32 end);
+
+    bool m_Started = false;
+    bool m_UncompressedSizeKnown = false;
+    lzma_stream m_Lzma = LZMA_STREAM_INIT;
+    UInt8 m_LzmaHeader[kLzmaHeaderSize];
+    size_t m_LzmaHeaderFill = 0;
+    UInt32 m_UncompressedSize = 0;
+    std::atomic<UInt32> m_Decoded{0};
+    UInt8* m_Output = nullptr;
+    std::atomic<const char*> m_Error{nullptr};
+    std::vector<UInt8*> m_Blocks;
+    std::atomic<bool> m_BlocksReady{false};
+    std::vector<KestromWebStream::DecodedFile> m_Directory;
+};
+
+// The 13-byte header may arrive split; it is collected first.
+bool CompressedFileStreamMemory::Start(const UInt8* data, size_t length, size_t* used)
+{
+    size_t take = std::min(length, kLzmaHeaderSize - m_LzmaHeaderFill);
+    std::memcpy(m_LzmaHeader + m_LzmaHeaderFill, data, take);
+    m_LzmaHeaderFill += take;
+    *used = take;
+    if (m_LzmaHeaderFill < kLzmaHeaderSize)
+        return false;
+    m_UncompressedSize = UInt32(m_LzmaHeader[5]) | (UInt32(m_LzmaHeader[6]) << 8) | (UInt32(m_LzmaHeader[7]) << 16) |
+                         (UInt32(m_LzmaHeader[8]) << 24);
+    m_UncompressedSizeKnown = true;
+    m_Output = static_cast<UInt8*>(std::malloc(kOutputSize));
+    if (m_Output == nullptr || lzma_alone_decoder(&m_Lzma, UINT64_MAX) != LZMA_OK)
+    {
+        m_Error = m_Output == nullptr ? kOutOfMemory : kCantDecodeProperties;
+        return false;
+    }
+    m_Started = true;
+    // The decoder reads the properties and the size itself.
+    Decode(m_LzmaHeader, kLzmaHeaderSize);
+    if (m_Error.load() == kDecompressionFailure)
+        m_Error = kCantDecodeProperties;
+    return m_Error.load() == nullptr;
+}
+
+void CompressedFileStreamMemory::Feed(const UInt8* data, size_t length)
+{
+    if (m_Error.load() != nullptr)
+        return;
+    if (!m_Started)
+    {
+        size_t used = 0;
+        if (!Start(data, length, &used))
+            return;
+        data += used;
+        length -= used;
+    }
+    Decode(data, length);
+}
+
+void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
+{
+    m_Lzma.next_in = data;
+    m_Lzma.avail_in = length;
+    while (m_Lzma.avail_in > 0)
+    {
+        UInt32 remaining = m_UncompressedSize - m_Decoded.load();
+        // Bytes past the announced size are ignored.
+        if (remaining == 0)
+            return;
+        m_Lzma.next_out = m_Output;
+        m_Lzma.avail_out = std::min(kOutputSize, remaining);
+        size_t before = m_Lzma.avail_in;
+        lzma_ret result = lzma_code(&m_Lzma, LZMA_RUN);
+        UInt32 produced = static_cast<UInt32>(m_Lzma.next_out - m_Output);
+        if (result != LZMA_OK && result != LZMA_STREAM_END)
+        {
+            m_Error = kDecompressionFailure;
+            return;
+        }
+        if (produced > 0 && !OnDecompressed(produced))
+            return;
+        m_Decoded += produced;
+        // Decoding that yields nothing and takes nothing would spin.
+        if (result == LZMA_STREAM_END || (produced == 0 && m_Lzma.avail_in == before))
+            return;
+    }
+}
+
+bool CompressedFileStreamMemory::OnDecompressed(UInt32 count)
+{
+    if (m_Blocks.empty())
+    {
+        size_t blockCount = m_UncompressedSize / kBlockSize + 1;
+        m_Blocks.assign(blockCount, nullptr);
+        for (UInt8*& block : m_Blocks)
+        {
+            block = static_cast<UInt8*>(std::malloc(kBlockSize));
+            if (block == nullptr)
+            {
+                PrintfConsole("Could not allocate small decompress buffer block (size %d)\n", int(kBlockSize));
+                m_Error = kOutOfMemory;
+                return false;
+            }
+        }
+        m_BlocksReady = true;
+    }
+    UInt32 position = m_Decoded.load();
+    const UInt8* source = m_Output;
+    while (count > 0)
+    {
+        UInt32 offset = position % kBlockSize;
+        UInt32 part = std::min(count, kBlockSize - offset);
+        std::memcpy(m_Blocks[position / kBlockSize] + offset, source, part);
+        position += part;
+        source += part;
+        count -= part;
+    }
+    return true;
+}
+
+// Files are read in place from the blocks; the reader needs each on a
+// 4-byte bound, inside the decoded data, under a plain relative name.
+void CompressedFileStreamMemory::AddFile(const std::string& name, UInt32 start, UInt32 end)
+{
+    if (end > m_Decoded.load())
+        return;
+    if (start % 4 != 0 || name.empty() || !IsPathConfinedToFolder(name))
+    {
+        ErrorString(FormatString("Refusing the streamed file '%s': it must be a relative name starting on a "
+                                 "4-byte bound",
+                                 name.c_str()));
+        return;
+    }
+    m_Directory.push_back({name, start, end});
+}
+
+bool CompressedFileStreamMemory::ReadDirectory()
+{
+    UInt8** blocks = GetBlocks();
+    if (blocks == nullptr)
+        return true;
+    m_Directory.clear();
+    UInt32 length = std::min(m_Decoded.load(), kBlockSize);
+    Reader reader{blocks[0], blocks[0] + length};
+    UInt32 count = 0;
+    if (!reader.Word(&count))
+    {
+        m_Error = kCantReadDirectory;
+        return false;
+    }
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        std::string name;
+        UInt32 offset = 0, size = 0;
+        if (!reader.Text(&name) || !reader.Word(&offset) || !reader.Word(&size))
+        {
+            m_Error = kCantReadDirectory;
+            return false;
+        }
+        if (offset > m_UncompressedSize || size > m_UncompressedSize - offset)
+        {
+            m_Error = kCantReadDirectory;
+            return false;
+        }
+        AddFile(name, offset, offset + size);
+    }
+    return true;
+}
+
+// ---- The header --------------------------------------------------------------------------------
+
+WebStreamHeaderResult ParseStreamHeader(const UInt8* data, const UInt8* end, WebStreamHeader* header)
+{
+    Reader reader{data, end};
+    std::string signature;
+    if (!reader.Text(&signature))
+        return size_t(end - data) >= sizeof(kSignature) || std::memcmp(data, kSignature, size_t(end - data)) != 0
+                   ? kWebStreamNotAStream
+                   : kWebStreamHeaderIncomplete;
+    if (signature != kSignature)
+        return kWebStreamNotAStream;
+    if (!reader.Word(&header->streamVersion) || !reader.Text(&header->firstVersion) ||
+        !reader.Text(&header->secondVersion) || !reader.Word(&header->unused) || !reader.Word(&header->headerSize))
+        return kWebStreamHeaderIncomplete;
+    if (header->headerSize > size_t(end - data))
+        return kWebStreamHeaderIncomplete;
+    if (!reader.Word(&header->readyEntryCount) || !reader.Word(&header->entryCount))
+        return kWebStreamHeaderIncomplete;
+    if (header->readyEntryCount > header->entryCount)
+        return kWebStreamNotAStream;
+    // The table is sized only once its bytes are known to be there.
+    if (size_t(reader.end - reader.at) / 8 < header->entryCount)
+        return kWebStreamHeaderIncomplete;
+    header->entries.resize(header->entryCount);
+    for (std::pair<UInt32, UInt32>& entry : header->entries)
+    {
+        reader.Word(&entry.first);
+        reader.Word(&entry.second);
+    }
+    header->completeSize = 0;
+    if (header->streamVersion >= 2 && !reader.Word(&header->completeSize))
+        return kWebStreamHeaderIncomplete;
+    return kWebStreamHeaderParsed;
+}
+
+// ---- The stream --------------------------------------------------------------------------------
+
+KestromWebStream::KestromWebStream() : m_Node(this), m_Decoder(new CompressedFileStreamMemory())
+{
+    m_Thread.Run(&KestromWebStream::DecompressionThread, this);
+    std::lock_guard<std::mutex> lock(StreamListMutex());
+    Streams().push_back(m_Node);
+}
+
+KestromWebStream::~KestromWebStream()
+{
+    m_Cancel = true;
+    m_QueueChanged.notify_all();
+    m_Thread.WaitForExit();
+    delete m_Decoder;
+    std::lock_guard<std::mutex> freeLock(s_FreeChunksMutex);
+    for (Chunk* chunk : m_Queue)
+    {
+        if (s_FreeChunks.size() < kKeptChunks)
+            s_FreeChunks.push_back(chunk);
+        else
+            delete chunk;
+    }
+}
+
+void KestromWebStream::Retain()
+{
+    std::lock_guard<std::mutex> lock(StreamListMutex());
+    ++m_RefCount;
+}
+
+void KestromWebStream::Release()
+{
+    {
+        std::lock_guard<std::mutex> lock(StreamListMutex());
+        if (--m_RefCount > 0)
+            return;
+        m_Node.RemoveFromList();
+    }
+    delete this;
+}
+
+void KestromWebStream::FeedDownloadedData(const UInt8* data, size_t size, bool downloadComplete)
+{
+    while (size > 0)
+    {
+        Chunk* chunk = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_QueueMutex);
+            if (!m_Queue.empty() && m_Queue.back()->fill < kChunkSize)
+            {
+                chunk = m_Queue.back();
+                m_Queue.pop_back();
+            }
+        }
+        if (chunk == nullptr)
+        {
+            std::lock_guard<std::mutex> lock(s_FreeChunksMutex);
+            if (!s_FreeChunks.empty())
+            {
+                chunk = s_FreeChunks.back();
+                s_FreeChunks.pop_back();
+                chunk->fill = 0;
+            }
+        }
+        if (chunk == nullptr)
+            chunk = new Chunk();
+        size_t take = std::min(kChunkSize - chunk->fill, size);
+        std::memcpy(chunk->bytes + chunk->fill, data, take);
+        chunk->fill += take;
+        data += take;
+        size -= take;
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        m_Queue.push_back(chunk);
+    }
+    if (downloadComplete)
+        m_DownloadComplete = true;
+    m_QueueChanged.notify_all();
+}
+
+void* KestromWebStream::DecompressionThread(void* stream)
+{
+    static_cast<KestromWebStream*>(stream)->Decompress();
+    return nullptr;
+}
+
+// A chunk is decoded once it is full or the download is complete.
+void KestromWebStream::Decompress()
+{
+    while (!m_Cancel)
+    {
+        Chunk* chunk = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_QueueMutex);
+            bool complete = m_DownloadComplete;
+            if (m_Queue.empty() && complete)
+            {
+                lock.unlock();
+                Finish();
+                return;
+            }
+            if (m_Queue.empty() || (m_Queue.front()->fill < kChunkSize && !complete))
+            {
+                m_QueueChanged.wait_for(lock, std::chrono::milliseconds(50));
+                continue;
+            }
+            chunk = m_Queue.front();
+            m_Queue.pop_front();
+        }
+        size_t skip = 0;
+        if (!m_HeaderParsed)
+        {
+            if (ParseStreamHeader(chunk->bytes, chunk->bytes + chunk->fill, &m_Header) != kWebStreamHeaderParsed)
+            {
+                m_Error = kCantParseHeader;
+                m_Cancel = true;
+                skip = chunk->fill;
+            }
+            else
+            {
+                skip = m_Header.headerSize;
+                m_HeaderParsed = true;
+            }
+        }
+        if (skip < chunk->fill)
+            m_Decoder->Feed(chunk->bytes + skip, chunk->fill - skip);
+        {
+            std::lock_guard<std::mutex> lock(s_FreeChunksMutex);
+            if (s_FreeChunks.size() < kKeptChunks)
+                s_FreeChunks.push_back(chunk);
+            else
+                delete chunk;
+        }
+        if (const char* error = m_Decoder->GetError())
+        {
+            m_Error = error;
+            m_DecompressionDone = true;
+            return;
+        }
+    }
+    m_DecompressionDone = true;
+}
+
+void KestromWebStream::Finish()
+{
+    if (m_Decoder->HasFinishedDecoding())
+    {
+        m_Decoder->FinishDecompression();
+        if (const char* error = m_Decoder->GetError())
+            m_Error = error;
+    }
+    else if (m_Error.load() == nullptr)
+    {
+        m_Error = kBadFileLength;
+    }
+    m_DecompressionDone = true;
+}
+
+void KestromWebStream::UpdateWebStream()
+{
+    if (m_Error.load() != nullptr || !m_HeaderParsed || m_EntriesMadeAvailable >= m_Header.entryCount)
+        return;
+    UInt32 decoded = m_Decoder->GetDecoded();
+    UInt32 available = m_EntriesMadeAvailable;
+    while (available < m_Header.entryCount && m_Header.entries[available].second <= decoded)
+        ++available;
+    if (available == m_EntriesMadeAvailable)
+        return;
+    if (!m_Decoder->ReadDirectory())
+    {
+        m_Error = m_Decoder->GetError();
+        return;
+    }
+    if (m_RegisterFiles)
+    {
+        if (PersistentManager* persistentManager = GetPersistentManagerPtr())
+        {
+            persistentManager->Lock();
+            for (const DecodedFile& file : m_Decoder->GetDirectory())
+            {
+                // A file that is already open stays as it is: a download never replaces it.
+                if (persistentManager->IsStreamLoaded(file.name))
+                {
+                    ErrorString(FormatString("Refusing the streamed file '%s': a file of that name is open",
+                                             file.name.c_str()));
+                    continue;
+                }
+                persistentManager->LoadFileFromMemory(file.name, m_Decoder->GetBlocks(), file.start, file.end);
+            }
+            persistentManager->Unlock();
+        }
+    }
+    m_EntriesMadeAvailable = available;
+    if (m_EntriesMadeAvailable >= m_Header.readyEntryCount)
+        m_Ready = true;
+    if (m_EntriesMadeAvailable >= m_Header.entryCount)
+        m_Node.RemoveFromList();
+}
+
+void KestromWebStream::WaitForThreadAndUpdate()
+{
+    m_Thread.WaitForExit();
+    std::lock_guard<std::mutex> lock(StreamListMutex());
+    UpdateWebStream();
+}
+
+std::vector<KestromWebStream::DecodedFile> KestromWebStream::GetDecodedFiles() const
+{
+    return m_Decoder->GetDirectory();
+}
+
+UInt8** KestromWebStream::GetBlocks() const
+{
+    return m_Decoder->GetBlocks();
+}
+
+void UpdateCompressedStreams()
+{
+    std::lock_guard<std::mutex> lock(StreamListMutex());
+    List<KestromWebStream>& streams = Streams();
+    for (auto it = streams.begin(); it != streams.end();)
+    {
+        KestromWebStream& stream = **it;
+        ++it;
+        stream.UpdateWebStream();
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+// Compressed web streams: a download that starts with the "KestromWeb"
+// header carries one LZMA-alone block holding a directory and the serialized
+// files it names. The downloader feeds the bytes as they arrive; a thread of
+// the stream decodes them into 102400-byte blocks; once a frame the player
+// loop counts what is usable (UpdateCompressedStreams) and, when the owner
+// asked for it, opens the decoded files in the persistent manager straight
+// from those blocks.
+//
+// The decoded files are read in place, so each must start on a 4-byte bound
+// of the decoded data; names must be plain relative paths that no open file
+// already has. Entries that break these rules are refused and logged.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LinkedList.h"
+#include "Runtime/Serialize/SerializeTypes.h"
+
+enum WebStreamHeaderResult
+{
+    kWebStreamHeaderParsed = 0,
+    kWebStreamHeaderIncomplete = 1, // or malformed
+    kWebStreamNotAStream = 2,
+};
+
+struct WebStreamHeader
+{
+    UInt32 streamVersion = 0;
+    std::string firstVersion;
+    std::string secondVersion;
+    UInt32 unused = 0;
+    UInt32 headerSize = 0;
+    UInt32 readyEntryCount = 0;
+    UInt32 entryCount = 0;
+    // (kept, uncompressed end) per entry.
+    std::vector<std::pair<UInt32, UInt32>> entries;
+    UInt32 completeSize = 0;
+};
+
+WebStreamHeaderResult ParseStreamHeader(const UInt8* data, const UInt8* end, WebStreamHeader* header);
+
+class CompressedFileStreamMemory;
+
+class KestromWebStream
+{
+public:
+    struct DecodedFile
+    {
+        std::string name;
+        UInt32 start;
+        UInt32 end;
+    };
+
+    // The memory variant; the decoding thread starts at once. Count 0.
+    KestromWebStream();
+    KestromWebStream(const KestromWebStream&) = delete;
+    KestromWebStream& operator=(const KestromWebStream&) = delete;
+
+    void Retain();
+    // Stops the thread and frees everything at count 0.
+    void Release();
+
+    // The owner's thread: copies the bytes into the chunk queue.
+    void FeedDownloadedData(const UInt8* data, size_t size, bool downloadComplete);
+    // Main thread: counts the entries now decoded, reads the directory and
+    // registers the files when asked to.
+    void UpdateWebStream();
+    // Waits for the decoding to end, then updates.
+    void WaitForThreadAndUpdate();
+
+    bool IsReady() const { return m_Ready; }
+    // Null while there is no error.
+    const char* GetError() const { return m_Error.load(); }
+    bool IsDecompressionDone() const { return m_DecompressionDone; }
+    void SetRegisterFiles(bool registerFiles) { m_RegisterFiles = registerFiles; }
+    void SetThreadPriority(int priority) { m_Thread.SetPriority(priority); }
+
+    // Main thread, after an update: the directory's files that are decoded.
+    std::vector<DecodedFile> GetDecodedFiles() const;
+    // The decoded data's blocks (null before the first decoded bytes).
+    UInt8** GetBlocks() const;
+
+    ListNode<KestromWebStream> m_Node;
+    // A 128 KB piece of the download and its fill.
+    struct Chunk;
+
+private:
+    ~KestromWebStream();
+
+    static void* DecompressionThread(void* stream);
+    void Decompress();
+    void Finish();
+
+    UInt32 m_EntriesMadeAvailable = 0;
+    int m_RefCount = 0;
+    bool m_RegisterFiles = false;
+    std::atomic<bool> m_Ready{false};
+    std::atomic<bool> m_HeaderParsed{false};
+    std::atomic<bool> m_Cancel{false};
+    std::atomic<bool> m_DownloadComplete{false};
+    std::atomic<bool> m_DecompressionDone{false};
+    std::atomic<const char*> m_Error{nullptr};
+    WebStreamHeader m_Header;
+    Thread m_Thread;
+    CompressedFileStreamMemory* m_Decoder;
+
+    std::mutex m_QueueMutex;
+    std::condition_variable m_QueueChanged;
+    std::deque<Chunk*> m_Queue;
+};
+
+// The player loop's step: updates every stream.
+void UpdateCompressedStreams();

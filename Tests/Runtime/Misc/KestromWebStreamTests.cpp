@@ -1,0 +1,133 @@
+// Compressed web streams made here: a header, then one LZMA-alone block of a
+// directory and its files, fed in pieces as a download would.
+
+#include "Runtime/Misc/KestromWebStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Tests/Common/LogCapture.h"
+#include "WebStreamTestSupport.h"
+
+namespace
+{
+
+// Feeds in download-sized pieces, the last one completing, then waits for the decoding.
+KestromWebStream* Feed(const Bytes& bytes, size_t piece = 7001)
+{
+    KestromWebStream* stream = new KestromWebStream();
+    stream->Retain();
+    for (size_t at = 0; at < bytes.size(); at += piece)
+    {
+        size_t size = std::min(piece, bytes.size() - at);
+        stream->FeedDownloadedData(bytes.data() + at, size, at + size == bytes.size());
+    }
+    if (bytes.empty())
+        stream->FeedDownloadedData(nullptr, 0, true);
+    stream->WaitForThreadAndUpdate();
+    return stream;
+}
+
+std::string ReadFile(KestromWebStream& stream, const KestromWebStream::DecodedFile& file)
+{
+    std::string content(file.end - file.start, '\0');
+    MemoryCacherReadBlocks reader(stream.GetBlocks(), file.end);
+    reader.DirectRead(&content[0], file.start, content.size());
+    return content;
+}
+
+TEST(KestromWebStreamTest, TheHeaderIsRecognisedOnlyWhenWholeAndSound)
+{
+    Bytes stream = MakeStream({{"a", "x"}}, 1);
+    WebStreamHeader header;
+    EXPECT_EQ(ParseStreamHeader(stream.data(), stream.data() + stream.size(), &header), kWebStreamHeaderParsed);
+    EXPECT_EQ(header.entryCount, 1u);
+
+    struct Case
+    {
+        Bytes bytes;
+        WebStreamHeaderResult result;
+    } cases[] = {
+        {Bytes{'<', 'h', 't', 'm', 'l', '>', 0}, kWebStreamNotAStream},
+        {Bytes{'K', 'e', 's', 't'}, kWebStreamHeaderIncomplete},
+        {Bytes{'P', 'N', 'G'}, kWebStreamNotAStream},
+        {Bytes(stream.begin(), stream.begin() + 20), kWebStreamHeaderIncomplete},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseStreamHeader(c.bytes.data(), c.bytes.data() + c.bytes.size(), &header), c.result);
+
+    // More ready entries than entries; a count whose table cannot be there.
+    Bytes tooReady = stream;
+    size_t countsAt = 11 + 4 + 6 + 8 + 4 + 4;
+    tooReady[countsAt + 3] = 2;
+    EXPECT_EQ(ParseStreamHeader(tooReady.data(), tooReady.data() + tooReady.size(), &header), kWebStreamNotAStream);
+    Bytes hostile = stream;
+    hostile[countsAt + 4] = 0x7f;
+    EXPECT_EQ(ParseStreamHeader(hostile.data(), hostile.data() + hostile.size(), &header),
+              kWebStreamHeaderIncomplete);
+}
+
+TEST(KestromWebStreamTest, FilesDecodedInPiecesEqualTheirSources)
+{
+    std::vector<StreamFile> files = {{"level0", Pattern(300000, 1)}, {"sharedassets0.assets", Pattern(5, 2)},
+                                     {"data/more", Pattern(150001, 3)}};
+    KestromWebStream* stream = Feed(MakeStream(files, 1));
+    EXPECT_EQ(stream->GetError(), nullptr);
+    EXPECT_TRUE(stream->IsReady());
+    std::vector<KestromWebStream::DecodedFile> decoded = stream->GetDecodedFiles();
+    ASSERT_EQ(decoded.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        EXPECT_EQ(decoded[i].name, files[i].name);
+        EXPECT_EQ(decoded[i].start % 4, 0u);
+        EXPECT_TRUE(ReadFile(*stream, decoded[i]) == files[i].content) << files[i].name;
+    }
+    stream->Release();
+}
+
+TEST(KestromWebStreamTest, MisalignedAndEscapingFilesAreRefused)
+{
+    LogCapture log;
+    std::vector<StreamFile> files = {{"good", "good"}, {"odd", "odd", 2}, {"../up", "up"}, {"/abs", "abs"}};
+    KestromWebStream* stream = Feed(MakeStream(files, 1));
+    EXPECT_EQ(stream->GetError(), nullptr);
+    std::vector<KestromWebStream::DecodedFile> decoded = stream->GetDecodedFiles();
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(decoded[0].name, "good");
+    EXPECT_EQ(log.Count("Refusing the streamed file"), 3);
+    stream->Release();
+}
+
+TEST(KestromWebStreamTest, BrokenStreamsEndWithTheirError)
+{
+    Bytes whole = MakeStream({{"a", Pattern(200000, 4)}}, 1);
+    Bytes truncated(whole.begin(), whole.end() - 5000);
+    Bytes corrupted = whole;
+    for (size_t i = whole.size() - 20000; i < whole.size() - 10000; ++i)
+        corrupted[i] ^= 0x5a;
+    Bytes shortHeader(whole.begin(), whole.begin() + 30);
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        const char* error;
+    } cases[] = {
+        {"truncated", truncated, "Bad file length."},
+        {"corrupted", corrupted, "Invalid Kestrom Web File (Decompression Failure)."},
+        {"short header", shortHeader, "Invalid Kestrom Web File (Can't parse header)."},
+    };
+    for (const Case& c : cases)
+    {
+        KestromWebStream* stream = Feed(c.bytes);
+        ASSERT_NE(stream->GetError(), nullptr) << c.name;
+        EXPECT_STREQ(stream->GetError(), c.error) << c.name;
+        EXPECT_FALSE(stream->IsReady()) << c.name;
+        stream->Release();
+    }
+}
+
+} // namespace

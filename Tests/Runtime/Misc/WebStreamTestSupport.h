@@ -1,0 +1,21 @@
+#pragma once
+// Compressed web streams made for tests: a header, then one LZMA-alone block
+// of a directory and its files (each on a 4-byte bound unless shifted).
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Serialize/SerializeTypes.h"
+
+typedef std::vector<UInt8> Bytes;
+
+struct StreamFile
+{
+    std::string name;
+    std::string content;
+    UInt32 misalign = 0; // bytes to shift the file off its 4-byte bound
+};
+
+Bytes MakeStream(const std::vector<StreamFile>& files, UInt32 readyEntryCount);
+// Pseudo-random bytes that compress poorly.
+std::string Pattern(size_t size, int seed);
