@@ -11,6 +11,7 @@
 
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tools/DataTool/WebStreamPacker.h"
 #include "WebStreamTestSupport.h"
 
 namespace
@@ -127,6 +128,32 @@ TEST(KestromWebStreamTest, BrokenStreamsEndWithTheirError)
         EXPECT_STREQ(stream->GetError(), c.error) << c.name;
         EXPECT_FALSE(stream->IsReady()) << c.name;
         stream->Release();
+    }
+}
+
+TEST(WebStreamPackerTest, PackedFilesSitOnFourByteBoundsAndDecodeToTheirSources)
+{
+    std::vector<WebStreamSource> sources = {{"mainData", Bytes{1, 2, 3}}, {"level0", Bytes(70001, 9)},
+                                            {"empty", Bytes()}, {"CAB-x/sharedassets0.assets", Bytes{7}}};
+    Bytes packed;
+    std::string error;
+    ASSERT_TRUE(PackWebStream(sources, 0, &packed, &error)) << error;
+    KestromWebStream* stream = Feed(packed);
+    ASSERT_EQ(stream->GetError(), nullptr);
+    EXPECT_TRUE(stream->IsReady());
+    std::vector<KestromWebStream::DecodedFile> decoded = stream->GetDecodedFiles();
+    ASSERT_EQ(decoded.size(), sources.size());
+    for (size_t i = 0; i < sources.size(); ++i)
+    {
+        EXPECT_EQ(decoded[i].start % 4, 0u) << sources[i].name;
+        EXPECT_EQ(ReadFile(*stream, decoded[i]), std::string(sources[i].bytes.begin(), sources[i].bytes.end()));
+    }
+    stream->Release();
+
+    for (const char* name : {"", "../x", "/etc/passwd", "a/../../b"})
+    {
+        EXPECT_FALSE(PackWebStream({{name, Bytes{1}}}, 0, &packed, &error)) << name;
+        EXPECT_FALSE(error.empty());
     }
 }
 

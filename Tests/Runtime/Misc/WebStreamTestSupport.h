@@ -1,6 +1,6 @@
 #pragma once
-// Compressed web streams made for tests: a header, then one LZMA-alone block
-// of a directory and its files (each on a 4-byte bound unless shifted).
+// Compressed web streams made for tests through the data tool's writer: each
+// file on a 4-byte bound unless shifted off it, names as given.
 
 #include <string>
 #include <vector>
