@@ -81,8 +81,18 @@ struct KestromWebStream::Chunk
 namespace
 {
 
+// Up to kKeptChunks unused chunks; freed at process exit.
+struct FreeChunks : std::vector<KestromWebStream::Chunk*>
+{
+    ~FreeChunks()
+    {
+        for (KestromWebStream::Chunk* chunk : *this)
+            delete chunk;
+    }
+};
+
 std::mutex s_FreeChunksMutex;
-std::vector<KestromWebStream::Chunk*> s_FreeChunks;
+FreeChunks s_FreeChunks;
 
 } // namespace
 
