@@ -61,6 +61,9 @@ public:
     virtual bool MapVertexStreams(VertexStreams& outStreams) = 0;
     virtual void UnmapVertexStreams() = 0;
     virtual bool IsVertexBufferLost() const = 0;
+    // True when the buffer holds neither device data nor a retained copy, so
+    // its owner must send the vertex data again before it can draw.
+    virtual bool NeedsVertexData() const { return IsVertexBufferLost(); }
     virtual bool IsMapped() const { return m_Mapped; }
     // Returns the stride.
     virtual int MapVertexStreamsForRead(VertexStreams& outStreams) = 0;

@@ -52,9 +52,7 @@ Mesh::~Mesh()
             *dependent->meshPointer = nullptr;
     }
     ReleaseCookedMeshes();
-    if (m_VBO != nullptr && g_GfxDevice != nullptr)
-        g_GfxDevice->DeleteVBO(m_VBO);
-    m_VBO = nullptr;
+    SetSharedVBO(nullptr);
     m_ObjectUsers.clear();
     m_DependentObjects.clear();
 }
@@ -78,8 +76,9 @@ void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
         m_CollisionMeshDirty = true;
     if ((mode & 2) != 0)
         TakeOverCookedStreams();
-    // Filling the device buffer at load time belongs to the drawing code,
-    // which asks with the channels it draws.
+    // On the device before the first draw; later draws only add channels.
+    UInt32 missing = 0;
+    GetVBO(GetAvailableChannels(), missing);
 }
 
 size_t Mesh::GetRuntimeMemorySize() const

@@ -38,6 +38,7 @@
 
 class VBO;
 struct MessageIdentifier;
+struct VertexStreams;
 struct PhysicsKitMesh;
 struct PhysicsKitStream;
 
@@ -194,6 +195,22 @@ public:
     // The skin for 1, 2 or 4 bones per vertex (building the caches on first
     // use), or null without skin or for any other count.
     const void* GetSkinInfluence(int bonesPerVertex);
+
+    // ---- The device buffer (MeshVertexUpload.cpp) -----------------------------
+
+    // Describes the requested channels of this mesh's arrays (no copy) and
+    // reports in outMissing those it lacks. A missing colour channel is made
+    // opaque white first; a missing second UV set is served by the first.
+    size_t FillVertexBufferData(UInt32 requested, VertexStreams& out, UInt32& outMissing);
+    // The shared buffer holding at least the requested channels, refreshed
+    // as needed; null without index data. outMissing is limited to requested.
+    VBO* GetVBO(UInt32 requested, UInt32& outMissing);
+    // Fills another buffer with the requested channels and the indices;
+    // false, with nothing done, without index data.
+    bool UploadToVBO(UInt32 requested, UInt32& outMissing, VBO& target);
+    // Gives a mesh made before the device its buffer; the mesh owns it.
+    void SetSharedVBO(VBO* vbo);
+    UInt32 GetChannelsInVBO() const { return m_ChannelsInVBO; }
 
     // ---- Users and notifications -----------------------------------------------
 

@@ -2,8 +2,11 @@
 
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 
 void RegisterMeshClasses()
 {
     RegisterClassImplementation<Mesh>();
+    RegisterClassImplementation<MeshFilter>(&MeshFilter::InitializeClass);
+    RegisterClassImplementation<MeshRenderer>(&MeshRenderer::InitializeClass);
 }

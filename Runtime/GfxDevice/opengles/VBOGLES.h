@@ -29,6 +29,7 @@ public:
     bool MapVertexStreams(VertexStreams& outStreams) override;
     void UnmapVertexStreams() override;
     bool IsVertexBufferLost() const override;
+    bool NeedsVertexData() const override { return m_VertexData.empty(); }
     int MapVertexStreamsForRead(VertexStreams& outStreams) override;
     bool GetVertexStreams(VertexStreams& outStreams) override;
     void FinishVertexAccess() override {}

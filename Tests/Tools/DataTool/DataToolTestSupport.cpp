@@ -6,10 +6,13 @@
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/DataTool/DataBuilder.h"
 #include "Tools/DataTool/DataToolClasses.h"
+#include "Tests/Common/LogCapture.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +26,19 @@ void EnsureDataToolClasses()
     BindDataToolTestDoubles();
     RegisterAllClasses();
     BuildClassRegistry();
+}
+
+void EnsureDataToolEngineStarted()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    LogCapture quiet;
+    EnsureDataToolClasses();
+    InitializeMessageIdentifiers();
+    InitializeAllClasses();
+    InitializeMessageHandlers();
 }
 
 void DestroyStoredObjects()

@@ -21,6 +21,9 @@ void BindDataToolTestDoubles();
 // Binds the tool's classes, then the program's doubles, and builds the class
 // registry. Only the first call does anything.
 void EnsureDataToolClasses();
+// The classes as above, then the message identifiers, the class callbacks
+// and the message handler tables, quietly. Only the first call does anything.
+void EnsureDataToolEngineStarted();
 
 // A source as the tool reads it: its name for messages, and its text.
 typedef std::pair<std::string, std::string> SourceText;

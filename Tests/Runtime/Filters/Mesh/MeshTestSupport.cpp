@@ -63,15 +63,7 @@ void BindDataToolTestDoubles()
 
 void EnsureMeshEngineStarted()
 {
-    static bool s_Started = false;
-    if (s_Started)
-        return;
-    s_Started = true;
-    LogCapture quiet;
-    EnsureDataToolClasses();
-    InitializeMessageIdentifiers();
-    InitializeAllClasses();
-    InitializeMessageHandlers();
+    EnsureDataToolEngineStarted();
 }
 
 void MeshTest::SetUp()
