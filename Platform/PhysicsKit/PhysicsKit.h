@@ -38,11 +38,15 @@ namespace physkit
 {
 
 class Actor;
+class Controller;
+class ConvexMesh;
 class Joint;
+class MemoryStream;
 class Material;
 class Scene;
 class Sdk;
 class Shape;
+class TriangleMesh;
 struct CCDSkeleton;
 
 // ---- Values -------------------------------------------------------------------------------------
@@ -93,6 +97,17 @@ enum ShapeType
     kShapeSphere = 1,
     kShapeBox = 2,
     kShapeCapsule = 3,
+    // A cooked convex mesh, and a cooked triangle mesh (static and
+    // kinematic actors only: Bullet does not collide two triangle meshes).
+    kShapeConvex = 5,
+    kShapeMesh = 6,
+};
+
+// Mesh flag 1 asks for smoothed sphere contacts on a mesh shape; Bullet
+// has no such mode, so the flag is kept and read back without effect.
+enum MeshShapeFlags
+{
+    kMeshSmoothSphereCollisions = 1,
 };
 
 enum ShapeFlags
@@ -179,9 +194,17 @@ struct ShapeDesc
     float skinWidth = -1.0f;
     CCDSkeleton* ccdSkeleton = nullptr;
     void* userData = nullptr;
+    // Convex and mesh shapes: the cooked mesh (kept alive by the shape
+    // while it exists), the mesh flags, and a paging mode kept for the
+    // calling pattern.
+    ConvexMesh* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    uint32_t meshFlags = 0;
+    int meshPagingMode = 0;
 
     // Finite pose, group 0-31, a known type, material index other than
-    // 0xFFFF, skin width -1 or not negative, valid dimensions.
+    // 0xFFFF, skin width -1 or not negative, valid dimensions, the mesh
+    // of a convex or mesh shape given.
     bool IsValid() const;
 };
 
@@ -237,6 +260,183 @@ struct Bounds
 {
     Vector3f min;
     Vector3f max;
+};
+
+// ---- Cooking and cooked meshes -----------------------------------------------------------------
+// Cooking turns a mesh into the stream a kit mesh is made from; it needs no
+// SDK and may run on any thread (the stream is the caller's). Kit meshes
+// are made and released on the main thread; a shape keeps the data of its
+// mesh alive, so releasing a mesh a shape still uses is safe.
+//
+// The stream's contents are private to the kit: a header (magic, version)
+// and the vertices and triangles the Bullet shape is rebuilt from; a
+// convex stream holds the hull's points.
+
+struct MeshDesc
+{
+    uint32_t vertexCount = 0;
+    uint32_t triangleCount = 0;
+    uint32_t pointStrideBytes = 12;
+    uint32_t triangleStrideBytes = 12;
+    const float* points = nullptr;
+    const uint32_t* triangles = nullptr;
+    uint32_t flags = 0;
+};
+
+enum MeshDescFlags
+{
+    kMeshDescFlipNormals = 1,
+    kMeshDescComputeConvex = 4,
+};
+
+// A hull keeps at most this many points; a larger one is reduced.
+const uint32_t kMaxConvexHullVertices = 256;
+
+// False, reported, for a mesh without triangles or vertices, an index out
+// of range, a non-finite vertex or a stride shorter than its element; the
+// stream is then left as it was. Nothing of Bullet is touched before the
+// mesh passed these checks.
+bool CookTriangleMesh(const MeshDesc& desc, MemoryStream& stream);
+bool CookConvexMesh(const MeshDesc& desc, MemoryStream& stream);
+// Null, reported, when the stream holds no such cooked mesh at its read
+// position (another kind, version or a damaged or truncated stream).
+TriangleMesh* CreateTriangleMesh(MemoryStream& stream);
+ConvexMesh* CreateConvexMesh(MemoryStream& stream);
+void ReleaseTriangleMesh(TriangleMesh* mesh);
+void ReleaseConvexMesh(ConvexMesh* mesh);
+// Kit meshes made and not yet released.
+int GetTriangleMeshCount();
+int GetConvexMeshCount();
+
+class TriangleMesh
+{
+public:
+    int GetVertexCount() const;
+    int GetTriangleCount() const;
+
+private:
+    TriangleMesh() = default;
+    ~TriangleMesh() = default;
+    friend struct TriangleMeshImpl;
+};
+
+class ConvexMesh
+{
+public:
+    int GetVertexCount() const;
+
+private:
+    ConvexMesh() = default;
+    ~ConvexMesh() = default;
+    friend struct ConvexMeshImpl;
+};
+
+// ---- Character controllers ----------------------------------------------------------------------------
+// An upright capsule moved by the caller, not by the simulation: each move
+// climbs steps up to the step offset, slides along walls and along surfaces
+// too steep to walk, and keeps skinWidth off what it touches. The capsule
+// is a kinematic actor of the scene (its only shape is the capsule), so
+// bodies feel it and raycasts hit it. This is the kit's own sweep over
+// Bullet's convex sweeps, not Bullet's character controller, which knows
+// no skin width.
+
+// Positions in double precision.
+struct ExtendedVec3
+{
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
+struct ControllerShapeHit
+{
+    Controller* controller = nullptr;
+    Shape* shape = nullptr;
+    ExtendedVec3 worldPosition;
+    Vector3f worldNormal;
+    Vector3f direction;
+    float length = 0.0f;
+};
+
+// Told of every shape a move touches, during the move.
+class ControllerHitReport
+{
+public:
+    virtual ~ControllerHitReport() {}
+    // Answer 0: no action.
+    virtual int OnShapeHit(const ControllerShapeHit& hit) = 0;
+    virtual int OnControllerHit(Controller& controller, Controller& other) = 0;
+};
+
+struct CapsuleControllerDesc
+{
+    ExtendedVec3 position;
+    // The cosine of the steepest walkable slope.
+    float slopeLimit = 0.707f;
+    float skinWidth = 0.1f;
+    float stepOffset = 0.5f;
+    float radius = 0.0f;
+    // Between the caps.
+    float height = 0.0f;
+    int interactionFlag = 0;
+    int climbingMode = 1;
+    void* userData = nullptr;
+    ControllerHitReport* callback = nullptr;
+
+    // Finite, radius and height above 0, slope limit in [0, 1], skin width
+    // and step offset not negative.
+    bool IsValid() const;
+};
+
+// Collision flags a move answers.
+enum ControllerFlags
+{
+    kControllerCollisionSides = 1,
+    kControllerCollisionUp = 2,
+    kControllerCollisionDown = 4,
+};
+
+class ControllerManager
+{
+public:
+    static ControllerManager* Create();
+    void Release();
+    // Null, reported, for an invalid descriptor or a scene that refuses the actor.
+    Controller* CreateController(Scene* scene, const CapsuleControllerDesc& desc);
+    void ReleaseController(Controller* controller);
+    int GetControllerCount() const;
+    // The per-frame update: filtered positions catch up with the moves.
+    void UpdateControllers();
+
+private:
+    ControllerManager() = default;
+    ~ControllerManager() = default;
+    friend struct ControllerManagerImpl;
+};
+
+class Controller
+{
+public:
+    Actor* GetActor() const;
+    void* GetUserData() const;
+    // Teleports the capsule's centre.
+    void SetPosition(const ExtendedVec3& position);
+    ExtendedVec3 GetPosition() const;
+    // The position as of the last UpdateControllers.
+    ExtendedVec3 GetFilteredPosition() const;
+    // Off: moves pass through everything.
+    void SetCollision(bool enabled);
+    void SetRadius(float radius);
+    void SetHeight(float height);
+    float GetSlopeLimit() const;
+    // Moves by displacement against the shapes of the groups in groupMask;
+    // answers ControllerFlags.
+    uint32_t Move(const Vector3f& displacement, uint32_t groupMask, float minDistance);
+
+private:
+    Controller() = default;
+    ~Controller() = default;
+    friend struct ControllerImpl;
 };
 
 // ---- Reports ------------------------------------------------------------------------------------------
@@ -659,6 +859,10 @@ public:
     void SetMaterial(int materialIndex);
     int GetMaterial() const;
     CCDSkeleton* GetCCDSkeleton() const;
+    // The cooked mesh of a convex or mesh shape (null for other kinds).
+    ConvexMesh* GetConvexMesh() const;
+    TriangleMesh* GetTriangleMesh() const;
+    uint32_t GetMeshFlags() const;
 
     Pose GetLocalPose() const;
     void SetLocalPose(const Pose& pose);

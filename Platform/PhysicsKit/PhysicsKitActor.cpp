@@ -317,6 +317,17 @@ Shape* Actor::CreateShape(const ShapeDesc& desc)
     shape->materialIndex = desc.materialIndex;
     shape->ccdSkeleton = desc.ccdSkeleton;
     shape->userData = desc.userData;
+    if (desc.type == kShapeConvex)
+    {
+        shape->convexMesh = desc.convexMesh;
+        shape->convexData = Impl(desc.convexMesh).data;
+    }
+    else if (desc.type == kShapeMesh)
+    {
+        shape->triangleMesh = desc.triangleMesh;
+        shape->triangleData = Impl(desc.triangleMesh).data;
+    }
+    shape->meshFlags = desc.meshFlags;
     shape->BuildCollisionShape();
     actor.shapes.push_back(shape);
     actor.AttachShape(shape);

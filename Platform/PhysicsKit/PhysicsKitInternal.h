@@ -37,6 +37,32 @@ struct MaterialImpl final : Material
     int index = 0;
 };
 
+// A cooked triangle mesh as Bullet holds it: the arrays and the BVH over
+// them. Shared by the mesh's handle and every shape that uses it.
+struct TriangleMeshData
+{
+    std::vector<float> vertices; // x, y, z per vertex
+    std::vector<int> indices;    // three per triangle
+    std::unique_ptr<btTriangleIndexVertexArray> arrays;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+struct TriangleMeshImpl final : TriangleMesh
+{
+    std::shared_ptr<TriangleMeshData> data;
+};
+
+// A cooked convex hull: its points (x, y, z each).
+struct ConvexMeshData
+{
+    std::vector<float> points;
+};
+
+struct ConvexMeshImpl final : ConvexMesh
+{
+    std::shared_ptr<ConvexMeshData> data;
+};
+
 struct ShapeImpl final : Shape
 {
     ActorImpl* actor = nullptr;
@@ -54,6 +80,13 @@ struct ShapeImpl final : Shape
     int materialIndex = 0;
     CCDSkeleton* ccdSkeleton = nullptr;
     void* userData = nullptr;
+    // Convex and mesh shapes: the handle the shape was made with and the
+    // data it keeps alive (the handle may be released before the shape).
+    ConvexMesh* convexMesh = nullptr;
+    TriangleMesh* triangleMesh = nullptr;
+    std::shared_ptr<const ConvexMeshData> convexData;
+    std::shared_ptr<const TriangleMeshData> triangleData;
+    uint32_t meshFlags = 0;
 
     bool IsTrigger() const { return (flags & kShapeTriggerFlags) != 0; }
     // Builds collisionShape from the dimensions; the user pointer leads back here.
@@ -246,6 +279,11 @@ inline JointImpl& Impl(Joint* joint) { return *static_cast<JointImpl*>(joint); }
 inline const JointImpl& Impl(const Joint* joint) { return *static_cast<const JointImpl*>(joint); }
 inline MaterialImpl& Impl(Material* material) { return *static_cast<MaterialImpl*>(material); }
 inline const MaterialImpl& Impl(const Material* material) { return *static_cast<const MaterialImpl*>(material); }
+
+inline TriangleMeshImpl& Impl(TriangleMesh* mesh) { return *static_cast<TriangleMeshImpl*>(mesh); }
+inline const TriangleMeshImpl& Impl(const TriangleMesh* mesh) { return *static_cast<const TriangleMeshImpl*>(mesh); }
+inline ConvexMeshImpl& Impl(ConvexMesh* mesh) { return *static_cast<ConvexMeshImpl*>(mesh); }
+inline const ConvexMeshImpl& Impl(const ConvexMesh* mesh) { return *static_cast<const ConvexMeshImpl*>(mesh); }
 
 inline btVector3 ToBullet(const Vector3f& v)
 {

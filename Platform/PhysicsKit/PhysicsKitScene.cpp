@@ -155,6 +155,10 @@ bool ShapeDesc::IsValid() const
         return IsFinite(dimensions) && dimensions.x >= 0.0f && dimensions.y >= 0.0f && dimensions.z >= 0.0f;
     case kShapeCapsule:
         return std::isfinite(radius) && radius > 0.0f && std::isfinite(height) && height > 0.0f;
+    case kShapeConvex:
+        return convexMesh != nullptr;
+    case kShapeMesh:
+        return triangleMesh != nullptr;
     }
     return false;
 }

@@ -3,6 +3,8 @@
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,14 @@ void ShapeImpl::BuildCollisionShape()
     case kShapeCapsule:
         collisionShape.reset(new btCapsuleShape(radius, height));
         break;
+    case kShapeConvex:
+        collisionShape.reset(new btConvexHullShape(convexData->points.data(), int(convexData->points.size() / 3),
+                                                   3 * sizeof(float)));
+        break;
+    case kShapeMesh:
+        // The BVH is the mesh's; the wrapper gives this shape its own user pointer.
+        collisionShape.reset(new btScaledBvhTriangleMeshShape(triangleData->shape.get(), btVector3(1, 1, 1)));
+        break;
     case kShapeSphere:
     default:
         collisionShape.reset(new btSphereShape(radius));
@@ -54,6 +64,17 @@ float ShapeImpl::Volume() const
         return 8.0f * halfExtents.x * halfExtents.y * halfExtents.z;
     case kShapeCapsule:
         return kPi * radius * radius * height + 4.0f / 3.0f * kPi * radius * radius * radius;
+    case kShapeConvex:
+    {
+        // The hull's box stands in for its volume when mass is spread.
+        btVector3 low, high;
+        collisionShape->getAabb(btTransform::getIdentity(), low, high);
+        btVector3 size = high - low;
+        return size.x() * size.y() * size.z();
+    }
+    case kShapeMesh:
+        // A triangle mesh encloses nothing.
+        return 0.0f;
     case kShapeSphere:
     default:
         return 4.0f / 3.0f * kPi * radius * radius * radius;
@@ -149,6 +170,21 @@ CCDSkeleton* Shape::GetCCDSkeleton() const
     return Impl(this).ccdSkeleton;
 }
 
+ConvexMesh* Shape::GetConvexMesh() const
+{
+    return Impl(this).convexMesh;
+}
+
+TriangleMesh* Shape::GetTriangleMesh() const
+{
+    return Impl(this).triangleMesh;
+}
+
+uint32_t Shape::GetMeshFlags() const
+{
+    return Impl(this).meshFlags;
+}
+
 Pose Shape::GetLocalPose() const
 {
     return FromBullet(Impl(this).localPose);
@@ -228,7 +264,7 @@ Vector3f Shape::GetDimensions() const
 void Shape::SetRadius(float radius)
 {
     ShapeImpl& shape = Impl(this);
-    if (shape.type == kShapeBox || !std::isfinite(radius) || radius <= 0.0f)
+    if ((shape.type != kShapeSphere && shape.type != kShapeCapsule) || !std::isfinite(radius) || radius <= 0.0f)
     {
         KIT_ERROR(kErrorInvalidParameter, "Shape::SetRadius: a sphere or capsule takes a finite radius above 0.");
         return;

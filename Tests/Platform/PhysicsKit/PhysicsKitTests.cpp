@@ -2,6 +2,7 @@
 // bodies, what it refuses, ray queries and a deterministic simulation.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Tests/Platform/PhysicsKit/RecordingErrorStream.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,6 @@ namespace
 {
 
 using namespace physkit;
-
-class RecordingErrorStream final : public ErrorStream
-{
-public:
-    void ReportError(int code, const char* message, const char*, int) override
-    {
-        errors.push_back(std::to_string(code) + " " + message);
-    }
-    int ReportAssertViolation(const char* message, const char*, int) override
-    {
-        errors.push_back(message);
-        return 0;
-    }
-    void Print(const char*) override {}
-
-    std::vector<std::string> errors;
-};
 
 class PhysicsKitTest : public ::testing::Test
 {

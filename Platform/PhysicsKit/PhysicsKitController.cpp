@@ -1,0 +1,409 @@
+// Character controllers: an upright capsule on a kinematic actor, moved by
+// the kit's own sweeps (step up, slide, step down) against the scene.
+
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace physkit
+{
+
+namespace
+{
+// Slides a move may take before it gives up the rest.
+const int kMaxSlides = 4;
+const float kTinyMove = 1.0e-6f;
+} // namespace
+
+struct ControllerManagerImpl;
+
+struct ControllerImpl final : Controller
+{
+    ControllerManagerImpl* manager = nullptr;
+    SceneImpl* scene = nullptr;
+    ActorImpl* actor = nullptr;
+    CapsuleControllerDesc desc;
+    btVector3 position = btVector3(0, 0, 0);
+    btVector3 filtered = btVector3(0, 0, 0);
+    bool collision = true;
+    std::unique_ptr<btCapsuleShape> sweepShape;
+
+    struct Hit
+    {
+        float fraction = 1.0f;
+        btVector3 point;
+        btVector3 normal;
+        ShapeImpl* shape = nullptr;
+    };
+    bool Sweep(const btVector3& from, const btVector3& to, uint32_t groupMask, Hit& hit) const;
+    void Report(const Hit& hit, const btVector3& move);
+    // Moves along move, sliding on what it meets; returns the end.
+    btVector3 Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags);
+    // Straight up or down by distance; the hit normal of a stop in normal.
+    btVector3 Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped, btVector3& normal);
+    void Place();
+};
+
+struct ControllerManagerImpl final : ControllerManager
+{
+    std::vector<ControllerImpl*> controllers;
+};
+
+inline ControllerImpl& Impl(Controller* controller) { return *static_cast<ControllerImpl*>(controller); }
+inline const ControllerImpl& Impl(const Controller* controller) { return *static_cast<const ControllerImpl*>(controller); }
+inline ControllerManagerImpl& Impl(ControllerManager* manager) { return *static_cast<ControllerManagerImpl*>(manager); }
+inline const ControllerManagerImpl& Impl(const ControllerManager* manager)
+{
+    return *static_cast<const ControllerManagerImpl*>(manager);
+}
+
+namespace
+{
+
+btVector3 ToBullet(const ExtendedVec3& v)
+{
+    return btVector3(btScalar(v.x), btScalar(v.y), btScalar(v.z));
+}
+
+ExtendedVec3 Extended(const btVector3& v)
+{
+    ExtendedVec3 out;
+    out.x = v.x();
+    out.y = v.y();
+    out.z = v.z();
+    return out;
+}
+
+// Sweeps meet solid shapes of the groups asked for that collide with the
+// controller's group; never the controller's own actor or triggers.
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
+{
+    SweepCallback(const btVector3& from, const btVector3& to, const ControllerImpl& controller, uint32_t groupMask)
+        : ClosestConvexResultCallback(from, to), m_Controller(controller), m_GroupMask(groupMask)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == m_Controller.actor->body.get() || object->getUserIndex() != kObjectActor)
+            return false;
+        const ActorImpl* other = static_cast<const ActorImpl*>(object->getUserPointer());
+        const uint32_t ownGroup = 1u << m_Controller.actor->shapes[0]->group;
+        return (other->solidLayers & m_GroupMask & m_Controller.scene->RowOfLayers(ownGroup)) != 0;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        // A compound's child reports itself as part -1 with its index.
+        childIndex = (result.m_localShapeInfo != nullptr && result.m_localShapeInfo->m_shapePart == -1)
+                         ? result.m_localShapeInfo->m_triangleIndex
+                         : -1;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+
+    int childIndex = -1;
+
+private:
+    const ControllerImpl& m_Controller;
+    uint32_t m_GroupMask;
+};
+
+ShapeImpl* ShapeOfHit(const btCollisionObject* object, int childIndex)
+{
+    ActorImpl* actor = static_cast<ActorImpl*>(object->getUserPointer());
+    if (childIndex >= 0 && childIndex < actor->compound->getNumChildShapes())
+        return static_cast<ShapeImpl*>(actor->compound->getChildShape(childIndex)->getUserPointer());
+    return actor->shapes.empty() ? nullptr : actor->shapes[0];
+}
+
+} // namespace
+
+bool CapsuleControllerDesc::IsValid() const
+{
+    return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z) &&
+           std::isfinite(radius) && radius > 0.0f && std::isfinite(height) && height > 0.0f &&
+           slopeLimit >= 0.0f && slopeLimit <= 1.0f && skinWidth >= 0.0f && std::isfinite(skinWidth) &&
+           stepOffset >= 0.0f && std::isfinite(stepOffset);
+}
+
+// ---- Moving --------------------------------------------------------------------------------------------
+
+bool ControllerImpl::Sweep(const btVector3& from, const btVector3& to, uint32_t groupMask, Hit& hit) const
+{
+    if ((to - from).length2() < kTinyMove * kTinyMove)
+        return false;
+    SweepCallback callback(from, to, *this, groupMask);
+    btTransform start(btQuaternion::getIdentity(), from), end(btQuaternion::getIdentity(), to);
+    scene->world->convexSweepTest(sweepShape.get(), start, end, callback);
+    if (!callback.hasHit())
+        return false;
+    hit.fraction = callback.m_closestHitFraction;
+    hit.point = callback.m_hitPointWorld;
+    hit.normal = callback.m_hitNormalWorld.safeNormalize();
+    hit.shape = ShapeOfHit(callback.m_hitCollisionObject, callback.childIndex);
+    return true;
+}
+
+void ControllerImpl::Report(const Hit& hit, const btVector3& move)
+{
+    if (desc.callback == nullptr || hit.shape == nullptr)
+        return;
+    ControllerShapeHit report;
+    report.controller = this;
+    report.shape = hit.shape;
+    report.worldPosition = Extended(hit.point);
+    report.worldNormal = FromBullet(hit.normal);
+    const float length = move.length();
+    report.direction = length > 0.0f ? FromBullet(move / length) : Vector3f(0, 0, 0);
+    report.length = length;
+    desc.callback->OnShapeHit(report);
+}
+
+btVector3 ControllerImpl::Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags)
+{
+    for (int slide = 0; slide < kMaxSlides && move.length2() > kTinyMove * kTinyMove; ++slide)
+    {
+        Hit hit;
+        if (!Sweep(from, from + move, groupMask, hit))
+            return from + move;
+        const float length = move.length();
+        const float advance = std::max(0.0f, hit.fraction * length - desc.skinWidth);
+        from += move * (advance / length);
+        Report(hit, move);
+        flags |= kControllerCollisionSides;
+        // A surface too steep to walk is a wall: the slide along it stays level.
+        btVector3 normal = hit.normal;
+        if (normal.y() < desc.slopeLimit)
+        {
+            normal.setY(0.0f);
+            if (normal.length2() < kTinyMove)
+                break;
+            normal.normalize();
+        }
+        const btVector3 left = move * (1.0f - advance / length);
+        move = left - normal * left.dot(normal);
+    }
+    return from;
+}
+
+btVector3 ControllerImpl::Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped,
+                                   btVector3& normal)
+{
+    stopped = false;
+    const btVector3 move(0.0f, distance, 0.0f);
+    Hit hit;
+    if (!Sweep(from, from + move, groupMask, hit))
+        return from + move;
+    stopped = true;
+    normal = hit.normal;
+    Report(hit, move);
+    const float advance = std::max(0.0f, hit.fraction * std::fabs(distance) - desc.skinWidth);
+    return from + btVector3(0.0f, distance > 0.0f ? advance : -advance, 0.0f);
+}
+
+void ControllerImpl::Place()
+{
+    actor->PlaceOrigin(btTransform(btQuaternion::getIdentity(), position), true);
+}
+
+uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, float minDistance)
+{
+    ControllerImpl& controller = Impl(this);
+    if (!IsFinite(displacement))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Controller::Move: non-finite displacement.");
+        return 0;
+    }
+    const btVector3 move = ToBullet(displacement);
+    if (move.length() < minDistance)
+        return 0;
+    if (!controller.collision)
+    {
+        controller.position += move;
+        controller.Place();
+        return 0;
+    }
+    const btVector3 start = controller.position;
+    const btVector3 level(move.x(), 0.0f, move.z());
+    const float rise = std::max(0.0f, move.y());
+    const float fall = std::max(0.0f, -move.y());
+
+    // Climb by the step offset, walk, and come down again onto what is there.
+    auto attempt = [&](float step, uint32_t& flags, btVector3& groundNormal, bool& grounded) {
+        bool stopped = false;
+        btVector3 normal;
+        btVector3 p = controller.Vertical(start, step + rise, groupMask, stopped, normal);
+        if (stopped && rise > 0.0f)
+            flags |= kControllerCollisionUp;
+        const float climbed = std::max(0.0f, p.y() - start.y() - rise);
+        p = controller.Slide(p, level, groupMask, flags);
+        p = controller.Vertical(p, -(climbed + fall), groupMask, grounded, groundNormal);
+        if (grounded)
+            flags |= kControllerCollisionDown;
+        return p;
+    };
+    uint32_t flags = 0;
+    btVector3 groundNormal(0, 1, 0);
+    bool grounded = false;
+    const float step = level.length2() > 0.0f ? controller.desc.stepOffset : 0.0f;
+    btVector3 end = attempt(step, flags, groundNormal, grounded);
+    // Stepping must not carry the capsule up a slope it cannot walk.
+    if (step > 0.0f && grounded && groundNormal.y() < controller.desc.slopeLimit && end.y() > start.y() + kTinyMove)
+    {
+        flags = 0;
+        end = attempt(0.0f, flags, groundNormal, grounded);
+    }
+    controller.position = end;
+    controller.Place();
+    return flags;
+}
+
+// ---- Controller ---------------------------------------------------------------------------------------
+
+Actor* Controller::GetActor() const
+{
+    return Impl(this).actor;
+}
+
+void* Controller::GetUserData() const
+{
+    return Impl(this).desc.userData;
+}
+
+void Controller::SetPosition(const ExtendedVec3& position)
+{
+    ControllerImpl& controller = Impl(this);
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetPosition: non-finite position.");
+        return;
+    }
+    controller.position = ToBullet(position);
+    controller.Place();
+}
+
+ExtendedVec3 Controller::GetPosition() const
+{
+    return Extended(Impl(this).position);
+}
+
+ExtendedVec3 Controller::GetFilteredPosition() const
+{
+    return Extended(Impl(this).filtered);
+}
+
+void Controller::SetCollision(bool enabled)
+{
+    Impl(this).collision = enabled;
+}
+
+float Controller::GetSlopeLimit() const
+{
+    return Impl(this).desc.slopeLimit;
+}
+
+void Controller::SetRadius(float radius)
+{
+    ControllerImpl& controller = Impl(this);
+    if (!std::isfinite(radius) || radius <= 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetRadius: a radius above 0 is needed.");
+        return;
+    }
+    controller.desc.radius = radius;
+    controller.sweepShape.reset(new btCapsuleShape(radius, controller.desc.height));
+    controller.actor->GetShape(0)->SetRadius(radius);
+}
+
+void Controller::SetHeight(float height)
+{
+    ControllerImpl& controller = Impl(this);
+    if (!std::isfinite(height) || height <= 0.0f)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetHeight: a height above 0 is needed.");
+        return;
+    }
+    controller.desc.height = height;
+    controller.sweepShape.reset(new btCapsuleShape(controller.desc.radius, height));
+    controller.actor->GetShape(0)->SetHeight(height);
+}
+
+// ---- Manager -------------------------------------------------------------------------------------------
+
+ControllerManager* ControllerManager::Create()
+{
+    return new ControllerManagerImpl();
+}
+
+void ControllerManager::Release()
+{
+    ControllerManagerImpl& manager = Impl(this);
+    while (!manager.controllers.empty())
+        ReleaseController(manager.controllers.back());
+    delete &manager;
+}
+
+Controller* ControllerManager::CreateController(Scene* scene, const CapsuleControllerDesc& desc)
+{
+    if (scene == nullptr || !desc.IsValid())
+    {
+        KIT_ERROR(kErrorInvalidParameter, "ControllerManager::CreateController: invalid controller descriptor.");
+        return nullptr;
+    }
+    ShapeDesc capsule;
+    capsule.type = kShapeCapsule;
+    capsule.radius = desc.radius;
+    capsule.height = desc.height;
+    const ShapeDesc* shapes[] = {&capsule};
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1.0f, 1.0f, 1.0f);
+    body.flags = kBodyKinematic;
+    ActorDesc actorDesc;
+    actorDesc.globalPose.position = FromBullet(ToBullet(desc.position));
+    actorDesc.body = &body;
+    actorDesc.shapes = shapes;
+    actorDesc.shapeCount = 1;
+    Actor* actor = scene->CreateActor(actorDesc);
+    if (actor == nullptr)
+        return nullptr;
+    ControllerImpl* controller = new ControllerImpl();
+    controller->manager = &Impl(this);
+    controller->scene = &Impl(scene);
+    controller->actor = &Impl(actor);
+    controller->desc = desc;
+    controller->position = controller->filtered = ToBullet(desc.position);
+    controller->sweepShape.reset(new btCapsuleShape(desc.radius, desc.height));
+    Impl(this).controllers.push_back(controller);
+    return controller;
+}
+
+void ControllerManager::ReleaseController(Controller* handle)
+{
+    if (handle == nullptr)
+        return;
+    ControllerManagerImpl& manager = Impl(this);
+    ControllerImpl* controller = &Impl(handle);
+    manager.controllers.erase(std::remove(manager.controllers.begin(), manager.controllers.end(), controller),
+                              manager.controllers.end());
+    // The scene may have gone first (physics clean-up releases scenes).
+    const SdkImpl* sdk = GetSdkImpl();
+    if (sdk != nullptr && std::find(sdk->scenes.begin(), sdk->scenes.end(), controller->scene) != sdk->scenes.end())
+        controller->scene->ReleaseActor(controller->actor);
+    delete controller;
+}
+
+int ControllerManager::GetControllerCount() const
+{
+    return int(Impl(this).controllers.size());
+}
+
+void ControllerManager::UpdateControllers()
+{
+    for (ControllerImpl* controller : Impl(this).controllers)
+        controller->filtered = controller->position;
+}
+
+} // namespace physkit
