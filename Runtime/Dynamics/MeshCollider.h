@@ -1,9 +1,19 @@
 #pragma once
-// MeshCollider: a collider over a mesh's triangles. For now it only keeps
-// its three settings and builds no shape; the class is not registered, so
-// neither level data nor scripts can make one.
+// MeshCollider: a collision shape made from a Mesh, either its triangles or
+// its convex hull, cooked by the physics kit. Cooking is costly, so an
+// unscaled collider uses the cooked mesh the Mesh keeps and shares; only a
+// collider under a scaled Transform, or on a mesh whose shared cooked data
+// are stale (edited after cooking), cooks its own copy with the scale baked
+// in, and releases it with its shape.
+//
+// While it has a shape the collider is in its Mesh's user list; the mesh's
+// destruction ("OnDidModifyMeshDelete") leaves it without a shape. No mesh,
+// an empty one or a failed cooking: silently no shape.
 
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+class Mesh;
 
 class MeshCollider : public Collider
 {
@@ -12,23 +22,45 @@ class MeshCollider : public Collider
 
 public:
     MeshCollider(BaseAllocator* allocator, ObjectCreationMode mode);
+    static void InitializeClass();
 
-    void Create(const Rigidbody*) override {}
-    void ScaleChanged() override {}
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Create(const Rigidbody* ignoreRigidbody) override;
+    void Cleanup() override;
+    // Re-attaches the shape after a parent change, keeping its kit mesh.
+    void ReCreate() override;
+    void TransformChanged(int mask) override;
+    // Cooks again at the new scale (or returns to the shared mesh).
+    void ScaleChanged() override;
 
-    PPtr<Object> GetSharedMesh() const { return m_Mesh; }
-    // By the mesh's instance ID (0 for none).
+    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+    // By the mesh's instance ID (0 for none); nothing when it is the mesh
+    // the current shape was built from.
     void SetSharedMesh(int meshInstanceID);
     bool GetConvex() const { return m_Convex; }
     void SetConvex(bool convex);
     bool GetSmoothSphereCollisions() const { return m_SmoothSphereCollisions; }
     void SetSmoothSphereCollisions(bool smooth);
+    // The shape uses the Mesh's shared cooked mesh rather than its own copy.
+    bool UsesSharedMesh() const { return m_UsesSharedMesh; }
 
 protected:
-    ~MeshCollider() override = default;
+    ~MeshCollider() override;
 
 private:
-    PPtr<Object> m_Mesh;
-    bool m_Convex;
+    // The shape over a cooked mesh (convex or triangles as m_Convex says).
+    void CreateShapeFromKitMesh(void* kitMesh, const Rigidbody* ignoreRigidbody);
+    // The cooked mesh of the current shape (null without one).
+    void* GetShapeKitMesh() const;
+    void ReleaseOwnKitMesh(void* kitMesh, bool convex);
+    void MeshDeleted() { Cleanup(); }
+
+    PPtr<Mesh> m_Mesh;
     bool m_SmoothSphereCollisions;
+    bool m_Convex;
+    bool m_UsesSharedMesh;
+    // The mesh the current kit data were built from (0: none).
+    int m_BuiltFromMesh;
+    ListNode<Object> m_MeshUserNode;
 };

@@ -4,8 +4,10 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/MeshCookingHooks.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -159,6 +161,8 @@ void PhysicsManager::InitializeClass()
     }
     s_Sdk->SetParameter(98, 0.0f);
     CreateScenes();
+    CharacterController::CreateControllerManager();
+    InstallMeshCookingHooks();
 }
 
 void PhysicsManager::CleanupClass()
@@ -167,6 +171,7 @@ void PhysicsManager::CleanupClass()
         return;
     // Components that outlive the kit must not keep pointers into its scenes.
     ReleaseAllKitJoints();
+    CharacterController::ReleaseControllerManager();
     std::vector<Object*> objects;
     Object::FindObjectsOfType(ClassID(Collider), &objects);
     for (Object* collider : objects)
@@ -614,6 +619,11 @@ void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
         return;
     }
     s_Scene->SetShapePairFlags(shapeA, shapeB, ignore ? physkit::kShapePairIgnore : 0);
+}
+
+void PhysicsManager::UpdateCharacterControllers()
+{
+    CharacterController::UpdateControllers();
 }
 
 // ---- Scene rebuild ----------------------------------------------------------------------------------------

@@ -102,8 +102,8 @@ public:
     void ResetInterpolations();
     // One fixed step: simulate, then write awake bodies back, parents first.
     void FixedUpdate();
-    // No character controllers exist yet: nothing to place.
-    void UpdateCharacterControllers() {}
+    // Writes the character controllers' filtered positions into their Transforms.
+    void UpdateCharacterControllers();
     // After a level's objects are gone: a scene without actors is built anew.
     void RecreateSceneIfEmpty();
 

@@ -3,10 +3,12 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/ConfigurableJoint.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/HingeJoint.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -21,6 +23,8 @@ void RegisterPhysicsClasses()
     RegisterClassImplementation<BoxCollider>();
     RegisterClassImplementation<SphereCollider>();
     RegisterClassImplementation<CapsuleCollider>();
+    RegisterClassImplementation<MeshCollider>(&MeshCollider::InitializeClass);
+    RegisterClassImplementation<CharacterController>();
     RegisterClassImplementation<ConstantForce>();
     // Of the joint kinds only these two are registered; the fixed, spring
     // and character joints exist but level data and scripts cannot make them.

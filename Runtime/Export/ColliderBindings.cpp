@@ -6,6 +6,7 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Export/ExportUtility.h"

@@ -12,6 +12,7 @@
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 namespace
@@ -34,6 +35,7 @@ void BindPhysicsTestClasses()
 {
     RegisterClassImplementation<MessageInterest>(&MessageInterest::InitializeClass);
     RegisterShellClasses();
+    RegisterMeshClasses();
     RegisterPhysicsClasses();
     // Built but never registered by the engine: only tests make them.
     RegisterUnlistedJointKind<FixedJoint>();
@@ -51,6 +53,8 @@ void MessageInterest::InitializeClass()
     REGISTER_MESSAGE(MessageInterest, kOnCollisionStay, OnCollisionStay, CollisionRecord*, kMessageDataCollision);
     REGISTER_MESSAGE(MessageInterest, kOnCollisionExit, OnCollisionExit, CollisionRecord*, kMessageDataCollision);
     REGISTER_MESSAGE(MessageInterest, kOnJointBreak, OnJointBreak, float, kMessageDataFloat);
+    REGISTER_MESSAGE(MessageInterest, kOnControllerColliderHit, OnControllerColliderHit, void*,
+                     kMessageDataControllerHit);
 }
 
 void MessageInterest::OnJointBreak(float impulse)

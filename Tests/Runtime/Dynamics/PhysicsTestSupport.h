@@ -64,6 +64,8 @@ private:
     void OnCollisionStay(CollisionRecord* record) { HearCollision("OnCollisionStay", record); }
     void OnCollisionExit(CollisionRecord* record) { HearCollision("OnCollisionExit", record); }
     void OnJointBreak(float impulse);
+    // Only makes the game object one that wants controller hit records.
+    void OnControllerColliderHit(void*) {}
 
     int m_Mask = 0;
 };

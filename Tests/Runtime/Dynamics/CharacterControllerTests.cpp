@@ -1,0 +1,162 @@
+// Character controllers over the real kit: the controller made from the
+// settings (slope cosine, scaled capsule), following the Transform, the
+// per-frame write-back, and moves that climb steps and walkable ramps but
+// not steep ones, with hit records naming the collider touched.
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/CharacterController.h"
+#include "Runtime/Dynamics/MeshCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Tests/Common/MadeObjects.h"
+#include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+
+class CharacterControllerTest : public PhysicsTest
+{
+protected:
+    void TearDown() override
+    {
+        CharacterController::GetHitRecords().clear();
+        m_Made.DestroySurvivors();
+        PhysicsTest::TearDown();
+    }
+    CharacterController& MakeCharacter(const Vector3f& position)
+    {
+        GameObject& gameObject = MakeAt("Character", position);
+        return Add<CharacterController>(gameObject);
+    }
+    BoxCollider& MakeBox(const char* name, const Vector3f& center, const Vector3f& size)
+    {
+        BoxCollider& box = Add<BoxCollider>(MakeAt(name, center));
+        box.SetSize(size);
+        return box;
+    }
+    // A ramp rising along +x from x = 1 at the given angle, 4 wide in z around lane.
+    void MakeRamp(float degrees, float lane)
+    {
+        const float rise = 3.0f * std::tan(degrees * 3.1415927f / 180.0f);
+        std::vector<Vector3f> vertices = {{1, 0, -2}, {1, 0, 2}, {4, rise, 2}, {4, rise, -2}};
+        std::vector<UInt32> triangles = {0, 1, 2, 0, 2, 3};
+        Mesh& mesh = *m_Made.Produce<Mesh>();
+        mesh.SetVertices(vertices.data(), vertices.size());
+        mesh.SetTriangles(triangles.data(), triangles.size(), 0, false);
+        MeshCollider& ramp = Add<MeshCollider>(MakeAt("Ramp", Vector3f(0, 0, lane)));
+        ramp.SetSharedMesh(mesh.GetInstanceID());
+    }
+    // Walks in +x with a little gravity each move; the controller's centre after.
+    Vector3f Walk(CharacterController& character, int moves)
+    {
+        for (int i = 0; i < moves; ++i)
+            character.Move(Vector3f(0.05f, -0.05f, 0.0f));
+        physkit::ExtendedVec3 p = character.GetController()->GetPosition();
+        return Vector3f(float(p.x), float(p.y), float(p.z));
+    }
+    static float KitRadius(CharacterController& c) { return c.GetController()->GetActor()->GetShape(0)->GetRadius(); }
+    static float KitHeight(CharacterController& c) { return c.GetController()->GetActor()->GetShape(0)->GetHeight(); }
+
+    MadeObjects m_Made;
+};
+
+TEST_F(CharacterControllerTest, TheControllerTakesTheSettingsAndTheScaledCapsule)
+{
+    struct Case
+    {
+        float slopeDegrees;
+        float kitSlope;
+    };
+    for (const Case& c : {Case{45.0f, 0.70710677f}, Case{120.0f, 0.0f}, Case{0.0f, 1.0f}})
+    {
+        CharacterController& character = MakeCharacter(Vector3f(0, 5, 0));
+        character.SetSlopeLimit(c.slopeDegrees);
+        character.Create(nullptr);
+        ASSERT_NE(nullptr, character.GetController());
+        EXPECT_NEAR(c.kitSlope, character.GetController()->GetSlopeLimit(), 1e-5f) << c.slopeDegrees;
+    }
+    CharacterController& character = MakeCharacter(Vector3f(0, 5, 0));
+    EXPECT_EQ(&character, character.GetShapeIfExists()->GetUserData());
+    // Added without bounds to fit: radius 0.5, height 2.
+    EXPECT_NEAR(0.5f, KitRadius(character), 1e-5f);
+    EXPECT_NEAR(1.0f, KitHeight(character), 1e-5f) << "2 - 2 x 0.5 between the caps";
+    character.SetRadius(0.3f);
+    EXPECT_NEAR(1.4f, KitHeight(character), 1e-5f);
+    character.GetGameObject()->QueryComponent<Transform>()->SetLocalScale(Vector3f(2, 2, 1));
+    EXPECT_NEAR(0.6f, KitRadius(character), 1e-5f) << "the larger of the x and z scales";
+    EXPECT_NEAR(4.0f - 1.2f, KitHeight(character), 1e-5f);
+}
+
+TEST_F(CharacterControllerTest, TheControllerFollowsTheTransformAndTheTransformTheController)
+{
+    CharacterController& character = MakeCharacter(Vector3f(0, 5, 0));
+    character.SetCenter(Vector3f(0, 1, 0));
+    Transform& transform = *character.GetGameObject()->QueryComponent<Transform>();
+    transform.SetPosition(Vector3f(3, 4, 5));
+    physkit::ExtendedVec3 p = character.GetController()->GetPosition();
+    EXPECT_NEAR(5.0f, float(p.y), 1e-5f) << "the centre included";
+    EXPECT_NEAR(3.0f, float(p.x), 1e-5f);
+    transform.SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.0f));
+    p = character.GetController()->GetPosition();
+    EXPECT_NEAR(3.0f, float(p.x), 1e-5f) << "rotation does not reach the upright capsule";
+    EXPECT_NEAR(5.0f, float(p.y), 1e-5f);
+    transform.SetRotation(Quaternionf::identity());
+
+    character.Move(Vector3f(1, 0, 0));
+    EXPECT_NEAR(3.0f, transform.GetPosition().x, 1e-5f) << "the Transform waits for the write-back";
+    Manager().AfterUpdate();
+    EXPECT_NEAR(4.0f, transform.GetPosition().x, 1e-4f);
+    EXPECT_NEAR(4.0f, transform.GetPosition().y, 1e-4f) << "the filtered position less the centre's offset";
+    EXPECT_NEAR(4.0f, float(character.GetController()->GetPosition().x), 1e-4f);
+}
+
+TEST_F(CharacterControllerTest, AStepBelowTheStepOffsetIsClimbedAndHitsNameTheCollider)
+{
+    MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20));
+    BoxCollider& step = MakeBox("Step", Vector3f(3, 0.1f, 0), Vector3f(2, 0.2f, 4));
+    CharacterController& character = MakeCharacter(Vector3f(0, 1.2f, 0));
+    Add<MessageInterest>(*character.GetGameObject());
+    Vector3f end = Walk(character, 60);
+    EXPECT_GT(end.x, 2.5f);
+    // Bottom 1 below the centre: on the step's top (0.2), within the skin width.
+    EXPECT_GT(end.y, 1.2f);
+    EXPECT_LT(end.y, 1.2f + 0.1f);
+    bool touchedStep = false;
+    for (const ControllerHitRecord& record : CharacterController::GetHitRecords())
+        touchedStep = touchedStep || record.collider == &step;
+    EXPECT_TRUE(touchedStep);
+
+    // Without interest in the message no records are kept.
+    CharacterController::GetHitRecords().clear();
+    CharacterController& other = MakeCharacter(Vector3f(-5, 1.2f, 0));
+    Walk(other, 5);
+    EXPECT_TRUE(CharacterController::GetHitRecords().empty());
+}
+
+TEST_F(CharacterControllerTest, AWalkableRampIsClimbedAndASteeperOneIsNot)
+{
+    struct Case
+    {
+        float degrees;
+        bool climbs;
+    };
+    MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 40));
+    float lane = -10.0f;
+    for (const Case& c : {Case{30.0f, true}, Case{60.0f, false}})
+    {
+        MakeRamp(c.degrees, lane);
+        CharacterController& character = MakeCharacter(Vector3f(0, 1.1f, lane));
+        Vector3f end = Walk(character, 80);
+        if (c.climbs)
+            EXPECT_GT(end.y, 2.0f) << c.degrees;
+        else
+            EXPECT_LT(end.y, 1.1f + 0.05f) << c.degrees;
+        lane += 20.0f;
+    }
+}
+
+} // namespace
