@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
@@ -135,6 +136,22 @@ TEST_F(CharacterControllerTest, AStepBelowTheStepOffsetIsClimbedAndHitsNameTheCo
     CharacterController& other = MakeCharacter(Vector3f(-5, 1.2f, 0));
     Walk(other, 5);
     EXPECT_TRUE(CharacterController::GetHitRecords().empty());
+}
+
+// The kit refuses a negative skin width: logged, and the component simply
+// has no controller (nothing to write back, no move).
+TEST_F(CharacterControllerTest, AControllerTheKitRefusesLeavesTheComponentWithout)
+{
+    CharacterController& character = MakeCharacter(Vector3f(0, 5, 0));
+    character.SetSkinWidth(-1.0f);
+    LogCapture log;
+    character.Create(nullptr);
+    EXPECT_EQ(nullptr, character.GetController());
+    EXPECT_EQ(nullptr, character.GetShapeIfExists());
+    EXPECT_TRUE(log.Contains("could not be created"));
+    EXPECT_EQ(0u, character.Move(Vector3f(1, 0, 0)));
+    Manager().AfterUpdate();
+    EXPECT_NEAR(5.0f, character.GetGameObject()->QueryComponent<Transform>()->GetPosition().y, 1e-6f);
 }
 
 TEST_F(CharacterControllerTest, AWalkableRampIsClimbedAndASteeperOneIsNot)
