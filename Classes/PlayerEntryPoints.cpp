@@ -9,10 +9,14 @@
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/Export/AudioBindings.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Export/ApplicationBindings.h"
+#include "Runtime/Export/GameObjectBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -52,6 +56,13 @@ void DestroyDelayed(Object* object)
     DestroyObjectHighLevel(object);
 }
 
+// GameObject.SampleAnimation: the script calls do not link the animation subsystem.
+void SampleClip(GameObject& gameObject, Object& clip, float time)
+{
+    if (AnimationClip* animationClip = dynamic_pptr_cast<AnimationClip>(&clip))
+        SampleAnimation(gameObject, *animationClip, time);
+}
+
 // What the program fills of the seams: its class list, the subsystems'
 // player hooks, texture quality and the loading thread's texture uploads
 // (Texture lives in gfx, which no library below the program links together
@@ -64,6 +75,8 @@ void InstallProgramHooks()
     InstallScriptingPlayerHooks();
     InstallAudioPlayerLoopHooks();
     SetScriptAudioCalls(&GetAudioScriptCallTable());
+    InstallAnimationPlayerLoopHooks();
+    SetSampleAnimationFunction(&SampleClip);
     InstallShaderPlayerHooks();
     seams.rendering.uploadThreadedTextures = &Texture2D::IntegratePendingTextures;
     seams.rendering.setAnisotropicFilteringMode = &Texture::SetAnisoLimit;

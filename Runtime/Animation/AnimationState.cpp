@@ -98,13 +98,13 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, double g
     m_DirtyMask = kRebuildBindings | kResortStates;
 }
 
-float AnimationState::WrapStateTime(float time) const
+float WrapAnimationTime(float time, std::pair<float, float> range, int wrapMode)
 {
-    const float start = m_ClipRange.first;
-    const float end = m_ClipRange.second;
+    const float start = range.first;
+    const float end = range.second;
     if (time < end && time >= start)
         return time;
-    switch (m_WrapMode)
+    switch (wrapMode)
     {
     case kWrapModeLoop: return start + Repeat(time - start, end - start);
     case kWrapModeOnce:
@@ -112,6 +112,11 @@ float AnimationState::WrapStateTime(float time) const
     case kWrapModePingPong: return start + PingPong(time - start, end - start);
     default: return time;
     }
+}
+
+float AnimationState::WrapStateTime(float time) const
+{
+    return WrapAnimationTime(time, m_ClipRange, m_WrapMode);
 }
 
 void AnimationState::SetWrapMode(int wrapMode)

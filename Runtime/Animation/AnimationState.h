@@ -25,6 +25,9 @@ typedef void AnimationEventHandler(AnimationEvent& event, AnimationState& state,
 void SetAnimationEventHandler(AnimationEventHandler* handler);
 void FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation* animation);
 
+// A time in a clip's range under a wrap mode (0 leaves it as it is).
+float WrapAnimationTime(float time, std::pair<float, float> range, int wrapMode);
+
 class AnimationState
 {
 public:

@@ -12,6 +12,8 @@ public:
     virtual double GetCurTime() const = 0;
     // Grows by one every frame.
     virtual int GetFrameCount() const = 0;
+    // True while a fixed step runs (its time is then the current one).
+    virtual bool IsInsideFixedStep() const { return false; }
 };
 
 // Null uninstalls; without a clock the time is 0 and the frame count 0.

@@ -194,6 +194,15 @@ public:
     // descendants with kPositionChanged added. Writers of the pose fields
     // (animation) call it after writing.
     void SendTransformChanged(int mask);
+
+    // ---- Animation ----------------------------------------------------------------------------------
+
+    // The pose fields themselves: the animation binding writes them directly,
+    // then calls RecalculateScaleType (after a scale) and SendTransformChanged.
+    Quaternionf* GetLocalRotationAddress() { return &m_LocalRotation; }
+    Vector3f* GetLocalPositionAddress() { return &m_LocalPosition; }
+    Vector3f* GetLocalScaleAddress() { return &m_LocalScale; }
+    void RecalculateScaleType() { m_ScaleType = ComputeScaleType(m_LocalScale); }
     // Clears the cache flag of this transform and all descendants, sending nothing.
     void InvalidateTransformCache();
 

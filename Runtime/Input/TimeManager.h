@@ -74,7 +74,7 @@ public:
     float GetMaximumDeltaTime() const { return m_MaximumTimestep; }
     double GetFixedTime() const { return m_FixedTime.m_CurFrameTime; }
     double GetDynamicTime() const { return m_DynamicTime.m_CurFrameTime; }
-    bool IsInsideFixedStep() const { return m_InsideFixedStep; }
+    bool IsInsideFixedStep() const override { return m_InsideFixedStep; }
     const TimeRecord& GetActiveTimeRecord() const { return m_ActiveTime; }
 
     // A stamp for caches, advanced and reset with the frame count.

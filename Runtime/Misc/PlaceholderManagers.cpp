@@ -5,7 +5,6 @@
 void RegisterPlaceholderManagers()
 {
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(RenderManager)>>();
-    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AnimationManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(NetworkManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(MasterServerInterface)>>();
 }

@@ -105,6 +105,7 @@ void RegisterPlayerTestClasses()
     // physics world; these tests need only their places, and the fixtures'
     // "mainData" leaves them to be made by default.
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AudioManager)>>();
+    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AnimationManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(PhysicsManager)>>();
     RegisterClassImplementation<LevelListener>(&LevelListener::InitializeClass);
     RegisterClassImplementation<TestRenderer>();

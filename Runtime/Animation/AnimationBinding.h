@@ -1,0 +1,98 @@
+#pragma once
+// Curve binding and blending: turns the clip curves of an Animation's
+// states into writes to real memory. Binding resolves every distinct curve
+// (transform path, component class, attribute) of every state's clip to a
+// target object and an address once, and gives every state one curve slot
+// per binding; sampling evaluates the weighted states, blends them by layer
+// and weight, adds the additive states on top, writes transforms, component
+// fields and material properties and tells the changed objects.
+//
+// Bindings hold raw addresses into their targets: each bound target's
+// destruction releases them (an "OnDestroyedComponent" notification), and
+// the next sample rebinds. Fields of script instances are bound to their
+// address inside the managed object, which stays put because the collector
+// does not move objects.
+//
+// Main thread only.
+
+#include "Runtime/Serialize/SerializeTypes.h"
+
+#include <utility>
+#include <vector>
+
+class Animation;
+class AnimationClip;
+class AnimationState;
+class Object;
+class Renderer;
+class Transform;
+namespace Kestrom
+{
+class GameObject;
+}
+
+enum BoundCurveKind
+{
+    kBindNone = 0,
+    kBindFloat = 1,
+    kBindRotation = 2,
+    kBindPosition = 3,
+    kBindScale = 4,
+    kBindBool = 5,
+    kBindMaterialFloat = 6,
+    kBindMaterialColor = 7,
+    kBindMaterialTextureRotation = 8,
+    kBindMaterialTextureScaleOffset = 9,
+};
+
+struct BoundCurve
+{
+    // The animated value; for material kinds the index into the animated materials.
+    void* target = nullptr;
+    // Low 4 bits the BoundCurveKind; material kinds keep the property ID in
+    // bits 4-23 and the component in bits 28-31.
+    int kind = kBindNone;
+    // Bit l set when active state l has a curve for this binding.
+    UInt32 stateMask = 0;
+    Object* targetObject = nullptr;
+};
+
+struct AnimatedMaterial
+{
+    int materialIndex;
+    Renderer* renderer;
+};
+
+enum
+{
+    kMaxActiveStates = 32
+};
+
+// What binding leaves in a component.
+struct AnimationBindingState
+{
+    std::vector<BoundCurve> boundCurves;
+    std::vector<AnimatedMaterial> animatedMaterials;
+    // The top-most transforms carrying a binding, told after each sample.
+    std::vector<Transform*> affectedTransforms;
+    // 1 position, 2 rotation, 8 scale.
+    int transformChannels = 0;
+    AnimationState* activeStates[kMaxActiveStates] = {};
+    int activeCount = 0;
+};
+
+// The classic ELF string hash of the bytes read as signed chars; 0 and 1 become 2.
+int ElfHash(const char* text);
+
+void RebuildBindings(Animation& animation);
+// Drops the bindings and their destroy notifications; the next sample rebinds.
+void ReleaseBindings(Animation& animation);
+// The per-frame application (rebinds and re-sorts first when dirty).
+void SampleAndApply(Animation& animation);
+// Poses the hierarchy of gameObject from clip at time (wrapped with the clip's wrap mode).
+void SampleAnimation(Kestrom::GameObject& gameObject, AnimationClip& clip, float time);
+
+// Normalized blend weights of states (in sorted order) for the contributing
+// ones (mask bit i for states[i]): higher layers take weight first, a lower
+// layer gets what remains, and the result sums to 1 (or is all 0).
+void ComputeLayerWeights(AnimationState* const* states, int count, const bool* contributing, float* outWeights);

@@ -1,0 +1,323 @@
+// The Animation component over a small hierarchy on an injected clock: play,
+// cross-fade and queue by name, binding by path with layer blending, and
+// the manager's two lists.
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+class TestClock : public GameClock
+{
+public:
+    double GetCurTime() const override { return now; }
+    int GetFrameCount() const override { return 0; }
+    bool IsInsideFixedStep() const override { return fixedStep; }
+    double now = 0.0;
+    bool fixedStep = false;
+};
+
+// A position curve moving x from `from` to `to` over [0, length].
+AnimationClip::Vector3Curve MakePositionCurve(const char* path, float from, float to, float length)
+{
+    AnimationClip::Vector3Curve entry;
+    entry.path = path;
+    const KeyframeTpl<Vector3f> keys[2] = {KeyframeTpl<Vector3f>(0.0f, Vector3f(from, 0.0f, 0.0f)),
+                                           KeyframeTpl<Vector3f>(length, Vector3f(to, 0.0f, 0.0f))};
+    entry.curve.SetKeys(keys, 2);
+    return entry;
+}
+
+class AnimationComponentTest : public AnimationClipTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationClipTest::SetUp();
+        AnimationClip::SetClipChangeCallback(&AnimationState::OnClipChanged);
+        SetGameClock(&m_Clock);
+        m_Root = CreateGameObject("Root", "Transform", "Animation", nullptr);
+        m_Arm = CreateGameObject("Arm", "Transform", nullptr);
+        m_Arm->QueryComponent<Transform>()->SetParent(m_Root->QueryComponent<Transform>());
+        m_Animation = m_Root->QueryComponent<Animation>();
+    }
+    void TearDown() override
+    {
+        DestroyGameObjectHierarchy(*m_Root);
+        AnimationClipTest::TearDown();
+        AnimationClip::SetClipChangeCallback(nullptr);
+        SetGameClock(nullptr);
+    }
+
+    // A clip moving the arm's x from `from` to `to` over one second.
+    AnimationClip* MakeArmClip(const char* name, float from, float to, int wrapMode = kWrapModeOnce)
+    {
+        AnimationClip* clip = MakeClip(name);
+        clip->GetPositionCurves().push_back(MakePositionCurve("Arm", from, to, 1.0f));
+        clip->SetWrapMode(wrapMode);
+        clip->ClipWasModified();
+        return clip;
+    }
+
+    void UseClips(std::initializer_list<AnimationClip*> clips)
+    {
+        std::vector<PPtr<AnimationClip>> references;
+        for (AnimationClip* clip : clips)
+            references.push_back(clip);
+        m_Animation->SetClips(references);
+    }
+
+    void Advance(double seconds)
+    {
+        m_Clock.now += seconds;
+        m_Animation->UpdateAnimation(m_Clock.now);
+    }
+
+    float ArmX() const { return m_Arm->QueryComponent<Transform>()->GetLocalPosition().x; }
+
+    TestClock m_Clock;
+    GameObject* m_Root = nullptr;
+    GameObject* m_Arm = nullptr;
+    Animation* m_Animation = nullptr;
+};
+
+} // namespace
+
+TEST_F(AnimationComponentTest, PlayEnablesTheNamedStateAndStopsTheOthersOfItsLayer)
+{
+    UseClips({MakeArmClip("walk", 0.0f, 1.0f), MakeArmClip("run", 0.0f, 2.0f)});
+    m_Animation->Play("run", Animation::kStopSameLayer);
+    m_Animation->Play("walk", Animation::kStopSameLayer);
+    EXPECT_TRUE(m_Animation->GetState("walk")->GetEnabled());
+    EXPECT_FLOAT_EQ(1.0f, m_Animation->GetState("walk")->GetWeight());
+    EXPECT_FALSE(m_Animation->GetState("run")->GetEnabled());
+    EXPECT_TRUE(m_Animation->IsPlaying("walk"));
+    EXPECT_FALSE(m_Animation->IsPlaying("run"));
+}
+
+TEST_F(AnimationComponentTest, UnknownNamesLogTheErrorAndPlayStillAnswersTrue)
+{
+    UseClips({MakeArmClip("walk", 0.0f, 1.0f)});
+    LogCapture log;
+    EXPECT_TRUE(m_Animation->Play("fly", 0));
+    m_Animation->CrossFade("fly", 0.3f, 0);
+    EXPECT_EQ(nullptr, m_Animation->CrossFadeQueued("fly", 0.3f, 0, 0));
+    EXPECT_EQ(3, log.Count("The animation state fly could not be played because it couldn't be found!\n"
+                           "Please attach an animation clip with the name 'fly' or call this function only for "
+                           "existing animations."));
+    EXPECT_FALSE(m_Animation->IsPlaying());
+}
+
+TEST_F(AnimationComponentTest, CrossFadeFadesTheNewStateInAndStopsTheOldOneWhenFadedOut)
+{
+    UseClips({MakeArmClip("walk", 0.0f, 1.0f, kWrapModeLoop), MakeArmClip("run", 0.0f, 2.0f, kWrapModeLoop)});
+    m_Animation->Play("walk", 0);
+    Advance(0.1);
+    m_Animation->CrossFade("run", 0.3f, 0);
+    Advance(0.15);
+    EXPECT_NEAR(0.5f, m_Animation->GetState("run")->GetWeight(), 1e-3f);
+    EXPECT_NEAR(0.5f, m_Animation->GetState("walk")->GetWeight(), 1e-3f);
+    Advance(0.2);
+    EXPECT_FLOAT_EQ(1.0f, m_Animation->GetState("run")->GetWeight());
+    EXPECT_FALSE(m_Animation->GetState("walk")->GetEnabled());
+}
+
+TEST_F(AnimationComponentTest, AQueuedCloneStartsWhenItsFadeLengthRemainsAndGoesAfterItStops)
+{
+    UseClips({MakeArmClip("idle", 0.0f, 1.0f), MakeArmClip("jump", 5.0f, 6.0f)});
+    m_Animation->Play("idle", 0);
+    AnimationState* clone = m_Animation->CrossFadeQueued("jump", 0.2f, Animation::kCompleteOthers, 0);
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ("jump - Queued Clone", clone->GetName());
+    EXPECT_EQ(3, m_Animation->GetStateCount());
+    Advance(0.5);
+    EXPECT_FALSE(clone->GetEnabled());
+    EXPECT_FALSE(m_Animation->IsPlaying("jump"));
+    Advance(0.31); // 0.19 s left: the fade starts
+    EXPECT_TRUE(clone->GetEnabled());
+    EXPECT_TRUE(m_Animation->IsPlaying("jump"));
+    EXPECT_TRUE(m_Animation->GetQueue().empty());
+    Advance(2.0); // the clone plays out (once) and is deleted the update after
+    Advance(0.1);
+    EXPECT_EQ(2, m_Animation->GetStateCount());
+    EXPECT_FALSE(m_Animation->IsPlaying("jump"));
+}
+
+TEST_F(AnimationComponentTest, AQueuedEntryWaitsForALoopingStateOfItsLayer)
+{
+    UseClips({MakeArmClip("loop", 0.0f, 1.0f, kWrapModeLoop), MakeArmClip("jump", 5.0f, 6.0f)});
+    m_Animation->Play("loop", 0);
+    AnimationState* clone = m_Animation->CrossFadeQueued("jump", 0.2f, Animation::kCompleteOthers, 0);
+    for (int i = 0; i < 30; ++i)
+        Advance(0.1);
+    EXPECT_FALSE(clone->GetEnabled());
+    m_Animation->GetState("loop")->Stop();
+    Advance(0.1);
+    EXPECT_TRUE(clone->GetEnabled());
+}
+
+TEST_F(AnimationComponentTest, CurvesBindByPathAndAnUnresolvedPathLeavesTheRestBound)
+{
+    AnimationClip* clip = MakeArmClip("walk", 0.0f, 4.0f);
+    clip->GetPositionCurves().push_back(MakePositionCurve("Nowhere", 0.0f, 1.0f, 1.0f));
+    clip->GetFloatCurves().push_back(MakeFloatCurve("m_NoSuchField", 0.0f, 1.0f));
+    clip->ClipWasModified();
+    UseClips({clip});
+    m_Animation->Play("walk", 0);
+    Advance(1.0);
+    EXPECT_FLOAT_EQ(4.0f, ArmX());
+    EXPECT_EQ(1u, m_Animation->GetBinding().boundCurves.size());
+    ASSERT_EQ(1u, m_Animation->GetBinding().affectedTransforms.size());
+    EXPECT_EQ(m_Arm->QueryComponent<Transform>(), m_Animation->GetBinding().affectedTransforms[0]);
+}
+
+TEST_F(AnimationComponentTest, ALoneStateAtWeightPoint3DrivesItsBindingsFully)
+{
+    UseClips({MakeArmClip("walk", 0.0f, 4.0f)});
+    m_Animation->Blend("walk", 0.3f, 0.0f);
+    Advance(1.0);
+    EXPECT_FLOAT_EQ(4.0f, ArmX());
+}
+
+TEST_F(AnimationComponentTest, SampleAnimationPosesFromTheClipWithItsWrapMode)
+{
+    AnimationClip* clip = MakeArmClip("walk", 0.0f, 4.0f, kWrapModeLoop);
+    SampleAnimation(*m_Root, *clip, 2.0f); // loops back to the start
+    EXPECT_FLOAT_EQ(0.0f, ArmX());
+    clip->SetWrapMode(kWrapModeClampForever);
+    SampleAnimation(*m_Root, *clip, 2.0f);
+    EXPECT_FLOAT_EQ(4.0f, ArmX());
+}
+
+TEST_F(AnimationComponentTest, TheManagerAdvancesTheListOfTheRunningStep)
+{
+    UseClips({MakeArmClip("walk", 0.0f, 4.0f)});
+    m_Animation->Play("walk", 0);
+    AnimationManager* manager = Make<AnimationManager>();
+    manager->AddFixed(m_Animation->GetManagerNode());
+    m_Clock.now = 1.0;
+    manager->Update(); // a frame: the fixed-step component stays put
+    EXPECT_FLOAT_EQ(0.0f, ArmX());
+    m_Clock.fixedStep = true;
+    manager->Update();
+    EXPECT_FLOAT_EQ(4.0f, ArmX());
+    EXPECT_EQ(1u, const_cast<AnimationManager::AnimationList&>(manager->GetFixedList()).size());
+    m_Animation->RemoveFromManager();
+}
+
+TEST(AnimationBindingTest, ElfHashOfShortStrings)
+{
+    struct Case
+    {
+        const char* text;
+        int hash;
+    } cases[] = {{"", 2}, {"\x01", 2}, {"a", 97}, {"ab", 97 * 16 + 98}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.hash, ElfHash(c.text)) << c.text;
+}
+
+TEST_F(AnimationComponentTest, LayerWeightsGiveHigherLayersTheirShareFirst)
+{
+    UseClips({MakeArmClip("a", 0, 1), MakeArmClip("b", 0, 1), MakeArmClip("c", 0, 1)});
+    AnimationState* states[3] = {m_Animation->GetState("a"), m_Animation->GetState("b"), m_Animation->GetState("c")};
+    struct Case
+    {
+        int layers[3];
+        float weights[3];
+        bool contributing[3];
+        float expected[3];
+    } cases[] = {
+        // two halves in layer 1 take everything from the layer-0 state
+        {{1, 1, 0}, {0.5f, 0.5f, 1.0f}, {true, true, true}, {0.5f, 0.5f, 0.0f}},
+        // layer 1 at 0.25 leaves 0.75 to layer 0
+        {{1, 0, 0}, {0.25f, 1.0f, 1.0f}, {true, true, false}, {0.25f, 0.75f, 0.0f}},
+        // a lone state at 0.3 is normalized to 1
+        {{0, 0, 0}, {0.3f, 1.0f, 1.0f}, {true, false, false}, {1.0f, 0.0f, 0.0f}},
+        // an overfull layer is normalized to its share
+        {{0, 0, 0}, {1.0f, 1.0f, 1.0f}, {true, true, false}, {0.5f, 0.5f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            states[i]->SetLayer(c.layers[i]);
+            states[i]->SetWeight(c.weights[i]);
+        }
+        float weights[3];
+        ComputeLayerWeights(states, 3, c.contributing, weights);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(c.expected[i], weights[i], 1e-6f) << i;
+    }
+}
+
+// Fields found through the type tree: a float inside a nested field and the
+// enabled flag (a flagged UInt8), written true beyond 0.001 either way. The
+// target is a second Animation, on the arm, which plays nothing itself.
+TEST_F(AnimationComponentTest, FloatAndBoolFieldsOfComponentsBindThroughTheirTypeTree)
+{
+    const int kAnimationClassID = ClassID(Animation);
+    Animation* target = static_cast<Animation*>(AddComponentAndLogFailure(*m_Arm, kAnimationClassID));
+    ASSERT_NE(nullptr, target);
+    struct Case
+    {
+        float enabledAtEnd;
+        bool expected;
+    } cases[] = {{0.002f, true}, {0.0005f, false}, {-0.002f, true}};
+    for (const Case& c : cases)
+    {
+        AnimationClip* clip = MakeClip("push");
+        AnimationClip::FloatCurve centre = MakeFloatCurve("m_UserAABB.m_Center.x", 0.0f, 1.0f);
+        centre.path = "Arm";
+        centre.classID = kAnimationClassID;
+        AnimationClip::FloatCurve enabled = MakeFloatCurve("m_Enabled", 0.0f, 1.0f);
+        enabled.path = "Arm";
+        enabled.classID = kAnimationClassID;
+        const Keyframe keys[2] = {Keyframe(0.0f, 1.0f), Keyframe(1.0f, c.enabledAtEnd)};
+        enabled.curve.SetKeys(keys, 2);
+        clip->GetFloatCurves().push_back(centre);
+        clip->GetFloatCurves().push_back(enabled);
+        clip->SetWrapMode(kWrapModeClampForever);
+        clip->ClipWasModified();
+        UseClips({clip});
+        m_Animation->Play("push", 0);
+        Advance(1.0);
+        EXPECT_EQ(2u, m_Animation->GetBinding().boundCurves.size());
+        EXPECT_FLOAT_EQ(1.0f, target->GetUserAABB().m_Center.x);
+        EXPECT_EQ(c.expected, target->GetEnabled()) << c.enabledAtEnd;
+    }
+}
+
+// Blended rotations q and -q are the same turn and must not cancel.
+TEST_F(AnimationComponentTest, OppositeQuaternionsOfOneTurnBlendWithoutCancelling)
+{
+    const Quaternionf turn = NormalizeSafe(Quaternionf(0.0f, 0.7071068f, 0.0f, 0.7071068f));
+    auto makeClip = [&](const char* name, const Quaternionf& q) {
+        AnimationClip* clip = MakeClip(name);
+        AnimationClip::QuaternionCurve curve;
+        curve.path = "Arm";
+        const KeyframeTpl<Quaternionf> keys[2] = {KeyframeTpl<Quaternionf>(0.0f, q), KeyframeTpl<Quaternionf>(1.0f, q)};
+        curve.curve.SetKeys(keys, 2);
+        clip->GetRotationCurves().push_back(curve);
+        clip->SetWrapMode(kWrapModeLoop);
+        clip->ClipWasModified();
+        return clip;
+    };
+    UseClips({makeClip("a", turn), makeClip("b", -turn)});
+    m_Animation->Blend("a", 0.5f, 0.0f);
+    m_Animation->Blend("b", 0.5f, 0.0f);
+    Advance(0.5);
+    const Quaternionf result = m_Arm->QueryComponent<Transform>()->GetLocalRotation();
+    EXPECT_NEAR(1.0f, std::fabs(Dot(result, turn)), 1e-5f);
+}
