@@ -16,10 +16,12 @@ target_compile_options(kestrom_options INTERFACE
     -ffp-contract=off)
 target_include_directories(kestrom_options INTERFACE "${PROJECT_SOURCE_DIR}")
 
-# Sanitizer builds exist to run the tests: line tables only (all a report's
-# file and line need) compile far faster than full debug information, and
-# leave the code as the normal build makes it.
-if(NOT KESTROM_SANITIZE STREQUAL "")
+# The default optimised build and the sanitizer builds keep line tables
+# only: stack traces, sanitizer reports and profiles still name file and
+# line, the code is the same, and a test unit compiles in about a third less
+# time than with full debug information. A Debug build keeps everything for
+# the debugger.
+if(NOT KESTROM_SANITIZE STREQUAL "" OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
     target_compile_options(kestrom_options INTERFACE -g1)
 endif()
 if(KESTROM_SANITIZE STREQUAL "address")
