@@ -33,8 +33,9 @@ struct HeardMessage
 
 // A component whose supported-message bits a test sets, standing in for a
 // script that handles collision messages; it records the physics messages
-// its game object hears. Bound to MeshRenderer's class ID.
-constexpr int ClassID_MessageInterest = ClassID(MeshRenderer);
+// its game object hears. Bound to the class ID of a component the physics
+// tests never register (they register the mesh classes, for mesh colliders).
+constexpr int ClassID_MessageInterest = ClassID(ParticleAnimator);
 
 class MessageInterest : public Component
 {
