@@ -28,9 +28,13 @@ protected:
     }
     void TearDown() override
     {
+        m_Made.DestroySurvivors();
         g_GraphicsCaps = GraphicsCaps();
         CameraTest::TearDown();
     }
+
+    // Settings objects a test makes, destroyed at its end.
+    MadeObjects m_Made;
 
     Light& MakeLight(const char* name, int type, const Vector3f& position, int layer = 0)
     {
@@ -264,7 +268,7 @@ TEST_F(RecordedLightTest, AnUnsupportedTypeLogsAndSwitchesItsSlotOff)
 
 TEST_F(RecordedLightTest, RenderSettingsDefaultsClampsFogAndAmbient)
 {
-    MadeObjects made;
+    MadeObjects& made = m_Made;
     auto* settings = made.Produce<RenderSettings>();
     EXPECT_FALSE(settings->GetFog());
     EXPECT_EQ(3, settings->GetFogMode());
@@ -296,7 +300,7 @@ TEST_F(RecordedLightTest, RenderSettingsDefaultsClampsFogAndAmbient)
 
 TEST_F(LightTest, LightmapLookupAndAppendingPastTheLimit)
 {
-    MadeObjects made;
+    MadeObjects& made = m_Made;
     auto* settings = made.Produce<LightmapSettings>();
     EXPECT_TRUE(settings->GetLightmaps().empty());
     EXPECT_EQ(1, settings->GetLightmapsMode());
