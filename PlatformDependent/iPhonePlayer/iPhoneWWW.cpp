@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace
 {
 
 WWWClock* s_Clock = &GetTimeSinceStartup;
+WWWReallocate* s_Reallocate = &std::realloc;
 
 const char kOutOfMemory[] = "WWW: out of memory";
 const char kCancelled[] = "WWW request was cancelled";
@@ -50,8 +52,21 @@ public:
     }
     const char* GetUrl() override { return m_Url.c_str(); }
     bool IsDownloadFinished() override { return m_Finished; }
-    uint32_t GetExpectedSize() override { return m_EstimatedSize; }
+    // Without an announced length, a stream's header tells its whole size.
+    uint32_t GetExpectedSize() override { return m_EstimatedSize != 0 ? m_EstimatedSize : m_StreamSize; }
     KestromWebStream* GetStream() override { return m_Stream; }
+    // For an owner that needs the stream's files now: waits for the decoder.
+    void FinishStream() override
+    {
+        if (m_Stream != nullptr)
+            m_Stream->WaitForThreadAndUpdate();
+    }
+    void SetThreadPriority(int priority) override
+    {
+        WWW::SetThreadPriority(priority);
+        if (m_Stream != nullptr)
+            m_Stream->SetThreadPriority(priority);
+    }
 
 private:
     ~iPhoneWWW() override;
@@ -89,6 +104,7 @@ private:
     double m_StartTime;
 
     KestromWebStream* m_Stream = nullptr;
+    uint32_t m_StreamSize = 0;
     bool m_StreamChecked = false;
     uint32_t m_BytesFed = 0;
 };
@@ -183,6 +199,7 @@ void iPhoneWWW::FeedStream(bool final)
         case kWebStreamHeaderParsed:
             m_Stream = new KestromWebStream();
             m_Stream->SetThreadPriority(m_ThreadPriority);
+            m_StreamSize = std::min(header.completeSize, kMaxWWWBodySize);
             m_Stream->Retain();
             m_StreamChecked = true;
             break;
@@ -215,7 +232,7 @@ bool iPhoneWWW::Grow(uint64_t needed)
     uint64_t capacity = GetExpectedSize() >= needed ? GetExpectedSize() : m_AllocSize * 3ull / 2 + (needed - m_Size);
     if (capacity > kMaxWWWBodySize)
         capacity = kMaxWWWBodySize;
-    uint8_t* grown = static_cast<uint8_t*>(std::realloc(m_Data, static_cast<size_t>(capacity)));
+    uint8_t* grown = static_cast<uint8_t*>(s_Reallocate(m_Data, static_cast<size_t>(capacity)));
     if (grown == nullptr)
         return false;
     m_Data = grown;
@@ -252,6 +269,11 @@ void PumpWebRequests()
 void SetWWWClock(WWWClock* clock)
 {
     s_Clock = clock != nullptr ? clock : &GetTimeSinceStartup;
+}
+
+void SetWWWReallocate(WWWReallocate* reallocate)
+{
+    s_Reallocate = reallocate != nullptr ? reallocate : &std::realloc;
 }
 
 WWW* WWW::Create(const char* url, const char* postData, int postLength, const WWWHeaders& headers, int, bool cached,

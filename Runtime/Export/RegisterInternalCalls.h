@@ -47,7 +47,7 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
     X(Object) X(Random) X(Time) X(Transform) \
     X(Coroutine) X(AsyncOperation) X(WWW) \
     X(BoxCollider) X(CapsuleCollider) X(Collider) X(ConfigurableJoint) X(MeshCollider) X(Physics) X(Rigidbody) \
-    X(SphereCollider)
+    X(SphereCollider) X(TextAsset)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)

@@ -514,10 +514,10 @@ void KestromWebStream::UpdateWebStream()
             persistentManager->Lock();
             for (const DecodedFile& file : m_Decoder->GetDirectory())
             {
-                // A file that is already open stays as it is: a download never replaces it.
-                if (persistentManager->IsStreamLoaded(file.name))
+                // A download never replaces or shadows a file the player already has.
+                if (persistentManager->IsPathTaken(file.name))
                 {
-                    ErrorString(FormatString("Refusing the streamed file '%s': a file of that name is open",
+                    ErrorString(FormatString("Refusing the streamed file '%s': the player has a file of that name",
                                              file.name.c_str()));
                     continue;
                 }

@@ -8,8 +8,8 @@
 // from those blocks.
 //
 // The decoded files are read in place, so each must start on a 4-byte bound
-// of the decoded data; names must be plain relative paths that no open file
-// already has. Entries that break these rules are refused and logged.
+// of the decoded data; names must be plain relative paths that no open,
+// remapped or data-folder file already has. Entries that break these rules are refused and logged.
 
 #include <atomic>
 #include <condition_variable>

@@ -137,13 +137,19 @@ void PersistentManager::SetSleepFunction(SleepFunction sleep)
 
 // ---- Opening files on demand --------------------------------------------------------
 
-std::string PersistentManager::ResolvePathForOpening(const std::string& path)
+const std::string* PersistentManager::FindPathRemap(const std::string& path) const
 {
     std::vector<std::pair<std::string, std::string>>::const_iterator found =
         std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, PathRemapLess);
     if (found != m_PathRemap.end() && StrICmp(found->first.c_str(), path.c_str()) == 0)
-        return found->second;
-    return PathToAbsolutePath(path);
+        return &found->second;
+    return nullptr;
+}
+
+std::string PersistentManager::ResolvePathForOpening(const std::string& path)
+{
+    const std::string* remapped = FindPathRemap(path);
+    return remapped != nullptr ? *remapped : PathToAbsolutePath(path);
 }
 
 SerializedFile* PersistentManager::OpenStream(int fileIndex)
@@ -225,6 +231,11 @@ bool PersistentManager::IsStreamLoaded(const std::string& path)
 {
     int fileIndex = InsertPathName(path, false);
     return fileIndex != -1 && m_Streams[fileIndex] != nullptr;
+}
+
+bool PersistentManager::IsPathTaken(const std::string& path)
+{
+    return IsStreamLoaded(path) || FindPathRemap(path) != nullptr || IsFileCreated(PathToAbsolutePath(path));
 }
 
 // ---- Reference conversion -------------------------------------------------------------

@@ -110,6 +110,9 @@ public:
     // Opens the file on demand; the caller holds the manager mutex.
     SerializedFile* GetSerializedFile(const std::string& path);
     bool IsStreamLoaded(const std::string& path);
+    // The path already stands for a file: an open one, one the path remap
+    // names, or one in the data folder. Downloaded files never shadow these.
+    bool IsPathTaken(const std::string& path);
 
     // Registers a file a web stream decompressed into memory blocks (the blocks stay the caller's).
     bool LoadFileFromMemory(const std::string& path, UInt8** blocks, UInt32 basePosition, UInt32 totalSize);
@@ -172,6 +175,8 @@ private:
     SerializedFile* OpenFileOfInstanceID(int instanceID, SerializedObjectIdentifier& identifier);
     void RegisterNameSpace(int fileIndex);
     void CloseStream(int fileIndex);
+    // The replacement SetPathRemap gave the path, or null.
+    const std::string* FindPathRemap(const std::string& path) const;
     std::string ResolvePathForOpening(const std::string& path);
 
     // Threaded loading; the manager mutex is held.

@@ -120,7 +120,7 @@ namespace KestromEngine
         public static string absoluteUrl { get { return absoluteURL; } }
         public static extern bool webSecurityEnabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern string webSecurityHostUrl { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int systemLanguage { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern SystemLanguage systemLanguage { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public static extern NetworkReachability internetReachability { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         public static extern bool runInBackground

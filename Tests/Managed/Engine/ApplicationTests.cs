@@ -38,6 +38,18 @@ namespace KestromEngine.Tests
             }
         }
 
+        // The engine reports the language as the device table's index.
+        [Test]
+        public void SystemLanguagesKeepTheDeviceTablesValues()
+        {
+            Assert.AreEqual(0, (int)SystemLanguage.Afrikaans);
+            Assert.AreEqual(10, (int)SystemLanguage.English);
+            Assert.AreEqual(15, (int)SystemLanguage.German);
+            Assert.AreEqual(39, (int)SystemLanguage.Vietnamese);
+            Assert.AreEqual(40, (int)SystemLanguage.Unknown);
+            Assert.AreEqual(41, Enum.GetValues(typeof(SystemLanguage)).Length);
+        }
+
         // Any other value goes as its text, quoted.
         class DecimalLike
         {

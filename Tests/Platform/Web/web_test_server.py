@@ -67,7 +67,12 @@ class Handler(BaseHTTPRequestHandler):
         # Test fixtures made in the test's own temporary folder.
         with open(query["path"], "rb") as fixture:
             body = fixture.read()
-        self.reply(200, body)
+        if query.get("length") == "0":
+            self.send_response(200)
+            self.end_headers()
+            self.wfile.write(body)
+        else:
+            self.reply(200, body)
 
     def route_echo(self, query):
         length = int(self.headers.get("Content-Length", "0"))

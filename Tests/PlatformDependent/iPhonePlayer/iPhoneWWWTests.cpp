@@ -2,6 +2,7 @@
 
 #include "Platform/Web/WebSession.h"
 #include "Runtime/Misc/KestromWebStream.h"
+#include "Tests/Common/LogCapture.h"
 #include "WebStreamTestSupport.h"
 #include "WebTestServer.h"
 
@@ -32,7 +33,11 @@ protected:
         s_Now = 100.0;
         SetWWWClock(&TestClock);
     }
-    void TearDown() override { SetWWWClock(nullptr); }
+    void TearDown() override
+    {
+        SetWWWClock(nullptr);
+        SetWWWReallocate(nullptr);
+    }
 
     WWW* Start(const std::string& url, const char* post = nullptr, int postLength = -1)
     {
@@ -151,6 +156,29 @@ TEST_F(iPhoneWWWTest, ACancelledRequestEndsAtOnceWithItsError)
     www->Release();
 }
 
+void* RefuseBuffersAboveAMegabyte(void* block, size_t size)
+{
+    return size > (1u << 20) ? nullptr : std::realloc(block, size);
+}
+
+// The buffer that cannot grow ends the request, logged, so that waiters resume.
+TEST_F(iPhoneWWWTest, ABodyThatCannotGrowEndsAsOutOfMemory)
+{
+    SetWWWReallocate(&RefuseBuffersAboveAMegabyte);
+    for (const char* announced : {"0", "1"})
+    {
+        LogCapture log;
+        WWW* www = Start(server.Url(std::string("/big?n=3000000&length=") + announced));
+        ASSERT_TRUE(PumpUntilDone(www)) << announced;
+        EXPECT_TRUE(www->IsDownloadFinished());
+        EXPECT_STREQ(www->GetError(), "WWW: out of memory");
+        EXPECT_TRUE(log.Contains("WWW: out of memory"));
+        EXPECT_LE(www->GetSize(), 1 << 20);
+        EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
+        www->Release();
+    }
+}
+
 TEST_F(iPhoneWWWTest, CredentialsLeaveTheUrlAndAnswerTheChallenge)
 {
     std::string url = server.Url("/auth");
@@ -183,14 +211,15 @@ TEST_F(iPhoneWWWTest, AStreamIsFedWhileDownloadingAndTheRequestWaitsForItsDecode
     std::fwrite(stream.data(), 1, stream.size(), file);
     std::fclose(file);
 
-    WWW* www = Start(server.Url("/file?path=" + path));
+    // Served without a length: the stream's header tells the size.
+    WWW* www = Start(server.Url("/file?length=0&path=" + path));
     while (!www->IsDownloadFinished())
         ASSERT_TRUE(PumpOnce());
-    // Ready only once the player loop's update has counted the decoded entries.
+    // Ready only once an update has counted the decoded entries; FinishStream waits and updates.
     ASSERT_NE(www->GetStream(), nullptr);
+    EXPECT_EQ(www->GetExpectedSize(), stream.size());
     EXPECT_FALSE(www->IsDone());
-    www->GetStream()->WaitForThreadAndUpdate();
-    UpdateCompressedStreams();
+    www->FinishStream();
     EXPECT_TRUE(www->IsDone());
     ASSERT_NE(www->GetStream(), nullptr);
     EXPECT_EQ(www->GetError(), nullptr);

@@ -63,6 +63,20 @@ TEST_F(InternalCallTest, AnObjectArgumentOfAnotherClassIsNoObject)
     EXPECT_EQ(*static_cast<int32_t*>(mono_object_unbox(Runtime().InvokeTestMethod("Calls", "ArgumentID", other))), 0);
 }
 
+TEST_F(InternalCallTest, TextAssetsGiveTheirTextUntilDestroyed)
+{
+    TextAsset* asset = Make<TextAsset>();
+    asset->SetScriptText("caf\xC3\xA9\nline two");
+    MonoObject* wrapper = ObjectToMonoObject(asset);
+    void* arguments[] = {wrapper};
+    EXPECT_EQ(ToString(Runtime().InvokeTestMethod("Calls", "TextOf", arguments)), "caf\xC3\xA9\nline two");
+
+    uint32_t holder = mono_gchandle_new(wrapper, false);
+    DestroySingleObject(asset);
+    EXPECT_EQ(ToString(Runtime().InvokeTestMethod("Calls", "TextOf", arguments)), "System.NullReferenceException: ");
+    mono_gchandle_free(holder);
+}
+
 TEST_F(InternalCallTest, StringsValueTypesAndBooleansCross)
 {
     void* text[] = {CreateMonoString("h\xC3\xA9llo")};

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Serialize/TextAsset.h"
 #include "Tests/Common/MadeObjects.h"
@@ -28,7 +29,7 @@ protected:
 
 TEST_F(ScriptingConversionTest, AnObjectHasOneWrapperThatKeepsItsIDAfterTheObjectIsDestroyed)
 {
-    TextAsset* asset = Make<TextAsset>();
+    TextAsset* asset = Make<MonoScript>();
     MonoObject* wrapper = ObjectToMonoObject(asset);
     ASSERT_NE(wrapper, nullptr);
     EXPECT_EQ(ObjectToMonoObject(asset), wrapper);
@@ -37,7 +38,7 @@ TEST_F(ScriptingConversionTest, AnObjectHasOneWrapperThatKeepsItsIDAfterTheObjec
     EXPECT_EQ(GetWrapperCachedPtr(wrapper), asset);
     EXPECT_EQ(MonoObjectToObject(wrapper), asset);
     // Its class has no managed class of its own: the nearest base's is used.
-    EXPECT_STREQ(mono_class_get_name(mono_object_get_class(wrapper)), "Object");
+    EXPECT_STREQ(mono_class_get_name(mono_object_get_class(wrapper)), "TextAsset");
 
     uint32_t holder = mono_gchandle_new(wrapper, false);
     int instanceID = asset->GetInstanceID();

@@ -314,10 +314,12 @@ TEST_F(PersistentManagerTest, MemoryFilesSurviveUnloadingAndUnloadedObjectsKeepT
 // ---- Threaded loading and integration ---------------------------------------------------------
 
 // A downloaded stream's files open from the decoded blocks when the owner
-// asks for it; a streamed file never replaces an open one of its name.
+// asks for it; a streamed file never replaces or shadows a file of its name:
+// an open one, one of the data folder not open yet, or a remapped one.
 TEST_F(PersistentManagerTest, FlaggedStreamFilesLoadFromTheDecodedBlocks)
 {
     WriteAssetsFile("disk.assets", {1});
+    WriteAssetsFile("closed.assets", {1});
     std::vector<StreamFile> files;
     for (int i = 0; i < 2; ++i)
     {
@@ -327,9 +329,11 @@ TEST_F(PersistentManagerTest, FlaggedStreamFilesLoadFromTheDecodedBlocks)
         ASSERT_TRUE(writer.WriteToMemory(bytes));
         files.push_back({"CAB-streamed" + std::to_string(i), std::string(bytes.begin(), bytes.end())});
     }
-    files.push_back({"disk.assets", files[0].content});
+    for (const char* shadowing : {"disk.assets", "closed.assets", "remapped.assets"})
+        files.push_back({shadowing, files[0].content});
 
     PathNamePersistentManager manager(2);
+    manager.SetPathRemap("remapped.assets", m_Folder.File("disk.assets"));
     ASSERT_NE(Load(manager.GetInstanceIDFromPathAndFileID("disk.assets", 1)), nullptr);
     Bytes bytes = MakeStream(files, 3);
     KestromWebStream* stream = new KestromWebStream();
@@ -340,7 +344,8 @@ TEST_F(PersistentManagerTest, FlaggedStreamFilesLoadFromTheDecodedBlocks)
     stream->WaitForThreadAndUpdate();
     ASSERT_EQ(stream->GetError(), nullptr);
     EXPECT_TRUE(stream->IsReady());
-    EXPECT_EQ(log.Count("Refusing the streamed file 'disk.assets'"), 1);
+    for (const char* shadowing : {"disk.assets", "closed.assets", "remapped.assets"})
+        EXPECT_EQ(log.Count(std::string("Refusing the streamed file '") + shadowing + "'"), 1) << shadowing;
     for (int i = 0; i < 2; ++i)
     {
         PersistTestAsset* asset = Load(manager.GetInstanceIDFromPathAndFileID("CAB-streamed" + std::to_string(i), 1));
@@ -348,6 +353,8 @@ TEST_F(PersistentManagerTest, FlaggedStreamFilesLoadFromTheDecodedBlocks)
         EXPECT_EQ(asset->m_Name, "streamed" + std::to_string(i));
     }
     EXPECT_EQ(Load(manager.GetInstanceIDFromPathAndFileID("disk.assets", 1))->m_Name, "asset1");
+    EXPECT_FALSE(manager.IsLoadedFromMemory("closed.assets"));
+    EXPECT_FALSE(manager.IsLoadedFromMemory("remapped.assets"));
     manager.UnloadNonDirtyStreams();
     stream->Release();
 }

@@ -48,6 +48,12 @@ namespace ScriptingTests
             catch (Exception exception) { return Describe(exception); }
         }
 
+        public static string TextOf(TextAsset asset)
+        {
+            try { return asset.text; }
+            catch (Exception exception) { return Describe(exception); }
+        }
+
         public static int ArgumentID(KestromEngine.Object argument)
         {
             return NativeCalls.TextAssetArgumentID(argument);
