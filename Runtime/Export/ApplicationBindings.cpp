@@ -29,10 +29,10 @@
 namespace
 {
 
-const int kPlatformIPhonePlayer = 8;
 const char kEngineVersion[] = "3.4.0f5";
 
 ApplicationShellCalls s_ShellCalls;
+int s_ScriptPlatform = kScriptPlatformPlayer;
 
 // ---- Quitting and levels ----------------------------------------------------------------------
 
@@ -126,7 +126,7 @@ void Application_DontDestroyOnLoad(MonoObject* target)
 
 int Application_get_platform()
 {
-    return kPlatformIPhonePlayer;
+    return s_ScriptPlatform;
 }
 
 MonoBoolean Application_get_false()
@@ -322,6 +322,11 @@ void ForwardLogEntryToScripts(const std::string& message, const std::string& sta
 void SetApplicationShellCalls(const ApplicationShellCalls& calls)
 {
     s_ShellCalls = calls;
+}
+
+void SetScriptPlatform(int platform)
+{
+    s_ScriptPlatform = platform;
 }
 
 void RegisterApplicationBindings()

@@ -15,6 +15,11 @@ struct ApplicationShellCalls
 
 void SetApplicationShellCalls(const ApplicationShellCalls& calls);
 
+// The platform code Application.platform gives scripts: 8, this player's.
+// Tests set the desktop editor's 0 to take the scripts' editor paths.
+const int kScriptPlatformPlayer = 8;
+void SetScriptPlatform(int platform);
+
 // The engine log's script callback: forwards an entry to the managed
 // Application.CallLogCallback, attaching a thread the runtime does not know
 // for the call. SetLogCallbackDefined installs it.

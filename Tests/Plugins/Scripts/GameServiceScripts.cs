@@ -1,8 +1,11 @@
 // The game-service bridge as scripts meet it: every plug-in entry point
 // declared as the bindings declare them, and a receiver of the answers.
 
+using System;
 using System.Collections.Generic;
+using System.Globalization;
 using System.Runtime.InteropServices;
+using System.Threading;
 using KestromEngine;
 
 namespace ScriptingTests
@@ -170,5 +173,122 @@ namespace ScriptingTests
 
         public static void ReportAchievement(string identifier, float percent) { _gameCenterReportAchievement(identifier, percent); }
         public static void ReportScore(int score, string category) { _gameCenterReportScore(score, category); }
+    }
+
+    // What GameCenterManager's events raise, one a line, marked when not on
+    // the thread that started listening.
+    public static class GameCenterEvents
+    {
+        static readonly List<string> s_Heard = new List<string>();
+        static int s_MainThread;
+
+        public static void Listen()
+        {
+            s_Heard.Clear();
+            s_MainThread = Thread.CurrentThread.ManagedThreadId;
+            GameCenterManager.playerDidAuthenticateEvent += OnAuthenticated;
+            GameCenterManager.achievementsDidLoadEvent += OnAchievements;
+            GameCenterManager.categoriesDidLoadEvent += OnCategories;
+            GameCenterManager.reportScoreDidFinishEvent += OnScoreReported;
+            GameCenterManager.reportScoreDidFailEvent += OnScoreFailed;
+            GameCenterManager.retrieveScoresDidLoadEvent += OnScores;
+            GameCenterManager.loadPlayerDataDidLoadEvent += OnPlayers;
+        }
+
+        public static void StopListening()
+        {
+            GameCenterManager.playerDidAuthenticateEvent -= OnAuthenticated;
+            GameCenterManager.achievementsDidLoadEvent -= OnAchievements;
+            GameCenterManager.categoriesDidLoadEvent -= OnCategories;
+            GameCenterManager.reportScoreDidFinishEvent -= OnScoreReported;
+            GameCenterManager.reportScoreDidFailEvent -= OnScoreFailed;
+            GameCenterManager.retrieveScoresDidLoadEvent -= OnScores;
+            GameCenterManager.loadPlayerDataDidLoadEvent -= OnPlayers;
+        }
+
+        public static string Take()
+        {
+            string heard = string.Join("\n", s_Heard.ToArray());
+            s_Heard.Clear();
+            return heard;
+        }
+
+        static void Add(string line)
+        {
+            s_Heard.Add((Thread.CurrentThread.ManagedThreadId == s_MainThread ? "" : "[off the main thread] ") + line);
+        }
+
+        static string Show(string text) { return text == null ? "null" : text; }
+
+        static void OnAuthenticated() { Add("authenticated"); }
+        static void OnScoreReported() { Add("score reported"); }
+        static void OnScoreFailed(string error) { Add("score failed: " + error); }
+
+        static void OnAchievements(List<GameCenterAchievement> achievements)
+        {
+            Add("achievements " + achievements.Count);
+            foreach (GameCenterAchievement a in achievements)
+                Add(string.Format(CultureInfo.InvariantCulture, "  {0} {1} {2} {3} {4}", Show(a.identifier), a.hidden,
+                                  a.completed, a.percentComplete, a.lastReportedDate.Ticks));
+        }
+
+        static void OnCategories(List<GameCenterLeaderboard> boards)
+        {
+            Add("categories " + boards.Count);
+        }
+
+        static void OnScores(List<GameCenterScore> scores)
+        {
+            Add("scores " + scores.Count);
+            foreach (GameCenterScore c in scores)
+                Add(string.Format(CultureInfo.InvariantCulture, "  {0} {1} {2} {3} {4} {5} {6} {7}", Show(c.category),
+                                  Show(c.formattedValue), c.value, Show(c.playerId), c.rank, c.isFriend,
+                                  Show(c.alias), c.date.Ticks));
+        }
+
+        static void OnPlayers(List<GameCenterPlayer> players)
+        {
+            Add("players " + players.Count);
+            foreach (GameCenterPlayer p in players)
+                Add("  " + Show(p.playerId) + " " + Show(p.alias) + " " + p.isFriend);
+        }
+    }
+
+    // GameCenterBinding's twins as the game calls them.
+    public static class GameCenterTwins
+    {
+        static string Show(string text) { return text == null ? "null" : "\"" + text + "\""; }
+
+        // The five queries' answers, as one line.
+        public static string Ask()
+        {
+            return "available " + GameCenterBinding.isGameCenterAvailable() + ", authenticated " +
+                   GameCenterBinding.isPlayerAuthenticated() + ", alias " + Show(GameCenterBinding.playerAlias()) +
+                   ", id " + Show(GameCenterBinding.playerIdentifier()) + ", underage " + GameCenterBinding.isUnderage();
+        }
+
+        public static void SignIn() { GameCenterBinding.authenticateLocalPlayer(); }
+        public static void ReportScore(int score, string category) { GameCenterBinding.reportScore(score, category); }
+        public static void ReportAchievement(string identifier, float percent) { GameCenterBinding.reportAchievement(identifier, percent); }
+        public static void RetrieveAllTimeScores() { GameCenterBinding.retrieveScores(false, 2, 1, 10); }
+
+        // Every twin that only sends, with edge arguments.
+        public static void SendEach()
+        {
+            GameCenterBinding.authenticateLocalPlayer();
+            GameCenterBinding.retrieveFriends();
+            GameCenterBinding.loadLeaderboardCategoryTitles();
+            GameCenterBinding.reportScore(-5, null);
+            GameCenterBinding.showLeaderboardWithTimeScope(2);
+            GameCenterBinding.showLeaderboardWithTimeScopeAndCategoryId(1, "caf\u00e9");
+            GameCenterBinding.retrieveScores(true, 0, 1, 25);
+            GameCenterBinding.retrieveScoresForPlayerId("G:\u00e9");
+            GameCenterBinding.reportAchievement("over", 150f);
+            GameCenterBinding.reportAchievement("under", -1f);
+            GameCenterBinding.getAchievements();
+            GameCenterBinding.resetAchievements();
+            GameCenterBinding.showAchievements();
+            GameCenterBinding.retrieveAchievementMetadata();
+        }
     }
 }

@@ -51,15 +51,30 @@ void ScriptComponentTest::TearDown()
     TakeCalls();
 }
 
-MonoScript* ScriptComponentTest::MakeScript(const char* className, bool isEditorScript)
+namespace
 {
-    MonoScript* script = m_Made.Produce<MonoScript>();
+
+MonoScript* BindScript(MonoScript* script, const char* className, const char* nameSpace, const char* assembly,
+                       bool isEditorScript)
+{
     script->SetName(className);
-    script->SetClass(className, "ScriptingTests", kTestScriptsAssembly);
+    script->SetClass(className, nameSpace, assembly);
     script->SetEditorScript(isEditorScript);
     script->AwakeFromLoad(kAwakeFromCreate);
     GetMonoManagerPtr()->AddScript(MonoScriptPPtr::FromInstanceID(script->GetInstanceID()));
     return script;
+}
+
+} // namespace
+
+MonoScript* ScriptComponentTest::MakeScript(const char* className, bool isEditorScript)
+{
+    return BindScript(m_Made.Produce<MonoScript>(), className, "ScriptingTests", kTestScriptsAssembly, isEditorScript);
+}
+
+MonoScript* ScriptComponentTest::MakeFirstPassScript(const char* className)
+{
+    return BindScript(m_Made.Produce<MonoScript>(), className, "", kFirstPassAssembly, false);
 }
 
 GameObject* ScriptComponentTest::MakeGameObject(const char* name)

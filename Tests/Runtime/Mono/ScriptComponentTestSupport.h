@@ -17,6 +17,8 @@ protected:
 
     // A bound script of the test class "ScriptingTests.<className>", known to the script manager.
     MonoScript* MakeScript(const char* className, bool isEditorScript = false);
+    // The same for a class of the global namespace in the first-pass scripts.
+    MonoScript* MakeFirstPassScript(const char* className);
     // A new active game object with a Transform, and a script component of the class on it.
     MonoBehaviour* AddScript(const char* className, GameObject** gameObject = nullptr);
     GameObject* MakeGameObject(const char* name);

@@ -47,7 +47,8 @@ ScriptingTestRuntime::ScriptingTestRuntime()
     std::string managed = AppendPathName(m_DataFolder, kManagedFolderName);
     CreateDirectoryRecursive(managed);
     for (const char* source : {KESTROM_TEST_ENGINE_ASSEMBLY, KESTROM_TEST_ENGINE_ASSEMBLY ".mdb",
-                               KESTROM_TEST_SCRIPTS_ASSEMBLY, KESTROM_TEST_SCRIPTS_ASSEMBLY ".mdb"})
+                               KESTROM_TEST_SCRIPTS_ASSEMBLY, KESTROM_TEST_SCRIPTS_ASSEMBLY ".mdb",
+                               KESTROM_TEST_FIRSTPASS_ASSEMBLY, KESTROM_TEST_FIRSTPASS_ASSEMBLY ".mdb"})
     {
         if (!CopyInto(source, managed))
             return;
@@ -76,7 +77,7 @@ MonoManager& ScriptingTestRuntime::LoadedManager()
     {
         LogCapture quiet;
         m_LoadedManager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, nullptr, CreateNormal));
-        m_LoadedManager->SetAssemblyNames({"KestromEngine.dll", "", kTestScriptsAssembly});
+        m_LoadedManager->SetAssemblyNames({"KestromEngine.dll", "", kTestScriptsAssembly, kFirstPassAssembly});
         m_LoadedManager->ReloadAssembly(m_LoadedManager->GetAvailableLoadSet());
     }
     return *m_LoadedManager;

@@ -2,7 +2,8 @@
 // The one runtime of a scripting test program. The runtime starts once per
 // process, so every case of the program shares it: a temporary bundle whose
 // Data/Managed folder holds the engine assembly, the test scripts
-// (ScriptingTestScripts.dll, with their symbol files) and Corrupt.dll, which
+// (ScriptingTestScripts.dll), the game's first-pass scripts, all with their
+// symbol files, and Corrupt.dll, which
 // is no assembly; the engine's classes registered; the runtime started on
 // that folder. Never shut down: CleanupMono has its own program.
 
@@ -20,8 +21,9 @@ public:
     const std::string& DataFolder() const { return m_DataFolder; }
     bool IsStarted() const { return m_Started; }
 
-    // A manager that loaded the engine assembly (index 0) and the test
-    // scripts (index 2), made on first use and kept for the process.
+    // A manager that loaded the engine assembly (index 0), the test scripts
+    // (index 2) and the first-pass scripts (index 3), made on first use and
+    // kept for the process.
     MonoManager& LoadedManager();
     MonoImage* TestScriptsImage();
     // "ScriptingTests.Class:Method" in the test scripts.
@@ -41,3 +43,4 @@ private:
 };
 
 const char* const kTestScriptsAssembly = "ScriptingTestScripts.dll";
+const char* const kFirstPassAssembly = "Assembly-CSharp-firstpass.dll";
