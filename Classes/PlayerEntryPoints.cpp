@@ -27,6 +27,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingPlayerHooks.h"
+#include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -78,6 +79,7 @@ void InstallProgramHooks()
     InstallAnimationPlayerLoopHooks();
     SetSampleAnimationFunction(&SampleClip);
     InstallShaderPlayerHooks();
+    InstallGUIPlayerHooks();
     seams.rendering.uploadThreadedTextures = &Texture2D::IntegratePendingTextures;
     seams.rendering.setAnisotropicFilteringMode = &Texture::SetAnisoLimit;
     seams.rendering.setMasterTextureLimit = &SetMasterTextureLimitAndReload;

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Misc/PlaceholderManagers.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
@@ -29,4 +30,5 @@ void RegisterEngineClasses()
     RegisterMeshClasses();
     RegisterAnimationClasses();
     RegisterShaderClasses();
+    RegisterGUIClasses();
 }

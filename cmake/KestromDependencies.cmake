@@ -24,6 +24,14 @@ pkg_check_modules(KESTROM_GSTREAMER REQUIRED IMPORTED_TARGET gstreamer-1.0)
 pkg_check_modules(KESTROM_UUID REQUIRED IMPORTED_TARGET uuid)
 # Bullet: only the physics kit (and the physics benchmarks' baseline) link it.
 pkg_check_modules(KESTROM_BULLET REQUIRED IMPORTED_TARGET bullet)
+# FreeType: only the data tool links it, to rasterise the built-in font.
+pkg_check_modules(KESTROM_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+# The face of the built-in font (fonts-dejavu-core) and its licence text.
+find_file(KESTROM_BUILTIN_FONT_FACE DejaVuSans.ttf
+    PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)
+get_filename_component(KESTROM_FONT_FACE_DIR "${KESTROM_BUILTIN_FONT_FACE}" DIRECTORY)
+find_file(KESTROM_BUILTIN_FONT_LICENSE copyright
+    PATHS /usr/share/doc/fonts-dejavu-core NO_DEFAULT_PATH REQUIRED)
 
 # sparsehash is header-only.
 find_path(KESTROM_SPARSEHASH_INCLUDE sparsehash/dense_hash_map REQUIRED)

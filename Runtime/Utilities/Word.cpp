@@ -286,6 +286,37 @@ bool IsValidUTF8(const char* bytes, size_t length)
     return true;
 }
 
+bool ConvertUTF8toUTF16(const char* bytes, size_t length, std::vector<uint16_t>& outUnits)
+{
+    // A character never takes more code units than bytes.
+    outUnits.resize(length);
+    size_t written = 0;
+    size_t i = 0;
+    uint32_t codePoint;
+    while (i < length)
+    {
+        size_t sequenceLength = DecodeUTF8Character(bytes + i, length - i, codePoint);
+        if (sequenceLength == 0)
+        {
+            outUnits.clear();
+            return false;
+        }
+        i += sequenceLength;
+        if (codePoint < 0x10000)
+        {
+            outUnits[written++] = uint16_t(codePoint);
+        }
+        else
+        {
+            codePoint -= 0x10000;
+            outUnits[written++] = uint16_t(0xD800 | (codePoint >> 10));
+            outUnits[written++] = uint16_t(0xDC00 | (codePoint & 0x3FF));
+        }
+    }
+    outUnits.resize(written);
+    return true;
+}
+
 void AppendUTF8Character(std::string& text, uint32_t codePoint)
 {
     if (codePoint < 0x80)

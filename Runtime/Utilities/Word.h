@@ -34,6 +34,13 @@ inline bool IsValidUTF8(const std::string& text) { return IsValidUTF8(text.data(
 size_t DecodeUTF8Character(const char* bytes, size_t length, uint32_t& outCodePoint);
 // Appends a code point (at most U+10FFFF, no surrogate half) as UTF-8.
 void AppendUTF8Character(std::string& text, uint32_t codePoint);
+// The UTF-16 code units of well-formed UTF-8 (IsValidUTF8's rule), characters
+// above U+FFFF as surrogate pairs. Invalid UTF-8 gives false and no units.
+bool ConvertUTF8toUTF16(const char* bytes, size_t length, std::vector<uint16_t>& outUnits);
+inline bool ConvertUTF8toUTF16(const std::string& text, std::vector<uint16_t>& outUnits)
+{
+    return ConvertUTF8toUTF16(text.data(), text.size(), outUnits);
+}
 
 long StringToInt(const char* text);
 inline long StringToInt(const std::string& text) { return StringToInt(text.c_str()); }

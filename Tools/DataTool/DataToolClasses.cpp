@@ -25,6 +25,7 @@ void BindDataToolClasses()
 {
     RegisterEngineClasses();
     RegisterDataToolBuildForm(ClassID(Mesh), &ApplyMeshBuildForm);
+    RegisterDataToolBuildForm(ClassID(Font), &ApplyFontBuildForm);
 }
 
 void RegisterDataToolClasses()

@@ -28,3 +28,5 @@ DataToolBuildForm* FindDataToolBuildForm(int classID);
 
 // The mesh's build form (MeshBuildForm.cpp).
 void ApplyMeshBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);
+// The font's build form (FontBuildForm.cpp): a rect font rasterised from a face.
+void ApplyFontBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);

@@ -15,4 +15,5 @@ namespace KestromEngine
     public class HingeJoint : Joint { }
     public class AnimationClip : Object { }
     public class Mesh : Object { }
+    public class Font : Object { }
 }
