@@ -127,14 +127,17 @@ float TextLayout::GetLineHeight() const
     return font != nullptr ? lineSpacing * font->GetLineSpacingForSize(fontSize) * characterSize : 0.0f;
 }
 
-TextLayout::Block TextLayout::MeasureBlock(const Font&) const
+TextLayout::Block TextLayout::MeasureBlock(std::vector<float>* lineWidths) const
 {
     float widest = 0.0f;
     int lines = 0;
     for (size_t start = 0; start < m_Text.size();)
     {
         size_t end;
-        widest = std::max(widest, MeasureLine(start, end));
+        const float width = MeasureLine(start, end);
+        if (lineWidths != nullptr)
+            lineWidths->push_back(width);
+        widest = std::max(widest, width);
         ++lines;
         start = end + 1;
     }
@@ -155,7 +158,7 @@ AABB TextLayout::ComputeBounds() const
     const Font* font = GetFont();
     if (font == nullptr)
         return AABB(Vector3f(0.0f, 0.0f, offsetZ), Vector3f(0.0f, 0.0f, 0.0f));
-    const Block block = MeasureBlock(*font);
+    const Block block = MeasureBlock(nullptr);
     MinMaxAABB box(Vector3f(block.x0, block.y0 - block.height, offsetZ), Vector3f(block.x0 + block.widest, block.y0, offsetZ));
     return AABB(box);
 }
@@ -172,7 +175,9 @@ void TextLayout::Generate(TextVertex* vertices, UInt16* indices, int& outVertexC
         return;
     }
     font->PrepareText(m_Text.data(), int(m_Text.size()), fontSize, fontStyle);
-    const Block block = MeasureBlock(*font);
+    std::vector<float> lineWidths;
+    const Block block = MeasureBlock(&lineWidths);
+    size_t line = 0;
     outBounds = AABB(MinMaxAABB(Vector3f(block.x0, block.y0 - block.height, offsetZ),
                                 Vector3f(block.x0 + block.widest, block.y0, offsetZ)));
 
@@ -196,8 +201,7 @@ void TextLayout::Generate(TextVertex* vertices, UInt16* indices, int& outVertexC
         const UInt16 c = GetCharacter(i);
         if (lineStart)
         {
-            size_t end;
-            const float width = MeasureLine(i, end);
+            const float width = line < lineWidths.size() ? lineWidths[line++] : 0.0f;
             if (alignment == 1)
                 x += (block.widest - width) * 0.5f;
             else if (alignment == 2)

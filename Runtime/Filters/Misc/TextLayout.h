@@ -72,7 +72,8 @@ private:
     {
         float x0, y0, widest, height;
     };
-    Block MeasureBlock(const Font& font) const;
+    // The block's size and origin; each line's width goes to lineWidths when given.
+    Block MeasureBlock(std::vector<float>* lineWidths) const;
 
     std::vector<UInt16> m_Text;
     Font* m_Font = nullptr;
