@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 
 MeshCollider::MeshCollider(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -36,9 +37,18 @@ void MeshCollider::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
 
+// A new collider takes the mesh its game object shows.
 void MeshCollider::Reset()
 {
     Super::Reset();
+    GameObject* gameObject = GetGameObject();
+    MeshFilter* filter = gameObject != nullptr ? gameObject->QueryComponent<MeshFilter>() : nullptr;
+    if (filter != nullptr && m_Mesh.GetInstanceID() == 0)
+    {
+        m_Mesh = filter->GetSharedMesh();
+        if (m_Mesh.GetInstanceID() != 0 && IsActive())
+            Create(nullptr);
+    }
     m_SmoothSphereCollisions = false;
     m_Convex = false;
 }

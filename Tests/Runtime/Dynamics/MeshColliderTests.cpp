@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Common/LogCapture.h"
@@ -166,6 +167,26 @@ TEST_F(MeshColliderTest, ASingleTriangleCollidesAndANeverBuiltColliderIgnoresANu
     unbuilt.SetSharedMesh(0);
     EXPECT_EQ(nullptr, unbuilt.GetShapeIfExists());
     EXPECT_EQ(0, unbuilt.GetSharedMesh().GetInstanceID());
+}
+
+TEST_F(MeshColliderTest, ANewColliderTakesTheMeshFiltersMeshButKeepsOneItHas)
+{
+    Mesh& quad = MakeQuad();
+    Mesh& triangle = MakeMesh({{-1, 0, -1}, {0, 0, 1}, {1, 0, -1}}, {0, 1, 2});
+    GameObject& gameObject = MakeAt("Shown", Vector3f(0, 0, 0));
+    Add<MeshFilter>(gameObject).SetSharedMesh(&quad);
+    MeshCollider& collider = Add<MeshCollider>(gameObject);
+    EXPECT_EQ(quad.GetInstanceID(), collider.GetSharedMesh().GetInstanceID());
+    EXPECT_NEAR(0.0f, HitHeight(collider, 0.9f, -0.9f), 1e-3f) << "built at once";
+
+    collider.SetSharedMesh(triangle.GetInstanceID());
+    collider.SetConvex(true);
+    collider.Reset();
+    EXPECT_EQ(triangle.GetInstanceID(), collider.GetSharedMesh().GetInstanceID());
+    EXPECT_FALSE(collider.GetConvex());
+
+    GameObject& bare = MakeAt("Bare", Vector3f(0, 0, 0));
+    EXPECT_EQ(0, Add<MeshCollider>(bare).GetSharedMesh().GetInstanceID()) << "no filter, no mesh";
 }
 
 TEST_F(MeshColliderTest, HostileMeshesGiveAnErrorAndNoShape)
