@@ -17,6 +17,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Export/GameObjectBindings.h"
+#include "Runtime/Filters/Mesh/PrimitiveCreation.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -78,6 +79,7 @@ void InstallProgramHooks()
     SetScriptAudioCalls(&GetAudioScriptCallTable());
     InstallAnimationPlayerLoopHooks();
     SetSampleAnimationFunction(&SampleClip);
+    SetCreatePrimitiveFunction(&CreatePrimitive);
     InstallShaderPlayerHooks();
     InstallGUIPlayerHooks();
     seams.rendering.uploadThreadedTextures = &Texture2D::IntegratePendingTextures;

@@ -7,8 +7,12 @@
 //     "boneWeights": [ {"weight[0]": 1, ..., "boneIndex[0]": 0, ...}, ... ],
 //     "bindPoses": [ {"e00": 1, ..., "e33": 1}, ... ],
 //     "submeshes": [ {"triangles": [0, 1, 2], "strip": false}, ... ],
-//     "recalculateNormals": false
+//     "recalculateNormals": false,
+//     "shape": { "kind": "sphere", ... }
 //   }
+//
+// A "shape" (MeshShapes.h) generates the vertices, normals, texture
+// coordinates and one submesh of triangles in place of those arrays.
 //
 // Applied through the mesh's own edits in that order, so bounds, submesh
 // ranges and collision triangles come out computed. The build replaces the
@@ -19,6 +23,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Tools/DataTool/DataToolClasses.h"
+#include "Tools/DataTool/MeshShapes.h"
 
 namespace
 {
@@ -50,6 +55,7 @@ struct MeshBuildSource
     std::vector<Matrix4x4f> bindPoses;
     std::vector<SubMeshSource> submeshes;
     bool recalculateNormals = false;
+    MeshShapeSource shape;
 };
 
 template <class TransferFunction>
@@ -65,12 +71,32 @@ void MeshBuildSource::Transfer(TransferFunction& transfer)
     TRANSFER(bindPoses);
     TRANSFER(submeshes);
     TRANSFER(recalculateNormals);
+    TRANSFER(shape);
 }
 
 void Check(bool applied, const char* what, std::vector<std::string>& problems)
 {
     if (!applied)
         problems.push_back(std::string("the mesh refused the ") + what + " (its error is in the log)");
+}
+
+// Puts the generated shape in place of the build's own geometry.
+bool TakeShape(MeshBuildSource& build, std::vector<std::string>& problems)
+{
+    MeshShape shape;
+    std::string problem;
+    if (!MakeMeshShape(build.shape, shape, problem))
+    {
+        problems.push_back("shape: " + problem);
+        return false;
+    }
+    build.vertices = std::move(shape.vertices);
+    build.normals = std::move(shape.normals);
+    build.uv = std::move(shape.uv);
+    build.submeshes.assign(1, SubMeshSource());
+    build.submeshes[0].triangles = std::move(shape.triangles);
+    build.recalculateNormals = build.recalculateNormals || shape.needsNormals;
+    return true;
 }
 
 } // namespace
@@ -81,6 +107,8 @@ void ApplyMeshBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<
     MeshBuildSource build;
     build.Transfer(transfer);
     mesh.Clear();
+    if (!build.shape.kind.empty() && !TakeShape(build, problems))
+        return;
 
     Check(mesh.SetVertices(build.vertices.data(), build.vertices.size()), "vertices", problems);
     Check(mesh.SetNormals(build.normals.data(), build.normals.size()), "normals", problems);

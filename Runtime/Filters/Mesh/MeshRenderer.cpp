@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/MeshSubsetDrawing.h"
+#include "Runtime/Graphics/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/Allocator.h"
 
@@ -45,6 +46,24 @@ private:
     std::vector<SubMeshRange> m_Ranges;
 };
 
+// What colliders size themselves from: an enabled renderer's local box, else
+// the mesh filter's mesh's.
+bool LocalBoundsOfRendererOrMesh(GameObject& gameObject, AABB& outBounds)
+{
+    Renderer* renderer = gameObject.QueryComponent<Renderer>();
+    if (renderer != nullptr && renderer->GetEnabled())
+    {
+        renderer->GetLocalAABB(outBounds);
+        return true;
+    }
+    MeshFilter* filter = gameObject.QueryComponent<MeshFilter>();
+    Mesh* mesh = filter != nullptr ? static_cast<Mesh*>(filter->GetSharedMesh()) : nullptr;
+    if (mesh == nullptr)
+        return false;
+    outBounds = mesh->GetLocalAABB();
+    return true;
+}
+
 bool ScaleMatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     for (int i = 0; i < 16; ++i)
@@ -75,6 +94,7 @@ IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
 
 void MeshFilter::InitializeClass()
 {
+    SetLocalBoundsFunction(&LocalBoundsOfRendererOrMesh);
     REGISTER_MESSAGE(MeshFilter, kOnDidAddComponent, DidAddComponent, Component*, kMessageDataComponent);
 }
 
