@@ -97,6 +97,8 @@ enum ShapeType
     kShapeSphere = 1,
     kShapeBox = 2,
     kShapeCapsule = 3,
+    // A vehicle wheel on a body's actor (see WheelShapeFlags).
+    kShapeWheel = 4,
     // A cooked convex mesh, and a cooked triangle mesh (static and
     // kinematic actors only: Bullet does not collide two triangle meshes).
     kShapeConvex = 5,
@@ -108,6 +110,39 @@ enum ShapeType
 enum MeshShapeFlags
 {
     kMeshSmoothSphereCollisions = 1,
+};
+
+// A wheel is a suspension ray along its local -Y from its pose, of the
+// suspension travel plus the radius, not a solid: it touches what the ray
+// meets (its own actor and triggers aside), pushes its body up with its
+// spring and damper, and grips with its two tire force functions. The
+// wheel turns freely about its local X (no motor or brake torque), so
+// rolling along its local Z slips only while its spin catches up, at the
+// rate its inverse mass allows.
+enum WheelShapeFlags
+{
+    // The lateral function is fed the sideways slip velocity, not the slip angle.
+    kWheelLateralSlipVelocity = 2,
+    // The longitudinal function is fed the slip velocity, not the slip ratio.
+    kWheelLongitudalSlipVelocity = 4,
+};
+
+// A tire's force against its slip s: rising from 0 to extremumValue at
+// extremumSlip, then towards asymptoteValue at asymptoteSlip and flat
+// beyond, straight between those points, times stiffnessFactor (newtons).
+// A tire never grips harder than it takes to stop the slip within a step,
+// nor harder than its load (the suspension's push) presses it down.
+struct TireFunctionDesc
+{
+    float extremumSlip = 1.0f;
+    float extremumValue = 0.02f;
+    float asymptoteSlip = 2.0f;
+    float asymptoteValue = 0.01f;
+    float stiffnessFactor = 1000000.0f;
+
+    // Finite, 0 < extremumSlip < asymptoteSlip, values and stiffness above 0.
+    bool IsValid() const;
+    float Evaluate(float slip) const;
 };
 
 enum ShapeFlags
@@ -177,6 +212,13 @@ struct MaterialDesc
     bool IsValid() const;
 };
 
+struct SpringDesc
+{
+    float spring = 0.0f;
+    float damper = 0.0f;
+    float targetValue = 0.0f;
+};
+
 struct ShapeDesc
 {
     ShapeType type = kShapeSphere;
@@ -201,6 +243,15 @@ struct ShapeDesc
     TriangleMesh* triangleMesh = nullptr;
     uint32_t meshFlags = 0;
     int meshPagingMode = 0;
+    // Wheel shapes (radius above): travel 0 or more; spring and damper 0 or
+    // more, the spring aiming at targetValue (0 fully extended, 1 fully
+    // compressed); inverse wheel mass above 0.
+    float suspensionTravel = 1.0f;
+    SpringDesc suspension;
+    float inverseWheelMass = 1.0f;
+    uint32_t wheelFlags = 0;
+    TireFunctionDesc longitudalTireForceFunction;
+    TireFunctionDesc lateralTireForceFunction;
 
     // Finite pose, group 0-31, a known type, material index other than
     // 0xFFFF, skin width -1 or not negative, valid dimensions, the mesh
@@ -588,13 +639,6 @@ struct MotorDesc
     bool freeSpin = false;
 };
 
-struct SpringDesc
-{
-    float spring = 0.0f;
-    float damper = 0.0f;
-    float targetValue = 0.0f;
-};
-
 struct JointDriveDesc
 {
     uint32_t driveType = 0;
@@ -870,7 +914,24 @@ public:
     // On a static actor's only shape this moves the actor.
     void SetGlobalPose(const Pose& pose);
 
-    // Box half extents; sphere and capsule radius; capsule height.
+    // Wheel shapes: each refused on another kind or out of range.
+    void SetSuspensionTravel(float travel);
+    float GetSuspensionTravel() const;
+    void SetSuspension(const SpringDesc& spring);
+    SpringDesc GetSuspension() const;
+    void SetInverseWheelMass(float inverseMass);
+    float GetInverseWheelMass() const;
+    uint32_t GetWheelFlags() const;
+    void SetLongitudalTireForceFunction(const TireFunctionDesc& function);
+    TireFunctionDesc GetLongitudalTireForceFunction() const;
+    void SetLateralTireForceFunction(const TireFunctionDesc& function);
+    TireFunctionDesc GetLateralTireForceFunction() const;
+    // The wheel's spin (radians per second about its local X) and whether
+    // its ray met something at the last step.
+    float GetWheelSpin() const;
+    bool GetWheelContact() const;
+
+    // Box half extents; sphere, capsule and wheel radius; capsule height.
     void SetDimensions(const Vector3f& halfExtents);
     Vector3f GetDimensions() const;
     void SetRadius(float radius);

@@ -69,7 +69,10 @@ void ActorImpl::SyncTriggers()
 
 void ActorImpl::AttachShape(ShapeImpl* shape)
 {
-    if (shape->IsTrigger())
+    if (shape->IsWheel())
+    {
+    }
+    else if (shape->IsTrigger())
     {
         // A trigger shape is an object of its own: it reports overlaps only
         // and never pushes or weighs its actor.
@@ -94,7 +97,10 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
 
 void ActorImpl::DetachShape(ShapeImpl* shape)
 {
-    if (shape->triggerObject)
+    if (shape->IsWheel())
+    {
+    }
+    else if (shape->triggerObject)
     {
         scene->world->removeCollisionObject(shape->triggerObject.get());
         shape->triggerObject.reset();
@@ -113,7 +119,7 @@ void ActorImpl::RefreshShapeSummary()
     ccdAgainstBodies = false;
     for (const ShapeImpl* shape : shapes)
     {
-        if (!shape->IsTrigger())
+        if (!shape->IsTrigger() && !shape->IsWheel())
             solidLayers |= 1u << shape->group;
         float radius = CCDSkeletonRadius(shape->ccdSkeleton);
         if (radius > 0.0f)
@@ -178,6 +184,11 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
         if (desc.shapes[i] == nullptr || !desc.shapes[i]->IsValid())
         {
             KIT_ERROR(kErrorInvalidParameter, "Scene::CreateActor: invalid shape descriptor.");
+            return nullptr;
+        }
+        if (desc.body == nullptr && desc.shapes[i]->type == kShapeWheel)
+        {
+            KIT_ERROR(kErrorInvalidParameter, "Scene::CreateActor: a wheel needs a body.");
             return nullptr;
         }
     }
@@ -304,6 +315,11 @@ Shape* Actor::CreateShape(const ShapeDesc& desc)
         KIT_ERROR(kErrorInvalidParameter, "Actor::CreateShape: invalid shape descriptor.");
         return nullptr;
     }
+    if (desc.type == kShapeWheel && !actor.isDynamic)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Actor::CreateShape: a wheel needs a body.");
+        return nullptr;
+    }
     ShapeImpl* shape = new ShapeImpl();
     shape->actor = &actor;
     shape->type = desc.type;
@@ -328,6 +344,12 @@ Shape* Actor::CreateShape(const ShapeDesc& desc)
         shape->triangleData = Impl(desc.triangleMesh).data;
     }
     shape->meshFlags = desc.meshFlags;
+    shape->suspensionTravel = desc.suspensionTravel;
+    shape->suspension = desc.suspension;
+    shape->inverseWheelMass = desc.inverseWheelMass;
+    shape->wheelFlags = desc.wheelFlags;
+    shape->longitudalTire = desc.longitudalTireForceFunction;
+    shape->lateralTire = desc.lateralTireForceFunction;
     shape->BuildCollisionShape();
     actor.shapes.push_back(shape);
     actor.AttachShape(shape);

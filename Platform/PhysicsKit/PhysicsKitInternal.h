@@ -87,8 +87,19 @@ struct ShapeImpl final : Shape
     std::shared_ptr<const ConvexMeshData> convexData;
     std::shared_ptr<const TriangleMeshData> triangleData;
     uint32_t meshFlags = 0;
+    // Wheel shapes: their settings, spin and whether the ray touched.
+    float suspensionTravel = 0.0f;
+    SpringDesc suspension;
+    float inverseWheelMass = 1.0f;
+    uint32_t wheelFlags = 0;
+    TireFunctionDesc longitudalTire;
+    TireFunctionDesc lateralTire;
+    float wheelSpin = 0.0f;
+    bool wheelContact = false;
 
     bool IsTrigger() const { return (flags & kShapeTriggerFlags) != 0; }
+    // Wheels are rays of the kit, not children of the body's compound.
+    bool IsWheel() const { return type == kShapeWheel; }
     // Builds collisionShape from the dimensions; the user pointer leads back here.
     void BuildCollisionShape();
     float Volume() const;
@@ -224,6 +235,8 @@ struct SceneImpl final : Scene
     // Joints: frames follow the bodies' centres of mass before each step;
     // after it, joints over their maxima break and are reported.
     void PrepareJoints(float dt);
+    // The wheels' suspension and tire impulses for the coming step.
+    void UpdateWheels(float dt);
     void BreakOverloadedJoints(float dt);
     // A released actor's joints stop acting, unreported (state 2).
     void DetachJointsOf(const ActorImpl* actor);

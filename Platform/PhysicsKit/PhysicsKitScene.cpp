@@ -159,6 +159,12 @@ bool ShapeDesc::IsValid() const
         return convexMesh != nullptr;
     case kShapeMesh:
         return triangleMesh != nullptr;
+    case kShapeWheel:
+        return std::isfinite(radius) && radius > 0.0f && std::isfinite(suspensionTravel) && suspensionTravel >= 0.0f &&
+               std::isfinite(suspension.spring) && suspension.spring >= 0.0f && std::isfinite(suspension.damper) &&
+               suspension.damper >= 0.0f && std::isfinite(suspension.targetValue) &&
+               std::isfinite(inverseWheelMass) && inverseWheelMass > 0.0f && longitudalTireForceFunction.IsValid() &&
+               lateralTireForceFunction.IsValid();
     }
     return false;
 }
@@ -730,6 +736,7 @@ void Scene::Simulate(float dt)
     }
 
     scene.PrepareJoints(dt);
+    scene.UpdateWheels(dt);
     scene.world->stepSimulation(dt, 0, dt);
 
     for (ActorImpl* actor : scene.actors)

@@ -48,6 +48,8 @@ void ShapeImpl::BuildCollisionShape()
         // The BVH is the mesh's; the wrapper gives this shape its own user pointer.
         collisionShape.reset(new btScaledBvhTriangleMeshShape(triangleData->shape.get(), btVector3(1, 1, 1)));
         break;
+    case kShapeWheel:
+        // Not simulated (the wheel is a ray): it gives the wheel bounds and raycasts.
     case kShapeSphere:
     default:
         collisionShape.reset(new btSphereShape(radius));
@@ -73,7 +75,8 @@ float ShapeImpl::Volume() const
         return size.x() * size.y() * size.z();
     }
     case kShapeMesh:
-        // A triangle mesh encloses nothing.
+    case kShapeWheel:
+        // A triangle mesh encloses nothing; a wheel's mass is its own.
         return 0.0f;
     case kShapeSphere:
     default:
@@ -264,9 +267,11 @@ Vector3f Shape::GetDimensions() const
 void Shape::SetRadius(float radius)
 {
     ShapeImpl& shape = Impl(this);
-    if ((shape.type != kShapeSphere && shape.type != kShapeCapsule) || !std::isfinite(radius) || radius <= 0.0f)
+    if ((shape.type != kShapeSphere && shape.type != kShapeCapsule && shape.type != kShapeWheel) ||
+        !std::isfinite(radius) || radius <= 0.0f)
     {
-        KIT_ERROR(kErrorInvalidParameter, "Shape::SetRadius: a sphere or capsule takes a finite radius above 0.");
+        KIT_ERROR(kErrorInvalidParameter,
+                  "Shape::SetRadius: a sphere, capsule or wheel takes a finite radius above 0.");
         return;
     }
     shape.radius = radius;

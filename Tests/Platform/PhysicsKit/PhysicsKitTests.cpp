@@ -742,4 +742,115 @@ TEST_F(PhysicsKitTest, DistanceAndLockedJointsHoldTheirBodies)
     EXPECT_GT(std::fabs(a.y), 0.01f) << "the push off the centre turned the pair";
 }
 
+// ---- Wheels ---------------------------------------------------------------------------------------------
+
+ShapeDesc Wheel(const Vector3f& position)
+{
+    ShapeDesc desc;
+    desc.type = kShapeWheel;
+    desc.radius = 0.3f;
+    desc.suspensionTravel = 0.2f;
+    desc.suspension.spring = 100.0f;
+    desc.suspension.damper = 5.0f;
+    desc.inverseWheelMass = 20.0f;
+    desc.wheelFlags = kWheelLateralSlipVelocity | kWheelLongitudalSlipVelocity;
+    desc.localPose.position = position;
+    desc.longitudalTireForceFunction = {1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f};
+    desc.lateralTireForceFunction = desc.longitudalTireForceFunction;
+    return desc;
+}
+
+TEST(TireFunctionTest, RisesToTheExtremumThenEasesToTheAsymptote)
+{
+    const TireFunctionDesc function{1.0f, 4.0f, 3.0f, 2.0f, 10.0f};
+    const float table[][2] = {{0.0f, 0.0f}, {0.5f, 20.0f}, {1.0f, 40.0f}, {2.0f, 30.0f}, {3.0f, 20.0f}, {9.0f, 20.0f}};
+    for (const auto& row : table)
+        EXPECT_FLOAT_EQ(row[1], function.Evaluate(row[0])) << "slip " << row[0];
+    EXPECT_TRUE(function.IsValid());
+    const TireFunctionDesc invalid[] = {{0.0f, 4.0f, 3.0f, 2.0f, 1.0f},
+                                        {3.0f, 4.0f, 3.0f, 2.0f, 1.0f},
+                                        {1.0f, 0.0f, 3.0f, 2.0f, 1.0f},
+                                        {1.0f, 4.0f, 3.0f, -2.0f, 1.0f},
+                                        {1.0f, 4.0f, 3.0f, 2.0f, -1.0f}};
+    for (const TireFunctionDesc& bad : invalid)
+        EXPECT_FALSE(bad.IsValid()) << bad.extremumSlip << " " << bad.extremumValue << " " << bad.asymptoteValue;
+}
+
+// A 1 kg box on four wheels, each sprung at 100 N/m: every wheel carries a
+// quarter of the weight, so each spring is compressed by 2.45 cm. The wheels
+// hang from the box's middle, wide apart, so that it slides rather than tips.
+TEST_F(PhysicsKitTest, ACarRestsOnItsSuspensionAndItsTiresGripSideways)
+{
+    MakeFloor();
+    std::vector<ShapeDesc> shapes = {Box(Vector3f(1.0f, 0.25f, 1.0f))};
+    for (float x : {-1.0f, 1.0f})
+        for (float z : {-0.8f, 0.8f})
+            shapes.push_back(Wheel(Vector3f(x, 0.0f, z)));
+    Actor* car = MakeActor(shapes, Vector3f(0, 1, 0), true);
+    ASSERT_NE(nullptr, car);
+    Run(150);
+    const float compression = 9.81f / 4.0f / 100.0f;
+    EXPECT_NEAR(0.5f - compression, car->GetGlobalPose().position.y, 0.01f);
+    for (int i = 1; i < 5; ++i)
+        EXPECT_TRUE(car->GetShape(i)->GetWheelContact()) << i;
+
+    // Sideways the tires hold; forwards the wheels roll, spinning up.
+    car->SetLinearVelocity(Vector3f(3, 0, 3));
+    Run(50);
+    const Vector3f velocity = car->GetLinearVelocity();
+    const Quaternionf heading = car->GetGlobalPose().rotation;
+    const float sideways = Dot(velocity, RotateVectorByQuat(heading, Vector3f(1, 0, 0)));
+    const float forwards = Dot(velocity, RotateVectorByQuat(heading, Vector3f(0, 0, 1)));
+    EXPECT_NEAR(0.0f, sideways, 0.02f);
+    EXPECT_GT(forwards, 2.2f) << "the spin took little of the speed";
+    EXPECT_NEAR(forwards, car->GetShape(1)->GetWheelSpin() * 0.3f, 0.1f) << "rolling, all but without slip";
+    EXPECT_NEAR(0.5f - compression, car->GetGlobalPose().position.y, 0.01f) << "still on its wheels";
+    EXPECT_TRUE(m_Errors.errors.empty()) << m_Errors.errors.front();
+}
+
+TEST_F(PhysicsKitTest, WheelRefusals)
+{
+    Actor* wall = MakeFloor();
+    EXPECT_EQ(nullptr, wall->CreateShape(Wheel(Vector3f(0, 0, 0)))) << "a wheel needs a body";
+    EXPECT_EQ(nullptr, MakeActor({Wheel(Vector3f(0, 0, 0))}, Vector3f(0, 0, 0), false));
+    const struct
+    {
+        const char* what;
+        std::function<void(ShapeDesc&)> spoil;
+    } descriptors[] = {
+        {"radius 0", [](ShapeDesc& desc) { desc.radius = 0.0f; }},
+        {"negative travel", [](ShapeDesc& desc) { desc.suspensionTravel = -0.1f; }},
+        {"negative spring", [](ShapeDesc& desc) { desc.suspension.spring = -1.0f; }},
+        {"negative damper", [](ShapeDesc& desc) { desc.suspension.damper = -1.0f; }},
+        {"inverse mass 0", [](ShapeDesc& desc) { desc.inverseWheelMass = 0.0f; }},
+        {"extremum past the asymptote", [](ShapeDesc& desc) { desc.lateralTireForceFunction.extremumSlip = 5.0f; }},
+        {"no extremum value", [](ShapeDesc& desc) { desc.longitudalTireForceFunction.extremumValue = 0.0f; }},
+    };
+    Actor* body = MakeActor({Sphere(0.5f)}, Vector3f(0, 5, 0), true);
+    for (const auto& testCase : descriptors)
+    {
+        ShapeDesc desc = Wheel(Vector3f(0, 0, 0));
+        testCase.spoil(desc);
+        EXPECT_FALSE(desc.IsValid()) << testCase.what;
+        EXPECT_EQ(nullptr, body->CreateShape(desc)) << testCase.what;
+    }
+
+    Shape* wheel = body->CreateShape(Wheel(Vector3f(0, 0, 0)));
+    ASSERT_NE(nullptr, wheel);
+    Shape* sphere = body->GetShape(0);
+    m_Errors.errors.clear();
+    sphere->SetSuspensionTravel(1.0f);
+    wheel->SetSuspensionTravel(-1.0f);
+    wheel->SetInverseWheelMass(0.0f);
+    wheel->SetSuspension(SpringDesc{-1.0f, 0.0f, 0.0f});
+    wheel->SetLateralTireForceFunction(TireFunctionDesc{2.0f, 1.0f, 1.0f, 1.0f, 1.0f});
+    EXPECT_EQ(5u, m_Errors.errors.size());
+    EXPECT_FLOAT_EQ(0.2f, wheel->GetSuspensionTravel());
+    EXPECT_FLOAT_EQ(20.0f, wheel->GetInverseWheelMass());
+    EXPECT_FLOAT_EQ(100.0f, wheel->GetSuspension().spring);
+    EXPECT_FLOAT_EQ(1.0f, wheel->GetLateralTireForceFunction().extremumSlip);
+    wheel->SetRadius(0.6f);
+    EXPECT_FLOAT_EQ(0.6f, wheel->GetRadius());
+}
+
 } // namespace

@@ -12,20 +12,21 @@
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
 namespace
 {
-// The engine's registry holds only its listed classes: a joint kind left
-// out of it is entered here for the tests alone, under its own class ID.
-template <class T>
-void RegisterUnlistedJointKind()
+// The engine's registry holds only its listed classes: a class left out of
+// it is entered here for the tests alone, under its own class ID.
+template <class T, int kBaseClassID>
+void RegisterUnlistedClass()
 {
     RegisterClassCallbacks(
         T::GetClassIDStatic(),
         [] {
-            Object::RegisterClass(T::GetClassIDStatic(), ClassID(Joint), T::GetClassStringStatic(), sizeof(T),
+            Object::RegisterClass(T::GetClassIDStatic(), kBaseClassID, T::GetClassStringStatic(), sizeof(T),
                                   &ProduceObject<T>, false);
         },
         nullptr, nullptr);
@@ -38,9 +39,10 @@ void BindPhysicsTestClasses()
     RegisterMeshClasses();
     RegisterPhysicsClasses();
     // Built but never registered by the engine: only tests make them.
-    RegisterUnlistedJointKind<FixedJoint>();
-    RegisterUnlistedJointKind<SpringJoint>();
-    RegisterUnlistedJointKind<CharacterJoint>();
+    RegisterUnlistedClass<FixedJoint, ClassID(Joint)>();
+    RegisterUnlistedClass<SpringJoint, ClassID(Joint)>();
+    RegisterUnlistedClass<CharacterJoint, ClassID(Joint)>();
+    RegisterUnlistedClass<WheelCollider, ClassID(Collider)>();
 }
 } // namespace
 

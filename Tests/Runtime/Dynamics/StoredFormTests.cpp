@@ -9,6 +9,7 @@
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
@@ -121,6 +122,22 @@ TEST_F(StoredFormTest, BodiesAndCollidersStoreTheirFieldsInOrder)
         ProduceObject<RaycastCollider>(&GetKestromDefaultAllocator(), CreateNormal));
     ExpectStoredForm(*raycast, {1, with({{"m_Center", "Vector3f", 2048}, {"m_Length", "float", 2048}})});
     DestroySingleObject(raycast);
+    // Nor is the wheel, which stores none of the Collider's fields.
+    WheelCollider* wheel = static_cast<WheelCollider*>(
+        ProduceObject<WheelCollider>(&GetKestromDefaultAllocator(), CreateNormal));
+    ExpectStoredForm(*wheel, {1,
+                              {{"m_GameObject", "PPtr<GameObject>", 0x10061},
+                               {"m_Center", "Vector3f", 0},
+                               {"m_Radius", "float", 2048},
+                               {"m_SuspensionDistance", "float", 2048},
+                               {"m_SuspensionSpring", "JointSpring", 2048},
+                               {"m_Mass", "float", 2048},
+                               {"m_ForwardFriction", "WheelFrictionCurve", 0},
+                               {"m_SidewaysFriction", "WheelFrictionCurve", 0}}});
+    const WheelFrictionCurve constructed = {1.0f, 0.02f, 2.0f, 0.01f, 1000000.0f};
+    EXPECT_TRUE(wheel->GetForwardFriction() == constructed);
+    EXPECT_FLOAT_EQ(0.0f, wheel->GetRadius()) << "the constructor's values until Reset";
+    DestroySingleObject(wheel);
 }
 
 } // namespace
