@@ -13,6 +13,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+#include "Tools/DataTool/MeshShapes.h"
 
 #include <cmath>
 #include <limits>
@@ -39,21 +40,21 @@ protected:
         mesh.SetTriangles(triangles.data(), triangles.size(), 0, false);
         return mesh;
     }
-    // A terrain-like bowl: a 9 x 9 grid from -4 to 4 with height 0.1 (x^2 + z^2).
+    // A terrain-like bowl as the data tool generates it: an 8 x 8 grid from
+    // -4 to 4 with height 0.1 (x^2 + z^2).
     Mesh& MakeBowl()
     {
-        std::vector<Vector3f> vertices;
-        std::vector<UInt32> triangles;
+        MeshShapeSource terrain;
+        terrain.kind = "grid";
+        terrain.cells = 8;
+        terrain.size = 8.0f;
         for (int z = -4; z <= 4; ++z)
             for (int x = -4; x <= 4; ++x)
-                vertices.push_back(Vector3f(float(x), 0.1f * float(x * x + z * z), float(z)));
-        for (UInt32 z = 0; z < 8; ++z)
-            for (UInt32 x = 0; x < 8; ++x)
-            {
-                UInt32 i = z * 9 + x;
-                triangles.insert(triangles.end(), {i, i + 9, i + 1, i + 1, i + 9, i + 10});
-            }
-        return MakeMesh(vertices, triangles);
+                terrain.heights.push_back(0.1f * float(x * x + z * z));
+        MeshShape shape;
+        std::string problem;
+        EXPECT_TRUE(MakeMeshShape(terrain, shape, problem)) << problem;
+        return MakeMesh(shape.vertices, shape.triangles);
     }
     // A 2 x 2 quad at y = 0, facing up.
     Mesh& MakeQuad()
