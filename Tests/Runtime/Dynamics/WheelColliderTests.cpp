@@ -10,6 +10,7 @@
 #include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Graphics/LocalBounds.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
@@ -130,6 +131,29 @@ TEST_F(WheelColliderTest, ChangingAnySettingWakesASleepingBody)
         change.change();
         EXPECT_FALSE(body.IsSleeping()) << change.what;
     }
+}
+
+// The setters skip values equal to the stored ones: a load, which writes the
+// fields first, must still bring every loaded setting to the kit.
+TEST_F(WheelColliderTest, ALoadOverALiveWheelBringsEverySettingToTheKit)
+{
+    WheelCollider& wheel = MakeWheelOnBody(Vector3f(0, 10, 0));
+    const WheelFrictionCurve stored = {0.5f, 300.0f, 1.5f, 200.0f, 2.0f};
+    wheel.SetMass(4.0f);
+    wheel.SetForwardFriction(stored);
+    wheel.SetCenter(Vector3f(0, -0.5f, 0));
+    std::vector<UInt8> data;
+    WriteObjectToVector(wheel, data);
+
+    wheel.SetMass(2.0f);
+    wheel.SetForwardFriction(WheelFrictionCurve{1, 10, 2, 5, 1});
+    wheel.SetCenter(Vector3f(0, 0, 0));
+    ReadObjectFromVector(wheel, data);
+    wheel.AwakeFromLoad(kAwakeFromMainThreadLoad);
+    physkit::Shape& shape = *wheel.GetShapeIfExists();
+    EXPECT_FLOAT_EQ(0.25f, shape.GetInverseWheelMass());
+    EXPECT_FLOAT_EQ(300.0f, shape.GetLongitudalTireForceFunction().extremumValue);
+    EXPECT_NEAR(-0.5f, shape.GetLocalPose().position.y, 1e-5f);
 }
 
 TEST_F(WheelColliderTest, IllegalSettingsAreReportedAndGiveNoShape)
