@@ -79,6 +79,13 @@ void DrawMeshSubset(const ChannelAssigns& channels, Mesh& mesh, int subsetIndex)
     DrawMeshSubset(channels, view, subsetIndex);
 }
 
+void DrawMeshSubsetWithVBO(VBO& vbo, const ChannelAssigns& channels, Mesh& mesh, int subsetIndex,
+                           UInt32 missingChannels, UInt32 heldChannels)
+{
+    MeshView view(mesh);
+    DrawVBOSubset(vbo, view, channels, subsetIndex, heldChannels & ~missingChannels, int(heldChannels));
+}
+
 // ---- MeshFilter -----------------------------------------------------------------------------
 
 MeshFilter::MeshFilter(BaseAllocator* allocator, ObjectCreationMode mode) : Component(allocator, mode) {}

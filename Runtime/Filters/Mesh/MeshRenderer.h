@@ -93,3 +93,7 @@ private:
 
 // Draws one submesh of a mesh from its shared buffer with the pass's channels.
 void DrawMeshSubset(const ChannelAssigns& channels, Mesh& mesh, int subsetIndex);
+// Draws one submesh of a mesh from another buffer with the same layout of
+// indices (a skinned renderer's), which holds heldChannels.
+void DrawMeshSubsetWithVBO(VBO& vbo, const ChannelAssigns& channels, Mesh& mesh, int subsetIndex,
+                           UInt32 missingChannels, UInt32 heldChannels);

@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 
 #include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 
@@ -9,4 +10,6 @@ void RegisterMeshClasses()
     RegisterClassImplementation<Mesh>();
     RegisterClassImplementation<MeshFilter>(&MeshFilter::InitializeClass);
     RegisterClassImplementation<MeshRenderer>(&MeshRenderer::InitializeClass);
+    RegisterClassImplementation<SkinnedMeshRenderer>(&SkinnedMeshRenderer::InitializeClass,
+                                                     &SkinnedMeshRenderer::CleanupClass);
 }
