@@ -178,10 +178,20 @@ struct GfxDeviceStats
         int vertices = 0;
         int64_t drawTime = 0; // clock ticks spent inside draw calls
     };
+    // Runs of objects drawn with one call (static and dynamic batches).
+    struct BatchStats
+    {
+        int batches = 0;
+        int objects = 0;
+        int primitives = 0;
+        int vertices = 0;
+        int64_t fillTime = 0; // clock ticks spent gathering indices and vertices
+    };
 
     StateChanges changes;
     RedundantChanges redundantChanges;
     DrawStats drawStats;
+    BatchStats batchStats;
 
     int screenWidth = 64;
     int screenHeight = 64;
@@ -195,6 +205,7 @@ struct GfxDeviceStats
 
     void ResetFrame();
     void AddDrawCall(int triangles, int vertices, int64_t ticks, int drawnTriangles);
+    void AddBatch(int objects, int primitives, int vertices, int64_t fillTicks);
 };
 
 // One colour or depth buffer of a render texture, made and destroyed through

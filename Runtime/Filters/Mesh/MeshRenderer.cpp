@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Filters/Mesh/MeshBatching.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/Graphics/LocalBounds.h"
@@ -159,6 +160,7 @@ void MeshRenderer::InitializeClass()
     REGISTER_MESSAGE_VOID(MeshRenderer, kOnDidModifyMeshBounds, DidModifyMeshBounds);
     REGISTER_MESSAGE_VOID(MeshRenderer, kOnDidModifyMeshDelete, DidDeleteMesh);
     REGISTER_MESSAGE_VOID(MeshRenderer, kOnDidModifyMesh, DidModifyMesh);
+    InstallMeshDynamicBatcher();
 }
 
 void MeshRenderer::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -89,6 +89,16 @@ void GfxDeviceStats::ResetFrame()
     changes = StateChanges();
     redundantChanges = RedundantChanges();
     drawStats = DrawStats();
+    batchStats = BatchStats();
+}
+
+void GfxDeviceStats::AddBatch(int objects, int primitives, int vertices, int64_t fillTicks)
+{
+    ++batchStats.batches;
+    batchStats.objects += objects;
+    batchStats.primitives += primitives;
+    batchStats.vertices += vertices;
+    batchStats.fillTime += fillTicks;
 }
 
 void GfxDeviceStats::AddDrawCall(int triangles, int vertices, int64_t ticks, int drawnTriangles)
