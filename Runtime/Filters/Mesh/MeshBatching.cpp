@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/GfxDevice/VFPRoutines.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -162,48 +163,100 @@ int DrawStaticRun(const BatchEntry* entries, int count, const ChannelAssigns& ch
 
 // ---- Dynamic runs ----------------------------------------------------------------------------
 
-void WriteTransformedVertex(const VertexStreams& source, UInt32 passMask, int vertex, const Matrix4x4f& matrix,
-                            UInt8*& out)
+// Where each channel of a vertex starts and how far the next vertex's is.
+struct VertexSources
 {
-    for (int channel = 0; channel < kVertexChannelCount; ++channel)
+    const UInt8* channels[kVertexChannelCount] = {};
+    int steps[kVertexChannelCount] = {};
+};
+
+// The plain loop: channel by channel in channel order, packed.
+void TransformVerticesPlain(const VertexSources& source, UInt8* out, const Matrix4x4f& matrix, int vertexCount)
+{
+    for (int v = 0; v < vertexCount; ++v)
     {
-        if ((passMask & (1u << channel)) == 0)
-            continue;
-        const int size = GetVertexChannelSize(channel);
-        const UInt8* in = static_cast<const UInt8*>(source.channels[channel]);
-        if (in == nullptr)
-            continue;
-        in += size_t(vertex) * size_t(size);
-        Vector3f v;
-        std::memcpy(&v, in, sizeof v);
-        if (channel == kVertexChannelVertex)
-            v = matrix.MultiplyPoint3(v);
-        else if (channel == kVertexChannelNormal || channel == kVertexChannelTangent)
-            v = matrix.MultiplyVector3(v);
-        else
+        for (int channel = 0; channel < kVertexChannelCount; ++channel)
         {
-            std::memcpy(out, in, size_t(size));
+            const UInt8* in = source.channels[channel];
+            if (in == nullptr)
+                continue;
+            in += size_t(v) * size_t(source.steps[channel]);
+            const int size = GetVertexChannelSize(channel);
+            if (channel != kVertexChannelVertex && channel != kVertexChannelNormal && channel != kVertexChannelTangent)
+            {
+                std::memcpy(out, in, size_t(size));
+                out += size;
+                continue;
+            }
+            Vector3f value;
+            std::memcpy(&value, in, sizeof value);
+            value = channel == kVertexChannelVertex ? matrix.MultiplyPoint3(value) : matrix.MultiplyVector3(value);
+            std::memcpy(out, &value, sizeof value);
+            // The tangent's w is copied as it is.
+            if (channel == kVertexChannelTangent)
+                std::memcpy(out + 12, in + 12, 4);
             out += size;
-            continue;
         }
-        std::memcpy(out, &v, sizeof v);
-        // The tangent's w is copied as it is.
-        if (channel == kVertexChannelTangent)
-            std::memcpy(out + 12, in + 12, 4);
-        out += size;
     }
 }
 
+// Interleaved sources with one stride go through the device's strided
+// routines when the words copied unchanged (colour and texture coordinates)
+// lie in one block and a tangent never comes without a normal.
+void TransformVerticesStrided(const VertexSources& source, UInt8* out, const Matrix4x4f& matrix, int vertexCount,
+                              int stride)
+{
+    static const TransformVerticesStridedFunction kPositions[6] = {
+        s_TransformVertices_Strided_XYZ_0_VFP, s_TransformVertices_Strided_XYZ_1_VFP,
+        s_TransformVertices_Strided_XYZ_2_VFP, s_TransformVertices_Strided_XYZ_3_VFP,
+        s_TransformVertices_Strided_XYZ_4_VFP, s_TransformVertices_Strided_XYZ_5_VFP};
+    static const TransformVerticesStridedFunction kNormals[6] = {
+        s_TransformVertices_Strided_XYZN_0_VFP, s_TransformVertices_Strided_XYZN_1_VFP,
+        s_TransformVertices_Strided_XYZN_2_VFP, s_TransformVertices_Strided_XYZN_3_VFP,
+        s_TransformVertices_Strided_XYZN_4_VFP, s_TransformVertices_Strided_XYZN_5_VFP};
+    static const TransformVerticesStridedTangentsFunction kTangents[6] = {
+        s_TransformVertices_Strided_XYZNT_0_VFP, s_TransformVertices_Strided_XYZNT_1_VFP,
+        s_TransformVertices_Strided_XYZNT_2_VFP, s_TransformVertices_Strided_XYZNT_3_VFP,
+        s_TransformVertices_Strided_XYZNT_4_VFP, s_TransformVertices_Strided_XYZNT_5_VFP};
+
+    const UInt8* const* in = source.channels;
+    const bool normal = in[kVertexChannelNormal] != nullptr;
+    const bool tangent = in[kVertexChannelTangent] != nullptr;
+    const bool color = in[kVertexChannelColor] != nullptr;
+    const bool uv = in[kVertexChannelUV] != nullptr;
+    const bool uv2 = in[kVertexChannelUV2] != nullptr;
+    const bool oneBlock = !(color && uv2 && !uv);
+    if (stride == 0 || !oneBlock || (tangent && !normal))
+    {
+        TransformVerticesPlain(source, out, matrix, vertexCount);
+        return;
+    }
+    const int words = (color ? 1 : 0) + (uv ? 2 : 0) + (uv2 ? 2 : 0);
+    const UInt8* copySource = color ? in[kVertexChannelColor] : uv ? in[kVertexChannelUV] : in[kVertexChannelUV2];
+    const UInt8* begin = in[kVertexChannelVertex];
+    const UInt8* end = begin + size_t(vertexCount) * size_t(stride);
+    if (tangent)
+        kTangents[words](begin, end, copySource, matrix, out, stride, in[kVertexChannelTangent]);
+    else if (normal)
+        kNormals[words](begin, end, copySource, matrix, out, stride);
+    else
+        kPositions[words](begin, end, copySource, matrix, out, stride);
+}
+
 // Appends one object's vertices in world space and its indices rebased
-// after the vertices already in the batch.
+// after the vertices already in the batch. The vertices are read from the
+// object's buffer.
 void CopyObjectToBatch(UInt8*& vertexOut, UInt16*& indexOut, int& vertexCount, int& indexCount,
                        const BatchEntry& entry, Mesh& mesh, int subsetIndex, const ChannelAssigns& channels,
                        int stride)
 {
     const UInt32 passMask = channels.GetSourceMask();
-    VertexStreams source;
     UInt32 missing = 0;
-    mesh.FillVertexBufferData(passMask, source, missing);
+    VBO* vbo = mesh.GetVBO(passMask, missing);
+    if (vbo == nullptr)
+        return;
+    VertexStreams streams;
+    const int sourceStride = vbo->MapVertexStreamsForRead(streams);
     const SubMesh& subMesh = mesh.GetSubMeshes()[size_t(subsetIndex)];
     const UInt16* indices = mesh.GetSubMeshBuffer16(size_t(subsetIndex));
 
@@ -224,13 +277,25 @@ void CopyObjectToBatch(UInt8*& vertexOut, UInt16*& indexOut, int& vertexCount, i
         *indexOut++ = last;
     }
 
+    VertexSources source;
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
-        if ((passMask & (1u << channel)) != 0 && source.channels[channel] == nullptr)
-            PrintfConsole("chns: %d req: %d\n", int(1u << channel), int(passMask));
-    UInt8* out = vertexOut;
-    const int firstVertex = int(subMesh.firstVertex);
-    for (int v = 0; v < int(subMesh.vertexCount); ++v)
-        WriteTransformedVertex(source, passMask, firstVertex + v, entry.matrix, out);
+    {
+        const UInt32 bit = 1u << channel;
+        if ((passMask & bit) == 0)
+            continue;
+        if (streams.channels[channel] == nullptr)
+        {
+            PrintfConsole("chns: %d req: %d\n", int(bit), int(passMask));
+            continue;
+        }
+        const int step = sourceStride != 0 ? sourceStride : GetVertexChannelSize(channel);
+        source.steps[channel] = step;
+        source.channels[channel] =
+            static_cast<const UInt8*>(streams.channels[channel]) + size_t(subMesh.firstVertex) * size_t(step);
+    }
+    if (source.channels[kVertexChannelVertex] != nullptr)
+        TransformVerticesStrided(source, vertexOut, entry.matrix, int(subMesh.vertexCount), sourceStride);
+    vbo->UnmapVertexStreams();
 
     vertexOut += size_t(stride) * subMesh.vertexCount;
     indexCount += int(indexOut - indexStart);

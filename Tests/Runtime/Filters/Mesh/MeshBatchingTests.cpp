@@ -14,6 +14,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Common/MadeObjects.h"
+#include "Tests/Runtime/Filters/Mesh/PassChannels.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
@@ -27,15 +28,6 @@ void BindDataToolTestDoubles() {}
 
 namespace
 {
-ChannelAssigns Channels(std::initializer_list<int> sources)
-{
-    ChannelAssigns channels;
-    int target = kShaderTargetTexCoord0;
-    for (int source : sources)
-        channels.Bind(source, source == kVertexChannelVertex ? kShaderTargetVertex : target++);
-    return channels;
-}
-
 class MeshBatchingTest : public ObjectMakingTest
 {
 protected:
@@ -128,14 +120,23 @@ protected:
 
 TEST_F(MeshBatchingTest, ThreeSmallRenderersDrawAsOneChunkWithRebasedIndices)
 {
-    const ChannelAssigns channels = Channels({kVertexChannelVertex, kVertexChannelNormal, kVertexChannelUV});
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex, kVertexChannelNormal, kVertexChannelUV});
     Mesh* mesh = MakeMesh(24);
+    m_Node.worldMatrix.SetTranslate(Vector3f(10, 0, 0));
     for (int i = 0; i < 3; ++i)
         Add(MakeRenderer(mesh), channels);
     m_GL.Clear();
     m_Batcher->Flush();
 
     ASSERT_EQ(1, m_GL.Count("DrawElements"));
+    // Vertex 25 is the second object's vertex 1, (1, 1, 0), moved into the world.
+    const GLCall vertices = m_GL.Find("VertexPointer").at(0);
+    const int stride = int(vertices.args[2]);
+    const float* position = reinterpret_cast<const float*>(uintptr_t(vertices.args[3]) + 25 * size_t(stride));
+    EXPECT_EQ(32, stride);
+    EXPECT_FLOAT_EQ(11.0f, position[0]);
+    EXPECT_FLOAT_EQ(1.0f, position[1]);
+    EXPECT_FLOAT_EQ(1.0f, position[5]); // the normal
     const std::vector<UInt16> indices = DrawnIndices(0);
     ASSERT_EQ(72u, indices.size());
     EXPECT_EQ(0, indices[0]);
@@ -165,7 +166,7 @@ TEST_F(MeshBatchingTest, OnlyObjectsUnderTheChannelVertexLimitAreBatched)
     {
         SCOPED_TRACE(c.vertexCount);
         m_Device->GetStats().ResetFrame();
-        const ChannelAssigns channels = Channels(c.channels);
+        const ChannelAssigns channels = PassChannels(c.channels);
         Mesh* mesh = MakeMesh(c.vertexCount);
         Add(MakeRenderer(mesh), channels);
         Add(MakeRenderer(mesh), channels);
@@ -178,7 +179,7 @@ TEST_F(MeshBatchingTest, OnlyObjectsUnderTheChannelVertexLimitAreBatched)
 
 TEST_F(MeshBatchingTest, StripsOfFiveAndFourIndicesStitchIntoTwelve)
 {
-    const ChannelAssigns channels = Channels({kVertexChannelVertex, kVertexChannelNormal});
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex, kVertexChannelNormal});
     Add(MakeRenderer(MakeMesh(5, 5)), channels);
     Add(MakeRenderer(MakeMesh(4, 4)), channels);
     m_GL.Clear();
@@ -190,7 +191,7 @@ TEST_F(MeshBatchingTest, StripsOfFiveAndFourIndicesStitchIntoTwelve)
 
 TEST_F(MeshBatchingTest, NeighboursThatCannotShareAreDrawnAlone)
 {
-    const ChannelAssigns lit = Channels({kVertexChannelVertex, kVertexChannelNormal});
+    const ChannelAssigns lit = PassChannels({kVertexChannelVertex, kVertexChannelNormal});
     struct Case
     {
         const char* what;
@@ -219,7 +220,7 @@ TEST_F(MeshBatchingTest, NeighboursThatCannotShareAreDrawnAlone)
 
 TEST_F(MeshBatchingTest, ASkinnedRendererBetweenIsDrawnAtOnceAndTheOthersAtTheFlush)
 {
-    const ChannelAssigns channels = Channels({kVertexChannelVertex, kVertexChannelNormal});
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex, kVertexChannelNormal});
     Mesh* mesh = MakeMesh(24);
     Add(MakeRenderer(mesh), channels);
 
@@ -258,7 +259,7 @@ TEST_F(MeshBatchingTest, StaticRunsAreCutAtTheIndexBudgetAndSurviveBatchingOff)
     combined->SetSubMeshCount(9);
     for (int subset = 0; subset < 9; ++subset)
         combined->SetTriangles(indices.data(), indices.size(), size_t(subset), false);
-    const ChannelAssigns channels = Channels({kVertexChannelVertex, kVertexChannelNormal});
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex, kVertexChannelNormal});
     for (int subset = 0; subset < 9; ++subset)
     {
         MeshRenderer& renderer = MakeRenderer(combined);

@@ -15,6 +15,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
+#include "Tests/Runtime/Filters/Mesh/PassChannels.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -68,15 +69,6 @@ public:
     int vertexUploads = 0;
     int draws = 0;
 };
-
-ChannelAssigns Channels(std::initializer_list<int> sources)
-{
-    ChannelAssigns channels;
-    int target = kShaderTargetTexCoord0;
-    for (int source : sources)
-        channels.Bind(source, source == kVertexChannelVertex ? kShaderTargetVertex : target++);
-    return channels;
-}
 
 void ExpectNear(const Vector3f& expected, const Vector3f& actual)
 {
@@ -202,7 +194,7 @@ TEST_F(SkinnedMeshRendererTest, TwoBonesBlendTheirTranslationsAndBoundsFollowThe
 {
     Mesh* mesh = MakeSkinnedTriangle();
     SkinnedMeshRenderer& renderer = MakeRenderer(mesh);
-    renderer.Render(0, Channels({kVertexChannelVertex, kVertexChannelNormal}));
+    renderer.Render(0, PassChannels({kVertexChannelVertex, kVertexChannelNormal}));
     ASSERT_EQ(1, m_VBO->draws);
     ExpectNear({3, 1, 0}, m_VBO->Position(0));
     ExpectNear({4, 1, 0}, m_VBO->Position(1));
@@ -217,7 +209,7 @@ TEST_F(SkinnedMeshRendererTest, ARendererThatBecomesVisibleAfterThePassIsSkinned
 {
     Mesh* mesh = MakeSkinnedTriangle();
     SkinnedMeshRenderer& renderer = MakeRenderer(mesh);
-    const ChannelAssigns channels = Channels({kVertexChannelVertex});
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex});
     renderer.Render(0, channels);
     SkinnedMeshRenderer::UpdateSkinAndFinish();
     ASSERT_FALSE(renderer.IsInSkinList());
@@ -240,18 +232,18 @@ TEST_F(SkinnedMeshRendererTest, ATangentPassWidensTheSkinnedChannelsForGood)
     mesh->SetTangents(tangents, 3);
     SkinnedMeshRenderer& renderer = MakeRenderer(mesh);
     // The bounds computed when the mesh was set skinned vertex and UV.
-    renderer.Render(0, Channels({kVertexChannelVertex, kVertexChannelNormal}));
+    renderer.Render(0, PassChannels({kVertexChannelVertex, kVertexChannelNormal}));
     const UInt32 drawn = kMeshChannelVertex | kMeshChannelNormal | kMeshChannelUV;
     EXPECT_EQ(drawn, renderer.GetChannelsInSkinVBO());
 
-    renderer.Render(0, Channels({kVertexChannelVertex, kVertexChannelTangent}));
+    renderer.Render(0, PassChannels({kVertexChannelVertex, kVertexChannelTangent}));
     const UInt32 widened = drawn | kMeshChannelTangent;
     EXPECT_EQ(widened, renderer.GetChannelsInSkinVBO());
     EXPECT_EQ(widened, m_VBO->channelMask);
     ExpectNear({3, 1, 0}, m_VBO->Position(0));
 
     const int uploads = m_VBO->vertexUploads;
-    renderer.Render(0, Channels({kVertexChannelVertex}));
+    renderer.Render(0, PassChannels({kVertexChannelVertex}));
     EXPECT_EQ(widened, renderer.GetChannelsInSkinVBO());
     EXPECT_EQ(uploads, m_VBO->vertexUploads);
 }
@@ -262,7 +254,7 @@ TEST_F(SkinnedMeshRendererTest, QualityZeroTakesTheBoneCountFromTheQualityLevel)
     quality->Reset();
     SetManagerPtrInContext(ManagerContext::kQualitySettings, quality);
     Mesh* mesh = MakeSkinnedTriangle();
-    const ChannelAssigns channels = Channels({kVertexChannelVertex});
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex});
     struct Case
     {
         int blendWeights;
@@ -329,7 +321,7 @@ TEST_F(SkinnedMeshRendererTest, OnlyRenderersThatNeedSkinningStayInTheList)
 TEST_F(SkinnedMeshRendererTest, WorkersSkinTheSameVerticesAsOneThread)
 {
     Mesh* mesh = MakeSkinnedTriangle();
-    const ChannelAssigns channels = Channels({kVertexChannelVertex, kVertexChannelNormal});
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex, kVertexChannelNormal});
     auto runFrames = [&](int processorCount) {
         CreateJobScheduler(processorCount);
         std::vector<SkinnedMeshRenderer*> renderers;
