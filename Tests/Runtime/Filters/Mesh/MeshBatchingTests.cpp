@@ -28,28 +28,59 @@ void BindDataToolTestDoubles() {}
 
 namespace
 {
+// A device on the GL recorder while it lives, and the mesh batcher.
+struct RecordedDevice
+{
+    RecordedDevice()
+    {
+        gl.integers[GL_MAX_TEXTURE_UNITS] = 2;
+        device.reset(GfxDevice::Create());
+        g_GfxDevice = device.get();
+        gl.Clear();
+        batcher = CreateDynamicBatcher(16);
+    }
+    ~RecordedDevice()
+    {
+        g_GfxDevice = nullptr;
+        device.reset();
+        g_GraphicsCaps = GraphicsCaps();
+    }
+
+    GLRecorder gl;
+    std::unique_ptr<GfxDevice> device;
+    std::unique_ptr<DynamicBatcher> batcher;
+};
+
+MeshRenderer& MakeRenderer(Mesh* mesh, std::vector<GameObject*>& made)
+{
+    GameObject* gameObject = CreateGameObject("Batched", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    made.push_back(gameObject);
+    gameObject->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh));
+    return *gameObject->QueryComponent<MeshRenderer>();
+}
+
+void DestroyAll(std::vector<GameObject*>& gameObjects)
+{
+    for (GameObject* gameObject : gameObjects)
+        DestroyGameObjectHierarchy(*gameObject);
+    gameObjects.clear();
+}
+
 class MeshBatchingTest : public ObjectMakingTest
 {
 protected:
     void SetUp() override
     {
         EnsureDataToolEngineStarted();
-        m_GL.integers[GL_MAX_TEXTURE_UNITS] = 2;
-        m_Device.reset(GfxDevice::Create());
-        g_GfxDevice = m_Device.get();
-        m_GL.Clear();
-        m_Batcher = CreateDynamicBatcher(16);
+        m_Recorded.reset(new RecordedDevice());
         m_Node.worldMatrix.SetIdentity();
     }
     void TearDown() override
     {
-        for (GameObject* gameObject : m_GameObjects)
-            DestroyGameObjectHierarchy(*gameObject);
+        DestroyAll(m_GameObjects);
         ObjectMakingTest::TearDown();
         SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
-        g_GfxDevice = nullptr;
-        m_Device.reset();
-        g_GraphicsCaps = GraphicsCaps();
+        m_Recorded.reset();
     }
 
     // vertexCount vertices with normals and UVs; a list of consecutive
@@ -80,17 +111,11 @@ protected:
         return mesh;
     }
 
-    MeshRenderer& MakeRenderer(Mesh* mesh)
-    {
-        GameObject* gameObject = CreateGameObject("Batched", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        m_GameObjects.push_back(gameObject);
-        gameObject->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(mesh));
-        return *gameObject->QueryComponent<MeshRenderer>();
-    }
+    MeshRenderer& MakeRenderer(Mesh* mesh) { return ::MakeRenderer(mesh, m_GameObjects); }
 
     void Add(BaseRenderer& renderer, const ChannelAssigns& channels, int transformType = 0, int subset = 0)
     {
-        m_Batcher->AddObject(renderer, subset, channels, m_Node, transformType);
+        m_Recorded->batcher->AddObject(renderer, subset, channels, m_Node, transformType);
     }
 
     void SetDynamicBatching(bool enabled)
@@ -100,19 +125,17 @@ protected:
         SetManagerPtrInContext(ManagerContext::kBuildSettings, settings);
     }
 
-    const GfxDeviceStats::BatchStats& Batches() { return m_Device->GetStats().batchStats; }
+    const GfxDeviceStats::BatchStats& Batches() { return m_Recorded->device->GetStats().batchStats; }
 
     // The indices of the n-th DrawElements, read from the memory it drew.
     std::vector<UInt16> DrawnIndices(size_t n)
     {
-        const GLCall call = m_GL.Find("DrawElements").at(n);
+        const GLCall call = m_Recorded->gl.Find("DrawElements").at(n);
         const UInt16* indices = reinterpret_cast<const UInt16*>(uintptr_t(call.args[3]));
         return std::vector<UInt16>(indices, indices + size_t(call.args[1]));
     }
 
-    GLRecorder m_GL;
-    std::unique_ptr<GfxDevice> m_Device;
-    std::unique_ptr<DynamicBatcher> m_Batcher;
+    std::unique_ptr<RecordedDevice> m_Recorded;
     VisibleNode m_Node{};
     std::vector<GameObject*> m_GameObjects;
 };
@@ -125,12 +148,12 @@ TEST_F(MeshBatchingTest, ThreeSmallRenderersDrawAsOneChunkWithRebasedIndices)
     m_Node.worldMatrix.SetTranslate(Vector3f(10, 0, 0));
     for (int i = 0; i < 3; ++i)
         Add(MakeRenderer(mesh), channels);
-    m_GL.Clear();
-    m_Batcher->Flush();
+    m_Recorded->gl.Clear();
+    m_Recorded->batcher->Flush();
 
-    ASSERT_EQ(1, m_GL.Count("DrawElements"));
+    ASSERT_EQ(1, m_Recorded->gl.Count("DrawElements"));
     // Vertex 25 is the second object's vertex 1, (1, 1, 0), moved into the world.
-    const GLCall vertices = m_GL.Find("VertexPointer").at(0);
+    const GLCall vertices = m_Recorded->gl.Find("VertexPointer").at(0);
     const int stride = int(vertices.args[2]);
     const float* position = reinterpret_cast<const float*>(uintptr_t(vertices.args[3]) + 25 * size_t(stride));
     EXPECT_EQ(32, stride);
@@ -165,15 +188,15 @@ TEST_F(MeshBatchingTest, OnlyObjectsUnderTheChannelVertexLimitAreBatched)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.vertexCount);
-        m_Device->GetStats().ResetFrame();
+        m_Recorded->device->GetStats().ResetFrame();
         const ChannelAssigns channels = PassChannels(c.channels);
         Mesh* mesh = MakeMesh(c.vertexCount);
         Add(MakeRenderer(mesh), channels);
         Add(MakeRenderer(mesh), channels);
-        m_GL.Clear();
-        m_Batcher->Flush();
+        m_Recorded->gl.Clear();
+        m_Recorded->batcher->Flush();
         EXPECT_EQ(c.batches, Batches().batches);
-        EXPECT_EQ(c.batches == 1 ? 1 : 2, m_GL.Count("DrawElements"));
+        EXPECT_EQ(c.batches == 1 ? 1 : 2, m_Recorded->gl.Count("DrawElements"));
     }
 }
 
@@ -182,9 +205,9 @@ TEST_F(MeshBatchingTest, StripsOfFiveAndFourIndicesStitchIntoTwelve)
     const ChannelAssigns channels = PassChannels({kVertexChannelVertex, kVertexChannelNormal});
     Add(MakeRenderer(MakeMesh(5, 5)), channels);
     Add(MakeRenderer(MakeMesh(4, 4)), channels);
-    m_GL.Clear();
-    m_Batcher->Flush();
-    ASSERT_EQ(1, m_GL.Count("DrawElements"));
+    m_Recorded->gl.Clear();
+    m_Recorded->batcher->Flush();
+    ASSERT_EQ(1, m_Recorded->gl.Count("DrawElements"));
     const std::vector<UInt16> expected = {0, 1, 2, 3, 4, 4, 4, 5, 5, 6, 7, 8};
     EXPECT_EQ(expected, DrawnIndices(0));
 }
@@ -205,16 +228,16 @@ TEST_F(MeshBatchingTest, NeighboursThatCannotShareAreDrawnAlone)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        m_Device->GetStats().ResetFrame();
+        m_Recorded->device->GetStats().ResetFrame();
         Mesh* second = MakeMesh(24);
         if (c.secondWithoutNormals)
             second->SetNormals(nullptr, 0);
         Add(MakeRenderer(MakeMesh(24)), lit, UniformScale);
         Add(MakeRenderer(second), lit, c.secondTransformType == 0 ? UniformScale : c.secondTransformType);
-        m_GL.Clear();
-        m_Batcher->Flush();
+        m_Recorded->gl.Clear();
+        m_Recorded->batcher->Flush();
         EXPECT_EQ(0, Batches().batches);
-        EXPECT_EQ(2, m_GL.Count("DrawElements"));
+        EXPECT_EQ(2, m_Recorded->gl.Count("DrawElements"));
     }
 }
 
@@ -238,14 +261,14 @@ TEST_F(MeshBatchingTest, ASkinnedRendererBetweenIsDrawnAtOnceAndTheOthersAtTheFl
     skinnedRenderer.SetBones({PPtr<Transform>(bone->QueryComponent<Transform>())});
     skinnedRenderer.SetSharedMesh(PPtr<Mesh>(skinnedMesh));
 
-    m_GL.Clear();
+    m_Recorded->gl.Clear();
     Add(skinnedRenderer, channels);
-    ASSERT_EQ(1, m_GL.Count("DrawElements"));
-    EXPECT_EQ(6, m_GL.Find("DrawElements")[0].args[1]);
+    ASSERT_EQ(1, m_Recorded->gl.Count("DrawElements"));
+    EXPECT_EQ(6, m_Recorded->gl.Find("DrawElements")[0].args[1]);
     Add(MakeRenderer(mesh), channels);
-    m_Batcher->Flush();
-    ASSERT_EQ(2, m_GL.Count("DrawElements"));
-    EXPECT_EQ(48, m_GL.Find("DrawElements")[1].args[1]);
+    m_Recorded->batcher->Flush();
+    ASSERT_EQ(2, m_Recorded->gl.Count("DrawElements"));
+    EXPECT_EQ(48, m_Recorded->gl.Find("DrawElements")[1].args[1]);
 }
 
 TEST_F(MeshBatchingTest, StaticRunsAreCutAtTheIndexBudgetAndSurviveBatchingOff)
@@ -266,13 +289,13 @@ TEST_F(MeshBatchingTest, StaticRunsAreCutAtTheIndexBudgetAndSurviveBatchingOff)
         renderer.SetSubsetIndices({UInt32(subset)});
         Add(renderer, channels, 0, subset);
     }
-    m_GL.Clear();
-    m_Batcher->Flush();
+    m_Recorded->gl.Clear();
+    m_Recorded->batcher->Flush();
     // The budget counts 1501, then 1503 per entry: eight reach 12022, the
     // ninth would reach 13525 and is drawn on its own.
-    ASSERT_EQ(2, m_GL.Count("DrawElements"));
-    EXPECT_EQ(12000, m_GL.Find("DrawElements")[0].args[1]);
-    EXPECT_EQ(1500, m_GL.Find("DrawElements")[1].args[1]);
+    ASSERT_EQ(2, m_Recorded->gl.Count("DrawElements"));
+    EXPECT_EQ(12000, m_Recorded->gl.Find("DrawElements")[0].args[1]);
+    EXPECT_EQ(1500, m_Recorded->gl.Find("DrawElements")[1].args[1]);
     EXPECT_EQ(1, Batches().batches);
     EXPECT_EQ(8, Batches().objects);
 
@@ -280,7 +303,55 @@ TEST_F(MeshBatchingTest, StaticRunsAreCutAtTheIndexBudgetAndSurviveBatchingOff)
     Mesh* small = MakeMesh(24);
     Add(MakeRenderer(small), channels);
     Add(MakeRenderer(small), channels);
-    m_GL.Clear();
-    m_Batcher->Flush();
-    EXPECT_EQ(2, m_GL.Count("DrawElements"));
+    m_Recorded->gl.Clear();
+    m_Recorded->batcher->Flush();
+    EXPECT_EQ(2, m_Recorded->gl.Count("DrawElements"));
+}
+
+namespace
+{
+// Meshes with 32-bit indices come only from files.
+class MeshBatchingFileTest : public DataToolTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureDataToolEngineStarted();
+        DataToolTest::SetUp();
+        m_Recorded.reset(new RecordedDevice());
+    }
+    void TearDown() override
+    {
+        DestroyAll(m_GameObjects);
+        // The loaded mesh gives its buffer back to the device.
+        DataToolTest::TearDown();
+        m_Recorded.reset();
+    }
+
+    std::unique_ptr<RecordedDevice> m_Recorded;
+    std::vector<GameObject*> m_GameObjects;
+};
+} // namespace
+
+TEST_F(MeshBatchingFileTest, AMeshWith32BitIndicesIsDrawnAlone)
+{
+    const std::string source =
+        R"({"output": "wide.assets", "objects": [{"name": "Wide", "class": "Mesh", "fields": {"m_Name": "Wide", )"
+        R"("m_Use16BitIndices": 0, "m_SubMeshes": [{"indexCount": 6, "vertexCount": 4}], )"
+        R"("m_IndexBuffer": [0,0,0,0, 1,0,0,0, 2,0,0,0, 2,0,0,0, 1,0,0,0, 3,0,0,0], )"
+        R"("m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0},{"x":0,"y":1,"z":0},{"x":1,"y":1,"z":0}]}}]})";
+    ASSERT_TRUE(Build({{"wide.json", source}})) << (m_Errors.empty() ? "" : m_Errors[0]);
+    Mesh* mesh = LoadAs<Mesh>("wide.assets", 1);
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_FALSE(mesh->Uses16BitIndices());
+
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex});
+    VisibleNode node{};
+    node.worldMatrix.SetIdentity();
+    for (int i = 0; i < 2; ++i)
+        m_Recorded->batcher->AddObject(MakeRenderer(mesh, m_GameObjects), 0, channels, node, 0);
+    m_Recorded->gl.Clear();
+    m_Recorded->batcher->Flush();
+    EXPECT_EQ(0, m_Recorded->device->GetStats().batchStats.batches);
+    EXPECT_EQ(2, m_Recorded->gl.Count("DrawElements"));
 }
