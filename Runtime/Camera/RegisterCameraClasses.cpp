@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Misc/PlayerSeams.h"
 #include "Runtime/Shaders/ShaderPass.h"
 
 void RegisterCameraClasses()
@@ -18,4 +19,5 @@ void RegisterCameraClasses()
     RegisterClassImplementation<LightmapSettings>();
     // The texture stages ask the render loop whether it is drawing a run.
     ShaderKit::SetRenderLoopQuery(&IsInsideRenderLoop);
+    GetPlayerSeams().rendering.mergeLightmaps = &MergeAdditiveLightmaps;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -197,6 +198,11 @@ float RenderSettings::GetFogAmount(float distance) const
         return 0.0f;
     const float scaled = m_FogDensity * distance;
     return 1.0f - std::exp(-(scaled * scaled));
+}
+
+Texture2D* RenderSettings::GetBuiltinTexture(const std::string& name)
+{
+    return GetBuiltinResource<Texture2D>(name);
 }
 
 LightList& RenderSettings::GetLightList()

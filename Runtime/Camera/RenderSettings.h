@@ -16,6 +16,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/Material.h"
 
+#include <string>
+
 class LightList;
 class Texture2D;
 
@@ -69,6 +71,9 @@ public:
     void SetHaloTexture(PPtr<Texture2D> texture) { m_HaloTexture = texture; }
 
     LightList& GetLightList();
+
+    // The built-in Texture2D resource of that name, or null.
+    static Texture2D* GetBuiltinTexture(const std::string& name);
 
 private:
     bool m_Fog;

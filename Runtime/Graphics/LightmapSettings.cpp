@@ -1,6 +1,8 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -85,4 +87,23 @@ void LightmapSettings::AppendLightmaps(const std::vector<LightmapData>& entries)
     m_Lightmaps.resize(present + given);
     std::copy(entries.begin(), entries.begin() + copied, m_Lightmaps.begin() + present);
     RebuildTextureIDs();
+}
+
+void MergeAdditiveLightmaps(Object& loadedSettings, const int* loadedObjects, int count)
+{
+    LightmapSettings* current = GetLightmapSettingsPtr();
+    LightmapSettings* loaded = dynamic_pptr_cast<LightmapSettings>(&loadedSettings);
+    if (current == nullptr || loaded == nullptr || current == loaded)
+        return;
+    // The loaded renderers' indices count from the first appended entry.
+    const int offset = static_cast<int>(current->GetLightmaps().size());
+    for (int i = 0; i < count; ++i)
+    {
+        Object* object = Object::IDToPointer(loadedObjects[i]);
+        if (object == nullptr || object == loaded)
+            continue;
+        MessageData data(offset, kMessageDataInt);
+        SendMessageToObject(*object, kShiftLightmapIndex, data);
+    }
+    current->AppendLightmaps(loaded->GetLightmaps());
 }

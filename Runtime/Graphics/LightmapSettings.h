@@ -63,3 +63,8 @@ private:
 
 // The loaded level's lightmap settings (manager 20), or null.
 LightmapSettings* GetLightmapSettingsPtr();
+
+// An additive level load: shifts the lightmap index of every loaded renderer
+// by the current entry count, then appends the loaded settings' entries to
+// the current ones. Nothing without current settings.
+void MergeAdditiveLightmaps(Object& loadedSettings, const int* loadedObjects, int count);

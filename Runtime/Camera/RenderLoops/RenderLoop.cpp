@@ -3,9 +3,51 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/SceneNode.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// The material or the default one for an empty slot; its shader or the default shader.
+Material* ResolveSlotMaterial(BaseRenderer& renderer, int materialIndex, Shader*& outShader)
+{
+    Material* material = renderer.GetMaterial(materialIndex).Resolve();
+    if (material == nullptr)
+        material = Material::GetDefaultMaterial();
+    if (material == nullptr)
+        return nullptr;
+    outShader = material->GetShader();
+    if (outShader == nullptr)
+        outShader = Shader::GetDefault();
+    return material;
+}
+
+float CameraSpaceDepth(const Matrix4x4f& worldToCamera, const Vector3f& p)
+{
+    const float* m = worldToCamera.GetPtr();
+    return m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+}
+
+struct ReplacementRenderObject
+{
+    float cameraDepth;
+    int subShaderIndex;
+    Material* material;
+    VisibleNode* visibleNode;
+    Shader* shader;
+    int materialIndex;
+};
+
+} // namespace
 
 RenderLoop::RenderLoop()
     : m_Camera(nullptr), m_CameraPosition(0.0f, 0.0f, 0.0f), m_Orthographic(false), m_QueueLower(0),
@@ -26,10 +68,9 @@ void RenderLoop::BuildRenderObjects(const VisibleNodes& visible)
         if (sceneNode == nullptr || sceneNode->renderer == nullptr)
             continue;
         const Vector3f centre = sceneNode->worldAABB.GetCenter();
-        const float* m = m_WorldToCamera.GetPtr();
         float sortDistance;
         if (m_Orthographic)
-            sortDistance = m[2] * centre.x + m[6] * centre.y + m[10] * centre.z + m[14];
+            sortDistance = CameraSpaceDepth(m_WorldToCamera, centre);
         else
         {
             const Vector3f d = centre - m_CameraPosition;
@@ -40,14 +81,10 @@ void RenderLoop::BuildRenderObjects(const VisibleNodes& visible)
         const int staticBatchIndex = renderer.GetStaticBatchIndex();
         for (int i = 0; i < materialCount; ++i)
         {
-            Material* material = renderer.GetMaterial(i).Resolve();
-            if (material == nullptr)
-                material = Material::GetDefaultMaterial();
+            Shader* shader = nullptr;
+            Material* material = ResolveSlotMaterial(renderer, i, shader);
             if (material == nullptr)
                 continue;
-            Shader* shader = material->GetShader();
-            if (shader == nullptr)
-                shader = Shader::GetDefault();
             RenderObject object;
             object.material = material;
             object.queue = static_cast<SInt16>(material->GetRenderQueue());
@@ -96,4 +133,78 @@ void RenderLoop::Run(RenderLoopCamera& camera, const VisibleNodes& visible, int 
 void DoRenderLoop(RenderLoop& loop, RenderLoopCamera& camera, const VisibleNodes& visible, int renderingPath)
 {
     loop.Run(camera, visible, renderingPath);
+}
+
+void RenderLoopReplacementShader(const VisibleNodes& visible, Shader& replacement, const std::string& tag,
+                                 const Matrix4x4f& worldToCamera)
+{
+    const int tagID = tag.empty() ? -1 : ShaderKit::GetTagID(tag.c_str());
+    ShaderKit::IntShader* replacementKit = replacement.GetShaderKitShader();
+    if (replacementKit == nullptr)
+        return;
+
+    // Per call: a replacement render is an editor-style pass, not the steady frame.
+    std::vector<ReplacementRenderObject> records;
+    records.reserve(visible.size());
+    for (VisibleNode* node : visible)
+    {
+        SceneNode* sceneNode = node != nullptr ? node->sceneNode : nullptr;
+        if (sceneNode == nullptr || sceneNode->renderer == nullptr)
+            continue;
+        BaseRenderer& renderer = *sceneNode->renderer;
+        const float depth = CameraSpaceDepth(worldToCamera, sceneNode->worldAABB.GetCenter());
+        const int materialCount = renderer.GetMaterialCount();
+        for (int i = 0; i < materialCount; ++i)
+        {
+            Shader* shader = nullptr;
+            Material* material = ResolveSlotMaterial(renderer, i, shader);
+            if (material == nullptr)
+                continue;
+            int subShaderIndex = 0;
+            if (tagID >= 0)
+            {
+                ShaderKit::IntShader* kit = shader->GetShaderKitShader();
+                const int value = kit != nullptr ? kit->GetTag(tagID, true) : -1;
+                if (value < 0)
+                    continue;
+                subShaderIndex = replacementKit->GetSubShaderWithTagValue(tagID, value);
+                if (subShaderIndex < 0)
+                    continue;
+            }
+            records.push_back({depth, subShaderIndex, material, node, &replacement, i});
+        }
+    }
+    std::sort(records.begin(), records.end(), [](const ReplacementRenderObject& a, const ReplacementRenderObject& b) {
+        if (a.subShaderIndex != b.subShaderIndex)
+            return a.subShaderIndex < b.subShaderIndex;
+        return a.cameraDepth > b.cameraDepth;
+    });
+
+    if (g_GfxDevice == nullptr)
+        return;
+    g_GfxDevice->SetViewMatrix(worldToCamera);
+    static int s_ScaleRow = -1;
+    if (s_ScaleRow < 0)
+        FindBuiltinVectorName("kestrom_Scale", &s_ScaleRow);
+    for (const ReplacementRenderObject& record : records)
+    {
+        if (s_ScaleRow >= 0)
+        {
+            float* scale = GetShaderKitBuiltinParams().vectors[s_ScaleRow];
+            scale[0] = scale[1] = scale[2] = 0.0f;
+            scale[3] = 1.0f;
+        }
+        BaseRenderer& renderer = *record.visibleNode->sceneNode->renderer;
+        renderer.ApplyCustomProperties(record.materialIndex);
+        const int passCount = replacementKit->GetSubShader(record.subShaderIndex).GetPassCount();
+        for (int pass = 0; pass < passCount; ++pass)
+        {
+            const ChannelAssigns* channels =
+                record.material->SetPassWithShader(pass, record.shader, record.subShaderIndex);
+            if (channels == nullptr)
+                continue;
+            SetupObjectMatrix(record.visibleNode->worldMatrix, record.visibleNode->transformType);
+            renderer.Render(renderer.GetSubsetIndex(record.materialIndex), *channels);
+        }
+    }
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Kestrom
@@ -103,3 +104,11 @@ private:
 
 // The camera's loop over its visible list.
 void DoRenderLoop(RenderLoop& loop, RenderLoopCamera& camera, const VisibleNodes& visible, int renderingPath);
+
+// Draws every visible renderer's materials with the passes of the
+// replacement shader's subshader whose tag value matches the material
+// shader's first subshader (subshader 0 with an empty tag): no lights, no
+// lightmaps, no batching. Records sort by subshader, then near to far; the
+// view matrix is the current camera's world-to-camera matrix.
+void RenderLoopReplacementShader(const VisibleNodes& visible, Shader& replacement, const std::string& tag,
+                                 const Matrix4x4f& worldToCamera);

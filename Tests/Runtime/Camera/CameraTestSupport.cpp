@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -61,6 +62,8 @@ void BindCameraTestClasses()
     RegisterCameraClasses();
     // The render loop's tests draw with parsed shaders and materials.
     RegisterShaderClasses();
+    // Lightmaps and render textures are textures.
+    RegisterGfxClasses();
     RegisterClassImplementation<TestRenderer>();
     RegisterClassImplementation<VisibilityListener>(&VisibilityListener::InitializeClass);
     // The player-loop case counts frames with the real time manager.

@@ -26,12 +26,17 @@ class TestRenderer : public Renderer
 public:
     TestRenderer(BaseAllocator* allocator, ObjectCreationMode mode) : Renderer(kRendererMesh, allocator, mode) {}
 
-    void Render(int subsetIndex, const ChannelAssigns& channels) override {}
+    void Render(int subsetIndex, const ChannelAssigns& channels) override
+    {
+        if (onRender)
+            onRender(*this, subsetIndex);
+    }
     bool ApplyCustomProperties(int materialIndex) override { return customProperties; }
     void GetLocalAABB(AABB& outBox) override { outBox = localBounds; }
 
     AABB localBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
     bool customProperties = false;
+    std::function<void(TestRenderer&, int subsetIndex)> onRender;
 };
 
 // Journals "<label>:<message>" into SceneJournal().

@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerSeams.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
@@ -331,6 +333,31 @@ TEST_F(LightTest, LightmapLookupAndAppendingPastTheLimit)
             EXPECT_EQ(i < c.expectedCopied ? 1000 + i : 0,
                       settings->GetLightmaps()[c.present + i].m_Lightmap.GetInstanceID());
     }
+}
+
+TEST_F(LightTest, AnAdditiveLoadShiftsItsRenderersAndAppendsItsLightmaps)
+{
+    auto* current = m_Made.Produce<LightmapSettings>();
+    auto* loaded = m_Made.Produce<LightmapSettings>();
+    current->SetLightmaps(std::vector<LightmapData>(2));
+    std::vector<LightmapData> incoming(3);
+    incoming[2].m_Lightmap.SetInstanceID(4242);
+    loaded->SetLightmaps(incoming);
+    TestRenderer& baked = MakeRenderer("baked", Vector3f(0.0f, 0.0f, 0.0f));
+    baked.SetLightmapIndexInt(2);
+    TestRenderer& plain = MakeRenderer("plain", Vector3f(0.0f, 0.0f, 0.0f));
+    const int ids[] = {loaded->GetInstanceID(), baked.GetInstanceID(), plain.GetInstanceID()};
+
+    // The hook the level loader calls, as the camera classes install it.
+    ASSERT_NE(nullptr, GetPlayerSeams().rendering.mergeLightmaps);
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, current);
+    GetPlayerSeams().rendering.mergeLightmaps(*loaded, ids, 3);
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+
+    EXPECT_EQ(4, baked.GetLightmapIndexInt());
+    EXPECT_EQ(-1, plain.GetLightmapIndexInt());
+    ASSERT_EQ(5u, current->GetLightmaps().size());
+    EXPECT_EQ(4242, current->GetLightmaps()[4].m_Lightmap.GetInstanceID());
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
@@ -305,6 +309,74 @@ TEST_F(RenderLoopTest, ASixPassSkyboxDrawsSixQuadsOthersOneAndTheMatricesComeBac
     m_GL.Clear();
     RenderSkybox(nullptr, camera);
     EXPECT_TRUE(m_GL.Calls().empty());
+}
+
+TEST_F(RenderLoopTest, ALightmappedObjectTakesTheLightmapPassAndBindsItsLightmap)
+{
+    const char* const kLightmapped = "Shader \"LM\" { SubShader { Pass { Tags { \"LightMode\" = \"Vertex\" } } "
+                                     "Pass { Tags { \"LightMode\" = \"VertexLM\" } } } }";
+    Texture2D* lightmap = m_Made.Produce<Texture2D>();
+    ASSERT_NE(0, lightmap->GetTextureID());
+    LightmapSettings* settings = m_Made.Produce<LightmapSettings>();
+    std::vector<LightmapData> entries(1);
+    entries[0].m_Lightmap = lightmap;
+    settings->SetLightmaps(entries);
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, settings);
+
+    Material* material = MakeMaterial(kLightmapped);
+    Visible("plain", Vector3f(0.0f, 0.0f, -5.0f), {material});
+    Visible("baked", Vector3f(0.0f, 0.0f, -6.0f), {material}).SetLightmapIndexInt(0);
+    VertexLitRenderLoop state;
+    m_Loop->BuildRenderObjects(m_Visible);
+    DoVertexLitRenderLoop(state, *m_Loop, m_Loop->GetOpaqueObjects(), true);
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+
+    // One usable pass each: the plain object's first, the baked object's second.
+    std::vector<int> passes;
+    for (const RenderPassEntry& entry : state.GetPassEntries())
+        passes.push_back(static_cast<int>(entry.flags & 0xFF));
+    EXPECT_EQ((std::vector<int>{0, 1}), passes);
+    // The baked object drew last: its lightmap is bound and LIGHTMAP_ON is on.
+    int row = -1;
+    ASSERT_TRUE(FindBuiltinTextureName("kestrom_Lightmap", &row));
+    EXPECT_EQ(lightmap->GetTextureID(), GetBuiltinTexEnv(row).GetBoundHandle());
+    EXPECT_NE(0u, g_ShaderKeywords & ShaderKeywordBit(ShaderKeywordMap::Create("LIGHTMAP_ON")));
+    EXPECT_EQ(0u, g_ShaderKeywords & ShaderKeywordBit(ShaderKeywordMap::Create("LIGHTMAP_OFF")));
+}
+
+TEST_F(RenderLoopTest, AReplacementRenderMatchesTagValuesAndDrawsBySubshaderThenNearFirst)
+{
+    const char* const kOpaqueTagged =
+        "Shader \"OT\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { } } }";
+    const char* const kCutoutTagged =
+        "Shader \"CT\" { SubShader { Tags { \"RenderType\" = \"Cutout\" } Pass { } } }";
+    const char* const kOddTagged = "Shader \"XT\" { SubShader { Tags { \"RenderType\" = \"Odd\" } Pass { } } }";
+    // Subshader 0 answers "Cutout" with two passes, subshader 1 "Opaque" with one.
+    const char* const kReplacement =
+        "Shader \"Replace\" { SubShader { Tags { \"RenderType\" = \"Cutout\" } Pass { } Pass { } } "
+        "SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { } } }";
+    Material* opaque = MakeMaterial(kOpaqueTagged);
+    Material* cutout = MakeMaterial(kCutoutTagged);
+    Shader* replacement = MakeMaterial(kReplacement)->GetShader();
+    std::vector<std::string> draws;
+    auto journal = [&draws](TestRenderer& renderer, int subset) {
+        draws.push_back(std::string(renderer.GetName()) + ":" + std::to_string(subset));
+    };
+    Visible("far", Vector3f(0.0f, 0.0f, -20.0f), {opaque, cutout}).onRender = journal;
+    Visible("near", Vector3f(0.0f, 0.0f, -5.0f), {opaque}).onRender = journal;
+    Visible("untagged", Vector3f(0.0f, 0.0f, -1.0f), {MakeMaterial(kOnePass)}).onRender = journal;
+    Visible("odd", Vector3f(0.0f, 0.0f, -2.0f), {MakeMaterial(kOddTagged)}).onRender = journal;
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetIdentity();
+
+    RenderLoopReplacementShader(m_Visible, *replacement, "RenderType", worldToCamera);
+    EXPECT_EQ((std::vector<std::string>{"far:1", "far:1", "near:0", "far:0"}), draws);
+
+    // No tag: subshader 0 for every slot, whatever its shader says.
+    draws.clear();
+    RenderLoopReplacementShader(m_Visible, *replacement, "", worldToCamera);
+    EXPECT_EQ(10u, draws.size());
+    EXPECT_TRUE(Adds().empty()); // no batcher, no skybox
 }
 
 TEST(PassFilter, LightModesAndOptions)
