@@ -1,5 +1,6 @@
 #include "Classes/PlayerEntryPoints.h"
 
+#include "Classes/CameraScriptHooks.h"
 #include "Classes/GLView.h"
 #include "Classes/Orientation.h"
 #include "Classes/RegisterEngineClasses.h"
@@ -82,6 +83,7 @@ void InstallProgramHooks()
     SetCreatePrimitiveFunction(&CreatePrimitive);
     InstallShaderPlayerHooks();
     InstallGUIPlayerHooks();
+    InstallCameraProgramHooks();
     seams.rendering.uploadThreadedTextures = &Texture2D::IntegratePendingTextures;
     seams.rendering.setAnisotropicFilteringMode = &Texture::SetAnisoLimit;
     seams.rendering.setMasterTextureLimit = &SetMasterTextureLimitAndReload;

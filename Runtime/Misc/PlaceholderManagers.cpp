@@ -4,7 +4,6 @@
 
 void RegisterPlaceholderManagers()
 {
-    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(RenderManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(NetworkManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(MasterServerInterface)>>();
 }

@@ -18,6 +18,5 @@ public:
     PlaceholderGlobalManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 };
 
-// The RenderManager stand-in is preloaded with the settings: "mainData" holds it.
 // Bound by the player's class list and by the data tool.
 void RegisterPlaceholderManagers();

@@ -22,6 +22,7 @@ const char* const kLightModeNames[kLightModeCount] = {
 
 int s_GlobalFogMode = kFogDisabled;
 bool (*s_IsInsideRenderLoop)() = nullptr;
+void (*s_GrabPassHook)(int grabTextureProperty) = nullptr;
 
 ColorRGBAf ResolveColor(const VectorVal& value, const PropertySheet* sheet)
 {
@@ -243,8 +244,12 @@ void Pass::BuildChannels(ChannelAssigns& out, const PropertySheet* sheet)
 
 const ChannelAssigns* Pass::ApplyPass(GfxDevice& device, const PropertySheet* sheet)
 {
-    // A grab needs the current camera and temporary render textures; until
-    // they exist a grab pass draws nothing.
+    if (m_Kind == kPassGrab)
+    {
+        if (s_GrabPassHook != nullptr)
+            s_GrabPassHook(m_GrabTextureProperty);
+        return nullptr;
+    }
     if (m_Kind != kPassNormal || m_Combiners == nullptr)
         return nullptr;
     m_State.Apply(device, sheet);
@@ -271,6 +276,11 @@ void SetGlobalFogMode(int mode)
 void SetRenderLoopQuery(bool (*isInsideRenderLoop)())
 {
     s_IsInsideRenderLoop = isInsideRenderLoop;
+}
+
+void SetGrabPassHook(void (*grab)(int grabTextureProperty))
+{
+    s_GrabPassHook = grab;
 }
 
 void InstallTextureStageServices()

@@ -209,4 +209,9 @@ void SetGlobalFogMode(int mode);
 // installs its flag's query; without one the answer is false.
 void SetRenderLoopQuery(bool (*isInsideRenderLoop)());
 
+// Applying a grab pass copies the screen into a texture through the camera
+// layer's hook (with the property the texture is published under, -1 for
+// "_GrabTexture"); without a hook a grab pass does nothing. Both draw nothing.
+void SetGrabPassHook(void (*grab)(int grabTextureProperty));
+
 } // namespace ShaderKit

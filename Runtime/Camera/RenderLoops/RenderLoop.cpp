@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/GrabPasses.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -133,6 +134,11 @@ void RenderLoop::Run(RenderLoopCamera& camera, const VisibleNodes& visible, int 
 void DoRenderLoop(RenderLoop& loop, RenderLoopCamera& camera, const VisibleNodes& visible, int renderingPath)
 {
     loop.Run(camera, visible, renderingPath);
+}
+
+void CleanupAfterRenderLoop(RenderLoop&)
+{
+    ReleaseGrabTextures();
 }
 
 void RenderLoopReplacementShader(const VisibleNodes& visible, Shader& replacement, const std::string& tag,

@@ -112,3 +112,6 @@ void DoRenderLoop(RenderLoop& loop, RenderLoopCamera& camera, const VisibleNodes
 // view matrix is the current camera's world-to-camera matrix.
 void RenderLoopReplacementShader(const VisibleNodes& visible, Shader& replacement, const std::string& tag,
                                  const Matrix4x4f& worldToCamera);
+
+// After a camera's render: the shader passes' grab textures go back to the pool.
+void CleanupAfterRenderLoop(RenderLoop& loop);

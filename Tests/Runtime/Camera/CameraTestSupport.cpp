@@ -23,6 +23,25 @@ void VisibilityListener::InitializeClass()
     REGISTER_MESSAGE_VOID(VisibilityListener, kOnBecameVisible, BecameVisible);
     REGISTER_MESSAGE_VOID(VisibilityListener, kOnBecameInvisible, BecameInvisible);
     REGISTER_MESSAGE_VOID(VisibilityListener, kOnWillRenderObject, WillRenderObject);
+    REGISTER_MESSAGE_VOID(VisibilityListener, kOnPreCull, PreCull);
+    REGISTER_MESSAGE_VOID(VisibilityListener, kOnPreRender, PreRender);
+    REGISTER_MESSAGE_VOID(VisibilityListener, kOnPostRender, PostRender);
+}
+
+void VisibilityListener::PreCull()
+{
+    Record(label, "OnPreCull");
+    RunOnce(onPreCull, *this);
+}
+
+void VisibilityListener::PreRender()
+{
+    Record(label, "OnPreRender");
+}
+
+void VisibilityListener::PostRender()
+{
+    Record(label, "OnPostRender");
 }
 
 void VisibilityListener::BecameVisible()

@@ -29,17 +29,17 @@ public:
     void Render(int subsetIndex, const ChannelAssigns& channels) override
     {
         if (onRender)
-            onRender(*this, subsetIndex);
+            onRender(*this, subsetIndex, channels);
     }
     bool ApplyCustomProperties(int materialIndex) override { return customProperties; }
     void GetLocalAABB(AABB& outBox) override { outBox = localBounds; }
 
     AABB localBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f));
     bool customProperties = false;
-    std::function<void(TestRenderer&, int subsetIndex)> onRender;
+    std::function<void(TestRenderer&, int subsetIndex, const ChannelAssigns&)> onRender;
 };
 
-// Journals "<label>:<message>" into SceneJournal().
+// Journals "<label>:<message>" into SceneJournal(): visibility and camera messages.
 class VisibilityListener : public Component
 {
     DECLARE_OBJECT_CLASS(VisibilityListener, Component)
@@ -52,11 +52,16 @@ public:
     void BecameVisible();
     void BecameInvisible();
     void WillRenderObject();
+    // A camera's messages to its game object.
+    void PreCull();
+    void PreRender();
+    void PostRender();
 
     std::string label = "listener";
     // One-shot actions run from the handler (they may cull, flush, disable ...).
     std::function<void(VisibilityListener&)> onBecameVisible;
     std::function<void(VisibilityListener&)> onBecameInvisible;
+    std::function<void(VisibilityListener&)> onPreCull;
 };
 
 // Journals "<label>:<call>" too.

@@ -17,7 +17,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
-#include "Tests/Smoke/HeadlessGLContext.h"
+#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 
 #include <cmath>
 #include <memory>
@@ -90,22 +90,17 @@ protected:
     void SetUp() override
     {
         CameraTest::SetUp();
-        ASSERT_TRUE(m_Context.Create(kSize, kSize)) << m_Context.GetError();
-        m_PreviousGL = g_GL;
-        g_GL = &GetSystemGLESFunctions();
-        m_Device.reset(GfxDevice::Create());
-        g_GfxDevice = m_Device.get();
-        ShaderKit::InitShaderKit();
-        ShaderKit::InstallTextureStageServices();
+        std::string error;
+        ASSERT_TRUE(m_Mesa.Create(kSize, error)) << error;
 
-        m_Device->SetViewport(0, 0, kSize, kSize);
+        m_Mesa.Device().SetViewport(0, 0, kSize, kSize);
         // Orthographic over [-1, 1]^2, depth 0 to 10 in front of the camera.
         Matrix4x4f projection;
         projection.SetIdentity();
         projection[10] = -0.2f;
         projection[14] = -1.0f;
-        m_Device->SetProjectionMatrix(projection);
-        m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        m_Mesa.Device().SetProjectionMatrix(projection);
+        m_Mesa.Device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
 
         m_Settings = m_Made.Produce<RenderSettings>();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Settings);
@@ -128,12 +123,7 @@ protected:
         ShaderKit::SetGlobalFogMode(0);
         m_Made.DestroySurvivors();
         Shader::StaticCleanup();
-        SetTextureStageServices(TextureStageServices());
-        g_GfxDevice = nullptr;
-        m_Device.reset();
-        m_Context.Destroy();
-        g_GL = m_PreviousGL;
-        g_GraphicsCaps = GraphicsCaps();
+        m_Mesa.Destroy();
         CameraTest::TearDown();
     }
 
@@ -158,13 +148,11 @@ protected:
         DoRenderLoop(loop, camera, visible, kRenderingPathVertexLit);
         EXPECT_EQ(1, m_Quad.renderCount);
         uint8_t rgba[4] = {};
-        m_Device->ReadPixels(kSize / 2, kSize / 2, 1, 1, rgba);
+        m_Mesa.Device().ReadPixels(kSize / 2, kSize / 2, 1, 1, rgba);
         return {rgba[0], rgba[1], rgba[2]};
     }
 
-    HeadlessGLContext m_Context;
-    GLESFunctions* m_PreviousGL = nullptr;
-    std::unique_ptr<GfxDevice> m_Device;
+    MesaDevice m_Mesa;
     MadeObjects m_Made;
     RenderSettings* m_Settings = nullptr;
     Material* m_Material = nullptr;

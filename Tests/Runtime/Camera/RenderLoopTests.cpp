@@ -359,7 +359,7 @@ TEST_F(RenderLoopTest, AReplacementRenderMatchesTagValuesAndDrawsBySubshaderThen
     Material* cutout = MakeMaterial(kCutoutTagged);
     Shader* replacement = MakeMaterial(kReplacement)->GetShader();
     std::vector<std::string> draws;
-    auto journal = [&draws](TestRenderer& renderer, int subset) {
+    auto journal = [&draws](TestRenderer& renderer, int subset, const ChannelAssigns&) {
         draws.push_back(std::string(renderer.GetName()) + ":" + std::to_string(subset));
     };
     Visible("far", Vector3f(0.0f, 0.0f, -20.0f), {opaque, cutout}).onRender = journal;

@@ -104,6 +104,7 @@ void RegisterPlayerTestClasses()
     // The real audio and physics managers open a sound device and make a
     // physics world; these tests need only their places, and the fixtures'
     // "mainData" leaves them to be made by default.
+    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(RenderManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AudioManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AnimationManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(PhysicsManager)>>();

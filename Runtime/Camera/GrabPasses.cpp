@@ -1,0 +1,113 @@
+#include "Runtime/Camera/GrabPasses.h"
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderTexture.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/TexEnv.h"
+
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+RenderTexture* s_UnnamedGrab = nullptr;
+std::vector<std::pair<int, RenderTexture*>> s_NamedGrabs;
+
+RenderTexture* TakeGrabTexture(const Camera& camera)
+{
+    int width, height;
+    if (RenderTexture* active = RenderTexture::GetActive())
+    {
+        width = active->GetDataWidth();
+        height = active->GetDataHeight();
+    }
+    else
+    {
+        const Rectf pixels = camera.GetScreenViewportRect();
+        width = int(pixels.width + 0.5f);
+        height = int(pixels.height + 0.5f);
+    }
+    return GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormat24, kRTFormatARGB32, false, false);
+}
+
+void FillFromCamera(RenderTexture& texture, const Camera& camera)
+{
+    RenderTexture* target = camera.GetCurrentTargetTexture();
+    const Rectf rect = target != nullptr
+                           ? Rectf(0.0f, 0.0f, float(target->GetDataWidth()), float(target->GetDataHeight()))
+                           : camera.GetScreenViewportRect();
+    int viewport[4];
+    RectfToViewport(rect, viewport);
+    texture.GrabPixels(viewport[0], viewport[1], viewport[2], viewport[3]);
+    // This device samples with GL's bottom-up coordinates: the texel height stays positive.
+}
+
+} // namespace
+
+void GrabPassIntoTexture(int grabTextureProperty)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+
+    RenderTexture* texture = nullptr;
+    if (grabTextureProperty < 0)
+    {
+        if (s_UnnamedGrab != nullptr)
+            GetRenderBufferManager().ReleaseTempBuffer(s_UnnamedGrab);
+        texture = s_UnnamedGrab = TakeGrabTexture(*camera);
+        if (texture != nullptr)
+            FillFromCamera(*texture, *camera);
+    }
+    else
+    {
+        for (const auto& entry : s_NamedGrabs)
+            if (entry.first == grabTextureProperty && entry.second != nullptr)
+                texture = entry.second;
+        if (texture == nullptr)
+        {
+            texture = TakeGrabTexture(*camera);
+            s_NamedGrabs.emplace_back(grabTextureProperty, texture);
+            if (texture != nullptr)
+                FillFromCamera(*texture, *camera);
+        }
+    }
+    if (texture == nullptr)
+        return;
+
+    texture->SetFilterMode(kTexFilterBilinear);
+    static FastPropertyName s_GrabTexture;
+    if (s_GrabTexture.index < 0)
+        s_GrabTexture.Init("_GrabTexture");
+    ShaderKit::TexEnv* environment = RenderTexture::SetGlobalProperty(
+        texture, grabTextureProperty < 0 ? s_GrabTexture : FastPropertyName(grabTextureProperty));
+    if (environment == nullptr)
+        return;
+    // Projects the texture onto each vertex's screen position: B x P.
+    Matrix4x4f bias;
+    bias.SetZero();
+    bias[0] = bias[5] = bias[10] = 0.5f;
+    bias[12] = bias[13] = bias[14] = 0.5f;
+    bias[15] = 1.0f;
+    Matrix4x4f projected;
+    MultiplyMatrices4x4(&bias, &camera->GetProjectionMatrix(), &projected);
+    environment->SetMatrix(projected.GetPtr());
+    environment->SetTexGen(kTexGenEyeLinear);
+}
+
+void ReleaseGrabTextures()
+{
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    if (pool != nullptr)
+    {
+        pool->ReleaseTempBuffer(s_UnnamedGrab);
+        for (const auto& entry : s_NamedGrabs)
+            pool->ReleaseTempBuffer(entry.second);
+    }
+    s_UnnamedGrab = nullptr;
+    s_NamedGrabs.clear();
+}

@@ -1,0 +1,666 @@
+// Cameras and the render manager on a GL recorder: list order and pending
+// changes, pixel rectangles, clip planes, clears, messages, built-in shader
+// values and coordinate conversions.
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderTexture.h"
+#include "Runtime/Camera/Renderable.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/Shaders/TexEnv.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/GfxDevice/GLRecorder.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char* const kFramebufferExtensions = "GL_OES_texture_npot GL_OES_depth24 GL_OES_framebuffer_object";
+
+// Runs inside every camera's opaque run: records the camera being rendered.
+class CurrentCameraJournal : public Renderable
+{
+public:
+    void RenderRenderable() override
+    {
+        Camera* camera = GetRenderManager().GetCurrentCamera();
+        SceneJournal().push_back(std::string("render:") + (camera != nullptr ? camera->GetName() : "none"));
+        if (onRender)
+            onRender();
+    }
+    std::function<void()> onRender;
+};
+
+class CameraComponentTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        ShaderKit::InitShaderKit();
+        m_GL.integers[GL_MAX_LIGHTS] = 8;
+        m_GL.integers[GL_MAX_TEXTURE_UNITS] = 2;
+        m_GL.integers[GL_FRAMEBUFFER_BINDING_OES] = 3;
+        m_GL.extensions = kFramebufferExtensions;
+        m_Device.reset(GfxDevice::Create());
+        g_GfxDevice = m_Device.get();
+        m_Manager = m_Made.Produce<RenderManager>();
+        SetManagerPtrInContext(ManagerContext::kRenderManager, m_Manager);
+        m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 320.0f, 480.0f));
+        AddRenderable(1000, m_Journal);
+        SceneJournal().clear();
+    }
+    void TearDown() override
+    {
+        GetRenderables().clear();
+        CameraTest::TearDown();
+        SetManagerPtrInContext(ManagerContext::kRenderManager, nullptr);
+        m_Made.DestroySurvivors();
+        DeleteRenderBufferManager();
+        Shader::StaticCleanup();
+        g_GfxDevice = nullptr;
+        m_Device.reset();
+        g_GraphicsCaps = GraphicsCaps();
+        SetCameraClock(CameraClock());
+    }
+
+    // At position looking along +z (camera space looks down -z), added to the manager at that depth.
+    Camera& MakeCamera(const char* name, float depth = 0.0f, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        Transform& transform = MakeTransform(name);
+        transform.SetPosition(position);
+        std::string error;
+        Component* added = AddComponent(*transform.GetGameObject(), ClassID(Camera), nullptr, &error);
+        EXPECT_NE(nullptr, added) << error;
+        Camera& camera = *static_cast<Camera*>(added);
+        camera.SetDepth(depth);
+        m_Manager->AddCamera(camera);
+        return camera;
+    }
+
+    VisibilityListener& Listen(Camera& camera, const char* label)
+    {
+        std::string error;
+        Component* added = AddComponent(*camera.GetGameObject(), ClassID_VisibilityListener, nullptr, &error);
+        EXPECT_NE(nullptr, added) << error;
+        VisibilityListener& listener = *static_cast<VisibilityListener*>(added);
+        listener.label = label;
+        return listener;
+    }
+
+    std::vector<std::string> Renders() const
+    {
+        std::vector<std::string> renders;
+        for (const std::string& entry : SceneJournal())
+            if (entry.compare(0, 7, "render:") == 0)
+                renders.push_back(entry);
+        return renders;
+    }
+
+    GLRecorder m_GL;
+    std::unique_ptr<GfxDevice> m_Device;
+    RenderManager* m_Manager = nullptr;
+    CurrentCameraJournal m_Journal;
+    MadeObjects m_Made;
+};
+
+// ---- Render manager ---------------------------------------------------------------------------------
+
+TEST_F(CameraComponentTest, CamerasDrawByDepthEqualDepthsInTheOrderAdded)
+{
+    MakeCamera("first", 0.0f);
+    MakeCamera("back", -1.0f);
+    MakeCamera("second", 0.0f);
+    m_Manager->RenderCameras();
+    EXPECT_EQ((std::vector<std::string>{"render:back", "render:first", "render:second"}), Renders());
+
+    // Adding a camera twice leaves it in the list once.
+    m_Manager->AddCamera(*m_Manager->GetOnscreenCameras().front().Resolve());
+    EXPECT_EQ(3u, m_Manager->GetOnscreenCameras().size());
+}
+
+TEST_F(CameraComponentTest, ChangesDuringAPassWaitForItsEnd)
+{
+    Camera& a = MakeCamera("a", 0.0f);
+    Camera& b = MakeCamera("b", 1.0f);
+    Camera& late = MakeCamera("late", 2.0f);
+    late.SetEnabled(false);
+    m_Journal.onRender = [&]() {
+        if (m_Manager->GetCurrentCamera() != &a)
+            return;
+        b.SetEnabled(false);
+        late.SetEnabled(true);
+        // Still listed until the pass ends.
+        EXPECT_EQ(2u, m_Manager->GetOnscreenCameras().size());
+    };
+    m_Manager->RenderCameras();
+    EXPECT_EQ((std::vector<std::string>{"render:a"}), Renders());
+    ASSERT_EQ(2u, m_Manager->GetOnscreenCameras().size());
+    EXPECT_EQ(&late, m_Manager->GetOnscreenCameras().back().Resolve());
+
+    SceneJournal().clear();
+    m_Journal.onRender = nullptr;
+    m_Manager->RenderCameras();
+    EXPECT_EQ((std::vector<std::string>{"render:a", "render:late"}), Renders());
+}
+
+TEST_F(CameraComponentTest, ATargetTextureAndAReloadMoveACameraOffscreen)
+{
+    Camera& camera = MakeCamera("mirror");
+    RenderTexture* target = m_Made.Produce<RenderTexture>();
+    camera.SetTargetTexture(target);
+    EXPECT_EQ(1u, m_Manager->GetOnscreenCameras().size());
+    camera.AwakeFromLoad(kAwakeFromCreate);
+    EXPECT_TRUE(m_Manager->GetOnscreenCameras().empty());
+    ASSERT_EQ(1u, m_Manager->GetOffscreenCameras().size());
+
+    // Its pixel rectangle follows the texture.
+    const Rectf pixels = camera.GetScreenViewportRect();
+    EXPECT_EQ(256.0f, pixels.width);
+    m_Manager->RenderOffscreenCameras();
+    EXPECT_EQ((std::vector<std::string>{"render:mirror"}), Renders());
+    EXPECT_EQ(target, camera.GetCurrentTargetTexture());
+    EXPECT_EQ(target, RenderTexture::GetActive());
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(CameraComponentTest, TheWindowRectangleSetsImplicitAspectsAndNoCamerasDrawNothing)
+{
+    Camera& fixed = MakeCamera("fixed");
+    Camera& implicit = MakeCamera("implicit");
+    fixed.SetAspect(2.0f);
+    m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    EXPECT_FLOAT_EQ(1.5f, implicit.GetAspect());
+    EXPECT_FLOAT_EQ(2.0f, fixed.GetAspect());
+
+    m_Manager->RenderCameras();
+    Camera* current = m_Manager->GetCurrentCamera();
+    fixed.SetEnabled(false);
+    implicit.SetEnabled(false);
+    SceneJournal().clear();
+    m_Manager->SetCurrentCamera(current);
+    m_Manager->RenderOffscreenCameras();
+    m_Manager->RenderCameras();
+    EXPECT_TRUE(Renders().empty());
+}
+
+// ---- Camera -----------------------------------------------------------------------------------------------
+
+TEST_F(CameraComponentTest, PixelRectanglesClipPlanesAndOrthographicSpans)
+{
+    Camera& camera = MakeCamera("camera");
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 1.0f, 1.0f));
+    const Rectf pixels = camera.GetScreenViewportRect();
+    EXPECT_EQ(Rectf(160.0f, 0.0f, 160.0f, 480.0f), pixels);
+
+    camera.SetNear(0.001f);
+    camera.SetFar(0.005f);
+    camera.CheckConsistency();
+    EXPECT_FLOAT_EQ(0.01f, camera.GetNear());
+    EXPECT_FLOAT_EQ(0.02f, camera.GetFar());
+
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5.0f);
+    camera.SetNear(0.3f);
+    camera.SetFar(100.0f);
+    camera.SetAspect(1.5f);
+    // x = 7.5 lands on the right edge, -7.5 on the left, y = 5 on the top.
+    EXPECT_NEAR(320.0f, camera.WorldToScreenPoint(Vector3f(7.5f, 0.0f, 10.0f)).x, 1e-3f);
+    EXPECT_NEAR(0.0f, camera.WorldToScreenPoint(Vector3f(-7.5f, 0.0f, 10.0f)).x, 1e-3f);
+    EXPECT_NEAR(480.0f, camera.WorldToScreenPoint(Vector3f(0.0f, 5.0f, 10.0f)).y, 1e-3f);
+}
+
+TEST_F(CameraComponentTest, LegacyClearFlagsBecomeModes)
+{
+    Camera& camera = MakeCamera("camera");
+    struct Case
+    {
+        UInt32 stored;
+        int mode;
+    } cases[] = {{0x4100, 2}, {0x4000, 2}, {0x100, 3}, {0, 4}, {0x7777, 1}, {3, 3}};
+    for (const Case& c : cases)
+    {
+        camera.SetClearFlags(static_cast<int>(c.stored));
+        camera.AwakeFromLoad(kAwakeFromCreate);
+        EXPECT_EQ(c.mode, camera.GetClearFlags()) << c.stored;
+    }
+}
+
+TEST_F(CameraComponentTest, ClearsFollowTheModeAndASkyboxlessSkyboxClearsColour)
+{
+    Camera& camera = MakeCamera("camera");
+    camera.SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    struct Case
+    {
+        int mode;
+        int glMask; // -1: no clear at all
+    } cases[] = {
+        {1, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+        {2, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+        {3, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT},
+        {4, -1},
+    };
+    for (const Case& c : cases)
+    {
+        camera.SetClearFlags(c.mode);
+        m_GL.Clear();
+        camera.Render(kRenderFlagSetRenderTarget);
+        const std::vector<GLCall> clears = m_GL.Find("Clear");
+        if (c.glMask < 0)
+        {
+            EXPECT_TRUE(clears.empty()) << c.mode;
+            continue;
+        }
+        ASSERT_EQ(1u, clears.size()) << c.mode;
+        EXPECT_EQ(double(c.glMask), clears[0].args[0]) << c.mode;
+        if ((c.glMask & GL_COLOR_BUFFER_BIT) != 0)
+            EXPECT_TRUE(m_GL.Has("ClearColor", {0.25, 0.5, 0.75, 1.0})) << c.mode;
+    }
+}
+
+TEST_F(CameraComponentTest, MessagesComeInFrameOrderAndAReplacementRenderSendsNone)
+{
+    Camera& camera = MakeCamera("camera");
+    Listen(camera, "eye");
+    m_Manager->RenderCameras();
+    EXPECT_EQ((std::vector<std::string>{"eye:OnPreCull", "eye:OnPreRender", "render:camera", "eye:OnPostRender"}),
+              SceneJournal());
+
+    SceneJournal().clear();
+    Shader* replacement = m_Made.Produce<Shader>();
+    replacement->SetScriptText("Shader \"R\" { SubShader { Pass { } } }");
+    camera.Render(kRenderFlagSetRenderTarget, replacement, "");
+    EXPECT_TRUE(SceneJournal().empty());
+}
+
+TEST_F(CameraComponentTest, InvalidCamerasNeitherCullNorRender)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Camera&)> spoil;
+    } cases[] = {
+        {"zero width", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 1.0f)); }},
+        {"off screen", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(1.5f, 0.0f, 1.0f, 1.0f)); }},
+        {"far before near", [](Camera& c) { c.SetFar(0.1f); }},
+        {"zero size", [](Camera& c) { c.SetOrthographic(true); c.SetOrthographicSize(0.0f); }},
+        {"zero field of view", [](Camera& c) { c.SetFov(0.0f); }},
+        {"near at zero", [](Camera& c) { c.SetNear(0.0f); }},
+    };
+    MakeRenderer("box", Vector3f(0.0f, 0.0f, 5.0f));
+    Renderer::UpdateAllRenderers();
+    for (const Case& c : cases)
+    {
+        Camera& camera = MakeCamera(c.what);
+        camera.StandaloneCull();
+        ASSERT_EQ(1u, camera.GetVisibleNodes().size()) << c.what;
+        c.spoil(camera);
+        EXPECT_FALSE(camera.IsValid()) << c.what;
+        camera.StandaloneCull();
+        EXPECT_TRUE(camera.GetVisibleNodes().empty()) << c.what;
+        SceneJournal().clear();
+        camera.Render(kRenderFlagSetRenderTarget);
+        EXPECT_TRUE(Renders().empty()) << c.what;
+        camera.SetEnabled(false);
+    }
+}
+
+TEST_F(CameraComponentTest, BuiltinValuesAtAKnownTime)
+{
+    SetCameraClock({[]() { return 2.0; }, []() { return 10.0f; }});
+    Camera& camera = MakeCamera("camera", 0.0f, Vector3f(1.0f, 0.0f, 0.0f));
+    camera.SetNear(0.5f);
+    camera.SetFar(100.0f);
+    camera.GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(1.5f, 0.0f, 0.0f));
+    camera.Render(kRenderFlagSetRenderTarget);
+    auto vector = [](const char* name) {
+        int row = -1;
+        EXPECT_TRUE(FindBuiltinVectorName(name, &row)) << name;
+        const float* v = GetShaderKitBuiltinParams().vectors[row];
+        return std::vector<float>(v, v + 4);
+    };
+    EXPECT_EQ((std::vector<float>{0.1f, 2.0f, 4.0f, 6.0f}), vector("_Time"));
+    EXPECT_EQ((std::vector<float>{320.0f, 480.0f, 1.0f + 1.0f / 320.0f, 1.0f + 1.0f / 480.0f}),
+              vector("_ScreenParams"));
+    EXPECT_EQ((std::vector<float>{-199.0f, 200.0f, -1.99f, 2.0f}), vector("_ZBufferParams"));
+    EXPECT_EQ((std::vector<float>{1.5f, 0.0f, 0.0f, 0.0f}), vector("_WorldSpaceCameraPos"));
+    // Moved 0.5 since it was added, at 10 frames a second.
+    EXPECT_NEAR(5.0f, camera.GetVelocity().x, 1e-4f);
+}
+
+// ---- Coordinate conversions -----------------------------------------------------------------------------
+
+TEST_F(CameraComponentTest, ScreenAndWorldPointsConvertBothWays)
+{
+    for (bool orthographic : {false, true})
+    {
+        Camera& camera = MakeCamera(orthographic ? "ortho" : "perspective", 0.0f, Vector3f(2.0f, 1.0f, 3.0f));
+        camera.SetOrthographic(orthographic);
+        camera.SetOrthographicSize(5.0f);
+        const Vector3f centre(160.0f, 240.0f, 10.0f);
+        const Vector3f world = camera.ScreenToWorldPoint(centre);
+        EXPECT_NEAR(2.0f, world.x, 1e-3f);
+        EXPECT_NEAR(1.0f, world.y, 1e-3f);
+        EXPECT_NEAR(13.0f, world.z, 1e-3f) << "10 units along the transform's z";
+        const Vector3f back = camera.WorldToScreenPoint(world);
+        EXPECT_NEAR(160.0f, back.x, 1e-2f);
+        EXPECT_NEAR(240.0f, back.y, 1e-2f);
+        EXPECT_NEAR(10.0f, back.z, 1e-3f);
+        const Vector3f corner = camera.ScreenToWorldPoint(Vector3f(0.0f, 0.0f, 10.0f));
+        if (orthographic)
+            EXPECT_NEAR(corner.x, camera.ScreenToWorldPoint(Vector3f(0.0f, 0.0f, 40.0f)).x, 1e-3f)
+                << "x does not depend on the depth";
+        EXPECT_LT(camera.WorldToScreenPoint(Vector3f(2.0f, 1.0f, -2.0f)).z, 0.0f) << "behind";
+        camera.SetEnabled(false);
+    }
+}
+
+TEST_F(CameraComponentTest, ASingularMatrixGivesTheFallbackRay)
+{
+    Camera& camera = MakeCamera("camera", 0.0f, Vector3f(4.0f, 5.0f, 6.0f));
+    const Ray ray = camera.ScreenPointToRay(160.0f, 240.0f);
+    EXPECT_NEAR(1.0f, ray.GetDirection().z, 1e-4f);
+    EXPECT_NEAR(6.3f, ray.GetOrigin().z, 1e-4f) << "on the near plane";
+    camera.SetAspect(std::numeric_limits<float>::infinity());
+    const Ray fallback = camera.ScreenPointToRay(160.0f, 240.0f);
+    EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), fallback.GetOrigin());
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 1.0f), fallback.GetDirection());
+}
+
+// ---- Render textures and the temporary pool -------------------------------------------------------------
+
+TEST_F(CameraComponentTest, RenderTexturesLoadToPowersOfTwoAndCreateWithinTheDeviceLimits)
+{
+    RenderTexture* texture = m_Made.Produce<RenderTexture>();
+    EXPECT_EQ(256, texture->GetDataWidth());
+    EXPECT_EQ(256, texture->GetDataHeight());
+    EXPECT_EQ(kRTFormatARGB32, texture->GetColorFormat());
+    EXPECT_EQ(kDepthFormat24, texture->GetDepthFormat());
+    EXPECT_EQ(1, texture->GetSettings().m_WrapMode);
+
+    struct Case
+    {
+        int width, height;
+        bool powerOfTwo;
+        int createdWidth, createdHeight; // 0: creation fails
+        const char* error;
+    } cases[] = {
+        {100, 48, true, 128, 64, nullptr},
+        {40, 40, true, 32, 32, nullptr},
+        {4096, 2048, true, 1024, 512, nullptr},
+        {4096, 2048, false, 0, 0, "RenderTexture.Create failed: requested size is too large."},
+    };
+    g_GraphicsCaps.maxRenderTextureSize = 1024;
+    for (const Case& c : cases)
+    {
+        RenderTexture* t = m_Made.Produce<RenderTexture>();
+        t->SetIsPowerOfTwo(c.powerOfTwo);
+        t->SetWidth(c.width);
+        t->SetHeight(c.height);
+        t->AwakeFromLoad(kAwakeFromCreate);
+        LogCapture log;
+        EXPECT_EQ(c.createdWidth != 0, t->Create()) << c.width;
+        if (c.error != nullptr)
+            EXPECT_TRUE(log.Contains(c.error)) << c.width;
+        else
+        {
+            EXPECT_EQ(c.createdWidth, t->GetDataWidth());
+            EXPECT_EQ(c.createdHeight, t->GetDataHeight());
+        }
+        t->Release();
+    }
+
+    // A cube that reaches creation unsquared fails with the cube message.
+    RenderTexture* cube = m_Made.Produce<RenderTexture>();
+    cube->SetIsPowerOfTwo(true);
+    cube->SetIsCubemap(true);
+    cube->SetWidth(256);
+    cube->SetHeight(128);
+    LogCapture log;
+    EXPECT_FALSE(cube->Create());
+    EXPECT_TRUE(log.Contains("RenderTexture.Create failed: cube maps must be power of two and width must match height"));
+}
+
+TEST_F(CameraComponentTest, ACreatedRenderTextureRefusesChangesAndReleasingTheActiveOneLogs)
+{
+    RenderTexture* texture = m_Made.Produce<RenderTexture>();
+    texture->AwakeFromLoad(kAwakeFromCreate);
+    RenderTexture::SetActive(texture);
+    ASSERT_TRUE(texture->IsCreated());
+    EXPECT_EQ(texture, RenderTexture::GetActive());
+    struct Case
+    {
+        std::function<void()> change;
+        const char* message;
+    } cases[] = {
+        {[&] { texture->SetWidth(64); }, "Resizing of render texture that is loaded not supported!"},
+        {[&] { texture->SetHeight(64); }, "Resizing of render texture that is loaded not supported!"},
+        {[&] { texture->SetColorFormat(4); }, "Changing format of render texture that is loaded not supported!"},
+        {[&] { texture->SetDepthFormat(0); }, "Setting depth of render texture that is loaded not supported!"},
+        {[&] { texture->SetIsCubemap(true); }, "Setting cubemap mode of render texture that is loaded not supported!"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        c.change();
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+    }
+    EXPECT_EQ(256, texture->GetDataWidth());
+    EXPECT_EQ(kRTFormatARGB32, texture->GetColorFormat());
+    EXPECT_FALSE(texture->GetIsCubemap());
+
+    LogCapture log;
+    texture->Release();
+    EXPECT_TRUE(log.Contains("Releasing render texture that is set to be RenderTexture.active!"));
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+    EXPECT_FALSE(texture->IsCreated());
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(CameraComponentTest, ThePoolReusesWithinAFrameAndDestroysAfterSixteen)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    RenderTexture* first = pool.GetTempBuffer(64, 32, 0, 0, false, false);
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ("TempBuffer 1", first->GetName());
+    const int firstID = first->GetInstanceID();
+    pool.ReleaseTempBuffer(first);
+    EXPECT_EQ(first, pool.GetTempBuffer(64, 32, 0, 0, false, false)) << "released in between: the same one";
+    RenderTexture* second = pool.GetTempBuffer(64, 32, 0, 0, false, false);
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    EXPECT_STREQ("TempBuffer 2", second->GetName());
+    EXPECT_EQ(nullptr, pool.GetTempBuffer(256, 128, 0, 0, true, true)) << "a cube that is not square";
+
+    LogCapture log;
+    pool.ReleaseTempBuffer(m_Made.Produce<RenderTexture>());
+    EXPECT_TRUE(log.Contains("Attempting to release RenderTexture that were not gotten as a temp buffer"));
+
+    pool.ReleaseTempBuffer(first);
+    pool.ReleaseTempBuffer(second);
+    for (int frame = 1; frame <= 15; ++frame)
+        pool.GarbageCollect();
+    EXPECT_TRUE(IsAlive(firstID));
+    pool.GarbageCollect();
+    EXPECT_FALSE(IsAlive(firstID));
+    EXPECT_EQ(0u, pool.GetFreeCount());
+}
+
+TEST_F(CameraComponentTest, NamedGrabsCopyOncePerCameraUnnamedOnesEveryTime)
+{
+    struct Case
+    {
+        const char* shader;
+        int copies;
+    } cases[] = {
+        {"Shader \"G\" { SubShader { GrabPass { \"_Behind\" } Pass { } GrabPass { \"_Behind\" } Pass { } } }", 1},
+        {"Shader \"U\" { SubShader { GrabPass { } Pass { } GrabPass { } Pass { } } }", 2},
+    };
+    Camera& camera = MakeCamera("camera", 0.0f);
+    for (const Case& c : cases)
+    {
+        Shader* shader = m_Made.Produce<Shader>();
+        shader->SetScriptText(c.shader);
+        Material* material = m_Made.Produce<Material>();
+        material->SetShader(shader);
+        TestRenderer& renderer = MakeRenderer("glass", Vector3f(0.0f, 0.0f, 5.0f));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+        int lentDuringDraw = -1;
+        renderer.onRender = [&lentDuringDraw](TestRenderer&, int, const ChannelAssigns&) {
+            lentDuringDraw = int(GetRenderBufferManager().GetTakenCount());
+        };
+        Renderer::UpdateAllRenderers();
+        m_GL.Clear();
+        camera.StandaloneCull();
+        camera.Render(kRenderFlagSetRenderTarget);
+        EXPECT_EQ(c.copies, m_GL.Count("CopyTexSubImage2D")) << c.shader;
+        EXPECT_EQ(1, lentDuringDraw) << c.shader;
+        EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount()) << "returned after the camera";
+        renderer.SetEnabled(false);
+    }
+}
+
+// ---- Image filters -------------------------------------------------------------------------------------------
+
+struct FilterCall
+{
+    Object* filter;
+    Object* source;
+    Object* destination;
+};
+
+std::vector<FilterCall>& FilterCalls()
+{
+    static std::vector<FilterCall> s_Calls;
+    return s_Calls;
+}
+
+std::map<Object*, int>& FilterKeys()
+{
+    static std::map<Object*, int> s_Keys;
+    return s_Keys;
+}
+
+void RecordFilter(Object& filter, Object* source, Object* destination)
+{
+    FilterCalls().push_back({&filter, source, destination});
+}
+
+int FilterKey(Object& filter)
+{
+    return FilterKeys()[&filter];
+}
+
+class ImageFilterTest : public CameraComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraComponentTest::SetUp();
+        FilterCalls().clear();
+        FilterKeys().clear();
+        m_Camera = &MakeCamera("camera");
+        m_Camera->SetClearFlags(kCameraClearModeSolidColor);
+    }
+    Object& AddFilter(int key)
+    {
+        Object* filter = m_Made.Produce<RenderTexture>();
+        FilterKeys()[filter] = key;
+        m_Camera->GetImageFilters().AddImageFilter({filter, &RecordFilter, &FilterKey});
+        return *filter;
+    }
+    Camera* m_Camera = nullptr;
+};
+
+TEST_F(ImageFilterTest, FiltersRunInComponentOrder)
+{
+    Object& three = AddFilter(3);
+    Object& one = AddFilter(1);
+    Object& alsoThree = AddFilter(3);
+    m_Camera->Render(kRenderFlagSetRenderTarget);
+    ASSERT_EQ(3u, FilterCalls().size());
+    EXPECT_EQ(&one, FilterCalls()[0].filter);
+    EXPECT_EQ(&three, FilterCalls()[1].filter);
+    EXPECT_EQ(&alsoThree, FilterCalls()[2].filter);
+
+    m_Camera->GetImageFilters().RemoveImageFilter({&three, &RecordFilter, &FilterKey});
+    EXPECT_EQ(2u, m_Camera->GetImageFilters().GetFilters().size());
+}
+
+TEST_F(ImageFilterTest, OneFilterReadsTheFirstTargetAndWritesTheScreen)
+{
+    AddFilter(0);
+    m_Camera->Render(kRenderFlagSetRenderTarget);
+    ASSERT_EQ(1u, FilterCalls().size());
+    ASSERT_NE(nullptr, FilterCalls()[0].source);
+    EXPECT_EQ(nullptr, FilterCalls()[0].destination);
+    RenderTexture* first = static_cast<RenderTexture*>(FilterCalls()[0].source);
+    EXPECT_EQ(320, first->GetDataWidth());
+    EXPECT_EQ(480, first->GetDataHeight());
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+    EXPECT_EQ(1u, GetRenderBufferManager().GetFreeCount());
+    EXPECT_EQ(nullptr, m_Camera->GetImageFilters().GetFirstTarget());
+}
+
+TEST_F(ImageFilterTest, ThreeFiltersPingPongThroughTwoTemporariesBothReturned)
+{
+    AddFilter(0);
+    AddFilter(1);
+    AddFilter(2);
+    RenderTexture* target = m_Made.Produce<RenderTexture>();
+    target->AwakeFromLoad(kAwakeFromCreate);
+    m_Camera->SetTargetTexture(target);
+    m_Camera->Render(kRenderFlagSetRenderTarget);
+    ASSERT_EQ(3u, FilterCalls().size());
+    Object* first = FilterCalls()[0].source;
+    Object* spare = FilterCalls()[0].destination;
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, spare);
+    EXPECT_NE(first, spare);
+    EXPECT_EQ(spare, FilterCalls()[1].source);
+    EXPECT_EQ(first, FilterCalls()[1].destination);
+    EXPECT_EQ(first, FilterCalls()[2].source);
+    EXPECT_EQ(target, FilterCalls()[2].destination);
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+    EXPECT_EQ(2u, GetRenderBufferManager().GetFreeCount());
+    RenderTexture::SetActive(nullptr);
+}
+
+TEST_F(ImageFilterTest, ACameraWithoutFiltersBorrowsNothingAndAFilterMayRemoveItself)
+{
+    m_Camera->Render(kRenderFlagSetRenderTarget);
+    EXPECT_EQ(nullptr, GetRenderBufferManagerPtr());
+
+    // A filter that removes itself and the next one: the chain walks a copy.
+    AddFilter(1);
+    Object* remover = m_Made.Produce<RenderTexture>();
+    FilterKeys()[remover] = 0;
+    m_Camera->GetImageFilters().AddImageFilter({remover, [](Object& filter, Object*, Object*) {
+        FilterCalls().push_back({&filter, nullptr, nullptr});
+        ImageFilters& filters = GetRenderManager().GetCurrentCamera()->GetImageFilters();
+        while (filters.HasFilters())
+            filters.RemoveImageFilter(filters.GetFilters().front());
+    }, &FilterKey});
+    m_Camera->Render(kRenderFlagSetRenderTarget);
+    EXPECT_EQ(2u, FilterCalls().size());
+    EXPECT_FALSE(m_Camera->GetImageFilters().HasFilters());
+}
+
+} // namespace

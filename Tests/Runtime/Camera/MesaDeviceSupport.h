@@ -1,0 +1,49 @@
+#pragma once
+// A headless Mesa context of the given size with the device on it and the
+// shader kit's texture stages installed, for the camera Mesa tests.
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderPass.h"
+#include "Tests/Smoke/HeadlessGLContext.h"
+
+#include <memory>
+#include <string>
+
+class MesaDevice
+{
+public:
+    // False (with the reason in error) when no context can be made.
+    bool Create(int size, std::string& error)
+    {
+        if (!m_Context.Create(size, size))
+        {
+            error = m_Context.GetError();
+            return false;
+        }
+        m_PreviousGL = g_GL;
+        g_GL = &GetSystemGLESFunctions();
+        m_Device.reset(GfxDevice::Create());
+        g_GfxDevice = m_Device.get();
+        ShaderKit::InitShaderKit();
+        ShaderKit::InstallTextureStageServices();
+        return true;
+    }
+    void Destroy()
+    {
+        SetTextureStageServices(TextureStageServices());
+        g_GfxDevice = nullptr;
+        m_Device.reset();
+        m_Context.Destroy();
+        g_GL = m_PreviousGL;
+        g_GraphicsCaps = GraphicsCaps();
+    }
+    GfxDevice& Device() { return *m_Device; }
+
+private:
+    HeadlessGLContext m_Context;
+    GLESFunctions* m_PreviousGL = nullptr;
+    std::unique_ptr<GfxDevice> m_Device;
+};
