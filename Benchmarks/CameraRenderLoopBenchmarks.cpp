@@ -25,6 +25,8 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 
+#include "Benchmarks/NoopGLTable.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -36,24 +38,6 @@ namespace
 
 const int kObjectCount = 1000;
 const int kLightCount = 8;
-
-template <class F>
-struct Noop;
-template <class R, class... A>
-struct Noop<R(A...)>
-{
-    static R GL_APIENTRY Call(A...) { return R(); }
-};
-
-GLESFunctions MakeNoopTable()
-{
-    GLESFunctions table;
-#define KESTROM_NOOP(returnType, name, parameters) table.name = &Noop<returnType parameters>::Call;
-    KESTROM_GLES_CORE_FUNCTIONS(KESTROM_NOOP)
-    KESTROM_GLES_EXTENSION_FUNCTIONS(KESTROM_NOOP)
-#undef KESTROM_NOOP
-    return table;
-}
 
 class QuadRenderer : public BaseRenderer
 {
@@ -159,7 +143,7 @@ struct RenderLoopWorld
             renderer.GetSceneNode().visibleNode = &node;
             visible.push_back(&node);
         }
-        noop = MakeNoopTable();
+        noop = MakeNoopGLTable();
         recordingTable = g_GL;
         g_GL = &noop;
     }

@@ -40,6 +40,7 @@ void CallRenderObject(Object& behaviour)
 
 void SetWindowRect(const Rectf& rect)
 {
+    RenderManager::SetInitialWindowRect(rect);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetWindowRect(rect);
 }

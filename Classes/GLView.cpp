@@ -100,6 +100,10 @@ void ApplySurfaceSize(int width, int height)
     CheckGLError(__FILE__, __LINE__);
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetScreenSize(width, height);
+    // The cameras size themselves by the render manager's window rectangle.
+    const ScreenRenderingHooks& hooks = GetScreenRenderingHooks();
+    if (hooks.setWindowRect != nullptr)
+        hooks.setWindowRect(Rectf(0.0f, 0.0f, float(width), float(height)));
 }
 
 // CreateWindowAndContext: the main screen's bounds at the content scale.

@@ -61,10 +61,19 @@ void SetBuiltinMatrix(const char* name, const Matrix4x4f& matrix)
         std::copy(matrix.GetPtr(), matrix.GetPtr() + 16, GetShaderKitBuiltinParams().matrices[row]);
 }
 
-bool HasEnabledSkybox(GameObject* gameObject)
+const int kFlareLayerClassID = 124;
+const int kGUILayerClassID = 92;
+
+bool HasEnabledBehaviour(GameObject* gameObject, int classID)
 {
-    Component* skybox = gameObject != nullptr ? gameObject->QueryComponent(ClassID_Skybox) : nullptr;
-    return skybox != nullptr && static_cast<Behaviour*>(skybox)->GetEnabled();
+    Component* component = gameObject != nullptr ? gameObject->QueryComponent(classID) : nullptr;
+    return component != nullptr && static_cast<Behaviour*>(component)->GetEnabled();
+}
+
+void DrawLayer(Camera& camera, int classID, void (*draw)(Camera&))
+{
+    if (draw != nullptr && HasEnabledBehaviour(camera.GetGameObject(), classID))
+        draw(camera);
 }
 
 } // namespace
@@ -74,15 +83,22 @@ void SetCameraClock(const CameraClock& clock)
     s_Clock = clock;
 }
 
+CameraLayerHooks& GetCameraLayerHooks()
+{
+    static CameraLayerHooks s_Hooks;
+    return s_Hooks;
+}
+
 // ---- Stored form and life cycle ------------------------------------------------------------------
 
 Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
     : Behaviour(allocator, mode), m_ClearFlags(kCameraClearModeSkybox),
       m_BackGroundColor(49.0f / 255.0f, 77.0f / 255.0f, 121.0f / 255.0f, 5.0f / 255.0f),
-      m_NormalizedViewPortRect(0.0f, 0.0f, 1.0f, 1.0f), m_NearClip(0.3f), m_FarClip(1000.0f), m_FieldOfView(60.0f),
-      m_Orthographic(false), m_OrthographicSize(100.0f), m_Depth(0.0f), m_CullingMask(~0u), m_RenderingPath(-1),
-      m_Aspect(1.0f), m_Velocity(0.0f, 0.0f, 0.0f), m_LastPosition(0.0f, 0.0f, 0.0f), m_RenderLoop(new RenderLoop()),
-      m_DirtyWorldToCamera(true), m_DirtyProjection(true), m_DirtyWorldToClip(true), m_ImplicitWorldToCamera(true),
+      m_NormalizedViewPortRect(0.0f, 0.0f, 1.0f, 1.0f), m_NearClip(0.3f), m_FarClip(1000.0f),
+      m_FieldOfView(60.0f), m_Orthographic(false), m_OrthographicSize(100.0f), m_Depth(0.0f),
+      m_CullingMask(~0u), m_RenderingPath(-1), m_Aspect(1.0f), m_Velocity(0.0f, 0.0f, 0.0f),
+      m_LastPosition(0.0f, 0.0f, 0.0f), m_RenderLoop(new RenderLoop()), m_DirtyWorldToCamera(true),
+      m_DirtyProjection(true), m_DirtyWorldToClip(true), m_ImplicitWorldToCamera(true),
       m_ImplicitProjection(true), m_ImplicitAspect(true), m_CurrentTargetTexture(nullptr)
 {
     m_Visible.reserve(200);
@@ -104,8 +120,7 @@ void Camera::InitializeClass()
     REGISTER_MESSAGE(Camera, kOnTransformChanged, TransformChanged, int, kMessageDataInt);
 }
 
-template <class TransferFunction>
-void Camera::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(2);
@@ -176,8 +191,8 @@ void Camera::ConvertLegacyClearFlags()
     if (m_ClearFlags >= kCameraClearModeSkybox && m_ClearFlags <= kCameraClearModeDontClear)
         return;
     RenderSettings* settings = GetRenderSettingsPtr();
-    if (HasEnabledSkybox(GetGameObject()) && settings != nullptr && settings->GetSkyboxMaterial().Resolve() != nullptr &&
-        !m_Orthographic)
+    if (HasEnabledBehaviour(GetGameObject(), ClassID_Skybox) && settings != nullptr &&
+        settings->GetSkyboxMaterial().Resolve() != nullptr && !m_Orthographic)
         m_ClearFlags = kCameraClearModeSkybox;
     else if (m_ClearFlags == 0x100)
         m_ClearFlags = kCameraClearModeDepthOnly;
@@ -253,7 +268,8 @@ void Camera::Cull(const Vector3f& position, const Matrix4x4f* worldToClip, bool 
             offsets[i] = m_LayerCullDistances[i] != 0.0f ? m_LayerCullDistances[i] - m_FarClip : 0.0f;
         if (!m_Culler)
             m_Culler.reset(new Culler());
-        m_Culler->Cull(position, matrix, m_CullingMask.m_Bits, offsets, m_Visible, usePVS, GetCullingFrameStamp());
+        m_Culler->Cull(position, matrix, m_CullingMask.m_Bits, offsets, m_Visible, usePVS,
+                       GetCullingFrameStamp());
     }
     IncrementCullingDepth(false);
 }
@@ -282,7 +298,7 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
     {
         if (replacement == nullptr)
         {
-            // Lens flares (the FlareLayer component) have no manager here.
+            DrawLayer(*this, kFlareLayerClassID, GetCameraLayerHooks().drawLensFlares);
             if (manager != nullptr)
                 manager->CallOnRenderObject();
             if (m_ImageFilters.HasFilters() && m_CurrentTargetTexture == nullptr &&
@@ -291,12 +307,14 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
                 // Drawn straight into the screen: the picture is copied into the first target.
                 int viewport[4];
                 RectfToViewport(GetScreenViewportRect(), viewport);
-                m_ImageFilters.GetFirstTarget()->GrabPixels(viewport[0], viewport[1], viewport[2], viewport[3]);
+                m_ImageFilters.GetFirstTarget()->GrabPixels(viewport[0], viewport[1], viewport[2],
+                                                            viewport[3]);
             }
             m_ImageFilters.DoImageFilters(target);
         }
         m_CurrentTargetTexture = target;
-        // The GUI layer draws from the GUI subsystem, which has no hook here yet.
+        if (replacement == nullptr)
+            DrawLayer(*this, kGUILayerClassID, GetCameraLayerHooks().drawGUILayer);
     }
     IncrementCullingDepth(false);
     CleanupAfterRenderLoop(*m_RenderLoop);
@@ -395,10 +413,10 @@ void Camera::DoRender(bool skipMessages, Shader* replacement, const std::string&
 
     const bool hasSkybox = replacement == nullptr && GetSkyboxMaterial() != nullptr;
     RenderTexture* firstTarget = m_ImageFilters.GetFirstTarget();
-    const Rectf clearRect = m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture == firstTarget
-                                ? Rectf(0.0f, 0.0f, float(firstTarget->GetDataWidth()),
-                                        float(firstTarget->GetDataHeight()))
-                                : GetScreenViewportRect();
+    const Rectf clearRect =
+        m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture == firstTarget
+            ? Rectf(0.0f, 0.0f, float(firstTarget->GetDataWidth()), float(firstTarget->GetDataHeight()))
+            : GetScreenViewportRect();
     ClearWithMode(static_cast<int>(m_ClearFlags), clearRect, m_BackGroundColor, hasSkybox);
 
     if (replacement != nullptr)
@@ -417,10 +435,17 @@ void Camera::ClearWithMode(int mode, const Rectf& rect, const ColorRGBAf& color,
     int flags;
     switch (mode)
     {
-    case kCameraClearModeDepthOnly: flags = kGfxClearDepth | kGfxClearStencil; break;
-    case kCameraClearModeDontClear: return;
-    case kCameraClearModeSkybox: flags = hasSkybox ? kGfxClearDepth | kGfxClearStencil : kGfxClearAll; break;
-    default: flags = kGfxClearAll; break;
+    case kCameraClearModeDepthOnly:
+        flags = kGfxClearDepth | kGfxClearStencil;
+        break;
+    case kCameraClearModeDontClear:
+        return;
+    case kCameraClearModeSkybox:
+        flags = hasSkybox ? kGfxClearDepth | kGfxClearStencil : kGfxClearAll;
+        break;
+    default:
+        flags = kGfxClearAll;
+        break;
     }
     if (g_GfxDevice == nullptr)
         return;
@@ -584,8 +609,7 @@ void Camera::SetFov(float fieldOfView)
     SetProjectionValue(m_FieldOfView, fieldOfView);
 }
 
-template <class T>
-void Camera::SetProjectionValue(T& field, T value)
+template <class T> void Camera::SetProjectionValue(T& field, T value)
 {
     field = value;
     m_DirtyProjection = m_DirtyWorldToClip = true;
@@ -625,7 +649,8 @@ Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* outSuccess) con
     Vector3f origin, forward;
     GetCameraAxis(origin, forward);
     return Vector3f(float(viewport[0]) + (clip.x + 1.0f) * float(viewport[2]) * 0.5f,
-                    float(viewport[1]) + (clip.y + 1.0f) * float(viewport[3]) * 0.5f, -Dot(forward, point - origin));
+                    float(viewport[1]) + (clip.y + 1.0f) * float(viewport[3]) * 0.5f,
+                    -Dot(forward, point - origin));
 }
 
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& point) const

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+class Camera;
 class RenderTexture;
 
 // Camera clear modes; older data stores device clear bits (AwakeFromLoad maps them).
@@ -40,10 +41,21 @@ enum CameraRenderFlags
 // What a camera reads of the time manager; tests step their own.
 struct CameraClock
 {
-    double (*currentTime)() = nullptr;  // seconds; 0 when unset
+    double (*currentTime)() = nullptr;     // seconds; 0 when unset
     float (*inverseDeltaTime)() = nullptr; // 1 / frame time; 0 when unset
 };
 void SetCameraClock(const CameraClock& clock);
+
+// What a camera draws after its scene for other subsystems: the lens flares
+// of a camera whose game object has an enabled FlareLayer (124) and the GUI
+// layer of one with an enabled GUILayer (92). Empty until those subsystems
+// install them.
+struct CameraLayerHooks
+{
+    void (*drawLensFlares)(Camera& camera) = nullptr;
+    void (*drawGUILayer)(Camera& camera) = nullptr;
+};
+CameraLayerHooks& GetCameraLayerHooks();
 
 class Camera : public Behaviour, public RenderLoopCamera
 {
@@ -154,8 +166,7 @@ private:
     float GetTargetHeight() const;
     void GetCameraAxis(Vector3f& outOrigin, Vector3f& outBackward) const;
     // Stores the value and marks the projection for recomputation.
-    template <class T>
-    void SetProjectionValue(T& field, T value);
+    template <class T> void SetProjectionValue(T& field, T value);
 
     UInt32 m_ClearFlags;
     ColorRGBAf m_BackGroundColor;

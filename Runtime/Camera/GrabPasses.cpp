@@ -30,7 +30,8 @@ RenderTexture* TakeGrabTexture(const Camera& camera)
         width = int(pixels.width + 0.5f);
         height = int(pixels.height + 0.5f);
     }
-    return GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormat24, kRTFormatARGB32, false, false);
+    return GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormat24, kRTFormatARGB32, false,
+                                                  false);
 }
 
 void FillFromCamera(RenderTexture& texture, const Camera& camera)

@@ -11,6 +11,7 @@ namespace
 {
 
 RenderManager::RenderObjectCall s_RenderObjectCall = nullptr;
+Rectf s_InitialWindowRect(0.0f, 0.0f, 128.0f, 128.0f);
 
 void Erase(std::vector<PPtr<Camera>>& cameras, Camera& camera)
 {
@@ -20,8 +21,8 @@ void Erase(std::vector<PPtr<Camera>>& cameras, Camera& camera)
 } // namespace
 
 RenderManager::RenderManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : GlobalGameManager(allocator, mode), m_InsideRenderOrCull(false), m_WindowRect(0.0f, 0.0f, 128.0f, 128.0f),
-      m_ScreenRect(0.0f, 0.0f, 128.0f, 128.0f), m_CurrentViewport{0, 0, 128, 128}
+    : GlobalGameManager(allocator, mode), m_InsideRenderOrCull(false), m_WindowRect(s_InitialWindowRect),
+      m_ScreenRect(s_InitialWindowRect), m_CurrentViewport{0, 0, 128, 128}
 {
 }
 
@@ -47,10 +48,12 @@ void RenderManager::AddCamera(Camera& camera)
     Erase(m_OffscreenCameras, camera);
 
     CameraList& cameras = camera.GetTargetTexture().Resolve() != nullptr ? m_OffscreenCameras : m_Cameras;
-    auto position = std::find_if(cameras.begin(), cameras.end(), [&camera](const PPtr<Camera>& other) {
-        const Camera* resolved = other.Resolve();
-        return resolved != nullptr && resolved->GetDepth() > camera.GetDepth();
-    });
+    auto position = std::find_if(cameras.begin(), cameras.end(),
+                                 [&camera](const PPtr<Camera>& other)
+                                 {
+                                     const Camera* resolved = other.Resolve();
+                                     return resolved != nullptr && resolved->GetDepth() > camera.GetDepth();
+                                 });
     cameras.insert(position, &camera);
 }
 
@@ -156,6 +159,11 @@ void RenderManager::CallOnRenderObject()
         if (s_RenderObjectCall != nullptr && node.GetData() != nullptr)
             s_RenderObjectCall(*node.GetData());
     }
+}
+
+void RenderManager::SetInitialWindowRect(const Rectf& window)
+{
+    s_InitialWindowRect = window;
 }
 
 void RenderManager::SetRenderObjectCall(RenderObjectCall call)

@@ -38,6 +38,9 @@ public:
     // is given); on-screen cameras with an implicit aspect recompute it.
     void SetWindowRect(const Rectf& window, const Rectf* screen = nullptr);
     const Rectf& GetWindowRect() const { return m_WindowRect; }
+    // The shell's surface is made before the managers load: the rectangle a
+    // manager starts with ((0, 0, 128, 128) until the shell gives one).
+    static void SetInitialWindowRect(const Rectf& window);
     const Rectf& GetScreenRect() const { return m_ScreenRect; }
 
     // The camera being rendered; stays set after a pass.

@@ -71,8 +71,7 @@ void RenderTexture::Reset()
     m_TextureSettings.m_WrapMode = kTextureWrapClamp;
 }
 
-template <class TransferFunction>
-void RenderTexture::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void RenderTexture::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Width, "m_Width");
@@ -102,7 +101,8 @@ void RenderTexture::AwakeFromLoad(AwakeFromLoadMode mode)
         m_MipMap = false;
     if (m_IsCubemap)
         m_Height = m_Width;
-    if ((!m_IsPowerOfTwo && m_TextureSettings.m_WrapMode == kTextureWrapRepeat) || IsDepthRTFormat(m_ColorFormat))
+    if ((!m_IsPowerOfTwo && m_TextureSettings.m_WrapMode == kTextureWrapRepeat) ||
+        IsDepthRTFormat(m_ColorFormat))
         m_TextureSettings.m_WrapMode = kTextureWrapClamp;
     AllRenderTextures().push_back(m_AllNode);
     UpdateTexelSize();
@@ -158,7 +158,8 @@ bool RenderTexture::Create()
     }
     if (m_IsCubemap && (!m_IsPowerOfTwo || m_Width != m_Height))
     {
-        ErrorString("RenderTexture.Create failed: cube maps must be power of two and width must match height");
+        ErrorString(
+            "RenderTexture.Create failed: cube maps must be power of two and width must match height");
         return false;
     }
     const int maxSize = g_GraphicsCaps.maxRenderTextureSize;
@@ -188,10 +189,11 @@ bool RenderTexture::Create()
     }
     if (g_GfxDevice != nullptr)
     {
-        m_ColorHandle = g_GfxDevice->CreateRenderColorSurface(GetTextureID(), m_Width, m_Height, m_IsPowerOfTwo,
-                                                              m_IsCubemap, m_MipMap, m_ColorFormat, m_ColorBytes);
-        m_DepthHandle =
-            g_GfxDevice->CreateRenderDepthSurface(0, m_Width, m_Height, m_DepthFormat, m_IsPowerOfTwo, m_DepthBytes);
+        m_ColorHandle =
+            g_GfxDevice->CreateRenderColorSurface(GetTextureID(), m_Width, m_Height, m_IsPowerOfTwo,
+                                                  m_IsCubemap, m_MipMap, m_ColorFormat, m_ColorBytes);
+        m_DepthHandle = g_GfxDevice->CreateRenderDepthSurface(0, m_Width, m_Height, m_DepthFormat,
+                                                              m_IsPowerOfTwo, m_DepthBytes);
     }
     if (!IsCreated())
     {
@@ -364,8 +366,8 @@ RenderBufferManager::~RenderBufferManager()
     DestroyAll();
 }
 
-RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat, bool cube,
-                                                  bool powerOfTwo)
+RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat,
+                                                  bool cube, bool powerOfTwo)
 {
     if (colorFormat == kRTFormatDefault)
         colorFormat = ActiveTargetFormat();
@@ -405,8 +407,8 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     }
 
     ++m_BufferCount;
-    RenderTexture* texture = dynamic_pptr_cast<RenderTexture>(
-        Object::Produce(ClassID(RenderTexture), 0, nullptr, CreateNormal));
+    RenderTexture* texture =
+        dynamic_pptr_cast<RenderTexture>(Object::Produce(ClassID(RenderTexture), 0, nullptr, CreateNormal));
     if (texture == nullptr)
         return nullptr;
     texture->Reset();
@@ -429,7 +431,8 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
         return;
     if (m_Taken.erase(texture->GetInstanceID()) == 0)
     {
-        ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture);
+        ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer",
+                          texture);
         return;
     }
     m_Free.push_back({m_FrameCount, texture->GetInstanceID()});

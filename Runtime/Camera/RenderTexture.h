@@ -9,6 +9,7 @@
 // that cameras, image filters and grab passes borrow for a frame. A buffer not
 // borrowed again within 15 frames is destroyed. Main thread only.
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Graphics/Texture.h"
 
 #include <list>
@@ -123,7 +124,7 @@ private:
 class RenderBufferManager
 {
 public:
-    RenderBufferManager() = default;
+    RenderBufferManager() : m_Free(FreeAllocator(&m_NodePool)) {}
     ~RenderBufferManager();
     RenderBufferManager(const RenderBufferManager&) = delete;
     RenderBufferManager& operator=(const RenderBufferManager&) = delete;
@@ -150,7 +151,10 @@ private:
         int instanceID;
     };
 
-    std::list<FreeEntry> m_Free; // oldest release first
+    // The free list's nodes come from a "mempoolalloc" pool: a stamp, an ID and two links each.
+    typedef DelayedCallNodeAllocator<FreeEntry> FreeAllocator;
+    DelayedCallNodePool m_NodePool;
+    std::list<FreeEntry, FreeAllocator> m_Free; // oldest release first
     std::set<int> m_Taken;
     int m_BufferCount = 0;
     int m_FrameCount = 0;

@@ -1,8 +1,12 @@
 # Plays a bundle with kestrom-player and checks what it printed and left.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DCASE=<case>
+#   -DCHECK=<png-sample-check>
 # Cases:
 #   demo          5 frames headless: status 0; the launch, capability and
-#                 terminate lines in order; no GL error; a 640 x 960 RGB PNG.
+#                 terminate lines in order; no GL error; a 640 x 960 RGB PNG
+#                 whose background is the camera's colour, the cube's lit face
+#                 the fixed-function colour of its material, light and
+#                 ambient, and its face turned away ambient only.
 #   no-bundle, no-managed, no-maindata, truncated-maindata, no-gl:
 #                 status 1 with the failing step's line.
 #   input         recorded life-cycle events reach the delegate in order.
@@ -75,6 +79,17 @@ if(CASE STREQUAL "demo")
     string(SUBSTRING "${header}" 32 20 size_and_format)
     if(NOT size_and_format STREQUAL "00000280000003c00802")
         message(FATAL_ERROR "the screenshot is not a 640 x 960 8-bit RGB PNG (IHDR ${size_and_format})")
+    endif()
+    # Camera background (0.1, 0.2, 0.4). The cube (material colour (0.8, 0.6,
+    # 0.3), turned 45 degrees) shows two faces: the left one at N.L = 0.707 to
+    # the sun (colour (1, 0.95, 0.85)), the right one turned away. Ambient
+    # (0.3, 0.3, 0.35) reaches the device halved: left = colour x (ambient / 2
+    # + sun x 0.707) = (175, 126, 59), right = colour x ambient / 2 = (31, 23, 13).
+    execute_process(COMMAND "${CHECK}" "${WORK}/last-frame.png" 6
+            20,20,26,51,102 620,940,26,51,102 250,480,175,126,59 390,480,31,23,13
+        RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
+    if(NOT check_status STREQUAL "0")
+        message(FATAL_ERROR "the last frame's colours are wrong:\n${check_output}${check_errors}")
     endif()
 endif()
 file(REMOVE_RECURSE "${WORK}")

@@ -80,7 +80,8 @@ protected:
     }
 
     // At position looking along +z (camera space looks down -z), added to the manager at that depth.
-    Camera& MakeCamera(const char* name, float depth = 0.0f, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    Camera& MakeCamera(const char* name, float depth = 0.0f,
+                       const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
     {
         Transform& transform = MakeTransform(name);
         transform.SetPosition(position);
@@ -140,7 +141,8 @@ TEST_F(CameraComponentTest, ChangesDuringAPassWaitForItsEnd)
     Camera& b = MakeCamera("b", 1.0f);
     Camera& late = MakeCamera("late", 2.0f);
     late.SetEnabled(false);
-    m_Journal.onRender = [&]() {
+    m_Journal.onRender = [&]()
+    {
         if (m_Manager->GetCurrentCamera() != &a)
             return;
         b.SetEnabled(false);
@@ -279,8 +281,9 @@ TEST_F(CameraComponentTest, MessagesComeInFrameOrderAndAReplacementRenderSendsNo
     Camera& camera = MakeCamera("camera");
     Listen(camera, "eye");
     m_Manager->RenderCameras();
-    EXPECT_EQ((std::vector<std::string>{"eye:OnPreCull", "eye:OnPreRender", "render:camera", "eye:OnPostRender"}),
-              SceneJournal());
+    EXPECT_EQ(
+        (std::vector<std::string>{"eye:OnPreCull", "eye:OnPreRender", "render:camera", "eye:OnPostRender"}),
+        SceneJournal());
 
     SceneJournal().clear();
     Shader* replacement = m_Made.Produce<Shader>();
@@ -299,7 +302,12 @@ TEST_F(CameraComponentTest, InvalidCamerasNeitherCullNorRender)
         {"zero width", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 1.0f)); }},
         {"off screen", [](Camera& c) { c.SetNormalizedViewportRect(Rectf(1.5f, 0.0f, 1.0f, 1.0f)); }},
         {"far before near", [](Camera& c) { c.SetFar(0.1f); }},
-        {"zero size", [](Camera& c) { c.SetOrthographic(true); c.SetOrthographicSize(0.0f); }},
+        {"zero size",
+         [](Camera& c)
+         {
+             c.SetOrthographic(true);
+             c.SetOrthographicSize(0.0f);
+         }},
         {"zero field of view", [](Camera& c) { c.SetFov(0.0f); }},
         {"near at zero", [](Camera& c) { c.SetNear(0.0f); }},
     };
@@ -329,7 +337,8 @@ TEST_F(CameraComponentTest, BuiltinValuesAtAKnownTime)
     camera.SetFar(100.0f);
     camera.GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(1.5f, 0.0f, 0.0f));
     camera.Render(kRenderFlagSetRenderTarget);
-    auto vector = [](const char* name) {
+    auto vector = [](const char* name)
+    {
         int row = -1;
         EXPECT_TRUE(FindBuiltinVectorName(name, &row)) << name;
         const float* v = GetShaderKitBuiltinParams().vectors[row];
@@ -434,7 +443,8 @@ TEST_F(CameraComponentTest, RenderTexturesLoadToPowersOfTwoAndCreateWithinTheDev
     cube->SetHeight(128);
     LogCapture log;
     EXPECT_FALSE(cube->Create());
-    EXPECT_TRUE(log.Contains("RenderTexture.Create failed: cube maps must be power of two and width must match height"));
+    EXPECT_TRUE(log.Contains(
+        "RenderTexture.Create failed: cube maps must be power of two and width must match height"));
 }
 
 TEST_F(CameraComponentTest, ACreatedRenderTextureRefusesChangesAndReleasingTheActiveOneLogs)
@@ -451,9 +461,12 @@ TEST_F(CameraComponentTest, ACreatedRenderTextureRefusesChangesAndReleasingTheAc
     } cases[] = {
         {[&] { texture->SetWidth(64); }, "Resizing of render texture that is loaded not supported!"},
         {[&] { texture->SetHeight(64); }, "Resizing of render texture that is loaded not supported!"},
-        {[&] { texture->SetColorFormat(4); }, "Changing format of render texture that is loaded not supported!"},
-        {[&] { texture->SetDepthFormat(0); }, "Setting depth of render texture that is loaded not supported!"},
-        {[&] { texture->SetIsCubemap(true); }, "Setting cubemap mode of render texture that is loaded not supported!"},
+        {[&] { texture->SetColorFormat(4); },
+         "Changing format of render texture that is loaded not supported!"},
+        {[&] { texture->SetDepthFormat(0); },
+         "Setting depth of render texture that is loaded not supported!"},
+        {[&] { texture->SetIsCubemap(true); },
+         "Setting cubemap mode of render texture that is loaded not supported!"},
     };
     for (const Case& c : cases)
     {
@@ -509,7 +522,8 @@ TEST_F(CameraComponentTest, NamedGrabsCopyOncePerCameraUnnamedOnesEveryTime)
         const char* shader;
         int copies;
     } cases[] = {
-        {"Shader \"G\" { SubShader { GrabPass { \"_Behind\" } Pass { } GrabPass { \"_Behind\" } Pass { } } }", 1},
+        {"Shader \"G\" { SubShader { GrabPass { \"_Behind\" } Pass { } GrabPass { \"_Behind\" } Pass { } } }",
+         1},
         {"Shader \"U\" { SubShader { GrabPass { } Pass { } GrabPass { } Pass { } } }", 2},
     };
     Camera& camera = MakeCamera("camera", 0.0f);
@@ -523,9 +537,8 @@ TEST_F(CameraComponentTest, NamedGrabsCopyOncePerCameraUnnamedOnesEveryTime)
         renderer.SetMaterialCount(1);
         renderer.SetMaterial(material, 0);
         int lentDuringDraw = -1;
-        renderer.onRender = [&lentDuringDraw](TestRenderer&, int, const ChannelAssigns&) {
-            lentDuringDraw = int(GetRenderBufferManager().GetTakenCount());
-        };
+        renderer.onRender = [&lentDuringDraw](TestRenderer&, int, const ChannelAssigns&)
+        { lentDuringDraw = int(GetRenderBufferManager().GetTakenCount()); };
         Renderer::UpdateAllRenderers();
         m_GL.Clear();
         camera.StandaloneCull();
@@ -537,7 +550,8 @@ TEST_F(CameraComponentTest, NamedGrabsCopyOncePerCameraUnnamedOnesEveryTime)
     }
 }
 
-// ---- Image filters -------------------------------------------------------------------------------------------
+// ---- Image filters
+// -------------------------------------------------------------------------------------------
 
 struct FilterCall
 {
@@ -652,12 +666,16 @@ TEST_F(ImageFilterTest, ACameraWithoutFiltersBorrowsNothingAndAFilterMayRemoveIt
     AddFilter(1);
     Object* remover = m_Made.Produce<RenderTexture>();
     FilterKeys()[remover] = 0;
-    m_Camera->GetImageFilters().AddImageFilter({remover, [](Object& filter, Object*, Object*) {
-        FilterCalls().push_back({&filter, nullptr, nullptr});
-        ImageFilters& filters = GetRenderManager().GetCurrentCamera()->GetImageFilters();
-        while (filters.HasFilters())
-            filters.RemoveImageFilter(filters.GetFilters().front());
-    }, &FilterKey});
+    m_Camera->GetImageFilters().AddImageFilter(
+        {remover,
+         [](Object& filter, Object*, Object*)
+         {
+             FilterCalls().push_back({&filter, nullptr, nullptr});
+             ImageFilters& filters = GetRenderManager().GetCurrentCamera()->GetImageFilters();
+             while (filters.HasFilters())
+                 filters.RemoveImageFilter(filters.GetFilters().front());
+         },
+         &FilterKey});
     m_Camera->Render(kRenderFlagSetRenderTarget);
     EXPECT_EQ(2u, FilterCalls().size());
     EXPECT_FALSE(m_Camera->GetImageFilters().HasFilters());

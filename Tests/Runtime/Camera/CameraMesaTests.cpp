@@ -30,8 +30,9 @@ namespace
 
 const int kSize = 32;
 
-const char* const kShowTexture = "Shader \"Show\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
-                                  "SubShader { Pass { Cull Off SetTexture [_MainTex] { combine texture } } } }";
+const char* const kShowTexture =
+    "Shader \"Show\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
+    "SubShader { Pass { Cull Off SetTexture [_MainTex] { combine texture } } } }";
 
 // A quad over [-1, 1]^2 in the renderer's local space, u and v running 0 to 1.
 void DrawQuad(TestRenderer&, int, const ChannelAssigns& channels)
@@ -42,8 +43,8 @@ void DrawQuad(TestRenderer&, int, const ChannelAssigns& channels)
     } quad[4] = {{-1, -1, 0, 0, 0}, {-1, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {1, -1, 0, 1, 0}};
     DynamicVBO& vbo = g_GfxDevice->GetDynamicVBO();
     void* vertices = nullptr;
-    if (!vbo.GetChunk(kVertexChannelMaskVertex | kVertexChannelMaskUV, 4, 0, DynamicVBO::kDrawQuads, &vertices,
-                      nullptr))
+    if (!vbo.GetChunk(kVertexChannelMaskVertex | kVertexChannelMaskUV, 4, 0, DynamicVBO::kDrawQuads,
+                      &vertices, nullptr))
         return;
     std::memcpy(vertices, quad, sizeof(quad));
     vbo.ReleaseChunk(4, 0);
@@ -89,7 +90,8 @@ protected:
     {
         Transform& transform = MakeTransform(name);
         std::string error;
-        Camera* camera = static_cast<Camera*>(AddComponent(*transform.GetGameObject(), ClassID(Camera), nullptr, &error));
+        Camera* camera =
+            static_cast<Camera*>(AddComponent(*transform.GetGameObject(), ClassID(Camera), nullptr, &error));
         EXPECT_NE(nullptr, camera) << error;
         camera->SetClearFlags(kCameraClearModeSolidColor);
         camera->SetBackgroundColor(background);
