@@ -25,7 +25,7 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 
-#include "Benchmarks/NoopGLTable.h"
+#include "Benchmarks/NoopGLDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,14 +86,6 @@ struct FrameWorld
             InitializeEngine();
             InitializeEngineGraphics();
         }
-        recorder.reset(new GLRecorder());
-        recorder->integers[GL_MAX_LIGHTS] = 8;
-        recorder->integers[GL_MAX_TEXTURE_UNITS] = 2;
-        device.reset(GfxDevice::Create());
-        g_GfxDevice = device.get();
-        ShaderKit::InitShaderKit();
-        ShaderKit::InstallTextureStageServices();
-
         scene = static_cast<Kestrom::Scene*>(Object::Produce(ClassID(Scene), 0, nullptr, CreateNormal));
         SetManagerPtrInContext(ManagerContext::kScene, scene);
         manager =
@@ -129,14 +121,11 @@ struct FrameWorld
         camera = static_cast<Camera*>(AddComponent(*cameraObject, ClassID(Camera), nullptr, nullptr));
         camera->SetClearFlags(kCameraClearModeSolidColor);
         gameObjects.push_back(cameraObject);
-        noop = MakeNoopGLTable();
-        recordingTable = g_GL;
-        g_GL = &noop;
+        device.Silence();
     }
 
     ~FrameWorld()
     {
-        g_GL = recordingTable;
         for (GameObject* gameObject : gameObjects)
             DestroyGameObjectHierarchy(*gameObject);
         Renderer::UpdateAllRenderers();
@@ -147,16 +136,9 @@ struct FrameWorld
         DestroySingleObject(manager);
         SetManagerPtrInContext(ManagerContext::kScene, nullptr);
         DestroySingleObject(scene);
-        Shader::StaticCleanup();
-        g_GfxDevice = nullptr;
-        device.reset();
-        recorder.reset();
     }
 
-    std::unique_ptr<GLRecorder> recorder;
-    std::unique_ptr<GfxDevice> device;
-    GLESFunctions noop;
-    GLESFunctions* recordingTable = nullptr;
+    NoopGLDevice device;
     Kestrom::Scene* scene = nullptr;
     RenderManager* manager = nullptr;
     Camera* camera = nullptr;

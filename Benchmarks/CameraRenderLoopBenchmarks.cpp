@@ -25,7 +25,7 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 
-#include "Benchmarks/NoopGLTable.h"
+#include "Benchmarks/NoopGLDevice.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,14 +95,6 @@ struct RenderLoopWorld
             InitializeEngine();
             InitializeEngineGraphics();
         }
-        recorder.reset(new GLRecorder());
-        recorder->integers[GL_MAX_LIGHTS] = 8;
-        recorder->integers[GL_MAX_TEXTURE_UNITS] = 2;
-        device.reset(GfxDevice::Create());
-        g_GfxDevice = device.get();
-        ShaderKit::InitShaderKit();
-        ShaderKit::InstallTextureStageServices();
-
         settings = static_cast<RenderSettings*>(Object::Produce(ClassID(RenderSettings), 0, nullptr, CreateNormal));
         SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
         shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, nullptr, CreateNormal));
@@ -143,14 +135,11 @@ struct RenderLoopWorld
             renderer.GetSceneNode().visibleNode = &node;
             visible.push_back(&node);
         }
-        noop = MakeNoopGLTable();
-        recordingTable = g_GL;
-        g_GL = &noop;
+        device.Silence();
     }
 
     ~RenderLoopWorld()
     {
-        g_GL = recordingTable;
         for (int i = 0; i < kObjectCount; ++i)
             renderers[i].GetSceneNode().visibleNode = nullptr;
         for (GameObject* gameObject : lights)
@@ -160,16 +149,9 @@ struct RenderLoopWorld
         DestroySingleObject(shader);
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
         DestroySingleObject(settings);
-        Shader::StaticCleanup();
-        g_GfxDevice = nullptr;
-        device.reset();
-        recorder.reset();
     }
 
-    std::unique_ptr<GLRecorder> recorder;
-    std::unique_ptr<GfxDevice> device;
-    GLESFunctions noop;
-    GLESFunctions* recordingTable = nullptr;
+    NoopGLDevice device;
     RenderSettings* settings = nullptr;
     Shader* shader = nullptr;
     std::vector<Material*> materials;
