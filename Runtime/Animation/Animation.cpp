@@ -73,7 +73,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Animation)
 void Animation::DeleteAllStates()
 {
     for (AnimationState* state : m_States)
-        delete state;
+        AnimationState::Delete(state);
     m_States.clear();
     m_Queue.clear();
     m_Binding.activeCount = 0;
@@ -412,14 +412,14 @@ void Animation::UpdateAnimation(double globalTime)
     {
         AnimationState* state = m_States[i];
         const bool justStopped = state->GetEnabled() && state->AdvanceTime(globalTime, this);
-        // An event handler may have destroyed this component.
+        // An event handler may have destroyed this component, or removed
+        // states (a removed state is gone once AdvanceTime returns).
         if (Object::IDToPointer(selfID) != this)
             return;
-        if (justStopped && !state->HasFlag(AnimationState::kDeleteAtNextUpdate))
-            stopped.push_back(state);
-        // A handler may have destroyed states or this component's states vector.
         if (i >= m_States.size() || m_States[i] != state)
             continue;
+        if (justStopped && !state->HasFlag(AnimationState::kDeleteAtNextUpdate))
+            stopped.push_back(state);
         if (state->GetClip() != nullptr && state->GetEnabled() && state->GetWeight() > 0.0001f)
             needsSampling = true;
         m_DirtyFlags |= state->GetDirtyMask();
@@ -430,7 +430,7 @@ void Animation::UpdateAnimation(double globalTime)
             m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
                                          [state](const QueuedAnimation& q) { return q.state == state; }),
                           m_Queue.end());
-            delete state;
+            AnimationState::Delete(state);
             m_States.erase(m_States.begin() + i);
             m_DirtyFlags |= kResortStates;
             m_Binding.activeCount = 0;
@@ -556,7 +556,7 @@ void Animation::RemoveClip(const std::string& name)
         m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
                                      [state](const QueuedAnimation& q) { return q.state == state; }),
                       m_Queue.end());
-        delete state;
+        AnimationState::Delete(state);
         m_States.erase(m_States.begin() + i);
     }
     m_DirtyFlags |= kRebuildBindings | kResortStates;

@@ -71,6 +71,14 @@ void AnimationClip::AddEvent(const AnimationEvent& event)
     ClipWasModified();
 }
 
+void AnimationClip::AddRuntimeEvent(const AnimationEvent& event)
+{
+    Events::iterator at = std::upper_bound(m_Events.begin(), m_Events.end(), event.time,
+                                           [](float time, const AnimationEvent& e) { return time < e.time; });
+    m_Events.insert(at, event);
+    ClipWasModified();
+}
+
 namespace
 {
 

@@ -103,6 +103,9 @@ public:
     void ClipWasModified();
     // Inserted before any event at the same time.
     void AddEvent(const AnimationEvent& event);
+    // A script's event: inserted after every event at the same time or
+    // earlier, so events a script adds in turn fire in that order.
+    void AddRuntimeEvent(const AnimationEvent& event);
 
     QuaternionCurves& GetRotationCurves() { return m_RotationCurves; }
     Vector3Curves& GetPositionCurves() { return m_PositionCurves; }

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/AnimationState.h"
 
+#include "Runtime/BaseClasses/ScriptingWrapperBackend.h"
+
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -38,7 +40,10 @@ void FireAnimationEvent(AnimationEvent& event, AnimationState& state, Animation*
 }
 
 AnimationState::AnimationState()
-    : m_Curves(nullptr),
+    : m_ScriptHandle(0),
+      m_FiringDepth(0),
+      m_DeletePending(false),
+      m_Curves(nullptr),
       m_Weight(0.0f),
       m_WrappedTime(0.0f),
       m_Time(0.0),
@@ -66,8 +71,29 @@ AnimationState::AnimationState()
 
 AnimationState::~AnimationState()
 {
+    Detach();
+}
+
+void AnimationState::Detach()
+{
+    ReleaseTrackedReference(m_ScriptHandle);
     m_ClipNode.RemoveFromList();
     ReleaseCurves();
+    m_Clip = nullptr;
+    SetFlag(kClipHasEvents, false);
+}
+
+void AnimationState::Delete(AnimationState* state)
+{
+    if (state == nullptr)
+        return;
+    if (state->m_FiringDepth == 0)
+    {
+        delete state;
+        return;
+    }
+    state->Detach();
+    state->m_DeletePending = true;
 }
 
 void AnimationState::Init(const std::string& name, AnimationClip* clip, double globalTime, int wrapMode, bool isClone)
@@ -356,6 +382,18 @@ void AnimationState::AdvancePingPong(float step, bool forward, Animation* animat
 }
 
 bool AnimationState::AdvanceTime(double globalTime, Animation* animation)
+{
+    ++m_FiringDepth;
+    const bool stopped = AdvanceTimeAndFire(globalTime, animation);
+    if (--m_FiringDepth == 0 && m_DeletePending)
+    {
+        delete this;
+        return false;
+    }
+    return stopped;
+}
+
+bool AnimationState::AdvanceTimeAndFire(double globalTime, Animation* animation)
 {
     const float deltaTime = float(globalTime - m_LastGlobalTime);
     m_LastGlobalTime = globalTime;

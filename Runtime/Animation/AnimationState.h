@@ -62,6 +62,13 @@ public:
     AnimationState(const AnimationState&) = delete;
     AnimationState& operator=(const AnimationState&) = delete;
 
+    // The owner's way to delete a state. A state whose events are being
+    // delivered (a handler removed it or destroyed its component) is only
+    // detached: clip, curves and script holder let go, and the state frees
+    // itself once AdvanceTime unwinds, so no frame below the handler reads
+    // freed memory.
+    static void Delete(AnimationState* state);
+
     void Init(const std::string& name, AnimationClip* clip, double globalTime, int wrapMode, bool isClone);
 
     void SetWrapMode(int wrapMode);
@@ -71,7 +78,9 @@ public:
     void SetWeight(float weight, bool stopWhenFadedOut = false);
     void FadeTo(float target, float length, bool stopWhenFadedOut);
     void Stop();
-    // Advances to globalTime and fires the events passed; true when the state stopped.
+    // Advances to globalTime and fires the events passed; true when the
+    // state stopped. A handler may delete the state (Delete): the caller
+    // then finds it gone from its owner's list and must not touch it.
     bool AdvanceTime(double globalTime, Animation* animation);
     void UpdateStopTime();
     bool UpdateFading(float deltaTime);
@@ -124,7 +133,14 @@ public:
     bool HasFlag(int flag) const { return (m_Flags & flag) != 0; }
     void SetFlag(int flag, bool on) { m_Flags = on ? UInt8(m_Flags | flag) : UInt8(m_Flags & ~flag); }
 
+    // The managed holder's pinned handle (0 while none): scripts reach the
+    // state through GetOrCreateTrackedReference, which reads the record's
+    // first word.
+    UInt32& GetScriptHandle() { return m_ScriptHandle; }
+
 private:
+    void Detach();
+    bool AdvanceTimeAndFire(double globalTime, Animation* animation);
     void SetEventState(int state) { m_CloneAndEventBits = UInt8((m_CloneAndEventBits & 1) | (state & 6)); }
     float WrapStateTime(float time) const;
     // One pass over the clip's events towards `to`; true when it reached
@@ -133,6 +149,11 @@ private:
     bool FireEvents(float to, bool forward, float base, double offset, bool reverse, Animation* animation);
     void AdvancePingPong(float step, bool forward, Animation* animation, float& wrapped);
 
+    // First: the tracked-reference word.
+    UInt32 m_ScriptHandle;
+    // Event deliveries under way, and whether Delete came meanwhile.
+    UInt16 m_FiringDepth;
+    bool m_DeletePending;
     const void** m_Curves;
     float m_Weight;
     float m_WrappedTime;

@@ -74,6 +74,16 @@ ScriptingWrapperBackend* GetScriptingWrapperBackend()
     return s_ScriptingWrapperBackend;
 }
 
+void ReleaseTrackedReference(uint32_t& handle)
+{
+    if (handle == 0 || s_ScriptingWrapperBackend == nullptr)
+        return;
+    if (ScriptingObject* holder = s_ScriptingWrapperBackend->GetHandleTarget(handle))
+        *reinterpret_cast<void**>(reinterpret_cast<char*>(holder) + 2 * sizeof(void*)) = nullptr;
+    s_ScriptingWrapperBackend->FreeHandle(handle);
+    handle = 0;
+}
+
 // ---- Construction, flags ------------------------------------------------------
 
 Object::Object(BaseAllocator* allocator, ObjectCreationMode mode)

@@ -29,6 +29,11 @@ public:
     virtual void SetNativeObjectPointer(ScriptingObject* wrapper, Object* object) = 0;
 };
 
+// A native record's managed holder lets go of the record: the holder's first
+// field (the record's address, right after the object header) is cleared,
+// the handle freed and zeroed. Nothing without a backend or handle.
+void ReleaseTrackedReference(uint32_t& handle);
+
 // Null uninstalls. Main thread, before and after the scripting host runs.
 void SetScriptingWrapperBackend(ScriptingWrapperBackend* backend);
 ScriptingWrapperBackend* GetScriptingWrapperBackend();

@@ -233,8 +233,15 @@ MonoObject* GetOrCreateTrackedReference(void* record, MonoClass* klass)
     MonoObject* holder = CreateManagedObject(klass);
     if (holder == nullptr)
         return nullptr;
-    void* iterator = nullptr;
-    MonoClassField* recordField = mono_class_get_fields(klass, &iterator);
+    // The record field is the first one declared, in the class or in the
+    // base that holds it (AnimationState's is TrackedReference's).
+    MonoClassField* recordField = nullptr;
+    for (MonoClass* declaring = klass; declaring != nullptr && recordField == nullptr;
+         declaring = mono_class_get_parent(declaring))
+    {
+        void* iterator = nullptr;
+        recordField = mono_class_get_fields(declaring, &iterator);
+    }
     if (recordField == nullptr)
         return nullptr;
     *reinterpret_cast<void**>(reinterpret_cast<char*>(holder) + mono_field_get_offset(recordField)) = record;

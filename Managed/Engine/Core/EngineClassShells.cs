@@ -3,7 +3,6 @@ namespace KestromEngine
     // Engine classes that scripts receive from the component shortcuts before
     // their own members exist. Each moves to a file of its own, keeping its
     // base, when its subsystem gives it members.
-    public class Animation : Behaviour { }
     public class ConstantForce : Behaviour { }
     public class NetworkView : Behaviour { }
     public class GUIElement : Behaviour { }
@@ -13,7 +12,6 @@ namespace KestromEngine
     public class ParticleEmitter : Component { }
     public class Joint : Component { }
     public class HingeJoint : Joint { }
-    public class AnimationClip : Object { }
     public class Mesh : Object { }
     public class Font : Object { }
 }

@@ -1,0 +1,621 @@
+// The internal calls of KestromEngine.Animation, AnimationState,
+// AnimationCurve, AnimationEvent and AnimationClip, and the delivery of clip
+// events to script methods (the animation states' event handler, installed
+// as the calls register).
+//
+// AnimationState, AnimationCurve and AnimationEvent objects hold a native
+// record in their `ptr` field. Its offset is read from the runtime, per
+// class: pointer sizes differ between platforms, and the state's field sits
+// in its TrackedReference base.
+
+#include <cmath>
+#include <vector>
+
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Export/ExportUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+
+const char* const kEventOutOfScope = "Animation Event is out of scope";
+const char* const kEventMayNotBeModified =
+    "AnimationEvents sent by an Animation Event callback may not modify the AnimationEvent data";
+
+// ---- Record holders ----------------------------------------------------------------------------
+
+// The offset of a holder class's field, looked up once per class (the
+// classes change only when the assemblies reload).
+class HolderField
+{
+public:
+    explicit HolderField(const char* name) : m_Name(name) {}
+
+    template <class T>
+    T& In(MonoObject* holder)
+    {
+        MonoClass* klass = mono_object_get_class(holder);
+        if (klass != m_Class)
+        {
+            MonoClassField* field = mono_class_get_field_from_name(klass, m_Name);
+            m_Offset = field != nullptr ? mono_field_get_offset(field) : 0;
+            m_Class = klass;
+        }
+        // A class without the field gets the header's first word read as
+        // null by nobody: the bindings only see the engine's own classes.
+        return *reinterpret_cast<T*>(reinterpret_cast<char*>(holder) + m_Offset);
+    }
+
+private:
+    const char* m_Name;
+    MonoClass* m_Class = nullptr;
+    uint32_t m_Offset = 0;
+};
+
+HolderField s_StateRecord("ptr");
+HolderField s_CurveRecord("ptr");
+HolderField s_EventRecord("ptr");
+HolderField s_EventSource("source");
+
+const int kEventMadeByScript = 1;
+
+template <class T>
+T* RecordOf(HolderField& field, MonoObject* holder)
+{
+    return holder != nullptr ? static_cast<T*>(field.In<void*>(holder)) : nullptr;
+}
+
+// A state's holder, made on first use with the common class table's AnimationState.
+MonoObject* StateToMonoObject(AnimationState* state)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (state == nullptr || manager == nullptr)
+        return nullptr;
+    MonoObject* holder = GetOrCreateTrackedReference(state, manager->GetCommonClasses().animationState);
+    return holder;
+}
+
+AnimationState* SelfState(MonoObject* self)
+{
+    AnimationState* state = RecordOf<AnimationState>(s_StateRecord, self);
+    if (state == nullptr)
+        RaiseNullObjectException();
+    return state;
+}
+
+// A curve whose record Cleanup freed raises instead of using freed memory.
+AnimationCurve* SelfCurve(MonoObject* self)
+{
+    AnimationCurve* curve = RecordOf<AnimationCurve>(s_CurveRecord, self);
+    if (curve == nullptr)
+        RaiseNullObjectException();
+    return curve;
+}
+
+bool KeyIndexInRange(const AnimationCurve& curve, int index)
+{
+    if (index >= 0 && index < curve.GetKeyCount())
+        return true;
+    RaiseOutOfRangeException("%s", "");
+    return false;
+}
+
+// Scripts keep a curve's times finite: a NaN or infinite time would break
+// the sort every search relies on.
+bool IsFiniteKeyTime(float time)
+{
+    if (std::isfinite(time))
+        return true;
+    ErrorString(FormatString("AnimationCurve key time %f is not finite: the key is left out", time));
+    return false;
+}
+
+// ---- Animation ------------------------------------------------------------------------------------
+
+MonoBoolean Animation_IsPlaying(MonoObject* self, MonoString* name)
+{
+    Animation* animation = ScriptingSelf<Animation>(self);
+    return animation != nullptr && animation->IsPlaying(MonoStringToCpp(name));
+}
+
+MonoBoolean Animation_Play(MonoObject* self, MonoString* name, int mode)
+{
+    Animation* animation = ScriptingSelf<Animation>(self);
+    if (animation == nullptr)
+        return false;
+    const std::string stateName = MonoStringToCpp(name);
+    if (mode == 1)
+        animation->CrossFadeQueued(stateName, 0.0f, Animation::kCompleteOthers, Animation::kStopSameLayer);
+    else
+        animation->CrossFade(stateName, 0.0f, mode);
+    return true;
+}
+
+void Animation_CrossFade(MonoObject* self, MonoString* name, float fadeLength, int mode)
+{
+    if (Animation* animation = ScriptingSelf<Animation>(self))
+        animation->CrossFade(MonoStringToCpp(name), fadeLength, mode);
+}
+
+void Animation_Blend(MonoObject* self, MonoString* name, float targetWeight, float fadeLength)
+{
+    if (Animation* animation = ScriptingSelf<Animation>(self))
+        animation->Blend(MonoStringToCpp(name), targetWeight, fadeLength);
+}
+
+MonoObject* Animation_CrossFadeQueued(MonoObject* self, MonoString* name, float fadeLength, int queueMode, int mode)
+{
+    Animation* animation = ScriptingSelf<Animation>(self);
+    if (animation == nullptr)
+        return nullptr;
+    return StateToMonoObject(animation->CrossFadeQueued(MonoStringToCpp(name), fadeLength, queueMode, mode));
+}
+
+int Animation_GetClipCount(MonoObject* self)
+{
+    Animation* animation = ScriptingSelf<Animation>(self);
+    return animation != nullptr ? animation->GetClipCount() : 0;
+}
+
+MonoObject* Animation_GetState(MonoObject* self, MonoString* name)
+{
+    Animation* animation = ScriptingSelf<Animation>(self);
+    return animation != nullptr ? StateToMonoObject(animation->GetState(MonoStringToCpp(name))) : nullptr;
+}
+
+MonoObject* Animation_GetStateAtIndex(MonoObject* self, int index)
+{
+    Animation* animation = ScriptingSelf<Animation>(self);
+    if (animation == nullptr)
+        return nullptr;
+    if (index < 0 || index >= animation->GetStateCount())
+    {
+        RaiseKestromException("Animation State out of bounds!");
+        return nullptr;
+    }
+    return StateToMonoObject(animation->GetStateAtIndex(index));
+}
+
+int Animation_GetStateCount(MonoObject* self)
+{
+    Animation* animation = ScriptingSelf<Animation>(self);
+    return animation != nullptr ? animation->GetStateCount() : 0;
+}
+
+// ---- AnimationState ------------------------------------------------------------------------------
+
+MonoString* AnimationState_get_name(MonoObject* self)
+{
+    AnimationState* state = SelfState(self);
+    return state != nullptr ? CreateMonoString(state->GetName()) : nullptr;
+}
+
+MonoObject* AnimationState_get_clip(MonoObject* self)
+{
+    AnimationState* state = SelfState(self);
+    return state != nullptr ? ObjectToMonoObject(state->GetClip()) : nullptr;
+}
+
+float AnimationState_get_length(MonoObject* self)
+{
+    AnimationState* state = SelfState(self);
+    return state != nullptr ? state->GetLength() : 0.0f;
+}
+
+void AnimationState_set_speed(MonoObject* self, float speed)
+{
+    if (AnimationState* state = SelfState(self))
+        state->SetSpeed(speed);
+}
+
+void AnimationState_set_time(MonoObject* self, float time)
+{
+    if (AnimationState* state = SelfState(self))
+        state->SetTime(time);
+}
+
+float AnimationState_get_time(MonoObject* self)
+{
+    AnimationState* state = SelfState(self);
+    return state != nullptr ? float(state->GetTime()) : 0.0f;
+}
+
+void AnimationState_set_wrapMode(MonoObject* self, int wrapMode)
+{
+    if (AnimationState* state = SelfState(self))
+        state->SetWrapMode(wrapMode);
+}
+
+// ---- AnimationCurve ------------------------------------------------------------------------------
+
+void AnimationCurve_SetKeys(MonoObject* self, MonoArray* keys);
+
+void AnimationCurve_Init(MonoObject* self, MonoArray* keys)
+{
+    if (self == nullptr)
+        return;
+    void*& record = s_CurveRecord.In<void*>(self);
+    delete static_cast<AnimationCurve*>(record);
+    record = new AnimationCurve();
+    if (keys != nullptr)
+        AnimationCurve_SetKeys(self, keys);
+}
+
+// Clears the record as it frees it: a second Cleanup, or a call after it,
+// finds no curve instead of freed memory.
+void AnimationCurve_Cleanup(MonoObject* self)
+{
+    if (self == nullptr)
+        return;
+    void*& record = s_CurveRecord.In<void*>(self);
+    delete static_cast<AnimationCurve*>(record);
+    record = nullptr;
+}
+
+void AnimationCurve_SetKeys(MonoObject* self, MonoArray* keys)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    if (curve == nullptr)
+        return;
+    const int count = GetArrayLengthOrZero(keys);
+    const Keyframe* first = count > 0 ? reinterpret_cast<const Keyframe*>(mono_array_addr_with_size(keys, sizeof(Keyframe), 0)) : nullptr;
+    std::vector<Keyframe> finite;
+    finite.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        if (IsFiniteKeyTime(first[i].time))
+            finite.push_back(first[i]);
+    curve->SetKeys(finite.data(), finite.size());
+}
+
+MonoArray* AnimationCurve_GetKeys(MonoObject* self)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    MonoManager* manager = GetMonoManagerPtr();
+    if (curve == nullptr || manager == nullptr)
+        return nullptr;
+    return CreateScriptingArray(curve->GetKeys().data(), size_t(curve->GetKeyCount()),
+                                manager->GetCommonClasses().keyframe);
+}
+
+int AnimationCurve_get_length(MonoObject* self)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    return curve != nullptr ? curve->GetKeyCount() : 0;
+}
+
+Keyframe AnimationCurve_GetKey_Internal(MonoObject* self, int index)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    if (curve == nullptr || !KeyIndexInRange(*curve, index))
+        return Keyframe();
+    return curve->GetKey(index);
+}
+
+int AnimationCurve_AddKey(MonoObject* self, float time, float value)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    if (curve == nullptr || !IsFiniteKeyTime(time))
+        return -1;
+    return curve->AddKeySmoothed(time, value);
+}
+
+int AnimationCurve_CUSTOM_INTERNAL_CALL_AddKey_Internal(MonoObject* self, const Keyframe* key)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    if (curve == nullptr || !IsFiniteKeyTime(key->time))
+        return -1;
+    return curve->AddKey(*key);
+}
+
+int AnimationCurve_CUSTOM_INTERNAL_CALL_MoveKey(MonoObject* self, int index, const Keyframe* key)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    if (curve == nullptr || !KeyIndexInRange(*curve, index) || !IsFiniteKeyTime(key->time))
+        return -1;
+    return curve->MoveKey(index, *key);
+}
+
+void AnimationCurve_RemoveKey(MonoObject* self, int index)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    if (curve != nullptr && KeyIndexInRange(*curve, index))
+        curve->RemoveKeys(index, index + 1);
+}
+
+void AnimationCurve_SmoothTangents(MonoObject* self, int index, float weight)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    if (curve != nullptr && KeyIndexInRange(*curve, index))
+        curve->RecalculateSplineSlope(index, weight);
+}
+
+float AnimationCurve_Evaluate(MonoObject* self, float time)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    return curve != nullptr ? curve->Evaluate(time) : 0.0f;
+}
+
+int AnimationCurve_get_preWrapMode(MonoObject* self)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    return curve != nullptr ? curve->GetPreInfinity() : 0;
+}
+
+void AnimationCurve_set_preWrapMode(MonoObject* self, int wrapMode)
+{
+    if (AnimationCurve* curve = SelfCurve(self))
+        curve->SetPreInfinity(wrapMode);
+}
+
+int AnimationCurve_get_postWrapMode(MonoObject* self)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    return curve != nullptr ? curve->GetPostInfinity() : 0;
+}
+
+void AnimationCurve_set_postWrapMode(MonoObject* self, int wrapMode)
+{
+    if (AnimationCurve* curve = SelfCurve(self))
+        curve->SetPostInfinity(wrapMode);
+}
+
+// ---- AnimationEvent and AnimationClip ------------------------------------------------------------
+
+void AnimationEvent_CUSTOM_ctor(MonoObject* self)
+{
+    if (self == nullptr)
+        return;
+    s_EventRecord.In<void*>(self) = new AnimationEvent();
+    s_EventSource.In<int>(self) = kEventMadeByScript;
+}
+
+void AnimationEvent_Destroy(MonoObject* self)
+{
+    if (self == nullptr)
+        return;
+    void*& record = s_EventRecord.In<void*>(self);
+    delete static_cast<AnimationEvent*>(record);
+    record = nullptr;
+}
+
+// The record a setter may write: a script's own, still alive.
+AnimationEvent* WritableEvent(MonoObject* self)
+{
+    if (self == nullptr)
+    {
+        RaiseNullObjectException();
+        return nullptr;
+    }
+    if (s_EventSource.In<int>(self) != kEventMadeByScript)
+    {
+        RaiseKestromException("%s", kEventMayNotBeModified);
+        return nullptr;
+    }
+    AnimationEvent* event = RecordOf<AnimationEvent>(s_EventRecord, self);
+    if (event == nullptr)
+        RaiseNullException("%s", kEventOutOfScope);
+    return event;
+}
+
+void AnimationEvent_set_time(MonoObject* self, float time)
+{
+    if (AnimationEvent* event = WritableEvent(self))
+        event->time = time;
+}
+
+void AnimationEvent_set_functionName(MonoObject* self, MonoString* name)
+{
+    if (AnimationEvent* event = WritableEvent(self))
+        event->functionName = MonoStringToCpp(name);
+}
+
+void AnimationEvent_set_stringParameter(MonoObject* self, MonoString* data)
+{
+    if (AnimationEvent* event = WritableEvent(self))
+        event->data = MonoStringToCpp(data);
+}
+
+// A null event raises as a missing record does, instead of reading through null.
+void AnimationClip_AddEvent(MonoObject* self, MonoObject* eventHolder)
+{
+    AnimationClip* clip = ScriptingSelf<AnimationClip>(self);
+    if (clip == nullptr)
+        return;
+    AnimationEvent* event = RecordOf<AnimationEvent>(s_EventRecord, eventHolder);
+    if (event == nullptr)
+    {
+        RaiseNullException("%s", kEventOutOfScope);
+        return;
+    }
+    AnimationEvent copy = *event;
+    copy.firingState = nullptr;
+    clip->AddRuntimeEvent(copy);
+}
+
+// ---- Event delivery ------------------------------------------------------------------------------
+
+const char* const kBadEventSignature =
+    "Failed to call AnimationEvent %s of class %s.\nThe function must have either 0 or 1 parameters and the "
+    "parameter can only be: string, float, int, enum, Object and AnimationEvent.";
+
+// The argument of a one-parameter handler; false for a parameter type
+// events cannot fill.
+bool PrepareEventArgument(MonoType* type, AnimationEvent& event, const CommonScriptingClasses& common,
+                          void*& argument, MonoObject*& lentHolder)
+{
+    switch (mono_type_get_type(type))
+    {
+    case MONO_TYPE_I4: argument = &event.intParameter; return true;
+    case MONO_TYPE_R4: argument = &event.floatParameter; return true;
+    case MONO_TYPE_STRING: argument = CreateMonoString(event.data); return true;
+    case MONO_TYPE_VALUETYPE:
+        if (!mono_class_is_enum(mono_class_from_mono_type(type)))
+            return false;
+        argument = &event.intParameter;
+        return true;
+    case MONO_TYPE_CLASS: break;
+    default: return false;
+    }
+    MonoClass* klass = mono_class_from_mono_type(type);
+    if (klass == common.animationEvent && klass != nullptr)
+    {
+        lentHolder = CreateManagedObject(klass);
+        if (lentHolder == nullptr)
+            return false;
+        s_EventRecord.In<void*>(lentHolder) = &event;
+        s_EventSource.In<int>(lentHolder) = 0;
+        argument = lentHolder;
+        return true;
+    }
+    if (common.object == nullptr || !mono_class_is_subclass_of(klass, common.object, false))
+        return false;
+    MonoObject* reference = InstanceIDToMonoObject(event.objectReferenceParameter.GetInstanceID());
+    // An object of another class than the parameter's arrives as null.
+    argument = reference != nullptr && mono_object_isinst(reference, klass) != nullptr ? reference : nullptr;
+    return true;
+}
+
+void CallEventHandler(int behaviourID, AnimationEvent& event, const CommonScriptingClasses& common)
+{
+    MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(behaviourID));
+    MonoObject* instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    MonoMethod* method = instance != nullptr ? behaviour->FindMethod(event.functionName.c_str()) : nullptr;
+    if (method == nullptr)
+        return;
+    MonoMethodSignature* signature = mono_method_signature(method);
+    const uint32_t parameterCount = mono_signature_get_param_count(signature);
+    void* iterator = nullptr;
+    void* argument = nullptr;
+    MonoObject* lentHolder = nullptr;
+    const bool accepted =
+        parameterCount == 0 ||
+        (parameterCount == 1 &&
+         PrepareEventArgument(mono_signature_get_params(signature, &iterator), event, common, argument, lentHolder));
+    if (!accepted)
+    {
+        ErrorStringObject(FormatString(kBadEventSignature, event.functionName.c_str(),
+                                       behaviour->GetScriptClassName().c_str()),
+                          behaviour);
+        return;
+    }
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, instance, parameterCount == 1 ? &argument : nullptr, &exception);
+    // The script may keep the event, but not its borrowed record.
+    if (lentHolder != nullptr)
+        s_EventRecord.In<void*>(lentHolder) = nullptr;
+    if (exception != nullptr)
+    {
+        LogManagedException(exception, behaviourID, "");
+        return;
+    }
+    // The handler may have destroyed its component.
+    if (result == nullptr || !MonoBehaviour::IsAlive(instance))
+        return;
+    if (MonoBehaviour* alive = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(behaviourID)))
+        alive->TryCreateAndRunCoroutine(result, method);
+}
+
+// Handlers may destroy components, the game object or the clip: they get a
+// copy of the event, and the components are found again by ID before each
+// call.
+void DeliverAnimationEvent(AnimationEvent& clipEvent, AnimationState& state, Animation* animation)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    GameObject* gameObject = animation != nullptr ? animation->GetGameObject() : nullptr;
+    if (manager == nullptr || gameObject == nullptr || !gameObject->IsActive())
+        return;
+    std::vector<int> receivers;
+    for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        if (gameObject->GetComponentClassIDAtIndex(i) == ClassID(MonoBehaviour))
+            receivers.push_back(gameObject->GetComponentPtrAtIndex(i)->GetInstanceID());
+    AnimationEvent event = clipEvent;
+    event.firingState = &state;
+    for (int behaviourID : receivers)
+        CallEventHandler(behaviourID, event, manager->GetCommonClasses());
+}
+
+} // namespace
+
+void RegisterAnimationBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("Animation", "Play", Animation_Play),
+        KESTROM_CALL("Animation", "CrossFade", Animation_CrossFade),
+        KESTROM_CALL("Animation", "Blend", Animation_Blend),
+        KESTROM_CALL("Animation", "CrossFadeQueued", Animation_CrossFadeQueued),
+        KESTROM_CALL("Animation", "IsPlaying", Animation_IsPlaying),
+        KESTROM_CALL("Animation", "GetClipCount", Animation_GetClipCount),
+        KESTROM_CALL("Animation", "GetState", Animation_GetState),
+        KESTROM_CALL("Animation", "GetStateAtIndex", Animation_GetStateAtIndex),
+        KESTROM_CALL("Animation", "GetStateCount", Animation_GetStateCount),
+    };
+    RegisterInternalCallTable(kCalls);
+    SetAnimationEventHandler(&DeliverAnimationEvent);
+}
+
+void RegisterAnimationClipBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("AnimationClip", "AddEvent", AnimationClip_AddEvent),
+    };
+    RegisterInternalCallTable(kCalls);
+}
+
+void RegisterAnimationCurveBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("AnimationCurve", "Init", AnimationCurve_Init),
+        KESTROM_CALL("AnimationCurve", "Cleanup", AnimationCurve_Cleanup),
+        KESTROM_CALL("AnimationCurve", "Evaluate", AnimationCurve_Evaluate),
+        KESTROM_CALL("AnimationCurve", "AddKey", AnimationCurve_AddKey),
+        KESTROM_CALL("AnimationCurve", "INTERNAL_CALL_AddKey_Internal", AnimationCurve_CUSTOM_INTERNAL_CALL_AddKey_Internal),
+        KESTROM_CALL("AnimationCurve", "INTERNAL_CALL_MoveKey", AnimationCurve_CUSTOM_INTERNAL_CALL_MoveKey),
+        KESTROM_CALL("AnimationCurve", "RemoveKey", AnimationCurve_RemoveKey),
+        KESTROM_CALL("AnimationCurve", "get_length", AnimationCurve_get_length),
+        KESTROM_CALL("AnimationCurve", "SetKeys", AnimationCurve_SetKeys),
+        KESTROM_CALL("AnimationCurve", "GetKey_Internal", AnimationCurve_GetKey_Internal),
+        KESTROM_CALL("AnimationCurve", "GetKeys", AnimationCurve_GetKeys),
+        KESTROM_CALL("AnimationCurve", "SmoothTangents", AnimationCurve_SmoothTangents),
+        KESTROM_CALL("AnimationCurve", "get_preWrapMode", AnimationCurve_get_preWrapMode),
+        KESTROM_CALL("AnimationCurve", "set_preWrapMode", AnimationCurve_set_preWrapMode),
+        KESTROM_CALL("AnimationCurve", "get_postWrapMode", AnimationCurve_get_postWrapMode),
+        KESTROM_CALL("AnimationCurve", "set_postWrapMode", AnimationCurve_set_postWrapMode),
+    };
+    RegisterInternalCallTable(kCalls);
+}
+
+void RegisterAnimationEventBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("AnimationEvent", ".ctor", AnimationEvent_CUSTOM_ctor),
+        KESTROM_CALL("AnimationEvent", "Destroy", AnimationEvent_Destroy),
+        KESTROM_CALL("AnimationEvent", "set_time", AnimationEvent_set_time),
+        KESTROM_CALL("AnimationEvent", "set_functionName", AnimationEvent_set_functionName),
+        KESTROM_CALL("AnimationEvent", "set_stringParameter", AnimationEvent_set_stringParameter),
+    };
+    RegisterInternalCallTable(kCalls);
+}
+
+void RegisterAnimationStateBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("AnimationState", "get_name", AnimationState_get_name),
+        KESTROM_CALL("AnimationState", "get_clip", AnimationState_get_clip),
+        KESTROM_CALL("AnimationState", "get_length", AnimationState_get_length),
+        KESTROM_CALL("AnimationState", "set_speed", AnimationState_set_speed),
+        KESTROM_CALL("AnimationState", "get_time", AnimationState_get_time),
+        KESTROM_CALL("AnimationState", "set_time", AnimationState_set_time),
+        KESTROM_CALL("AnimationState", "set_wrapMode", AnimationState_set_wrapMode),
+    };
+    RegisterInternalCallTable(kCalls);
+}
