@@ -5,6 +5,9 @@
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -32,12 +35,15 @@ Animation::Animation(BaseAllocator* allocator, ObjectCreationMode mode)
       m_CullingType(kCullingAlwaysAnimate),
       m_Visible(false),
       m_DirtyFlags(0),
-      m_ManagerNode(this)
+      m_ManagerNode(this),
+      m_CullingEntry(this)
 {
 }
 
 Animation::~Animation()
 {
+    ClearCullingRenderers();
+    m_CullingEntry.link.RemoveFromList();
     m_ManagerNode.RemoveFromList();
     ReleaseBindings(*this);
     DeleteAllStates();
@@ -84,6 +90,7 @@ void Animation::DeleteAllStates()
 void Animation::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    PrepareCulling();
     const bool playable = (mode & (kAwakeFromMainThreadLoad | kAwakeFromCopy | kAwakeFromActivation)) != 0;
     if (m_PlayAutomatically && playable && IsActive() && IsWorldPlaying())
         PlayDefault(kStopAll);
@@ -102,9 +109,7 @@ bool Animation::ShouldBeInManager() const
 {
     if (!IsWorldPlaying())
         return IsActive();
-    // Nothing reports visibility for culling types 1 to 3 yet: they animate
-    // always, as type 0 does, rather than never.
-    return GetEnabled() && IsActive() && !m_States.empty();
+    return GetEnabled() && IsActive() && !m_States.empty() && (m_Visible || m_CullingType == kCullingAlwaysAnimate);
 }
 
 void Animation::AddToManager()
@@ -138,6 +143,119 @@ void Animation::SetVisible(bool visible)
         UpdateAnimation(GetGameClockTime());
 }
 
+// ---- Culling ---------------------------------------------------------------------------------
+
+void Animation::PrepareCulling()
+{
+    ClearCullingRenderers();
+    m_CullingEntry.link.RemoveFromList();
+    if (m_CullingType == kCullingBasedOnClipBounds || m_CullingType == kCullingBasedOnUserBounds)
+    {
+        if (m_CullingType == kCullingBasedOnClipBounds)
+        {
+            MinMaxAABB bounds;
+            bool any = false;
+            for (const PPtr<AnimationClip>& reference : m_Animations)
+            {
+                if (AnimationClip* clip = reference)
+                {
+                    bounds.Encapsulate(clip->GetBounds().GetMin());
+                    bounds.Encapsulate(clip->GetBounds().GetMax());
+                    any = true;
+                }
+            }
+            m_ClipBounds = any ? AABB(bounds) : AABB();
+        }
+        if (Kestrom::Scene* scene = Kestrom::GetScenePtr())
+            scene->AddAnimation(m_CullingEntry);
+    }
+    else if (m_CullingType == kCullingBasedOnRenderers && !m_States.empty())
+    {
+        SetupCullingRenderers();
+    }
+}
+
+void Animation::ClearCullingRenderers()
+{
+    for (Renderer* renderer : m_CullingRenderers)
+        renderer->SetFollowingAnimation(nullptr);
+    m_CullingRenderers.clear();
+}
+
+bool Animation::LinkCullingRenderers(Transform& transform)
+{
+    GameObject* gameObject = transform.GetGameObject();
+    if (Renderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<Renderer>() : nullptr)
+    {
+        CullingAnimation* following = renderer->GetFollowingAnimation();
+        if (following != nullptr && following != this)
+            return false;
+        renderer->SetFollowingAnimation(this);
+        m_CullingRenderers.push_back(renderer);
+    }
+    for (int i = 0; i < transform.GetChildrenCount(); ++i)
+        if (!LinkCullingRenderers(*transform.GetChild(i)))
+            return false;
+    return true;
+}
+
+void Animation::SetupCullingRenderers()
+{
+    ClearCullingRenderers();
+    Transform* root = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Transform>() : nullptr;
+    if (root == nullptr)
+        return;
+    if (LinkCullingRenderers(*root))
+    {
+        RecomputeVisibility();
+        return;
+    }
+    // Another animation culls by renderers of this hierarchy: this one animates always.
+    m_CullingType = kCullingAlwaysAnimate;
+    ClearCullingRenderers();
+    LogString(FormatString("Multiple visibility culling animations in the same hierarchy, animation culling for "
+                           "animation component in %s will be turned off.",
+                           GetName()));
+    AddToManager();
+}
+
+void Animation::RecomputeVisibility()
+{
+    bool visible = false;
+    for (Renderer* renderer : m_CullingRenderers)
+        visible = visible || renderer->GetSceneNode().visibleNode != nullptr;
+    SetVisible(visible);
+}
+
+void Animation::RemoveCullingRenderer(Renderer& renderer)
+{
+    auto found = std::find(m_CullingRenderers.begin(), m_CullingRenderers.end(), &renderer);
+    if (found == m_CullingRenderers.end())
+        return;
+    *found = m_CullingRenderers.back();
+    m_CullingRenderers.pop_back();
+}
+
+AABB Animation::GetWorldAABB()
+{
+    AABB local;
+    if (m_CullingType == kCullingBasedOnClipBounds)
+        local = m_ClipBounds;
+    else if (m_CullingType == kCullingBasedOnUserBounds)
+        local = m_UserAABB;
+    Transform* transform = GetGameObject() != nullptr ? GetGameObject()->QueryComponent<Transform>() : nullptr;
+    if (transform == nullptr)
+        return local;
+    AABB world;
+    TransformAABB(local, transform->GetLocalToWorldMatrix(), world);
+    return world;
+}
+
+int Animation::GetCullingLayer()
+{
+    return GetGameObject() != nullptr ? GetGameObject()->GetLayer() : 0;
+}
+
 // ---- States ----------------------------------------------------------------------------------
 
 void Animation::BuildAnimationStates()
@@ -154,6 +272,8 @@ void Animation::BuildAnimationStates()
         state->Init(clip->GetName(), clip, now, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
         m_States.push_back(state);
     }
+    if (m_CullingType == kCullingBasedOnRenderers)
+        SetupCullingRenderers();
     m_DirtyFlags |= kRebuildBindings;
     if (IsAddedToManager())
         AddToManager();
@@ -580,6 +700,7 @@ void Animation::SetAnimatePhysics(bool animatePhysics)
 void Animation::SetCullingType(int type)
 {
     m_CullingType = type;
+    PrepareCulling();
     if (IsAddedToManager())
         AddToManager();
 }

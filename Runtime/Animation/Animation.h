@@ -16,6 +16,7 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/CullingAnimation.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -23,8 +24,9 @@
 #include <vector>
 
 class AnimationClip;
+class Renderer;
 
-class Animation : public Behaviour
+class Animation : public Behaviour, public CullingAnimation
 {
     DECLARE_OBJECT_CLASS(Animation, Behaviour)
     DECLARE_OBJECT_SERIALIZE()
@@ -116,9 +118,23 @@ public:
     void UpdateAnimation(double globalTime);
 
     // ---- Culling ---------------------------------------------------------------
+    // Type 0 always animates. Type 1 animates while any renderer of the
+    // hierarchy has a visible record (each renderer follows this component,
+    // unless it already follows another: then this one falls back to type
+    // 0). Types 2 and 3 join the culling scene's animation list, which tests
+    // the clips' or the user's bounds against every camera.
 
-    void SetVisible(bool visible);
+    // Joins or leaves the manager's list; made visible, it catches up at once.
+    void SetVisible(bool visible) override;
     bool IsVisible() const { return m_Visible; }
+    void SetupCullingRenderers();
+    void RecomputeVisibility();
+    void RemoveCullingRenderer(Renderer& renderer);
+    // The clip bounds (type 2) or the user bounds (type 3), else the zero
+    // box, in world space.
+    AABB GetWorldAABB();
+    const std::vector<Renderer*>& GetCullingRenderers() const { return m_CullingRenderers; }
+    const AABB& GetClipBounds() const { return m_ClipBounds; }
 
     // ---- Settings ---------------------------------------------------------------
 
@@ -153,6 +169,16 @@ protected:
     ~Animation() override;
 
 private:
+    // CullingAnimation, for the renderers and the culling scene.
+    void CheckRendererVisibility() override { RecomputeVisibility(); }
+    void GetCullingBounds(AABB& outBounds) override { outBounds = GetWorldAABB(); }
+    int GetCullingLayer() override;
+    void RemoveRenderer(Renderer& renderer) override { RemoveCullingRenderer(renderer); }
+    void ClearCullingRenderers();
+    void PrepareCulling();
+    // False (and the list reverted) when a renderer below already follows another animation.
+    bool LinkCullingRenderers(Transform& transform);
+
     void LogNotFound(const std::string& name);
     void LogNotAttached(const AnimationState* state);
     bool IsAttached(const AnimationState* state) const;
@@ -175,4 +201,7 @@ private:
     std::vector<QueuedAnimation> m_Queue;
     AnimationBindingState m_Binding;
     ManagerNode m_ManagerNode;
+    std::vector<Renderer*> m_CullingRenderers;
+    AABB m_ClipBounds;
+    AnimationCullingEntry m_CullingEntry;
 };

@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoFieldTransfer.h"
 
+#include "Runtime/Animation/AnimationCurve.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/reflection.h>
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -294,6 +297,24 @@ void TransferInPlace(void* address, const char* name, Visitor& transfer)
     transfer.Transfer(*static_cast<EngineType*>(address), name, kManagedFieldFlags);
 }
 
+// A curve field is stored as the engine's curve that its managed curve
+// holds (made by the constructor when the field is null). Type trees, and
+// a curve whose record is gone, use an empty curve of their own.
+template<class Visitor>
+void TransferManagedCurve(const ManagedFieldContext& context, MonoClassField* field, MonoObject** slot,
+                          const char* name, Visitor& transfer)
+{
+    AnimationCurve unbound;
+    AnimationCurve* curve = &unbound;
+    if (context.instance != nullptr)
+    {
+        MonoObject* holder = GetOrCreateNestedObject(context.instance, field, slot, context.commonClasses->animationCurve);
+        if (holder != nullptr && NativeRecordOfHolder(holder) != nullptr)
+            curve = static_cast<AnimationCurve*>(NativeRecordOfHolder(holder));
+    }
+    transfer.Transfer(*curve, name, kManagedFieldFlags);
+}
+
 // False when the depth limit ends the current class level.
 template<class Visitor>
 bool TransferManagedField(const ManagedFieldContext& context, MonoClassField* field, Visitor& transfer)
@@ -333,8 +354,9 @@ bool TransferManagedField(const ManagedFieldContext& context, MonoClassField* fi
         TransferManagedArrayField(context, field, transfer);
         return true;
     case ManagedValueKind::kAnimationCurve:
+        TransferManagedCurve(context, field, static_cast<MonoObject**>(address), name, transfer);
+        return true;
     case ManagedValueKind::kSkipped:
-        // Curves need the animation layer's curve transfer, which this target does not link.
         return true;
     case ManagedValueKind::kClass:
         break;

@@ -6,6 +6,10 @@
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
@@ -320,4 +324,123 @@ TEST_F(AnimationComponentTest, OppositeQuaternionsOfOneTurnBlendWithoutCancellin
     Advance(0.5);
     const Quaternionf result = m_Arm->QueryComponent<Transform>()->GetLocalRotation();
     EXPECT_NEAR(1.0f, std::fabs(Dot(result, turn)), 1e-5f);
+}
+
+// ---- Culling -------------------------------------------------------------------------------------
+
+class AnimationCullingTest : public AnimationComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationComponentTest::SetUp();
+        m_Manager = Make<AnimationManager>();
+        SetManagerPtrInContext(ManagerContext::kAnimationManager, m_Manager);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kAnimationManager, nullptr);
+        AnimationComponentTest::TearDown();
+    }
+    Renderer* AddRenderer(GameObject& gameObject)
+    {
+        return static_cast<Renderer*>(AddComponentAndLogFailure(gameObject, ClassID(MeshRenderer)));
+    }
+    bool InManager() { return m_Animation->GetManagerNode().IsInList(); }
+
+    AnimationManager* m_Manager = nullptr;
+};
+
+// Type 1 follows the hierarchy's renderers: invisible, it leaves the
+// manager; a renderer becoming visible brings it back and updated at once.
+TEST_F(AnimationCullingTest, RendererCullingFollowsTheHierarchysRenderers)
+{
+    Renderer* arm = AddRenderer(*m_Arm);
+    GameObject* leg = CreateGameObject("Leg", "Transform", nullptr);
+    leg->QueryComponent<Transform>()->SetParent(m_Arm->QueryComponent<Transform>());
+    Renderer* legRenderer = AddRenderer(*leg);
+    UseClips({MakeArmClip("walk", 0.0f, 4.0f, kWrapModeClampForever)});
+    m_Animation->SetCullingType(Animation::kCullingBasedOnRenderers);
+    m_Animation->Play("walk", 0);
+    EXPECT_EQ(2u, m_Animation->GetCullingRenderers().size());
+    EXPECT_EQ(static_cast<CullingAnimation*>(m_Animation), arm->GetFollowingAnimation());
+    EXPECT_FALSE(InManager());
+
+    m_Clock.now = 0.5;
+    VisibleNode record;
+    legRenderer->GetSceneNode().visibleNode = &record;
+    legRenderer->RendererBecameVisible();
+    EXPECT_TRUE(InManager());
+    EXPECT_FLOAT_EQ(2.0f, ArmX());
+
+    legRenderer->GetSceneNode().visibleNode = nullptr;
+    legRenderer->RendererBecameInvisible();
+    EXPECT_FALSE(InManager());
+
+    DestroyObjectHighLevel(legRenderer);
+    ASSERT_EQ(1u, m_Animation->GetCullingRenderers().size());
+    EXPECT_EQ(arm, m_Animation->GetCullingRenderers()[0]);
+    DestroyObjectHighLevel(leg);
+}
+
+TEST_F(AnimationCullingTest, ASecondRendererCullingAnimationInTheHierarchyAnimatesAlways)
+{
+    AddRenderer(*m_Arm);
+    UseClips({MakeArmClip("walk", 0.0f, 4.0f)});
+    m_Animation->SetCullingType(Animation::kCullingBasedOnRenderers);
+    m_Animation->Play("walk", 0);
+    Animation* inner = static_cast<Animation*>(AddComponentAndLogFailure(*m_Arm, ClassID(Animation)));
+    std::vector<PPtr<AnimationClip>> clips = {MakeArmClip("wave", 0.0f, 1.0f)};
+    inner->SetClips(clips);
+    inner->SetCullingType(Animation::kCullingBasedOnRenderers);
+    LogCapture log;
+    inner->Play("wave", 0);
+    EXPECT_EQ(1, log.Count("Multiple visibility culling animations in the same hierarchy, animation culling for "
+                           "animation component in Arm will be turned off."));
+    EXPECT_EQ(Animation::kCullingAlwaysAnimate, inner->GetCullingType());
+    EXPECT_TRUE(inner->GetManagerNode().IsInList());
+    EXPECT_EQ(1u, m_Animation->GetCullingRenderers().size());
+}
+
+// Types 2 and 3 give the culling scene their box in world space and join
+// its list, which switches them off at the end of a frame nobody saw them.
+TEST_F(AnimationCullingTest, BoundsCullingUsesTheClipsOrTheUsersBoxInWorldSpace)
+{
+    Kestrom::Scene* scene = static_cast<Kestrom::Scene*>(Object::Produce(ClassID(Scene), 0, nullptr, CreateNormal));
+    SetManagerPtrInContext(ManagerContext::kScene, scene);
+    AnimationClip* first = MakeArmClip("walk", 0.0f, 1.0f);
+    first->SetBounds(AABB(Vector3f(1.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    AnimationClip* second = MakeArmClip("run", 0.0f, 1.0f);
+    second->SetBounds(AABB(Vector3f(-2.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f)));
+    UseClips({first, second});
+    m_Animation->SetUserAABB(AABB(Vector3f(0.0f, 5.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f)));
+    m_Root->QueryComponent<Transform>()->SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    struct Case
+    {
+        int type;
+        AABB expected;
+    } cases[] = {
+        {Animation::kCullingBasedOnClipBounds, AABB(Vector3f(9.5f, 0.0f, 0.0f), Vector3f(2.5f, 1.0f, 1.0f))},
+        {Animation::kCullingBasedOnUserBounds, AABB(Vector3f(10.0f, 5.0f, 0.0f), Vector3f(0.5f, 0.5f, 0.5f))},
+        {Animation::kCullingAlwaysAnimate, AABB(Vector3f(10.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f))},
+    };
+    for (const Case& c : cases)
+    {
+        m_Animation->SetCullingType(c.type);
+        const AABB box = m_Animation->GetWorldAABB();
+        EXPECT_EQ(c.expected.GetCenter(), box.GetCenter()) << c.type;
+        EXPECT_EQ(c.expected.GetExtent(), box.GetExtent()) << c.type;
+    }
+
+    m_Animation->SetCullingType(Animation::kCullingBasedOnUserBounds);
+    m_Animation->Play("walk", 0);
+    m_Animation->SetVisible(true);
+    EXPECT_TRUE(InManager());
+    scene->UpdateVisibility(1);
+    EXPECT_FALSE(InManager());
+    EXPECT_FALSE(m_Animation->IsVisible());
+    m_Animation->SetCullingType(Animation::kCullingAlwaysAnimate);
+    EXPECT_TRUE(InManager());
+    SetManagerPtrInContext(ManagerContext::kScene, nullptr);
+    DestroySingleObject(scene);
 }

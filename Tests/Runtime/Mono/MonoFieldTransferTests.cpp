@@ -10,6 +10,7 @@
 #include "Runtime/Utilities/CloneObject.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFieldTestSupport.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
 {
@@ -159,6 +160,18 @@ TEST_F(ManagedFieldSerialization, MathTypesAreStoredAsTheEngineTypes)
     SetFieldValue<float>(copy->GetInstance(), "v2", 0);
     ReadStream(*copy, WithBaseFields(*copy, WriteFields(*behaviour)));
     EXPECT_EQ(WriteFields(*copy), WriteFields(*behaviour));
+}
+
+// Curves are stored as the engine's curve: its keys and the two wrap codes.
+TEST_F(ManagedFieldSerialization, CurveFieldsRoundTripAsTheEnginesCurve)
+{
+    ::MonoBehaviour* behaviour = MakeScripted("CurveField");
+    EXPECT_EQ(DescribeManagedNodes(*behaviour).substr(0, 24), "curve AnimationCurve 0x8");
+    ::MonoBehaviour* copy = MakeScripted("CurveField");
+    ReadStream(*copy, WithBaseFields(*copy, WriteFields(*behaviour)));
+    MonoObject* instance = copy->GetInstance();
+    MonoObject* text = ScriptingTestRuntime::Get().InvokeTestMethod("CurveField", "Describe", (void**)&instance);
+    EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(text)), "[0:1:0:1 2:3:1:0 8/8][8/8]");
 }
 
 TEST_F(ManagedFieldSerialization, NullStringsAreWrittenEmptyAndReadBackEmpty)

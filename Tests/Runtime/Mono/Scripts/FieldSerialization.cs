@@ -104,6 +104,26 @@ namespace ScriptingTests
         public double doubleValue = 0.25;
     }
 
+    // A curve field: a null one is made by the curve's constructor.
+    public class CurveField : MonoBehaviour
+    {
+        public AnimationCurve curve = AnimationCurve.Linear(0, 1, 2, 3);
+        public AnimationCurve empty;
+
+        public static string Describe(CurveField script)
+        {
+            string text = "";
+            foreach (AnimationCurve curve in new[] { script.curve, script.empty })
+            {
+                text += "[";
+                foreach (Keyframe key in curve.keys)
+                    text += key.time + ":" + key.value + ":" + key.inTangent + ":" + key.outTangent + " ";
+                text += (int)curve.preWrapMode + "/" + (int)curve.postWrapMode + "]";
+            }
+            return text;
+        }
+    }
+
     public class NullString : MonoBehaviour
     {
         public string text;
