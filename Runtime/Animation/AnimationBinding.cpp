@@ -167,6 +167,14 @@ bool BindMaterialAttribute(const std::string& attribute, Binding& out)
     return true;
 }
 
+// A script's array elements are described from a scratch value, not from
+// the elements themselves (and a curve from an engine copy): their nodes'
+// addresses are no place to write to.
+bool IsInsideArray(const std::string& attribute)
+{
+    return attribute.find("Array.") != std::string::npos;
+}
+
 // A float or bool field found through the object's type tree.
 bool BindFieldAttribute(int classID, Object& object, const std::string& attribute, Binding& out)
 {
@@ -200,8 +208,11 @@ bool BindFieldAttribute(int classID, Object& object, const std::string& attribut
         return false;
     if (field->byteOffset >= 0)
         out.target = reinterpret_cast<char*>(&object) + field->byteOffset;
-    else if (classID == kScriptClassID && field->dataPointer != nullptr)
-        out.target = field->dataPointer; // inside the script instance, which the collector never moves
+    else if (classID == kScriptClassID && field->dataPointer != nullptr && !IsInsideArray(attribute))
+        // Inside the script instance (or an object it holds): the runtime's
+        // Boehm collector never moves objects, so the address stays good
+        // while the binding lives, and the binding is released with the component.
+        out.target = field->dataPointer;
     else
         return false;
     return true;

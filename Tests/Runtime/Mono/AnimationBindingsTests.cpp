@@ -335,11 +335,13 @@ TEST_F(AnimationScript, DisablingTheAnimationFromAHandlerLeavesTheManagersPassGo
 
 // ---- Script fields ------------------------------------------------------------------------------
 
+// An array element's node describes a scratch value, so it is left unbound
+// (writing there would hit no element) and the other fields stay bound.
 TEST_F(AnimationScript, AScriptsFloatAndBoolFieldsAreAnimatedAndReadBackInScript)
 {
     MonoBehaviour& receiver = AddScriptTo(*m_Root, "EventReceiver");
     AnimationClip* clip = MakeClip("fields");
-    for (const char* attribute : {"animatedFloat", "animatedBool"})
+    for (const char* attribute : {"animatedFloat", "samples.Array.data", "animatedBool"})
     {
         AnimationClip::FloatCurve curve;
         curve.attribute = attribute;
@@ -354,7 +356,8 @@ TEST_F(AnimationScript, AScriptsFloatAndBoolFieldsAreAnimatedAndReadBackInScript
     PlayAndAdvance("fields", 0.5);
     MonoObject* instance = receiver.GetInstance();
     MonoObject* fields = ScriptingTestRuntime::Get().InvokeTestMethod("EventReceiver", "Fields", (void**)&instance);
-    EXPECT_EQ("1 True", MonoStringToCpp(reinterpret_cast<MonoString*>(fields)));
+    EXPECT_EQ("1 True 0.5", MonoStringToCpp(reinterpret_cast<MonoString*>(fields)));
+    EXPECT_EQ(3u, m_Animation->GetBinding().boundCurves.size()); // with the root's position
 }
 
 } // namespace

@@ -195,6 +195,7 @@ namespace ScriptingTests
         public static AnimationEvent s_Kept;
         public float animatedFloat;
         public bool animatedBool;
+        public float[] samples = { 0.5f };
 
         void OnNothing() { Callbacks.Add(this, "OnNothing"); }
         void OnInt(int value) { Callbacks.Add(this, "OnInt:" + value); }
@@ -235,7 +236,8 @@ namespace ScriptingTests
 
         public static string Fields(EventReceiver receiver)
         {
-            return receiver.animatedFloat.ToString("R", CultureInfo.InvariantCulture) + " " + receiver.animatedBool;
+            return receiver.animatedFloat.ToString("R", CultureInfo.InvariantCulture) + " " + receiver.animatedBool + " " +
+                   receiver.samples[0].ToString("R", CultureInfo.InvariantCulture);
         }
     }
 
