@@ -17,6 +17,7 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/RegisterAnimationClasses.h"
 #include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -126,6 +127,39 @@ protected:
     GameObject* m_Root = nullptr;
     Animation* m_Animation = nullptr;
 };
+
+// The 38 calls, by class; every one is bound to a managed member.
+TEST_F(AnimationScript, EachAnimationClassRegistersItsCallsAndEachBinds)
+{
+    const std::pair<const char*, std::vector<std::string>> kExpected[] = {
+        {"Animation", {"Play", "CrossFade", "Blend", "CrossFadeQueued", "IsPlaying", "GetClipCount", "GetState",
+                       "GetStateAtIndex", "GetStateCount"}},
+        {"AnimationClip", {"AddEvent"}},
+        {"AnimationCurve", {"Init", "Cleanup", "Evaluate", "AddKey", "INTERNAL_CALL_AddKey_Internal",
+                            "INTERNAL_CALL_MoveKey", "RemoveKey", "get_length", "SetKeys", "GetKey_Internal", "GetKeys",
+                            "SmoothTangents", "get_preWrapMode", "set_preWrapMode", "get_postWrapMode",
+                            "set_postWrapMode"}},
+        {"AnimationEvent", {".ctor", "Destroy", "set_time", "set_functionName", "set_stringParameter"}},
+        {"AnimationState", {"get_name", "get_clip", "get_length", "set_speed", "get_time", "set_time", "set_wrapMode"}},
+    };
+    MonoImage* engine = mono_class_get_image(ScriptingTestRuntime::Get().LoadedManager().GetCommonClasses().object);
+    size_t total = 0;
+    for (const auto& entry : kExpected)
+    {
+        const std::string prefix = std::string("KestromEngine.") + entry.first + "::";
+        std::vector<std::string> registered;
+        for (const char* name : GetRegisteredInternalCallNames())
+            if (std::string(name).compare(0, prefix.size(), prefix) == 0)
+                registered.push_back(std::string(name).substr(prefix.size()));
+        EXPECT_EQ(entry.second, registered) << entry.first;
+        total += registered.size();
+        MonoClass* klass = mono_class_from_name(engine, "KestromEngine", entry.first);
+        ASSERT_NE(nullptr, klass) << entry.first;
+        for (const std::string& member : entry.second)
+            EXPECT_NE(nullptr, mono_class_get_method_from_name(klass, member.c_str(), -1)) << entry.first << "::" << member;
+    }
+    EXPECT_EQ(38u, total);
+}
 
 uint32_t FieldOffset(MonoClass* klass, const char* name)
 {
