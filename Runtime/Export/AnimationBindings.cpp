@@ -8,6 +8,7 @@
 // class: pointer sizes differ between platforms, and the state's field sits
 // in its TrackedReference base.
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -35,7 +36,9 @@ const char* const kEventMayNotBeModified =
 // ---- Record holders ----------------------------------------------------------------------------
 
 // The offset of a holder class's field, looked up once per class (the
-// classes change only when the assemblies reload).
+// classes change only when the assemblies reload). Finalizers reach it from
+// the runtime's finalizer thread: the offset is published before the class
+// it belongs to, and a field's offset is the same in every load.
 class HolderField
 {
 public:
@@ -45,21 +48,19 @@ public:
     T& In(MonoObject* holder)
     {
         MonoClass* klass = mono_object_get_class(holder);
-        if (klass != m_Class)
+        if (klass != m_Class.load(std::memory_order_acquire))
         {
             MonoClassField* field = mono_class_get_field_from_name(klass, m_Name);
-            m_Offset = field != nullptr ? mono_field_get_offset(field) : 0;
-            m_Class = klass;
+            m_Offset.store(field != nullptr ? mono_field_get_offset(field) : 0, std::memory_order_relaxed);
+            m_Class.store(klass, std::memory_order_release);
         }
-        // A class without the field gets the header's first word read as
-        // null by nobody: the bindings only see the engine's own classes.
-        return *reinterpret_cast<T*>(reinterpret_cast<char*>(holder) + m_Offset);
+        return *reinterpret_cast<T*>(reinterpret_cast<char*>(holder) + m_Offset.load(std::memory_order_relaxed));
     }
 
 private:
     const char* m_Name;
-    MonoClass* m_Class = nullptr;
-    uint32_t m_Offset = 0;
+    std::atomic<MonoClass*> m_Class{nullptr};
+    std::atomic<uint32_t> m_Offset{0};
 };
 
 HolderField s_StateRecord("ptr");
