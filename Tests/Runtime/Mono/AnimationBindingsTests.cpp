@@ -62,6 +62,8 @@ protected:
     void TearDown() override
     {
         ScriptComponentTest::TearDown();
+        // The curves and events the scripts made free their records in their finalizers.
+        ScriptingTestRuntime::Get().InvokeTestMethod("NullLoops", "Collect", nullptr);
         AnimationClip::SetClipChangeCallback(nullptr);
         SetGameClock(nullptr);
     }
