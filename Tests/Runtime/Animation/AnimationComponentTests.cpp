@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/NotificationManager.h"
 
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
@@ -443,4 +444,62 @@ TEST_F(AnimationCullingTest, BoundsCullingUsesTheClipsOrTheUsersBoxInWorldSpace)
     EXPECT_TRUE(InManager());
     SetManagerPtrInContext(ManagerContext::kScene, nullptr);
     DestroySingleObject(scene);
+}
+
+// ---- Blending and binding edge cases ---------------------------------------------------------------
+
+// An additive state adds its curve's change from its first key, its weight
+// clamped to 1.
+TEST_F(AnimationComponentTest, AnAdditiveStateAtWeightTwoIsAppliedAsAtWeightOne)
+{
+    for (float weight : {1.0f, 2.0f})
+    {
+        UseClips({MakeArmClip("base", 1.0f, 1.0f, kWrapModeClampForever),
+                  MakeArmClip("push", 0.0f, 2.0f, kWrapModeClampForever)});
+        m_Animation->Play("base", 0);
+        m_Animation->GetState("push")->SetBlendMode(1);
+        m_Animation->Blend("push", weight, 0.0f);
+        Advance(1.0);
+        EXPECT_FLOAT_EQ(3.0f, ArmX()) << weight;
+    }
+}
+
+TEST_F(AnimationComponentTest, ADestroyedBoundTargetIsUnboundUntilTheNextSampleRebinds)
+{
+    NotificationManager* notifications = Make<NotificationManager>();
+    SetManagerPtrInContext(ManagerContext::kNotificationManager, notifications);
+    Animation* target = static_cast<Animation*>(AddComponentAndLogFailure(*m_Arm, ClassID(Animation)));
+    AnimationClip* clip = MakeArmClip("walk", 0.0f, 4.0f, kWrapModeClampForever);
+    AnimationClip::FloatCurve centre = MakeFloatCurve("m_UserAABB.m_Center.x", 0.0f, 1.0f);
+    centre.path = "Arm";
+    centre.classID = ClassID(Animation);
+    clip->GetFloatCurves().push_back(centre);
+    clip->ClipWasModified();
+    UseClips({clip});
+    m_Animation->Play("walk", 0);
+    Advance(0.5);
+    EXPECT_EQ(2u, m_Animation->GetBinding().boundCurves.size());
+    DestroyObjectHighLevel(target);
+    EXPECT_TRUE(m_Animation->GetBinding().boundCurves.empty());
+    Advance(0.5);
+    EXPECT_EQ(1u, m_Animation->GetBinding().boundCurves.size());
+    EXPECT_FLOAT_EQ(4.0f, ArmX());
+    SetManagerPtrInContext(ManagerContext::kNotificationManager, nullptr);
+}
+
+// A state of another component is refused with the not-attached error.
+TEST_F(AnimationComponentTest, AStateOfAnotherComponentIsRefused)
+{
+    Animation* other = static_cast<Animation*>(AddComponentAndLogFailure(*m_Arm, ClassID(Animation)));
+    std::vector<PPtr<AnimationClip>> clips = {MakeArmClip("wave", 0.0f, 1.0f)};
+    other->SetClips(clips);
+    UseClips({MakeArmClip("walk", 0.0f, 4.0f)});
+    AnimationState* foreign = other->GetState("wave");
+    LogCapture log;
+    EXPECT_EQ(nullptr, m_Animation->QueueCrossFade(foreign, 0.1f, Animation::kPlayNow, 0));
+    m_Animation->BlendState(foreign, 1.0f, 0.0f);
+    EXPECT_EQ(2, log.Count("The animation state wave could not be played because it is not attached to the animation "
+                           "component!"));
+    EXPECT_FALSE(foreign->GetEnabled());
+    EXPECT_EQ(1, m_Animation->GetStateCount());
 }
