@@ -10,6 +10,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/NotificationManager.h"
@@ -502,4 +503,39 @@ TEST_F(AnimationComponentTest, AStateOfAnotherComponentIsRefused)
                            "component!"));
     EXPECT_FALSE(foreign->GetEnabled());
     EXPECT_EQ(1, m_Animation->GetStateCount());
+}
+
+// "[1]._Color.a" drives the alpha of the renderer's second material, which
+// the first write replaces by the renderer's own copy; the first material
+// and the shared one stay as they were.
+TEST_F(AnimationComponentTest, AMaterialCurveAnimatesTheRenderersOwnCopyOfItsMaterial)
+{
+    Renderer* renderer = static_cast<Renderer*>(AddComponentAndLogFailure(*m_Arm, ClassID(MeshRenderer)));
+    Material* first = Make<Material>();
+    Material* second = Make<Material>();
+    FastPropertyName color;
+    color.Init("_Color");
+    second->SetColor(color, ColorRGBAf(1.0f, 1.0f, 1.0f, 0.25f));
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterial(first, 0);
+    renderer->SetMaterial(second, 1);
+    AnimationClip* clip = MakeArmClip("fade", 0.0f, 1.0f, kWrapModeClampForever);
+    AnimationClip::FloatCurve alpha = MakeFloatCurve("[1]._Color.a", 0.0f, 1.0f);
+    alpha.path = "Arm";
+    alpha.classID = ClassID(Material);
+    clip->GetFloatCurves().push_back(alpha);
+    clip->ClipWasModified();
+    UseClips({clip});
+    m_Animation->Play("fade", 0);
+    Advance(0.5);
+    Material* instance = renderer->GetMaterial(1);
+    ASSERT_NE(nullptr, instance);
+    EXPECT_NE(second, instance);
+    EXPECT_EQ(first, static_cast<Material*>(renderer->GetMaterial(0)));
+    EXPECT_FLOAT_EQ(0.5f, instance->GetColor(color).a);
+    Advance(0.5);
+    EXPECT_EQ(instance, static_cast<Material*>(renderer->GetMaterial(1)));
+    EXPECT_FLOAT_EQ(1.0f, instance->GetColor(color).a);
+    EXPECT_FLOAT_EQ(0.25f, second->GetColor(color).a);
+    DestroyObjectHighLevel(instance);
 }
