@@ -539,3 +539,20 @@ TEST_F(AnimationComponentTest, AMaterialCurveAnimatesTheRenderersOwnCopyOfItsMat
     EXPECT_FLOAT_EQ(0.25f, second->GetColor(color).a);
     DestroyObjectHighLevel(instance);
 }
+
+// Beyond 32 weighted states the slow path blends them all, except states
+// whose share is at most 0.0001: here one at weight 0.003 among 33 at 1,
+// whose far-off value would otherwise move the result by about 0.9.
+TEST_F(AnimationComponentTest, ThirtyThreeStatesBlendOnTheSlowPathWithoutNegligibleShares)
+{
+    std::vector<PPtr<AnimationClip>> clips;
+    for (int i = 0; i < 33; ++i)
+        clips.push_back(MakeArmClip(("s" + std::to_string(i)).c_str(), 0.0f, float(i), kWrapModeClampForever));
+    clips.push_back(MakeArmClip("tiny", 0.0f, 10000.0f, kWrapModeClampForever));
+    m_Animation->SetClips(clips);
+    for (int i = 0; i < 33; ++i)
+        m_Animation->Blend("s" + std::to_string(i), 1.0f, 0.0f);
+    m_Animation->Blend("tiny", 0.003f, 0.0f);
+    Advance(1.0);
+    EXPECT_NEAR(16.0f, ArmX(), 0.01f); // the mean of 0..32
+}
