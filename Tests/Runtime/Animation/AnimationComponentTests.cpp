@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/NotificationManager.h"
@@ -537,7 +538,11 @@ TEST_F(AnimationComponentTest, AMaterialCurveAnimatesTheRenderersOwnCopyOfItsMat
     EXPECT_EQ(instance, static_cast<Material*>(renderer->GetMaterial(1)));
     EXPECT_FLOAT_EQ(1.0f, instance->GetColor(color).a);
     EXPECT_FLOAT_EQ(0.25f, second->GetColor(color).a);
-    DestroyObjectHighLevel(instance);
+    // The materials go before the default shader they made.
+    DestroyObjectHighLevel(renderer);
+    for (Material* material : {instance, first, second})
+        DestroyObjectHighLevel(material);
+    Shader::StaticCleanup();
 }
 
 // Beyond 32 weighted states the slow path blends them all, except states
