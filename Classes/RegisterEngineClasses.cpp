@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PlaceholderManagers.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/RegisterScriptingClasses.h"
+#include "Runtime/Network/RegisterNetworkClasses.h"
 #include "Runtime/Shaders/RegisterShaderClasses.h"
 
 // A subsystem whose classes the player links adds its registration here.
@@ -31,4 +32,5 @@ void RegisterEngineClasses()
     RegisterAnimationClasses();
     RegisterShaderClasses();
     RegisterGUIClasses();
+    RegisterNetworkClasses();
 }

@@ -32,6 +32,9 @@ find_file(KESTROM_BUILTIN_FONT_FACE DejaVuSans.ttf
 get_filename_component(KESTROM_FONT_FACE_DIR "${KESTROM_BUILTIN_FONT_FACE}" DIRECTORY)
 find_file(KESTROM_BUILTIN_FONT_LICENSE copyright
     PATHS /usr/share/doc/fonts-dejavu-core NO_DEFAULT_PATH REQUIRED)
+# ENet and libsodium (the handshake's HMAC): only the networking kit links them.
+pkg_check_modules(KESTROM_ENET REQUIRED IMPORTED_TARGET libenet)
+pkg_check_modules(KESTROM_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 # sparsehash is header-only.
 find_path(KESTROM_SPARSEHASH_INCLUDE sparsehash/dense_hash_map REQUIRED)

@@ -76,6 +76,8 @@ public:
     void SetSpeed(float speed);
     void SetEnabled(bool enabled);
     void SetWeight(float weight, bool stopWhenFadedOut = false);
+    // The weight alone, a fade in progress going on from it (network state).
+    void SetWeightDirect(float weight) { m_Weight = weight; }
     void FadeTo(float target, float length, bool stopWhenFadedOut);
     void Stop();
     // Advances to globalTime and fires the events passed; true when the

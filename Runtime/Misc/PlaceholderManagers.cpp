@@ -4,6 +4,5 @@
 
 void RegisterPlaceholderManagers()
 {
-    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(NetworkManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(MasterServerInterface)>>();
 }

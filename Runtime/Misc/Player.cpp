@@ -46,11 +46,16 @@ void SetQuitRequested(bool requested)
         s_QuitRequested = requested;
 }
 
+} // namespace
+
 bool IsQuitRequested()
 {
     PlayerSeams::Shell& shell = GetPlayerSeams().shell;
     return shell.isQuitRequested != nullptr ? shell.isQuitRequested() : s_QuitRequested;
 }
+
+namespace
+{
 
 // The rest of the engine's start-up without graphics: services of the
 // subsystems above the core.

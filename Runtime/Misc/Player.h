@@ -24,6 +24,8 @@ void PlayerLoadFirstLevel();
 // Loads the five settings managers (context 0, 1, 11, 6, 13) from path. Empty on success.
 std::string PreloadGlobalManagers(const char* path);
 
+// The application's quit request (the input manager's flag, else the player's own).
+bool IsQuitRequested();
 // Tells scripts and subsystems; false when a script cancelled an unforced quit.
 bool NotifyPlayerQuit(bool forceQuit);
 // Shuts down; false, with the player running again, when the quit was cancelled.

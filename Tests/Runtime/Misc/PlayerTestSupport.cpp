@@ -101,12 +101,13 @@ void RegisterPlayerTestClasses()
     RegisterScriptingClasses();
     RegisterShellClasses();
     RegisterPlaceholderManagers();
-    // The real audio and physics managers open a sound device and make a
-    // physics world; these tests need only their places, and the fixtures'
+    // The real audio, physics and network managers open a sound device, make a
+    // physics world and a network peer; these tests need only their places, and the fixtures'
     // "mainData" leaves them to be made by default.
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(RenderManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AudioManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AnimationManager)>>();
+    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(NetworkManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(PhysicsManager)>>();
     RegisterClassImplementation<LevelListener>(&LevelListener::InitializeClass);
     RegisterClassImplementation<TestRenderer>();

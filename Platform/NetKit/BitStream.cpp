@@ -1,0 +1,134 @@
+#include "Platform/NetKit/NetKit.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <cstring>
+
+namespace netkit
+{
+
+BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Bytes(data, data + byteCount), m_WriteBit(byteCount * 8)
+{
+}
+
+void BitStream::Reset()
+{
+    m_Bytes.clear();
+    m_WriteBit = 0;
+    m_ReadBit = 0;
+}
+
+void BitStream::WriteBit(bool bit)
+{
+    if (m_WriteBit % 8 == 0)
+        m_Bytes.push_back(0);
+    if (bit)
+        m_Bytes[m_WriteBit / 8] |= uint8_t(0x80u >> (m_WriteBit % 8));
+    ++m_WriteBit;
+}
+
+void BitStream::WriteBits(uint32_t value, int bitCount)
+{
+    for (int i = bitCount - 1; i >= 0; --i)
+        WriteBit((value >> i) & 1u);
+}
+
+void BitStream::WriteBytes(const void* data, size_t byteCount)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    if (m_WriteBit % 8 == 0)
+    {
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + byteCount);
+        m_WriteBit += byteCount * 8;
+        return;
+    }
+    for (size_t i = 0; i < byteCount; ++i)
+        WriteBits(bytes[i], 8);
+}
+
+bool BitStream::ReadBit(bool& bit)
+{
+    if (m_ReadBit >= m_WriteBit)
+        return false;
+    bit = (m_Bytes[m_ReadBit / 8] & (0x80u >> (m_ReadBit % 8))) != 0;
+    ++m_ReadBit;
+    return true;
+}
+
+bool BitStream::ReadBits(uint32_t& value, int bitCount)
+{
+    if (bitCount < 0 || bitCount > 32 || GetNumberOfUnreadBits() < size_t(bitCount))
+        return false;
+    uint32_t result = 0;
+    for (int i = 0; i < bitCount; ++i)
+    {
+        bool bit = false;
+        ReadBit(bit);
+        result = (result << 1) | (bit ? 1u : 0u);
+    }
+    value = result;
+    return true;
+}
+
+bool BitStream::ReadBytes(void* data, size_t byteCount)
+{
+    if (GetNumberOfUnreadBits() / 8 < byteCount)
+        return false;
+    uint8_t* out = static_cast<uint8_t*>(data);
+    if (m_ReadBit % 8 == 0)
+    {
+        if (byteCount != 0)
+            std::memcpy(out, m_Bytes.data() + m_ReadBit / 8, byteCount);
+        m_ReadBit += byteCount * 8;
+        return true;
+    }
+    for (size_t i = 0; i < byteCount; ++i)
+    {
+        uint32_t byte = 0;
+        ReadBits(byte, 8);
+        out[i] = uint8_t(byte);
+    }
+    return true;
+}
+
+bool BitStream::IgnoreBytes(size_t byteCount)
+{
+    if (GetNumberOfUnreadBits() / 8 < byteCount)
+        return false;
+    m_ReadBit += byteCount * 8;
+    return true;
+}
+
+std::string SystemAddress::ToString() const
+{
+    return AddressToString(*this);
+}
+
+std::string AddressToString(const SystemAddress& address)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%u.%u.%u.%u:%u", (address.host >> 24) & 0xFF, (address.host >> 16) & 0xFF,
+                  (address.host >> 8) & 0xFF, address.host & 0xFF, address.port);
+    return text;
+}
+
+bool ResolveHost(const std::string& host, uint32_t& outHost)
+{
+    in_addr parsed;
+    if (inet_pton(AF_INET, host.c_str(), &parsed) == 1)
+    {
+        outHost = ntohl(parsed.s_addr);
+        return true;
+    }
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    outHost = ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+    freeaddrinfo(found);
+    return true;
+}
+
+} // namespace netkit

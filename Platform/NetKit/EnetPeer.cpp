@@ -1,0 +1,533 @@
+// The kit's peer over ENet. Three ENet channels: 0 carries reliable ordered
+// and unreliable sequenced data (ENet orders both on one channel), 1 plain
+// reliable data, 2 the kit's handshake. A link's data is dropped until its
+// handshake completes. Disconnect data carries the reason the other side
+// sees: 19 for a notified close, 18, 22 or 23 for a refused connection; 0
+// is what ENet reports for a time-out.
+
+#include "Platform/NetKit/Handshake.h"
+#include "Platform/NetKit/NetKit.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <sodium.h>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace netkit
+{
+
+namespace
+{
+
+const int kChannelCount = 3;
+const int kHandshakeChannel = 2;
+const int kSpareOutgoingLinks = 4;
+// Malformed messages a link may send before it is dropped and banned.
+const int kMalformedBudget = 16;
+const uint64_t kBanMilliseconds = 30000;
+// ENet's defaults are 32 MB; no engine message comes near these.
+const size_t kMaximumPacketSize = 1024 * 1024;
+const size_t kMaximumWaitingData = 4 * 1024 * 1024;
+// A link (or a connection attempt) that hears nothing for 3 to 6 seconds
+// is lost: about the kit's 12 attempts 500 ms apart.
+const enet_uint32 kTimeoutMinimumMs = 3000;
+const enet_uint32 kTimeoutMaximumMs = 6000;
+
+bool StartEnet()
+{
+    static std::once_flag once;
+    static bool started = false;
+    std::call_once(once, [] { started = enet_initialize() == 0 && sodium_init() >= 0; });
+    return started;
+}
+
+SystemAddress FromEnet(const ENetAddress& address)
+{
+    SystemAddress result;
+    result.host = ntohl(address.host);
+    result.port = address.port;
+    return result;
+}
+
+ENetAddress ToEnet(const SystemAddress& address)
+{
+    ENetAddress result;
+    result.host = htonl(address.host);
+    result.port = address.port;
+    return result;
+}
+
+class EnetPeer : public Peer
+{
+public:
+    ~EnetPeer() override { DestroyHost(); }
+
+    bool Startup(int maxIncomingConnections, const std::string& host, uint16_t port) override;
+    bool Connect(const std::string& host, uint16_t port, const std::string& password) override;
+    void Shutdown(uint32_t blockMs) override;
+    bool IsActive() const override { return m_Host != nullptr; }
+    int NumberOfConnections() const override { return int(m_Links.size()); }
+    int GetMaximumIncomingConnections() const override { return m_MaxIncoming; }
+    void SetIncomingPassword(const std::string& password) override { m_Password = password; }
+    std::string GetIncomingPassword() const override { return m_Password; }
+    void DisableSecurity() override {}
+
+    bool Send(const uint8_t* data, size_t byteCount, Priority priority, Reliability reliability, int channel,
+              const SystemAddress& address, bool broadcast) override;
+    std::unique_ptr<Packet> Receive() override;
+
+    void CloseConnection(const SystemAddress& address, bool notify) override;
+    bool IsConnected(const SystemAddress& address) const override;
+    SystemAddress GetOwnAddress() const override { return m_OwnAddress; }
+    void SetOccasionalPing(bool on) override { m_ClockSync = on; }
+    void ReportMalformed(const SystemAddress& address) override;
+    uint64_t GetTime() const override
+    {
+        using namespace std::chrono;
+        return uint64_t(duration_cast<milliseconds>(steady_clock::now() - m_Epoch).count());
+    }
+
+private:
+    struct Link
+    {
+        SystemAddress address;
+        bool outgoing = false;
+        bool ready = false;
+        std::array<uint8_t, kHandshakeDigestSize> nonce{};
+        std::string password;
+        // Remote clock minus this clock, in milliseconds.
+        int64_t clockOffset = 0;
+        int malformed = 0;
+    };
+
+    void DestroyHost();
+    void Service();
+    void OnConnect(ENetPeer* peer);
+    void OnReceive(ENetPeer* peer, int channel, ENetPacket* packet);
+    void OnDisconnect(ENetPeer* peer, uint32_t data);
+    void OnHandshake(ENetPeer* peer, Link& link, const uint8_t* data, size_t size);
+    void OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size);
+    void Malformed(ENetPeer* peer, Link& link, const char* what, const uint8_t* data, size_t size);
+    void SendHandshake(ENetPeer* peer, const HandshakeFrame& frame);
+    void QueueEvent(uint8_t event, const SystemAddress& sender, ENetPeer* peer);
+    bool IsBanned(uint32_t host);
+    int IncomingCount() const;
+    ENetPeer* FindPeer(const SystemAddress& address) const;
+
+    ENetHost* m_Host = nullptr;
+    SystemAddress m_OwnAddress;
+    int m_MaxIncoming = 0;
+    std::string m_Password;
+    bool m_ClockSync = false;
+    std::map<ENetPeer*, Link> m_Links;
+    std::map<uint32_t, uint64_t> m_BannedUntil;
+    std::deque<std::unique_ptr<Packet>> m_Pending;
+    std::chrono::steady_clock::time_point m_Epoch = std::chrono::steady_clock::now();
+};
+
+bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint16_t port)
+{
+    if (m_Host != nullptr)
+        return false;
+    if (!StartEnet())
+    {
+        ErrorString("The network kit could not start ENet.");
+        return false;
+    }
+    ENetAddress bind;
+    bind.host = ENET_HOST_ANY;
+    bind.port = port;
+    if (!host.empty())
+    {
+        uint32_t resolved = 0;
+        if (!ResolveHost(host, resolved))
+        {
+            ErrorString(FormatString("The network kit cannot bind to unknown host %s.", host.c_str()));
+            return false;
+        }
+        bind.host = htonl(resolved);
+    }
+    m_MaxIncoming = maxIncomingConnections < 0 ? 0 : maxIncomingConnections;
+    m_Host = enet_host_create(&bind, size_t(m_MaxIncoming + kSpareOutgoingLinks), kChannelCount, 0, 0);
+    if (m_Host == nullptr)
+    {
+        ErrorString(FormatString("The network kit could not bind port %u.", unsigned(port)));
+        return false;
+    }
+    m_Host->maximumPacketSize = kMaximumPacketSize;
+    m_Host->maximumWaitingData = kMaximumWaitingData;
+    ENetAddress bound = bind;
+    enet_socket_get_address(m_Host->socket, &bound);
+    m_OwnAddress = FromEnet(bound);
+    return true;
+}
+
+void EnetPeer::DestroyHost()
+{
+    if (m_Host == nullptr)
+        return;
+    // A destroyed peer closes its links: each is told at once.
+    for (auto& entry : m_Links)
+        enet_peer_disconnect_now(entry.first, kDisconnectionNotification);
+    enet_host_destroy(m_Host);
+    m_Host = nullptr;
+    m_Links.clear();
+    m_OwnAddress = kUnassignedAddress;
+}
+
+bool EnetPeer::Connect(const std::string& host, uint16_t port, const std::string& password)
+{
+    if (m_Host == nullptr)
+        return false;
+    SystemAddress target;
+    if (!ResolveHost(host, target.host))
+        return false;
+    target.port = port;
+    if (ENetPeer* existing = FindPeer(target))
+    {
+        QueueEvent(kAlreadyConnected, target, existing);
+        return true;
+    }
+    ENetAddress address = ToEnet(target);
+    ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+    if (peer == nullptr)
+        return false;
+    enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+    Link& link = m_Links[peer];
+    link.address = target;
+    link.outgoing = true;
+    link.password = password;
+    return true;
+}
+
+void EnetPeer::Shutdown(uint32_t blockMs)
+{
+    if (m_Host == nullptr)
+        return;
+    for (auto& entry : m_Links)
+        enet_peer_disconnect(entry.first, kDisconnectionNotification);
+    const uint64_t until = GetTime() + blockMs;
+    ENetEvent event;
+    while (!m_Links.empty() && GetTime() < until)
+    {
+        const int got = enet_host_service(m_Host, &event, 1);
+        if (got < 0)
+            break;
+        if (got == 0)
+            continue;
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            m_Links.erase(event.peer);
+    }
+    m_Pending.clear();
+    DestroyHost();
+}
+
+int EnetPeer::IncomingCount() const
+{
+    int count = 0;
+    for (const auto& entry : m_Links)
+        count += entry.second.outgoing ? 0 : 1;
+    return count;
+}
+
+ENetPeer* EnetPeer::FindPeer(const SystemAddress& address) const
+{
+    for (const auto& entry : m_Links)
+        if (entry.second.address == address)
+            return entry.first;
+    return nullptr;
+}
+
+bool EnetPeer::IsBanned(uint32_t host)
+{
+    auto found = m_BannedUntil.find(host);
+    if (found == m_BannedUntil.end())
+        return false;
+    if (found->second > GetTime())
+        return true;
+    m_BannedUntil.erase(found);
+    return false;
+}
+
+bool EnetPeer::Send(const uint8_t* data, size_t byteCount, Priority, Reliability reliability, int channel,
+                    const SystemAddress& address, bool broadcast)
+{
+    if (m_Host == nullptr || byteCount == 0 || byteCount > kMaximumPacketSize)
+        return false;
+    // Plain reliable data has its own channel so that it never waits behind
+    // the ordered stream; priorities do not reorder.
+    const enet_uint8 enetChannel = reliability == kReliable ? 1 : 0;
+    (void)channel;
+    const enet_uint32 flags = reliability == kUnreliableSequenced ? 0 : ENET_PACKET_FLAG_RELIABLE;
+    bool queued = false;
+    for (auto& entry : m_Links)
+    {
+        const Link& link = entry.second;
+        if (!link.ready)
+            continue;
+        const bool wanted = broadcast ? link.address != address : link.address == address;
+        if (!wanted)
+            continue;
+        ENetPacket* packet = enet_packet_create(data, byteCount, flags);
+        if (packet == nullptr)
+            continue;
+        if (enet_peer_send(entry.first, enetChannel, packet) == 0)
+            queued = true;
+        else
+            enet_packet_destroy(packet);
+    }
+    return queued;
+}
+
+std::unique_ptr<Packet> EnetPeer::Receive()
+{
+    if (m_Pending.empty())
+        Service();
+    if (m_Pending.empty())
+        return nullptr;
+    std::unique_ptr<Packet> packet = std::move(m_Pending.front());
+    m_Pending.pop_front();
+    return packet;
+}
+
+void EnetPeer::Service()
+{
+    if (m_Host == nullptr)
+        return;
+    ENetEvent event;
+    while (m_Pending.empty() && enet_host_service(m_Host, &event, 0) > 0)
+    {
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            OnReceive(event.peer, event.channelID, event.packet);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer, event.data); break;
+        case ENET_EVENT_TYPE_NONE: break;
+        }
+    }
+    enet_host_flush(m_Host);
+}
+
+void EnetPeer::OnConnect(ENetPeer* peer)
+{
+    auto found = m_Links.find(peer);
+    if (found != m_Links.end())
+        return; // our own connection: the server's challenge comes next
+    const SystemAddress address = FromEnet(peer->address);
+    if (IsBanned(address.host))
+    {
+        enet_peer_disconnect(peer, kConnectionBanned);
+        return;
+    }
+    if (IncomingCount() >= m_MaxIncoming)
+    {
+        enet_peer_disconnect(peer, kNoFreeIncomingConnections);
+        return;
+    }
+    enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+    Link& link = m_Links[peer];
+    link.address = address;
+    RandomNonce(link.nonce);
+    HandshakeFrame challenge;
+    challenge.kind = kHandshakeChallenge;
+    challenge.digest = link.nonce;
+    challenge.time = GetTime();
+    SendHandshake(peer, challenge);
+}
+
+void EnetPeer::OnReceive(ENetPeer* peer, int channel, ENetPacket* packet)
+{
+    auto found = m_Links.find(peer);
+    if (found == m_Links.end())
+        return; // refused, on its way out
+    Link& link = found->second;
+    if (channel == kHandshakeChannel)
+        OnHandshake(peer, link, packet->data, packet->dataLength);
+    else if (!link.ready)
+        Malformed(peer, link, "data before the handshake", packet->data, packet->dataLength);
+    else
+        OnData(peer, link, packet->data, packet->dataLength);
+}
+
+void EnetPeer::OnHandshake(ENetPeer* peer, Link& link, const uint8_t* data, size_t size)
+{
+    HandshakeFrame frame;
+    std::string error;
+    if (!DecodeHandshake(data, size, frame, error))
+    {
+        Malformed(peer, link, error.c_str(), data, size);
+        return;
+    }
+    const int64_t halfRoundTrip = int64_t(peer->roundTripTime / 2);
+    if (link.outgoing && !link.ready && frame.kind == kHandshakeChallenge)
+    {
+        HandshakeFrame response;
+        response.kind = kHandshakeResponse;
+        response.digest = HandshakeAnswer(link.password, frame.digest);
+        response.time = GetTime();
+        SendHandshake(peer, response);
+        sodium_memzero(&link.password[0], link.password.size());
+        link.password.clear();
+    }
+    else if (link.outgoing && !link.ready && frame.kind == kHandshakeAccept)
+    {
+        link.ready = true;
+        link.clockOffset = int64_t(frame.time) + halfRoundTrip - int64_t(GetTime());
+        QueueEvent(kConnectionAccepted, link.address, peer);
+    }
+    else if (!link.outgoing && !link.ready && frame.kind == kHandshakeResponse)
+    {
+        if (!HandshakeAnswerMatches(frame.digest, HandshakeAnswer(m_Password, link.nonce)))
+        {
+            LogString(FormatString("Refused a connection from %s: wrong password.", link.address.ToString().c_str()));
+            enet_peer_disconnect(peer, kInvalidPassword);
+            return;
+        }
+        link.ready = true;
+        link.clockOffset = int64_t(frame.time) + halfRoundTrip - int64_t(GetTime());
+        HandshakeFrame accept;
+        accept.kind = kHandshakeAccept;
+        accept.time = GetTime();
+        SendHandshake(peer, accept);
+        QueueEvent(kNewIncomingConnection, link.address, peer);
+    }
+    else
+    {
+        Malformed(peer, link, "handshake frame out of turn", data, size);
+    }
+}
+
+void EnetPeer::OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size)
+{
+    // The message number is the first byte, or byte 9 behind a timestamp.
+    size_t numberAt = 0;
+    if (size > 9 && data[0] == kTimestamp)
+        numberAt = 9;
+    if (size == 0 || data[numberAt] < kFirstEngineMessage)
+    {
+        Malformed(peer, link, "a kit event number from a remote system", data, size);
+        return;
+    }
+    if (numberAt == 9 && m_ClockSync)
+        StoreTimeBE(uint64_t(int64_t(LoadTimeBE(data + 1)) - link.clockOffset), data + 1);
+    std::unique_ptr<Packet> packet(new Packet);
+    packet->sender = link.address;
+    packet->peerId = std::to_string(peer->connectID);
+    packet->data.assign(data, data + size);
+    m_Pending.push_back(std::move(packet));
+}
+
+void EnetPeer::OnDisconnect(ENetPeer* peer, uint32_t data)
+{
+    auto found = m_Links.find(peer);
+    if (found == m_Links.end())
+        return;
+    const Link link = found->second;
+    m_Links.erase(found);
+    if (link.ready)
+    {
+        QueueEvent(data == 0 ? kConnectionLost : kDisconnectionNotification, link.address, peer);
+    }
+    else if (link.outgoing)
+    {
+        const bool refusal = data == kNoFreeIncomingConnections || data == kConnectionBanned || data == kInvalidPassword;
+        QueueEvent(refusal ? uint8_t(data) : uint8_t(kConnectionAttemptFailed), link.address, peer);
+    }
+}
+
+void EnetPeer::Malformed(ENetPeer* peer, Link& link, const char* what, const uint8_t* data, size_t size)
+{
+    ++link.malformed;
+    // The first few are worth a line each; the budget bounds the rest.
+    if (link.malformed <= 3)
+        ErrorString(FormatString("Dropped %s from %s (%zu bytes: %s).", what, link.address.ToString().c_str(), size,
+                                 EscapeRemoteText(data, size).c_str()));
+    if (link.malformed == kMalformedBudget)
+    {
+        ErrorString(FormatString("Dropped %s after %d malformed messages; its address is banned for %u s.",
+                                 link.address.ToString().c_str(), link.malformed, unsigned(kBanMilliseconds / 1000)));
+        m_BannedUntil[link.address.host] = GetTime() + kBanMilliseconds;
+        link.ready = false;
+        enet_peer_disconnect_now(peer, kConnectionBanned);
+        // No disconnect event follows a disconnect_now on this side.
+        m_Links.erase(peer);
+    }
+}
+
+void EnetPeer::ReportMalformed(const SystemAddress& address)
+{
+    if (ENetPeer* peer = FindPeer(address))
+    {
+        Link& link = m_Links[peer];
+        ++link.malformed;
+        if (link.malformed >= kMalformedBudget)
+        {
+            link.malformed = kMalformedBudget - 1;
+            Malformed(peer, link, "a malformed message", nullptr, 0);
+        }
+    }
+}
+
+void EnetPeer::SendHandshake(ENetPeer* peer, const HandshakeFrame& frame)
+{
+    const std::vector<uint8_t> bytes = EncodeHandshake(frame);
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (packet != nullptr && enet_peer_send(peer, kHandshakeChannel, packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+void EnetPeer::QueueEvent(uint8_t event, const SystemAddress& sender, ENetPeer* peer)
+{
+    std::unique_ptr<Packet> packet(new Packet);
+    packet->sender = sender;
+    packet->peerId = std::to_string(peer->connectID);
+    packet->data.push_back(event);
+    m_Pending.push_back(std::move(packet));
+}
+
+bool EnetPeer::IsConnected(const SystemAddress& address) const
+{
+    for (const auto& entry : m_Links)
+        if (entry.second.address == address)
+            return entry.second.ready;
+    return false;
+}
+
+void EnetPeer::CloseConnection(const SystemAddress& address, bool notify)
+{
+    ENetPeer* peer = FindPeer(address);
+    if (peer == nullptr)
+        return;
+    if (notify)
+    {
+        enet_peer_disconnect(peer, kDisconnectionNotification);
+        m_Links[peer].ready = false;
+        m_Links[peer].outgoing = false;
+    }
+    else
+    {
+        enet_peer_reset(peer);
+        m_Links.erase(peer);
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Peer> CreateEnetPeer()
+{
+    if (!StartEnet())
+        return nullptr;
+    return std::unique_ptr<Peer>(new EnetPeer);
+}
+
+} // namespace netkit

@@ -1,0 +1,172 @@
+#pragma once
+// The networking kit: one peer per network manager over UDP, with reliable
+// ordered, reliable and unreliable sequenced delivery, bit streams, a 64-bit
+// millisecond clock and the kit events the manager dispatches on (first byte
+// of a received packet, all below kFirstEngineMessage).
+//
+// Every connection passes the kit's handshake before any of its packets
+// reach the caller: a challenge answered with an HMAC of the incoming
+// password (never the password itself), compared in constant time. Bytes a
+// remote system sends can never pose as a kit event: a received packet
+// whose message number is below kFirstEngineMessage is dropped by the kit.
+// The sender of a packet is the connection it came on, never a field of it.
+//
+// Main thread only: the peer services its socket inside Receive.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace netkit
+{
+
+// Kit events (first byte of a received packet).
+enum Event : uint8_t
+{
+    kInternalPing = 1,
+    kRpc = 11,
+    kConnectionAccepted = 14,
+    kConnectionAttemptFailed = 15,
+    kAlreadyConnected = 16,
+    kNewIncomingConnection = 17,
+    kNoFreeIncomingConnections = 18,
+    kDisconnectionNotification = 19,
+    kConnectionLost = 20,
+    kRsaPublicKeyMismatch = 21,
+    kConnectionBanned = 22,
+    kInvalidPassword = 23,
+    kModifiedPacket = 26,
+    kTimestamp = 27,
+    kPong = 28,
+    // The engine's own messages start here.
+    kFirstEngineMessage = 127,
+};
+
+enum Priority
+{
+    kHighPriority,
+    kLowPriority,
+};
+
+enum Reliability
+{
+    kUnreliableSequenced,
+    kReliable,
+    kReliableOrdered,
+};
+
+// An IPv4 address (host order, a.b.c.d = a << 24 | ...) and a port.
+struct SystemAddress
+{
+    uint32_t host = 0xFFFFFFFFu;
+    uint16_t port = 0xFFFF;
+
+    bool operator==(const SystemAddress& o) const { return host == o.host && port == o.port; }
+    bool operator!=(const SystemAddress& o) const { return !(*this == o); }
+    bool IsUnassigned() const { return host == 0xFFFFFFFFu && port == 0xFFFF; }
+    // "a.b.c.d:port".
+    std::string ToString() const;
+};
+
+const SystemAddress kUnassignedAddress = SystemAddress();
+
+// Bits are written and read most significant first. Every read reports
+// whether enough bits remained and never reads past the data.
+class BitStream
+{
+public:
+    BitStream() = default;
+    // Reads over a copy of the bytes.
+    BitStream(const uint8_t* data, size_t byteCount);
+
+    void Reset();
+    void ResetReadPointer() { m_ReadBit = 0; }
+
+    void WriteBit(bool bit);
+    // The low bitCount bits of value, most significant first (bitCount <= 32).
+    void WriteBits(uint32_t value, int bitCount);
+    void WriteBytes(const void* data, size_t byteCount);
+
+    bool ReadBit(bool& bit);
+    bool ReadBits(uint32_t& value, int bitCount);
+    bool ReadBytes(void* data, size_t byteCount);
+    // Skips whole bytes; false (and nothing skipped) past the end.
+    bool IgnoreBytes(size_t byteCount);
+
+    size_t GetNumberOfBitsUsed() const { return m_WriteBit; }
+    size_t GetNumberOfBytesUsed() const { return (m_WriteBit + 7) / 8; }
+    size_t GetNumberOfUnreadBits() const { return m_WriteBit - m_ReadBit; }
+    size_t GetReadOffset() const { return m_ReadBit; }
+    const uint8_t* GetData() const { return m_Bytes.data(); }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+    size_t m_WriteBit = 0;
+    size_t m_ReadBit = 0;
+};
+
+struct Packet
+{
+    SystemAddress sender;
+    // The kit's identifier of the sender's connection, as text.
+    std::string peerId;
+    std::vector<uint8_t> data;
+};
+
+// What the manager calls of its peer; the ENet peer implements it, tests
+// and the fuzzer a fake.
+class Peer
+{
+public:
+    virtual ~Peer() {}
+
+    // Binds host:port (port 0 = any; empty host = every interface). A
+    // server passes the number of incoming links it accepts; a client 0.
+    virtual bool Startup(int maxIncomingConnections, const std::string& host, uint16_t port) = 0;
+    // False when not sent; the outcome arrives later as an event.
+    virtual bool Connect(const std::string& host, uint16_t port, const std::string& password) = 0;
+    // Closes every link, waiting up to blockMs for them to be told.
+    virtual void Shutdown(uint32_t blockMs) = 0;
+    virtual bool IsActive() const = 0;
+    virtual int NumberOfConnections() const = 0;
+    virtual int GetMaximumIncomingConnections() const = 0;
+    virtual void SetIncomingPassword(const std::string& password) = 0;
+    // Length 0 = no password.
+    virtual std::string GetIncomingPassword() const = 0;
+    virtual void DisableSecurity() = 0;
+
+    // False when not queued (unknown address, not active, too large).
+    virtual bool Send(const uint8_t* data, size_t byteCount, Priority priority, Reliability reliability,
+                      int channel, const SystemAddress& address, bool broadcast) = 0;
+    bool Send(const BitStream& stream, Priority priority, Reliability reliability, int channel,
+              const SystemAddress& address, bool broadcast)
+    {
+        return Send(stream.GetData(), stream.GetNumberOfBytesUsed(), priority, reliability, channel, address, broadcast);
+    }
+    // The next packet or null.
+    virtual std::unique_ptr<Packet> Receive() = 0;
+
+    virtual void CloseConnection(const SystemAddress& address, bool notify) = 0;
+    virtual bool IsConnected(const SystemAddress& address) const = 0;
+    // The bound address; unassigned while not active.
+    virtual SystemAddress GetOwnAddress() const = 0;
+    // With the option on, the kit keeps each link's clock offset and moves
+    // the times of received 27-stamped packets to this system's clock.
+    virtual void SetOccasionalPing(bool on) = 0;
+    // The manager's account of a malformed message from a peer: enough of
+    // them drop the peer and ban its address for a while.
+    virtual void ReportMalformed(const SystemAddress& address) = 0;
+    virtual uint64_t GetTime() const = 0;
+};
+
+// A peer over ENet; null when ENet cannot start.
+std::unique_ptr<Peer> CreateEnetPeer();
+
+// The address's text form ("a.b.c.d:port").
+std::string AddressToString(const SystemAddress& address);
+// Dotted IPv4 text or a host name; false when it does not resolve.
+bool ResolveHost(const std::string& host, uint32_t& outHost);
+
+} // namespace netkit

@@ -1,0 +1,234 @@
+#pragma once
+// The network manager (manager context index 15): owns the networking kit
+// peer, the table of connected players, the lists of network views and the
+// view-ID allocator. Every frame it drains the peer's packets and
+// dispatches them by message number; at the send rate it sends the state of
+// the network views. Connection events reach scripts as engine messages.
+//
+// Every packet is a stranger's: a message is accepted only from the systems
+// that may send it (state from listed players, client initialisation once
+// from our own server while connecting, an initialisation request once per
+// unlisted peer on a server), and a malformed one is dropped with one log
+// line and counted against its sender by the kit.
+//
+// Nothing in the player starts the peer; the native entry points below
+// (StartServer, Connect) do, for tools and tests. Main thread only.
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Network/NetworkViewID.h"
+#include "Runtime/Network/ViewIDAllocator.h"
+#include "Runtime/Utilities/LinkedList.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace netkit
+{
+class BitStream;
+class Peer;
+struct Packet;
+} // namespace netkit
+
+struct MessageIdentifier;
+class NetworkView;
+
+// A system address as the engine keeps it: IPv4 host order and a port.
+struct NetworkAddress
+{
+    uint32_t host = 0xFFFFFFFFu;
+    uint16_t port = 0xFFFF;
+
+    bool operator==(const NetworkAddress& o) const { return host == o.host && port == o.port; }
+    bool operator!=(const NetworkAddress& o) const { return !(*this == o); }
+    bool IsUnassigned() const { return host == 0xFFFFFFFFu && port == 0xFFFF; }
+    std::string ToString() const;
+    static NetworkAddress Zero()
+    {
+        NetworkAddress address;
+        address.host = 0;
+        address.port = 0;
+        return address;
+    }
+};
+
+struct PlayerRecord
+{
+    int playerID = -1;
+    int initIndex = 0;
+    NetworkAddress address;
+    uint32_t receiveGroupMask = 0xFFFFFFFFu;
+    uint32_t sendGroupMask = 0xFFFFFFFFu;
+    bool disconnecting = false;
+    bool proxied = false;
+    std::string peerIdText;
+};
+
+// An asset GUID as the prefab map stores it.
+struct NetworkPrefabGUID
+{
+    DECLARE_SERIALIZE(GUID)
+    uint32_t data[4] = {0, 0, 0, 0};
+    bool operator<(const NetworkPrefabGUID& o) const
+    {
+        for (int i = 0; i < 4; ++i)
+            if (data[i] != o.data[i])
+                return data[i] < o.data[i];
+        return false;
+    }
+};
+
+class NetworkManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    enum PeerType
+    {
+        kDisconnected = 0,
+        kServer = 1,
+        kClient = 2,
+    };
+    // Engine message numbers (first byte of a packet, or byte 9 behind a timestamp).
+    enum
+    {
+        kStateUpdate = 127,
+        kInitialState = 128,
+        kClientInit = 129,
+        kRemoveBufferedCalls = 130,
+        kRequestClientInit = 131,
+    };
+    static const int kProtocolVersion = 1;
+
+    NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    // The peer every new manager gets (the ENet peer by default); tests
+    // and the fuzzer install fakes. Null restores the default.
+    typedef std::unique_ptr<netkit::Peer> (*PeerFactory)();
+    static void SetPeerFactory(PeerFactory factory);
+    // Seconds since start-up, for the send rate; null restores the real clock.
+    typedef double (*Clock)();
+    static void SetClock(Clock clock);
+
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // The prefab references are the manager's own business: the asset
+    // collector does not follow them.
+    bool ShouldSkipReferenceTracking() const override { return true; }
+    void NetworkUpdate() override;
+    void NetworkOnApplicationQuit() override;
+
+    // ---- Entry points for tools and tests (no script starts a peer) ----
+    // Binds host:port (127.0.0.1 port 0 in tests) and becomes the server,
+    // player 0, accepting up to maxConnections incoming links.
+    bool StartServer(int maxConnections, const std::string& bindHost, uint16_t port);
+    // 0 sent, -3 direct connect failed; the outcome arrives as an event.
+    int Connect(const std::string& host, uint16_t port, const std::string& password);
+    void SetIncomingPassword(const std::string& password);
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
+    // The next identifier of this system's batches (the zero ID when none is left).
+    NetworkViewID AllocateViewID();
+
+    void Disconnect(uint32_t timeoutMs, bool reset);
+
+    // ---- Queries ----
+    int GetPeerType() const { return m_PeerType; }
+    int GetPlayerID() const { return m_PlayerID; }
+    const std::vector<PlayerRecord>& GetPlayers() const { return m_Players; }
+    NetworkAddress GetServerAddress() const { return m_ServerAddress; }
+    // This system's bound address (unassigned while the peer is not active).
+    NetworkAddress GetOwnAddress() const;
+    int FindPlayerID(const NetworkAddress& address) const;
+    PlayerRecord* FindPlayer(int playerID);
+    PlayerRecord* FindPlayer(const NetworkAddress& address);
+    bool IsReceiveGroupEnabled(const NetworkAddress& address, int group) const;
+    bool IsSendGroupEnabled(const NetworkAddress& address, int group) const;
+    NetworkView* FindView(const NetworkViewID& viewID);
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevelForTests(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    int GetMinimumViewIDsPerPlayer() const { return m_MinimumViewIDs; }
+    void SetMinimumViewIDsPerPlayer(int count) { m_MinimumViewIDs = count; }
+    ViewIDAllocator& GetViewIDAllocator() { return m_Allocator; }
+    bool IsViewIDMine(const NetworkViewID& viewID) const { return m_Allocator.FindOwner(viewID) == m_PlayerID; }
+    int GetInitIndexCount() const { return int(m_UsedInitIndices.size()); }
+    netkit::Peer& GetPeer() { return *m_Peer; }
+    uint64_t GetKitTime() const;
+    // The largest scene identifier among the views, for a new scene ID.
+    uint32_t GetLargestSceneID() const;
+
+    // ---- The views' side ----
+    void AddToAllViews(ListNode<NetworkView>& node) { m_AllViews.push_back(node); }
+    void AddToSendingViews(ListNode<NetworkView>& node) { m_SendingViews.push_back(node); }
+    void AddToNonSendingViews(ListNode<NetworkView>& node) { m_NonSendingViews.push_back(node); }
+    List<NetworkView>& GetSendingViews() { return m_SendingViews; }
+    List<NetworkView>& GetAllViews() { return m_AllViews; }
+    // Sends a built engine message; false when the kit did not queue it.
+    bool Send(const netkit::BitStream& stream, bool reliable, const NetworkAddress& address, bool broadcast);
+
+    // One packet as the update dispatches it (the fuzzer feeds these).
+    void ProcessPacket(const netkit::Packet& packet);
+
+    void LogError(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogInfo(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogFull(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // A malformed message: one escaped log line, and the sender is charged.
+    void DropMalformed(const netkit::Packet& packet, const char* what);
+
+protected:
+    ~NetworkManager() override;
+
+private:
+    void ResetState();
+    void SendStates(double now);
+    void OnConnectionAccepted(const netkit::Packet& packet);
+    void OnNewIncomingConnection(const netkit::Packet& packet);
+    void OnDisconnected(const netkit::Packet& packet, int number);
+    void OnFailure(const netkit::Packet& packet, int number);
+    void OnNewClient(const netkit::Packet& packet);
+    void OnClientInit(const netkit::Packet& packet);
+    void StateUpdateReceived(const netkit::Packet& packet);
+    void RemovePlayer(const NetworkAddress& address);
+    void LostServer(int number);
+    int AllocateInitIndex();
+    void SendToEveryone(const MessageIdentifier& message, int argument);
+    void SendToEveryone(const MessageIdentifier& message);
+
+    // Stored.
+    int m_DebugLevel = 0;
+    float m_Sendrate = 15.0f;
+    std::map<NetworkPrefabGUID, PPtr<GameObject>> m_AssetToPrefab;
+
+    std::unique_ptr<netkit::Peer> m_Peer;
+    bool m_MessageQueueRunning = true;
+    int m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_LastPlayerID = 0;
+    int m_MinimumViewIDs = ViewIDAllocator::kDefaultMinimumFree;
+    int m_LevelPrefix = 0;
+    double m_LastSendTime = -1.0;
+    uint32_t m_SendGroupMask = 0;
+    NetworkAddress m_ServerAddress;
+    // While a client connects: the server it connects to, whose 129 it awaits.
+    NetworkAddress m_ConnectingTo;
+    bool m_AwaitingClientInit = false;
+    std::string m_ConnectPassword;
+    std::vector<PlayerRecord> m_Players;
+    // Peers (by address) that already asked for initialisation.
+    std::vector<NetworkAddress> m_InitRequested;
+    std::vector<bool> m_UsedInitIndices;
+    List<NetworkView> m_SendingViews;
+    List<NetworkView> m_NonSendingViews;
+    List<NetworkView> m_AllViews;
+    ViewIDAllocator m_Allocator;
+};
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerPtr();

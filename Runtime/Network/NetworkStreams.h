@@ -1,0 +1,25 @@
+#pragma once
+// Whole values in engine messages travel big-endian (floats as IEEE 754
+// single precision, times as the kit's 64-bit millisecond clock); a system
+// address travels as its address block: the complement of the four octets
+// in network order, then the port big-endian. Each read reports whether
+// enough bits remained; a failed read leaves the value unchanged.
+
+#include <cstdint>
+
+namespace netkit
+{
+class BitStream;
+struct SystemAddress;
+} // namespace netkit
+
+void WriteIntBE(netkit::BitStream& stream, int32_t value);
+bool ReadIntBE(netkit::BitStream& stream, int32_t& value);
+void WriteShortBE(netkit::BitStream& stream, int16_t value);
+bool ReadShortBE(netkit::BitStream& stream, int16_t& value);
+void WriteFloatBE(netkit::BitStream& stream, float value);
+bool ReadFloatBE(netkit::BitStream& stream, float& value);
+void WriteTimeBE(netkit::BitStream& stream, uint64_t time);
+bool ReadTimeBE(netkit::BitStream& stream, uint64_t& time);
+void WriteSystemAddress(netkit::BitStream& stream, const netkit::SystemAddress& address);
+bool ReadSystemAddress(netkit::BitStream& stream, netkit::SystemAddress& address);

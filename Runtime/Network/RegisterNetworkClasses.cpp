@@ -1,0 +1,11 @@
+#include "Runtime/Network/RegisterNetworkClasses.h"
+
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
+
+void RegisterNetworkClasses()
+{
+    RegisterClassImplementation<NetworkManager>();
+    RegisterClassImplementation<NetworkView>();
+}

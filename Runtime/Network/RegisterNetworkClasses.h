@@ -1,0 +1,4 @@
+#pragma once
+
+// Binds the network manager and the network view (player and data tool).
+void RegisterNetworkClasses();

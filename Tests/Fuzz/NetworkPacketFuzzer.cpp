@@ -1,0 +1,353 @@
+// Fuzzing of everything that reads a packet from a remote system. The first
+// input byte picks the reader, the rest is the packet:
+//   0  the kit's handshake frame decoder
+//   1  NetworkViewID::Read, repeatedly to the end of the stream
+//   2  the state packer unpacking a pose, plain and delta
+//   3  the network manager as a server dispatching the packet from a player
+//   4  the same from a stranger (a link that never asked to play)
+//   5  the manager as a client awaiting its initialisation from its server
+//   6  the same once initialised, with transform, animation and unsupported views
+// The manager runs over a fake kit peer: nothing touches a socket, and every
+// send the manager makes is swallowed.
+//
+// Built like the other fuzz targets: NetworkPacketFuzzer (libFuzzer, clang
+// only) and NetworkPacketFuzzReplay (KESTROM_FUZZ_REPLAY_MAIN), whose smoke
+// run over the seeds and seeded mutations is a ctest test; see FuzzReplay.h.
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/NetKit/Handshake.h"
+#include "Platform/NetKit/NetKit.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/RegisterAnimationClasses.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkStreams.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/RegisterNetworkClasses.h"
+#include "Runtime/Network/StatePacker.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+
+class FakePeer : public netkit::Peer
+{
+public:
+    bool Startup(int, const std::string&, uint16_t) override
+    {
+        m_Active = true;
+        return true;
+    }
+    bool Connect(const std::string&, uint16_t, const std::string&) override { return true; }
+    void Shutdown(uint32_t) override { m_Active = false; }
+    bool IsActive() const override { return m_Active; }
+    int NumberOfConnections() const override { return 0; }
+    int GetMaximumIncomingConnections() const override { return 8; }
+    void SetIncomingPassword(const std::string&) override {}
+    std::string GetIncomingPassword() const override { return std::string(); }
+    void DisableSecurity() override {}
+    bool Send(const uint8_t*, size_t, netkit::Priority, netkit::Reliability, int, const netkit::SystemAddress&,
+              bool) override
+    {
+        return true;
+    }
+    std::unique_ptr<netkit::Packet> Receive() override { return nullptr; }
+    void CloseConnection(const netkit::SystemAddress&, bool) override {}
+    bool IsConnected(const netkit::SystemAddress&) const override { return true; }
+    netkit::SystemAddress GetOwnAddress() const override
+    {
+        netkit::SystemAddress own;
+        own.host = 0x7F000001;
+        own.port = 1000;
+        return own;
+    }
+    void SetOccasionalPing(bool) override {}
+    void ReportMalformed(const netkit::SystemAddress&) override {}
+    uint64_t GetTime() const override { return 5000; }
+
+private:
+    bool m_Active = false;
+};
+
+std::unique_ptr<netkit::Peer> MakeFakePeer()
+{
+    return std::unique_ptr<netkit::Peer>(new FakePeer);
+}
+
+netkit::SystemAddress Address(uint16_t port)
+{
+    netkit::SystemAddress address;
+    address.host = 0x7F000001;
+    address.port = port;
+    return address;
+}
+
+const uint16_t kPlayerPort = 2000;
+const uint16_t kStrangerPort = 3000;
+const uint16_t kServerPort = 4000;
+
+void StartEngine()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    SetConsoleMuted(true);
+    RegisterAnimationClasses();
+    RegisterNetworkClasses();
+    InitializeEngine();
+    InitializeAllClasses();
+    InitializeMessageHandlers();
+    NetworkManager::SetPeerFactory(&MakeFakePeer);
+}
+
+netkit::Packet MakePacket(uint16_t port, std::vector<uint8_t> bytes)
+{
+    netkit::Packet packet;
+    packet.sender = Address(port);
+    packet.peerId = "1";
+    packet.data = std::move(bytes);
+    return packet;
+}
+
+std::vector<uint8_t> Ints(uint8_t first, std::initializer_list<int32_t> values)
+{
+    netkit::BitStream stream;
+    stream.WriteBits(first, 8);
+    for (int32_t v : values)
+        WriteIntBE(stream, v);
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// One manager in the context with a few views, made and destroyed per input.
+struct World
+{
+    NetworkManager* manager = nullptr;
+    std::vector<GameObject*> objects;
+
+    World()
+    {
+        manager = static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, nullptr, CreateNormal));
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+        manager->Reset();
+        manager->AwakeFromLoad(kAwakeFromCreate);
+    }
+    ~World()
+    {
+        for (GameObject* object : objects)
+            DestroyGameObjectHierarchy(*object);
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+        DestroySingleObject(manager);
+    }
+
+    NetworkView* AddView(const NetworkViewID& id, int sync, const char* observed)
+    {
+        GameObject* object = CreateGameObject("view", "Transform", nullptr);
+        objects.push_back(object);
+        NetworkView* view = static_cast<NetworkView*>(AddComponent(*object, ClassID(NetworkView), nullptr, nullptr));
+        if (view == nullptr)
+            return nullptr;
+        if (observed != nullptr)
+        {
+            Component* component = AddComponentByName(*object, observed, nullptr);
+            view->SetObserved(component);
+        }
+        view->SetStateSynchronization(sync);
+        view->SetViewID(id);
+        return view;
+    }
+
+    // Views of every kind; received states run through each.
+    void AddViews()
+    {
+        AddView(NetworkViewID::Scene(1, 0), NetworkView::kSyncReliableDelta, nullptr);
+        AddView(NetworkViewID::Allocated(7), NetworkView::kSyncUnreliable, nullptr);
+        AddView(NetworkViewID::Allocated(8), NetworkView::kSyncReliableDelta, "Animation");
+        AddView(NetworkViewID::Allocated(9), NetworkView::kSyncUnreliable, "Animation");
+        AddView(NetworkViewID::Allocated(10), NetworkView::kSyncReliableDelta, nullptr);
+        // Observing itself: a kind that cannot be synchronised.
+        NetworkView* self = AddView(NetworkViewID::Allocated(11), NetworkView::kSyncUnreliable, nullptr);
+        if (self != nullptr)
+            self->SetObserved(self);
+    }
+};
+
+void FuzzManager(int mode, const std::vector<uint8_t>& packet)
+{
+    World world;
+    NetworkManager& manager = *world.manager;
+    if (mode == 3 || mode == 4)
+    {
+        manager.StartServer(8, "127.0.0.1", 0);
+        manager.ProcessPacket(MakePacket(kPlayerPort, Ints(131, {1})));
+        world.AddViews();
+        const uint16_t from = mode == 3 ? kPlayerPort : kStrangerPort;
+        manager.ProcessPacket(MakePacket(from, packet));
+        // A reliable view's delta follows an initial state.
+        std::vector<uint8_t> again = packet;
+        if (again.size() > 9 && again[0] == netkit::kTimestamp)
+            again[9] = 127;
+        manager.ProcessPacket(MakePacket(from, again));
+        manager.NetworkUpdate();
+        return;
+    }
+    manager.Connect("127.0.0.1", kServerPort, "");
+    manager.ProcessPacket(MakePacket(kServerPort, {netkit::kConnectionAccepted}));
+    if (mode == 6)
+    {
+        manager.ProcessPacket(MakePacket(kServerPort, Ints(129, {1, 0, 2, 50, 2, 2, 3})));
+        world.AddViews();
+    }
+    manager.ProcessPacket(MakePacket(kServerPort, packet));
+    manager.NetworkUpdate();
+}
+
+void FuzzPacker(const std::vector<uint8_t>& bytes)
+{
+    for (bool delta : {false, true})
+    {
+        netkit::BitStream stream(bytes.data(), bytes.size());
+        std::vector<uint8_t> previous(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 20));
+        std::vector<uint8_t> next;
+        StatePacker plain(stream, true);
+        StatePacker withDelta(stream, true, previous.data(), previous.size(), next);
+        StatePacker& packer = delta ? withDelta : plain;
+        Vector3f v;
+        Quaternionf q;
+        int32_t i = 0;
+        bool b = false;
+        uint8_t byte = 0;
+        NetworkViewID id;
+        uint8_t block[8];
+        packer.PackVector3(v, 0.01f);
+        packer.PackQuaternion(q, 0.01f);
+        packer.PackInt(i);
+        packer.PackBool(b);
+        packer.PackByte(byte);
+        packer.PackViewID(id);
+        if (!delta)
+            packer.PackBytes(block, sizeof(block));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    StartEngine();
+    const int mode = data[0] % 7;
+    const std::vector<uint8_t> packet(data + 1, data + size);
+    switch (mode)
+    {
+    case 0:
+    {
+        netkit::HandshakeFrame frame;
+        std::string error;
+        netkit::DecodeHandshake(packet.data(), packet.size(), frame, error);
+        break;
+    }
+    case 1:
+    {
+        netkit::BitStream stream(packet.data(), packet.size());
+        NetworkViewID id;
+        while (id.Read(stream))
+        {
+        }
+        break;
+    }
+    case 2: FuzzPacker(packet); break;
+    default: FuzzManager(mode, packet); break;
+    }
+    return 0;
+}
+
+#ifdef KESTROM_FUZZ_REPLAY_MAIN
+
+#include "Tests/Fuzz/FuzzReplay.h"
+
+namespace
+{
+
+std::vector<FuzzInput> WithMode(uint8_t mode, std::vector<uint8_t> packet)
+{
+    packet.insert(packet.begin(), mode);
+    return {packet};
+}
+
+std::vector<uint8_t> State(int number, const NetworkViewID& id, int floats)
+{
+    netkit::BitStream stream;
+    stream.WriteBits(netkit::kTimestamp, 8);
+    WriteTimeBE(stream, 77);
+    stream.WriteBits(uint32_t(number), 8);
+    id.Write(stream);
+    for (int i = 0; i < floats; ++i)
+    {
+        stream.WriteBit(true);
+        WriteFloatBE(stream, float(i) * 0.5f + (i == 6 ? 1.0f : 0.0f));
+    }
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+std::vector<FuzzInput> MakeSeeds()
+{
+    std::vector<FuzzInput> seeds;
+    auto add = [&](uint8_t mode, std::vector<uint8_t> packet) {
+        for (FuzzInput& input : WithMode(mode, std::move(packet)))
+            seeds.push_back(input);
+    };
+    netkit::HandshakeFrame frame;
+    frame.kind = netkit::kHandshakeResponse;
+    add(0, netkit::EncodeHandshake(frame));
+    frame.kind = netkit::kHandshakeAccept;
+    add(0, netkit::EncodeHandshake(frame));
+
+    netkit::BitStream ids;
+    NetworkViewID::Scene(1023, 3).Write(ids);
+    NetworkViewID::Scene(5, 16).Write(ids);
+    NetworkViewID::Allocated(16384).Write(ids);
+    add(1, std::vector<uint8_t>(ids.GetData(), ids.GetData() + ids.GetNumberOfBytesUsed()));
+    add(2, State(127, NetworkViewID::Allocated(7), 14));
+
+    for (uint8_t mode : {3, 4})
+    {
+        add(mode, State(128, NetworkViewID::Scene(1, 0), 10));
+        add(mode, State(128, NetworkViewID::Allocated(7), 10));
+        add(mode, State(128, NetworkViewID::Allocated(8), 0));
+        add(mode, State(127, NetworkViewID::Allocated(9), 0));
+        add(mode, State(128, NetworkViewID::Allocated(11), 3));
+        add(mode, Ints(131, {1}));
+        add(mode, Ints(129, {1, 0, 1, 50, 1, 0}));
+        add(mode, {130});
+    }
+    add(5, Ints(129, {1, 0, 2, 50, 2, 2, 3}));
+    add(5, Ints(129, {1, 0, 2, 0, 1, 0}));
+    add(5, {netkit::kConnectionLost});
+    add(6, State(128, NetworkViewID::Scene(1, 0), 10));
+    add(6, State(128, NetworkViewID::Allocated(8), 0));
+    add(6, {netkit::kDisconnectionNotification});
+    return seeds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 200, 20261214};
+    return RunFuzzReplay(target, argc, argv);
+}
+
+#endif

@@ -1,0 +1,398 @@
+// The network manager and network views over real ENet on loopback: the
+// manager as a server against bare kit clients (and as a client against a
+// bare kit server), with the hostile messages a stranger can send. Clocks
+// are injected; the pump is bounded by a wall-clock limit.
+
+#include "Platform/NetKit/NetKit.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkStreams.h"
+#include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/RegisterNetworkClasses.h"
+#include "Runtime/Network/StatePacker.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Platform/NetKit/NetKitTestSupport.h"
+#include "Tests/Runtime/Graphics/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using nettest::Inbox;
+using nettest::PumpUntil;
+using nettest::StartPeer;
+
+namespace
+{
+
+double s_Now = 0.0;
+double TestClock()
+{
+    return s_Now;
+}
+
+// A kit peer standing for a remote player (or server).
+struct BareClient
+{
+    std::unique_ptr<netkit::Peer> peer;
+    Inbox inbox;
+    netkit::SystemAddress server;
+
+    explicit BareClient(int maxIncoming = 0) : peer(StartPeer(maxIncoming)) { inbox.peer = peer.get(); }
+    bool Send(const std::vector<uint8_t>& bytes)
+    {
+        return peer->Send(bytes.data(), bytes.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0, server, false);
+    }
+    // The engine messages received so far with this number (behind a timestamp or not).
+    std::vector<const netkit::Packet*> Messages(int number) const
+    {
+        std::vector<const netkit::Packet*> found;
+        for (const auto& packet : inbox.packets)
+        {
+            const auto& d = packet->data;
+            const int n = d.size() > 9 && d[0] == netkit::kTimestamp ? d[9] : d[0];
+            if (n == number)
+                found.push_back(packet.get());
+        }
+        return found;
+    }
+};
+
+std::vector<uint8_t> BigEndianInts(uint8_t first, std::initializer_list<int32_t> values)
+{
+    netkit::BitStream stream;
+    stream.WriteBits(first, 8);
+    for (int32_t v : values)
+        WriteIntBE(stream, v);
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// A state message for a transform view: header, view ID and the plain
+// (unreliable) or first-delta (reliable) values.
+std::vector<uint8_t> TransformState(int number, const NetworkViewID& id, Vector3f position, Quaternionf rotation,
+                                    bool delta)
+{
+    netkit::BitStream stream;
+    stream.WriteBits(netkit::kTimestamp, 8);
+    WriteTimeBE(stream, 1234);
+    stream.WriteBits(uint32_t(number), 8);
+    id.Write(stream);
+    Vector3f scale(1.0f, 1.0f, 1.0f);
+    std::vector<uint8_t> state;
+    std::unique_ptr<StatePacker> packer(delta ? new StatePacker(stream, false, nullptr, 0, state)
+                                              : new StatePacker(stream, false));
+    packer->PackVector3(position, 0.00001f);
+    packer->PackQuaternion(rotation, 0.0001f);
+    packer->PackVector3(scale, 0.00001f);
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+class NetworkManagerTest : public SceneTest
+{
+protected:
+    void SetUp() override
+    {
+        EnsureSceneEngineStarted(&RegisterNetworkClasses);
+        SceneTest::SetUp();
+        s_Now = 0.0;
+        NetworkManager::SetClock(&TestClock);
+        m_Manager = static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, nullptr, CreateNormal));
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, m_Manager);
+        m_Manager->Reset();
+        m_Manager->AwakeFromLoad(kAwakeFromCreate);
+    }
+
+    void TearDown() override
+    {
+        SceneTest::TearDown();
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+        DestroySingleObject(m_Manager);
+        NetworkManager::SetClock(nullptr);
+    }
+
+    NetworkManager& Manager() { return *m_Manager; }
+
+    void StartServer()
+    {
+        ASSERT_TRUE(Manager().StartServer(8, "127.0.0.1", 0));
+        ASSERT_EQ(NetworkManager::kServer, Manager().GetPeerType());
+    }
+
+    void Step(std::initializer_list<BareClient*> clients)
+    {
+        Manager().NetworkUpdate();
+        for (BareClient* client : clients)
+            client->inbox.Drain();
+    }
+
+    // Connects and, with requestInit, asks for initialisation and waits for 129.
+    void Join(BareClient& client, bool requestInit = true)
+    {
+        ASSERT_TRUE(client.peer);
+        ASSERT_TRUE(client.peer->Connect("127.0.0.1", Manager().GetOwnAddress().port, ""));
+        ASSERT_TRUE(PumpUntil([&] { Step({&client}); }, [&] { return client.inbox.Has(netkit::kConnectionAccepted); }));
+        client.server = client.inbox.Find(netkit::kConnectionAccepted)->sender;
+        if (!requestInit)
+            return;
+        ASSERT_TRUE(client.Send(BigEndianInts(NetworkManager::kRequestClientInit, {1})));
+        ASSERT_TRUE(PumpUntil([&] { Step({&client}); }, [&] { return !client.Messages(NetworkManager::kClientInit).empty(); }));
+    }
+
+    // Reads a 129: version, server ID, player ID, batch size, batches.
+    static std::vector<int32_t> ReadInit(const netkit::Packet& packet)
+    {
+        netkit::BitStream stream(packet.data.data(), packet.data.size());
+        stream.IgnoreBytes(1);
+        std::vector<int32_t> values;
+        int32_t v = 0;
+        while (ReadIntBE(stream, v))
+            values.push_back(v);
+        return values;
+    }
+
+    NetworkView& MakeView(const char* name, const NetworkViewID& id, int sync = NetworkView::kSyncReliableDelta)
+    {
+        GameObject& gameObject = MakeGameObject(name);
+        std::string error;
+        NetworkView* view = static_cast<NetworkView*>(AddComponent(gameObject, ClassID(NetworkView), nullptr, &error));
+        EXPECT_NE(nullptr, view) << error;
+        view->SetStateSynchronization(sync);
+        view->SetViewID(id);
+        return *view;
+    }
+
+    static Transform& TransformOf(NetworkView& view) { return *view.GetGameObject()->QueryComponent<Transform>(); }
+
+private:
+    NetworkManager* m_Manager = nullptr;
+};
+
+TEST_F(NetworkManagerTest, ServerInitialisesClientsWithIDsBatchesAndReusedInitIndices)
+{
+    StartServer();
+    BareClient first, second;
+    Join(first);
+    std::vector<int32_t> init = ReadInit(*first.Messages(NetworkManager::kClientInit)[0]);
+    // version 1, server 0, player 1, batch size 50, 2 batches (100 IDs).
+    EXPECT_EQ(std::vector<int32_t>({1, 0, 1, 50, 2, 0, 1}), init);
+    ASSERT_EQ(1u, Manager().GetPlayers().size());
+    EXPECT_EQ(0, Manager().GetPlayers()[0].initIndex);
+    EXPECT_EQ(1, Manager().GetViewIDAllocator().FindOwner(NetworkViewID::Allocated(99)));
+
+    Manager().SetMinimumViewIDsPerPlayer(101);
+    Join(second);
+    init = ReadInit(*second.Messages(NetworkManager::kClientInit)[0]);
+    EXPECT_EQ(std::vector<int32_t>({1, 0, 2, 50, 3, 2, 3, 4}), init);
+    EXPECT_EQ(1, Manager().GetPlayers()[1].initIndex);
+
+    // The first leaves; the next client gets its init index back.
+    first.peer->Shutdown(100);
+    ASSERT_TRUE(PumpUntil([&] { Step({}); }, [&] { return Manager().GetPlayers().size() == 1; }));
+    BareClient third;
+    Join(third);
+    EXPECT_EQ(3, ReadInit(*third.Messages(NetworkManager::kClientInit)[0])[2]);
+    EXPECT_EQ(0, Manager().FindPlayer(3)->initIndex);
+}
+
+TEST_F(NetworkManagerTest, StateGoesOutAtTheSendRateAsInitialThenDeltas)
+{
+    StartServer();
+    NetworkView& view = MakeView("scene", NetworkViewID::Scene(1, 0));
+    TransformOf(view).SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+
+    // No player: nothing is sent and the last send time does not move.
+    s_Now = 10.0;
+    Manager().NetworkUpdate();
+    BareClient client;
+    Join(client);
+    s_Now = 10.01;
+    Step({&client});
+    ASSERT_TRUE(PumpUntil([&] { Step({&client}); }, [&] { return !client.Messages(NetworkManager::kInitialState).empty(); }));
+
+    // Within 1/15 s nothing more; after it, an unchanged reliable view sends nothing.
+    s_Now = 10.05;
+    Step({&client});
+    s_Now = 10.09;
+    Step({&client});
+    TransformOf(view).SetLocalPosition(Vector3f(1.0f, 5.0f, 3.0f));
+    s_Now = 10.12;
+    Step({&client});
+    EXPECT_TRUE(client.Messages(NetworkManager::kStateUpdate).empty());
+    s_Now = 10.2;
+    ASSERT_TRUE(PumpUntil([&] { Step({&client}); }, [&] { return !client.Messages(NetworkManager::kStateUpdate).empty(); }));
+    EXPECT_EQ(1u, client.Messages(NetworkManager::kInitialState).size());
+    EXPECT_EQ(1u, client.Messages(NetworkManager::kStateUpdate).size());
+
+    // The delta carries only y: header (10 bytes), a 16-bit view ID, then
+    // ten flag bits with one 32-bit value.
+    const netkit::Packet& update = *client.Messages(NetworkManager::kStateUpdate)[0];
+    EXPECT_EQ(10u + 2 + (10 + 32 + 7) / 8, update.data.size());
+}
+
+TEST_F(NetworkManagerTest, AServerTakesStateOnlyFromTheViewsOwner)
+{
+    StartServer();
+    BareClient owner, other;
+    Join(owner);
+    Join(other);
+    NetworkView& scene = MakeView("scene", NetworkViewID::Scene(1, 0), NetworkView::kSyncUnreliable);
+    // Batch 0 is the first player's.
+    NetworkView& owned = MakeView("owned", NetworkViewID::Allocated(7), NetworkView::kSyncUnreliable);
+    ASSERT_EQ(owner.inbox.Find(netkit::kConnectionAccepted) != nullptr, true);
+    EXPECT_EQ(Manager().FindPlayer(1)->address, owned.GetOwnerAddress());
+
+    LogCapture log;
+    const Quaternionf identity(0.0f, 0.0f, 0.0f, 1.0f);
+    // Another player's view, a scene view, and the owner's honest state.
+    ASSERT_TRUE(other.Send(TransformState(127, owned.GetViewID(), Vector3f(9, 9, 9), identity, false)));
+    ASSERT_TRUE(owner.Send(TransformState(127, scene.GetViewID(), Vector3f(8, 8, 8), identity, false)));
+    ASSERT_TRUE(owner.Send(TransformState(127, owned.GetViewID(), Vector3f(4, 5, 6), identity, false)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&owner, &other}); },
+                          [&] { return TransformOf(owned).GetLocalPosition() == Vector3f(4, 5, 6); }));
+    EXPECT_EQ(Vector3f(0, 0, 0), TransformOf(scene).GetLocalPosition());
+    EXPECT_EQ(2, log.Count("which does not own it"));
+
+    // The server relays the owner's view to the other client only.
+    s_Now = 20.0;
+    ASSERT_TRUE(PumpUntil([&] { Step({&owner, &other}); }, [&] { return other.Messages(128).size() >= 2; }));
+    for (const netkit::Packet* packet : owner.Messages(128))
+    {
+        netkit::BitStream stream(packet->data.data(), packet->data.size());
+        stream.IgnoreBytes(10);
+        NetworkViewID id;
+        ASSERT_TRUE(id.Read(stream));
+        EXPECT_NE(owned.GetViewID(), id) << "the owner's own view does not go back to it";
+    }
+}
+
+TEST_F(NetworkManagerTest, HostileMessagesAreDroppedWithALineAndTheHonestClientIsServed)
+{
+    StartServer();
+    NetworkView& owned = MakeView("owned", NetworkViewID::Allocated(7), NetworkView::kSyncUnreliable);
+    BareClient honest, hostile;
+    Join(honest);
+    Join(hostile, false);
+    owned.SetViewID(owned.GetViewID()); // the owner is known now
+    TransformOf(owned).SetLocalPosition(Vector3f(1, 1, 1));
+
+    const Quaternionf identity(0.0f, 0.0f, 0.0f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        BareClient* from;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"state before joining", &hostile, TransformState(127, owned.GetViewID(), Vector3f(9, 9, 9), identity, false),
+         "not a player"},
+        {"truncated 131", &hostile, {131, 0, 0}, "truncated client initialisation request"},
+        {"129 to a server", &honest, BigEndianInts(129, {1, 0, 1, 50, 1, 0}), "was not awaited"},
+        {"131 twice", &honest, BigEndianInts(131, {1}), "second client initialisation request"},
+        {"truncated view ID", &honest, {27, 0, 0, 0, 0, 0, 0, 0, 1, 127, 0x40}, "without a view ID"},
+        {"NaN position", &honest, TransformState(127, owned.GetViewID(), Vector3f(nan, 0, 0), identity, false),
+         "unusable values"},
+        {"zero rotation", &honest,
+         TransformState(127, owned.GetViewID(), Vector3f(2, 2, 2), Quaternionf(0, 0, 0, 0), false), "unusable values"},
+        {"cut state", &honest,
+         [&] {
+             auto bytes = TransformState(127, owned.GetViewID(), Vector3f(2, 2, 2), identity, false);
+             bytes.resize(bytes.size() - 3);
+             return bytes;
+         }(),
+         "unusable values"},
+        {"unknown message", &honest, {200, 1, 2}, "Unhandled message 200"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        ASSERT_TRUE(c.from->Send(c.bytes)) << c.name;
+        ASSERT_TRUE(PumpUntil([&] { Step({&honest, &hostile}); }, [&] { return log.Contains(c.line); })) << c.name;
+        EXPECT_EQ(1, log.Count(c.line)) << c.name;
+        EXPECT_EQ(Vector3f(1, 1, 1), TransformOf(owned).GetLocalPosition()) << c.name;
+    }
+    // The wrong one asked 129 of a server: it remains no player's.
+    EXPECT_EQ(1u, Manager().GetPlayers().size());
+    // The honest client is still served.
+    LogCapture log;
+    ASSERT_TRUE(honest.Send(TransformState(127, owned.GetViewID(), Vector3f(3, 3, 3), identity, false)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&honest, &hostile}); },
+                          [&] { return TransformOf(owned).GetLocalPosition() == Vector3f(3, 3, 3); }));
+}
+
+TEST_F(NetworkManagerTest, AClientTakesOnlyAWellFormedInitialisationFromItsServer)
+{
+    BareClient server(4);
+    ASSERT_TRUE(server.peer);
+    Manager().SetDebugLevelForTests(1);
+    ASSERT_EQ(0, Manager().Connect("127.0.0.1", server.peer->GetOwnAddress().port, ""));
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return server.inbox.Has(NetworkManager::kRequestClientInit); }));
+    server.server = server.inbox.Find(NetworkManager::kRequestClientInit)->sender;
+    EXPECT_EQ(std::vector<uint8_t>({131, 0, 0, 0, 1}), server.inbox.Find(131)->data);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case hostile[] = {
+        {"batch size 0", BigEndianInts(129, {1, 0, 5, 0, 1, 0})},
+        {"negative count", BigEndianInts(129, {1, 0, 5, 50, -1})},
+        {"huge count", BigEndianInts(129, {1, 0, 5, 50, 1 << 30})},
+        {"batch out of range", BigEndianInts(129, {1, 0, 5, 50, 1, 1 << 30})},
+        {"truncated", BigEndianInts(129, {1, 0, 5, 50, 2, 0})},
+    };
+    for (const Case& c : hostile)
+    {
+        LogCapture log;
+        ASSERT_TRUE(server.Send(c.bytes)) << c.name;
+        ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return log.Contains("Dropped"); })) << c.name;
+        EXPECT_EQ(NetworkManager::kDisconnected, Manager().GetPeerType()) << c.name;
+        EXPECT_EQ(-1, Manager().GetPlayerID()) << c.name;
+    }
+
+    LogCapture log;
+    ASSERT_TRUE(server.Send(BigEndianInts(129, {1, 0, 5, 50, 2, 4, 9})));
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return Manager().GetPeerType() == NetworkManager::kClient; }));
+    EXPECT_EQ(5, Manager().GetPlayerID());
+    EXPECT_TRUE(log.Contains("Set player ID to 5"));
+    EXPECT_EQ(NetworkViewID::Allocated(200), Manager().AllocateViewID());
+    EXPECT_TRUE(Manager().IsViewIDMine(NetworkViewID::Allocated(499)));
+
+    // A second 129 is not awaited any more.
+    ASSERT_TRUE(server.Send(BigEndianInts(129, {1, 0, 6, 50, 1, 0})));
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return log.Contains("was not awaited"); }));
+    EXPECT_EQ(5, Manager().GetPlayerID());
+
+    // A client ignores state for the views it owns.
+    NetworkView& mine = MakeView("mine", NetworkViewID::Allocated(201), NetworkView::kSyncUnreliable);
+    ASSERT_TRUE(server.Send(TransformState(127, mine.GetViewID(), Vector3f(7, 7, 7), Quaternionf(0, 0, 0, 1), false)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return log.Contains("this players owns"); }));
+    EXPECT_EQ(Vector3f(0, 0, 0), TransformOf(mine).GetLocalPosition());
+
+    // The server going away is a lost server: the client is disconnected.
+    server.peer->Shutdown(100);
+    ASSERT_TRUE(PumpUntil([&] { Step({}); }, [&] { return Manager().GetPeerType() == NetworkManager::kDisconnected; }));
+    EXPECT_TRUE(Manager().GetPlayers().empty());
+}
+
+TEST_F(NetworkManagerTest, WrongPasswordFailsWithoutThePasswordInTheLog)
+{
+    StartServer();
+    Manager().SetIncomingPassword("opensesame-42");
+    LogCapture log;
+    BareClient client;
+    ASSERT_TRUE(client.peer->Connect("127.0.0.1", Manager().GetOwnAddress().port, "guess-1"));
+    ASSERT_TRUE(PumpUntil([&] { Step({&client}); }, [&] { return client.inbox.Has(netkit::kInvalidPassword); }));
+    EXPECT_TRUE(Manager().GetPlayers().empty());
+    for (const LogCapture::Entry& entry : log.Entries())
+    {
+        EXPECT_EQ(std::string::npos, entry.message.find("opensesame")) << entry.message;
+        EXPECT_EQ(std::string::npos, entry.message.find("guess-1")) << entry.message;
+    }
+}
+
+} // namespace
