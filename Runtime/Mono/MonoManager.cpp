@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Export/NetworkBindings.h"
 #include "Runtime/Export/PhysicsBindings.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
@@ -408,6 +409,8 @@ void MonoManager::SetupCommonClasses()
     }
     // The physics calls write these managed forms in place.
     CheckPhysicsScriptLayouts(m_CommonClasses);
+    // Network views hand scripts a message info in place and a stream over their packer.
+    CheckNetworkScriptLayouts(m_CommonClasses);
     PassProjectFolderToStackTraces();
     RouteClassLibraryConsoleToLog();
 }

@@ -424,6 +424,8 @@ void NetworkView::SendState(const NetworkAddress& address, bool broadcast)
         }
     }
     const char* broadcastText = broadcast ? "on" : "off";
+    // A script's OnSerializeNetworkView may destroy this view's game object.
+    const int instanceID = GetInstanceID();
     netkit::BitStream stream;
     if (!updates.empty())
     {
@@ -431,6 +433,8 @@ void NetworkView::SendState(const NetworkAddress& address, bool broadcast)
         bool ok = false;
         const bool changed = IsReliable() ? PackState(stream, &m_SentState, &newState, NetworkManager::kStateUpdate, ok)
                                           : PackState(stream, nullptr, nullptr, NetworkManager::kStateUpdate, ok);
+        if (Object::IDToPointer(instanceID) == nullptr)
+            return;
         if (ok && changed)
         {
             SendTo(updates, stream, IsReliable(), "Failed to send state update");
@@ -449,6 +453,8 @@ void NetworkView::SendState(const NetworkAddress& address, bool broadcast)
             PackState(stream, &none, &newState, NetworkManager::kInitialState, ok);
         else
             PackState(stream, nullptr, nullptr, NetworkManager::kInitialState, ok);
+        if (Object::IDToPointer(instanceID) == nullptr)
+            return;
         if (ok)
         {
             SendTo(initials, stream, true, "Failed to send initial update");
@@ -486,6 +492,8 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
         LogString("Receiving state for an object whose network view exists but the observed object no longer exists");
         return;
     }
+    // A script's OnSerializeNetworkView may destroy this view's game object.
+    const int instanceID = GetInstanceID();
     bool applied = false;
     std::vector<uint8_t> newState;
     if (IsReliable())
@@ -500,6 +508,8 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
         StatePacker packer(stream, true);
         applied = ApplyRead(packer, info);
     }
+    if (Object::IDToPointer(instanceID) == nullptr)
+        return;
     if (!applied)
     {
         ErrorString(FormatString("Dropped a state for view ID %s that did not read whole or held unusable values; "
