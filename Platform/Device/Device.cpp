@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <arpa/inet.h>
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -198,15 +199,15 @@ uint32_t ReachabilityFlagsFromInterfaces(const std::vector<NetworkInterfaceFact>
                            : uint32_t(kReachabilityReachable | kReachabilityIsWWAN);
 }
 
-bool DeviceGetReachabilityFlags(uint32_t* outFlags)
+bool DeviceListNetworkInterfaces(std::vector<NetworkInterfaceFact>& interfaces)
 {
+    interfaces.clear();
     struct ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;
 
     // getifaddrs lists an interface once per address (and once more for its
     // link-layer entry); merge them by name.
-    std::vector<NetworkInterfaceFact> interfaces;
     for (struct ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next)
     {
         NetworkInterfaceFact* facts = nullptr;
@@ -223,8 +224,20 @@ bool DeviceGetReachabilityFlags(uint32_t* outFlags)
         facts->loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
         if (IsRoutableAddress(entry->ifa_addr))
             facts->hasAddress = true;
+        char text[INET_ADDRSTRLEN];
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_INET &&
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof(text)))
+            facts->ipv4Addresses.push_back(text);
     }
     freeifaddrs(list);
+    return true;
+}
+
+bool DeviceGetReachabilityFlags(uint32_t* outFlags)
+{
+    std::vector<NetworkInterfaceFact> interfaces;
+    if (!DeviceListNetworkInterfaces(interfaces))
+        return false;
     *outFlags = ReachabilityFlagsFromInterfaces(interfaces);
     return true;
 }

@@ -65,7 +65,12 @@ struct NetworkInterfaceFact
     bool running;
     bool loopback;
     bool hasAddress; // an IPv4 or IPv6 address is assigned
+    // Dotted text of each IPv4 address, in the system's order.
+    std::vector<std::string> ipv4Addresses = {};
 };
+// The device's interfaces with their state and addresses; false when they
+// cannot be listed.
+bool DeviceListNetworkInterfaces(std::vector<NetworkInterfaceFact>& outInterfaces);
 // Reachable when an interface other than loopback is up, running and has an
 // address; the route counts as the carrier's when only mobile broadband
 // interfaces ("ww...") qualify.

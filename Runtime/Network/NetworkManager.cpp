@@ -7,13 +7,17 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Network/NetworkStreams.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <deque>
+#include <thread>
 
 namespace
 {
@@ -35,6 +39,7 @@ double RealClock()
 
 NetworkManager::PeerFactory s_PeerFactory = &DefaultPeer;
 NetworkManager::Clock s_Clock = &RealClock;
+NetworkManager::PingSocketFactory s_PingSocketFactory = &CreateIcmpPingSocket;
 
 netkit::SystemAddress ToKit(const NetworkAddress& address)
 {
@@ -93,8 +98,59 @@ void NetworkManager::SetClock(Clock clock)
     s_Clock = clock != nullptr ? clock : &RealClock;
 }
 
+void NetworkManager::SetPingSocketFactory(PingSocketFactory factory)
+{
+    s_PingSocketFactory = factory != nullptr ? factory : &CreateIcmpPingSocket;
+}
+
+// One echo at a time: the queue's records wait (each holding a reference)
+// until the worker of the one before has finished.
+struct NetworkManager::PingWorker
+{
+    std::deque<PingTime*> queue;
+    std::thread thread;
+    std::atomic<bool> running{false};
+};
+
+void NetworkManager::QueuePing(PingTime& ping)
+{
+    ping.Retain();
+    m_Ping->queue.push_back(&ping);
+}
+
+bool NetworkManager::IsPingRunning() const
+{
+    return m_Ping->running.load();
+}
+
+void NetworkManager::StartQueuedPing()
+{
+    if (m_Ping->queue.empty() || m_Ping->running.load())
+        return;
+    if (m_Ping->thread.joinable())
+        m_Ping->thread.join();
+    PingTime* ping = m_Ping->queue.front();
+    m_Ping->queue.pop_front();
+    m_Ping->running = true;
+    std::atomic<bool>* running = &m_Ping->running;
+    PingSocketFactory factory = s_PingSocketFactory;
+    // The queue's reference goes to the worker, which releases it.
+    m_Ping->thread = std::thread([ping, running, factory] {
+        std::unique_ptr<PingSocket> socket(factory());
+        RunPing(*ping, *socket);
+        running->store(false);
+    });
+}
+
+void NetworkManager::StopPingWorker()
+{
+    // The worker ends by itself within its socket's 1 s receive time-out.
+    if (m_Ping->thread.joinable())
+        m_Ping->thread.join();
+}
+
 NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : GlobalGameManager(allocator, mode), m_Peer(s_PeerFactory())
+    : GlobalGameManager(allocator, mode), m_Peer(s_PeerFactory()), m_Ping(new PingWorker)
 {
     if (m_Peer)
         m_Peer->SetOccasionalPing(true);
@@ -103,6 +159,9 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
 
 NetworkManager::~NetworkManager()
 {
+    StopPingWorker();
+    for (PingTime* ping : m_Ping->queue)
+        ping->Release();
     // Views outlive nothing of ours: unlink them so that their destruction
     // does not touch freed lists.
     while (!m_AllViews.empty())
@@ -308,6 +367,7 @@ bool NetworkManager::Send(const netkit::BitStream& stream, bool reliable, const 
 
 void NetworkManager::NetworkUpdate()
 {
+    StartQueuedPing();
     if (!m_Peer)
         return;
     while (m_MessageQueueRunning)
@@ -769,4 +829,5 @@ void NetworkManager::NetworkOnApplicationQuit()
         return;
     Disconnect(100, true);
     m_MinimumViewIDs = ViewIDAllocator::kDefaultMinimumFree;
+    StopPingWorker();
 }

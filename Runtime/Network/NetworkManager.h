@@ -36,6 +36,8 @@ struct Packet;
 
 struct MessageIdentifier;
 class NetworkView;
+class PingSocket;
+class PingTime;
 
 // A system address as the engine keeps it: IPv4 host order and a port.
 struct NetworkAddress
@@ -114,6 +116,9 @@ public:
     // Seconds since start-up, for the send rate; null restores the real clock.
     typedef double (*Clock)();
     static void SetClock(Clock clock);
+    // The ping worker's socket (ICMP by default); null restores it.
+    typedef PingSocket* (*PingSocketFactory)();
+    static void SetPingSocketFactory(PingSocketFactory factory);
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // The prefab references are the manager's own business: the asset
@@ -134,6 +139,10 @@ public:
     void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
     // The next identifier of this system's batches (the zero ID when none is left).
     NetworkViewID AllocateViewID();
+    // Queues an echo measurement; the queue holds its own reference. The
+    // update starts the worker on the first queued record when none runs.
+    void QueuePing(PingTime& ping);
+    bool IsPingRunning() const;
 
     void Disconnect(uint32_t timeoutMs, bool reset);
 
@@ -200,6 +209,8 @@ private:
     int AllocateInitIndex();
     void SendToEveryone(const MessageIdentifier& message, int argument);
     void SendToEveryone(const MessageIdentifier& message);
+    void StartQueuedPing();
+    void StopPingWorker();
 
     // Stored.
     int m_DebugLevel = 0;
@@ -228,6 +239,8 @@ private:
     List<NetworkView> m_NonSendingViews;
     List<NetworkView> m_AllViews;
     ViewIDAllocator m_Allocator;
+    struct PingWorker;
+    std::unique_ptr<PingWorker> m_Ping;
 };
 
 NetworkManager& GetNetworkManager();

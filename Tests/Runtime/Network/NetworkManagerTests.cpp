@@ -6,8 +6,10 @@
 #include "Platform/NetKit/NetKit.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerSeams.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStreams.h"
+#include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/RegisterNetworkClasses.h"
 #include "Runtime/Network/StatePacker.h"
@@ -393,6 +395,60 @@ TEST_F(NetworkManagerTest, WrongPasswordFailsWithoutThePasswordInTheLog)
         EXPECT_EQ(std::string::npos, entry.message.find("opensesame")) << entry.message;
         EXPECT_EQ(std::string::npos, entry.message.find("guess-1")) << entry.message;
     }
+}
+
+bool s_QuitRequested = false;
+
+TEST_F(NetworkManagerTest, OnlyARealQuitDisconnects)
+{
+    StartServer();
+    PlayerSeams::Shell& shell = GetPlayerSeams().shell;
+    const PlayerSeams::Shell saved = shell;
+    shell.isQuitRequested = [] { return s_QuitRequested; };
+    s_QuitRequested = false;
+    Manager().NetworkOnApplicationQuit();
+    EXPECT_EQ(NetworkManager::kServer, Manager().GetPeerType()) << "a cancelled quit leaves the server running";
+    EXPECT_TRUE(Manager().GetPeer().IsActive());
+    s_QuitRequested = true;
+    Manager().NetworkOnApplicationQuit();
+    EXPECT_EQ(NetworkManager::kDisconnected, Manager().GetPeerType());
+    EXPECT_FALSE(Manager().GetPeer().IsActive());
+    shell = saved;
+}
+
+// Answers at once, 7 ms after sending.
+struct AnsweringSocket : PingSocket
+{
+    uint64_t clock = 0;
+    bool Open() override { return true; }
+    bool SetReceiveTimeout(int) override { return true; }
+    bool Connect(const std::string&) override { return true; }
+    long Send(const uint8_t*, size_t size) override { return long(size); }
+    long Receive(uint8_t*, size_t size) override
+    {
+        clock += 7;
+        return long(size);
+    }
+    bool Close() override { return true; }
+    uint64_t Now() override { return clock; }
+};
+
+TEST_F(NetworkManagerTest, QueuedPingsRunOneAtATimeOnTheWorker)
+{
+    NetworkManager::SetPingSocketFactory([]() -> PingSocket* { return new AnsweringSocket; });
+    PingTime* first = new PingTime("10.0.0.1");
+    PingTime* second = new PingTime("10.0.0.2");
+    Manager().QueuePing(*first);
+    Manager().QueuePing(*second);
+    Manager().NetworkUpdate();
+    ASSERT_TRUE(PumpUntil([] {}, [&] { return first->GetIsDone(); }));
+    EXPECT_EQ(7, first->GetTime());
+    EXPECT_FALSE(second->GetIsDone()) << "the second starts with a later update";
+    ASSERT_TRUE(PumpUntil([&] { Manager().NetworkUpdate(); }, [&] { return second->GetIsDone(); }));
+    EXPECT_EQ(7, second->GetTime());
+    first->Release();
+    second->Release();
+    NetworkManager::SetPingSocketFactory(nullptr);
 }
 
 } // namespace
