@@ -30,8 +30,19 @@ void BitStream::WriteBit(bool bit)
 
 void BitStream::WriteBits(uint32_t value, int bitCount)
 {
-    for (int i = bitCount - 1; i >= 0; --i)
-        WriteBit((value >> i) & 1u);
+    // As many bits at a time as the current byte has room for.
+    while (bitCount > 0)
+    {
+        const int used = int(m_WriteBit % 8);
+        if (used == 0)
+            m_Bytes.push_back(0);
+        const int room = 8 - used;
+        const int take = bitCount < room ? bitCount : room;
+        const uint32_t bits = (value >> (bitCount - take)) & ((1u << take) - 1);
+        m_Bytes.back() |= uint8_t(bits << (room - take));
+        m_WriteBit += size_t(take);
+        bitCount -= take;
+    }
 }
 
 void BitStream::WriteBytes(const void* data, size_t byteCount)
@@ -61,11 +72,14 @@ bool BitStream::ReadBits(uint32_t& value, int bitCount)
     if (bitCount < 0 || bitCount > 32 || GetNumberOfUnreadBits() < size_t(bitCount))
         return false;
     uint32_t result = 0;
-    for (int i = 0; i < bitCount; ++i)
+    while (bitCount > 0)
     {
-        bool bit = false;
-        ReadBit(bit);
-        result = (result << 1) | (bit ? 1u : 0u);
+        const int room = 8 - int(m_ReadBit % 8);
+        const int take = bitCount < room ? bitCount : room;
+        const uint32_t bits = (uint32_t(m_Bytes[m_ReadBit / 8]) >> (room - take)) & ((1u << take) - 1);
+        result = (result << take) | bits;
+        m_ReadBit += size_t(take);
+        bitCount -= take;
     }
     value = result;
     return true;
