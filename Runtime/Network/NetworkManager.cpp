@@ -253,7 +253,10 @@ int NetworkManager::Connect(const std::string& host, uint16_t port, const std::s
 {
     if (!m_Peer)
         return -3;
-    if (!m_Peer->IsActive() && !m_Peer->Startup(0, host == "127.0.0.1" ? host : std::string(), 0))
+    // A client of a loopback server binds loopback only; any other server
+    // is reached from every interface.
+    const std::string bindHost = host == "127.0.0.1" ? host : std::string();
+    if (!m_Peer->IsActive() && !m_Peer->Startup(0, bindHost, 0))
         return -3;
     uint32_t resolved = 0;
     if (!netkit::ResolveHost(host, resolved))
