@@ -1,5 +1,6 @@
 #include "Plugins/PluginEntryPoints.h"
 
+#include "Plugins/AnalyticsBridge.h"
 #include "Plugins/GameCenterManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,6 +38,24 @@ bool ReadEntryText(const char* entry, const char* text, std::string& outText)
     }
     outText.assign(text, length);
     return true;
+}
+
+// An entry's text that may be absent: null stays absent.
+bool ReadOptionalEntryText(const char* entry, const char* text, std::optional<std::string>& outText)
+{
+    outText.reset();
+    if (text == nullptr)
+        return true;
+    std::string read;
+    if (!ReadEntryText(entry, text, read))
+        return false;
+    outText = std::move(read);
+    return true;
+}
+
+const std::string* OptionalText(const std::optional<std::string>& text)
+{
+    return text ? &*text : nullptr;
 }
 
 // A flag argument: one byte; only its low 8 bits count.
@@ -177,6 +197,30 @@ void RetrieveAchievementMetadataEntry()
         manager->RetrieveAchievementMetadata();
 }
 
+// Analytics and video offers (18) ---------------------------------------------------
+
+void LogFlurryUserIDEntry(const char* userId)
+{
+    std::string userIdText;
+    if (ReadEntryText("LogFlurryUserID", userId, userIdText))
+        LogAnalyticsUserId(userIdText);
+}
+
+void LogFlurryEventEntry(const char* eventName, int32_t when, const char* parameterNames,
+                         const char* parameterValues)
+{
+    std::optional<std::string> name, names, values;
+    if (ReadOptionalEntryText("LogFlurryEvent", eventName, name) &&
+        ReadOptionalEntryText("LogFlurryEvent", parameterNames, names) &&
+        ReadOptionalEntryText("LogFlurryEvent", parameterValues, values))
+        LogAnalyticsEvent(OptionalText(name), when, OptionalText(names), OptionalText(values));
+}
+
+void VerifyVideoAvailabilityEntry()
+{
+    VerifyVideoAvailability();
+}
+
 // The bridges still to come -----------------------------------------------------
 
 // Each is a plain function of its own; the bindings call it with their own
@@ -202,9 +246,9 @@ const PluginEntryPoint kTable[] = {
     {"FacebookAPI_didLogin", KESTROM_MISSING(6)},
     {"FacebookAPI_canceledLogin", KESTROM_MISSING(7)},
     // Analytics and video offers (4).
-    {"LogFlurryUserID", KESTROM_MISSING(8)},
-    {"LogFlurryEvent", KESTROM_MISSING(9)},
-    {"VerifyVideoAvailability", KESTROM_MISSING(10)},
+    {"LogFlurryUserID", Address(&LogFlurryUserIDEntry)},
+    {"LogFlurryEvent", Address(&LogFlurryEventEntry)},
+    {"VerifyVideoAvailability", Address(&VerifyVideoAvailabilityEntry)},
     {"LaunchFlurryClips", KESTROM_MISSING(11)},
     // Game service (18).
     {"_gameCenterIsGameCenterAvailable", Address(&IsGameCenterAvailableEntry)},

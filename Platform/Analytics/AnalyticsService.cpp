@@ -1,0 +1,100 @@
+#include "Platform/Analytics/AnalyticsService.h"
+
+#include "Plugins/Json/JsonValue.h"
+#include "Plugins/Json/JsonWriter.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+
+const char* KindName(AnalyticsEventKind kind)
+{
+    switch (kind)
+    {
+    case AnalyticsEventKind::kPlain:
+        return "event";
+    case AnalyticsEventKind::kTimedStart:
+        return "timedEventStart";
+    case AnalyticsEventKind::kTimedEnd:
+        return "timedEventEnd";
+    }
+    return "event";
+}
+
+JsonValue ParametersObject(const AnalyticsParameters& parameters)
+{
+    JsonValue object = JsonValue::Object();
+    for (const auto& parameter : parameters)
+        object.Set(parameter.first, JsonValue::String(parameter.second));
+    return object;
+}
+
+} // namespace
+
+AnalyticsService::AnalyticsService(const AnalyticsSettings& settings, const std::string& logPath)
+    : m_Settings(settings), m_LogPath(logPath)
+{
+    m_Log = std::fopen(logPath.c_str(), "a");
+    if (m_Log == nullptr)
+        ErrorString(FormatString("The analytics log %s cannot be opened (%s); events are dropped.",
+                                 logPath.c_str(), strerror(errno)));
+}
+
+AnalyticsService::~AnalyticsService()
+{
+    if (m_Log != nullptr)
+        std::fclose(m_Log);
+}
+
+void AnalyticsService::SetUserId(const std::string& userId)
+{
+    JsonValue line = JsonValue::Object();
+    line.AppendMember("kind", JsonValue::String("userId"));
+    line.AppendMember("userId", JsonValue::String(userId));
+    AppendLine(line);
+}
+
+void AnalyticsService::LogEvent(AnalyticsEventKind kind, const std::string& name,
+                                const AnalyticsParameters* parameters)
+{
+    JsonValue line = JsonValue::Object();
+    line.AppendMember("kind", JsonValue::String(KindName(kind)));
+    line.AppendMember("name", JsonValue::String(name));
+    if (parameters != nullptr)
+        line.AppendMember("parameters", ParametersObject(*parameters));
+    AppendLine(line);
+}
+
+bool AnalyticsService::IsVideoAvailable(const std::string& /*hookName*/) const
+{
+    return m_Settings.videoAvailable;
+}
+
+void AnalyticsService::AppendLine(const JsonValue& line)
+{
+    JsonError error;
+    std::string text;
+    if (!AppendObjectAsJSON(line, text, &error))
+    {
+        ErrorString(FormatString("An analytics record was refused (%s).", error.reason.c_str()));
+        return;
+    }
+    if (m_Log == nullptr)
+        return;
+    if (std::fprintf(m_Log, "%s\n", text.c_str()) < 0 || std::fflush(m_Log) != 0)
+        ErrorString(FormatString("The analytics log %s cannot be written (%s).", m_LogPath.c_str(),
+                                 strerror(errno)));
+}
+
+std::string DescribeAnalyticsParameters(const AnalyticsParameters& parameters)
+{
+    std::string text = "{\n";
+    for (const auto& parameter : parameters)
+        text += FormatString("    %s = %s;\n", parameter.first.c_str(), parameter.second.c_str());
+    text += "}";
+    return text;
+}
