@@ -1,6 +1,7 @@
 #include "Plugins/AnalyticsBridge.h"
 
 #include "Platform/Analytics/AnalyticsService.h"
+#include "Plugins/GameCenterManager.h"
 #include "Runtime/Scripting/ScriptMessageQueue.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -14,6 +15,25 @@ namespace
 AnalyticsService* s_Service = nullptr;
 
 const char kVideoButtonObject[] = "FlurryClipsButton";
+
+void PausePlayer(bool pause)
+{
+    GameCenterHooks hooks = GetGameCenterHooks();
+    if (hooks.pausePlayer)
+        hooks.pausePlayer(pause);
+}
+
+// The video client's delegate: the player is paused while the offer is up.
+class FlurryClipsDelegate : public VideoOfferDelegate
+{
+public:
+    void VideoOfferWillShow() override { PausePlayer(true); }
+    void VideoOfferWillClose() override { PausePlayer(false); }
+    void VideoWatched() override { KestromSendMessage(kVideoButtonObject, "VideoFinished", ""); }
+    void VideoLeft() override { KestromSendMessage(kVideoButtonObject, "VideoNotFinished", ""); }
+};
+
+FlurryClipsDelegate s_VideoDelegate;
 
 std::vector<std::string> SplitAtCommas(const std::string& text)
 {
@@ -77,6 +97,8 @@ const char* TextOrNull(const std::string* text)
 void SetAnalyticsService(AnalyticsService* service)
 {
     s_Service = service;
+    if (service != nullptr)
+        service->SetVideoOfferDelegate(&s_VideoDelegate);
 }
 
 void LogAnalyticsUserId(const std::string& userId)
@@ -126,4 +148,11 @@ void VerifyVideoAvailability()
 {
     const bool available = s_Service != nullptr && s_Service->IsVideoAvailable(kVideoOfferHookName);
     KestromSendMessage(kVideoButtonObject, "VideoAvailable", available ? "TRUE" : "FALSE");
+}
+
+void LaunchVideoOffer(const std::string& hookName, const std::string& orientation,
+                      const std::string& rewardMessage)
+{
+    if (s_Service != nullptr)
+        s_Service->ShowVideoOffer(hookName, orientation, rewardMessage);
 }

@@ -10,6 +10,9 @@
 class AnalyticsService;
 
 // The service the bridge speaks to; null turns the client off. Not owned.
+// The bridge installs its video-offer delegate on it: the player pauses
+// while an offer is up, and the outcome goes to "FlurryClipsButton" as
+// "VideoFinished" or "VideoNotFinished".
 void SetAnalyticsService(AnalyticsService* service);
 
 void LogAnalyticsUserId(const std::string& userId);
@@ -22,6 +25,9 @@ void LogAnalyticsEvent(const std::string* eventName, int when, const std::string
                        const std::string* parameterValues);
 // Queues "VideoAvailable" with "TRUE" or "FALSE" at once.
 void VerifyVideoAvailability();
+// Opens the full-screen video offer, playing on its own, no reward image.
+void LaunchVideoOffer(const std::string& hookName, const std::string& orientation,
+                      const std::string& rewardMessage);
 
 // The video offers' hook name.
 const char* const kVideoOfferHookName = "ZentrelVantor_FreeCoins";

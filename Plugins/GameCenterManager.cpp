@@ -153,6 +153,11 @@ void SetGameCenterHooks(const GameCenterHooks& hooks)
     s_Hooks = hooks;
 }
 
+GameCenterHooks GetGameCenterHooks()
+{
+    return Hooks();
+}
+
 struct GameCenterManager::Private
 {
     explicit Private(GameService& service) : service(service) {}

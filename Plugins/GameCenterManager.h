@@ -39,6 +39,8 @@ struct GameCenterHooks
     std::string systemVersion = "4.3";
 };
 void SetGameCenterHooks(const GameCenterHooks& hooks);
+// A copy of the installed hooks (the other bridges pause the player through them).
+GameCenterHooks GetGameCenterHooks();
 
 class GameCenterManager : public std::enable_shared_from_this<GameCenterManager>
 {

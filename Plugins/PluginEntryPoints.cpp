@@ -221,6 +221,15 @@ void VerifyVideoAvailabilityEntry()
     VerifyVideoAvailability();
 }
 
+void LaunchFlurryClipsEntry(const char* hookName, const char* orientation, const char* rewardMessage)
+{
+    std::string hook, orientationText, message;
+    if (ReadEntryText("LaunchFlurryClips", hookName, hook) &&
+        ReadEntryText("LaunchFlurryClips", orientation, orientationText) &&
+        ReadEntryText("LaunchFlurryClips", rewardMessage, message))
+        LaunchVideoOffer(hook, orientationText, message);
+}
+
 // The bridges still to come -----------------------------------------------------
 
 // Each is a plain function of its own; the bindings call it with their own
@@ -249,7 +258,7 @@ const PluginEntryPoint kTable[] = {
     {"LogFlurryUserID", Address(&LogFlurryUserIDEntry)},
     {"LogFlurryEvent", Address(&LogFlurryEventEntry)},
     {"VerifyVideoAvailability", Address(&VerifyVideoAvailabilityEntry)},
-    {"LaunchFlurryClips", KESTROM_MISSING(11)},
+    {"LaunchFlurryClips", Address(&LaunchFlurryClipsEntry)},
     // Game service (18).
     {"_gameCenterIsGameCenterAvailable", Address(&IsGameCenterAvailableEntry)},
     {"_gameCenterAuthenticateLocalPlayer", Address(&AuthenticateLocalPlayerEntry)},

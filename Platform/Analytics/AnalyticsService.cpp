@@ -1,5 +1,7 @@
 #include "Platform/Analytics/AnalyticsService.h"
 
+#include "Platform/App/ModalScreen.h"
+#include "Platform/App/RunLoop.h"
 #include "Plugins/Json/JsonValue.h"
 #include "Plugins/Json/JsonWriter.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -46,6 +48,7 @@ AnalyticsService::AnalyticsService(const AnalyticsSettings& settings, const std:
 
 AnalyticsService::~AnalyticsService()
 {
+    *m_Alive = false;
     if (m_Log != nullptr)
         std::fclose(m_Log);
 }
@@ -72,6 +75,55 @@ void AnalyticsService::LogEvent(AnalyticsEventKind kind, const std::string& name
 bool AnalyticsService::IsVideoAvailable(const std::string& /*hookName*/) const
 {
     return m_Settings.videoAvailable;
+}
+
+bool AnalyticsService::ShowVideoOffer(const std::string& hookName, const std::string& orientation,
+                                      const std::string& rewardMessage)
+{
+    if (m_VideoWrapper)
+    {
+        WarningString("A video offer is already up; the second launch was ignored.");
+        return false;
+    }
+    if (!IsVideoAvailable(hookName))
+    {
+        WarningString(FormatString("No video offer is available for %s.", hookName.c_str()));
+        return false;
+    }
+    std::weak_ptr<bool> alive = m_Alive;
+    auto screen = std::make_shared<ModalScreen>(
+        FormatString("video offer (%s, \"%s\")", orientation.c_str(), rewardMessage.c_str()),
+        [this, alive]
+        {
+            if (!alive.expired())
+                CloseVideoOffer();
+        });
+    m_VideoWrapper.reset(new ModalWrapper());
+    m_VideoWrapper->AddViewToKeyWindow();
+    m_VideoWrapper->PresentModally(std::move(screen), true);
+    GetMainRunLoop().Perform(
+        [this, alive]
+        {
+            if (!alive.expired() && m_Delegate != nullptr)
+                m_Delegate->VideoOfferWillShow();
+        });
+    return true;
+}
+
+// On the main run loop, when the offer's "done" was pressed.
+void AnalyticsService::CloseVideoOffer()
+{
+    if (m_Delegate != nullptr)
+    {
+        if (m_Settings.videoOutcome == VideoOfferOutcome::kWatched)
+            m_Delegate->VideoWatched();
+        else if (m_Settings.videoOutcome == VideoOfferOutcome::kLeft)
+            m_Delegate->VideoLeft();
+        m_Delegate->VideoOfferWillClose();
+    }
+    m_VideoWrapper->DismissModal(true);
+    m_VideoWrapper->RemoveViewFromSuperview();
+    m_VideoWrapper.reset();
 }
 
 void AnalyticsService::AppendLine(const JsonValue& line)

@@ -3,6 +3,9 @@
 // recording sink (this program's KestromSendMessage).
 
 #include "Platform/Analytics/AnalyticsService.h"
+#include "Platform/App/ModalScreen.h"
+#include "Platform/App/RunLoop.h"
+#include "Plugins/GameCenterManager.h"
 #include "Plugins/AnalyticsBridge.h"
 #include "Plugins/Json/JsonReader.h"
 #include "Plugins/PluginEntryPoints.h"
@@ -37,6 +40,7 @@ template <class Function> Function Entry(const char* name)
 typedef void (*LogEventFunction)(const char*, int32_t, const char*, const char*);
 typedef void (*TextFunction)(const char*);
 typedef void (*PlainFunction)();
+typedef void (*LaunchFunction)(const char*, const char*, const char*);
 
 } // namespace
 
@@ -55,11 +59,16 @@ protected:
         m_Folder = pattern;
         StartService(AnalyticsSettings());
         s_Messages.clear();
+        GameCenterHooks hooks;
+        hooks.pausePlayer = [this](bool pause) { m_Pauses.push_back(pause); };
+        SetGameCenterHooks(hooks);
     }
     void TearDown() override
     {
         SetAnalyticsService(nullptr);
         m_Service.reset();
+        GetMainRunLoop().RunDue();
+        SetGameCenterHooks(GameCenterHooks());
         DeleteFileOrDirectory(m_Folder);
     }
     void StartService(const AnalyticsSettings& settings)
@@ -85,6 +94,7 @@ protected:
     std::string m_Folder;
     std::unique_ptr<AnalyticsService> m_Service;
     size_t m_Read = 0;
+    std::vector<bool> m_Pauses;
 };
 
 TEST_F(AnalyticsBridgeTest, EventsGoToTheServiceByWhenWithTheirParameterMap)
@@ -180,6 +190,62 @@ TEST_F(AnalyticsBridgeTest, VideoAvailabilityIsAnsweredAtOnceAndFalseWithoutACli
                                         "FlurryClipsButton VideoAvailable FALSE"}),
               s_Messages);
     EXPECT_TRUE(NewLines().empty());
+}
+
+TEST_F(AnalyticsBridgeTest, AVideoOfferPausesThePlayerWhileUpAndSendsItsOutcome)
+{
+    LaunchFunction launch = Entry<LaunchFunction>("LaunchFlurryClips");
+    ASSERT_NE(nullptr, launch);
+    const struct
+    {
+        VideoOfferOutcome outcome;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {VideoOfferOutcome::kWatched, {"FlurryClipsButton VideoFinished "}},
+        {VideoOfferOutcome::kLeft, {"FlurryClipsButton VideoNotFinished "}},
+        {VideoOfferOutcome::kNoAnswer, {}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Service->SetVideoOutcome(c.outcome);
+        s_Messages.clear();
+        m_Pauses.clear();
+        launch(kVideoOfferHookName, "landscape", "Coins: 10");
+        launch(kVideoOfferHookName, "landscape", "Coins: 10"); // ignored while the first is up
+        ASSERT_NE(nullptr, GetTopModalScreen());
+        EXPECT_EQ("video offer (landscape, \"Coins: 10\")", GetTopModalScreen()->GetTitle());
+        EXPECT_TRUE(m_Pauses.empty()) << "the show comes by the run loop";
+        GetMainRunLoop().RunDue();
+        EXPECT_EQ(std::vector<bool>{true}, m_Pauses);
+        EXPECT_TRUE(s_Messages.empty());
+
+        EXPECT_TRUE(PressDoneOnTopModalScreen());
+        GetMainRunLoop().RunDue();
+        EXPECT_EQ(c.messages, s_Messages);
+        EXPECT_EQ((std::vector<bool>{true, false}), m_Pauses);
+        EXPECT_EQ(nullptr, GetTopModalScreen());
+    }
+}
+
+TEST_F(AnalyticsBridgeTest, NoOfferOpensWithoutAVideoAndAClosedServiceSaysNothingMore)
+{
+    LaunchFunction launch = Entry<LaunchFunction>("LaunchFlurryClips");
+    m_Service->SetVideoAvailable(false);
+    launch(kVideoOfferHookName, "portrait", "Coins: 10");
+    GetMainRunLoop().RunDue();
+    EXPECT_EQ(nullptr, GetTopModalScreen());
+    EXPECT_TRUE(m_Pauses.empty());
+
+    m_Service->SetVideoAvailable(true);
+    launch(kVideoOfferHookName, "portrait", "Coins: 10");
+    ASSERT_NE(nullptr, GetTopModalScreen());
+    PressDoneOnTopModalScreen();
+    SetAnalyticsService(nullptr);
+    m_Service.reset();
+    GetMainRunLoop().RunDue();
+    EXPECT_TRUE(m_Pauses.empty());
+    EXPECT_TRUE(s_Messages.empty());
+    EXPECT_EQ(nullptr, GetTopModalScreen());
 }
 
 TEST(AnalyticsService, ALogThatCannotBeOpenedIsReportedAndEventsAreDropped)
