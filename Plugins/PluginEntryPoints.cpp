@@ -1,5 +1,6 @@
 #include "Plugins/PluginEntryPoints.h"
 
+#include "Plugins/AdBridge.h"
 #include "Plugins/AnalyticsBridge.h"
 #include "Plugins/GameCenterManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -197,7 +198,21 @@ void RetrieveAchievementMetadataEntry()
         manager->RetrieveAchievementMetadata();
 }
 
-// Analytics and video offers (18) ---------------------------------------------------
+// The ad network (2) -------------------------------------------------------------
+
+// Each entry shows the orientation its name says, through the method of the
+// other name.
+void LaunchFaadLandscapeEntry()
+{
+    FaadLaunchPortrait();
+}
+
+void LaunchFaadProtraitEntry()
+{
+    FaadLaunchLandscape();
+}
+
+// Analytics and video offers (4) -------------------------------------------------
 
 void LogFlurryUserIDEntry(const char* userId)
 {
@@ -245,8 +260,8 @@ template <class Function> void* Address(Function function)
 
 const PluginEntryPoint kTable[] = {
     // Ad network (2).
-    {"Launch_Faad_Landscape", KESTROM_MISSING(0)},
-    {"Launch_Faad_Protrait", KESTROM_MISSING(1)},
+    {"Launch_Faad_Landscape", Address(&LaunchFaadLandscapeEntry)},
+    {"Launch_Faad_Protrait", Address(&LaunchFaadProtraitEntry)},
     // Social network (6).
     {"FacebookAPI_login", KESTROM_MISSING(2)},
     {"FacebookAPI_publish", KESTROM_MISSING(3)},

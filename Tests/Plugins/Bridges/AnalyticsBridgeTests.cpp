@@ -1,53 +1,24 @@
-// The analytics entries as scripts call them, through the program's entry
-// table, over the stand-in's log file; the video client's answers go to a
-// recording sink (this program's KestromSendMessage).
+// The analytics and video-offer entries as scripts call them, through the
+// program's entry table, over the stand-in's log file; the video client's
+// answers go to the recording sink.
 
 #include "Platform/Analytics/AnalyticsService.h"
 #include "Platform/App/ModalScreen.h"
 #include "Platform/App/RunLoop.h"
-#include "Plugins/GameCenterManager.h"
-#include "Plugins/AnalyticsBridge.h"
-#include "Plugins/Json/JsonReader.h"
-#include "Plugins/PluginEntryPoints.h"
 #include "Platform/UserDefaults/AtomicFile.h"
+#include "Plugins/AnalyticsBridge.h"
+#include "Plugins/GameCenterManager.h"
+#include "Plugins/Json/JsonReader.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Plugins/Bridges/BridgeTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace
-{
-
-std::vector<std::string> s_Messages; // "object method text"
-
-template <class Function> Function Entry(const char* name)
-{
-    const PluginEntryPoint* table = GetPluginEntryPointTable();
-    for (size_t i = 0; i < kPluginEntryPointCount; ++i)
-        if (std::strcmp(table[i].name, name) == 0)
-            return reinterpret_cast<Function>(table[i].function);
-    ADD_FAILURE() << name << " is not in the table";
-    return nullptr;
-}
-
-typedef void (*LogEventFunction)(const char*, int32_t, const char*, const char*);
-typedef void (*TextFunction)(const char*);
-typedef void (*PlainFunction)();
-typedef void (*LaunchFunction)(const char*, const char*, const char*);
-
-} // namespace
-
-extern "C" void KestromSendMessage(const char* objectName, const char* methodName, const char* message)
-{
-    s_Messages.push_back(std::string(objectName) + " " + methodName + " " + (message != nullptr ? message : ""));
-}
 
 class AnalyticsBridgeTest : public ::testing::Test
 {
@@ -58,7 +29,7 @@ protected:
         ASSERT_NE(nullptr, mkdtemp(pattern));
         m_Folder = pattern;
         StartService(AnalyticsSettings());
-        s_Messages.clear();
+        g_SentMessages.clear();
         GameCenterHooks hooks;
         hooks.pausePlayer = [this](bool pause) { m_Pauses.push_back(pause); };
         SetGameCenterHooks(hooks);
@@ -188,7 +159,7 @@ TEST_F(AnalyticsBridgeTest, VideoAvailabilityIsAnsweredAtOnceAndFalseWithoutACli
     EXPECT_EQ((std::vector<std::string>{"FlurryClipsButton VideoAvailable TRUE",
                                         "FlurryClipsButton VideoAvailable FALSE",
                                         "FlurryClipsButton VideoAvailable FALSE"}),
-              s_Messages);
+              g_SentMessages);
     EXPECT_TRUE(NewLines().empty());
 }
 
@@ -208,7 +179,7 @@ TEST_F(AnalyticsBridgeTest, AVideoOfferPausesThePlayerWhileUpAndSendsItsOutcome)
     for (const auto& c : cases)
     {
         m_Service->SetVideoOutcome(c.outcome);
-        s_Messages.clear();
+        g_SentMessages.clear();
         m_Pauses.clear();
         launch(kVideoOfferHookName, "landscape", "Coins: 10");
         launch(kVideoOfferHookName, "landscape", "Coins: 10"); // ignored while the first is up
@@ -217,11 +188,11 @@ TEST_F(AnalyticsBridgeTest, AVideoOfferPausesThePlayerWhileUpAndSendsItsOutcome)
         EXPECT_TRUE(m_Pauses.empty()) << "the show comes by the run loop";
         GetMainRunLoop().RunDue();
         EXPECT_EQ(std::vector<bool>{true}, m_Pauses);
-        EXPECT_TRUE(s_Messages.empty());
+        EXPECT_TRUE(g_SentMessages.empty());
 
         EXPECT_TRUE(PressDoneOnTopModalScreen());
         GetMainRunLoop().RunDue();
-        EXPECT_EQ(c.messages, s_Messages);
+        EXPECT_EQ(c.messages, g_SentMessages);
         EXPECT_EQ((std::vector<bool>{true, false}), m_Pauses);
         EXPECT_EQ(nullptr, GetTopModalScreen());
     }
@@ -244,7 +215,7 @@ TEST_F(AnalyticsBridgeTest, NoOfferOpensWithoutAVideoAndAClosedServiceSaysNothin
     m_Service.reset();
     GetMainRunLoop().RunDue();
     EXPECT_TRUE(m_Pauses.empty());
-    EXPECT_TRUE(s_Messages.empty());
+    EXPECT_TRUE(g_SentMessages.empty());
     EXPECT_EQ(nullptr, GetTopModalScreen());
 }
 
