@@ -3,6 +3,7 @@
 #include "Plugins/AdBridge.h"
 #include "Plugins/AnalyticsBridge.h"
 #include "Plugins/GameCenterManager.h"
+#include "Plugins/SocialBridge.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -198,6 +199,47 @@ void RetrieveAchievementMetadataEntry()
         manager->RetrieveAchievementMetadata();
 }
 
+// The social network (6) -----------------------------------------------------------
+
+void FacebookLoginEntry(const char* appId, const char* apiKey)
+{
+    std::string appIdText, apiKeyText;
+    if (ReadEntryText("FacebookAPI_login", appId, appIdText) &&
+        ReadEntryText("FacebookAPI_login", apiKey, apiKeyText))
+        FacebookLogin(appIdText, apiKeyText);
+}
+
+void FacebookPublishEntry(const char* message, const char* description, const char* actionText,
+                          const char* gameURL, const char* gameImageURL, const char* gameName)
+{
+    const char* texts[] = {message, description, actionText, gameURL, gameImageURL, gameName};
+    std::string read[6];
+    for (int i = 0; i < 6; ++i)
+        if (!ReadEntryText("FacebookAPI_publish", texts[i], read[i]))
+            return;
+    FacebookPublish(read[0], read[1], read[2], read[3], read[4], read[5]);
+}
+
+void FacebookLogoutEntry()
+{
+    FacebookLogout();
+}
+
+void FacebookLikeEntry()
+{
+    FacebookLike();
+}
+
+int32_t FacebookDidLoginEntry()
+{
+    return FacebookDidLogin();
+}
+
+int32_t FacebookCanceledLoginEntry()
+{
+    return FacebookCanceledLogin();
+}
+
 // The ad network (2) -------------------------------------------------------------
 
 // Each entry shows the orientation its name says, through the method of the
@@ -263,12 +305,12 @@ const PluginEntryPoint kTable[] = {
     {"Launch_Faad_Landscape", Address(&LaunchFaadLandscapeEntry)},
     {"Launch_Faad_Protrait", Address(&LaunchFaadProtraitEntry)},
     // Social network (6).
-    {"FacebookAPI_login", KESTROM_MISSING(2)},
-    {"FacebookAPI_publish", KESTROM_MISSING(3)},
-    {"FacebookAPI_logout", KESTROM_MISSING(4)},
-    {"FacebookAPI_like", KESTROM_MISSING(5)},
-    {"FacebookAPI_didLogin", KESTROM_MISSING(6)},
-    {"FacebookAPI_canceledLogin", KESTROM_MISSING(7)},
+    {"FacebookAPI_login", Address(&FacebookLoginEntry)},
+    {"FacebookAPI_publish", Address(&FacebookPublishEntry)},
+    {"FacebookAPI_logout", Address(&FacebookLogoutEntry)},
+    {"FacebookAPI_like", Address(&FacebookLikeEntry)},
+    {"FacebookAPI_didLogin", Address(&FacebookDidLoginEntry)},
+    {"FacebookAPI_canceledLogin", Address(&FacebookCanceledLoginEntry)},
     // Analytics and video offers (4).
     {"LogFlurryUserID", Address(&LogFlurryUserIDEntry)},
     {"LogFlurryEvent", Address(&LogFlurryEventEntry)},
