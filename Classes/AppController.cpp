@@ -91,6 +91,8 @@ InputDelegate& AppController::GetAccelerometerDelegate()
 
 bool AppController::ApplicationDidFinishLaunching(const std::string& systemVersion, bool headless)
 {
+    if (m_LaunchHook)
+        return m_LaunchHook([&] { return StartKestrom(systemVersion, headless); });
     std::puts("-> applicationDidFinishLaunching()");
     return StartKestrom(systemVersion, headless);
 }

@@ -65,7 +65,13 @@ public:
     AppController(ShellPlayer& player, AccelerometerSimulation& accelerometer, InputDelegate& input);
     ~AppController();
 
-    // The launch handler: prints its line and runs StartKestrom.
+    // A launch hook takes the launch handler's place: it gets StartKestrom
+    // to run when it has done its own work, and its answer is the launch's.
+    typedef std::function<bool(const std::function<bool()>& startKestrom)> LaunchHook;
+    void SetLaunchHook(LaunchHook hook) { m_LaunchHook = std::move(hook); }
+
+    // The launch handler: prints its line and runs StartKestrom; with a
+    // launch hook, only the hook runs.
     bool ApplicationDidFinishLaunching(const std::string& systemVersion, bool headless);
     // The start-up sequence: version flags, player, extensions, frame source,
     // accelerometer, and two frames. False when the player cannot start.
@@ -115,6 +121,7 @@ private:
     bool m_AccelerometerSampleSeen = false;
     int m_AccelerometerWatchdogCounter = 0;
     bool m_Quit = false;
+    LaunchHook m_LaunchHook;
     bool m_Terminated = false;
     int m_FrameCount = 0;
 };

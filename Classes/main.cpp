@@ -8,16 +8,23 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ScreenshotCapture.h"
+#include "Platform/Ads/AdService.h"
+#include "Platform/Analytics/AnalyticsService.h"
 #include "Platform/App/ModalScreen.h"
 #include "Platform/App/RunLoop.h"
 #include "Platform/GameService/GameService.h"
+#include "Platform/Social/SocialService.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Platform/Input/SDLInputSource.h"
 #include "Platform/Input/ScriptedInputSource.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Plugins/AdBridge.h"
+#include "Plugins/AnalyticsBridge.h"
 #include "Plugins/GameCenterManager.h"
+#include "Plugins/LaunchHook.h"
+#include "Plugins/SocialBridge.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -33,6 +40,19 @@ namespace
 const char kReportedSystemVersion[] = "4.3";
 // The game service stand-in's record of the player, beside the preferences.
 const char kGameServiceStoreFileName[] = "GameService.json";
+// The other services' stand-ins keep their records there too.
+const char kAnalyticsLogFileName[] = "Analytics.log";
+const char kSocialPostsFileName[] = "SocialPosts.json";
+
+void TurnOffServiceBridges()
+{
+    GameCenterManager::DestroySharedManager();
+    SetGameService(nullptr);
+    SetAnalyticsService(nullptr);
+    SetAdService(nullptr);
+    ResetFacebook();
+    SetSocialService(nullptr);
+}
 
 // The game-service bridge's hooks into the player: its pause and the main
 // run loop's timers.
@@ -127,6 +147,14 @@ int main(int argc, char** argv)
                             AppendPathName(serviceFolder, kGameServiceStoreFileName), GetSystemGameServiceClock());
     SetGameService(&gameService);
     InstallGameServiceHooks(headless);
+    const ServiceKeys keys = LoadServiceKeys(serviceFolder);
+    AnalyticsService analytics(AnalyticsSettings(), AppendPathName(serviceFolder, kAnalyticsLogFileName));
+    AdService ads{AdSettings()};
+    SocialSettings socialSettings;
+    socialSettings.appId = keys.socialAppId;
+    socialSettings.apiKey = keys.socialApiKey;
+    SocialService social(socialSettings, AppendPathName(serviceFolder, kSocialPostsFileName));
+    SetSocialService(&social);
 
     ShellInputDelegate input;
     SDLInputSource sdl(input, 320.0f, 480.0f);
@@ -134,11 +162,12 @@ int main(int argc, char** argv)
     DevicePlayer player(options.bundle);
     AppController controller(player, sdl.GetAccelerometer(), input);
     input.lifeCycle = [&controller](const std::string& event) { controller.HandleLifeCycle(event); };
+    controller.SetLaunchHook([&](const std::function<bool()>& startKestrom)
+                             { return RunLaunchHook(keys, {&analytics, &ads}, startKestrom); });
 
     if (!controller.ApplicationDidFinishLaunching(kReportedSystemVersion, headless))
     {
-        GameCenterManager::DestroySharedManager();
-        SetGameService(nullptr);
+        TurnOffServiceBridges();
         return 1;
     }
 
@@ -159,8 +188,7 @@ int main(int argc, char** argv)
         }
         controller.ApplicationWillTerminate();
     }
-    GameCenterManager::DestroySharedManager();
-    SetGameService(nullptr);
+    TurnOffServiceBridges();
     DestroyGfxDevice();
     DestroyGLView();
     return 0;

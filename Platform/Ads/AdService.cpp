@@ -19,8 +19,21 @@ const char* AdOrientationName(AdOrientation orientation)
     return orientation == AdOrientation::kPortrait ? "portrait" : "landscape";
 }
 
+bool AdService::Connect(const std::string& integrationKey, const std::string& secretKey)
+{
+    m_Connected = !integrationKey.empty() && !secretKey.empty();
+    if (!m_Connected)
+        ErrorString("The ad network needs an integration key and a secret key.");
+    return m_Connected;
+}
+
 void AdService::ShowOfferScreen(AdOrientation orientation)
 {
+    if (!m_Connected)
+    {
+        WarningString("The ad network is not connected; no offer was shown.");
+        return;
+    }
     if (m_Wrapper || m_Loading)
     {
         WarningString("An ad offer is already up or loading; the second one was ignored.");

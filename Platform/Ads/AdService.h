@@ -7,6 +7,7 @@
 // at a time. Main thread.
 
 #include <memory>
+#include <string>
 
 class ModalWrapper;
 
@@ -37,6 +38,9 @@ public:
     AdService(const AdService&) = delete;
     AdService& operator=(const AdService&) = delete;
 
+    // Connects with the two keys; false (logged, the keys never) when one is
+    // empty. Offers show only once connected.
+    bool Connect(const std::string& integrationKey, const std::string& secretKey);
     void ShowOfferScreen(AdOrientation orientation);
     bool IsOfferScreenUp() const { return m_Wrapper != nullptr; }
 
@@ -50,6 +54,7 @@ private:
     AdSettings m_Settings;
     std::unique_ptr<ModalWrapper> m_Wrapper;
     bool m_Loading = false;
+    bool m_Connected = false;
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 };
 

@@ -53,6 +53,20 @@ AnalyticsService::~AnalyticsService()
         std::fclose(m_Log);
 }
 
+bool AnalyticsService::StartSession(const std::string& apiKey)
+{
+    if (apiKey.empty())
+    {
+        ErrorString("The analytics session needs an API key.");
+        return false;
+    }
+    m_SessionStarted = true;
+    JsonValue line = JsonValue::Object();
+    line.AppendMember("kind", JsonValue::String("sessionStart"));
+    AppendLine(line);
+    return true;
+}
+
 void AnalyticsService::SetUserId(const std::string& userId)
 {
     JsonValue line = JsonValue::Object();
@@ -74,7 +88,7 @@ void AnalyticsService::LogEvent(AnalyticsEventKind kind, const std::string& name
 
 bool AnalyticsService::IsVideoAvailable(const std::string& /*hookName*/) const
 {
-    return m_Settings.videoAvailable;
+    return m_SessionStarted && m_VideoOffersEnabled && m_Settings.videoAvailable;
 }
 
 bool AnalyticsService::ShowVideoOffer(const std::string& hookName, const std::string& orientation,
@@ -135,7 +149,7 @@ void AnalyticsService::AppendLine(const JsonValue& line)
         ErrorString(FormatString("An analytics record was refused (%s).", error.reason.c_str()));
         return;
     }
-    if (m_Log == nullptr)
+    if (m_Log == nullptr || !m_SessionStarted)
         return;
     if (std::fprintf(m_Log, "%s\n", text.c_str()) < 0 || std::fflush(m_Log) != 0)
         ErrorString(FormatString("The analytics log %s cannot be written (%s).", m_LogPath.c_str(),

@@ -64,6 +64,11 @@ public:
     AnalyticsService(const AnalyticsService&) = delete;
     AnalyticsService& operator=(const AnalyticsService&) = delete;
 
+    // Starts the session; false (logged, the key never) when the key is
+    // empty. Events before a session are dropped.
+    bool StartSession(const std::string& apiKey);
+    bool IsSessionStarted() const { return m_SessionStarted; }
+    void SetVideoOffersEnabled(bool enabled) { m_VideoOffersEnabled = enabled; }
     void SetUserId(const std::string& userId);
     // parameters null: the event carries none.
     void LogEvent(AnalyticsEventKind kind, const std::string& name, const AnalyticsParameters* parameters);
@@ -85,6 +90,8 @@ private:
     void CloseVideoOffer();
 
     VideoOfferDelegate* m_Delegate = nullptr;
+    bool m_SessionStarted = false;
+    bool m_VideoOffersEnabled = false;
     std::unique_ptr<ModalWrapper> m_VideoWrapper; // while an offer is up
     std::shared_ptr<bool> m_Alive = std::make_shared<bool>(true);
 

@@ -135,6 +135,10 @@ bool ParseGameServiceSettings(const std::string& text, GameServiceSettings& outS
 // bad one with a logged line).
 GameServiceSettings LoadGameServiceSettings(const std::string& userDefaultsFolder);
 const char* const kPlatformServicesFileName = "PlatformServices.json";
+class JsonValue;
+// The settings file's top-level object; false with a reason when the text
+// is no JSON object. Each service reads its own member of it.
+bool ReadPlatformServicesObject(const std::string& text, JsonValue& outRoot, std::string& outReason);
 
 // Seconds since 1970; tests give their own.
 class GameServiceClock

@@ -225,17 +225,22 @@ GameServiceFixture BuiltInFixture()
 
 } // namespace
 
+bool ReadPlatformServicesObject(const std::string& text, JsonValue& outRoot, std::string& outReason)
+{
+    JsonError error;
+    JsonReadResult read = DictionaryWithJSON(text, outRoot, &error);
+    if (read == JsonReadResult::kValue)
+        return true;
+    outReason = read == JsonReadResult::kFailed ? error.reason : "the file holds no JSON object";
+    return false;
+}
+
 bool ParseGameServiceSettings(const std::string& text, GameServiceSettings& outSettings,
                               std::string& outReason)
 {
     JsonValue root;
-    JsonError error;
-    JsonReadResult read = DictionaryWithJSON(text, root, &error);
-    if (read != JsonReadResult::kValue)
-    {
-        outReason = read == JsonReadResult::kFailed ? error.reason : "the file holds no JSON object";
+    if (!ReadPlatformServicesObject(text, root, outReason))
         return false;
-    }
     GameServiceSettings settings;
     settings.fixture = BuiltInFixture();
     const JsonValue* service = root.Find("gameService");

@@ -125,6 +125,31 @@ TEST_F(AppControllerTest, APlayerThatCannotStartRunsNoFrame)
     EXPECT_EQ(std::vector<std::string>{"init"}, player.calls);
 }
 
+TEST_F(AppControllerTest, ALaunchHookTakesTheHandlersPlaceAndDecidesWhenTheEngineStarts)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(controller.ApplicationDidFinishLaunching("4.3", true));
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("-> applicationDidFinishLaunching()"));
+
+    RecordingPlayer hooked;
+    AppController withHook{hooked, accelerometer, input};
+    std::vector<std::string> order;
+    withHook.SetLaunchHook(
+        [&](const std::function<bool()>& startKestrom)
+        {
+            order.push_back("services");
+            EXPECT_TRUE(hooked.calls.empty()) << "the engine starts after the services";
+            bool result = startKestrom();
+            order.push_back(result ? "started" : "failed");
+            return result;
+        });
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(withHook.ApplicationDidFinishLaunching("4.3", true));
+    EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("applicationDidFinishLaunching"));
+    EXPECT_EQ((std::vector<std::string>{"services", "started"}), order);
+    EXPECT_EQ("init", hooked.calls.at(0));
+}
+
 TEST_F(AppControllerTest, TheSystemVersionPicksTheFrameSource)
 {
     struct Case

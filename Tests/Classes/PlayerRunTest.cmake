@@ -27,7 +27,7 @@ endif()
 if(CASE STREQUAL "demo")
     set(expected_status 0)
     list(APPEND arguments --screenshot "${WORK}/last-frame.png")
-    set(expected_output "-> applicationDidFinishLaunching\\(\\).*Renderer: .*Version: +OpenGL ES-CM 1\\.1.*-> applicationWillTerminate\\(\\)")
+    set(expected_output "Start kestrom from costum hook!.*Renderer: .*Version: +OpenGL ES-CM 1\\.1.*-> applicationWillTerminate\\(\\)")
 elseif(CASE STREQUAL "input")
     set(expected_status 0)
     file(WRITE "${WORK}/input.jsonl"

@@ -96,8 +96,8 @@ TEST_F(PluginEntryPointTest, TheGameServiceEntriesReachTheManagerAndTextsComeBac
     EXPECT_EQ(
         "available True, authenticated True, alias \"Local Player\", id \"G:1000000001\", underage False",
         CallManaged("AskGameService"));
-    // The stubs of the bridges still to come said so.
-    EXPECT_TRUE(log.Contains("FacebookAPI_login: this bridge is not part of this player yet"));
+    // The multiplayer stubs said so; the ad, social and analytics bridges are filled.
+    EXPECT_EQ(18, log.Count("this bridge is not part of this player yet"));
     EXPECT_TRUE(
         log.Contains("_gameCenterMultiplayerFindAllActivity: this bridge is not part of this player yet"));
 }

@@ -16,6 +16,7 @@ protected:
     void SetUp() override
     {
         GetMainRunLoop().SetClock([this] { return m_Now; });
+        m_Service.Connect("dummy-integration", "dummy-secret");
         SetAdService(&m_Service);
     }
     void TearDown() override
@@ -76,6 +77,7 @@ TEST(AdService, ASlowOfferOfAServiceThatIsGoneNeverShows)
         AdSettings slow;
         slow.mode = AdMode::kSlow;
         AdService service(slow);
+        service.Connect("dummy-integration", "dummy-secret");
         service.ShowOfferScreen(AdOrientation::kLandscape);
     }
     now = 5.0;

@@ -46,6 +46,9 @@ protected:
     {
         SetAnalyticsService(nullptr);
         m_Service.reset(new AnalyticsService(settings, LogPath()));
+        m_Service->SetVideoOffersEnabled(true);
+        m_Service->StartSession("dummy-analytics-key");
+        NewLines(); // the session's start
         SetAnalyticsService(m_Service.get());
     }
     std::string LogPath() const { return m_Folder + "/Analytics.log"; }
