@@ -21,15 +21,19 @@ if(KESTROM_SANITIZE STREQUAL "address")
         PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri /usr/lib/dri NO_DEFAULT_PATH)
 endif()
 
-# kestrom_test_environment(<out-var> [HEADLESS_GL])
+# kestrom_test_environment(<out-var> [HEADLESS_GL] [MESA])
 # The environment a test runs with in this build: the sanitizer options of
 # the sanitizer build, and with HEADLESS_GL Mesa's surfaceless platform.
+# HEADLESS_GL or MESA (a program that finds its own display, such as the
+# player) keeps Mesa's driver loaded in the address build.
 function(kestrom_test_environment out)
-    cmake_parse_arguments(ARG "HEADLESS_GL" "" "" ${ARGN})
+    cmake_parse_arguments(ARG "HEADLESS_GL;MESA" "" "" ${ARGN})
     set(environment "")
     set(asan_options "${KESTROM_ASAN_OPTIONS}")
     if(ARG_HEADLESS_GL)
         list(APPEND environment EGL_PLATFORM=surfaceless)
+    endif()
+    if(ARG_HEADLESS_GL OR ARG_MESA)
         if(KESTROM_SANITIZE STREQUAL "address" AND KESTROM_MESA_DRIVER)
             list(APPEND environment "LD_PRELOAD=${KESTROM_MESA_DRIVER}")
             # The driver comes before the sanitizer run-time in the load order.
@@ -88,11 +92,16 @@ function(kestrom_add_to_label_target label)
     add_dependencies(tests-${label} ${ARGN})
 endfunction()
 
-# kestrom_set_test_environment(<test...>): the environment above for tests
+# kestrom_set_test_environment([MESA] <test...>): the environment above for tests
 # made with add_test.
 function(kestrom_set_test_environment)
-    kestrom_test_environment(environment)
-    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${environment}")
+    cmake_parse_arguments(ARG "MESA" "" "" ${ARGN})
+    if(ARG_MESA)
+        kestrom_test_environment(environment MESA)
+    else()
+        kestrom_test_environment(environment)
+    endif()
+    set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # kestrom_add_gtest(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
