@@ -1,6 +1,7 @@
 #pragma once
 // A headless Mesa context of the given size with the device on it and the
-// shader kit's texture stages installed, for the camera Mesa tests.
+// shader kit's texture stages installed, for the Mesa tests of the camera,
+// mesh and GUI targets.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -16,9 +17,10 @@ class MesaDevice
 {
 public:
     // False (with the reason in error) when no context can be made.
-    bool Create(int size, std::string& error)
+    bool Create(int size, std::string& error) { return Create(size, size, error); }
+    bool Create(int width, int height, std::string& error)
     {
-        if (!m_Context.Create(size, size))
+        if (!m_Context.Create(width, height))
         {
             error = m_Context.GetError();
             return false;

@@ -7,21 +7,19 @@
 
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <string>
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPass.h"
-#include "Tests/Smoke/HeadlessGLContext.h"
+#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 
 namespace
 {
@@ -48,13 +46,9 @@ protected:
     void SetUp() override
     {
         FontFixtureTest::SetUp();
-        ASSERT_TRUE(m_Context.Create(kWidth, kHeight)) << m_Context.GetError();
-        m_PreviousGL = g_GL;
-        g_GL = &GetSystemGLESFunctions();
-        m_Device.reset(GfxDevice::Create());
-        g_GfxDevice = m_Device.get();
-        ShaderKit::InitShaderKit();
-        ShaderKit::InstallTextureStageServices();
+        std::string error;
+        ASSERT_TRUE(m_Mesa.Create(kWidth, kHeight, error)) << error;
+        m_Device = &m_Mesa.Device();
         m_Device->SetViewport(0, 0, kWidth, kHeight);
         // GUI space: pixels, origin at the top left, y down.
         Matrix4x4f projection;
@@ -81,12 +75,7 @@ protected:
         DestroySingleObject(m_Material);
         DestroySingleObject(m_Shader);
         Shader::StaticCleanup();
-        SetTextureStageServices(TextureStageServices());
-        g_GfxDevice = nullptr;
-        m_Device.reset();
-        m_Context.Destroy();
-        g_GL = m_PreviousGL;
-        g_GraphicsCaps = GraphicsCaps();
+        m_Mesa.Destroy();
         FontFixtureTest::TearDown();
     }
 
@@ -112,9 +101,8 @@ protected:
     }
     int RedAt(int x, int y) const { return m_Red[size_t(y) * kWidth + x]; }
 
-    HeadlessGLContext m_Context;
-    GLESFunctions* m_PreviousGL = nullptr;
-    std::unique_ptr<GfxDevice> m_Device;
+    MesaDevice m_Mesa;
+    GfxDevice* m_Device = nullptr;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
     TextMeshGenerator2* m_Entry = nullptr;

@@ -9,22 +9,19 @@
 #include "Runtime/Filters/Mesh/MeshBatching.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Common/MadeObjects.h"
-#include "Tests/Smoke/HeadlessGLContext.h"
+#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 // This program has no doubles of its own.
 void BindDataToolTestDoubles() {}
@@ -58,13 +55,9 @@ protected:
     void SetUp() override
     {
         EnsureDataToolEngineStarted();
-        ASSERT_TRUE(m_Context.Create(kSize, kSize)) << m_Context.GetError();
-        m_PreviousGL = g_GL;
-        g_GL = &GetSystemGLESFunctions();
-        m_Device.reset(GfxDevice::Create());
-        g_GfxDevice = m_Device.get();
-        ShaderKit::InitShaderKit();
-        ShaderKit::InstallTextureStageServices();
+        std::string error;
+        ASSERT_TRUE(m_Mesa.Create(kSize, error)) << error;
+        m_Device = &m_Mesa.Device();
         m_Device->SetViewport(0, 0, kSize, kSize);
         Matrix4x4f projection;
         projection.SetIdentity();
@@ -86,13 +79,8 @@ protected:
         ObjectMakingTest::TearDown();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
         Shader::StaticCleanup();
-        SetTextureStageServices(TextureStageServices());
         InstallMeshDynamicBatcher();
-        g_GfxDevice = nullptr;
-        m_Device.reset();
-        m_Context.Destroy();
-        g_GL = m_PreviousGL;
-        g_GraphicsCaps = GraphicsCaps();
+        m_Mesa.Destroy();
     }
 
     // The renderer's game object at position, with the material, and its
@@ -145,9 +133,8 @@ protected:
         return pixels[size_t((py * kSize + px) * 4)];
     }
 
-    HeadlessGLContext m_Context;
-    GLESFunctions* m_PreviousGL = nullptr;
-    std::unique_ptr<GfxDevice> m_Device;
+    MesaDevice m_Mesa;
+    GfxDevice* m_Device = nullptr;
     RenderSettings* m_Settings = nullptr;
     Material* m_Material = nullptr;
     std::vector<GameObject*> m_GameObjects;
