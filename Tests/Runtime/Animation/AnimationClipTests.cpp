@@ -236,7 +236,7 @@ class AnimationClipFileTest : public DataToolTest
 protected:
     void SetUp() override
     {
-        EnsureAnimationEngineStarted();
+        EnsureDataToolEngineStarted();
         DataToolTest::SetUp();
     }
 };

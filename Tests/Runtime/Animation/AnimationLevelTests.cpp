@@ -6,10 +6,13 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
+#include "Tests/Runtime/Filters/Mesh/CPUVBO.h"
+#include "Tests/Runtime/Filters/Mesh/PassChannels.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,14 +31,17 @@ public:
     int frame = 0;
 };
 
-// Strip (Animation) > Bone0 > Bone1; the clip "Bend" turns Bone0 about z by
-// up to 90 degrees and Bone1 by up to 45 over one second, and moves Bone1
-// out along y.
+// Strip (Animation, SkinnedMeshRenderer) > Bone0 > Bone1; the clip "Bend"
+// turns Bone0 about z by up to 90 degrees and Bone1 by up to 45 over one
+// second, and moves Bone1 out along y. The skin is a ribbon two units long:
+// its root pair on Bone0, its middle pair shared half and half, its tip pair
+// on Bone1 (bound one unit up).
 const char* const kStripLevel = R"({
  "output": "strip",
  "objects": [
   {"name": "Strip", "class": "GameObject", "id": 1, "fields": {"m_Name": "Strip", "m_IsActive": true,
-   "m_Component": [{"first": 4, "second": "StripTransform"}, {"first": 111, "second": "StripAnimation"}]}},
+   "m_Component": [{"first": 4, "second": "StripTransform"}, {"first": 111, "second": "StripAnimation"},
+                   {"first": 137, "second": "StripSkin"}]}},
   {"name": "StripTransform", "class": "Transform", "id": 2, "fields": {"m_GameObject": "Strip",
    "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1}, "m_LocalScale": {"x": 1, "y": 1, "z": 1},
    "m_Children": ["Bone0Transform"]}},
@@ -67,7 +73,25 @@ const char* const kStripLevel = R"({
     {"path": "Bone0/Bone1", "curve": {"m_PreInfinity": 2, "m_PostInfinity": 2, "m_Curve": [
      {"time": 0, "value": {"x": 0, "y": 1, "z": 0}, "inSlope": {"x": 0, "y": 1, "z": 0}, "outSlope": {"x": 0, "y": 1, "z": 0}},
      {"time": 1, "value": {"x": 0, "y": 2, "z": 0}, "inSlope": {"x": 0, "y": 1, "z": 0}, "outSlope": {"x": 0, "y": 1, "z": 0}}]}}]
-  }}
+  }},
+  {"name": "StripSkin", "class": "SkinnedMeshRenderer", "id": 9, "fields": {"m_GameObject": "Strip", "m_Enabled": true,
+   "m_Quality": 2, "m_Mesh": "Ribbon", "m_Bones": ["Bone0Transform", "Bone1Transform"]}},
+  {"name": "Ribbon", "class": "Mesh", "id": 10, "fields": {"m_Name": "Ribbon"}, "build": {
+   "vertices": [{"x": -0.1, "y": 0, "z": 0}, {"x": 0.1, "y": 0, "z": 0}, {"x": -0.1, "y": 1, "z": 0},
+                {"x": 0.1, "y": 1, "z": 0}, {"x": -0.1, "y": 2, "z": 0}, {"x": 0.1, "y": 2, "z": 0}],
+   "boneWeights": [
+    {"weight[0]": 1, "weight[1]": 0, "weight[2]": 0, "weight[3]": 0, "boneIndex[0]": 0, "boneIndex[1]": 0, "boneIndex[2]": 0, "boneIndex[3]": 0},
+    {"weight[0]": 1, "weight[1]": 0, "weight[2]": 0, "weight[3]": 0, "boneIndex[0]": 0, "boneIndex[1]": 0, "boneIndex[2]": 0, "boneIndex[3]": 0},
+    {"weight[0]": 0.5, "weight[1]": 0.5, "weight[2]": 0, "weight[3]": 0, "boneIndex[0]": 0, "boneIndex[1]": 1, "boneIndex[2]": 0, "boneIndex[3]": 0},
+    {"weight[0]": 0.5, "weight[1]": 0.5, "weight[2]": 0, "weight[3]": 0, "boneIndex[0]": 0, "boneIndex[1]": 1, "boneIndex[2]": 0, "boneIndex[3]": 0},
+    {"weight[0]": 1, "weight[1]": 0, "weight[2]": 0, "weight[3]": 0, "boneIndex[0]": 1, "boneIndex[1]": 0, "boneIndex[2]": 0, "boneIndex[3]": 0},
+    {"weight[0]": 1, "weight[1]": 0, "weight[2]": 0, "weight[3]": 0, "boneIndex[0]": 1, "boneIndex[1]": 0, "boneIndex[2]": 0, "boneIndex[3]": 0}],
+   "bindPoses": [
+    {"e00": 1, "e01": 0, "e02": 0, "e03": 0, "e10": 0, "e11": 1, "e12": 0, "e13": 0,
+     "e20": 0, "e21": 0, "e22": 1, "e23": 0, "e30": 0, "e31": 0, "e32": 0, "e33": 1},
+    {"e00": 1, "e01": 0, "e02": 0, "e03": 0, "e10": 0, "e11": 1, "e12": 0, "e13": -1,
+     "e20": 0, "e21": 0, "e22": 1, "e23": 0, "e30": 0, "e31": 0, "e32": 0, "e33": 1}],
+   "submeshes": [{"triangles": [0, 2, 1, 1, 2, 3, 2, 4, 3, 3, 4, 5], "strip": false}]}}
  ]
 })";
 
@@ -76,7 +100,7 @@ class AnimationLevelTest : public DataToolTest
 protected:
     void SetUp() override
     {
-        EnsureAnimationEngineStarted();
+        EnsureDataToolEngineStarted();
         DataToolTest::SetUp();
         AnimationClip::SetClipChangeCallback(&AnimationState::OnClipChanged);
         SetGameClock(&m_Clock);
@@ -140,6 +164,61 @@ TEST_F(AnimationLevelTest, TheDefaultClipBendsTheStripFrameByFrame)
     const Vector3f offset = RotateVectorByQuat(bone0->GetLocalRotation(), bone1->GetLocalPosition());
     EXPECT_NEAR(offset.x, tip.x, 1e-5f);
     EXPECT_NEAR(offset.y, tip.y, 1e-5f);
+}
+
+TEST_F(AnimationLevelTest, TheSkinFollowsTheAnimatedBones)
+{
+    ASSERT_TRUE(Build({{"strip.json", kStripLevel}})) << (m_Errors.empty() ? "" : m_Errors[0]);
+    GameObject* strip = LoadAs<GameObject>("strip", 1);
+    ASSERT_NE(nullptr, strip);
+    SkinnedMeshRenderer* skin = strip->QueryComponent<SkinnedMeshRenderer>();
+    ASSERT_NE(nullptr, skin);
+    ASSERT_EQ(2u, skin->GetBones().size());
+    Transform* bone0 = skin->GetBones()[0];
+    Transform* bone1 = skin->GetBones()[1];
+    auto* vbo = new CPUVBO;
+    skin->SetSkinVBO(vbo);
+
+    // Where a ribbon vertex must land: each bone carries the vertex from its
+    // bind pose (bone 0 at the root, bone 1 one unit up) to where it is now.
+    const Vector3f bone1Bind(0, 1, 0);
+    auto expected = [&](const Vector3f& rest) {
+        const Vector3f onBone0 = bone0->TransformPoint(rest);
+        const Vector3f onBone1 = bone1->TransformPoint(rest - bone1Bind);
+        if (rest.y == 0)
+            return onBone0;
+        return rest.y == 1 ? (onBone0 + onBone1) * 0.5f : onBone1;
+    };
+    const Vector3f ribbon[6] = {{-0.1f, 0, 0}, {0.1f, 0, 0}, {-0.1f, 1, 0}, {0.1f, 1, 0}, {-0.1f, 2, 0}, {0.1f, 2, 0}};
+    auto expectRibbon = [&](const char* when) {
+        for (int v = 0; v < 6; ++v)
+        {
+            const Vector3f want = expected(ribbon[v]);
+            const Vector3f got = vbo->Position(v);
+            EXPECT_NEAR(want.x, got.x, 1e-5f) << when << " vertex " << v;
+            EXPECT_NEAR(want.y, got.y, 1e-5f) << when << " vertex " << v;
+            EXPECT_NEAR(want.z, got.z, 1e-5f) << when << " vertex " << v;
+        }
+    };
+
+    // A camera sees it, then draws it: skinned in the rest pose.
+    MessageData none;
+    skin->SendMessageAny(kOnBecameVisible, none);
+    skin->Render(0, PassChannels({kVertexChannelVertex}));
+    expectRibbon("at rest");
+
+    // Each frame the animation moves the bones, then the loop's skinning step
+    // deforms the visible skin.
+    const double dt = 1.0 / 30.0;
+    for (int i = 0; i < 20; ++i)
+    {
+        Frame(dt);
+        SkinnedMeshRenderer::UpdateSkinAndFinish();
+    }
+    expectRibbon("after 20 frames");
+    // Bone 0 has turned about 60 degrees: the tip has swung well to the left.
+    EXPECT_LT(vbo->Position(5).x, -1.0f);
+    skin->SendMessageAny(kOnBecameInvisible, none);
 }
 
 } // namespace

@@ -1,25 +1,13 @@
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Tests/Common/LogCapture.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
 // This program has no doubles of its own.
 void BindDataToolTestDoubles() {}
 
-void EnsureAnimationEngineStarted()
-{
-    static bool s_Started = false;
-    if (s_Started)
-        return;
-    s_Started = true;
-    LogCapture quiet;
-    EnsureDataToolClasses();
-}
-
 void AnimationClipTest::SetUp()
 {
-    EnsureAnimationEngineStarted();
+    EnsureDataToolEngineStarted();
 }
 
 AnimationClip* AnimationClipTest::MakeClip(const char* name)

@@ -1,14 +1,12 @@
 #pragma once
-// What the animation tests share: the engine's classes bound as the data
-// tool binds them (AnimationClip among them), and a clip fixture that makes
+// What the animation tests share: the engine's classes bound and started as the data
+// tool's tests start them (messages included), and a clip fixture that makes
 // clips through the class registry and wakes them as created.
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Tests/Common/MadeObjects.h"
 
 #include <vector>
-
-void EnsureAnimationEngineStarted();
 
 class AnimationClipTest : public ObjectMakingTest
 {

@@ -7,7 +7,6 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -15,60 +14,15 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
+#include "Tests/Runtime/Filters/Mesh/CPUVBO.h"
 #include "Tests/Runtime/Filters/Mesh/PassChannels.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace
 {
 const char kBindPoseError[] = "Number of bind poses doesn't match number of bones in skinned mesh.";
-
-// Keeps its vertices interleaved in CPU memory and maps them for writing.
-class CPUVBO : public VBO
-{
-public:
-    void UpdateVertexData(const VertexStreams& streams) override
-    {
-        channelMask = GetPresentChannelMask(streams);
-        data.assign(size_t(GetVertexDataSize(streams)), 0);
-        m_Stride = CopyVertexDataInterleaved(streams, data.data());
-        ++vertexUploads;
-    }
-    void UpdateIndexData(const VertexStreams&) override {}
-    void DrawSubset(const ChannelAssigns&, int, int, bool, int, int, int, uint32_t) override { ++draws; }
-    void DrawCustomIndexed(const ChannelAssigns&, const uint16_t*, int, bool, int, int, int, int, uint32_t) override
-    {
-    }
-    bool MapVertexStreams(VertexStreams& out) override
-    {
-        out = VertexStreams();
-        GetInterleavedChannels(channelMask, data.data(), out.channels);
-        m_Mapped = !data.empty();
-        return m_Mapped;
-    }
-    void UnmapVertexStreams() override { m_Mapped = false; }
-    bool IsVertexBufferLost() const override { return false; }
-    bool NeedsVertexData() const override { return data.empty(); }
-    int MapVertexStreamsForRead(VertexStreams&) override { return 0; }
-    bool GetVertexStreams(VertexStreams&) override { return false; }
-    void FinishVertexAccess() override {}
-    int GetVertexBufferSize() const override { return int(data.size()); }
-
-    Vector3f Position(int vertex) const
-    {
-        Vector3f position;
-        std::memcpy(&position, data.data() + size_t(vertex) * size_t(m_Stride), sizeof position);
-        return position;
-    }
-
-    std::vector<UInt8> data;
-    uint32_t channelMask = 0;
-    int vertexUploads = 0;
-    int draws = 0;
-};
 
 void ExpectNear(const Vector3f& expected, const Vector3f& actual)
 {
