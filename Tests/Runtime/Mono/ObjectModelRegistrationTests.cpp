@@ -76,6 +76,7 @@ const ClassCalls kExpectedCalls[] = {
       "get_angularDrag", "set_angularDrag", "get_mass", "set_mass", "get_useGravity", "set_useGravity",
       "get_freezeRotation", "set_freezeRotation", "INTERNAL_get_position", "INTERNAL_set_position",
       "INTERNAL_CALL_MovePosition", "INTERNAL_CALL_MoveRotation", "set_interpolation"}},
+    {"Screen", {"get_width", "get_height"}},
     {"SphereCollider", {"INTERNAL_get_center", "INTERNAL_set_center", "get_radius", "set_radius"}},
     {"Time",
      {"get_time", "get_timeSinceLevelLoad", "get_deltaTime", "get_frameCount", "get_realtimeSinceStartup",
