@@ -5,13 +5,13 @@
 #include "Platform/Analytics/AnalyticsService.h"
 #include "Platform/App/ModalScreen.h"
 #include "Platform/App/RunLoop.h"
-#include "Platform/UserDefaults/AtomicFile.h"
 #include "Plugins/AnalyticsBridge.h"
 #include "Plugins/GameCenterManager.h"
 #include "Plugins/Json/JsonReader.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Plugins/Bridges/BridgeTestSupport.h"
+#include "Tests/Plugins/FileLines.h"
 
 #include <gtest/gtest.h>
 
@@ -53,17 +53,7 @@ protected:
     }
     std::string LogPath() const { return m_Folder + "/Analytics.log"; }
     // The log's lines since the last call.
-    std::vector<std::string> NewLines()
-    {
-        std::string text;
-        ReadWholeFile(LogPath(), text);
-        std::vector<std::string> lines;
-        size_t start = m_Read;
-        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            lines.push_back(text.substr(start, end - start));
-        m_Read = start;
-        return lines;
-    }
+    std::vector<std::string> NewLines() { return NewFileLines(LogPath(), m_Read); }
 
     std::string m_Folder;
     std::unique_ptr<AnalyticsService> m_Service;

@@ -1,0 +1,123 @@
+using System.Collections;
+using KestromEngine;
+
+// The menu button that offers free coins for watching a video. A press asks
+// the video service whether a video is available and waits for the answer
+// (at most AnswerTimeout seconds of real time; no answer counts as no
+// video); an available video is opened with the day's reward, which is paid
+// when the service reports the video watched to the end: once per opened
+// video. The plug-in addresses its answers to this object's name,
+// "FlurryClipsButton".
+public class FlurryClipsButton : MenuActionBase
+{
+    public const string HookName = "ZentrelVantor_FreeCoins";
+    public const float AnswerTimeout = 15.0f;
+
+    public const int Idle = 0;
+    public const int Asking = 1;
+    public const int NoVideo = 2;
+    public const int VideoReady = 3;
+
+    const string RewardPrefix = "Coins +";
+    const string NoVideoNotice = "No video today";
+    const int RewardTextNumber = 0;
+    const int AmountEffectKind = 18;
+    const float AmountRiseSeconds = 1.5f;
+    const float AmountShowSeconds = 2.0f;
+    static readonly Vector3 FeedbackPosition = new Vector3(1.0f, 1.0f, -1.0f);
+
+    // For every language but the first, in place of the button's own mesh
+    // (swapped once scripts can reach a mesh filter).
+    public Mesh alternateMesh;
+    // Set in the coin shop screen, which then gives the feedback.
+    public CoinPackScreen shopScreenLink;
+
+    public int state;
+    // The coins that the video being shown pays.
+    public int rewardAmount;
+    bool m_LaunchPending;
+
+    public override void OnStartHook()
+    {
+        state = Idle;
+        rearm = true;
+    }
+
+    public override void OnPress()
+    {
+        if (state != Idle)
+            return;
+        state = Asking;
+        Flurry.verifyVideoAvailability();
+        StartCoroutine(VideoOfferRoutine());
+    }
+
+    // The plug-in's availability answer; one that comes after the wait gave up is dropped.
+    public void VideoAvailable(string answer)
+    {
+        if (state != Asking)
+        {
+            Debug.Log("A video availability answer came after the wait; dropped");
+            return;
+        }
+        state = answer == "TRUE" ? VideoReady : NoVideo;
+    }
+
+    public void VideoFinished()
+    {
+        if (!m_LaunchPending)
+        {
+            Debug.Log("A finished video without an opened offer pays nothing");
+            return;
+        }
+        m_LaunchPending = false;
+        PlayerProgress progress = PlayerProgress.Instance;
+        progress.SetCoins(progress.GetCoins() + rewardAmount);
+        progress.GrantDailyBonus(rewardAmount);
+        if (shopScreenLink != null)
+            shopScreenLink.ShowRewardText(RewardTextNumber);
+        GameAnalytics.Instance.logVideoOffer(shopScreenLink == null);
+        RewardEffects.PlayParticles(FeedbackPosition);
+        RewardEffects.PlaySound();
+        RewardEffects.ShowAmount(AmountEffectKind, FeedbackPosition + Vector3.forward * 0.5f, rewardAmount,
+                                 AmountRiseSeconds, AmountShowSeconds);
+    }
+
+    public void VideoNotFinished()
+    {
+        m_LaunchPending = false;
+        if (shopScreenLink != null)
+        {
+            shopScreenLink.ShowNoVideoText();
+            return;
+        }
+        NoticeManager.Instance.Show(NoVideoNotice);
+        PlayerProgress.Instance.SetRewardFlag();
+    }
+
+    IEnumerator VideoOfferRoutine()
+    {
+        float deadline = ServiceClock.Deadline(AnswerTimeout);
+        while (state == Asking)
+        {
+            if (ServiceClock.IsPast(deadline))
+            {
+                Debug.Log("The video service did not answer; no video");
+                break;
+            }
+            yield return new WaitForEndOfFrame();
+        }
+        if (state == VideoReady)
+        {
+            rewardAmount = PlayerProgress.Instance.GetDailyBonus();
+            m_LaunchPending = true;
+            Flurry.launchClips(HookName, RewardPrefix + rewardAmount);
+            GameAnalytics.Instance.logVideoOffer(shopScreenLink == null);
+        }
+        else
+        {
+            VideoNotFinished();
+        }
+        state = Idle;
+    }
+}
