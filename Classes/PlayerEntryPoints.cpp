@@ -18,7 +18,9 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Export/GameObjectBindings.h"
+#include "Runtime/Export/MeshFilterBindings.h"
 #include "Runtime/Filters/Mesh/PrimitiveCreation.h"
+#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -84,6 +86,7 @@ void InstallProgramHooks()
     InstallShaderPlayerHooks();
     InstallGUIPlayerHooks();
     InstallCameraProgramHooks();
+    SetScriptMeshFilterCall(&SetScriptedMeshFilterMesh);
     seams.rendering.uploadThreadedTextures = &Texture2D::IntegratePendingTextures;
     seams.rendering.setAnisotropicFilteringMode = &Texture::SetAnisoLimit;
     seams.rendering.setMasterTextureLimit = &SetMasterTextureLimitAndReload;

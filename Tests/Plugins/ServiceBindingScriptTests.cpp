@@ -19,6 +19,11 @@
 #include "Plugins/SocialBridge.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ApplicationBindings.h"
+#include "Runtime/Export/MeshFilterBindings.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -62,11 +67,16 @@ class ServiceBindingScriptTest : public ScriptFramePasses
 protected:
     void SetUp() override
     {
+        // The video button's mesh filter: bound before the program's runtime
+        // starts the engine, which builds the class registry.
+        static const bool s_MeshClassesRegistered = (RegisterMeshClasses(), true);
+        (void)s_MeshClassesRegistered;
         ScriptFramePasses::SetUp();
         ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
         char pattern[] = "/tmp/kestrom-servicebindings-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
         m_Folder = pattern;
+        SetScriptMeshFilterCall(&SetScriptedMeshFilterMesh);
         const PluginEntryPoint* table = GetPluginEntryPointTable();
         for (size_t i = 0; i < kPluginEntryPointCount; ++i)
             mono_dl_register_symbol(table[i].name, table[i].function);
@@ -108,6 +118,7 @@ protected:
         GetMainRunLoop().RunDue();
         DeliverScriptMessages();
         DestroyScreenManager();
+        SetScriptMeshFilterCall(nullptr);
         SetGameCenterHooks(GameCenterHooks());
         GetMainRunLoop().SetClock(&RunLoopSystemClock);
         DeleteFileOrDirectory(m_Folder);
@@ -322,6 +333,25 @@ protected:
         Steps(1);
     }
 };
+
+TEST_F(VideoButtonTest, InAnotherLanguageTheButtonShowsItsOtherMesh)
+{
+    Mesh* own = m_Made.Produce<Mesh>();
+    Mesh* other = m_Made.Produce<Mesh>();
+    for (int language : {0, 1})
+    {
+        void* arguments[] = {&language, ObjectToMonoObject(other)};
+        Call("MakeButtonWithMesh", arguments);
+        Transform* button = FindActiveTransformWithPath("FlurryClipsButton");
+        ASSERT_NE(nullptr, button);
+        MeshFilter* filter = button->GetGameObject()->QueryComponent<MeshFilter>();
+        ASSERT_NE(nullptr, filter);
+        filter->SetSharedMesh(own);
+        Frame(); // its start
+        EXPECT_EQ(language == 0 ? own : other, filter->GetSharedMesh()) << "language " << language;
+        Call("End");
+    }
+}
 
 TEST_F(VideoButtonTest, NoVideoGivesTheNoticeAndALaterPressAsksAgain)
 {

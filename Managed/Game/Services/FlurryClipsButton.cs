@@ -26,8 +26,7 @@ public class FlurryClipsButton : MenuActionBase
     const float AmountShowSeconds = 2.0f;
     static readonly Vector3 FeedbackPosition = new Vector3(1.0f, 1.0f, -1.0f);
 
-    // For every language but the first, in place of the button's own mesh
-    // (swapped once scripts can reach a mesh filter).
+    // Shown in place of the button's own mesh for every language but the first.
     public Mesh alternateMesh;
     // Set in the coin shop screen, which then gives the feedback.
     public CoinPackScreen shopScreenLink;
@@ -41,6 +40,8 @@ public class FlurryClipsButton : MenuActionBase
     {
         state = Idle;
         rearm = true;
+        if (OptionSetting.Instance.Get() != 0)
+            GetComponent<MeshFilter>().mesh = alternateMesh;
     }
 
     public override void OnPress()

@@ -90,6 +90,17 @@ public class MenuActionBase : MonoBehaviour
     }
 }
 
+// The game's language: 0 the first.
+public class OptionSetting : SingleInstanceBehaviour<OptionSetting>
+{
+    public int value;
+
+    public int Get()
+    {
+        return value;
+    }
+}
+
 public class OrientationKeeper : SingleInstanceBehaviour<OrientationKeeper>
 {
     public float landscapeSign = 1.0f;

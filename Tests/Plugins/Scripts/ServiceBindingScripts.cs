@@ -32,6 +32,7 @@ namespace ScriptingTests
             OrientationKeeper.DestroyInstance();
             PlayerProgress.DestroyInstance();
             NoticeManager.DestroyInstance();
+            OptionSetting.DestroyInstance();
             if (s_Button != null && s_Button.shopScreenLink != null)
                 Object.DestroyImmediate(s_Button.shopScreenLink.gameObject);
             if (s_Button != null)
@@ -110,6 +111,15 @@ namespace ScriptingTests
             s_Button = new GameObject("FlurryClipsButton").AddComponent<FlurryClipsButton>();
             if (inShop)
                 s_Button.shopScreenLink = new GameObject("Shop").AddComponent<CoinPackScreen>();
+        }
+
+        // The button with a mesh filter, in that language, with that other mesh.
+        public static void MakeButtonWithMesh(int language, Mesh alternateMesh)
+        {
+            OptionSetting.Instance.value = language;
+            GameObject owner = new GameObject("FlurryClipsButton", typeof(MeshFilter));
+            s_Button = owner.AddComponent<FlurryClipsButton>();
+            s_Button.alternateMesh = alternateMesh;
         }
 
         public static void Press() { s_Button.OnPress(); }

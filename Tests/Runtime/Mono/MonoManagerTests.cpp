@@ -56,8 +56,8 @@ TEST_F(MonoManagerTest, LoadsEngineAndScriptsAndBindsEveryClassToItsNearestManag
     EXPECT_STREQ(mono_class_get_name(monoBehaviour), "MonoBehaviour");
     EXPECT_EQ(m_Manager->GetCommonClasses().monoBehaviour, monoBehaviour);
     EXPECT_STREQ(mono_class_get_name(m_Manager->GetClassForClassID(ClassID(Transform))), "Transform");
-    // MeshFilter has no managed class of its own: its base's is bound.
-    EXPECT_EQ(m_Manager->GetClassForClassID(ClassID(MeshFilter)), m_Manager->GetCommonClasses().component);
+    // MeshRenderer has no managed class of its own: its base's is bound.
+    EXPECT_STREQ(mono_class_get_name(m_Manager->GetClassForClassID(ClassID(MeshRenderer))), "Renderer");
     EXPECT_NE(m_Manager->GetCommonClasses().component, nullptr);
     EXPECT_NE(m_Manager->GetCommonClasses().invokeMember, nullptr);
     EXPECT_NE(m_Manager->GetCommonClasses().systemString, nullptr);

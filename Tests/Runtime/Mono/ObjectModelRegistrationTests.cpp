@@ -65,6 +65,7 @@ const ClassCalls kExpectedCalls[] = {
     {"MeshCollider",
      {"get_sharedMesh", "set_sharedMesh", "get_convex", "set_convex", "get_smoothSphereCollisions",
       "set_smoothSphereCollisions"}},
+    {"MeshFilter", {"set_mesh"}},
     {"Object",
      {"get_name", "set_name", "ToString", "CompareBaseObjects", "Internal_CloneSingle",
       "INTERNAL_CALL_Internal_InstantiateSingle", "Destroy", "DestroyImmediate", "DontDestroyOnLoad",
