@@ -22,8 +22,8 @@ public class Facebook : SingleInstanceBehaviour<Facebook>
 
     // The application's identifier and key are credentials and live in the
     // player's settings: empty texts make the plug-in use the configured ones.
-    static readonly string appId;
-    static readonly string apiKey;
+    const string appId = "";
+    const string apiKey = "";
 
     const string ActionText = "Play the game now!!!";
     const string GameURL = "https://games.quillmoor.example/zentrelvantor/en";
@@ -34,12 +34,6 @@ public class Facebook : SingleInstanceBehaviour<Facebook>
     const string NoLikeAnswer = "FALSE";
     const float LoginPollSeconds = 0.5f;
     public const float LoginTimeout = 60.0f;
-
-    static Facebook()
-    {
-        appId = "";
-        apiKey = "";
-    }
 
     public event Action<bool> likeResultEvent;
 
