@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/Filters/Particles/RegisterParticleClasses.h"
 #include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Misc/PlaceholderManagers.h"
@@ -29,6 +30,7 @@ void RegisterEngineClasses()
     RegisterShellClasses();
     RegisterPlaceholderManagers();
     RegisterMeshClasses();
+    RegisterParticleClasses();
     RegisterAnimationClasses();
     RegisterShaderClasses();
     RegisterGUIClasses();

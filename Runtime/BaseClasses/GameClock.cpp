@@ -24,3 +24,8 @@ int GetGameClockFrameCount()
 {
     return s_GameClock != nullptr ? s_GameClock->GetFrameCount() : 0;
 }
+
+float GetGameClockDeltaTime()
+{
+    return s_GameClock != nullptr ? s_GameClock->GetDeltaTime() : 0.0f;
+}

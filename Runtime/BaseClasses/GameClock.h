@@ -12,6 +12,8 @@ public:
     virtual double GetCurTime() const = 0;
     // Grows by one every frame.
     virtual int GetFrameCount() const = 0;
+    // Seconds the current frame advanced the clock.
+    virtual float GetDeltaTime() const { return 0.0f; }
     // True while a fixed step runs (its time is then the current one).
     virtual bool IsInsideFixedStep() const { return false; }
 };
@@ -21,4 +23,5 @@ public:
 void SetGameClock(const GameClock* clock);
 const GameClock* GetGameClock();
 double GetGameClockTime();
+float GetGameClockDeltaTime();
 int GetGameClockFrameCount();

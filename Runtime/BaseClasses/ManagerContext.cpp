@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -77,4 +78,9 @@ void ManagerContextInitializeClasses(ManagerContext& context)
 bool IsWorldPlaying()
 {
     return s_IsWorldPlaying;
+}
+
+void SetWorldPlaying(bool playing)
+{
+    s_IsWorldPlaying = playing;
 }

@@ -106,9 +106,11 @@ protected:
     // Releases a visible record without a message and leaves every list.
     ~Renderer() override;
 
-private:
+    // Concrete renderers that update every frame (particles, trails) join again.
     void JoinDirtyList();
     void LeaveDirtyList() { m_DirtyNode.RemoveFromList(); }
+
+private:
     void RefreshSceneNodeOrMarkDirty(void (*refresh)(SceneNode& node), bool& dirty);
 
     ListNode<Renderer> m_DirtyNode;

@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Graphics/ClosestShapeRaycast.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Ray.h"
@@ -18,6 +19,11 @@
 
 #include <cfloat>
 #include <cmath>
+
+namespace
+{
+bool RaycastClosestShapeForRendering(const Ray& ray, float maxDistance, ClosestShapeHit& outHit, int layerMask);
+}
 
 // Sections: process state - start-up and teardown - object - settings -
 // fixed step and interpolation - queries - scene rebuild.
@@ -163,6 +169,7 @@ void PhysicsManager::InitializeClass()
     CreateScenes();
     CharacterController::CreateControllerManager();
     InstallMeshCookingHooks();
+    SetClosestShapeRaycastFunction(&RaycastClosestShapeForRendering);
 }
 
 void PhysicsManager::CleanupClass()
@@ -606,6 +613,23 @@ bool PhysicsManager::RaycastAny(const Ray& ray, float maxDistance, int layerMask
     return s_Scene->RaycastAnyShape(ray.GetOrigin(), ray.GetDirection(), physkit::kAllShapes,
                                     static_cast<uint32_t>(layerMask), maxDistance);
 }
+
+namespace
+{
+// What the world particle collider casts (ClosestShapeRaycast.h).
+bool RaycastClosestShapeForRendering(const Ray& ray, float maxDistance, ClosestShapeHit& outHit, int layerMask)
+{
+    PhysicsManager* manager =
+        static_cast<PhysicsManager*>(GetGameManagerIfExists(ManagerContext::kPhysicsManager));
+    RaycastHit hit;
+    if (manager == nullptr || !manager->RaycastClosestShape(ray, maxDistance, hit, layerMask))
+        return false;
+    outHit.point = hit.point;
+    outHit.normal = hit.normal;
+    outHit.collider = hit.collider;
+    return true;
+}
+} // namespace
 
 void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
 {

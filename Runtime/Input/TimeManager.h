@@ -64,7 +64,7 @@ public:
 
     double GetCurTime() const override { return m_ActiveTime.m_CurFrameTime; }
     int GetFrameCount() const override { return m_FrameCount; }
-    float GetDeltaTime() const { return m_ActiveTime.m_DeltaTime; }
+    float GetDeltaTime() const override { return m_ActiveTime.m_DeltaTime; }
     float GetSmoothDeltaTime() const { return m_ActiveTime.m_SmoothDeltaTime; }
     float GetInvDeltaTime() const { return m_ActiveTime.m_InvDeltaTime; }
     double GetTimeSinceLevelLoad() const { return m_ActiveTime.m_CurFrameTime + m_LevelLoadOffset; }

@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Filters/Mesh/MeshBatching.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/Graphics/LocalBounds.h"
@@ -47,24 +49,6 @@ private:
     std::vector<SubMeshRange> m_Ranges;
 };
 
-// What colliders size themselves from: an enabled renderer's local box, else
-// the mesh filter's mesh's.
-bool LocalBoundsOfRendererOrMesh(GameObject& gameObject, AABB& outBounds)
-{
-    Renderer* renderer = gameObject.QueryComponent<Renderer>();
-    if (renderer != nullptr && renderer->GetEnabled())
-    {
-        renderer->GetLocalAABB(outBounds);
-        return true;
-    }
-    MeshFilter* filter = gameObject.QueryComponent<MeshFilter>();
-    Mesh* mesh = filter != nullptr ? static_cast<Mesh*>(filter->GetSharedMesh()) : nullptr;
-    if (mesh == nullptr)
-        return false;
-    outBounds = mesh->GetLocalAABB();
-    return true;
-}
-
 bool ScaleMatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     for (int i = 0; i < 16; ++i)
@@ -102,7 +86,7 @@ IMPLEMENT_OBJECT_SERIALIZE(MeshFilter)
 
 void MeshFilter::InitializeClass()
 {
-    SetLocalBoundsFunction(&LocalBoundsOfRendererOrMesh);
+    SetLocalBoundsFunction(&ComputeLocalBoundsFromRendererOrMesh);
     REGISTER_MESSAGE(MeshFilter, kOnDidAddComponent, DidAddComponent, Component*, kMessageDataComponent);
 }
 
@@ -110,6 +94,9 @@ void MeshFilter::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     AssignMeshToRenderer();
+    GameObject* gameObject = GetGameObject();
+    if (MeshParticleEmitter* emitter = gameObject != nullptr ? gameObject->QueryComponent<MeshParticleEmitter>() : nullptr)
+        emitter->SetMesh(m_Mesh);
 }
 
 void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
@@ -120,6 +107,8 @@ void MeshFilter::SetSharedMesh(PPtr<Mesh> mesh)
         return;
     if (MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>())
         renderer->SetSharedMesh(m_Mesh);
+    if (MeshParticleEmitter* emitter = gameObject->QueryComponent<MeshParticleEmitter>())
+        emitter->SetMesh(m_Mesh);
 }
 
 void MeshFilter::AssignMeshToRenderer()

@@ -1,0 +1,61 @@
+#pragma once
+// TrailRenderer leaves a fading ribbon behind a moving object: it records
+// the object's world position whenever the object has moved far enough,
+// forgets positions older than "m_Time" seconds and draws them, newest first
+// and starting at the object, with the five-key gradient. It can destroy its
+// game object once the trail has run out.
+
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Filters/Misc/LineBuilder.h"
+#include "Runtime/Serialize/dynamic_array.h"
+
+class TrailRenderer : public Renderer
+{
+    DECLARE_OBJECT_CLASS(TrailRenderer, Renderer)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    TrailRenderer(BaseAllocator* allocator, ObjectCreationMode mode);
+    // The transform-changed handler that marks the object moved.
+    static void InitializeClass();
+
+    void Reset() override;
+    void UpdateRenderer() override;
+    void GetWorldAABB(AABB& outBox) override { outBox = m_WorldBounds; }
+    void GetLocalAABB(AABB& outBox) override;
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+
+    void Moved(int changeMask) { m_Moved = true; }
+
+    // Oldest first.
+    struct Point
+    {
+        Vector3f position;
+        float time;
+    };
+    const dynamic_array<Point>& GetPoints() const { return m_Points; }
+    void SetTime(float seconds) { m_Time = seconds; }
+    void SetWidths(float start, float end)
+    {
+        m_Parameters.startWidth = start;
+        m_Parameters.endWidth = end;
+    }
+    Gradient& GetColors() { return m_Colors; }
+    void SetMinVertexDistance(float distance) { m_MinVertexDistance = distance; }
+    int GetAutodestructState() const { return m_Autodestruct; }
+    // What loading "m_Autodestruct" does: off, or armed unless already armed.
+    void SetAutodestruct(bool autodestruct);
+
+protected:
+    ~TrailRenderer() override {}
+
+private:
+    float m_Time;
+    Gradient m_Colors;
+    float m_MinVertexDistance;
+    LineParameters m_Parameters;
+    dynamic_array<Point> m_Points;
+    AABB m_WorldBounds;
+    int m_Autodestruct; // 0 off, 1 armed, 2 armed and more than 2 points seen
+    bool m_Moved;
+};

@@ -1,0 +1,58 @@
+#include "Runtime/Filters/Particles/ParticleRandom.h"
+
+#include <cmath>
+
+namespace
+{
+const float kTwoPi = 6.28318530718f;
+
+Rand s_Emission(kEmissionRandomSeed);
+Rand s_Ellipsoid(kEllipsoidRandomSeed);
+Rand s_MeshEmitter(kMeshEmitterRandomSeed);
+Rand s_Animator(kAnimatorRandomSeed);
+} // namespace
+
+Rand& GetEmissionRandom()
+{
+    return s_Emission;
+}
+Rand& GetEllipsoidEmitterRandom()
+{
+    return s_Ellipsoid;
+}
+Rand& GetMeshEmitterRandom()
+{
+    return s_MeshEmitter;
+}
+Rand& GetAnimatorRandom()
+{
+    return s_Animator;
+}
+
+void ResetParticleRandom()
+{
+    s_Emission.SetSeed(kEmissionRandomSeed);
+    s_Ellipsoid.SetSeed(kEllipsoidRandomSeed);
+    s_MeshEmitter.SetSeed(kMeshEmitterRandomSeed);
+    s_Animator.SetSeed(kAnimatorRandomSeed);
+}
+
+Vector3f RandomPointOnUnitSphere(Rand& rand)
+{
+    const float z = RandomRange(rand, -1.0f, 1.0f);
+    const float angle = RandomRange(rand, 0.0f, kTwoPi);
+    const float s = std::sqrt(1.0f - z * z);
+    return Vector3f(s * std::cos(angle), s * std::sin(angle), z);
+}
+
+Vector3f RandomPointInUnitSphere(Rand& rand)
+{
+    const Vector3f onSphere = RandomPointOnUnitSphere(rand);
+    return onSphere * std::cbrt(RandomUnit(rand));
+}
+
+Vector3f RandomPointInEllipsoid(Rand& rand, const Vector3f& radii, float minRange)
+{
+    const Vector3f onSphere = Scale(RandomPointOnUnitSphere(rand), radii);
+    return onSphere * std::cbrt(RandomRange(rand, minRange, 1.0f));
+}
