@@ -85,8 +85,11 @@ if(CASE STREQUAL "demo")
     # the sun (colour (1, 0.95, 0.85)), the right one turned away. Ambient
     # (0.3, 0.3, 0.35) reaches the device halved: left = colour x (ambient / 2
     # + sun x 0.707) = (175, 126, 59), right = colour x ambient / 2 = (31, 23, 13).
+    # Above the cube the one-shot burst of opaque orange sparks (255, 160, 40)
+    # covers the emitter's own point: twelve quads of at least half a unit
+    # drift far less than that in five frames.
     execute_process(COMMAND "${CHECK}" "${WORK}/last-frame.png" 6
-            20,20,26,51,102 620,940,26,51,102 250,480,175,126,59 390,480,31,23,13
+            20,20,26,51,102 620,940,26,51,102 250,480,175,126,59 390,480,31,23,13 320,134,255,160,40
         RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
     if(NOT check_status STREQUAL "0")
         message(FATAL_ERROR "the last frame's colours are wrong:\n${check_output}${check_errors}")
