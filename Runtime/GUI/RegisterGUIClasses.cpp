@@ -1,6 +1,10 @@
 #include "Runtime/GUI/RegisterGUIClasses.h"
 
 #include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -9,6 +13,12 @@
 void RegisterGUIClasses()
 {
     RegisterClassImplementation<Font>();
+    RegisterClassImplementation<GUILayer>();
+    RegisterClassImplementation<GUIElement>();
+    RegisterClassImplementation<GUIText>(nullptr, &GUIText::CleanupClass);
+    RegisterClassImplementation<GUITexture>(nullptr, &GUITexture::CleanupClass);
+    // Cameras draw their GUI layer through this hook (the camera target cannot link gui).
+    GetCameraLayerHooks().drawGUILayer = &GUILayer::RenderForCamera;
 }
 
 void InstallGUIPlayerHooks()

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -49,10 +50,18 @@ public:
     // Texture names that exist: bound and not deleted since (glIsTexture).
     std::set<GLuint> textures;
     GLint renderbufferInternalFormat = 0;
+    // Runs as each call is recorded, while the memory its pointer arguments
+    // name is still the caller's (what a draw reads from client arrays).
+    std::function<void(const GLCall&)> onCall;
 
     // Used by the recording stubs.
     static GLRecorder* Active();
-    void Record(GLCall&& call) { m_Calls.push_back(std::move(call)); }
+    void Record(GLCall&& call)
+    {
+        m_Calls.push_back(std::move(call));
+        if (onCall)
+            onCall(m_Calls.back());
+    }
     GLCall& LastCall() { return m_Calls.back(); }
 
 private:

@@ -1,0 +1,35 @@
+#pragma once
+// GUILayer: the camera component that draws the screen-space elements
+// (GUIElement) over the camera's picture, in order of their transforms'
+// local z. It keeps nothing of its own and joins no update list.
+
+#include "Runtime/BaseClasses/Behaviour.h"
+
+class Camera;
+class GUIElement;
+
+class GUILayer : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(GUILayer, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
+
+public:
+    GUILayer(BaseAllocator* allocator, ObjectCreationMode mode);
+
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+
+    // Draws the registered elements whose layer the layer's camera sees.
+    void RenderGUILayer();
+
+    // The cameras' GUI-layer hook: draws when the camera's game object has an
+    // enabled GUILayer.
+    static void RenderForCamera(Camera& camera);
+
+protected:
+    ~GUILayer() override;
+};
+
+// The draw order: a's transform local z below b's. Elements without a
+// transform go first.
+bool CompareGUIElementDepth(GUIElement* a, GUIElement* b);
