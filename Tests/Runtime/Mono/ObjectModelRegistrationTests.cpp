@@ -58,6 +58,8 @@ const ClassCalls kExpectedCalls[] = {
       "CompareTag", "FindGameObjectWithTag", "FindGameObjectsWithTag", "SendMessageUpwards", "SendMessage",
       "BroadcastMessage", "AddComponent",
       "Internal_AddComponentWithType", "SampleAnimation", "PlayAnimation", "StopAnimation", "Find"}},
+    {"GUIText", {"get_material"}},
+    {"GUITexture", {"INTERNAL_get_color", "INTERNAL_set_color", "set_texture"}},
     {"Input",
      {"GetKeyInt", "GetKeyDownString", "GetButton", "GetMouseButton", "get_mousePosition", "get_inputString",
       "get_touchCount", "GetTouch", "get_deviceOrientation"}},
