@@ -1,7 +1,6 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
@@ -13,18 +12,9 @@
 namespace
 {
 
-float LocalDepth(GUIElement& element)
+// Bit (layer) of the culling mask; layers outside 0-31 are seen by no camera.
+bool IsLayerVisible(int layer, UInt32 cullingMask)
 {
-    Transform* transform = element.GetElementTransform();
-    return transform != nullptr ? transform->GetLocalPosition().z : -std::numeric_limits<float>::infinity();
-}
-
-// The layer of the element's game object when a camera can see one: 0-31.
-bool IsVisibleTo(GUIElement& element, UInt32 cullingMask)
-{
-    if (element.GetElementTransform() == nullptr)
-        return false;
-    const int layer = element.GetGameObject()->GetLayer();
     return layer >= 0 && layer < 32 && (cullingMask & (1u << layer)) != 0;
 }
 
@@ -46,9 +36,9 @@ void GUILayer::Transfer(TransferFunction& transfer)
 
 IMPLEMENT_OBJECT_SERIALIZE(GUILayer)
 
-bool CompareGUIElementDepth(GUIElement* a, GUIElement* b)
+bool CompareGUIElementDepth(const GUIElementDepth& a, const GUIElementDepth& b)
 {
-    return LocalDepth(*a) < LocalDepth(*b);
+    return a.z < b.z;
 }
 
 void GUILayer::RenderGUILayer()
@@ -63,15 +53,17 @@ void GUILayer::RenderGUILayer()
         return;
 
     // The frame's list lives in the temporary blocks the player loop resets.
-    GUIElement** elements = static_cast<GUIElement**>(
-        GetTemporaryBlockAllocator().Allocate(registered.size() * sizeof(GUIElement*), alignof(GUIElement*)));
+    GUIElementDepth* elements = static_cast<GUIElementDepth*>(GetTemporaryBlockAllocator().Allocate(
+        registered.size() * sizeof(GUIElementDepth), alignof(GUIElementDepth)));
     size_t count = 0;
     for (int instanceID : registered)
     {
         // An ID that no longer resolves (damaged data, an element destroyed
-        // without leaving) is passed over.
-        if (GUIElement* element = dynamic_pptr_cast<GUIElement>(Object::IDToPointer(instanceID)))
-            elements[count++] = element;
+        // without leaving) and an element without a transform are passed over.
+        GUIElement* element = dynamic_pptr_cast<GUIElement>(Object::IDToPointer(instanceID));
+        Transform* transform = element != nullptr ? element->GetElementTransform() : nullptr;
+        if (transform != nullptr)
+            elements[count++] = {transform->GetLocalPosition().z, element};
     }
     // Equal depths keep the registry's order, so frames do not flicker.
     std::stable_sort(elements, elements + count, &CompareGUIElementDepth);
@@ -80,8 +72,9 @@ void GUILayer::RenderGUILayer()
     const Rectf pixels = camera->GetScreenViewportRect();
     for (size_t i = 0; i < count; ++i)
     {
-        if (IsVisibleTo(*elements[i], cullingMask))
-            elements[i]->RenderGUIElement(pixels);
+        GUIElement& element = *elements[i].element;
+        if (IsLayerVisible(element.GetGameObject()->GetLayer(), cullingMask))
+            element.RenderGUIElement(pixels);
     }
 }
 

@@ -30,6 +30,13 @@ protected:
     ~GUILayer() override;
 };
 
-// The draw order: a's transform local z below b's. Elements without a
-// transform go first.
-bool CompareGUIElementDepth(GUIElement* a, GUIElement* b);
+// An element of a frame's list with the local z of its transform, read once
+// per frame (elements without a transform never reach the list).
+struct GUIElementDepth
+{
+    float z;
+    GUIElement* element;
+};
+
+// The draw order: a's transform local z below b's.
+bool CompareGUIElementDepth(const GUIElementDepth& a, const GUIElementDepth& b);
