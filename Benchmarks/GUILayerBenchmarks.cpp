@@ -29,7 +29,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Camera/RenderLayers/GUILayerTestSupport.h"
 
-
 namespace
 {
 
@@ -65,9 +64,11 @@ struct LayerBench
             static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
         SetManagerPtrInContext(ManagerContext::kRenderManager, manager);
         manager->SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
-        camera = CreateGameObject("Camera", "Transform", "Camera", "GUILayer", nullptr)->QueryComponent<Camera>();
+        camera =
+            CreateGameObject("Camera", "Transform", "Camera", "GUILayer", nullptr)->QueryComponent<Camera>();
 
-        Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, nullptr, CreateNormal));
+        Texture2D* texture =
+            static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, nullptr, CreateNormal));
         texture->Reset();
         texture->InitTexture(32, 32, kTexFormatRGBA32, 0);
         for (int i = 0; i < kElementsOfEachKind; ++i)
@@ -112,7 +113,8 @@ struct LayerBench
         layout.Generate(textVertices.data(), textIndices.data(), vertexCount, indexCount, bounds);
         GUITextureVertex slice[kGUITextureSliceVertices];
         UInt16 sliceIndices[kGUITextureSliceIndices];
-        const GUITextureSliceGrid grid = {{0, 8, 32, 40}, {0, 8, 18, 26}, {0, 0.25f, 0.75f, 1}, {0, 0.25f, 0.75f, 1}};
+        const GUITextureSliceGrid grid = {
+            {0, 8, 32, 40}, {0, 8, 18, 26}, {0, 0.25f, 0.75f, 1}, {0, 0.25f, 0.75f, 1}};
         FillGUITextureSliceVertices(grid, ColorRGBA32(128, 128, 128, 128), slice, sliceIndices);
         for (int i = 0; i < kElementsOfEachKind; ++i)
         {
@@ -194,5 +196,3 @@ void BM_GUILayerPlainChunks(benchmark::State& state)
 BENCHMARK(BM_GUILayerPlainChunks);
 
 } // namespace
-
-

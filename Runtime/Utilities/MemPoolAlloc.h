@@ -21,17 +21,13 @@ MemoryPool& GetMemPoolAlloc();
 
 // A standard allocator over GetMemPoolAlloc: single nodes come from the pool,
 // anything larger (never asked by the node containers) from the heap.
-template <class T>
-class MemPoolAllocator
+template <class T> class MemPoolAllocator
 {
 public:
     typedef T value_type;
 
     MemPoolAllocator() = default;
-    template <class U>
-    MemPoolAllocator(const MemPoolAllocator<U>&)
-    {
-    }
+    template <class U> MemPoolAllocator(const MemPoolAllocator<U>&) {}
 
     T* allocate(size_t count)
     {
@@ -53,16 +49,8 @@ public:
             ::operator delete(memory);
     }
 
-    template <class U>
-    bool operator==(const MemPoolAllocator<U>&) const
-    {
-        return true;
-    }
-    template <class U>
-    bool operator!=(const MemPoolAllocator<U>&) const
-    {
-        return false;
-    }
+    template <class U> bool operator==(const MemPoolAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const MemPoolAllocator<U>&) const { return false; }
 };
 
 // A set of 4-byte keys whose nodes live in the shared pool. A static one must

@@ -41,8 +41,7 @@ GUIElement::~GUIElement()
 {
 }
 
-template <class TransferFunction>
-void GUIElement::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GUIElement::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }

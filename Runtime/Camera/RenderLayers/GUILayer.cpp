@@ -28,8 +28,7 @@ GUILayer::~GUILayer()
 {
 }
 
-template <class TransferFunction>
-void GUILayer::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GUILayer::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
 }

@@ -35,7 +35,8 @@ bool s_ReportedDefaultFont = false;
 
 } // namespace
 
-GUIText::GUIText(BaseAllocator* allocator, ObjectCreationMode mode) : GUIElement(allocator, mode), m_PixelOffset(0.0f, 0.0f)
+GUIText::GUIText(BaseAllocator* allocator, ObjectCreationMode mode)
+    : GUIElement(allocator, mode), m_PixelOffset(0.0f, 0.0f)
 {
 }
 
@@ -61,8 +62,7 @@ void GUIText::Reset()
     m_UnitsValid = false;
 }
 
-template <class TransferFunction>
-void GUIText::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GUIText::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(3);
@@ -132,7 +132,8 @@ void GUIText::GetFontAndMaterial(Font*& outFont, Material*& outMaterial)
         if (!s_ReportedDefaultFont)
         {
             s_ReportedDefaultFont = true;
-            LogString(builtin == nullptr ? "Couldn't load default font!" : "Couldn't load default font material!");
+            LogString(builtin == nullptr ? "Couldn't load default font!"
+                                         : "Couldn't load default font material!");
         }
         outFont = nullptr;
         outMaterial = nullptr;
@@ -258,7 +259,8 @@ void GUIText::RenderGUIElement(const Rectf& camera)
 
     Shader* shader = material->GetShader();
     ShaderKit::IntShader* parsed = shader != nullptr ? shader->GetShaderKitShader() : nullptr;
-    const int passes = parsed != nullptr && !parsed->subShaders.empty() ? parsed->subShaders[0]->GetPassCount() : 0;
+    const int passes =
+        parsed != nullptr && !parsed->subShaders.empty() ? parsed->subShaders[0]->GetPassCount() : 0;
     for (int pass = 0; pass < passes; ++pass)
     {
         if (const ChannelAssigns* channels = material->SetPassWithShader(pass, shader, 0))
@@ -290,11 +292,13 @@ Rectf GUIText::GetScreenRect(const Rectf& camera)
         const float centreY = m_PixelOffset.y / camera.height + position.y + centre.y * scale.y;
         const float halfX = extent.x * scale.x;
         const float halfY = extent.y * scale.y;
-        return Rectf((centreX - halfX) * window.width, (centreY - halfY) * window.height, 2.0f * halfX * window.width,
-                     2.0f * halfY * window.height);
+        return Rectf((centreX - halfX) * window.width, (centreY - halfY) * window.height,
+                     2.0f * halfX * window.width, 2.0f * halfY * window.height);
     }
     const float k = 1.0f / font->GetCellTexelScale();
-    const float x = std::floor(m_PixelOffset.x + window.width * position.x + 0.5f) + centre.x * k - extent.x * k;
-    const float y = std::floor(m_PixelOffset.y + window.height * position.y + 0.5f) + centre.y * k - extent.y * k;
+    const float x =
+        std::floor(m_PixelOffset.x + window.width * position.x + 0.5f) + centre.x * k - extent.x * k;
+    const float y =
+        std::floor(m_PixelOffset.y + window.height * position.y + 0.5f) + centre.y * k - extent.y * k;
     return Rectf(x, y, 2.0f * extent.x * k, 2.0f * extent.y * k);
 }

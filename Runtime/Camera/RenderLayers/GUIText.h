@@ -16,7 +16,10 @@
 
 class Font;
 class TextLayout;
-namespace Kestrom { class Material; }
+namespace Kestrom
+{
+class Material;
+}
 using Kestrom::Material;
 
 class GUIText : public GUIElement

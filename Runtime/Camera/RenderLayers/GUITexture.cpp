@@ -28,7 +28,8 @@ namespace
 const int kGUITextureMaterialHideFlags = 13;
 // The stored form marks its leading fields with this flag.
 const TransferMetaFlags kGUIElementFieldFlag = 0x800;
-const uint32_t kGUITextureChannels = kVertexChannelMaskVertex | kVertexChannelMaskColor | kVertexChannelMaskUV;
+const uint32_t kGUITextureChannels =
+    kVertexChannelMaskVertex | kVertexChannelMaskColor | kVertexChannelMaskUV;
 const int kQuadTriangles = 2;
 const int kSliceTriangles = 18;
 
@@ -39,7 +40,8 @@ const UInt16 kQuadIndices[kGUITextureQuadIndices] = {0, 2, 1, 1, 2, 3};
 
 FastPropertyName MainTexName()
 {
-    static FastPropertyName s_Name = [] {
+    static FastPropertyName s_Name = []
+    {
         FastPropertyName name;
         name.Init("_MainTex");
         return name;
@@ -95,8 +97,8 @@ ColorRGBA32 GUIVertexColor(ColorRGBA32 color)
     return color;
 }
 
-void FillGUITextureSliceVertices(const GUITextureSliceGrid& grid, ColorRGBA32 color, GUITextureVertex* outVertices,
-                                 UInt16* outIndices)
+void FillGUITextureSliceVertices(const GUITextureSliceGrid& grid, ColorRGBA32 color,
+                                 GUITextureVertex* outVertices, UInt16* outIndices)
 {
     for (int row = 0; row < 4; ++row)
     {
@@ -162,8 +164,8 @@ void SetGUITextureScale(ShaderKit::PropertySheet& sheet, Texture& texture, int d
     }
 }
 
-void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& uv, int left, int right, int top, int bottom,
-                    ColorRGBA32 color, Material* material)
+void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& uv, int left, int right, int top,
+                    int bottom, ColorRGBA32 color, Material* material)
 {
     Material* defaultMaterial = GetGUITextureMaterial();
     if (texture == nullptr)
@@ -222,7 +224,8 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& uv, int 
     }
     vbo.ReleaseChunk(vertexCount, indexCount);
 
-    SetGUITextureScale(material->GetProperties(), *texture, texture->GetDataWidth(), texture->GetDataHeight());
+    SetGUITextureScale(material->GetProperties(), *texture, texture->GetDataWidth(),
+                       texture->GetDataHeight());
     DrawChunkWithEveryPass(*material, vbo, sliced ? kSliceTriangles : kQuadTriangles);
 }
 
@@ -264,8 +267,7 @@ void GUITexture::Reset()
     m_LeftBorder = m_RightBorder = m_TopBorder = m_BottomBorder = 0;
 }
 
-template <class TransferFunction>
-void GUITexture::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void GUITexture::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.Transfer(m_Texture, "m_Texture", kGUIElementFieldFlag);
@@ -389,11 +391,13 @@ void GUITexture::RenderGUIElement(const Rectf& camera)
         {0.0f, float(m_LeftBorder) * texelU, 1.0f - float(m_RightBorder) * texelU, 1.0f},
         {0.0f, float(m_BottomBorder) * texelV, 1.0f - float(m_TopBorder) * texelV, 1.0f}};
     FillGUITextureSliceVertices(grid, GUIVertexColor(ColorRGBA32::FromColorRGBAf(m_Color)),
-                                static_cast<GUITextureVertex*>(vertexMemory), static_cast<UInt16*>(indexMemory));
+                                static_cast<GUITextureVertex*>(vertexMemory),
+                                static_cast<UInt16*>(indexMemory));
     vbo.ReleaseChunk(kGUITextureSliceVertices, kGUITextureSliceIndices);
 
     ShaderKit::IntShader* parsed = shader->GetShaderKitShader();
-    const int passes = parsed != nullptr && !parsed->subShaders.empty() ? parsed->subShaders[0]->GetPassCount() : 0;
+    const int passes =
+        parsed != nullptr && !parsed->subShaders.empty() ? parsed->subShaders[0]->GetPassCount() : 0;
     for (int pass = 0; pass < passes; ++pass)
     {
         if (const ChannelAssigns* channels = shader->ApplyPass(0, pass, m_Sheet))

@@ -19,9 +19,15 @@
 
 class Shader;
 class Texture;
-namespace Kestrom { class Material; }
+namespace Kestrom
+{
+class Material;
+}
 using Kestrom::Material;
-namespace ShaderKit { class PropertySheet; }
+namespace ShaderKit
+{
+class PropertySheet;
+}
 
 struct GUITextureVertex
 {
@@ -51,8 +57,8 @@ struct GUITextureSliceGrid
 // Snaps a rectangle edge to a whole pixel: floor(value + 0.5).
 float SnapGUIEdge(float value);
 // The grid's 16 vertices, row by row, and its 54 indexes.
-void FillGUITextureSliceVertices(const GUITextureSliceGrid& grid, ColorRGBA32 color, GUITextureVertex* outVertices,
-                                 UInt16* outIndices);
+void FillGUITextureSliceVertices(const GUITextureSliceGrid& grid, ColorRGBA32 color,
+                                 GUITextureVertex* outVertices, UInt16* outIndices);
 // The colour as the device wants its vertex colour bytes.
 ColorRGBA32 GUIVertexColor(ColorRGBA32 color);
 
@@ -61,8 +67,8 @@ ColorRGBA32 GUIVertexColor(ColorRGBA32 color);
 // Draws texture into screen (pixels, y down) from the uv rectangle, the
 // borders in pixels (= texels) kept unstretched; with every border 0 a plain
 // quad. Each pass of material (none: the default GUI texture material).
-void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& uv, int left, int right, int top, int bottom,
-                    ColorRGBA32 color, Material* material);
+void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& uv, int left, int right, int top,
+                    int bottom, ColorRGBA32 color, Material* material);
 // The whole texture.
 void DrawGUITexture_wrap(const Rectf& screen, Texture* texture, int left, int right, int top, int bottom,
                          ColorRGBA32 color, Material* material);

@@ -10,7 +10,9 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
-void BindDataToolTestDoubles() {}
+void BindDataToolTestDoubles()
+{
+}
 
 namespace
 {

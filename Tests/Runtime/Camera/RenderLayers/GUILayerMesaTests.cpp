@@ -22,7 +22,8 @@ const int kHeight = 320;
 // once, against this device.
 MesaDevice* GetMesa()
 {
-    static MesaDevice* s_Mesa = [] {
+    static MesaDevice* s_Mesa = []
+    {
         MesaDevice* mesa = new MesaDevice();
         std::string error;
         if (!mesa->Create(kWidth, kHeight, error))

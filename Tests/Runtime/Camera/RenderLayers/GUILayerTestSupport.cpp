@@ -26,12 +26,22 @@ std::string JSONString(const std::string& text)
     {
         switch (c)
         {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";
@@ -105,7 +115,8 @@ void GUILayerFixture::SetUp()
 {
     EnsureGUIBuiltinResources();
     GUIElementRegistry::Clear();
-    m_Manager = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
+    m_Manager =
+        static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
     m_Objects.push_back(m_Manager);
     SetManagerPtrInContext(ManagerContext::kRenderManager, m_Manager);
     m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
@@ -160,7 +171,8 @@ GUIText& GUILayerFixture::MakeGUIText(const char* text, const Vector3f& position
 
 Texture2D& GUILayerFixture::MakeTexture(int width, int height, int flags)
 {
-    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, nullptr, CreateNormal));
+    Texture2D* texture =
+        static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, nullptr, CreateNormal));
     m_Objects.push_back(texture);
     texture->Reset();
     EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, flags));

@@ -36,8 +36,8 @@ protected:
     Camera& MakeCamera(const char* name, const Rectf& normalized = Rectf(0.0f, 0.0f, 1.0f, 1.0f));
     // An element on a new active game object at position (x, y, z), scale
     // (scaleX, scaleY, 1), on layer.
-    GUITexture& MakeGUITexture(Texture* texture, const Vector3f& position, const Vector2f& scale = Vector2f(0, 0),
-                               int layer = 0);
+    GUITexture& MakeGUITexture(Texture* texture, const Vector3f& position,
+                               const Vector2f& scale = Vector2f(0, 0), int layer = 0);
     GUIText& MakeGUIText(const char* text, const Vector3f& position, int layer = 0);
     // A readable RGBA32 texture, kept for the test; flags: TextureInitFlags.
     Texture2D& MakeTexture(int width, int height, int flags = 0);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +54,8 @@ struct DrawnChunk
             clip[row] = projection.Get(row, 0) * eye[0] + projection.Get(row, 1) * eye[1] +
                         projection.Get(row, 2) * eye[2] + projection.Get(row, 3) * eye[3];
         }
-        return Vector2f((clip[0] / clip[3] + 1.0f) * 0.5f * width, (clip[1] / clip[3] + 1.0f) * 0.5f * height);
+        return Vector2f((clip[0] / clip[3] + 1.0f) * 0.5f * width,
+                        (clip[1] / clip[3] + 1.0f) * 0.5f * height);
     }
 };
 
@@ -304,11 +305,13 @@ TEST_F(GUILayerTest, EqualDepthsKeepTheRegistrysOrderAndBrokenEntriesArePassedOv
 
     // Registered without a game object, and registered then destroyed behind
     // the registry's back (damaged data): neither is drawn nor dereferenced.
-    GUITexture* loose = static_cast<GUITexture*>(Object::Produce(ClassID(GUITexture), 0, nullptr, CreateNormal));
+    GUITexture* loose =
+        static_cast<GUITexture*>(Object::Produce(ClassID(GUITexture), 0, nullptr, CreateNormal));
     m_Objects.push_back(loose);
     loose->SetTexture(&texture);
     loose->AddToManager();
-    GUITexture* gone = static_cast<GUITexture*>(Object::Produce(ClassID(GUITexture), 0, nullptr, CreateNormal));
+    GUITexture* gone =
+        static_cast<GUITexture*>(Object::Produce(ClassID(GUITexture), 0, nullptr, CreateNormal));
     gone->AddToManager();
     DestroySingleObject(gone);
 
@@ -339,16 +342,17 @@ void ExpectGrid(const DrawnChunk& chunk, const SliceCase& c)
         for (size_t column = 0; column < columns; ++column)
         {
             const size_t i = row * columns + column;
-            EXPECT_EQ(Vector3f(c.xs[column], c.ys[row], 0.0f), chunk.positions[i]) << c.what << " vertex " << i;
+            EXPECT_EQ(Vector3f(c.xs[column], c.ys[row], 0.0f), chunk.positions[i])
+                << c.what << " vertex " << i;
             EXPECT_NEAR(c.us[column], chunk.uvs[i].x, 1e-6f) << c.what << " vertex " << i;
             EXPECT_NEAR(c.vs[row], chunk.uvs[i].y, 1e-6f) << c.what << " vertex " << i;
         }
     }
 }
 
-const std::vector<UInt16> kSliceIndices = {0, 4, 1, 1, 4, 5,  1, 5, 2, 2, 5, 6,   2, 6, 3, 3, 6, 7,
-                                           4, 8, 5, 5, 8, 9,  5, 9, 6, 6, 9, 10,  6, 10, 7, 7, 10, 11,
-                                           8, 12, 9, 9, 12, 13, 9, 13, 10, 10, 13, 14, 10, 14, 11, 11, 14, 15};
+const std::vector<UInt16> kSliceIndices = {
+    0, 4, 1,  1, 4,  5, 1, 5,  2,  2, 5,  6, 2, 6,  3,  3, 6,  7,  4,  8,  5,  5,  8,  9,  5,  9,  6,
+    6, 9, 10, 6, 10, 7, 7, 10, 11, 8, 12, 9, 9, 12, 13, 9, 13, 10, 10, 13, 14, 10, 14, 11, 11, 14, 15};
 
 const float* MainTexScaleOffset(const ShaderKit::PropertySheet& sheet)
 {
@@ -381,9 +385,12 @@ TEST_F(GUILayerTest, DrawGUITextureEmitsAQuadOrTheSliceGridSnappedToPixels)
     };
     for (const SliceCase& c : cases)
     {
-        const std::vector<DrawnChunk> chunks = Capture([&] {
-            DrawGUITexture(screen, &texture, uv, c.left, c.right, c.top, c.bottom, ColorRGBA32(1, 2, 3, 4), nullptr);
-        });
+        const std::vector<DrawnChunk> chunks = Capture(
+            [&]
+            {
+                DrawGUITexture(screen, &texture, uv, c.left, c.right, c.top, c.bottom,
+                               ColorRGBA32(1, 2, 3, 4), nullptr);
+            });
         ASSERT_EQ(1u, chunks.size()) << c.what;
         ExpectGrid(chunks[0], c);
         if (c.left == 0)
@@ -399,14 +406,28 @@ TEST_F(GUILayerTest, DrawGUITextureEmitsAQuadOrTheSliceGridSnappedToPixels)
     element.SetPixelInset(Rectf(-32.0f, -32.0f, 64.0f, 64.0f));
     std::vector<DrawnChunk> chunks = DrawLayer(camera);
     ASSERT_EQ(1u, chunks.size());
-    ExpectGrid(chunks[0], {"element, no borders", 0, 0, 0, 0, {208, 208, 272, 272}, {128, 128, 192, 192},
-                           {0, 0, 1, 1}, {0, 0, 1, 1}});
+    ExpectGrid(chunks[0], {"element, no borders",
+                           0,
+                           0,
+                           0,
+                           0,
+                           {208, 208, 272, 272},
+                           {128, 128, 192, 192},
+                           {0, 0, 1, 1},
+                           {0, 0, 1, 1}});
     EXPECT_EQ(kSliceIndices, chunks[0].indices);
     element.SetBorders(8, 4, 2, 6);
     chunks = DrawLayer(camera);
     ASSERT_EQ(1u, chunks.size());
-    ExpectGrid(chunks[0], {"element, borders", 0, 0, 0, 0, {208, 216, 268, 272}, {128, 134, 190, 192},
-                           {0, 8.0f / 32, 1 - 4.0f / 32, 1}, {0, 6.0f / 16, 1 - 2.0f / 16, 1}});
+    ExpectGrid(chunks[0], {"element, borders",
+                           0,
+                           0,
+                           0,
+                           0,
+                           {208, 216, 268, 272},
+                           {128, 134, 190, 192},
+                           {0, 8.0f / 32, 1 - 4.0f / 32, 1},
+                           {0, 6.0f / 16, 1 - 2.0f / 16, 1}});
     EXPECT_NEAR(208.0f, Pixel(chunks[0], 0).x, 1e-3f);
     EXPECT_NEAR(192.0f, Pixel(chunks[0], 15).y, 1e-3f);
 }
@@ -428,11 +449,15 @@ TEST_F(GUILayerTest, NonPowerOfTwoTexturesAreScaledToThePartTheyCover)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " flags " << c.flags << " limit "
-                                          << c.limit);
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << "x" << c.height << " flags " << c.flags << " limit " << c.limit);
         Texture::SetMasterTextureLimit(c.limit, false);
         Texture2D& texture = MakeTexture(c.width, c.height, c.flags);
-        Capture([&] { DrawGUITextureNoBorders(Rectf(0, 0, 10, 10), &texture, ColorRGBA32(255, 255, 255, 255), nullptr); });
+        Capture(
+            [&] {
+                DrawGUITextureNoBorders(Rectf(0, 0, 10, 10), &texture, ColorRGBA32(255, 255, 255, 255),
+                                        nullptr);
+            });
         const float* scaleOffset = MainTexScaleOffset(GetGUITextureMaterial()->GetProperties());
         ASSERT_NE(nullptr, scaleOffset);
         EXPECT_FLOAT_EQ(c.scaleX, scaleOffset[0]);
@@ -465,9 +490,12 @@ TEST_F(GUILayerTest, NullTexturesByteOrderAndHostileRectangles)
 {
     {
         LogCapture log;
-        EXPECT_TRUE(Capture([] {
-                        DrawGUITexture_wrap(Rectf(0, 0, 10, 10), nullptr, 1, 1, 1, 1, ColorRGBA32(0, 0, 0, 0), nullptr);
-                    }).empty());
+        EXPECT_TRUE(Capture(
+                        [] {
+                            DrawGUITexture_wrap(Rectf(0, 0, 10, 10), nullptr, 1, 1, 1, 1,
+                                                ColorRGBA32(0, 0, 0, 0), nullptr);
+                        })
+                        .empty());
         EXPECT_EQ(1, log.Count("DrawGUITexture: texture is null"));
         EXPECT_EQ(1, log.CountOfType(LogType_Error));
     }
@@ -480,7 +508,8 @@ TEST_F(GUILayerTest, NullTexturesByteOrderAndHostileRectangles)
     std::vector<DrawnChunk> chunks = DrawLayer(camera);
     ASSERT_EQ(1u, chunks.size());
     EXPECT_EQ(ColorRGBA32(0, 128, 255, 255), chunks[0].colors[0]);
-    chunks = Capture([&] { DrawGUITextureNoBorders(Rectf(0, 0, 4, 4), &texture, ColorRGBA32(9, 8, 7, 6), nullptr); });
+    chunks = Capture(
+        [&] { DrawGUITextureNoBorders(Rectf(0, 0, 4, 4), &texture, ColorRGBA32(9, 8, 7, 6), nullptr); });
     ASSERT_EQ(1u, chunks.size());
     EXPECT_EQ(ColorRGBA32(7, 8, 9, 6), chunks[0].colors[0]);
     g_GraphicsCaps.needsBGRAVertexColors = false;
@@ -491,10 +520,12 @@ TEST_F(GUILayerTest, NullTexturesByteOrderAndHostileRectangles)
     element.SetPixelInset(Rectf(std::nanf(""), 0.0f, 10.0f, std::nanf("")));
     element.SetBorders(100, 100, 40, 40);
     EXPECT_EQ(1u, DrawLayer(camera).size());
-    EXPECT_EQ(1u, Capture([&] {
-                      DrawGUITexture_wrap(Rectf(0, 0, 50, 10), &texture, 40, 40, 40, 40, ColorRGBA32(0, 0, 0, 0),
-                                          nullptr);
-                  }).size());
+    EXPECT_EQ(1u, Capture(
+                      [&] {
+                          DrawGUITexture_wrap(Rectf(0, 0, 50, 10), &texture, 40, 40, 40, 40,
+                                              ColorRGBA32(0, 0, 0, 0), nullptr);
+                      })
+                      .size());
     EXPECT_FALSE(std::isnan(SnapGUIEdge(-0.7f)));
     EXPECT_EQ(-1.0f, SnapGUIEdge(-0.7f));
     EXPECT_EQ(0.0f, SnapGUIEdge(-0.5f));
