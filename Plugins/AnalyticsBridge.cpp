@@ -35,26 +35,12 @@ public:
 
 FlurryClipsDelegate s_VideoDelegate;
 
-std::vector<std::string> SplitAtCommas(const std::string& text)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;)
-    {
-        size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos)
-            return parts;
-        start = comma + 1;
-    }
-}
-
 // Unequal lists pair to the shorter one; a later name takes the earlier
 // one's place, as in a map.
 AnalyticsParameters PairParameters(const std::string& names, const std::string& values)
 {
-    std::vector<std::string> nameList = SplitAtCommas(names);
-    std::vector<std::string> valueList = SplitAtCommas(values);
+    std::vector<std::string> nameList = SplitAtEvery(names, ',');
+    std::vector<std::string> valueList = SplitAtEvery(values, ',');
     if (nameList.size() != valueList.size())
         WarningString(FormatString("LogFlurryEvent: %zu names and %zu values; the first %zu pairs are kept.",
                                    nameList.size(), valueList.size(),

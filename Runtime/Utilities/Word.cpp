@@ -68,6 +68,20 @@ std::vector<std::string> Split(const char* text, size_t length, char separator)
     return pieces;
 }
 
+std::vector<std::string> SplitAtEvery(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (;;)
+    {
+        size_t found = text.find(separator, start);
+        pieces.push_back(text.substr(start, found == std::string::npos ? std::string::npos : found - start));
+        if (found == std::string::npos)
+            return pieces;
+        start = found + 1;
+    }
+}
+
 long StringToInt(const char* text)
 {
     return std::atol(text);

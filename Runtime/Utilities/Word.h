@@ -24,6 +24,9 @@ inline std::vector<std::string> Split(const std::string& text, char separator)
 {
     return Split(text.c_str(), text.size(), separator);
 }
+// Every piece between separators, empty ones included: "" gives one empty
+// piece, "a," gives "a" and "".
+std::vector<std::string> SplitAtEvery(const std::string& text, char separator);
 
 // Whether the bytes are well-formed UTF-8: shortest forms only, no UTF-16
 // surrogate halves, nothing above U+10FFFF. Zero bytes are characters.
