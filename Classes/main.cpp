@@ -23,6 +23,8 @@
 #include "Plugins/AdBridge.h"
 #include "Plugins/AnalyticsBridge.h"
 #include "Plugins/GameCenterManager.h"
+#include "Plugins/GameCenterMultiplayer.h"
+#include "Plugins/Json/JsonValue.h"
 #include "Plugins/LaunchHook.h"
 #include "Plugins/SocialBridge.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -46,6 +48,7 @@ const char kSocialPostsFileName[] = "SocialPosts.json";
 
 void TurnOffServiceBridges()
 {
+    GameCenterMultiplayer::DestroySharedManager();
     GameCenterManager::DestroySharedManager();
     SetGameService(nullptr);
     SetAnalyticsService(nullptr);
@@ -54,8 +57,8 @@ void TurnOffServiceBridges()
     SetSocialService(nullptr);
 }
 
-// The game-service bridge's hooks into the player: its pause and the main
-// run loop's timers.
+// The game-service bridge's hooks into the player: its pause, the main
+// run loop's timers, the multiplayer bridge after a sign-in and the browser.
 void InstallGameServiceHooks(bool headless)
 {
     GameCenterHooks hooks;
@@ -63,6 +66,8 @@ void InstallGameServiceHooks(bool headless)
     hooks.scheduleTimer = [](double delay, std::function<void()> work) {
         GetMainRunLoop().ScheduleTimer(delay, std::move(work));
     };
+    hooks.multiplayerDidAuthenticate = [] { GameCenterMultiplayer::SharedManager(); };
+    hooks.openURL = [](const std::string& url) { return OpenURL(url); };
     hooks.systemVersion = kReportedSystemVersion;
     SetGameCenterHooks(hooks);
     SetModalScreensHeadless(headless);
@@ -143,11 +148,15 @@ int main(int argc, char** argv)
         SetPlayerUserDefaultsFolder(options.userDefaults);
     SetGLViewHeadless(headless);
     std::string serviceFolder = GetUserDefaultsFolder();
-    GameService gameService(LoadGameServiceSettings(serviceFolder),
+    // One read of the services' settings file; each takes its own member.
+    JsonValue serviceSettings;
+    LoadPlatformServices(serviceFolder, serviceSettings);
+    GameService gameService(GameServiceSettingsOf(serviceSettings),
                             AppendPathName(serviceFolder, kGameServiceStoreFileName), GetSystemGameServiceClock());
     SetGameService(&gameService);
     InstallGameServiceHooks(headless);
-    const ServiceKeys keys = LoadServiceKeys(serviceFolder);
+    SetMultiplayerSettings(MultiplayerSettingsOf(serviceSettings));
+    const ServiceKeys keys = ServiceKeysOf(serviceSettings);
     AnalyticsService analytics(AnalyticsSettings(), AppendPathName(serviceFolder, kAnalyticsLogFileName));
     AdService ads{AdSettings()};
     SocialSettings socialSettings;

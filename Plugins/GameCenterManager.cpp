@@ -158,6 +158,20 @@ GameCenterHooks GetGameCenterHooks()
     return Hooks();
 }
 
+bool IsGoodServiceText(const std::string& text)
+{
+    return AnswerBuilder::IsGoodText(text);
+}
+
+void PerformOnMainThread(std::function<void()> work)
+{
+    GameCenterHooks hooks = Hooks();
+    if (hooks.scheduleTimer)
+        hooks.scheduleTimer(0.0, std::move(work));
+    else
+        GetMainRunLoop().Perform(std::move(work));
+}
+
 struct GameCenterManager::Private
 {
     explicit Private(GameService& service) : service(service) {}
@@ -703,9 +717,14 @@ std::shared_ptr<ModalScreen> GameCenterManager::MakeServiceScreen(const std::str
                                          });
 }
 
+void GameCenterManager::ShowViewControllerModallyInWrapper(std::shared_ptr<ModalScreen> screen)
+{
+    ShowInWrapper(m_Private->wrapper, m_Private->wrapperGeneration, std::move(screen));
+}
+
 void GameCenterManager::ShowAchievements()
 {
-    ShowInWrapper(m_Private->wrapper, m_Private->wrapperGeneration, MakeServiceScreen("achievements"));
+    ShowViewControllerModallyInWrapper(MakeServiceScreen("achievements"));
 }
 
 void GameCenterManager::ShowLeaderboard(int timeScope, const std::string* category)
@@ -714,7 +733,7 @@ void GameCenterManager::ShowLeaderboard(int timeScope, const std::string* catego
     if (category != nullptr)
         title += ", category \"" + *category + "\"";
     title += ")";
-    ShowInWrapper(m_Private->wrapper, m_Private->wrapperGeneration, MakeServiceScreen(title));
+    ShowViewControllerModallyInWrapper(MakeServiceScreen(title));
 }
 
 void GameCenterManager::DismissWrappedController()

@@ -32,9 +32,11 @@ struct GameCenterHooks
     std::function<void(bool pause)> pausePlayer;
     // Runs work on the main thread's run loop after delay seconds.
     std::function<void(double delay, std::function<void()> work)> scheduleTimer;
-    // The multiplayer manager's creation after a sign-in; empty until the
-    // match bridge exists.
+    // The multiplayer manager's creation after a sign-in, so invitations
+    // are handled from then on. On the service's worker.
     std::function<void()> multiplayerDidAuthenticate;
+    // Opens an address in the platform's browser (the rating page).
+    std::function<bool(const std::string& url)> openURL;
     // The operating system's version text ("4.3").
     std::string systemVersion = "4.3";
 };
@@ -79,7 +81,9 @@ public:
     void RetrieveFriends();
     void LoadPlayerData(const std::vector<std::string>& playerIds);
 
-    // The screens.
+    // The screens: the player is paused while one is up; presenting over a
+    // screen replaces it at once.
+    void ShowViewControllerModallyInWrapper(std::shared_ptr<ModalScreen> screen);
     void DismissWrappedController();
     void RemoveAndReleaseViewControllerWrapper();
     bool HasWrapper() const;
@@ -101,3 +105,7 @@ private:
 
 // The failure text of an answer that broke the rules above.
 const char* const kGameCenterMalformedAnswer = "The game service sent a malformed answer.";
+// Whether a text of the service's may go into an answer (UTF-8, at most 1 KiB).
+bool IsGoodServiceText(const std::string& text);
+// Runs work on the main thread's run loop (the hooks' timer when set).
+void PerformOnMainThread(std::function<void()> work);

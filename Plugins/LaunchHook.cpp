@@ -3,17 +3,14 @@
 #include "Platform/Ads/AdService.h"
 #include "Platform/Analytics/AnalyticsService.h"
 #include "Platform/GameService/GameService.h"
-#include "Platform/UserDefaults/AtomicFile.h"
 #include "Plugins/AdBridge.h"
 #include "Plugins/AnalyticsBridge.h"
 #include "Plugins/Json/JsonValue.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 
 namespace
@@ -52,11 +49,8 @@ void ReadKey(const JsonValue& keys, const char* name, bool (*isValid)(const std:
 
 } // namespace
 
-bool ParseServiceKeys(const std::string& text, ServiceKeys& outKeys, std::string& outReason)
+bool ReadServiceKeys(const JsonValue& root, ServiceKeys& outKeys, std::string& outReason)
 {
-    JsonValue root;
-    if (!ReadPlatformServicesObject(text, root, outReason))
-        return false;
     outKeys = ServiceKeys();
     const JsonValue* keys = root.Find("keys");
     if (keys == nullptr)
@@ -74,15 +68,19 @@ bool ParseServiceKeys(const std::string& text, ServiceKeys& outKeys, std::string
     return true;
 }
 
-ServiceKeys LoadServiceKeys(const std::string& userDefaultsFolder)
+bool ParseServiceKeys(const std::string& text, ServiceKeys& outKeys, std::string& outReason)
+{
+    JsonValue root;
+    return ReadPlatformServicesObject(text, root, outReason) && ReadServiceKeys(root, outKeys, outReason);
+}
+
+ServiceKeys ServiceKeysOf(const JsonValue& root)
 {
     ServiceKeys keys;
-    std::string path = AppendPathName(userDefaultsFolder, kPlatformServicesFileName);
-    std::string text, reason;
-    if (!ReadWholeFile(path, text))
-        return keys;
-    if (!ParseServiceKeys(text, keys, reason))
-        WarningString(FormatString("%s is not valid (%s); the services have no keys.", path.c_str(), reason.c_str()));
+    std::string reason;
+    if (!ReadServiceKeys(root, keys, reason))
+        WarningString(FormatString("%s is not valid (%s); the services have no keys.", kPlatformServicesFileName,
+                                   reason.c_str()));
     return keys;
 }
 

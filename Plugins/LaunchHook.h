@@ -22,11 +22,15 @@ struct ServiceKeys
     std::string socialApiKey;     // any text
 };
 
-// The file's "keys" object; a key of the wrong form is left empty with a
-// line that names it. False with a reason when the file is no JSON object.
+class JsonValue;
+// The settings file's "keys" object (LoadPlatformServices reads the file);
+// a key of the wrong form is left empty with a line that names it. False
+// with a reason when "keys" is no object.
+bool ReadServiceKeys(const JsonValue& root, ServiceKeys& outKeys, std::string& outReason);
+// The same of the file's text; false also when the text is no JSON object.
 bool ParseServiceKeys(const std::string& text, ServiceKeys& outKeys, std::string& outReason);
-// A missing or unreadable file gives no keys.
-ServiceKeys LoadServiceKeys(const std::string& userDefaultsFolder);
+// A file without keys, or with a bad "keys" (logged), gives no keys.
+ServiceKeys ServiceKeysOf(const JsonValue& root);
 
 // The clients the hook starts; a null one is off.
 struct LaunchClients

@@ -3,6 +3,8 @@
 #include "Plugins/AdBridge.h"
 #include "Plugins/AnalyticsBridge.h"
 #include "Plugins/GameCenterManager.h"
+#include "Plugins/GameCenterMultiplayer.h"
+#include "Plugins/GameKitPacket.h"
 #include "Plugins/SocialBridge.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -287,18 +289,191 @@ void LaunchFlurryClipsEntry(const char* hookName, const char* orientation, const
         LaunchVideoOffer(hook, orientationText, message);
 }
 
-// The bridges still to come -----------------------------------------------------
+// Multiplayer (18) ------------------------------------------------------------------
 
-// Each is a plain function of its own; the bindings call it with their own
-// arguments, which a stub ignores. It answers 0, which reads as false or null.
-template <size_t Index> intptr_t MissingBridgeEntryPoint();
+GameCenterMultiplayer* Multiplayer()
+{
+    return GameCenterMultiplayer::SharedManager();
+}
+
+void ShowMatchmakerWithMinMaxPlayersEntry(int32_t minPlayers, int32_t maxPlayers)
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->ShowMatchmaker(minPlayers, maxPlayers, 0, 0);
+}
+
+void ShowMatchmakerWithFiltersEntry(int32_t minPlayers, int32_t maxPlayers, uint32_t playerGroup,
+                                    uint32_t playerAttributes)
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->ShowMatchmaker(minPlayers, maxPlayers, playerGroup, playerAttributes);
+}
+
+// A packet's text: null read as "", at most the packet's limit; the send
+// answers the refusal as its error text.
+bool ReadPacketText(const char* text, std::string& outText, std::string& outError)
+{
+    outText = text != nullptr ? std::string(text, strnlen(text, kGameKitPacketTextLimit + 1)) : std::string();
+    if (IsGameKitPacketText(outText))
+        return true;
+    outError = FormatString("The message was not sent: each of its texts must be UTF-8 of at most %zu bytes.",
+                            kGameKitPacketTextLimit);
+    return false;
+}
+
+// Packs the three texts; false with the error text the send answers.
+bool PackPacket(const char* gameObject, const char* methodName, const char* parameter,
+                std::vector<uint8_t>& outArchive, std::string& outError)
+{
+    GameKitPacket packet;
+    if (!ReadPacketText(gameObject, packet.gameObject, outError) ||
+        !ReadPacketText(methodName, packet.methodName, outError) ||
+        !ReadPacketText(parameter, packet.parameter, outError))
+        return false;
+    outArchive = ArchiveGameKitPacket(packet);
+    return true;
+}
+
+char* SendAnswer(const std::optional<std::string>& error)
+{
+    return HeapCopy(error.value_or(std::string()));
+}
+
+char* SendMessageToAllPeersEntry(const char* gameObject, const char* methodName, const char* parameter,
+                                 int32_t reliably)
+{
+    GameCenterMultiplayer* multiplayer = Multiplayer();
+    if (multiplayer == nullptr)
+        return nullptr;
+    std::vector<uint8_t> archive;
+    std::string error;
+    if (!PackPacket(gameObject, methodName, parameter, archive, error))
+        return HeapCopy(error);
+    return SendAnswer(multiplayer->SendDataToAllPeers(archive, FlagArgument(reliably)));
+}
+
+char* SendMessageToPeersEntry(const char* playerIds, const char* gameObject, const char* methodName,
+                              const char* parameter, int32_t reliably)
+{
+    GameCenterMultiplayer* multiplayer = Multiplayer();
+    if (multiplayer == nullptr)
+        return nullptr;
+    std::vector<uint8_t> archive;
+    std::string error, players;
+    if (!PackPacket(gameObject, methodName, parameter, archive, error))
+        return HeapCopy(error);
+    if (!ReadEntryText("_gameCenterMultiplayerSendMessageToPeers", playerIds, players))
+        return HeapCopy("The message was not sent: the player list is not UTF-8 of at most 4096 bytes.");
+    return SendAnswer(multiplayer->SendData(archive, SplitAtEvery(players, ','), FlagArgument(reliably)));
+}
+
+void DisconnectFromMatchEntry()
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->DisconnectFromMatch();
+}
+
+int32_t IsVOIPAllowedEntry()
+{
+    GameCenterMultiplayer* multiplayer = Multiplayer();
+    return multiplayer != nullptr && multiplayer->IsVOIPAllowed() ? 1 : 0;
+}
+
+void EnableVoiceChatEntry(int32_t enable)
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->EnableVoiceChat(FlagArgument(enable));
+}
+
+void CloseAllOpenVoiceChatsEntry()
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->CloseAllOpenVoiceChats();
+}
+
+// The voice chat entries name their channel first.
+template <class Action> void WithChannel(const char* entry, const char* channel, Action action)
+{
+    GameCenterMultiplayer* multiplayer = Multiplayer();
+    std::string channelText;
+    if (multiplayer != nullptr && ReadEntryText(entry, channel, channelText))
+        action(*multiplayer, channelText);
+}
+
+void AddAndStartVoiceChatChannelEntry(const char* channel)
+{
+    WithChannel("_gameCenterMultiplayerAddAndStartVoiceChatChannel", channel,
+                [](GameCenterMultiplayer& multiplayer, const std::string& name)
+                { multiplayer.AddAndStartVoiceChatChannel(name); });
+}
+
+void StartVoiceChatEntry(const char* channel, int32_t start)
+{
+    WithChannel("_gameCenterMultiplayerStartVoiceChat", channel,
+                [start](GameCenterMultiplayer& multiplayer, const std::string& name)
+                { multiplayer.StartVoiceChat(FlagArgument(start), name); });
+}
+
+void EnableMicrophoneEntry(const char* channel, int32_t enable)
+{
+    WithChannel("_gameCenterMultiplayerEnableMicrophone", channel,
+                [enable](GameCenterMultiplayer& multiplayer, const std::string& name)
+                { multiplayer.EnableMicrophone(FlagArgument(enable), name); });
+}
+
+void SetVolumeEntry(const char* channel, float volume)
+{
+    WithChannel("_gameCenterMultiplayerSetVolume", channel,
+                [volume](GameCenterMultiplayer& multiplayer, const std::string& name)
+                { multiplayer.SetVolume(volume, name); });
+}
+
+void SetMuteEntry(const char* channel, const char* playerId, int32_t mute)
+{
+    std::string player;
+    if (!ReadEntryText("_gameCenterMultiplayerSetMute", playerId, player))
+        return;
+    WithChannel("_gameCenterMultiplayerSetMute", channel,
+                [&player, mute](GameCenterMultiplayer& multiplayer, const std::string& name)
+                { multiplayer.SetMute(FlagArgument(mute), player, name); });
+}
+
+void ReceiveUpdatesEntry(const char* channel, int32_t receive)
+{
+    WithChannel("_gameCenterMultiplayerReceiveUpdates", channel,
+                [receive](GameCenterMultiplayer& multiplayer, const std::string& name)
+                { multiplayer.ReceiveUpdates(FlagArgument(receive), name); });
+}
+
+void FindMatchProgrammaticallyWithMinMaxPlayersEntry(int32_t minPlayers, int32_t maxPlayers)
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->FindMatchProgrammatically(minPlayers, maxPlayers, 0, 0);
+}
+
+void FindMatchProgrammaticallyWithFiltersEntry(int32_t minPlayers, int32_t maxPlayers, uint32_t playerGroup,
+                                               uint32_t playerAttributes)
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->FindMatchProgrammatically(minPlayers, maxPlayers, playerGroup, playerAttributes);
+}
+
+void CancelProgrammaticMatchRequestEntry()
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->CancelProgrammaticMatchRequest();
+}
+
+void FindAllActivityEntry()
+{
+    if (GameCenterMultiplayer* multiplayer = Multiplayer())
+        multiplayer->FindAllActivity();
+}
 
 template <class Function> void* Address(Function function)
 {
     return reinterpret_cast<void*>(function);
 }
-
-#define KESTROM_MISSING(index) Address(&MissingBridgeEntryPoint<index>)
 
 const PluginEntryPoint kTable[] = {
     // Ad network (2).
@@ -337,34 +512,29 @@ const PluginEntryPoint kTable[] = {
     {"_gameCenterShowAchievements", Address(&ShowAchievementsEntry)},
     {"_gameCenterRetrieveAchievementMetadata", Address(&RetrieveAchievementMetadataEntry)},
     // Multiplayer (18).
-    {"_gameCenterMultiplayerShowMatchmakerWithMinMaxPlayers", KESTROM_MISSING(30)},
-    {"_gameCenterMultiplayerShowMatchmakerWithFilters", KESTROM_MISSING(31)},
-    {"_gameCenterMultiplayerSendMessageToAllPeers", KESTROM_MISSING(32)},
-    {"_gameCenterMultiplayerSendMessageToPeers", KESTROM_MISSING(33)},
-    {"_gameCenterMultiplayerDisconnectFromMatch", KESTROM_MISSING(34)},
-    {"_gameCenterMultiplayerIsVOIPAllowed", KESTROM_MISSING(35)},
-    {"_gameCenterMultiplayerEnableVoiceChat", KESTROM_MISSING(36)},
-    {"_gameCenterMultiplayerCloseAllOpenVoiceChats", KESTROM_MISSING(37)},
-    {"_gameCenterMultiplayerAddAndStartVoiceChatChannel", KESTROM_MISSING(38)},
-    {"_gameCenterMultiplayerStartVoiceChat", KESTROM_MISSING(39)},
-    {"_gameCenterMultiplayerEnableMicrophone", KESTROM_MISSING(40)},
-    {"_gameCenterMultiplayerSetVolume", KESTROM_MISSING(41)},
-    {"_gameCenterMultiplayerSetMute", KESTROM_MISSING(42)},
-    {"_gameCenterMultiplayerReceiveUpdates", KESTROM_MISSING(43)},
-    {"_gameCenterMultiplayerFindMatchProgrammaticallyWithMinMaxPlayers", KESTROM_MISSING(44)},
-    {"_gameCenterMultiplayerFindMatchProgrammaticallyWithFilters", KESTROM_MISSING(45)},
-    {"_gameCenterMultiplayerCancelProgrammaticMatchRequest", KESTROM_MISSING(46)},
-    {"_gameCenterMultiplayerFindAllActivity", KESTROM_MISSING(47)},
+    {"_gameCenterMultiplayerShowMatchmakerWithMinMaxPlayers", Address(&ShowMatchmakerWithMinMaxPlayersEntry)},
+    {"_gameCenterMultiplayerShowMatchmakerWithFilters", Address(&ShowMatchmakerWithFiltersEntry)},
+    {"_gameCenterMultiplayerSendMessageToAllPeers", Address(&SendMessageToAllPeersEntry)},
+    {"_gameCenterMultiplayerSendMessageToPeers", Address(&SendMessageToPeersEntry)},
+    {"_gameCenterMultiplayerDisconnectFromMatch", Address(&DisconnectFromMatchEntry)},
+    {"_gameCenterMultiplayerIsVOIPAllowed", Address(&IsVOIPAllowedEntry)},
+    {"_gameCenterMultiplayerEnableVoiceChat", Address(&EnableVoiceChatEntry)},
+    {"_gameCenterMultiplayerCloseAllOpenVoiceChats", Address(&CloseAllOpenVoiceChatsEntry)},
+    {"_gameCenterMultiplayerAddAndStartVoiceChatChannel", Address(&AddAndStartVoiceChatChannelEntry)},
+    {"_gameCenterMultiplayerStartVoiceChat", Address(&StartVoiceChatEntry)},
+    {"_gameCenterMultiplayerEnableMicrophone", Address(&EnableMicrophoneEntry)},
+    {"_gameCenterMultiplayerSetVolume", Address(&SetVolumeEntry)},
+    {"_gameCenterMultiplayerSetMute", Address(&SetMuteEntry)},
+    {"_gameCenterMultiplayerReceiveUpdates", Address(&ReceiveUpdatesEntry)},
+    {"_gameCenterMultiplayerFindMatchProgrammaticallyWithMinMaxPlayers",
+     Address(&FindMatchProgrammaticallyWithMinMaxPlayersEntry)},
+    {"_gameCenterMultiplayerFindMatchProgrammaticallyWithFilters",
+     Address(&FindMatchProgrammaticallyWithFiltersEntry)},
+    {"_gameCenterMultiplayerCancelProgrammaticMatchRequest", Address(&CancelProgrammaticMatchRequestEntry)},
+    {"_gameCenterMultiplayerFindAllActivity", Address(&FindAllActivityEntry)},
 };
 static_assert(sizeof(kTable) / sizeof(kTable[0]) == kPluginEntryPointCount, "the table has 48 entry points");
 
-#undef KESTROM_MISSING
-
-template <size_t Index> intptr_t MissingBridgeEntryPoint()
-{
-    WarningString(FormatString("%s: this bridge is not part of this player yet", kTable[Index].name));
-    return 0;
-}
 
 } // namespace
 

@@ -5,13 +5,16 @@
 // multiplayer (18). The program registers each under its name with the
 // runtime's native-symbol registry before the first script runs.
 //
-// The game-service entries forward to the game-service manager, which
-// answers later through the native-to-script queue; while the service is
-// unavailable they do nothing and answer 0 or null. The others keep stub
-// answers (a logged line, 0 or null) until their bridges exist.
+// The game-service and multiplayer entries forward to the game-service
+// manager and the multiplayer bridge, which answer later through the
+// native-to-script queue; while the service is unavailable they do nothing
+// and answer 0 or null. The others forward to the ad, social, analytics and
+// video-offer bridges.
 //
 // Texts in: UTF-8, null read as "", at most 4 KiB; a text that breaks
-// those rules is refused with a logged line and the entry does nothing.
+// those rules is refused with a logged line and the entry does nothing. The
+// texts of a peer message may be up to 16 KiB each; the two send entries
+// answer a refused one with an error text.
 // Texts out: a malloc'ed copy that the caller (the runtime's marshaller)
 // frees, or null.
 

@@ -1,5 +1,6 @@
 #include "Platform/GameService/GameService.h"
 
+#include "Platform/GameService/GameServiceMatch.h"
 #include "Platform/GameService/GameServiceStore.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -250,7 +251,8 @@ struct GameService::State
 
 GameService::GameService(const GameServiceSettings& settings, const std::string& storePath,
                          GameServiceClock& clock)
-    : m_State(new State(settings, storePath, clock))
+    : m_State(new State(settings, storePath, clock)), m_Matchmaker(new GameServiceMatchmaker(*this)),
+      m_AudioSession(new GameServiceAudioSession(*this))
 {
     m_State->worker = std::thread([this] { m_State->Run(); });
 }
@@ -556,6 +558,42 @@ void GameService::LoadCategories(ListCompletion<GameServiceCategory> completion)
                  });
 }
 
+// Matchmaking ---------------------------------------------------------------------
+
+GameServiceMatchmaker& GameService::GetMatchmaker()
+{
+    return *m_Matchmaker;
+}
+
+GameServiceAudioSession& GameService::GetAudioSession()
+{
+    return *m_AudioSession;
+}
+
+bool GameService::IsVoiceChatAllowed() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->settings.voiceChatAllowed;
+}
+
+void GameService::Answer(GameServiceOperation operation, std::function<void(GameServiceMode mode)> answer)
+{
+    m_State->Submit(operation, std::move(answer));
+}
+
+void GameService::Post(std::function<void()> work)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->jobs.push_back({-1.0, std::move(work)});
+    m_State->wake.notify_one();
+}
+
+GameServiceSettings GameService::GetSettings() const
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->settings;
+}
+
 // Test control ----------------------------------------------------------------
 
 void GameService::SetMode(GameServiceOperation operation, GameServiceMode mode)
@@ -568,6 +606,12 @@ void GameService::SetMalformation(GameServiceMalformation malformation)
 {
     std::lock_guard<std::mutex> lock(m_State->mutex);
     m_State->settings.malformation = malformation;
+}
+
+void GameService::ChangeSettings(const std::function<void(GameServiceSettings& settings)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    change(m_State->settings);
 }
 
 void GameService::LogOut()

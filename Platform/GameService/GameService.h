@@ -74,6 +74,10 @@ enum class GameServiceOperation
     kLoadPlayers,
     kLoadFriends,
     kLoadCategories,
+    kFindMatch,     // a search without the screen; malformed: neither match nor error
+    kQueryActivity, // malformed: a negative count
+    kAddPlayers,
+    kSendData,      // failure: the match refuses the data
     kCount,
 };
 
@@ -102,6 +106,23 @@ enum class GameServiceMalformation
     kNoIdentifier,    // the first record has no identifier
 };
 
+// The outcome of the matchmaker's screen once its "done" is pressed.
+enum class MatchmakerScreenOutcome
+{
+    kFindsMatch,
+    kCancelled,
+    kFails,
+};
+
+// Which step of setting up the audio session fails.
+enum class AudioSessionFault
+{
+    kNone,
+    kCategory,
+    kSpeakerOverride,
+    kActivation,
+};
+
 struct GameServiceFixture
 {
     std::vector<GameServiceAchievementDescription> descriptions;
@@ -121,24 +142,35 @@ struct GameServiceSettings
     GameServiceMalformation malformation = GameServiceMalformation::kBadUTF8;
     double slowDelay = 2.0; // seconds of the injected clock
     GameServiceFixture fixture;
+    // Matchmaking.
+    MatchmakerScreenOutcome matchmakerScreen = MatchmakerScreenOutcome::kFindsMatch;
+    int activityCount = 12; // players looking for a match
+    bool voiceChatAllowed = true;
+    AudioSessionFault audioSessionFault = AudioSessionFault::kNone;
 
     GameServiceMode ModeOf(GameServiceOperation operation) const { return modes[int(operation)]; }
     void SetMode(GameServiceOperation operation, GameServiceMode mode) { modes[int(operation)] = mode; }
 };
 
-// "PlatformServices.json" in the user-defaults folder: its "gameService"
-// object, read with the game-service JSON reader and checked. False with a
-// reason on anything unreadable, of the wrong kind or out of range.
-bool ParseGameServiceSettings(const std::string& text, GameServiceSettings& outSettings,
-                              std::string& outReason);
-// Reads the file of the folder; a missing or bad file gives the defaults (a
-// bad one with a logged line).
-GameServiceSettings LoadGameServiceSettings(const std::string& userDefaultsFolder);
+// "PlatformServices.json" in the user-defaults folder holds the settings of
+// every service stand-in and bridge, each under its own member. The player
+// reads and parses it once at launch; each service then takes its member.
 const char* const kPlatformServicesFileName = "PlatformServices.json";
 class JsonValue;
-// The settings file's top-level object; false with a reason when the text
-// is no JSON object. Each service reads its own member of it.
+// The file's top-level object; false with a reason when the text is no JSON object.
 bool ReadPlatformServicesObject(const std::string& text, JsonValue& outRoot, std::string& outReason);
+// Reads the folder's file; a missing file, or a bad one (one logged line),
+// gives an empty object and false.
+bool LoadPlatformServices(const std::string& userDefaultsFolder, JsonValue& outRoot);
+
+// The "gameService" member, read with the game-service JSON reader and
+// checked. False with a reason on anything of the wrong kind or out of range.
+bool ReadGameServiceSettings(const JsonValue& root, GameServiceSettings& outSettings, std::string& outReason);
+bool ParseGameServiceSettings(const std::string& text, GameServiceSettings& outSettings,
+                              std::string& outReason);
+// The member's settings; a missing member gives the defaults, a bad one too
+// with a logged line.
+GameServiceSettings GameServiceSettingsOf(const JsonValue& root);
 
 // Seconds since 1970; tests give their own.
 class GameServiceClock
@@ -162,6 +194,9 @@ struct GameServiceScoreQuery
 
 // An error's localized description; absent on success.
 typedef std::optional<std::string> GameServiceError;
+
+class GameServiceMatchmaker;
+class GameServiceAudioSession;
 
 class GameService
 {
@@ -199,9 +234,21 @@ public:
     void LoadFriends(ListCompletion<std::string> completion);
     void LoadCategories(ListCompletion<GameServiceCategory> completion);
 
+    // Matchmaking (Platform/GameService/GameServiceMatch.h).
+    GameServiceMatchmaker& GetMatchmaker();
+    GameServiceAudioSession& GetAudioSession();
+    bool IsVoiceChatAllowed() const;
+    // How the service's parts answer: on the worker, in the mode the
+    // operation had when it was asked (a slow one waits for the clock).
+    void Answer(GameServiceOperation operation, std::function<void(GameServiceMode mode)> answer);
+    // A callback of the service's own (a match's, a chat's): on the worker, at once.
+    void Post(std::function<void()> work);
+    GameServiceSettings GetSettings() const;
+
     // Test control --------------------------------------------------------
     void SetMode(GameServiceOperation operation, GameServiceMode mode);
     void SetMalformation(GameServiceMalformation malformation);
+    void ChangeSettings(const std::function<void(GameServiceSettings& settings)>& change);
     // The player signs out (as from the system's settings).
     void LogOut();
     // Wakes the worker after the injected clock moved.
@@ -215,6 +262,8 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m_State;
+    std::unique_ptr<GameServiceMatchmaker> m_Matchmaker;
+    std::unique_ptr<GameServiceAudioSession> m_AudioSession;
 };
 
 // The process's service: installed by the player (or a test), absent

@@ -24,11 +24,17 @@ const char* const kOperationNames[] = {"authenticate",
                                        "loadScores",
                                        "loadPlayers",
                                        "loadFriends",
-                                       "loadCategories"};
+                                       "loadCategories",
+                                       "findMatch",
+                                       "queryActivity",
+                                       "addPlayers",
+                                       "sendData"};
 static_assert(sizeof(kOperationNames) / sizeof(kOperationNames[0]) == size_t(GameServiceOperation::kCount),
               "one name per operation");
 const char* const kModeNames[] = {"success", "failure", "slow", "malformed"};
 const char* const kSignInNames[] = {"succeeds", "fails", "cancelled"};
+const char* const kMatchmakerScreenNames[] = {"findsMatch", "cancelled", "fails"};
+const char* const kAudioSessionFaultNames[] = {"none", "category", "speakerOverride", "activation"};
 const char* const kMalformationNames[] = {"badUTF8", "hugeText", "tooManyRecords", "nonFiniteNumber",
                                           "noIdentifier"};
 const size_t kMaximumText = 1024;
@@ -239,8 +245,11 @@ bool ParseGameServiceSettings(const std::string& text, GameServiceSettings& outS
                               std::string& outReason)
 {
     JsonValue root;
-    if (!ReadPlatformServicesObject(text, root, outReason))
-        return false;
+    return ReadPlatformServicesObject(text, root, outReason) && ReadGameServiceSettings(root, outSettings, outReason);
+}
+
+bool ReadGameServiceSettings(const JsonValue& root, GameServiceSettings& outSettings, std::string& outReason)
+{
     GameServiceSettings settings;
     settings.fixture = BuiltInFixture();
     const JsonValue* service = root.Find("gameService");
@@ -254,13 +263,20 @@ bool ParseGameServiceSettings(const std::string& text, GameServiceSettings& outS
         return reader.Fail("\"gameService\" must be an object");
     int signIn = int(settings.signIn);
     int malformation = int(settings.malformation);
+    int matchmakerScreen = int(settings.matchmakerScreen);
+    int audioSessionFault = int(settings.audioSessionFault);
+    double activityCount = settings.activityCount;
     bool good = reader.Flag(*service, "present", settings.present) &&
                 reader.Choice(*service, "signIn", kSignInNames, signIn) &&
                 reader.Text(*service, "playerId", settings.playerId) &&
                 reader.Text(*service, "alias", settings.alias) &&
                 reader.Flag(*service, "underage", settings.underage) &&
                 reader.Number(*service, "slowDelay", 0.0, 3600.0, settings.slowDelay) &&
-                reader.Choice(*service, "malformation", kMalformationNames, malformation);
+                reader.Choice(*service, "malformation", kMalformationNames, malformation) &&
+                reader.Choice(*service, "matchmakerScreen", kMatchmakerScreenNames, matchmakerScreen) &&
+                reader.Number(*service, "activityCount", 0, 1000000, activityCount) &&
+                reader.Flag(*service, "voiceChatAllowed", settings.voiceChatAllowed) &&
+                reader.Choice(*service, "audioSessionFault", kAudioSessionFaultNames, audioSessionFault);
     const JsonValue* modes = good ? service->Find("modes") : nullptr;
     if (modes != nullptr && modes->GetKind() != JsonValue::kObject)
         good = reader.Fail("\"modes\" must be an object");
@@ -279,28 +295,44 @@ bool ParseGameServiceSettings(const std::string& text, GameServiceSettings& outS
         return false;
     settings.signIn = GameServiceSignIn(signIn);
     settings.malformation = GameServiceMalformation(malformation);
+    settings.matchmakerScreen = MatchmakerScreenOutcome(matchmakerScreen);
+    settings.audioSessionFault = AudioSessionFault(audioSessionFault);
+    settings.activityCount = int(activityCount);
     outSettings = settings;
     return true;
 }
 
-GameServiceSettings LoadGameServiceSettings(const std::string& userDefaultsFolder)
+bool LoadPlatformServices(const std::string& userDefaultsFolder, JsonValue& outRoot)
 {
-    GameServiceSettings settings;
-    settings.fixture = BuiltInFixture();
+    outRoot = JsonValue::Object();
     std::string path = AppendPathName(userDefaultsFolder, kPlatformServicesFileName);
     std::string text;
     if (!ReadWholeFile(path, text))
     {
         if (errno != ENOENT && errno != ENOTDIR)
-            WarningString(FormatString("%s cannot be read (%s); the game service keeps its defaults.",
-                                       path.c_str(), strerror(errno)));
-        return settings;
+            WarningString(FormatString("%s cannot be read (%s); the services keep their defaults.", path.c_str(),
+                                       strerror(errno)));
+        return false;
     }
     std::string reason;
-    if (!ParseGameServiceSettings(text, settings, reason))
+    if (!ReadPlatformServicesObject(text, outRoot, reason))
     {
-        WarningString(FormatString("%s is not valid (%s); the game service keeps its defaults.", path.c_str(),
+        WarningString(FormatString("%s is not valid (%s); the services keep their defaults.", path.c_str(),
                                    reason.c_str()));
+        outRoot = JsonValue::Object();
+        return false;
+    }
+    return true;
+}
+
+GameServiceSettings GameServiceSettingsOf(const JsonValue& root)
+{
+    GameServiceSettings settings;
+    std::string reason;
+    if (!ReadGameServiceSettings(root, settings, reason))
+    {
+        WarningString(FormatString("%s \"gameService\" is not valid (%s); the game service keeps its defaults.",
+                                   kPlatformServicesFileName, reason.c_str()));
         settings = GameServiceSettings();
         settings.fixture = BuiltInFixture();
     }

@@ -1,5 +1,6 @@
 #include "Tests/Plugins/GameServiceBridgeTest.h"
 
+#include "Plugins/GameCenterMultiplayer.h"
 #include "Plugins/PluginEntryPoints.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
@@ -84,6 +85,7 @@ void GameServiceBridgeTest::StopService()
 {
     if (GameCenterManager* manager = GameCenterManager::SharedManager())
         manager->JoinReportThreads();
+    GameCenterMultiplayer::DestroySharedManager();
     GameCenterManager::DestroySharedManager();
     SetGameService(nullptr);
     m_Service.reset();

@@ -1,6 +1,7 @@
 // The stand-in's settings file: read and checked, defaults when missing or bad.
 
 #include "Platform/GameService/GameService.h"
+#include "Plugins/Json/JsonValue.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/Common/LogCapture.h"
 
@@ -56,14 +57,16 @@ TEST(GameServiceSettings, ValuesAreReadAndCheckedAndTheFirstFaultIsNamed)
     }
 }
 
-TEST(GameServiceSettings, AMissingOrBadFileGivesTheDefaults)
+TEST(GameServiceSettings, TheFileIsReadOnceAndAMissingOrBadOneGivesEveryServiceItsDefaults)
 {
     char pattern[] = "/tmp/kestrom-services-settings-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     std::string folder = pattern;
+    JsonValue root;
     {
         LogCapture log;
-        GameServiceSettings settings = LoadGameServiceSettings(folder);
+        EXPECT_FALSE(LoadPlatformServices(folder, root));
+        GameServiceSettings settings = GameServiceSettingsOf(root);
         EXPECT_TRUE(settings.present);
         EXPECT_FALSE(settings.fixture.categories.empty()) << "the built-in fixture";
         EXPECT_EQ(0u, log.Size());
@@ -72,9 +75,20 @@ TEST(GameServiceSettings, AMissingOrBadFileGivesTheDefaults)
         std::ofstream file(folder + "/" + kPlatformServicesFileName);
         file << R"({"gameService":{"present":"yes"}})";
     }
+    {
+        LogCapture log;
+        ASSERT_TRUE(LoadPlatformServices(folder, root));
+        GameServiceSettings settings = GameServiceSettingsOf(root);
+        EXPECT_TRUE(settings.present);
+        EXPECT_TRUE(log.Contains("is not valid (\"present\" must be true or false)"));
+    }
+    {
+        std::ofstream file(folder + "/" + kPlatformServicesFileName);
+        file << R"({"gameService":)";
+    }
     LogCapture log;
-    GameServiceSettings settings = LoadGameServiceSettings(folder);
-    EXPECT_TRUE(settings.present);
-    EXPECT_TRUE(log.Contains("is not valid (\"present\" must be true or false)"));
+    EXPECT_FALSE(LoadPlatformServices(folder, root));
+    GameServiceSettingsOf(root);
+    EXPECT_EQ(1u, log.Size()) << "one line for the file, none from the services that read its members";
     DeleteFileOrDirectory(folder);
 }

@@ -5,6 +5,7 @@
 #include "Tests/Plugins/GameServiceBridgeTest.h"
 
 #include "Platform/App/ModalScreen.h"
+#include "Plugins/GameCenterMultiplayer.h"
 #include "Plugins/PluginEntryPoints.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
@@ -96,10 +97,9 @@ TEST_F(PluginEntryPointTest, TheGameServiceEntriesReachTheManagerAndTextsComeBac
     EXPECT_EQ(
         "available True, authenticated True, alias \"Local Player\", id \"G:1000000001\", underage False",
         CallManaged("AskGameService"));
-    // The multiplayer stubs said so; the ad, social and analytics bridges are filled.
-    EXPECT_EQ(18, log.Count("this bridge is not part of this player yet"));
-    EXPECT_TRUE(
-        log.Contains("_gameCenterMultiplayerFindAllActivity: this bridge is not part of this player yet"));
+    // The multiplayer entries made their bridge; without a match the sends answer "".
+    EXPECT_TRUE(log.Contains("GameCenterMultiplayer invite handler setup"));
+    EXPECT_NE(nullptr, GameCenterMultiplayer::SharedManager());
 }
 
 TEST_F(PluginEntryPointTest, EntryTextsAreCheckedAndANullCategoryIsTheEmptyOne)

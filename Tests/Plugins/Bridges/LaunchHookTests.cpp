@@ -6,9 +6,11 @@
 #include "Platform/Analytics/AnalyticsService.h"
 #include "Platform/App/ModalScreen.h"
 #include "Platform/App/RunLoop.h"
+#include "Platform/GameService/GameService.h"
 #include "Platform/UserDefaults/AtomicFile.h"
 #include "Plugins/AdBridge.h"
 #include "Plugins/AnalyticsBridge.h"
+#include "Plugins/Json/JsonValue.h"
 #include "Plugins/LaunchHook.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/Common/LogCapture.h"
@@ -79,7 +81,9 @@ TEST_F(LaunchHookTest, TheLaunchEndsInStartKestromWithOrWithoutWorkingClients)
     for (const auto& c : cases)
     {
         ASSERT_TRUE(WriteText(m_Folder + "/PlatformServices.json", KeysFile(c.analytics, c.integration, c.secret)));
-        ServiceKeys keys = LoadServiceKeys(m_Folder);
+        JsonValue root;
+        ASSERT_TRUE(LoadPlatformServices(m_Folder, root));
+        ServiceKeys keys = ServiceKeysOf(root);
         AnalyticsService analytics(AnalyticsSettings(), m_Folder + "/Analytics.log");
         AdService ads{AdSettings()};
         LogCapture log;
@@ -135,9 +139,16 @@ TEST(ServiceKeys, KeysAreReadFromTheirObjectAndAnUnreadableFileGivesNone)
     LogCapture log;
     char pattern[] = "/tmp/kestrom-keys-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
-    EXPECT_EQ("", LoadServiceKeys(pattern).analyticsKey) << "no file";
+    JsonValue root;
+    EXPECT_FALSE(LoadPlatformServices(pattern, root));
+    EXPECT_EQ("", ServiceKeysOf(root).analyticsKey) << "no file";
     ASSERT_TRUE(WriteText(std::string(pattern) + "/PlatformServices.json", "{\"keys\":"));
-    EXPECT_EQ("", LoadServiceKeys(pattern).analyticsKey);
+    EXPECT_FALSE(LoadPlatformServices(pattern, root));
+    EXPECT_EQ("", ServiceKeysOf(root).analyticsKey);
     EXPECT_TRUE(log.Contains("is not valid"));
+    ASSERT_TRUE(WriteText(std::string(pattern) + "/PlatformServices.json", "{\"keys\":[]}"));
+    ASSERT_TRUE(LoadPlatformServices(pattern, root));
+    EXPECT_EQ("", ServiceKeysOf(root).analyticsKey);
+    EXPECT_TRUE(log.Contains("\"keys\" must be an object"));
     DeleteFileOrDirectory(pattern);
 }
