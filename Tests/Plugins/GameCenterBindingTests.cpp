@@ -73,6 +73,32 @@ void ResetAchievements() { Record("_gameCenterResetAchievements"); }
 void ShowAchievements() { Record("_gameCenterShowAchievements"); }
 void RetrieveAchievementMetadata() { Record("_gameCenterRetrieveAchievementMetadata"); }
 
+// Multiplayer: the entries whose arguments the twins shape.
+char* SendMessageToPeers(const char* players, const char* object, const char* method, const char* parameter,
+                         uint8_t reliably)
+{
+    Record("_gameCenterMultiplayerSendMessageToPeers", Text(players) + ", " + Text(object) + ", " + Text(method) +
+                                                          ", " + Text(parameter) + ", " + std::to_string(reliably));
+    return Copy("");
+}
+char* SendMessageToAllPeers(const char* object, const char* method, const char* parameter, uint8_t reliably)
+{
+    Record("_gameCenterMultiplayerSendMessageToAllPeers",
+           Text(object) + ", " + Text(method) + ", " + Text(parameter) + ", " + std::to_string(reliably));
+    return Copy("The match is not connected.");
+}
+void ShowMatchmakerWithFilters(int32_t minPlayers, int32_t maxPlayers, uint32_t group, uint32_t attributes)
+{
+    Record("_gameCenterMultiplayerShowMatchmakerWithFilters", std::to_string(minPlayers) + ", " +
+                                                                  std::to_string(maxPlayers) + ", " +
+                                                                  std::to_string(group) + ", " + std::to_string(attributes));
+}
+void SetVolume(const char* channel, float volume)
+{
+    Record("_gameCenterMultiplayerSetVolume", Text(channel) + ", " + std::to_string(volume));
+}
+int32_t IsVOIPAllowed() { Record("_gameCenterMultiplayerIsVOIPAllowed"); return 1; }
+
 template <class Function>
 void Register(const char* name, Function* function)
 {
@@ -99,6 +125,17 @@ void RegisterRecordingEntries()
     Register("_gameCenterResetAchievements", &ResetAchievements);
     Register("_gameCenterShowAchievements", &ShowAchievements);
     Register("_gameCenterRetrieveAchievementMetadata", &RetrieveAchievementMetadata);
+    Register("_gameCenterMultiplayerSendMessageToPeers", &SendMessageToPeers);
+    Register("_gameCenterMultiplayerSendMessageToAllPeers", &SendMessageToAllPeers);
+    Register("_gameCenterMultiplayerShowMatchmakerWithFilters", &ShowMatchmakerWithFilters);
+    Register("_gameCenterMultiplayerSetVolume", &SetVolume);
+    Register("_gameCenterMultiplayerIsVOIPAllowed", &IsVOIPAllowed);
+}
+
+std::string MultiplayerTwins(const char* method)
+{
+    MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod("MultiplayerTwins", method, nullptr);
+    return result != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
 }
 
 std::string Twins(const char* method)
@@ -156,6 +193,25 @@ TEST_F(GameCenterBindingTest, OnThePlayerEachTwinCallsItsEntryWithItsArgumentsUn
                            "_gameCenterResetAchievements()\n"
                            "_gameCenterShowAchievements()\n"
                            "_gameCenterRetrieveAchievementMetadata()\n");
+}
+
+TEST_F(GameCenterBindingTest, TheMultiplayerTwinsJoinThePlayersAndAnswerTheEmptyTextInTheEditor)
+{
+    SetScriptPlatform(0);
+    EXPECT_EQ(MultiplayerTwins("SendEach"), "\"\" \"\" \"\" \"\", voip False");
+    EXPECT_EQ(TakeCalls(), "") << "in the editor both sends answer what a send that went out answers";
+    SetScriptPlatform(kScriptPlatformPlayer);
+
+    EXPECT_EQ(MultiplayerTwins("SendEach"), "\"\" \"\" \"\" \"The match is not connected.\", voip True") << "player";
+    EXPECT_EQ(TakeCalls(), "_gameCenterMultiplayerSendMessageToPeers(\"A,B\", \"Board\", \"move\", \"x\", 1)\n"
+                           "_gameCenterMultiplayerSendMessageToPeers(\"A\", \"Board\", \"move\", \"x\", 0)\n"
+                           "_gameCenterMultiplayerSendMessageToPeers(\"\", null, \"m\", \"p\", 1)\n"
+                           "_gameCenterMultiplayerSendMessageToAllPeers(\"Board\", \"move\", \"y\", 0)\n"
+                           "_gameCenterMultiplayerShowMatchmakerWithFilters(2, 4, 1, 4294967295)\n"
+                           "_gameCenterMultiplayerSetVolume(\"team\", 0.500000)\n"
+                           "_gameCenterMultiplayerIsVOIPAllowed()\n");
+    EXPECT_EQ(MultiplayerTwins("SendToNoPlayers"), "ArgumentNullException");
+    EXPECT_EQ(TakeCalls(), "") << "a null list stops before the entry";
 }
 
 } // namespace

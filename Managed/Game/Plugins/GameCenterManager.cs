@@ -1,6 +1,5 @@
 using System;
 using System.Collections.Generic;
-using KestromEngine;
 
 // Receives the game service's answers, which the program sends as messages
 // to the object named "GameCenterManager", and raises one static event per
@@ -9,7 +8,7 @@ using KestromEngine;
 // answer raises there and the host logs it), the rest with no argument.
 // Subscriptions belong to the class and outlive any manager object. Runs on
 // the main thread, as the engine delivers the queued messages.
-public class GameCenterManager : MonoBehaviour
+public class GameCenterManager : ServiceAnswerReceiver
 {
     public static event Action<string> loadPlayerDataDidFailEvent;
     public static event Action<List<GameCenterPlayer>> loadPlayerDataDidLoadEvent;
@@ -32,32 +31,6 @@ public class GameCenterManager : MonoBehaviour
     public static event Action resetAchievementsDidFinishEvent;
     public static event Action<string> retrieveAchievementsMetaDataDidFailEvent;
     public static event Action<List<GameCenterAchievementMetadata>> achievementMetadataDidLoadEvent;
-
-    // Takes the name the program sends to, and stays across level loads.
-    void Awake()
-    {
-        gameObject.name = GetType().ToString();
-        DontDestroyOnLoad(this);
-    }
-
-    static void Raise(Action handlers)
-    {
-        if (handlers != null)
-            handlers();
-    }
-
-    static void Raise(Action<string> handlers, string error)
-    {
-        if (handlers != null)
-            handlers(error);
-    }
-
-    // The list is built before this is called, subscribers or not.
-    static void Raise<T>(Action<List<T>> handlers, List<T> records)
-    {
-        if (handlers != null)
-            handlers(records);
-    }
 
     public void loadPlayerDataDidFail(string error)
     {

@@ -291,4 +291,75 @@ namespace ScriptingTests
             GameCenterBinding.retrieveAchievementMetadata();
         }
     }
+
+    // GameCenterMultiplayerBinding's twins as scripts call them.
+    public static class MultiplayerTwins
+    {
+        static string Show(string text) { return text == null ? "null" : "\"" + text + "\""; }
+
+        public static string SendEach()
+        {
+            string two = GameCenterMultiplayerBinding.sendMessageToPeers(new string[] { "A", "B" }, "Board", "move", "x", true);
+            string one = GameCenterMultiplayerBinding.sendMessageToPeers(new string[] { "A" }, "Board", "move", "x", false);
+            string none = GameCenterMultiplayerBinding.sendMessageToPeers(new string[0], null, "m", "p", true);
+            string all = GameCenterMultiplayerBinding.sendMessageToAllPeers("Board", "move", "y", false);
+            GameCenterMultiplayerBinding.showMatchmakerWithFilters(2, 4, 1u, 0xFFFFFFFFu);
+            GameCenterMultiplayerBinding.setVolume("team", 0.5f);
+            return Show(two) + " " + Show(one) + " " + Show(none) + " " + Show(all) + ", voip " +
+                   GameCenterMultiplayerBinding.isVOIPAllowed();
+        }
+
+        public static string SendToNoPlayers()
+        {
+            try
+            {
+                return Show(GameCenterMultiplayerBinding.sendMessageToPeers(null, "Board", "move", "x", true));
+            }
+            catch (ArgumentNullException)
+            {
+                return "ArgumentNullException";
+            }
+        }
+
+        public static void FindMatch() { GameCenterMultiplayerBinding.findMatchProgrammaticallyWithMinMaxPlayers(2, 4); }
+        public static void FindAllActivity() { GameCenterMultiplayerBinding.findAllActivity(); }
+    }
+
+    // What GameCenterMultiplayerManager's events raise, one a line.
+    public static class MultiplayerEvents
+    {
+        static readonly List<string> s_Heard = new List<string>();
+
+        public static void Listen()
+        {
+            s_Heard.Clear();
+            GameCenterMultiplayerManager.matchmakerWasCancelledEvent += OnCancelled;
+            GameCenterMultiplayerManager.findAllActivityFinishedEvent += OnActivity;
+            GameCenterMultiplayerManager.findMatchProgramaticallyFinishedWithExpectedPlayerCountEvent += OnFound;
+            GameCenterMultiplayerManager.playerIsSpeakingEvent += OnSpeaking;
+            GameCenterMultiplayerManager.findAllActivityFailedEvent += OnActivityFailed;
+        }
+
+        public static void StopListening()
+        {
+            GameCenterMultiplayerManager.matchmakerWasCancelledEvent -= OnCancelled;
+            GameCenterMultiplayerManager.findAllActivityFinishedEvent -= OnActivity;
+            GameCenterMultiplayerManager.findMatchProgramaticallyFinishedWithExpectedPlayerCountEvent -= OnFound;
+            GameCenterMultiplayerManager.playerIsSpeakingEvent -= OnSpeaking;
+            GameCenterMultiplayerManager.findAllActivityFailedEvent -= OnActivityFailed;
+        }
+
+        public static string Take()
+        {
+            string heard = string.Join("\n", s_Heard.ToArray());
+            s_Heard.Clear();
+            return heard;
+        }
+
+        static void OnCancelled() { s_Heard.Add("cancelled"); }
+        static void OnActivity(int count) { s_Heard.Add("activity " + count); }
+        static void OnFound(int count) { s_Heard.Add("found " + count); }
+        static void OnSpeaking(string playerId) { s_Heard.Add("speaking " + playerId); }
+        static void OnActivityFailed(string error) { s_Heard.Add("activity failed: " + error); }
+    }
 }
