@@ -215,6 +215,12 @@ TEST_F(MultiplayerTest, SearchesAndActivityQueriesAnswerByTheirModes)
     EXPECT_EQ(kManager + "findAllActivityFailed " + kGameCenterMalformedAnswer + "\n", Step())
         << "neither match nor error: nothing; a negative count: the malformed answer";
 
+    Multiplayer().AddPlayersToCurrentMatch();
+    EXPECT_EQ("", Step()) << "adding players answers only a failure";
+    m_Service->SetMode(GameServiceOperation::kAddPlayers, GameServiceMode::kFailure);
+    Multiplayer().AddPlayersToCurrentMatch();
+    EXPECT_EQ(kManager + "addPlayersToCurrentMatchFailed Players could not be added to the match.\n", Step());
+
     m_Service->SetMode(GameServiceOperation::kFindMatch, GameServiceMode::kSlow);
     Multiplayer().FindMatchProgrammatically(2, 4, 0, 0);
     Multiplayer().CancelProgrammaticMatchRequest();
