@@ -12,6 +12,26 @@ BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Bytes(data, data
 {
 }
 
+BitStream BitStream::FromBits(const uint8_t* data, size_t bitCount)
+{
+    BitStream stream(data, (bitCount + 7) / 8);
+    stream.m_WriteBit = bitCount;
+    // Bits past the count are clear, so later writes add to them cleanly.
+    if (bitCount % 8 != 0)
+        stream.m_Bytes.back() &= uint8_t(0xFF00u >> (bitCount % 8));
+    return stream;
+}
+
+void BitStream::WriteUnreadBitsOf(BitStream& source)
+{
+    uint32_t bits = 0;
+    while (source.GetNumberOfUnreadBits() >= 32 && source.ReadBits(bits, 32))
+        WriteBits(bits, 32);
+    const int rest = int(source.GetNumberOfUnreadBits());
+    if (rest > 0 && source.ReadBits(bits, rest))
+        WriteBits(bits, rest);
+}
+
 void BitStream::Reset()
 {
     m_Bytes.clear();

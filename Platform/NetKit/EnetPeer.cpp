@@ -7,6 +7,7 @@
 
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/RemoteCall.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <arpa/inet.h>
@@ -413,7 +414,20 @@ void EnetPeer::OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size)
     size_t numberAt = 0;
     if (size > 9 && data[0] == kTimestamp)
         numberAt = 9;
-    if (size == 0 || data[numberAt] < kFirstEngineMessage)
+    if (size == 0)
+        return;
+    if (data[numberAt] == kRpc)
+    {
+        // The one kit event a remote system sends: a call, whole and well formed.
+        RemoteCall call;
+        std::string error;
+        if (!DecodeRemoteCall(data, size, call, error))
+        {
+            Malformed(peer, link, error.c_str(), data, size);
+            return;
+        }
+    }
+    else if (data[numberAt] < kFirstEngineMessage)
     {
         Malformed(peer, link, "a kit event number from a remote system", data, size);
         return;

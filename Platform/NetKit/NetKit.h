@@ -1,14 +1,16 @@
 #pragma once
 // The networking kit: one peer per network manager over UDP, with reliable
 // ordered, reliable and unreliable sequenced delivery, bit streams, a 64-bit
-// millisecond clock and the kit events the manager dispatches on (first byte
-// of a received packet, all below kFirstEngineMessage).
+// millisecond clock, named remote calls (RemoteCall.h) and the kit events
+// the manager dispatches on (first byte of a received packet, all below
+// kFirstEngineMessage).
 //
 // Every connection passes the kit's handshake before any of its packets
 // reach the caller: a challenge answered with an HMAC of the incoming
 // password (never the password itself), compared in constant time. Bytes a
 // remote system sends can never pose as a kit event: a received packet
-// whose message number is below kFirstEngineMessage is dropped by the kit.
+// whose message number is below kFirstEngineMessage is dropped by the kit,
+// except a call frame (11) that decodes whole.
 // The sender of a packet is the connection it came on, never a field of it.
 //
 // Main thread only: the peer services its socket inside Receive.
@@ -80,6 +82,8 @@ public:
     BitStream() = default;
     // Reads over a copy of the bytes.
     BitStream(const uint8_t* data, size_t byteCount);
+    // Reads over a copy of the first bitCount bits of the bytes.
+    static BitStream FromBits(const uint8_t* data, size_t bitCount);
 
     void Reset();
     void ResetReadPointer() { m_ReadBit = 0; }
@@ -94,6 +98,8 @@ public:
     bool ReadBytes(void* data, size_t byteCount);
     // Skips whole bytes; false (and nothing skipped) past the end.
     bool IgnoreBytes(size_t byteCount);
+    // Appends the unread bits of source (whose read position moves to its end).
+    void WriteUnreadBitsOf(BitStream& source);
 
     size_t GetNumberOfBitsUsed() const { return m_WriteBit; }
     size_t GetNumberOfBytesUsed() const { return (m_WriteBit + 7) / 8; }

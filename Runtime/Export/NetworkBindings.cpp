@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Network/NetworkView.h"
+#include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -31,6 +32,7 @@ bool FieldAt(MonoClass* klass, const char* name, size_t offset)
 bool CheckNetworkScriptLayouts(const CommonScriptingClasses& classes)
 {
     SetNetworkScriptPacker(nullptr);
+    SetNetworkRPCInvoker(nullptr, nullptr);
     s_StreamPointer = nullptr;
     // Optional classes: an assembly without them has no networked scripts.
     if (classes.networkMessageInfo == nullptr || classes.bitStream == nullptr)
@@ -50,6 +52,7 @@ bool CheckNetworkScriptLayouts(const CommonScriptingClasses& classes)
         return false;
     }
     SetNetworkScriptPacker(&SerializeNetworkViewScript);
+    SetNetworkRPCInvoker(&InvokeRPCOnGameObject, &NotifyNetworkInstantiate);
     return true;
 }
 

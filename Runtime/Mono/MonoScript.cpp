@@ -6,11 +6,13 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/reflection.h>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -296,7 +298,7 @@ bool MonoScript::BuildMethodCache(MonoClass* klass)
         return false;
 
     BuildMethodMap(klass);
-    // Networking registers no RPC-name hook yet, so RPC methods are not collected.
+    RegisterRPCNames();
     size_t slotCount = kScriptMessageSlotsStart + static_cast<size_t>(GetMessageHandler().GetMessageCount());
     m_MethodCache.assign(slotCount, nullptr);
     m_EntryPoints.assign(slotCount, nullptr);
@@ -318,6 +320,18 @@ void MonoScript::BuildMethodMap(MonoClass* klass)
                 m_MethodMap.emplace(mono_method_get_name(method), method);  // the derived one stays
         }
     }
+}
+
+void MonoScript::RegisterRPCNames() const
+{
+    RPCNameRegistrationHook hook = GetRPCNameRegistrationHook();
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* rpc = manager != nullptr ? manager->GetCommonClasses().rpc : nullptr;
+    if (hook == nullptr || rpc == nullptr)
+        return;
+    for (const auto& entry : m_MethodMap)
+        if (MethodHasAttribute(entry.second, rpc))
+            hook(entry.first.c_str());
 }
 
 void MonoScript::FillBuiltinSlots()
@@ -392,6 +406,18 @@ MonoMethod* MonoScript::FindMethod(const char* name) const
 }
 
 // ---- Scripts made at run time -------------------------------------------------------------------
+
+bool MethodHasAttribute(MonoMethod* method, MonoClass* attribute)
+{
+    if (method == nullptr || attribute == nullptr)
+        return false;
+    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method);
+    if (attributes == nullptr)
+        return false;
+    const bool has = mono_custom_attrs_has_attr(attributes, attribute);
+    mono_custom_attrs_free(attributes);
+    return has;
+}
 
 MonoScript* CreateScriptForClass(MonoClass* klass)
 {

@@ -119,6 +119,9 @@ private:
     void ClearCache();
     int Classify(MonoClass* klass) const;
     void BuildMethodMap(MonoClass* klass);
+    // Hands the names of the methods with the RPC attribute to the network
+    // layer's hook, when it installed one.
+    void RegisterRPCNames() const;
     void FillBuiltinSlots();
     void FillMessageSlots();
     void StoreSlot(size_t slot, MonoMethod* method);
@@ -147,3 +150,5 @@ MonoScript* CreateScriptForClass(MonoClass* klass);
 MonoMethod* FindInstanceMethodBySuffix(MonoClass* klass, const char* suffix);
 MonoMethod* FindParameterlessInstanceMethod(MonoClass* klass, const char* name);
 MonoMethod* FindMethodByName(MonoClass* klass, const char* name, bool isStatic);
+// Whether the method's custom attributes include the attribute class.
+bool MethodHasAttribute(MonoMethod* method, MonoClass* attribute);

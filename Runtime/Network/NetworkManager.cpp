@@ -2,6 +2,7 @@
 
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/RemoteCall.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -41,22 +42,6 @@ NetworkManager::PeerFactory s_PeerFactory = &DefaultPeer;
 NetworkManager::Clock s_Clock = &RealClock;
 NetworkManager::PingSocketFactory s_PingSocketFactory = &CreateIcmpPingSocket;
 
-netkit::SystemAddress ToKit(const NetworkAddress& address)
-{
-    netkit::SystemAddress kit;
-    kit.host = address.host;
-    kit.port = address.port;
-    return kit;
-}
-
-NetworkAddress FromKit(const netkit::SystemAddress& kit)
-{
-    NetworkAddress address;
-    address.host = kit.host;
-    address.port = kit.port;
-    return address;
-}
-
 void LogAt(int mode, int line, const char* format, va_list args)
 {
     LogAssertMessageString(VFormat(format, args), 0, kLogFile, line, mode);
@@ -64,9 +49,25 @@ void LogAt(int mode, int line, const char* format, va_list args)
 
 } // namespace
 
+netkit::SystemAddress ToKitAddress(const NetworkAddress& address)
+{
+    netkit::SystemAddress kit;
+    kit.host = address.host;
+    kit.port = address.port;
+    return kit;
+}
+
+NetworkAddress FromKitAddress(const netkit::SystemAddress& kit)
+{
+    NetworkAddress address;
+    address.host = kit.host;
+    address.port = kit.port;
+    return address;
+}
+
 std::string NetworkAddress::ToString() const
 {
-    return netkit::AddressToString(ToKit(*this));
+    return netkit::AddressToString(ToKitAddress(*this));
 }
 
 template <class TransferFunction>
@@ -154,6 +155,7 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
 {
     if (m_Peer)
         m_Peer->SetOccasionalPing(true);
+    RegisterBuiltinCalls();
     m_Allocator.Initialize(ViewIDAllocator::kDefaultBatchSize, m_MinimumViewIDs, 0, -1);
 }
 
@@ -186,6 +188,7 @@ IMPLEMENT_OBJECT_SERIALIZE(NetworkManager)
 void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    RebuildPrefabMap();
 }
 
 // ---- Logging ----------------------------------------------------------------------------------------------
@@ -290,7 +293,7 @@ NetworkViewID NetworkManager::AllocateViewID()
 
 NetworkAddress NetworkManager::GetOwnAddress() const
 {
-    return m_Peer ? FromKit(m_Peer->GetOwnAddress()) : NetworkAddress();
+    return m_Peer ? FromKitAddress(m_Peer->GetOwnAddress()) : NetworkAddress();
 }
 
 uint64_t NetworkManager::GetKitTime() const
@@ -363,7 +366,7 @@ bool NetworkManager::Send(const netkit::BitStream& stream, bool reliable, const 
     if (!m_Peer)
         return false;
     return m_Peer->Send(stream, netkit::kHighPriority, reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced,
-                        0, ToKit(address), broadcast);
+                        0, ToKitAddress(address), broadcast);
 }
 
 // ---- The frame ------------------------------------------------------------------------------------------
@@ -438,11 +441,8 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
     case kInitialState: StateUpdateReceived(packet); break;
     case kClientInit: OnClientInit(packet); break;
     case kRequestClientInit: OnNewClient(packet); break;
-    case netkit::kRpc:
-    case kRemoveBufferedCalls:
-        LogError(__LINE__, "Remote procedure calls are not handled by this player; message %d from %s dropped.", number,
-                 sender.c_str());
-        break;
+    case netkit::kRpc: OnRemoteCall(packet); break;
+    case kRemoveBufferedCalls: OnRemoveBufferedCalls(packet); break;
     default:
         LogError(__LINE__, "Unhandled message %d from %s", number, sender.c_str());
         if (m_Peer)
@@ -453,7 +453,7 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
 
 void NetworkManager::OnConnectionAccepted(const netkit::Packet& packet)
 {
-    const NetworkAddress sender = FromKit(packet.sender);
+    const NetworkAddress sender = FromKitAddress(packet.sender);
     if (sender != m_ConnectingTo)
         return; // only the server we asked for
     netkit::BitStream stream;
@@ -505,7 +505,7 @@ void NetworkManager::OnFailure(const netkit::Packet& packet, int number)
                            "set the correct password.");
         break;
     }
-    if (FromKit(packet.sender) == m_ConnectingTo)
+    if (FromKitAddress(packet.sender) == m_ConnectingTo)
     {
         m_ConnectingTo = NetworkAddress();
         m_AwaitingClientInit = false;
@@ -515,7 +515,7 @@ void NetworkManager::OnFailure(const netkit::Packet& packet, int number)
 
 void NetworkManager::OnDisconnected(const netkit::Packet& packet, int number)
 {
-    const NetworkAddress sender = FromKit(packet.sender);
+    const NetworkAddress sender = FromKitAddress(packet.sender);
     if (m_PeerType == kServer)
     {
         m_InitRequested.erase(std::remove(m_InitRequested.begin(), m_InitRequested.end(), sender), m_InitRequested.end());
@@ -593,7 +593,7 @@ int NetworkManager::AllocateInitIndex()
 
 void NetworkManager::OnNewClient(const netkit::Packet& packet)
 {
-    const NetworkAddress sender = FromKit(packet.sender);
+    const NetworkAddress sender = FromKitAddress(packet.sender);
     if (m_PeerType != kServer)
     {
         DropMalformed(packet, "a client initialisation request, and this system is not a server,");
@@ -654,12 +654,13 @@ void NetworkManager::OnNewClient(const netkit::Packet& packet)
         LogInfo(__LINE__, "Sent initalization to player %d", player.playerID);
     else
         LogError(__LINE__, "Failed to send initialization message to new client");
+    SendBufferedRPCs(player);
     SendToEveryone(kOnPlayerConnected, player.playerID);
 }
 
 void NetworkManager::OnClientInit(const netkit::Packet& packet)
 {
-    const NetworkAddress sender = FromKit(packet.sender);
+    const NetworkAddress sender = FromKitAddress(packet.sender);
     if (!m_AwaitingClientInit || sender != m_ServerAddress)
     {
         DropMalformed(packet, "a client initialisation that was not awaited");
@@ -708,7 +709,7 @@ void NetworkManager::OnClientInit(const netkit::Packet& packet)
 
 void NetworkManager::StateUpdateReceived(const netkit::Packet& packet)
 {
-    const NetworkAddress sender = FromKit(packet.sender);
+    const NetworkAddress sender = FromKitAddress(packet.sender);
     const int senderID = FindPlayerID(sender);
     if (senderID == -1)
     {
@@ -821,6 +822,8 @@ void NetworkManager::ResetState()
     m_LastPlayerID = 0;
     m_LastSendTime = -1.0;
     m_UsedInitIndices.clear();
+    m_RPCBuffer.clear();
+    m_OutstandingBatchRequests = 0;
     for (ListNode<NetworkView>& node : m_AllViews)
         node->ForgetPlayers();
 }

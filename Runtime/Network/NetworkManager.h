@@ -31,10 +31,15 @@ namespace netkit
 {
 class BitStream;
 class Peer;
+class RemoteCallTable;
 struct Packet;
+struct SystemAddress;
+struct RemoteCall;
 } // namespace netkit
 
 struct MessageIdentifier;
+struct Quaternionf;
+struct Vector3f;
 class NetworkView;
 class PingSocket;
 class PingTime;
@@ -57,6 +62,9 @@ struct NetworkAddress
         return address;
     }
 };
+
+netkit::SystemAddress ToKitAddress(const NetworkAddress& address);
+NetworkAddress FromKitAddress(const netkit::SystemAddress& kit);
 
 struct PlayerRecord
 {
@@ -84,6 +92,18 @@ struct NetworkPrefabGUID
     }
 };
 
+// A call the server keeps for players that join later.
+struct RPCBufferEntry
+{
+    std::string name;
+    NetworkViewID viewID;
+    int senderID = -1;
+    int group = 0;
+    // The whole argument stream, header included.
+    std::vector<uint8_t> arguments;
+    size_t bitCount = 0;
+};
+
 class NetworkManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager)
@@ -106,6 +126,23 @@ public:
         kRequestClientInit = 131,
     };
     static const int kProtocolVersion = 1;
+    // Remote call modes (the low two bits); kRPCBuffered asks the server to
+    // keep the call for players that join later.
+    enum
+    {
+        kRPCServer = 0,
+        kRPCOthers = 1,
+        kRPCAll = 2,
+        kRPCTarget = 3,
+        kRPCBuffered = 4,
+    };
+    // What one player, and everybody, may leave in the call buffer.
+    static constexpr size_t kMaxBufferedCallsPerPlayer = 256;
+    static constexpr size_t kMaxBufferedCalls = 4096;
+    // The most batches a player may hold, its initial ones included.
+    static constexpr uint32_t kMaxHeldBatchesPerPlayer = 64;
+    // The most views one network instantiation may name.
+    static constexpr int32_t kMaxInstantiatedViews = 256;
 
     NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode);
 
@@ -145,6 +182,45 @@ public:
     bool IsPingRunning() const;
 
     void Disconnect(uint32_t timeoutMs, bool reset);
+
+    // ---- Sending remote calls (for tools, tests and script bindings) ----
+    // Calls function on the scripts of the view's game object: mode as
+    // above; target is the player of mode 3. Arguments are the script
+    // method's parameters as the invocation reads them. False when nothing
+    // could be sent or run.
+    bool SendRPC(const NetworkViewID& viewID, const std::string& function, int mode, int target,
+                 const netkit::BitStream& arguments);
+    // Instantiates the listed prefab here and on every player (buffered for
+    // later ones) with view IDs of this system's batches; null on failure.
+    GameObject* NetworkInstantiate(GameObject& prefab, const Vector3f& position, const Quaternionf& rotation,
+                                   int group);
+    // Destroys the view's game object here and on every player; only the
+    // view's owner or the server may.
+    bool NetworkDestroy(const NetworkViewID& viewID);
+    // A client asks its server for one more batch of view IDs.
+    bool RequestViewIDBatch();
+    // A client asks its server; a server removes from its buffer the calls
+    // of the player (-1 any) for the view (zero any) in the groups of the mask.
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    // The listed prefabs, by asset GUID.
+    void SetAssetToPrefab(const NetworkPrefabGUID& guid, GameObject* prefab);
+    bool FindPrefabGUID(const GameObject& prefab, NetworkPrefabGUID& outGUID) const;
+    const std::vector<RPCBufferEntry>& GetRPCBuffer() const { return m_RPCBuffer; }
+    int GetOutstandingBatchRequests() const { return m_OutstandingBatchRequests; }
+    // Whether the call table has the function (script names are taken in first).
+    bool IsRPCRegistered(const std::string& function);
+
+    // ---- Routing ----
+    void RouteRPC(const std::string& function, int mode, const NetworkViewID& viewID, int group, uint64_t timestamp,
+                  const NetworkAddress& sender, const netkit::BitStream& arguments);
+    // To every player but the excluded one whose send-group mask has the group.
+    void RelayRPC(const std::string& function, const netkit::BitStream& arguments, const NetworkAddress& excluded,
+                  bool withTimestamp, uint64_t timestamp, int group);
+    void RelayRPCToTarget(const std::string& function, const netkit::BitStream& arguments, int targetPlayerID);
+    // False, with a line, when the buffer has no room for the player.
+    bool AddToRPCBuffer(const std::string& function, const NetworkViewID& viewID, int senderID, int group,
+                        const netkit::BitStream& arguments);
+    void SendBufferedRPCs(const PlayerRecord& player);
 
     // ---- Queries ----
     int GetPeerType() const { return m_PeerType; }
@@ -212,6 +288,30 @@ private:
     void StartQueuedPing();
     void StopPingWorker();
 
+    // Remote calls (NetworkRPC.cpp).
+    void RegisterBuiltinCalls();
+    void TakeScriptRPCNames();
+    void OnRemoteCall(const netkit::Packet& packet);
+    void OnRemoveBufferedCalls(const netkit::Packet& packet);
+    static void ScriptRPCHandler(const netkit::RemoteCall& call, void* context);
+    static void InstantiateHandler(const netkit::RemoteCall& call, void* context);
+    static void DestroyHandler(const netkit::RemoteCall& call, void* context);
+    static void RequestBatchHandler(const netkit::RemoteCall& call, void* context);
+    static void ReceiveBatchHandler(const netkit::RemoteCall& call, void* context);
+    void ReceiveScriptCall(const netkit::RemoteCall& call);
+    void ReceiveInstantiate(const netkit::RemoteCall& call);
+    void ReceiveDestroy(const netkit::RemoteCall& call);
+    void ReceiveBatchRequest(const netkit::RemoteCall& call);
+    void ReceiveBatch(const netkit::RemoteCall& call);
+    // Checks and performs an instantiation payload; null when refused.
+    GameObject* InstantiateReceived(netkit::BitStream& payload, int senderID, uint64_t timestamp);
+    void InvokeLocally(NetworkView& view, const std::string& function, netkit::BitStream& stream, int senderID,
+                       uint64_t timestamp);
+    bool SendCall(const std::string& function, const netkit::BitStream& arguments, const PlayerRecord& player,
+                  bool withTimestamp, uint64_t timestamp);
+    void RebuildPrefabMap();
+    void RefuseCall(const netkit::RemoteCall& call, const char* why);
+
     // Stored.
     int m_DebugLevel = 0;
     float m_Sendrate = 15.0f;
@@ -239,6 +339,12 @@ private:
     List<NetworkView> m_NonSendingViews;
     List<NetworkView> m_AllViews;
     ViewIDAllocator m_Allocator;
+    std::unique_ptr<netkit::RemoteCallTable> m_Calls;
+    size_t m_ScriptNamesTaken = 0;
+    std::vector<RPCBufferEntry> m_RPCBuffer;
+    int m_OutstandingBatchRequests = 0;
+    // Prefab instance ID to asset GUID, rebuilt from m_AssetToPrefab.
+    std::map<int, NetworkPrefabGUID> m_PrefabToAsset;
     struct PingWorker;
     std::unique_ptr<PingWorker> m_Ping;
 };

@@ -1,5 +1,9 @@
 #include "Runtime/Network/NetworkStreams.h"
 
+#include "Runtime/Math/Quaternion.h"
+
+#include <cmath>
+
 #include "Platform/NetKit/NetKit.h"
 
 #include <cstring>
@@ -81,4 +85,10 @@ bool ReadSystemAddress(netkit::BitStream& stream, netkit::SystemAddress& address
     address.host = ~host;
     address.port = uint16_t(port);
     return true;
+}
+
+bool IsUsableRotation(const Quaternionf& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
+           (q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || q.w != 0.0f);
 }

@@ -12,6 +12,7 @@ namespace netkit
 class BitStream;
 struct SystemAddress;
 } // namespace netkit
+struct Quaternionf;
 
 void WriteIntBE(netkit::BitStream& stream, int32_t value);
 bool ReadIntBE(netkit::BitStream& stream, int32_t& value);
@@ -23,3 +24,5 @@ void WriteTimeBE(netkit::BitStream& stream, uint64_t time);
 bool ReadTimeBE(netkit::BitStream& stream, uint64_t& time);
 void WriteSystemAddress(netkit::BitStream& stream, const netkit::SystemAddress& address);
 bool ReadSystemAddress(netkit::BitStream& stream, netkit::SystemAddress& address);
+// Finite and not all zero: a rotation a received message may set.
+bool IsUsableRotation(const Quaternionf& rotation);

@@ -9,6 +9,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkStreams.h"
+#include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -25,12 +26,6 @@ const float kRotationTolerance = 0.0001f;
 const float kAnimationTolerance = 0.01f;
 
 NetworkScriptPacker s_ScriptPacker = nullptr;
-
-bool IsUsableRotation(const Quaternionf& q)
-{
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&
-           (q.x != 0.0f || q.y != 0.0f || q.z != 0.0f || q.w != 0.0f);
-}
 
 // Each kind packs its values through temporaries: when reading, they are
 // applied only if the whole read succeeded and every value is usable.
@@ -112,6 +107,16 @@ bool PackAnimation(Animation& animation, StatePacker& packer)
 }
 
 } // namespace
+
+void NetworkView::InitializeClass()
+{
+    SetRPCNameRegistrationHook(&RegisterScriptRPCName);
+}
+
+void NetworkView::CleanupClass()
+{
+    SetRPCNameRegistrationHook(nullptr);
+}
 
 void SetNetworkScriptPacker(NetworkScriptPacker packer)
 {

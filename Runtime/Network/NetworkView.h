@@ -51,6 +51,9 @@ public:
     };
 
     NetworkView(BaseAllocator* allocator, ObjectCreationMode mode);
+    // Installs the scripting host's RPC-name hook.
+    static void InitializeClass();
+    static void CleanupClass();
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Reset() override;

@@ -7,5 +7,5 @@
 void RegisterNetworkClasses()
 {
     RegisterClassImplementation<NetworkManager>();
-    RegisterClassImplementation<NetworkView>();
+    RegisterClassImplementation<NetworkView>(&NetworkView::InitializeClass, &NetworkView::CleanupClass);
 }

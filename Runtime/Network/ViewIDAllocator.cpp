@@ -68,3 +68,8 @@ int ViewIDAllocator::FindOwner(const NetworkViewID& viewID) const
         return m_OwnPlayerID;
     return m_ServerPlayerID;
 }
+
+uint32_t ViewIDAllocator::CountBatchesOf(int playerID) const
+{
+    return uint32_t(std::count(m_BatchOwners.begin(), m_BatchOwners.end(), playerID));
+}

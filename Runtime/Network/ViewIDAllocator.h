@@ -32,6 +32,8 @@ public:
     // none is left.
     NetworkViewID AllocateViewID();
     int FindOwner(const NetworkViewID& viewID) const;
+    // The server's side: how many batches the player holds.
+    uint32_t CountBatchesOf(int playerID) const;
 
     uint32_t GetBatchSize() const { return m_BatchSize; }
     uint32_t GetMinimumFree() const { return m_MinimumFree; }

@@ -4,6 +4,7 @@
 
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/RemoteCall.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Platform/NetKit/NetKitTestSupport.h"
 
@@ -194,15 +195,21 @@ TEST(NetKitLoopback, RemoteBytesNeverPoseAsKitEventsAndAFloodIsBanned)
 
     // Forged connection events, a timestamped forged disconnect, then an
     // honest engine message behind them on the same ordered channel.
-    std::vector<std::vector<uint8_t>> forged = {{14}, {17}, {19}, {20, 1}, {27, 0, 0, 0, 0, 0, 0, 0, 0, 19}};
+    // A call frame passes only whole: one whose bit count claims more data is dropped.
+    std::vector<std::vector<uint8_t>> forged = {{14}, {17}, {19}, {20, 1}, {27, 0, 0, 0, 0, 0, 0, 0, 0, 19},
+                                                {11, 1, 'A', 0, 0, 0, 9, 1}};
+    netkit::BitStream arguments;
+    arguments.WriteBits(5, 3);
+    forged.push_back(netkit::EncodeRemoteCall("Fire", arguments, false, 0));
     for (const auto& bytes : forged)
         ASSERT_TRUE(link.client->Send(bytes.data(), bytes.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0,
                                       toServer, false));
     const uint8_t honest[] = {27, 0, 0, 0, 0, 0, 0, 0, 5, 127};
     link.client->Send(honest, sizeof(honest), netkit::kHighPriority, netkit::kReliableOrdered, 0, toServer, false);
     ASSERT_TRUE(PumpUntil([&] { link.Step(); }, [&] { return link.serverInbox.Has(27); }));
-    ASSERT_EQ(1u, link.serverInbox.packets.size()) << "only the engine message passes";
-    EXPECT_EQ(127, link.serverInbox.packets[0]->data[9]);
+    ASSERT_EQ(2u, link.serverInbox.packets.size()) << "only the whole call and the engine message pass";
+    EXPECT_EQ(netkit::kRpc, link.serverInbox.packets[0]->data[0]);
+    EXPECT_EQ(127, link.serverInbox.packets[1]->data[9]);
     EXPECT_TRUE(log.Contains("kit event number"));
     EXPECT_LE(log.Count("Dropped"), 3) << "repeats are not logged one line each";
 
@@ -236,3 +243,47 @@ TEST(NetKitLoopback, ConnectingTwiceReportsAlreadyConnectedAndShutdownNotifies)
 }
 
 } // namespace
+
+TEST(NetKitRemoteCall, FramesRoundTripAndEveryMalformedFrameIsRefused)
+{
+    netkit::BitStream arguments;
+    arguments.WriteBits(0x1ABC, 13);
+    const std::vector<uint8_t> frame = netkit::EncodeRemoteCall("Move_2", arguments, true, 0x0102030405060708ull);
+    netkit::RemoteCall call;
+    std::string error;
+    ASSERT_TRUE(netkit::DecodeRemoteCall(frame.data(), frame.size(), call, error)) << error;
+    EXPECT_EQ("Move_2", call.name);
+    EXPECT_EQ(13u, call.bitCount);
+    EXPECT_EQ(0x0102030405060708ull, call.timestamp);
+    netkit::BitStream read = netkit::BitStream::FromBits(call.data, call.bitCount);
+    uint32_t value = 0;
+    ASSERT_TRUE(read.ReadBits(value, 13));
+    EXPECT_EQ(0x1ABCu, value);
+
+    EXPECT_TRUE(netkit::EncodeRemoteCall("bad name", arguments, false, 0).empty());
+    EXPECT_TRUE(netkit::EncodeRemoteCall(std::string(65, 'a'), arguments, false, 0).empty());
+    const std::vector<std::vector<uint8_t>> malformed = {
+        {},
+        {11},
+        {11, 0, 0, 0, 0, 0},                // empty name
+        {11, 65, 'a'},                      // name longer than the limit
+        {11, 2, 'a', '!', 0, 0, 0, 0},      // a character a name cannot have
+        {11, 1, 'a', 0, 0, 0, 16, 1},       // fewer bytes than the bit count
+        {11, 1, 'a', 0, 0, 0, 1, 1, 2},     // more bytes than the bit count
+        {11, 1, 'a', 0xFF, 0xFF, 0xFF, 0xFF}, // a huge bit count
+        {127, 1, 'a', 0, 0, 0, 0},
+    };
+    for (const std::vector<uint8_t>& bytes : malformed)
+        EXPECT_FALSE(netkit::DecodeRemoteCall(bytes.data(), bytes.size(), call, error)) << bytes.size();
+
+    // Strings: at most the limit, UTF-8 checked, never read past the stream.
+    netkit::BitStream strings;
+    netkit::WriteRemoteString(strings, "ok");
+    netkit::WriteRemoteString(strings, "\xC0\x80");
+    strings.WriteBits(4097, 16);
+    std::string text;
+    bool valid = false;
+    EXPECT_TRUE(netkit::ReadRemoteString(strings, text, valid) && valid && text == "ok");
+    EXPECT_TRUE(netkit::ReadRemoteString(strings, text, valid) && !valid);
+    EXPECT_FALSE(netkit::ReadRemoteString(strings, text, valid));
+}

@@ -9,7 +9,16 @@
 #include <mono/metadata/loader.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/RemoteCall.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Network/NetworkStreams.h"
+#include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Export/NetworkBindings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -158,6 +167,141 @@ TEST_F(NetworkBindings, AScriptDestroyingItsObjectWhileSerializingEndsTheExchang
     LogCapture log;
     receiver.view->ReceiveState(reader, NetworkMessageInfo{0.0, 0, id}, 127);
     EXPECT_EQ(nullptr, Object::IDToPointer(viewID));
+}
+
+// ---- Remote calls -----------------------------------------------------------------------------
+
+// A game object with RpcTarget then RpcSecond, both with remote-callable methods.
+class NetworkRPCInvocation : public NetworkBindings
+{
+protected:
+    void SetUp() override
+    {
+        NetworkBindings::SetUp();
+        m_First = AddScript("RpcTarget", &m_GameObject);
+        std::string error;
+        m_Second = static_cast<MonoBehaviour*>(
+            AddComponent(*m_GameObject, ClassID(MonoBehaviour), MakeScript("RpcSecond"), &error));
+        ASSERT_NE(nullptr, m_Second) << error;
+    }
+
+    // Invokes the function with the arguments written by write; the calls the scripts recorded.
+    template <class Write>
+    std::string Call(const char* function, Write write)
+    {
+        netkit::BitStream stream;
+        write(stream);
+        InvokeRPCOnGameObject(*m_GameObject, function, stream, NetworkMessageInfo{2.5, 3, NetworkViewID::Allocated(9)},
+                              nullptr);
+        return TakeCalls();
+    }
+
+    MonoBehaviour* m_First = nullptr;
+    MonoBehaviour* m_Second = nullptr;
+    GameObject* m_GameObject = nullptr;
+};
+
+void Nothing(netkit::BitStream&)
+{
+}
+
+TEST_F(NetworkRPCInvocation, ArgumentsDecodeByTheMethodsParametersAndTheFirstMatchingScriptRuns)
+{
+    const auto intAndFloat = [](netkit::BitStream& s) {
+        WriteIntBE(s, 7);
+        WriteFloatBE(s, 1.5f);
+    };
+    const auto oneInt = [](netkit::BitStream& s) { WriteIntBE(s, 4); };
+    struct Row
+    {
+        const char* function;
+        std::function<void(netkit::BitStream&)> write;
+        const char* calls;
+        const char* line; // an expected log line, or null
+    };
+    const std::vector<Row> rows = {
+        // 64 bits read; the message info takes none.
+        {"Hit", intAndFloat, "RpcTarget.Hit 7 1.5 3 AllocatedID: 9 2.5", nullptr},
+        {"Hit", [](netkit::BitStream& s) { WriteIntBE(s, 7); }, "",
+         "parameters didn't match the function declaration. 'Hit' of 'RpcTarget'"},
+        // A double parameter never runs: the second script's Twice does.
+        {"Twice", oneInt, "RpcSecond.Twice 4", "'Twice' of 'RpcTarget'"},
+        {"Shared", oneInt, "RpcTarget.Shared 4", nullptr},
+        // No attribute in the first script stops the search.
+        {"Plain", oneInt, "", "'Plain' in 'RpcTarget' does not have the RPC attribute"},
+        {"Missing", oneInt, "", "the function 'Missing' does not exist in any script attached to'"},
+        {"Say", [](netkit::BitStream& s) { netkit::WriteRemoteString(s, "h\xC3\xA9llo"); }, "RpcTarget.Say h\xC3\xA9llo",
+         nullptr},
+        // Text that is not UTF-8 arrives as null and the call runs.
+        {"Say", [](netkit::BitStream& s) { netkit::WriteRemoteString(s, "\xFF\xFE"); }, "RpcTarget.Say null", nullptr},
+        {"Say", [](netkit::BitStream& s) { s.WriteBits(5000, 16); }, "", "'Say' of 'RpcTarget'"},
+        // Arrays only for byte[], and never longer than what remains.
+        {"Ints", [](netkit::BitStream& s) { WriteIntBE(s, 0); }, "", "'Ints' of 'RpcTarget'"},
+        {"Move",
+         [](netkit::BitStream& s) {
+             for (float v : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+                 WriteFloatBE(s, v);
+             WriteIntBE(s, 3);
+             const uint8_t data[] = {1, 2, 200};
+             s.WriteBytes(data, 3);
+             NetworkViewID::Scene(4, 1).Write(s);
+             WriteIntBE(s, 6);
+             s.WriteBit(true);
+         },
+         "RpcTarget.Move 1 1 3:200 SceneID: 4 Level Prefix: 1 6 True", nullptr},
+        {"Move",
+         [](netkit::BitStream& s) {
+             for (float v : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+                 WriteFloatBE(s, v);
+             WriteIntBE(s, 1000000);
+         },
+         "", "'Move' of 'RpcTarget'"},
+        {"Throw", Nothing, "", "thrown in an RPC"},
+    };
+    for (const Row& row : rows)
+    {
+        LogCapture log;
+        EXPECT_EQ(row.calls, Call(row.function, row.write)) << row.function;
+        if (row.line != nullptr)
+            EXPECT_TRUE(log.Contains(row.line)) << row.function << ": " << row.line;
+    }
+}
+
+TEST_F(NetworkRPCInvocation, AReturnedEnumeratorRunsAsACoroutineAndADestroyedObjectEndsTheCall)
+{
+    EXPECT_EQ("RpcTarget.Routine 1", Call("Routine", Nothing));
+    EXPECT_FALSE(m_First->GetActiveCoroutines().empty()) << "the routine waits as a coroutine";
+
+    const int gameObjectID = m_GameObject->GetInstanceID();
+    LogCapture log;
+    Call("DestroySelf", Nothing);
+    EXPECT_EQ(nullptr, Object::IDToPointer(gameObjectID));
+    EXPECT_EQ(0, log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception));
+}
+
+TEST_F(NetworkRPCInvocation, OnNetworkInstantiateGetsTheMessageInfo)
+{
+    const NetworkMessageInfo info{1.0, 5, NetworkViewID()};
+    EXPECT_EQ(1, NotifyNetworkInstantiate(*m_First, info));
+    EXPECT_EQ("RpcTarget.OnNetworkInstantiate 5", TakeCalls());
+    EXPECT_EQ(0, NotifyNetworkInstantiate(*m_Second, info));
+}
+
+std::vector<std::string> s_HookedNames;
+void RecordName(const char* name)
+{
+    s_HookedNames.push_back(name);
+}
+
+TEST_F(NetworkRPCInvocation, TheMethodCacheHandsTheHookTheNamesWithTheRPCAttribute)
+{
+    const RPCNameRegistrationHook installed = GetRPCNameRegistrationHook();
+    SetRPCNameRegistrationHook(&RecordName);
+    s_HookedNames.clear();
+    MakeScript("RpcSecond");
+    SetRPCNameRegistrationHook(installed);
+    std::sort(s_HookedNames.begin(), s_HookedNames.end());
+    EXPECT_EQ((std::vector<std::string>{"Plain", "Shared", "Twice"}), s_HookedNames);
 }
 
 } // namespace

@@ -1,0 +1,346 @@
+// Remote calls through a server manager over real ENet on loopback, with
+// bare kit clients and a recording stand-in for the scripting host's
+// invocation: running, relaying, buffering and removing calls, calls for a
+// specific target, instantiation, destruction and view-ID batches, and the
+// calls a hostile player may not make.
+
+#include "Platform/NetKit/RemoteCall.h"
+#include "Runtime/Network/RemoteCalls.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Network/NetworkManagerTestSupport.h"
+
+#include <algorithm>
+
+namespace
+{
+
+struct Invocation
+{
+    std::string function;
+    int sender;
+    NetworkViewID viewID;
+    int32_t argument;
+};
+std::vector<Invocation> s_Invocations;
+
+bool RecordCall(GameObject&, const std::string& function, netkit::BitStream& stream, const NetworkMessageInfo& info,
+                Object*)
+{
+    int32_t argument = -1;
+    ReadIntBE(stream, argument);
+    s_Invocations.push_back(Invocation{function, info.sender, info.viewID, argument});
+    return true;
+}
+
+std::vector<uint8_t> Bytes(const netkit::BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// A script call: header, then one int argument.
+std::vector<uint8_t> ScriptCall(const char* function, const NetworkViewID& viewID, int mode, int32_t argument,
+                                int target = -1)
+{
+    netkit::BitStream stream;
+    viewID.Write(stream);
+    stream.WriteBits(uint32_t(mode), 3);
+    if ((mode & 3) == NetworkManager::kRPCTarget)
+    {
+        stream.WriteBit(target >= 0);
+        if (target >= 0)
+            WriteIntBE(stream, target);
+    }
+    WriteIntBE(stream, argument);
+    return netkit::EncodeRemoteCall(function, stream, false, 0);
+}
+
+std::vector<uint8_t> Call(const char* function, const netkit::BitStream& arguments)
+{
+    return netkit::EncodeRemoteCall(function, arguments, false, 0);
+}
+
+std::vector<uint8_t> Instantiate(const NetworkPrefabGUID& guid, std::initializer_list<NetworkViewID> viewIDs)
+{
+    netkit::BitStream stream;
+    WriteIntBE(stream, 0);
+    for (uint32_t word : guid.data)
+        WriteIntBE(stream, int32_t(word));
+    stream.WriteBits(255, 8);
+    for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        WriteFloatBE(stream, value);
+    WriteIntBE(stream, int32_t(viewIDs.size()));
+    for (const NetworkViewID& viewID : viewIDs)
+        viewID.Write(stream);
+    return Call("__RPCNetworkInstantiate", stream);
+}
+
+// The names of the calls a bare client received, in order.
+std::vector<std::string> CallsReceived(const BareClient& client)
+{
+    std::vector<std::string> names;
+    for (const netkit::Packet* packet : client.Messages(netkit::kRpc))
+    {
+        netkit::RemoteCall call;
+        std::string error;
+        if (netkit::DecodeRemoteCall(packet->data.data(), packet->data.size(), call, error))
+            names.push_back(call.name);
+    }
+    return names;
+}
+
+class RemoteCallTest : public NetworkManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        s_Invocations.clear();
+        SetNetworkRPCInvoker(&RecordCall, nullptr);
+        RegisterScriptRPCName("Hit");
+    }
+    void TearDown() override
+    {
+        SetNetworkRPCInvoker(nullptr, nullptr);
+        NetworkManagerTest::TearDown();
+    }
+
+    // Sends the honest call and pumps until it ran: everything the hostile
+    // client sent before it has been handled by then.
+    void HonestCallRuns(BareClient& honest, const NetworkViewID& viewID, std::initializer_list<BareClient*> others)
+    {
+        const size_t before = s_Invocations.size();
+        ASSERT_TRUE(honest.Send(ScriptCall("Hit", viewID, NetworkManager::kRPCServer, 99)));
+        std::vector<BareClient*> all(others);
+        all.push_back(&honest);
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                Manager().NetworkUpdate();
+                for (BareClient* client : all)
+                    client->inbox.Drain();
+            },
+            [&] { return s_Invocations.size() > before && s_Invocations.back().argument == 99; }));
+    }
+};
+
+TEST_F(RemoteCallTest, CallsRunRelayAndBufferAndAJoiningPlayerGetsTheBufferBeforeItIsAnnounced)
+{
+    StartServer();
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    BareClient a, b;
+    Join(a);
+    Join(b);
+
+    ASSERT_TRUE(a.Send(ScriptCall("Hit", view.GetViewID(), NetworkManager::kRPCAll | NetworkManager::kRPCBuffered, 7)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return !b.Messages(netkit::kRpc).empty(); }));
+    ASSERT_EQ(1u, s_Invocations.size());
+    EXPECT_EQ("Hit", s_Invocations[0].function);
+    EXPECT_EQ(1, s_Invocations[0].sender);
+    EXPECT_EQ(view.GetViewID(), s_Invocations[0].viewID);
+    EXPECT_EQ(7, s_Invocations[0].argument);
+    ASSERT_EQ(1u, Manager().GetRPCBuffer().size());
+    EXPECT_EQ(1, Manager().GetRPCBuffer()[0].senderID);
+    HonestCallRuns(b, view.GetViewID(), {&a});
+    EXPECT_TRUE(a.Messages(netkit::kRpc).empty()) << "a relayed call never goes back to its sender";
+
+    // A later player gets the buffered call right after its initialisation.
+    BareClient c;
+    Join(c);
+    ASSERT_TRUE(PumpUntil([&] { Step({&c}); }, [&] { return !c.Messages(netkit::kRpc).empty(); }));
+    const auto position = [&](const netkit::Packet* packet) {
+        for (size_t i = 0; i < c.inbox.packets.size(); ++i)
+            if (c.inbox.packets[i].get() == packet)
+                return i;
+        return c.inbox.packets.size();
+    };
+    EXPECT_LT(position(c.Messages(NetworkManager::kClientInit)[0]), position(c.Messages(netkit::kRpc)[0]));
+
+    // 130 removes only the sender's own calls.
+    LogCapture log;
+    netkit::BitStream removal;
+    removal.WriteBits(NetworkManager::kRemoveBufferedCalls, 8);
+    WriteIntBE(removal, 2);
+    NetworkViewID().Write(removal);
+    WriteIntBE(removal, -1);
+    ASSERT_TRUE(a.Send(Bytes(removal)));
+    HonestCallRuns(b, view.GetViewID(), {&a, &c});
+    EXPECT_EQ(1u, Manager().GetRPCBuffer().size());
+    EXPECT_TRUE(log.Contains("calls of another player"));
+
+    removal.Reset();
+    removal.WriteBits(NetworkManager::kRemoveBufferedCalls, 8);
+    WriteIntBE(removal, 1);
+    NetworkViewID().Write(removal);
+    WriteIntBE(removal, 0);
+    ASSERT_TRUE(a.Send(Bytes(removal)));
+    HonestCallRuns(b, view.GetViewID(), {&a, &c});
+    EXPECT_EQ(1u, Manager().GetRPCBuffer().size()) << "mask 0 removes nothing";
+    Manager().RemoveRPCs(-1, NetworkViewID(), 0xFFFFFFFFu);
+    EXPECT_TRUE(Manager().GetRPCBuffer().empty());
+}
+
+TEST_F(RemoteCallTest, ACallForATargetIsRelayedWithTheFlagClearAndRunsThereLikeAServerCall)
+{
+    StartServer();
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    BareClient a, b;
+    Join(a);
+    Join(b);
+    ASSERT_TRUE(a.Send(ScriptCall("Hit", view.GetViewID(), NetworkManager::kRPCTarget, 5, 2)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return !b.Messages(netkit::kRpc).empty(); }));
+    EXPECT_TRUE(s_Invocations.empty()) << "the server only relays it";
+
+    const netkit::Packet& packet = *b.Messages(netkit::kRpc)[0];
+    netkit::RemoteCall call;
+    std::string error;
+    ASSERT_TRUE(netkit::DecodeRemoteCall(packet.data.data(), packet.data.size(), call, error)) << error;
+    netkit::BitStream stream = netkit::BitStream::FromBits(call.data, call.bitCount);
+    NetworkViewID viewID;
+    uint32_t mode = 0;
+    bool flag = true;
+    int32_t argument = 0;
+    ASSERT_TRUE(viewID.Read(stream) && stream.ReadBits(mode, 3) && stream.ReadBit(flag) && ReadIntBE(stream, argument));
+    EXPECT_EQ(view.GetViewID(), viewID);
+    EXPECT_EQ(3u, mode);
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(5, argument);
+    EXPECT_NE(0u, call.timestamp);
+}
+
+TEST_F(RemoteCallTest, InstantiationAndDestructionRunOnlyWithTheSendersOwnViews)
+{
+    StartServer();
+    NetworkView& scene = MakeView("Scene", NetworkViewID::Scene(1, 0));
+    GameObject& prefab = MakeGameObject("Ship");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponent(prefab, ClassID(NetworkView), nullptr, &error)) << error;
+    NetworkPrefabGUID guid;
+    guid.data[0] = 0xABCD;
+    Manager().SetAssetToPrefab(guid, &prefab);
+    BareClient a, b;
+    Join(a); // batches 0 and 1: IDs 1..99
+    Join(b); // batches 2 and 3
+
+    LogCapture log;
+    // Refused before anything is made: b's ID, a repeated ID, a count that does
+    // not match the prefab, an unknown asset.
+    NetworkPrefabGUID unknown;
+    unknown.data[0] = 1;
+    for (const std::vector<uint8_t>& hostile :
+         {Instantiate(guid, {NetworkViewID::Allocated(120)}), Instantiate(guid, {NetworkViewID::Allocated(3), NetworkViewID::Allocated(3)}),
+          Instantiate(guid, {NetworkViewID::Allocated(4), NetworkViewID::Allocated(5)}),
+          Instantiate(unknown, {NetworkViewID::Allocated(6)})})
+        ASSERT_TRUE(a.Send(hostile));
+    HonestCallRuns(b, scene.GetViewID(), {&a});
+    EXPECT_TRUE(log.Contains("not the sender's"));
+    EXPECT_TRUE(log.Contains("repeated"));
+    EXPECT_TRUE(log.Contains("non-matching number of view id's"));
+    EXPECT_TRUE(log.Contains("couldn't be found in the project"));
+    EXPECT_EQ(nullptr, Manager().FindView(NetworkViewID::Allocated(120)));
+    EXPECT_TRUE(Manager().GetRPCBuffer().empty());
+    EXPECT_TRUE(CallsReceived(b).empty());
+
+    // An honest instantiation is made, relayed and buffered.
+    ASSERT_TRUE(a.Send(Instantiate(guid, {NetworkViewID::Allocated(7)})));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return !CallsReceived(b).empty(); }));
+    NetworkView* made = Manager().FindView(NetworkViewID::Allocated(7));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), TransformOf(*made).GetPosition());
+    EXPECT_EQ(1u, Manager().GetRPCBuffer().size());
+
+    // b may destroy neither a's view nor the scene's; a destroys its own.
+    netkit::BitStream id7, id1;
+    NetworkViewID::Allocated(7).Write(id7);
+    scene.GetViewID().Write(id1);
+    ASSERT_TRUE(b.Send(Call("__RPCNetworkDestroy", id7)));
+    ASSERT_TRUE(b.Send(Call("__RPCNetworkDestroy", id1)));
+    HonestCallRuns(a, scene.GetViewID(), {&b});
+    EXPECT_NE(nullptr, Manager().FindView(NetworkViewID::Allocated(7)));
+    EXPECT_NE(nullptr, Manager().FindView(scene.GetViewID()));
+    EXPECT_TRUE(log.Contains("does not own the view"));
+
+    ASSERT_TRUE(a.Send(Call("__RPCNetworkDestroy", id7)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return CallsReceived(b).size() == 2; }));
+    EXPECT_EQ("__RPCNetworkDestroy", CallsReceived(b)[1]);
+    EXPECT_EQ(nullptr, Manager().FindView(NetworkViewID::Allocated(7)));
+}
+
+TEST_F(RemoteCallTest, HostileCallsAreDroppedWithALineAndTheHonestPlayerIsServed)
+{
+    StartServer();
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    BareClient stranger, a, honest;
+    Join(stranger, false); // connected, never initialised: not a player
+    Join(a);
+    Join(honest);
+
+    struct Row
+    {
+        const char* what;
+        BareClient* from;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    };
+    netkit::BitStream empty;
+    netkit::BitStream noTarget;
+    view.GetViewID().Write(noTarget);
+    noTarget.WriteBits(3, 3);
+    const std::vector<Row> rows = {
+        {"a call from a system that is not a player", &stranger, ScriptCall("Hit", view.GetViewID(), 0, 1),
+         "may not call here"},
+        {"a call with no header", &a, Call("Hit", empty), "the call header is truncated"},
+        {"a mode-3 call without its flag", &a, Call("Hit", noTarget), "the target flag is missing"},
+        {"a call to an unregistered function", &a, ScriptCall("Nope", view.GetViewID(), 0, 1), "unregistered function"},
+        {"a batch reply sent to a server", &a, Call("__RPCReceiveViewIDBatch", empty), "Failed receiving RPC batch"},
+    };
+    for (const Row& row : rows)
+    {
+        LogCapture log;
+        ASSERT_TRUE(row.from->Send(row.bytes)) << row.what;
+        HonestCallRuns(honest, view.GetViewID(), {&a, &stranger});
+        EXPECT_TRUE(log.Contains(row.line)) << row.what;
+        EXPECT_EQ(99, s_Invocations.back().argument) << row.what;
+        EXPECT_TRUE(std::all_of(s_Invocations.begin(), s_Invocations.end(),
+                                [](const Invocation& i) { return i.argument == 99; }))
+            << row.what << ": nothing hostile ran";
+        EXPECT_TRUE(Manager().GetRPCBuffer().empty()) << row.what;
+    }
+
+    // Batch requests are capped per player.
+    LogCapture log;
+    for (uint32_t i = 0; i < NetworkManager::kMaxHeldBatchesPerPlayer; ++i)
+        ASSERT_TRUE(a.Send(Call("__RPCRequestViewIDBatch", empty)));
+    HonestCallRuns(honest, view.GetViewID(), {&a, &stranger});
+    EXPECT_EQ(NetworkManager::kMaxHeldBatchesPerPlayer, Manager().GetViewIDAllocator().CountBatchesOf(1));
+    EXPECT_TRUE(log.Contains("the most batches allowed"));
+
+    // Script methods cannot take a built-in call's name.
+    RegisterScriptRPCName("__RPCNetworkDestroy");
+    EXPECT_TRUE(log.Contains("has the name of a built-in call"));
+}
+
+TEST_F(RemoteCallTest, AClientGetsABatchOnlyFromItsServerAfterAskingForIt)
+{
+    BareClient server(4);
+    ASSERT_EQ(0, Manager().Connect("127.0.0.1", server.peer->GetOwnAddress().port, ""));
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return !server.Messages(NetworkManager::kRequestClientInit).empty(); }));
+    const netkit::SystemAddress client = server.Messages(NetworkManager::kRequestClientInit)[0]->sender;
+    server.server = client;
+    ASSERT_TRUE(server.Send(BigEndianInts(NetworkManager::kClientInit, {1, 0, 1, 50, 1, 0})));
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return Manager().GetPeerType() == NetworkManager::kClient; }));
+
+    netkit::BitStream batch;
+    WriteIntBE(batch, 9);
+    LogCapture log;
+    ASSERT_TRUE(server.Send(Call("__RPCReceiveViewIDBatch", batch)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return log.Contains("Failed receiving RPC batch index"); }));
+    EXPECT_EQ(Manager().GetViewIDAllocator().GetFreeCount(), 49u) << "an unasked batch is not fed";
+
+    ASSERT_TRUE(Manager().RequestViewIDBatch());
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return !CallsReceived(server).empty(); }));
+    EXPECT_EQ("__RPCRequestViewIDBatch", CallsReceived(server)[0]);
+    ASSERT_TRUE(server.Send(Call("__RPCReceiveViewIDBatch", batch)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&server}); }, [&] { return Manager().GetOutstandingBatchRequests() == 0; }));
+    EXPECT_EQ(Manager().GetViewIDAllocator().GetFreeCount(), 99u);
+}
+
+} // namespace
