@@ -7,6 +7,10 @@
 //   4  the same from a stranger (a link that never asked to play)
 //   5  the manager as a client awaiting its initialisation from its server
 //   6  the same once initialised, with transform, animation and unsupported views
+//   7  the kit's call frame decoder, then the frame's arguments read as
+//      strings and view IDs
+// Modes 3 to 6 take remote calls (frame 11, with a listed prefab to
+// instantiate and a registered script function) and 130 too.
 // The manager runs over a fake kit peer: nothing touches a socket, and every
 // send the manager makes is swallowed.
 //
@@ -19,6 +23,7 @@
 
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/RemoteCall.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/RegisterAnimationClasses.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
@@ -33,6 +38,7 @@
 #include "Runtime/Network/NetworkStreams.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/RegisterNetworkClasses.h"
+#include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -110,6 +116,14 @@ void StartEngine()
     InitializeAllClasses();
     InitializeMessageHandlers();
     NetworkManager::SetPeerFactory(&MakeFakePeer);
+    RegisterScriptRPCName("Hit");
+}
+
+NetworkPrefabGUID ShipGUID()
+{
+    NetworkPrefabGUID guid;
+    guid.data[0] = 5;
+    return guid;
 }
 
 netkit::Packet MakePacket(uint16_t port, std::vector<uint8_t> bytes)
@@ -145,8 +159,14 @@ struct World
     }
     ~World()
     {
-        for (GameObject* object : objects)
-            DestroyGameObjectHierarchy(*object);
+        // A destroy call may have taken some, an instantiation added others:
+        // everything with a view goes, by reference.
+        std::vector<PPtr<GameObject>> remaining(objects.begin(), objects.end());
+        for (ListNode<NetworkView>& node : manager->GetAllViews())
+            remaining.push_back(PPtr<GameObject>(node->GetGameObject()));
+        for (const PPtr<GameObject>& reference : remaining)
+            if (GameObject* object = reference)
+                DestroyGameObjectHierarchy(*object);
         SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
         DestroySingleObject(manager);
     }
@@ -180,6 +200,10 @@ struct World
         NetworkView* self = AddView(NetworkViewID::Allocated(11), NetworkView::kSyncUnreliable, nullptr);
         if (self != nullptr)
             self->SetObserved(self);
+        // A listed prefab with one view, for network instantiation.
+        NetworkView* ship = AddView(NetworkViewID(), NetworkView::kSyncReliableDelta, nullptr);
+        if (ship != nullptr)
+            manager->SetAssetToPrefab(ShipGUID(), ship->GetGameObject());
     }
 };
 
@@ -241,6 +265,21 @@ void FuzzPacker(const std::vector<uint8_t>& bytes)
     }
 }
 
+void FuzzCallFrame(const std::vector<uint8_t>& bytes)
+{
+    netkit::RemoteCall call;
+    std::string error;
+    if (!netkit::DecodeRemoteCall(bytes.data(), bytes.size(), call, error))
+        return;
+    netkit::BitStream stream = netkit::BitStream::FromBits(call.data, call.bitCount);
+    std::string text;
+    bool valid = false;
+    NetworkViewID id;
+    while (netkit::ReadRemoteString(stream, text, valid) && id.Read(stream))
+    {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -248,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     StartEngine();
-    const int mode = data[0] % 7;
+    const int mode = data[0] % 8;
     const std::vector<uint8_t> packet(data + 1, data + size);
     switch (mode)
     {
@@ -269,6 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 2: FuzzPacker(packet); break;
+    case 7: FuzzCallFrame(packet); break;
     default: FuzzManager(mode, packet); break;
     }
     return 0;
@@ -302,6 +342,30 @@ std::vector<uint8_t> State(int number, const NetworkViewID& id, int floats)
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
 }
 
+// A script call, an instantiation of the listed prefab, a destruction and a
+// batch request, as a player would send them.
+std::vector<std::vector<uint8_t>> Calls()
+{
+    netkit::BitStream script;
+    NetworkViewID::Scene(1, 0).Write(script);
+    script.WriteBits(6, 3);
+    netkit::WriteRemoteString(script, "hello");
+    netkit::BitStream instantiate;
+    WriteIntBE(instantiate, 0);
+    for (uint32_t word : ShipGUID().data)
+        WriteIntBE(instantiate, int32_t(word));
+    instantiate.WriteBits(255, 8);
+    for (float value : {1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        WriteFloatBE(instantiate, value);
+    WriteIntBE(instantiate, 1);
+    NetworkViewID::Allocated(3).Write(instantiate);
+    netkit::BitStream destroy;
+    NetworkViewID::Allocated(7).Write(destroy);
+    return {netkit::EncodeRemoteCall("Hit", script, true, 5), netkit::EncodeRemoteCall("__RPCNetworkInstantiate", instantiate, false, 0),
+            netkit::EncodeRemoteCall("__RPCNetworkDestroy", destroy, false, 0),
+            netkit::EncodeRemoteCall("__RPCRequestViewIDBatch", netkit::BitStream(), false, 0)};
+}
+
 std::vector<FuzzInput> MakeSeeds()
 {
     std::vector<FuzzInput> seeds;
@@ -333,6 +397,11 @@ std::vector<FuzzInput> MakeSeeds()
         add(mode, Ints(129, {1, 0, 1, 50, 1, 0}));
         add(mode, {130});
     }
+    for (uint8_t mode : {3, 4, 6})
+        for (const std::vector<uint8_t>& call : Calls())
+            add(mode, call);
+    add(3, Ints(130, {1, 0, -1}));
+    add(7, Calls()[0]);
     add(5, Ints(129, {1, 0, 2, 50, 2, 2, 3}));
     add(5, Ints(129, {1, 0, 2, 0, 1, 0}));
     add(5, {netkit::kConnectionLost});
