@@ -94,3 +94,19 @@ namespace ScriptingTests
         void Plain(int value) { Callbacks.Add(this, "Plain"); }
     }
 }
+
+namespace ScriptingTests
+{
+    // The remote-call benchmark's receiver: the same method arrives as a call
+    // or is called straight through its thunk.
+    public class RpcBench : MonoBehaviour
+    {
+        public static float s_Last;
+
+        [RPC]
+        void Receive(int count, float amount, Vector3 where)
+        {
+            s_Last = count + amount + where.z;
+        }
+    }
+}
