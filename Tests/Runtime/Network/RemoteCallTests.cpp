@@ -108,7 +108,11 @@ protected:
     // client sent before it has been handled by then.
     void HonestCallRuns(BareClient& honest, const NetworkViewID& viewID, std::initializer_list<BareClient*> others)
     {
-        const size_t before = s_Invocations.size();
+        const auto honestRuns = [] {
+            return std::count_if(s_Invocations.begin(), s_Invocations.end(),
+                                 [](const Invocation& i) { return i.argument == 99; });
+        };
+        const auto before = honestRuns();
         ASSERT_TRUE(honest.Send(ScriptCall("Hit", viewID, NetworkManager::kRPCServer, 99)));
         std::vector<BareClient*> all(others);
         all.push_back(&honest);
@@ -118,7 +122,7 @@ protected:
                 for (BareClient* client : all)
                     client->inbox.Drain();
             },
-            [&] { return s_Invocations.size() > before && s_Invocations.back().argument == 99; }));
+            [&] { return honestRuns() > before; }));
     }
 };
 
@@ -316,6 +320,28 @@ TEST_F(RemoteCallTest, HostileCallsAreDroppedWithALineAndTheHonestPlayerIsServed
     // Script methods cannot take a built-in call's name.
     RegisterScriptRPCName("__RPCNetworkDestroy");
     EXPECT_TRUE(log.Contains("has the name of a built-in call"));
+}
+
+TEST_F(RemoteCallTest, APlayerFillsOnlyItsShareOfTheBufferAndACallBeyondItIsNeitherRunNorRelayed)
+{
+    StartServer();
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    BareClient a, b;
+    Join(a);
+    Join(b);
+    LogCapture log;
+    const int mode = NetworkManager::kRPCOthers | NetworkManager::kRPCBuffered;
+    for (size_t i = 0; i <= NetworkManager::kMaxBufferedCallsPerPlayer; ++i)
+        ASSERT_TRUE(a.Send(ScriptCall("Hit", view.GetViewID(), mode, int32_t(i))));
+    // The last call is the one refused: a's calls arrive in order.
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return log.Contains("The RPC buffer is full"); }));
+    EXPECT_EQ(NetworkManager::kMaxBufferedCallsPerPlayer, Manager().GetRPCBuffer().size());
+    EXPECT_EQ(1, log.Count("The RPC buffer is full for player 1"));
+    EXPECT_EQ(NetworkManager::kMaxBufferedCallsPerPlayer, s_Invocations.size()) << "the refused call did not run";
+    // b still has room of its own.
+    ASSERT_TRUE(b.Send(ScriptCall("Hit", view.GetViewID(), mode, 5)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return s_Invocations.back().argument == 5; }));
+    EXPECT_EQ(NetworkManager::kMaxBufferedCallsPerPlayer + 1, Manager().GetRPCBuffer().size());
 }
 
 TEST_F(RemoteCallTest, AClientGetsABatchOnlyFromItsServerAfterAskingForIt)
