@@ -124,20 +124,21 @@ bool RemoteCallTable::Register(const std::string& name, Handler handler, void* c
     return true;
 }
 
-bool RemoteCallTable::Handle(const uint8_t* data, size_t size, const SystemAddress& sender, std::string& outError) const
+RemoteCallTable::Outcome RemoteCallTable::Handle(const uint8_t* data, size_t size, const SystemAddress& sender,
+                                                 std::string& outError) const
 {
     RemoteCall call;
     if (!DecodeRemoteCall(data, size, call, outError))
-        return false;
+        return kMalformed;
     auto found = m_Handlers.find(call.name);
     if (found == m_Handlers.end())
     {
         outError = "a call to the unregistered function '" + call.name + "'";
-        return false;
+        return kUnregistered;
     }
     call.sender = sender;
     found->second.handler(call, found->second.context);
-    return true;
+    return kHandled;
 }
 
 } // namespace netkit

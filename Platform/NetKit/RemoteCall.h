@@ -63,9 +63,14 @@ public:
     // False for an invalid name; a registered name keeps its first handler.
     bool Register(const std::string& name, Handler handler, void* context);
     bool IsRegistered(const std::string& name) const { return m_Handlers.count(name) != 0; }
-    // Decodes the frame and calls its handler. False, with the error text,
-    // for a malformed frame or an unregistered name.
-    bool Handle(const uint8_t* data, size_t size, const SystemAddress& sender, std::string& outError) const;
+    enum Outcome
+    {
+        kHandled,
+        kMalformed,
+        kUnregistered,
+    };
+    // Decodes the frame and calls its handler; the error text unless handled.
+    Outcome Handle(const uint8_t* data, size_t size, const SystemAddress& sender, std::string& outError) const;
 
 private:
     struct Entry

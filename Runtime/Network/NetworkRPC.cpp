@@ -120,11 +120,15 @@ void NetworkManager::OnRemoteCall(const netkit::Packet& packet)
     }
     TakeScriptRPCNames();
     std::string error;
-    if (!m_Calls->Handle(packet.data.data(), packet.data.size(), packet.sender, error))
-    {
-        LogError(__LINE__, "Dropped %s from %s.", error.c_str(), sender.ToString().c_str());
+    const netkit::RemoteCallTable::Outcome outcome =
+        m_Calls->Handle(packet.data.data(), packet.data.size(), packet.sender, error);
+    if (outcome == netkit::RemoteCallTable::kHandled)
+        return;
+    // A call this system does not know may come from an honest peer whose
+    // scripts differ: only a malformed frame counts against the sender.
+    LogError(__LINE__, "Dropped %s from %s.", error.c_str(), sender.ToString().c_str());
+    if (outcome == netkit::RemoteCallTable::kMalformed)
         m_Peer->ReportMalformed(packet.sender);
-    }
 }
 
 void NetworkManager::RefuseCall(const netkit::RemoteCall& call, const char* why)
@@ -684,35 +688,36 @@ bool NetworkManager::SendRPC(const NetworkViewID& viewID, const std::string& fun
         return false;
     }
     const int to = mode & 3;
-    const bool runHere = to == kRPCAll || (m_PeerType == kServer && to == kRPCServer) || (to == kRPCTarget && target == m_PlayerID);
-    const bool sendOn = !(m_PeerType == kServer && to == kRPCServer) && !(to == kRPCTarget && target == m_PlayerID);
+    const bool forMe = to == kRPCTarget && target == m_PlayerID;
+    const bool serverOnlyHere = m_PeerType == kServer && to == kRPCServer;
+    const bool runHere = to == kRPCAll || serverOnlyHere || forMe;
     const uint64_t now = GetKitTime();
     bool sent = true;
-    if (sendOn && m_PeerType == kClient)
+    if (!serverOnlyHere && !forMe)
     {
-        // The server relays a call for another target; one for itself goes plain.
-        const bool viaServer = to == kRPCTarget && target != m_Players.front().playerID;
+        // A client's call for another target is relayed by the server; one
+        // for the server itself goes plain, as every server's call does.
+        const bool viaServer = m_PeerType == kClient && to == kRPCTarget && target != m_Players.front().playerID;
         netkit::BitStream stream;
         WriteCallHeader(stream, viewID, mode, viaServer, target);
         netkit::BitStream rest = netkit::BitStream::FromBits(arguments.GetData(), arguments.GetNumberOfBitsUsed());
         stream.WriteUnreadBitsOf(rest);
-        sent = SendCall(function, stream, m_Players.front(), true, now);
-    }
-    else if (sendOn)
-    {
-        netkit::BitStream stream;
-        WriteCallHeader(stream, viewID, mode, false, 0);
-        netkit::BitStream rest = netkit::BitStream::FromBits(arguments.GetData(), arguments.GetNumberOfBitsUsed());
-        stream.WriteUnreadBitsOf(rest);
-        if ((mode & kRPCBuffered) != 0 && !AddToRPCBuffer(function, viewID, m_PlayerID, view->GetGroup(), stream))
-            return false;
-        if (to == kRPCTarget)
-            RelayRPCToTarget(function, stream, target);
+        if (m_PeerType == kClient)
+        {
+            sent = SendCall(function, stream, m_Players.front(), true, now);
+            if (!sent)
+                LogError(__LINE__, "Couldn't send RPC function '%s'\n", function.c_str());
+        }
         else
-            RelayRPC(function, stream, NetworkAddress(), true, now, view->GetGroup());
+        {
+            if ((mode & kRPCBuffered) != 0 && !AddToRPCBuffer(function, viewID, m_PlayerID, view->GetGroup(), stream))
+                return false;
+            if (to == kRPCTarget)
+                RelayRPCToTarget(function, stream, target);
+            else
+                RelayRPC(function, stream, NetworkAddress(), true, now, view->GetGroup());
+        }
     }
-    if (!sent)
-        LogError(__LINE__, "Couldn't send RPC function '%s'\n", function.c_str());
     if (runHere)
     {
         netkit::BitStream local = netkit::BitStream::FromBits(arguments.GetData(), arguments.GetNumberOfBitsUsed());
