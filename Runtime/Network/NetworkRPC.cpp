@@ -592,8 +592,10 @@ void NetworkManager::ReceiveDestroy(const netkit::RemoteCall& call)
         RelayRPC(call.name, ArgumentsOf(call), sender, false, 0, group);
 }
 
-bool NetworkManager::NetworkDestroy(const NetworkViewID& viewID)
+bool NetworkManager::NetworkDestroy(const NetworkViewID& which)
 {
+    // The caller may hand us the view's own ID, which goes with the view.
+    const NetworkViewID viewID = which;
     NetworkView* view = FindView(viewID);
     if (view == nullptr || m_PeerType == kDisconnected || (m_PeerType == kClient && !IsViewIDMine(viewID)))
     {

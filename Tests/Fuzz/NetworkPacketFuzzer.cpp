@@ -148,7 +148,8 @@ std::vector<uint8_t> Ints(uint8_t first, std::initializer_list<int32_t> values)
 struct World
 {
     NetworkManager* manager = nullptr;
-    std::vector<GameObject*> objects;
+    // By instance ID: a destroy call may take them.
+    std::vector<int> objects;
 
     World()
     {
@@ -161,11 +162,12 @@ struct World
     {
         // A destroy call may have taken some, an instantiation added others:
         // everything with a view goes, by reference.
-        std::vector<PPtr<GameObject>> remaining(objects.begin(), objects.end());
+        std::vector<int> remaining = objects;
         for (ListNode<NetworkView>& node : manager->GetAllViews())
-            remaining.push_back(PPtr<GameObject>(node->GetGameObject()));
-        for (const PPtr<GameObject>& reference : remaining)
-            if (GameObject* object = reference)
+            if (GameObject* object = node->GetGameObject())
+                remaining.push_back(object->GetInstanceID());
+        for (int instanceID : remaining)
+            if (GameObject* object = dynamic_instanceID_cast<GameObject>(instanceID))
                 DestroyGameObjectHierarchy(*object);
         SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
         DestroySingleObject(manager);
@@ -174,7 +176,7 @@ struct World
     NetworkView* AddView(const NetworkViewID& id, int sync, const char* observed)
     {
         GameObject* object = CreateGameObject("view", "Transform", nullptr);
-        objects.push_back(object);
+        objects.push_back(object->GetInstanceID());
         NetworkView* view = static_cast<NetworkView*>(AddComponent(*object, ClassID(NetworkView), nullptr, nullptr));
         if (view == nullptr)
             return nullptr;
