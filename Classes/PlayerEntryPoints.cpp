@@ -18,7 +18,6 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Export/GameObjectBindings.h"
-#include "Runtime/Export/MeshFilterBindings.h"
 #include "Runtime/Filters/Mesh/PrimitiveCreation.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -86,7 +85,6 @@ void InstallProgramHooks()
     InstallShaderPlayerHooks();
     InstallGUIPlayerHooks();
     InstallCameraProgramHooks();
-    SetScriptMeshFilterCall(&SetScriptedMeshFilterMesh);
     seams.rendering.uploadThreadedTextures = &Texture2D::IntegratePendingTextures;
     seams.rendering.setAnisotropicFilteringMode = &Texture::SetAnisoLimit;
     seams.rendering.setMasterTextureLimit = &SetMasterTextureLimitAndReload;

@@ -253,20 +253,9 @@ bool BindCurve(const CurveID& id, Transform& root, Binding& out)
     return BindAttribute(id.classID, *component, id.attribute, out);
 }
 
-Material* InstantiatedMaterial(Renderer& renderer, int index)
-{
-    if (index >= renderer.GetMaterialCount())
-        return nullptr;
-    Material* shared = renderer.GetMaterial(index);
-    Material* instance = Material::GetInstantiatedMaterial(shared, &renderer, false);
-    if (instance != shared)
-        renderer.SetMaterial(instance, index);
-    return instance;
-}
-
 void WriteMaterial(Renderer& renderer, int materialIndex, int packedKind, float value)
 {
-    Material* material = InstantiatedMaterial(renderer, materialIndex);
+    Material* material = renderer.GetAndAssignInstantiatedMaterial(materialIndex);
     if (material == nullptr)
         return;
     const FastPropertyName id((packedKind >> 4) & 0xFFFFF);

@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Misc/PlayerSeams.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 // Sections: globals - life cycle - stored form - scene membership - geometry
@@ -320,6 +321,17 @@ PPtr<Material> Renderer::GetMaterial(int index)
     if (index < 0 || index >= GetMaterialCount())
         return PPtr<Material>();
     return m_Materials[index];
+}
+
+Material* Renderer::GetAndAssignInstantiatedMaterial(int index)
+{
+    if (index < 0 || index >= GetMaterialCount())
+        return nullptr;
+    Material* shared = GetMaterial(index);
+    Material* instance = Material::GetInstantiatedMaterial(shared, this, false);
+    if (instance != shared)
+        SetMaterial(instance, index);
+    return instance;
 }
 
 // A short list read from data is mended only by CheckConsistency; until

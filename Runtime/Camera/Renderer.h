@@ -64,6 +64,9 @@ public:
 
     // Logs an error and stores nothing for an index past the list.
     void SetMaterial(PPtr<Material> material, int index);
+    // This renderer's own copy of material index (made and put in the slot
+    // on first use); null past the list.
+    Material* GetAndAssignInstantiatedMaterial(int index);
     // New entries are empty; then CheckConsistency. Nothing for the same count.
     void SetMaterialCount(int count);
     const std::vector<PPtr<Material>>& GetMaterials() const { return m_Materials; }

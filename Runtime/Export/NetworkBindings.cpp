@@ -7,6 +7,7 @@
 #include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <mono/metadata/appdomain.h>
@@ -20,13 +21,6 @@ namespace
 
 MonoClassField* s_StreamPointer = nullptr;
 
-bool FieldAt(MonoClass* klass, const char* name, size_t offset)
-{
-    MonoClassField* field = mono_class_get_field_from_name(klass, name);
-    // Value-type field offsets count the object header.
-    return field != nullptr && size_t(mono_field_get_offset(field)) == offset + sizeof(MonoObject);
-}
-
 } // namespace
 
 bool CheckNetworkScriptLayouts(const CommonScriptingClasses& classes)
@@ -39,9 +33,9 @@ bool CheckNetworkScriptLayouts(const CommonScriptingClasses& classes)
         return false;
     uint32_t alignment = 0;
     const bool match =
-        FieldAt(classes.networkMessageInfo, "m_TimeStamp", offsetof(NetworkMessageInfo, timestamp)) &&
-        FieldAt(classes.networkMessageInfo, "m_Sender", offsetof(NetworkMessageInfo, sender)) &&
-        FieldAt(classes.networkMessageInfo, "m_ViewID", offsetof(NetworkMessageInfo, viewID)) &&
+        IsValueFieldAt(classes.networkMessageInfo, "m_TimeStamp", offsetof(NetworkMessageInfo, timestamp)) &&
+        IsValueFieldAt(classes.networkMessageInfo, "m_Sender", offsetof(NetworkMessageInfo, sender)) &&
+        IsValueFieldAt(classes.networkMessageInfo, "m_ViewID", offsetof(NetworkMessageInfo, viewID)) &&
         mono_class_value_size(classes.networkMessageInfo, &alignment) == int32_t(sizeof(NetworkMessageInfo));
     s_StreamPointer = mono_class_get_field_from_name(classes.bitStream, "m_Ptr");
     if (!match || s_StreamPointer == nullptr)

@@ -44,11 +44,13 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 #define KESTROM_INTERNAL_CALL_CLASSES(X) \
     X(Animation) X(AnimationClip) X(AnimationCurve) X(AnimationEvent) X(AnimationState) \
     X(Application) X(AudioClip) X(AudioSource) X(ScriptableObject) X(ScriptUpdateLoop) X(Gizmos) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) \
-    X(Quaternion) X(Behaviour) X(Camera) X(Component) X(Debug) X(GameObject) X(GUIText) X(GUITexture) X(Input) X(Light) X(MeshFilter) X(MonoBehaviour) \
-    X(Object) X(Random) X(Screen) X(Time) X(Transform) \
+    X(Quaternion) X(Behaviour) X(Camera) X(Component) X(Debug) X(GameObject) X(GUIText) X(GUITexture) X(Input) X(Light) X(MonoBehaviour) \
+    X(Object) X(Random) X(Time) X(Transform) \
     X(Coroutine) X(AsyncOperation) X(WWW) \
     X(BoxCollider) X(CapsuleCollider) X(Collider) X(ConfigurableJoint) X(MeshCollider) X(Physics) X(Rigidbody) \
-    X(SphereCollider) X(TextAsset)
+    X(SphereCollider) X(TextAsset) \
+    X(Material) X(Mesh) X(MeshFilter) X(PlayerPrefs) X(Renderer) X(RenderTexture) X(Screen) X(Shader) \
+    X(SkinnedMeshRenderer) X(Texture) X(Texture2D)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();
 KESTROM_INTERNAL_CALL_CLASSES(KESTROM_DECLARE_BINDINGS_REGISTRATION)

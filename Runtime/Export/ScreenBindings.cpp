@@ -1,6 +1,9 @@
-// The internal calls of KestromEngine.Screen: the screen manager's size.
-// Before the shell makes its screen manager (and after it is gone) the
-// screen has no size.
+// The internal calls of KestromEngine.Screen: the screen manager's size and
+// orientation. Without a screen manager (before start-up, after cleanup) the
+// getters answer 0 and the setter does nothing.
+//
+// An orientation outside 0-5 is ignored: the shell would apply any stored
+// number as the next orientation, and only 0-5 name one.
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/Export/ExportUtility.h"
@@ -8,16 +11,18 @@
 namespace
 {
 
-int Screen_get_width()
+template <int (ScreenManager::*kGetter)() const>
+int Screen_Get()
 {
-    const ScreenManager* screen = GetScreenManagerPtr();
-    return screen != nullptr ? screen->GetWidth() : 0;
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? (screen->*kGetter)() : 0;
 }
 
-int Screen_get_height()
+void Screen_set_orientation(int orientation)
 {
-    const ScreenManager* screen = GetScreenManagerPtr();
-    return screen != nullptr ? screen->GetHeight() : 0;
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && orientation >= kScreenOrientationUnknown && orientation <= kAutoRotation)
+        screen->SetRequestedOrientation(orientation);
 }
 
 } // namespace
@@ -25,8 +30,10 @@ int Screen_get_height()
 void RegisterScreenBindings()
 {
     static const InternalCall kCalls[] = {
-        KESTROM_CALL("Screen", "get_width", Screen_get_width),
-        KESTROM_CALL("Screen", "get_height", Screen_get_height),
+        KESTROM_CALL("Screen", "get_width", Screen_Get<&ScreenManager::GetWidth>),
+        KESTROM_CALL("Screen", "get_height", Screen_Get<&ScreenManager::GetHeight>),
+        KESTROM_CALL("Screen", "get_orientation", Screen_Get<&ScreenManager::GetScreenOrientation>),
+        KESTROM_CALL("Screen", "set_orientation", Screen_set_orientation),
     };
     RegisterInternalCallTable(kCalls);
 }

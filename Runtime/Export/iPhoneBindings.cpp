@@ -4,7 +4,12 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/Export/ExportUtility.h"
 
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
+
+#include <cstddef>
 
 // ---- iPhoneInput -----------------------------------------------------------------
 
@@ -40,16 +45,43 @@ OnScreenKeyboard* Record(MonoObject* self)
 {
     return self != nullptr ? iPhoneKeyboardRecord(self) : nullptr;
 }
+
+bool s_KeyboardLayoutMatches = false;
 } // namespace
 
-void iPhoneKeyboard_CUSTOM_iPhoneKeyboard_InternalConstructorHelper(MonoObject* self, MonoString* text,
-                                                                    MonoString* placeholder, int keyboardType,
-                                                                    MonoBoolean autocorrection, MonoBoolean multiline,
-                                                                    MonoBoolean secure, MonoBoolean alert)
+bool CheckKeyboardScriptLayout(MonoClass* keyboardClass)
 {
-    iPhoneKeyboardRecord(self) = new OnScreenKeyboard(MonoStringToCpp(text), keyboardType, autocorrection != 0,
-                                                      multiline != 0, secure != 0, alert != 0,
-                                                      MonoStringToCpp(placeholder));
+    s_KeyboardLayoutMatches = false;
+    MonoClass* arguments =
+        keyboardClass != nullptr ? mono_class_from_name(mono_class_get_image(keyboardClass), "KestromEngine",
+                                                         "iPhoneKeyboard_InternalConstructorHelperArguments")
+                                 : nullptr;
+    if (arguments == nullptr)
+        return false;
+    uint32_t alignment = 0;
+    s_KeyboardLayoutMatches =
+        IsValueFieldAt(arguments, "text", offsetof(ScriptKeyboardArguments, text)) &&
+        IsValueFieldAt(arguments, "textPlaceholder", offsetof(ScriptKeyboardArguments, textPlaceholder)) &&
+        IsValueFieldAt(arguments, "keyboardType", offsetof(ScriptKeyboardArguments, keyboardType)) &&
+        IsValueFieldAt(arguments, "autocorrection", offsetof(ScriptKeyboardArguments, autocorrection)) &&
+        IsValueFieldAt(arguments, "multiline", offsetof(ScriptKeyboardArguments, multiline)) &&
+        IsValueFieldAt(arguments, "secure", offsetof(ScriptKeyboardArguments, secure)) &&
+        IsValueFieldAt(arguments, "alert", offsetof(ScriptKeyboardArguments, alert)) &&
+        size_t(mono_class_value_size(arguments, &alignment)) == sizeof(ScriptKeyboardArguments);
+    if (!s_KeyboardLayoutMatches)
+        ErrorString("The managed keyboard arguments do not match the engine's record: script keyboards stay closed");
+    return s_KeyboardLayoutMatches;
+}
+
+void iPhoneKeyboard_CUSTOM_iPhoneKeyboard_InternalConstructorHelper(MonoObject* self,
+                                                                    const ScriptKeyboardArguments* arguments)
+{
+    if (self == nullptr || arguments == nullptr || !s_KeyboardLayoutMatches)
+        return;
+    iPhoneKeyboardRecord(self) =
+        new OnScreenKeyboard(MonoStringToCpp(arguments->text), int(arguments->keyboardType),
+                             arguments->autocorrection != 0, arguments->multiline != 0, arguments->secure != 0,
+                             arguments->alert != 0, MonoStringToCpp(arguments->textPlaceholder));
 }
 
 void iPhoneKeyboard_CUSTOM_Destroy(MonoObject* self)

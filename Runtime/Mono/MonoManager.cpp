@@ -10,6 +10,8 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Export/MeshBindings.h"
+#include "Runtime/Export/iPhoneBindings.h"
 #include "Runtime/Export/NetworkBindings.h"
 #include "Runtime/Export/PhysicsBindings.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -411,6 +413,10 @@ void MonoManager::SetupCommonClasses()
     CheckPhysicsScriptLayouts(m_CommonClasses);
     // Network views hand scripts a message info in place and a stream over their packer.
     CheckNetworkScriptLayouts(m_CommonClasses);
+    // Mesh.CombineMeshes reads the managed combine records in place.
+    CheckMeshScriptLayouts(m_CommonClasses);
+    // A script keyboard's constructor reads its argument record in place.
+    CheckKeyboardScriptLayout(m_CommonClasses.iPhoneKeyboard);
     PassProjectFolderToStackTraces();
     RouteClassLibraryConsoleToLog();
 }

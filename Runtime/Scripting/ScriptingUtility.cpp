@@ -218,6 +218,13 @@ void* GetWrapperCachedPtr(MonoObject* wrapper)
     return wrapper != nullptr && HasWrapperFields() ? *CachedPtrField(wrapper) : nullptr;
 }
 
+bool IsValueFieldAt(MonoClass* valueClass, const char* name, size_t offset)
+{
+    MonoClassField* field = valueClass != nullptr ? mono_class_get_field_from_name(valueClass, name) : nullptr;
+    // Value-type field offsets count the object header.
+    return field != nullptr && size_t(mono_field_get_offset(field)) == offset + sizeof(MonoObject);
+}
+
 MonoObject* GetOrCreateTrackedReference(void* record, MonoClass* klass)
 {
     if (record == nullptr)
@@ -306,28 +313,38 @@ MonoString* CreateMonoString(const std::string& utf8)
     return CreateMonoString(utf8.c_str());
 }
 
-std::string MonoStringToCpp(MonoString* text)
+bool TryMonoStringToCpp(MonoString* text, std::string& out)
 {
+    out.clear();
     if (text == nullptr)
-        return std::string();
+        return true;
     const mono_unichar2* units = mono_string_chars(text);
     int32_t length = mono_string_length(text);
     if (IsShortAscii(units, length))
     {
-        std::string result(static_cast<size_t>(length), '\0');
+        out.resize(static_cast<size_t>(length));
         for (int32_t i = 0; i < length; ++i)
-            result[i] = static_cast<char>(units[i]);
-        return result;
+            out[i] = static_cast<char>(units[i]);
+        return true;
     }
     MonoError error;
     char* converted = mono_string_to_utf8_checked(text, &error);
     if (!mono_error_ok(&error))
     {
         mono_error_cleanup(&error);
-        return std::string();
+        return false;
     }
-    std::string result = converted != nullptr ? converted : "";
+    if (converted != nullptr)
+        out = converted;
     mono_free(converted);
+    return true;
+}
+
+std::string MonoStringToCpp(MonoString* text)
+{
+    std::string result;
+    if (!TryMonoStringToCpp(text, result))
+        result.clear();
     return result;
 }
 

@@ -65,6 +65,10 @@ inline void*& NativeRecordOfHolder(MonoObject* holder)
 // handle on it, its first field the record's address.
 MonoObject* GetOrCreateTrackedReference(void* record, MonoClass* klass);
 
+// Whether the value type's field of that name lies at offset in its unboxed
+// data: the check of a native mirror of a managed record read in place.
+bool IsValueFieldAt(MonoClass* valueClass, const char* name, size_t offset);
+
 // The engine class ID of a managed class or its nearest base in the engine
 // namespace with an engine name (ScriptableObject counts as MonoBehaviour); -1 when none.
 int ScriptingClassToClassID(MonoClass* klass);
@@ -84,6 +88,8 @@ MonoString* CreateMonoString(const char* utf8);
 MonoString* CreateMonoString(const std::string& utf8);
 // Null and unconvertible strings (a lone surrogate) give "".
 std::string MonoStringToCpp(MonoString* text);
+// The same, but false (out empty) for an unconvertible string; null is "".
+bool TryMonoStringToCpp(MonoString* text, std::string& out);
 
 // count elements of elementClass, filled by a byte copy of data (none when
 // data is null).

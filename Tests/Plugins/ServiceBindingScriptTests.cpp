@@ -19,7 +19,6 @@
 #include "Plugins/SocialBridge.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ApplicationBindings.h"
-#include "Runtime/Export/MeshFilterBindings.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
@@ -76,7 +75,6 @@ protected:
         char pattern[] = "/tmp/kestrom-servicebindings-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
         m_Folder = pattern;
-        SetScriptMeshFilterCall(&SetScriptedMeshFilterMesh);
         const PluginEntryPoint* table = GetPluginEntryPointTable();
         for (size_t i = 0; i < kPluginEntryPointCount; ++i)
             mono_dl_register_symbol(table[i].name, table[i].function);
@@ -118,7 +116,6 @@ protected:
         GetMainRunLoop().RunDue();
         DeliverScriptMessages();
         DestroyScreenManager();
-        SetScriptMeshFilterCall(nullptr);
         SetGameCenterHooks(GameCenterHooks());
         GetMainRunLoop().SetClock(&RunLoopSystemClock);
         DeleteFileOrDirectory(m_Folder);

@@ -5,12 +5,8 @@ namespace KestromEngine
     // base, when its subsystem gives it members.
     public class ConstantForce : Behaviour { }
     public class NetworkView : Behaviour { }
-    public class Renderer : Component { }
     public class ParticleEmitter : Component { }
     public class Joint : Component { }
     public class HingeJoint : Joint { }
-    public class Mesh : Object { }
     public class Font : Object { }
-    public class Material : Object { }
-    public class Texture : Object { }
 }

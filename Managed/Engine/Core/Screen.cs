@@ -2,7 +2,7 @@ using System.Runtime.CompilerServices;
 
 namespace KestromEngine
 {
-    // The size of the player's screen in pixels, as it is held now.
+    // The screen's size in pixels and its orientation.
     public static class Screen
     {
         public static extern int width
@@ -15,6 +15,17 @@ namespace KestromEngine
         {
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
+        }
+
+        // 0 unknown, 1 portrait, 2 upside down, 3 landscape left, 4 landscape
+        // right, 5 auto-rotation; setting asks the shell to turn, and any other
+        // value is ignored.
+        public static extern int orientation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
     }
 }

@@ -45,4 +45,10 @@ namespace KestromEngine
             set;
         }
     }
+
+    // The wall clock.
+    public static class SystemClock
+    {
+        public static System.DateTime now { get { return System.DateTime.Now; } }
+    }
 }

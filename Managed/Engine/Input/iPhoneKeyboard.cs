@@ -16,6 +16,20 @@ namespace KestromEngine
         EmailAddress = 7,
     }
 
+    // What a keyboard opens with, read by the engine in place: the texts, then
+    // the keyboard type and the four flags as 0 or 1.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct iPhoneKeyboard_InternalConstructorHelperArguments
+    {
+        public string text;
+        public string textPlaceholder;
+        public uint keyboardType;
+        public uint autocorrection;
+        public uint multiline;
+        public uint secure;
+        public uint alert;
+    }
+
     // A script's on-screen keyboard. It holds its native record and frees it
     // when collected; every keyboard drives the one on screen.
     [StructLayout(LayoutKind.Sequential)]
@@ -26,8 +40,16 @@ namespace KestromEngine
         iPhoneKeyboard(string text, iPhoneKeyboardType keyboardType, bool autocorrection, bool multiline, bool secure,
                        bool alert, string textPlaceholder)
         {
-            iPhoneKeyboard_InternalConstructorHelper(text, textPlaceholder, (int)keyboardType, autocorrection,
-                                                     multiline, secure, alert);
+            iPhoneKeyboard_InternalConstructorHelperArguments arguments =
+                new iPhoneKeyboard_InternalConstructorHelperArguments();
+            arguments.text = text;
+            arguments.textPlaceholder = textPlaceholder;
+            arguments.keyboardType = (uint)keyboardType;
+            arguments.autocorrection = autocorrection ? 1u : 0u;
+            arguments.multiline = multiline ? 1u : 0u;
+            arguments.secure = secure ? 1u : 0u;
+            arguments.alert = alert ? 1u : 0u;
+            iPhoneKeyboard_InternalConstructorHelper(ref arguments);
         }
 
         ~iPhoneKeyboard()
@@ -47,9 +69,7 @@ namespace KestromEngine
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void iPhoneKeyboard_InternalConstructorHelper(string text, string textPlaceholder, int keyboardType,
-                                                             bool autocorrection, bool multiline, bool secure,
-                                                             bool alert);
+        extern void iPhoneKeyboard_InternalConstructorHelper(ref iPhoneKeyboard_InternalConstructorHelperArguments arguments);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         extern void Destroy();

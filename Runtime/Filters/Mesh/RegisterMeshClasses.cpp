@@ -13,8 +13,3 @@ void RegisterMeshClasses()
     RegisterClassImplementation<SkinnedMeshRenderer>(&SkinnedMeshRenderer::InitializeClass,
                                                      &SkinnedMeshRenderer::CleanupClass);
 }
-
-void SetScriptedMeshFilterMesh(Object& filter, int meshInstanceID)
-{
-    static_cast<MeshFilter&>(filter).SetSharedMesh(PPtr<Mesh>::FromInstanceID(meshInstanceID));
-}

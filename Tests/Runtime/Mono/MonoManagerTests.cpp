@@ -57,7 +57,9 @@ TEST_F(MonoManagerTest, LoadsEngineAndScriptsAndBindsEveryClassToItsNearestManag
     EXPECT_EQ(m_Manager->GetCommonClasses().monoBehaviour, monoBehaviour);
     EXPECT_STREQ(mono_class_get_name(m_Manager->GetClassForClassID(ClassID(Transform))), "Transform");
     // MeshRenderer has no managed class of its own: its base's is bound.
-    EXPECT_STREQ(mono_class_get_name(m_Manager->GetClassForClassID(ClassID(MeshRenderer))), "Renderer");
+    MonoClass* meshRenderer = m_Manager->GetClassForClassID(ClassID(MeshRenderer));
+    ASSERT_NE(meshRenderer, nullptr);
+    EXPECT_STREQ(mono_class_get_name(meshRenderer), "Renderer");
     EXPECT_NE(m_Manager->GetCommonClasses().component, nullptr);
     EXPECT_NE(m_Manager->GetCommonClasses().invokeMember, nullptr);
     EXPECT_NE(m_Manager->GetCommonClasses().systemString, nullptr);

@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/MadeObjects.h"
+#include "Tests/Runtime/Camera/FrontTestCamera.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
@@ -30,24 +31,6 @@ namespace
 {
 const int kSize = 64;
 const char kWhiteShader[] = "Shader \"White\" { SubShader { Pass { Color (1,1,1,1) } } }";
-
-// Looks down -z from z = 5, orthographic over [-1, 1]^2 (the projection is the device's).
-class Camera : public RenderLoopCamera
-{
-public:
-    Camera()
-    {
-        worldToCamera.SetIdentity();
-        worldToCamera[14] = -5.0f;
-    }
-    const Matrix4x4f& GetWorldToCameraMatrix() const override { return worldToCamera; }
-    Vector3f GetPosition() const override { return Vector3f(0.0f, 0.0f, 5.0f); }
-    bool GetOrthographic() const override { return true; }
-    int GetClearFlags() const override { return 0; }
-    Material* GetSkyboxMaterial() const override { return nullptr; }
-    void RenderSkybox(Material&) override {}
-    Matrix4x4f worldToCamera;
-};
 
 class MeshMesaTest : public ObjectMakingTest
 {
@@ -113,7 +96,7 @@ protected:
         m_Device->GetStats().ResetFrame();
         {
             RenderLoop loop;
-            Camera camera;
+            FrontTestCamera camera;
             DoRenderLoop(loop, camera, m_Visible, kRenderingPathVertexLit);
         }
         std::vector<UInt8> pixels(size_t(kSize * kSize * 4));

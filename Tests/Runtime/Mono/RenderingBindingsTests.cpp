@@ -1,0 +1,534 @@
+// The rendering, screen and preference internal calls through the runtime:
+// the registered names against the managed API's tables, then one table of
+// calls per class family, run by a test script on live, destroyed and null
+// receivers (Scripts/RenderingCalls.cs).
+
+#include <gtest/gtest.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Camera/RenderTexture.h"
+#include "Runtime/Export/MeshBindings.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Export/iPhoneBindings.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/Graphics/RegisterGfxClasses.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/ScriptMapper.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/RegisterShaderClasses.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Common/MadeObjects.h"
+#include "Tests/PlatformDependent/iPhonePlayer/TemporaryUserDefaults.h"
+#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+#include "Tests/Runtime/Serialize/SerializeTestUtility.h"
+
+namespace
+{
+
+// The rendering classes join the registry before the runtime's engine start.
+class RenderingClassesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterGfxClasses();
+        RegisterShaderClasses();
+        RegisterCameraClasses();
+        RegisterMeshClasses();
+        ScriptingTestRuntime::Get().LoadedManager();
+    }
+};
+testing::Environment* const s_Environment =
+    testing::AddGlobalTestEnvironment(new RenderingClassesEnvironment);
+
+struct ClassCalls
+{
+    const char* className;
+    std::vector<std::string> members;
+};
+
+// The members the managed API declares as internal calls, class by class.
+const ClassCalls kExpectedCalls[] = {
+    {"Material",
+     {"set_shader", "INTERNAL_CALL_SetColor", "GetColor", "SetTexture", "GetTexture",
+      "INTERNAL_CALL_SetTextureOffset", "INTERNAL_CALL_SetTextureScale"}},
+    {"Mesh",
+     {"Internal_Create",
+      "INTERNAL_CALL_Clear",
+      "get_vertices",
+      "set_vertices",
+      "get_normals",
+      "set_normals",
+      "get_tangents",
+      "set_tangents",
+      "get_uv",
+      "set_uv",
+      "get_uv2",
+      "set_uv2",
+      "get_colors",
+      "set_colors",
+      "get_boneWeights",
+      "set_boneWeights",
+      "get_bindposes",
+      "set_bindposes",
+      "INTERNAL_get_bounds",
+      "INTERNAL_set_bounds",
+      "get_vertexCount",
+      "get_subMeshCount",
+      "set_subMeshCount",
+      "get_triangles",
+      "set_triangles",
+      "GetTriangles",
+      "SetTriangles",
+      "GetTriangleStrip",
+      "SetTriangleStrip",
+      "SetTrianglesDontRebuildCollisionTriangles",
+      "INTERNAL_CALL_RecalculateBounds",
+      "INTERNAL_CALL_RecalculateNormals",
+      "INTERNAL_CALL_Optimize",
+      "CombineMeshes"}},
+    {"MeshFilter", {"get_sharedMesh", "set_sharedMesh", "set_mesh", "get_mesh"}},
+    {"PlayerPrefs",
+     {"DeleteKey", "HasKey", "GetString", "GetFloat", "GetInt", "TrySetSetString", "TrySetFloat",
+      "TrySetInt"}},
+    // get_bounds joins with the particles' world bounds.
+    {"Renderer",
+     {"get_enabled", "set_enabled", "get_material", "set_material", "get_sharedMaterial",
+      "set_sharedMaterial", "get_materials"}},
+    {"RenderTexture", {"Internal_GetWidth", "Internal_GetHeight"}},
+    {"Screen", {"get_width", "get_height", "get_orientation", "set_orientation"}},
+    {"Shader", {"Find"}},
+    {"SkinnedMeshRenderer", {"get_sharedMesh", "set_sharedMesh", "set_bones"}},
+    {"Texture", {"set_wrapMode", "Internal_GetWidth", "Internal_GetHeight"}},
+    {"Texture2D", {"Internal_Create", "INTERNAL_CALL_SetPixel", "SetPixels", "Apply", "LoadImage"}},
+};
+
+std::vector<std::string> RegisteredMembers(const std::string& className)
+{
+    const std::string prefix = "KestromEngine." + className + "::";
+    std::vector<std::string> members;
+    for (const char* name : GetRegisteredInternalCallNames())
+    {
+        const std::string fullName = name;
+        if (fullName.compare(0, prefix.size(), prefix) == 0)
+            members.push_back(fullName.substr(prefix.size()));
+    }
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
+TEST(RenderingRegistration, EachClassRegistersExactlyTheCallsItsManagedClassDeclares)
+{
+    for (const ClassCalls& expected : kExpectedCalls)
+    {
+        std::vector<std::string> sorted = expected.members;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, RegisteredMembers(expected.className)) << expected.className;
+    }
+}
+
+// The records scripts hand over in place (64-bit: references of 8 bytes)
+// match their native mirrors; Touch and BoneWeight keep the device's 32 bytes.
+TEST(RenderingRegistration, InPlaceRecordsMatchTheRuntimesLayout)
+{
+    const CommonScriptingClasses& common = ScriptingTestRuntime::Get().LoadedManager().GetCommonClasses();
+    EXPECT_TRUE(CheckMeshScriptLayouts(common));
+    EXPECT_TRUE(CheckKeyboardScriptLayout(common.iPhoneKeyboard));
+    uint32_t alignment = 0;
+    EXPECT_EQ(32, mono_class_value_size(common.boneWeight, &alignment));
+    MonoClass* touch =
+        mono_class_from_name(mono_class_get_image(common.boneWeight), "KestromEngine", "Touch");
+    ASSERT_NE(nullptr, touch);
+    EXPECT_EQ(32, mono_class_value_size(touch, &alignment));
+}
+
+class RenderingBindingsTest : public ObjectMakingTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
+        CreateScreenManager();
+        GetScreenManager().SetScreenSize(640, 960);
+        // Shaders and textures on a real device: a pass runs only where one does.
+        std::string error;
+        ASSERT_TRUE(m_Mesa.Create(16, error)) << error;
+        m_Mapper = Make<ScriptMapper>();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+    }
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+            DestroyGameObjectHierarchy(*gameObject);
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        ObjectMakingTest::TearDown();
+        DestroyScreenManager();
+        Shader::StaticCleanup();
+        m_Mesa.Destroy();
+        for (uint32_t handle : m_Held)
+            mono_gchandle_free(handle);
+    }
+
+    std::string Call(const char* method, std::vector<void*> arguments = {})
+    {
+        MonoObject* exception = nullptr;
+        MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod(
+            "RenderingCalls", method, arguments.empty() ? nullptr : arguments.data(), &exception);
+        EXPECT_EQ(nullptr, exception) << method;
+        return MonoStringToCpp(reinterpret_cast<MonoString*>(result));
+    }
+
+    GameObject& MakeGameObject(const char* component)
+    {
+        GameObject* gameObject = CreateGameObject("Drawn", "Transform", component, nullptr);
+        m_GameObjects.push_back(gameObject);
+        return *gameObject;
+    }
+    // The wrapper of a component whose game object is gone, kept alive until the test ends.
+    template <class T> MonoObject* DestroyedComponent(const char* component)
+    {
+        GameObject* gameObject = CreateGameObject("Gone", "Transform", component, nullptr);
+        MonoObject* wrapper = ObjectToMonoObject(gameObject->QueryComponent<T>());
+        m_Held.push_back(mono_gchandle_new(wrapper, false));
+        DestroyGameObjectHierarchy(*gameObject);
+        return wrapper;
+    }
+    MonoObject* DestroyedObject(Object* object)
+    {
+        MonoObject* wrapper = ObjectToMonoObject(object);
+        m_Held.push_back(mono_gchandle_new(wrapper, false));
+        DestroySingleObject(object);
+        return wrapper;
+    }
+
+    Material* MakeMaterial(const char* name)
+    {
+        Material* material = Make<Material>();
+        material->SetName(name);
+        return material;
+    }
+
+    MesaDevice m_Mesa;
+    ScriptMapper* m_Mapper = nullptr;
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<uint32_t> m_Held;
+};
+
+TEST_F(RenderingBindingsTest, Textures)
+{
+    Texture2D* unreadable = Texture2D::CreateForScript(2, 2, 4, false);
+    unreadable->SetName("Sealed");
+    RenderTexture* renderTexture = Make<RenderTexture>();
+    renderTexture->SetWidth(32);
+    renderTexture->SetHeight(16);
+
+    LogCapture log;
+    EXPECT_EQ(
+        "8 x 4 = 8 x 4\n"
+        "Texture2D(10001, 4) ! KestromException: Failed to create texture because of invalid parameters.\n"
+        "textures left = 0\n"
+        "SetPixel = done\n"
+        "SetPixels mip 3 = done\n"
+        "Apply = done\n"
+        "wrapMode 1 = done\n"
+        "LoadImage(garbage) = true\n"
+        "garbage size = 8 x 8\n"
+        "LoadImage(null) = true\n"
+        "Apply(false, true) = done\n"
+        "SetPixel after ! KestromException: Texture 'Sealed' is not readable, the texture memory can not be "
+        "accessed from scripts. You can make the texture readable in the Texture Import Settings.\n"
+        "SetPixels after ! KestromException: Texture 'Sealed' is not readable, the texture memory can not be "
+        "accessed from scripts. You can make the texture readable in the Texture Import Settings.\n"
+        "Apply after ! KestromException: Texture 'Sealed' is not readable, the texture memory can not be "
+        "accessed from scripts. You can make the texture readable in the Texture Import Settings.\n"
+        "width of the destroyed ! NullReferenceException: \n"
+        "SetPixel on the destroyed ! NullReferenceException: \n"
+        "LoadImage on the destroyed ! NullReferenceException: \n"
+        "render texture = 32 x 16\n"
+        "as a Texture = 32\n",
+        Call("Textures", {ObjectToMonoObject(unreadable), ObjectToMonoObject(renderTexture)}));
+    DestroySingleObject(unreadable);
+}
+
+TEST_F(RenderingBindingsTest, SetPixelsOfAMipLevelWritesItsWholeBlock)
+{
+    LogCapture log;
+    MonoObject* wrapper =
+        ScriptingTestRuntime::Get().InvokeTestMethod("RenderingCalls", "MipTexture", nullptr);
+    Texture2D* texture = static_cast<Texture2D*>(MonoObjectToObject(wrapper));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(0u, log.Size()) << log.Entries()[0].message;
+    // Level 3 of 8 x 4 is 1 x 1 and holds the one blue pixel.
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(texture->GetPixels32Decompressed(3, pixel));
+    EXPECT_EQ(0, pixel[0]);
+    EXPECT_EQ(255, pixel[2]);
+    DestroySingleObject(texture);
+}
+
+TEST_F(RenderingBindingsTest, MaterialsAndShaders)
+{
+    Shader* shader = Make<Shader>();
+    shader->SetScriptText("Shader \"VertexLit\" { Properties { _Color (\"Main\", Color) = (1,1,1,1) "
+                          "_MainTex (\"Base\", 2D) = \"white\" {} } SubShader { Pass { } } }");
+    std::vector<std::pair<ShaderReference, std::string>> names = {
+        {ShaderReference(shader->GetInstanceID()), "VertexLit"}};
+    std::vector<UInt8> bytes = WriteToBytes(names);
+    ReadObjectFromVector(*m_Mapper, bytes);
+    Material* material = MakeMaterial("Lit");
+    material->SetShader(shader);
+    MonoObject* deadWrapper = DestroyedObject(MakeMaterial("Gone"));
+    Texture2D* texture = Texture2D::CreateForScript(2, 2, 4, false);
+
+    LogCapture log;
+    EXPECT_EQ("color before = 1 1 1 1\n"
+              "color = done\n"
+              "color = 0.25 0.5 0.75 1\n"
+              "GetColor(_Missing) = 0 0 0 0\n"
+              "SetColor(long name) = done\n"
+              "GetColor(long name) = 1 0 0 1\n"
+              "SetColor(\xC3\xA9) = done\n"
+              "GetColor(\xC3\xA9) = 1 1 1 1\n"
+              "mainTexture = done\n"
+              "mainTexture is it = true\n"
+              "SetTexture(null) = done\n"
+              "mainTexture = null\n"
+              "GetTexture(_Missing) = null\n"
+              "SetTextureOffset = done\n"
+              "SetTextureScale = done\n"
+              "shader null = done\n"
+              "color on the destroyed ! NullReferenceException: \n"
+              "GetTexture on the destroyed ! NullReferenceException: \n"
+              "SetTextureScale on the destroyed ! NullReferenceException: \n"
+              "Find(VertexLit) = VertexLit (KestromEngine.Shader)\n"
+              "Find( VertexLit) = VertexLit (KestromEngine.Shader)\n"
+              "Find(nothing) = null\n"
+              "Find(null) = null\n",
+              Call("Materials", {ObjectToMonoObject(material), deadWrapper, ObjectToMonoObject(texture)}));
+    DestroySingleObject(texture);
+}
+
+TEST_F(RenderingBindingsTest, RenderersAndSkinnedRenderers)
+{
+    MeshRenderer* renderer = MakeGameObject("MeshRenderer").QueryComponent<MeshRenderer>();
+    SkinnedMeshRenderer* skinned =
+        MakeGameObject("SkinnedMeshRenderer").QueryComponent<SkinnedMeshRenderer>();
+    Transform* bone = MakeGameObject("MeshFilter").QueryComponent<Transform>();
+    Material* first = MakeMaterial("First");
+    Mesh* mesh = Make<Mesh>();
+
+    LogCapture log;
+    EXPECT_EQ(
+        "enabled = true\n"
+        "enabled false = done\n"
+        "enabled after = false\n"
+        "sharedMaterial of none = null\n"
+        "sharedMaterial on none = done\n"
+        "materials = 1\n"
+        "three materials = done\n"
+        "sharedMaterial is first = true\n"
+        "sharedMaterial null = done\n"
+        "sharedMaterial = null\n"
+        "enabled of the destroyed ! NullReferenceException: \n"
+        "material of the destroyed ! NullReferenceException: \n"
+        "sharedMaterial on the destroyed ! NullReferenceException: \n"
+        "skinned sharedMesh = null\n"
+        "skinned sharedMesh = done\n"
+        "skinned sharedMesh is it = true\n"
+        "bones = done\n"
+        "bones null = done\n",
+        Call("Renderers", {ObjectToMonoObject(renderer), ObjectToMonoObject(first), nullptr, nullptr,
+                           DestroyedComponent<MeshRenderer>("MeshRenderer"), ObjectToMonoObject(skinned),
+                           ObjectToMonoObject(bone), ObjectToMonoObject(mesh)}));
+    EXPECT_FALSE(renderer->GetEnabled());
+    // Reading material gave the renderer its own copy; assigning it back kept it.
+    EXPECT_NE(first->GetInstanceID(), renderer->GetMaterials()[0].GetInstanceID());
+    EXPECT_TRUE(skinned->GetBones().empty());
+}
+
+TEST_F(RenderingBindingsTest, SkinnedBonesKeepOneReferencePerElement)
+{
+    SkinnedMeshRenderer* skinned =
+        MakeGameObject("SkinnedMeshRenderer").QueryComponent<SkinnedMeshRenderer>();
+    Transform* bone = MakeGameObject("MeshFilter").QueryComponent<Transform>();
+    MonoObject* exception = nullptr;
+    void* arguments[] = {ObjectToMonoObject(skinned), ObjectToMonoObject(bone)};
+    ScriptingTestRuntime::Get().InvokeTestMethod("RenderingCalls", "SetBones", arguments, &exception);
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_EQ(3u, skinned->GetBones().size());
+    EXPECT_EQ(bone->GetInstanceID(), skinned->GetBones()[0].GetInstanceID());
+    EXPECT_EQ(0, skinned->GetBones()[1].GetInstanceID());
+    EXPECT_EQ(bone->GetInstanceID(), skinned->GetBones()[2].GetInstanceID());
+}
+
+TEST_F(RenderingBindingsTest, SharedMaterialOnThreeReplacesTheFirstAndMaterialsAreInstances)
+{
+    MeshRenderer* renderer = MakeGameObject("MeshRenderer").QueryComponent<MeshRenderer>();
+    renderer->SetMaterialCount(3);
+    const char* names[] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i)
+        renderer->SetMaterial(MakeMaterial(names[i]), i);
+    Material* replacement = MakeMaterial("R");
+
+    LogCapture log;
+    EXPECT_EQ("first = true\n"
+              "count = 3\n"
+              "copies = A (Instance) | B (Instance) | C (Instance)\n"
+              "copies again = true\n"
+              "material = R (Instance)\n",
+              Call("SharedMaterialOfThree", {ObjectToMonoObject(renderer), ObjectToMonoObject(replacement)}));
+    for (const PPtr<Material>& instance : renderer->GetMaterials())
+        DestroySingleObject(instance.Resolve());
+}
+
+TEST_F(RenderingBindingsTest, Meshes)
+{
+    LogCapture log;
+    EXPECT_EQ("vertexCount = 4\n"
+              "triangles = [0, 1, 2, 0, 2, 3]\n"
+              "bounds = (0.5, 0.5, 0) (0.5, 0.5, 0)\n"
+              "colors of none = []\n"
+              "normals of none = []\n"
+              "colors = done\n"
+              "colors = 4 1 0 0 1\n"
+              "colors too short = done\n"
+              "colors null = done\n"
+              "colors after null = 0\n"
+              "uv = done\n"
+              "uv = (1, 1)\n"
+              "uv2 too long = done\n"
+              "normals = done\n"
+              "normals = (0, 0, 1)\n"
+              "tangents null ! NullReferenceException: \n"
+              "tangents = done\n"
+              "tangents = 4\n"
+              "seven indices = done\n"
+              "triangles kept = 6\n"
+              "index past the vertices = done\n"
+              "subMeshCount 2 = done\n"
+              "SetTriangleStrip = done\n"
+              "GetTriangleStrip(1) = [0, 1, 3, 2]\n"
+              "GetTriangleStrip(0) = []\n"
+              "GetTriangles(1) = [0, 1, 3, 3, 1, 2]\n"
+              "submesh out of range = done\n"
+              "SetTrianglesDontRebuild = done\n"
+              "subMeshCount = 2\n"
+              "triangles of two = [0, 1, 2, 0, 2, 3, 0, 1, 2]\n"
+              "boneWeights = done\n"
+              "boneWeights = 4\n"
+              "bindposes = done\n"
+              "bindposes = 2\n"
+              "bounds = done\n"
+              "bounds set = (1, 1, 1) (0.5, 0.5, 0.5)\n"
+              "RecalculateBounds = done\n"
+              "bounds again = (0.5, 0.5, 0) (0.5, 0.5, 0)\n"
+              "Optimize = done\n"
+              "65,536 vertices = done\n"
+              "vertexCount = 4\n"
+              "65,535 vertices = done\n"
+              "vertexCount = 65535\n"
+              "Clear = done\n"
+              "vertexCount cleared = 0\n"
+              "vertices null on the destroyed ! NullReferenceException: \n"
+              "vertices on the destroyed ! NullReferenceException: \n"
+              "colors on the destroyed ! NullReferenceException: \n"
+              "Clear on the destroyed ! NullReferenceException: \n",
+              Call("Meshes"));
+    EXPECT_TRUE(
+        log.Contains("Mesh.colors is out of bounds. The supplied array needs to be the same size as the "
+                     "Mesh.vertices array."));
+    EXPECT_TRUE(log.Contains("Mesh.uv1 is out of bounds."));
+    EXPECT_TRUE(log.Contains(
+        "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."));
+    EXPECT_TRUE(
+        log.Contains("Failed setting triangles. Some indices are referencing out of bounds vertices."));
+    EXPECT_TRUE(log.Contains("Failed setting triangles. Submesh index is out of bounds."));
+    EXPECT_TRUE(log.Contains("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
+}
+
+TEST_F(RenderingBindingsTest, CombineMeshesMergesByDefaultAndSkipsMissingMeshes)
+{
+    LogCapture log;
+    EXPECT_EQ("merged = done\n"
+              "merged = 8 1 (1.5, 0.5, 0)\n"
+              "apart = done\n"
+              "apart = 8 2 (1.5, 0.5, 0)\n"
+              "null = done\n"
+              "null = 0\n",
+              Call("Combine"));
+}
+
+TEST_F(RenderingBindingsTest, MeshFilters)
+{
+    MeshFilter* filter = MakeGameObject("MeshFilter").QueryComponent<MeshFilter>();
+    LogCapture log;
+    EXPECT_EQ("sharedMesh of none = null\n"
+              "sharedMesh = done\n"
+              "sharedMesh is it = true\n"
+              "mesh = Quad Instance\n"
+              "mesh is a copy = true\n"
+              "mesh = it = done\n"
+              "mesh is it = true\n"
+              "sharedMesh of the destroyed ! NullReferenceException: \n"
+              "mesh on the destroyed ! NullReferenceException: \n",
+              Call("Filters", {ObjectToMonoObject(filter), DestroyedComponent<MeshFilter>("MeshFilter")}));
+
+    void* arguments[] = {ObjectToMonoObject(filter)};
+    MonoObject* goneID =
+        ScriptingTestRuntime::Get().InvokeTestMethod("RenderingCalls", "ShareDestroyed", arguments);
+    EXPECT_EQ(*static_cast<int32_t*>(mono_object_unbox(goneID)), filter->GetSharedMesh().GetInstanceID());
+    EXPECT_NE(0, filter->GetSharedMesh().GetInstanceID());
+    ScriptingTestRuntime::Get().InvokeTestMethod("RenderingCalls", "AssignDestroyed", arguments);
+    EXPECT_EQ(0, filter->GetSharedMesh().GetInstanceID());
+}
+
+TEST_F(RenderingBindingsTest, ScreenSizeAndOrientationOutsideTheSixIgnored)
+{
+    GetScreenManager().SetScreenOrientation(kPortrait);
+    EXPECT_EQ("size = 640 x 960\n"
+              "orientation = 1\n"
+              "orientation 3 = done\n"
+              "orientation 7 = done\n"
+              "orientation -1 = done\n",
+              Call("Screens"));
+    EXPECT_EQ(kLandscapeLeft, GetScreenManager().GetRequestedOrientation());
+}
+
+TEST_F(RenderingBindingsTest, PreferencesSetReadAndRefuseWhatCannotBeStored)
+{
+    LogCapture log;
+    EXPECT_EQ("SetInt = done\n"
+              "SetFloat = done\n"
+              "SetString = done\n"
+              "read back = 7 2.5 caf\xC3\xA9\n"
+              "defaults = 0 0 []\n"
+              "given defaults = 3 d\n"
+              "GetString(null key, null) = \n"
+              "HasKey = true false\n"
+              "DeleteKey = done\n"
+              "HasKey after = false\n"
+              "SetInt(lone key) ! PlayerPrefsException: Could not store the preference.\n"
+              "SetFloat(lone key) ! PlayerPrefsException: Could not store the preference.\n"
+              "SetString(key, lone) ! PlayerPrefsException: Could not store the preference.\n"
+              "nothing stored = false false false\n",
+              Call("Preferences"));
+}
+
+} // namespace
