@@ -49,7 +49,7 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
     X(Coroutine) X(AsyncOperation) X(WWW) \
     X(BoxCollider) X(CapsuleCollider) X(Collider) X(ConfigurableJoint) X(MeshCollider) X(Physics) X(Rigidbody) \
     X(SphereCollider) X(TextAsset) \
-    X(Material) X(Mesh) X(MeshFilter) X(PlayerPrefs) X(Renderer) X(RenderTexture) X(Screen) X(Shader) \
+    X(Material) X(Mesh) X(MeshFilter) X(ParticleEmitter) X(PlayerPrefs) X(Renderer) X(RenderTexture) X(Screen) X(Shader) \
     X(SkinnedMeshRenderer) X(Texture) X(Texture2D)
 
 #define KESTROM_DECLARE_BINDINGS_REGISTRATION(Name) void Register##Name##Bindings();

@@ -1,11 +1,14 @@
-// The internal calls of KestromEngine.Renderer and SkinnedMeshRenderer:
-// enabling renderers, their materials, the skinned renderer's mesh and bones.
+// The internal calls of KestromEngine.Renderer, SkinnedMeshRenderer and
+// ParticleEmitter: enabling renderers, their materials and bounds, the skinned
+// renderer's mesh and bones, and particles emitted by scripts.
 
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Export/PropertyBindings.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -59,6 +62,17 @@ MonoArray* Renderer_get_materials(MonoObject* self)
     return materials;
 }
 
+// The game object's world box: its active, visible renderer's, else its
+// mesh filter's mesh's; else an empty box at the origin.
+AABB Renderer_get_bounds(MonoObject* self)
+{
+    Renderer* renderer = ScriptingSelf<Renderer>(self);
+    AABB bounds;
+    if (renderer != nullptr && renderer->GetGameObject() != nullptr)
+        GetWorldBoundsFromRendererOrMesh(*renderer->GetGameObject(), bounds);
+    return bounds;
+}
+
 // ---- SkinnedMeshRenderer ------------------------------------------------------------------
 
 MonoObject* SkinnedMeshRenderer_get_sharedMesh(MonoObject* self)
@@ -87,6 +101,14 @@ void SkinnedMeshRenderer_set_bones(MonoObject* self, MonoArray* bones)
     renderer->SetBones(references);
 }
 
+// ---- ParticleEmitter ------------------------------------------------------------------------
+
+void ParticleEmitter_Emit2(MonoObject* self, int count)
+{
+    if (ParticleEmitter* emitter = ScriptingSelf<ParticleEmitter>(self))
+        emitter->Emit(count);
+}
+
 } // namespace
 
 void RegisterRendererBindings()
@@ -99,6 +121,7 @@ void RegisterRendererBindings()
         KESTROM_CALL("Renderer", "get_sharedMaterial", Renderer_get_sharedMaterial),
         KESTROM_CALL("Renderer", "set_sharedMaterial", Renderer_set_sharedMaterial),
         KESTROM_CALL("Renderer", "get_materials", Renderer_get_materials),
+        KESTROM_CALL("Renderer", "get_bounds", Renderer_get_bounds),
     };
     RegisterInternalCallTable(kCalls);
 }
@@ -109,6 +132,17 @@ void RegisterSkinnedMeshRendererBindings()
         KESTROM_CALL("SkinnedMeshRenderer", "get_sharedMesh", SkinnedMeshRenderer_get_sharedMesh),
         KESTROM_CALL("SkinnedMeshRenderer", "set_sharedMesh", SkinnedMeshRenderer_set_sharedMesh),
         KESTROM_CALL("SkinnedMeshRenderer", "set_bones", SkinnedMeshRenderer_set_bones),
+    };
+    RegisterInternalCallTable(kCalls);
+}
+
+void RegisterParticleEmitterBindings()
+{
+    static const InternalCall kCalls[] = {
+        KESTROM_CALL("ParticleEmitter", "set_emit", PropertySet<&ParticleEmitter::SetEmit>),
+        KESTROM_CALL("ParticleEmitter", "get_minEmission", PropertyGet<&ParticleEmitter::GetMinEmission>),
+        KESTROM_CALL("ParticleEmitter", "get_maxEmission", PropertyGet<&ParticleEmitter::GetMaxEmission>),
+        KESTROM_CALL("ParticleEmitter", "Emit2", ParticleEmitter_Emit2),
     };
     RegisterInternalCallTable(kCalls);
 }

@@ -5,7 +5,6 @@ namespace KestromEngine
     // base, when its subsystem gives it members.
     public class ConstantForce : Behaviour { }
     public class NetworkView : Behaviour { }
-    public class ParticleEmitter : Component { }
     public class Joint : Component { }
     public class HingeJoint : Joint { }
     public class Font : Object { }

@@ -37,6 +37,14 @@ namespace KestromEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
+
+        // The game object's world box: this renderer's while it is active and
+        // visible, else its mesh's; else an empty box at the origin.
+        public extern Bounds bounds
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
     }
 
     public class SkinnedMeshRenderer : Renderer
@@ -54,5 +62,42 @@ namespace KestromEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             set;
         }
+    }
+
+    // Emits particles from scripts; its kind (ellipsoid, mesh) decides where.
+    public class ParticleEmitter : Component
+    {
+        public extern bool emit
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        public extern float minEmission
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        public extern float maxEmission
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // A count between minEmission and maxEmission, cut toward zero.
+        public void Emit()
+        {
+            Emit2((int)Random.Range(minEmission, maxEmission));
+        }
+
+        // A negative count emits nothing.
+        public void Emit(int count)
+        {
+            Emit2(count);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Emit2(int count);
     }
 }

@@ -21,6 +21,8 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Filters/Particles/RegisterParticleClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -52,6 +54,7 @@ public:
         RegisterShaderClasses();
         RegisterCameraClasses();
         RegisterMeshClasses();
+        RegisterParticleClasses();
         ScriptingTestRuntime::Get().LoadedManager();
     }
 };
@@ -105,13 +108,13 @@ const ClassCalls kExpectedCalls[] = {
       "INTERNAL_CALL_Optimize",
       "CombineMeshes"}},
     {"MeshFilter", {"get_sharedMesh", "set_sharedMesh", "set_mesh", "get_mesh"}},
+    {"ParticleEmitter", {"set_emit", "get_minEmission", "get_maxEmission", "Emit2"}},
     {"PlayerPrefs",
      {"DeleteKey", "HasKey", "GetString", "GetFloat", "GetInt", "TrySetSetString", "TrySetFloat",
       "TrySetInt"}},
-    // get_bounds joins with the particles' world bounds.
     {"Renderer",
      {"get_enabled", "set_enabled", "get_material", "set_material", "get_sharedMaterial",
-      "set_sharedMaterial", "get_materials"}},
+      "set_sharedMaterial", "get_materials", "get_bounds"}},
     {"RenderTexture", {"Internal_GetWidth", "Internal_GetHeight"}},
     {"Screen", {"get_width", "get_height", "get_orientation", "set_orientation"}},
     {"Shader", {"Find"}},
@@ -497,6 +500,47 @@ TEST_F(RenderingBindingsTest, MeshFilters)
     EXPECT_NE(0, filter->GetSharedMesh().GetInstanceID());
     ScriptingTestRuntime::Get().InvokeTestMethod("RenderingCalls", "AssignDestroyed", arguments);
     EXPECT_EQ(0, filter->GetSharedMesh().GetInstanceID());
+}
+
+TEST_F(RenderingBindingsTest, EmittersEmitAtMostTheirMaximumAndNothingForANegativeCount)
+{
+    ParticleEmitter* emitter =
+        MakeGameObject("EllipsoidParticleEmitter").QueryComponent<ParticleEmitter>();
+    ASSERT_NE(nullptr, emitter);
+    emitter->SetEmission(2.0f, 5.0f);
+    emitter->SetEnergy(10.0f, 10.0f);
+    const size_t before = emitter->GetParticles().size();
+    EXPECT_EQ("emission = 2 5\n"
+              "emit false = done\n"
+              "Emit() = done\n"
+              "Emit(-1) = done\n"
+              "Emit(3) = done\n"
+              "minEmission of the destroyed ! NullReferenceException: \n"
+              "Emit on the destroyed ! NullReferenceException: \n"
+              "emit on the destroyed ! NullReferenceException: \n",
+              Call("Particles", {ObjectToMonoObject(emitter),
+                                 DestroyedComponent<ParticleEmitter>("EllipsoidParticleEmitter")}));
+    EXPECT_FALSE(emitter->IsEmitting());
+    // Emit() gave 2 to 4 (a value in [2, 5) cut toward zero), Emit(-1) none, Emit(3) three.
+    const size_t emitted = emitter->GetParticles().size() - before;
+    EXPECT_GE(emitted, 5u);
+    EXPECT_LE(emitted, 8u);
+}
+
+TEST_F(RenderingBindingsTest, RendererBoundsAreTheRenderersOrTheMeshsInTheWorld)
+{
+    GameObject& drawn = MakeGameObject("MeshFilter");
+    ASSERT_NE(nullptr, AddComponent(drawn, ClassID(MeshRenderer), nullptr, nullptr));
+    GameObject& bare = MakeGameObject("MeshRenderer");
+    EXPECT_EQ("with a mesh = (2.5, 0.5, 0) (0.5, 0.5, 0)\n"
+              "disabled = done\n"
+              "disabled = (2.5, 0.5, 0) (0.5, 0.5, 0)\n"
+              "without a mesh = (0, 0, 0) (0, 0, 0)\n"
+              "of the destroyed ! NullReferenceException: \n",
+              Call("RendererBounds", {ObjectToMonoObject(drawn.QueryComponent<MeshRenderer>()),
+                                      ObjectToMonoObject(bare.QueryComponent<MeshRenderer>()),
+                                      ObjectToMonoObject(drawn.QueryComponent<MeshFilter>()),
+                                      DestroyedComponent<MeshRenderer>("MeshRenderer")}));
 }
 
 TEST_F(RenderingBindingsTest, ScreenSizeAndOrientationOutsideTheSixIgnored)

@@ -273,6 +273,34 @@ namespace ScriptingTests
             filter.sharedMesh = mesh;
         }
 
+        public static string Particles(ParticleEmitter emitter, ParticleEmitter dead)
+        {
+            return new CallTable()
+                .Row("emission", () => CallTable.Show(emitter.minEmission) + " " + CallTable.Show(emitter.maxEmission))
+                .Do("emit false", () => emitter.emit = false)
+                .Do("Emit()", () => emitter.Emit())
+                .Do("Emit(-1)", () => emitter.Emit(-1))
+                .Do("Emit(3)", () => emitter.Emit(3))
+                .Row("minEmission of the destroyed", () => dead.minEmission)
+                .Do("Emit on the destroyed", () => dead.Emit(1))
+                .Do("emit on the destroyed", () => dead.emit = true)
+                .ToString();
+        }
+
+        public static string RendererBounds(Renderer withMesh, Renderer withoutMesh, MeshFilter filter, Renderer dead)
+        {
+            Mesh mesh = Quad();
+            filter.sharedMesh = mesh;
+            filter.transform.position = new Vector3(2, 0, 0);
+            return new CallTable()
+                .Row("with a mesh", () => withMesh.bounds.center + " " + withMesh.bounds.extents)
+                .Do("disabled", () => withMesh.enabled = false)
+                .Row("disabled", () => withMesh.bounds.center + " " + withMesh.bounds.extents)
+                .Row("without a mesh", () => withoutMesh.bounds.center + " " + withoutMesh.bounds.extents)
+                .Row("of the destroyed", () => dead.bounds)
+                .ToString();
+        }
+
         public static string Screens()
         {
             return new CallTable()
