@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GrabPasses.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -69,6 +70,8 @@ void RegisterCameraClasses()
     RegisterClassImplementation<RenderManager>();
     RegisterClassImplementation<Camera>(&Camera::InitializeClass);
     RegisterClassImplementation<RenderTexture>();
+    RegisterClassImplementation<HaloManager>();
+    HaloManager::InstallLightHooks();
     // The texture stages ask the render loop whether it is drawing a run.
     ShaderKit::SetRenderLoopQuery(&IsInsideRenderLoop);
     ShaderKit::SetGrabPassHook(&GrabPassIntoTexture);
