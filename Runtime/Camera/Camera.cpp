@@ -83,6 +83,11 @@ void SetCameraClock(const CameraClock& clock)
     s_Clock = clock;
 }
 
+float GetCameraInverseDeltaTime()
+{
+    return InverseDeltaTime();
+}
+
 CameraLayerHooks& GetCameraLayerHooks()
 {
     static CameraLayerHooks s_Hooks;

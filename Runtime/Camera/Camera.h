@@ -45,6 +45,8 @@ struct CameraClock
     float (*inverseDeltaTime)() = nullptr; // 1 / frame time; 0 when unset
 };
 void SetCameraClock(const CameraClock& clock);
+// 1 / the frame's time step from the clock; 0 when unset.
+float GetCameraInverseDeltaTime();
 
 // What a camera draws after its scene for other subsystems: the lens flares
 // of a camera whose game object has an enabled FlareLayer (124) and the GUI

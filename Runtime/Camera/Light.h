@@ -18,15 +18,9 @@
 
 class Texture;
 
-// The lens flare asset a light names. Its class is not built yet, so a
-// reference to it is stored and carried under its own type name but never
-// followed here (the flare hooks decide whether it resolves).
-class Flare
-{
-public:
-    static int GetClassIDStatic() { return 121; }
-    static const char* GetClassStringStatic() { return "Flare"; }
-};
+// The lens flare asset a light names (Flare.h); the flare hooks decide
+// whether it resolves.
+class Flare;
 
 enum LightType
 {

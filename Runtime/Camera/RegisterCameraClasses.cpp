@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/GrabPasses.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
@@ -72,6 +73,8 @@ void RegisterCameraClasses()
     RegisterClassImplementation<RenderTexture>();
     RegisterClassImplementation<HaloManager>();
     HaloManager::InstallLightHooks();
+    RegisterClassImplementation<FlareLayer>();
+    FlareManager::InstallHooks();
     // The texture stages ask the render loop whether it is drawing a run.
     ShaderKit::SetRenderLoopQuery(&IsInsideRenderLoop);
     ShaderKit::SetGrabPassHook(&GrabPassIntoTexture);
