@@ -15,6 +15,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Graphics/Texture2DTestSupport.h"
+#include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,12 @@ class Texture2DTest : public TextureDeviceTest
 
 std::vector<UInt8> WriteTexture(Texture2D& texture)
 {
-    std::vector<UInt8> bytes;
-    MemoryCacher cache(bytes, 0);
-    BinaryWriteTransfer transfer(kNoTransferInstructionFlags);
-    transfer.GetCacheWriter().InitWrite(cache);
-    texture.TransferWrite(transfer);
-    transfer.GetCacheWriter().CompleteWriting();
-    return bytes;
+    return WriteObjectToBytes(texture);
 }
 
 void ReadTexture(std::vector<UInt8>& bytes, Texture2D& texture)
 {
-    MemoryCacher cache(bytes, UInt32(bytes.size()));
-    BinaryReadTransfer transfer;
-    transfer.GetCacheReader().InitRead(cache, 0, UInt32(bytes.size()));
-    texture.TransferRead(transfer);
-    transfer.GetCacheReader().End();
+    ReadObjectFromBytes(bytes, texture);
 }
 
 void PutSInt32(std::vector<UInt8>& bytes, size_t offset, SInt32 value)

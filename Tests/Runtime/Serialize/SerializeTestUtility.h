@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
@@ -33,6 +34,27 @@ UInt32 ReadFromBytes(std::vector<UInt8>& bytes, T& value, const ResourceImageGro
     transfer.SetFlags(options);
     transfer.Transfer(value, "Base");
     return transfer.GetCacheReader().End();
+}
+
+// An object's own stored fields, as its file entry holds them.
+inline std::vector<UInt8> WriteObjectToBytes(Object& object)
+{
+    std::vector<UInt8> bytes;
+    MemoryCacher cache(bytes, 0);
+    BinaryWriteTransfer transfer(kNoTransferInstructionFlags);
+    transfer.GetCacheWriter().InitWrite(cache);
+    object.TransferWrite(transfer);
+    transfer.GetCacheWriter().CompleteWriting();
+    return bytes;
+}
+
+inline void ReadObjectFromBytes(std::vector<UInt8>& bytes, Object& object)
+{
+    MemoryCacher cache(bytes, UInt32(bytes.size()));
+    BinaryReadTransfer transfer;
+    transfer.GetCacheReader().InitRead(cache, 0, UInt32(bytes.size()));
+    object.TransferRead(transfer);
+    transfer.GetCacheReader().End();
 }
 
 // Little-endian bytes of 32-bit values, to build streams by hand.
