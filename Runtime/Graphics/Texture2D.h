@@ -120,6 +120,8 @@ public:
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool IsReloadForbidden() const { return m_ReloadForbidden; }
+    // Set for pixels made at run time that no asset file holds.
+    void SetReloadForbidden(bool forbidden) { m_ReloadForbidden = forbidden; }
 
     // Main thread: uploads every texture the loading thread queued. A batch
     // of more than 0x80000 bytes keeps the pending-list mutex until its
