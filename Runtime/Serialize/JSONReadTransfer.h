@@ -138,8 +138,12 @@ public:
         {
             static_assert(std::is_integral<T>::value, "a leaf is a number or a bool");
             long long value = static_cast<long long>(data);
+            // A 64-bit unsigned leaf reads up to the largest signed value.
+            const unsigned long long largest = std::min<unsigned long long>(
+                static_cast<unsigned long long>(std::numeric_limits<T>::max()),
+                static_cast<unsigned long long>(std::numeric_limits<long long>::max()));
             m_Source.ReadInteger(value, static_cast<long long>(std::numeric_limits<T>::min()),
-                                 static_cast<long long>(std::numeric_limits<T>::max()));
+                                 static_cast<long long>(largest));
             data = T(value);
         }
     }

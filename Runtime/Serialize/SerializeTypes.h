@@ -11,6 +11,7 @@ typedef int16_t SInt16;
 typedef uint16_t UInt16;
 typedef int32_t SInt32;
 typedef uint32_t UInt32;
+typedef uint64_t UInt64;
 
 // The 32-bit meta-flag word of a field. A field's flags apply to everything
 // inside it (see TypeTreeTransfer and PPtrRemapTransfer).
