@@ -3,17 +3,8 @@
 // server's state, unreliable states never go back in time, and cutting the
 // relay loses the link on both sides (20). Everything stays on 127.0.0.1.
 
-#include "Platform/NetKit/NetKit.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Network/NetworkManager.h"
-#include "Runtime/Network/NetworkStreams.h"
-#include "Runtime/Network/NetworkView.h"
-#include "Runtime/Network/RegisterNetworkClasses.h"
-#include "Runtime/Network/StatePacker.h"
 #include "Tests/Common/LogCapture.h"
-#include "Tests/Platform/NetKit/NetKitTestSupport.h"
-#include "Tests/Runtime/Graphics/SceneTestSupport.h"
+#include "Tests/Runtime/Network/NetworkManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +17,8 @@
 #include <map>
 #include <random>
 
-using nettest::Inbox;
-using nettest::PumpUntil;
-using nettest::StartPeer;
-
 namespace
 {
-
-double s_Now = 0.0;
 
 int BoundSocket(uint16_t& outPort)
 {
@@ -131,49 +116,20 @@ struct ViewMirror
     }
 };
 
-class LossyRelayTest : public SceneTest
+class LossyRelayTest : public NetworkManagerTest
 {
-protected:
-    void SetUp() override
-    {
-        EnsureSceneEngineStarted(&RegisterNetworkClasses);
-        SceneTest::SetUp();
-        NetworkManager::SetClock([] { return s_Now; });
-        m_Manager = static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, nullptr, CreateNormal));
-        SetManagerPtrInContext(ManagerContext::kNetworkManager, m_Manager);
-        m_Manager->Reset();
-        m_Manager->AwakeFromLoad(kAwakeFromCreate);
-    }
-    void TearDown() override
-    {
-        SceneTest::TearDown();
-        SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
-        DestroySingleObject(m_Manager);
-        NetworkManager::SetClock(nullptr);
-    }
-
-    NetworkView& MakeView(const char* name, uint32_t sceneID, int sync)
-    {
-        GameObject& gameObject = MakeGameObject(name);
-        NetworkView* view = static_cast<NetworkView*>(AddComponent(gameObject, ClassID(NetworkView), nullptr, nullptr));
-        view->SetStateSynchronization(sync);
-        view->SetViewID(NetworkViewID::Scene(sceneID, 0));
-        return *view;
-    }
-
-    NetworkManager* m_Manager = nullptr;
 };
 
 TEST_F(LossyRelayTest, ReliableConvergesUnreliableNeverGoesBackAndACutIsLostOnBothSides)
 {
     LogCapture quiet;
-    ASSERT_TRUE(m_Manager->StartServer(4, "127.0.0.1", 0));
-    NetworkView& reliable = MakeView("reliable", 1, NetworkView::kSyncReliableDelta);
-    NetworkView& unreliable = MakeView("unreliable", 2, NetworkView::kSyncUnreliable);
-    Transform& reliableTransform = *reliable.GetGameObject()->QueryComponent<Transform>();
-    Transform& unreliableTransform = *unreliable.GetGameObject()->QueryComponent<Transform>();
+    ASSERT_TRUE(Manager().StartServer(4, "127.0.0.1", 0));
+    NetworkView& reliable = MakeView("reliable", NetworkViewID::Scene(1, 0), NetworkView::kSyncReliableDelta);
+    NetworkView& unreliable = MakeView("unreliable", NetworkViewID::Scene(2, 0), NetworkView::kSyncUnreliable);
+    Transform& reliableTransform = TransformOf(reliable);
+    Transform& unreliableTransform = TransformOf(unreliable);
 
-    LossyRelay relay(m_Manager->GetOwnAddress().port, 0.2, 20261214);
+    LossyRelay relay(Manager().GetOwnAddress().port, 0.2, 20261214);
     std::unique_ptr<netkit::Peer> client = StartPeer(0);
     Inbox inbox;
     inbox.peer = client.get();
@@ -183,7 +139,7 @@ TEST_F(LossyRelayTest, ReliableConvergesUnreliableNeverGoesBackAndACutIsLostOnBo
     size_t decoded = 0;
     auto step = [&] {
         relay.Pump();
-        m_Manager->NetworkUpdate();
+        Manager().NetworkUpdate();
         relay.Pump();
         inbox.Drain();
         for (; decoded < inbox.packets.size(); ++decoded)
@@ -208,7 +164,7 @@ TEST_F(LossyRelayTest, ReliableConvergesUnreliableNeverGoesBackAndACutIsLostOnBo
     request.WriteBits(131, 8);
     WriteIntBE(request, 1);
     ASSERT_TRUE(client->Send(request, netkit::kHighPriority, netkit::kReliableOrdered, 0, server, false));
-    ASSERT_TRUE(PumpUntil(step, [&] { return m_Manager->GetPlayers().size() == 1; }, 20.0));
+    ASSERT_TRUE(PumpUntil(step, [&] { return Manager().GetPlayers().size() == 1; }, 20.0));
 
     // Sixty send intervals with both views moving up, through 20% loss.
     for (int interval = 1; interval <= 60; ++interval)
@@ -230,7 +186,7 @@ TEST_F(LossyRelayTest, ReliableConvergesUnreliableNeverGoesBackAndACutIsLostOnBo
 
     // The cut: both sides lose the link.
     relay.cut = true;
-    ASSERT_TRUE(PumpUntil(step, [&] { return inbox.Has(netkit::kConnectionLost) && m_Manager->GetPlayers().empty(); },
+    ASSERT_TRUE(PumpUntil(step, [&] { return inbox.Has(netkit::kConnectionLost) && Manager().GetPlayers().empty(); },
                           20.0));
 }
 
