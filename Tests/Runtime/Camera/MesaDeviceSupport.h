@@ -25,6 +25,8 @@ public:
             error = m_Context.GetError();
             return false;
         }
+        m_Width = width;
+        m_Height = height;
         m_PreviousGL = g_GL;
         g_GL = &GetSystemGLESFunctions();
         m_Device.reset(GfxDevice::Create());
@@ -44,8 +46,22 @@ public:
     }
     GfxDevice& Device() { return *m_Device; }
 
+    // The whole context as the viewport, and an orthographic projection over
+    // [-1, 1]^2 with depths 0 to 10 in front of the camera.
+    void UseFrontOrthographicView()
+    {
+        m_Device->SetViewport(0, 0, m_Width, m_Height);
+        Matrix4x4f projection;
+        projection.SetIdentity();
+        projection[10] = -0.2f;
+        projection[14] = -1.0f;
+        m_Device->SetProjectionMatrix(projection);
+    }
+
 private:
     HeadlessGLContext m_Context;
     GLESFunctions* m_PreviousGL = nullptr;
     std::unique_ptr<GfxDevice> m_Device;
+    int m_Width = 0;
+    int m_Height = 0;
 };

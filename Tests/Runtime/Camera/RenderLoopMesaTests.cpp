@@ -93,13 +93,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_Mesa.Create(kSize, error)) << error;
 
-        m_Mesa.Device().SetViewport(0, 0, kSize, kSize);
-        // Orthographic over [-1, 1]^2, depth 0 to 10 in front of the camera.
-        Matrix4x4f projection;
-        projection.SetIdentity();
-        projection[10] = -0.2f;
-        projection[14] = -1.0f;
-        m_Mesa.Device().SetProjectionMatrix(projection);
+        m_Mesa.UseFrontOrthographicView();
         m_Mesa.Device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
 
         m_Settings = m_Made.Produce<RenderSettings>();

@@ -34,12 +34,7 @@ protected:
         ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
         std::string error;
         ASSERT_TRUE(m_Mesa.Create(kSize, error)) << error;
-        m_Mesa.Device().SetViewport(0, 0, kSize, kSize);
-        Matrix4x4f projection;
-        projection.SetIdentity();
-        projection[10] = -0.2f;
-        projection[14] = -1.0f;
-        m_Mesa.Device().SetProjectionMatrix(projection);
+        m_Mesa.UseFrontOrthographicView();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, Make<RenderSettings>());
     }
     void TearDown() override

@@ -41,12 +41,7 @@ protected:
         std::string error;
         ASSERT_TRUE(m_Mesa.Create(kSize, error)) << error;
         m_Device = &m_Mesa.Device();
-        m_Device->SetViewport(0, 0, kSize, kSize);
-        Matrix4x4f projection;
-        projection.SetIdentity();
-        projection[10] = -0.2f;
-        projection[14] = -1.0f;
-        m_Device->SetProjectionMatrix(projection);
+        m_Mesa.UseFrontOrthographicView();
 
         m_Settings = Make<RenderSettings>();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Settings);
