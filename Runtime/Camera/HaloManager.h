@@ -42,8 +42,8 @@ class HaloManager : public LevelGameManager, public Renderable
 
 public:
     // 21 vertices a halo keep one batch within 65535 vertices.
-    static const int kMaxHalos = 3120;
-    static const int kVerticesPerHalo = 21;
+    static constexpr int kMaxHalos = 3120;
+    static constexpr int kVerticesPerHalo = 21;
 
     HaloManager(BaseAllocator* allocator, ObjectCreationMode mode);
 
