@@ -275,12 +275,12 @@ bool CheckMeshScriptLayouts(const CommonScriptingClasses& classes)
         mono_class_from_name(mono_class_get_image(classes.mesh), "KestromEngine", "CombineInstance");
     if (combine == nullptr)
         return false;
-    uint32_t alignment = 0;
-    s_CombineLayoutMatches =
-        IsValueFieldAt(combine, "m_Mesh", offsetof(ScriptCombineInstance, mesh)) &&
-        IsValueFieldAt(combine, "m_SubMeshIndex", offsetof(ScriptCombineInstance, subMeshIndex)) &&
-        IsValueFieldAt(combine, "m_Transform", offsetof(ScriptCombineInstance, transform)) &&
-        size_t(mono_class_value_size(combine, &alignment)) == sizeof(ScriptCombineInstance);
+    using Record = ScriptCombineInstance;
+    s_CombineLayoutMatches = IsValueLayout(combine,
+                                           {{"m_Mesh", offsetof(Record, mesh)},
+                                            {"m_SubMeshIndex", offsetof(Record, subMeshIndex)},
+                                            {"m_Transform", offsetof(Record, transform)}},
+                                           sizeof(Record));
     if (!s_CombineLayoutMatches)
         ErrorString(
             "The managed CombineInstance does not match the engine's record: meshes will not combine");

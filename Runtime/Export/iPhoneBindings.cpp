@@ -58,16 +58,16 @@ bool CheckKeyboardScriptLayout(MonoClass* keyboardClass)
                                  : nullptr;
     if (arguments == nullptr)
         return false;
-    uint32_t alignment = 0;
-    s_KeyboardLayoutMatches =
-        IsValueFieldAt(arguments, "text", offsetof(ScriptKeyboardArguments, text)) &&
-        IsValueFieldAt(arguments, "textPlaceholder", offsetof(ScriptKeyboardArguments, textPlaceholder)) &&
-        IsValueFieldAt(arguments, "keyboardType", offsetof(ScriptKeyboardArguments, keyboardType)) &&
-        IsValueFieldAt(arguments, "autocorrection", offsetof(ScriptKeyboardArguments, autocorrection)) &&
-        IsValueFieldAt(arguments, "multiline", offsetof(ScriptKeyboardArguments, multiline)) &&
-        IsValueFieldAt(arguments, "secure", offsetof(ScriptKeyboardArguments, secure)) &&
-        IsValueFieldAt(arguments, "alert", offsetof(ScriptKeyboardArguments, alert)) &&
-        size_t(mono_class_value_size(arguments, &alignment)) == sizeof(ScriptKeyboardArguments);
+    using Record = ScriptKeyboardArguments;
+    s_KeyboardLayoutMatches = IsValueLayout(arguments,
+                                            {{"text", offsetof(Record, text)},
+                                             {"textPlaceholder", offsetof(Record, textPlaceholder)},
+                                             {"keyboardType", offsetof(Record, keyboardType)},
+                                             {"autocorrection", offsetof(Record, autocorrection)},
+                                             {"multiline", offsetof(Record, multiline)},
+                                             {"secure", offsetof(Record, secure)},
+                                             {"alert", offsetof(Record, alert)}},
+                                            sizeof(Record));
     if (!s_KeyboardLayoutMatches)
         ErrorString("The managed keyboard arguments do not match the engine's record: script keyboards stay closed");
     return s_KeyboardLayoutMatches;

@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/MeshBindings.h"
 #include "Runtime/Export/iPhoneBindings.h"
 #include "Runtime/Export/NetworkBindings.h"
@@ -415,6 +416,8 @@ void MonoManager::SetupCommonClasses()
     CheckNetworkScriptLayouts(m_CommonClasses);
     // Mesh.CombineMeshes reads the managed combine records in place.
     CheckMeshScriptLayouts(m_CommonClasses);
+    // Graphics.DrawTexture reads its argument record in place.
+    CheckGraphicsScriptLayout(m_CommonClasses);
     // A script keyboard's constructor reads its argument record in place.
     CheckKeyboardScriptLayout(m_CommonClasses.iPhoneKeyboard);
     PassProjectFolderToStackTraces();

@@ -225,6 +225,19 @@ bool IsValueFieldAt(MonoClass* valueClass, const char* name, size_t offset)
     return field != nullptr && size_t(mono_field_get_offset(field)) == offset + sizeof(MonoObject);
 }
 
+bool IsValueLayout(MonoClass* valueClass, std::initializer_list<ValueFieldOffset> fields, size_t size)
+{
+    if (valueClass == nullptr)
+        return false;
+    for (const ValueFieldOffset& field : fields)
+    {
+        if (!IsValueFieldAt(valueClass, field.name, field.offset))
+            return false;
+    }
+    uint32_t alignment = 0;
+    return size_t(mono_class_value_size(valueClass, &alignment)) == size;
+}
+
 MonoObject* GetOrCreateTrackedReference(void* record, MonoClass* klass)
 {
     if (record == nullptr)

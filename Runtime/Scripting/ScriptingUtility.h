@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -68,6 +69,14 @@ MonoObject* GetOrCreateTrackedReference(void* record, MonoClass* klass);
 // Whether the value type's field of that name lies at offset in its unboxed
 // data: the check of a native mirror of a managed record read in place.
 bool IsValueFieldAt(MonoClass* valueClass, const char* name, size_t offset);
+struct ValueFieldOffset
+{
+    const char* name;
+    size_t offset;
+};
+// Whether every named field lies at its offset and the value is size bytes:
+// the whole check of a native mirror.
+bool IsValueLayout(MonoClass* valueClass, std::initializer_list<ValueFieldOffset> fields, size_t size);
 
 // The engine class ID of a managed class or its nearest base in the engine
 // namespace with an engine name (ScriptableObject counts as MonoBehaviour); -1 when none.

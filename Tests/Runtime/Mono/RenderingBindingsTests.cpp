@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Camera/RenderTexture.h"
+#include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/MeshBindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Export/iPhoneBindings.h"
@@ -69,6 +70,7 @@ struct ClassCalls
 
 // The members the managed API declares as internal calls, class by class.
 const ClassCalls kExpectedCalls[] = {
+    {"Graphics", {"DrawTexture"}},
     {"Material",
      {"set_shader", "INTERNAL_CALL_SetColor", "GetColor", "SetTexture", "GetTexture",
       "INTERNAL_CALL_SetTextureOffset", "INTERNAL_CALL_SetTextureScale"}},
@@ -153,6 +155,7 @@ TEST(RenderingRegistration, InPlaceRecordsMatchTheRuntimesLayout)
 {
     const CommonScriptingClasses& common = ScriptingTestRuntime::Get().LoadedManager().GetCommonClasses();
     EXPECT_TRUE(CheckMeshScriptLayouts(common));
+    EXPECT_TRUE(CheckGraphicsScriptLayout(common));
     EXPECT_TRUE(CheckKeyboardScriptLayout(common.iPhoneKeyboard));
     uint32_t alignment = 0;
     EXPECT_EQ(32, mono_class_value_size(common.boneWeight, &alignment));
@@ -553,6 +556,23 @@ TEST_F(RenderingBindingsTest, ScreenSizeAndOrientationOutsideTheSixIgnored)
               "orientation -1 = done\n",
               Call("Screens"));
     EXPECT_EQ(kLandscapeLeft, GetScreenManager().GetRequestedOrientation());
+}
+
+// A missing texture (null or destroyed) is refused with the drawing
+// routine's log; a destroyed material falls back to the default one.
+TEST_F(RenderingBindingsTest, DrawTextureRefusesMissingTexturesAndDefaultsItsMaterial)
+{
+    Texture2D* texture = Texture2D::CreateForScript(2, 2, 4, false);
+    Texture2D* dead = Texture2D::CreateForScript(2, 2, 4, false);
+    LogCapture log;
+    EXPECT_EQ("null texture = done\n"
+              "destroyed texture = done\n"
+              "destroyed material = done\n",
+              Call("Drawing", {ObjectToMonoObject(texture), DestroyedObject(dead),
+                               DestroyedObject(MakeMaterial("Gone"))}));
+    EXPECT_EQ(2, log.Count("DrawGUITexture: texture is null"));
+    EXPECT_EQ(2, log.CountOfType(LogType_Error));
+    DestroySingleObject(texture);
 }
 
 TEST_F(RenderingBindingsTest, PreferencesSetReadAndRefuseWhatCannotBeStored)

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
@@ -96,6 +97,31 @@ TEST_F(RenderingMesaTest, AMeshBuiltByAScriptDrawsItsVertexColours)
     EXPECT_EQ((std::vector<int>{0, 0, 255}), pixel(0.5f, 0.0f));  // the blue quad
     EXPECT_EQ((std::vector<int>{0, 0, 0}), pixel(0.0f, 0.0f));    // the gap between them
     EXPECT_EQ((std::vector<int>{0, 0, 0}), pixel(-0.5f, 0.8f));   // above them
+}
+
+// Graphics.DrawTexture from a script: the texture's quad in the screen
+// rectangle, tinted by the record's colour, through the record's material.
+TEST_F(RenderingMesaTest, AScriptDrawsATextureIntoItsScreenRectangle)
+{
+    Shader* shader = Make<Shader>();
+    shader->SetScriptText("Shader \"Vertex Colours\" { SubShader { Pass { Cull Off ZTest Always "
+                          "BindChannels { Bind \"vertex\", vertex Bind \"color\", color } } } }");
+    Material* material = Make<Material>();
+    material->SetShader(shader);
+    Texture2D* texture = Texture2D::CreateForScript(2, 2, 4, false);
+
+    m_Mesa.Device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    void* arguments[] = {ObjectToMonoObject(texture), ObjectToMonoObject(material)};
+    MonoObject* exception = nullptr;
+    ScriptingTestRuntime::Get().InvokeTestMethod("RenderingCalls", "DrawLeftHalf", arguments, &exception);
+    ASSERT_EQ(nullptr, exception);
+    std::vector<UInt8> pixels(size_t(kSize * kSize * 4));
+    m_Mesa.Device().ReadPixels(0, 0, kSize, kSize, pixels.data());
+    DestroySingleObject(texture);
+
+    auto green = [&](int px, int py) { return int(pixels[size_t((py * kSize + px) * 4) + 1]); };
+    EXPECT_EQ(255, green(kSize / 4, kSize / 2));     // inside the rectangle
+    EXPECT_EQ(0, green(3 * kSize / 4, kSize / 2));   // beside it
 }
 
 } // namespace

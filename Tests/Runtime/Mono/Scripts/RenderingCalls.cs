@@ -301,6 +301,36 @@ namespace ScriptingTests
                 .ToString();
         }
 
+        static InternalDrawTextureArguments DrawArguments(Texture texture, Material material)
+        {
+            InternalDrawTextureArguments arguments = new InternalDrawTextureArguments();
+            arguments.screenRect = new Rect(-1, -1, 1, 2);
+            arguments.texture = texture;
+            arguments.sourceRect = new Rect(0, 0, 1, 1);
+            arguments.color = new Color32(0, 255, 0, 255);
+            arguments.material = material;
+            return arguments;
+        }
+
+        // The left half of the view in green, through the given material.
+        public static void DrawLeftHalf(Texture texture, Material material)
+        {
+            InternalDrawTextureArguments arguments = DrawArguments(texture, material);
+            Graphics.DrawTexture(ref arguments);
+        }
+
+        public static string Drawing(Texture2D texture, Texture2D dead, Material deadMaterial)
+        {
+            InternalDrawTextureArguments none = DrawArguments(null, null);
+            InternalDrawTextureArguments destroyed = DrawArguments(dead, null);
+            InternalDrawTextureArguments defaultMaterial = DrawArguments(texture, deadMaterial);
+            return new CallTable()
+                .Do("null texture", () => Graphics.DrawTexture(ref none))
+                .Do("destroyed texture", () => Graphics.DrawTexture(ref destroyed))
+                .Do("destroyed material", () => Graphics.DrawTexture(ref defaultMaterial))
+                .ToString();
+        }
+
         public static string Screens()
         {
             return new CallTable()
