@@ -230,11 +230,16 @@ void Pass::BuildChannels(ChannelAssigns& out, const PropertySheet* sheet)
     else
     {
         const int source = m_Channels.GetSourceForTarget(kShaderTargetAllTexCoords);
+        // A stage's texture may be the material's, a global one (the halo
+        // falloff) or a built-in; each takes the coordinates unless it
+        // generates its own.
         if (source >= 0)
             for (size_t i = 0; i < m_TextureStages.size(); ++i)
             {
-                const TexEnv* env = sheet ? sheet->FindTexEnv(FastPropertyName(m_TextureStages[i].textureProperty)) : nullptr;
-                if (env != nullptr && env->GetTexGen() == kTexGenNone)
+                int dimension = 0, texGen = -1;
+                PropertySheet::GetTextureDimensionAndTexGen(sheet, m_TextureStages[i].textureProperty, dimension,
+                                                            texGen);
+                if (texGen == kTexGenNone)
                     m_Channels.Bind(source, kShaderTargetTexCoord0 + static_cast<int>(i));
             }
         m_Channels.Unbind(kShaderTargetAllTexCoords);

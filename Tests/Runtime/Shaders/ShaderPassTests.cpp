@@ -177,14 +177,20 @@ TEST_F(ShaderPassTest, WrittenBindingsSpreadAllTexCoordsOverStagesWithoutTexGen)
     PassPtr pass = MakePass();
     pass->GetTextureStages() = {Stage("_MainTex", kTextureTimesPrimary, kTextureTimesPrimary),
                                 Stage("_Sphere", kTextureTimesPrimary, kTextureTimesPrimary),
-                                Stage("_NotInSheet", kTextureTimesPrimary, kTextureTimesPrimary)};
+                                Stage("_NotInSheet", kTextureTimesPrimary, kTextureTimesPrimary),
+                                Stage("_GlobalOnly", kTextureTimesPrimary, kTextureTimesPrimary)};
+    // A texture only the global sheet holds takes the coordinates too.
+    ShaderKit::g_GlobalProperties->GetOrCreateTextureProperty(Name("_GlobalOnly"))
+        .texEnv->InitFromParsed("", "white", 2, kTexGenNone);
     pass->GetChannels().Bind(kVertexChannelVertex, kShaderTargetVertex);
     pass->GetChannels().Bind(kVertexChannelUV2, kShaderTargetAllTexCoords);
     ChannelAssigns merged;
     pass->BuildChannels(merged, &sheet);
 
-    EXPECT_EQ(1u << kShaderTargetVertex | 1u << kShaderTargetTexCoord0, merged.GetTargetMask());
+    EXPECT_EQ(1u << kShaderTargetVertex | 1u << kShaderTargetTexCoord0 | 1u << (kShaderTargetTexCoord0 + 3),
+              merged.GetTargetMask());
     EXPECT_EQ(kVertexChannelUV2, merged.GetSourceForTarget(kShaderTargetTexCoord0));
+    EXPECT_EQ(kVertexChannelUV2, merged.GetSourceForTarget(kShaderTargetTexCoord0 + 3));
     EXPECT_EQ(-1, pass->GetChannels().GetSourceForTarget(kShaderTargetAllTexCoords));
     EXPECT_EQ(kVertexChannelMaskVertex | kVertexChannelMaskUV2, pass->GetChannels().GetSourceMask());
 }
