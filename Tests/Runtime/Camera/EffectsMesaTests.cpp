@@ -1,0 +1,137 @@
+// Halos, projectors, baked procedural textures and lens flares drawing on
+// Mesa. The context is opened once, before the engine starts, as the player
+// does: the built-in textures (the halo falloff among them) are made when the
+// classes are initialised and get their device textures only if a device
+// exists by then.
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/HaloManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+const int kSize = 32;
+
+MesaDevice& Mesa()
+{
+    static MesaDevice s_Mesa;
+    return s_Mesa;
+}
+
+class MesaFirstEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(Mesa().Create(kSize, error)) << error;
+        EnsureSceneEngineStarted(&BindCameraTestClasses);
+    }
+    void TearDown() override { Mesa().Destroy(); }
+};
+
+const ::testing::Environment* const s_Environment = ::testing::AddGlobalTestEnvironment(new MesaFirstEnvironment);
+
+std::string ReadDemoShader(const char* fileName)
+{
+    std::ifstream in(std::string(KESTROM_DEMO_SHADERS_DIR) + "/" + fileName);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Draws with an orthographic view over [-1, 1]^2, depth 0 to 10 in front of
+// the camera, which sits at the origin looking down -z.
+class EffectsMesaTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        GfxDevice& device = Mesa().Device();
+        device.SetViewport(0, 0, kSize, kSize);
+        Matrix4x4f projection;
+        projection.SetIdentity();
+        projection[10] = -0.2f;
+        projection[14] = -1.0f;
+        device.SetProjectionMatrix(projection);
+        device.SetViewMatrix(Matrix4x4f().SetIdentity());
+        device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        m_Made.DestroySurvivors();
+        Shader::StaticCleanup();
+        CameraTest::TearDown();
+    }
+
+    Material& MakeMaterial(const std::string& shaderText)
+    {
+        Shader* shader = m_Made.Produce<Shader>();
+        shader->SetScriptText(shaderText);
+        Material* material = m_Made.Produce<Material>();
+        material->SetShader(shader);
+        return *material;
+    }
+
+    static std::array<int, 3> Pixel(int x, int y)
+    {
+        uint8_t rgba[4] = {};
+        Mesa().Device().ReadPixels(x, y, 1, 1, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+
+    MadeObjects m_Made;
+};
+
+class HaloMesaTest : public EffectsMesaTest
+{
+protected:
+    void SetUp() override
+    {
+        EffectsMesaTest::SetUp();
+        FastPropertyName falloff;
+        falloff.Init("_HaloFalloff");
+        ShaderKit::g_GlobalProperties->SetTexture(falloff, GetHaloFalloffTexture());
+        m_Manager = m_Made.Produce<HaloManager>();
+        SetManagerPtrInContext(ManagerContext::kHaloManager, m_Manager);
+        HaloManager::SetHaloMaterial(&MakeMaterial(ReadDemoShader("Internal-Halo.shader")));
+    }
+    void TearDown() override
+    {
+        HaloManager::SetHaloMaterial(nullptr);
+        SetManagerPtrInContext(ManagerContext::kHaloManager, nullptr);
+        EffectsMesaTest::TearDown();
+    }
+
+    HaloManager* m_Manager = nullptr;
+};
+
+TEST_F(HaloMesaTest, AHaloBrightensItsCentreAndFadesAtItsRim)
+{
+    const int handle = m_Manager->AddHalo();
+    // Half the view wide, well beyond the fade near the camera.
+    m_Manager->UpdateHalo(handle, Vector3f(0.0f, 0.0f, -5.0f), ColorRGBA32(200, 0, 0, 255), 0.5f, 1u);
+    m_Manager->DrawHalos(Matrix4x4f().SetIdentity(), ~0u);
+
+    const int centre = Pixel(kSize / 2, kSize / 2)[0];
+    const int halfway = Pixel(kSize / 2 + kSize / 8, kSize / 2)[0];
+    const int rim = Pixel(kSize / 2 + kSize / 4 - 1, kSize / 2)[0];
+    EXPECT_GT(centre, 150);
+    EXPECT_LT(halfway, centre - 20);
+    EXPECT_LT(rim, halfway - 20);
+    EXPECT_LT(rim, 40);
+    EXPECT_EQ(0, Pixel(1, 1)[0]); // outside the halo
+    EXPECT_EQ(0, Pixel(kSize / 2, kSize / 2)[1]);
+}
+
+} // namespace
