@@ -4,17 +4,27 @@
 // classes are initialised and get their device textures only if a device
 // exists by then.
 
+#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Utilities/Allocator.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -132,6 +142,79 @@ TEST_F(HaloMesaTest, AHaloBrightensItsCentreAndFadesAtItsRim)
     EXPECT_LT(rim, 40);
     EXPECT_EQ(0, Pixel(1, 1)[0]); // outside the halo
     EXPECT_EQ(0, Pixel(kSize / 2, kSize / 2)[1]);
+}
+
+// An 8 x 8 cookie: red inside a one-texel white border, so coordinates
+// clamped outside the projector's square leave the picture as it is.
+void FillCookie(uint8_t* pixel, int x, int y, int width, int height)
+{
+    const bool border = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+    pixel[0] = 255;
+    pixel[1] = pixel[2] = border ? 255 : 0;
+    pixel[3] = 255;
+}
+
+// Multiplies the screen by the cookie, placed by the projector's matrix.
+const char* const kTintShader =
+    "Shader \"Tint\" { Properties { _Cookie (\"\", 2D) = \"\" { TexGen ObjectLinear } } "
+    "SubShader { Pass { Cull Off ZWrite Off Blend DstColor Zero "
+    "SetTexture [_Cookie] { Matrix [_Projector] combine texture } } } }";
+
+// A quad over [-1, 1]^2 in the renderer's local plane z = 0.
+void DrawFlatQuad(TestRenderer&, int, const ChannelAssigns& channels)
+{
+    const float quad[4][3] = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+    DynamicVBO& vbo = g_GfxDevice->GetDynamicVBO();
+    void* vertices = nullptr;
+    if (!vbo.GetChunk(kVertexChannelMaskVertex, 4, 0, DynamicVBO::kDrawQuads, &vertices, nullptr))
+        return;
+    std::memcpy(vertices, quad, sizeof(quad));
+    vbo.ReleaseChunk(4, 0);
+    vbo.DrawChunk(channels, 2);
+}
+
+TEST_F(EffectsMesaTest, AProjectorTintsAQuadOnlyInsideItsFrustum)
+{
+    // The camera looks down +z here; the quad fills the view five units away.
+    Mesa().Device().SetViewMatrix(Matrix4x4f().SetScale(Vector3f(1.0f, 1.0f, -1.0f)));
+    Mesa().Device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    TestRenderer& quad = MakeRenderer("quad", Vector3f(0.0f, 0.0f, 5.0f));
+    quad.localBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 0.01f));
+    quad.onRender = &DrawFlatQuad;
+
+    Texture2D* cookie = CreateBuiltinTexture(8, 8, kTexFormatRGBA32, &FillCookie, false);
+    ASSERT_NE(nullptr, cookie);
+    cookie->SetWrapMode(kTexWrapClamp);
+    cookie->SetFilterMode(kTexFilterNearest);
+    Material& tint = MakeMaterial(kTintShader);
+    FastPropertyName cookieName;
+    cookieName.Init("_Cookie");
+    tint.SetTexture(cookieName, cookie);
+
+    // At the origin, looking down +z over a square half the view wide.
+    Transform& transform = MakeTransform("projector");
+    auto* projector = static_cast<Projector*>(ProduceObject<Projector>(&GetKestromDefaultAllocator(), CreateNormal));
+    projector->Reset();
+    projector->SetMaterial(&tint);
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(0.5f);
+    transform.GetGameObject()->AddComponentInternal(projector);
+    Renderer::UpdateAllRenderers();
+
+    ProjectorCameraView camera;
+    camera.worldToClip.SetOrtho(-10, 10, -10, 10, -100, 100);
+    camera.farClip = 100.0f;
+    camera.layerCullDistances = nullptr;
+    camera.cullingMask = ~0u;
+    projector->RenderForCamera(camera);
+
+    const std::array<int, 3> centre = Pixel(kSize / 2, kSize / 2);
+    EXPECT_EQ(255, centre[0]);
+    EXPECT_EQ(0, centre[1]);
+    EXPECT_EQ(0, centre[2]);
+    for (const auto& outside : {Pixel(2, 2), Pixel(kSize - 3, kSize / 2), Pixel(kSize / 2, 2)})
+        EXPECT_EQ((std::array<int, 3>{255, 255, 255}), outside);
+    DestroySingleObject(cookie);
 }
 
 } // namespace
