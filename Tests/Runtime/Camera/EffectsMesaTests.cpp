@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
@@ -215,6 +216,49 @@ TEST_F(EffectsMesaTest, AProjectorTintsAQuadOnlyInsideItsFrustum)
     for (const auto& outside : {Pixel(2, 2), Pixel(kSize - 3, kSize / 2), Pixel(kSize / 2, 2)})
         EXPECT_EQ((std::array<int, 3>{255, 255, 255}), outside);
     DestroySingleObject(cookie);
+}
+
+const char* const kShowTexture =
+    "Shader \"Show\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
+    "SubShader { Pass { Cull Off SetTexture [_MainTex] { combine texture } } } }";
+
+TEST_F(EffectsMesaTest, ABakedProceduralTextureDrawsItsPixels)
+{
+    // Two by two: red and green below, blue and white above.
+    auto* texture =
+        static_cast<ProceduralTexture*>(ProduceObject<ProceduralTexture>(&GetKestromDefaultAllocator(), CreateNormal));
+    texture->GetBakedParameters() = TextureParameters{2, 2, 1, kTexFormatRGBA32};
+    texture->GetBakedData() = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->SetWrapMode(kTexWrapClamp);
+    texture->AwakeFromLoad(kAwakeFromCreate);
+    ASSERT_TRUE(texture->IsUploaded());
+
+    Material& show = MakeMaterial(kShowTexture);
+    FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    show.SetTexture(mainTex, texture);
+    // A quad over the whole view five units in front of the camera.
+    const struct
+    {
+        float x, y, z, u, v;
+    } quad[4] = {{-1, -1, -5, 0, 0}, {-1, 1, -5, 0, 1}, {1, 1, -5, 1, 1}, {1, -1, -5, 1, 0}};
+    const ChannelAssigns* channels = show.SetPassWithShader(0, show.GetShader(), 0);
+    ASSERT_NE(nullptr, channels);
+    DynamicVBO& vbo = g_GfxDevice->GetDynamicVBO();
+    void* vertices = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(kVertexChannelMaskVertex | kVertexChannelMaskUV, 4, 0, DynamicVBO::kDrawQuads,
+                             &vertices, nullptr));
+    std::memcpy(vertices, quad, sizeof(quad));
+    vbo.ReleaseChunk(4, 0);
+    vbo.DrawChunk(*channels, 2);
+
+    const int low = kSize / 4, high = kSize - kSize / 4;
+    EXPECT_EQ((std::array<int, 3>{255, 0, 0}), Pixel(low, low));
+    EXPECT_EQ((std::array<int, 3>{0, 255, 0}), Pixel(high, low));
+    EXPECT_EQ((std::array<int, 3>{0, 0, 255}), Pixel(low, high));
+    EXPECT_EQ((std::array<int, 3>{255, 255, 255}), Pixel(high, high));
+    DestroySingleObject(texture);
 }
 
 } // namespace
