@@ -1,18 +1,29 @@
-// Lens flares: the texture layouts, the elements' quads, and the manager's
-// per-camera fade against the viewport and a Bullet world.
+// Lens flares: the texture layouts, the elements' quads, the manager's
+// per-camera fade against the viewport and a Bullet world, and a flare drawn
+// with Internal-Flare on Mesa.
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
 
+#include <array>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -252,6 +263,81 @@ TEST_F(OccludedFlareTest, ADirectionalFlareIsHiddenByABoxTowardsTheLight)
     ExpectSteps({1.0f}, Fade(*m_CameraA, handle, 1, 1.0f));
     AddBox(Vector3f(0.0f, 0.0f, -5000.0f));
     ExpectSteps({0.0f}, Fade(*m_CameraA, handle, 1, 1.0f));
+}
+
+// The context is made after the engine started, so the texture the flare
+// shows is made here too: the built-in ones have no device texture.
+class MesaFlareTest : public OccludedFlareTest
+{
+protected:
+    void SetUp() override
+    {
+        OccludedFlareTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(m_Mesa.Create(kSize, error)) << error;
+        GfxDevice& device = m_Mesa.Device();
+        device.SetViewport(0, 0, kSize, kSize);
+        device.SetProjectionMatrix(m_View.worldToClip);
+        device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+
+        std::ifstream in(std::string(KESTROM_DEMO_SHADERS_DIR) + "/Internal-Flare.shader");
+        m_Shader = m_Made.Produce<Shader>();
+        m_Shader->SetScriptText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        m_Material = m_Made.Produce<Material>();
+        m_Material->SetShader(m_Shader);
+        FlareManager::SetFlareMaterial(m_Material);
+        m_White = CreateBuiltinTexture(4, 4, kTexFormatRGBA32, [](uint8_t* pixel, int, int, int, int) {
+            pixel[0] = pixel[1] = pixel[2] = pixel[3] = 255;
+        }, false);
+        m_Flare->SetTexture(m_White);
+        // Drawing finds the flare by its instance ID.
+        m_Flare->AllocateAndAssignInstanceID();
+    }
+    void TearDown() override
+    {
+        FlareManager::SetFlareMaterial(nullptr);
+        DestroySingleObject(m_White);
+        m_Made.DestroySurvivors();
+        Shader::StaticCleanup();
+        m_Mesa.Destroy();
+        OccludedFlareTest::TearDown();
+    }
+
+    std::array<int, 3> Pixel(int x, int y)
+    {
+        uint8_t rgba[4] = {};
+        m_Mesa.Device().ReadPixels(x, y, 1, 1, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+
+    static const int kSize = 32;
+    MesaDevice m_Mesa;
+    MadeObjects m_Made;
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    Texture2D* m_White = nullptr;
+};
+
+TEST_F(MesaFlareTest, AFlareShowsThenVanishesBehindACollider)
+{
+    // One white element on the light, a fifth of the view wide.
+    FlareElement element;
+    element.m_Position = 0.0f;
+    element.m_Size = 20.0f;
+    element.m_Zoom = false;
+    element.m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+    m_Flare->GetElements().assign(1, element);
+    FlareManager::Get().AddCamera(*m_CameraA);
+    AddPointFlare(Vector3f(0.0f, 0.0f, -10.0f));
+
+    FlareManager::Get().RenderFlares(*m_CameraA, m_View, 1.0f);
+    EXPECT_EQ((std::array<int, 3>{255, 255, 255}), Pixel(kSize / 2, kSize / 2));
+    EXPECT_EQ((std::array<int, 3>{0, 0, 0}), Pixel(1, 1));
+
+    AddBox(Vector3f(0.0f, 0.0f, -5.0f));
+    m_Mesa.Device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    FlareManager::Get().RenderFlares(*m_CameraA, m_View, 1.0f); // past the fade out
+    EXPECT_EQ((std::array<int, 3>{0, 0, 0}), Pixel(kSize / 2, kSize / 2));
 }
 
 } // namespace
