@@ -60,21 +60,16 @@ std::string ReadDemoShader(const char* fileName)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Draws with an orthographic view over [-1, 1]^2, depth 0 to 10 in front of
-// the camera, which sits at the origin looking down -z.
+// Draws with the front orthographic view, the camera at the origin looking
+// down -z.
 class EffectsMesaTest : public CameraTest
 {
 protected:
     void SetUp() override
     {
         CameraTest::SetUp();
+        Mesa().UseFrontOrthographicView();
         GfxDevice& device = Mesa().Device();
-        device.SetViewport(0, 0, kSize, kSize);
-        Matrix4x4f projection;
-        projection.SetIdentity();
-        projection[10] = -0.2f;
-        projection[14] = -1.0f;
-        device.SetProjectionMatrix(projection);
         device.SetViewMatrix(Matrix4x4f().SetIdentity());
         device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
     }
