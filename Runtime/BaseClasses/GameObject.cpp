@@ -519,6 +519,7 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
     int messageID = message.messageID;
     Assert(messageID >= 0);
     const MessageHandler& handler = GetMessageHandler();
+    const int selfID = GetInstanceID();
     // Index and count are read every step: handlers may add or remove components.
     for (size_t index = 0; index < m_Component.size(); ++index)
     {
@@ -526,8 +527,12 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
         if (!handler.HasMessageCallback(classID, messageID))
             continue;
         Component* component = m_Component[index].component;
-        if (component != nullptr)
-            handler.HandleMessage(component, classID, messageID, data);
+        if (component == nullptr)
+            continue;
+        handler.HandleMessage(component, classID, messageID, data);
+        // A handler may destroy this game object, components and all, at once.
+        if (Object::IDToPointer(selfID) != this)
+            return;
     }
 }
 
