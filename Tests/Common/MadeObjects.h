@@ -4,10 +4,21 @@
 // and a fixture base whose Make keeps what it makes.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Utilities/Allocator.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+// An object of a class the program never registered, given an instance ID
+// like any other, so that its game object finds and destroys it with the rest.
+template <class T>
+T* ProduceUnlisted()
+{
+    Object* object = ProduceObject<T>(&GetKestromDefaultAllocator(), CreateNormal);
+    return object != nullptr ? static_cast<T*>(object->AllocateAndAssignInstanceID()) : nullptr;
+}
 
 class MadeObjects
 {

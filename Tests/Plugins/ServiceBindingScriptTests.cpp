@@ -27,6 +27,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptMessageQueue.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +73,7 @@ protected:
         static const bool s_MeshClassesRegistered = (RegisterMeshClasses(), true);
         (void)s_MeshClassesRegistered;
         ScriptFramePasses::SetUp();
+        Object::FindInstanceIDsOfType(ClassID(MonoScript), &m_ScriptsBefore);
         ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
         char pattern[] = "/tmp/kestrom-servicebindings-XXXXXX";
         ASSERT_NE(nullptr, mkdtemp(pattern));
@@ -120,6 +123,20 @@ protected:
         GetMainRunLoop().SetClock(&RunLoopSystemClock);
         DeleteFileOrDirectory(m_Folder);
         ScriptFramePasses::TearDown();
+        DestroyScriptsMadeSinceSetUp();
+    }
+
+    // AddComponent(Type) makes a script for a class the manager had none for;
+    // it would outlive the test.
+    void DestroyScriptsMadeSinceSetUp()
+    {
+        std::vector<int> scripts;
+        Object::FindInstanceIDsOfType(ClassID(MonoScript), &scripts);
+        for (int instanceID : scripts)
+        {
+            if (std::find(m_ScriptsBefore.begin(), m_ScriptsBefore.end(), instanceID) == m_ScriptsBefore.end())
+                DestroySingleObject(Object::IDToPointer(instanceID));
+        }
     }
 
     std::string AnalyticsLog() const { return m_Folder + "/Analytics.log"; }
@@ -144,6 +161,7 @@ protected:
     }
 
     std::string m_Folder;
+    std::vector<int> m_ScriptsBefore;
     double m_RunLoopTime = 0.0;
     std::vector<bool> m_Pauses;
     AdService m_Ads{AdSettings()};

@@ -255,6 +255,9 @@ GUITexture::~GUITexture()
 
 void GUITexture::CleanupClass()
 {
+    // The shared material is ours; its shader is a built-in resource.
+    if (Object* material = Object::IDToPointer(s_DefaultMaterialID))
+        DestroySingleObject(material);
     s_DefaultMaterialID = 0;
     s_DefaultShaderID = 0;
 }

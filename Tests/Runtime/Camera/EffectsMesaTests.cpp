@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 
@@ -189,7 +190,7 @@ TEST_F(EffectsMesaTest, AProjectorTintsAQuadOnlyInsideItsFrustum)
 
     // At the origin, looking down +z over a square half the view wide.
     Transform& transform = MakeTransform("projector");
-    auto* projector = static_cast<Projector*>(ProduceObject<Projector>(&GetKestromDefaultAllocator(), CreateNormal));
+    auto* projector = ProduceUnlisted<Projector>();
     projector->Reset();
     projector->SetMaterial(&tint);
     projector->SetOrthographic(true);
@@ -220,8 +221,7 @@ const char* const kShowTexture =
 TEST_F(EffectsMesaTest, ABakedProceduralTextureDrawsItsPixels)
 {
     // Two by two: red and green below, blue and white above.
-    auto* texture =
-        static_cast<ProceduralTexture*>(ProduceObject<ProceduralTexture>(&GetKestromDefaultAllocator(), CreateNormal));
+    auto* texture = ProduceUnlisted<ProceduralTexture>();
     texture->GetBakedParameters() = TextureParameters{2, 2, 1, kTexFormatRGBA32};
     texture->GetBakedData() = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     texture->SetFilterMode(kTexFilterNearest);

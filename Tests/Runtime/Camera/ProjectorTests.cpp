@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/Allocator.h"
+#include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 #include "Tests/Runtime/Serialize/SerializeTestUtility.h"
@@ -21,12 +22,6 @@
 
 namespace
 {
-
-template <class T>
-T* ProduceUnlisted()
-{
-    return static_cast<T*>(ProduceObject<T>(&GetKestromDefaultAllocator(), CreateNormal));
-}
 
 int TypeTreeVersion(Object& object)
 {

@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RegisterShaderClasses.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
@@ -32,6 +33,8 @@ public:
         RegisterShaderClasses();
         RegisterGUIClasses();
     }
+    // A material reset without a shader made the default one.
+    void TearDown() override { Shader::StaticCleanup(); }
 };
 ::testing::Environment* const s_GUIClasses = ::testing::AddGlobalTestEnvironment(new GUIClassesEnvironment);
 

@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
 #include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
@@ -17,12 +18,6 @@
 
 namespace
 {
-
-template <class T>
-T* ProduceUnlisted()
-{
-    return static_cast<T*>(ProduceObject<T>(&GetKestromDefaultAllocator(), CreateNormal));
-}
 
 class ProceduralTest : public RecordedDeviceTest
 {

@@ -1,5 +1,6 @@
 #include "Tests/Runtime/Camera/RenderLayers/GUILayerTestSupport.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +12,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
@@ -75,9 +77,38 @@ std::string ReadDemoShader(const char* fileName)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+namespace
+{
+
+// Lives for the process: the built-in table keeps its instance IDs.
+PathNamePersistentManager* s_Manager = nullptr;
+std::string s_Folder;
+
+// At the end of the program the built-in resources, the GUI texture's shared
+// material and the default shader go, then the folder they were built in.
+class GUIBuiltinResourcesEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        if (s_Manager == nullptr)
+            return;
+        GUITexture::CleanupClass();
+        Shader::StaticCleanup();
+        DestroyStoredObjects();
+        delete s_Manager;
+        s_Manager = nullptr;
+        std::error_code error;
+        std::filesystem::remove_all(s_Folder, error);
+    }
+};
+::testing::Environment* const s_BuiltinResources =
+    ::testing::AddGlobalTestEnvironment(new GUIBuiltinResourcesEnvironment);
+
+} // namespace
+
 bool OpenGUIBuiltinResources(std::string& outError)
 {
-    static PathNamePersistentManager* s_Manager = nullptr;
     if (s_Manager != nullptr)
         return true;
     EnsureDataToolEngineStarted();
@@ -88,8 +119,8 @@ bool OpenGUIBuiltinResources(std::string& outError)
         return false;
     }
     const std::string folder = folderTemplate;
+    s_Folder = folder;
     SetBasePath(folder);
-    // Lives for the process: the built-in table keeps its instance IDs.
     s_Manager = new PathNamePersistentManager(2);
     DataBuilder builder;
     builder.AddSourceText("DefaultResources.json", BuiltinResourcesSource());

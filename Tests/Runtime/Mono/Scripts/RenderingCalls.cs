@@ -25,7 +25,7 @@ namespace ScriptingTests
             Object.DestroyImmediate(dead);
             Texture2D garbage = new Texture2D(4, 4);
             int before = TextureCount();
-            return new CallTable()
+            string table = new CallTable()
                 .Row("8 x 4", () => texture.width + " x " + texture.height)
                 .Row("Texture2D(10001, 4)", () => new Texture2D(10001, 4))
                 .Row("textures left", () => TextureCount() - before)
@@ -46,6 +46,9 @@ namespace ScriptingTests
                 .Row("render texture", () => renderTexture.width + " x " + renderTexture.height)
                 .Row("as a Texture", () => ((Texture)renderTexture).width)
                 .ToString();
+            Object.DestroyImmediate(texture);
+            Object.DestroyImmediate(garbage);
+            return table;
         }
 
         // The unreadable texture's pixels for the native side to read.
