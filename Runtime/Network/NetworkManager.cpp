@@ -422,7 +422,6 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
     int number = packet.data[0];
     if (number == netkit::kTimestamp && packet.data.size() > 9)
         number = packet.data[9];
-    const std::string sender = packet.sender.ToString();
     switch (number)
     {
     case netkit::kInternalPing: break;
@@ -444,7 +443,7 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
     case netkit::kRpc: OnRemoteCall(packet); break;
     case kRemoveBufferedCalls: OnRemoveBufferedCalls(packet); break;
     default:
-        LogError(__LINE__, "Unhandled message %d from %s", number, sender.c_str());
+        LogError(__LINE__, "Unhandled message %d from %s", number, packet.sender.ToString().c_str());
         if (m_Peer)
             m_Peer->ReportMalformed(packet.sender);
         break;

@@ -227,7 +227,10 @@ void NetworkManager::InvokeLocally(NetworkView& view, const std::string& functio
 void NetworkManager::RouteRPC(const std::string& function, int mode, const NetworkViewID& viewID, int group,
                               uint64_t timestamp, const NetworkAddress& sender, const netkit::BitStream& arguments)
 {
-    LogFull(__LINE__, "Relay RPC - name: %s - mode %d - sender %s", function.c_str(), mode, sender.ToString().c_str());
+    // The sender is formatted only when the line is printed: this runs for every call.
+    if (m_DebugLevel >= 2)
+        LogFull(__LINE__, "Relay RPC - name: %s - mode %d - sender %s", function.c_str(), mode,
+                sender.ToString().c_str());
     if (m_PeerType != kServer)
         return;
     const int target = mode & 3;
