@@ -1,0 +1,438 @@
+// The Tween component in the embedded runtime: scenarios of the test scripts
+// (TweenScripts.cs) launched on real game objects, driven by frames of the
+// time manager on an injected clock (0.25 s a frame), with the tweens'
+// callbacks traced per frame.
+
+#include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Graphics/RegisterGfxClasses.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/DeferredRelease.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/RegisterShaderClasses.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+// Lights join the registry before the runtime's engine start.
+class LightClassesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterGfxClasses();
+        RegisterShaderClasses();
+        RegisterCameraClasses();
+        ScriptingTestRuntime::Get().LoadedManager();
+    }
+};
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new LightClassesEnvironment);
+
+class TweenTest : public ScriptComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        MakeFirstPassScript("Tween");
+        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
+        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        m_PreviousClock = GetGameClock();
+        SetGameClock(m_Time);
+        m_Time->SetClock([this] { return m_Now; });
+        // Past the first frame and the reset step, then game time 10 at clock 0: every frame is
+        // 0.25 s (a time line at 0 would take a reset step of its own).
+        m_Time->ResetTime();
+        m_Time->Update();
+        m_Time->Update();
+        m_Time->SetTime(10.0);
+        SetScriptCameraCalls(&GetCameraScriptCallTable());
+        Call("ClearRunning");
+    }
+
+    void TearDown() override
+    {
+        Call("ClearRunning");
+        ScriptComponentTest::TearDown();
+        SetScriptCameraCalls(nullptr);
+        SetGameClock(m_PreviousClock);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
+        DestroySingleObject(m_Time);
+    }
+
+    static MonoObject* Call(const char* method, std::initializer_list<void*> arguments = {})
+    {
+        std::vector<void*> values(arguments);
+        return ScriptingTestRuntime::Get().InvokeTestMethod("TweenCalls", method, values.data());
+    }
+    static void* Text(const char* text) { return mono_string_new(mono_domain_get(), text); }
+    static void* Managed(GameObject* gameObject) { return ObjectToMonoObject(gameObject); }
+    static int Int(MonoObject* boxed) { return *static_cast<int*>(mono_object_unbox(boxed)); }
+    static std::string String(MonoObject* text) { return MonoStringToCpp(reinterpret_cast<MonoString*>(text)); }
+
+    static std::string Eased(int curve, float start, float end, float value)
+    {
+        return String(Call("Eased", {&curve, &start, &end, &value}));
+    }
+
+    // One frame of the player loop's script passes on the clock.
+    std::string Frame()
+    {
+        m_Now += 0.25;
+        m_Time->Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
+        GetBehaviourManager().Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunAfterScripts);
+        GetLateBehaviourManager().Update();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunAfterScripts);
+        GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
+        ReleaseDeferredRecords();
+        return TakeCalls();
+    }
+
+    // The frames' calls, frame by frame: "1: a b | 2: | 3: c".
+    std::string Frames(int count)
+    {
+        std::string trace;
+        for (int i = 1; i <= count; ++i)
+            trace += (i > 1 ? " | " : "") + std::to_string(i) + ":" + Prefixed(Frame());
+        return trace;
+    }
+
+    static std::string Prefixed(const std::string& calls) { return calls.empty() ? "" : " " + calls; }
+
+    int Count() { return Int(Call("Count")); }
+    int CountOn(GameObject* target) { return Int(Call("CountOn", {Managed(target)})); }
+
+    TimeManager* m_Time = nullptr;
+    Object* m_PreviousTime = nullptr;
+    const GameClock* m_PreviousClock = nullptr;
+    double m_Now = 0.0;
+};
+
+const int kLinear = 21;
+const int kOutBack = 25;
+const int kOutExpo = 16;
+
+// "TweenReceiver.Stepped v" for each value.
+std::string Steps(std::initializer_list<std::string> values)
+{
+    std::string steps;
+    for (const std::string& value : values)
+        steps += (steps.empty() ? "" : " ") + std::string("TweenReceiver.Stepped ") + value;
+    return steps;
+}
+
+// ---- Core ---------------------------------------------------------------------------------------
+
+using TweenCore = TweenTest;
+
+TEST_F(TweenCore, AValueTweenStepsItsEasedProgressAndEndsExactlyOnItsEnd)
+{
+    GameObject* target = MakeGameObject("Dial");
+    Call("ValueOutBack", {Managed(target)});
+    EXPECT_EQ(1, Count());
+    EXPECT_EQ("1: TweenReceiver.Began " + Steps({Eased(kOutBack, 0, 10, 0)}) + " | 2: " +
+                  Steps({Eased(kOutBack, 0, 10, 0.25f)}) + " | 3: " + Steps({Eased(kOutBack, 0, 10, 0.5f)}) +
+                  " | 4: " + Steps({Eased(kOutBack, 0, 10, 0.75f)}) + " | 5: " + Steps({"10"}) +
+                  " TweenReceiver.Ended",
+              Frames(5));
+    EXPECT_EQ(0, Count());
+    EXPECT_EQ(0, CountOn(target)) << "gone by the end of the frame";
+}
+
+TEST_F(TweenCore, PingPongTurnsWithoutAJumpAndEndsOnTheStart)
+{
+    GameObject* target = MakeGameObject("Swing");
+    Call("PingPong", {Managed(target)});
+    // The next pass begins as the last ends (no delay), before that pass's end callback.
+    EXPECT_EQ("1: TweenReceiver.Began " + Steps({"0"}) + " | 2: " + Steps({"5"}) + " | 3: " + Steps({"10"}) +
+                  " TweenReceiver.Began TweenReceiver.Ended | 4: " + Steps({"10"}) + " | 5: " + Steps({"5"}) +
+                  " | 6: " + Steps({"0"}) + " TweenReceiver.Began TweenReceiver.Ended",
+              Frames(6));
+    EXPECT_EQ(1, Count()) << "a looping tween never disposes itself";
+}
+
+TEST_F(TweenCore, LoopJumpsBackAndWaitsItsDelayBeforeEveryPass)
+{
+    GameObject* target = MakeGameObject("Pulse");
+    Call("LoopWithDelay", {Managed(target)});
+    // A wait's pass begins after that frame's Update, so its first step is the next frame's.
+    EXPECT_EQ("1: | 2: | 3: TweenReceiver.Began | 4: " + Steps({"0"}) + " | 5: " + Steps({"5"}) + " | 6: " +
+                  Steps({"10"}) + " TweenReceiver.Ended | 7: | 8: TweenReceiver.Began | 9: " + Steps({"0"}),
+              Frames(9));
+}
+
+TEST_F(TweenCore, RealTimeTweensRunWhileTheTimeScaleIsZero)
+{
+    GameObject* realTime = MakeGameObject("RealTime");
+    GameObject* gameTime = MakeGameObject("GameTime");
+    float noDelay = 0.0f;
+    MonoBoolean yes = 1, no = 0;
+    Call("Realtime", {Managed(realTime), &yes, &noDelay});
+    Call("Realtime", {Managed(gameTime), &no, &noDelay});
+    m_Time->SetTimeScale(0.0f);
+    // Real time counts from the pass's beginning, in the first frame's start pass.
+    EXPECT_EQ("1: " + Steps({"0", "0"}) + " | 2: " + Steps({"0", "0"}) + " | 3: " + Steps({"2.5", "0"}) + " | 4: " +
+                  Steps({"5", "0"}),
+              Frames(4));
+}
+
+// The real time a pass counts starts with the pass, not when the component woke.
+TEST_F(TweenCore, ARealTimeTweenAfterItsDelayDoesNotJumpByTheDelay)
+{
+    GameObject* target = MakeGameObject("Late");
+    float delay = 0.5f;
+    MonoBoolean yes = 1;
+    Call("Realtime", {Managed(target), &yes, &delay});
+    EXPECT_EQ("1: | 2: | 3: | 4: " + Steps({"0"}) + " | 5: " + Steps({"2.5"}), Frames(5));
+}
+
+TEST_F(TweenCore, APassWithoutLengthEndsOnItsEndValue)
+{
+    GameObject* target = MakeGameObject("Instant");
+    Call("NoDuration", {Managed(target)});
+    EXPECT_EQ("1: " + Steps({"0"}) + " | 2: " + Steps({"10"}) + " TweenReceiver.Ended", Frames(2));
+}
+
+TEST_F(TweenCore, EasingTextSelectsItsCurveInAnyCaseAndAnythingElseWarnsAndTakesTheDefault)
+{
+    struct Case
+    {
+        const char* text;
+        bool asNumber;
+        int curve;
+        bool warns;
+    } cases[] = {{"LINEAR", false, kLinear, false},
+                 {"easeoutback", false, kOutBack, false},
+                 {"linar", false, kOutExpo, true},
+                 {"", true, kOutExpo, true}};
+    for (const Case& each : cases)
+    {
+        GameObject* target = MakeGameObject(each.text);
+        MonoBoolean asNumber = each.asNumber;
+        LogCapture log;
+        Call("Easing", {Managed(target), Text(each.text), &asNumber});
+        EXPECT_EQ(each.warns ? 1 : 0, log.Count("the easing value is not an EasingCurve member")) << each.text;
+        EXPECT_EQ("1: " + Steps({Eased(each.curve, 0, 10, 0)}) + " | 2: " + Steps({Eased(each.curve, 0, 10, 0.25f)}),
+                  Frames(2))
+            << each.text;
+        Call("StopAll");
+        Frame();
+    }
+}
+
+TEST_F(TweenCore, UpperCaseKeysAreLowerCasedWhateverTheCulture)
+{
+    GameObject* target = MakeGameObject("Turkish");
+    Call("TurkishKeys", {Managed(target)});
+    EXPECT_EQ("1: TweenReceiver.Began " + Steps({"0"}) + " | 2: " + Steps({"10"}) + " TweenReceiver.Ended",
+              Frames(2));
+}
+
+TEST_F(TweenCore, AnEndCallbackGoesToItsNamedReceiverWithItsParameter)
+{
+    GameObject* target = MakeGameObject("Sender");
+    GameObject* receiver = MakeGameObject("Receiver");
+    Call("OtherReceiver", {Managed(target), Managed(receiver)});
+    EXPECT_EQ("1: " + Steps({"0"}) + " | 2: " + Steps({"10"}) + " TweenReceiver.EndedWith Receiver done", Frames(2));
+}
+
+// Mends: a callback that names no method stops the whole tween; a kind or
+// mode no operation handles is refused at launch.
+TEST_F(TweenCore, ABadCallbackOrAnUnknownKindLeavesNothingRunning)
+{
+    GameObject* target = MakeGameObject("Broken");
+    LogCapture log;
+    Call("NumberCallback", {Managed(target)});
+    EXPECT_EQ("1:", Frames(1));
+    EXPECT_EQ(1, log.Count("the onbegin callback must be the name of a method"));
+    EXPECT_EQ(0, Count());
+    EXPECT_EQ(0, CountOn(target));
+
+    for (auto kindAndMode : {std::make_pair("value", "vector4"), std::make_pair("spin", "to"),
+                             std::make_pair("VALUE", "float")})
+    {
+        Call("UnknownKind", {Managed(target), Text(kindAndMode.first), Text(kindAndMode.second)});
+        EXPECT_EQ(0, Count()) << kindAndMode.first;
+        EXPECT_EQ(0, CountOn(target)) << kindAndMode.first;
+    }
+    EXPECT_EQ(3, log.Count("Tween: no tween of kind"));
+}
+
+// Mend: each component takes the table launched for it, not the newest of its object.
+TEST_F(TweenCore, TwoTweensLaunchedOnAnInactiveObjectKeepTheirOwnTables)
+{
+    GameObject* target = MakeGameObject("Sleeping");
+    target->Deactivate(kNormalDeactivate);
+    Call("TwoOnInactive", {Managed(target)});
+    EXPECT_EQ("1:", Frames(1));
+    target->Activate();
+    EXPECT_EQ("1: " + Steps({"0", "0"}) + " | 2: " + Steps({"20"}) + " TweenReceiver.Ended " + Steps({"30"}) +
+                  " TweenReceiver.Ended",
+              Frames(2));
+}
+
+// Mend: a tween destroyed from outside leaves no table; tables of destroyed objects are dropped.
+TEST_F(TweenCore, DestroyedTweensAndObjectsLeaveNoTables)
+{
+    GameObject* target = MakeGameObject("Destroyed");
+    MonoBoolean no = 0;
+    float noDelay = 0.0f;
+    Call("Realtime", {Managed(target), &no, &noDelay});
+    EXPECT_EQ(1, Count());
+    Call("DestroyTweens", {Managed(target)});
+    Frame();
+    EXPECT_EQ(0, Count());
+
+    GameObject* gone = MakeGameObject("Gone");
+    MonoObject* managedGone = ObjectToMonoObject(gone);
+    DestroyObjectHighLevel(gone);
+    Call("AddOrphanTable", {managedGone});
+    Call("PauseAll");
+    EXPECT_EQ(0, Count());
+}
+
+// ---- Kinds --------------------------------------------------------------------------------------
+
+using TweenKinds = TweenTest;
+
+// A light's colour tweens: an identical table removes itself, another colour
+// replaces the running one, and a value tween ahead of them stops the check.
+TEST_F(TweenKinds, ColourTweensOnALightSettleTheirConflicts)
+{
+    GameObject* target = MakeGameObject("Lamp");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponentByName(*target, "Light", &error)) << error;
+    float red[] = {1, 0, 0, 1}, blue[] = {0, 0, 1, 1};
+    Call("LightTo", {Managed(target), red});
+    Frames(2);
+    Call("LightTo", {Managed(target), red});
+    Frames(1);
+    EXPECT_EQ(1, Count()) << "the identical one removed itself";
+    EXPECT_EQ(1, CountOn(target));
+    Call("LightTo", {Managed(target), blue});
+    Frames(1);
+    EXPECT_EQ(1, CountOn(target)) << "the new colour replaced the running one";
+    Frames(6);
+    EXPECT_EQ("0,0,1,1", String(Call("LightColor", {Managed(target)})));
+    EXPECT_EQ(0, CountOn(target));
+
+    GameObject* guarded = MakeGameObject("Guarded");
+    ASSERT_NE(nullptr, AddComponentByName(*guarded, "Light", &error)) << error;
+    Call("LightAndValue", {Managed(guarded)});
+    Frames(1);
+    Call("LightTo", {Managed(guarded), blue});
+    Frames(1);
+    EXPECT_EQ(3, CountOn(guarded)) << "the value tween comes first and stops the check";
+}
+
+// ---- Control ------------------------------------------------------------------------------------
+
+using TweenControl = TweenTest;
+
+TEST_F(TweenControl, FiltersAreCaseInsensitivePrefixesOfKindAndMode)
+{
+    GameObject* target = MakeGameObject("Filtered");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponentByName(*target, "Light", &error)) << error;
+    Call("LightAndValue", {Managed(target)});
+    for (auto filterAndCount : {std::make_pair("value", 1), std::make_pair("VALUEfloat", 1),
+                                std::make_pair("color", 1), std::make_pair("", 2),
+                                std::make_pair("valuefloatandmore", 0)})
+        EXPECT_EQ(filterAndCount.second, Int(Call("CountKind", {Text(filterAndCount.first)}))) << filterAndCount.first;
+    Call("StopFiltered", {Managed(target), Text("VALUEfloat")});
+    EXPECT_EQ(0, Int(Call("CountKind", {Text("value")})));
+    EXPECT_EQ(1, Int(Call("CountKind", {Text("color")})));
+
+    LogCapture log;
+    EXPECT_EQ("0 0", String(Call("NullFilter", {Managed(target)})));
+    EXPECT_EQ(4, log.Count("a kind filter may not be null"));
+    EXPECT_EQ(1, Count());
+}
+
+// Mend: a second pause keeps what was left at the first; the delay itself is kept for later passes.
+TEST_F(TweenControl, APauseInTheDelayLeavesTheRestOfItForTheResume)
+{
+    GameObject* target = MakeGameObject("Waiting");
+    float delay = 2.0f;
+    MonoBoolean once = 0;
+    Call("Delayed", {Managed(target), &delay, &once});
+    Frames(3); // the wait began at the first frame: 0.5 s of it are gone
+    Call("Pause", {Managed(target)});
+    Frames(1);
+    Call("PauseAll");
+    EXPECT_EQ(1, CountOn(target)) << "a paused tween is counted";
+    EXPECT_EQ(1, Count());
+    Frames(1);
+    Call("Resume", {Managed(target)});
+    EXPECT_EQ("1: | 2: | 3: | 4: | 5: | 6: TweenReceiver.Began | 7: " + Steps({"0"}), Frames(7));
+}
+
+// Mend: a pause stops the wait between loop passes too, and the resume begins that pass once.
+TEST_F(TweenControl, APauseBetweenLoopPassesBeginsTheNextPassOnceAfterTheResume)
+{
+    GameObject* target = MakeGameObject("Looping");
+    float delay = 0.5f;
+    MonoBoolean loop = 1;
+    EXPECT_EQ("1: | 2: | 3: TweenReceiver.Began | 4: " + Steps({"0"}) + " | 5: " + Steps({"10"}) +
+                  " TweenReceiver.Ended | 6:",
+              (Call("Delayed", {Managed(target), &delay, &loop}), Frames(6)));
+    Call("Pause", {Managed(target)});
+    EXPECT_EQ("1: | 2:", Frames(2));
+    Call("Resume", {Managed(target)});
+    EXPECT_EQ("1: TweenReceiver.Began | 2: " + Steps({"0"}) + " | 3: " + Steps({"10"}) + " TweenReceiver.Ended",
+              Frames(3));
+}
+
+TEST_F(TweenControl, ChildrenAreReachedDepthFirstOnlyWhenAsked)
+{
+    GameObject* parent = MakeGameObject("Parent");
+    GameObject* child = MakeGameObject("Child");
+    GameObject* grandchild = MakeGameObject("Grandchild");
+    Call("Parent", {Managed(child), Managed(parent)});
+    Call("Parent", {Managed(grandchild), Managed(child)});
+    float delay = 1.0f;
+    MonoBoolean once = 0;
+    Call("Delayed", {Managed(grandchild), &delay, &once});
+    MonoBoolean withChildren = 0;
+    Call("StopChildren", {Managed(parent), &withChildren});
+    EXPECT_EQ(1, Count());
+    withChildren = 1;
+    Call("StopChildren", {Managed(parent), &withChildren});
+    EXPECT_EQ(0, Count());
+    Frames(1);
+    EXPECT_EQ(0, CountOn(grandchild));
+}
+
+TEST_F(TweenControl, StoppingEverythingEmptiesTheRunningList)
+{
+    GameObject* first = MakeGameObject("First");
+    GameObject* second = MakeGameObject("Second");
+    float delay = 1.0f;
+    MonoBoolean once = 0;
+    Call("Delayed", {Managed(first), &delay, &once});
+    Call("Delayed", {Managed(first), &delay, &once});
+    Call("Delayed", {Managed(second), &delay, &once});
+    Call("StopKind", {Text("value")});
+    EXPECT_EQ(0, Count());
+    Call("Delayed", {Managed(second), &delay, &once});
+    Call("StopAll");
+    EXPECT_EQ(0, Count());
+    EXPECT_EQ("1:", Frames(1));
+    EXPECT_EQ(0, CountOn(first) + CountOn(second));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+using System;
+using System.Collections;
+using System.Globalization;
+using System.Threading;
+using KestromEngine;
+
+namespace ScriptingTests
+{
+    // Records a tween's callbacks, with the value each carried.
+    public class TweenReceiver : MonoBehaviour
+    {
+        // A message without a parameter reaches only a method without one.
+        void Began() { Callbacks.Add(this, "Began"); }
+        void Stepped(object value) { Callbacks.Add(this, "Stepped " + TweenCalls.Show(value)); }
+        void Ended() { Callbacks.Add(this, "Ended"); }
+        void EndedWith(object value) { Callbacks.Add(this, "EndedWith " + name + " " + TweenCalls.Show(value)); }
+    }
+
+    // Tween scenarios the embedded tests launch, and what they read back.
+    public static class TweenCalls
+    {
+        public static string Show(object value)
+        {
+            if (value is float)
+                return ((float)value).ToString("R", CultureInfo.InvariantCulture);
+            if (value is Color)
+            {
+                Color color = (Color)value;
+                return string.Join(",", new[] { Show(color.r), Show(color.g), Show(color.b), Show(color.a) });
+            }
+            return Convert.ToString(value, CultureInfo.InvariantCulture);
+        }
+
+        public static string Eased(int curve, float start, float end, float value)
+        {
+            Tween.EasingCurve selected = (Tween.EasingCurve)curve;
+            TweenEasingFunction function = (TweenEasingFunction)Delegate.CreateDelegate(
+                typeof(TweenEasingFunction), typeof(Tween), selected.ToString());
+            return Show(function(start, end, value));
+        }
+
+        static Hashtable Table(object[] pairs)
+        {
+            Hashtable table = new Hashtable();
+            for (int i = 0; i + 1 < pairs.Length; i += 2)
+                table[pairs[i]] = pairs[i + 1];
+            return table;
+        }
+
+        // Cleaned as every entry point cleans, with a receiver on the target.
+        public static void Launch(GameObject target, params object[] pairs)
+        {
+            if (target.GetComponent(typeof(TweenReceiver)) == null)
+                target.AddComponent(typeof(TweenReceiver));
+            Tween.Launch(target, Tween.CleanArgs(Table(pairs)));
+        }
+
+        // A value tween reporting every step: from 0 to 10 by default, plus the given keys.
+        public static void LaunchValue(GameObject target, params object[] pairs)
+        {
+            object[] all = new object[pairs.Length + 12];
+            object[] value = { "kind", "value", "mode", "float", "from", 0f, "to", 10f, "onstep", "Stepped", "onend", "Ended" };
+            Array.Copy(value, all, value.Length);
+            Array.Copy(pairs, 0, all, value.Length, pairs.Length);
+            Launch(target, all);
+        }
+
+        // ---- Core --------------------------------------------------------------------------------
+
+        public static void ValueOutBack(GameObject target)
+        {
+            LaunchValue(target, "easing", Tween.EasingCurve.EaseOutBack, "duration", 1, "onbegin", "Began");
+        }
+
+        public static void PingPong(GameObject target)
+        {
+            LaunchValue(target, "easing", "linear", "duration", 0.5, "loop", "pingpong", "onbegin", "Began");
+        }
+
+        public static void LoopWithDelay(GameObject target)
+        {
+            LaunchValue(target, "easing", "Linear", "duration", 0.5, "delay", 0.5, "loop", Tween.LoopMode.Loop,
+                        "onbegin", "Began");
+        }
+
+        public static void Realtime(GameObject target, bool realtime, float delay)
+        {
+            LaunchValue(target, "easing", "linear", "duration", 1, "realtime", realtime, "delay", delay);
+        }
+
+        public static void NoDuration(GameObject target)
+        {
+            LaunchValue(target, "easing", "linear", "duration", 0);
+        }
+
+        // The easing given as text in any case, misspelt, or as a number.
+        public static void Easing(GameObject target, string text, bool asNumber)
+        {
+            LaunchValue(target, "duration", 1, "easing", asNumber ? (object)3 : text);
+        }
+
+        // Upper-case keys cleaned under a culture whose lower case of I is dotless.
+        public static void TurkishKeys(GameObject target)
+        {
+            CultureInfo saved = Thread.CurrentThread.CurrentCulture;
+            Thread.CurrentThread.CurrentCulture = new CultureInfo("tr-TR");
+            try
+            {
+                LaunchValue(target, "ONBEGIN", "Began", "Duration", 0.25, "EASING", "LINEAR");
+            }
+            finally
+            {
+                Thread.CurrentThread.CurrentCulture = saved;
+            }
+        }
+
+        public static void NumberCallback(GameObject target)
+        {
+            LaunchValue(target, "duration", 1, "onbegin", 7);
+        }
+
+        public static void UnknownKind(GameObject target, string kind, string mode)
+        {
+            Launch(target, "kind", kind, "mode", mode, "from", 0f, "to", 1f);
+        }
+
+        // Each tween's table reaches its own component although the object wakes them later.
+        public static void TwoOnInactive(GameObject target)
+        {
+            LaunchValue(target, "easing", "linear", "duration", 0.25, "to", 20f);
+            LaunchValue(target, "easing", "linear", "duration", 0.25, "to", 30f);
+        }
+
+        public static void OtherReceiver(GameObject target, GameObject receiver)
+        {
+            receiver.AddComponent(typeof(TweenReceiver));
+            LaunchValue(target, "duration", 0.25, "onend", "EndedWith", "onendtarget", receiver, "onendparams", "done");
+        }
+
+        public static void DestroyTweens(GameObject target)
+        {
+            foreach (Component tween in target.GetComponents(typeof(Tween)))
+                DestroyComponent(tween);
+        }
+
+        static void DestroyComponent(Component component)
+        {
+            KestromEngine.Object.Destroy(component);
+        }
+
+        // A table whose object is gone, as a level change leaves one.
+        public static void AddOrphanTable(GameObject deadTarget)
+        {
+            Hashtable table = new Hashtable();
+            table["target"] = deadTarget;
+            table["kind"] = "value";
+            table["mode"] = "float";
+            table["tweenid"] = "orphan";
+            Tween.running.Insert(0, table);
+        }
+
+        public static int Count() { return Tween.CountTweens(); }
+        public static int CountOn(GameObject target) { return Tween.CountTweens(target); }
+        public static int CountKind(string kind) { return Tween.CountTweens(kind); }
+        public static void ClearRunning() { Tween.running.Clear(); }
+
+        // ---- Kinds ---------------------------------------------------------------------------------
+
+        public static void LightTo(GameObject target, Color color)
+        {
+            Launch(target, "kind", "color", "mode", "to", "color", color, "easing", "linear", "duration", 1);
+        }
+
+        public static string LightColor(GameObject target)
+        {
+            return Show(target.light.color);
+        }
+
+        // ---- Control ------------------------------------------------------------------------------
+
+        public static void Delayed(GameObject target, float delay, bool loop)
+        {
+            LaunchValue(target, "easing", "linear", "duration", 0.25, "delay", delay, "onbegin", "Began",
+                        "loop", loop ? "loop" : "none");
+        }
+
+        public static void LightAndValue(GameObject target)
+        {
+            LaunchValue(target, "duration", 1);
+            LightTo(target, new Color(1f, 0f, 0f, 1f));
+        }
+
+        public static void Parent(GameObject child, GameObject parent)
+        {
+            child.transform.parent = parent.transform;
+        }
+
+        public static string NullFilter(GameObject target)
+        {
+            Tween.StopTweens(target, (string)null);
+            Tween.PauseTweens((string)null);
+            return Tween.CountTweens((string)null) + " " + Tween.CountTweens(target, (string)null);
+        }
+
+        public static void Pause(GameObject target) { Tween.PauseTweens(target); }
+        public static void Resume(GameObject target) { Tween.ResumeTweens(target); }
+        public static void PauseAll() { Tween.PauseTweens(); }
+        public static void ResumeAll() { Tween.ResumeTweens(); }
+        public static void StopFiltered(GameObject target, string kind) { Tween.StopTweens(target, kind); }
+        public static void StopChildren(GameObject target, bool includeChildren) { Tween.StopTweens(target, includeChildren); }
+        public static void StopAll() { Tween.StopTweens(); }
+        public static void StopKind(string kind) { Tween.StopTweens(kind); }
+    }
+}
