@@ -124,6 +124,7 @@ bool DataBuilder::AddSourceText(const std::string& sourcePath, const std::string
         Report(*source, "\"output\" must be a relative file name inside the output folder and \"path\" a nonempty string");
         return false;
     }
+    AddKitScripts(source->document);
     source->outputName = output.get<std::string>();
     source->path = path.get<std::string>();
     for (const std::unique_ptr<Source>& other : m_Sources)

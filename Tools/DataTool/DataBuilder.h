@@ -44,6 +44,10 @@
 // object through the same field loop the engine reads them with; their
 // constructors run, so omitted fields keep their initial values.
 //
+// A source whose MonoManager names "Assembly-CSharp-firstpass.dll" also gets
+// a MonoScript for each script component of the kits that code adds by class
+// name (the tween kit's "Tween"), listed in the manager's m_Scripts.
+//
 // Each object is made through the class registry, filled through the class's
 // own Transfer routine (JSONReadTransfer) and written with the engine's
 // write transfer through the persistent manager. Every problem is recorded
@@ -110,6 +114,11 @@ private:
         std::vector<SourceObject> objects;
     };
 
+    // A script manager that loads the first-pass scripts gets a script for
+    // each kit component added by class name (AddComponent("Tween")), unless
+    // the source has one: appended to the source's objects and to the
+    // manager's m_Scripts.
+    static void AddKitScripts(nlohmann::json& document);
     bool ReadSourceObjects(Source& source);
     bool ReadSourceObject(Source& source, const nlohmann::json& entry, size_t index, SInt32& nextIdentifier);
     void Report(const Source& source, const std::string& problem);

@@ -25,6 +25,55 @@ namespace
 {
 
 const char* const kEngineAssemblyName = "KestromEngine.dll";
+const char* const kFirstPassAssemblyName = "Assembly-CSharp-firstpass.dll";
+
+// Script components of the kits (global namespace, first-pass scripts) that
+// their code adds by class name, so the manager must know their scripts.
+const char* const kKitScriptClasses[] = {"Tween"};
+
+bool NamesFirstPassAssembly(const nlohmann::json& object)
+{
+    auto fields = object.find("fields");
+    if (object.value("class", "") != "MonoManager" || fields == object.end() || !fields->is_object())
+        return false;
+    auto names = fields->find("m_AssemblyNames");
+    if (names == fields->end() || !names->is_array())
+        return false;
+    for (const nlohmann::json& name : *names)
+    {
+        if (name == kFirstPassAssemblyName)
+            return true;
+    }
+    return false;
+}
+
+bool HasScriptFor(const nlohmann::json& objects, const char* className)
+{
+    for (const nlohmann::json& object : objects)
+    {
+        auto fields = object.find("fields");
+        if (object.value("class", "") == "MonoScript" && fields != object.end() && fields->is_object() &&
+            fields->value("m_ClassName", "") == className && fields->value("m_Namespace", "").empty())
+            return true;
+    }
+    return false;
+}
+
+// One above every identifier, given or following the one before (malformed
+// entries are reported when the objects are read).
+long long NextFreeIdentifier(const nlohmann::json& objects)
+{
+    long long next = 1;
+    long long largest = 0;
+    for (const nlohmann::json& object : objects)
+    {
+        auto identifier = object.is_object() ? object.find("id") : object.end();
+        long long id = identifier != object.end() && identifier->is_number_integer() ? identifier->get<long long>() : next;
+        largest = std::max(largest, id);
+        next = id + 1;
+    }
+    return largest + 1;
+}
 
 // Engine errors logged while one script component is made and filled (its
 // constructor's exception, an unsupported enum): they become the object's problems.
@@ -57,6 +106,46 @@ private:
 };
 
 } // namespace
+
+void DataBuilder::AddKitScripts(nlohmann::json& document)
+{
+    auto objects = document.find("objects");
+    if (objects == document.end() || !objects->is_array())
+        return;
+    nlohmann::json* manager = nullptr;
+    for (nlohmann::json& object : *objects)
+    {
+        if (object.is_object() && NamesFirstPassAssembly(object))
+            manager = &object;
+    }
+    if (manager == nullptr)
+        return;
+    nlohmann::json& scripts = (*manager)["fields"]["m_Scripts"];
+    if (!scripts.is_array() && !scripts.is_null())
+        return;  // the manager's own field error is reported when it is filled
+    if (scripts.is_null())
+        scripts = nlohmann::json::array();
+    std::vector<nlohmann::json> added;
+    long long identifier = NextFreeIdentifier(*objects);
+    for (const char* className : kKitScriptClasses)
+    {
+        if (HasScriptFor(*objects, className))
+            continue;
+        std::string name = std::string(className) + " (kit MonoScript)";
+        scripts.push_back(name);
+        added.push_back({{"name", name},
+                         {"class", "MonoScript"},
+                         {"id", identifier++},
+                         {"fields",
+                          {{"m_Name", className},
+                           {"m_ClassName", className},
+                           {"m_Namespace", ""},
+                           {"m_AssemblyName", kFirstPassAssemblyName}}}});
+    }
+    // Appended last: the manager's reference above pointed into the array.
+    for (nlohmann::json& script : added)
+        objects->push_back(std::move(script));
+}
 
 bool DataBuilder::StartScripting()
 {

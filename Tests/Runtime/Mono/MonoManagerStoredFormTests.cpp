@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
 void BindDataToolTestDoubles()
@@ -43,6 +44,41 @@ TEST_F(MonoManagerStoredForm, RoundTripsThroughTheDataTool)
     EXPECT_EQ(scripts, (std::set<int>{Manager().GetInstanceIDFromPathAndFileID("sharedassets0.assets", 9),
                                       Manager().GetInstanceIDFromPathAndFileID("sharedassets0.assets", 4)}));
     EXPECT_EQ(GetMonoManagerPtr(), manager);
+}
+
+// The kits' script components are added by class name, so a bundle whose
+// manager loads the first-pass scripts carries their scripts without naming them.
+TEST_F(MonoManagerStoredForm, AManagerOfTheFirstPassScriptsListsTheKitsScripts)
+{
+    const char* source = R"({ "path": "mainData", "objects": [
+        { "name": "Scripts", "class": "MonoManager", "id": 3,
+          "fields": { "m_AssemblyNames": [ "KestromEngine.dll", "", "Assembly-CSharp-firstpass.dll" ] } },
+        { "name": "Later", "class": "TextAsset", "fields": { "m_Name": "Later" } } ] })";
+    ASSERT_TRUE(Build({{"mainData.json", source}})) << ::testing::PrintToString(m_Errors);
+    MonoScript* tween = LoadAs<MonoScript>("mainData", 5);
+    ASSERT_NE(tween, nullptr) << "after the largest identifier, 4";
+    EXPECT_EQ("Tween", tween->GetScriptClassName());
+    EXPECT_EQ("Assembly-CSharp-firstpass.dll", tween->GetAssemblyName());
+    MonoManager* manager = LoadAs<MonoManager>("mainData", 3);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(1u, manager->GetScripts().size());
+    EXPECT_EQ(tween->GetInstanceID(), manager->GetScripts().begin()->GetInstanceID());
+}
+
+TEST_F(MonoManagerStoredForm, AScriptTheSourceGivesIsNotAddedTwiceNorToOtherManagers)
+{
+    const char* source = R"({ "path": "mainData", "objects": [
+        { "name": "Scripts", "class": "MonoManager", "id": 3,
+          "fields": { "m_AssemblyNames": [ "KestromEngine.dll", "", "Assembly-CSharp-firstpass.dll" ],
+                      "m_Scripts": [ "Own" ] } },
+        { "name": "Own", "class": "MonoScript", "id": 9,
+          "fields": { "m_Name": "Tween", "m_ClassName": "Tween", "m_AssemblyName": "Assembly-CSharp-firstpass.dll" } } ] })";
+    const char* engineOnly = R"({ "path": "other", "objects": [
+        { "name": "Scripts", "class": "MonoManager", "id": 1, "fields": { "m_AssemblyNames": [ "KestromEngine.dll" ] } } ] })";
+    ASSERT_TRUE(Build({{"mainData.json", source}, {"other.json", engineOnly}})) << ::testing::PrintToString(m_Errors);
+    EXPECT_EQ(nullptr, LoadAs<MonoScript>("mainData", 10));
+    EXPECT_EQ(1u, LoadAs<MonoManager>("mainData", 3)->GetScripts().size());
+    EXPECT_EQ(nullptr, LoadAs<MonoScript>("other", 2));
 }
 
 } // namespace
