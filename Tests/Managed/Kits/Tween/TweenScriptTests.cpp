@@ -7,26 +7,38 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
+#include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/RegisterShaderClasses.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Audio/RecordingAudioKit.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
 {
 
-// Lights join the registry before the runtime's engine start.
-class LightClassesEnvironment : public testing::Environment
+// The classes the kinds animate join the registry before the runtime's engine start.
+class TweenedClassesEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
@@ -34,10 +46,15 @@ public:
         RegisterGfxClasses();
         RegisterShaderClasses();
         RegisterCameraClasses();
+        RegisterMeshClasses();
+        RegisterGUIClasses();
+        RegisterAudioClasses();
         ScriptingTestRuntime::Get().LoadedManager();
     }
+    // A material reset without a shader made the default one.
+    void TearDown() override { Shader::StaticCleanup(); }
 };
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new LightClassesEnvironment);
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new TweenedClassesEnvironment);
 
 class TweenTest : public ScriptComponentTest
 {
@@ -66,6 +83,7 @@ protected:
     {
         Call("ClearRunning");
         ScriptComponentTest::TearDown();
+        GUIElementRegistry::Clear();
         SetScriptCameraCalls(nullptr);
         SetGameClock(m_PreviousClock);
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
@@ -308,6 +326,164 @@ TEST_F(TweenCore, DestroyedTweensAndObjectsLeaveNoTables)
 // ---- Kinds --------------------------------------------------------------------------------------
 
 using TweenKinds = TweenTest;
+
+// The first of GUITexture, GUIText, renderer and light takes the colour; a
+// renderer's materials each fade from their own colour.
+TEST_F(TweenKinds, ColourTweensPickTheirTargetInOrderAndFadeEveryMaterial)
+{
+    GameObject* both = MakeGameObject("Both");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponentByName(*both, "GUITexture", &error)) << error;
+    MeshRenderer* bothRenderer = static_cast<MeshRenderer*>(AddComponentByName(*both, "MeshRenderer", &error));
+    ASSERT_NE(nullptr, bothRenderer) << error;
+    Material* untouched = m_Made.Produce<Material>();
+    untouched->Reset();
+    bothRenderer->SetMaterial(untouched, 0);
+    Call("ColorToGreen", {Managed(both)});
+    Frames(2);
+    EXPECT_EQ("0,1,0,1", String(Call("GUITextureColor", {Managed(both)})));
+    EXPECT_EQ(untouched, bothRenderer->GetMaterial(0)) << "the renderer's materials were never fetched";
+
+    const char* launches[] = {"BlueAllOver", "RedTo"};
+    const char* expected[] = {"0,0,1,1 | 0,0,1,1 | 0,0,1,1",
+                              "1,0.2,0.25,1 | 1,0.4,0.25,1 | 1,0.6,0.25,1"};
+    for (int i = 0; i < 2; ++i)
+    {
+        GameObject* painted = MakeGameObject("Painted");
+        MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponentByName(*painted, "MeshRenderer", &error));
+        ASSERT_NE(nullptr, renderer) << error;
+        renderer->SetMaterialCount(3);
+        for (int slot = 0; slot < 3; ++slot)
+        {
+            Material* material = m_Made.Produce<Material>();
+            material->Reset();
+            renderer->SetMaterial(material, slot);
+        }
+        Call("PaintMaterials", {Managed(painted)});
+        Call(launches[i], {Managed(painted)});
+        Frames(2);
+        EXPECT_EQ(expected[i], String(Call("MaterialColors", {Managed(painted)}))) << launches[i];
+    }
+}
+
+TEST_F(TweenKinds, QuantityWinsOverAlphaWhichWinsOverTheColoursOwn)
+{
+    const char* expected[] = {"0.5,0.5,0.5,0.5", "0.25,G,B,0.3", "0.5,0.5,0.5,0.2"};
+    for (int keys = 0; keys < 3; ++keys)
+    {
+        GameObject* target = MakeGameObject("Lamp");
+        std::string error;
+        ASSERT_NE(nullptr, AddComponentByName(*target, "Light", &error)) << error;
+        std::string before = String(Call("LightColor", {Managed(target)}));
+        Call("Alphas", {Managed(target), &keys});
+        Frames(2);
+        std::string wanted = expected[keys];
+        if (keys == 1)
+        {
+            // Green and blue stay the light's own.
+            size_t first = before.find(','), second = before.find(',', first + 1), third = before.find(',', second + 1);
+            wanted = "0.25," + before.substr(first + 1, third - first - 1) + ",0.3";
+        }
+        EXPECT_EQ(wanted, String(Call("LightColor", {Managed(target)}))) << keys;
+    }
+}
+
+// Mends: a preparation that fails on a value of the wrong type, or refuses a
+// speed of 0, ends the tween before any step, with the error logged.
+TEST_F(TweenKinds, APreparationThatFailsEndsTheTweenBeforeAnyStep)
+{
+    GameObject* target = MakeGameObject("Failing");
+    LogCapture log;
+    Call("WrongType", {Managed(target)});
+    Call("ZeroSpeed", {Managed(target)});
+    EXPECT_EQ("1: | 2:", Frames(2));
+    EXPECT_EQ(1, log.Count("the value tween on \"Failing\" cannot start: Specified cast is not valid"));
+    EXPECT_EQ(1, log.Count("speed must be above 0"));
+    EXPECT_EQ(0, Count());
+    EXPECT_EQ(0, CountOn(target));
+}
+
+class TweenAudio : public TweenTest
+{
+protected:
+    void SetUp() override
+    {
+        TweenTest::SetUp();
+        AudioManager::SetKitFactory([this]() -> std::unique_ptr<AudioKit> {
+            m_Kit = new RecordingAudioKit;
+            m_Kit->soundLengthMs = 1000;
+            return std::unique_ptr<AudioKit>(m_Kit);
+        });
+        m_Audio = static_cast<AudioManager*>(m_Made.Produce(ClassID(AudioManager)));
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Audio);
+        m_Audio->AwakeFromLoad(kAwakeFromMainThreadLoad);
+        SetScriptAudioCalls(&GetAudioScriptCallTable());
+        m_Clip = static_cast<AudioClip*>(m_Made.Produce(ClassID(AudioClip)));
+        m_Clip->m_Type = kAudioTypeWAV;
+        m_Clip->SetAudioData(std::vector<uint8_t>(64, 7));
+        ASSERT_TRUE(m_Clip->LoadSound());
+    }
+
+    void TearDown() override
+    {
+        SetScriptAudioCalls(nullptr);
+        TweenTest::TearDown();
+        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+        AudioManager::SetKitFactory(nullptr);
+    }
+
+    AudioSource* AddSource(GameObject* target)
+    {
+        std::string error;
+        Component* source = AddComponent(*target, ClassID(AudioSource), nullptr, &error);
+        EXPECT_NE(nullptr, source) << error;
+        return static_cast<AudioSource*>(source);
+    }
+
+    RecordingAudioKit* m_Kit = nullptr;
+    AudioManager* m_Audio = nullptr;
+    AudioClip* m_Clip = nullptr;
+};
+
+TEST_F(TweenAudio, AnAudioTweenEasesVolumeAndPitchOrNeedsASource)
+{
+    GameObject* target = MakeGameObject("Speaker");
+    AddSource(target);
+    Call("AudioTo", {Managed(target)});
+    Frames(2);
+    EXPECT_EQ("0.75 1.5", String(Call("AudioState", {Managed(target)})));
+    Frames(1);
+    EXPECT_EQ("0.5 2", String(Call("AudioState", {Managed(target)})));
+
+    GameObject* silent = MakeGameObject("Silent");
+    LogCapture log;
+    Call("AudioTo", {Managed(silent)});
+    Frames(1);
+    EXPECT_EQ(1, log.Count("the object has no audio source and the table names none"));
+    EXPECT_EQ(0, CountOn(silent));
+}
+
+// A one-shot plays its clip once and lasts the clip's length over its pitch.
+TEST_F(TweenAudio, AOneShotAtPitchTwoLastsHalfItsClip)
+{
+    GameObject* target = MakeGameObject("Shot");
+    AudioSource* source = AddSource(target);
+    float pitch = 2.0f;
+    Call("OneShot", {Managed(target), ObjectToMonoObject(m_Clip), &pitch});
+    EXPECT_EQ("1: | 2: | 3: TweenReceiver.Ended", Frames(3));
+    EXPECT_EQ(1u, source->GetOneShots().size());
+    EXPECT_EQ(0, CountOn(target));
+
+    // Refused: pitch 0 (an endless tween), and no clip at all.
+    LogCapture log;
+    float zero = 0.0f;
+    Call("OneShot", {Managed(target), ObjectToMonoObject(m_Clip), &zero});
+    Call("OneShot", {Managed(target), nullptr, &pitch});
+    EXPECT_EQ("1:", Frames(1));
+    EXPECT_EQ(1, log.Count("a one-shot's pitch must be above 0"));
+    EXPECT_EQ(1, log.Count("a one-shot needs a clip"));
+    EXPECT_EQ(0, Count());
+}
 
 // A light's colour tweens: an identical table removes itself, another colour
 // replaces the running one, and a value tween ahead of them stops the check.

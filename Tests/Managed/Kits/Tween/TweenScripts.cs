@@ -171,6 +171,78 @@ namespace ScriptingTests
             Launch(target, "kind", "color", "mode", "to", "color", color, "easing", "linear", "duration", 1);
         }
 
+        // A colour tween of the given keys, linear over one frame.
+        public static void ColorTo(GameObject target, params object[] pairs)
+        {
+            object[] all = new object[pairs.Length + 8];
+            object[] colour = { "kind", "color", "mode", "to", "easing", "linear", "duration", 0.25 };
+            Array.Copy(colour, all, colour.Length);
+            Array.Copy(pairs, 0, all, colour.Length, pairs.Length);
+            Launch(target, all);
+        }
+
+        public static void ColorToGreen(GameObject target) { ColorTo(target, "color", new Color(0f, 1f, 0f, 1f)); }
+        public static void RedTo(GameObject target) { ColorTo(target, "r", 1f); }
+        public static void BlueAllOver(GameObject target) { ColorTo(target, "color", new Color(0f, 0f, 1f, 1f)); }
+
+        // quantity, then alpha, then the alpha of color or a.
+        public static void Alphas(GameObject target, int keys)
+        {
+            Color grey = new Color(0.5f, 0.5f, 0.5f, 0.5f);
+            if (keys == 0)
+                ColorTo(target, "color", grey, "a", 0.9f);
+            else if (keys == 1)
+                ColorTo(target, "r", 0.25f, "a", 0.9f, "alpha", 0.3f);
+            else
+                ColorTo(target, "color", grey, "a", 0.9f, "alpha", 0.3f, "quantity", 0.2f);
+        }
+
+        // Each material its own colour, on the renderer's own copies.
+        public static void PaintMaterials(GameObject target)
+        {
+            Material[] materials = target.renderer.materials;
+            for (int i = 0; i < materials.Length; ++i)
+                materials[i].SetColor("_Color", new Color(0.1f * (i + 1), 0.2f * (i + 1), 0.25f, 1f));
+        }
+
+        public static string MaterialColors(GameObject target)
+        {
+            Material[] materials = target.renderer.materials;
+            string[] shown = new string[materials.Length];
+            for (int i = 0; i < materials.Length; ++i)
+                shown[i] = Show(materials[i].GetColor("_Color"));
+            return string.Join(" | ", shown);
+        }
+
+        public static string GUITextureColor(GameObject target) { return Show(target.guiTexture.color); }
+
+        public static void AudioTo(GameObject target) { Launch(target, "kind", "audio", "mode", "to", "volume", 0.5f,
+                                                                "pitch", 2f, "easing", "linear", "duration", 0.5); }
+
+        public static string AudioState(GameObject target)
+        {
+            return Show(target.audio.volume) + " " + Show(target.audio.pitch);
+        }
+
+        // pitch 0 or a missing clip are refused (no clip: null).
+        public static void OneShot(GameObject target, AudioClip clip, float pitch)
+        {
+            if (clip == null)
+                Launch(target, "kind", "oneshot", "pitch", pitch, "onend", "Ended");
+            else
+                Launch(target, "kind", "oneshot", "clip", clip, "pitch", pitch, "onend", "Ended");
+        }
+
+        public static void WrongType(GameObject target)
+        {
+            Launch(target, "kind", "value", "mode", "float", "from", new Vector3(1f, 2f, 3f), "to", 1f, "onstep", "Stepped");
+        }
+
+        public static void ZeroSpeed(GameObject target)
+        {
+            LaunchValue(target, "speed", 0f);
+        }
+
         public static string LightColor(GameObject target)
         {
             return Show(target.light.color);
