@@ -3,9 +3,14 @@
 // time manager on an injected clock (0.25 s a frame), with the tweens'
 // callbacks traced per frame.
 
+#include <map>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
+#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/profiler.h>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -36,6 +41,37 @@
 
 namespace
 {
+
+// Managed allocations by class while a test counts them on its own thread.
+// Allocation events must be switched on before the runtime starts, which the
+// first test's environment does.
+struct AllocationCount
+{
+    bool counting = false;
+    std::thread::id thread;
+    std::map<std::string, int> byClass;
+};
+
+AllocationCount& Allocations()
+{
+    static AllocationCount s_Count;
+    return s_Count;
+}
+
+void CountAllocation(MonoProfiler*, MonoObject* object)
+{
+    AllocationCount& count = Allocations();
+    if (!count.counting || std::this_thread::get_id() != count.thread)
+        return;
+    MonoClass* klass = mono_object_get_class(object);
+    ++count.byClass[std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass)];
+}
+
+const bool s_AllocationsProfiled = [] {
+    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
+    mono_profiler_set_gc_allocation_callback(profiler, &CountAllocation);
+    return mono_profiler_enable_allocations() != 0;
+}();
 
 // The classes the kinds animate join the registry before the runtime's engine start.
 class TweenedClassesEnvironment : public testing::Environment
@@ -105,8 +141,14 @@ protected:
         return String(Call("Eased", {&curve, &start, &end, &value}));
     }
 
-    // One frame of the player loop's script passes on the clock.
+    // One frame of the player loop's script passes on the clock, and the callbacks it traced.
     std::string Frame()
+    {
+        RunFrame();
+        return TakeCalls();
+    }
+
+    void RunFrame()
     {
         m_Now += 0.25;
         m_Time->Update();
@@ -117,7 +159,6 @@ protected:
         GetDelayedCallManager().Update(DelayedCallManager::kRunAfterScripts);
         GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
         ReleaseDeferredRecords();
-        return TakeCalls();
     }
 
     // The frames' calls, frame by frame: "1: a b | 2: | 3: c".
@@ -483,6 +524,39 @@ TEST_F(TweenAudio, AOneShotAtPitchTwoLastsHalfItsClip)
     EXPECT_EQ(1, log.Count("a one-shot's pitch must be above 0"));
     EXPECT_EQ(1, log.Count("a one-shot needs a clip"));
     EXPECT_EQ(0, Count());
+}
+
+// Steady steps allocate only what the kinds force: a box for the value a value
+// tween hands its callback, and the renderer's new material array; light and
+// audio steps nothing.
+TEST_F(TweenAudio, SteadyStepsAllocateOnlyTheValueBoxAndTheMaterialArray)
+{
+    ASSERT_TRUE(s_AllocationsProfiled);
+    GameObject* value = MakeGameObject("Value");
+    GameObject* lamp = MakeGameObject("Lamp");
+    GameObject* speaker = MakeGameObject("Speaker");
+    GameObject* painted = MakeGameObject("Painted");
+    std::string error;
+    ASSERT_NE(nullptr, AddComponentByName(*lamp, "Light", &error)) << error;
+    AddSource(speaker);
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponentByName(*painted, "MeshRenderer", &error));
+    ASSERT_NE(nullptr, renderer) << error;
+    Material* material = m_Made.Produce<Material>();
+    material->Reset();
+    renderer->SetMaterial(material, 0);
+    Call("SteadyKinds", {Managed(value), Managed(lamp), Managed(speaker), Managed(painted)});
+    for (int i = 0; i < 3; ++i)
+        RunFrame();
+
+    AllocationCount& count = Allocations();
+    count.byClass.clear();
+    count.thread = std::this_thread::get_id();
+    count.counting = true;
+    for (int i = 0; i < 4; ++i)
+        RunFrame();
+    count.counting = false;
+    EXPECT_EQ((std::map<std::string, int>{{"KestromEngine.Material[]", 4}, {"System.Single", 4}}), count.byClass);
+    EXPECT_EQ(4, Count()) << "all four still run";
 }
 
 // A light's colour tweens: an identical table removes itself, another colour

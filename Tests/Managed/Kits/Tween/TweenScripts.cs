@@ -243,6 +243,19 @@ namespace ScriptingTests
             LaunchValue(target, "speed", 0f);
         }
 
+        // One tween of each kind whose steps the allocation test watches, running for long.
+        public static void SteadyKinds(GameObject value, GameObject lamp, GameObject speaker, GameObject painted)
+        {
+            Tween.Launch(value, Tween.CleanArgs(Table(new object[] {
+                "kind", "value", "mode", "float", "from", 0f, "to", 10f, "duration", 1000 })));
+            Tween.Launch(lamp, Tween.CleanArgs(Table(new object[] {
+                "kind", "color", "mode", "to", "color", new Color(0f, 0f, 1f, 1f), "duration", 1000 })));
+            Tween.Launch(speaker, Tween.CleanArgs(Table(new object[] {
+                "kind", "audio", "mode", "to", "volume", 0f, "duration", 1000 })));
+            Tween.Launch(painted, Tween.CleanArgs(Table(new object[] {
+                "kind", "color", "mode", "to", "r", 1f, "duration", 1000 })));
+        }
+
         public static string LightColor(GameObject target)
         {
             return Show(target.light.color);
