@@ -256,6 +256,25 @@ namespace ScriptingTests
                 "kind", "color", "mode", "to", "r", 1f, "duration", 1000 })));
         }
 
+        // The tween benchmark's value tween (the default curve, no callbacks), and its baseline:
+        // the same curve over as many progress values in one managed loop.
+        public static void SteadyValue(GameObject target)
+        {
+            Tween.Launch(target, Tween.CleanArgs(Table(new object[] {
+                "kind", "value", "mode", "float", "from", 0f, "to", 10f, "duration", 1000 })));
+        }
+
+        // Kept so the loop is not optimised away.
+        public static float easedSum;
+
+        public static void EaseLoop(int count)
+        {
+            float sum = 0f;
+            for (int i = 0; i < count; ++i)
+                sum += Tween.EaseOutExpo(0f, 10f, i * 0.001f);
+            easedSum = sum;
+        }
+
         public static string LightColor(GameObject target)
         {
             return Show(target.light.color);

@@ -1,0 +1,105 @@
+// A frame of 1,000 value tweens stepped by the behaviour manager (each
+// component's Update: ease, box the value for its callback, advance time),
+// against the baseline of the same curve evaluated 1,000 times in one
+// managed loop.
+
+#include <benchmark/benchmark.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+const int kTweenCount = 1000;
+
+// The 1,000 running tweens, launched once for the program.
+class TweenScene
+{
+public:
+    static TweenScene& Get()
+    {
+        static TweenScene s_Scene;
+        return s_Scene;
+    }
+
+    bool IsReady() const { return m_Ready; }
+
+private:
+    TweenScene()
+    {
+        ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+        InitializeEngineGraphics();
+        MonoManager& manager = runtime.LoadedManager();
+        for (auto slot : {std::make_pair(ManagerContext::kDelayedCallManager, ClassID(DelayedCallManager)),
+                          std::make_pair(ManagerContext::kTimeManager, ClassID(TimeManager))})
+        {
+            if (GetManagerPtrFromContext(slot.first) == nullptr)
+                SetManagerPtrInContext(slot.first, Object::Produce(slot.second, 0, nullptr, CreateNormal));
+        }
+        MonoImage* firstPass = manager.GetAssemblyImage(3);
+        MonoClass* tweenClass = firstPass != nullptr ? mono_class_from_name(firstPass, "", "Tween") : nullptr;
+        MonoMethod* launch = runtime.FindTestMethod("TweenCalls", "SteadyValue");
+        if (tweenClass == nullptr || launch == nullptr || CreateScriptForClass(tweenClass) == nullptr)
+            return;
+        for (int i = 0; i < kTweenCount; ++i)
+        {
+            GameObject* gameObject = CreateGameObject("Tweened", "Transform", nullptr);
+            void* arguments[] = {ObjectToMonoObject(gameObject)};
+            MonoObject* exception = nullptr;
+            mono_runtime_invoke(launch, nullptr, arguments, &exception);
+            if (exception != nullptr)
+                return;
+        }
+        // Start begins every pass once, before the first Update: out of the measured frames.
+        GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
+        GetBehaviourManager().Update();
+        m_Ready = true;
+    }
+
+    bool m_Ready = false;
+};
+
+void BM_FrameOfValueTweens(benchmark::State& state)
+{
+    if (!TweenScene::Get().IsReady())
+    {
+        state.SkipWithError("The tweens could not be launched");
+        return;
+    }
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    state.SetItemsProcessed(state.iterations() * kTweenCount);
+}
+BENCHMARK(BM_FrameOfValueTweens);
+
+void BM_ManagedLoopOfTheSameCurve(benchmark::State& state)
+{
+    MonoMethod* easeLoop = ScriptingTestRuntime::Get().FindTestMethod("TweenCalls", "EaseLoop");
+    if (!TweenScene::Get().IsReady() || easeLoop == nullptr)
+    {
+        state.SkipWithError("The test scripts did not load");
+        return;
+    }
+    int count = kTweenCount;
+    void* arguments[] = {&count};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(easeLoop, nullptr, arguments, &exception);
+    }
+    state.SetItemsProcessed(state.iterations() * kTweenCount);
+}
+BENCHMARK(BM_ManagedLoopOfTheSameCurve);
+
+} // namespace
