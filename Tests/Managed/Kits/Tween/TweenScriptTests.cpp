@@ -3,6 +3,7 @@
 // time manager on an injected clock (0.25 s a frame), with the tweens'
 // callbacks traced per frame.
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -113,12 +114,14 @@ protected:
         m_Time->SetTime(10.0);
         SetScriptCameraCalls(&GetCameraScriptCallTable());
         Call("ClearRunning");
+        Object::FindInstanceIDsOfType(ClassID(Material), &m_MaterialsBefore);
     }
 
     void TearDown() override
     {
         Call("ClearRunning");
         ScriptComponentTest::TearDown();
+        DestroyMaterialsMadeSinceSetUp();
         GUIElementRegistry::Clear();
         SetScriptCameraCalls(nullptr);
         SetGameClock(m_PreviousClock);
@@ -172,6 +175,18 @@ protected:
 
     static std::string Prefixed(const std::string& calls) { return calls.empty() ? "" : " " + calls; }
 
+    // A renderer's materials, fetched by a script, are its own copies, which nothing else destroys.
+    void DestroyMaterialsMadeSinceSetUp()
+    {
+        std::vector<int> materials;
+        Object::FindInstanceIDsOfType(ClassID(Material), &materials);
+        for (int instanceID : materials)
+        {
+            if (std::find(m_MaterialsBefore.begin(), m_MaterialsBefore.end(), instanceID) == m_MaterialsBefore.end())
+                DestroySingleObject(Object::IDToPointer(instanceID));
+        }
+    }
+
     int Count() { return Int(Call("Count")); }
     int CountOn(GameObject* target) { return Int(Call("CountOn", {Managed(target)})); }
 
@@ -179,6 +194,7 @@ protected:
     Object* m_PreviousTime = nullptr;
     const GameClock* m_PreviousClock = nullptr;
     double m_Now = 0.0;
+    std::vector<int> m_MaterialsBefore;
 };
 
 const int kLinear = 21;
