@@ -360,6 +360,18 @@ TEST_F(TweenCore, TwoTweensLaunchedOnAnInactiveObjectKeepTheirOwnTables)
               Frames(2));
 }
 
+// A Tween only runs the table Launch hands it.
+TEST_F(TweenCore, ATweenAddedByNameAloneRemovesItself)
+{
+    GameObject* target = MakeGameObject("Stray");
+    LogCapture log;
+    Call("AddedByName", {Managed(target)});
+    EXPECT_EQ(1, log.Count("a Tween component runs only when Tween.Launch adds it"));
+    Frames(1);
+    EXPECT_EQ(0, CountOn(target));
+    EXPECT_EQ(0, Count());
+}
+
 // Mend: a tween destroyed from outside leaves no table; tables of destroyed objects are dropped.
 TEST_F(TweenCore, DestroyedTweensAndObjectsLeaveNoTables)
 {
@@ -421,6 +433,30 @@ TEST_F(TweenKinds, ColourTweensPickTheirTargetInOrderAndFadeEveryMaterial)
         Frames(2);
         EXPECT_EQ(expected[i], String(Call("MaterialColors", {Managed(painted)}))) << launches[i];
     }
+}
+
+// A renderer that lost materials during the tween has only those it still has written.
+TEST_F(TweenKinds, AColourTweenWritesOnlyTheMaterialsTheRendererStillHas)
+{
+    GameObject* painted = MakeGameObject("Shrinking");
+    std::string error;
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(AddComponentByName(*painted, "MeshRenderer", &error));
+    ASSERT_NE(nullptr, renderer) << error;
+    renderer->SetMaterialCount(3);
+    for (int slot = 0; slot < 3; ++slot)
+    {
+        Material* material = m_Made.Produce<Material>();
+        material->Reset();
+        renderer->SetMaterial(material, slot);
+    }
+    Call("PaintMaterials", {Managed(painted)});
+    Call("BlueAllOver", {Managed(painted)});
+    Frames(1);
+    renderer->SetMaterialCount(1);
+    LogCapture log;
+    Frames(2);
+    EXPECT_EQ(0u, log.Size()) << "no step failed";
+    EXPECT_EQ("0,0,1,1", String(Call("MaterialColors", {Managed(painted)})));
 }
 
 TEST_F(TweenKinds, QuantityWinsOverAlphaWhichWinsOverTheColoursOwn)
@@ -530,6 +566,16 @@ TEST_F(TweenAudio, AOneShotAtPitchTwoLastsHalfItsClip)
     EXPECT_EQ("1: | 2: | 3: TweenReceiver.Ended", Frames(3));
     EXPECT_EQ(1u, source->GetOneShots().size());
     EXPECT_EQ(0, CountOn(target));
+
+    // Mend: an identical table launched while the first runs removes itself before it prepares, so
+    // the clip does not play twice.
+    Call("OneShot", {Managed(target), ObjectToMonoObject(m_Clip), &pitch});
+    Frames(1);
+    Call("OneShot", {Managed(target), ObjectToMonoObject(m_Clip), &pitch});
+    Frames(1);
+    EXPECT_EQ(2u, source->GetOneShots().size()) << "the shot above and the first of these two";
+    EXPECT_EQ(1, Count());
+    Frames(2);
 
     // Refused: pitch 0 (an endless tween), and no clip at all.
     LogCapture log;

@@ -233,6 +233,11 @@ namespace ScriptingTests
                 Launch(target, "kind", "oneshot", "clip", clip, "pitch", pitch, "onend", "Ended");
         }
 
+        public static void AddedByName(GameObject target)
+        {
+            target.AddComponent("Tween");
+        }
+
         public static void WrongType(GameObject target)
         {
             Launch(target, "kind", "value", "mode", "float", "from", new Vector3(1f, 2f, 3f), "to", 1f, "onstep", "Stepped");
