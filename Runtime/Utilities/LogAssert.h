@@ -85,14 +85,23 @@ void ConsoleVPrintf(LogType type, const char* format, va_list args);
 std::string VFormat(const char* format, va_list args);
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The object an entry names, 0 for none. A function rather than an inline
+// test, so that `this` may be passed without the compiler objecting to its
+// comparison with null.
+template <class T>
+int LoggedInstanceID(const T* object)
+{
+    return object != nullptr ? object->GetInstanceID() : 0;
+}
+
 // Short forms used throughout the engine: the calling file and line, and the
 // mode that goes with each kind of entry.
 #define ErrorString(message) LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogModeError)
 #define ErrorStringObject(message, object) \
-    LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogModeError, (object) ? (object)->GetInstanceID() : 0)
+    LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogModeError, LoggedInstanceID(object))
 #define WarningString(message) LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogScriptingWarning)
 #define WarningStringObject(message, object) \
-    LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogScriptingWarning, (object) ? (object)->GetInstanceID() : 0)
+    LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogScriptingWarning, LoggedInstanceID(object))
 #define LogString(message) LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogInfo)
 #define FatalErrorString(message) LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogModeFatal)
 #define AssertString(message) LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogModeError)
