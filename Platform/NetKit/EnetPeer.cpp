@@ -14,6 +14,7 @@
 #include <enet/enet.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -87,6 +88,9 @@ public:
     SystemAddress GetOwnAddress() const override { return m_OwnAddress; }
     void SetOccasionalPing(bool on) override { m_ClockSync = on; }
     void ReportMalformed(const SystemAddress& address) override;
+    void Ban(uint32_t host, uint32_t milliseconds) override;
+    void AttachPlugin(PeerPlugin* plugin) override;
+    void DetachPlugin(PeerPlugin* plugin) override;
     uint64_t GetTime() const override
     {
         using namespace std::chrono;
@@ -117,6 +121,7 @@ private:
     void SendHandshake(ENetPeer* peer, const HandshakeFrame& frame);
     void QueueEvent(uint8_t event, const SystemAddress& sender, ENetPeer* peer);
     bool IsBanned(uint32_t host);
+    bool PluginAdmits(const SystemAddress& sender, const uint8_t* data, size_t size) const;
     int IncomingCount() const;
     ENetPeer* FindPeer(const SystemAddress& address) const;
 
@@ -126,6 +131,7 @@ private:
     std::string m_Password;
     bool m_ClockSync = false;
     std::map<ENetPeer*, Link> m_Links;
+    std::vector<PeerPlugin*> m_Plugins;
     std::map<uint32_t, uint64_t> m_BannedUntil;
     std::deque<std::unique_ptr<Packet>> m_Pending;
     std::chrono::steady_clock::time_point m_Epoch = std::chrono::steady_clock::now();
@@ -427,7 +433,7 @@ void EnetPeer::OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size)
             return;
         }
     }
-    else if (data[numberAt] < kFirstEngineMessage)
+    else if (data[numberAt] < kFirstEngineMessage && !PluginAdmits(link.address, data, size))
     {
         Malformed(peer, link, "a kit event number from a remote system", data, size);
         return;
@@ -450,7 +456,10 @@ void EnetPeer::OnDisconnect(ENetPeer* peer, uint32_t data)
     m_Links.erase(found);
     if (link.ready)
     {
-        QueueEvent(data == 0 ? kConnectionLost : kDisconnectionNotification, link.address, peer);
+        const uint8_t event = data == 0 ? kConnectionLost
+                              : data == kConnectionBanned ? kConnectionBanned
+                                                          : kDisconnectionNotification;
+        QueueEvent(event, link.address, peer);
     }
     else if (link.outgoing)
     {
@@ -490,6 +499,40 @@ void EnetPeer::ReportMalformed(const SystemAddress& address)
             Malformed(peer, link, "a malformed message", nullptr, 0);
         }
     }
+}
+
+void EnetPeer::Ban(uint32_t host, uint32_t milliseconds)
+{
+    m_BannedUntil[host] = GetTime() + milliseconds;
+    for (auto it = m_Links.begin(); it != m_Links.end();)
+    {
+        if (it->second.address.host != host)
+        {
+            ++it;
+            continue;
+        }
+        enet_peer_disconnect_now(it->first, kConnectionBanned);
+        it = m_Links.erase(it);
+    }
+}
+
+void EnetPeer::AttachPlugin(PeerPlugin* plugin)
+{
+    if (std::find(m_Plugins.begin(), m_Plugins.end(), plugin) == m_Plugins.end())
+        m_Plugins.push_back(plugin);
+}
+
+void EnetPeer::DetachPlugin(PeerPlugin* plugin)
+{
+    m_Plugins.erase(std::remove(m_Plugins.begin(), m_Plugins.end(), plugin), m_Plugins.end());
+}
+
+bool EnetPeer::PluginAdmits(const SystemAddress& sender, const uint8_t* data, size_t size) const
+{
+    for (PeerPlugin* plugin : m_Plugins)
+        if (plugin->Admits(sender, data, size))
+            return true;
+    return false;
 }
 
 void EnetPeer::SendHandshake(ENetPeer* peer, const HandshakeFrame& frame)

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkStreams.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
@@ -276,6 +277,25 @@ void NetworkManager::SetIncomingPassword(const std::string& password)
         m_Peer->SetIncomingPassword(password);
 }
 
+void NetworkManager::ChangeFacilitator(const NetworkAddress& address)
+{
+    if (!m_Peer)
+        return;
+    const netkit::SystemAddress previous = ToKitAddress(m_FacilitatorAddress);
+    const bool wasConnected = !m_FacilitatorAddress.IsUnassigned() && m_Peer->IsConnected(previous);
+    if (!m_FacilitatorAddress.IsUnassigned())
+        m_Peer->CloseConnection(previous, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected)
+    {
+        std::string host = address.ToString();
+        host = host.substr(0, host.rfind(':'));
+        if (!m_Peer->Connect(host, address.port, std::string()))
+            LogError(__LINE__, "Internal problem connecting to new facilitator address");
+    }
+}
+
 NetworkViewID NetworkManager::AllocateViewID()
 {
     // The server hands itself batches as it needs them.
@@ -419,6 +439,13 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
 {
     if (packet.data.empty())
         return;
+    // The master server speaks to the registration over this peer.
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && master->IsMasterServer(FromKitAddress(packet.sender)))
+    {
+        master->ProcessPacket(packet);
+        return;
+    }
     int number = packet.data[0];
     if (number == netkit::kTimestamp && packet.data.size() > 9)
         number = packet.data[9];

@@ -222,6 +222,14 @@ public:
                         const netkit::BitStream& arguments);
     void SendBufferedRPCs(const PlayerRecord& player);
 
+    // ---- NAT punch-through and the facilitator ----
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    NetworkAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // Closes the link to the current facilitator and moves to the address;
+    // connects there when the peer still counts the previous one connected.
+    void ChangeFacilitator(const NetworkAddress& address);
+
     // ---- Queries ----
     int GetPeerType() const { return m_PeerType; }
     int GetPlayerID() const { return m_PlayerID; }
@@ -331,6 +339,9 @@ private:
     NetworkAddress m_ConnectingTo;
     bool m_AwaitingClientInit = false;
     std::string m_ConnectPassword;
+    bool m_UseNat = false;
+    NetworkAddress m_FacilitatorAddress;
+    NetworkAddress m_PreviousFacilitatorAddress;
     std::vector<PlayerRecord> m_Players;
     // Peers (by address) that already asked for initialisation.
     std::vector<NetworkAddress> m_InitRequested;

@@ -42,6 +42,9 @@
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Platform/NetKit/NetKitTestSupport.h"
+
+using nettest::BigEndianInts;
 
 namespace
 {
@@ -79,6 +82,7 @@ public:
     }
     void SetOccasionalPing(bool) override {}
     void ReportMalformed(const netkit::SystemAddress&) override {}
+    void Ban(uint32_t, uint32_t) override {}
     uint64_t GetTime() const override { return 5000; }
 
 private:
@@ -133,15 +137,6 @@ netkit::Packet MakePacket(uint16_t port, std::vector<uint8_t> bytes)
     packet.peerId = "1";
     packet.data = std::move(bytes);
     return packet;
-}
-
-std::vector<uint8_t> Ints(uint8_t first, std::initializer_list<int32_t> values)
-{
-    netkit::BitStream stream;
-    stream.WriteBits(first, 8);
-    for (int32_t v : values)
-        WriteIntBE(stream, v);
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
 }
 
 // One manager in the context with a few views, made and destroyed per input.
@@ -216,7 +211,7 @@ void FuzzManager(int mode, const std::vector<uint8_t>& packet)
     if (mode == 3 || mode == 4)
     {
         manager.StartServer(8, "127.0.0.1", 0);
-        manager.ProcessPacket(MakePacket(kPlayerPort, Ints(131, {1})));
+        manager.ProcessPacket(MakePacket(kPlayerPort, BigEndianInts(131, {1})));
         world.AddViews();
         const uint16_t from = mode == 3 ? kPlayerPort : kStrangerPort;
         manager.ProcessPacket(MakePacket(from, packet));
@@ -232,7 +227,7 @@ void FuzzManager(int mode, const std::vector<uint8_t>& packet)
     manager.ProcessPacket(MakePacket(kServerPort, {netkit::kConnectionAccepted}));
     if (mode == 6)
     {
-        manager.ProcessPacket(MakePacket(kServerPort, Ints(129, {1, 0, 2, 50, 2, 2, 3})));
+        manager.ProcessPacket(MakePacket(kServerPort, BigEndianInts(129, {1, 0, 2, 50, 2, 2, 3})));
         world.AddViews();
     }
     manager.ProcessPacket(MakePacket(kServerPort, packet));
@@ -395,17 +390,17 @@ std::vector<FuzzInput> MakeSeeds()
         add(mode, State(128, NetworkViewID::Allocated(8), 0));
         add(mode, State(127, NetworkViewID::Allocated(9), 0));
         add(mode, State(128, NetworkViewID::Allocated(11), 3));
-        add(mode, Ints(131, {1}));
-        add(mode, Ints(129, {1, 0, 1, 50, 1, 0}));
+        add(mode, BigEndianInts(131, {1}));
+        add(mode, BigEndianInts(129, {1, 0, 1, 50, 1, 0}));
         add(mode, {130});
     }
     for (uint8_t mode : {3, 4, 6})
         for (const std::vector<uint8_t>& call : Calls())
             add(mode, call);
-    add(3, Ints(130, {1, 0, -1}));
+    add(3, BigEndianInts(130, {1, 0, -1}));
     add(7, Calls()[0]);
-    add(5, Ints(129, {1, 0, 2, 50, 2, 2, 3}));
-    add(5, Ints(129, {1, 0, 2, 0, 1, 0}));
+    add(5, BigEndianInts(129, {1, 0, 2, 50, 2, 2, 3}));
+    add(5, BigEndianInts(129, {1, 0, 2, 0, 1, 0}));
     add(5, {netkit::kConnectionLost});
     add(6, State(128, NetworkViewID::Scene(1, 0), 10));
     add(6, State(128, NetworkViewID::Allocated(8), 0));

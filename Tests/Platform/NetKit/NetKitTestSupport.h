@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,17 @@ inline bool PumpUntil(const std::function<void()>& step, const std::function<boo
         step();
     }
     return true;
+}
+
+// An engine message of whole values: the number, then each value as a
+// 32-bit big-endian integer.
+inline std::vector<uint8_t> BigEndianInts(uint8_t first, std::initializer_list<int32_t> values)
+{
+    netkit::BitStream stream;
+    stream.WriteBits(first, 8);
+    for (int32_t v : values)
+        stream.WriteBits(uint32_t(v), 32);
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
 }
 
 // Receives everything a peer has now into its inbox.

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+using nettest::BigEndianInts;
 using nettest::Inbox;
 using nettest::PumpUntil;
 using nettest::StartPeer;
@@ -54,15 +55,6 @@ struct BareClient
         return found;
     }
 };
-
-std::vector<uint8_t> BigEndianInts(uint8_t first, std::initializer_list<int32_t> values)
-{
-    netkit::BitStream stream;
-    stream.WriteBits(first, 8);
-    for (int32_t v : values)
-        WriteIntBE(stream, v);
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
 
 // A state message for a transform view: header, view ID and the plain
 // (unreliable) or first-delta (reliable) values.
