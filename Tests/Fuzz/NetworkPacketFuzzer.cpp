@@ -9,6 +9,8 @@
 //   6  the same once initialised, with transform, animation and unsupported views
 //   7  the kit's call frame decoder, then the frame's arguments read as
 //      strings and view IDs
+//   8  the master server interface taking the packet from its master
+//      server, once with the manager a registered server and once a client
 // Modes 3 to 6 take remote calls (frame 11, with a listed prefab to
 // instantiate and a registered script function) and 130 too.
 // The manager runs over a fake kit peer: nothing touches a socket, and every
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/NetKit/Database.h"
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteCall.h"
@@ -34,6 +37,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStreams.h"
 #include "Runtime/Network/NetworkView.h"
@@ -120,6 +124,7 @@ void StartEngine()
     InitializeAllClasses();
     InitializeMessageHandlers();
     NetworkManager::SetPeerFactory(&MakeFakePeer);
+    MasterServerInterface::SetPeerFactory(&MakeFakePeer);
     RegisterScriptRPCName("Hit");
 }
 
@@ -234,6 +239,37 @@ void FuzzManager(int mode, const std::vector<uint8_t>& packet)
     manager.NetworkUpdate();
 }
 
+std::vector<std::string> FuzzAddresses()
+{
+    return {"10.0.0.5"};
+}
+
+void FuzzMasterServerInterface(const std::vector<uint8_t>& packet)
+{
+    MasterServerInterface::SetAddressSource(&FuzzAddresses);
+    for (bool server : {true, false})
+    {
+        World world;
+        MasterServerInterface* master = static_cast<MasterServerInterface*>(
+            Object::Produce(ClassID(MasterServerInterface), 0, nullptr, CreateNormal));
+        SetManagerPtrInContext(ManagerContext::kMasterServerInterface, master);
+        master->SetMasterServerAddress("127.0.0.1", kServerPort);
+        if (server)
+        {
+            world.manager->StartServer(8, "127.0.0.1", 0);
+            master->RegisterHost("Race", "Fast", "");
+        }
+        else
+        {
+            master->QueryHostList("Race");
+        }
+        master->ProcessPacket(MakePacket(kServerPort, {netkit::kConnectionAccepted}));
+        master->ProcessPacket(MakePacket(kServerPort, packet));
+        SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
+        DestroySingleObject(master);
+    }
+}
+
 void FuzzPacker(const std::vector<uint8_t>& bytes)
 {
     for (bool delta : {false, true})
@@ -284,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     StartEngine();
-    const int mode = data[0] % 8;
+    const int mode = data[0] % 9;
     const std::vector<uint8_t> packet(data + 1, data + size);
     switch (mode)
     {
@@ -306,6 +342,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 2: FuzzPacker(packet); break;
     case 7: FuzzCallFrame(packet); break;
+    case 8: FuzzMasterServerInterface(packet); break;
     default: FuzzManager(mode, packet); break;
     }
     return 0;
@@ -405,6 +442,15 @@ std::vector<FuzzInput> MakeSeeds()
     add(6, State(128, NetworkViewID::Scene(1, 0), 10));
     add(6, State(128, NetworkViewID::Allocated(8), 0));
     add(6, {netkit::kDisconnectionNotification});
+    add(8, BigEndianInts(200, {7}));
+    add(8, BigEndianInts(202, {3, 0x41424300}));
+    add(8, {netkit::kConnectionLost});
+    std::vector<uint8_t> redirect = BigEndianInts(201, {0x7FFFFFFE, 0x7FFFFFFE});
+    redirect.resize(13);
+    add(8, redirect);
+    add(8, {netkit::kDatabaseQueryReply, netkit::kDatabaseVersion, 0, 1, 13, 1, 0, 0, 0, 1, 2, 0, 1, '1', 1, 0, 0, 0, 2,
+            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1, 'G', 1, 0, 0, 0, 1, 1, 0, 0, 0, 4, 1, 0, 0, 0, 0, 3, 0, 0, 1, 0, 0,
+            0, 9, 2, 0, 0, 2, 0, 1, '7'});
     return seeds;
 }
 
