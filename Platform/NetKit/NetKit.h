@@ -178,6 +178,17 @@ public:
     // Refuses the host's connections for the time, closing the ones it has
     // (they see kConnectionBanned).
     virtual void Ban(uint32_t host, uint32_t milliseconds) = 0;
+    // Sends an unconnected ping (Unconnected.h) to host:port. Its pong, from
+    // that address with the ping's nonce, arrives as kPong from there:
+    // the byte 28 and the 64-bit big-endian round trip in milliseconds.
+    // A peer answers pings of any address, a few a second per host.
+    // False when not sent.
+    virtual bool Ping(const std::string& host, uint16_t port)
+    {
+        (void)host;
+        (void)port;
+        return false;
+    }
     // The plugin stays the caller's; a peer without plugins (a fake) may
     // ignore these.
     virtual void AttachPlugin(PeerPlugin* plugin) { (void)plugin; }

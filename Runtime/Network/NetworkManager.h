@@ -40,6 +40,7 @@ struct RemoteCall;
 struct MessageIdentifier;
 struct Quaternionf;
 struct Vector3f;
+class ConnectionTester;
 class NetworkView;
 class PingSocket;
 class PingTime;
@@ -171,6 +172,16 @@ public:
     // 0 sent, -3 direct connect failed; the outcome arrives as an event.
     int Connect(const std::string& host, uint16_t port, const std::string& password);
     void SetIncomingPassword(const std::string& password);
+    // Pings a NAT target's internal addresses (binding the peer if needed);
+    // the first pong connects to its sender with the password. Without one
+    // within 5 s the attempt fails with -5. False when nothing was sent.
+    bool ConnectInternally(const std::vector<std::string>& addresses, uint16_t port, const std::string& password);
+    bool IsInternalConnectPending() const { return m_InternalConnectPending; }
+    // Starts a connection test against the test server at host:port: the
+    // NAT type (natTypeTest) or whether it can connect back to this peer.
+    // The result is the test status, -1 while no test ran.
+    bool StartConnectionTest(const std::string& host, uint16_t port, bool natTypeTest);
+    int GetConnectionTestStatus() const { return m_ConnectionTestStatus; }
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     int GetLevelPrefix() const { return m_LevelPrefix; }
     void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
@@ -285,6 +296,7 @@ private:
     void OnNewIncomingConnection(const netkit::Packet& packet);
     void OnDisconnected(const netkit::Packet& packet, int number);
     void OnFailure(const netkit::Packet& packet, int number);
+    void OnPong(const netkit::Packet& packet);
     void OnNewClient(const netkit::Packet& packet);
     void OnClientInit(const netkit::Packet& packet);
     void StateUpdateReceived(const netkit::Packet& packet);
@@ -340,6 +352,10 @@ private:
     bool m_AwaitingClientInit = false;
     std::string m_ConnectPassword;
     bool m_UseNat = false;
+    bool m_InternalConnectPending = false;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int m_ConnectionTestStatus = -1;
+    double m_InternalConnectStarted = 0.0;
     NetworkAddress m_FacilitatorAddress;
     NetworkAddress m_PreviousFacilitatorAddress;
     std::vector<PlayerRecord> m_Players;

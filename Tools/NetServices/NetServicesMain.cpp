@@ -1,9 +1,10 @@
 // kestrom-netservices: the outside servers the engine's networking talks
 // to, in one process. Binds "localhost" unless told otherwise.
 //
-//   kestrom-netservices [--bind HOST] [--master-port PORT]
+//   kestrom-netservices [--bind HOST] [--master-port PORT] [--tester-port PORT]
 
 #include "Platform/NetKit/NetKit.h"
+#include "Tools/NetServices/ConnectionTesterServer.h"
 #include "Tools/NetServices/MasterServer.h"
 
 #include <csignal>
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
 {
     std::string bindHost = "localhost";
     uint16_t masterPort = netservices::kMasterServerPort;
+    uint16_t testerPort = netservices::kConnectionTesterPort;
     for (int i = 1; i < argc; ++i)
     {
         const bool hasValue = i + 1 < argc;
@@ -46,9 +48,11 @@ int main(int argc, char** argv)
             bindHost = argv[++i];
         else if (std::strcmp(argv[i], "--master-port") == 0 && hasValue && ParsePort(argv[i + 1], masterPort))
             ++i;
+        else if (std::strcmp(argv[i], "--tester-port") == 0 && hasValue && ParsePort(argv[i + 1], testerPort))
+            ++i;
         else
         {
-            std::fprintf(stderr, "usage: %s [--bind HOST] [--master-port PORT]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--bind HOST] [--master-port PORT] [--tester-port PORT]\n", argv[0]);
             return 2;
         }
     }
@@ -56,11 +60,13 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, &OnSignal);
 
     netservices::MasterServer master(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
-    if (!master.Start(bindHost, masterPort))
+    netservices::ConnectionTesterServer tester(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
+    if (!master.Start(bindHost, masterPort) || !tester.Start(bindHost, testerPort))
         return 1;
     while (!s_Stop)
     {
         master.Update();
+        tester.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return 0;

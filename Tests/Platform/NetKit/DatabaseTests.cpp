@@ -15,8 +15,8 @@ TEST(NetKitDatabase, FramesRoundTripAndEveryMalformedFrameIsRefused)
     update.kind = kDatabaseUpdateRow;
     update.table = "Space race";
     update.rowId = 42;
-    update.cells = {DatabaseCell::Numeric(-7), DatabaseCell::Text("n\xC3\xA4me"), DatabaseCell::Bytes(std::string("\0\1", 2)),
-                    DatabaseCell()};
+    update.cells = {DatabaseCell::Numeric(-7), DatabaseCell::Text("n\xC3\xA4me"),
+                    DatabaseCell::Bytes(std::string("\0\1", 2)), DatabaseCell()};
     const std::vector<uint8_t> frame = EncodeDatabaseRequest(update);
     DatabaseRequest decoded;
     std::string error;
@@ -112,8 +112,12 @@ TEST(NetKitDatabase, AReplyIsAdmittedOnlyFromAServerAskedAndOnlyWhole)
     client->AttachPlugin(&database);
     nettest::Inbox serverInbox{server.get(), {}}, clientInbox{client.get(), {}};
     ASSERT_TRUE(client->Connect("127.0.0.1", server->GetOwnAddress().port, ""));
-    ASSERT_TRUE(nettest::PumpUntil([&] { serverInbox.Drain(); clientInbox.Drain(); },
-                                   [&] { return clientInbox.Has(kConnectionAccepted) && serverInbox.Has(kNewIncomingConnection); }));
+    auto step = [&] {
+        serverInbox.Drain();
+        clientInbox.Drain();
+    };
+    ASSERT_TRUE(nettest::PumpUntil(
+        step, [&] { return clientInbox.Has(kConnectionAccepted) && serverInbox.Has(kNewIncomingConnection); }));
     const SystemAddress clientAddress = serverInbox.Find(kNewIncomingConnection)->sender;
     const SystemAddress serverAddress = clientInbox.Find(kConnectionAccepted)->sender;
     auto send = [&](const std::vector<uint8_t>& bytes) {
@@ -128,8 +132,7 @@ TEST(NetKitDatabase, AReplyIsAdmittedOnlyFromAServerAskedAndOnlyWhole)
     send(reply);
     send(reply);
     send(std::vector<uint8_t>{kFirstEngineMessage});
-    ASSERT_TRUE(nettest::PumpUntil([&] { serverInbox.Drain(); clientInbox.Drain(); },
-                                   [&] { return clientInbox.Has(kFirstEngineMessage); }));
+    ASSERT_TRUE(nettest::PumpUntil(step, [&] { return clientInbox.Has(kFirstEngineMessage); }));
     int replies = 0;
     for (const auto& packet : clientInbox.packets)
         replies += packet->data == reply ? 1 : 0;

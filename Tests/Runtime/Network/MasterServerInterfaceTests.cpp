@@ -152,8 +152,8 @@ TEST_F(MasterServerInterfaceTest, RepliesAreCheckedBeforeTheyAreRead)
     DatabaseRow wrongType = row("Typed", block, 1);
     wrongType[kHostGameName] = DatabaseCell::Numeric(1);
     LogCapture log;
-    ASSERT_TRUE(master.Send(EncodeDatabaseReply(
-        {row("Good", block, 1000), row("Portless", block, 0), shortRow, wrongType, row("Forty", std::string(40, '1'), 5)})));
+    ASSERT_TRUE(master.Send(EncodeDatabaseReply({row("Good", block, 1000), row("Portless", block, 0), shortRow,
+                                                 wrongType, row("Forty", std::string(40, '1'), 5)})));
     ASSERT_TRUE(PumpUntil([&] { Step({&master}); }, [&] { return Interface().GetHostList().size() == 2; }));
     EXPECT_EQ(3, log.Count("Received malformed data in the host list from the master server"));
     EXPECT_TRUE(log.Contains("Malformed data inside IP information packet. Size was 40"));
@@ -184,7 +184,8 @@ TEST_F(MasterServerInterfaceTest, RepliesAreCheckedBeforeTheyAreRead)
     facilitator.host = 0x7F000001;
     facilitator.port = 50005;
     WriteSystemAddress(redirect, facilitator);
-    ASSERT_TRUE(master.Send(std::vector<uint8_t>(redirect.GetData(), redirect.GetData() + redirect.GetNumberOfBytesUsed())));
+    ASSERT_TRUE(
+        master.Send(std::vector<uint8_t>(redirect.GetData(), redirect.GetData() + redirect.GetNumberOfBytesUsed())));
     ASSERT_TRUE(PumpUntil([&] { Step({&master, &next}); }, [&] { return next.inbox.Has(kDatabaseQueryTable); }));
     EXPECT_TRUE(Interface().IsMasterServer(FromKitAddress(next.peer->GetOwnAddress())));
     EXPECT_EQ(FromKitAddress(facilitator), Manager().GetFacilitatorAddress());

@@ -58,8 +58,8 @@ struct BareClient
 
 // A state message for a transform view: header, view ID and the plain
 // (unreliable) or first-delta (reliable) values.
-std::vector<uint8_t> TransformState(int number, const NetworkViewID& id, Vector3f position, Quaternionf rotation,
-                                    bool delta)
+inline std::vector<uint8_t> TransformState(int number, const NetworkViewID& id, Vector3f position, Quaternionf rotation,
+                                           bool delta)
 {
     netkit::BitStream stream;
     stream.WriteBits(netkit::kTimestamp, 8);
