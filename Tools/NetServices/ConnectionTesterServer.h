@@ -11,8 +11,7 @@
 
 #include "Platform/NetKit/NatTypeDetection.h"
 #include "Platform/NetKit/NetKit.h"
-#include "Tools/NetServices/MasterServer.h"
-#include "Tools/NetServices/ServiceGuard.h"
+#include "Tools/NetServices/ServiceHost.h"
 
 #include <map>
 #include <memory>
@@ -35,29 +34,25 @@ struct ConnectionTesterLimits
     GuardLimits guard;
 };
 
-class ConnectionTesterServer
+class ConnectionTesterServer : public ServiceHost
 {
 public:
     ConnectionTesterServer(std::unique_ptr<netkit::Peer> peer, ServiceClock clock,
                            const ConnectionTesterLimits& limits = ConnectionTesterLimits());
-    ~ConnectionTesterServer();
 
-    bool Start(const std::string& bindHost, uint16_t port);
-    uint16_t GetPort() const;
-    void Update();
-    // One packet as Update dispatches it (the fuzzer feeds these).
-    void HandlePacket(const netkit::Packet& packet);
+    bool Start(const std::string& bindHost, uint16_t port)
+    {
+        return ServiceHost::Start(bindHost, port, m_Limits.maxConnections);
+    }
+    void HandlePacket(const netkit::Packet& packet) override;
 
 private:
     void OnTestRequest(const netkit::Packet& packet);
     void OnNatTypeRequest(const netkit::Packet& packet);
     void OnConnectBackOutcome(const netkit::SystemAddress& target, bool accepted);
-    void Refuse(const netkit::SystemAddress& sender, int line, const std::string& reason);
+    void SendReply(const netkit::SystemAddress& requester);
 
-    std::unique_ptr<netkit::Peer> m_Peer;
-    ServiceClock m_Clock;
     ConnectionTesterLimits m_Limits;
-    ServiceGuard m_Guard;
     netkit::NatTypeDetectionServer m_Detection;
     // Connection back (target) to the requester waiting for its outcome.
     std::map<std::pair<uint32_t, uint16_t>, netkit::SystemAddress> m_ConnectingBack;

@@ -4,59 +4,15 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace netservices
 {
 
-namespace
-{
-
-const char* const kLogFile = "Tools/NetServices/MasterServer";
-
-void LogLine(int line, const std::string& message, int mode = kLogInfo)
-{
-    LogAssertMessageString(message, 0, kLogFile, line, mode);
-}
-
-} // namespace
-
-double SteadySeconds()
-{
-    static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 MasterServer::MasterServer(std::unique_ptr<netkit::Peer> peer, ServiceClock clock, const MasterServerLimits& limits)
-    : m_Peer(std::move(peer)), m_Clock(std::move(clock)), m_Limits(limits), m_Guard(limits.guard)
+    : ServiceHost("master server", "Tools/NetServices/MasterServer", std::move(peer), std::move(clock), limits.guard),
+      m_Limits(limits)
 {
-    if (m_Peer)
-        m_Peer->AttachPlugin(this);
-}
-
-MasterServer::~MasterServer()
-{
-    if (m_Peer)
-    {
-        m_Peer->DetachPlugin(this);
-        m_Peer->Shutdown(0);
-    }
-}
-
-bool MasterServer::Start(const std::string& bindHost, uint16_t port)
-{
-    if (!m_Peer || !m_Peer->Startup(m_Limits.maxConnections, bindHost, port))
-    {
-        LogLine(__LINE__, "The master server could not start.", kLogModeError);
-        return false;
-    }
-    LogLine(__LINE__, "Master server listening on " + m_Peer->GetOwnAddress().ToString());
-    return true;
-}
-
-uint16_t MasterServer::GetPort() const
-{
-    return m_Peer ? m_Peer->GetOwnAddress().port : 0;
+    AttachPlugin(this);
 }
 
 size_t MasterServer::GetRowCount(const std::string& table) const
@@ -71,17 +27,12 @@ bool MasterServer::Admits(const netkit::SystemAddress&, const uint8_t* data, siz
     return netkit::DecodeDatabaseRequest(data, size, request, error);
 }
 
-void MasterServer::Update()
+void MasterServer::AfterPackets()
 {
-    if (!m_Peer)
-        return;
-    while (std::unique_ptr<netkit::Packet> packet = m_Peer->Receive())
-        HandlePacket(*packet);
     // A row whose connection went without its event goes now.
     for (size_t i = m_Rows.size(); i-- > 0;)
-        if (!m_Peer->IsConnected(m_Rows[i].owner))
+        if (!GetPeer().IsConnected(m_Rows[i].owner))
             m_Rows.erase(m_Rows.begin() + i);
-    m_Guard.Sweep(m_Clock());
 }
 
 void MasterServer::HandlePacket(const netkit::Packet& packet)
@@ -90,20 +41,13 @@ void MasterServer::HandlePacket(const netkit::Packet& packet)
         return;
     switch (packet.data[0])
     {
-    case netkit::kNewIncomingConnection:
-        LogLine(__LINE__, "Connection from " + packet.sender.ToString());
-        break;
+    case netkit::kNewIncomingConnection: Log(__LINE__, "Connection from " + packet.sender.ToString(), kLogInfo); break;
     case netkit::kDisconnectionNotification:
     case netkit::kConnectionLost: RemoveRowsOf(packet.sender); break;
     case netkit::kDatabaseUpdateRow:
     case netkit::kDatabaseRemoveRow:
     case netkit::kDatabaseQueryTable: OnRequest(packet); break;
-    default:
-        LogLine(__LINE__,
-                "Dropped message " + std::to_string(packet.data[0]) + " from " + packet.sender.ToString() + ".",
-                kLogModeError);
-        m_Peer->ReportMalformed(packet.sender);
-        break;
+    default: DropUnknown(packet, __LINE__); break;
     }
 }
 
@@ -113,13 +57,13 @@ void MasterServer::OnRequest(const netkit::Packet& packet)
     std::string error;
     if (!netkit::DecodeDatabaseRequest(packet.data.data(), packet.data.size(), request, error))
     {
-        LogLine(__LINE__, "Dropped " + error + " from " + packet.sender.ToString() + ".", kLogModeError);
-        m_Peer->ReportMalformed(packet.sender);
+        Log(__LINE__, "Dropped " + error + " from " + packet.sender.ToString() + ".", kLogModeError);
+        GetPeer().ReportMalformed(packet.sender);
         return;
     }
-    if (!m_Guard.TakeToken(packet.sender.host, m_Clock()))
+    if (!TakeToken(packet.sender))
     {
-        Refuse(packet.sender, __LINE__, "too many requests, slow down");
+        RefuseRequest(packet.sender, __LINE__, "too many requests, slow down");
         return;
     }
     switch (request.kind)
@@ -135,7 +79,7 @@ void MasterServer::UpdateRow(const netkit::SystemAddress& sender, const netkit::
     std::string reason;
     if (!netkit::CheckRegistrationCells(request.cells, reason))
     {
-        Refuse(sender, __LINE__, reason);
+        RefuseRequest(sender, __LINE__, reason);
         return;
     }
     Row* row = nullptr;
@@ -144,7 +88,7 @@ void MasterServer::UpdateRow(const netkit::SystemAddress& sender, const netkit::
         row = FindRow(request.rowId);
         if (row == nullptr || row->owner != sender || row->table != request.table)
         {
-            Refuse(sender, __LINE__, "an update of a row this connection does not own");
+            RefuseRequest(sender, __LINE__, "an update of a row this connection does not own");
             return;
         }
     }
@@ -153,12 +97,12 @@ void MasterServer::UpdateRow(const netkit::SystemAddress& sender, const netkit::
         // A new row; a connection that has one in the table updates it instead.
         if (RowsOfHost(sender.host) >= m_Limits.rowsPerAddress)
         {
-            Refuse(sender, __LINE__, "too many hosts registered from this address");
+            RefuseRequest(sender, __LINE__, "too many hosts registered from this address");
             return;
         }
         if (m_Rows.size() >= m_Limits.maxRows)
         {
-            Refuse(sender, __LINE__, "the host table is full");
+            RefuseRequest(sender, __LINE__, "the host table is full");
             return;
         }
         m_Rows.emplace_back();
@@ -168,7 +112,7 @@ void MasterServer::UpdateRow(const netkit::SystemAddress& sender, const netkit::
         row->owner = sender;
     }
     row->cells = request.cells;
-    row->updated = m_Clock();
+    row->updated = Now();
     std::vector<uint8_t> reply{kMasterServerRowId};
     for (int shift = 24; shift >= 0; shift -= 8)
         reply.push_back(uint8_t(row->id >> shift));
@@ -180,7 +124,7 @@ void MasterServer::RemoveRow(const netkit::SystemAddress& sender, const netkit::
     Row* row = FindRow(request.rowId);
     if (row == nullptr || row->owner != sender || row->table != request.table)
     {
-        Refuse(sender, __LINE__, "a removal of a row this connection does not own");
+        RefuseRequest(sender, __LINE__, "a removal of a row this connection does not own");
         return;
     }
     m_Rows.erase(m_Rows.begin() + (row - m_Rows.data()));
@@ -189,7 +133,7 @@ void MasterServer::RemoveRow(const netkit::SystemAddress& sender, const netkit::
 void MasterServer::Query(const netkit::SystemAddress& sender, const std::string& table)
 {
     std::vector<netkit::DatabaseRow> rows;
-    const double now = m_Clock();
+    const double now = Now();
     for (const Row& row : m_Rows)
     {
         if (row.table != table)
@@ -219,18 +163,11 @@ void MasterServer::RemoveRowsOf(const netkit::SystemAddress& owner)
                  m_Rows.end());
 }
 
-void MasterServer::Refuse(const netkit::SystemAddress& sender, int line, const std::string& reason)
+void MasterServer::RefuseRequest(const netkit::SystemAddress& sender, int line, const std::string& reason)
 {
-    LogLine(line, "Refused a request from " + sender.ToString() + ": " + reason + ".", kLogModeError);
     SendText(sender, "The master server refused the request: " + reason + ".");
-    if (m_Guard.Abused(sender.host))
-    {
-        LogLine(__LINE__, "Banned " + sender.ToString() + " for " +
-                              std::to_string(m_Limits.guard.banMilliseconds / 1000) + " s.",
-                kLogModeError);
+    if (Refuse(sender, line, reason))
         RemoveRowsOf(sender);
-        m_Peer->Ban(sender.host, m_Limits.guard.banMilliseconds);
-    }
 }
 
 void MasterServer::SendText(const netkit::SystemAddress& to, const std::string& text)
@@ -245,7 +182,7 @@ void MasterServer::SendText(const netkit::SystemAddress& to, const std::string& 
 void MasterServer::SendBytes(const netkit::SystemAddress& to, const std::vector<uint8_t>& bytes)
 {
     if (!bytes.empty())
-        m_Peer->Send(bytes.data(), bytes.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0, to, false);
+        GetPeer().Send(bytes.data(), bytes.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0, to, false);
 }
 
 MasterServer::Row* MasterServer::FindRow(uint32_t id)

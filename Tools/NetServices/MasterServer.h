@@ -16,9 +16,8 @@
 
 #include "Platform/NetKit/Database.h"
 #include "Platform/NetKit/NetKit.h"
-#include "Tools/NetServices/ServiceGuard.h"
+#include "Tools/NetServices/ServiceHost.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,10 +35,6 @@ enum MasterServerMessage : uint8_t
 };
 
 const uint16_t kMasterServerPort = 23466;
-// Seconds of the service clock.
-typedef std::function<double()> ServiceClock;
-// Seconds since the first call, on the steady clock.
-double SteadySeconds();
 
 struct MasterServerLimits
 {
@@ -49,19 +44,17 @@ struct MasterServerLimits
     GuardLimits guard;
 };
 
-class MasterServer : public netkit::PeerPlugin
+class MasterServer : public ServiceHost, public netkit::PeerPlugin
 {
 public:
     MasterServer(std::unique_ptr<netkit::Peer> peer, ServiceClock clock,
                  const MasterServerLimits& limits = MasterServerLimits());
-    ~MasterServer() override;
 
-    bool Start(const std::string& bindHost, uint16_t port);
-    uint16_t GetPort() const;
-    // Drains the peer; rows of connections the peer no longer has go.
-    void Update();
-    // One packet as Update dispatches it (the fuzzer feeds these).
-    void HandlePacket(const netkit::Packet& packet);
+    bool Start(const std::string& bindHost, uint16_t port)
+    {
+        return ServiceHost::Start(bindHost, port, m_Limits.maxConnections);
+    }
+    void HandlePacket(const netkit::Packet& packet) override;
 
     size_t GetRowCount() const { return m_Rows.size(); }
     size_t GetRowCount(const std::string& table) const;
@@ -83,19 +76,18 @@ private:
     void UpdateRow(const netkit::SystemAddress& sender, const netkit::DatabaseRequest& request);
     void RemoveRow(const netkit::SystemAddress& sender, const netkit::DatabaseRequest& request);
     void Query(const netkit::SystemAddress& sender, const std::string& table);
+    // Rows of connections the peer no longer has go.
+    void AfterPackets() override;
     void RemoveRowsOf(const netkit::SystemAddress& owner);
     // Answers with a 202, logs the line and counts the abuse.
-    void Refuse(const netkit::SystemAddress& sender, int line, const std::string& reason);
+    void RefuseRequest(const netkit::SystemAddress& sender, int line, const std::string& reason);
     void SendText(const netkit::SystemAddress& to, const std::string& text);
     void SendBytes(const netkit::SystemAddress& to, const std::vector<uint8_t>& bytes);
     Row* FindRow(uint32_t id);
     Row* FindRow(const netkit::SystemAddress& owner, const std::string& table);
     size_t RowsOfHost(uint32_t host) const;
 
-    std::unique_ptr<netkit::Peer> m_Peer;
-    ServiceClock m_Clock;
     MasterServerLimits m_Limits;
-    ServiceGuard m_Guard;
     std::vector<Row> m_Rows;
     uint32_t m_NextRowId = 1;
 };
