@@ -431,10 +431,7 @@ uint32_t NetworkManager::GetLargestSceneID() const
 
 bool NetworkManager::Send(const netkit::BitStream& stream, bool reliable, const NetworkAddress& address, bool broadcast)
 {
-    if (!m_Peer)
-        return false;
-    return m_Peer->Send(stream, netkit::kHighPriority, reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced,
-                        0, ToKitAddress(address), broadcast);
+    return SendBytes(stream.GetData(), stream.GetNumberOfBytesUsed(), reliable, address, broadcast);
 }
 
 // ---- The frame ------------------------------------------------------------------------------------------
@@ -526,6 +523,8 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
     case kRequestClientInit: OnNewClient(packet); break;
     case netkit::kRpc: OnRemoteCall(packet); break;
     case kRemoveBufferedCalls: OnRemoveBufferedCalls(packet); break;
+    case kProxyServerInit: OnProxyServerInit(packet); break;
+    case kProxyRelayed: OnProxyRelayed(packet); break;
     default:
         LogError(__LINE__, "Unhandled message %d from %s", number, packet.sender.ToString().c_str());
         if (m_Peer)
@@ -537,6 +536,11 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
 void NetworkManager::OnConnectionAccepted(const netkit::Packet& packet)
 {
     const NetworkAddress sender = FromKitAddress(packet.sender);
+    if (m_PeerType == kServer && sender == m_ProxyAddress)
+    {
+        SendProxyServerInit();
+        return;
+    }
     if (sender != m_ConnectingTo)
         return; // only the server we asked for
     netkit::BitStream stream;
@@ -683,7 +687,7 @@ int NetworkManager::AllocateInitIndex()
     return index;
 }
 
-void NetworkManager::OnNewClient(const netkit::Packet& packet)
+void NetworkManager::OnNewClient(const netkit::Packet& packet, bool proxied)
 {
     const NetworkAddress sender = FromKitAddress(packet.sender);
     if (m_PeerType != kServer)
@@ -713,6 +717,7 @@ void NetworkManager::OnNewClient(const netkit::Packet& packet)
     player.initIndex = AllocateInitIndex();
     player.address = sender;
     player.peerIdText = packet.peerId;
+    player.proxied = proxied;
 
     const int batchSize = int(m_Allocator.GetBatchSize());
     const int minimum = m_MinimumViewIDs < 1 ? 1 : m_MinimumViewIDs;
@@ -911,6 +916,7 @@ void NetworkManager::ResetState()
     m_AwaitingClientInit = false;
     m_ConnectPassword.clear();
     m_InternalConnectPending = false;
+    m_ProxyInitPending = false;
     m_PlayerID = -1;
     m_LastPlayerID = 0;
     m_LastSendTime = -1.0;

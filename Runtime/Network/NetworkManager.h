@@ -125,6 +125,11 @@ public:
         kClientInit = 129,
         kRemoveBufferedCalls = 130,
         kRequestClientInit = 131,
+        kProxyClientInit = 132,
+        kProxyClientState = 133,
+        kProxyRelay = 134,
+        kProxyRelayed = 135,
+        kProxyServerInit = 136,
     };
     static const int kProtocolVersion = 1;
     // Remote call modes (the low two bits); kRPCBuffered asks the server to
@@ -241,6 +246,17 @@ public:
     // connects there when the peer still counts the previous one connected.
     void ChangeFacilitator(const NetworkAddress& address);
 
+    // ---- The relay (proxy) server ----
+    static const uint16_t kProxyPort = 10746;
+    // The proxy this server relays through (resolved from host now).
+    bool SetProxy(const std::string& host, uint16_t port, const std::string& password);
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    // A server connects its peer to the proxy; the proxy's acceptance asks
+    // it for a relay port (136).
+    bool ConnectToProxy();
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    NetworkAddress GetProxyAddress() const { return m_ProxyAddress; }
+
     // ---- Queries ----
     int GetPeerType() const { return m_PeerType; }
     int GetPlayerID() const { return m_PlayerID; }
@@ -297,7 +313,15 @@ private:
     void OnDisconnected(const netkit::Packet& packet, int number);
     void OnFailure(const netkit::Packet& packet, int number);
     void OnPong(const netkit::Packet& packet);
-    void OnNewClient(const netkit::Packet& packet);
+    // The proxy's messages (NetworkProxy.cpp).
+    bool IsFromJoinedProxy(const netkit::Packet& packet) const;
+    void OnProxyServerInit(const netkit::Packet& packet);
+    void OnProxyRelayed(const netkit::Packet& packet);
+    void SendProxyServerInit();
+    // Sends bytes to a system, through the proxy (134) to a proxied player.
+    // Reliable is reliable ordered, else unreliable sequenced.
+    bool SendBytes(const uint8_t* data, size_t size, bool reliable, const NetworkAddress& address, bool broadcast);
+    void OnNewClient(const netkit::Packet& packet, bool proxied = false);
     void OnClientInit(const netkit::Packet& packet);
     void StateUpdateReceived(const netkit::Packet& packet);
     void RemovePlayer(const NetworkAddress& address);
@@ -353,6 +377,11 @@ private:
     std::string m_ConnectPassword;
     bool m_UseNat = false;
     bool m_InternalConnectPending = false;
+    bool m_UseProxy = false;
+    NetworkAddress m_ProxyAddress;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    bool m_ProxyInitPending = false;
     std::unique_ptr<ConnectionTester> m_ConnectionTester;
     int m_ConnectionTestStatus = -1;
     double m_InternalConnectStarted = 0.0;

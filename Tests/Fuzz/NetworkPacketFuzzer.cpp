@@ -4,7 +4,8 @@
 //   1  NetworkViewID::Read, repeatedly to the end of the stream
 //   2  the state packer unpacking a pose, plain and delta
 //   3  the network manager as a server dispatching the packet from a player
-//   4  the same from a stranger (a link that never asked to play)
+//   4  the same from a stranger (a link that never asked to play), which
+//      is also the proxy the server joined: its 135 and 136 are taken
 //   5  the manager as a client awaiting its initialisation from its server
 //   6  the same once initialised, with transform, animation and unsupported views
 //   7  the kit's call frame decoder, then the frame's arguments read as
@@ -216,6 +217,9 @@ void FuzzManager(int mode, const std::vector<uint8_t>& packet)
     if (mode == 3 || mode == 4)
     {
         manager.StartServer(8, "127.0.0.1", 0);
+        manager.SetProxy("127.0.0.1", kStrangerPort, "");
+        manager.SetUseProxy(true);
+        manager.ProcessPacket(MakePacket(kStrangerPort, {netkit::kConnectionAccepted}));
         manager.ProcessPacket(MakePacket(kPlayerPort, BigEndianInts(131, {1})));
         world.AddViews();
         const uint16_t from = mode == 3 ? kPlayerPort : kStrangerPort;
@@ -442,6 +446,18 @@ std::vector<FuzzInput> MakeSeeds()
     add(6, State(128, NetworkViewID::Scene(1, 0), 10));
     add(6, State(128, NetworkViewID::Allocated(8), 0));
     add(6, {netkit::kDisconnectionNotification});
+    // The proxy: a relayed 131 with its password, then a relayed call and
+    // state of that proxied player (135 behind 10.0.0.1:5000), and a reply.
+    const std::vector<uint8_t> proxied = {135, 0xF5, 0xFF, 0xFF, 0xFE, 0x13, 0x88};
+    auto relayed = [&](std::vector<uint8_t> message) {
+        message.insert(message.begin(), proxied.begin(), proxied.end());
+        return message;
+    };
+    add(4, relayed(BigEndianInts(131, {1, 0})));
+    add(4, relayed(Calls()[0]));
+    add(4, relayed(State(128, NetworkViewID::Allocated(7), 10)));
+    add(4, relayed({19}));
+    add(4, {136, 0, 0, 0, 1, 0x0F, 0xA0});
     add(8, BigEndianInts(200, {7}));
     add(8, BigEndianInts(202, {3, 0x41424300}));
     add(8, {netkit::kConnectionLost});
