@@ -11,7 +11,6 @@
 #include "Runtime/Filters/Particles/RegisterParticleClasses.h"
 #include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
-#include "Runtime/Misc/PlaceholderManagers.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/RegisterScriptingClasses.h"
 #include "Runtime/Network/RegisterNetworkClasses.h"
@@ -28,7 +27,6 @@ void RegisterEngineClasses()
     RegisterCameraClasses();
     RegisterPhysicsClasses();
     RegisterShellClasses();
-    RegisterPlaceholderManagers();
     RegisterMeshClasses();
     RegisterParticleClasses();
     RegisterAnimationClasses();

@@ -8,12 +8,14 @@
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteCall.h"
+#include "Platform/NetKit/Unconnected.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -38,6 +40,9 @@ const size_t kMaximumWaitingData = 4 * 1024 * 1024;
 // is lost: about the kit's 12 attempts 500 ms apart.
 const enet_uint32 kTimeoutMinimumMs = 3000;
 const enet_uint32 kTimeoutMaximumMs = 6000;
+// Pings awaiting their pong, and pongs a host may have each second.
+const size_t kMaximumOutstandingPings = 64;
+const int kPongsPerHostPerSecond = 8;
 
 bool StartEnet()
 {
@@ -63,6 +68,12 @@ ENetAddress ToEnet(const SystemAddress& address)
     return result;
 }
 
+class EnetPeer;
+
+// ENet's intercept hook has no user data: the peer of each host.
+std::mutex s_HostsMutex;
+std::map<ENetHost*, EnetPeer*> s_Hosts;
+
 class EnetPeer : public Peer
 {
 public:
@@ -87,6 +98,10 @@ public:
     SystemAddress GetOwnAddress() const override { return m_OwnAddress; }
     void SetOccasionalPing(bool on) override { m_ClockSync = on; }
     void ReportMalformed(const SystemAddress& address) override;
+    void Ban(uint32_t host, uint32_t milliseconds) override;
+    bool Ping(const std::string& host, uint16_t port) override;
+    void AttachPlugin(PeerPlugin* plugin) override;
+    void DetachPlugin(PeerPlugin* plugin) override;
     uint64_t GetTime() const override
     {
         using namespace std::chrono;
@@ -117,6 +132,11 @@ private:
     void SendHandshake(ENetPeer* peer, const HandshakeFrame& frame);
     void QueueEvent(uint8_t event, const SystemAddress& sender, ENetPeer* peer);
     bool IsBanned(uint32_t host);
+    bool PluginAdmits(const SystemAddress& sender, const uint8_t* data, size_t size) const;
+    // ENet's hook for raw datagrams: the kit's unconnected ones end here.
+    static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event);
+    bool OnUnconnected(const SystemAddress& sender, const uint8_t* data, size_t size);
+    void SendUnconnected(const SystemAddress& to, const UnconnectedDatagram& datagram);
     int IncomingCount() const;
     ENetPeer* FindPeer(const SystemAddress& address) const;
 
@@ -126,6 +146,16 @@ private:
     std::string m_Password;
     bool m_ClockSync = false;
     std::map<ENetPeer*, Link> m_Links;
+    std::vector<PeerPlugin*> m_Plugins;
+    struct SentPing
+    {
+        SystemAddress address;
+        std::array<uint8_t, kUnconnectedNonceSize> nonce;
+        uint64_t sentAt;
+    };
+    std::deque<SentPing> m_Pings;
+    // Per host: the second of the last pong and the pongs sent in it.
+    std::map<uint32_t, std::pair<uint64_t, int>> m_PongBudget;
     std::map<uint32_t, uint64_t> m_BannedUntil;
     std::deque<std::unique_ptr<Packet>> m_Pending;
     std::chrono::steady_clock::time_point m_Epoch = std::chrono::steady_clock::now();
@@ -162,6 +192,11 @@ bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint
     }
     m_Host->maximumPacketSize = kMaximumPacketSize;
     m_Host->maximumWaitingData = kMaximumWaitingData;
+    m_Host->intercept = &EnetPeer::Intercept;
+    {
+        std::lock_guard<std::mutex> lock(s_HostsMutex);
+        s_Hosts[m_Host] = this;
+    }
     ENetAddress bound = bind;
     enet_socket_get_address(m_Host->socket, &bound);
     m_OwnAddress = FromEnet(bound);
@@ -175,7 +210,13 @@ void EnetPeer::DestroyHost()
     // A destroyed peer closes its links: each is told at once.
     for (auto& entry : m_Links)
         enet_peer_disconnect_now(entry.first, kDisconnectionNotification);
+    {
+        std::lock_guard<std::mutex> lock(s_HostsMutex);
+        s_Hosts.erase(m_Host);
+    }
     enet_host_destroy(m_Host);
+    m_Pings.clear();
+    m_PongBudget.clear();
     m_Host = nullptr;
     m_Links.clear();
     m_OwnAddress = kUnassignedAddress;
@@ -427,7 +468,7 @@ void EnetPeer::OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size)
             return;
         }
     }
-    else if (data[numberAt] < kFirstEngineMessage)
+    else if (data[numberAt] < kFirstEngineMessage && !PluginAdmits(link.address, data, size))
     {
         Malformed(peer, link, "a kit event number from a remote system", data, size);
         return;
@@ -450,7 +491,10 @@ void EnetPeer::OnDisconnect(ENetPeer* peer, uint32_t data)
     m_Links.erase(found);
     if (link.ready)
     {
-        QueueEvent(data == 0 ? kConnectionLost : kDisconnectionNotification, link.address, peer);
+        const uint8_t event = data == 0 ? kConnectionLost
+                              : data == kConnectionBanned ? kConnectionBanned
+                                                          : kDisconnectionNotification;
+        QueueEvent(event, link.address, peer);
     }
     else if (link.outgoing)
     {
@@ -490,6 +534,123 @@ void EnetPeer::ReportMalformed(const SystemAddress& address)
             Malformed(peer, link, "a malformed message", nullptr, 0);
         }
     }
+}
+
+void EnetPeer::Ban(uint32_t host, uint32_t milliseconds)
+{
+    m_BannedUntil[host] = GetTime() + milliseconds;
+    for (auto it = m_Links.begin(); it != m_Links.end();)
+    {
+        if (it->second.address.host != host)
+        {
+            ++it;
+            continue;
+        }
+        enet_peer_disconnect_now(it->first, kConnectionBanned);
+        it = m_Links.erase(it);
+    }
+}
+
+bool EnetPeer::Ping(const std::string& host, uint16_t port)
+{
+    SystemAddress target;
+    if (m_Host == nullptr || !ResolveHost(host, target.host))
+        return false;
+    target.port = port;
+    SentPing sent;
+    sent.address = target;
+    randombytes_buf(sent.nonce.data(), sent.nonce.size());
+    sent.sentAt = GetTime();
+    if (m_Pings.size() == kMaximumOutstandingPings)
+        m_Pings.pop_front();
+    m_Pings.push_back(sent);
+    UnconnectedDatagram ping;
+    ping.kind = UnconnectedDatagram::kPing;
+    ping.nonce = sent.nonce;
+    ping.time = sent.sentAt;
+    SendUnconnected(target, ping);
+    return true;
+}
+
+void EnetPeer::SendUnconnected(const SystemAddress& to, const UnconnectedDatagram& datagram)
+{
+    const std::vector<uint8_t> bytes = EncodeUnconnected(datagram);
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(bytes.data());
+    buffer.dataLength = bytes.size();
+    const ENetAddress address = ToEnet(to);
+    enet_socket_send(m_Host->socket, &address, &buffer, 1);
+}
+
+int ENET_CALLBACK EnetPeer::Intercept(ENetHost* host, ENetEvent*)
+{
+    EnetPeer* peer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_HostsMutex);
+        auto found = s_Hosts.find(host);
+        if (found != s_Hosts.end())
+            peer = found->second;
+    }
+    if (peer == nullptr)
+        return 0;
+    return peer->OnUnconnected(FromEnet(host->receivedAddress), host->receivedData, host->receivedDataLength) ? 1 : 0;
+}
+
+bool EnetPeer::OnUnconnected(const SystemAddress& sender, const uint8_t* data, size_t size)
+{
+    UnconnectedDatagram datagram;
+    if (!DecodeUnconnected(data, size, datagram))
+        return false;
+    const uint64_t now = GetTime();
+    if (datagram.kind == UnconnectedDatagram::kPing)
+    {
+        // A pong is no larger than its ping, and a host gets only a few.
+        if (m_PongBudget.size() > 4096)
+            m_PongBudget.clear();
+        std::pair<uint64_t, int>& budget = m_PongBudget[sender.host];
+        if (budget.first != now / 1000)
+            budget = std::make_pair(now / 1000, 0);
+        if (++budget.second > kPongsPerHostPerSecond)
+            return true;
+        UnconnectedDatagram pong = datagram;
+        pong.kind = UnconnectedDatagram::kPong;
+        pong.time = now;
+        SendUnconnected(sender, pong);
+        return true;
+    }
+    for (auto it = m_Pings.begin(); it != m_Pings.end(); ++it)
+    {
+        if (it->address != sender || sodium_memcmp(it->nonce.data(), datagram.nonce.data(), it->nonce.size()) != 0)
+            continue;
+        std::unique_ptr<Packet> packet(new Packet);
+        packet->sender = sender;
+        packet->data.resize(9);
+        packet->data[0] = kPong;
+        StoreTimeBE(now - it->sentAt, packet->data.data() + 1);
+        m_Pending.push_back(std::move(packet));
+        m_Pings.erase(it);
+        return true;
+    }
+    return true; // a pong nobody here asked for
+}
+
+void EnetPeer::AttachPlugin(PeerPlugin* plugin)
+{
+    if (std::find(m_Plugins.begin(), m_Plugins.end(), plugin) == m_Plugins.end())
+        m_Plugins.push_back(plugin);
+}
+
+void EnetPeer::DetachPlugin(PeerPlugin* plugin)
+{
+    m_Plugins.erase(std::remove(m_Plugins.begin(), m_Plugins.end(), plugin), m_Plugins.end());
+}
+
+bool EnetPeer::PluginAdmits(const SystemAddress& sender, const uint8_t* data, size_t size) const
+{
+    for (PeerPlugin* plugin : m_Plugins)
+        if (plugin->Admits(sender, data, size))
+            return true;
+    return false;
 }
 
 void EnetPeer::SendHandshake(ENetPeer* peer, const HandshakeFrame& frame)

@@ -111,6 +111,15 @@ void RandomNonce(std::array<uint8_t, kHandshakeDigestSize>& out)
     randombytes_buf(out.data(), out.size());
 }
 
+bool SecretsMatch(const std::string& given, const std::string& expected)
+{
+    // Each secret keys an HMAC of one fresh nonce: the digests have one
+    // length whatever the secrets' lengths, and are compared in constant time.
+    std::array<uint8_t, kHandshakeDigestSize> nonce;
+    RandomNonce(nonce);
+    return HandshakeAnswerMatches(HandshakeAnswer(given, nonce), HandshakeAnswer(expected, nonce));
+}
+
 std::string EscapeRemoteText(const uint8_t* data, size_t size, size_t maxBytes)
 {
     std::string text;

@@ -121,6 +121,17 @@ struct Packet
     std::vector<uint8_t> data;
 };
 
+// A kit plugin (a database client or server, ...) speaks messages below
+// kFirstEngineMessage with its remote counterpart. The peer asks its
+// attached plugins about each such message from a ready link and passes it
+// on only when one admits it; otherwise it is malformed.
+class PeerPlugin
+{
+public:
+    virtual ~PeerPlugin() {}
+    virtual bool Admits(const SystemAddress& sender, const uint8_t* data, size_t size) = 0;
+};
+
 // What the manager calls of its peer; the ENet peer implements it, tests
 // and the fuzzer a fake.
 class Peer
@@ -164,6 +175,24 @@ public:
     // The manager's account of a malformed message from a peer: enough of
     // them drop the peer and ban its address for a while.
     virtual void ReportMalformed(const SystemAddress& address) = 0;
+    // Refuses the host's connections for the time, closing the ones it has
+    // (they see kConnectionBanned).
+    virtual void Ban(uint32_t host, uint32_t milliseconds) = 0;
+    // Sends an unconnected ping (Unconnected.h) to host:port. Its pong, from
+    // that address with the ping's nonce, arrives as kPong from there:
+    // the byte 28 and the 64-bit big-endian round trip in milliseconds.
+    // A peer answers pings of any address, a few a second per host.
+    // False when not sent.
+    virtual bool Ping(const std::string& host, uint16_t port)
+    {
+        (void)host;
+        (void)port;
+        return false;
+    }
+    // The plugin stays the caller's; a peer without plugins (a fake) may
+    // ignore these.
+    virtual void AttachPlugin(PeerPlugin* plugin) { (void)plugin; }
+    virtual void DetachPlugin(PeerPlugin* plugin) { (void)plugin; }
     virtual uint64_t GetTime() const = 0;
 };
 

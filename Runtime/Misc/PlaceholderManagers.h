@@ -1,9 +1,8 @@
 #pragma once
-// Stand-ins for global managers whose subsystems have not landed: each holds
-// its class's place in the manager context and in "mainData" (no stored
-// fields), so that start-up finds every global manager. The subsystem that
-// brings the real class binds it in its own registration function and drops
-// its line from RegisterPlaceholderManagers.
+// A stand-in for a global manager: it holds its class's place in the
+// manager context and in "mainData" (no stored fields), so that start-up
+// finds every global manager. Tests that need only the places of managers
+// which open devices or sockets register these instead of the real ones.
 
 #include "Runtime/BaseClasses/GameManager.h"
 
@@ -17,6 +16,3 @@ public:
 
     PlaceholderGlobalManager(BaseAllocator* allocator, ObjectCreationMode mode) : GlobalGameManager(allocator, mode) {}
 };
-
-// Bound by the player's class list and by the data tool.
-void RegisterPlaceholderManagers();

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Network/ConnectionTester.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkStreams.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/NetworkView.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -270,10 +273,75 @@ int NetworkManager::Connect(const std::string& host, uint16_t port, const std::s
     return m_Peer->Connect(host, port, password) ? 0 : -3;
 }
 
+bool NetworkManager::ConnectInternally(const std::vector<std::string>& addresses, uint16_t port,
+                                       const std::string& password)
+{
+    // Targets on this machine only are pinged from loopback.
+    const bool loopback = std::all_of(addresses.begin(), addresses.end(),
+                                      [](const std::string& address) { return address == "127.0.0.1"; });
+    if (!m_Peer || (!m_Peer->IsActive() && !m_Peer->Startup(0, loopback ? "127.0.0.1" : "", 0)))
+        return false;
+    bool sent = false;
+    for (const std::string& address : addresses)
+        sent = m_Peer->Ping(address, port) || sent;
+    if (!sent)
+        return false;
+    m_ConnectPassword = password;
+    m_InternalConnectPending = true;
+    m_InternalConnectStarted = s_Clock();
+    return true;
+}
+
+bool NetworkManager::StartConnectionTest(const std::string& host, uint16_t port, bool natTypeTest)
+{
+    NetworkAddress testServer;
+    if (!netkit::ResolveHost(host, testServer.host))
+    {
+        LogError(__LINE__, "Cannot resolve the connection tester's address %s.", host.c_str());
+        return false;
+    }
+    testServer.port = port;
+    const ConnectionTester::Phase phase =
+        natTypeTest ? ConnectionTester::kNatTypeTest : ConnectionTester::kPublicAddressTest;
+    m_ConnectionTester.reset(new ConnectionTester(s_PeerFactory(), testServer, phase, s_Clock));
+    m_ConnectionTestStatus = m_ConnectionTester->GetStatus();
+    return m_ConnectionTestStatus != ConnectionTester::kStatusError;
+}
+
+void NetworkManager::OnPong(const netkit::Packet& packet)
+{
+    LogInfo(__LINE__, "Received pong from %s", packet.sender.ToString().c_str());
+    if (!m_InternalConnectPending)
+        return;
+    m_InternalConnectPending = false;
+    std::string host = packet.sender.ToString();
+    host = host.substr(0, host.rfind(':'));
+    Connect(host, packet.sender.port, m_ConnectPassword);
+}
+
 void NetworkManager::SetIncomingPassword(const std::string& password)
 {
     if (m_Peer)
         m_Peer->SetIncomingPassword(password);
+}
+
+void NetworkManager::ChangeFacilitator(const NetworkAddress& address)
+{
+    if (!m_Peer)
+        return;
+    const netkit::SystemAddress previous = ToKitAddress(m_FacilitatorAddress);
+    const bool wasConnected = !m_FacilitatorAddress.IsUnassigned() && m_Peer->IsConnected(previous);
+    if (!m_FacilitatorAddress.IsUnassigned())
+        m_Peer->CloseConnection(previous, true);
+    m_PreviousFacilitatorAddress = m_FacilitatorAddress;
+    m_FacilitatorAddress = address;
+    if (wasConnected)
+    {
+        std::string host = address.ToString();
+        host = host.substr(0, host.rfind(':'));
+        if (!m_Peer->Connect(host, address.port, std::string()))
+            LogError(__LINE__, "Internal problem connecting to new facilitator address");
+    }
 }
 
 NetworkViewID NetworkManager::AllocateViewID()
@@ -363,10 +431,7 @@ uint32_t NetworkManager::GetLargestSceneID() const
 
 bool NetworkManager::Send(const netkit::BitStream& stream, bool reliable, const NetworkAddress& address, bool broadcast)
 {
-    if (!m_Peer)
-        return false;
-    return m_Peer->Send(stream, netkit::kHighPriority, reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced,
-                        0, ToKitAddress(address), broadcast);
+    return SendBytes(stream.GetData(), stream.GetNumberOfBytesUsed(), reliable, address, broadcast);
 }
 
 // ---- The frame ------------------------------------------------------------------------------------------
@@ -383,9 +448,17 @@ void NetworkManager::NetworkUpdate()
             break;
         ProcessPacket(*packet);
     }
+    const double now = s_Clock();
+    if (m_InternalConnectPending && now - m_InternalConnectStarted > 5.0)
+    {
+        m_InternalConnectPending = false;
+        LogError(__LINE__, "Unable to connect internally to NAT target(s), no response.");
+        SendToEveryone(kOnFailedToConnect, -5);
+    }
+    if (m_ConnectionTester)
+        m_ConnectionTestStatus = m_ConnectionTester->Update(*this);
     if (!m_Peer->IsActive())
         return;
-    const double now = s_Clock();
     if (m_Sendrate > 0.0f && 1.0 / m_Sendrate + m_LastSendTime < now && !m_Players.empty())
     {
         SendStates(now);
@@ -419,12 +492,20 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
 {
     if (packet.data.empty())
         return;
+    // The master server speaks to the registration over this peer.
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master != nullptr && master->IsMasterServer(FromKitAddress(packet.sender)))
+    {
+        master->ProcessPacket(packet);
+        return;
+    }
     int number = packet.data[0];
     if (number == netkit::kTimestamp && packet.data.size() > 9)
         number = packet.data[9];
     switch (number)
     {
     case netkit::kInternalPing: break;
+    case netkit::kPong: OnPong(packet); break;
     case netkit::kConnectionAccepted: OnConnectionAccepted(packet); break;
     case netkit::kNewIncomingConnection: OnNewIncomingConnection(packet); break;
     case netkit::kDisconnectionNotification:
@@ -442,6 +523,8 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
     case kRequestClientInit: OnNewClient(packet); break;
     case netkit::kRpc: OnRemoteCall(packet); break;
     case kRemoveBufferedCalls: OnRemoveBufferedCalls(packet); break;
+    case kProxyServerInit: OnProxyServerInit(packet); break;
+    case kProxyRelayed: OnProxyRelayed(packet); break;
     default:
         LogError(__LINE__, "Unhandled message %d from %s", number, packet.sender.ToString().c_str());
         if (m_Peer)
@@ -453,6 +536,11 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
 void NetworkManager::OnConnectionAccepted(const netkit::Packet& packet)
 {
     const NetworkAddress sender = FromKitAddress(packet.sender);
+    if (m_PeerType == kServer && sender == m_ProxyAddress)
+    {
+        SendProxyServerInit();
+        return;
+    }
     if (sender != m_ConnectingTo)
         return; // only the server we asked for
     netkit::BitStream stream;
@@ -467,6 +555,13 @@ void NetworkManager::OnConnectionAccepted(const netkit::Packet& packet)
 
 void NetworkManager::OnNewIncomingConnection(const netkit::Packet& packet)
 {
+    if (m_ConnectionTester && FromKitAddress(packet.sender) == m_ConnectionTester->GetTestServer())
+    {
+        // The test server reached us from outside.
+        m_ConnectionTester->ReportPublicAddressSuccess();
+        m_ConnectionTestStatus = ConnectionTester::kStatusPublicAddressReachable;
+        return;
+    }
     if (m_PeerType == kServer)
     {
         LogInfo(__LINE__, "New connection established (%s)", packet.sender.ToString().c_str());
@@ -515,6 +610,8 @@ void NetworkManager::OnFailure(const netkit::Packet& packet, int number)
 void NetworkManager::OnDisconnected(const netkit::Packet& packet, int number)
 {
     const NetworkAddress sender = FromKitAddress(packet.sender);
+    if (m_ConnectionTester && sender == m_ConnectionTester->GetTestServer())
+        return;
     if (m_PeerType == kServer)
     {
         m_InitRequested.erase(std::remove(m_InitRequested.begin(), m_InitRequested.end(), sender), m_InitRequested.end());
@@ -590,7 +687,7 @@ int NetworkManager::AllocateInitIndex()
     return index;
 }
 
-void NetworkManager::OnNewClient(const netkit::Packet& packet)
+void NetworkManager::OnNewClient(const netkit::Packet& packet, bool proxied)
 {
     const NetworkAddress sender = FromKitAddress(packet.sender);
     if (m_PeerType != kServer)
@@ -620,6 +717,7 @@ void NetworkManager::OnNewClient(const netkit::Packet& packet)
     player.initIndex = AllocateInitIndex();
     player.address = sender;
     player.peerIdText = packet.peerId;
+    player.proxied = proxied;
 
     const int batchSize = int(m_Allocator.GetBatchSize());
     const int minimum = m_MinimumViewIDs < 1 ? 1 : m_MinimumViewIDs;
@@ -817,6 +915,8 @@ void NetworkManager::ResetState()
     m_ConnectingTo = NetworkAddress();
     m_AwaitingClientInit = false;
     m_ConnectPassword.clear();
+    m_InternalConnectPending = false;
+    m_ProxyInitPending = false;
     m_PlayerID = -1;
     m_LastPlayerID = 0;
     m_LastSendTime = -1.0;
@@ -834,5 +934,9 @@ void NetworkManager::NetworkOnApplicationQuit()
         return;
     Disconnect(100, true);
     m_MinimumViewIDs = ViewIDAllocator::kDefaultMinimumFree;
+    m_UseNat = false;
+    m_FacilitatorAddress = m_PreviousFacilitatorAddress = NetworkAddress();
+    m_ConnectionTester.reset();
+    m_ConnectionTestStatus = -1;
     StopPingWorker();
 }

@@ -40,6 +40,7 @@ struct RemoteCall;
 struct MessageIdentifier;
 struct Quaternionf;
 struct Vector3f;
+class ConnectionTester;
 class NetworkView;
 class PingSocket;
 class PingTime;
@@ -124,6 +125,11 @@ public:
         kClientInit = 129,
         kRemoveBufferedCalls = 130,
         kRequestClientInit = 131,
+        kProxyClientInit = 132,
+        kProxyClientState = 133,
+        kProxyRelay = 134,
+        kProxyRelayed = 135,
+        kProxyServerInit = 136,
     };
     static const int kProtocolVersion = 1;
     // Remote call modes (the low two bits); kRPCBuffered asks the server to
@@ -171,6 +177,16 @@ public:
     // 0 sent, -3 direct connect failed; the outcome arrives as an event.
     int Connect(const std::string& host, uint16_t port, const std::string& password);
     void SetIncomingPassword(const std::string& password);
+    // Pings a NAT target's internal addresses (binding the peer if needed);
+    // the first pong connects to its sender with the password. Without one
+    // within 5 s the attempt fails with -5. False when nothing was sent.
+    bool ConnectInternally(const std::vector<std::string>& addresses, uint16_t port, const std::string& password);
+    bool IsInternalConnectPending() const { return m_InternalConnectPending; }
+    // Starts a connection test against the test server at host:port: the
+    // NAT type (natTypeTest) or whether it can connect back to this peer.
+    // The result is the test status, -1 while no test ran.
+    bool StartConnectionTest(const std::string& host, uint16_t port, bool natTypeTest);
+    int GetConnectionTestStatus() const { return m_ConnectionTestStatus; }
     void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
     int GetLevelPrefix() const { return m_LevelPrefix; }
     void SetMessageQueueRunning(bool running) { m_MessageQueueRunning = running; }
@@ -221,6 +237,25 @@ public:
     bool AddToRPCBuffer(const std::string& function, const NetworkViewID& viewID, int senderID, int group,
                         const netkit::BitStream& arguments);
     void SendBufferedRPCs(const PlayerRecord& player);
+
+    // ---- NAT punch-through and the facilitator ----
+    bool GetUseNat() const { return m_UseNat; }
+    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    NetworkAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // Closes the link to the current facilitator and moves to the address;
+    // connects there when the peer still counts the previous one connected.
+    void ChangeFacilitator(const NetworkAddress& address);
+
+    // ---- The relay (proxy) server ----
+    static const uint16_t kProxyPort = 10746;
+    // The proxy this server relays through (resolved from host now).
+    bool SetProxy(const std::string& host, uint16_t port, const std::string& password);
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    // A server connects its peer to the proxy; the proxy's acceptance asks
+    // it for a relay port (136).
+    bool ConnectToProxy();
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    NetworkAddress GetProxyAddress() const { return m_ProxyAddress; }
 
     // ---- Queries ----
     int GetPeerType() const { return m_PeerType; }
@@ -277,7 +312,16 @@ private:
     void OnNewIncomingConnection(const netkit::Packet& packet);
     void OnDisconnected(const netkit::Packet& packet, int number);
     void OnFailure(const netkit::Packet& packet, int number);
-    void OnNewClient(const netkit::Packet& packet);
+    void OnPong(const netkit::Packet& packet);
+    // The proxy's messages (NetworkProxy.cpp).
+    bool IsFromJoinedProxy(const netkit::Packet& packet) const;
+    void OnProxyServerInit(const netkit::Packet& packet);
+    void OnProxyRelayed(const netkit::Packet& packet);
+    void SendProxyServerInit();
+    // Sends bytes to a system, through the proxy (134) to a proxied player.
+    // Reliable is reliable ordered, else unreliable sequenced.
+    bool SendBytes(const uint8_t* data, size_t size, bool reliable, const NetworkAddress& address, bool broadcast);
+    void OnNewClient(const netkit::Packet& packet, bool proxied = false);
     void OnClientInit(const netkit::Packet& packet);
     void StateUpdateReceived(const netkit::Packet& packet);
     void RemovePlayer(const NetworkAddress& address);
@@ -331,6 +375,18 @@ private:
     NetworkAddress m_ConnectingTo;
     bool m_AwaitingClientInit = false;
     std::string m_ConnectPassword;
+    bool m_UseNat = false;
+    bool m_InternalConnectPending = false;
+    bool m_UseProxy = false;
+    NetworkAddress m_ProxyAddress;
+    std::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    bool m_ProxyInitPending = false;
+    std::unique_ptr<ConnectionTester> m_ConnectionTester;
+    int m_ConnectionTestStatus = -1;
+    double m_InternalConnectStarted = 0.0;
+    NetworkAddress m_FacilitatorAddress;
+    NetworkAddress m_PreviousFacilitatorAddress;
     std::vector<PlayerRecord> m_Players;
     // Peers (by address) that already asked for initialisation.
     std::vector<NetworkAddress> m_InitRequested;

@@ -244,9 +244,7 @@ bool NetworkManager::SendCall(const std::string& function, const netkit::BitStre
                               const PlayerRecord& player, bool withTimestamp, uint64_t timestamp)
 {
     const std::vector<uint8_t> frame = netkit::EncodeRemoteCall(function, arguments, withTimestamp, timestamp);
-    return !frame.empty() && m_Peer &&
-           m_Peer->Send(frame.data(), frame.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0,
-                        ToKitAddress(player.address), false);
+    return !frame.empty() && SendBytes(frame.data(), frame.size(), true, player.address, false);
 }
 
 void NetworkManager::RelayRPC(const std::string& function, const netkit::BitStream& arguments,

@@ -4,11 +4,14 @@
 //   1  NetworkViewID::Read, repeatedly to the end of the stream
 //   2  the state packer unpacking a pose, plain and delta
 //   3  the network manager as a server dispatching the packet from a player
-//   4  the same from a stranger (a link that never asked to play)
+//   4  the same from a stranger (a link that never asked to play), which
+//      is also the proxy the server joined: its 135 and 136 are taken
 //   5  the manager as a client awaiting its initialisation from its server
 //   6  the same once initialised, with transform, animation and unsupported views
 //   7  the kit's call frame decoder, then the frame's arguments read as
 //      strings and view IDs
+//   8  the master server interface taking the packet from its master
+//      server, once with the manager a registered server and once a client
 // Modes 3 to 6 take remote calls (frame 11, with a listed prefab to
 // instantiate and a registered script function) and 130 too.
 // The manager runs over a fake kit peer: nothing touches a socket, and every
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/NetKit/Database.h"
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteCall.h"
@@ -34,6 +38,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStreams.h"
 #include "Runtime/Network/NetworkView.h"
@@ -42,6 +47,9 @@
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Platform/NetKit/NetKitTestSupport.h"
+
+using nettest::BigEndianInts;
 
 namespace
 {
@@ -79,6 +87,7 @@ public:
     }
     void SetOccasionalPing(bool) override {}
     void ReportMalformed(const netkit::SystemAddress&) override {}
+    void Ban(uint32_t, uint32_t) override {}
     uint64_t GetTime() const override { return 5000; }
 
 private:
@@ -116,6 +125,7 @@ void StartEngine()
     InitializeAllClasses();
     InitializeMessageHandlers();
     NetworkManager::SetPeerFactory(&MakeFakePeer);
+    MasterServerInterface::SetPeerFactory(&MakeFakePeer);
     RegisterScriptRPCName("Hit");
 }
 
@@ -133,15 +143,6 @@ netkit::Packet MakePacket(uint16_t port, std::vector<uint8_t> bytes)
     packet.peerId = "1";
     packet.data = std::move(bytes);
     return packet;
-}
-
-std::vector<uint8_t> Ints(uint8_t first, std::initializer_list<int32_t> values)
-{
-    netkit::BitStream stream;
-    stream.WriteBits(first, 8);
-    for (int32_t v : values)
-        WriteIntBE(stream, v);
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
 }
 
 // One manager in the context with a few views, made and destroyed per input.
@@ -216,7 +217,10 @@ void FuzzManager(int mode, const std::vector<uint8_t>& packet)
     if (mode == 3 || mode == 4)
     {
         manager.StartServer(8, "127.0.0.1", 0);
-        manager.ProcessPacket(MakePacket(kPlayerPort, Ints(131, {1})));
+        manager.SetProxy("127.0.0.1", kStrangerPort, "");
+        manager.SetUseProxy(true);
+        manager.ProcessPacket(MakePacket(kStrangerPort, {netkit::kConnectionAccepted}));
+        manager.ProcessPacket(MakePacket(kPlayerPort, BigEndianInts(131, {1})));
         world.AddViews();
         const uint16_t from = mode == 3 ? kPlayerPort : kStrangerPort;
         manager.ProcessPacket(MakePacket(from, packet));
@@ -232,11 +236,42 @@ void FuzzManager(int mode, const std::vector<uint8_t>& packet)
     manager.ProcessPacket(MakePacket(kServerPort, {netkit::kConnectionAccepted}));
     if (mode == 6)
     {
-        manager.ProcessPacket(MakePacket(kServerPort, Ints(129, {1, 0, 2, 50, 2, 2, 3})));
+        manager.ProcessPacket(MakePacket(kServerPort, BigEndianInts(129, {1, 0, 2, 50, 2, 2, 3})));
         world.AddViews();
     }
     manager.ProcessPacket(MakePacket(kServerPort, packet));
     manager.NetworkUpdate();
+}
+
+std::vector<std::string> FuzzAddresses()
+{
+    return {"10.0.0.5"};
+}
+
+void FuzzMasterServerInterface(const std::vector<uint8_t>& packet)
+{
+    MasterServerInterface::SetAddressSource(&FuzzAddresses);
+    for (bool server : {true, false})
+    {
+        World world;
+        MasterServerInterface* master = static_cast<MasterServerInterface*>(
+            Object::Produce(ClassID(MasterServerInterface), 0, nullptr, CreateNormal));
+        SetManagerPtrInContext(ManagerContext::kMasterServerInterface, master);
+        master->SetMasterServerAddress("127.0.0.1", kServerPort);
+        if (server)
+        {
+            world.manager->StartServer(8, "127.0.0.1", 0);
+            master->RegisterHost("Race", "Fast", "");
+        }
+        else
+        {
+            master->QueryHostList("Race");
+        }
+        master->ProcessPacket(MakePacket(kServerPort, {netkit::kConnectionAccepted}));
+        master->ProcessPacket(MakePacket(kServerPort, packet));
+        SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
+        DestroySingleObject(master);
+    }
 }
 
 void FuzzPacker(const std::vector<uint8_t>& bytes)
@@ -289,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     StartEngine();
-    const int mode = data[0] % 8;
+    const int mode = data[0] % 9;
     const std::vector<uint8_t> packet(data + 1, data + size);
     switch (mode)
     {
@@ -311,6 +346,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     case 2: FuzzPacker(packet); break;
     case 7: FuzzCallFrame(packet); break;
+    case 8: FuzzMasterServerInterface(packet); break;
     default: FuzzManager(mode, packet); break;
     }
     return 0;
@@ -395,21 +431,42 @@ std::vector<FuzzInput> MakeSeeds()
         add(mode, State(128, NetworkViewID::Allocated(8), 0));
         add(mode, State(127, NetworkViewID::Allocated(9), 0));
         add(mode, State(128, NetworkViewID::Allocated(11), 3));
-        add(mode, Ints(131, {1}));
-        add(mode, Ints(129, {1, 0, 1, 50, 1, 0}));
+        add(mode, BigEndianInts(131, {1}));
+        add(mode, BigEndianInts(129, {1, 0, 1, 50, 1, 0}));
         add(mode, {130});
     }
     for (uint8_t mode : {3, 4, 6})
         for (const std::vector<uint8_t>& call : Calls())
             add(mode, call);
-    add(3, Ints(130, {1, 0, -1}));
+    add(3, BigEndianInts(130, {1, 0, -1}));
     add(7, Calls()[0]);
-    add(5, Ints(129, {1, 0, 2, 50, 2, 2, 3}));
-    add(5, Ints(129, {1, 0, 2, 0, 1, 0}));
+    add(5, BigEndianInts(129, {1, 0, 2, 50, 2, 2, 3}));
+    add(5, BigEndianInts(129, {1, 0, 2, 0, 1, 0}));
     add(5, {netkit::kConnectionLost});
     add(6, State(128, NetworkViewID::Scene(1, 0), 10));
     add(6, State(128, NetworkViewID::Allocated(8), 0));
     add(6, {netkit::kDisconnectionNotification});
+    // The proxy: a relayed 131 with its password, then a relayed call and
+    // state of that proxied player (135 behind 10.0.0.1:5000), and a reply.
+    const std::vector<uint8_t> proxied = {135, 0xF5, 0xFF, 0xFF, 0xFE, 0x13, 0x88};
+    auto relayed = [&](std::vector<uint8_t> message) {
+        message.insert(message.begin(), proxied.begin(), proxied.end());
+        return message;
+    };
+    add(4, relayed(BigEndianInts(131, {1, 0})));
+    add(4, relayed(Calls()[0]));
+    add(4, relayed(State(128, NetworkViewID::Allocated(7), 10)));
+    add(4, relayed({19}));
+    add(4, {136, 0, 0, 0, 1, 0x0F, 0xA0});
+    add(8, BigEndianInts(200, {7}));
+    add(8, BigEndianInts(202, {3, 0x41424300}));
+    add(8, {netkit::kConnectionLost});
+    std::vector<uint8_t> redirect = BigEndianInts(201, {0x7FFFFFFE, 0x7FFFFFFE});
+    redirect.resize(13);
+    add(8, redirect);
+    add(8, {netkit::kDatabaseQueryReply, netkit::kDatabaseVersion, 0, 1, 13, 1, 0, 0, 0, 1, 2, 0, 1, '1', 1, 0, 0, 0, 2,
+            1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1, 'G', 1, 0, 0, 0, 1, 1, 0, 0, 0, 4, 1, 0, 0, 0, 0, 3, 0, 0, 1, 0, 0,
+            0, 9, 2, 0, 0, 2, 0, 1, '7'});
     return seeds;
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 // Loopback helpers of the networking tests: kit peers bound to 127.0.0.1
-// port 0, and a pump that services them until a condition holds (bounded by
-// a wall-clock limit, so a lost packet fails the test instead of hanging it).
+// port 0, bare UDP sockets, and a pump that services them until a condition
+// holds (bounded by a wall-clock limit, so a lost packet fails the test
+// instead of hanging it).
 
 #include "Platform/NetKit/NetKit.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -33,6 +40,55 @@ inline bool PumpUntil(const std::function<void()>& step, const std::function<boo
     }
     return true;
 }
+
+// An engine message of whole values: the number, then each value as a
+// 32-bit big-endian integer.
+inline std::vector<uint8_t> BigEndianInts(uint8_t first, std::initializer_list<int32_t> values)
+{
+    netkit::BitStream stream;
+    stream.WriteBits(first, 8);
+    for (int32_t v : values)
+        stream.WriteBits(uint32_t(v), 32);
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// A bare UDP socket on 127.0.0.1 standing for another system.
+struct RawSocket
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    uint16_t port = 0;
+
+    RawSocket()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        timeval timeout{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+    }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+    ~RawSocket() { close(fd); }
+    void SendTo(uint16_t to, const std::vector<uint8_t>& bytes)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(to);
+        sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    std::vector<uint8_t> Receive()
+    {
+        std::vector<uint8_t> bytes(64);
+        const ssize_t got = recv(fd, bytes.data(), bytes.size(), 0);
+        bytes.resize(got > 0 ? size_t(got) : 0);
+        return bytes;
+    }
+};
 
 // Receives everything a peer has now into its inbox.
 struct Inbox

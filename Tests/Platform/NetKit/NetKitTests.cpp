@@ -213,12 +213,12 @@ TEST(NetKitLoopback, RemoteBytesNeverPoseAsKitEventsAndAFloodIsBanned)
     EXPECT_TRUE(log.Contains("kit event number"));
     EXPECT_LE(log.Count("Dropped"), 3) << "repeats are not logged one line each";
 
-    // Enough malformed messages drop the link and ban the address.
+    // Enough malformed messages drop the link, which hears that it is
+    // banned, and ban the address.
     const uint8_t junk[] = {3};
     for (int i = 0; i < 16; ++i)
         link.client->Send(junk, 1, netkit::kHighPriority, netkit::kReliableOrdered, 0, toServer, false);
-    ASSERT_TRUE(PumpUntil([&] { link.Step(); }, [&] { return link.clientInbox.Has(netkit::kConnectionLost) ||
-                                                             link.clientInbox.Has(netkit::kDisconnectionNotification); }));
+    ASSERT_TRUE(PumpUntil([&] { link.Step(); }, [&] { return link.clientInbox.Has(netkit::kConnectionBanned); }));
     EXPECT_TRUE(log.Contains("is banned"));
     link.clientInbox.packets.clear();
     ASSERT_TRUE(link.client->Connect("127.0.0.1", toServer.port, ""));

@@ -100,14 +100,14 @@ void RegisterPlayerTestClasses()
     RegisterPersistClasses();
     RegisterScriptingClasses();
     RegisterShellClasses();
-    RegisterPlaceholderManagers();
     // The real audio, physics and network managers open a sound device, make a
-    // physics world and a network peer; these tests need only their places, and the fixtures'
+    // physics world and network peers; these tests need only their places, and the fixtures'
     // "mainData" leaves them to be made by default.
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(RenderManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AudioManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(AnimationManager)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(NetworkManager)>>();
+    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(MasterServerInterface)>>();
     RegisterClassImplementation<PlaceholderGlobalManager<ClassID(PhysicsManager)>>();
     RegisterClassImplementation<LevelListener>(&LevelListener::InitializeClass);
     RegisterClassImplementation<TestRenderer>();

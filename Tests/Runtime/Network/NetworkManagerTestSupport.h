@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+using nettest::BigEndianInts;
 using nettest::Inbox;
 using nettest::PumpUntil;
 using nettest::StartPeer;
@@ -55,19 +56,10 @@ struct BareClient
     }
 };
 
-std::vector<uint8_t> BigEndianInts(uint8_t first, std::initializer_list<int32_t> values)
-{
-    netkit::BitStream stream;
-    stream.WriteBits(first, 8);
-    for (int32_t v : values)
-        WriteIntBE(stream, v);
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
-
 // A state message for a transform view: header, view ID and the plain
 // (unreliable) or first-delta (reliable) values.
-std::vector<uint8_t> TransformState(int number, const NetworkViewID& id, Vector3f position, Quaternionf rotation,
-                                    bool delta)
+inline std::vector<uint8_t> TransformState(int number, const NetworkViewID& id, Vector3f position, Quaternionf rotation,
+                                           bool delta)
 {
     netkit::BitStream stream;
     stream.WriteBits(netkit::kTimestamp, 8);

@@ -1,8 +1,0 @@
-#include "Runtime/Misc/PlaceholderManagers.h"
-
-#include "Runtime/BaseClasses/EngineClassList.h"
-
-void RegisterPlaceholderManagers()
-{
-    RegisterClassImplementation<PlaceholderGlobalManager<ClassID(MasterServerInterface)>>();
-}

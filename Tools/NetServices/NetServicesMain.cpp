@@ -1,0 +1,73 @@
+// kestrom-netservices: the outside servers the engine's networking talks
+// to, in one process. Binds "localhost" unless told otherwise.
+//
+//   kestrom-netservices [--bind HOST] [--master-port PORT] [--tester-port PORT]
+
+#include "Platform/NetKit/NetKit.h"
+#include "Tools/NetServices/ConnectionTesterServer.h"
+#include "Tools/NetServices/MasterServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+volatile std::sig_atomic_t s_Stop = 0;
+
+void OnSignal(int)
+{
+    s_Stop = 1;
+}
+
+bool ParsePort(const char* text, uint16_t& out)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 65535)
+        return false;
+    out = uint16_t(value);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string bindHost = "localhost";
+    uint16_t masterPort = netservices::kMasterServerPort;
+    uint16_t testerPort = netservices::kConnectionTesterPort;
+    for (int i = 1; i < argc; ++i)
+    {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--bind") == 0 && hasValue)
+            bindHost = argv[++i];
+        else if (std::strcmp(argv[i], "--master-port") == 0 && hasValue && ParsePort(argv[i + 1], masterPort))
+            ++i;
+        else if (std::strcmp(argv[i], "--tester-port") == 0 && hasValue && ParsePort(argv[i + 1], testerPort))
+            ++i;
+        else
+        {
+            std::fprintf(stderr, "usage: %s [--bind HOST] [--master-port PORT] [--tester-port PORT]\n", argv[0]);
+            return 2;
+        }
+    }
+    std::signal(SIGINT, &OnSignal);
+    std::signal(SIGTERM, &OnSignal);
+
+    netservices::MasterServer master(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
+    netservices::ConnectionTesterServer tester(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
+    if (!master.Start(bindHost, masterPort) || !tester.Start(bindHost, testerPort))
+        return 1;
+    while (!s_Stop)
+    {
+        master.Update();
+        tester.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return 0;
+}

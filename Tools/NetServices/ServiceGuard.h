@@ -1,0 +1,47 @@
+#pragma once
+// What every outside server keeps per remote address: a token bucket of
+// requests and a count of abuses that earns a temporary ban. Time is the
+// server's injected clock, in seconds.
+
+#include <cstdint>
+#include <map>
+
+namespace netservices
+{
+
+struct GuardLimits
+{
+    // A burst of this many requests, refilled at the rate per second.
+    double bucketSize = 20.0;
+    double refillPerSecond = 2.0;
+    // Abuses (a refused or rate-limited request) before a ban, and its length.
+    int abusesBeforeBan = 5;
+    uint32_t banMilliseconds = 60000;
+};
+
+class ServiceGuard
+{
+public:
+    explicit ServiceGuard(const GuardLimits& limits) : m_Limits(limits) {}
+
+    // Takes one token of the host's bucket; false when it is empty.
+    bool TakeToken(uint32_t host, double now);
+    // Counts an abuse; true when the host has now earned its ban (the count
+    // starts again).
+    bool Abused(uint32_t host);
+    // Forgets hosts whose bucket is full again and who abused nothing.
+    void Sweep(double now);
+    const GuardLimits& GetLimits() const { return m_Limits; }
+
+private:
+    struct Entry
+    {
+        double tokens = 0.0;
+        double lastRefill = 0.0;
+        int abuses = 0;
+    };
+    GuardLimits m_Limits;
+    std::map<uint32_t, Entry> m_Hosts;
+};
+
+} // namespace netservices

@@ -1,0 +1,87 @@
+#include "Tools/NetServices/ServiceHost.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <chrono>
+
+namespace netservices
+{
+
+double SteadySeconds()
+{
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+ServiceHost::ServiceHost(const char* name, const char* logFile, std::unique_ptr<netkit::Peer> peer,
+                         ServiceClock clock, const GuardLimits& guard)
+    : m_Name(name), m_LogFile(logFile), m_Peer(std::move(peer)), m_Clock(std::move(clock)), m_Guard(guard)
+{
+}
+
+void ServiceHost::AttachPlugin(netkit::PeerPlugin* plugin)
+{
+    m_Plugin = plugin;
+    if (m_Peer)
+        m_Peer->AttachPlugin(plugin);
+}
+
+ServiceHost::~ServiceHost()
+{
+    if (!m_Peer)
+        return;
+    if (m_Plugin)
+        m_Peer->DetachPlugin(m_Plugin);
+    m_Peer->Shutdown(0);
+}
+
+bool ServiceHost::Start(const std::string& bindHost, uint16_t port, int maxConnections)
+{
+    if (!m_Peer || !m_Peer->Startup(maxConnections, bindHost, port))
+    {
+        Log(__LINE__, std::string("The ") + m_Name + " could not start.", kLogModeError);
+        return false;
+    }
+    Log(__LINE__, std::string(m_Name) + " listening on " + m_Peer->GetOwnAddress().ToString(), kLogInfo);
+    return true;
+}
+
+uint16_t ServiceHost::GetPort() const
+{
+    return m_Peer ? m_Peer->GetOwnAddress().port : 0;
+}
+
+void ServiceHost::Update()
+{
+    if (!m_Peer)
+        return;
+    while (std::unique_ptr<netkit::Packet> packet = m_Peer->Receive())
+        HandlePacket(*packet);
+    AfterPackets();
+    m_Guard.Sweep(m_Clock());
+}
+
+void ServiceHost::Log(int line, const std::string& message, int mode) const
+{
+    LogAssertMessageString(message, 0, m_LogFile, line, mode);
+}
+
+bool ServiceHost::Refuse(const netkit::SystemAddress& sender, int line, const std::string& reason)
+{
+    Log(line, "Refused a request from " + sender.ToString() + ": " + reason + ".", kLogModeError);
+    if (!m_Guard.Abused(sender.host))
+        return false;
+    const uint32_t banMs = m_Guard.GetLimits().banMilliseconds;
+    Log(__LINE__, "Banned " + sender.ToString() + " for " + std::to_string(banMs / 1000) + " s.", kLogModeError);
+    m_Peer->Ban(sender.host, banMs);
+    return true;
+}
+
+void ServiceHost::DropUnknown(const netkit::Packet& packet, int line)
+{
+    Log(line, "Dropped message " + std::to_string(packet.data[0]) + " from " + packet.sender.ToString() + ".",
+        kLogModeError);
+    m_Peer->ReportMalformed(packet.sender);
+}
+
+} // namespace netservices
