@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
@@ -30,7 +31,10 @@ public:
         RegisterCameraClasses();
         RegisterMeshClasses();
         ScriptingTestRuntime::Get().LoadedManager();
+        // Cameras answer the scripts' conversions, as the player installs them.
+        SetScriptCameraCalls(&GetCameraScriptCallTable());
     }
+    void TearDown() override { SetScriptCameraCalls(nullptr); }
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new UIKitEnvironment);
 
@@ -68,7 +72,10 @@ std::string UIKitTest::Run(const char* className, const char* method, void** arg
 {
     MonoObject* exception = nullptr;
     MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod(className, method, arguments, &exception);
-    EXPECT_EQ(exception, nullptr) << className << "." << method << ": "
-                                  << (exception != nullptr ? DescribeManagedException(exception, "").message : "");
+    if (exception != nullptr)
+    {
+        ManagedExceptionDescription thrown = DescribeManagedException(exception, "");
+        ADD_FAILURE() << className << "." << method << ": " << thrown.message << "\n" << thrown.rawStack;
+    }
     return result != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
 }

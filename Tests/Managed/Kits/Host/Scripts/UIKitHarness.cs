@@ -44,13 +44,20 @@ namespace UIKitTests
     public class Check
     {
         readonly StringBuilder m_Failures = new StringBuilder();
-        static readonly List<GameObject> s_Made = new List<GameObject>();
+        static readonly List<Object> s_Made = new List<Object>();
 
         // A new game object; inactive ones take their settings before Awake.
         public static GameObject Make(string name, bool active)
         {
             GameObject made = new GameObject(name);
             made.active = active;
+            s_Made.Add(made);
+            return made;
+        }
+
+        // Destroyed with the game objects when the test ends.
+        public static T Keep<T>(T made) where T : Object
+        {
             s_Made.Add(made);
             return made;
         }
@@ -75,7 +82,7 @@ namespace UIKitTests
 
         public static void DestroyMade()
         {
-            foreach (GameObject made in s_Made)
+            foreach (Object made in s_Made)
             {
                 if (made != null)
                     Object.DestroyImmediate(made);
