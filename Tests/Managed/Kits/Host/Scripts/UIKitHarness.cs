@@ -84,6 +84,12 @@ namespace UIKitTests
         {
             foreach (Object made in s_Made)
             {
+                // An own-mesh sprite's engine mesh would go at the end of a
+                // frame that the test no longer runs.
+                GameObject owner = made as GameObject;
+                MeshFilter filter = owner != null ? (MeshFilter)owner.GetComponent(typeof(MeshFilter)) : null;
+                if (filter != null && filter.sharedMesh != null)
+                    Object.DestroyImmediate(filter.sharedMesh);
                 if (made != null)
                     Object.DestroyImmediate(made);
             }
