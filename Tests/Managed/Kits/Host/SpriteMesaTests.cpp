@@ -1,11 +1,15 @@
 // Sprites seen through cameras: pixel-perfect sizing against a real camera
 // in both projections, and an own-mesh sprite drawn on Mesa (a 64 x 64
 // pbuffer, orthographic over [-1, 1]^2) with a vertex-coloured, blended,
-// unlit material: its texel times its colour, its fill and its clip edge.
+// unlit material, both built by the data tool (Fixtures/sprites.json): its
+// texel times its colour, its fill and its clip edge.
 
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +21,10 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
 #include "Tests/Runtime/Camera/FrontTestCamera.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
@@ -28,13 +34,6 @@ namespace
 {
 
 const int kSize = 64;
-
-// The kit's sprite material: the texture times the vertex colour, alpha blended, no lighting.
-const char kSpriteShader[] =
-    "Shader \"Sprite Vertex Colour\" { Properties { _MainTex (\"Atlas\", 2D) = \"white\" {} } "
-    "SubShader { Pass { Cull Off Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha "
-    "BindChannels { Bind \"vertex\", vertex Bind \"texcoord\", texcoord Bind \"color\", color } "
-    "SetTexture [_MainTex] { combine texture * primary } } } }";
 
 class SpriteCamera : public UIKitTest
 {
@@ -76,23 +75,35 @@ protected:
         m_Mesa.UseFrontOrthographicView();
         m_Settings = m_Made.Produce<RenderSettings>();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Settings);
+        // The fixture file in a folder of the test's own, read by a persistent manager.
+        char folder[] = "/tmp/kestrom-uikit-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_Folder = folder;
+        std::filesystem::copy_file(std::string(KESTROM_UIKIT_FIXTURE_DIR) + "/sprites.assets", m_Folder + "/sprites.assets");
+        m_PreviousBasePath = GetBasePath();
+        SetBasePath(m_Folder);
+        m_Persistent.reset(new PathNamePersistentManager(2));
     }
     void TearDown() override
     {
         UIKitTest::TearDown();
+        for (int fileID = 1; fileID <= 3; ++fileID)
+        {
+            if (Object* loaded = Object::IDToPointer(InstanceID(fileID)))
+                DestroySingleObject(loaded);
+        }
+        m_Persistent.reset();
+        SetBasePath(m_PreviousBasePath);
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
         Shader::StaticCleanup();
         m_Mesa.Destroy();
     }
 
-    Material* MakeSpriteMaterial()
-    {
-        Shader* shader = m_Made.Produce<Shader>();
-        shader->SetScriptText(kSpriteShader);
-        Material* material = m_Made.Produce<Material>();
-        material->SetShader(shader);
-        return material;
-    }
+    // The fixture's atlas (1), shader (2) and material (3).
+    int InstanceID(int fileID) { return m_Persistent->GetInstanceIDFromPathAndFileID("sprites.assets", fileID); }
+    Object* Load(int fileID) { return PPtr<Object>::FromInstanceID(InstanceID(fileID)).Resolve(); }
 
     // One frame of the sprite's renderer through the render loop, read back.
     void Draw()
@@ -127,6 +138,9 @@ protected:
 
     MesaDevice m_Mesa;
     Object* m_Settings = nullptr;
+    std::string m_Folder;
+    std::string m_PreviousBasePath;
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
     std::vector<UInt8> m_Pixels;
 };
 
@@ -140,9 +154,11 @@ void ExpectNear(const std::vector<int>& expected, const std::vector<int>& actual
 // left it ends at column 31; clipped at x = -0.25 it begins at column 24.
 TEST_F(SpriteMesa, TheCellTimesTheTintThenAHalfFillThenAClip)
 {
-    ColorRGBAf left(1, 0, 0, 1), right(0.8f, 0.4f, 1.0f, 1), tint(0.5f, 1.0f, 0.75f, 1);
-    MonoObject* material = ObjectToMonoObject(MakeSpriteMaterial());
-    void* arguments[] = {material, &left, &right, &tint};
+    Material* material = dynamic_cast<Material*>(Load(3));
+    ASSERT_NE(nullptr, material);
+    // The right cell is (0.8, 0.4, 1) in the fixture.
+    ColorRGBAf tint(0.5f, 1.0f, 0.75f, 1);
+    void* arguments[] = {ObjectToMonoObject(material), &tint};
     ASSERT_EQ("", Run("SpriteDrawChecks", "SetUpDrawn", arguments));
     RunFrame();
 

@@ -40,17 +40,10 @@ namespace UIKitTests
             return check.Failures();
         }
 
-        // A 64 x 64 atlas of two solid cells, left and right, and a 1 x 1
-        // sprite at the origin showing the right one, tinted.
-        public static string SetUpDrawn(Material material, Color left, Color right, Color tint)
+        // A 1 x 1 sprite at the origin showing the right cell of the
+        // material's 64 x 64 atlas, tinted.
+        public static string SetUpDrawn(Material material, Color tint)
         {
-            Texture2D atlas = Check.Keep(new Texture2D(64, 64));
-            Color[] pixels = new Color[64 * 64];
-            for (int i = 0; i < pixels.Length; ++i)
-                pixels[i] = i % 64 < 32 ? left : right;
-            atlas.SetPixels(pixels);
-            atlas.Apply();
-            material.mainTexture = atlas;
             s_Sprite = Check.Sprite("Drawn", 1f, 1f, s =>
             {
                 Check.Add<MeshRenderer>(s.gameObject).sharedMaterial = material;

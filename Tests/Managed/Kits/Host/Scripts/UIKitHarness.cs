@@ -55,13 +55,6 @@ namespace UIKitTests
             return made;
         }
 
-        // Destroyed with the game objects when the test ends.
-        public static T Keep<T>(T made) where T : Object
-        {
-            s_Made.Add(made);
-            return made;
-        }
-
         public static T Add<T>(GameObject owner) where T : Component
         {
             return (T)owner.AddComponent(typeof(T));
