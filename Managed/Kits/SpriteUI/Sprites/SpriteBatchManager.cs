@@ -36,8 +36,17 @@ public class SpriteBatchManager : MonoBehaviour
     [NonSerialized] public bool colorsDirty;
     [NonSerialized] public bool topologyDirty;
 
+    // Sprites that register before this are queued and taken here.
     public virtual void Start()
     {
+        Initialize();
+    }
+
+    // Once: the slots exist from then on.
+    public void Initialize()
+    {
+        if (isReady)
+            return;
         if (waitingSprites == null)
             waitingSprites = new List<SpriteRoot>();
         GrowSlots(growBy);
