@@ -26,6 +26,7 @@ void BindDataToolClasses()
     RegisterEngineClasses();
     RegisterDataToolBuildForm(ClassID(Mesh), &ApplyMeshBuildForm);
     RegisterDataToolBuildForm(ClassID(Font), &ApplyFontBuildForm);
+    RegisterDataToolBuildForm(ClassID(Texture2D), &ApplyTextureBuildForm);
 }
 
 void RegisterDataToolClasses()

@@ -3,10 +3,49 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/File.h"
+#include "Tools/DataTool/DataToolClasses.h"
 
 namespace
 {
+struct AtlasCellSource
+{
+    DECLARE_SERIALIZE(AtlasCellSource)
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    ColorRGBAf color = ColorRGBAf(1, 1, 1, 1);
+};
+
+template <class TransferFunction>
+void AtlasCellSource::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(x);
+    TRANSFER(y);
+    TRANSFER(width);
+    TRANSFER(height);
+    TRANSFER(color);
+}
+
+struct AtlasBuildSource
+{
+    DECLARE_SERIALIZE(AtlasBuildSource)
+    int width = 0;
+    int height = 0;
+    std::vector<AtlasCellSource> cells;
+};
+
+template <class TransferFunction>
+void AtlasBuildSource::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(width);
+    TRANSFER(height);
+    TRANSFER(cells);
+}
+
 // Decodes into a texture of its own, destroyed with the scope.
 struct DecodedTexture
 {
@@ -68,4 +107,47 @@ bool FillPixelsFromImageFile(Object& object, const std::string& path, std::strin
     BlitImage(destination, source, kImageBlitCopy);
     target->RebuildMipMap();
     return true;
+}
+
+void ApplyTextureBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems)
+{
+    Texture2D& texture = static_cast<Texture2D&>(object);
+    AtlasBuildSource build;
+    build.Transfer(transfer);
+    if (build.width < 1 || build.height < 1 || build.width > 4096 || build.height > 4096)
+    {
+        problems.push_back("\"width\" and \"height\" must be from 1 to 4096");
+        return;
+    }
+    const int format = texture.GetTextureFormat();
+    if (IsCompressedTextureFormat(format))
+    {
+        problems.push_back("a compressed texture cannot be painted from cells");
+        return;
+    }
+    for (size_t index = 0; index < build.cells.size(); ++index)
+    {
+        const AtlasCellSource& cell = build.cells[index];
+        if (cell.x < 0 || cell.y < 0 || cell.width < 1 || cell.height < 1 || cell.x > build.width - cell.width ||
+            cell.y > build.height - cell.height)
+        {
+            problems.push_back("cell " + std::to_string(index) + " does not lie inside the texture");
+            return;
+        }
+    }
+    if (!texture.InitTexture(build.width, build.height, format, texture.HasMipMap() ? kTextureInitMipMap : 0, 1))
+    {
+        problems.push_back("the texture refused its size (its error is in the log)");
+        return;
+    }
+    std::vector<ColorRGBAf> block(size_t(build.width) * size_t(build.height), ColorRGBAf(0, 0, 0, 0));
+    texture.SetPixels(0, 0, build.width, build.height, int(block.size()), block.data(), 0, 0);
+    for (const AtlasCellSource& cell : build.cells)
+    {
+        block.assign(size_t(cell.width) * size_t(cell.height), cell.color);
+        // Rows count down from the top in the source, up from the bottom in the texture.
+        texture.SetPixels(cell.x, build.height - cell.y - cell.height, cell.width, cell.height, int(block.size()),
+                          block.data(), 0, 0);
+    }
+    texture.RebuildMipMap();
 }

@@ -8,4 +8,5 @@ namespace KestromEngine
     public class Joint : Component { }
     public class HingeJoint : Joint { }
     public class Font : Object { }
+    public class MeshRenderer : Renderer { }
 }

@@ -56,10 +56,10 @@ TEST_F(MonoManagerTest, LoadsEngineAndScriptsAndBindsEveryClassToItsNearestManag
     EXPECT_STREQ(mono_class_get_name(monoBehaviour), "MonoBehaviour");
     EXPECT_EQ(m_Manager->GetCommonClasses().monoBehaviour, monoBehaviour);
     EXPECT_STREQ(mono_class_get_name(m_Manager->GetClassForClassID(ClassID(Transform))), "Transform");
-    // MeshRenderer has no managed class of its own: its base's is bound.
-    MonoClass* meshRenderer = m_Manager->GetClassForClassID(ClassID(MeshRenderer));
-    ASSERT_NE(meshRenderer, nullptr);
-    EXPECT_STREQ(mono_class_get_name(meshRenderer), "Renderer");
+    // ParticleRenderer has no managed class of its own: its base's is bound.
+    MonoClass* particleRenderer = m_Manager->GetClassForClassID(ClassID(ParticleRenderer));
+    ASSERT_NE(particleRenderer, nullptr);
+    EXPECT_STREQ(mono_class_get_name(particleRenderer), "Renderer");
     EXPECT_NE(m_Manager->GetCommonClasses().component, nullptr);
     EXPECT_NE(m_Manager->GetCommonClasses().invokeMember, nullptr);
     EXPECT_NE(m_Manager->GetCommonClasses().systemString, nullptr);

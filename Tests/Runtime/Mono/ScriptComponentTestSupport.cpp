@@ -69,7 +69,7 @@ MonoScript* BindScript(MonoScript* script, const char* className, const char* na
 
 MonoScript* ScriptComponentTest::MakeScript(const char* className, bool isEditorScript)
 {
-    return BindScript(m_Made.Produce<MonoScript>(), className, "ScriptingTests", kTestScriptsAssembly, isEditorScript);
+    return BindScript(m_Made.Produce<MonoScript>(), className, kTestScriptsNamespace, kTestScriptsAssembly, isEditorScript);
 }
 
 MonoScript* ScriptComponentTest::MakeFirstPassScript(const char* className)

@@ -15,7 +15,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A bound script of the test class "ScriptingTests.<className>", known to the script manager.
+    // A bound script of the test class "<kTestScriptsNamespace>.<className>", known to the script manager.
     MonoScript* MakeScript(const char* className, bool isEditorScript = false);
     // The same for a class of the global namespace in the first-pass scripts.
     MonoScript* MakeFirstPassScript(const char* className);

@@ -91,7 +91,7 @@ MonoImage* ScriptingTestRuntime::TestScriptsImage()
 MonoMethod* ScriptingTestRuntime::FindTestMethod(const char* className, const char* methodName)
 {
     MonoImage* image = TestScriptsImage();
-    MonoClass* klass = image != nullptr ? mono_class_from_name(image, "ScriptingTests", className) : nullptr;
+    MonoClass* klass = image != nullptr ? mono_class_from_name(image, kTestScriptsNamespace, className) : nullptr;
     return klass != nullptr ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
 }
 

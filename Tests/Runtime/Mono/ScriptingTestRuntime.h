@@ -26,7 +26,7 @@ public:
     // kept for the process.
     MonoManager& LoadedManager();
     MonoImage* TestScriptsImage();
-    // "ScriptingTests.Class:Method" in the test scripts.
+    // "<kTestScriptsNamespace>.Class:Method" in the test scripts.
     MonoMethod* FindTestMethod(const char* className, const char* methodName);
     // Invokes a static test method; the exception, if any, lands in *exception.
     MonoObject* InvokeTestMethod(const char* className, const char* methodName, void** arguments,
@@ -42,5 +42,14 @@ private:
     MonoManager* m_LoadedManager = nullptr;
 };
 
-const char* const kTestScriptsAssembly = "ScriptingTestScripts.dll";
+// The test scripts' file name and namespace: the scripting tests' own unless
+// the library is built over another test-scripts assembly (a kit's host).
+#ifndef KESTROM_TEST_SCRIPTS_NAME
+#define KESTROM_TEST_SCRIPTS_NAME "ScriptingTestScripts.dll"
+#endif
+#ifndef KESTROM_TEST_SCRIPTS_NAMESPACE
+#define KESTROM_TEST_SCRIPTS_NAMESPACE "ScriptingTests"
+#endif
+const char* const kTestScriptsAssembly = KESTROM_TEST_SCRIPTS_NAME;
+const char* const kTestScriptsNamespace = KESTROM_TEST_SCRIPTS_NAMESPACE;
 const char* const kFirstPassAssembly = "Assembly-CSharp-firstpass.dll";

@@ -115,3 +115,52 @@ TEST_F(TextureSourceTest, ImageProblemsAreReported)
         EXPECT_TRUE(ErrorsContain(c.problem)) << ::testing::PrintToString(m_Errors);
     }
 }
+
+// An atlas of solid cells: rows counted from the top, later cells over
+// earlier ones, no cell transparent black.
+TEST_F(TextureSourceTest, AnAtlasIsPaintedFromItsCells)
+{
+    ASSERT_TRUE(BuildOne(R"({ "name": "Atlas", "class": "Texture2D",
+                             "fields": { "m_Name": "Atlas", "m_TextureFormat": 4, "m_MipMap": false },
+                             "build": { "width": 8, "height": 4, "cells": [
+                               { "x": 0, "y": 0, "width": 4, "height": 4, "color": { "r": 1, "g": 0, "b": 0, "a": 1 } },
+                               { "x": 2, "y": 0, "width": 2, "height": 1, "color": { "r": 0, "g": 0, "b": 1, "a": 0.5 } } ] } })"))
+        << ::testing::PrintToString(m_Errors);
+    Texture2D* texture = LoadAs<Texture2D>("textures.assets", 1);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->GetDataWidth(), 8);
+    ASSERT_EQ(texture->GetDataHeight(), 4);
+    std::vector<uint8_t> pixels(8 * 4 * 4);
+    ASSERT_TRUE(texture->GetPixels32Decompressed(0, pixels.data()));
+    auto pixel = [&](int x, int row) {
+        const uint8_t* p = &pixels[size_t((row * 8 + x) * 4)];
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), pixel(0, 0)) << "the red cell, bottom row";
+    EXPECT_EQ((std::vector<int>{0, 0, 255, 128}), pixel(3, 3)) << "the blue cell is the top row";
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), pixel(3, 2)) << "under it the red cell";
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), pixel(6, 1)) << "no cell";
+}
+
+TEST_F(TextureSourceTest, AtlasCellsOutsideTheTextureAreRefused)
+{
+    struct Case
+    {
+        const char* build;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {R"({ "width": 0, "height": 4 })", "\"width\" and \"height\" must be from 1 to 4096"},
+        {R"({ "width": 4, "height": 4, "cells": [ { "x": 2, "y": 0, "width": 3, "height": 1 } ] })",
+         "cell 0 does not lie inside the texture"},
+        {R"({ "width": 4, "height": 4, "cells": [ { "x": 0, "y": -1, "width": 1, "height": 1 } ] })",
+         "cell 0 does not lie inside the texture"},
+    };
+    for (const Case& c : cases)
+    {
+        m_Errors.clear();
+        EXPECT_FALSE(BuildOne(std::string(R"({ "name": "Atlas", "class": "Texture2D", "build": )") + c.build + " }"))
+            << c.build;
+        EXPECT_TRUE(ErrorsContain(c.problem)) << ::testing::PrintToString(m_Errors);
+    }
+}

@@ -1,0 +1,139 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Text;
+using KestromEngine;
+using Object = KestromEngine.Object;
+
+namespace UIKitTests
+{
+    // The script component driver reads and clears this record between tests.
+    public static class Callbacks
+    {
+        static readonly StringBuilder s_Calls = new StringBuilder();
+
+        public static void Add(string call)
+        {
+            s_Calls.Append(call).Append(' ');
+        }
+
+        public static string Take()
+        {
+            string calls = s_Calls.ToString();
+            s_Calls.Length = 0;
+            return calls;
+        }
+    }
+
+    // A concrete sprite as the kit's own are: SyncTexture right after Awake.
+    public class TestSprite : SpriteRoot
+    {
+        public override void SetState(int index) { }
+        public override int GetStateIndex(string stateName) { return -1; }
+        public override Vector2 GetDefaultPixelSize(StringFilter guidToPath, AssetLoader loader) { return Vector2.zero; }
+
+        public override void Awake()
+        {
+            base.Awake();
+            SyncTexture();
+        }
+    }
+
+    // Failures of one test script, gathered as lines; the objects it made are
+    // destroyed when it finishes, so the engine keeps nothing between tests.
+    public class Check
+    {
+        readonly StringBuilder m_Failures = new StringBuilder();
+        static readonly List<Object> s_Made = new List<Object>();
+
+        // A new game object; inactive ones take their settings before Awake.
+        public static GameObject Make(string name, bool active)
+        {
+            GameObject made = new GameObject(name);
+            made.active = active;
+            s_Made.Add(made);
+            return made;
+        }
+
+        public static T Add<T>(GameObject owner) where T : Component
+        {
+            return (T)owner.AddComponent(typeof(T));
+        }
+
+        // A sprite of the settings given, woken by activation.
+        public static TestSprite Sprite(string name, float width, float height, Action<TestSprite> settings)
+        {
+            GameObject owner = Make(name, false);
+            TestSprite sprite = Add<TestSprite>(owner);
+            sprite.width = width;
+            sprite.height = height;
+            if (settings != null)
+                settings(sprite);
+            owner.active = true;
+            return sprite;
+        }
+
+        public static void DestroyMade()
+        {
+            foreach (Object made in s_Made)
+            {
+                // An own-mesh sprite's engine mesh would go at the end of a
+                // frame that the test no longer runs.
+                GameObject owner = made as GameObject;
+                MeshFilter filter = owner != null ? (MeshFilter)owner.GetComponent(typeof(MeshFilter)) : null;
+                if (filter != null && filter.sharedMesh != null)
+                    Object.DestroyImmediate(filter.sharedMesh);
+                if (made != null)
+                    Object.DestroyImmediate(made);
+            }
+            s_Made.Clear();
+        }
+
+        public static string Text(object value)
+        {
+            if (value is float)
+                return ((float)value).ToString("R", CultureInfo.InvariantCulture);
+            if (value is Vector3)
+            {
+                Vector3 v = (Vector3)value;
+                return "(" + Text(v.x) + ", " + Text(v.y) + ", " + Text(v.z) + ")";
+            }
+            if (value is Vector2)
+            {
+                Vector2 v = (Vector2)value;
+                return "(" + Text(v.x) + ", " + Text(v.y) + ")";
+            }
+            return value == null ? "null" : value.ToString();
+        }
+
+        public void Equal(object expected, object actual, string what)
+        {
+            if (!Equals(expected, actual))
+                m_Failures.Append(what).Append(": expected ").Append(Text(expected)).Append(" but was ")
+                    .Append(Text(actual)).Append('\n');
+        }
+
+        public void True(bool condition, string what)
+        {
+            if (!condition)
+                m_Failures.Append(what).Append('\n');
+        }
+
+        public void Near(float expected, float actual, float tolerance, string what)
+        {
+            if (!(Math.Abs(expected - actual) <= tolerance))
+                Equal(expected, actual, what);
+        }
+
+        public void Near(Vector3 expected, Vector3 actual, string what)
+        {
+            if (!(Vector3.Distance(expected, actual) <= 1e-5f))
+                Equal(expected, actual, what);
+        }
+
+        public string Failures()
+        {
+            return m_Failures.ToString();
+        }
+    }
+}

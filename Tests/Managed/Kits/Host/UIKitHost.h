@@ -1,0 +1,30 @@
+#pragma once
+// The kit's embedded host: the engine, the kit and its test scripts
+// (UIKitTestScripts, namespace UIKitTests) in one runtime, with the
+// rendering classes registered. Each test owns a time manager on a manual
+// clock and a seeded script random generator, steps frames one by one and
+// asks test scripts for their failures; what the scripts made is destroyed
+// after each test.
+
+#include <string>
+
+#include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
+
+class TimeManager;
+
+class UIKitTest : public ScriptComponentTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The failures a static test method of "UIKitTests.<className>" answered,
+    // one per line; empty when it found none.
+    static std::string Run(const char* className, const char* method, void** arguments = nullptr);
+
+    // Moves the clock that Time.realtimeSinceStartup reads.
+    void AdvanceClock(double seconds) { m_Now += seconds; }
+
+    TimeManager* m_Time = nullptr;
+    double m_Now = 100.0;
+};
