@@ -1,5 +1,6 @@
 #include "Runtime/Terrain/DetailDatabase.h"
 
+#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TreeDatabase.h"
+#include "Runtime/Utilities/Allocator.h"
 
 namespace
 {
@@ -194,8 +196,8 @@ void DetailDatabase::PackPreloadedAtlas()
     }
     if (m_Atlas == nullptr)
     {
-        m_Atlas = static_cast<Texture2D*>(
-            Object::Produce(ClassID(Texture2D), 0, nullptr, CreateFromLoadingThread));
+        // Registered later, by BuildPrototypeAtlas on the main thread.
+        m_Atlas = static_cast<Texture2D*>(ProduceObject<Texture2D>(&GetKestromDefaultAllocator(), CreateNormal));
         if (m_Atlas == nullptr)
             return;
         m_Atlas->Reset();

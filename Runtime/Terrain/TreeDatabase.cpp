@@ -176,7 +176,10 @@ bool TreeRenderPrototype::SetupMaterialAt(int index, Kestrom::Material& material
         return false;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* found = mapper != nullptr ? dynamic_pptr_cast<Shader>(mapper->FindShader(billboardShader)) : nullptr;
-    billboard->SetShader(found);
+    // A name no loaded shader has leaves the copy on its own shader rather
+    // than the default one.
+    if (found != nullptr)
+        billboard->SetShader(found);
     return true;
 }
 
