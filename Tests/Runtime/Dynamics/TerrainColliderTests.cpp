@@ -10,12 +10,15 @@
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -77,6 +80,18 @@ TEST_F(TerrainColliderTest, AThreeByThreeHeightmapGivesTheScalesOfItsSamples)
     EXPECT_EQ(Vector3f(20.0f, 50.0f, 20.0f), size);
     // A sample of 16383 at a height scale of 600 stands about 300 high.
     EXPECT_NEAR(300.0f, 16383 * 600.0f / kHeightmapFullHeight, 0.01f);
+
+    // Stored after the Collider's fields: the terrain data, then the tree flag.
+    TypeTree root;
+    TypeTreeTransfer types(root, kNoTransferInstructionFlags, nullptr, 0);
+    collider.TransferTypeTree(types);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const TypeTree& child : root.children)
+        fields.emplace_back(child.fieldName, child.typeName);
+    ASSERT_EQ(6u, fields.size());
+    EXPECT_EQ(std::make_pair(std::string("m_TerrainData"), std::string("PPtr<TerrainData>")), fields[4]);
+    EXPECT_EQ(std::make_pair(std::string("m_CreateTreeColliders"), std::string("bool")), fields[5]);
+    EXPECT_TRUE(collider.GetCreateTreeColliders());
 }
 
 TEST_F(TerrainColliderTest, ARayDownAtEverySampleOfASlopedFieldHitsItsHeight)
