@@ -198,8 +198,11 @@ void FillTextureWithColor(Texture2D& texture, const ColorRGBAf& color)
 
 void SplatDatabase::ReadAlphaWeights(std::vector<uint8_t>& out) const
 {
+    out.clear();
+    if (m_AlphamapResolution < 1 || m_AlphamapResolution > kMaximumResolution)
+        return;
     const size_t splats = m_Splats.size();
-    const size_t resolution = size_t(std::max(0, m_AlphamapResolution));
+    const size_t resolution = size_t(m_AlphamapResolution);
     const size_t texels = resolution * resolution;
     out.assign(texels * splats, 0);
     std::vector<uint8_t> pixels;

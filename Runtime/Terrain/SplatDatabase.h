@@ -59,7 +59,7 @@ public:
     // A new alpha texture of the alpha map resolution filled with color.
     Texture2D* CreateAlphaTexture(const ColorRGBAf& color);
     // Every splat's weight at every alpha texel, splat by splat within a
-    // texel: splats x resolution² bytes.
+    // texel: splats x resolution² bytes (none for a resolution outside 1-10000).
     void ReadAlphaWeights(std::vector<uint8_t>& out) const;
 
 private:

@@ -161,6 +161,9 @@ TEST_F(SplatDatabaseTest, HostileSizesAreRefusedOrGuarded)
         terrain.GetSplatDatabase().RebuildBaseMap(true);
         EXPECT_EQ(nullptr, terrain.GetSplatDatabase().GetBaseMap()) << resolution;
         EXPECT_EQ(1, log.Count("between 1 and 10000")) << resolution;
+        std::vector<uint8_t> weights(3);
+        terrain.GetSplatDatabase().ReadAlphaWeights(weights);
+        EXPECT_TRUE(weights.empty()) << "no buffer of resolution² bytes";
         TerrainData& base = MakeSplatTerrain(1, 4, resolution);
         base.GetSplatDatabase().RebuildBaseMap(true);
         EXPECT_EQ(nullptr, base.GetSplatDatabase().GetBaseMap()) << resolution;
