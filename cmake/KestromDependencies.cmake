@@ -35,6 +35,8 @@ find_file(KESTROM_BUILTIN_FONT_LICENSE copyright
 # ENet and libsodium (the handshake's HMAC): only the networking kit links them.
 pkg_check_modules(KESTROM_ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(KESTROM_SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# nettle: the SHA-1 names of the asset-bundle cache's folders (persist).
+pkg_check_modules(KESTROM_NETTLE REQUIRED IMPORTED_TARGET nettle)
 
 # sparsehash is header-only.
 find_path(KESTROM_SPARSEHASH_INCLUDE sparsehash/dense_hash_map REQUIRED)

@@ -40,6 +40,7 @@ namespace physkit
 class Actor;
 class Controller;
 class ConvexMesh;
+class HeightField;
 class Joint;
 class MemoryStream;
 class Material;
@@ -103,10 +104,13 @@ enum ShapeType
     // kinematic actors only: Bullet does not collide two triangle meshes).
     kShapeConvex = 5,
     kShapeMesh = 6,
+    // A grid of height samples (static actors: see HeightField).
+    kShapeHeightField = 7,
 };
 
-// Mesh flag 1 asks for smoothed sphere contacts on a mesh shape; Bullet
-// has no such mode, so the flag is kept and read back without effect.
+// Mesh flag 1 asks for smoothed sphere contacts on a mesh or height-field
+// shape; Bullet has no such mode, so the flag is kept and read back without
+// effect.
 enum MeshShapeFlags
 {
     kMeshSmoothSphereCollisions = 1,
@@ -243,6 +247,16 @@ struct ShapeDesc
     TriangleMesh* triangleMesh = nullptr;
     uint32_t meshFlags = 0;
     int meshPagingMode = 0;
+    // Height-field shapes: the field (kept alive by the shape), the height
+    // of a sample value of 1, the spacing of rows (along X) and columns
+    // (along Z), the bits added above a sample's 7-bit material index, and
+    // the material index that would mark holes (kept; the kit makes none).
+    HeightField* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    int materialIndexHighBits = 0;
+    int holeMaterial = 0;
     // Wheel shapes (radius above): travel 0 or more; spring and damper 0 or
     // more, the spring aiming at targetValue (0 fully extended, 1 fully
     // compressed); inverse wheel mass above 0.
@@ -255,7 +269,8 @@ struct ShapeDesc
 
     // Finite pose, group 0-31, a known type, material index other than
     // 0xFFFF, skin width -1 or not negative, valid dimensions, the mesh
-    // of a convex or mesh shape given.
+    // of a convex or mesh shape given, the field of a height-field shape
+    // given with finite scales (the height scale may be 0).
     bool IsValid() const;
 };
 
@@ -380,6 +395,84 @@ private:
     ConvexMesh() = default;
     ~ConvexMesh() = default;
     friend struct ConvexMeshImpl;
+};
+
+// ---- Height fields ----------------------------------------------------------------------------------
+// A grid of rows x columns height samples: row i lies at x = i x the shape's
+// row scale, column j at z = j x its column scale, from the shape's pose at
+// sample (0, 0); a sample's height is its value x the shape's height scale.
+// Each quad between four samples is two triangles; the tessellation flag of
+// the quad's first sample (i, j) picks the diagonal: set, it runs from
+// (i, j) to (i + 1, j + 1), clear, from (i + 1, j) to (i, j + 1). Bullet
+// splits every quad of a field alike, so the field follows its first
+// sample's flag (the engine sets it on every sample). Contacts take the
+// material of the triangle they touch: the sample's 7-bit index (index 0
+// for the quad's first triangle, index 1 for its second) with the shape's
+// high bits. Holes are not made. Main thread only.
+//
+// The kit copies the samples: the descriptor's array stays the caller's.
+
+enum HeightFieldFormat
+{
+    // 16-bit signed height, a byte of material index 0 (bits 0-6) and the
+    // tessellation flag (bit 7), a byte of material index 1 (bits 0-6).
+    kHeightFieldS16TM = 1,
+};
+
+struct HeightFieldSample
+{
+    int16_t height;
+    uint8_t materialIndex0AndTessellation;
+    uint8_t materialIndex1;
+};
+
+enum
+{
+    kHeightFieldTessellationFlag = 0x80,
+    kHeightFieldMaterialMask = 0x7F,
+};
+
+struct HeightFieldDesc
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    int format = kHeightFieldS16TM;
+    // Bytes from one sample to the next; samples run along the columns of
+    // a row, then the next row.
+    uint32_t sampleStride = 4;
+    const void* samples = nullptr;
+    // Kept for the calling pattern; Bullet has no use for them.
+    float convexEdgeThreshold = 0.0f;
+    float verticalExtent = 0.0f;
+    float thickness = 0.0f;
+
+    // At least 2 x 2 samples, the known format, a stride of a sample or
+    // more, the samples given.
+    bool IsValid() const;
+};
+
+// Null, reported, for an invalid descriptor.
+HeightField* CreateHeightField(const HeightFieldDesc& desc);
+void ReleaseHeightField(HeightField* field);
+// Height fields made and not yet released.
+int GetHeightFieldCount();
+
+class HeightField
+{
+public:
+    uint32_t GetRows() const;
+    uint32_t GetColumns() const;
+    // The sample at row i, column j (zero outside the grid).
+    HeightFieldSample GetSample(uint32_t row, uint32_t column) const;
+    // Takes new samples; false, reported, for an invalid descriptor (the
+    // field unchanged). Shapes made before keep the samples they were made
+    // with until they are made again.
+    bool LoadFromDesc(const HeightFieldDesc& desc);
+
+private:
+    HeightField() = default;
+    ~HeightField() = default;
+    friend struct HeightFieldImpl;
 };
 
 // ---- Character controllers ----------------------------------------------------------------------------
@@ -907,6 +1000,12 @@ public:
     ConvexMesh* GetConvexMesh() const;
     TriangleMesh* GetTriangleMesh() const;
     uint32_t GetMeshFlags() const;
+    // Height-field shapes (null, or the descriptor's defaults, for other kinds).
+    HeightField* GetHeightField() const;
+    float GetHeightScale() const;
+    float GetRowScale() const;
+    float GetColumnScale() const;
+    int GetMaterialIndexHighBits() const;
 
     Pose GetLocalPose() const;
     void SetLocalPose(const Pose& pose);

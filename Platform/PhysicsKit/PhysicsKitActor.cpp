@@ -61,7 +61,7 @@ void ActorImpl::SyncTriggers()
             origin = OriginTransform();
             known = true;
         }
-        shape->triggerObject->setWorldTransform(origin * shape->localPose);
+        shape->triggerObject->setWorldTransform(origin * shape->LeafPose());
         if (shape->triggerObject->getBroadphaseHandle() != nullptr)
             scene->world->updateSingleAabb(shape->triggerObject.get());
     }
@@ -84,12 +84,12 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
         flags |= isDynamic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
         shape->triggerObject->setCollisionFlags(flags);
         shape->triggerObject->setActivationState(DISABLE_DEACTIVATION);
-        shape->triggerObject->setWorldTransform(OriginTransform() * shape->localPose);
+        shape->triggerObject->setWorldTransform(OriginTransform() * shape->LeafPose());
         scene->world->addCollisionObject(shape->triggerObject.get());
     }
     else
     {
-        compound->addChildShape(centreOfMass.inverse() * shape->localPose, shape->collisionShape.get());
+        compound->addChildShape(centreOfMass.inverse() * shape->LeafPose(), shape->collisionShape.get());
         UpdateBounds();
     }
     RefreshShapeSummary();
@@ -343,6 +343,16 @@ Shape* Actor::CreateShape(const ShapeDesc& desc)
         shape->triangleMesh = desc.triangleMesh;
         shape->triangleData = Impl(desc.triangleMesh).data;
     }
+    else if (desc.type == kShapeHeightField)
+    {
+        shape->heightField = desc.heightField;
+        shape->heightData = Impl(desc.heightField).data;
+        shape->heightScale = desc.heightScale;
+        shape->rowScale = desc.rowScale;
+        shape->columnScale = desc.columnScale;
+        shape->materialIndexHighBits = desc.materialIndexHighBits;
+        shape->holeMaterial = desc.holeMaterial;
+    }
     shape->meshFlags = desc.meshFlags;
     shape->suspensionTravel = desc.suspensionTravel;
     shape->suspension = desc.suspension;
@@ -518,7 +528,7 @@ void Actor::SetCMassLocalPose(const Pose& pose)
     for (int i = 0; i < actor.compound->getNumChildShapes(); ++i)
     {
         const ShapeImpl* shape = static_cast<const ShapeImpl*>(actor.compound->getChildShape(i)->getUserPointer());
-        actor.compound->updateChildTransform(i, actor.centreOfMass.inverse() * shape->localPose, false);
+        actor.compound->updateChildTransform(i, actor.centreOfMass.inverse() * shape->LeafPose(), false);
     }
     actor.compound->recalculateLocalAabb();
     actor.PlaceOrigin(origin, true);

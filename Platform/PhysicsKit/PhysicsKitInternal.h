@@ -63,6 +63,30 @@ struct ConvexMeshImpl final : ConvexMesh
     std::shared_ptr<ConvexMeshData> data;
 };
 
+// A height field's samples as Bullet reads them: heights column-major
+// (index j x rows + i, Bullet's x is the kit's row), and each sample's two
+// material bytes in the kit's order (index i x columns + j). Shared by the
+// field's handle and every shape made from it, since Bullet keeps a pointer.
+struct HeightFieldData
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    std::vector<short> heights;
+    std::vector<uint8_t> material0; // with the tessellation flag in bit 7
+    std::vector<uint8_t> material1;
+    short lowest = 0;
+    short highest = 0;
+
+    // The 7-bit material of the triangle Bullet numbers (part, index) at a quad.
+    int TriangleMaterial(int partId, int triangleIndex) const;
+    bool Tessellated() const { return (material0[0] & kHeightFieldTessellationFlag) != 0; }
+};
+
+struct HeightFieldImpl final : HeightField
+{
+    std::shared_ptr<const HeightFieldData> data;
+};
+
 struct ShapeImpl final : Shape
 {
     ActorImpl* actor = nullptr;
@@ -87,6 +111,18 @@ struct ShapeImpl final : Shape
     std::shared_ptr<const ConvexMeshData> convexData;
     std::shared_ptr<const TriangleMeshData> triangleData;
     uint32_t meshFlags = 0;
+    // Height-field shapes: the handle, the samples, the scales and the
+    // material bits above the samples' own.
+    HeightField* heightField = nullptr;
+    std::shared_ptr<const HeightFieldData> heightData;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    int materialIndexHighBits = 0;
+    int holeMaterial = 0;
+    // Where Bullet's shape sits inside the kit's: Bullet centres a height
+    // field on its bounds, the kit puts sample (0, 0) at the shape's pose.
+    btTransform leafOffset = btTransform::getIdentity();
     // Wheel shapes: their settings, spin and whether the ray touched.
     float suspensionTravel = 0.0f;
     SpringDesc suspension;
@@ -98,10 +134,16 @@ struct ShapeImpl final : Shape
     bool wheelContact = false;
 
     bool IsTrigger() const { return (flags & kShapeTriggerFlags) != 0; }
+    // The Bullet shape's pose in the actor's frame.
+    btTransform LeafPose() const { return localPose * leafOffset; }
+    // The kit material index of a contact on the leaf Bullet names by
+    // (part, index): a height field's triangle, or the shape's own.
+    int ContactMaterial(int partId, int triangleIndex) const;
     // Wheels are rays of the kit, not children of the body's compound.
     bool IsWheel() const { return type == kShapeWheel; }
     // Builds collisionShape from the dimensions; the user pointer leads back here.
     void BuildCollisionShape();
+    void BuildHeightFieldShape();
     float Volume() const;
 };
 
@@ -295,6 +337,8 @@ inline const MaterialImpl& Impl(const Material* material) { return *static_cast<
 
 inline TriangleMeshImpl& Impl(TriangleMesh* mesh) { return *static_cast<TriangleMeshImpl*>(mesh); }
 inline const TriangleMeshImpl& Impl(const TriangleMesh* mesh) { return *static_cast<const TriangleMeshImpl*>(mesh); }
+inline HeightFieldImpl& Impl(HeightField* field) { return *static_cast<HeightFieldImpl*>(field); }
+inline const HeightFieldImpl& Impl(const HeightField* field) { return *static_cast<const HeightFieldImpl*>(field); }
 inline ConvexMeshImpl& Impl(ConvexMesh* mesh) { return *static_cast<ConvexMeshImpl*>(mesh); }
 inline const ConvexMeshImpl& Impl(const ConvexMesh* mesh) { return *static_cast<const ConvexMeshImpl*>(mesh); }
 

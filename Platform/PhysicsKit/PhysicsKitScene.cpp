@@ -34,6 +34,31 @@ const ShapeImpl* ShapeOfLeaf(const btCollisionShape* shape)
     return shape != nullptr ? static_cast<const ShapeImpl*>(shape->getUserPointer()) : nullptr;
 }
 
+// The kit shape behind a contact's wrapper, and the kit material the
+// contact touches. A triangle of a mesh or height field is a temporary
+// Bullet shape without the kit's pointer: its parent wrapper carries the
+// kit shape, and the triangle's own (part, index) name it on a height field.
+const ShapeImpl* ShapeOfContact(const btCollisionObjectWrapper* wrapper, int& outMaterial)
+{
+    int partId = -1;
+    int triangleIndex = -1;
+    for (const btCollisionObjectWrapper* at = wrapper; at != nullptr; at = at->m_parent)
+    {
+        const ShapeImpl* shape = ShapeOfLeaf(at->getCollisionShape());
+        if (shape != nullptr)
+        {
+            outMaterial = shape->ContactMaterial(partId, triangleIndex);
+            return shape;
+        }
+        if (partId < 0)
+        {
+            partId = at->m_partId;
+            triangleIndex = at->m_index;
+        }
+    }
+    return nullptr;
+}
+
 // Compound bodies: Bullet pairs the children itself, so the per-shape
 // filter runs again here, for every child pair it considers.
 bool ChildShapesMayCollide(const btCollisionShape* a, const btCollisionShape* b)
@@ -72,13 +97,15 @@ float EffectiveFriction(const MaterialDesc& material)
 bool CombineShapeMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* wrapper0, int, int,
                            const btCollisionObjectWrapper* wrapper1, int, int)
 {
-    const ShapeImpl* shape0 = ShapeOfLeaf(wrapper0->getCollisionShape());
-    const ShapeImpl* shape1 = ShapeOfLeaf(wrapper1->getCollisionShape());
+    int materialIndex0 = 0;
+    int materialIndex1 = 0;
+    const ShapeImpl* shape0 = ShapeOfContact(wrapper0, materialIndex0);
+    const ShapeImpl* shape1 = ShapeOfContact(wrapper1, materialIndex1);
     if (shape0 == nullptr || shape1 == nullptr)
         return false;
     const SceneImpl& scene = *shape0->actor->scene;
-    const MaterialDesc& material0 = scene.MaterialAt(shape0->materialIndex);
-    const MaterialDesc& material1 = scene.MaterialAt(shape1->materialIndex);
+    const MaterialDesc& material0 = scene.MaterialAt(materialIndex0);
+    const MaterialDesc& material1 = scene.MaterialAt(materialIndex1);
     point.m_combinedFriction = Combine(EffectiveFriction(material0), material0.frictionCombineMode,
                                        EffectiveFriction(material1), material1.frictionCombineMode);
     point.m_combinedRestitution = Combine(material0.restitution, material0.restitutionCombineMode,
@@ -159,6 +186,9 @@ bool ShapeDesc::IsValid() const
         return convexMesh != nullptr;
     case kShapeMesh:
         return triangleMesh != nullptr;
+    case kShapeHeightField:
+        return heightField != nullptr && std::isfinite(heightScale) && heightScale >= 0.0f &&
+               std::isfinite(rowScale) && rowScale > 0.0f && std::isfinite(columnScale) && columnScale > 0.0f;
     case kShapeWheel:
         return std::isfinite(radius) && radius > 0.0f && std::isfinite(suspensionTravel) && suspensionTravel >= 0.0f &&
                std::isfinite(suspension.spring) && suspension.spring >= 0.0f && std::isfinite(suspension.damper) &&

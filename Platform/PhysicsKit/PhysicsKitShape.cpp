@@ -3,6 +3,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 #include <algorithm>
@@ -48,6 +49,9 @@ void ShapeImpl::BuildCollisionShape()
         // The BVH is the mesh's; the wrapper gives this shape its own user pointer.
         collisionShape.reset(new btScaledBvhTriangleMeshShape(triangleData->shape.get(), btVector3(1, 1, 1)));
         break;
+    case kShapeHeightField:
+        BuildHeightFieldShape();
+        break;
     case kShapeWheel:
         // Not simulated (the wheel is a ray): it gives the wheel bounds and raycasts.
     case kShapeSphere:
@@ -75,8 +79,9 @@ float ShapeImpl::Volume() const
         return size.x() * size.y() * size.z();
     }
     case kShapeMesh:
+    case kShapeHeightField:
     case kShapeWheel:
-        // A triangle mesh encloses nothing; a wheel's mass is its own.
+        // A triangle mesh or a height field encloses nothing; a wheel's mass is its own.
         return 0.0f;
     case kShapeSphere:
     default:
@@ -186,6 +191,31 @@ TriangleMesh* Shape::GetTriangleMesh() const
 uint32_t Shape::GetMeshFlags() const
 {
     return Impl(this).meshFlags;
+}
+
+HeightField* Shape::GetHeightField() const
+{
+    return Impl(this).heightField;
+}
+
+float Shape::GetHeightScale() const
+{
+    return Impl(this).heightScale;
+}
+
+float Shape::GetRowScale() const
+{
+    return Impl(this).rowScale;
+}
+
+float Shape::GetColumnScale() const
+{
+    return Impl(this).columnScale;
+}
+
+int Shape::GetMaterialIndexHighBits() const
+{
+    return Impl(this).materialIndexHighBits;
 }
 
 Pose Shape::GetLocalPose() const
@@ -304,7 +334,7 @@ Bounds Shape::GetWorldBounds() const
 {
     const ShapeImpl& shape = Impl(this);
     btVector3 low, high;
-    shape.collisionShape->getAabb(shape.actor->OriginTransform() * shape.localPose, low, high);
+    shape.collisionShape->getAabb(shape.actor->OriginTransform() * shape.LeafPose(), low, high);
     return Bounds{FromBullet(low), FromBullet(high)};
 }
 
@@ -316,7 +346,7 @@ bool Shape::Raycast(const Vector3f& origin, const Vector3f& direction, float max
         KIT_ERROR(kErrorInvalidParameter, "Shape::Raycast: non-finite ray or negative distance.");
         return false;
     }
-    btTransform world = shape.actor->OriginTransform() * shape.localPose;
+    btTransform world = shape.actor->OriginTransform() * shape.LeafPose();
     btVector3 from = ToBullet(origin);
     // Bullet's hit fraction overflows on a ray of FLT_MAX: clip it to the shape.
     float length = maxDistance;

@@ -29,18 +29,18 @@ const char* const kNotFinite = "Invalid parameter because it was infinity or nan
 #define ErrorStringCollider(message) \
     LogAssertMessageString((message), 0, __FILE__, __LINE__, kLogModeError, GetInstanceID())
 
-// Group 2 asks for ongoing contacts, 1 for their start and end, 0 for none.
-int ActorGroupForMessages(int mask)
-{
-    return (mask & kHasCollisionStay) ? 2 : ((mask & kHasCollisionEnterExit) ? 1 : 0);
-}
-
 Transform& TransformOf(const Component& component)
 {
     return *component.GetGameObject()->QueryComponent<Transform>();
 }
 
 } // namespace
+
+// Group 2 asks for ongoing contacts, 1 for their start and end, 0 for none.
+int Collider::ActorGroupForMessages(int mask)
+{
+    return (mask & kHasCollisionStay) ? 2 : ((mask & kHasCollisionEnterExit) ? 1 : 0);
+}
 
 Collider::Collider(BaseAllocator* allocator, ObjectCreationMode mode)
     : Component(allocator, mode), m_Shape(nullptr), m_IsTrigger(false), m_Enabled(true)

@@ -96,6 +96,9 @@ public:
 protected:
     ~Collider() override;
 
+    // The actor group of a static actor whose game object handles the
+    // collision messages of the mask.
+    static int ActorGroupForMessages(int mask);
     // The shared end of every Create.
     void FinalizeCreate(physkit::ShapeDesc& desc, bool applyMaterial, const Rigidbody* ignoreRigidbody);
     void FetchPoseFromTransformWithCenter(const Vector3f& center);

@@ -8,6 +8,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCookingHooks.h"
+#include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsMessages.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -169,6 +170,7 @@ void PhysicsManager::InitializeClass()
     CreateScenes();
     CharacterController::CreateControllerManager();
     InstallMeshCookingHooks();
+    InstallHeightmapPhysicsHooks();
     SetClosestShapeRaycastFunction(&RaycastClosestShapeForRendering);
 }
 

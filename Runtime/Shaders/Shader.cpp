@@ -186,6 +186,17 @@ bool Shader::IsSupported() const
     return m_IntShader != s_DefaultIntShader;
 }
 
+std::string Shader::GetDependency(const std::string& name)
+{
+    ShaderKit::IntShader* shader = GetShaderKitShader();
+    if (shader == nullptr)
+        return std::string();
+    for (const auto& dependency : shader->dependencies)
+        if (dependency.first == name)
+            return dependency.second;
+    return std::string();
+}
+
 ShaderKit::IntShader* Shader::GetShaderKitShader()
 {
     if (m_NeedsParsing && !m_IsParsing)

@@ -54,6 +54,9 @@ public:
     // The parsed shader (the default one when this cannot run); parsed
     // first when it waits for its parse.
     ShaderKit::IntShader* GetShaderKitShader();
+    // The shader name the parsed shader's "Dependency" of that name gives;
+    // empty when it names none.
+    std::string GetDependency(const std::string& name);
     ShaderKit::PropertySheet* CreatePropertySheet();
     // The bindings to draw with, or null when the pass draws nothing (or
     // there is no such pass, or no device).

@@ -342,14 +342,11 @@ bool GetFolderContentsAtPath(const std::string& path, std::set<std::string>& out
     return true;
 }
 
-namespace
-{
 bool IsSymbolicLink(const std::string& path)
 {
     struct stat status;
     return lstat(PathToAbsolutePath(path).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
-} // namespace
 
 bool IsFileOrDirectoryInUse(const std::string& path)
 {

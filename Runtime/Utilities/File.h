@@ -80,6 +80,8 @@ bool IsFileCreated(const std::string& path);
 bool IsDirectoryCreated(const std::string& path);
 bool GetFolderContentsAtPath(const std::string& path, std::set<std::string>& outPaths);
 bool IsFileOrDirectoryInUse(const std::string& path);
+// The path itself is a symbolic link (whatever it points at).
+bool IsSymbolicLink(const std::string& path);
 // Makes the folder and its missing parents; true when it exists afterwards.
 bool CreateDirectoryRecursive(const std::string& path);
 // 0 on success, else the failing system call's result.

@@ -12,9 +12,11 @@
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SpringJoint.h"
+#include "Runtime/Dynamics/TerrainCollider.h"
 #include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Terrain/TerrainData.h"
 
 namespace
 {
@@ -43,6 +45,8 @@ void BindPhysicsTestClasses()
     RegisterUnlistedClass<SpringJoint, ClassID(Joint)>();
     RegisterUnlistedClass<CharacterJoint, ClassID(Joint)>();
     RegisterUnlistedClass<WheelCollider, ClassID(Collider)>();
+    RegisterUnlistedClass<TerrainCollider, ClassID(Collider)>();
+    RegisterUnlistedClass<TerrainData, ClassID(NamedObject)>();
 }
 } // namespace
 

@@ -1,0 +1,343 @@
+#include "Runtime/Terrain/SplatDatabase.h"
+
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Allocator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+const int kBaseMapHideFlags = 13;
+const int kMaximumResolution = 10000;
+
+// References may be resolved on the loading thread.
+Texture2D* ResolveTexture(const PPtr<Texture2D>& reference)
+{
+    return dynamic_pptr_cast<Texture2D>(InstanceIDToObjectThreadSafe(reference.GetInstanceID()));
+}
+
+// A float-to-integer step that cannot overflow: NaN gives 0, the rest is
+// clamped to the int range (a tile size of 0 or an empty terrain give
+// infinities here).
+int SaturatingInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(value);
+}
+
+// One splat's texture read at its mip level and walked in 16.16 fixed point;
+// positions wrap with the masks (unsigned, so wrapping is defined).
+struct SplatSampler
+{
+    std::vector<uint32_t> pixels;
+    uint32_t width = 1;
+    uint32_t xMask = 0, yMask = 0;
+    uint32_t xStep = 0, yStep = 0;
+    uint32_t xStart = 0, yPosition = 0;
+    uint32_t xPosition = 0, rowOffset = 0;
+};
+
+void SetUpSampler(const SplatPrototype& splat, Texture2D& texture, int resolution, float terrainX, float terrainZ,
+                  const TerrainData* owner, SplatSampler& sampler)
+{
+    const int width = texture.GetDataWidth();
+    const int height = texture.GetDataHeight();
+    const double tilesX = double(terrainX) / double(splat.tileSize.x);
+    const double tilesZ = double(terrainZ) / double(splat.tileSize.y);
+    const int64_t across = std::max(1, SaturatingInt(resolution / tilesX));
+    const int64_t down = std::max(1, SaturatingInt(resolution / tilesZ));
+    const int64_t texelsPerPixel = (int64_t(width) * height) / (across * down);
+    int level = texelsPerPixel > 0 ? SaturatingInt(0.5 * std::log2(float(texelsPerPixel))) : 0;
+    level = std::max(0, std::min(level, texture.CountDataMipmaps() - 1));
+    const uint32_t levelWidth = uint32_t(std::max(width >> level, 1));
+    const uint32_t levelHeight = uint32_t(std::max(height >> level, 1));
+    sampler.pixels.assign(size_t(levelWidth) * levelHeight, 0u);
+    if (!texture.GetPixels32Decompressed(level, reinterpret_cast<uint8_t*>(sampler.pixels.data())))
+    {
+        ErrorStringObject("Failed to get pixels of splat texture", owner);
+        std::fill(sampler.pixels.begin(), sampler.pixels.end(), 0u);
+    }
+    sampler.width = levelWidth;
+    sampler.xMask = levelWidth * 65536u - 1u;
+    sampler.yMask = levelHeight * 65536u - 1u;
+    sampler.xStep = uint32_t(SaturatingInt(levelWidth * tilesX / resolution * 65536.0));
+    sampler.yStep = uint32_t(SaturatingInt(levelHeight * tilesZ / resolution * 65536.0));
+    sampler.xStart = uint32_t(SaturatingInt(splat.tileOffset.x / terrainX * tilesX * levelWidth * 65536.0));
+    sampler.yPosition =
+        (uint32_t(SaturatingInt(splat.tileOffset.y / terrainZ * tilesZ * levelHeight * 65536.0)) + sampler.yStep / 2) &
+        sampler.yMask;
+}
+
+// A splat without a texture: one white texel that never moves.
+void SetUpWhiteSampler(SplatSampler& sampler)
+{
+    sampler = SplatSampler();
+    sampler.pixels.assign(1, 0xFFFFFFFFu);
+}
+
+// Red and blue in one multiply, green (with alpha, dropped) in another.
+inline uint32_t Weigh(uint32_t texel, uint32_t weight)
+{
+    const uint32_t redBlue = (((texel & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const uint32_t green = (((texel >> 8) & 0x00FF00FFu) * weight) & 0x0000FF00u;
+    return redBlue + green;
+}
+
+} // namespace
+
+template <class TransferFunction>
+void SplatPrototype::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(texture);
+    TRANSFER(tileSize);
+    TRANSFER(tileOffset);
+}
+
+template <class TransferFunction>
+void SplatDatabase::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Splats, "m_Splats");
+    TRANSFER(m_AlphaTextures);
+    TRANSFER(m_AlphamapResolution);
+    TRANSFER(m_BaseMapResolution);
+}
+
+INSTANTIATE_TEMPLATE_TRANSFER(SplatPrototype)
+INSTANTIATE_TEMPLATE_TRANSFER(SplatDatabase)
+
+SplatDatabase::SplatDatabase(TerrainData* owner)
+    : m_BaseMap(nullptr), m_Owner(owner), m_AlphamapResolution(512), m_BaseMapResolution(512), m_BaseMapDirty(true)
+{
+}
+
+SplatDatabase::~SplatDatabase()
+{
+    if (m_BaseMap != nullptr)
+        DestroySingleObject(m_BaseMap);
+}
+
+bool SplatDatabase::CheckResolutions() const
+{
+    if (m_AlphamapResolution >= 1 && m_AlphamapResolution <= kMaximumResolution && m_BaseMapResolution >= 1 &&
+        m_BaseMapResolution <= kMaximumResolution)
+        return true;
+    ErrorStringObject("Terrain alpha map and base map resolutions must lie between 1 and 10000.", m_Owner);
+    return false;
+}
+
+void SplatDatabase::EnsureAlphaTextures(int loadMode)
+{
+    if ((loadMode & 2) != 0)
+        return;
+    const int count = GetAlphaTextureCount();
+    if (int(m_AlphaTextures.size()) < count)
+        m_AlphaTextures.resize(count);
+    for (int i = 0; i < count; ++i)
+    {
+        if (m_AlphaTextures[i].Resolve() != nullptr)
+            continue;
+        Texture2D* texture = CreateAlphaTexture(i == 0 ? ColorRGBAf(1.0f, 0.0f, 0.0f, 0.0f)
+                                                       : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+        m_AlphaTextures[i] = PPtr<Texture2D>(texture);
+    }
+    m_BaseMapDirty = true;
+}
+
+Texture2D* SplatDatabase::CreateAlphaTexture(const ColorRGBAf& color)
+{
+    if (!CheckResolutions())
+        return nullptr;
+    Texture2D* texture =
+        Texture2D::CreateForScript(m_AlphamapResolution, m_AlphamapResolution, kTexFormatARGB32, true);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetWrapMode(kTexWrapClamp);
+    FillTextureWithColor(*texture, color);
+    char name[32];
+    std::snprintf(name, sizeof(name), "SplatAlpha %u", unsigned(m_AlphaTextures.size()));
+    texture->SetName(name);
+    return texture;
+}
+
+void FillTextureWithColor(Texture2D& texture, const ColorRGBAf& color)
+{
+    ImageReference image;
+    if (!texture.GetImageReference(&image, 0, 0) || GetBytesFromTextureFormat(image.GetFormat()) != 4)
+    {
+        ErrorString("Unable to retrieve image reference");
+        return;
+    }
+    auto channel = [](float value) { return uint8_t(std::min(std::max(value, 0.0f), 1.0f) * 255.0f + 0.5f); };
+    const uint8_t argb[4] = {channel(color.a), channel(color.r), channel(color.g), channel(color.b)};
+    for (int y = 0; y < image.GetHeight(); ++y)
+    {
+        uint8_t* row = image.GetRowPtr(y);
+        for (int x = 0; x < image.GetWidth(); ++x)
+            std::memcpy(row + 4 * x, argb, 4);
+    }
+    if (texture.HasMipMap())
+        texture.RebuildMipMap();
+    texture.UpdateImageData();
+}
+
+void SplatDatabase::ReadAlphaWeights(std::vector<uint8_t>& out) const
+{
+    out.clear();
+    if (m_AlphamapResolution < 1 || m_AlphamapResolution > kMaximumResolution)
+        return;
+    const size_t splats = m_Splats.size();
+    const size_t resolution = size_t(m_AlphamapResolution);
+    const size_t texels = resolution * resolution;
+    out.assign(texels * splats, 0);
+    std::vector<uint8_t> pixels;
+    for (size_t i = 0; i * 4 < splats; ++i)
+    {
+        const size_t channels = std::min<size_t>(4, splats - 4 * i);
+        Texture2D* texture = i < m_AlphaTextures.size() ? ResolveTexture(m_AlphaTextures[i]) : nullptr;
+        if (texture == nullptr)
+        {
+            char message[64];
+            std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is null", int(i));
+            ErrorStringObject(message, m_Owner);
+            continue;
+        }
+        // A texture of another size would overrun the pixel buffer.
+        if (size_t(texture->GetDataWidth()) != resolution || size_t(texture->GetDataHeight()) != resolution)
+        {
+            char message[96];
+            std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is not %d x %d texels", int(i),
+                          m_AlphamapResolution, m_AlphamapResolution);
+            ErrorStringObject(message, m_Owner);
+            continue;
+        }
+        pixels.assign(texels * 4, 0);
+        if (!texture->GetPixels32Decompressed(0, pixels.data()))
+            continue;
+        for (size_t t = 0; t < texels; ++t)
+            for (size_t c = 0; c < channels; ++c)
+                out[t * splats + 4 * i + c] = pixels[t * 4 + c];
+    }
+}
+
+void SplatDatabase::RebuildBaseMap(bool apply)
+{
+    if (!CheckResolutions())
+        return;
+    const int resolution = m_BaseMapResolution;
+    if (m_BaseMap == nullptr)
+    {
+        // Registered later, by ApplyBaseMap on the main thread.
+        m_BaseMap = static_cast<Texture2D*>(ProduceObject<Texture2D>(&GetKestromDefaultAllocator(), CreateNormal));
+        m_BaseMap->Reset();
+        m_BaseMap->InitTexture(resolution, resolution, kTexFormatRGBA32, kTextureInitMipMap, 1);
+    }
+    else if (m_BaseMap->GetDataWidth() != resolution || m_BaseMap->GetDataHeight() != resolution ||
+             m_BaseMap->GetTextureFormat() != kTexFormatRGBA32 || !m_BaseMap->HasMipMap())
+    {
+        m_BaseMap->Resize(resolution, resolution, kTexFormatRGBA32, true);
+    }
+    ImageReference image;
+    if (!m_BaseMap->GetImageReference(&image, 0, 0))
+    {
+        ErrorStringObject("Unable to retrieve image reference", m_Owner);
+        return;
+    }
+
+    if (m_Splats.empty())
+    {
+        for (int y = 0; y < resolution; ++y)
+            std::memset(image.GetRowPtr(y), 255, size_t(resolution) * 4);
+    }
+    else
+    {
+        const Vector3f size = m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(0.0f, 0.0f, 0.0f);
+        const size_t splats = m_Splats.size();
+        std::vector<SplatSampler> samplers(splats);
+        for (size_t s = 0; s < splats; ++s)
+        {
+            Texture2D* texture = ResolveTexture(m_Splats[s].texture);
+            if (texture != nullptr && !texture->IsEmpty())
+            {
+                SetUpSampler(m_Splats[s], *texture, resolution, size.x, size.z, m_Owner, samplers[s]);
+                continue;
+            }
+            char message[48];
+            std::snprintf(message, sizeof(message), "Terrain splat %d is null.", int(s));
+            ErrorStringObject(message, m_Owner);
+            SetUpWhiteSampler(samplers[s]);
+        }
+        std::vector<uint8_t> weights;
+        ReadAlphaWeights(weights);
+        const size_t alphaResolution = size_t(m_AlphamapResolution);
+        const uint64_t alphaStep = (uint64_t(m_AlphamapResolution) * 65536u) / uint64_t(resolution);
+        uint64_t alphaRow = 0;
+        for (int y = 0; y < resolution; ++y)
+        {
+            for (SplatSampler& sampler : samplers)
+            {
+                sampler.xPosition = (sampler.xStart + sampler.xStep / 2) & sampler.xMask;
+                sampler.rowOffset = sampler.width * (sampler.yPosition >> 16);
+            }
+            const uint8_t* alphaLine = weights.data() + (alphaRow >> 16) * alphaResolution * splats;
+            uint8_t* row = image.GetRowPtr(y);
+            uint64_t alphaColumn = 0;
+            for (int x = 0; x < resolution; ++x)
+            {
+                const uint8_t* weight = alphaLine + (alphaColumn >> 16) * splats;
+                uint32_t pixel = 0;
+                for (size_t s = 0; s < splats; ++s)
+                {
+                    SplatSampler& sampler = samplers[s];
+                    pixel += Weigh(sampler.pixels[(sampler.xPosition >> 16) + sampler.rowOffset], weight[s]);
+                    sampler.xPosition = (sampler.xPosition + sampler.xStep) & sampler.xMask;
+                }
+                std::memcpy(row + 4 * x, &pixel, 4);
+                alphaColumn += alphaStep;
+            }
+            for (SplatSampler& sampler : samplers)
+                sampler.yPosition = (sampler.yPosition + sampler.yStep) & sampler.yMask;
+            alphaRow += alphaStep;
+        }
+    }
+    m_BaseMap->RebuildMipMap();
+    if (apply)
+        ApplyBaseMap();
+    m_BaseMapDirty = false;
+}
+
+bool SplatDatabase::RebuildBaseMapIfDirty()
+{
+    if (!m_BaseMapDirty)
+        return false;
+    RebuildBaseMap(true);
+    return true;
+}
+
+void SplatDatabase::ApplyBaseMap()
+{
+    if (m_BaseMap == nullptr)
+        return;
+    if (m_BaseMap->GetInstanceID() == 0)
+    {
+        m_BaseMap->AllocateAndAssignInstanceID();
+        m_BaseMap->SetHideFlags(kBaseMapHideFlags);
+        m_BaseMap->SetWrapMode(kTexWrapClamp);
+    }
+    m_BaseMap->AwakeFromLoad(kAwakeFromCreate);
+}
