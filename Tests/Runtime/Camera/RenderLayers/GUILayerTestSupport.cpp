@@ -54,6 +54,12 @@ std::string BuiltinResourcesSource()
     return R"({
   "output": "kestrom default resources", "path": "library/kestrom default resources",
   "objects": [
+    { "name": "GUITextureClip", "class": "Shader", "id": 9000, "fields": { "m_Name": "Internal-GUITextureClip.shader", "m_Script": )" +
+           JSONString(ReadDemoShader("Internal-GUITextureClip.shader")) + R"( } },
+    { "name": "GUITextureClipText", "class": "Shader", "id": 9001, "fields": { "m_Name": "Internal-GUITextureClipText.shader", "m_Script": )" +
+           JSONString(ReadDemoShader("Internal-GUITextureClipText.shader")) + R"( } },
+    { "name": "GUITextureBlit", "class": "Shader", "id": 9003, "fields": { "m_Name": "Internal-GUITextureBlit.shader", "m_Script": )" +
+           JSONString(ReadDemoShader("Internal-GUITextureBlit.shader")) + R"( } },
     { "name": "GUITexture", "class": "Shader", "id": 9002, "fields": { "m_Name": "Internal-GUITexture.shader", "m_Script": )" +
            JSONString(ReadDemoShader("Internal-GUITexture.shader")) + R"( } },
     { "name": "FontShader", "class": "Shader", "id": 10101, "fields": { "m_Name": "Font.shader", "m_Script": )" +
