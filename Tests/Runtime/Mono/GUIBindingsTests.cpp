@@ -17,6 +17,7 @@
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIState.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -211,4 +212,89 @@ TEST_F(GUIBindings, StateCallsReachTheGUIManagerShellAndConstants)
     EXPECT_TRUE(log.Contains("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"));
     if (madeManager)
         CleanupGUIManager();
+}
+
+namespace
+{
+
+void SetField(MonoObject* object, const char* name, void* value)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(object), name);
+    ASSERT_NE(nullptr, field) << name;
+    mono_field_set_value(object, field, value);
+}
+
+MonoObject* GetObjectField(MonoObject* object, const char* name)
+{
+    MonoObject* value = nullptr;
+    mono_field_get_value(object, mono_class_get_field_from_name(mono_object_get_class(object), name), &value);
+    return value;
+}
+
+} // namespace
+
+TEST_F(GUIBindings, ApplyCopiesTheManagedStyleInRecordOrder)
+{
+    MonoObject* managed = mono_object_new(mono_domain_get(), EngineClass("GUIStyle"));
+    mono_runtime_object_init(managed);
+    GUIStyle* native = nullptr;
+    mono_field_get_value(managed, mono_class_get_field_from_name(EngineClass("GUIStyle"), "m_Ptr"), &native);
+    ASSERT_NE(nullptr, native);
+    EXPECT_EQ(ColorRGBAf(0, 0, 0, 1), native->states[GUIStyle::kHover].textColor);
+
+    // Edge sets in declaration order: border, padding, margin, overflow.
+    const char* const edges[] = {"m_Border", "m_Padding", "m_Margin", "m_Overflow"};
+    int value = 1;
+    for (const char* edge : edges)
+    {
+        MonoObject* offsets = GetObjectField(managed, edge);
+        for (const char* side : {"m_Left", "m_Right", "m_Top", "m_Bottom"})
+        {
+            int side_value = value++;
+            SetField(offsets, side, &side_value);
+        }
+    }
+    ColorRGBAf hoverColor(0.25f, 0.5f, 0.75f, 1.0f);
+    SetField(GetObjectField(managed, "m_Hover"), "m_TextColor", &hoverColor);
+    int imagePosition = 2, alignment = 4, clipping = 0, fontSize = 7, fontStyle = 8;
+    MonoBoolean wrap = true;
+    Vector2f contentOffset(1, 2), clipOffset(3, 4);
+    float fixedWidth = 5, fixedHeight = 6;
+    SetField(managed, "m_ImagePosition", &imagePosition);
+    SetField(managed, "m_Alignment", &alignment);
+    SetField(managed, "m_WordWrap", &wrap);
+    SetField(managed, "m_TextClipping", &clipping);
+    SetField(managed, "m_ContentOffset", &contentOffset);
+    SetField(managed, "m_ClipOffset", &clipOffset);
+    SetField(managed, "m_FixedWidth", &fixedWidth);
+    SetField(managed, "m_FixedHeight", &fixedHeight);
+    SetField(managed, "m_FontSize", &fontSize);
+    SetField(managed, "m_FontStyle", &fontStyle);
+    InvokeEngine("GUIStyle", "Apply", 0, nullptr, nullptr, managed);
+
+    EXPECT_EQ(1, native->border.left);
+    EXPECT_EQ(8, native->padding.bottom);
+    EXPECT_EQ(9, native->margin.left);
+    EXPECT_EQ(16, native->overflow.bottom);
+    EXPECT_EQ(hoverColor, native->states[GUIStyle::kHover].textColor);
+    EXPECT_EQ(GUIStyle::kImageOnly, native->imagePosition);
+    EXPECT_EQ(4, native->alignment);
+    EXPECT_TRUE(native->wordWrap);
+    EXPECT_EQ(0, native->textClipping);
+    EXPECT_EQ(Vector2f(1, 2), native->contentOffset);
+    EXPECT_EQ(Vector2f(3, 4), native->clipOffset);
+    EXPECT_EQ(5.0f, native->fixedWidth);
+    EXPECT_EQ(6.0f, native->fixedHeight);
+    EXPECT_EQ(7, native->fontSize);
+    EXPECT_EQ(8, native->fontStyle);
+
+    // A null text measures as the empty one.
+    void* pointer = native;
+    float width = 100.0f;
+    void* height[] = {&pointer, nullptr, nullptr, &width};
+    EXPECT_FLOAT_EQ(6.0f, Unbox<float>(InvokeEngine("GUIStyle", "Internal_CalcHeight", 4, height)));
+
+    InvokeEngine("GUIStyle", "Cleanup", 0, nullptr, nullptr, managed);
+    mono_field_get_value(managed, mono_class_get_field_from_name(EngineClass("GUIStyle"), "m_Ptr"), &native);
+    EXPECT_EQ(nullptr, native);
 }
