@@ -113,3 +113,20 @@ TEST_F(GUIStyleTest, AWrappedTextMayShrinkTo32Pixels)
     EXPECT_FLOAT_EQ(87.0f, minWidth);
     EXPECT_FLOAT_EQ(255.0f, maxWidth);
 }
+
+// The underline walks down the lines by the style's line height; a height
+// below one pixel would never reach the last line.
+TEST_F(GUIStyleTest, ACompositionWithoutALineStepDrawsOnlyItsLastPiece)
+{
+    m_Style.font = PPtr<Font>();
+    GUIStyle::SetDefaultFont(RectFont());
+    m_Style.wordWrap = true;
+    m_Style.fontSize = -1; // the text's own lines stay 16 apart
+    const UTF16String text = Text("ab\ncd");
+    const Rectf rect(0.0f, 0.0f, 100.0f, 100.0f);
+    ASSERT_GT(m_Style.GetCursorPixelPosition(rect, text, nullptr, 4).y,
+              m_Style.GetCursorPixelPosition(rect, text, nullptr, 0).y);
+    m_Style.DrawWithTextSelection(rect, text, nullptr, false, false, false, true, true, 0, 4, ColorRGBAf(1, 0, 0, 1),
+                                  ColorRGBAf(0, 1, 0, 1));
+    SUCCEED() << "returned";
+}

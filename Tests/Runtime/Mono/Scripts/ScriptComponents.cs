@@ -333,6 +333,8 @@ namespace ScriptingTests
             argumentsType.GetField("target").SetValue(arguments, typeof(GUIStyle).GetField("m_Ptr", Any).GetValue(style));
             argumentsType.GetField("position").SetValue(arguments, new Rect(0, 0, 80, 20));
             Call("GUIStyle", "Internal_Draw", arguments, false, false, false, false);
+            // Freed now rather than by a finalizer that may never run in a test program.
+            typeof(GUIStyle).GetMethod("Cleanup", Any).Invoke(style, null);
 
             Call("GUIClip", "Pop", current, type);
             Call("GUIClip", "End", type);
