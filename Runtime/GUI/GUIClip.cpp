@@ -341,5 +341,7 @@ void InitializeGUIClipTexture(Kestrom::Material*)
 
 void CleanupGUIClipTexture()
 {
+    if (Object* texture = Object::IDToPointer(s_ClipTextureID))
+        DestroySingleObject(texture);
     s_ClipTextureID = 0;
 }

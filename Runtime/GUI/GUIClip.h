@@ -94,5 +94,5 @@ const Rectf& GetGUIClipRect();
 // with eye-linear coordinates through "_GUIClipTextureMatrix". The material
 // is not used.
 void InitializeGUIClipTexture(Kestrom::Material* material = nullptr);
-// Forgets the clip texture (the objects are destroyed with every other one).
+// Destroys the clip texture.
 void CleanupGUIClipTexture();

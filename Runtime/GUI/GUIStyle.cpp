@@ -134,7 +134,13 @@ Material* GetGUIClipTextMaterial()
 
 void CleanupGUIStyleClass()
 {
-    s_BlitMaterial.materialID = s_ClipMaterial.materialID = s_ClipTextMaterial.materialID = 0;
+    // The materials are ours; their shaders are built-in resources.
+    for (GUIMaterialSlot* slot : {&s_BlitMaterial, &s_ClipMaterial, &s_ClipTextMaterial})
+    {
+        if (Object* material = Object::IDToPointer(slot->materialID))
+            DestroySingleObject(material);
+        slot->materialID = 0;
+    }
 }
 
 // ---- Fonts and generators -------------------------------------------------------------------------

@@ -149,5 +149,5 @@ private:
 Kestrom::Material* GetGUIBlitMaterial();
 Kestrom::Material* GetGUIClipMaterial();
 Kestrom::Material* GetGUIClipTextMaterial();
-// Forgets the materials (their objects go with all the others at shutdown).
+// Destroys the materials (engine shutdown, test programs' ends).
 void CleanupGUIStyleClass();

@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -100,6 +102,8 @@ public:
         if (s_Manager == nullptr)
             return;
         GUITexture::CleanupClass();
+        CleanupGUIStyleClass();
+        CleanupGUIClipState();
         Shader::StaticCleanup();
         DestroyStoredObjects();
         delete s_Manager;
