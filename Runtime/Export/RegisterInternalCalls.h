@@ -44,7 +44,8 @@ void RegisterInternalCallTable(const InternalCall (&calls)[kCount])
 #define KESTROM_INTERNAL_CALL_CLASSES(X) \
     X(Animation) X(AnimationClip) X(AnimationCurve) X(AnimationEvent) X(AnimationState) \
     X(Application) X(AudioClip) X(AudioSource) X(ScriptableObject) X(ScriptUpdateLoop) X(Gizmos) X(Graphics) X(iPhoneInput) X(iPhoneKeyboard) X(iPhoneSettings) X(Matrix4x4) \
-    X(Quaternion) X(Behaviour) X(Camera) X(Component) X(Debug) X(GameObject) X(GUIText) X(GUITexture) X(Input) X(Light) X(MonoBehaviour) \
+    X(Quaternion) X(Behaviour) X(Camera) X(Component) X(Debug) X(GameObject) X(GUI) X(GUIClip) X(GUISettings) X(GUIStyle) \
+    X(GUIText) X(GUITexture) X(GUIUtility) X(IDList) X(Input) X(Light) X(MonoBehaviour) \
     X(Object) X(Random) X(Time) X(Transform) \
     X(Coroutine) X(AsyncOperation) X(WWW) \
     X(BoxCollider) X(CapsuleCollider) X(Collider) X(ConfigurableJoint) X(MeshCollider) X(Physics) X(Rigidbody) \

@@ -46,7 +46,8 @@ void ClearTextFieldInput()
 } // namespace
 
 GUIManager::GUIManager()
-    : m_Depth(1), m_MouseUsed(false), m_Repainting(false), m_HasKeyboardControl(false), m_KeyboardDirection(0),
+    : m_Depth(1), m_MouseUsed(false), m_Repainting(false), m_HasKeyboardControl(false),
+      m_DidGUIWindowsEatLastEvent(false), m_KeyboardDirection(0),
       m_LastInputTime(0.0f), m_KeyboardScript(0), m_CurrentScript(0)
 {
 }

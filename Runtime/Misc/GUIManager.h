@@ -59,6 +59,9 @@ public:
     // Whatever the argument, the script being laid out has keyboard control.
     void SetHasKeyboardControl(bool) { m_HasKeyboardControl = true; }
     bool GetHasKeyboardControl() const { return m_HasKeyboardControl; }
+    // GUI windows consumed the last event (the managed window code says so).
+    bool GetDidGUIWindowsEatLastEvent() const { return m_DidGUIWindowsEatLastEvent; }
+    void SetDidGUIWindowsEatLastEvent(bool eaten) { m_DidGUIWindowsEatLastEvent = eaten; }
     int GetKeyboardDirection() const { return m_KeyboardDirection; }
     void SetKeyboardDirection(int direction) { m_KeyboardDirection = direction; }
     int GetKeyboardScriptInstanceID() const { return m_KeyboardScript; }
@@ -97,6 +100,7 @@ private:
     bool m_MouseUsed;
     bool m_Repainting;
     bool m_HasKeyboardControl;
+    bool m_DidGUIWindowsEatLastEvent;
     int m_KeyboardDirection;
     float m_LastInputTime;
     InputEvent m_CurrentEvent;

@@ -20,7 +20,7 @@
 #include "Runtime/Mono/ScriptUpdateBatch.h"
 
 struct InputEvent;
-struct ScriptGUIState;
+struct GUIState;
 
 class MonoBehaviour : public Behaviour
 {
@@ -143,7 +143,7 @@ private:
     static void DelayedStart(Object* object, void* userData);
     Coroutine* CreateCoroutine(MonoObject* enumerator, MonoMethod* startMethod, const char* startName);
 
-    ScriptGUIState* m_GUIState;
+    GUIState* m_GUIState;
     PPtr<MonoScript> m_Script;
     std::string m_Name;
     MonoClass* m_Class;
@@ -187,6 +187,10 @@ void SetScriptRenderCallbacks(const ScriptRenderCallbacks* callbacks);
 
 // Fills (or empties) the GUI manager's hook for a script's GUI operation.
 void InstallScriptGUIHandler(bool install);
+// The managed IDList of the global GUI state (GUI code outside a behaviour):
+// made as the engine assembly loads, freed before the runtime goes down.
+void CreateGlobalGUIIDList(MonoClass* idListClass);
+void ReleaseGlobalGUIIDList();
 // Runs a GUI method of the behaviour with the event between BeginGUI and
 // EndGUI; params null for a method without parameters. True when the event
 // came back used.

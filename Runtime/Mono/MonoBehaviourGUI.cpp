@@ -8,6 +8,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -16,13 +17,6 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-// One behaviour's GUI state: the handle of its managed IDList, whose record
-// field points here. The control-ID list itself is the GUI layer's.
-struct ScriptGUIState
-{
-    uint32_t idListHandle = 0;
-};
 
 namespace
 {
@@ -109,7 +103,7 @@ bool RunGUIHandler(Object& script, InputEvent& event, int layoutA, int layoutB, 
 MonoObject* MonoBehaviour::GetGUIIDList()
 {
     if (m_GUIState == nullptr)
-        m_GUIState = new ScriptGUIState();
+        m_GUIState = new GUIState();
     if (m_GUIState->idListHandle != 0)
     {
         MonoObject* idList = mono_gchandle_get_target(m_GUIState->idListHandle);
@@ -133,17 +127,42 @@ MonoObject* MonoBehaviour::GetGUIIDList()
     return m_GUIState->idListHandle != 0 ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
 }
 
-void MonoBehaviour::ReleaseGUIIDList()
+namespace
 {
-    if (m_GUIState == nullptr || m_GUIState->idListHandle == 0)
+
+// Detaches the managed list from its record and frees the handle.
+void ReleaseIDListHandle(GUIState& state)
+{
+    if (state.idListHandle == 0)
         return;
-    if (MonoObject* idList = mono_gchandle_get_target(m_GUIState->idListHandle))
+    if (MonoObject* idList = mono_gchandle_get_target(state.idListHandle))
     {
         if (void** record = IDListRecordField(idList))
             *record = nullptr;
     }
-    mono_gchandle_free(m_GUIState->idListHandle);
-    m_GUIState->idListHandle = 0;
+    mono_gchandle_free(state.idListHandle);
+    state.idListHandle = 0;
+}
+
+} // namespace
+
+void MonoBehaviour::ReleaseGUIIDList()
+{
+    if (m_GUIState != nullptr)
+        ReleaseIDListHandle(*m_GUIState);
+}
+
+void CreateGlobalGUIIDList(MonoClass* idListClass)
+{
+    GUIState& state = GetGlobalGUIState();
+    ReleaseIDListHandle(state);
+    if (idListClass != nullptr)
+        state.idListHandle = CreateObjectWithNativeHandle(&state, idListClass);
+}
+
+void ReleaseGlobalGUIIDList()
+{
+    ReleaseIDListHandle(GetGlobalGUIState());
 }
 
 void MonoBehaviour::FreeGUIState()

@@ -15,6 +15,7 @@
 #include "Runtime/Export/iPhoneBindings.h"
 #include "Runtime/Export/NetworkBindings.h"
 #include "Runtime/Export/PhysicsBindings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -309,6 +310,7 @@ int MonoManager::ReloadAssembly(const DynamicBitset& loadSet)
     }
     RebuildClassIDToScriptingClass(engineImage);
     SetupCommonClasses();
+    CreateGlobalGUIIDList(m_CommonClasses.idList);
     if (Object::FindObjectsOfType(ClassID(MonoBehaviour), nullptr) != 0)
         ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
     if (Object::FindObjectsOfType(ClassID(MonoScript), nullptr) != 0)

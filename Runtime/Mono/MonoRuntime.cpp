@@ -88,6 +88,7 @@ void CleanupMono()
     InstallScriptUpdateBatches(false);
     InstallScriptLoopHooks(false);
     InstallScriptGUIHandler(false);
+    ReleaseGlobalGUIIDList();
     InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);
     mono_runtime_set_shutting_down();

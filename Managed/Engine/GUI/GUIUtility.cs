@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace KestromEngine
 {
@@ -49,6 +50,66 @@ namespace KestromEngine
                 return false;
             EndPass();
             return true;
+        }
+
+        // ---- The engine's GUI state ----------------------------------------------
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_ExitGUI();
+        // The control-ID list of GUI code outside a behaviour (in-game windows).
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern object GetInGameWindowsIDList();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void SetKeyboardScriptInstanceID(int instanceID);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern bool CurrentScriptHasKeyboardFocus();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void SetMouseUsed(bool used);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern bool GetMouseUsed();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void SetKeyboardDirection(int direction);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int GetKeyboardDirection();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void SetHasKeyboardControl(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void SetDidGUIWindowsEatLastEvent(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern object Internal_LoadSkin(int skinNumber);
+
+        internal static extern bool textFieldInput
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        internal static extern string compositionString
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        internal static Vector2 textFieldCursorPos
+        {
+            get { Vector2 value; INTERNAL_get_textFieldCursorPos(out value); return value; }
+            set { INTERNAL_set_textFieldCursorPos(ref value); }
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_get_textFieldCursorPos(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_set_textFieldCursorPos(ref Vector2 value);
+
+        // The player's own copy buffer, not the desktop's clipboard.
+        public static extern string systemCopyBuffer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
         }
 
         static void EndPass()

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace KestromEngine
@@ -17,5 +18,13 @@ namespace KestromEngine
         {
             m_Ref = record;
         }
+
+        // The list's own record address is what the three calls take.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void ResetIdx(IntPtr list);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int CalculateNextFromHintList(IntPtr list, int hint);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern void Internal_SkipToControlID(IntPtr list, int id);
     }
 }

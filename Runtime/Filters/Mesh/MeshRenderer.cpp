@@ -27,12 +27,7 @@ const float kScaleTolerance = 0.00001f;
 class MeshView : public DrawableMesh
 {
 public:
-    explicit MeshView(Mesh& mesh) : m_Mesh(mesh)
-    {
-        for (const SubMesh& subMesh : mesh.GetSubMeshes())
-            m_Ranges.push_back({int(subMesh.firstByte), int(subMesh.indexCount), subMesh.isTriStrip != 0,
-                                int(subMesh.triangleCount), int(subMesh.firstVertex), int(subMesh.vertexCount)});
-    }
+    explicit MeshView(Mesh& mesh) : m_Mesh(mesh) {}
     VBO* GetSharedVBO(uint32_t requiredChannels, uint32_t& outAvailable) override
     {
         UInt32 missing = 0;
@@ -40,13 +35,21 @@ public:
         outAvailable = m_Mesh.GetChannelsInVBO() & ~missing;
         return vbo;
     }
-    int GetSubMeshCount() const override { return int(m_Ranges.size()); }
-    const SubMeshRange& GetSubMesh(int index) const override { return m_Ranges[size_t(index)]; }
+    int GetSubMeshCount() const override { return int(m_Mesh.GetSubMeshes().size()); }
+    // Made on request in one slot, so a draw allocates nothing: a view lives
+    // for one draw, which reads one range.
+    const SubMeshRange& GetSubMesh(int index) const override
+    {
+        const SubMesh& subMesh = m_Mesh.GetSubMeshes()[size_t(index)];
+        m_Range = {int(subMesh.firstByte),     int(subMesh.indexCount),  subMesh.isTriStrip != 0,
+                   int(subMesh.triangleCount), int(subMesh.firstVertex), int(subMesh.vertexCount)};
+        return m_Range;
+    }
     uint32_t GetHeldChannelMask() const override { return m_Mesh.GetChannelsInVBO(); }
 
 private:
     Mesh& m_Mesh;
-    std::vector<SubMeshRange> m_Ranges;
+    mutable SubMeshRange m_Range;
 };
 
 bool ScaleMatricesMatch(const Matrix4x4f& a, const Matrix4x4f& b)

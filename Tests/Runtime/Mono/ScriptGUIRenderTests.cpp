@@ -6,6 +6,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/GUI/GUIClip.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -117,3 +118,19 @@ TEST_F(ScriptGUIRender, OnRenderImageWithoutACameraIsNeverRegistered)
 }
 
 } // namespace
+
+TEST_F(ScriptGUIRender, AnOnGUIPushesDrawsAndPopsThroughTheClipStack)
+{
+    AddScript("GUIClipUser");
+    InputEvent press = EventAt(InputEvent::kMouseDown, 30.0f);
+    GetGUIManager().QueueEvent(press);
+    LogCapture log;
+    TakeCalls();
+    GetGUIManager().ProcessQueuedEvents();
+    // Layout, then the press: the mouse at (30, 10) is (20, 0) inside the clip.
+    EXPECT_EQ(TakeCalls(), "GUIClipUser.OnGUI:8:20,0 GUIClipUser.OnGUI:0:20,0");
+    // The label reached the native style, which found no font in this program.
+    EXPECT_EQ(log.Count("Couldn't load default font or font material!"), 2);
+    EXPECT_EQ(log.Count("GUIClip"), 0);
+    EXPECT_EQ(GetGUIClipState().GetDepth(), 0u);
+}

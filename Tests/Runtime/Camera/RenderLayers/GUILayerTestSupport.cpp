@@ -9,6 +9,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -54,6 +56,12 @@ std::string BuiltinResourcesSource()
     return R"({
   "output": "kestrom default resources", "path": "library/kestrom default resources",
   "objects": [
+    { "name": "GUITextureClip", "class": "Shader", "id": 9000, "fields": { "m_Name": "Internal-GUITextureClip.shader", "m_Script": )" +
+           JSONString(ReadDemoShader("Internal-GUITextureClip.shader")) + R"( } },
+    { "name": "GUITextureClipText", "class": "Shader", "id": 9001, "fields": { "m_Name": "Internal-GUITextureClipText.shader", "m_Script": )" +
+           JSONString(ReadDemoShader("Internal-GUITextureClipText.shader")) + R"( } },
+    { "name": "GUITextureBlit", "class": "Shader", "id": 9003, "fields": { "m_Name": "Internal-GUITextureBlit.shader", "m_Script": )" +
+           JSONString(ReadDemoShader("Internal-GUITextureBlit.shader")) + R"( } },
     { "name": "GUITexture", "class": "Shader", "id": 9002, "fields": { "m_Name": "Internal-GUITexture.shader", "m_Script": )" +
            JSONString(ReadDemoShader("Internal-GUITexture.shader")) + R"( } },
     { "name": "FontShader", "class": "Shader", "id": 10101, "fields": { "m_Name": "Font.shader", "m_Script": )" +
@@ -94,6 +102,8 @@ public:
         if (s_Manager == nullptr)
             return;
         GUITexture::CleanupClass();
+        CleanupGUIStyleClass();
+        CleanupGUIClipState();
         Shader::StaticCleanup();
         DestroyStoredObjects();
         delete s_Manager;

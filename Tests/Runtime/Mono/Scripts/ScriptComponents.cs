@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Reflection;
 using System.Runtime.CompilerServices;
 using KestromEngine;
 
@@ -296,6 +297,48 @@ namespace ScriptingTests
 
         // Whether a GUI pass is still open.
         public static bool InsidePass() { return Event.current != null; }
+    }
+
+    // An OnGUI that opens the clip stack, pushes a clip, draws a label with a
+    // style and pops, through the engine's GUI calls (reached by reflection:
+    // they are the engine assembly's own). Records the mouse inside the clip.
+    public class GUIClipUser : MonoBehaviour
+    {
+        const BindingFlags Any = BindingFlags.Static | BindingFlags.Instance | BindingFlags.Public |
+                                 BindingFlags.NonPublic;
+
+        static Type EngineType(string name)
+        {
+            return typeof(Event).Assembly.GetType("KestromEngine." + name);
+        }
+
+        static object Call(string type, string method, params object[] arguments)
+        {
+            return EngineType(type).GetMethod(method, Any).Invoke(null, arguments);
+        }
+
+        void OnGUI()
+        {
+            Event current = Event.current;
+            int type = current.type;
+            Call("GUIClip", "Begin", current, type);
+            Call("GUIClip", "INTERNAL_CALL_Push", current, type, new Rect(10, 10, 100, 50), Vector2.zero,
+                 Vector2.zero, false);
+            Callbacks.Add(this, "OnGUI:" + type + ":" + current.mousePosition.x + "," + current.mousePosition.y);
+
+            GUIStyle style = new GUIStyle();
+            Type argumentsType = EngineType("Internal_DrawArguments");
+            object arguments = Activator.CreateInstance(argumentsType);
+            argumentsType.GetField("text").SetValue(arguments, "Label");
+            argumentsType.GetField("target").SetValue(arguments, typeof(GUIStyle).GetField("m_Ptr", Any).GetValue(style));
+            argumentsType.GetField("position").SetValue(arguments, new Rect(0, 0, 80, 20));
+            Call("GUIStyle", "Internal_Draw", arguments, false, false, false, false);
+            // Freed now rather than by a finalizer that may never run in a test program.
+            typeof(GUIStyle).GetMethod("Cleanup", Any).Invoke(style, null);
+
+            Call("GUIClip", "Pop", current, type);
+            Call("GUIClip", "End", type);
+        }
     }
 
     public class GUILeavesEarly : MonoBehaviour
