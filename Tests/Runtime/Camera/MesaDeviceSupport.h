@@ -10,6 +10,8 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Tests/Smoke/HeadlessGLContext.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -65,3 +67,24 @@ private:
     int m_Width = 0;
     int m_Height = 0;
 };
+
+// One context and device for the whole process, made at the first call (the
+// size of later calls is not looked at), for programs that parse their
+// built-in shaders once against it. Null, with the failure added to the
+// running test, when no context can be made.
+inline MesaDevice* ProcessMesaDevice(int width, int height)
+{
+    static MesaDevice* s_Mesa = [width, height]
+    {
+        MesaDevice* mesa = new MesaDevice();
+        std::string error;
+        if (!mesa->Create(width, height, error))
+        {
+            ADD_FAILURE() << error;
+            delete mesa;
+            return static_cast<MesaDevice*>(nullptr);
+        }
+        return mesa;
+    }();
+    return s_Mesa;
+}

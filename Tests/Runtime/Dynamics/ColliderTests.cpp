@@ -4,7 +4,6 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Dynamics/BoxCollider.h"
-#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Dynamics/CapsuleCollider.h"
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -12,7 +11,7 @@
 #include "Runtime/Graphics/LocalBounds.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Utilities/Allocator.h"
+#include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <cmath>
@@ -124,8 +123,7 @@ TEST_F(ColliderTest, ARaycastColliderIsAThinSweptCapsuleThatWeighsNothing)
     for (const auto& testCase : cases)
     {
         GameObject& child = MakeAt("Ray", Vector3f(3.0f, 0.0f, 0.0f), gameObject.QueryComponent<Transform>());
-        RaycastCollider* ray = static_cast<RaycastCollider*>(
-            ProduceObject<RaycastCollider>(&GetKestromDefaultAllocator(), CreateNormal)->AllocateAndAssignInstanceID());
+        RaycastCollider* ray = ProduceUnlisted<RaycastCollider>();
         ray->Reset();
         ray->SetIsTrigger(testCase.trigger);
         child.AddComponentInternal(ray);

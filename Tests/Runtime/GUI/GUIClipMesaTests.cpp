@@ -25,19 +25,7 @@ const int kRepaint = 7;
 
 MesaDevice* GetMesa()
 {
-    static MesaDevice* s_Mesa = []
-    {
-        MesaDevice* mesa = new MesaDevice();
-        std::string error;
-        if (!mesa->Create(kWidth, kHeight, error))
-        {
-            ADD_FAILURE() << error;
-            delete mesa;
-            return static_cast<MesaDevice*>(nullptr);
-        }
-        return mesa;
-    }();
-    return s_Mesa;
+    return ProcessMesaDevice(kWidth, kHeight);
 }
 
 class GUIClipMesaTest : public GUILayerFixture

@@ -22,19 +22,7 @@ const int kHeight = 320;
 // once, against this device.
 MesaDevice* GetMesa()
 {
-    static MesaDevice* s_Mesa = []
-    {
-        MesaDevice* mesa = new MesaDevice();
-        std::string error;
-        if (!mesa->Create(kWidth, kHeight, error))
-        {
-            ADD_FAILURE() << error;
-            delete mesa;
-            return static_cast<MesaDevice*>(nullptr);
-        }
-        return mesa;
-    }();
-    return s_Mesa;
+    return ProcessMesaDevice(kWidth, kHeight);
 }
 
 class GUILayerMesaTest : public GUILayerFixture
