@@ -17,7 +17,7 @@
 namespace
 {
 
-std::string Invoke(const char* className, const char* method)
+std::string InvokeMultiplayer(const char* className, const char* method)
 {
     MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod(className, method, nullptr);
     return result != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
@@ -41,19 +41,19 @@ protected:
         m_Manager = AddComponent(*m_ManagerObject, ClassID(MonoBehaviour),
                                  MakeFirstPassScript("GameCenterMultiplayerManager"), &error);
         ASSERT_NE(m_Manager, nullptr) << error;
-        Invoke("MultiplayerEvents", "Listen");
+        InvokeMultiplayer("MultiplayerEvents", "Listen");
     }
 
     void TearDown() override
     {
-        Invoke("MultiplayerEvents", "StopListening");
+        InvokeMultiplayer("MultiplayerEvents", "StopListening");
         GameServiceBridgeTest::TearDown();
     }
 
     std::string Heard()
     {
         Answers();
-        return Invoke("MultiplayerEvents", "Take");
+        return InvokeMultiplayer("MultiplayerEvents", "Take");
     }
 
     GameObject* m_ManagerObject = nullptr;
@@ -93,8 +93,8 @@ TEST_F(MultiplayerScriptTest, TheTwinsReachTheBridgeAndItsAnswersComeBackAsEvent
     StartService(DefaultSettings());
     Manager().AuthenticateLocalPlayer();
     Answers();
-    Invoke("MultiplayerTwins", "FindMatch");
-    Invoke("MultiplayerTwins", "FindAllActivity");
+    InvokeMultiplayer("MultiplayerTwins", "FindMatch");
+    InvokeMultiplayer("MultiplayerTwins", "FindAllActivity");
     EXPECT_EQ(Heard(), "found 1\nactivity 12");
     ASSERT_NE(nullptr, GameCenterMultiplayer::SharedManager());
     EXPECT_NE(nullptr, GameCenterMultiplayer::SharedManager()->GetCurrentMatch());

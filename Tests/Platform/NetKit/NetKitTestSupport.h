@@ -28,6 +28,12 @@ inline std::unique_ptr<netkit::Peer> StartPeer(int maxIncoming)
     return peer;
 }
 
+// The bytes a stream has written so far.
+inline std::vector<uint8_t> Bytes(const netkit::BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
 // Calls step until done() or the limit passes; true when done.
 inline bool PumpUntil(const std::function<void()>& step, const std::function<bool()>& done, double seconds = 5.0)
 {

@@ -18,9 +18,6 @@
 namespace
 {
 
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 AnimationClip::QuaternionCurve RotationCurve(const char* path, const std::vector<float>& times)
 {
     AnimationClip::QuaternionCurve entry;

@@ -26,15 +26,6 @@
 namespace
 {
 
-class TestClock : public GameClock
-{
-public:
-    double GetCurTime() const override { return now; }
-    int GetFrameCount() const override { return 0; }
-    bool IsInsideFixedStep() const override { return fixedStep; }
-    double now = 0.0;
-    bool fixedStep = false;
-};
 
 // A position curve moving x from `from` to `to` over [0, length].
 AnimationClip::Vector3Curve MakePositionCurve(const char* path, float from, float to, float length)

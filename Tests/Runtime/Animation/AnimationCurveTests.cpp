@@ -2,6 +2,7 @@
 
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Utilities/File.h"
+#include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,6 @@
 
 namespace
 {
-
-const float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A value of T with every component set to f.
 template <class T>

@@ -29,14 +29,6 @@ void RecordEvent(AnimationEvent& event, AnimationState& state, Animation*)
 
 typedef std::vector<std::string> Names;
 
-// The game clock the states read when they are switched on.
-class TestClock : public GameClock
-{
-public:
-    double GetCurTime() const override { return now; }
-    int GetFrameCount() const override { return 0; }
-    double now = 0.0;
-};
 
 } // namespace
 

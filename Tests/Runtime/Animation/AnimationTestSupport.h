@@ -4,8 +4,10 @@
 // clips through the class registry and wakes them as created.
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Tests/Common/MadeObjects.h"
 
+#include <limits>
 #include <vector>
 
 class AnimationClipTest : public ObjectMakingTest
@@ -19,3 +21,17 @@ protected:
 // A float curve over [first, last] with values 0 and 1.
 AnimationClip::FloatCurve MakeFloatCurve(const char* attribute, float first, float last);
 AnimationEvent MakeEvent(float time, const char* functionName);
+
+inline const float kInf = std::numeric_limits<float>::infinity();
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The game clock the animations read: a time the test sets, frame 0.
+class TestClock : public GameClock
+{
+public:
+    double GetCurTime() const override { return now; }
+    int GetFrameCount() const override { return 0; }
+    bool IsInsideFixedStep() const override { return fixedStep; }
+    double now = 0.0;
+    bool fixedStep = false;
+};

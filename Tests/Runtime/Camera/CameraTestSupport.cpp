@@ -10,14 +10,6 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Common/RunOnce.h"
 
-namespace
-{
-void Record(const std::string& label, const std::string& event)
-{
-    SceneJournal().push_back(label + ":" + event);
-}
-} // namespace
-
 void VisibilityListener::InitializeClass()
 {
     REGISTER_MESSAGE_VOID(VisibilityListener, kOnBecameVisible, BecameVisible);
@@ -30,50 +22,50 @@ void VisibilityListener::InitializeClass()
 
 void VisibilityListener::PreCull()
 {
-    Record(label, "OnPreCull");
+    RecordSceneEvent(label, "OnPreCull");
     RunOnce(onPreCull, *this);
 }
 
 void VisibilityListener::PreRender()
 {
-    Record(label, "OnPreRender");
+    RecordSceneEvent(label, "OnPreRender");
 }
 
 void VisibilityListener::PostRender()
 {
-    Record(label, "OnPostRender");
+    RecordSceneEvent(label, "OnPostRender");
 }
 
 void VisibilityListener::BecameVisible()
 {
-    Record(label, "OnBecameVisible");
+    RecordSceneEvent(label, "OnBecameVisible");
     RunOnce(onBecameVisible, *this);
 }
 
 void VisibilityListener::BecameInvisible()
 {
-    Record(label, "OnBecameInvisible");
+    RecordSceneEvent(label, "OnBecameInvisible");
     RunOnce(onBecameInvisible, *this);
 }
 
 void VisibilityListener::WillRenderObject()
 {
-    Record(label, "OnWillRenderObject");
+    RecordSceneEvent(label, "OnWillRenderObject");
 }
 
 void RecordingAnimation::SetVisible(bool visible)
 {
-    Record(label, visible ? "visible" : "invisible");
+    RecordSceneEvent(label, visible ? "visible" : "invisible");
 }
 
 void RecordingAnimation::CheckRendererVisibility()
 {
-    Record(label, "check renderers");
+    RecordSceneEvent(label, "check renderers");
 }
 
 void RecordingAnimation::RemoveRenderer(Renderer& renderer)
 {
-    Record(label, "renderer removed");
+    RecordSceneEvent(label, "renderer removed");
 }
 
 void BindCameraTestClasses()

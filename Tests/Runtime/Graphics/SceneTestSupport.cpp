@@ -7,13 +7,10 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Common/RunOnce.h"
 
-namespace
-{
-void Record(const std::string& label, const std::string& event)
+void RecordSceneEvent(const std::string& label, const std::string& event)
 {
     SceneJournal().push_back(label + ":" + event);
 }
-} // namespace
 
 std::vector<std::string>& SceneJournal()
 {
@@ -31,18 +28,18 @@ void TestComponent::InitializeClass()
 
 TestComponent::~TestComponent()
 {
-    Record(label, IsGameObjectAlive() ? "destroyed (game object alive)" : "destroyed (game object gone)");
+    RecordSceneEvent(label, IsGameObjectAlive() ? "destroyed (game object alive)" : "destroyed (game object gone)");
 }
 
 void TestComponent::TransformChanged(int mask)
 {
     masks.push_back(mask);
-    Record(label, "OnTransformChanged " + std::to_string(mask));
+    RecordSceneEvent(label, "OnTransformChanged " + std::to_string(mask));
 }
 
 void TestComponent::LayersChanged()
 {
-    Record(label, "OnLayersChanged");
+    RecordSceneEvent(label, "OnLayersChanged");
     RunOnce(onLayersChanged, *this);
 }
 
@@ -57,13 +54,13 @@ void TestComponent::AwakeFromLoad(AwakeFromLoadMode mode)
 void TestComponent::Deactivate(DeactivateOperation operation)
 {
     Super::Deactivate(operation);
-    Record(label, "deactivate " + std::to_string(operation));
+    RecordSceneEvent(label, "deactivate " + std::to_string(operation));
     RunOnce(onDeactivate, *this);
 }
 
 void TestComponent::WillDestroyComponent()
 {
-    Record(label, "will destroy");
+    RecordSceneEvent(label, "will destroy");
     RunOnce(onWillDestroy, *this);
 }
 

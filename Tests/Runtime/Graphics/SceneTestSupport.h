@@ -21,6 +21,7 @@ constexpr int ClassID_TestComponent = ClassID(MeshFilter);
 
 // "<label>:<event>" entries, in order.
 std::vector<std::string>& SceneJournal();
+void RecordSceneEvent(const std::string& label, const std::string& event);
 
 class TestComponent : public Component
 {

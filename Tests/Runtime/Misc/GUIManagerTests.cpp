@@ -17,7 +17,7 @@
 namespace
 {
 
-std::vector<std::string> s_Journal;
+std::vector<std::string> s_GUIJournal;
 
 // A script component with an OnGUI handler: reports its depth during layout
 // and uses the event types it is told to.
@@ -41,7 +41,7 @@ bool s_WindowsUse = false;
 
 bool RunWindowsPass(const InputEvent& event)
 {
-    s_Journal.push_back("windows " + std::to_string(event.type));
+    s_GUIJournal.push_back("windows " + std::to_string(event.type));
     return s_WindowsUse;
 }
 
@@ -52,7 +52,7 @@ bool RunGUIHandler(Object& object, InputEvent& event, int layoutA, int layoutB, 
     EXPECT_EQ(1, layoutB);
     EXPECT_EQ(0, extra);
     EXPECT_EQ(&script, GetGUIManager().GetCurrentScript());
-    s_Journal.push_back(script.name + " " + std::to_string(event.type) + (windowsOrLast ? " *" : ""));
+    s_GUIJournal.push_back(script.name + " " + std::to_string(event.type) + (windowsOrLast ? " *" : ""));
     if (event.type == InputEvent::kLayout)
     {
         GetGUIManager().SetDepth(script.depth);
@@ -70,25 +70,25 @@ bool RunGUIHandler(Object& object, InputEvent& event, int layoutA, int layoutB, 
 
 void BeginTabControlSearch()
 {
-    s_Journal.push_back("begin tab");
+    s_GUIJournal.push_back("begin tab");
 }
 
 void EndTabControlSearch(int direction)
 {
-    s_Journal.push_back("end tab " + std::to_string(direction));
+    s_GUIJournal.push_back("end tab " + std::to_string(direction));
 }
 
 void SetKeyboardControl(int controlID)
 {
-    s_Journal.push_back("keyboard control " + std::to_string(controlID));
+    s_GUIJournal.push_back("keyboard control " + std::to_string(controlID));
 }
 
 // A manager-context slot needs only an object; the hooks say what it does.
-class SlotObject : public Object
+class GUISlotObject : public Object
 {
 public:
-    SlotObject() : Object(nullptr, CreateNormal) {}
-    ~SlotObject() override {}
+    GUISlotObject() : Object(nullptr, CreateNormal) {}
+    ~GUISlotObject() override {}
 };
 
 double s_Realtime = 0.0;
@@ -100,7 +100,7 @@ double GetRealtime(Object&)
 
 void ClearTextFieldInput(Object&)
 {
-    s_Journal.push_back("clear text field");
+    s_GUIJournal.push_back("clear text field");
 }
 
 InputEvent MakeEvent(int type, uint16_t character = 0, int modifiers = 0)
@@ -117,7 +117,7 @@ class GUIManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        s_Journal.clear();
+        s_GUIJournal.clear();
         s_WindowsUse = false;
         s_Realtime = 0.0;
         ResetPlayerLoopSeams();
@@ -153,13 +153,13 @@ protected:
     void Dispatch(const InputEvent& event)
     {
         GetGUIManager().QueueEvent(event);
-        s_Journal.clear();
+        s_GUIJournal.clear();
         GetGUIManager().ProcessQueuedEvents();
     }
 
     std::vector<std::unique_ptr<FakeScript>> m_Scripts;
-    SlotObject m_TimeManager;
-    SlotObject m_InputManager;
+    GUISlotObject m_TimeManager;
+    GUISlotObject m_InputManager;
 };
 
 typedef std::vector<std::string> Journal;
@@ -194,11 +194,11 @@ TEST_F(GUIManagerTest, InputAndRepaintRunInTheirDepthOrders)
     AddScript("B", -1);
 
     Dispatch(MakeEvent(InputEvent::kKeyDown, 'a'));
-    EXPECT_EQ((Journal{"windows 8", "A 8", "B 8 *", "B 4", "windows 4", "A 4 *"}), s_Journal);
+    EXPECT_EQ((Journal{"windows 8", "A 8", "B 8 *", "B 4", "windows 4", "A 4 *"}), s_GUIJournal);
 
-    s_Journal.clear();
+    s_GUIJournal.clear();
     GetGUIManager().Repaint();
-    EXPECT_EQ((Journal{"clear text field", "windows 8", "A 8", "B 8 *", "windows 7", "A 7 *", "B 7"}), s_Journal);
+    EXPECT_EQ((Journal{"clear text field", "windows 8", "A 8", "B 8 *", "windows 7", "A 7 *", "B 7"}), s_GUIJournal);
     EXPECT_EQ(0u, GetGUIManager().GetQueuedEventCount());
 }
 
@@ -227,14 +227,14 @@ TEST_F(GUIManagerTest, WindowsFlagGoesToTheSameScriptInInputAndRepaint)
 
         Dispatch(MakeEvent(InputEvent::kMouseUp));
         std::vector<std::string> flagged;
-        for (const std::string& line : s_Journal)
+        for (const std::string& line : s_GUIJournal)
         {
             if (line.find(" 1 *") != std::string::npos)
                 flagged.push_back(line.substr(0, line.find(' ')));
         }
-        s_Journal.clear();
+        s_GUIJournal.clear();
         GetGUIManager().Repaint();
-        for (const std::string& line : s_Journal)
+        for (const std::string& line : s_GUIJournal)
         {
             if (line.find(" 7 *") != std::string::npos)
                 flagged.push_back(line.substr(0, line.find(' ')));
@@ -249,13 +249,13 @@ TEST_F(GUIManagerTest, InputStopsAtTheFirstUseAndAWindowUseStopsBeforeItsScript)
     AddScript("High", 1);
     low.usedTypes = {InputEvent::kMouseUp};
     Dispatch(MakeEvent(InputEvent::kMouseUp));
-    EXPECT_EQ((Journal{"windows 8", "Low 8", "High 8 *", "Low 1"}), s_Journal);
+    EXPECT_EQ((Journal{"windows 8", "Low 8", "High 8 *", "Low 1"}), s_GUIJournal);
     EXPECT_TRUE(GetGUIManager().GetMouseUsed());
 
     low.usedTypes.clear();
     s_WindowsUse = true;
     Dispatch(MakeEvent(InputEvent::kMouseUp));
-    EXPECT_EQ((Journal{"windows 8", "Low 8", "High 8 *", "Low 1", "windows 1"}), s_Journal);
+    EXPECT_EQ((Journal{"windows 8", "Low 8", "High 8 *", "Low 1", "windows 1"}), s_GUIJournal);
 }
 
 TEST_F(GUIManagerTest, TabSearchRunsBackwardsWithShiftAndEndsOnlyWhenNothingUsedTheKey)
@@ -280,12 +280,12 @@ TEST_F(GUIManagerTest, TabSearchRunsBackwardsWithShiftAndEndsOnlyWhenNothingUsed
         if (testCase.used)
             script.usedTypes.push_back(InputEvent::kKeyDown);
         Dispatch(MakeEvent(InputEvent::kKeyDown, testCase.character, testCase.modifiers));
-        ASSERT_FALSE(s_Journal.empty());
-        EXPECT_EQ("begin tab", s_Journal.front());
+        ASSERT_FALSE(s_GUIJournal.empty());
+        EXPECT_EQ("begin tab", s_GUIJournal.front());
         if (testCase.end != nullptr)
-            EXPECT_EQ(testCase.end, s_Journal.back());
+            EXPECT_EQ(testCase.end, s_GUIJournal.back());
         else
-            EXPECT_EQ("A 4 *", s_Journal.back());
+            EXPECT_EQ("A 4 *", s_GUIJournal.back());
     }
 
     // Without the managed methods the search is simply not run.
@@ -293,19 +293,19 @@ TEST_F(GUIManagerTest, TabSearchRunsBackwardsWithShiftAndEndsOnlyWhenNothingUsed
     GetPlayerLoopSeams().guiScripting.endTabControlSearch = nullptr;
     script.usedTypes.clear();
     Dispatch(MakeEvent(InputEvent::kKeyDown, 9, InputEvent::kShift));
-    EXPECT_EQ((Journal{"windows 8", "A 8 *", "windows 4", "A 4 *"}), s_Journal);
+    EXPECT_EQ((Journal{"windows 8", "A 8 *", "windows 4", "A 4 *"}), s_GUIJournal);
 }
 
 TEST_F(GUIManagerTest, APressOnNothingClearsKeyboardFocusAndAUsedPressMarksTheMouseUsed)
 {
     FakeScript& script = AddScript("A", 0);
     Dispatch(MakeEvent(InputEvent::kMouseDown));
-    EXPECT_EQ("keyboard control 0", s_Journal.back());
+    EXPECT_EQ("keyboard control 0", s_GUIJournal.back());
     EXPECT_FALSE(GetGUIManager().GetMouseUsed());
 
     script.usedTypes = {InputEvent::kMouseDown};
     Dispatch(MakeEvent(InputEvent::kMouseDown));
-    EXPECT_EQ("A 0 *", s_Journal.back());
+    EXPECT_EQ("A 0 *", s_GUIJournal.back());
     EXPECT_TRUE(GetGUIManager().GetMouseUsed());
 
     // A used key press does not touch the mouse flag, and nothing here clears it.
@@ -330,12 +330,12 @@ TEST_F(GUIManagerTest, PointerMovesOnlyBecomeTheCurrentEventAndIgnoredEventsAreD
 
     GetPlayerLoopSeams().guiScripting.runGUIHandler = [](Object&, InputEvent& event, int, int, bool, int) {
         if (event.type == InputEvent::kRepaint)
-            s_Journal.push_back(std::to_string(event.mousePosition.x) + "," + std::to_string(event.mousePosition.y));
+            s_GUIJournal.push_back(std::to_string(event.mousePosition.x) + "," + std::to_string(event.mousePosition.y));
         return false;
     };
-    s_Journal.clear();
+    s_GUIJournal.clear();
     GetGUIManager().Repaint();
-    EXPECT_EQ("5.000000,6.000000", s_Journal.back());
+    EXPECT_EQ("5.000000,6.000000", s_GUIJournal.back());
     // The repaint works on a copy: the current event keeps its type.
     EXPECT_EQ(InputEvent::kMouseMove, GetGUIManager().GetCurrentEvent().type);
 }
@@ -345,10 +345,10 @@ TEST_F(GUIManagerTest, WithoutScriptsQueuedEventsAreDroppedAndTheMouseStaysUnuse
     GetGUIManager().QueueEvent(MakeEvent(InputEvent::kMouseDown));
     GetGUIManager().QueueEvent(MakeEvent(InputEvent::kMouseUp));
     EXPECT_EQ(2u, GetGUIManager().GetQueuedEventCount());
-    s_Journal.clear();
+    s_GUIJournal.clear();
     GetGUIManager().ProcessQueuedEvents();
     EXPECT_EQ(0u, GetGUIManager().GetQueuedEventCount());
-    EXPECT_TRUE(s_Journal.empty());
+    EXPECT_TRUE(s_GUIJournal.empty());
     EXPECT_FALSE(GetGUIManager().GetMouseUsed());
 }
 
@@ -401,7 +401,7 @@ TEST_F(GUIManagerTest, AScriptDestroyedByAnEarlierHandlerIsSkipped)
     AddScript("Back", 1);
     front.onInput = [this]() { m_Scripts.pop_back(); };
     Dispatch(MakeEvent(InputEvent::kMouseUp));
-    EXPECT_EQ((Journal{"windows 8", "Front 8", "Back 8 *", "Front 1", "windows 1"}), s_Journal);
+    EXPECT_EQ((Journal{"windows 8", "Front 8", "Back 8 *", "Front 1", "windows 1"}), s_GUIJournal);
     EXPECT_EQ(1u, GetGUIManager().GetGUIBehaviours().size());
     EXPECT_EQ(static_cast<Object*>(&front), GetGUIManager().GetCurrentScript());
 }

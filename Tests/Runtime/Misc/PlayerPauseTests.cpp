@@ -25,11 +25,11 @@ void Record(const std::string& line)
 }
 
 // A manager-context slot needs only an object; the hooks say what it does.
-class SlotObject : public Object
+class PauseSlotObject : public Object
 {
 public:
-    SlotObject() : Object(nullptr, CreateNormal) {}
-    ~SlotObject() override {}
+    PauseSlotObject() : Object(nullptr, CreateNormal) {}
+    ~PauseSlotObject() override {}
 };
 
 bool s_RunInBackground = false;
@@ -80,7 +80,7 @@ protected:
                 {ManagerContext::kBuildSettings, &m_BuildSettings}};
     }
 
-    SlotObject m_PlayerSettings, m_AudioManager, m_TimeManager, m_BuildSettings;
+    PauseSlotObject m_PlayerSettings, m_AudioManager, m_TimeManager, m_BuildSettings;
 };
 
 TEST_F(PlayerPauseTest, PauseChangesFollowTheirRules)

@@ -12,7 +12,7 @@
 namespace
 {
 
-std::string Call(const char* method, void** arguments = nullptr)
+std::string CallDevice(const char* method, void** arguments = nullptr)
 {
     MonoObject* exception = nullptr;
     MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod("DeviceCalls", method, arguments, &exception);
@@ -40,15 +40,15 @@ protected:
 
 TEST_F(DeviceBindingsTest, ScriptsReadTheClosedFramesTouchesAndNoFurther)
 {
-    EXPECT_EQ("0", Call("Touches"));
-    EXPECT_EQ("Index out of bounds.", Call("TouchPastTheEnd"));
+    EXPECT_EQ("0", CallDevice("Touches"));
+    EXPECT_EQ("Index out of bounds.", CallDevice("TouchPastTheEnd"));
 
     PlatformTouch touches[2] = {{1, Vector2f(10, 20), Vector2f(10, 20), kTouchBegan, 0.0, 2},
                                 {2, Vector2f(30, 40), Vector2f(30, 40), kTouchBegan, 0.0, 1}};
     ProcessTouchEvents(touches, 2, touches, 2);
     EndTouchFrame();
-    EXPECT_EQ("2 [0 10,460 2 Began] [1 30,440 1 Began]", Call("Touches"));
-    EXPECT_EQ("Index out of bounds.", Call("TouchPastTheEnd"));
+    EXPECT_EQ("2 [0 10,460 2 Began] [1 30,440 1 Began]", CallDevice("Touches"));
+    EXPECT_EQ("Index out of bounds.", CallDevice("TouchPastTheEnd"));
 }
 
 TEST_F(DeviceBindingsTest, AKeyboardHoldsItsRecordUntilDestroyed)
@@ -60,16 +60,16 @@ TEST_F(DeviceBindingsTest, AKeyboardHoldsItsRecordUntilDestroyed)
     EXPECT_TRUE(IsKeyboardVisible());
     EXPECT_TRUE(GetKeyboardDelegate()->textField.secure);
     void* holder[] = {keyboard};
-    EXPECT_EQ("secret open", Call("KeyboardState", holder));
+    EXPECT_EQ("secret open", CallDevice("KeyboardState", holder));
 
     TypeIntoKeyboard("!");
     PressKeyboardReturn();
-    EXPECT_EQ("secret! done", Call("KeyboardState", holder));
+    EXPECT_EQ("secret! done", CallDevice("KeyboardState", holder));
 
     // The finalizer's call: afterwards the holder reads as no keyboard.
     iPhoneKeyboard_CUSTOM_Destroy(keyboard);
     EXPECT_EQ(nullptr, iPhoneKeyboardRecord(keyboard));
-    EXPECT_EQ(" open", Call("KeyboardState", holder));
+    EXPECT_EQ(" open", CallDevice("KeyboardState", holder));
     iPhoneKeyboard_Set_Custom_PropActive(keyboard, 1);
     EXPECT_FALSE(IsKeyboardVisible());
 }
@@ -78,7 +78,7 @@ TEST_F(DeviceBindingsTest, DeviceFactsReachScripts)
 {
     std::string expected = std::to_string(iPhoneSettings_Get_Custom_PropGeneration()) + " " +
                            std::to_string(iPhoneSettings_Get_Custom_PropInternetReachability()) + " model";
-    EXPECT_EQ(expected, Call("Settings"));
+    EXPECT_EQ(expected, CallDevice("Settings"));
 }
 
 } // namespace

@@ -15,16 +15,12 @@
 namespace
 {
 
-ScriptingTestRuntime& Runtime()
-{
-    return ScriptingTestRuntime::Get();
-}
-
 std::string Raised(int kind, const std::string& message)
 {
     int32_t raisedKind = kind;
     void* arguments[] = {&raisedKind, CreateMonoString(message)};
-    return MonoStringToCpp(reinterpret_cast<MonoString*>(Runtime().InvokeTestMethod("Calls", "Raised", arguments)));
+    MonoObject* text = ScriptingTestRuntime::Get().InvokeTestMethod("Calls", "Raised", arguments);
+    return MonoStringToCpp(reinterpret_cast<MonoString*>(text));
 }
 
 struct RaiseCase
@@ -36,7 +32,7 @@ struct RaiseCase
 class RaiseTest : public ::testing::TestWithParam<RaiseCase>
 {
 protected:
-    void SetUp() override { ASSERT_NE(Runtime().TestScriptsImage(), nullptr); }
+    void SetUp() override { ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr); }
 };
 
 TEST_P(RaiseTest, IsCaughtInManagedCodeWithItsClassAndText)
@@ -55,13 +51,13 @@ int RaisedMessageBytes(const std::string& message)
 {
     int32_t kestrom = 4;
     void* arguments[] = {&kestrom, CreateMonoString(message)};
-    MonoObject* length = Runtime().InvokeTestMethod("Calls", "RaisedMessageLength", arguments);
+    MonoObject* length = ScriptingTestRuntime::Get().InvokeTestMethod("Calls", "RaisedMessageLength", arguments);
     return length != nullptr ? *static_cast<int32_t*>(mono_object_unbox(length)) : -1;
 }
 
 TEST(ManagedException, LongMessagesAreCutToTheBufferAtAWholeCharacter)
 {
-    ASSERT_NE(Runtime().TestScriptsImage(), nullptr);
+    ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
     EXPECT_EQ(RaisedMessageBytes(std::string(6000, 'x')), 5119);
     // A two-byte character that would end past the cut is left out whole.
     EXPECT_EQ(RaisedMessageBytes(std::string(5118, 'y') + "\xC3\xA9"), 5118);
@@ -69,16 +65,16 @@ TEST(ManagedException, LongMessagesAreCutToTheBufferAtAWholeCharacter)
 
 TEST(ManagedException, ARaisingCallDestroysItsLocalsOnce)
 {
-    ASSERT_NE(Runtime().TestScriptsImage(), nullptr);
+    ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
     int before = GetRaisingCallLocalDestructions();
-    MonoObject* caught = Runtime().InvokeTestMethod("Calls", "RaisedWithLocal", nullptr);
+    MonoObject* caught = ScriptingTestRuntime::Get().InvokeTestMethod("Calls", "RaisedWithLocal", nullptr);
     EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(caught)), "KestromEngine.KestromException: raised with a local");
     EXPECT_EQ(GetRaisingCallLocalDestructions(), before + 1);
 }
 
 TEST(ManagedException, AScriptExceptionIsLoggedOnceWithTheScriptsFileAndLine)
 {
-    MonoManager& manager = Runtime().LoadedManager();
+    MonoManager& manager = ScriptingTestRuntime::Get().LoadedManager();
     MonoClass* targetClass = manager.FindClassInAllImages("ScriptingTests", "ArgumentTarget");
     ASSERT_NE(targetClass, nullptr);
     MonoObject* target = CreateManagedObject(targetClass);

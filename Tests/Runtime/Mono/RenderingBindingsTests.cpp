@@ -59,7 +59,7 @@ public:
         ScriptingTestRuntime::Get().LoadedManager();
     }
 };
-testing::Environment* const s_Environment =
+testing::Environment* const s_RenderingEnvironment =
     testing::AddGlobalTestEnvironment(new RenderingClassesEnvironment);
 
 struct ClassCalls

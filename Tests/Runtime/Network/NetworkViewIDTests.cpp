@@ -9,6 +9,7 @@
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Network/ViewIDAllocator.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Platform/NetKit/NetKitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ std::string Bits(const netkit::BitStream& stream)
     return text;
 }
 
-std::vector<uint8_t> Bytes(const netkit::BitStream& stream)
-{
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
+using nettest::Bytes;
 
 TEST(NetworkViewID, CompactFormsMatchTheTable)
 {

@@ -32,10 +32,7 @@ bool RecordCall(GameObject&, const std::string& function, netkit::BitStream& str
     return true;
 }
 
-std::vector<uint8_t> Bytes(const netkit::BitStream& stream)
-{
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
+using nettest::Bytes;
 
 // A script call: header, then one int argument.
 std::vector<uint8_t> ScriptCall(const char* function, const NetworkViewID& viewID, int mode, int32_t argument,

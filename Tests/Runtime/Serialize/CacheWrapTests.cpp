@@ -11,7 +11,7 @@
 
 namespace
 {
-const char* const kCorrupted = "The file 'MemoryStream' is corrupted! Remove it and launch kestrom again!\n[Position out of bounds!]";
+const char* const kMemoryStreamCorrupted = "The file 'MemoryStream' is corrupted! Remove it and launch kestrom again!\n[Position out of bounds!]";
 
 // A memory stream that counts how it is used.
 class CountingCache : public MemoryCacher
@@ -71,7 +71,7 @@ TEST(CacheReaderTest, ReadingPastTheRangeEndInsideTheFirstBlockYieldsZeros)
     UInt8 extra = 0xFF;
     reader.Read(extra);
     EXPECT_EQ(0, extra);
-    EXPECT_EQ(1, log.Count(kCorrupted));
+    EXPECT_EQ(1, log.Count(kMemoryStreamCorrupted));
     EXPECT_EQ(LogType_Error, log.Entries()[0].type);
     EXPECT_EQ(8u, reader.End());  // a failed access never moves the cursor
     EXPECT_EQ(1u, log.Size());
@@ -90,7 +90,7 @@ TEST(CacheReaderTest, BlocksAfterTheFirstAreAlsoCutAtTheRangeEnd)
     EXPECT_EQ(0x33333333u, value);
     reader.Read(value);  // the next object's bytes are there, but not in range
     EXPECT_EQ(0u, value);
-    EXPECT_EQ(1, log.Count(kCorrupted));
+    EXPECT_EQ(1, log.Count(kMemoryStreamCorrupted));
     EXPECT_EQ(300u, reader.End());
 }
 
@@ -105,7 +105,7 @@ TEST(CacheReaderTest, ARangeEndingWhereTheStreamEndsReportsBothTests)
     UInt8 value[8];
     memset(value, 0x77, sizeof(value));
     reader.Read(value, 8);  // 2 bytes exist, but the read leaves both range and stream
-    EXPECT_EQ(2, log.Count(kCorrupted));
+    EXPECT_EQ(2, log.Count(kMemoryStreamCorrupted));
     for (UInt8 byte : value)
         EXPECT_EQ(0, byte);
 }

@@ -15,13 +15,6 @@
 namespace
 {
 
-std::vector<UInt8> Stream(Mesh& mesh)
-{
-    std::vector<UInt8> bytes;
-    WriteObjectToVector(mesh, bytes);
-    return bytes;
-}
-
 std::string Hex(const std::vector<UInt8>& bytes)
 {
     static const char kDigits[] = "0123456789abcdef";
@@ -43,7 +36,6 @@ SInt32 ReadSInt32(const std::vector<UInt8>& bytes, size_t offset)
     return value;
 }
 
-const std::vector<Vector3f> kTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 } // namespace
 

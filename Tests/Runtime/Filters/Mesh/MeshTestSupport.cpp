@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
 #include <algorithm>
@@ -145,4 +146,11 @@ MeshCollisionKitHooks FakeMeshCollisionKit()
         delete stream;
     };
     return hooks;
+}
+
+std::vector<UInt8> Stream(Mesh& mesh)
+{
+    std::vector<UInt8> bytes;
+    WriteObjectToVector(mesh, bytes);
+    return bytes;
 }

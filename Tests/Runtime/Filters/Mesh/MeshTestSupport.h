@@ -99,3 +99,9 @@ struct PhysicsKitMesh
 MeshCollisionKitHooks FakeMeshCollisionKit();
 extern std::atomic<int> g_LiveFakeKitMeshes;
 extern std::atomic<int> g_LiveFakeKitStreams;
+
+// A unit triangle's corners, the vertices most mesh tests start from.
+inline const std::vector<Vector3f> kTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+
+// The mesh's stored form, written as the data tool writes it.
+std::vector<UInt8> Stream(Mesh& mesh);

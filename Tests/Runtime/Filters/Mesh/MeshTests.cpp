@@ -13,15 +13,7 @@
 namespace
 {
 
-const std::vector<Vector3f> kTriangle = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 const std::vector<Vector3f> kQuad = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-
-std::vector<UInt8> Stream(Mesh& mesh)
-{
-    std::vector<UInt8> bytes;
-    WriteObjectToVector(mesh, bytes);
-    return bytes;
-}
 
 BoneInfluence Influence(float w0, float w1, int bone0, int bone1)
 {
