@@ -104,6 +104,25 @@ function(kestrom_set_test_environment)
     set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
+# ---- Building the test programs -------------------------------------------------
+# A test unit spends about half its compile time reading GoogleTest's headers.
+# A test program's sources are compiled in batches, each batch one unit
+# (a unity build), so those headers are read once per batch. The sources of
+# one program therefore share one scope: helpers in an anonymous namespace
+# need names unique within their program, or the file keeps out of the batch
+# with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+option(KESTROM_UNITY_TESTS "Compile each test program's sources in batches (unity build)" ON)
+set(KESTROM_TEST_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a test program")
+
+# kestrom_test_program_build(<target>): how a test program is compiled.
+function(kestrom_test_program_build target)
+    if(KESTROM_UNITY_TESTS)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${KESTROM_TEST_BATCH_SIZE})
+    endif()
+endfunction()
+
 # kestrom_add_gtest(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
 #                   [HEADLESS_GL] [ENVIRONMENT <VAR=value...>])
 # One GoogleTest program; its cases are listed when ctest runs, not at build
@@ -116,6 +135,7 @@ function(kestrom_add_gtest name)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrom_test_support GTest::gtest GTest::gmock)
+    kestrom_test_program_build(${name})
     kestrom_add_to_label_target(${ARG_LABEL} ${name})
     set(gl "")
     if(ARG_HEADLESS_GL OR ARG_ENVIRONMENT MATCHES "EGL_PLATFORM=")
