@@ -111,6 +111,10 @@ endfunction()
 # one program therefore share one scope: helpers in an anonymous namespace
 # need names unique within their program, or the file keeps out of the batch
 # with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# GoogleMock declares a function named Assert, which the engine's Assert macro
+# rewrites once an engine header has been read: a program that uses
+# GoogleMock reads it first in each batch (its UNITY_BUILD_CODE_BEFORE_INCLUDE
+# "#include <gmock/gmock.h>", as the camera tests do).
 option(KESTROM_UNITY_TESTS "Compile each test program's sources in batches (unity build)" ON)
 set(KESTROM_TEST_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a test program")
 
