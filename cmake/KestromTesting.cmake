@@ -124,6 +124,10 @@ function(kestrom_test_program_build target)
         set_target_properties(${target} PROPERTIES
             UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${KESTROM_TEST_BATCH_SIZE})
+        # Included into the batch's unit, a source reads to GCC like a header
+        # whose test classes derive from its own file-local fixtures; that
+        # is what they are meant to be.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
 endfunction()
 

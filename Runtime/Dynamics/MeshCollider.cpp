@@ -137,7 +137,7 @@ void MeshCollider::Create(const Rigidbody* ignoreRigidbody)
 void MeshCollider::CreateShapeFromKitMesh(void* kitMesh, const Rigidbody* ignoreRigidbody)
 {
     physkit::ShapeDesc desc;
-    desc.meshFlags = m_SmoothSphereCollisions ? physkit::kMeshSmoothSphereCollisions : 0u;
+    desc.meshFlags = m_SmoothSphereCollisions ? uint32_t(physkit::kMeshSmoothSphereCollisions) : 0u;
     if (m_Convex)
     {
         desc.type = physkit::kShapeConvex;

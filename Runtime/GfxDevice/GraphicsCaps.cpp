@@ -8,9 +8,9 @@ GraphicsCaps::GraphicsCaps()
     : shaderCapsLevel(5), maxLights(8), maxAnisoLevel(1), maxProgramTextureParams(1), maxTexUnits(1),
       maxTextureSize(256), maxRenderTextureSize(128), hasAnisoFilter(false), hasMipLevelBias(false),
       hasMipMaxLevel(false), hasFixedFunction(true), hasSrcDstColorBlend(false), hasSeparateAlphaBlend(false),
-      hasRenderTargetMipmaps(false), hasCubeMaps(false), has3DTextures(false), npotSupport(kNPOTNone),
+      hasRenderTargetMipmaps(false), hasCubeMaps(false), has3DTextures(false), has16BitAlphaTextures(false), npotSupport(kNPOTNone),
       hasRenderToTexture(false), needsBGRAVertexColors(false), hasVertexArrayObject(false), hasDepth24(false),
-      isPowerVR(false), hasCompressOnLoad(false), has16BitAlphaTextures(false)
+      isPowerVR(false), hasCompressOnLoad(false)
 {
     for (int format = 0; format < kTexFormatTableSize; ++format)
         supportsTextureFormat[format] = format <= 12;

@@ -349,7 +349,7 @@ void VertexLitRenderLoop::BuildPassEntries()
             if (!IsPassUsable(options, subShader.GetPass(k)->GetRequirements(), lightmapped, rgbm))
                 continue;
             m_Entries.push_back(
-                RenderPassEntry{static_cast<int>(n), multiPass | (first ? kPassEntryFirstPass : 0u) | UInt32(k)});
+                RenderPassEntry{static_cast<int>(n), multiPass | (first ? UInt32(kPassEntryFirstPass) : 0u) | UInt32(k)});
             first = false;
         }
     }

@@ -412,7 +412,9 @@ TEST_F(MultiplayerTest, AudioSessionFaultsAreLoggedAndVoiceChatGoesOn)
         Multiplayer().EnableVoiceChat(true);
         EXPECT_TRUE(log.Contains(c.line)) << int(c.fault);
         if (c.active)
+        {
             EXPECT_TRUE(m_Service->GetAudioSession().IsActive()) << "the override's failure stops nothing";
+        }
         EXPECT_TRUE(Multiplayer().HasVoiceChatMap());
     }
 }

@@ -272,7 +272,9 @@ TEST_F(CameraComponentTest, ClearsFollowTheModeAndASkyboxlessSkyboxClearsColour)
         ASSERT_EQ(1u, clears.size()) << c.mode;
         EXPECT_EQ(double(c.glMask), clears[0].args[0]) << c.mode;
         if ((c.glMask & GL_COLOR_BUFFER_BIT) != 0)
+        {
             EXPECT_TRUE(m_GL.Has("ClearColor", {0.25, 0.5, 0.75, 1.0})) << c.mode;
+        }
     }
 }
 
@@ -373,8 +375,10 @@ TEST_F(CameraComponentTest, ScreenAndWorldPointsConvertBothWays)
         EXPECT_NEAR(10.0f, back.z, 1e-3f);
         const Vector3f corner = camera.ScreenToWorldPoint(Vector3f(0.0f, 0.0f, 10.0f));
         if (orthographic)
+        {
             EXPECT_NEAR(corner.x, camera.ScreenToWorldPoint(Vector3f(0.0f, 0.0f, 40.0f)).x, 1e-3f)
                 << "x does not depend on the depth";
+        }
         EXPECT_LT(camera.WorldToScreenPoint(Vector3f(2.0f, 1.0f, -2.0f)).z, 0.0f) << "behind";
         camera.SetEnabled(false);
     }

@@ -109,7 +109,9 @@ TEST_F(HaloTest, NearHalosFadeAndTooNearOnesAreSkipped)
         const std::vector<HaloVertex> vertices = Write({Record(c.z)}, ~0u, &emitted);
         ASSERT_EQ(c.emitted, emitted) << "depth " << c.z;
         if (emitted != 0)
+        {
             EXPECT_EQ(c.red, vertices[0].color.r) << "depth " << c.z;
+        }
     }
 }
 

@@ -66,7 +66,9 @@ TEST_F(Texture2DTest, InitTextureChecksSidesAndFormat)
         Texture2D* texture = MakeTexture();
         EXPECT_EQ(texture->InitTexture(c.width, c.height, c.format, 0, 1), c.ok) << c.width << "x" << c.height;
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message)) << c.width << "x" << c.height;
+        }
         EXPECT_EQ(texture->GetRawImageData() != nullptr, c.ok);
     }
 }

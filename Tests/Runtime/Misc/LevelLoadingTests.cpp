@@ -256,7 +256,9 @@ TEST_P(LevelPathTest, ResolvesALevelRequestToItsTwoFiles)
     EXPECT_EQ(row.assetPath, assetPath);
     EXPECT_EQ(row.outIndex, outIndex);
     if (!row.found)
+    {
         EXPECT_TRUE(m_Log.Contains(FormatString("Level '%s' (%d) couldn't be loaded", row.name, row.index)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -263,7 +263,9 @@ TEST_F(NetworkRPCInvocation, ArgumentsDecodeByTheMethodsParametersAndTheFirstMat
         LogCapture log;
         EXPECT_EQ(row.calls, Call(row.function, row.write)) << row.function;
         if (row.line != nullptr)
+        {
             EXPECT_TRUE(log.Contains(row.line)) << row.function << ": " << row.line;
+        }
     }
 }
 

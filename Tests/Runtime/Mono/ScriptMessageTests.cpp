@@ -94,7 +94,9 @@ TEST_F(ScriptMessages, SendMessageConvertsNumbersAndLeavesTheRestToReflection)
         EXPECT_EQ(TakeCalls(), testCase.calls) << testCase.method;
         EXPECT_EQ(log.Size(), testCase.logged != nullptr ? 1u : 0u) << testCase.method;
         if (testCase.logged != nullptr)
+        {
             EXPECT_EQ(log.Count(testCase.logged), 1);
+        }
     }
 }
 

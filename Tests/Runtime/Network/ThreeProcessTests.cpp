@@ -280,7 +280,9 @@ TEST_F(ThreeProcessTest, ClientsInstantiateCallSynchroniseAndDestroyThroughTheSe
     EXPECT_TRUE(HeardHit(kBAnswer)) << "the server runs calls for all others too";
     // The server made A's ship and destroyed it again.
     if (!s_Hits.empty())
+    {
         EXPECT_EQ(nullptr, m_Manager->FindView(NetworkViewID::Allocated(uint32_t(s_Hits.front()))));
+    }
 }
 
 } // namespace

@@ -218,7 +218,9 @@ TEST_F(PropertySheetTest, TexEnvLookupOrder)
         ASSERT_NE(nullptr, env) << c.name;
         EXPECT_EQ(c.boundHandle, env->GetBoundHandle()) << c.name << " " << c.dimension;
         if (c.boundHandle == 0)
+        {
             EXPECT_EQ(ShaderKit::g_DefaultTexEnvs[c.dimension], env) << c.name;
+        }
     }
     int dimension = 0, texGen = 0;
     PropertySheet::GetTextureDimensionAndTexGen(&sheet, Name("_Cube").index, dimension, texGen);

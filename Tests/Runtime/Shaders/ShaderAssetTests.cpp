@@ -309,9 +309,13 @@ TEST_F(ShaderAssetTest, ShaderAssetsFallBackToTheMagentaDefault)
         EXPECT_EQ(c.printed[0] != '\0', printed.find("Unsupported: ") != std::string::npos) << printed;
         EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
         if (c.logged != nullptr)
+        {
             EXPECT_EQ(1, log.Count(c.logged));
+        }
         if (!c.supported)
+        {
             EXPECT_EQ(Shader::GetDefaultShaderKitShader(), shader->GetShaderKitShader());
+        }
     }
     // The asset's name is the one its text declares.
     Shader* named = m_World.MakeShader(ShaderText("B", "SubShader { Pass { } }"));

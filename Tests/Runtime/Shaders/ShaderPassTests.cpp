@@ -111,7 +111,9 @@ TEST_F(ShaderPassTest, LightModeAndOptionsComeFromTagsOrLighting)
         EXPECT_EQ(c.expectedRequirements, pass->GetRequirements());
         EXPECT_EQ(c.expectedError ? 1u : 0u, log.Size());
         if (c.expectedError)
+        {
             EXPECT_TRUE(log.Contains(c.expectedError));
+        }
     }
 }
 
