@@ -15,6 +15,7 @@ long GetCountedAllocations()
 }
 
 // The replacements pair malloc with free on purpose.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 // The sorts' temporary buffers use the nothrow form.
@@ -89,3 +90,5 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept
 {
     std::free(memory);
 }
+
+#pragma GCC diagnostic pop
