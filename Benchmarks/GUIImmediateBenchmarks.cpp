@@ -8,9 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -23,32 +20,8 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Common/CountingAllocator.h"
 #include "Tests/Runtime/Camera/RenderLayers/GUILayerTestSupport.h"
-
-namespace
-{
-
-std::atomic<long> s_Allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    ++s_Allocations;
-    if (void* memory = std::malloc(size != 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace
 {
@@ -144,14 +117,14 @@ void RunFrames(benchmark::State& state, bool controls)
         return;
     }
     bench.Frame(controls); // frame 1: generators, materials, list entries
-    const long before = s_Allocations.load();
+    const long before = GetCountedAllocations();
     long frames = 0;
     for (auto _ : state)
     {
         bench.Frame(controls);
         ++frames;
     }
-    state.counters["allocations"] = frames > 0 ? double(s_Allocations.load() - before) / double(frames) : 0.0;
+    state.counters["allocations"] = frames > 0 ? double(GetCountedAllocations() - before) / double(frames) : 0.0;
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -11,35 +11,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GUIManager.h"
+#include "Tests/Common/CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<long> s_Allocations{0};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    s_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace
 {
@@ -99,13 +73,13 @@ void BM_InputFrameTenTouches(benchmark::State& state)
     InputWorld world;
     int frame = 0;
     world.Frame(frame++); // the GUI queue reaches its size once
-    long before = s_Allocations.load();
+    long before = GetCountedAllocations();
     for (auto _ : state)
     {
         world.Frame(frame++);
         benchmark::DoNotOptimize(world.input->GetMousePosition());
     }
-    state.counters["allocations"] = double(s_Allocations.load() - before);
+    state.counters["allocations"] = double(GetCountedAllocations() - before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InputFrameTenTouches);
@@ -114,7 +88,7 @@ void BM_CopyTouchTableTenTouches(benchmark::State& state)
 {
     InputWorld world;
     world.Frame(0);
-    long before = s_Allocations.load();
+    long before = GetCountedAllocations();
     for (auto _ : state)
     {
         Touch touch;
@@ -124,7 +98,7 @@ void BM_CopyTouchTableTenTouches(benchmark::State& state)
             benchmark::DoNotOptimize(touch);
         }
     }
-    state.counters["allocations"] = double(s_Allocations.load() - before);
+    state.counters["allocations"] = double(GetCountedAllocations() - before);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CopyTouchTableTenTouches);

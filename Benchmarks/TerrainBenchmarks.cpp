@@ -8,13 +8,11 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/EngineClassList.h"
-#include "Runtime/BaseClasses/EngineInitialization.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Utilities/Allocator.h"
+#include "Tests/Runtime/Graphics/TextureClassesSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -35,17 +33,6 @@ const int kBaseMapSide = 512;
 const int kSplatSide = 1024;
 const int kSplatCount = 4;
 
-void RegisterTextureClasses()
-{
-    static bool s_Registered = false;
-    if (s_Registered)
-        return;
-    s_Registered = true;
-    RegisterGfxClasses();
-    RegisterAllClasses();
-    BuildClassRegistry();
-}
-
 // A side x side RGBA32 texture with a pattern, mipmapped when asked.
 Texture2D* MakeTexture(int side, int seed, bool mipmap)
 {
@@ -62,7 +49,7 @@ struct SplatScene
 {
     SplatScene()
     {
-        RegisterTextureClasses();
+        RegisterTextureClassesOnce();
         terrain = static_cast<TerrainData*>(ProduceObject<TerrainData>(&GetKestromDefaultAllocator(), CreateNormal));
         terrain->GetHeightmap().SetHeights(2, 2, {0, 0, 0, 0}, Vector3f(1000.0f, 100.0f, 1000.0f));
         SplatDatabase& splats = terrain->GetSplatDatabase();

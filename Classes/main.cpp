@@ -88,6 +88,8 @@ struct EventServer
     InputDelegate* scriptedDelegate = nullptr;
     int nextScriptedFrame = 0;
     int deviceOrientation = 1;
+    // The replay's clock: the stamp of the frame being played.
+    double scriptedTime = 0.0;
 
     void Serve(int frame)
     {
@@ -98,6 +100,8 @@ struct EventServer
         // Frames the start-up ran without serving events get theirs now.
         for (; scripted != nullptr && nextScriptedFrame <= frame; ++nextScriptedFrame)
             scripted->FeedFrame(nextScriptedFrame, *scriptedDelegate);
+        if (scripted != nullptr)
+            scriptedTime = ScriptedInputSource::GetFrameTime(frame);
         int orientation = GetDeviceOrientation();
         if (orientation >= 1 && orientation <= 4 && orientation != deviceOrientation)
         {
@@ -142,6 +146,12 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // A headless replay's game time follows the recorded frames, not the
+    // wall clock, so every replay reads the same times.
+    EventServer events;
+    if (headless && !options.input.empty())
+        SetPlayerTimeClock([&events] { return events.scriptedTime; });
+
     RegisterAotModules();
     std::printf("-> registered mono modules %p\n", static_cast<const void*>(kReportedSystemVersion));
     if (!options.userDefaults.empty())
@@ -182,7 +192,6 @@ int main(int argc, char** argv)
 
     // The window is drawn at the content scale; the mouse reaches the view in points.
     sdl.SetWindowScale(GetContentScale());
-    EventServer events;
     events.sdl = &sdl;
     events.scripted = options.input.empty() ? nullptr : &scripted;
     events.scriptedDelegate = &controller.GetAccelerometerDelegate();

@@ -63,6 +63,26 @@ function(kestrom_add_assembly name)
     endif()
 endfunction()
 
+# kestrom_copy_assembly(<name> ASSEMBLY <assembly target> OUTPUT_DIR <dir>)
+# A copy of a built assembly in another folder, for a folder of scripts that
+# the data tool or a player loads with the engine assembly beside them. The
+# target <name> carries the copy's path as KESTROM_ASSEMBLY, so it can stand
+# in a list of assemblies.
+function(kestrom_copy_assembly name)
+    cmake_parse_arguments(ARG "" "ASSEMBLY;OUTPUT_DIR" "" ${ARGN})
+    get_target_property(source ${ARG_ASSEMBLY} KESTROM_ASSEMBLY)
+    get_filename_component(file "${source}" NAME)
+    set(copy "${ARG_OUTPUT_DIR}/${file}")
+    add_custom_command(
+        OUTPUT "${copy}"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${copy}"
+        DEPENDS "${source}" ${ARG_ASSEMBLY}
+        COMMENT "${file} into ${ARG_OUTPUT_DIR}"
+        VERBATIM)
+    add_custom_target(${name} DEPENDS "${copy}")
+    set_target_properties(${name} PROPERTIES KESTROM_ASSEMBLY "${copy}")
+endfunction()
+
 # kestrom_add_nunit_test(<name> SOURCES <files...> LABEL <label> [REFERENCES ...] [DEPENDS ...])
 # A test assembly run by nunit-console, once under the C locale and once under a
 # comma-decimal culture (de_DE), since managed text forms must not depend on

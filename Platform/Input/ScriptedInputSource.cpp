@@ -196,6 +196,11 @@ bool ScriptedInputSource::LoadFile(const std::string& path, std::string& error)
     return true;
 }
 
+double ScriptedInputSource::GetFrameTime(int frame)
+{
+    return frame * kFrameSeconds;
+}
+
 size_t ScriptedInputSource::GetEventCount() const
 {
     return m_Events.size();
@@ -208,7 +213,7 @@ void ScriptedInputSource::FeedFrame(int frame, InputDelegate& delegate)
         m_Touches.reset(new TouchTracker(delegate));
         m_TrackedDelegate = &delegate;
     }
-    double time = frame * kFrameSeconds;
+    double time = GetFrameTime(frame);
     auto first = std::lower_bound(m_Events.begin(), m_Events.end(), frame,
                                   [](const Event& event, int value) { return event.frame < value; });
     for (auto it = first; it != m_Events.end() && it->frame == frame; ++it)

@@ -31,6 +31,8 @@ public:
     // Sends the events of that frame.
     void FeedFrame(int frame, InputDelegate& delegate);
     size_t GetEventCount() const;
+    // The time a frame's events are stamped with.
+    static double GetFrameTime(int frame);
 
     struct Event;
 

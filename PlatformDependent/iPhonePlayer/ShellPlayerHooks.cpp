@@ -15,6 +15,7 @@ namespace
 {
 
 std::string s_UserDefaultsFolder;
+std::function<double()> s_TimeClock;
 // The quit flag while no input manager is loaded to keep it.
 bool s_QuitRequestedWithoutInput = false;
 
@@ -59,6 +60,14 @@ void ReleaseCursorForQuit()
     screen->SetAllowCursorLock(false);
 }
 
+void StartTime(Object& manager)
+{
+    TimeManager& time = AsTimeManager(manager);
+    if (s_TimeClock)
+        time.SetClock(s_TimeClock);
+    time.ResetTime();
+}
+
 void InstallTimeHooks(PlayerLoopSeams::Time& time)
 {
     time.waitForTargetFrameRate = [](Object& manager, int rate) { AsTimeManager(manager).Sync(rate); };
@@ -88,6 +97,11 @@ void SetPlayerUserDefaultsFolder(const std::string& folder)
     s_UserDefaultsFolder = folder;
 }
 
+void SetPlayerTimeClock(std::function<double()> clock)
+{
+    s_TimeClock = std::move(clock);
+}
+
 void InstallShellPlayerHooks()
 {
     InstallInputPlayerLoopHooks();
@@ -105,7 +119,7 @@ void InstallShellPlayerHooks()
     shell.isQuitRequested = &IsQuitRequested;
     shell.closeOnScreenKeyboard = &HideKeyboardIfCreated;
     shell.inputShutdown = &ShutdownTouchInput;
-    shell.resetTime = [](Object& manager) { AsTimeManager(manager).ResetTime(); };
+    shell.resetTime = &StartTime;
     shell.didFinishLoadingLevel = [](Object& manager) { AsTimeManager(manager).SetLevelLoadTime(); };
     shell.releaseCursorForQuit = &ReleaseCursorForQuit;
 }

@@ -136,6 +136,7 @@ private:
     // Loads the scripts' assemblies and binds the scripts; false (recorded) when it cannot.
     bool StartScripting();
     bool LoadScriptAssemblies(const std::vector<std::string>& assemblyNames);
+    bool IsMadeFromSource(int instanceID) const;
     void FillScriptComponents();
     void ApplyBuildForm(const Source& source, const SourceObject& object, Object& made);
     bool WriteFiles(const std::string& outputFolder);

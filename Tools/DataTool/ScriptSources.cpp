@@ -195,12 +195,14 @@ bool DataBuilder::StartScripting()
 bool DataBuilder::LoadScriptAssemblies(const std::vector<std::string>& assemblyNames)
 {
     // A program that already runs scripts (the tests) keeps its manager,
-    // which must have every assembly loaded.
-    if (MonoManager* manager = GetMonoManagerPtr())
+    // which must have every assembly loaded. A manager this run made from a
+    // source (a mainData's) is data being written, not a running one.
+    MonoManager* running = GetMonoManagerPtr();
+    if (running != nullptr && !IsMadeFromSource(running->GetInstanceID()))
     {
         for (const std::string& name : assemblyNames)
         {
-            if (!name.empty() && manager->GetAssemblyImage(manager->GetAssemblyIndexByName(name)) == nullptr)
+            if (!name.empty() && running->GetAssemblyImage(running->GetAssemblyIndexByName(name)) == nullptr)
             {
                 m_Errors.push_back("the running script manager has not loaded \"" + name + "\"");
                 return false;
@@ -239,6 +241,19 @@ bool DataBuilder::LoadScriptAssemblies(const std::vector<std::string>& assemblyN
         return false;
     }
     return true;
+}
+
+bool DataBuilder::IsMadeFromSource(int instanceID) const
+{
+    for (const std::unique_ptr<Source>& source : m_Sources)
+    {
+        for (const SourceObject& object : source->objects)
+        {
+            if (object.instanceID == instanceID)
+                return true;
+        }
+    }
+    return false;
 }
 
 void DataBuilder::FillScriptComponents()

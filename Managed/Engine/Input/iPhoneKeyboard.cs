@@ -63,6 +63,12 @@ namespace KestromEngine
             return new iPhoneKeyboard(text, keyboardType, autocorrection, multiline, secure, alert, textPlaceholder);
         }
 
+        public static iPhoneKeyboard Open(string text, iPhoneKeyboardType keyboardType, bool autocorrection,
+                                          bool multiline, bool secure)
+        {
+            return Open(text, keyboardType, autocorrection, multiline, secure, false, "");
+        }
+
         public static iPhoneKeyboard Open(string text)
         {
             return Open(text, iPhoneKeyboardType.Default, true, false, false, false, "");

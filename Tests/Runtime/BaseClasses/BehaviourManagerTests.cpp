@@ -2,58 +2,8 @@
 // that enable, disable or destroy themselves or others during a pass.
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Tests/Common/CountingAllocator.h"
 #include "Tests/Runtime/BaseClasses/GameObjectTestSupport.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KESTROM_COUNTS_ALLOCATIONS 0
-#else
-#define KESTROM_COUNTS_ALLOCATIONS 1
-#endif
-
-#if KESTROM_COUNTS_ALLOCATIONS
-// Every allocation of this program is counted, so a test can show that a
-// stretch of code makes none. The sanitizers bring their own allocator.
-namespace
-{
-std::atomic<long> s_NewCalls{0};
-}
-
-// The replacements pair malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    s_NewCalls.fetch_add(1, std::memory_order_relaxed);
-    void* memory = std::malloc(size != 0 ? size : 1);
-    if (memory == nullptr)
-        throw std::bad_alloc();
-    return memory;
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-#endif
 
 namespace
 {
@@ -225,9 +175,6 @@ protected:
 
 TEST_F(BehaviourManagerTest, APassAllocatesNothing)
 {
-#if !KESTROM_COUNTS_ALLOCATIONS
-    GTEST_SKIP() << "allocations are counted only without a sanitizer";
-#else
     BehaviourManager manager;
     std::vector<CountingBehaviour*> behaviours;
     for (int i = 0; i < 100; ++i)
@@ -243,15 +190,14 @@ TEST_F(BehaviourManagerTest, APassAllocatesNothing)
         behaviours[i]->toggle = behaviours[i + 10];
     manager.Update();
 
-    long before = s_NewCalls.load();
+    long before = GetCountedAllocations();
     manager.Update();
     manager.Update();
-    EXPECT_EQ(before, s_NewCalls.load());
+    EXPECT_EQ(before, GetCountedAllocations());
     EXPECT_EQ(3, behaviours[1]->updates);
 
     for (CountingBehaviour* behaviour : behaviours)
         DestroySingleObject(behaviour);
-#endif
 }
 
 // Stands in for the scripting layer's batches: records what each run was

@@ -4,6 +4,10 @@
 // device's), and clears nothing.
 
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <vector>
 
 class FrontTestCamera : public RenderLoopCamera
 {
@@ -21,3 +25,24 @@ public:
     void RenderSkybox(Material&) override {}
     Matrix4x4f worldToCamera;
 };
+
+// One frame of one renderer through the vertex-lit render loop, seen by the
+// front camera over a black frame; the size x size pixels read back as RGBA.
+inline std::vector<UInt8> DrawOneRendererFromFront(GfxDevice& device, Renderer& renderer, int size)
+{
+    VisibleNode node;
+    node.sceneNode = &renderer.GetSceneNode();
+    renderer.GetSceneNode().visibleNode = &node;
+    renderer.UpdateTransformInfo(node, kVisibleNodeTransformDirty | kVisibleNodeBoundsDirty);
+    VisibleNodes visible = {&node};
+    device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    {
+        RenderLoop loop;
+        FrontTestCamera camera;
+        DoRenderLoop(loop, camera, visible, kRenderingPathVertexLit);
+    }
+    renderer.GetSceneNode().visibleNode = nullptr;
+    std::vector<UInt8> pixels(size_t(size * size * 4));
+    device.ReadPixels(0, 0, size, size, pixels.data());
+    return pixels;
+}

@@ -1,20 +1,6 @@
 #include "Tests/Runtime/Graphics/Texture2DTestSupport.h"
 
-#include "Runtime/BaseClasses/ClassRegistry.h"
-#include "Runtime/BaseClasses/EngineClassList.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Utilities/Allocator.h"
-
-void RegisterTextureClassesOnce()
-{
-    static bool s_Registered = false;
-    if (s_Registered)
-        return;
-    s_Registered = true;
-    RegisterGfxClasses();
-    RegisterAllClasses();
-    BuildClassRegistry();
-}
 
 void TextureDeviceTest::SetUp()
 {

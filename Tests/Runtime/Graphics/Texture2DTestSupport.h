@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Texture3D.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
+#include "Tests/Runtime/Graphics/TextureClassesSupport.h"
 
 class TextureDeviceTest : public RecordedDeviceTest
 {
@@ -18,6 +19,3 @@ protected:
 
     MadeObjects m_Made;
 };
-
-// Registers the engine's classes with the texture classes bound, once.
-void RegisterTextureClassesOnce();

@@ -74,6 +74,21 @@ TEST_F(DeviceBindingsTest, AKeyboardHoldsItsRecordUntilDestroyed)
     EXPECT_FALSE(IsKeyboardVisible());
 }
 
+TEST_F(DeviceBindingsTest, TheFiveArgumentOpenShowsNoAlertAndNoPlaceholder)
+{
+    MonoObject* alert = ScriptingTestRuntime::Get().InvokeTestMethod("DeviceCalls", "OpenAlertKeyboard", nullptr);
+    ASSERT_NE(nullptr, alert);
+    EXPECT_EQ(1, GetKeyboardDelegate()->textField.appearance);
+    EXPECT_EQ("name", GetKeyboardDelegate()->textField.placeholder);
+
+    MonoObject* plain = ScriptingTestRuntime::Get().InvokeTestMethod("DeviceCalls", "OpenPlainKeyboard", nullptr);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(0, GetKeyboardDelegate()->textField.appearance);
+    EXPECT_EQ("", GetKeyboardDelegate()->textField.placeholder);
+    iPhoneKeyboard_CUSTOM_Destroy(alert);
+    iPhoneKeyboard_CUSTOM_Destroy(plain);
+}
+
 TEST_F(DeviceBindingsTest, DeviceFactsReachScripts)
 {
     std::string expected = std::to_string(iPhoneSettings_Get_Custom_PropGeneration()) + " " +

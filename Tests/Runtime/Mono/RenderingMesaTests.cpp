@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -71,20 +70,7 @@ TEST_F(RenderingMesaTest, AMeshBuiltByAScriptDrawsItsVertexColours)
     Mesh* mesh = renderer.GetSharedMesh();
     ASSERT_NE(nullptr, mesh);
 
-    VisibleNode node;
-    node.sceneNode = &renderer.GetSceneNode();
-    renderer.GetSceneNode().visibleNode = &node;
-    renderer.UpdateTransformInfo(node, kVisibleNodeTransformDirty | kVisibleNodeBoundsDirty);
-    VisibleNodes visible = {&node};
-    m_Mesa.Device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-    {
-        RenderLoop loop;
-        FrontTestCamera camera;
-        DoRenderLoop(loop, camera, visible, kRenderingPathVertexLit);
-    }
-    renderer.GetSceneNode().visibleNode = nullptr;
-    std::vector<UInt8> pixels(size_t(kSize * kSize * 4));
-    m_Mesa.Device().ReadPixels(0, 0, kSize, kSize, pixels.data());
+    const std::vector<UInt8> pixels = DrawOneRendererFromFront(m_Mesa.Device(), renderer, kSize);
     DestroySingleObject(mesh);
 
     auto pixel = [&](float x, float y)

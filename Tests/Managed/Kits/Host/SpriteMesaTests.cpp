@@ -16,7 +16,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -112,21 +111,7 @@ protected:
         ASSERT_NE(nullptr, id);
         auto* owner = dynamic_cast<GameObject*>(Object::IDToPointer(*static_cast<int*>(mono_object_unbox(id))));
         ASSERT_NE(nullptr, owner);
-        MeshRenderer& renderer = *owner->QueryComponent<MeshRenderer>();
-        VisibleNode node;
-        node.sceneNode = &renderer.GetSceneNode();
-        renderer.GetSceneNode().visibleNode = &node;
-        renderer.UpdateTransformInfo(node, kVisibleNodeTransformDirty | kVisibleNodeBoundsDirty);
-        VisibleNodes visible = {&node};
-        m_Mesa.Device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        {
-            RenderLoop loop;
-            FrontTestCamera camera;
-            DoRenderLoop(loop, camera, visible, kRenderingPathVertexLit);
-        }
-        renderer.GetSceneNode().visibleNode = nullptr;
-        m_Pixels.assign(size_t(kSize * kSize * 4), 0);
-        m_Mesa.Device().ReadPixels(0, 0, kSize, kSize, m_Pixels.data());
+        m_Pixels = DrawOneRendererFromFront(m_Mesa.Device(), *owner->QueryComponent<MeshRenderer>(), kSize);
     }
 
     // The pixel at the column, on the middle row.

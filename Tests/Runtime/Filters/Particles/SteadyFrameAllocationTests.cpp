@@ -8,93 +8,12 @@
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Tests/Common/CountingAllocator.h"
 #include "Tests/Runtime/Filters/Particles/ParticleTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<long> s_Allocations{0};
-}
-
-// Every form is replaced, so no block crosses between the library's
-// allocator and these (the sorts' temporary buffers use the nothrow form).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    s_Allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size != 0 ? size : 1);
-}
-void* operator new(std::size_t size)
-{
-    if (void* memory = operator new(size, std::nothrow))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return operator new(size, std::nothrow);
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    s_Allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    if (void* memory = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return operator new(size, alignment);
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, const std::nothrow_t&) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept
-{
-    std::free(memory);
-}
 
 TEST_F(ParticleTest, SteadyFramesAllocateNothing)
 {
@@ -125,10 +44,10 @@ TEST_F(ParticleTest, SteadyFramesAllocateNothing)
     };
     for (int i = 0; i < 120; ++i)
         frame(i);
-    const long before = s_Allocations.load();
+    const long before = GetCountedAllocations();
     for (int i = 120; i < 220; ++i)
         frame(i);
-    EXPECT_EQ(before, s_Allocations.load());
+    EXPECT_EQ(before, GetCountedAllocations());
     EXPECT_GT(emitter.GetParticles().size(), 40u);
     EXPECT_GT(Get<TrailRenderer>(mover).GetPoints().size(), 20u);
 }

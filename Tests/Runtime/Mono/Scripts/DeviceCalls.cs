@@ -36,6 +36,16 @@ namespace ScriptingTests
             return iPhoneKeyboard.Open(text, iPhoneKeyboardType.Default, true, false, true, false, "");
         }
 
+        public static object OpenAlertKeyboard()
+        {
+            return iPhoneKeyboard.Open("", iPhoneKeyboardType.Default, true, false, false, true, "name");
+        }
+
+        public static object OpenPlainKeyboard()
+        {
+            return iPhoneKeyboard.Open("", iPhoneKeyboardType.Default, true, false, false);
+        }
+
         public static string KeyboardState(object keyboard)
         {
             iPhoneKeyboard k = (iPhoneKeyboard)keyboard;
