@@ -1,0 +1,78 @@
+#pragma once
+// The fixture of the tween kit's embedded tests: the program's one runtime
+// with the classes the kinds animate registered, a time manager on an
+// injected clock (0.25 s a frame), frames of the player loop's script
+// passes, and the scenarios of the test scripts (TweenScripts.cs,
+// TweenTransformScripts.cs) called by name. Managed allocations on the main
+// thread can be counted by class while a test asks for it.
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
+
+class TimeManager;
+
+// Managed allocations by class while counting is on, on the counting thread.
+struct TweenAllocationCount
+{
+    bool counting = false;
+    std::thread::id thread;
+    std::map<std::string, int> byClass;
+};
+
+TweenAllocationCount& TweenAllocations();
+// Whether the runtime reports allocations (switched on before it started).
+bool TweenAllocationsProfiled();
+
+class TweenTest : public ScriptComponentTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // "ScriptingTests.<className>.<method>" with the arguments (wrappers or pointers to values).
+    static MonoObject* CallIn(const char* className, const char* method, std::initializer_list<void*> arguments);
+    static MonoObject* Call(const char* method, std::initializer_list<void*> arguments = {})
+    {
+        return CallIn("TweenCalls", method, arguments);
+    }
+    static void* Text(const char* text);
+    static void* Managed(Object* object);
+    static int Int(MonoObject* boxed);
+    static std::string String(MonoObject* text);
+
+    static std::string Eased(int curve, float start, float end, float value);
+
+    // One frame of the player loop's script passes on the clock, and the callbacks it traced.
+    std::string Frame();
+    // The clock advances by the frame length, then the time manager, then the passes.
+    void RunFrame();
+    // The frames' calls, frame by frame: "1: a b | 2: | 3: c".
+    std::string Frames(int count);
+
+    int Count();
+    int CountOn(GameObject* target);
+
+    TimeManager* m_Time = nullptr;
+    double m_FrameLength = 0.25;
+
+private:
+    // A renderer's materials, fetched by a script, are its own copies, which nothing else destroys.
+    void DestroyMaterialsMadeSinceSetUp();
+
+    Object* m_PreviousTime = nullptr;
+    const GameClock* m_PreviousClock = nullptr;
+    double m_Now = 0.0;
+    std::vector<int> m_MaterialsBefore;
+};
+
+const int kTweenLinear = 21;
+const int kTweenOutBack = 25;
+const int kTweenOutExpo = 16;

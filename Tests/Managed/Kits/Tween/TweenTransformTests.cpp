@@ -1,0 +1,175 @@
+// The transform kinds in the embedded runtime: moves, rotations, scales and
+// look turns launched by the test scripts (TweenTransformScripts.cs) on real
+// game objects, read back from their transforms frame by frame (0.25 s a
+// frame, linear over one second unless a case says otherwise).
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Managed/Kits/Tween/TweenTestSupport.h"
+
+namespace
+{
+
+Transform& TransformOf(GameObject* gameObject)
+{
+    return *gameObject->QueryComponent<Transform>();
+}
+
+// Degrees between two rotations.
+float DegreesBetween(const Quaternionf& a, const Quaternionf& b)
+{
+    float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2.0f * std::acos(std::fmin(dot, 1.0f)) * 57.29578f;
+}
+
+Quaternionf FromDegrees(float x, float y, float z)
+{
+    const float toRadians = 0.017453292f;
+    return EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians));
+}
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
+    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
+    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
+}
+
+class TweenTransform : public TweenTest
+{
+protected:
+    static MonoObject* Transforms(const char* method, std::initializer_list<void*> arguments = {})
+    {
+        return CallIn("TweenTransformCalls", method, arguments);
+    }
+    static float Float(MonoObject* boxed) { return *static_cast<float*>(mono_object_unbox(boxed)); }
+    static float DurationOf(GameObject* target) { return Float(Transforms("Duration", {Managed(target)})); }
+    static std::string PositionOf(GameObject* target) { return String(Transforms("Position", {Managed(target)})); }
+
+    GameObject* MakePlaced(const char* name, Vector3f position, Vector3f angles, Vector3f scale)
+    {
+        GameObject* gameObject = MakeGameObject(name);
+        Transforms("Place", {Managed(gameObject), &position, &angles, &scale});
+        return gameObject;
+    }
+};
+
+// EaseOutExpo reaches only 1 - 2^-10 of the way at progress 1: the last step writes the target itself.
+TEST_F(TweenTransform, MoveToEndsExactlyOnItsTargetWhateverTheCurve)
+{
+    GameObject* target = MakeGameObject("Mover");
+    int onTheDefaultCurve = 0;
+    Transforms("MoveTo", {Managed(target), &onTheDefaultCurve});
+    Frames(4);
+    EXPECT_LT(TransformOf(target).GetPosition().x, 9.99f);
+    Frames(1);
+    EXPECT_EQ("10,0,0", PositionOf(target));
+    EXPECT_EQ(0, CountOn(target));
+}
+
+TEST_F(TweenTransform, APositionOutranksTheAxisKeysAndASpeedSetsTheDuration)
+{
+    struct Case
+    {
+        int variant;
+        float duration;
+    } cases[] = {{1, 1.0f}, {2, 5.0f}};
+    for (Case& each : cases)
+    {
+        GameObject* target = MakeGameObject("Mover");
+        Transforms("MoveTo", {Managed(target), &each.variant});
+        Frames(1);
+        EXPECT_FLOAT_EQ(each.duration, DurationOf(target)) << each.variant;
+        Frames(static_cast<int>(each.duration / 0.25f));
+        EXPECT_EQ("10,0,0", PositionOf(target)) << each.variant;
+    }
+}
+
+TEST_F(TweenTransform, RotationsTakeTheShortWayToAnAngleAndWholeTurnsByQuantity)
+{
+    GameObject* dial = MakePlaced("Dial", Vector3f(0, 0, 0), Vector3f(0, 0, 350), Vector3f(1, 1, 1));
+    float ten = 10.0f;
+    Transforms("RotateToZ", {Managed(dial), &ten});
+    Frames(2);
+    EXPECT_NEAR(5.0f, DegreesBetween(Quaternionf::identity(), TransformOf(dial).GetRotation()), 1e-3f) << "at 355";
+    Frames(1);
+    EXPECT_NEAR(0.0f, DegreesBetween(Quaternionf::identity(), TransformOf(dial).GetRotation()), 1e-2f)
+        << "half-way is 360, not 180";
+    Frames(2);
+    EXPECT_NEAR(0.0f, DegreesBetween(FromDegrees(0, 0, 10), TransformOf(dial).GetRotation()), 1e-3f);
+
+    GameObject* wheel = MakeGameObject("Wheel");
+    Transforms("RotateByOneTurn", {Managed(wheel)});
+    Frames(1);
+    EXPECT_FLOAT_EQ(4.0f, DurationOf(wheel)) << "360 degrees at 90 a second";
+    Frames(8);
+    EXPECT_NEAR(180.0f, DegreesBetween(Quaternionf::identity(), TransformOf(wheel).GetRotation()), 1e-2f)
+        << "half of a whole turn";
+    Frames(8);
+    EXPECT_NEAR(0.0f, DegreesBetween(Quaternionf::identity(), TransformOf(wheel).GetRotation()), 1e-2f);
+
+    GameObject* box = MakePlaced("Box", Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(1, 2, 3));
+    Transforms("ScaleByTwo", {Managed(box)});
+    Frames(5);
+    EXPECT_EQ("2,4,6", String(Transforms("Scale", {Managed(box)})));
+}
+
+TEST_F(TweenTransform, ALookTurnsTowardItsTargetOnlyAboutItsAxisAndNeedsATarget)
+{
+    Vector3f point(10, 10, 10);
+    GameObject* turret = MakeGameObject("Turret");
+    GameObject* eye = MakeGameObject("Eye");
+    MonoBoolean yes = 1, no = 0;
+    Transforms("LookAtPoint", {Managed(turret), &point, Text("y"), &yes});
+    Transforms("LookAtPoint", {Managed(eye), &point, nullptr, &yes});
+    Frames(5);
+    EXPECT_NEAR(0.0f, DegreesBetween(FromDegrees(0, 45, 0), TransformOf(turret).GetRotation()), 1e-3f);
+    GameObject* marker = MakePlaced("Marker", point, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    EXPECT_NEAR(1.0f, Float(Transforms("FacingCosine", {Managed(eye), Managed(marker)})), 1e-5f);
+
+    GameObject* blind = MakeGameObject("Blind");
+    LogCapture log;
+    Transforms("LookAtPoint", {Managed(blind), &point, nullptr, &no});
+    Frames(2);
+    EXPECT_EQ(1, log.Count("the look tween on \"Blind\" cannot start: a look tween needs a looktarget"));
+    EXPECT_EQ(0, CountOn(blind));
+    EXPECT_EQ(Quaternionf::identity(), TransformOf(blind).GetRotation());
+}
+
+// The spinner turns the object every frame; the move keeps to the axes it had when prepared.
+TEST_F(TweenTransform, AMoveInItsOwnSpaceWithALookTargetKeepsItsStartOrientation)
+{
+    GameObject* target = MakeGameObject("Spun");
+    Transforms("MoveByWhileTurned", {Managed(target)});
+    Frames(5);
+    ExpectNear(Vector3f(0, 0, 10), TransformOf(target).GetPosition(), 1e-4f, "ten units along the start's z");
+    EXPECT_GT(DegreesBetween(Quaternionf::identity(), TransformOf(target).GetRotation()), 1.0f) << "it was turned";
+}
+
+// Mend: a local tween turns the world values it reads (a Transform's position and rotation, the look
+// angles) into its parent's space, so it ends on the world destination under a moved, turned and
+// scaled parent.
+TEST_F(TweenTransform, LocalTweensUnderATransformedParentEndOnTheWorldDestination)
+{
+    GameObject* parent = MakePlaced("Parent", Vector3f(5, 0, 0), Vector3f(0, 90, 0), Vector3f(2, 2, 2));
+    GameObject* marker = MakePlaced("Marker", Vector3f(1, 2, 3), Vector3f(10, 20, 30), Vector3f(1, 1, 1));
+    const char* kinds[] = {"move", "rotate", "look"};
+    GameObject* children[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        children[i] = MakeGameObject(kinds[i]);
+        Transforms("Parent", {Managed(children[i]), Managed(parent)});
+        Transforms("LocalTowards", {Managed(children[i]), Managed(marker), Text(kinds[i])});
+    }
+    Frames(5);
+    ExpectNear(TransformOf(marker).GetPosition(), TransformOf(children[0]).GetPosition(), 1e-4f, "moved");
+    EXPECT_NEAR(0.0f, Float(Transforms("AngleTo", {Managed(children[1]), Managed(marker)})), 1e-2f) << "turned";
+    EXPECT_NEAR(1.0f, Float(Transforms("FacingCosine", {Managed(children[2]), Managed(marker)})), 1e-5f) << "facing";
+}
+
+} // namespace
