@@ -97,6 +97,7 @@ public partial class Tween : MonoBehaviour
     public Color[,] colors;
     public float[] floats;
     public Rect[] rects;
+    public TweenPathData path;
     public EasingCurve easingCurve;
     public float duration;
     public float delay;

@@ -192,6 +192,65 @@ public partial class Tween
         HandPositionToBody(own);
     }
 
+    // ---- move along a path ------------------------------------------------------------------
+
+    // The control points: the object's own position joined in front of the
+    // path unless it stands on the first point already or jointopath is
+    // false, the path points, and a reflected point at either end.
+    void PreparePathMove()
+    {
+        Vector3[] supplied = SuppliedPathPoints(args[PathKey]);
+        if (supplied.Length < 2)
+        {
+            Refuse("a path needs at least two points; it has " + supplied.Length + ".");
+            return;
+        }
+        Vector3 position = ReadPosition(transform);
+        bool join = position != supplied[0] && (!args.Contains("jointopath") || (bool)args["jointopath"]);
+        int first = join ? 2 : 1;
+        Vector3[] controls = new Vector3[supplied.Length + first + 1];
+        if (join)
+            controls[1] = position;
+        Array.Copy(supplied, 0, controls, first, supplied.Length);
+        CompleteControlPoints(controls);
+        vector3s = controls;
+        path = new TweenPathData(controls);
+        // Measured over the control points, the reflected end segments included.
+        if (args.Contains(SpeedKey))
+            TakeDurationFromSpeed(MeasurePath(controls));
+    }
+
+    // A copy of a Vector3 array, or the positions of a Transform array (any
+    // other value is a cast error).
+    Vector3[] SuppliedPathPoints(object value)
+    {
+        Vector3[] points = value as Vector3[];
+        if (points != null)
+            return (Vector3[])points.Clone();
+        Transform[] transforms = (Transform[])value;
+        points = new Vector3[transforms.Length];
+        for (int i = 0; i < transforms.Length; ++i)
+            points[i] = PointInWrittenSpace(transforms[i].position);
+        return points;
+    }
+
+    // No final snap: the object ends on the spline point of the curve's end value.
+    void ApplyPathMove()
+    {
+        Transform own = transform;
+        preStep = own.position;
+        float t = easing(0f, 1f, percentage);
+        WritePosition(own, path.PointAt(Mathf.Clamp(t, 0f, 1f)));
+        if (FacesPath())
+        {
+            float lookAhead = args.Contains("lookahead") ? (float)args["lookahead"] : TweenDefaults.lookAhead;
+            float ahead = easing(0f, 1f, Mathf.Min(1f, percentage + lookAhead));
+            args[LookTargetKey] = path.PointAt(Mathf.Clamp(ahead, 0f, 1f));
+        }
+        postStep = own.position;
+        HandPositionToBody(own);
+    }
+
     // ---- move by / add: translations of the eased difference --------------------------------
 
     void PrepareMoveBy()

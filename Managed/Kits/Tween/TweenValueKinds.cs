@@ -46,6 +46,7 @@ public partial class Tween
         new KindOperations("color", "to", t => t.PrepareColor(), t => t.ApplyColor),
         new KindOperations("audio", "to", t => t.PrepareAudio(), t => t.ApplyAudio),
         new KindOperations("oneshot", null, t => t.PrepareOneShot(), t => t.ApplyOneShot),
+        new KindOperations("move", "to", PathKey, t => t.PreparePathMove(), t => t.ApplyPathMove),
         new KindOperations("move", "to", t => t.PrepareMoveTo(), t => t.ApplyMoveTo),
         new KindOperations("move", "by", t => t.PrepareMoveBy(), t => t.ApplyMoveBy),
         new KindOperations("move", "add", t => t.PrepareMoveBy(), t => t.ApplyMoveBy),

@@ -103,15 +103,99 @@ namespace ScriptingTests
                    "looktarget", new Vector3(0f, 100f, 0f));
         }
 
-        // Local tweens toward the marker's world position, rotation and direction.
-        public static void LocalTowards(GameObject target, GameObject marker, string kind)
+        // Local tweens toward the marker's world position, rotation and direction, or along the path
+        // of the marker and the second one.
+        public static void LocalTowards(GameObject target, GameObject marker, GameObject second, string kind)
         {
-            if (kind == "move")
+            if (kind == "path")
+                Launch(target, "kind", "move", "mode", "to", "local", true, "path",
+                       new Transform[] { marker.transform, second.transform });
+            else if (kind == "move")
                 Launch(target, "kind", "move", "mode", "to", "local", true, "position", marker.transform);
             else if (kind == "rotate")
                 Launch(target, "kind", "rotate", "mode", "to", "local", true, "rotation", marker.transform);
             else
                 Launch(target, "kind", "look", "mode", "to", "local", true, "looktarget", marker.transform);
+        }
+
+        // ---- Paths ------------------------------------------------------------------------------
+
+        // From a to b, joining the object's own position in front unless told not to.
+        public static void PathTo(GameObject target, Vector3 a, Vector3 b, bool join)
+        {
+            Launch(target, "kind", "move", "mode", "to", "path", new Vector3[] { a, b }, "jointopath", join);
+        }
+
+        public static void PathOnTheDefaultCurve(GameObject target, Vector3 a, Vector3 b)
+        {
+            TweenCalls.Launch(target, "kind", "move", "mode", "to", "path", new Vector3[] { a, b }, "duration", 1f);
+        }
+
+        // Where the default curve leaves a path from a to b that the object starts on.
+        public static string DefaultCurvePathEnd(Vector3 a, Vector3 b)
+        {
+            return Show(Tween.GetPathPoint(new Vector3[] { a, b }, Tween.EaseOutExpo(0f, 1f, 1f)));
+        }
+
+        public static void FacingAlongPath(GameObject target, Vector3 a, Vector3 b)
+        {
+            Launch(target, "kind", "move", "mode", "to", "path", new Vector3[] { a, b }, "facepath", true);
+        }
+
+        public static string LookTarget(GameObject target) { return Show((Vector3)TweenOn(target).args["looktarget"]); }
+        public static string PathPointAt(GameObject target, float t) { return Show(TweenOn(target).path.PointAt(t)); }
+
+        public static void PathOf(GameObject target, int count)
+        {
+            Vector3[] points = new Vector3[count];
+            for (int i = 0; i < count; ++i)
+                points[i] = new Vector3(i, 0f, 0f);
+            Launch(target, "kind", "move", "mode", "to", "path", points);
+        }
+
+        // What a drawing sent through the line seam: "<colours> <lines>".
+        public static string RecordDrawing(string what)
+        {
+            int colours = 0, lines = 0;
+            TweenLines.SetColor = colour => ++colours;
+            TweenLines.DrawLine = (from, to) => ++lines;
+            try
+            {
+                Vector3[] four = { new Vector3(0f, 0f, 0f), new Vector3(1f, 0f, 0f), new Vector3(1f, 1f, 0f), new Vector3(0f, 1f, 1f) };
+                if (what == "empty")
+                {
+                    Tween.DrawLinePoints(new Vector3[0]);
+                    Tween.DrawLinePointsUnsupported(new Transform[0], Color.red);
+                    Tween.DrawSplinePath(new Vector3[0]);
+                    Tween.DrawSplinePathGizmos(new Transform[0]);
+                }
+                else if (what == "lines")
+                    Tween.DrawLinePoints(four);
+                else if (what == "unsupported")
+                    Tween.DrawLinePointsUnsupported(four, Color.red);
+                else if (what == "spline")
+                    Tween.DrawSplinePathGizmos(new Vector3[] { four[0], four[1], four[2] });
+                else if (what == "unsupported spline")
+                    Tween.DrawSplinePathUnsupported(new Vector3[] { four[0], four[1], four[2] });
+                else if (what == "transforms")
+                    DrawSplineOfTransforms();
+                else
+                    Tween.DrawLineSegments(four, Color.red, "other");
+            }
+            finally
+            {
+                TweenLines.UseGizmos();
+            }
+            return colours + " " + lines;
+        }
+
+        static void DrawSplineOfTransforms()
+        {
+            GameObject first = new GameObject("First"), second = new GameObject("Second");
+            second.transform.position = new Vector3(3f, 0f, 0f);
+            Tween.DrawSplinePath(new Transform[] { first.transform, second.transform });
+            KestromEngine.Object.DestroyImmediate(first);
+            KestromEngine.Object.DestroyImmediate(second);
         }
 
         // The object's forward axis points at the marker (the cosine of the angle between them).
