@@ -57,6 +57,12 @@ public partial class Tween
         new KindOperations("rotate", "add", t => t.PrepareRotateAdd(), t => t.ApplyRotateBy),
         new KindOperations("rotate", "by", t => t.PrepareRotateBy(), t => t.ApplyRotateBy),
         new KindOperations("look", "to", t => t.PrepareLook(), t => t.ApplyLook),
+        new KindOperations("shake", "position", t => t.PrepareShakePosition(), t => t.ApplyShakePosition),
+        new KindOperations("shake", "scale", t => t.PrepareShakeScale(), t => t.ApplyShakeScale),
+        new KindOperations("shake", "rotation", t => t.PrepareShakeRotation(), t => t.ApplyShakeRotation),
+        new KindOperations("punch", "position", t => t.PreparePunchPosition(), t => t.ApplyPunchPosition),
+        new KindOperations("punch", "rotation", t => t.PreparePunchRotation(), t => t.ApplyPunchRotation),
+        new KindOperations("punch", "scale", t => t.PreparePunchScale(), t => t.ApplyPunchScale),
     };
 
     static KindOperations FindOperations(string kind, string mode, Hashtable args)

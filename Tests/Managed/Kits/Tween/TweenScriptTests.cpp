@@ -415,7 +415,6 @@ TEST_F(TweenAudio, AOneShotAtPitchTwoLastsHalfItsClip)
 // audio steps nothing.
 TEST_F(TweenAudio, SteadyStepsAllocateOnlyTheValueBoxAndTheMaterialArray)
 {
-    ASSERT_TRUE(TweenAllocationsProfiled());
     GameObject* value = MakeGameObject("Value");
     GameObject* lamp = MakeGameObject("Lamp");
     GameObject* speaker = MakeGameObject("Speaker");
@@ -431,15 +430,7 @@ TEST_F(TweenAudio, SteadyStepsAllocateOnlyTheValueBoxAndTheMaterialArray)
     Call("SteadyKinds", {Managed(value), Managed(lamp), Managed(speaker), Managed(painted)});
     for (int i = 0; i < 3; ++i)
         RunFrame();
-
-    TweenAllocationCount& count = TweenAllocations();
-    count.byClass.clear();
-    count.thread = std::this_thread::get_id();
-    count.counting = true;
-    for (int i = 0; i < 4; ++i)
-        RunFrame();
-    count.counting = false;
-    EXPECT_EQ((std::map<std::string, int>{{"KestromEngine.Material[]", 4}, {"System.Single", 4}}), count.byClass);
+    EXPECT_EQ((std::map<std::string, int>{{"KestromEngine.Material[]", 4}, {"System.Single", 4}}), AllocationsOverFrames(4));
     EXPECT_EQ(4, Count()) << "all four still run";
 }
 

@@ -1,6 +1,8 @@
 #include "Tests/Managed/Kits/Tween/TweenTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
@@ -28,6 +30,20 @@
 
 namespace
 {
+
+// Managed allocations by class while counting is on, on the counting thread.
+struct TweenAllocationCount
+{
+    bool counting = false;
+    std::thread::id thread;
+    std::map<std::string, int> byClass;
+};
+
+TweenAllocationCount& TweenAllocations()
+{
+    static TweenAllocationCount s_Count;
+    return s_Count;
+}
 
 void CountAllocation(MonoProfiler*, MonoObject* object)
 {
@@ -66,16 +82,6 @@ testing::Environment* const s_TweenEnvironment = testing::AddGlobalTestEnvironme
 
 } // namespace
 
-TweenAllocationCount& TweenAllocations()
-{
-    static TweenAllocationCount s_Count;
-    return s_Count;
-}
-
-bool TweenAllocationsProfiled()
-{
-    return s_TweenAllocationsProfiled;
-}
 
 void TweenTest::SetUp()
 {
@@ -171,6 +177,19 @@ std::string TweenTest::Frames(int count)
     return trace;
 }
 
+std::map<std::string, int> TweenTest::AllocationsOverFrames(int count)
+{
+    EXPECT_TRUE(s_TweenAllocationsProfiled);
+    TweenAllocationCount& allocations = TweenAllocations();
+    allocations.byClass.clear();
+    allocations.thread = std::this_thread::get_id();
+    allocations.counting = true;
+    for (int i = 0; i < count; ++i)
+        RunFrame();
+    allocations.counting = false;
+    return allocations.byClass;
+}
+
 void TweenTest::DestroyMaterialsMadeSinceSetUp()
 {
     std::vector<int> materials;
@@ -190,4 +209,45 @@ int TweenTest::Count()
 int TweenTest::CountOn(GameObject* target)
 {
     return Int(Call("CountOn", {Managed(target)}));
+}
+
+float TweenTest::Float(MonoObject* boxed)
+{
+    return *static_cast<float*>(mono_object_unbox(boxed));
+}
+
+float TweenTest::DurationOf(GameObject* target)
+{
+    return Float(Transforms("Duration", {Managed(target)}));
+}
+
+std::string TweenTest::PositionOf(GameObject* target)
+{
+    return String(Transforms("Position", {Managed(target)}));
+}
+
+GameObject* TweenTest::MakePlaced(const char* name, Vector3f position, Vector3f angles, Vector3f scale)
+{
+    GameObject* gameObject = MakeGameObject(name);
+    Transforms("Place", {Managed(gameObject), &position, &angles, &scale});
+    return gameObject;
+}
+
+float DegreesBetween(const Quaternionf& a, const Quaternionf& b)
+{
+    float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
+    return 2.0f * std::acos(std::fmin(dot, 1.0f)) * 57.29578f;
+}
+
+Quaternionf FromDegrees(float x, float y, float z)
+{
+    const float toRadians = 0.017453292f;
+    return EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians));
+}
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
+    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
+    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
 }

@@ -4,32 +4,23 @@
 // injected clock (0.25 s a frame), frames of the player loop's script
 // passes, and the scenarios of the test scripts (TweenScripts.cs,
 // TweenTransformScripts.cs) called by name. Managed allocations on the main
-// thread can be counted by class while a test asks for it.
+// thread can be counted by class over frames.
 
 #include <initializer_list>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 
 class TimeManager;
 
 // Managed allocations by class while counting is on, on the counting thread.
-struct TweenAllocationCount
-{
-    bool counting = false;
-    std::thread::id thread;
-    std::map<std::string, int> byClass;
-};
-
-TweenAllocationCount& TweenAllocations();
-// Whether the runtime reports allocations (switched on before it started).
-bool TweenAllocationsProfiled();
 
 class TweenTest : public ScriptComponentTest
 {
@@ -56,9 +47,26 @@ protected:
     void RunFrame();
     // The frames' calls, frame by frame: "1: a b | 2: | 3: c".
     std::string Frames(int count);
+    // Managed allocations by class ("Namespace.Class") on this thread over that many frames; fails
+    // the test when the runtime does not report allocations.
+    std::map<std::string, int> AllocationsOverFrames(int count);
 
     int Count();
     int CountOn(GameObject* target);
+
+    // ---- The transform kinds' scenarios (TweenTransformCalls) ----------------------------------
+
+    static MonoObject* Transforms(const char* method, std::initializer_list<void*> arguments = {})
+    {
+        return CallIn("TweenTransformCalls", method, arguments);
+    }
+    static float Float(MonoObject* boxed);
+    // The duration of the object's first tween.
+    static float DurationOf(GameObject* target);
+    // The world position as the scripts show it ("x,y,z", round-trip floats).
+    static std::string PositionOf(GameObject* target);
+    // A new game object at the world position, Euler angles (degrees) and local scale.
+    GameObject* MakePlaced(const char* name, Vector3f position, Vector3f angles, Vector3f scale);
 
     TimeManager* m_Time = nullptr;
     double m_FrameLength = 0.25;
@@ -72,6 +80,16 @@ private:
     double m_Now = 0.0;
     std::vector<int> m_MaterialsBefore;
 };
+
+inline Transform& TransformOf(GameObject* gameObject)
+{
+    return *gameObject->QueryComponent<Transform>();
+}
+
+// Degrees between two rotations.
+float DegreesBetween(const Quaternionf& a, const Quaternionf& b);
+Quaternionf FromDegrees(float x, float y, float z);
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const std::string& what);
 
 const int kTweenLinear = 21;
 const int kTweenOutBack = 25;

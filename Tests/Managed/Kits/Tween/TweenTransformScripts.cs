@@ -198,6 +198,58 @@ namespace ScriptingTests
             KestromEngine.Object.DestroyImmediate(second);
         }
 
+        // ---- Shake and punch ----------------------------------------------------------------------
+
+        public static void ShakeOrPunch(GameObject target, string kind, string mode, Vector3 amount)
+        {
+            Launch(target, "kind", kind, "mode", mode, "quantity", amount);
+        }
+
+        public static float PunchCurveAt(float amplitude, float percentage) { return Tween.PunchCurve(amplitude, percentage); }
+
+        // ---- Steady steps ------------------------------------------------------------------------
+
+        static readonly System.Collections.Generic.List<GameObject> s_SteadyObjects =
+            new System.Collections.Generic.List<GameObject>();
+
+        // One long tween of each transform, shake and punch kind (the path one facing along its
+        // path), each on an object of its own; the count of tweens.
+        public static int SteadyTransformKinds()
+        {
+            Vector3 far = new Vector3(100f, 50f, 20f);
+            object[][] tables =
+            {
+                new object[] { "kind", "move", "mode", "to", "position", far },
+                new object[] { "kind", "move", "mode", "by", "quantity", far },
+                new object[] { "kind", "scale", "mode", "to", "scale", far },
+                new object[] { "kind", "rotate", "mode", "to", "rotation", far },
+                new object[] { "kind", "rotate", "mode", "by", "quantity", far },
+                new object[] { "kind", "shake", "mode", "position", "quantity", far },
+                new object[] { "kind", "shake", "mode", "rotation", "quantity", far },
+                new object[] { "kind", "punch", "mode", "position", "quantity", far },
+                new object[] { "kind", "punch", "mode", "scale", "quantity", far },
+                new object[] { "kind", "move", "mode", "to", "path", new Vector3[] { Vector3.zero, far }, "facepath", true },
+            };
+            foreach (object[] pairs in tables)
+            {
+                GameObject target = new GameObject("Steady");
+                s_SteadyObjects.Add(target);
+                Hashtable table = new Hashtable();
+                for (int key = 0; key + 1 < pairs.Length; key += 2)
+                    table[pairs[key]] = pairs[key + 1];
+                table["duration"] = 1000f;
+                Tween.Launch(target, Tween.CleanArgs(table));
+            }
+            return tables.Length;
+        }
+
+        public static void DestroySteadyObjects()
+        {
+            foreach (GameObject target in s_SteadyObjects)
+                KestromEngine.Object.DestroyImmediate(target);
+            s_SteadyObjects.Clear();
+        }
+
         // The object's forward axis points at the marker (the cosine of the angle between them).
         public static float FacingCosine(GameObject target, GameObject marker)
         {

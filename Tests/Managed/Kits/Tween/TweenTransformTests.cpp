@@ -3,61 +3,15 @@
 // game objects, read back from their transforms frame by frame (0.25 s a
 // frame, linear over one second unless a case says otherwise).
 
-#include <cmath>
-
 #include <gtest/gtest.h>
 
-#include "Runtime/Graphics/Transform.h"
-#include "Runtime/Math/Quaternion.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Kits/Tween/TweenTestSupport.h"
 
 namespace
 {
 
-Transform& TransformOf(GameObject* gameObject)
-{
-    return *gameObject->QueryComponent<Transform>();
-}
-
-// Degrees between two rotations.
-float DegreesBetween(const Quaternionf& a, const Quaternionf& b)
-{
-    float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    return 2.0f * std::acos(std::fmin(dot, 1.0f)) * 57.29578f;
-}
-
-Quaternionf FromDegrees(float x, float y, float z)
-{
-    const float toRadians = 0.017453292f;
-    return EulerToQuaternion(Vector3f(x * toRadians, y * toRadians, z * toRadians));
-}
-
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float tolerance, const char* what)
-{
-    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
-    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
-    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
-}
-
-class TweenTransform : public TweenTest
-{
-protected:
-    static MonoObject* Transforms(const char* method, std::initializer_list<void*> arguments = {})
-    {
-        return CallIn("TweenTransformCalls", method, arguments);
-    }
-    static float Float(MonoObject* boxed) { return *static_cast<float*>(mono_object_unbox(boxed)); }
-    static float DurationOf(GameObject* target) { return Float(Transforms("Duration", {Managed(target)})); }
-    static std::string PositionOf(GameObject* target) { return String(Transforms("Position", {Managed(target)})); }
-
-    GameObject* MakePlaced(const char* name, Vector3f position, Vector3f angles, Vector3f scale)
-    {
-        GameObject* gameObject = MakeGameObject(name);
-        Transforms("Place", {Managed(gameObject), &position, &angles, &scale});
-        return gameObject;
-    }
-};
+using TweenTransform = TweenTest;
 
 // EaseOutExpo reaches only 1 - 2^-10 of the way at progress 1: the last step writes the target itself.
 TEST_F(TweenTransform, MoveToEndsExactlyOnItsTargetWhateverTheCurve)
