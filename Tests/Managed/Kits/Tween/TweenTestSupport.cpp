@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
@@ -73,6 +74,7 @@ public:
         RegisterMeshClasses();
         RegisterGUIClasses();
         RegisterAudioClasses();
+        RegisterPhysicsClasses();
         ScriptingTestRuntime::Get().LoadedManager();
     }
     // A material reset without a shader made the default one.
@@ -155,9 +157,19 @@ std::string TweenTest::Frame()
 
 void TweenTest::RunFrame()
 {
+    BeginFrame();
+    EndFrame();
+}
+
+void TweenTest::BeginFrame()
+{
     m_Now += m_FrameLength;
     m_Time->Update();
     GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
+}
+
+void TweenTest::EndFrame()
+{
     GetBehaviourManager().Update();
     GetDelayedCallManager().Update(DelayedCallManager::kRunAfterScripts);
     GetLateBehaviourManager().Update();
@@ -233,10 +245,15 @@ GameObject* TweenTest::MakePlaced(const char* name, Vector3f position, Vector3f 
     return gameObject;
 }
 
+// From the difference rotation conj(a)·b in doubles: an arc cosine of the dot product would not
+// tell apart rotations a float step from equal.
 float DegreesBetween(const Quaternionf& a, const Quaternionf& b)
 {
-    float dot = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
-    return 2.0f * std::acos(std::fmin(dot, 1.0f)) * 57.29578f;
+    double w = double(a.w) * b.w + double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+    double x = double(a.w) * b.x - double(b.w) * a.x - (double(a.y) * b.z - double(a.z) * b.y);
+    double y = double(a.w) * b.y - double(b.w) * a.y - (double(a.z) * b.x - double(a.x) * b.z);
+    double z = double(a.w) * b.z - double(b.w) * a.z - (double(a.x) * b.y - double(a.y) * b.x);
+    return static_cast<float>(2.0 * std::atan2(std::sqrt(x * x + y * y + z * z), std::fabs(w)) * 180.0 / M_PI);
 }
 
 Quaternionf FromDegrees(float x, float y, float z)

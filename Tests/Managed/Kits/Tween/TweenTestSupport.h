@@ -45,6 +45,10 @@ protected:
     std::string Frame();
     // The clock advances by the frame length, then the time manager, then the passes.
     void RunFrame();
+    // The two halves of a frame: the clock, the time manager and the start-of-frame calls; then
+    // Update, LateUpdate and the end of the frame. Fixed steps go in between.
+    void BeginFrame();
+    void EndFrame();
     // The frames' calls, frame by frame: "1: a b | 2: | 3: c".
     std::string Frames(int count);
     // Managed allocations by class ("Namespace.Class") on this thread over that many frames; fails

@@ -207,6 +207,17 @@ namespace ScriptingTests
 
         public static float PunchCurveAt(float amplitude, float percentage) { return Tween.PunchCurve(amplitude, percentage); }
 
+        // ---- Rigid bodies -------------------------------------------------------------------------
+
+        // The kind toward (or by) the value, reporting every step.
+        public static void OnBody(GameObject target, string kind, string mode, Vector3 value)
+        {
+            string key = kind == "move" ? "position" : kind == "rotate" ? "rotation" : "quantity";
+            Launch(target, "kind", kind, "mode", mode, key, value, "onstep", "Stepped", "onstepparams", "");
+        }
+
+        public static Vector3 PostStep(GameObject target) { return TweenOn(target).postStep; }
+
         // ---- Steady steps ------------------------------------------------------------------------
 
         static readonly System.Collections.Generic.List<GameObject> s_SteadyObjects =
