@@ -1,7 +1,8 @@
 // A frame of 1,000 value tweens stepped by the behaviour manager (each
 // component's Update: ease, box the value for its callback, advance time),
 // against the baseline of the same curve evaluated 1,000 times in one
-// managed loop.
+// managed loop; then, with those stopped, a frame of 1,000 move/to tweens
+// against a managed loop doing the same easing and position writes.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -70,6 +71,48 @@ private:
     bool m_Ready = false;
 };
 
+// The value tweens stopped, 1,000 move/to tweens on objects of their own.
+class MoveScene
+{
+public:
+    static MoveScene& Get()
+    {
+        static MoveScene s_Scene;
+        return s_Scene;
+    }
+
+    bool IsReady() const { return m_Ready; }
+
+private:
+    MoveScene()
+    {
+        if (!TweenScene::Get().IsReady())
+            return;
+        ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+        MonoMethod* stop = runtime.FindTestMethod("TweenCalls", "StopAll");
+        MonoMethod* launch = runtime.FindTestMethod("TweenTransformCalls", "SteadyMove");
+        if (stop == nullptr || launch == nullptr)
+            return;
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(stop, nullptr, nullptr, &exception);
+        // Stopped tweens go at the end of the frame.
+        GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
+        for (int i = 0; i < kTweenCount && exception == nullptr; ++i)
+        {
+            GameObject* gameObject = CreateGameObject("Moved", "Transform", nullptr);
+            void* arguments[] = {ObjectToMonoObject(gameObject)};
+            mono_runtime_invoke(launch, nullptr, arguments, &exception);
+        }
+        if (exception != nullptr)
+            return;
+        GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
+        GetBehaviourManager().Update();
+        m_Ready = true;
+    }
+
+    bool m_Ready = false;
+};
+
 void BM_FrameOfValueTweens(benchmark::State& state)
 {
     if (!TweenScene::Get().IsReady())
@@ -101,5 +144,37 @@ void BM_ManagedLoopOfTheSameCurve(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTweenCount);
 }
 BENCHMARK(BM_ManagedLoopOfTheSameCurve);
+
+void BM_FrameOfMoveTweens(benchmark::State& state)
+{
+    if (!MoveScene::Get().IsReady())
+    {
+        state.SkipWithError("The move tweens could not be launched");
+        return;
+    }
+    for (auto _ : state)
+        GetBehaviourManager().Update();
+    state.SetItemsProcessed(state.iterations() * kTweenCount);
+}
+BENCHMARK(BM_FrameOfMoveTweens);
+
+void BM_ManagedLoopOfTheSameMoves(benchmark::State& state)
+{
+    MonoMethod* moveLoop = ScriptingTestRuntime::Get().FindTestMethod("TweenTransformCalls", "MoveLoop");
+    if (!MoveScene::Get().IsReady() || moveLoop == nullptr)
+    {
+        state.SkipWithError("The move tweens could not be launched");
+        return;
+    }
+    float percentage = 0.5f;
+    void* arguments[] = {&percentage};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(moveLoop, nullptr, arguments, &exception);
+    }
+    state.SetItemsProcessed(state.iterations() * kTweenCount);
+}
+BENCHMARK(BM_ManagedLoopOfTheSameMoves);
 
 } // namespace

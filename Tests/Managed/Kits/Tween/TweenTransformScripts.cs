@@ -261,6 +261,36 @@ namespace ScriptingTests
             s_SteadyObjects.Clear();
         }
 
+        // ---- The benchmark's move tweens and their baseline --------------------------------------
+
+        static readonly System.Collections.Generic.List<Transform> s_Moved = new System.Collections.Generic.List<Transform>();
+        static readonly Vector3 s_MoveEnd = new Vector3(100f, 50f, 20f);
+
+        // A long move on the default curve, without callbacks.
+        public static void SteadyMove(GameObject target)
+        {
+            Hashtable table = new Hashtable();
+            table["kind"] = "move";
+            table["mode"] = "to";
+            table["position"] = s_MoveEnd;
+            table["duration"] = 1000f;
+            Tween.Launch(target, Tween.CleanArgs(table));
+            s_Moved.Add(target.transform);
+        }
+
+        // What a frame of the moves does, in one managed loop: the same curve per component and
+        // the same position write, over the same transforms.
+        public static void MoveLoop(float percentage)
+        {
+            Vector3 start = Vector3.zero;
+            foreach (Transform moved in s_Moved)
+            {
+                moved.position = new Vector3(Tween.EaseOutExpo(start.x, s_MoveEnd.x, percentage),
+                                             Tween.EaseOutExpo(start.y, s_MoveEnd.y, percentage),
+                                             Tween.EaseOutExpo(start.z, s_MoveEnd.z, percentage));
+            }
+        }
+
         // The object's forward axis points at the marker (the cosine of the angle between them).
         public static float FacingCosine(GameObject target, GameObject marker)
         {
