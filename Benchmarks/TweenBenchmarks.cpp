@@ -113,9 +113,10 @@ private:
     bool m_Ready = false;
 };
 
-void BM_FrameOfValueTweens(benchmark::State& state)
+// Frames of the behaviour manager's Update pass over a ready scene's tweens.
+void MeasureFrames(benchmark::State& state, bool sceneReady)
 {
-    if (!TweenScene::Get().IsReady())
+    if (!sceneReady)
     {
         state.SkipWithError("The tweens could not be launched");
         return;
@@ -124,56 +125,49 @@ void BM_FrameOfValueTweens(benchmark::State& state)
         GetBehaviourManager().Update();
     state.SetItemsProcessed(state.iterations() * kTweenCount);
 }
-BENCHMARK(BM_FrameOfValueTweens);
 
-void BM_ManagedLoopOfTheSameCurve(benchmark::State& state)
+// Calls of a test script's loop over as many items as a scene has tweens.
+void MeasureManagedLoop(benchmark::State& state, bool sceneReady, const char* className, const char* method,
+                        void* argument)
 {
-    MonoMethod* easeLoop = ScriptingTestRuntime::Get().FindTestMethod("TweenCalls", "EaseLoop");
-    if (!TweenScene::Get().IsReady() || easeLoop == nullptr)
+    MonoMethod* loop = ScriptingTestRuntime::Get().FindTestMethod(className, method);
+    if (!sceneReady || loop == nullptr)
     {
         state.SkipWithError("The test scripts did not load");
         return;
     }
-    int count = kTweenCount;
-    void* arguments[] = {&count};
+    void* arguments[] = {argument};
     for (auto _ : state)
     {
         MonoObject* exception = nullptr;
-        mono_runtime_invoke(easeLoop, nullptr, arguments, &exception);
+        mono_runtime_invoke(loop, nullptr, arguments, &exception);
     }
     state.SetItemsProcessed(state.iterations() * kTweenCount);
+}
+
+void BM_FrameOfValueTweens(benchmark::State& state)
+{
+    MeasureFrames(state, TweenScene::Get().IsReady());
+}
+BENCHMARK(BM_FrameOfValueTweens);
+
+void BM_ManagedLoopOfTheSameCurve(benchmark::State& state)
+{
+    int count = kTweenCount;
+    MeasureManagedLoop(state, TweenScene::Get().IsReady(), "TweenCalls", "EaseLoop", &count);
 }
 BENCHMARK(BM_ManagedLoopOfTheSameCurve);
 
 void BM_FrameOfMoveTweens(benchmark::State& state)
 {
-    if (!MoveScene::Get().IsReady())
-    {
-        state.SkipWithError("The move tweens could not be launched");
-        return;
-    }
-    for (auto _ : state)
-        GetBehaviourManager().Update();
-    state.SetItemsProcessed(state.iterations() * kTweenCount);
+    MeasureFrames(state, MoveScene::Get().IsReady());
 }
 BENCHMARK(BM_FrameOfMoveTweens);
 
 void BM_ManagedLoopOfTheSameMoves(benchmark::State& state)
 {
-    MonoMethod* moveLoop = ScriptingTestRuntime::Get().FindTestMethod("TweenTransformCalls", "MoveLoop");
-    if (!MoveScene::Get().IsReady() || moveLoop == nullptr)
-    {
-        state.SkipWithError("The move tweens could not be launched");
-        return;
-    }
     float percentage = 0.5f;
-    void* arguments[] = {&percentage};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(moveLoop, nullptr, arguments, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * kTweenCount);
+    MeasureManagedLoop(state, MoveScene::Get().IsReady(), "TweenTransformCalls", "MoveLoop", &percentage);
 }
 BENCHMARK(BM_ManagedLoopOfTheSameMoves);
 
