@@ -14,33 +14,52 @@ namespace
 using TweenShakePunch = TweenTest;
 
 // Offsets are Random.Range(-a·(1 - p), a·(1 - p)) per axis, x then y then z: the same draws from a
-// generator seeded alike. An axis without amount never moves; the last step stands on the start.
+// generator seeded alike, translated along the object's own axes. An axis without amount never
+// moves; the last step stands on the start. With a look target the object shakes along the axes
+// it had when the shake began while a spinner turns it.
 TEST_F(TweenShakePunch, AShakeDrawsOffsetsWithinAShrinkingBoundAndEndsOnItsStart)
 {
     const uint32_t seed = 20261214;
-    for (Vector3f amount : {Vector3f(1, 2, 3), Vector3f(1, 0, 0)})
+    struct Case
+    {
+        Vector3f amount;
+        Vector3f angles;
+        bool turnedWithLookTarget;
+    } cases[] = {{Vector3f(1, 2, 3), Vector3f(0, 0, 0), false},
+                 {Vector3f(1, 0, 0), Vector3f(0, 0, 0), false},
+                 {Vector3f(1, 0, 0), Vector3f(0, 90, 0), false},
+                 {Vector3f(1, 2, 3), Vector3f(0, 90, 0), true}};
+    for (Case& each : cases)
     {
         Vector3f start(5, 5, 5);
-        GameObject* target = MakePlaced("Shaken", start, Vector3f(0, 0, 0), Vector3f(1, 1, 1));
-        Transforms("ShakeOrPunch", {Managed(target), Text("shake"), Text("position"), &amount});
+        GameObject* target = MakePlaced("Shaken", start, each.angles, Vector3f(1, 1, 1));
+        if (each.turnedWithLookTarget)
+            Transforms("ShakeWhileTurned", {Managed(target), &each.amount});
+        else
+            Transforms("ShakeOrPunch", {Managed(target), Text("shake"), Text("position"), &each.amount});
         GetScriptRandom().SetSeed(seed);
         Rand expected(seed);
+        Quaternionf startRotation = FromDegrees(each.angles.x, each.angles.y, each.angles.z);
         for (int step = 0; step < 4; ++step)
         {
             Frame();
             float left = 1.0f - step * 0.25f;
-            float offset[3];
+            Vector3f offset;
             for (int axis = 0; axis < 3; ++axis)
-                offset[axis] = RandomRangeFloat(expected, -amount[axis] * left, amount[axis] * left);
+                offset[axis] = RandomRangeFloat(expected, -each.amount[axis] * left, each.amount[axis] * left);
             Vector3f position = TransformOf(target).GetPosition();
-            ExpectNear(start + Vector3f(offset[0], offset[1], offset[2]), position, 1e-5f, "step " + std::to_string(step));
-            if (amount.y == 0.0f)
+            ExpectNear(start + RotateVectorByQuat(startRotation, offset), position, 1e-5f, "step " + std::to_string(step));
+            if (each.amount.y == 0.0f && each.angles.y == 0.0f)
             {
                 EXPECT_TRUE(position.y == 5.0f && position.z == 5.0f) << "x only";
             }
         }
+        if (each.turnedWithLookTarget)
+        {
+            EXPECT_GT(DegreesBetween(startRotation, TransformOf(target).GetRotation()), 1.0f) << "it was turned";
+        }
         Frame();
-        EXPECT_EQ(start, TransformOf(target).GetPosition());
+        ExpectNear(start, TransformOf(target).GetPosition(), 1e-6f, "back on the start");
         EXPECT_EQ(0, CountOn(target));
     }
 }

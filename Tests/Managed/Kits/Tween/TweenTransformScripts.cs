@@ -153,6 +153,28 @@ namespace ScriptingTests
             Launch(target, "kind", "move", "mode", "to", "path", points);
         }
 
+        // The object placed by each overload at 0.25, 0.5, 0.75 and 1 of the path from a to b, then
+        // the point of its Transforms at 0.5.
+        public static string PlacedOnPath(GameObject target, GameObject a, GameObject b)
+        {
+            Transform[] ends = { a.transform, b.transform };
+            Vector3[] points = { a.transform.position, b.transform.position };
+            Tween.PlaceOnPath(target, points, 0.25f);
+            string shown = Show(target.transform.position);
+            Tween.PlaceOnPath(target.transform, points, 0.5f);
+            shown += " " + Show(target.transform.position);
+            Tween.PlaceOnPath(target, ends, 0.75f);
+            shown += " " + Show(target.transform.position);
+            Tween.PlaceOnPath(target.transform, ends, 1f);
+            shown += " " + Show(target.transform.position);
+            return shown + " " + Show(Tween.GetPathPoint(ends, 0.5f));
+        }
+
+        public static float MeasuredBetween(GameObject a, GameObject b)
+        {
+            return Tween.MeasurePath(new Transform[] { a.transform, b.transform });
+        }
+
         // What a drawing sent through the line seam: "<colours> <lines>".
         public static string RecordDrawing(string what)
         {
@@ -203,6 +225,13 @@ namespace ScriptingTests
         public static void ShakeOrPunch(GameObject target, string kind, string mode, Vector3 amount)
         {
             Launch(target, "kind", kind, "mode", mode, "quantity", amount);
+        }
+
+        // A position shake holding a look target while a spinner turns the object.
+        public static void ShakeWhileTurned(GameObject target, Vector3 amount)
+        {
+            target.AddComponent(typeof(TweenSpinner));
+            Launch(target, "kind", "shake", "mode", "position", "quantity", amount, "looktarget", Vector3.zero);
         }
 
         public static float PunchCurveAt(float amplitude, float percentage) { return Tween.PunchCurve(amplitude, percentage); }

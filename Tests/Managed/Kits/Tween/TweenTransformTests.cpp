@@ -185,6 +185,16 @@ TEST_F(TweenPath, FacingAlongThePathStoresThePointALittleAhead)
         << "replaced at every step";
 }
 
+TEST_F(TweenPath, TheUtilitiesPlaceOnAndMeasurePathsOfPointsOrTransforms)
+{
+    GameObject* a = MakePlaced("A", Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    GameObject* b = MakePlaced("B", Vector3f(10, 0, 0), Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    GameObject* target = MakeGameObject("Placed");
+    EXPECT_EQ("2.5,0,0 5,0,0 7.5,0,0 10,0,0 5,0,0",
+              String(Transforms("PlacedOnPath", {Managed(target), Managed(a), Managed(b)})));
+    EXPECT_NEAR(10.0f, Float(Transforms("MeasuredBetween", {Managed(a), Managed(b)})), 1e-4f);
+}
+
 // Mend: a path of fewer than two points is refused before any spline is evaluated.
 TEST_F(TweenPath, APathOfFewerThanTwoPointsIsRefused)
 {
