@@ -13,6 +13,8 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Kits/Tween/TweenTestSupport.h"
 #include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
 
@@ -84,6 +86,17 @@ protected:
         return steps;
     }
 
+    void RunFrameWithFixedSteps()
+    {
+        BeginFrame();
+        while (m_Time->StepFixedTime())
+        {
+            GetFixedBehaviourManager().Update();
+            m_World.Manager().FixedUpdate();
+        }
+        EndFrame();
+    }
+
     PhysicsWorldForTest m_World;
 };
 
@@ -132,6 +145,23 @@ TEST_F(TweenBody, KinematicBodiesMakeTheTweensMovesInTheFixedStep)
                 EXPECT_NEAR(0.0f, DegreesBetween(Quaternionf::identity(), transform.GetRotation()), 1e-2f) << what;
         }
     }
+}
+
+// A body removed during the tween leaves the moves to the steps themselves, with no error.
+TEST_F(TweenBody, ATweenWhoseBodyWasRemovedMovesTheTransformItself)
+{
+    GameObject* target = MakeKinematic("Unbodied");
+    Vector3f end(3, 0, 4);
+    Transforms("OnBody", {Managed(target), Text("move"), Text("to"), &end});
+    CheckedFrame(target, false);
+    CheckedFrame(target, false);
+    DestroyObjectHighLevel(target->QueryComponent<Rigidbody>());
+    LogCapture log;
+    for (int frame = 0; frame < 6; ++frame)
+        RunFrameWithFixedSteps();
+    EXPECT_EQ(0u, log.Size());
+    EXPECT_EQ(0, CountOn(target));
+    ExpectNear(end, TransformOf(target).GetPosition(), 1e-5f, "on target");
 }
 
 } // namespace
