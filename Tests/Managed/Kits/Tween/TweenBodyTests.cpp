@@ -77,10 +77,14 @@ protected:
             if (!stepped)
                 continue;
             if (turns)
+            {
                 EXPECT_NEAR(0.0f, DegreesBetween(FromDegrees(asked.x, asked.y, asked.z), transform.GetRotation()), 1e-2f)
                     << "turned by the physics step";
+            }
             else
+            {
                 ExpectNear(asked, transform.GetPosition(), 1e-4f, "moved by the physics step");
+            }
         }
         EndFrame();
         return steps;
@@ -135,14 +139,12 @@ TEST_F(TweenBody, KinematicBodiesMakeTheTweensMovesInTheFixedStep)
             EXPECT_EQ(stepsInASecond, steps) << what;
             EXPECT_EQ(0, CountOn(target)) << what;
             Transform& transform = TransformOf(target);
-            if (each.kind == std::string("move"))
-                ExpectNear(each.value, transform.GetPosition(), 1e-5f, what);
-            else if (each.kind == std::string("rotate"))
-                EXPECT_NEAR(0.0f, DegreesBetween(FromDegrees(0, 90, 0), transform.GetRotation()), 1e-2f) << what;
-            else if (each.kind == std::string("shake"))
-                ExpectNear(Vector3f(0, 0, 0), transform.GetPosition(), 1e-5f, what);
-            else
-                EXPECT_NEAR(0.0f, DegreesBetween(Quaternionf::identity(), transform.GetRotation()), 1e-2f) << what;
+            // A move and a turn end on their targets, a shake and a punch where they began.
+            Vector3f endPosition = each.kind == std::string("move") ? each.value : Vector3f(0, 0, 0);
+            Quaternionf endRotation =
+                each.kind == std::string("rotate") ? FromDegrees(0, 90, 0) : Quaternionf::identity();
+            ExpectNear(endPosition, transform.GetPosition(), 1e-5f, what);
+            EXPECT_NEAR(0.0f, DegreesBetween(endRotation, transform.GetRotation()), 1e-2f) << what;
         }
     }
 }
