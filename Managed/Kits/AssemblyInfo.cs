@@ -5,3 +5,5 @@ using System.Runtime.CompilerServices;
 // host's test scripts with it.
 [assembly: InternalsVisibleTo("KestromUIKitTests")]
 [assembly: InternalsVisibleTo("UIKitTestScripts")]
+// The tween tests' scripts record path drawings through the line seam.
+[assembly: InternalsVisibleTo("ScriptingTestScripts")]

@@ -59,6 +59,7 @@ public partial class Tween : MonoBehaviour
     const string KindKey = "kind";
     const string ModeKey = "mode";
     const string FromParentKey = "fromparent";
+    const string LookTargetKey = "looktarget";
     const string OnBegin = "onbegin";
     const string OnStep = "onstep";
     const string OnEnd = "onend";
@@ -96,6 +97,7 @@ public partial class Tween : MonoBehaviour
     public Color[,] colors;
     public float[] floats;
     public Rect[] rects;
+    public TweenPathData path;
     public EasingCurve easingCurve;
     public float duration;
     public float delay;
@@ -133,7 +135,7 @@ public partial class Tween : MonoBehaviour
     {
         string kind = args[KindKey] as string;
         string mode = args[ModeKey] as string;
-        if (FindOperations(kind, mode) == null)
+        if (FindOperations(kind, mode, args) == null)
         {
             Debug.LogError(string.Format(CultureInfo.InvariantCulture,
                 "Tween: no tween of kind \"{0}\" and mode \"{1}\"; nothing is launched.", kind, mode));
@@ -350,6 +352,21 @@ public partial class Tween : MonoBehaviour
     {
         if (isRunning && usePhysics)
             StepOrFinish();
+    }
+
+    // After the frame's movement a moved, shaken or punched object turns
+    // toward the look target its table holds.
+    void LateUpdate()
+    {
+        if (isRunning && args.Contains(LookTargetKey) && (kind == "move" || kind == "shake" || kind == "punch"))
+            UpdateLook(gameObject, args);
+    }
+
+    // Stand-in for the per-frame look function, which turns target toward
+    // args' look target over the table's look duration; it comes with the
+    // library's per-frame update functions. Until then the turn is left out.
+    public static void UpdateLook(GameObject target, Hashtable args)
+    {
     }
 
     void StepOrFinish()

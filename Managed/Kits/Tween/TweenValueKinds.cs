@@ -6,21 +6,31 @@ using KestromEngine;
 // one table, and the value, colour, audio and one-shot kinds. A preparation
 // runs once, at the first pass, and creates its working values (start, end,
 // current); its apply operation eases them by percentage and writes the
-// property, the exact end value when percentage is 1.
+// property, the exact end value when percentage is 1. The transform kinds
+// are in TweenTransformKinds.cs, shake and punch in TweenShakePunchKinds.cs.
 public partial class Tween
 {
-    // A row of the dispatch table; a null mode matches any.
+    // A row of the dispatch table; a null mode matches any. A row with a
+    // required key matches only tables that hold it (a move along a path).
     sealed class KindOperations
     {
         public readonly string kind;
         public readonly string mode;
+        public readonly string requiredKey;
         public readonly Action<Tween> prepare;
         public readonly Func<Tween, TweenApplier> bindApply;
 
         public KindOperations(string kind, string mode, Action<Tween> prepare, Func<Tween, TweenApplier> bindApply)
+            : this(kind, mode, null, prepare, bindApply)
+        {
+        }
+
+        public KindOperations(string kind, string mode, string requiredKey, Action<Tween> prepare,
+                              Func<Tween, TweenApplier> bindApply)
         {
             this.kind = kind;
             this.mode = mode;
+            this.requiredKey = requiredKey;
             this.prepare = prepare;
             this.bindApply = bindApply;
         }
@@ -36,13 +46,31 @@ public partial class Tween
         new KindOperations("color", "to", t => t.PrepareColor(), t => t.ApplyColor),
         new KindOperations("audio", "to", t => t.PrepareAudio(), t => t.ApplyAudio),
         new KindOperations("oneshot", null, t => t.PrepareOneShot(), t => t.ApplyOneShot),
+        new KindOperations("move", "to", PathKey, t => t.PreparePathMove(), t => t.ApplyPathMove),
+        new KindOperations("move", "to", t => t.PrepareMoveTo(), t => t.ApplyMoveTo),
+        new KindOperations("move", "by", t => t.PrepareMoveBy(), t => t.ApplyMoveBy),
+        new KindOperations("move", "add", t => t.PrepareMoveBy(), t => t.ApplyMoveBy),
+        new KindOperations("scale", "to", t => t.PrepareScaleTo(), t => t.ApplyScale),
+        new KindOperations("scale", "by", t => t.PrepareScaleBy(), t => t.ApplyScale),
+        new KindOperations("scale", "add", t => t.PrepareScaleAdd(), t => t.ApplyScale),
+        new KindOperations("rotate", "to", t => t.PrepareRotateTo(), t => t.ApplyRotateTo),
+        new KindOperations("rotate", "add", t => t.PrepareRotateAdd(), t => t.ApplyRotateBy),
+        new KindOperations("rotate", "by", t => t.PrepareRotateBy(), t => t.ApplyRotateBy),
+        new KindOperations("look", "to", t => t.PrepareLook(), t => t.ApplyLook),
+        new KindOperations("shake", "position", t => t.PrepareShakePosition(), t => t.ApplyShakePosition),
+        new KindOperations("shake", "scale", t => t.PrepareShakeScale(), t => t.ApplyShakeScale),
+        new KindOperations("shake", "rotation", t => t.PrepareShakeRotation(), t => t.ApplyShakeRotation),
+        new KindOperations("punch", "position", t => t.PreparePunchPosition(), t => t.ApplyPunchPosition),
+        new KindOperations("punch", "rotation", t => t.PreparePunchRotation(), t => t.ApplyPunchRotation),
+        new KindOperations("punch", "scale", t => t.PreparePunchScale(), t => t.ApplyPunchScale),
     };
 
-    static KindOperations FindOperations(string kind, string mode)
+    static KindOperations FindOperations(string kind, string mode, Hashtable args)
     {
         foreach (KindOperations row in s_Operations)
         {
-            if (row.kind == kind && (row.mode == null || row.mode == mode))
+            if (row.kind == kind && (row.mode == null || row.mode == mode) &&
+                (row.requiredKey == null || args.Contains(row.requiredKey)))
                 return row;
         }
         return null;
@@ -53,7 +81,7 @@ public partial class Tween
     // value of the wrong type.
     bool PrepareTargets()
     {
-        KindOperations operations = FindOperations(kind, mode);
+        KindOperations operations = FindOperations(kind, mode, args);
         try
         {
             operations.prepare(this);
@@ -132,10 +160,7 @@ public partial class Tween
 
     void ApplyVector3Value()
     {
-        Vector3 start = vector3s[0];
-        Vector3 end = vector3s[1];
-        vector3s[2] = new Vector3(easing(start.x, end.x, percentage), easing(start.y, end.y, percentage),
-                                  easing(start.z, end.z, percentage));
+        vector3s[2] = EaseVector3(vector3s[0], vector3s[1]);
         args[OnStepParams] = percentage == 1f ? vector3s[1] : vector3s[2];
     }
 
@@ -171,6 +196,13 @@ public partial class Tween
     Vector2 EaseVector2(Vector2 start, Vector2 end)
     {
         return new Vector2(easing(start.x, end.x, percentage), easing(start.y, end.y, percentage));
+    }
+
+    // Component by component, x, then y, then z.
+    Vector3 EaseVector3(Vector3 start, Vector3 end)
+    {
+        return new Vector3(easing(start.x, end.x, percentage), easing(start.y, end.y, percentage),
+                           easing(start.z, end.z, percentage));
     }
 
     Color EaseColor(Color start, Color end)

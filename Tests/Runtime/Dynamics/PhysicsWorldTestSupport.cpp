@@ -11,17 +11,22 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
-void PhysicsWorldForTest::Install()
+void PhysicsWorldForTest::Install(TimeManager* time)
 {
     // A fresh kit per test: SDK parameters and scenes start from their defaults.
     PhysicsManager::CleanupClass();
     PhysicsManager::InitializeClass();
     ASSERT_NE(nullptr, GetPhysicsScene());
 
-    m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
-    m_Time->Reset();
-    m_Time->AwakeFromLoad(kAwakeFromCreate);
-    SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+    m_OwnsTime = time == nullptr;
+    m_Time = time;
+    if (m_OwnsTime)
+    {
+        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
+        m_Time->Reset();
+        m_Time->AwakeFromLoad(kAwakeFromCreate);
+        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+    }
     m_Manager = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
     SetManagerPtrInContext(ManagerContext::kPhysicsManager, m_Manager);
     m_Manager->Reset();
@@ -34,9 +39,12 @@ void PhysicsWorldForTest::Remove()
     EXPECT_EQ(0, GetInactivePhysicsScene()->GetActorCount()) << "a test left actors in the inactive scene";
     SetManagerPtrInContext(ManagerContext::kPhysicsManager, nullptr);
     DestroySingleObject(m_Manager);
-    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-    SetGameClock(nullptr);
-    DestroySingleObject(m_Time);
+    if (m_OwnsTime)
+    {
+        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+        SetGameClock(nullptr);
+        DestroySingleObject(m_Time);
+    }
     m_Manager = nullptr;
     m_Time = nullptr;
 }

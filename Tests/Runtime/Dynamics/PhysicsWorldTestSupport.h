@@ -12,8 +12,9 @@ class TimeManager;
 class PhysicsWorldForTest
 {
 public:
-    // Fails the test (ASSERT) when the kit has no scene.
-    void Install();
+    // Fails the test (ASSERT) when the kit has no scene. A test that keeps a
+    // time manager of its own (an injected clock) hands it over; else one is made.
+    void Install(TimeManager* time = nullptr);
     void Remove();
 
     PhysicsManager& Manager() { return *m_Manager; }
@@ -24,4 +25,5 @@ public:
 private:
     PhysicsManager* m_Manager = nullptr;
     TimeManager* m_Time = nullptr;
+    bool m_OwnsTime = false;
 };

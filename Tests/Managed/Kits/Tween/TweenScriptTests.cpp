@@ -3,203 +3,25 @@
 // time manager on an injected clock (0.25 s a frame), with the tweens'
 // callbacks traced per frame.
 
-#include <algorithm>
-#include <map>
-#include <thread>
-
 #include <gtest/gtest.h>
-#include <mono/metadata/appdomain.h>
-#include <mono/metadata/class.h>
-#include <mono/metadata/object.h>
-#include <mono/metadata/profiler.h>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
-#include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
-#include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Export/AudioBindings.h"
-#include "Runtime/Export/CameraBindings.h"
-#include "Runtime/Filters/Mesh/MeshRenderer.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
-#include "Runtime/GUI/RegisterGUIClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Managed/Kits/Tween/TweenTestSupport.h"
 #include "Tests/Runtime/Audio/RecordingAudioKit.h"
-#include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
-#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
 {
-
-// Managed allocations by class while a test counts them on its own thread.
-// Allocation events must be switched on before the runtime starts, which the
-// first test's environment does.
-struct AllocationCount
-{
-    bool counting = false;
-    std::thread::id thread;
-    std::map<std::string, int> byClass;
-};
-
-AllocationCount& Allocations()
-{
-    static AllocationCount s_Count;
-    return s_Count;
-}
-
-void CountAllocation(MonoProfiler*, MonoObject* object)
-{
-    AllocationCount& count = Allocations();
-    if (!count.counting || std::this_thread::get_id() != count.thread)
-        return;
-    MonoClass* klass = mono_object_get_class(object);
-    ++count.byClass[std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass)];
-}
-
-const bool s_AllocationsProfiled = [] {
-    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
-    mono_profiler_set_gc_allocation_callback(profiler, &CountAllocation);
-    return mono_profiler_enable_allocations() != 0;
-}();
-
-// The classes the kinds animate join the registry before the runtime's engine start.
-class TweenedClassesEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        RegisterGfxClasses();
-        RegisterShaderClasses();
-        RegisterCameraClasses();
-        RegisterMeshClasses();
-        RegisterGUIClasses();
-        RegisterAudioClasses();
-        ScriptingTestRuntime::Get().LoadedManager();
-    }
-    // A material reset without a shader made the default one.
-    void TearDown() override { Shader::StaticCleanup(); }
-};
-testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new TweenedClassesEnvironment);
-
-class TweenTest : public ScriptComponentTest
-{
-protected:
-    void SetUp() override
-    {
-        ScriptComponentTest::SetUp();
-        MakeFirstPassScript("Tween");
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
-        m_PreviousTime = GetManagerPtrFromContext(ManagerContext::kTimeManager);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
-        m_PreviousClock = GetGameClock();
-        SetGameClock(m_Time);
-        m_Time->SetClock([this] { return m_Now; });
-        // Past the first frame and the reset step, then game time 10 at clock 0: every frame is
-        // 0.25 s (a time line at 0 would take a reset step of its own).
-        m_Time->ResetTime();
-        m_Time->Update();
-        m_Time->Update();
-        m_Time->SetTime(10.0);
-        SetScriptCameraCalls(&GetCameraScriptCallTable());
-        Call("ClearRunning");
-        Object::FindInstanceIDsOfType(ClassID(Material), &m_MaterialsBefore);
-    }
-
-    void TearDown() override
-    {
-        Call("ClearRunning");
-        ScriptComponentTest::TearDown();
-        DestroyMaterialsMadeSinceSetUp();
-        GUIElementRegistry::Clear();
-        SetScriptCameraCalls(nullptr);
-        SetGameClock(m_PreviousClock);
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_PreviousTime);
-        DestroySingleObject(m_Time);
-    }
-
-    static MonoObject* Call(const char* method, std::initializer_list<void*> arguments = {})
-    {
-        std::vector<void*> values(arguments);
-        return ScriptingTestRuntime::Get().InvokeTestMethod("TweenCalls", method, values.data());
-    }
-    static void* Text(const char* text) { return mono_string_new(mono_domain_get(), text); }
-    static void* Managed(GameObject* gameObject) { return ObjectToMonoObject(gameObject); }
-    static int Int(MonoObject* boxed) { return *static_cast<int*>(mono_object_unbox(boxed)); }
-    static std::string String(MonoObject* text) { return MonoStringToCpp(reinterpret_cast<MonoString*>(text)); }
-
-    static std::string Eased(int curve, float start, float end, float value)
-    {
-        return String(Call("Eased", {&curve, &start, &end, &value}));
-    }
-
-    // One frame of the player loop's script passes on the clock, and the callbacks it traced.
-    std::string Frame()
-    {
-        RunFrame();
-        return TakeCalls();
-    }
-
-    void RunFrame()
-    {
-        m_Now += 0.25;
-        m_Time->Update();
-        GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
-        GetBehaviourManager().Update();
-        GetDelayedCallManager().Update(DelayedCallManager::kRunAfterScripts);
-        GetLateBehaviourManager().Update();
-        GetDelayedCallManager().Update(DelayedCallManager::kRunAfterScripts);
-        GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
-        ReleaseDeferredRecords();
-    }
-
-    // The frames' calls, frame by frame: "1: a b | 2: | 3: c".
-    std::string Frames(int count)
-    {
-        std::string trace;
-        for (int i = 1; i <= count; ++i)
-            trace += (i > 1 ? " | " : "") + std::to_string(i) + ":" + Prefixed(Frame());
-        return trace;
-    }
-
-    static std::string Prefixed(const std::string& calls) { return calls.empty() ? "" : " " + calls; }
-
-    // A renderer's materials, fetched by a script, are its own copies, which nothing else destroys.
-    void DestroyMaterialsMadeSinceSetUp()
-    {
-        std::vector<int> materials;
-        Object::FindInstanceIDsOfType(ClassID(Material), &materials);
-        for (int instanceID : materials)
-        {
-            if (std::find(m_MaterialsBefore.begin(), m_MaterialsBefore.end(), instanceID) == m_MaterialsBefore.end())
-                DestroySingleObject(Object::IDToPointer(instanceID));
-        }
-    }
-
-    int Count() { return Int(Call("Count")); }
-    int CountOn(GameObject* target) { return Int(Call("CountOn", {Managed(target)})); }
-
-    TimeManager* m_Time = nullptr;
-    Object* m_PreviousTime = nullptr;
-    const GameClock* m_PreviousClock = nullptr;
-    double m_Now = 0.0;
-    std::vector<int> m_MaterialsBefore;
-};
-
-const int kLinear = 21;
-const int kOutBack = 25;
-const int kOutExpo = 16;
 
 // "TweenReceiver.Stepped v" for each value.
 std::string Steps(std::initializer_list<std::string> values)
@@ -219,9 +41,9 @@ TEST_F(TweenCore, AValueTweenStepsItsEasedProgressAndEndsExactlyOnItsEnd)
     GameObject* target = MakeGameObject("Dial");
     Call("ValueOutBack", {Managed(target)});
     EXPECT_EQ(1, Count());
-    EXPECT_EQ("1: TweenReceiver.Began " + Steps({Eased(kOutBack, 0, 10, 0)}) + " | 2: " +
-                  Steps({Eased(kOutBack, 0, 10, 0.25f)}) + " | 3: " + Steps({Eased(kOutBack, 0, 10, 0.5f)}) +
-                  " | 4: " + Steps({Eased(kOutBack, 0, 10, 0.75f)}) + " | 5: " + Steps({"10"}) +
+    EXPECT_EQ("1: TweenReceiver.Began " + Steps({Eased(kTweenOutBack, 0, 10, 0)}) + " | 2: " +
+                  Steps({Eased(kTweenOutBack, 0, 10, 0.25f)}) + " | 3: " + Steps({Eased(kTweenOutBack, 0, 10, 0.5f)}) +
+                  " | 4: " + Steps({Eased(kTweenOutBack, 0, 10, 0.75f)}) + " | 5: " + Steps({"10"}) +
                   " TweenReceiver.Ended",
               Frames(5));
     EXPECT_EQ(0, Count());
@@ -290,10 +112,10 @@ TEST_F(TweenCore, EasingTextSelectsItsCurveInAnyCaseAndAnythingElseWarnsAndTakes
         bool asNumber;
         int curve;
         bool warns;
-    } cases[] = {{"LINEAR", false, kLinear, false},
-                 {"easeoutback", false, kOutBack, false},
-                 {"linar", false, kOutExpo, true},
-                 {"", true, kOutExpo, true}};
+    } cases[] = {{"LINEAR", false, kTweenLinear, false},
+                 {"easeoutback", false, kTweenOutBack, false},
+                 {"linar", false, kTweenOutExpo, true},
+                 {"", true, kTweenOutExpo, true}};
     for (const Case& each : cases)
     {
         GameObject* target = MakeGameObject(each.text);
@@ -593,7 +415,6 @@ TEST_F(TweenAudio, AOneShotAtPitchTwoLastsHalfItsClip)
 // audio steps nothing.
 TEST_F(TweenAudio, SteadyStepsAllocateOnlyTheValueBoxAndTheMaterialArray)
 {
-    ASSERT_TRUE(s_AllocationsProfiled);
     GameObject* value = MakeGameObject("Value");
     GameObject* lamp = MakeGameObject("Lamp");
     GameObject* speaker = MakeGameObject("Speaker");
@@ -609,15 +430,7 @@ TEST_F(TweenAudio, SteadyStepsAllocateOnlyTheValueBoxAndTheMaterialArray)
     Call("SteadyKinds", {Managed(value), Managed(lamp), Managed(speaker), Managed(painted)});
     for (int i = 0; i < 3; ++i)
         RunFrame();
-
-    AllocationCount& count = Allocations();
-    count.byClass.clear();
-    count.thread = std::this_thread::get_id();
-    count.counting = true;
-    for (int i = 0; i < 4; ++i)
-        RunFrame();
-    count.counting = false;
-    EXPECT_EQ((std::map<std::string, int>{{"KestromEngine.Material[]", 4}, {"System.Single", 4}}), count.byClass);
+    EXPECT_EQ((std::map<std::string, int>{{"KestromEngine.Material[]", 4}, {"System.Single", 4}}), AllocationsOverFrames(4));
     EXPECT_EQ(4, Count()) << "all four still run";
 }
 
