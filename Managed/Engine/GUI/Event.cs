@@ -61,21 +61,6 @@ namespace KestromEngine
         {
         }
 
-        // A copy of another event's fields (not tied to being current).
-        public Event(Event other)
-        {
-            m_Type = other.m_Type;
-            m_MousePosition = other.m_MousePosition;
-            m_Delta = other.m_Delta;
-            m_Button = other.m_Button;
-            m_Modifiers = other.m_Modifiers;
-            m_Pressure = other.m_Pressure;
-            m_ClickCount = other.m_ClickCount;
-            m_Character = other.m_Character;
-            m_KeyCode = other.m_KeyCode;
-            m_CommandName = other.m_CommandName;
-        }
-
         // The event the current GUI pass handles; null outside a pass.
         public static Event current
         {
@@ -131,18 +116,13 @@ namespace KestromEngine
         public Vector2 mousePosition
         {
             get { return m_MousePosition; }
-            set { m_MousePosition = value; }
+            internal set { m_MousePosition = value; }
         }
 
         public Vector2 delta
         {
             get { return m_Delta; }
-            set { m_Delta = value; }
-        }
-
-        public int button
-        {
-            get { return m_Button; }
+            internal set { m_Delta = value; }
         }
 
         public EventModifiers modifiers
@@ -161,11 +141,6 @@ namespace KestromEngine
         {
             get { return (KeyCode)m_KeyCode; }
             set { m_KeyCode = (short)value; }
-        }
-
-        public int clickCount
-        {
-            get { return m_ClickCount; }
         }
 
         public string commandName

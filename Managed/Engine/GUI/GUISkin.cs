@@ -104,34 +104,32 @@ namespace KestromEngine
         public Font font
         {
             get { return m_Font; }
-            set { m_Font = value; }
         }
 
-        public GUIStyle box { get { return m_box; } set { m_box = value; } }
-        public GUIStyle button { get { return m_button; } set { m_button = value; } }
-        public GUIStyle toggle { get { return m_toggle; } set { m_toggle = value; } }
-        public GUIStyle label { get { return m_label; } set { m_label = value; } }
-        public GUIStyle textField { get { return m_textField; } set { m_textField = value; } }
-        public GUIStyle textArea { get { return m_textArea; } set { m_textArea = value; } }
-        public GUIStyle window { get { return m_window; } set { m_window = value; } }
-        public GUIStyle horizontalSlider { get { return m_horizontalSlider; } set { m_horizontalSlider = value; } }
-        public GUIStyle horizontalSliderThumb { get { return m_horizontalSliderThumb; } set { m_horizontalSliderThumb = value; } }
-        public GUIStyle verticalSlider { get { return m_verticalSlider; } set { m_verticalSlider = value; } }
-        public GUIStyle verticalSliderThumb { get { return m_verticalSliderThumb; } set { m_verticalSliderThumb = value; } }
-        public GUIStyle horizontalScrollbar { get { return m_horizontalScrollbar; } set { m_horizontalScrollbar = value; } }
-        public GUIStyle horizontalScrollbarThumb { get { return m_horizontalScrollbarThumb; } set { m_horizontalScrollbarThumb = value; } }
-        public GUIStyle horizontalScrollbarLeftButton { get { return m_horizontalScrollbarLeftButton; } set { m_horizontalScrollbarLeftButton = value; } }
-        public GUIStyle horizontalScrollbarRightButton { get { return m_horizontalScrollbarRightButton; } set { m_horizontalScrollbarRightButton = value; } }
-        public GUIStyle verticalScrollbar { get { return m_verticalScrollbar; } set { m_verticalScrollbar = value; } }
-        public GUIStyle verticalScrollbarThumb { get { return m_verticalScrollbarThumb; } set { m_verticalScrollbarThumb = value; } }
-        public GUIStyle verticalScrollbarUpButton { get { return m_verticalScrollbarUpButton; } set { m_verticalScrollbarUpButton = value; } }
-        public GUIStyle verticalScrollbarDownButton { get { return m_verticalScrollbarDownButton; } set { m_verticalScrollbarDownButton = value; } }
-        public GUIStyle scrollView { get { return m_ScrollView; } set { m_ScrollView = value; } }
+        public GUIStyle box { get { return m_box; } }
+        public GUIStyle button { get { return m_button; } }
+        public GUIStyle toggle { get { return m_toggle; } }
+        public GUIStyle label { get { return m_label; } }
+        public GUIStyle textField { get { return m_textField; } }
+        public GUIStyle textArea { get { return m_textArea; } }
+        public GUIStyle window { get { return m_window; } }
+        public GUIStyle horizontalSlider { get { return m_horizontalSlider; } }
+        public GUIStyle horizontalSliderThumb { get { return m_horizontalSliderThumb; } }
+        public GUIStyle verticalSlider { get { return m_verticalSlider; } }
+        public GUIStyle verticalSliderThumb { get { return m_verticalSliderThumb; } }
+        public GUIStyle horizontalScrollbar { get { return m_horizontalScrollbar; } }
+        public GUIStyle horizontalScrollbarThumb { get { return m_horizontalScrollbarThumb; } }
+        public GUIStyle horizontalScrollbarLeftButton { get { return m_horizontalScrollbarLeftButton; } }
+        public GUIStyle horizontalScrollbarRightButton { get { return m_horizontalScrollbarRightButton; } }
+        public GUIStyle verticalScrollbar { get { return m_verticalScrollbar; } }
+        public GUIStyle verticalScrollbarThumb { get { return m_verticalScrollbarThumb; } }
+        public GUIStyle verticalScrollbarUpButton { get { return m_verticalScrollbarUpButton; } }
+        public GUIStyle verticalScrollbarDownButton { get { return m_verticalScrollbarDownButton; } }
+        public GUIStyle scrollView { get { return m_ScrollView; } }
 
         public GUIStyle[] customStyles
         {
             get { return m_CustomStyles; }
-            set { m_CustomStyles = value; }
         }
 
         public GUISettings settings

@@ -198,52 +198,6 @@ namespace KestromEngine
             Apply();
         }
 
-        // A copy of another style's settings with states and edges of its own.
-        public GUIStyle(GUIStyle other) : this()
-        {
-            m_Name = other.m_Name;
-            CopyState(other.m_Normal, m_Normal);
-            CopyState(other.m_Hover, m_Hover);
-            CopyState(other.m_Active, m_Active);
-            CopyState(other.m_Focused, m_Focused);
-            CopyState(other.m_OnNormal, m_OnNormal);
-            CopyState(other.m_OnHover, m_OnHover);
-            CopyState(other.m_OnActive, m_OnActive);
-            CopyState(other.m_OnFocused, m_OnFocused);
-            CopyEdges(other.m_Border, m_Border);
-            CopyEdges(other.m_Padding, m_Padding);
-            CopyEdges(other.m_Margin, m_Margin);
-            CopyEdges(other.m_Overflow, m_Overflow);
-            m_Font = other.m_Font;
-            m_ImagePosition = other.m_ImagePosition;
-            m_Alignment = other.m_Alignment;
-            m_WordWrap = other.m_WordWrap;
-            m_TextClipping = other.m_TextClipping;
-            m_ContentOffset = other.m_ContentOffset;
-            m_ClipOffset = other.m_ClipOffset;
-            m_FixedWidth = other.m_FixedWidth;
-            m_FixedHeight = other.m_FixedHeight;
-            m_FontSize = other.m_FontSize;
-            m_FontStyle = other.m_FontStyle;
-            m_StretchWidth = other.m_StretchWidth;
-            m_StretchHeight = other.m_StretchHeight;
-            Apply();
-        }
-
-        static void CopyState(GUIStyleState from, GUIStyleState to)
-        {
-            to.m_Background = from.m_Background;
-            to.m_TextColor = from.m_TextColor;
-        }
-
-        static void CopyEdges(RectOffset from, RectOffset to)
-        {
-            to.m_Left = from.m_Left;
-            to.m_Right = from.m_Right;
-            to.m_Top = from.m_Top;
-            to.m_Bottom = from.m_Bottom;
-        }
-
         // The finalizer thread only frees the record.
         ~GUIStyle()
         {

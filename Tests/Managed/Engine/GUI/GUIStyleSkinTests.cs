@@ -116,7 +116,7 @@ namespace KestromEngine.Tests
             later.name = "fancy";
             GUIStyle laterStill = new GUIStyle();
             laterStill.name = "FANCY";
-            skin.customStyles = new[] { custom, null, later, laterStill };
+            skin.m_CustomStyles = new[] { custom, null, later, laterStill };
 
             Assert.AreSame(custom, skin.GetStyle("BUTTON"));
             Assert.AreSame(laterStill, skin.FindStyle("Fancy"), "a later custom style of the same name replaces");

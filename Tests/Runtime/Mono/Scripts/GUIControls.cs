@@ -31,3 +31,73 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // GUI passes opened from managed code, for the GUI frame benchmark: the
+    // engine's pass calls reached through delegates made once, two events
+    // kept for reuse, fifty buttons a pass, or fifty plain style draws.
+    public static class GUIFrameBench
+    {
+        const int kControls = 50;
+
+        delegate void BeginGUIFunction(Event evt, int skinMode, int instanceID, bool useGUILayout, IDList idList);
+        delegate void EndGUIFunction(bool layoutUsed, bool doWindows, IDList idList);
+
+        static BeginGUIFunction s_Begin;
+        static EndGUIFunction s_End;
+        static IDList s_List;
+        static readonly Event s_Layout = new Event();
+        static readonly Event s_Repaint = new Event();
+        static readonly Rect[] s_Rects = new Rect[kControls];
+        static readonly GUIContent s_Label = new GUIContent("Button 42");
+        static GUIStyle s_Style;
+
+        const System.Reflection.BindingFlags kInternal =
+            System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic;
+
+        public static bool Prepare()
+        {
+            Type utility = typeof(GUIUtility);
+            s_Begin = (BeginGUIFunction)Delegate.CreateDelegate(typeof(BeginGUIFunction), utility.GetMethod("BeginGUI", kInternal));
+            s_End = (EndGUIFunction)Delegate.CreateDelegate(typeof(EndGUIFunction), utility.GetMethod("EndGUI", kInternal));
+            s_List = utility.GetMethod("GetInGameWindowsIDList", kInternal).Invoke(null, null) as IDList;
+            s_Layout.rawType = EventType.Layout;
+            s_Repaint.rawType = EventType.Repaint;
+            for (int i = 0; i < kControls; ++i)
+                s_Rects[i] = new Rect(10 + (i / 10) * 90, (i % 10) * 28, 80, 24);
+            s_Style = new GUIStyle();
+            return s_List != null;
+        }
+
+        // Layout and repaint of fifty buttons.
+        public static void ButtonFrame()
+        {
+            ButtonPass(s_Layout);
+            ButtonPass(s_Repaint);
+        }
+
+        static void ButtonPass(Event evt)
+        {
+            s_Begin(evt, 0, 1, false, s_List);
+            for (int i = 0; i < kControls; ++i)
+                GUI.Button(s_Rects[i], s_Label);
+            s_End(false, false, s_List);
+        }
+
+        // The baseline: one repaint pass of fifty style draws.
+        public static void StyleDrawFrame()
+        {
+            s_Begin(s_Repaint, 0, 1, false, s_List);
+            for (int i = 0; i < kControls; ++i)
+                s_Style.Draw(s_Rects[i], s_Label, false, false, false, false);
+            s_End(false, false, s_List);
+        }
+
+        // One managed allocation, to prove the allocation count sees them.
+        public static object AllocateOne()
+        {
+            return new object();
+        }
+    }
+}
