@@ -101,3 +101,42 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // Scenes for the GUI's Mesa read-back: a button of the skin, its look a
+    // red image, and a blue label larger than the group that holds it.
+    public class GUIMesaScenes : MonoBehaviour
+    {
+        public static Texture2D red;
+        public static Texture2D blue;
+        public static bool grouped;
+
+        GUIStyle m_Label;
+
+        void OnGUI()
+        {
+            if (!grouped)
+            {
+                GUI.skin.button.normal.background = red;
+                GUI.Button(new Rect(40, 40, 100, 50), "");
+                return;
+            }
+            if (m_Label == null)
+            {
+                m_Label = new GUIStyle();
+                m_Label.normal.background = blue;
+            }
+            GUI.BeginGroup(new Rect(100, 100, 50, 50));
+            GUI.Label(new Rect(0, 0, 200, 200), "", m_Label);
+            GUI.EndGroup();
+        }
+
+        public static void Use(Texture2D redImage, Texture2D blueImage, bool group)
+        {
+            red = redImage;
+            blue = blueImage;
+            grouped = group;
+        }
+    }
+}
