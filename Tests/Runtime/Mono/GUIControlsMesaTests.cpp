@@ -25,7 +25,10 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
@@ -34,7 +37,7 @@
 #include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Runtime/Camera/RenderLayers/GUILayerTestSupport.h"
-#include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
+#include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
@@ -43,7 +46,10 @@ namespace
 const int kWidth = 480;
 const int kHeight = 320;
 
-// The GUI's classes join the registry before the runtime's engine start.
+// The GUI's classes join the registry before the runtime's engine start;
+// the built-in resources' start of the engine initialises them, once (so
+// this program's fixture is not the script component tests', which would
+// initialise them again).
 class GUIControlsMesaEnvironment : public testing::Environment
 {
 public:
@@ -55,18 +61,17 @@ public:
         RegisterMeshClasses();
         RegisterGUIClasses();
         ScriptingTestRuntime::Get().LoadedManager();
+        std::string error;
+        ASSERT_TRUE(OpenGUIBuiltinResources(error)) << error;
     }
 };
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GUIControlsMesaEnvironment);
 
-class GUIControlsMesa : public ScriptComponentTest
+class GUIControlsMesa : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ScriptComponentTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(OpenGUIBuiltinResources(error)) << error;
         ASSERT_NE(ProcessMesaDevice(kWidth, kHeight), nullptr);
         CreateScreenManager();
         GetScreenManager().SetScreenSize(kWidth, kHeight);
@@ -81,7 +86,24 @@ protected:
         GetGUIClipState().EndThroughException();
         TextMeshGenerator2::Flush();
         DestroyScreenManager();
-        ScriptComponentTest::TearDown();
+        if (m_GameObject != nullptr)
+            DestroyObjectHighLevel(m_GameObject);
+        m_Made.DestroySurvivors();
+    }
+
+    // The scenes' script component on a new game object.
+    MonoBehaviour* AddScenes()
+    {
+        MonoScript* script = m_Made.Produce<MonoScript>();
+        script->SetName("GUIMesaScenes");
+        script->SetClass("GUIMesaScenes", kTestScriptsNamespace, kTestScriptsAssembly);
+        script->AwakeFromLoad(kAwakeFromCreate);
+        GetMonoManagerPtr()->AddScript(MonoScriptPPtr::FromInstanceID(script->GetInstanceID()));
+        m_GameObject = CreateGameObject("Scenes", "Transform", nullptr);
+        std::string error;
+        Component* component = AddComponent(*m_GameObject, ClassID(MonoBehaviour), script, &error);
+        EXPECT_NE(component, nullptr) << error;
+        return static_cast<MonoBehaviour*>(component);
     }
 
     Texture2D& Solid(UInt8 r, UInt8 g, UInt8 b)
@@ -108,7 +130,8 @@ protected:
         MonoBoolean group = grouped;
         void* arguments[] = {ObjectToMonoObject(&Solid(255, 0, 0)), ObjectToMonoObject(&Solid(0, 0, 255)), &group};
         ScriptingTestRuntime::Get().InvokeTestMethod("GUIMesaScenes", "Use", arguments);
-        MonoBehaviour* scenes = AddScript("GUIMesaScenes");
+        MonoBehaviour* scenes = AddScenes();
+        ASSERT_NE(scenes, nullptr);
         InputEvent repaint;
         repaint.type = InputEvent::kRepaint;
         scenes->DoGUI(repaint, true, true, true, 0);
@@ -124,6 +147,8 @@ protected:
     }
 
     std::vector<UInt8> m_Pixels;
+    MadeObjects m_Made;
+    GameObject* m_GameObject = nullptr;
 };
 
 } // namespace
