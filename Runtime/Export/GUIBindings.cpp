@@ -12,6 +12,8 @@
 #include "Runtime/Export/GUIBindings.h"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -448,13 +450,32 @@ MonoBoolean GUIClip_get_enabled()
 
 // ---- GUIStyle --------------------------------------------------------------------------------------
 
+// The records that managed styles hold until their finalizers free them.
+// Finalizers run on their own thread, hence the lock; the set itself is
+// never destroyed, so records still held at exit stay reachable.
+struct ManagedStyleRecords
+{
+    std::mutex mutex;
+    std::unordered_set<GUIStyle*> live;
+};
+
+ManagedStyleRecords& LiveStyleRecords()
+{
+    static ManagedStyleRecords* s_Records = new ManagedStyleRecords();
+    return *s_Records;
+}
+
 void GUIStyle_Init(MonoObject* self)
 {
     if (self == nullptr || !GetGUIScriptLayouts().complete)
         return;
     GUIStyle*& pointer = StylePointer(self);
-    if (pointer == nullptr)
-        pointer = new GUIStyle();
+    if (pointer != nullptr)
+        return;
+    pointer = new GUIStyle();
+    ManagedStyleRecords& records = LiveStyleRecords();
+    std::lock_guard<std::mutex> lock(records.mutex);
+    records.live.insert(pointer);
 }
 
 void GUIStyle_Cleanup(MonoObject* self)
@@ -462,6 +483,13 @@ void GUIStyle_Cleanup(MonoObject* self)
     if (self == nullptr || !GetGUIScriptLayouts().complete)
         return;
     GUIStyle*& pointer = StylePointer(self);
+    if (pointer == nullptr)
+        return;
+    {
+        ManagedStyleRecords& records = LiveStyleRecords();
+        std::lock_guard<std::mutex> lock(records.mutex);
+        records.live.erase(pointer);
+    }
     delete pointer;
     pointer = nullptr;
 }
@@ -731,4 +759,13 @@ void RegisterIDListBindings()
         KESTROM_CALL("IDList", "Internal_SkipToControlID", IDList_Internal_SkipToControlID),
     };
     RegisterInternalCallTable(kCalls);
+}
+
+void FreeGUIStyleRecordsNoFinalizerWillRelease()
+{
+    ManagedStyleRecords& records = LiveStyleRecords();
+    std::lock_guard<std::mutex> lock(records.mutex);
+    for (GUIStyle* style : records.live)
+        delete style;
+    records.live.clear();
 }

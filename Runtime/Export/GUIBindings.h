@@ -25,3 +25,7 @@ struct GUIScriptLayouts
 };
 
 const GUIScriptLayouts& GetGUIScriptLayouts();
+
+// Frees the native records of managed styles whose finalizers never ran;
+// called once the runtime is down, when none can run any more.
+void FreeGUIStyleRecordsNoFinalizerWillRelease();

@@ -96,6 +96,43 @@ bool RunGUIHandler(Object& script, InputEvent& event, int layoutA, int layoutB, 
     return static_cast<MonoBehaviour&>(script).DoGUI(event, layoutA != 0, layoutB != 0, windowsOrLast, extra);
 }
 
+// The managed GUI's Tab search and keyboard focus, when the engine assembly
+// has them.
+void CallGUIUtility(MonoMethod* CommonScriptingClasses::*method, void** arguments)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* target = manager != nullptr ? manager->GetCommonClasses().*method : nullptr;
+    if (target != nullptr)
+        MonoCallMethod(target, arguments);
+}
+
+void BeginTabControlSearch()
+{
+    CallGUIUtility(&CommonScriptingClasses::beginTabControlSearch, nullptr);
+}
+
+void EndTabControlSearch(int direction)
+{
+    void* arguments[] = {&direction};
+    CallGUIUtility(&CommonScriptingClasses::endTabControlSearch, arguments);
+}
+
+void SetKeyboardControl(int controlID)
+{
+    void* arguments[] = {&controlID};
+    CallGUIUtility(&CommonScriptingClasses::setKeyboardControl, arguments);
+}
+
+// Fills an empty hook, or empties it when it is still this one.
+template <class Hook>
+void InstallHook(Hook& slot, Hook hook, bool install)
+{
+    if (install && slot == nullptr)
+        slot = hook;
+    else if (!install && slot == hook)
+        slot = nullptr;
+}
+
 } // namespace
 
 // ---- The control-ID list -------------------------------------------------------------------------
@@ -233,5 +270,9 @@ bool CallGUIMethod(MonoBehaviour& behaviour, MonoMethod* method, InputEvent& eve
 
 void InstallScriptGUIHandler(bool install)
 {
-    GetPlayerLoopSeams().guiScripting.runGUIHandler = install ? &RunGUIHandler : nullptr;
+    PlayerLoopSeams::GUIScripting& scripting = GetPlayerLoopSeams().guiScripting;
+    scripting.runGUIHandler = install ? &RunGUIHandler : nullptr;
+    InstallHook(scripting.beginTabControlSearch, &BeginTabControlSearch, install);
+    InstallHook(scripting.endTabControlSearch, &EndTabControlSearch, install);
+    InstallHook(scripting.setKeyboardControl, &SetKeyboardControl, install);
 }

@@ -9,6 +9,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
+#include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -97,6 +98,7 @@ void CleanupMono()
     // The finalizers that ran as the runtime went down.
     ReleaseDeferredRecords();
     Coroutine::FreeRecordsNoFinalizerWillRelease();
+    FreeGUIStyleRecordsNoFinalizerWillRelease();
 }
 
 void CollectManagedHeap()

@@ -2,8 +2,8 @@ using System;
 
 namespace KestromEngine
 {
-    // Thrown by GUI code to leave a GUI callback early; the GUI pass ends
-    // quietly.
+    // Thrown by GUIUtility.ExitGUI to leave the rest of a GUI pass; the pass
+    // ends quietly.
     public sealed class ExitGUIException : Exception
     {
     }

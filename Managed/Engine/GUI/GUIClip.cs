@@ -6,6 +6,39 @@ namespace KestromEngine
     // move the mouse into their coordinates and cut what is drawn.
     internal sealed class GUIClip
     {
+        internal static void Push(Rect screenRect)
+        {
+            Push(screenRect, Vector2.zero);
+        }
+
+        internal static void Push(Rect screenRect, Vector2 scrollOffset)
+        {
+            Event evt = Event.current;
+            GUINative.current.ClipPush(evt, (int)evt.rawType, screenRect, scrollOffset, Vector2.zero, false);
+        }
+
+        internal static void Pop()
+        {
+            Event evt = Event.current;
+            GUINative.current.ClipPop(evt, (int)evt.rawType);
+        }
+
+        // From the current clip's space to the screen, and back.
+        internal static Vector2 Unclip(Vector2 pos)
+        {
+            return GUINative.current.Unclip(pos);
+        }
+
+        internal static Rect Unclip(Rect rect)
+        {
+            return GUINative.current.Unclip(rect);
+        }
+
+        internal static Vector2 Clip(Vector2 absolutePos)
+        {
+            return GUINative.current.Clip(absolutePos);
+        }
+
         internal static extern bool enabled
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -304,6 +305,64 @@ TEST_F(ScriptDataTool, AValidSourceBuilds)
                            "fields": { "m_Script": "RoundTripScript", "script": "Target", "number": 3 } })"))
         << Errors();
     EXPECT_TRUE(fs::exists(fs::path(m_Folder) / "scripted.assets"));
+}
+
+
+// A skin asset read through the data tool: its styles' records follow
+// their fields, a read state's setter reaches the record, and lookups by
+// name ignore case.
+class GUISkinAsset : public ScriptDataTool
+{
+protected:
+    static MonoObject* CallOn(MonoObject* self, const char* method, void** arguments, int count)
+    {
+        MonoMethod* target = mono_class_get_method_from_name(mono_object_get_class(self), method, count);
+        EXPECT_NE(target, nullptr) << method;
+        MonoObject* exception = nullptr;
+        MonoObject* result = target != nullptr ? mono_runtime_invoke(target, self, arguments, &exception) : nullptr;
+        EXPECT_EQ(exception, nullptr) << method;
+        return result;
+    }
+
+    static ::GUIStyle* NativeStyle(MonoObject* style)
+    {
+        return reinterpret_cast<::GUIStyle*>(GetFieldValue<void*>(style, "m_Ptr"));
+    }
+};
+
+TEST_F(GUISkinAsset, AReadSkinsStylesReachTheirRecordsAndAreFoundInAnyCase)
+{
+    const std::string skin = R"(
+        { "name": "SkinScript", "class": "MonoScript", "fields": { "m_ClassName": "GUISkin",
+          "m_Namespace": "KestromEngine", "m_AssemblyName": "KestromEngine.dll" } },
+        { "name": "Skin", "class": "MonoBehaviour", "fields": { "m_Script": "SkinScript", "m_Name": "Skin",
+          "m_button": { "m_Name": "button", "m_FixedHeight": 24,
+            "m_Normal": { "m_TextColor": { "r": 0, "g": 1, "b": 0, "a": 1 } },
+            "m_Padding": { "m_Left": 6, "m_Right": 6, "m_Top": 3, "m_Bottom": 3 } } } })";
+    ASSERT_TRUE(Build(skin)) << Errors();
+    ::MonoBehaviour* behaviour = dynamic_pptr_cast<::MonoBehaviour>(Load("scripted.assets", 7));
+    ASSERT_NE(behaviour, nullptr);
+    MonoObject* instance = behaviour->GetInstance();
+    ASSERT_NE(instance, nullptr);
+
+    MonoObject* button = GetObjectField(instance, "m_button");
+    ASSERT_NE(button, nullptr);
+    ::GUIStyle* record = NativeStyle(button);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->fixedHeight, 24.0f) << "applied after the read";
+    EXPECT_EQ(record->padding.left, 6);
+    EXPECT_EQ(record->states[::GUIStyle::kNormal].textColor.g, 1.0f);
+
+    // The read state has no owner until the style's Apply linked it.
+    MonoObject* normal = GetObjectField(button, "m_Normal");
+    ColorRGBAf red(1.0f, 0.0f, 0.0f, 1.0f);
+    void* colour[] = {&red};
+    CallOn(normal, "set_textColor", colour, 1);
+    EXPECT_EQ(record->states[::GUIStyle::kNormal].textColor.r, 1.0f);
+
+    void* name[] = {CreateMonoString("BUTTON")};
+    EXPECT_EQ(CallOn(instance, "FindStyle", name, 1), button);
+    EXPECT_NE(GetObjectField(instance, "m_box"), nullptr) << "missing slots are made on the first lookup";
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 namespace
 {
 const char* const kDefaultResourcesPath = "library/kestrom default resources";
@@ -32,6 +34,23 @@ FastPropertyName Property(const char* name)
     FastPropertyName id;
     id.Init(name);
     return id;
+}
+
+// The resources without the game skin and its script: reading those takes
+// the managed runtime, which this program does not start.
+std::string WithoutScriptAssets(const std::string& text)
+{
+    nlohmann::json document = nlohmann::json::parse(text);
+    nlohmann::json& objects = document["objects"];
+    for (auto object = objects.begin(); object != objects.end();)
+    {
+        const std::string className = object->value("class", "");
+        if (className == "MonoBehaviour" || className == "MonoScript")
+            object = objects.erase(object);
+        else
+            ++object;
+    }
+    return document.dump();
 }
 
 class DemoResourcesTest : public DataToolTest
@@ -50,7 +69,7 @@ protected:
         const std::string source = std::string(KESTROM_DEMO_DIR) + "/DefaultResources.json";
         std::string text;
         ASSERT_TRUE(ReadStringFromFile(&text, source));
-        ASSERT_TRUE(Build({{source, text}})) << ::testing::PrintToString(m_Errors);
+        ASSERT_TRUE(Build({{source, WithoutScriptAssets(text)}})) << ::testing::PrintToString(m_Errors);
         Manager().SetPathRemap(kDefaultResourcesPath, Folder() + "/kestrom default resources");
     }
     void TearDown() override

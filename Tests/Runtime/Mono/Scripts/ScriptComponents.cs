@@ -288,7 +288,7 @@ namespace ScriptingTests
         void OnGUI()
         {
             Event current = Event.current;
-            Callbacks.Add(this, "OnGUI:" + current.type + ":" + (GUIUtility.ownerID == GetInstanceID()));
+            Callbacks.Add(this, "OnGUI:" + (int)current.rawType + ":" + (GUIUtility.GetPassScriptID() == GetInstanceID()));
             if (current.mousePosition.x > 100f)
                 current.Use();
         }
@@ -299,9 +299,10 @@ namespace ScriptingTests
         public static bool InsidePass() { return Event.current != null; }
     }
 
-    // An OnGUI that opens the clip stack, pushes a clip, draws a label with a
-    // style and pops, through the engine's GUI calls (reached by reflection:
-    // they are the engine assembly's own). Records the mouse inside the clip.
+    // An OnGUI that pushes a clip on the stack the pass opened, draws a label
+    // with a style and pops, through the engine's GUI calls (reached by
+    // reflection: they are the engine assembly's own). Records the mouse
+    // inside the clip.
     public class GUIClipUser : MonoBehaviour
     {
         const BindingFlags Any = BindingFlags.Static | BindingFlags.Instance | BindingFlags.Public |
@@ -312,16 +313,21 @@ namespace ScriptingTests
             return typeof(Event).Assembly.GetType("KestromEngine." + name);
         }
 
+        // The overload that takes as many arguments as given.
         static object Call(string type, string method, params object[] arguments)
         {
-            return EngineType(type).GetMethod(method, Any).Invoke(null, arguments);
+            foreach (MethodInfo candidate in EngineType(type).GetMethods(Any))
+            {
+                if (candidate.Name == method && candidate.GetParameters().Length == arguments.Length)
+                    return candidate.Invoke(null, arguments);
+            }
+            throw new MissingMethodException(type, method);
         }
 
         void OnGUI()
         {
             Event current = Event.current;
-            int type = current.type;
-            Call("GUIClip", "Begin", current, type);
+            int type = (int)current.rawType;
             Call("GUIClip", "INTERNAL_CALL_Push", current, type, new Rect(10, 10, 100, 50), Vector2.zero,
                  Vector2.zero, false);
             Callbacks.Add(this, "OnGUI:" + type + ":" + current.mousePosition.x + "," + current.mousePosition.y);
@@ -337,7 +343,6 @@ namespace ScriptingTests
             typeof(GUIStyle).GetMethod("Cleanup", Any).Invoke(style, null);
 
             Call("GUIClip", "Pop", current, type);
-            Call("GUIClip", "End", type);
         }
     }
 

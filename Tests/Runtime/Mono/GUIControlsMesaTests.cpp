@@ -1,0 +1,216 @@
+// Scripts' GUI controls drawn on Mesa (EGL pbuffer, 480 x 320) through a
+// repaint pass of the managed GUI, pixels read back: a button of the skin
+// with its image, and a label cut by the group that holds it. The program
+// registers every class the demo's default resources hold, so it also
+// reads the game skin from them.
+
+#include <gtest/gtest.h>
+#include <mono/metadata/object.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include <string>
+#include <vector>
+
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
+#include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GUI/RegisterGUIClasses.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Graphics/RegisterGfxClasses.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/DataTool/DataBuilder.h"
+#include "Runtime/Shaders/RegisterShaderClasses.h"
+#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
+#include "Tests/Runtime/Camera/RenderLayers/GUILayerTestSupport.h"
+#include "Tests/Common/MadeObjects.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+const int kWidth = 480;
+const int kHeight = 320;
+
+// The GUI's classes join the registry before the runtime's engine start;
+// the built-in resources' start of the engine initialises them, once (so
+// this program's fixture is not the script component tests', which would
+// initialise them again).
+class GUIControlsMesaEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterGfxClasses();
+        RegisterShaderClasses();
+        RegisterCameraClasses();
+        RegisterMeshClasses();
+        RegisterGUIClasses();
+        ScriptingTestRuntime::Get().LoadedManager();
+        std::string error;
+        ASSERT_TRUE(OpenGUIBuiltinResources(error)) << error;
+    }
+};
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new GUIControlsMesaEnvironment);
+
+class GUIControlsMesa : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(ProcessMesaDevice(kWidth, kHeight), nullptr);
+        CreateScreenManager();
+        GetScreenManager().SetScreenSize(kWidth, kHeight);
+        GfxDevice& device = ProcessMesaDevice(kWidth, kHeight)->Device();
+        device.SetViewport(0, 0, kWidth, kHeight);
+        device.SetWorldMatrix(Matrix4x4f::identity);
+        device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        ResetGUIDrawingState();
+    }
+    void TearDown() override
+    {
+        GetGUIClipState().EndThroughException();
+        TextMeshGenerator2::Flush();
+        DestroyScreenManager();
+        if (m_GameObject != nullptr)
+            DestroyObjectHighLevel(m_GameObject);
+        m_Made.DestroySurvivors();
+    }
+
+    // The scenes' script component on a new game object.
+    MonoBehaviour* AddScenes()
+    {
+        MonoScript* script = m_Made.Produce<MonoScript>();
+        script->SetName("GUIMesaScenes");
+        script->SetClass("GUIMesaScenes", kTestScriptsNamespace, kTestScriptsAssembly);
+        script->AwakeFromLoad(kAwakeFromCreate);
+        GetMonoManagerPtr()->AddScript(MonoScriptPPtr::FromInstanceID(script->GetInstanceID()));
+        m_GameObject = CreateGameObject("Scenes", "Transform", nullptr);
+        std::string error;
+        Component* component = AddComponent(*m_GameObject, ClassID(MonoBehaviour), script, &error);
+        EXPECT_NE(component, nullptr) << error;
+        return static_cast<MonoBehaviour*>(component);
+    }
+
+    Texture2D& Solid(UInt8 r, UInt8 g, UInt8 b)
+    {
+        Texture2D* texture = m_Made.Produce<Texture2D>();
+        texture->Reset();
+        texture->InitTexture(4, 4, kTexFormatRGBA32, 0);
+        UInt8* texels = texture->GetRawImageData();
+        for (int i = 0; i < 16; ++i)
+        {
+            texels[i * 4 + 0] = r;
+            texels[i * 4 + 1] = g;
+            texels[i * 4 + 2] = b;
+            texels[i * 4 + 3] = 255;
+        }
+        texture->GetSettings().m_FilterMode = kTexFilterNearest;
+        texture->GetSettings().m_WrapMode = kTexWrapClamp;
+        texture->UpdateImageData();
+        return *texture;
+    }
+
+    void Repaint(bool grouped)
+    {
+        MonoBoolean group = grouped;
+        void* arguments[] = {ObjectToMonoObject(&Solid(255, 0, 0)), ObjectToMonoObject(&Solid(0, 0, 255)), &group};
+        ScriptingTestRuntime::Get().InvokeTestMethod("GUIMesaScenes", "Use", arguments);
+        MonoBehaviour* scenes = AddScenes();
+        ASSERT_NE(scenes, nullptr);
+        InputEvent repaint;
+        repaint.type = InputEvent::kRepaint;
+        scenes->DoGUI(repaint, true, true, true, 0);
+        m_Pixels.assign(size_t(kWidth) * kHeight * 4, 0);
+        ASSERT_TRUE(ProcessMesaDevice(kWidth, kHeight)->Device().ReadPixels(0, 0, kWidth, kHeight, m_Pixels.data()));
+    }
+
+    // GUI coordinates: y down from the top of the screen.
+    std::vector<int> Pixel(int x, int y) const
+    {
+        const UInt8* p = &m_Pixels[(size_t(kHeight - 1 - y) * kWidth + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    std::vector<UInt8> m_Pixels;
+    MadeObjects m_Made;
+    GameObject* m_GameObject = nullptr;
+};
+
+} // namespace
+
+TEST_F(GUIControlsMesa, ASkinsButtonDrawsItsImageInItsRectangle)
+{
+    Repaint(false);
+    EXPECT_EQ(Pixel(90, 65), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Pixel(41, 41), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Pixel(30, 65), (std::vector<int>{0, 0, 0})) << "left of the button";
+    EXPECT_EQ(Pixel(90, 100), (std::vector<int>{0, 0, 0})) << "below the button";
+}
+
+TEST_F(GUIControlsMesa, ALabelIsCutByItsGroup)
+{
+    Repaint(true);
+    EXPECT_EQ(Pixel(120, 120), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(Pixel(148, 148), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(Pixel(160, 120), (std::vector<int>{0, 0, 0})) << "right of the group";
+    EXPECT_EQ(Pixel(120, 170), (std::vector<int>{0, 0, 0})) << "below the group";
+}
+
+TEST_F(GUIControlsMesa, TheDefaultResourcesGameSkinReadsWithItsImages)
+{
+    const std::string source = std::string(KESTROM_DEMO_DIR) + "/DefaultResources.json";
+    std::string text;
+    ASSERT_TRUE(ReadStringFromFile(&text, source));
+    char folderTemplate[] = "/tmp/kestrom-gameskin-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    // Under a path of its own: the program's built-in resources hold the usual one.
+    const char* const kPath = "demo default resources";
+    nlohmann::json document = nlohmann::json::parse(text);
+    document["path"] = kPath;
+    document["output"] = kPath;
+    DataBuilder builder;
+    builder.SetManagedFolder(AppendPathName(ScriptingTestRuntime::Get().DataFolder(), "Managed"));
+    builder.AddSourceText(source, document.dump());
+    ASSERT_TRUE(builder.Build(folderTemplate)) << ::testing::PrintToString(builder.GetErrors());
+    GetPersistentManager().SetPathRemap(kPath, std::string(folderTemplate) + "/" + kPath);
+
+    MonoBehaviour* skin = dynamic_pptr_cast<MonoBehaviour>(
+        PPtr<Object>::FromInstanceID(GetPersistentManager().GetInstanceIDFromPathAndFileID(kPath, 11000)).Resolve());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(std::string(skin->GetName()), "GameSkin/GameSkin.guiskin");
+    MonoObject* instance = skin->GetInstance();
+    ASSERT_NE(instance, nullptr);
+    MonoMethod* findStyle = mono_class_get_method_from_name(mono_object_get_class(instance), "FindStyle", 1);
+    ASSERT_NE(findStyle, nullptr);
+    void* name[] = {CreateMonoString("BUTTON")};
+    MonoObject* exception = nullptr;
+    MonoObject* button = mono_runtime_invoke(findStyle, instance, name, &exception);
+    ASSERT_EQ(exception, nullptr);
+    ASSERT_NE(button, nullptr);
+    void* pointer = nullptr;
+    mono_field_get_value(button, mono_class_get_field_from_name(mono_object_get_class(button), "m_Ptr"), &pointer);
+    const GUIStyle* record = static_cast<const GUIStyle*>(pointer);
+    ASSERT_NE(record, nullptr);
+    const Texture* background = record->states[GUIStyle::kNormal].background;
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(std::string(background->GetName()), "GameSkin/button.png");
+    EXPECT_EQ(record->border.left, 4);
+    DestroySingleObject(skin);
+    std::error_code ignored;
+    std::filesystem::remove_all(folderTemplate, ignored);
+}

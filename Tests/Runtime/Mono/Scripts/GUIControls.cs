@@ -1,0 +1,142 @@
+using System;
+using KestromEngine;
+
+namespace ScriptingTests
+{
+    // A button that records each click.
+    public class GUIClickButton : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            if (GUI.Button(new Rect(10, 0, 100, 40), "Click"))
+                Callbacks.Add(this, "Clicked");
+        }
+    }
+
+    // Three keyboard-focusable controls stacked down the screen.
+    public class GUIThreeFocusable : MonoBehaviour
+    {
+        static readonly int[] s_IDs = new int[3];
+
+        void OnGUI()
+        {
+            for (int i = 0; i < s_IDs.Length; ++i)
+                s_IDs[i] = GUIUtility.GetControlID(FocusType.Keyboard, new Rect(10, 50 * i, 100, 40));
+        }
+
+        // Which of the three has keyboard focus; -1 for none.
+        public static int FocusedIndex()
+        {
+            return Array.IndexOf(s_IDs, GUIUtility.keyboardControl);
+        }
+    }
+}
+
+namespace ScriptingTests
+{
+    // GUI passes opened from managed code, for the GUI frame benchmark: the
+    // engine's pass calls reached through delegates made once, two events
+    // kept for reuse, fifty buttons a pass, or fifty plain style draws.
+    public static class GUIFrameBench
+    {
+        const int kControls = 50;
+
+        delegate void BeginGUIFunction(Event evt, int skinMode, int instanceID, bool useGUILayout, IDList idList);
+        delegate void EndGUIFunction(bool layoutUsed, bool doWindows, IDList idList);
+
+        static BeginGUIFunction s_Begin;
+        static EndGUIFunction s_End;
+        static IDList s_List;
+        static readonly Event s_Layout = new Event();
+        static readonly Event s_Repaint = new Event();
+        static readonly Rect[] s_Rects = new Rect[kControls];
+        static readonly GUIContent s_Label = new GUIContent("Button 42");
+        static GUIStyle s_Style;
+
+        const System.Reflection.BindingFlags kInternal =
+            System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic;
+
+        public static bool Prepare()
+        {
+            Type utility = typeof(GUIUtility);
+            s_Begin = (BeginGUIFunction)Delegate.CreateDelegate(typeof(BeginGUIFunction), utility.GetMethod("BeginGUI", kInternal));
+            s_End = (EndGUIFunction)Delegate.CreateDelegate(typeof(EndGUIFunction), utility.GetMethod("EndGUI", kInternal));
+            s_List = utility.GetMethod("GetInGameWindowsIDList", kInternal).Invoke(null, null) as IDList;
+            s_Layout.rawType = EventType.Layout;
+            s_Repaint.rawType = EventType.Repaint;
+            for (int i = 0; i < kControls; ++i)
+                s_Rects[i] = new Rect(10 + (i / 10) * 90, (i % 10) * 28, 80, 24);
+            s_Style = new GUIStyle();
+            return s_List != null;
+        }
+
+        // Layout and repaint of fifty buttons.
+        public static void ButtonFrame()
+        {
+            ButtonPass(s_Layout);
+            ButtonPass(s_Repaint);
+        }
+
+        static void ButtonPass(Event evt)
+        {
+            s_Begin(evt, 0, 1, false, s_List);
+            for (int i = 0; i < kControls; ++i)
+                GUI.Button(s_Rects[i], s_Label);
+            s_End(false, false, s_List);
+        }
+
+        // The baseline: one repaint pass of fifty style draws.
+        public static void StyleDrawFrame()
+        {
+            s_Begin(s_Repaint, 0, 1, false, s_List);
+            for (int i = 0; i < kControls; ++i)
+                s_Style.Draw(s_Rects[i], s_Label, false, false, false, false);
+            s_End(false, false, s_List);
+        }
+
+        // One managed allocation, to prove the allocation count sees them.
+        public static object AllocateOne()
+        {
+            return new object();
+        }
+    }
+}
+
+namespace ScriptingTests
+{
+    // Scenes for the GUI's Mesa read-back: a button of the skin, its look a
+    // red image, and a blue label larger than the group that holds it.
+    public class GUIMesaScenes : MonoBehaviour
+    {
+        public static Texture2D red;
+        public static Texture2D blue;
+        public static bool grouped;
+
+        GUIStyle m_Label;
+
+        void OnGUI()
+        {
+            if (!grouped)
+            {
+                GUI.skin.button.normal.background = red;
+                GUI.Button(new Rect(40, 40, 100, 50), "");
+                return;
+            }
+            if (m_Label == null)
+            {
+                m_Label = new GUIStyle();
+                m_Label.normal.background = blue;
+            }
+            GUI.BeginGroup(new Rect(100, 100, 50, 50));
+            GUI.Label(new Rect(0, 0, 200, 200), "", m_Label);
+            GUI.EndGroup();
+        }
+
+        public static void Use(Texture2D redImage, Texture2D blueImage, bool group)
+        {
+            red = redImage;
+            blue = blueImage;
+            grouped = group;
+        }
+    }
+}
