@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -51,6 +52,26 @@ void ScriptComponentTest::TearDown()
     TakeCalls();
 }
 
+TimeManager* InstallScriptedTimeManager(std::function<double()> clock)
+{
+    if (GetManagerPtrFromContext(ManagerContext::kTimeManager) != nullptr)
+        return nullptr;
+    auto* time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
+    time->SetClock(std::move(clock));
+    time->ResetTime();
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    return time;
+}
+
+void RemoveScriptedTimeManager(TimeManager*& time)
+{
+    if (time == nullptr)
+        return;
+    SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+    DestroySingleObject(time);
+    time = nullptr;
+}
+
 namespace
 {
 
@@ -75,6 +96,11 @@ MonoScript* ScriptComponentTest::MakeScript(const char* className, bool isEditor
 MonoScript* ScriptComponentTest::MakeFirstPassScript(const char* className)
 {
     return BindScript(m_Made.Produce<MonoScript>(), className, "", kFirstPassAssembly, false);
+}
+
+MonoScript* ScriptComponentTest::MakeGameScript(const char* className)
+{
+    return BindScript(m_Made.Produce<MonoScript>(), className, "", kGameAssembly, false);
 }
 
 GameObject* ScriptComponentTest::MakeGameObject(const char* name)

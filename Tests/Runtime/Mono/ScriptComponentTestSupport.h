@@ -3,11 +3,14 @@
 // behaviour managers and delayed calls, for the script component tests. The
 // program's one runtime (ScriptingTestRuntime) must have loaded the scripts.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Tests/Common/MadeObjects.h"
+
+class TimeManager;
 
 class ScriptComponentTest : public ::testing::Test
 {
@@ -19,6 +22,8 @@ protected:
     MonoScript* MakeScript(const char* className, bool isEditorScript = false);
     // The same for a class of the global namespace in the first-pass scripts.
     MonoScript* MakeFirstPassScript(const char* className);
+    // And for a class of the game's own scripts (a runtime built with them).
+    MonoScript* MakeGameScript(const char* className);
     // A new active game object with a Transform, and a script component of the class on it.
     MonoBehaviour* AddScript(const char* className, GameObject** gameObject = nullptr);
     GameObject* MakeGameObject(const char* name);
@@ -38,6 +43,12 @@ private:
     Object* m_OwnDelayedCalls = nullptr;
     bool m_OwnGUIManager = false;
 };
+
+// A time manager on a clock the test moves, put in the manager context
+// unless one is there already (then none is made and null returned).
+TimeManager* InstallScriptedTimeManager(std::function<double()> clock);
+// Takes it out of the context and destroys it; null does nothing.
+void RemoveScriptedTimeManager(TimeManager*& time);
 
 // The render manager's OnRenderObject list, standing in for the render
 // layer; image filters are only counted.

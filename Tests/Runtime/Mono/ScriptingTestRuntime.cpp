@@ -1,8 +1,10 @@
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -12,6 +14,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/RegisterScriptingClasses.h"
+#include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
@@ -53,6 +57,13 @@ ScriptingTestRuntime::ScriptingTestRuntime()
         if (!CopyInto(source, managed))
             return;
     }
+#ifdef KESTROM_TEST_GAME_ASSEMBLY
+    for (const char* source : {KESTROM_TEST_GAME_ASSEMBLY, KESTROM_TEST_GAME_ASSEMBLY ".mdb"})
+    {
+        if (!CopyInto(source, managed))
+            return;
+    }
+#endif
     const char corrupt[] = "MZ but no assembly follows";
     WriteBytesToFile(corrupt, sizeof(corrupt), AppendPathName(managed, "Corrupt.dll"));
 
@@ -77,7 +88,11 @@ MonoManager& ScriptingTestRuntime::LoadedManager()
     {
         LogCapture quiet;
         m_LoadedManager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, nullptr, CreateNormal));
-        m_LoadedManager->SetAssemblyNames({"KestromEngine.dll", "", kTestScriptsAssembly, kFirstPassAssembly});
+        std::vector<std::string> names = {"KestromEngine.dll", "", kTestScriptsAssembly, kFirstPassAssembly};
+#ifdef KESTROM_TEST_GAME_ASSEMBLY
+        names.push_back(kGameAssembly);
+#endif
+        m_LoadedManager->SetAssemblyNames(names);
         m_LoadedManager->ReloadAssembly(m_LoadedManager->GetAvailableLoadSet());
     }
     return *m_LoadedManager;
@@ -109,4 +124,23 @@ MonoObject* ScriptingTestRuntime::InvokeTestMethod(const char* className, const 
     else
         EXPECT_EQ(thrown, nullptr) << className << ":" << methodName << " threw";
     return result;
+}
+
+MonoObject* ScriptingTestRuntime::CallTestMethod(const char* className, const char* methodName, void** arguments)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = InvokeTestMethod(className, methodName, arguments, &exception);
+    if (exception == nullptr)
+        return result;
+    ManagedExceptionDescription thrown = DescribeManagedException(exception, "");
+    ADD_FAILURE() << className << "." << methodName << ": " << thrown.message << "\n" << thrown.rawStack;
+    return nullptr;
+}
+
+std::string ScriptingTestRuntime::TestMethodText(const char* className, const char* methodName, void** arguments)
+{
+    MonoObject* result = CallTestMethod(className, methodName, arguments);
+    return result != nullptr && mono_object_get_class(result) == mono_get_string_class()
+               ? MonoStringToCpp(reinterpret_cast<MonoString*>(result))
+               : std::string();
 }

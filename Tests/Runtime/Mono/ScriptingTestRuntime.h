@@ -22,7 +22,8 @@ public:
     bool IsStarted() const { return m_Started; }
 
     // A manager that loaded the engine assembly (index 0), the test scripts
-    // (index 2) and the first-pass scripts (index 3), made on first use and
+    // (index 2), the first-pass scripts (index 3) and, when the runtime is
+    // built with them, the game's scripts (index 4), made on first use and
     // kept for the process.
     MonoManager& LoadedManager();
     MonoImage* TestScriptsImage();
@@ -31,6 +32,12 @@ public:
     // Invokes a static test method; the exception, if any, lands in *exception.
     MonoObject* InvokeTestMethod(const char* className, const char* methodName, void** arguments,
                                  MonoObject** exception = nullptr);
+    // The same; an exception fails the running test with its message and
+    // stack and gives none.
+    MonoObject* CallTestMethod(const char* className, const char* methodName, void** arguments = nullptr);
+    // The text a test method answered (its failures, one a line); empty for
+    // none or an answer that is no text.
+    std::string TestMethodText(const char* className, const char* methodName, void** arguments = nullptr);
 
 private:
     ScriptingTestRuntime();
@@ -53,3 +60,5 @@ private:
 const char* const kTestScriptsAssembly = KESTROM_TEST_SCRIPTS_NAME;
 const char* const kTestScriptsNamespace = KESTROM_TEST_SCRIPTS_NAMESPACE;
 const char* const kFirstPassAssembly = "Assembly-CSharp-firstpass.dll";
+// Loaded at index 4 by a runtime built with the game's scripts.
+const char* const kGameAssembly = "Assembly-CSharp.dll";

@@ -1,9 +1,7 @@
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
 
 #include <gtest/gtest.h>
-#include <mono/metadata/object.h>
 
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Export/CameraBindings.h"
@@ -11,8 +9,6 @@
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Scripting/ManagedException.h"
-#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Utilities/Random.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -45,13 +41,7 @@ void UIKitTest::SetUp()
     ScriptComponentTest::SetUp();
     MakeScript("TestSprite");
     MakeFirstPassScript("SpriteBatchManager");
-    if (GetManagerPtrFromContext(ManagerContext::kTimeManager) == nullptr)
-    {
-        m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
-        m_Time->SetClock([this]() { return m_Now; });
-        m_Time->ResetTime();
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
-    }
+    m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     GetScriptRandom().SetSeed(57);
 }
 
@@ -59,23 +49,11 @@ void UIKitTest::TearDown()
 {
     SetWorldPlaying(true);
     Run("Check", "DestroyMade");
-    if (m_Time != nullptr)
-    {
-        SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
-        DestroySingleObject(m_Time);
-        m_Time = nullptr;
-    }
+    RemoveScriptedTimeManager(m_Time);
     ScriptComponentTest::TearDown();
 }
 
 std::string UIKitTest::Run(const char* className, const char* method, void** arguments)
 {
-    MonoObject* exception = nullptr;
-    MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod(className, method, arguments, &exception);
-    if (exception != nullptr)
-    {
-        ManagedExceptionDescription thrown = DescribeManagedException(exception, "");
-        ADD_FAILURE() << className << "." << method << ": " << thrown.message << "\n" << thrown.rawStack;
-    }
-    return result != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
+    return ScriptingTestRuntime::Get().TestMethodText(className, method, arguments);
 }

@@ -1,0 +1,41 @@
+using System;
+using KestromEngine;
+
+// Plain code's one reach into the engine: logging, the game and real clocks,
+// random ranges and the local date. Components and plain types that log,
+// read a clock or draw a random number go through it, so that the same code
+// runs under NUnit without the engine (the tests install fakes) and in the
+// player (the defaults below).
+public static class GameEnvironment
+{
+    public static Action<object> Log;
+    public static Action<object> LogWarning;
+    public static Action<object> LogError;
+    // Seconds of game time (stops while the time scale is 0).
+    public static Func<float> GameTime;
+    // Seconds of real time since start-up, unaffected by the time scale.
+    public static Func<float> RealTime;
+    // (min, max) -> an integer in min..max - 1, as Random.Range(int, int).
+    public static Func<int, int, int> RandomInt;
+    // (min, max) -> a float between the two, as Random.Range(float, float).
+    public static Func<float, float, float> RandomFloat;
+    // The local date and time.
+    public static Func<DateTime> Now;
+
+    static GameEnvironment()
+    {
+        UseEngine();
+    }
+
+    public static void UseEngine()
+    {
+        Log = Debug.Log;
+        LogWarning = Debug.LogWarning;
+        LogError = Debug.LogError;
+        GameTime = () => Time.time;
+        RealTime = () => Time.realtimeSinceStartup;
+        RandomInt = KestromEngine.Random.Range;
+        RandomFloat = KestromEngine.Random.Range;
+        Now = () => DateTime.Now;
+    }
+}

@@ -1,0 +1,38 @@
+using KestromEngine;
+
+// The one place where the game slows its clock for effect. A timed slow
+// motion ends by itself after a span of real time, so the slowed game clock
+// cannot stretch it; while the game is paused it neither ends nor is
+// extended, but real time spent paused counts towards it.
+public class SlowMotion : SingleInstanceBehaviour<SlowMotion>
+{
+    public bool timedActive;
+    public float endRealtime;
+
+    public void SetTimeScale(float scale)
+    {
+        Time.timeScale = scale;
+    }
+
+    // A second call replaces the end time and the scale of the first.
+    public void StartTimed(float duration, float scale)
+    {
+        timedActive = true;
+        endRealtime = GameEnvironment.RealTime() + duration;
+        Time.timeScale = scale;
+    }
+
+    public void End()
+    {
+        timedActive = false;
+        Time.timeScale = 1.0f;
+    }
+
+    void Update()
+    {
+        if (!timedActive || GamePause.Instance.IsPaused())
+            return;
+        if (GameEnvironment.RealTime() > endRealtime)
+            End();
+    }
+}

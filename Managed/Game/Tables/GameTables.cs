@@ -1,0 +1,152 @@
+// The game's fixed tuning and catalogue data, built once on first touch in
+// the order below and never written afterwards. Users find a row by a
+// linear scan on its key; the first match wins. Level 1 of every upgrade
+// group and entry 0 of every catalogue cost nothing: they are owned from
+// the start.
+public static class GameTables
+{
+    public static readonly ActorSetting[] ActorSettings = {
+        MakeActorSetting(0, 3, 1.0f, 18.0f),
+        MakeActorSetting(1, 1, 40.0f, 24.0f),
+        MakeActorSetting(2, 3, 20.0f, 13.0f),
+        MakeActorSetting(3, 5, 0.5f, 0.5f),
+        MakeActorSettingFull(4, 1, 10.0f, 45.0f, 0.0f, -20.0f, 3.0f),
+        MakeActorSettingFull(5, 1, 12.0f, 45.0f, 10.0f, 10.0f, 4.0f),
+        MakeActorSettingFull(6, 3, 15.0f, 46.0f, 0.8f, 0.8f, 1.2f),
+    };
+
+    const string KickName = "Kick";
+    const string KickText = "A harder kick at the start of the run.";
+    const string InkName = "Ink Tank";
+    const string InkText = "More ink to draw lines with.";
+    const string BounceName = "Bounce";
+    const string BounceText = "Bounce items throw you further.";
+    const string PowerName = "Power-ups";
+    const string PowerText = "Power-ups last longer.";
+    const string LaunchName = "Launcher";
+    const string LaunchText = "The launcher sends you higher.";
+
+    public static readonly UpgradeLevelRecord[] Upgrades = {
+        MakeUpgrade(1, 1, KickName, KickText, "Level 1", "Where everyone starts.", 0, 2.0f),
+        MakeUpgrade(1, 2, KickName, KickText, "Level 2", "A stronger kick.", 200, 3.0f),
+        MakeUpgrade(1, 3, KickName, KickText, "Level 3", "A mighty kick.", 400, 4.0f),
+        MakeUpgrade(1, 4, KickName, KickText, "Level 4", "The strongest kick there is.", 800, 5.0f),
+        MakeUpgrade(2, 1, InkName, InkText, "Level 1", "A small tank.", 0, 0.5f),
+        MakeUpgrade(2, 2, InkName, InkText, "Level 2", "A bigger tank.", 350, 1.0f),
+        MakeUpgrade(2, 3, InkName, InkText, "Level 3", "A large tank.", 700, 1.5f),
+        MakeUpgrade(2, 4, InkName, InkText, "Level 4", "A bottomless tank.", 1400, 2.0f),
+        MakeUpgrade(3, 1, BounceName, BounceText, "Level 1", "A soft bounce.", 0, 0.15f),
+        MakeUpgrade(3, 2, BounceName, BounceText, "Level 2", "A springy bounce.", 400, 0.3f),
+        MakeUpgrade(3, 3, BounceName, BounceText, "Level 3", "A lively bounce.", 800, 0.45f),
+        MakeUpgrade(3, 4, BounceName, BounceText, "Level 4", "A wild bounce.", 1600, 0.6f),
+        MakeUpgrade(4, 1, PowerName, PowerText, "Level 1", "A short boost.", 0, 1.0f),
+        MakeUpgrade(4, 2, PowerName, PowerText, "Level 2", "A longer boost.", 450, 2.0f),
+        MakeUpgrade(4, 3, PowerName, PowerText, "Level 3", "A long boost.", 900, 3.0f),
+        MakeUpgrade(4, 4, PowerName, PowerText, "Level 4", "A boost that lasts.", 1800, 5.0f),
+        MakeUpgrade(0, 1, LaunchName, LaunchText, "Level 1", "A gentle launch.", 0, 1.0f),
+        MakeUpgrade(0, 2, LaunchName, LaunchText, "Level 2", "A brisk launch.", 500, 2.0f),
+        MakeUpgrade(0, 3, LaunchName, LaunchText, "Level 3", "A fast launch.", 1000, 3.0f),
+        MakeUpgrade(0, 4, LaunchName, LaunchText, "Level 4", "A rocket launch.", 2000, 4.0f),
+    };
+
+    public static readonly CatalogItemRecord[] ItemsA = {
+        MakeItemA(0, "Meadow", "Meadow", "The first world.", "Green hills and a light wind.", 0),
+        MakeItemA(1, "Desert", "Dunes", "The second world.", "Hot sand and long hops.", 250),
+        MakeItemA(2, "Forest", "Woods", "The third world.", "Tall trees and deep shade.", 500),
+        MakeItemA(3, "Glacier", "Ice", "The fourth world.", "Slippery and cold.", 750),
+        MakeItemA(4, "Volcano", "Lava", "The fifth world.", "Hot rocks and fast winds.", 1000),
+    };
+
+    const string HatText = "Hat";
+
+    public static readonly CatalogItemRecord[] ItemsB = {
+        MakeItemB(0, "No hat", "No hat", "Bare-headed.", "As you were born.", 0),
+        MakeItemB(1, HatText, HatText, HatText, HatText, 500),
+        MakeItemB(2, "Cap", "Cap", "A red cap.", "Shades the eyes.", 500),
+        MakeItemB(3, "Crown", "Crown", "A golden crown.", "Fit for a king.", 500),
+        MakeItemB(4, "Helmet", "Helmet", "A flight helmet.", "Safety first.", 500),
+        MakeItemB(5, "Beanie", "Beanie", "A wool beanie.", "Warm in the wind.", 500),
+    };
+
+    public static readonly CatalogItemRecord[] ItemsC = {
+        MakeItemC(0, "Striker", "Striker", "The classic kicker.", "Kicks straight and true.", 0),
+        MakeItemC(1, "Catapult", "Catapult", "An old catapult.", "Throws high.", 0),
+        MakeItemC(2, "Cannon", "Cannon", "A circus cannon.", "Shoots far.", 0),
+    };
+
+    const string PackOfferText = "A bundle of coins";
+    const string PackValueText = "Good value";
+
+    public static readonly CoinPackRecord[] CoinPacks = {
+        MakeCoinPack(0, "Handful", "A handful of coins", "10 coins", "Free", "coins.handful", 10),
+        MakeCoinPack(1, "Pouch", "A pouch of coins", "250 coins", PackOfferText, PackValueText, 250),
+        MakeCoinPack(2, "Bag", "A bag of coins", "1000 coins", PackOfferText, PackValueText, 1000),
+        MakeCoinPack(3, "Chest", "A chest of coins", "8000 coins", "Great value", "coins.chest", 8000),
+        MakeCoinPack(4, "Vault", "A vault of coins", "25000 coins", "Best value", "coins.vault", 25000),
+    };
+
+    public static readonly OfferRecord OfferA =
+        MakeOffer("Free coins", "Watch a video", "Coins for a video.", "Watch a short video for coins.");
+    public static readonly OfferRecord OfferB =
+        MakeOffer("More games", "Try our other games", "Another game.", "Have a look at another game.");
+
+    public static ActorSetting MakeActorSetting(int kind, int count, float x, float y)
+    {
+        ActorSetting setting = new ActorSetting();
+        setting.kind = kind;
+        setting.count = count;
+        setting.x = x;
+        setting.y = y;
+        return setting;
+    }
+
+    public static ActorSetting MakeActorSettingFull(int kind, int count, float a, float b, float x, float y, float c)
+    {
+        ActorSetting setting = MakeActorSetting(kind, count, x, y);
+        setting.flag = true;
+        setting.a = a;
+        setting.b = b;
+        setting.c = c;
+        return setting;
+    }
+
+    public static UpgradeLevelRecord MakeUpgrade(int group, int level, string groupName, string groupDescription,
+                                                 string levelName, string levelDescription, int price, float value)
+    {
+        return new UpgradeLevelRecord(group, level, groupName, groupDescription, levelName, levelDescription, price,
+                                      value);
+    }
+
+    public static CatalogItemRecord MakeItemA(int index, string text1, string text2, string text3, string text4, int price)
+    {
+        return new CatalogItemRecordA(index, text1, text2, text3, text4, price);
+    }
+
+    public static CatalogItemRecord MakeItemB(int index, string text1, string text2, string text3, string text4, int price)
+    {
+        return new CatalogItemRecordB(index, text1, text2, text3, text4, price);
+    }
+
+    public static CatalogItemRecord MakeItemC(int index, string text1, string text2, string text3, string text4, int price)
+    {
+        return new CatalogItemRecordC(index, text1, text2, text3, text4, price);
+    }
+
+    public static CoinPackRecord MakeCoinPack(int index, string text1, string text2, string text3, string text4,
+                                              string text5, int amount)
+    {
+        return new CoinPackRecord(index, text1, text2, text3, text4, text5, amount);
+    }
+
+    public static OfferRecord MakeOffer(string text1, string text2, string text3, string text4)
+    {
+        return new OfferRecord(text1, text2, text3, text4);
+    }
+
+    // Pairs of texts of the two display options; the first when the option is set.
+    public static string SelectTextPlay(bool first) { return first ? "Play" : "Spielen"; }
+    public static string SelectTextShop(bool first) { return first ? "Shop" : "Laden"; }
+    public static string SelectTextCoins(bool first) { return first ? "Coins" : "Münzen"; }
+    public static string SelectTextBuy(bool first) { return first ? "Buy" : "Kaufen"; }
+    public static string SelectTextOwned(bool first) { return first ? "Owned" : "Gekauft"; }
+}

@@ -1,0 +1,103 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Text;
+using KestromEngine;
+using Object = KestromEngine.Object;
+
+namespace GameTests
+{
+    // The script component driver reads and clears this record between tests.
+    public static class Callbacks
+    {
+        static readonly StringBuilder s_Calls = new StringBuilder();
+
+        public static void Add(string call)
+        {
+            s_Calls.Append(call).Append(' ');
+        }
+
+        public static string Take()
+        {
+            string calls = s_Calls.ToString();
+            s_Calls.Length = 0;
+            return calls;
+        }
+    }
+
+    // Failures of one test script, gathered as lines. The objects it made and
+    // the single instances made on demand are destroyed after each test, so
+    // the engine keeps nothing between tests.
+    public class Check
+    {
+        readonly StringBuilder m_Failures = new StringBuilder();
+        static readonly List<Object> s_Made = new List<Object>();
+
+        public static GameObject Make(string name)
+        {
+            GameObject made = new GameObject(name);
+            s_Made.Add(made);
+            return made;
+        }
+
+        // A child of parent with a transform of its own.
+        public static GameObject MakeChild(string name, GameObject parent)
+        {
+            GameObject child = Make(name);
+            child.transform.parent = parent.transform;
+            return child;
+        }
+
+        public static T Add<T>(GameObject owner) where T : Component
+        {
+            return (T)owner.AddComponent(typeof(T));
+        }
+
+        public static void DestroyMade()
+        {
+            if (SlowMotion.HasInstance)
+                s_Made.Add(SlowMotion.Instance.gameObject);
+            if (GamePause.HasInstance)
+                s_Made.Add(GamePause.Instance.gameObject);
+            if (CountedSingle.HasInstance)
+                s_Made.Add(CountedSingle.Instance.gameObject);
+            foreach (Object made in s_Made)
+            {
+                if (made != null)
+                    Object.DestroyImmediate(made);
+            }
+            s_Made.Clear();
+            GameEnvironment.UseEngine();
+        }
+
+        public static string Text(object value)
+        {
+            if (value is float)
+                return ((float)value).ToString("R", CultureInfo.InvariantCulture);
+            if (value is Vector2)
+            {
+                Vector2 v = (Vector2)value;
+                return "(" + Text(v.x) + ", " + Text(v.y) + ")";
+            }
+            return value == null ? "null" : value.ToString();
+        }
+
+        public void Equal(object expected, object actual, string what)
+        {
+            if (!Equals(expected, actual))
+                m_Failures.Append(what).Append(": expected ").Append(Text(expected)).Append(" but was ")
+                    .Append(Text(actual)).Append('\n');
+        }
+
+        public void True(bool condition, string what)
+        {
+            if (!condition)
+                m_Failures.Append(what).Append('\n');
+        }
+
+        public string Failures()
+        {
+            return m_Failures.ToString();
+        }
+    }
+}
