@@ -89,7 +89,7 @@ bool DecodeIntroduction(const uint8_t* data, size_t size, PunchthroughIntroducti
 PunchthroughNonce RandomPunchthroughNonce()
 {
     PunchthroughNonce nonce;
-    randombytes_buf(nonce.data(), nonce.size());
+    RandomBytes(nonce.data(), nonce.size());
     return nonce;
 }
 

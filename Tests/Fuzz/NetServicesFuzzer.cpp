@@ -11,6 +11,8 @@
 //      server, the second as its client)
 //   6  the kit's punch-through client taking the packet from its
 //      facilitator (69, 71, 72), then as a probe datagram
+//   7  the connection test server (with a probe peer), likewise; its
+//      waits run out every other input
 //
 // Built like the other fuzz targets: NetServicesFuzzer (libFuzzer, clang
 // only) and NetServicesFuzzReplay (KESTROM_FUZZ_REPLAY_MAIN), whose smoke
@@ -22,6 +24,8 @@
 #include "Platform/NetKit/NetKit.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Platform/NetKit/NetKitTestSupport.h"
+#include "Platform/NetKit/NatTypeDetection.h"
+#include "Tools/NetServices/ConnectionTesterServer.h"
 #include "Tools/NetServices/Facilitator.h"
 #include "Tools/NetServices/MasterServer.h"
 #include "Tools/NetServices/ProxyServer.h"
@@ -97,6 +101,18 @@ void FuzzProxy(const std::vector<uint8_t>& bytes)
     proxy.Update();
 }
 
+void FuzzTestServer(const std::vector<uint8_t>& bytes)
+{
+    static netservices::ConnectionTesterServer s_Tester(
+        std::unique_ptr<netkit::Peer>(new nettest::NullPeer(true)), [] { return s_ServiceNow; },
+        netservices::ConnectionTesterLimits(), std::unique_ptr<netkit::Peer>(new nettest::NullPeer(true)));
+    s_ServiceNow += 1.5;
+    if (bytes.empty())
+        return;
+    s_Tester.HandlePacket(FromOneOfThree(bytes));
+    s_Tester.Update();
+}
+
 void FuzzPunchthroughClient(const std::vector<uint8_t>& bytes)
 {
     nettest::NullPeer peer(true);
@@ -134,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     SetConsoleMuted(true);
     const std::vector<uint8_t> packet(data + 1, data + size);
-    switch (data[0] % 7)
+    switch (data[0] % 8)
     {
     case 0:
     case 2:
@@ -149,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 4: FuzzFacilitator(packet); break;
     case 5: FuzzProxy(packet); break;
     case 6: FuzzPunchthroughClient(packet); break;
+    case 7: FuzzTestServer(packet); break;
     default: FuzzMasterServer(packet); break;
     }
     return 0;
@@ -240,6 +257,12 @@ std::vector<FuzzInput> MakeSeeds()
     introduction.other.port = 50005;
     add({6}, netkit::EncodeIntroduction(introduction));
     add({6}, {0xFF, 'K', 'N', 'T', 1, 1, 0, 0, 0, 0, 0, 0, 0, 0});
+    // The test server: NAT type requests, an echo, a connection test.
+    add({7, 0}, netkit::EncodeNatTypeRequest(4000));
+    add({7, 1}, netkit::EncodeNatTypeRequest(4001));
+    add({7, 0}, netkit::EncodeNatProbeEcho(netkit::NatProbeNonce{}));
+    add({7, 2}, {netservices::kConnectionTestRequest, 0, 0, 0x0F, 0xA0});
+    add({7, 2}, {netkit::kConnectionAccepted});
     return seeds;
 }
 

@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, &OnSignal);
 
     netservices::MasterServer master(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
-    netservices::ConnectionTesterServer tester(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
+    netservices::ConnectionTesterServer tester(netkit::CreateEnetPeer(), &netservices::SteadySeconds,
+                                               netservices::ConnectionTesterLimits(), netkit::CreateEnetPeer());
     netservices::Facilitator facilitator(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
     netservices::ProxyServer proxy(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
     if (!master.Start(bindHost, masterPort) || !tester.Start(bindHost, testerPort) ||
