@@ -4,6 +4,8 @@
 #include "Platform/NetKit/NatPunchthrough.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <iterator>
+
 namespace netservices
 {
 
@@ -33,6 +35,13 @@ void Facilitator::HandlePacket(const netkit::Packet& packet)
     case netkit::kPunchthroughRequest: OnRequest(packet); break;
     default: DropUnknown(packet, __LINE__); break;
     }
+}
+
+void Facilitator::AfterPackets()
+{
+    // Links the kit dropped without an event (a ban) go too.
+    for (auto it = m_Connected.begin(); it != m_Connected.end();)
+        it = GetPeer().IsConnected(it->second) ? std::next(it) : m_Connected.erase(it);
 }
 
 void Facilitator::OnRequest(const netkit::Packet& packet)

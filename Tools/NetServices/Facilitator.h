@@ -42,6 +42,7 @@ public:
 
 private:
     void OnRequest(const netkit::Packet& packet);
+    void AfterPackets() override;
 
     FacilitatorLimits m_Limits;
     // Connected systems by peer identifier.

@@ -183,6 +183,25 @@ void ProxyServer::RelayToServer(const netkit::SystemAddress& client, const uint8
                    m_ClientServer[KeyOf(client)], false);
 }
 
+void ProxyServer::AfterPackets()
+{
+    // Links the kit dropped without an event (a ban) go too.
+    std::vector<netkit::SystemAddress> gone;
+    for (const auto& server : m_Servers)
+    {
+        netkit::SystemAddress address;
+        address.host = server.first.first;
+        address.port = server.first.second;
+        if (!GetPeer().IsConnected(address))
+            gone.push_back(address);
+        for (const netkit::SystemAddress& client : server.second)
+            if (!GetPeer().IsConnected(client))
+                gone.push_back(client);
+    }
+    for (const netkit::SystemAddress& address : gone)
+        OnGone(address);
+}
+
 void ProxyServer::OnGone(const netkit::SystemAddress& sender)
 {
     auto client = m_ClientServer.find(KeyOf(sender));

@@ -70,6 +70,7 @@ private:
     void OnClientState(const netkit::Packet& packet);
     void OnRelay(const netkit::Packet& packet);
     void OnGone(const netkit::SystemAddress& sender);
+    void AfterPackets() override;
     // 135, the client's address block, then the bytes, to the client's server.
     void RelayToServer(const netkit::SystemAddress& client, const uint8_t* data, size_t size, bool reliable);
     // A server's or client's first init: not joined yet, and a token left.
