@@ -117,6 +117,28 @@ TEST_F(PunchThroughTest, AServerIsIntroducedAndAcceptsThePunchThrough)
     EXPECT_EQ(std::vector<uint8_t>({74, 1}), other.inbox.Find(netkit::kPunchthroughSucceeded)->data);
 }
 
+TEST_F(PunchThroughTest, AServerReconnectsWhenItsFacilitatorDropsIt)
+{
+    StartServer();
+    // A bare kit peer plays the facilitator.
+    BareClient bareFacilitator(4);
+    netkit::SystemAddress address = bareFacilitator.peer->GetOwnAddress();
+    Manager().ChangeFacilitator(FromKitAddress(address));
+    ASSERT_TRUE(Manager().ConnectToFacilitator());
+    // Both ends see the link before it is dropped.
+    ASSERT_TRUE(PumpUntil([&] { Step({&bareFacilitator}); }, [&] {
+        return bareFacilitator.inbox.Has(netkit::kNewIncomingConnection) && Manager().GetPeer().IsConnected(address);
+    }));
+    LogCapture log;
+    const netkit::SystemAddress server = bareFacilitator.inbox.Find(netkit::kNewIncomingConnection)->sender;
+    bareFacilitator.inbox.packets.clear();
+    bareFacilitator.peer->CloseConnection(server, true);
+    ASSERT_TRUE(PumpUntil([&] { Step({&bareFacilitator}); },
+                          [&] { return bareFacilitator.inbox.Has(netkit::kNewIncomingConnection); }));
+    EXPECT_TRUE(log.Contains("Connection lost to NAT facilitator, reconnecting."));
+    EXPECT_TRUE(Manager().GetPlayers().empty()) << "the facilitator is no player";
+}
+
 TEST_F(PunchThroughTest, UnansweredProbesFailTheInitiatorAndAnUnknownTargetGets69)
 {
     // The bare peer never answers: the client's round of probes runs out.
