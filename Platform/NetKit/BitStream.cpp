@@ -165,4 +165,22 @@ bool ResolveHost(const std::string& host, uint32_t& outHost)
     return true;
 }
 
+void WriteSystemAddress(BitStream& stream, const SystemAddress& address)
+{
+    stream.WriteBits(~address.host, 32);
+    stream.WriteBits(address.port, 16);
+}
+
+bool ReadSystemAddress(BitStream& stream, SystemAddress& address)
+{
+    if (stream.GetNumberOfUnreadBits() < 48)
+        return false;
+    uint32_t host = 0, port = 0;
+    stream.ReadBits(host, 32);
+    stream.ReadBits(port, 16);
+    address.host = ~host;
+    address.port = uint16_t(port);
+    return true;
+}
+
 } // namespace netkit

@@ -102,6 +102,8 @@ public:
     bool Ping(const std::string& host, uint16_t port) override;
     void AttachPlugin(PeerPlugin* plugin) override;
     void DetachPlugin(PeerPlugin* plugin) override;
+    bool SendDatagram(const SystemAddress& to, const uint8_t* data, size_t size) override;
+    void PostEvent(std::unique_ptr<Packet> event) override { m_Pending.push_back(std::move(event)); }
     uint64_t GetTime() const override
     {
         using namespace std::chrono;
@@ -133,6 +135,7 @@ private:
     void QueueEvent(uint8_t event, const SystemAddress& sender, ENetPeer* peer);
     bool IsBanned(uint32_t host);
     bool PluginAdmits(const SystemAddress& sender, const uint8_t* data, size_t size) const;
+    bool PluginConsumes(const SystemAddress& sender, const uint8_t* data, size_t size) const;
     // ENet's hook for raw datagrams: the kit's unconnected ones end here.
     static int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event);
     bool OnUnconnected(const SystemAddress& sender, const uint8_t* data, size_t size);
@@ -357,6 +360,9 @@ void EnetPeer::Service()
         case ENET_EVENT_TYPE_NONE: break;
         }
     }
+    const uint64_t now = GetTime();
+    for (size_t i = 0; i < m_Plugins.size(); ++i)
+        m_Plugins[i]->OnService(now);
     enet_host_flush(m_Host);
 }
 
@@ -468,6 +474,10 @@ void EnetPeer::OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size)
             return;
         }
     }
+    else if (data[numberAt] < kFirstEngineMessage && PluginConsumes(link.address, data, size))
+    {
+        return;
+    }
     else if (data[numberAt] < kFirstEngineMessage && !PluginAdmits(link.address, data, size))
     {
         Malformed(peer, link, "a kit event number from a remote system", data, size);
@@ -575,11 +585,7 @@ bool EnetPeer::Ping(const std::string& host, uint16_t port)
 void EnetPeer::SendUnconnected(const SystemAddress& to, const UnconnectedDatagram& datagram)
 {
     const std::vector<uint8_t> bytes = EncodeUnconnected(datagram);
-    ENetBuffer buffer;
-    buffer.data = const_cast<uint8_t*>(bytes.data());
-    buffer.dataLength = bytes.size();
-    const ENetAddress address = ToEnet(to);
-    enet_socket_send(m_Host->socket, &address, &buffer, 1);
+    SendDatagram(to, bytes.data(), bytes.size());
 }
 
 int ENET_CALLBACK EnetPeer::Intercept(ENetHost* host, ENetEvent*)
@@ -600,7 +606,12 @@ bool EnetPeer::OnUnconnected(const SystemAddress& sender, const uint8_t* data, s
 {
     UnconnectedDatagram datagram;
     if (!DecodeUnconnected(data, size, datagram))
+    {
+        for (size_t i = 0; i < m_Plugins.size(); ++i)
+            if (m_Plugins[i]->OnDatagram(sender, data, size))
+                return true;
         return false;
+    }
     const uint64_t now = GetTime();
     if (datagram.kind == UnconnectedDatagram::kPing)
     {
@@ -651,6 +662,25 @@ bool EnetPeer::PluginAdmits(const SystemAddress& sender, const uint8_t* data, si
         if (plugin->Admits(sender, data, size))
             return true;
     return false;
+}
+
+bool EnetPeer::PluginConsumes(const SystemAddress& sender, const uint8_t* data, size_t size) const
+{
+    for (PeerPlugin* plugin : m_Plugins)
+        if (plugin->Consumes(sender, data, size))
+            return true;
+    return false;
+}
+
+bool EnetPeer::SendDatagram(const SystemAddress& to, const uint8_t* data, size_t size)
+{
+    if (m_Host == nullptr || size == 0)
+        return false;
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(data);
+    buffer.dataLength = size;
+    const ENetAddress address = ToEnet(to);
+    return enet_socket_send(m_Host->socket, &address, &buffer, 1) == int(size);
 }
 
 void EnetPeer::SendHandshake(ENetPeer* peer, const HandshakeFrame& frame)

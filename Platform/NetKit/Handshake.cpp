@@ -108,7 +108,12 @@ bool HandshakeAnswerMatches(const std::array<uint8_t, kHandshakeDigestSize>& ans
 
 void RandomNonce(std::array<uint8_t, kHandshakeDigestSize>& out)
 {
-    randombytes_buf(out.data(), out.size());
+    RandomBytes(out.data(), out.size());
+}
+
+void RandomBytes(uint8_t* out, size_t size)
+{
+    randombytes_buf(out, size);
 }
 
 bool SecretsMatch(const std::string& given, const std::string& expected)

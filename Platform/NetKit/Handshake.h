@@ -48,6 +48,8 @@ std::array<uint8_t, kHandshakeDigestSize> HandshakeAnswer(const std::string& pas
 bool HandshakeAnswerMatches(const std::array<uint8_t, kHandshakeDigestSize>& answer,
                             const std::array<uint8_t, kHandshakeDigestSize>& expected);
 void RandomNonce(std::array<uint8_t, kHandshakeDigestSize>& out);
+// Bytes from the system's secure generator.
+void RandomBytes(uint8_t* out, size_t size);
 // Whether two secrets are equal, in time that depends on neither.
 bool SecretsMatch(const std::string& given, const std::string& expected);
 

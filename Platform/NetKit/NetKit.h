@@ -113,6 +113,12 @@ private:
     size_t m_ReadBit = 0;
 };
 
+// A system address as messages carry it, its address block: the complement
+// of the four octets in network order, then the port big-endian (48 bits).
+void WriteSystemAddress(BitStream& stream, const SystemAddress& address);
+// False (and nothing read) when fewer than 48 bits remain.
+bool ReadSystemAddress(BitStream& stream, SystemAddress& address);
+
 struct Packet
 {
     SystemAddress sender;
@@ -130,6 +136,26 @@ class PeerPlugin
 public:
     virtual ~PeerPlugin() {}
     virtual bool Admits(const SystemAddress& sender, const uint8_t* data, size_t size) = 0;
+    // A message from a ready link the plugin takes for itself: it never
+    // reaches the caller. Asked before Admits.
+    virtual bool Consumes(const SystemAddress& sender, const uint8_t* data, size_t size)
+    {
+        (void)sender;
+        (void)data;
+        (void)size;
+        return false;
+    }
+    // A datagram outside any link on the peer's socket; true when it was
+    // the plugin's (it then never reaches ENet).
+    virtual bool OnDatagram(const SystemAddress& sender, const uint8_t* data, size_t size)
+    {
+        (void)sender;
+        (void)data;
+        (void)size;
+        return false;
+    }
+    // Each time the peer services its socket, on the kit clock.
+    virtual void OnService(uint64_t now) { (void)now; }
 };
 
 // What the manager calls of its peer; the ENet peer implements it, tests
@@ -193,6 +219,16 @@ public:
     // ignore these.
     virtual void AttachPlugin(PeerPlugin* plugin) { (void)plugin; }
     virtual void DetachPlugin(PeerPlugin* plugin) { (void)plugin; }
+    // For plugins: a datagram outside any link, sent on the peer's socket
+    // (false when not sent), and an event the plugin reports through Receive.
+    virtual bool SendDatagram(const SystemAddress& to, const uint8_t* data, size_t size)
+    {
+        (void)to;
+        (void)data;
+        (void)size;
+        return false;
+    }
+    virtual void PostEvent(std::unique_ptr<Packet> event) { (void)event; }
     virtual uint64_t GetTime() const = 0;
 };
 

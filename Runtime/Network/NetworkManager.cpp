@@ -1,6 +1,7 @@
 #include "Runtime/Network/NetworkManager.h"
 
 #include "Platform/NetKit/Handshake.h"
+#include "Platform/NetKit/NatPunchthrough.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteCall.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -157,13 +158,17 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode
     : GlobalGameManager(allocator, mode), m_Peer(s_PeerFactory()), m_Ping(new PingWorker)
 {
     if (m_Peer)
+    {
         m_Peer->SetOccasionalPing(true);
+        m_Punchthrough.reset(new netkit::NatPunchthroughClient(*m_Peer));
+    }
     RegisterBuiltinCalls();
     m_Allocator.Initialize(ViewIDAllocator::kDefaultBatchSize, m_MinimumViewIDs, 0, -1);
 }
 
 NetworkManager::~NetworkManager()
 {
+    SetUseNat(false);
     StopPingWorker();
     for (PingTime* ping : m_Ping->queue)
         ping->Release();
@@ -259,18 +264,46 @@ int NetworkManager::Connect(const std::string& host, uint16_t port, const std::s
 {
     if (!m_Peer)
         return -3;
-    // A client of a loopback server binds loopback only; any other server
-    // is reached from every interface.
-    const std::string bindHost = host == "127.0.0.1" ? host : std::string();
+    SetUseNat(false);
+    NetworkAddress server;
+    if (!netkit::ResolveHost(host, server.host))
+    {
+        LogError(__LINE__, "Cannot resolve the server address %s.", host.c_str());
+        return -3;
+    }
+    server.port = port;
+    if (m_UseProxy && !ResolveProxyAddress())
+        return -2;
+    // A client of a loopback server (or proxy) binds loopback only; any
+    // other is reached from every interface.
+    const NetworkAddress first = m_UseProxy ? m_ProxyAddress : server;
+    const std::string bindHost = first.host == 0x7F000001u ? "127.0.0.1" : std::string();
     if (!m_Peer->IsActive() && !m_Peer->Startup(0, bindHost, 0))
         return -3;
-    uint32_t resolved = 0;
-    if (!netkit::ResolveHost(host, resolved))
-        return -3;
-    m_ConnectingTo.host = resolved;
-    m_ConnectingTo.port = port;
     m_ConnectPassword = password;
-    return m_Peer->Connect(host, port, password) ? 0 : -3;
+    if (m_UseProxy)
+    {
+        if (!ConnectPeerTo(m_ProxyAddress, m_ProxyPassword))
+        {
+            LogError(__LINE__, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
+            return -2;
+        }
+        LogInfo(__LINE__, "Sent connect request to proxy at %s\n", m_ProxyAddress.ToString().c_str());
+        m_ServerAddress = server;
+        m_ConnectingTo = m_ProxyAddress;
+    }
+    else
+    {
+        if (!m_Peer->Connect(host, port, password))
+        {
+            LogError(__LINE__, "Failed to connect. This is caused by an incorrect parameters, internal error or too "
+                               "many existing connections.");
+            return -3;
+        }
+        m_ConnectingTo = server;
+    }
+    LogInfo(__LINE__, "Running as client. No player ID set yet.");
+    return 0;
 }
 
 bool NetworkManager::ConnectInternally(const std::vector<std::string>& addresses, uint16_t port,
@@ -335,6 +368,8 @@ void NetworkManager::ChangeFacilitator(const NetworkAddress& address)
         m_Peer->CloseConnection(previous, true);
     m_PreviousFacilitatorAddress = m_FacilitatorAddress;
     m_FacilitatorAddress = address;
+    if (m_Punchthrough)
+        m_Punchthrough->SetFacilitator(ToKitAddress(address));
     if (wasConnected)
     {
         std::string host = address.ToString();
@@ -502,6 +537,15 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
     int number = packet.data[0];
     if (number == netkit::kTimestamp && packet.data.size() > 9)
         number = packet.data[9];
+    // A client using the proxy hears its server only through it.
+    if (IsClientThroughProxy() && FromKitAddress(packet.sender) == m_ProxyAddress && m_ServerAddress != m_ProxyAddress &&
+        (number >= netkit::kFirstEngineMessage || number == netkit::kRpc))
+    {
+        netkit::Packet fromServer = packet;
+        fromServer.sender = ToKitAddress(m_ServerAddress);
+        ProcessPacket(fromServer);
+        return;
+    }
     switch (number)
     {
     case netkit::kInternalPing: break;
@@ -517,6 +561,10 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
     case netkit::kConnectionBanned:
     case netkit::kInvalidPassword: OnFailure(packet, number); break;
     case netkit::kModifiedPacket: LogError(__LINE__, "A packet has been tampered with in transit."); break;
+    case netkit::kNatTargetNotConnected:
+    case netkit::kNatTargetConnectionLost:
+    case netkit::kPunchthroughFailed:
+    case netkit::kPunchthroughSucceeded: OnPunchthroughResult(packet, number); break;
     case kStateUpdate:
     case kInitialState: StateUpdateReceived(packet); break;
     case kClientInit: OnClientInit(packet); break;
@@ -536,6 +584,11 @@ void NetworkManager::ProcessPacket(const netkit::Packet& packet)
 void NetworkManager::OnConnectionAccepted(const netkit::Packet& packet)
 {
     const NetworkAddress sender = FromKitAddress(packet.sender);
+    if (!m_FacilitatorAddress.IsUnassigned() && sender == m_FacilitatorAddress)
+    {
+        OnFacilitatorAccepted(packet);
+        return;
+    }
     if (m_PeerType == kServer && sender == m_ProxyAddress)
     {
         SendProxyServerInit();
@@ -543,6 +596,13 @@ void NetworkManager::OnConnectionAccepted(const netkit::Packet& packet)
     }
     if (sender != m_ConnectingTo)
         return; // only the server we asked for
+    if (IsClientThroughProxy())
+    {
+        SendProxyClientInit();
+        LogInfo(__LINE__, "Connected to %s\n", sender.ToString().c_str());
+        m_AwaitingClientInit = true;
+        return;
+    }
     netkit::BitStream stream;
     stream.WriteBits(kRequestClientInit, 8);
     WriteIntBE(stream, kProtocolVersion);
@@ -610,8 +670,25 @@ void NetworkManager::OnFailure(const netkit::Packet& packet, int number)
 void NetworkManager::OnDisconnected(const netkit::Packet& packet, int number)
 {
     const NetworkAddress sender = FromKitAddress(packet.sender);
+    if (m_PeerType == kServer && !m_PreviousFacilitatorAddress.IsUnassigned() && sender == m_PreviousFacilitatorAddress)
+        return;
     if (m_ConnectionTester && sender == m_ConnectionTester->GetTestServer())
         return;
+    if (m_PeerType == kServer && !m_FacilitatorAddress.IsUnassigned() && sender == m_FacilitatorAddress)
+    {
+        if (ConnectPeerTo(m_FacilitatorAddress, std::string()))
+            LogInfo(__LINE__, "Connection lost to NAT facilitator, reconnecting.\n");
+        else
+            LogError(__LINE__, "Failed to reconnect to NAT facilitator at %s\n", sender.ToString().c_str());
+        return;
+    }
+    if (!m_ProxyAddress.IsUnassigned() && sender == m_ProxyAddress)
+    {
+        LogFull(__LINE__, "Lost connection to proxy server at %s", sender.ToString().c_str());
+        if (IsClientThroughProxy())
+            LostServer(number);
+        return;
+    }
     if (m_PeerType == kServer)
     {
         m_InitRequested.erase(std::remove(m_InitRequested.begin(), m_InitRequested.end(), sender), m_InitRequested.end());
@@ -934,8 +1011,11 @@ void NetworkManager::NetworkOnApplicationQuit()
         return;
     Disconnect(100, true);
     m_MinimumViewIDs = ViewIDAllocator::kDefaultMinimumFree;
-    m_UseNat = false;
+    SetUseNat(false);
     m_FacilitatorAddress = m_PreviousFacilitatorAddress = NetworkAddress();
+    m_ProxyAddress = NetworkAddress();
+    m_UseProxy = false;
+    m_ProxyPassword.clear();
     m_ConnectionTester.reset();
     m_ConnectionTestStatus = -1;
     StopPingWorker();

@@ -14,6 +14,7 @@
 // Nothing in the player starts the peer; the native entry points below
 // (StartServer, Connect) do, for tools and tests. Main thread only.
 
+#include "Platform/NetKit/ProxyMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -30,6 +31,7 @@
 namespace netkit
 {
 class BitStream;
+class NatPunchthroughClient;
 class Peer;
 class RemoteCallTable;
 struct Packet;
@@ -125,11 +127,12 @@ public:
         kClientInit = 129,
         kRemoveBufferedCalls = 130,
         kRequestClientInit = 131,
-        kProxyClientInit = 132,
-        kProxyClientState = 133,
-        kProxyRelay = 134,
-        kProxyRelayed = 135,
-        kProxyServerInit = 136,
+        // The proxy's messages (Platform/NetKit/ProxyMessages.h).
+        kProxyClientInit = netkit::kProxyClientInit,
+        kProxyClientState = netkit::kProxyClientState,
+        kProxyRelay = netkit::kProxyRelay,
+        kProxyRelayed = netkit::kProxyRelayed,
+        kProxyServerInit = netkit::kProxyServerInit,
     };
     static const int kProtocolVersion = 1;
     // Remote call modes (the low two bits); kRPCBuffered asks the server to
@@ -239,17 +242,31 @@ public:
     void SendBufferedRPCs(const PlayerRecord& player);
 
     // ---- NAT punch-through and the facilitator ----
+    static const uint16_t kFacilitatorPort = 50005;
     bool GetUseNat() const { return m_UseNat; }
-    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    // Attaches (true) or detaches the kit's punch-through client.
+    void SetUseNat(bool useNat);
     NetworkAddress GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    // The facilitator, resolved from the default host ("localhost") when unset.
+    bool ResolveFacilitatorAddress();
+    // A client: NAT on, the target (the server's peer identifier) and the
+    // password kept, and its peer connects to the facilitator; once there
+    // it asks to be introduced, and a punch-through that succeeds connects
+    // to the server. False when nothing was sent.
+    bool ConnectThroughNat(uint64_t target, const std::string& password);
+    // A server using NAT keeps a link to the facilitator.
+    bool ConnectToFacilitator();
     // Closes the link to the current facilitator and moves to the address;
     // connects there when the peer still counts the previous one connected.
     void ChangeFacilitator(const NetworkAddress& address);
 
     // ---- The relay (proxy) server ----
     static const uint16_t kProxyPort = 10746;
-    // The proxy this server relays through (resolved from host now).
+    // The proxy a server relays through, or a client connects through
+    // (resolved from host now).
     bool SetProxy(const std::string& host, uint16_t port, const std::string& password);
+    // The proxy, resolved from the default host ("localhost") when unset.
+    bool ResolveProxyAddress();
     void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
     // A server connects its peer to the proxy; the proxy's acceptance asks
     // it for a relay port (136).
@@ -313,11 +330,18 @@ private:
     void OnDisconnected(const netkit::Packet& packet, int number);
     void OnFailure(const netkit::Packet& packet, int number);
     void OnPong(const netkit::Packet& packet);
+    // NAT punch-through results (69, 71, 73, 74).
+    void OnPunchthroughResult(const netkit::Packet& packet, int number);
+    void OnFacilitatorAccepted(const netkit::Packet& packet);
+    bool ConnectPeerTo(const NetworkAddress& address, const std::string& password);
     // The proxy's messages (NetworkProxy.cpp).
     bool IsFromJoinedProxy(const netkit::Packet& packet) const;
     void OnProxyServerInit(const netkit::Packet& packet);
     void OnProxyRelayed(const netkit::Packet& packet);
     void SendProxyServerInit();
+    void SendProxyClientInit();
+    bool ResolveProxy(const std::string& host, uint16_t port);
+    bool IsClientThroughProxy() const;
     // Sends bytes to a system, through the proxy (134) to a proxied player.
     // Reliable is reliable ordered, else unreliable sequenced.
     bool SendBytes(const uint8_t* data, size_t size, bool reliable, const NetworkAddress& address, bool broadcast);
@@ -376,6 +400,8 @@ private:
     bool m_AwaitingClientInit = false;
     std::string m_ConnectPassword;
     bool m_UseNat = false;
+    uint64_t m_NatTarget = 0;
+    std::unique_ptr<netkit::NatPunchthroughClient> m_Punchthrough;
     bool m_InternalConnectPending = false;
     bool m_UseProxy = false;
     NetworkAddress m_ProxyAddress;

@@ -2,7 +2,10 @@
 // proxy for a relay port (136), takes the messages of proxied clients the
 // proxy relays (135, each behind its first sender's address block) and
 // sends to proxied players through the proxy (134 and the player's address
-// block in front).
+// block in front). A client using the proxy joins it, names its server
+// (132) and from then on sends its state behind 133 and everything else
+// behind 134 and the server's address block; what the proxy sends it counts
+// as its server's (see ProcessPacket).
 //
 // Only the proxy this server joined relays: a 135 or 136 from anybody else
 // is dropped, and a relayed message counts only for a player that joined
@@ -21,6 +24,7 @@ namespace
 // Byte 0 is 135, bytes 1-6 the first sender's address block.
 const size_t kRelayedNumberAt = 7;
 const size_t kRelayedTimestampedNumberAt = 16;
+const char* const kDefaultProxyHost = "localhost";
 
 void SendServerInitialized(int value)
 {
@@ -32,6 +36,17 @@ void SendServerInitialized(int value)
 
 bool NetworkManager::SetProxy(const std::string& host, uint16_t port, const std::string& password)
 {
+    m_ProxyPassword = password;
+    return ResolveProxy(host, port);
+}
+
+bool NetworkManager::ResolveProxyAddress()
+{
+    return !m_ProxyAddress.IsUnassigned() || ResolveProxy(kDefaultProxyHost, kProxyPort);
+}
+
+bool NetworkManager::ResolveProxy(const std::string& host, uint16_t port)
+{
     NetworkAddress address;
     if (!netkit::ResolveHost(host, address.host))
     {
@@ -41,17 +56,19 @@ bool NetworkManager::SetProxy(const std::string& host, uint16_t port, const std:
     }
     address.port = port;
     m_ProxyAddress = address;
-    m_ProxyPassword = password;
     return true;
+}
+
+bool NetworkManager::IsClientThroughProxy() const
+{
+    return m_UseProxy && m_PeerType != kServer && !m_ProxyAddress.IsUnassigned();
 }
 
 bool NetworkManager::ConnectToProxy()
 {
-    if (!m_Peer || m_PeerType != kServer || !m_UseProxy || m_ProxyAddress.IsUnassigned())
+    if (!m_Peer || m_PeerType != kServer || !m_UseProxy || !ResolveProxyAddress())
         return false;
-    std::string host = m_ProxyAddress.ToString();
-    host = host.substr(0, host.rfind(':'));
-    if (!m_Peer->Connect(host, m_ProxyAddress.port, m_ProxyPassword))
+    if (!ConnectPeerTo(m_ProxyAddress, m_ProxyPassword))
     {
         LogError(__LINE__, "Failed to connect to proxy server at %s\n", m_ProxyAddress.ToString().c_str());
         return false;
@@ -76,6 +93,25 @@ void NetworkManager::SendProxyServerInit()
     }
     m_ProxyInitPending = true;
     LogInfo(__LINE__, "Sending init req. to proxy server at %s", m_ProxyAddress.ToString().c_str());
+}
+
+void NetworkManager::SendProxyClientInit()
+{
+    netkit::BitStream init;
+    init.WriteBits(kProxyClientInit, 8);
+    WriteIntBE(init, 1);
+    WriteSystemAddress(init, ToKitAddress(m_ServerAddress));
+    init.WriteBit(!m_ConnectPassword.empty());
+    if (!m_ConnectPassword.empty())
+    {
+        WriteIntBE(init, int32_t(m_ConnectPassword.size()));
+        init.WriteBytes(m_ConnectPassword.data(), m_ConnectPassword.size());
+    }
+    init.WriteBit(m_UseNat);
+    WriteIntBE(init, 1);
+    if (!m_Peer->Send(init, netkit::kHighPriority, netkit::kReliableOrdered, 0, ToKitAddress(m_ProxyAddress), false))
+        LogError(__LINE__, "Failed to send client init to server.");
+    LogInfo(__LINE__, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
 }
 
 bool NetworkManager::IsFromJoinedProxy(const netkit::Packet& packet) const
@@ -199,6 +235,18 @@ bool NetworkManager::SendBytes(const uint8_t* data, size_t size, bool reliable, 
     if (!m_Peer)
         return false;
     const netkit::Reliability reliability = reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced;
+    if (IsClientThroughProxy() && !broadcast && address == m_ServerAddress)
+    {
+        // State behind 133; anything else behind 134 and the server's block.
+        const size_t numberAt = size > 9 && data[0] == netkit::kTimestamp ? 9 : 0;
+        const bool state = size > numberAt && (data[numberAt] == kStateUpdate || data[numberAt] == kInitialState);
+        netkit::BitStream relay;
+        relay.WriteBits(state ? kProxyClientState : kProxyRelay, 8);
+        if (!state)
+            WriteSystemAddress(relay, ToKitAddress(m_ServerAddress));
+        relay.WriteBytes(data, size);
+        return m_Peer->Send(relay, netkit::kHighPriority, reliability, 0, ToKitAddress(m_ProxyAddress), false);
+    }
     const PlayerRecord* target = broadcast ? nullptr : FindPlayer(address);
     bool sent = false;
     if (target == nullptr || !target->proxied)

@@ -69,24 +69,6 @@ bool ReadTimeBE(netkit::BitStream& stream, uint64_t& time)
     return true;
 }
 
-void WriteSystemAddress(netkit::BitStream& stream, const netkit::SystemAddress& address)
-{
-    stream.WriteBits(~address.host, 32);
-    stream.WriteBits(address.port, 16);
-}
-
-bool ReadSystemAddress(netkit::BitStream& stream, netkit::SystemAddress& address)
-{
-    if (stream.GetNumberOfUnreadBits() < 48)
-        return false;
-    uint32_t host = 0, port = 0;
-    stream.ReadBits(host, 32);
-    stream.ReadBits(port, 16);
-    address.host = ~host;
-    address.port = uint16_t(port);
-    return true;
-}
-
 bool IsUsableRotation(const Quaternionf& q)
 {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w) &&

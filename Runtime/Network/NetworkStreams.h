@@ -1,8 +1,8 @@
 #pragma once
 // Whole values in engine messages travel big-endian (floats as IEEE 754
 // single precision, times as the kit's 64-bit millisecond clock); a system
-// address travels as its address block: the complement of the four octets
-// in network order, then the port big-endian. Each read reports whether
+// address travels as its address block (netkit::WriteSystemAddress, found
+// by argument lookup). Each read reports whether
 // enough bits remained; a failed read leaves the value unchanged.
 
 #include <cstdint>
@@ -22,7 +22,5 @@ void WriteFloatBE(netkit::BitStream& stream, float value);
 bool ReadFloatBE(netkit::BitStream& stream, float& value);
 void WriteTimeBE(netkit::BitStream& stream, uint64_t time);
 bool ReadTimeBE(netkit::BitStream& stream, uint64_t& time);
-void WriteSystemAddress(netkit::BitStream& stream, const netkit::SystemAddress& address);
-bool ReadSystemAddress(netkit::BitStream& stream, netkit::SystemAddress& address);
 // Finite and not all zero: a rotation a received message may set.
 bool IsUsableRotation(const Quaternionf& rotation);

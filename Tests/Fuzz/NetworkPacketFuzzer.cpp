@@ -12,9 +12,14 @@
 //      strings and view IDs
 //   8  the master server interface taking the packet from its master
 //      server, once with the manager a registered server and once a client
+//   9  the manager as a client punching through to a NAT target, the packet
+//      from its facilitator (69, 71) or as a kit event (73, 74)
+//  10  the manager as a client joining through the proxy, the packet from
+//      the proxy before and after its initialisation (it counts as the
+//      server's)
 // Modes 3 to 6 take remote calls (frame 11, with a listed prefab to
 // instantiate and a registered script function) and 130 too.
-// The manager runs over a fake kit peer: nothing touches a socket, and every
+// The manager runs over a null kit peer (nettest::NullPeer): nothing touches a socket, and every
 // send the manager makes is swallowed.
 //
 // Built like the other fuzz targets: NetworkPacketFuzzer (libFuzzer, clang
@@ -26,6 +31,8 @@
 
 #include "Platform/NetKit/Database.h"
 #include "Platform/NetKit/Handshake.h"
+#include "Platform/NetKit/HostTable.h"
+#include "Platform/NetKit/NatPunchthrough.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteCall.h"
 #include "Runtime/Animation/Animation.h"
@@ -54,49 +61,9 @@ using nettest::BigEndianInts;
 namespace
 {
 
-class FakePeer : public netkit::Peer
+std::unique_ptr<netkit::Peer> MakeNullPeer()
 {
-public:
-    bool Startup(int, const std::string&, uint16_t) override
-    {
-        m_Active = true;
-        return true;
-    }
-    bool Connect(const std::string&, uint16_t, const std::string&) override { return true; }
-    void Shutdown(uint32_t) override { m_Active = false; }
-    bool IsActive() const override { return m_Active; }
-    int NumberOfConnections() const override { return 0; }
-    int GetMaximumIncomingConnections() const override { return 8; }
-    void SetIncomingPassword(const std::string&) override {}
-    std::string GetIncomingPassword() const override { return std::string(); }
-    void DisableSecurity() override {}
-    bool Send(const uint8_t*, size_t, netkit::Priority, netkit::Reliability, int, const netkit::SystemAddress&,
-              bool) override
-    {
-        return true;
-    }
-    std::unique_ptr<netkit::Packet> Receive() override { return nullptr; }
-    void CloseConnection(const netkit::SystemAddress&, bool) override {}
-    bool IsConnected(const netkit::SystemAddress&) const override { return true; }
-    netkit::SystemAddress GetOwnAddress() const override
-    {
-        netkit::SystemAddress own;
-        own.host = 0x7F000001;
-        own.port = 1000;
-        return own;
-    }
-    void SetOccasionalPing(bool) override {}
-    void ReportMalformed(const netkit::SystemAddress&) override {}
-    void Ban(uint32_t, uint32_t) override {}
-    uint64_t GetTime() const override { return 5000; }
-
-private:
-    bool m_Active = false;
-};
-
-std::unique_ptr<netkit::Peer> MakeFakePeer()
-{
-    return std::unique_ptr<netkit::Peer>(new FakePeer);
+    return std::unique_ptr<netkit::Peer>(new nettest::NullPeer);
 }
 
 netkit::SystemAddress Address(uint16_t port)
@@ -124,8 +91,8 @@ void StartEngine()
     InitializeEngine();
     InitializeAllClasses();
     InitializeMessageHandlers();
-    NetworkManager::SetPeerFactory(&MakeFakePeer);
-    MasterServerInterface::SetPeerFactory(&MakeFakePeer);
+    NetworkManager::SetPeerFactory(&MakeNullPeer);
+    MasterServerInterface::SetPeerFactory(&MakeNullPeer);
     RegisterScriptRPCName("Hit");
 }
 
@@ -232,6 +199,30 @@ void FuzzManager(int mode, const std::vector<uint8_t>& packet)
         manager.NetworkUpdate();
         return;
     }
+    if (mode == 9)
+    {
+        netkit::SystemAddress facilitator = Address(kStrangerPort);
+        manager.ChangeFacilitator(FromKitAddress(facilitator));
+        manager.ConnectThroughNat(netkit::HostPeerId(Address(kServerPort)), "");
+        manager.ProcessPacket(MakePacket(kStrangerPort, {netkit::kConnectionAccepted}));
+        manager.ProcessPacket(MakePacket(kStrangerPort, packet));
+        manager.ProcessPacket(MakePacket(kServerPort, packet));
+        manager.NetworkUpdate();
+        return;
+    }
+    if (mode == 10)
+    {
+        manager.SetProxy("127.0.0.1", kStrangerPort, "");
+        manager.SetUseProxy(true);
+        manager.Connect("127.0.0.1", kServerPort, "pw");
+        manager.ProcessPacket(MakePacket(kStrangerPort, {netkit::kConnectionAccepted}));
+        manager.ProcessPacket(MakePacket(kStrangerPort, packet));
+        manager.ProcessPacket(MakePacket(kStrangerPort, BigEndianInts(129, {1, 0, 2, 50, 2, 2, 3})));
+        world.AddViews();
+        manager.ProcessPacket(MakePacket(kStrangerPort, packet));
+        manager.NetworkUpdate();
+        return;
+    }
     manager.Connect("127.0.0.1", kServerPort, "");
     manager.ProcessPacket(MakePacket(kServerPort, {netkit::kConnectionAccepted}));
     if (mode == 6)
@@ -324,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     StartEngine();
-    const int mode = data[0] % 9;
+    const int mode = data[0] % 11;
     const std::vector<uint8_t> packet(data + 1, data + size);
     switch (mode)
     {
@@ -458,6 +449,16 @@ std::vector<FuzzInput> MakeSeeds()
     add(4, relayed(State(128, NetworkViewID::Allocated(7), 10)));
     add(4, relayed({19}));
     add(4, {136, 0, 0, 0, 1, 0x0F, 0xA0});
+    // NAT punch-through results and the proxied client's traffic.
+    for (const std::vector<uint8_t>& result :
+         {netkit::EncodeNatTargetReply(netkit::kNatTargetNotConnected, netkit::HostPeerId(Address(kServerPort))),
+          netkit::EncodeNatTargetReply(netkit::kNatTargetConnectionLost, 5), std::vector<uint8_t>{73, 0x80},
+          std::vector<uint8_t>{73, 0}, std::vector<uint8_t>{74, 1}, std::vector<uint8_t>{74, 0}})
+        add(9, result);
+    add(10, BigEndianInts(129, {1, 0, 2, 50, 2, 2, 3}));
+    add(10, State(128, NetworkViewID::Scene(1, 0), 10));
+    add(10, Calls()[0]);
+    add(10, {netkit::kDisconnectionNotification});
     add(8, BigEndianInts(200, {7}));
     add(8, BigEndianInts(202, {3, 0x41424300}));
     add(8, {netkit::kConnectionLost});

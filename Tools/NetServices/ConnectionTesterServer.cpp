@@ -1,5 +1,8 @@
 #include "Tools/NetServices/ConnectionTesterServer.h"
 
+#include "Platform/NetKit/Handshake.h"
+#include "Runtime/Utilities/LogAssert.h"
+
 namespace netservices
 {
 
@@ -11,15 +14,31 @@ std::pair<uint32_t, uint16_t> Key(const netkit::SystemAddress& address)
     return std::make_pair(address.host, address.port);
 }
 
+// Requests waiting for their probe's echo, at most.
+const size_t kMaxDetections = 256;
+
 } // namespace
 
 ConnectionTesterServer::ConnectionTesterServer(std::unique_ptr<netkit::Peer> peer, ServiceClock clock,
-                                               const ConnectionTesterLimits& limits)
+                                               const ConnectionTesterLimits& limits,
+                                               std::unique_ptr<netkit::Peer> probePeer)
     : ServiceHost("connection test server", "Tools/NetServices/ConnectionTesterServer", std::move(peer),
                   std::move(clock), limits.guard),
-      m_Limits(limits)
+      m_Limits(limits), m_ProbePeer(std::move(probePeer))
 {
     AttachPlugin(&m_Detection);
+}
+
+bool ConnectionTesterServer::Start(const std::string& bindHost, uint16_t port)
+{
+    if (!ServiceHost::Start(bindHost, port, m_Limits.maxConnections))
+        return false;
+    if (m_ProbePeer && !m_ProbePeer->Startup(0, bindHost, 0))
+    {
+        Log(__LINE__, "The connection test server's probe socket could not start.", kLogModeError);
+        return false;
+    }
+    return true;
 }
 
 void ConnectionTesterServer::HandlePacket(const netkit::Packet& packet)
@@ -45,6 +64,7 @@ void ConnectionTesterServer::HandlePacket(const netkit::Packet& packet)
     case netkit::kDisconnectionNotification:
     case netkit::kConnectionLost: break;
     case netkit::kNatTypeRequest: OnNatTypeRequest(packet); break;
+    case netkit::kNatProbeEcho: OnProbeEcho(packet); break;
     case kConnectionTestRequest: OnTestRequest(packet); break;
     default: DropUnknown(packet, __LINE__); break;
     }
@@ -60,8 +80,74 @@ void ConnectionTesterServer::OnNatTypeRequest(const netkit::Packet& packet)
         Refuse(packet.sender, __LINE__, "too many requests");
         return;
     }
-    const uint8_t result[] = {netkit::kNatTypeResult, netkit::ClassifyNat(packet.sender, boundPort)};
-    GetPeer().Send(result, sizeof(result), netkit::kHighPriority, netkit::kReliable, 0, packet.sender, false);
+    Detection detection;
+    detection.requester = packet.sender;
+    detection.boundPort = boundPort;
+    if (!m_ProbePeer)
+    {
+        // Filtering cannot be told: the datagram counts as heard.
+        AnswerNatType(detection, true);
+        return;
+    }
+    for (const Detection& waiting : m_Detections)
+        if (waiting.requester == packet.sender)
+        {
+            Refuse(packet.sender, __LINE__, "a second NAT type request while one is running");
+            return;
+        }
+    if (m_Detections.size() == kMaxDetections)
+    {
+        Refuse(packet.sender, __LINE__, "too many NAT type requests at once");
+        return;
+    }
+    netkit::RandomBytes(detection.nonce.data(), detection.nonce.size());
+    detection.deadline = Now() + m_Limits.probeWaitSeconds;
+    m_Detections.push_back(detection);
+    const std::vector<uint8_t> probe = netkit::EncodeNatProbe(detection.nonce);
+    m_ProbePeer->SendDatagram(packet.sender, probe.data(), probe.size());
+}
+
+void ConnectionTesterServer::OnProbeEcho(const netkit::Packet& packet)
+{
+    netkit::NatProbeNonce nonce;
+    if (!netkit::DecodeNatProbeEcho(packet.data.data(), packet.data.size(), nonce))
+        return;
+    for (auto it = m_Detections.begin(); it != m_Detections.end(); ++it)
+    {
+        if (it->requester != packet.sender)
+            continue;
+        const std::string expected(it->nonce.begin(), it->nonce.end());
+        if (!netkit::SecretsMatch(std::string(nonce.begin(), nonce.end()), expected))
+            break;
+        const Detection heard = *it;
+        m_Detections.erase(it);
+        AnswerNatType(heard, true);
+        return;
+    }
+    Refuse(packet.sender, __LINE__, "an echo of no probe sent to it");
+}
+
+void ConnectionTesterServer::AfterPackets()
+{
+    const double now = Now();
+    for (size_t i = 0; i < m_Detections.size();)
+    {
+        if (now < m_Detections[i].deadline)
+        {
+            ++i;
+            continue;
+        }
+        const Detection unheard = m_Detections[i];
+        m_Detections.erase(m_Detections.begin() + i);
+        AnswerNatType(unheard, false);
+    }
+}
+
+void ConnectionTesterServer::AnswerNatType(const Detection& detection, bool heardProbe)
+{
+    const uint8_t result[] = {netkit::kNatTypeResult,
+                              netkit::ClassifyNat(detection.requester, detection.boundPort, heardProbe)};
+    GetPeer().Send(result, sizeof(result), netkit::kHighPriority, netkit::kReliable, 0, detection.requester, false);
 }
 
 void ConnectionTesterServer::OnTestRequest(const netkit::Packet& packet)

@@ -1,11 +1,15 @@
 // kestrom-netservices: the outside servers the engine's networking talks
 // to, in one process. Binds "localhost" unless told otherwise.
 //
-//   kestrom-netservices [--bind HOST] [--master-port PORT] [--tester-port PORT]
+//   kestrom-netservices [--bind HOST] [--master-port PORT] [--facilitator-port PORT]
+//                       [--proxy-port PORT] [--tester-port PORT]
 
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/NatPunchthrough.h"
 #include "Tools/NetServices/ConnectionTesterServer.h"
+#include "Tools/NetServices/Facilitator.h"
 #include "Tools/NetServices/MasterServer.h"
+#include "Tools/NetServices/ProxyServer.h"
 
 #include <csignal>
 #include <cstdio>
@@ -41,6 +45,8 @@ int main(int argc, char** argv)
     std::string bindHost = "localhost";
     uint16_t masterPort = netservices::kMasterServerPort;
     uint16_t testerPort = netservices::kConnectionTesterPort;
+    uint16_t facilitatorPort = netkit::kFacilitatorPort;
+    uint16_t proxyPort = netservices::kProxyServerPort;
     for (int i = 1; i < argc; ++i)
     {
         const bool hasValue = i + 1 < argc;
@@ -50,9 +56,17 @@ int main(int argc, char** argv)
             ++i;
         else if (std::strcmp(argv[i], "--tester-port") == 0 && hasValue && ParsePort(argv[i + 1], testerPort))
             ++i;
+        else if (std::strcmp(argv[i], "--facilitator-port") == 0 && hasValue &&
+                 ParsePort(argv[i + 1], facilitatorPort))
+            ++i;
+        else if (std::strcmp(argv[i], "--proxy-port") == 0 && hasValue && ParsePort(argv[i + 1], proxyPort))
+            ++i;
         else
         {
-            std::fprintf(stderr, "usage: %s [--bind HOST] [--master-port PORT] [--tester-port PORT]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--bind HOST] [--master-port PORT] [--facilitator-port PORT] [--proxy-port PORT] "
+                         "[--tester-port PORT]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -60,13 +74,19 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, &OnSignal);
 
     netservices::MasterServer master(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
-    netservices::ConnectionTesterServer tester(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
-    if (!master.Start(bindHost, masterPort) || !tester.Start(bindHost, testerPort))
+    netservices::ConnectionTesterServer tester(netkit::CreateEnetPeer(), &netservices::SteadySeconds,
+                                               netservices::ConnectionTesterLimits(), netkit::CreateEnetPeer());
+    netservices::Facilitator facilitator(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
+    netservices::ProxyServer proxy(netkit::CreateEnetPeer(), &netservices::SteadySeconds);
+    if (!master.Start(bindHost, masterPort) || !tester.Start(bindHost, testerPort) ||
+        !facilitator.Start(bindHost, facilitatorPort) || !proxy.Start(bindHost, proxyPort))
         return 1;
     while (!s_Stop)
     {
         master.Update();
         tester.Update();
+        facilitator.Update();
+        proxy.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return 0;

@@ -1,8 +1,8 @@
 #pragma once
 // Loopback helpers of the networking tests: kit peers bound to 127.0.0.1
-// port 0, bare UDP sockets, and a pump that services them until a condition
+// port 0, bare UDP sockets, a pump that services them until a condition
 // holds (bounded by a wall-clock limit, so a lost packet fails the test
-// instead of hanging it).
+// instead of hanging it), and a null peer for the fuzzers.
 
 #include "Platform/NetKit/NetKit.h"
 
@@ -15,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace nettest
@@ -57,6 +58,52 @@ inline std::vector<uint8_t> BigEndianInts(uint8_t first, std::initializer_list<i
         stream.WriteBits(uint32_t(v), 32);
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
 }
+
+// A kit peer without a socket, for the fuzzers: every send is swallowed,
+// every address counts as connected, nothing arrives. It is active once
+// started (or from the start), names itself 127.0.0.1:1000 and its clock
+// stands at 5 s.
+class NullPeer : public netkit::Peer
+{
+public:
+    explicit NullPeer(bool active = false) : m_Active(active) {}
+
+    bool Startup(int, const std::string&, uint16_t) override
+    {
+        m_Active = true;
+        return true;
+    }
+    bool Connect(const std::string&, uint16_t, const std::string&) override { return true; }
+    void Shutdown(uint32_t) override { m_Active = false; }
+    bool IsActive() const override { return m_Active; }
+    int NumberOfConnections() const override { return 0; }
+    int GetMaximumIncomingConnections() const override { return 8; }
+    void SetIncomingPassword(const std::string&) override {}
+    std::string GetIncomingPassword() const override { return std::string(); }
+    void DisableSecurity() override {}
+    bool Send(const uint8_t*, size_t, netkit::Priority, netkit::Reliability, int, const netkit::SystemAddress&,
+              bool) override
+    {
+        return true;
+    }
+    std::unique_ptr<netkit::Packet> Receive() override { return nullptr; }
+    void CloseConnection(const netkit::SystemAddress&, bool) override {}
+    bool IsConnected(const netkit::SystemAddress&) const override { return true; }
+    netkit::SystemAddress GetOwnAddress() const override
+    {
+        netkit::SystemAddress own;
+        own.host = 0x7F000001;
+        own.port = 1000;
+        return own;
+    }
+    void SetOccasionalPing(bool) override {}
+    void ReportMalformed(const netkit::SystemAddress&) override {}
+    void Ban(uint32_t, uint32_t) override {}
+    uint64_t GetTime() const override { return 5000; }
+
+private:
+    bool m_Active;
+};
 
 // A bare UDP socket on 127.0.0.1 standing for another system.
 struct RawSocket

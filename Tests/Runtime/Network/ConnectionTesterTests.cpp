@@ -98,4 +98,77 @@ TEST_F(ConnectionTesterTest, NatTypesMapToStatusesAndSilenceTimesOut)
     EXPECT_EQ(-2, Manager().GetConnectionTestStatus());
 }
 
+// A bare kit peer asking the test server for its NAT type by hand: it
+// names the bound port it likes, and echoes the probe only when told to.
+struct NatTypeAsker : netkit::PeerPlugin
+{
+    BareClient client;
+    netkit::NatProbeNonce heard{};
+    bool heardProbe = false;
+
+    NatTypeAsker() { client.peer->AttachPlugin(this); }
+    ~NatTypeAsker() override { client.peer->DetachPlugin(this); }
+    bool Admits(const netkit::SystemAddress&, const uint8_t*, size_t) override { return true; }
+    bool OnDatagram(const netkit::SystemAddress&, const uint8_t* data, size_t size) override
+    {
+        heardProbe = netkit::DecodeNatProbe(data, size, heard);
+        return heardProbe;
+    }
+};
+
+TEST_F(ConnectionTesterTest, TheProbeFromASecondPortTellsFilteringNatsApart)
+{
+    netservices::ConnectionTesterLimits limits;
+    limits.probeWaitSeconds = 2.0;
+    m_TestServer.reset(new netservices::ConnectionTesterServer(netkit::CreateEnetPeer(), [] { return s_Now; }, limits,
+                                                               netkit::CreateEnetPeer()));
+    ASSERT_TRUE(m_TestServer->Start("127.0.0.1", 0));
+
+    // The engine's tester hears the probe on loopback: no NAT, type 1.
+    ASSERT_TRUE(Manager().StartConnectionTest("127.0.0.1", m_TestServer->GetPort(), true));
+    ASSERT_TRUE(AwaitStatus(7));
+
+    struct Case
+    {
+        const char* name;
+        bool portKept;
+        bool echoes;
+        uint8_t type;
+    };
+    const Case cases[] = {
+        {"port kept, probe heard", true, true, 1},
+        {"port kept, probe filtered", true, false, 2},
+        {"port translated, probe heard", false, true, 3},
+        {"port translated, probe filtered", false, false, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NatTypeAsker asker;
+        BareClient& client = asker.client;
+        ASSERT_TRUE(client.peer->Connect("127.0.0.1", m_TestServer->GetPort(), ""));
+        ASSERT_TRUE(PumpUntil([&] { StepAll({&client}); }, [&] { return client.inbox.Has(netkit::kConnectionAccepted); }));
+        client.server = client.inbox.Find(netkit::kConnectionAccepted)->sender;
+        const uint16_t bound = client.peer->GetOwnAddress().port;
+        ASSERT_TRUE(client.Send(netkit::EncodeNatTypeRequest(c.portKept ? bound : uint16_t(bound + 1))));
+        ASSERT_TRUE(PumpUntil([&] { StepAll({&client}); }, [&] { return asker.heardProbe; }));
+        if (c.echoes)
+            ASSERT_TRUE(client.Send(netkit::EncodeNatProbeEcho(asker.heard)));
+        else
+            s_Now += 2.5; // the server's wait runs out
+        ASSERT_TRUE(PumpUntil([&] { StepAll({&client}); }, [&] { return client.inbox.Has(netkit::kNatTypeResult); }));
+        EXPECT_EQ(c.type, client.inbox.Find(netkit::kNatTypeResult)->data[1]);
+    }
+
+    // An echo of no probe is refused with its line.
+    NatTypeAsker stranger;
+    ASSERT_TRUE(stranger.client.peer->Connect("127.0.0.1", m_TestServer->GetPort(), ""));
+    ASSERT_TRUE(PumpUntil([&] { StepAll({&stranger.client}); },
+                          [&] { return stranger.client.inbox.Has(netkit::kConnectionAccepted); }));
+    stranger.client.server = stranger.client.inbox.Find(netkit::kConnectionAccepted)->sender;
+    LogCapture log;
+    ASSERT_TRUE(stranger.client.Send(netkit::EncodeNatProbeEcho(netkit::NatProbeNonce{})));
+    ASSERT_TRUE(PumpUntil([&] { StepAll({&stranger.client}); }, [&] { return log.Contains("an echo of no probe"); }));
+}
+
 } // namespace

@@ -145,6 +145,9 @@ TEST_F(NetworkManagerTest, HostileMessagesAreDroppedWithALineAndTheHonestClientI
         const char* line;
     };
     const Case cases[] = {
+        // NAT results are the kit's own events: a remote system cannot pose as them.
+        {"69 posing as the facilitator", &hostile, {69, 0, 0, 0, 0, 0, 0, 0, 5}, "kit event number from a remote"},
+        {"74 posing as a punch-through", &hostile, {74, 1}, "kit event number from a remote"},
         {"state before joining", &hostile, TransformState(127, owned.GetViewID(), Vector3f(9, 9, 9), identity, false),
          "not a player"},
         {"truncated 131", &hostile, {131, 0, 0}, "truncated client initialisation request"},
@@ -163,6 +166,10 @@ TEST_F(NetworkManagerTest, HostileMessagesAreDroppedWithALineAndTheHonestClientI
          }(),
          "unusable values"},
         {"unknown message", &honest, {200, 1, 2}, "Unhandled message 200"},
+        // A server is not the proxy: a client's proxy messages to it are strangers'.
+        {"132 to a server", &honest, {132, 0, 0, 0, 1}, "Unhandled message 132"},
+        {"133 to a server", &honest, {133, 127}, "Unhandled message 133"},
+        {"134 to a server", &honest, {134, 0, 0, 0, 0, 0, 0, 129}, "Unhandled message 134"},
     };
     for (const Case& c : cases)
     {

@@ -1,6 +1,7 @@
 #include "Platform/NetKit/Handshake.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Network/NetworkManagerTestSupport.h"
+#include "Tools/NetServices/ProxyServer.h"
 
 namespace
 {
@@ -136,6 +137,122 @@ TEST_F(ProxyTest, AProxiedClientJoinsWithThePasswordAndIsServedThroughTheProxy)
     ASSERT_TRUE(proxy.Send(Relayed(proxied.address.port, {27, 0, 0, 0, 0, 0, 0, 0, 9, 19})));
     ASSERT_TRUE(PumpUntil([&] { Step({&proxy, &direct}); }, [&] { return Manager().GetPlayers().size() == 1; }));
     EXPECT_EQ(directAddress, Manager().GetPlayers()[0].address);
+}
+
+// The project's proxy server on loopback between the manager and a bare peer.
+class ProxyServerTest : public NetworkManagerTest
+{
+protected:
+    ProxyServerTest() : proxy(std::unique_ptr<netkit::Peer>(netkit::CreateEnetPeer()), [] { return s_Now; }), bare(4) {}
+
+    void SetUp() override
+    {
+        NetworkManagerTest::SetUp();
+        ASSERT_TRUE(proxy.Start("127.0.0.1", 0));
+        proxyAddress.host = 0x7F000001;
+        proxyAddress.port = proxy.GetPort();
+        bare.server = proxyAddress;
+    }
+
+    void Pump() { Step({&bare}), proxy.Update(); }
+
+    void BareJoinsProxy()
+    {
+        ASSERT_TRUE(bare.peer->Connect("127.0.0.1", proxyAddress.port, ""));
+        ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return bare.inbox.Has(netkit::kConnectionAccepted); }));
+    }
+
+    // 134, the address block, the message.
+    static std::vector<uint8_t> RelayTo(const netkit::SystemAddress& to, const std::vector<uint8_t>& message)
+    {
+        netkit::BitStream stream;
+        stream.WriteBits(NetworkManager::kProxyRelay, 8);
+        WriteSystemAddress(stream, to);
+        stream.WriteBytes(message.data(), message.size());
+        return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+    }
+
+    netservices::ProxyServer proxy;
+    netkit::SystemAddress proxyAddress;
+    BareClient bare;
+};
+
+TEST_F(ProxyServerTest, AServerGetsARelayAndAProxiedClientJoinsItAndLeaves)
+{
+    StartServer();
+    Manager().SetDebugLevelForTests(2);
+    Manager().SetIncomingPassword("game secret");
+    LogCapture log;
+    ASSERT_TRUE(Manager().SetProxy("127.0.0.1", proxyAddress.port, ""));
+    Manager().SetUseProxy(true);
+    ASSERT_TRUE(Manager().ConnectToProxy());
+    ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return Manager().GetRelayPort() != 0; }));
+    EXPECT_EQ(proxyAddress.port, Manager().GetRelayPort());
+    EXPECT_TRUE(log.Contains("Successfully initialized relay service"));
+
+    // The bare peer joins the proxy as a client and names the server (132).
+    BareJoinsProxy();
+    netkit::BitStream init;
+    init.WriteBits(NetworkManager::kProxyClientInit, 8);
+    init.WriteBits(1, 32);
+    WriteSystemAddress(init, ToKitAddress(Manager().GetOwnAddress()));
+    init.WriteBit(true);
+    init.WriteBits(11, 32);
+    init.WriteBytes("game secret", 11);
+    init.WriteBit(false);
+    init.WriteBits(1, 32);
+    ASSERT_TRUE(bare.Send(std::vector<uint8_t>(init.GetData(), init.GetData() + init.GetNumberOfBytesUsed())));
+    ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return !bare.Messages(NetworkManager::kClientInit).empty(); }));
+    ASSERT_EQ(1u, Manager().GetPlayers().size());
+    EXPECT_TRUE(Manager().GetPlayers()[0].proxied);
+    EXPECT_EQ(ToKitAddress(Manager().GetPlayers()[0].address), bare.peer->GetOwnAddress());
+    EXPECT_EQ(1, ReadInit(*bare.Messages(NetworkManager::kClientInit)[0])[2]) << "player 1, through the proxy";
+
+    // Its departure reaches the server as a relayed 19.
+    bare.peer->CloseConnection(proxyAddress, true);
+    ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return Manager().GetPlayers().empty(); }));
+    EXPECT_TRUE(log.Contains("A proxied client has disconnected from this server"));
+}
+
+TEST_F(ProxyServerTest, AClientJoinsItsServerThroughTheProxyAndCallsIt)
+{
+    // The bare peer is the game server behind the proxy.
+    BareJoinsProxy();
+    ASSERT_TRUE(bare.Send(BigEndianInts(NetworkManager::kProxyServerInit, {1})));
+    ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return !bare.Messages(NetworkManager::kProxyServerInit).empty(); }));
+    ASSERT_TRUE(Manager().SetProxy("127.0.0.1", proxyAddress.port, ""));
+    Manager().SetUseProxy(true);
+    ASSERT_EQ(0, Manager().Connect("127.0.0.1", bare.peer->GetOwnAddress().port, "pw"));
+
+    // The server hears the client's 131 with its password, behind 135 and the client's block.
+    ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return !bare.Messages(NetworkManager::kProxyRelayed).empty(); }));
+    const std::vector<uint8_t>& relayed = bare.Messages(NetworkManager::kProxyRelayed)[0]->data;
+    netkit::BitStream block(relayed.data() + 1, 6);
+    netkit::SystemAddress client;
+    ASSERT_TRUE(ReadSystemAddress(block, client));
+    std::vector<uint8_t> expected = BigEndianInts(NetworkManager::kRequestClientInit, {1, 2});
+    expected.push_back('p');
+    expected.push_back('w');
+    EXPECT_EQ(expected, std::vector<uint8_t>(relayed.begin() + 7, relayed.end()));
+
+    // The server answers through the proxy; the client takes it as its server's.
+    ASSERT_TRUE(bare.Send(RelayTo(client, BigEndianInts(NetworkManager::kClientInit, {1, 0, 1, 50, 1, 0}))));
+    ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return Manager().GetPeerType() == NetworkManager::kClient; }));
+    EXPECT_EQ(1, Manager().GetPlayerID());
+
+    // A call to the server goes through the proxy.
+    ASSERT_TRUE(Manager().RequestViewIDBatch());
+    ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return bare.Messages(NetworkManager::kProxyRelayed).size() == 2; }));
+    EXPECT_EQ(netkit::kRpc, bare.Messages(NetworkManager::kProxyRelayed)[1]->data[7]);
+
+    // The proxy relays only between a server and its own clients.
+    LogCapture log;
+    netkit::SystemAddress stranger = client;
+    stranger.port = uint16_t(client.port + 1);
+    ASSERT_TRUE(bare.Send(RelayTo(stranger, {NetworkManager::kClientInit})));
+    ASSERT_TRUE(bare.Send({NetworkManager::kProxyRelay, 1, 2}));
+    ASSERT_TRUE(PumpUntil([&] { Pump(); }, [&] { return log.Contains("a truncated relay"); }));
+    EXPECT_TRUE(log.Contains("a relay to a system that is not its client"));
 }
 
 } // namespace

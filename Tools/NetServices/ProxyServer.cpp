@@ -1,0 +1,228 @@
+#include "Tools/NetServices/ProxyServer.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+
+namespace netservices
+{
+
+namespace
+{
+
+// 134 and an address block before the relayed message.
+const size_t kRelayHeaderSize = 7;
+
+std::vector<uint8_t> Bytes(const netkit::BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+} // namespace
+
+ProxyServer::ProxyServer(std::unique_ptr<netkit::Peer> peer, ServiceClock clock, const ProxyLimits& limits)
+    : ServiceHost("proxy server", "Tools/NetServices/ProxyServer", std::move(peer), std::move(clock), limits.guard),
+      m_Limits(limits)
+{
+}
+
+void ProxyServer::HandlePacket(const netkit::Packet& packet)
+{
+    if (packet.data.empty())
+        return;
+    switch (packet.data[0])
+    {
+    case netkit::kNewIncomingConnection: break;
+    case netkit::kDisconnectionNotification:
+    case netkit::kConnectionLost:
+    case netkit::kConnectionBanned: OnGone(packet.sender); break;
+    case netkit::kProxyServerInit: OnServerInit(packet); break;
+    case netkit::kProxyClientInit: OnClientInit(packet); break;
+    case netkit::kProxyClientState: OnClientState(packet); break;
+    case netkit::kProxyRelay: OnRelay(packet); break;
+    default: DropUnknown(packet, __LINE__); break;
+    }
+}
+
+bool ProxyServer::AdmitJoin(const netkit::SystemAddress& sender)
+{
+    if (m_Servers.count(KeyOf(sender)) != 0 || m_ClientServer.count(KeyOf(sender)) != 0)
+        Refuse(sender, __LINE__, "a second init");
+    else if (!TakeToken(sender))
+        Refuse(sender, __LINE__, "too many requests");
+    else
+        return true;
+    return false;
+}
+
+void ProxyServer::OnServerInit(const netkit::Packet& packet)
+{
+    if (packet.data.size() != 5)
+    {
+        Refuse(packet.sender, __LINE__, "a server init of the wrong length");
+        return;
+    }
+    if (!AdmitJoin(packet.sender))
+        return;
+    uint16_t relayPort = 0;
+    if (m_Servers.size() < m_Limits.maxServers)
+    {
+        m_Servers[KeyOf(packet.sender)];
+        relayPort = GetPort();
+        Log(__LINE__, "Relaying for the server " + packet.sender.ToString() + ".", kLogInfo);
+    }
+    else
+    {
+        Log(__LINE__, "No relay for " + packet.sender.ToString() + ": the proxy is full.", kLogModeError);
+    }
+    netkit::BitStream reply;
+    reply.WriteBits(netkit::kProxyServerInit, 8);
+    reply.WriteBits(netkit::kProxyVersion, 32);
+    reply.WriteBits(relayPort, 16);
+    GetPeer().Send(reply, netkit::kHighPriority, netkit::kReliableOrdered, 0, packet.sender, false);
+}
+
+void ProxyServer::OnClientInit(const netkit::Packet& packet)
+{
+    netkit::BitStream stream(packet.data.data(), packet.data.size());
+    stream.IgnoreBytes(1);
+    uint32_t one = 0, passwordLength = 0, last = 0;
+    netkit::SystemAddress server;
+    bool hasPassword = false, useNat = false;
+    std::string password;
+    bool whole = stream.ReadBits(one, 32) && ReadSystemAddress(stream, server) && stream.ReadBit(hasPassword);
+    if (whole && hasPassword)
+    {
+        whole = stream.ReadBits(passwordLength, 32) && passwordLength <= m_Limits.maxPasswordBytes &&
+                passwordLength * 8 <= stream.GetNumberOfUnreadBits();
+        if (whole)
+        {
+            password.resize(passwordLength);
+            stream.ReadBytes(&password[0], password.size());
+        }
+    }
+    whole = whole && stream.ReadBit(useNat) && stream.ReadBits(last, 32) && stream.GetNumberOfUnreadBits() < 8;
+    if (!whole)
+    {
+        Refuse(packet.sender, __LINE__, "a malformed client init");
+        return;
+    }
+    if (!AdmitJoin(packet.sender))
+        return;
+    auto found = m_Servers.find(KeyOf(server));
+    if (found == m_Servers.end() || found->second.size() >= m_Limits.maxClientsPerServer)
+    {
+        Refuse(packet.sender, __LINE__,
+               found == m_Servers.end() ? "a client init for a server that is not relayed here"
+                                        : "a client init for a server with no room left");
+        GetPeer().CloseConnection(packet.sender, true);
+        return;
+    }
+    found->second.push_back(packet.sender);
+    m_ClientServer[KeyOf(packet.sender)] = server;
+    netkit::BitStream init;
+    init.WriteBits(netkit::kRelayedRequestClientInit, 8);
+    init.WriteBits(netkit::kProxyVersion, 32);
+    init.WriteBits(uint32_t(password.size()), 32);
+    init.WriteBytes(password.data(), password.size());
+    const std::vector<uint8_t> bytes = Bytes(init);
+    RelayToServer(packet.sender, bytes.data(), bytes.size(), true);
+    Log(__LINE__, "Relaying " + packet.sender.ToString() + " to " + server.ToString() + ".", kLogInfo);
+}
+
+void ProxyServer::OnClientState(const netkit::Packet& packet)
+{
+    if (m_ClientServer.count(KeyOf(packet.sender)) == 0 || packet.data.size() < 2)
+    {
+        Refuse(packet.sender, __LINE__, "a state message from a system that is no relayed client");
+        return;
+    }
+    RelayToServer(packet.sender, packet.data.data() + 1, packet.data.size() - 1, true);
+}
+
+void ProxyServer::OnRelay(const netkit::Packet& packet)
+{
+    netkit::BitStream stream(packet.data.data(), packet.data.size());
+    stream.IgnoreBytes(1);
+    netkit::SystemAddress to;
+    if (packet.data.size() <= kRelayHeaderSize || !ReadSystemAddress(stream, to))
+    {
+        Refuse(packet.sender, __LINE__, "a truncated relay");
+        return;
+    }
+    const uint8_t* message = packet.data.data() + kRelayHeaderSize;
+    const size_t size = packet.data.size() - kRelayHeaderSize;
+    auto client = m_ClientServer.find(KeyOf(packet.sender));
+    if (client != m_ClientServer.end())
+    {
+        if (client->second != to)
+        {
+            Refuse(packet.sender, __LINE__, "a relay to a system other than its server");
+            return;
+        }
+        RelayToServer(packet.sender, message, size, true);
+        return;
+    }
+    auto server = m_Servers.find(KeyOf(packet.sender));
+    if (server == m_Servers.end() ||
+        std::find(server->second.begin(), server->second.end(), to) == server->second.end())
+    {
+        Refuse(packet.sender, __LINE__, "a relay to a system that is not its client");
+        return;
+    }
+    GetPeer().Send(message, size, netkit::kHighPriority, netkit::kReliableOrdered, 0, to, false);
+}
+
+void ProxyServer::RelayToServer(const netkit::SystemAddress& client, const uint8_t* data, size_t size, bool reliable)
+{
+    netkit::BitStream relayed;
+    relayed.WriteBits(netkit::kProxyRelayed, 8);
+    WriteSystemAddress(relayed, client);
+    relayed.WriteBytes(data, size);
+    GetPeer().Send(relayed, netkit::kHighPriority, reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced, 0,
+                   m_ClientServer[KeyOf(client)], false);
+}
+
+void ProxyServer::AfterPackets()
+{
+    // Links the kit dropped without an event (a ban) go too.
+    std::vector<netkit::SystemAddress> gone;
+    for (const auto& server : m_Servers)
+    {
+        netkit::SystemAddress address;
+        address.host = server.first.first;
+        address.port = server.first.second;
+        if (!GetPeer().IsConnected(address))
+            gone.push_back(address);
+        for (const netkit::SystemAddress& client : server.second)
+            if (!GetPeer().IsConnected(client))
+                gone.push_back(client);
+    }
+    for (const netkit::SystemAddress& address : gone)
+        OnGone(address);
+}
+
+void ProxyServer::OnGone(const netkit::SystemAddress& sender)
+{
+    auto client = m_ClientServer.find(KeyOf(sender));
+    if (client != m_ClientServer.end())
+    {
+        const uint8_t disconnected = netkit::kDisconnectionNotification;
+        RelayToServer(sender, &disconnected, 1, true);
+        std::vector<netkit::SystemAddress>& clients = m_Servers[KeyOf(client->second)];
+        clients.erase(std::remove(clients.begin(), clients.end(), sender), clients.end());
+        m_ClientServer.erase(client);
+        return;
+    }
+    auto server = m_Servers.find(KeyOf(sender));
+    if (server == m_Servers.end())
+        return;
+    for (const netkit::SystemAddress& gone : server->second)
+    {
+        m_ClientServer.erase(KeyOf(gone));
+        GetPeer().CloseConnection(gone, true);
+    }
+    m_Servers.erase(server);
+}
+
+} // namespace netservices

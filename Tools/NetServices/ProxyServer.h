@@ -1,0 +1,85 @@
+#pragma once
+// The relay (proxy) server: game servers that clients cannot reach join it
+// and get a relay port (136); clients join it and name their server (132);
+// from then on it forwards engine messages between each client and its
+// server only. Messages, all integers big-endian:
+//
+//   server -> proxy  136  version (32 bits)
+//   proxy -> server  136  version (32 bits), relay port (16 bits; 0 = full)
+//   client -> proxy  132  1, the server's address block, 1 bit: password
+//                         follows (32-bit length and bytes), 1 bit: NAT, 1
+//   proxy -> server  135  the client's address block, then 131, version 1
+//                         and the client's password (32-bit length, bytes)
+//   client -> proxy  133  a state message for its server
+//                    134  the server's address block, a message for it
+//   proxy -> server  135  the client's address block, the message
+//   server -> proxy  134  a client's address block, a message for it
+//   proxy -> client       the message as it stands
+//
+// A client's departure reaches its server as a relayed 19; a server's
+// departure closes its clients' links. The relay port is the proxy's own:
+// every server shares its socket, and a client names its server by the
+// address the proxy sees the server at. The password is never logged.
+// Joining (136, 132) takes a token of the address's bucket; refusals count
+// as abuse, which earns a temporary ban. Main thread of its program.
+
+#include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/ProxyMessages.h"
+#include "Tools/NetServices/ServiceHost.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace netservices
+{
+
+const uint16_t kProxyServerPort = 10746;
+
+struct ProxyLimits
+{
+    int maxConnections = 1024;
+    size_t maxServers = 64;
+    size_t maxClientsPerServer = 64;
+    // The longest password a client may forward.
+    size_t maxPasswordBytes = 256;
+    GuardLimits guard;
+};
+
+class ProxyServer : public ServiceHost
+{
+public:
+    ProxyServer(std::unique_ptr<netkit::Peer> peer, ServiceClock clock, const ProxyLimits& limits = ProxyLimits());
+
+    bool Start(const std::string& bindHost, uint16_t port)
+    {
+        return ServiceHost::Start(bindHost, port, m_Limits.maxConnections);
+    }
+    void HandlePacket(const netkit::Packet& packet) override;
+    size_t GetServerCount() const { return m_Servers.size(); }
+    size_t GetClientCount() const { return m_ClientServer.size(); }
+
+private:
+    typedef std::pair<uint32_t, uint16_t> Key;
+    static Key KeyOf(const netkit::SystemAddress& address) { return Key(address.host, address.port); }
+
+    void OnServerInit(const netkit::Packet& packet);
+    void OnClientInit(const netkit::Packet& packet);
+    void OnClientState(const netkit::Packet& packet);
+    void OnRelay(const netkit::Packet& packet);
+    void OnGone(const netkit::SystemAddress& sender);
+    void AfterPackets() override;
+    // 135, the client's address block, then the bytes, to the client's server.
+    void RelayToServer(const netkit::SystemAddress& client, const uint8_t* data, size_t size, bool reliable);
+    // A server's or client's first init: not joined yet, and a token left.
+    bool AdmitJoin(const netkit::SystemAddress& sender);
+
+    ProxyLimits m_Limits;
+    // Servers and their clients; each client's server.
+    std::map<Key, std::vector<netkit::SystemAddress>> m_Servers;
+    std::map<Key, netkit::SystemAddress> m_ClientServer;
+};
+
+} // namespace netservices
