@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
@@ -45,12 +46,17 @@ void UIKitTest::SetUp()
     ScriptComponentTest::SetUp();
     MakeScript("TestSprite");
     MakeFirstPassScript("SpriteBatchManager");
+    MakeFirstPassScript("SpriteAnimPump");
+    MakeFirstPassScript("StateSprite");
+    MakeScript("RecordingStateSprite");
     if (GetManagerPtrFromContext(ManagerContext::kTimeManager) == nullptr)
     {
         m_Time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
         m_Time->SetClock([this]() { return m_Now; });
         m_Time->ResetTime();
         SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
+        // Its frame count tells the coroutines waiting for the next frame.
+        SetGameClock(m_Time);
     }
     GetScriptRandom().SetSeed(57);
 }
@@ -66,6 +72,14 @@ void UIKitTest::TearDown()
         m_Time = nullptr;
     }
     ScriptComponentTest::TearDown();
+}
+
+void UIKitTest::StepFrame(double seconds)
+{
+    AdvanceClock(seconds);
+    if (m_Time != nullptr)
+        m_Time->Update();
+    RunFrame();
 }
 
 std::string UIKitTest::Run(const char* className, const char* method, void** arguments)
