@@ -1,6 +1,6 @@
 // Frame animation in the embedded host: the pump on the manual real-time
-// clock, and state sprites, each test script answering its failures
-// (Scripts/SpriteAnimChecks.cs).
+// clock, state sprites and multi-sprite sequences, each test script
+// answering its failures (Scripts/SpriteAnimChecks.cs, SuperSpriteChecks.cs).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@ class SpriteAnimPump : public UIKitTest
 {
 };
 class StateSprite : public UIKitTest
+{
+};
+class SuperSprite : public UIKitTest
 {
 };
 
@@ -99,6 +102,48 @@ TEST_F(StateSprite, EndActionsTellTheHandlerOnce)
     EXPECT_EQ("", Run("SpriteAnimChecks", "EndActions"));
     RunFrame();
     EXPECT_EQ("", Run("SpriteAnimChecks", "DestroyedSpritesAreGone"));
+}
+
+TEST_F(SuperSprite, ABouncingSequenceOfThreeGoesThereAndBack)
+{
+    EXPECT_EQ("", Run("SuperSpriteChecks", "BouncingOverThreeElements"));
+}
+
+TEST_F(SuperSprite, OneElementWithALoopPlaysTwice)
+{
+    EXPECT_EQ("", Run("SuperSpriteChecks", "OneElementPlaysTwice"));
+}
+
+TEST_F(SuperSprite, AnEndlessSequenceNeverCallsBack)
+{
+    EXPECT_EQ("", Run("SuperSpriteChecks", "AnEndlessSequenceNeverEnds"));
+}
+
+TEST_F(SuperSprite, PlayingOutsideTheListDoesNothingSilently)
+{
+    EXPECT_EQ("", Run("SuperSpriteChecks", "PlayOutsideTheListDoesNothing"));
+}
+
+TEST_F(SuperSprite, CallerErrorsLogOnceAndPlayNothing)
+{
+    EXPECT_EQ("", Run("SuperSpriteChecks", "CallerErrorsLogOnceAndPlayNothing"));
+}
+
+TEST_F(SuperSprite, HidingPausesAndShowingResumes)
+{
+    EXPECT_EQ("", Run("SuperSpriteChecks", "HideAndShowPauseAndResume"));
+}
+
+TEST_F(SuperSprite, DestroyAtTheEndTakesTheElementsOfEverySequence)
+{
+    ASSERT_EQ("", Run("SuperSpriteChecks", "SetUpDestroyAtEnd"));
+    RunFrame();
+    EXPECT_EQ("", Run("SuperSpriteChecks", "EverythingDestroyed"));
+}
+
+TEST_F(SuperSprite, ActivationStandsInForHidingWithOrWithoutChildren)
+{
+    EXPECT_EQ("", Run("SuperSpriteChecks", "ActivationInsteadOfHiding"));
 }
 
 } // namespace

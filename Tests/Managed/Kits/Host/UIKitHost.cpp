@@ -48,6 +48,7 @@ void UIKitTest::SetUp()
     MakeFirstPassScript("SpriteBatchManager");
     MakeFirstPassScript("SpriteAnimPump");
     MakeFirstPassScript("StateSprite");
+    MakeFirstPassScript("SuperSprite");
     MakeScript("RecordingStateSprite");
     if (GetManagerPtrFromContext(ManagerContext::kTimeManager) == nullptr)
     {
