@@ -150,6 +150,27 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // A 1 x 1 sprite at the origin playing the material's four-cell
+        // strip at 8 fps for ever.
+        public static string SetUpStrip(Material material)
+        {
+            GameObject owner = Check.Make("Strip", false);
+            Check.Add<MeshRenderer>(owner).sharedMaterial = material;
+            s_First = Check.Add<StateSprite>(owner);
+            s_First.width = 1f;
+            s_First.height = 1f;
+            s_First.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
+            s_First.stateDefs = new[] { AnimKit.State("Cycle", 4, 8f, -1) };
+            owner.active = true;
+            s_First.PlayAnimByIndex(0);
+            return "";
+        }
+
+        public static int DrawnObject()
+        {
+            return s_First.gameObject.GetInstanceID();
+        }
+
         // ---- State sprites ---------------------------------------------------------
 
         public static string IndexAndNameErrors()
