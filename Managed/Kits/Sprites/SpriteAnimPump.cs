@@ -36,7 +36,7 @@ public class SpriteAnimPump : MonoBehaviour
     // New sprites go first: one that joins during a pass is advanced from the next.
     public static void Add(SpriteBase sprite)
     {
-        if (s_Head != null)
+        if ((object)s_Head != null)
         {
             sprite.nextLink = s_Head;
             s_Head.prevLink = sprite;
@@ -52,15 +52,15 @@ public class SpriteAnimPump : MonoBehaviour
         if (ReferenceEquals(sprite, s_Head))
         {
             s_Head = (SpriteBase)sprite.nextLink;
-            if (s_Head != null)
+            if ((object)s_Head != null)
                 s_Head.prevLink = null;
         }
-        else if (sprite.nextLink != null)
+        else if ((object)sprite.nextLink != null)
         {
             sprite.prevLink.nextLink = sprite.nextLink;
             sprite.nextLink.prevLink = sprite.prevLink;
         }
-        else if (sprite.prevLink != null)
+        else if ((object)sprite.prevLink != null)
             sprite.prevLink.nextLink = null;
         sprite.nextLink = null;
         sprite.prevLink = null;
@@ -86,7 +86,9 @@ public class SpriteAnimPump : MonoBehaviour
     public static void AdvanceAll(float elapsed)
     {
         s_Cursor = s_Head;
-        while (s_Cursor != null)
+        // Reference tests: the engine's object comparison would ask the
+        // engine whether each sprite still lives.
+        while ((object)s_Cursor != null)
         {
             SpriteBase sprite = s_Cursor;
             s_Cursor = (SpriteBase)sprite.nextLink;

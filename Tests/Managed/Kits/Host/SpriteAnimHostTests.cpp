@@ -71,6 +71,17 @@ TEST_F(SpriteAnimPump, HidingPausesAndDisablingOrDestroyingLeavesTheWalk)
     EXPECT_EQ("", Run("SpriteAnimChecks", "HideDisableAndDestroy"));
 }
 
+// A hundred batched sprites: their entries come with the manager's start-up.
+TEST_F(SpriteAnimPump, PassesOverBatchedSpritesAllocateNothing)
+{
+    int count = 100;
+    void* arguments[] = {&count};
+    ASSERT_EQ("", Run("SpriteAnimBench", "SetUp", arguments));
+    RunFrame();
+    ASSERT_EQ("", Run("SpriteAnimBench", "BatchedAndPlaying", arguments));
+    EXPECT_EQ("", Run("SpriteAnimBench", "SixtyPassesAllocateNothing"));
+}
+
 TEST_F(StateSprite, BadIndexesAndNamesLogAndTheClipPlaysOn)
 {
     EXPECT_EQ("", Run("SpriteAnimChecks", "IndexAndNameErrors"));
