@@ -206,6 +206,14 @@ namespace UIKitTests
                 Thread.CurrentThread.CurrentCulture = culture;
             }
             check.Equal(1, AnimKit.Errors.Count, "lookups that find nothing do not log");
+
+            GameObject asleep = Check.Make("Asleep", false);
+            StateSprite unstarted = Check.Add<StateSprite>(asleep);
+            unstarted.stateDefs = new[] { AnimKit.State("Idle", 2) };
+            AnimKit.Errors.Clear();
+            unstarted.PlayAnimByIndex(0);
+            check.Equal(1, AnimKit.Errors.Count, "a play before start-up is the index error");
+            check.True(unstarted.CurrentClip() == null && !unstarted.IsAnimating(), "and plays nothing");
             return check.Failures();
         }
 
