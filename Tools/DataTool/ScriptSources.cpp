@@ -29,7 +29,7 @@ const char* const kFirstPassAssemblyName = "Assembly-CSharp-firstpass.dll";
 
 // Script components of the kits (global namespace, first-pass scripts) that
 // their code adds by class name, so the manager must know their scripts.
-const char* const kKitScriptClasses[] = {"Tween"};
+const char* const kKitScriptClasses[] = {"Tween", "SpriteAnimPump"};
 
 bool NamesFirstPassAssembly(const nlohmann::json& object)
 {

@@ -312,7 +312,8 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
     {
         destroyed = true;
         SpriteMeshData own = spriteMesh as SpriteMeshData;
-        if (managed || own == null || !KitServices.IsPlaying())
+        // A sprite destroying itself runs this before the engine does.
+        if (managed || own == null || own.mesh == null || !KitServices.IsPlaying())
             return;
         Object.Destroy(own.mesh);
         own.mesh = null;
@@ -332,7 +333,8 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
         {
             if (own != null && other.spriteMesh != null)
                 own.SetMaterial(other.spriteMesh.material);
-            else if (!other.managed)
+            else if (!other.managed && renderer != null && other.renderer != null)
+                // A source that has not woken may have no renderer yet.
                 renderer.sharedMaterial = other.renderer.sharedMaterial;
         }
         drawLayer = other.drawLayer;

@@ -59,10 +59,15 @@ TEST_F(MonoManagerStoredForm, AManagerOfTheFirstPassScriptsListsTheKitsScripts)
     ASSERT_NE(tween, nullptr) << "after the largest identifier, 4";
     EXPECT_EQ("Tween", tween->GetScriptClassName());
     EXPECT_EQ("Assembly-CSharp-firstpass.dll", tween->GetAssemblyName());
+    MonoScript* pump = LoadAs<MonoScript>("mainData", 6);
+    ASSERT_NE(pump, nullptr);
+    EXPECT_EQ("SpriteAnimPump", pump->GetScriptClassName());
     MonoManager* manager = LoadAs<MonoManager>("mainData", 3);
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(1u, manager->GetScripts().size());
-    EXPECT_EQ(tween->GetInstanceID(), manager->GetScripts().begin()->GetInstanceID());
+    std::set<int> scripts;
+    for (const MonoScriptPPtr& script : manager->GetScripts())
+        scripts.insert(script.GetInstanceID());
+    EXPECT_EQ(scripts, (std::set<int>{tween->GetInstanceID(), pump->GetInstanceID()}));
 }
 
 TEST_F(MonoManagerStoredForm, AScriptTheSourceGivesIsNotAddedTwiceNorToOtherManagers)
@@ -76,8 +81,11 @@ TEST_F(MonoManagerStoredForm, AScriptTheSourceGivesIsNotAddedTwiceNorToOtherMana
     const char* engineOnly = R"({ "path": "other", "objects": [
         { "name": "Scripts", "class": "MonoManager", "id": 1, "fields": { "m_AssemblyNames": [ "KestromEngine.dll" ] } } ] })";
     ASSERT_TRUE(Build({{"mainData.json", source}, {"other.json", engineOnly}})) << ::testing::PrintToString(m_Errors);
-    EXPECT_EQ(nullptr, LoadAs<MonoScript>("mainData", 10));
-    EXPECT_EQ(1u, LoadAs<MonoManager>("mainData", 3)->GetScripts().size());
+    MonoScript* added = LoadAs<MonoScript>("mainData", 10);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ("SpriteAnimPump", added->GetScriptClassName()) << "only the kit script the source lacks";
+    EXPECT_EQ(nullptr, LoadAs<MonoScript>("mainData", 11));
+    EXPECT_EQ(2u, LoadAs<MonoManager>("mainData", 3)->GetScripts().size());
     EXPECT_EQ(nullptr, LoadAs<MonoScript>("other", 2));
 }
 

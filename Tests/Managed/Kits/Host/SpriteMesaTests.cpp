@@ -86,7 +86,7 @@ protected:
     void TearDown() override
     {
         UIKitTest::TearDown();
-        for (int fileID = 1; fileID <= 3; ++fileID)
+        for (int fileID = 1; fileID <= 5; ++fileID)
         {
             if (Object* loaded = Object::IDToPointer(InstanceID(fileID)))
                 DestroySingleObject(loaded);
@@ -100,14 +100,16 @@ protected:
         m_Mesa.Destroy();
     }
 
-    // The fixture's atlas (1), shader (2) and material (3).
+    // The fixture's atlas (1), shader (2) and material (3), and the
+    // four-cell strip (4) with its material (5).
     int InstanceID(int fileID) { return m_Persistent->GetInstanceIDFromPathAndFileID("sprites.assets", fileID); }
     Object* Load(int fileID) { return PPtr<Object>::FromInstanceID(InstanceID(fileID)).Resolve(); }
 
-    // One frame of the sprite's renderer through the render loop, read back.
-    void Draw()
+    // One frame of the renderer of the sprite that the checks' DrawnObject
+    // names, through the render loop, read back.
+    void Draw(const char* checks = "SpriteDrawChecks")
     {
-        MonoObject* id = ScriptingTestRuntime::Get().InvokeTestMethod("SpriteDrawChecks", "DrawnObject", nullptr);
+        MonoObject* id = ScriptingTestRuntime::Get().InvokeTestMethod(checks, "DrawnObject", nullptr);
         ASSERT_NE(nullptr, id);
         auto* owner = dynamic_cast<GameObject*>(Object::IDToPointer(*static_cast<int*>(mono_object_unbox(id))));
         ASSERT_NE(nullptr, owner);
@@ -165,6 +167,24 @@ TEST_F(SpriteMesa, TheCellTimesTheTintThenAHalfFillThenAClip)
     EXPECT_EQ(clear, Pixel(22)) << "left of the clip edge";
     ExpectNear(shown, Pixel(26), "right of the clip edge");
     ExpectNear(shown, Pixel(46), "the right edge unclipped");
+}
+
+// Cells red, green, blue, white at 8 fps, the clock stepping 1/8 s a frame:
+// the sprite's centre shows cell k in frame k, round and round.
+TEST_F(SpriteMesa, AnAnimatedStripShowsCellKInFrameK)
+{
+    Material* material = dynamic_cast<Material*>(Load(5));
+    ASSERT_NE(nullptr, material);
+    void* arguments[] = {ObjectToMonoObject(material)};
+    ASSERT_EQ("", Run("SpriteAnimChecks", "SetUpStrip", arguments));
+    const std::vector<int> cells[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int frame = 0; frame < 7; ++frame)
+    {
+        if (frame > 0)
+            StepFrame(0.125);
+        Draw("SpriteAnimChecks");
+        ExpectNear(cells[frame % 4], Pixel(kSize / 2), ("frame " + std::to_string(frame)).c_str());
+    }
 }
 
 } // namespace

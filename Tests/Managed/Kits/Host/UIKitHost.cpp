@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Export/CameraBindings.h"
@@ -41,7 +42,14 @@ void UIKitTest::SetUp()
     ScriptComponentTest::SetUp();
     MakeScript("TestSprite");
     MakeFirstPassScript("SpriteBatchManager");
+    MakeFirstPassScript("SpriteAnimPump");
+    MakeFirstPassScript("StateSprite");
+    MakeFirstPassScript("SuperSprite");
+    MakeScript("RecordingStateSprite");
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
+    // Its frame count tells the coroutines waiting for the next frame.
+    if (m_Time != nullptr)
+        SetGameClock(m_Time);
     GetScriptRandom().SetSeed(57);
 }
 
@@ -49,8 +57,18 @@ void UIKitTest::TearDown()
 {
     SetWorldPlaying(true);
     Run("Check", "DestroyMade");
+    if (m_Time != nullptr)
+        SetGameClock(nullptr);
     RemoveScriptedTimeManager(m_Time);
     ScriptComponentTest::TearDown();
+}
+
+void UIKitTest::StepFrame(double seconds)
+{
+    AdvanceClock(seconds);
+    if (m_Time != nullptr)
+        m_Time->Update();
+    RunFrame();
 }
 
 std::string UIKitTest::Run(const char* className, const char* method, void** arguments)

@@ -87,6 +87,7 @@ namespace UIKitTests
                     Object.DestroyImmediate(made);
             }
             s_Made.Clear();
+            AnimKit.Reset();
         }
 
         public static string Text(object value)

@@ -1,0 +1,267 @@
+using System;
+using KestromEngine;
+
+public delegate void SpriteBaseAnimHandler(SpriteBase sprite);
+public delegate void SpriteBaseFrameHandler(SpriteBase sprite, int frame);
+
+// A sprite that plays frame animations on real time. It keeps the timing
+// state that turns elapsed seconds into frames owed, the completion handler
+// and the membership in the animation pump; the concrete kinds own the clips
+// and supply the six clip operations (StateSpriteBase over SpriteAnimClip,
+// the controls' animated sprite over MultiAnimClip). They step their clip
+// with OwesFrames, ShowFrameReceived and EndClip below.
+public abstract class SpriteBase : SpriteRoot
+{
+    [NonSerialized] public SpriteBaseAnimHandler onAnimDone;
+    // Stored only: no animated sprite kind calls it.
+    [NonSerialized] public SpriteBaseFrameHandler onFrameShown;
+    // Play the default clip at start (the concrete kinds' start-up reads it).
+    public bool autoPlay;
+    public int defaultClip;
+    // listIndex of the clip most recently started forward.
+    [NonSerialized] public int currentClipIndex;
+    [NonSerialized] public float elapsedSinceFrame;
+    [NonSerialized] public float secondsPerFrame;
+    [NonSerialized] public int framesDue;
+    // In the pump's list, or to rejoin it when enabled again.
+    [NonSerialized] public bool isAnimating;
+
+    // ---- SpriteRoot's virtual operations ------------------------------------------
+
+    public override void Hide(bool hide)
+    {
+        base.Hide(hide);
+        if (hide)
+            PauseAnimPlayback();
+    }
+
+    // Leaves the pump but stays marked, so that enabling rejoins.
+    public override void OnDisable()
+    {
+        base.OnDisable();
+        if (isAnimating)
+        {
+            LeavePump();
+            isAnimating = true;
+        }
+    }
+
+    public override void OnEnable()
+    {
+        base.OnEnable();
+        if (KitServices.IsPlaying() && isAnimating)
+        {
+            isAnimating = false;
+            JoinPump();
+        }
+    }
+
+    public override void OnDestroy()
+    {
+        if (isAnimating)
+        {
+            LeavePump();
+            isAnimating = true;
+        }
+        base.OnDestroy();
+    }
+
+    public override void Copy(SpriteRoot other)
+    {
+        base.Copy(other);
+        SpriteBase animated = other as SpriteBase;
+        if (animated == null)
+            return;
+        defaultClip = animated.defaultClip;
+        autoPlay = animated.autoPlay;
+    }
+
+    public override void Clear()
+    {
+        base.Clear();
+        onAnimDone = null;
+    }
+
+    // ---- The clip operations of the concrete kinds ---------------------------------
+
+    // Leave the pump, rewind the current clip, show the static frame.
+    public virtual void StopAnimPlayback()
+    {
+    }
+
+    public virtual void PlayAnimReverseByName(string name)
+    {
+    }
+
+    public virtual void PlayAnimReverseByIndex(int index)
+    {
+    }
+
+    public virtual void PlayAnimByName(string name)
+    {
+    }
+
+    public virtual void PlayAnimByIndex(int index)
+    {
+    }
+
+    // Steps the current clip by the seconds passed; false once the sprite
+    // no longer animates.
+    public virtual bool AdvanceAnim(float seconds)
+    {
+        return false;
+    }
+
+    // ---- Playback -----------------------------------------------------------------
+
+    public void SetDoneDelegate(SpriteBaseAnimHandler handler)
+    {
+        onAnimDone = handler;
+    }
+
+    public void SetFrameDelegate(SpriteBaseFrameHandler handler)
+    {
+        onFrameShown = handler;
+    }
+
+    public void SetResizeDelegate(SpriteRootResizeHandler handler)
+    {
+        resizeHandler = handler;
+    }
+
+    public void SetFramerate(float fps)
+    {
+        secondsPerFrame = 1f / fps;
+    }
+
+    // Out of the pump; the frame shown and the clip's position stay.
+    public void PauseAnimPlayback()
+    {
+        if (isAnimating)
+            LeavePump();
+    }
+
+    public void ShowStaticFrame()
+    {
+        if (isAnimating)
+            StopAnimPlayback();
+        InitUVs();
+        RefreshPixelDimensions();
+        if (pixelPerfect || autoResize)
+            CalcSize();
+    }
+
+    // Only a playing application animates.
+    public void JoinPump()
+    {
+        if (isAnimating || !KitServices.IsPlaying())
+            return;
+        isAnimating = true;
+        SpriteAnimPump.Add(this);
+    }
+
+    public void LeavePump()
+    {
+        SpriteAnimPump.Remove(this);
+        isAnimating = false;
+    }
+
+    public bool IsAnimating()
+    {
+        return isAnimating;
+    }
+
+    public bool Animating
+    {
+        get { return isAnimating; }
+    }
+
+    public int CurrentClipIndex
+    {
+        get { return currentClipIndex; }
+        set { currentClipIndex = value; }
+    }
+
+    public void ReplayCurrentIf(bool replay)
+    {
+        if (replay)
+            PlayAnimByIndex(currentClipIndex);
+    }
+
+    // ---- The stepping rule, shared by the concrete kinds ----------------------------
+
+    // Sets the clip's timing as a play starts: the next step shows a frame at once.
+    protected void StartTiming(ref float fps)
+    {
+        fps = Mathf.Max(0.0001f, fps);
+        secondsPerFrame = 1f / fps;
+        elapsedSinceFrame = secondsPerFrame;
+    }
+
+    // Adds the seconds (never fewer than none) and counts the whole frames
+    // owed into framesDue; false while none is.
+    protected bool OwesFrames(float seconds)
+    {
+        elapsedSinceFrame += Mathf.Max(0f, seconds);
+        framesDue = (int)(elapsedSinceFrame / secondsPerFrame);
+        return framesDue >= 1;
+    }
+
+    // One owed frame received into frameInfo.
+    protected void TookFrame()
+    {
+        --framesDue;
+        elapsedSinceFrame -= secondsPerFrame;
+    }
+
+    // Shows frameInfo, the last frame received; frames skipped over in one
+    // step are never shown.
+    protected void ShowFrameReceived(bool resizeOffsetAnchor)
+    {
+        uvRect = frameInfo.uvs;
+        RefreshPixelDimensions();
+        if (pixelPerfect || autoResize)
+            CalcSize();
+        else if (resizeOffsetAnchor && anchor == AnchorPosition.TextureOffset)
+            SetSize(width, height);
+    }
+
+    // Runs the clip's end action and tells onAnimDone, once. True when the
+    // caller drops its current clip: the sprite no longer animates after an
+    // action that did not start another clip.
+    protected bool EndClip(SpriteAnimClipKind action)
+    {
+        switch (action)
+        {
+            case SpriteAnimClipKind.KeepLastFrame:
+                PauseAnimPlayback();
+                ShowFrameReceived(false);
+                break;
+            case SpriteAnimClipKind.ShowStatic:
+                ShowStaticFrame();
+                break;
+            case SpriteAnimClipKind.StartDefault:
+                if (onAnimDone != null)
+                    onAnimDone(this);
+                PlayAnimByIndex(defaultClip);
+                return false;
+            case SpriteAnimClipKind.HideSprite:
+                Hide(true);
+                break;
+            case SpriteAnimClipKind.DisableObject:
+                gameObject.active = false;
+                break;
+            case SpriteAnimClipKind.DestroyObject:
+                // The handler hears of it once, before the object goes at
+                // the end of the engine frame.
+                if (onAnimDone != null)
+                    onAnimDone(this);
+                OnDestroy();
+                KestromEngine.Object.Destroy(gameObject);
+                return !isAnimating;
+        }
+        if (onAnimDone != null)
+            onAnimDone(this);
+        return !isAnimating;
+    }
+}

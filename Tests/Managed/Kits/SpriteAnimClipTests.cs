@@ -1,0 +1,318 @@
+using System.Text;
+using KestromEngine;
+using NUnit.Framework;
+
+namespace KestromUIKit.Tests
+{
+    // Frame clips and multi-clips: the frames they hand out, their seeking,
+    // grids, times and definitions. Each test frame carries its number in uvs.x.
+    [TestFixture]
+    public class SpriteAnimClipTests : KitFakes
+    {
+        static SPRITE_FRAME[] NumberedFrames(int first, int count)
+        {
+            SPRITE_FRAME[] frames = new SPRITE_FRAME[count];
+            for (int i = 0; i < count; ++i)
+            {
+                frames[i] = new SPRITE_FRAME(0f);
+                frames[i].uvs = new Rect(first + i, 0f, 1f, 1f);
+            }
+            return frames;
+        }
+
+        static SpriteAnimClip NumberedClip(int count, int extraLoops, bool bounce)
+        {
+            SpriteAnimClip clip = new SpriteAnimClip();
+            clip.SetFrames(NumberedFrames(0, count));
+            clip.extraLoops = extraLoops;
+            clip.bounce = bounce;
+            return clip;
+        }
+
+        // The frame numbers handed out until the clip answers false ("end"),
+        // at most limit of them.
+        delegate bool Step(ref SPRITE_FRAME frame);
+
+        static string Play(Step step, int limit = 40)
+        {
+            StringBuilder shown = new StringBuilder();
+            SPRITE_FRAME frame = new SPRITE_FRAME(0f);
+            for (int i = 0; i < limit; ++i)
+            {
+                if (!step(ref frame))
+                    return shown.Append("end").ToString();
+                shown.Append((int)frame.uvs.x).Append(' ');
+            }
+            return shown.ToString();
+        }
+
+        [TestCase(3, 0, false, false, "0 1 2 end")]
+        [TestCase(4, 0, true, false, "0 1 2 3 2 1 0 end")]
+        [TestCase(4, 1, true, false, "0 1 2 3 2 1 0 1 2 3 2 1 0 end")]
+        [TestCase(3, 1, false, true, "2 1 0 2 1 0 end")]
+        [TestCase(3, 2, false, false, "0 1 2 0 1 2 0 1 2 end")]
+        [TestCase(0, 0, false, false, "end")]
+        public void FramesHandedOut(int count, int extraLoops, bool bounce, bool fromEnd, string expected)
+        {
+            SpriteAnimClip clip = NumberedClip(count, extraLoops, bounce);
+            if (fromEnd)
+                clip.RewindToEnd();
+            Assert.AreEqual(expected, Play(clip.NextFrame));
+        }
+
+        [Test]
+        public void AFinishedClipStaysOnItsLastFrame()
+        {
+            SpriteAnimClip clip = NumberedClip(3, 0, false);
+            Play(clip.NextFrame);
+            Assert.AreEqual(2, clip.FrameIndex);
+            SPRITE_FRAME frame = new SPRITE_FRAME(0f);
+            Assert.IsFalse(clip.NextFrame(ref frame), "still over");
+            Assert.AreEqual(2, clip.FrameIndex);
+        }
+
+        [TestCase(false)]
+        [TestCase(true)]
+        public void AnEndlessClipNeverEnds(bool bounce)
+        {
+            SpriteAnimClip clip = NumberedClip(3, -1, bounce);
+            StringAssert.DoesNotContain("end", Play(clip.NextFrame, 200));
+            Assert.AreEqual(-1f, clip.TotalSeconds);
+            Assert.AreEqual(-1, clip.FramesShown);
+        }
+
+        [Test]
+        public void IndexesSeeksAndTheFirstCurrentFrame()
+        {
+            SpriteAnimClip clip = NumberedClip(4, 0, false);
+            Assert.AreEqual(0f, clip.CurrentFrame().uvs.x, "frame 0 before any step");
+            clip.SetFrameIndex(2);
+            foreach (int outside in new[] { -1, 4 })
+            {
+                clip.SetFrameIndex(outside);
+                Assert.AreEqual(2, clip.FrameIndex, "index " + outside + " ignored");
+            }
+            clip.SeekInPass(1f);
+            Assert.AreEqual(3, clip.FrameIndex, "SeekInPass(1) is the last frame");
+            clip.SeekNormalized(-3f);
+            Assert.AreEqual(0, clip.FrameIndex, "clamped to 0");
+            clip.SeekNormalized(7f);
+            Assert.AreEqual(3, clip.FrameIndex, "clamped to 1");
+        }
+
+        // Two bouncing passes over 0..4: the third quarter is the second
+        // pass's way forward, its last eighth the way back.
+        [Test]
+        public void SeekingALoopingBouncingClipFindsPassAndDirection()
+        {
+            SpriteAnimClip clip = NumberedClip(5, 1, true);
+            clip.SeekNormalized(0.625f);
+            Assert.AreEqual(1, clip.loopsDone);
+            Assert.AreEqual(2, clip.FrameIndex);
+            Assert.AreEqual(1, clip.Direction);
+            clip.SeekNormalized(0.875f);
+            Assert.AreEqual(2, clip.FrameIndex);
+            Assert.AreEqual(-1, clip.Direction);
+        }
+
+        [Test]
+        public void TimesAndFrameCountsCountLoopsAndBounces()
+        {
+            SpriteAnimClip clip = NumberedClip(4, 1, true);
+            clip.fps = 10f;
+            clip.UpdatePassSeconds();
+            Assert.AreEqual(0.4f, clip.PassSeconds, 1e-6f);
+            Assert.AreEqual(1.6f, clip.TotalSeconds, 1e-6f);
+            Assert.AreEqual(16, clip.FramesShown);
+        }
+
+        // Rows go down in texture space; the records the grid does not reach stay zero.
+        [Test]
+        public void GridRowsGoDown()
+        {
+            SpriteAnimClip clip = new SpriteAnimClip();
+            SPRITE_FRAME[] frames = clip.BuildGrid(new Vector2(0f, 0.75f), new Vector2(0.25f, 0.25f), 2, 2, 5);
+            Assert.AreSame(frames, clip.frameRecords);
+            Rect[] expected = { new Rect(0f, 0.75f, 0.25f, 0.25f), new Rect(0.25f, 0.75f, 0.25f, 0.25f),
+                                new Rect(0f, 0.5f, 0.25f, 0.25f), new Rect(0.25f, 0.5f, 0.25f, 0.25f),
+                                new Rect(0f, 0f, 0f, 0f) };
+            for (int i = 0; i < expected.Length; ++i)
+                Assert.AreEqual(expected[i], frames[i].uvs, "frame " + i);
+            Assert.AreEqual(Vector2.zero, frames[4].scaleFactor, "an unreached record is all zero");
+            Assert.AreEqual(5f / 15f, clip.PassSeconds, 1e-6f);
+        }
+
+        [Test]
+        public void AWrappedGridOfQuarterCellsHasFourPerRow()
+        {
+            SpriteAnimClip clip = new SpriteAnimClip();
+            SPRITE_FRAME[] frames = clip.BuildWrappedGrid(new Vector2(0f, 0.75f), new Vector2(0.25f, 0.25f), 9, 9, 6);
+            float[] xs = { 0f, 0.25f, 0.5f, 0.75f, 0f, 0.25f };
+            float[] ys = { 0.75f, 0.75f, 0.75f, 0.75f, 0.5f, 0.5f };
+            for (int i = 0; i < xs.Length; ++i)
+                Assert.AreEqual(new Rect(xs[i], ys[i], 0.25f, 0.25f), frames[i].uvs, "frame " + i);
+            Assert.AreEqual(0f, clip.PassSeconds, "the pass time is not recomputed");
+        }
+
+        [Test]
+        public void ACloneKeepsItsPlaceButNotItsListIndex()
+        {
+            SpriteAnimClip clip = NumberedClip(3, 1, true);
+            clip.listIndex = 4;
+            clip.clipName = "Walk";
+            SPRITE_FRAME frame = new SPRITE_FRAME(0f);
+            clip.NextFrame(ref frame);
+            clip.NextFrame(ref frame);
+            SpriteAnimClip copy = clip.Clone();
+            Assert.AreEqual("2 1 0 1 2 1 0 end", Play(copy.NextFrame));
+            Assert.AreEqual(-1, copy.listIndex);
+            Assert.AreEqual("Walk", copy.clipName);
+            Assert.AreNotSame(clip.frameRecords, copy.frameRecords);
+            Assert.AreEqual(1, clip.FrameIndex, "the original does not move");
+        }
+
+        [Test]
+        public void ADefinitionBuildsItsClip()
+        {
+            TextureAnimDef def = new TextureAnimDef("Idle");
+            def.frameKeys = new[] { "a", "b" };
+            def.Allocate();
+            def.frameInfos[1].uvs = new Rect(0.5f, 0f, 0.5f, 1f);
+            def.extraLoops = 2;
+            def.bounce = true;
+            def.fps = 4f;
+            def.endAction = SpriteAnimClipKind.HideSprite;
+            SpriteAnimClip clip = new SpriteAnimClip();
+            clip.BuildFromDef(def, 3);
+            Assert.AreEqual("Idle", clip.clipName);
+            Assert.AreEqual(3, clip.listIndex);
+            Assert.AreEqual(2, clip.extraLoops);
+            Assert.IsTrue(clip.bounce);
+            Assert.AreEqual(SpriteAnimClipKind.HideSprite, clip.endAction);
+            Assert.AreEqual(0.5f, clip.PassSeconds, 1e-6f);
+            Assert.AreEqual(new Rect(0.5f, 0f, 0.5f, 1f), clip.FrameAt(1).uvs);
+            Assert.AreEqual(new Vector2(0.5f, 0.5f), clip.FrameAt(0).scaleFactor);
+
+            TextureAnimDef copy = new TextureAnimDef();
+            copy.Copy(def);
+            Assert.AreNotSame(def.frameInfos[1], copy.frameInfos[1]);
+            Assert.AreEqual(def.frameInfos[1].uvs, copy.frameInfos[1].uvs);
+            CollectionAssert.AreEqual(def.frameKeys, copy.frameKeys);
+            Assert.AreNotSame(def.frameKeys, copy.frameKeys);
+        }
+
+        [Test]
+        public void AMissingFrameEntryLogsAndLeavesTheRestEmpty()
+        {
+            TextureAnimDef def = new TextureAnimDef("Broken");
+            def.frameInfos = new[] { new SpriteFrame(), null, new SpriteFrame() };
+            SpriteAnimClip clip = new SpriteAnimClip();
+            clip.BuildFromDef(def, 0);
+            Assert.AreEqual(1, errors.Count);
+            StringAssert.Contains("Broken", errors[0]);
+            errors.Clear();
+            Assert.AreEqual(3, clip.FrameCount);
+            Assert.AreEqual(new Vector2(0.5f, 0.5f), clip.FrameAt(0).scaleFactor);
+            Assert.AreEqual(Vector2.zero, clip.FrameAt(1).scaleFactor);
+            Assert.AreEqual(Vector2.zero, clip.FrameAt(2).scaleFactor);
+            Assert.AreEqual(3f / 15f, clip.PassSeconds, 1e-6f, "the pass time is still recomputed");
+        }
+
+        [Test]
+        public void AnAbsentDefinitionChangesNothing()
+        {
+            SpriteAnimClip clip = NumberedClip(2, 0, false);
+            clip.BuildFromDef(null, 1);
+            TextureAnimDef def = new TextureAnimDef("Empty");
+            def.frameInfos = null;
+            clip.BuildFromDef(def, 1);
+            Assert.AreEqual(2, clip.FrameCount);
+            Assert.AreEqual(-1, clip.listIndex);
+        }
+
+        static GridAnimClip Sub(int first, int count, int extraLoops = 0)
+        {
+            GridAnimClip clip = new GridAnimClip();
+            clip.SetFrames(NumberedFrames(first, count));
+            clip.extraLoops = extraLoops;
+            return clip;
+        }
+
+        static MultiAnimClip Multi(bool bounce, int extraLoops, params GridAnimClip[] clips)
+        {
+            MultiAnimClip multi = new MultiAnimClip();
+            foreach (GridAnimClip clip in clips)
+                multi.AddClip(clip);
+            multi.bounce = bounce;
+            multi.extraLoops = extraLoops;
+            multi.UpdateTotalSeconds();
+            multi.ResetForward();
+            return multi;
+        }
+
+        // A = 0 1, B = 10 11. Bouncing turns back into A, read from its end,
+        // so B is not replayed backward; looping without bounce starts over.
+        [TestCase(false, 0, "0 1 10 11 end")]
+        [TestCase(false, 1, "0 1 10 11 0 1 10 11 end")]
+        [TestCase(true, 0, "0 1 10 11 0 end")]
+        public void MultiClipsPlayTheirSubClipsInTurn(bool bounce, int extraLoops, string expected)
+        {
+            MultiAnimClip multi = Multi(bounce, extraLoops, Sub(0, 2), Sub(10, 2));
+            Assert.AreEqual(expected, Play(multi.NextFrame));
+        }
+
+        [Test]
+        public void AMultiClipWithoutSubClipsIsOverAtOnce()
+        {
+            Assert.AreEqual("end", Play(new MultiAnimClip().NextFrame));
+        }
+
+        [Test]
+        public void AMultiClipCountsItsFramesAndSeconds()
+        {
+            MultiAnimClip multi = Multi(true, 1, Sub(0, 2), Sub(10, 4));
+            Assert.AreEqual(6, multi.GetTotalFrameCount());
+            Assert.AreEqual(6f / 15f * 2f * 2f, multi.TotalSeconds, 1e-6f);
+            multi.ResetBackward();
+            Assert.AreEqual(5, multi.FramePosition);
+            Assert.AreEqual(1, multi.clipIndex);
+            Assert.AreEqual("13 12 11 10 end", Play(multi.NextFrame, 4) + "end");
+        }
+
+        // A sub-clip that plays for ever makes the whole sequence endless,
+        // however the other sub-clips add up.
+        [Test]
+        public void AnEndlessSubClipMakesBothSumsEndless()
+        {
+            MultiAnimClip multi = Multi(false, 0, Sub(0, 2), Sub(10, 3, -1));
+            Assert.AreEqual(-1f, multi.TotalSeconds);
+            Assert.AreEqual(-1, multi.GetTotalFrameCount());
+        }
+
+        // A = 2 frames, B = 4 frames: 0.9 of the pass lies in B at its
+        // third frame, frame 4 of the six.
+        [Test]
+        public void SeekingAMultiClipCountsTheFramesBefore()
+        {
+            MultiAnimClip multi = Multi(false, 0, Sub(0, 2), Sub(10, 4));
+            multi.SeekNormalized(0.9f);
+            Assert.AreEqual(1, multi.clipIndex);
+            Assert.AreEqual(2, multi.CurrentClip().FrameIndex);
+            Assert.AreEqual(4, multi.FramePosition);
+        }
+
+        [Test]
+        public void AMultiClipCloneCopiesItsSubClips()
+        {
+            MultiAnimClip multi = Multi(true, 2, Sub(0, 2), Sub(10, 4));
+            multi.clipName = "Run";
+            multi.spareValue = 9;
+            MultiAnimClip copy = multi.Clone();
+            Assert.AreEqual("Run", copy.clipName);
+            Assert.AreEqual(0, copy.spareValue, "not copied");
+            Assert.AreNotSame(multi.clips[1], copy.clips[1]);
+            Assert.IsInstanceOf<GridAnimClip>(copy.clips[1]);
+            Assert.AreEqual(multi.TotalSeconds, copy.TotalSeconds);
+        }
+    }
+}
