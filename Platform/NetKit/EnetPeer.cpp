@@ -142,6 +142,8 @@ private:
     void SendUnconnected(const SystemAddress& to, const UnconnectedDatagram& datagram);
     int IncomingCount() const;
     ENetPeer* FindPeer(const SystemAddress& address) const;
+    ENetPeer* ConnectInFreshSlot(const SystemAddress& target);
+    void ForgetLink(ENetPeer* peer);
 
     ENetHost* m_Host = nullptr;
     SystemAddress m_OwnAddress;
@@ -149,6 +151,8 @@ private:
     std::string m_Password;
     bool m_ClockSync = false;
     std::map<ENetPeer*, Link> m_Links;
+    // The address each freed ENet slot last linked to.
+    std::map<ENetPeer*, SystemAddress> m_SlotLastAddress;
     std::vector<PeerPlugin*> m_Plugins;
     struct SentPing
     {
@@ -222,6 +226,7 @@ void EnetPeer::DestroyHost()
     m_PongBudget.clear();
     m_Host = nullptr;
     m_Links.clear();
+    m_SlotLastAddress.clear();
     m_OwnAddress = kUnassignedAddress;
 }
 
@@ -238,8 +243,7 @@ bool EnetPeer::Connect(const std::string& host, uint16_t port, const std::string
         QueueEvent(kAlreadyConnected, target, existing);
         return true;
     }
-    ENetAddress address = ToEnet(target);
-    ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+    ENetPeer* peer = ConnectInFreshSlot(target);
     if (peer == nullptr)
         return false;
     enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
@@ -272,6 +276,45 @@ void EnetPeer::Shutdown(uint32_t blockMs)
     }
     m_Pending.clear();
     DestroyHost();
+}
+
+// ENet gives a new connection the lowest free slot, and the remote's
+// datagrams name the slot. While a connection is still being made ENet
+// checks no session, so if the slot last linked the same address, the
+// remote's retransmissions for that old link (its disconnect, re-sent
+// when our acknowledgement came late) end the new attempt. A slot that
+// last linked the target is passed over while another is free; the
+// passed-over attempts have sent nothing yet and are simply reset.
+ENetPeer* EnetPeer::ConnectInFreshSlot(const SystemAddress& target)
+{
+    const ENetAddress address = ToEnet(target);
+    std::vector<ENetPeer*> passedOver;
+    ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+    while (peer != nullptr)
+    {
+        auto last = m_SlotLastAddress.find(peer);
+        if (last == m_SlotLastAddress.end() || last->second != target)
+            break;
+        passedOver.push_back(peer);
+        peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+    }
+    if (peer == nullptr && !passedOver.empty())
+    {
+        peer = passedOver.back(); // every free slot last linked the target
+        passedOver.pop_back();
+    }
+    for (ENetPeer* unused : passedOver)
+        enet_peer_reset(unused);
+    return peer;
+}
+
+void EnetPeer::ForgetLink(ENetPeer* peer)
+{
+    auto found = m_Links.find(peer);
+    if (found == m_Links.end())
+        return;
+    m_SlotLastAddress[peer] = found->second.address;
+    m_Links.erase(found);
 }
 
 int EnetPeer::IncomingCount() const
@@ -498,7 +541,7 @@ void EnetPeer::OnDisconnect(ENetPeer* peer, uint32_t data)
     if (found == m_Links.end())
         return;
     const Link link = found->second;
-    m_Links.erase(found);
+    ForgetLink(peer);
     if (link.ready)
     {
         const uint8_t event = data == 0 ? kConnectionLost
@@ -528,7 +571,7 @@ void EnetPeer::Malformed(ENetPeer* peer, Link& link, const char* what, const uin
         link.ready = false;
         enet_peer_disconnect_now(peer, kConnectionBanned);
         // No disconnect event follows a disconnect_now on this side.
-        m_Links.erase(peer);
+        ForgetLink(peer);
     }
 }
 
@@ -557,6 +600,7 @@ void EnetPeer::Ban(uint32_t host, uint32_t milliseconds)
             continue;
         }
         enet_peer_disconnect_now(it->first, kConnectionBanned);
+        m_SlotLastAddress[it->first] = it->second.address;
         it = m_Links.erase(it);
     }
 }
@@ -722,7 +766,7 @@ void EnetPeer::CloseConnection(const SystemAddress& address, bool notify)
     else
     {
         enet_peer_reset(peer);
-        m_Links.erase(peer);
+        ForgetLink(peer);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Platform/NetKit/NetKitTestSupport.h"
 
+#include <enet/protocol.h>
 #include <gtest/gtest.h>
 
 using nettest::Inbox;
@@ -182,6 +183,37 @@ TEST(NetKitLoopback, RefusalsArriveAsTheirEvents)
         ASSERT_TRUE(PumpUntil([&] { nobody.Step(); }, [&] { return !nobody.clientInbox.packets.empty(); }, 15.0));
         EXPECT_TRUE(nobody.clientInbox.Has(netkit::kConnectionAttemptFailed));
     }
+}
+
+// What the remote re-sends for a link it closed, when our acknowledgement
+// comes late: its disconnect, addressed to the slot the link had (the
+// first, for a fresh peer), in the old session.
+static std::vector<uint8_t> StaleDisconnectToFirstSlot()
+{
+    const std::vector<uint8_t> bytes = {0x00, 0x00, // peer ID 0, no sent time
+                                        ENET_PROTOCOL_COMMAND_DISCONNECT, 0xFF, 0x00, 0x00,
+                                        0x00, 0x00, 0x00, netkit::kDisconnectionNotification};
+    return bytes;
+}
+
+TEST(NetKitLoopback, AReconnectionOutlivesTheOldLinksLateDisconnect)
+{
+    Link link;
+    ASSERT_TRUE(link.Connect(""));
+    ASSERT_TRUE(PumpUntil([&] { link.Step(); }, [&] { return link.serverInbox.Has(netkit::kNewIncomingConnection); }));
+    const netkit::SystemAddress client = link.serverInbox.Find(netkit::kNewIncomingConnection)->sender;
+    link.server->CloseConnection(client, true);
+    ASSERT_TRUE(PumpUntil([&] { link.Step(); }, [&] { return link.clientInbox.Has(netkit::kDisconnectionNotification); }));
+    link.clientInbox.packets.clear();
+    link.serverInbox.packets.clear();
+
+    // The client reconnects at once; the stale disconnect reaches it first.
+    ASSERT_TRUE(link.client->Connect("127.0.0.1", link.server->GetOwnAddress().port, ""));
+    const std::vector<uint8_t> stale = StaleDisconnectToFirstSlot();
+    ASSERT_TRUE(link.server->SendDatagram(client, stale.data(), stale.size()));
+    ASSERT_TRUE(PumpUntil([&] { link.Step(); }, [&] { return !link.clientInbox.packets.empty(); }));
+    EXPECT_TRUE(link.clientInbox.Has(netkit::kConnectionAccepted)) << int(link.clientInbox.packets[0]->data[0]);
+    EXPECT_TRUE(PumpUntil([&] { link.Step(); }, [&] { return link.serverInbox.Has(netkit::kNewIncomingConnection); }));
 }
 
 TEST(NetKitLoopback, RemoteBytesNeverPoseAsKitEventsAndAFloodIsBanned)

@@ -133,10 +133,8 @@ TEST_F(PunchThroughTest, AServerReconnectsWhenItsFacilitatorDropsIt)
     const netkit::SystemAddress server = bareFacilitator.inbox.Find(netkit::kNewIncomingConnection)->sender;
     bareFacilitator.inbox.packets.clear();
     bareFacilitator.peer->CloseConnection(server, true);
-    // On a loaded machine (sanitizer builds beside other work) the
-    // reconnection has taken longer than the usual 5 s limit.
     ASSERT_TRUE(PumpUntil([&] { Step({&bareFacilitator}); },
-                          [&] { return bareFacilitator.inbox.Has(netkit::kNewIncomingConnection); }, 10.0));
+                          [&] { return bareFacilitator.inbox.Has(netkit::kNewIncomingConnection); }));
     EXPECT_TRUE(log.Contains("Connection lost to NAT facilitator, reconnecting."));
     EXPECT_TRUE(Manager().GetPlayers().empty()) << "the facilitator is no player";
 }
