@@ -7,12 +7,6 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include <utility>
-
-#include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/EngineInitialization.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -28,14 +22,7 @@ bool PrepareRuntime()
 {
     static const bool s_Ready = [] {
         ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
-        InitializeEngineGraphics();
-        MonoManager& manager = runtime.LoadedManager();
-        for (auto slot : {std::make_pair(ManagerContext::kDelayedCallManager, ClassID(DelayedCallManager)),
-                          std::make_pair(ManagerContext::kTimeManager, ClassID(TimeManager))})
-        {
-            if (GetManagerPtrFromContext(slot.first) == nullptr)
-                SetManagerPtrInContext(slot.first, Object::Produce(slot.second, 0, nullptr, CreateNormal));
-        }
+        MonoManager& manager = runtime.LoadedManagerForFrames();
         MonoImage* game = manager.GetAssemblyImage(4);
         MonoClass* slowMotion = game != nullptr ? mono_class_from_name(game, "", "SlowMotion") : nullptr;
         return slowMotion != nullptr && CreateScriptForClass(slowMotion) != nullptr;

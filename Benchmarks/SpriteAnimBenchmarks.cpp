@@ -11,7 +11,6 @@
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
@@ -49,14 +48,7 @@ private:
         RegisterCameraClasses();
         RegisterMeshClasses();
         ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
-        InitializeEngineGraphics();
-        MonoManager& manager = runtime.LoadedManager();
-        for (auto slot : {std::make_pair(ManagerContext::kDelayedCallManager, ClassID(DelayedCallManager)),
-                          std::make_pair(ManagerContext::kTimeManager, ClassID(TimeManager))})
-        {
-            if (GetManagerPtrFromContext(slot.first) == nullptr)
-                SetManagerPtrInContext(slot.first, Object::Produce(slot.second, 0, nullptr, CreateNormal));
-        }
+        MonoManager& manager = runtime.LoadedManagerForFrames();
         SetGameClock(static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager)));
         MonoImage* firstPass = manager.GetAssemblyImage(3);
         if (firstPass == nullptr)

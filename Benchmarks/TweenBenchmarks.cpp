@@ -10,9 +10,6 @@
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/EngineInitialization.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -40,14 +37,7 @@ private:
     TweenScene()
     {
         ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
-        InitializeEngineGraphics();
-        MonoManager& manager = runtime.LoadedManager();
-        for (auto slot : {std::make_pair(ManagerContext::kDelayedCallManager, ClassID(DelayedCallManager)),
-                          std::make_pair(ManagerContext::kTimeManager, ClassID(TimeManager))})
-        {
-            if (GetManagerPtrFromContext(slot.first) == nullptr)
-                SetManagerPtrInContext(slot.first, Object::Produce(slot.second, 0, nullptr, CreateNormal));
-        }
+        MonoManager& manager = runtime.LoadedManagerForFrames();
         MonoImage* firstPass = manager.GetAssemblyImage(3);
         MonoClass* tweenClass = firstPass != nullptr ? mono_class_from_name(firstPass, "", "Tween") : nullptr;
         MonoMethod* launch = runtime.FindTestMethod("TweenCalls", "SteadyValue");

@@ -1,6 +1,7 @@
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,7 +9,10 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -96,6 +100,19 @@ MonoManager& ScriptingTestRuntime::LoadedManager()
         m_LoadedManager->ReloadAssembly(m_LoadedManager->GetAvailableLoadSet());
     }
     return *m_LoadedManager;
+}
+
+MonoManager& ScriptingTestRuntime::LoadedManagerForFrames()
+{
+    InitializeEngineGraphics();
+    MonoManager& manager = LoadedManager();
+    for (auto slot : {std::make_pair(ManagerContext::kDelayedCallManager, ClassID(DelayedCallManager)),
+                      std::make_pair(ManagerContext::kTimeManager, ClassID(TimeManager))})
+    {
+        if (GetManagerPtrFromContext(slot.first) == nullptr)
+            SetManagerPtrInContext(slot.first, Object::Produce(slot.second, 0, nullptr, CreateNormal));
+    }
+    return manager;
 }
 
 MonoImage* ScriptingTestRuntime::TestScriptsImage()

@@ -26,6 +26,10 @@ public:
     // built with them, the game's scripts (index 4), made on first use and
     // kept for the process.
     MonoManager& LoadedManager();
+    // The loaded manager with the engine's graphics started and the
+    // delayed-call and time managers that script components' frames need
+    // (made when the context has none): a benchmark's scene starts here.
+    MonoManager& LoadedManagerForFrames();
     MonoImage* TestScriptsImage();
     // "<kTestScriptsNamespace>.Class:Method" in the test scripts.
     MonoMethod* FindTestMethod(const char* className, const char* methodName);
