@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace netkit
 {
@@ -61,16 +62,20 @@ bool DecodeNatTargetReply(const uint8_t* data, size_t size, uint64_t& outTarget)
 std::vector<uint8_t> EncodeIntroduction(const PunchthroughIntroduction& introduction)
 {
     const SystemAddress& other = introduction.other;
-    std::vector<uint8_t> bytes = {kPunchthroughIntroduction,
-                                  kPunchthroughVersion,
-                                  uint8_t(other.host >> 24),
-                                  uint8_t(other.host >> 16),
-                                  uint8_t(other.host >> 8),
-                                  uint8_t(other.host),
-                                  uint8_t(other.port >> 8),
-                                  uint8_t(other.port),
-                                  uint8_t(introduction.initiator ? 1 : 0)};
-    bytes.insert(bytes.end(), introduction.nonce.begin(), introduction.nonce.end());
+    const uint8_t head[] = {kPunchthroughIntroduction,
+                            kPunchthroughVersion,
+                            uint8_t(other.host >> 24),
+                            uint8_t(other.host >> 16),
+                            uint8_t(other.host >> 8),
+                            uint8_t(other.host),
+                            uint8_t(other.port >> 8),
+                            uint8_t(other.port),
+                            uint8_t(introduction.initiator ? 1 : 0)};
+    // Sized once: growing a nine-byte vector by the nonce draws a false
+    // out-of-bounds warning from GCC 12.
+    std::vector<uint8_t> bytes(sizeof(head) + introduction.nonce.size());
+    std::copy(std::begin(head), std::end(head), bytes.begin());
+    std::copy(introduction.nonce.begin(), introduction.nonce.end(), bytes.begin() + sizeof(head));
     return bytes;
 }
 
