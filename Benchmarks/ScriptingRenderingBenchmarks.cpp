@@ -8,14 +8,11 @@
 #include <benchmark/benchmark.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 #include <vector>
@@ -33,10 +30,7 @@ ScriptingTestRuntime& Runtime()
     if (!s_Registered)
     {
         s_Registered = true;
-        RegisterGfxClasses();
-        RegisterShaderClasses();
-        RegisterCameraClasses();
-        RegisterMeshClasses();
+        RegisterRenderingClasses();
     }
     ScriptingTestRuntime::Get().LoadedManager();
     return ScriptingTestRuntime::Get();

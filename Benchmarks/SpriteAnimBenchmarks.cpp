@@ -13,14 +13,11 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
@@ -43,10 +40,7 @@ public:
 private:
     AnimatedSprites()
     {
-        RegisterGfxClasses();
-        RegisterShaderClasses();
-        RegisterCameraClasses();
-        RegisterMeshClasses();
+        RegisterRenderingClasses();
         ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
         MonoManager& manager = runtime.LoadedManagerForFrames();
         SetGameClock(static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager)));

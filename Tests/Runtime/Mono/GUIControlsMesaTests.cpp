@@ -15,13 +15,10 @@
 #include <vector>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/InputEvent.h"
@@ -33,8 +30,8 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tools/DataTool/DataBuilder.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Runtime/Camera/RenderLayers/GUILayerTestSupport.h"
 #include "Tests/Common/MadeObjects.h"
@@ -55,10 +52,7 @@ class GUIControlsMesaEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        RegisterGfxClasses();
-        RegisterShaderClasses();
-        RegisterCameraClasses();
-        RegisterMeshClasses();
+        RegisterRenderingClasses();
         RegisterGUIClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         std::string error;

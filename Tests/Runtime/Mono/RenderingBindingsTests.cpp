@@ -13,7 +13,6 @@
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Camera/RenderTexture.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/MeshBindings.h"
@@ -21,10 +20,8 @@
 #include "Runtime/Export/iPhoneBindings.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/RegisterParticleClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -33,12 +30,12 @@
 #include "Runtime/Serialize/ScriptMapper.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/PlatformDependent/iPhonePlayer/TemporaryUserDefaults.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 #include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 
@@ -51,10 +48,7 @@ class RenderingClassesEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        RegisterGfxClasses();
-        RegisterShaderClasses();
-        RegisterCameraClasses();
-        RegisterMeshClasses();
+        RegisterRenderingClasses();
         RegisterParticleClasses();
         ScriptingTestRuntime::Get().LoadedManager();
     }

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Export/RandomBindings.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Utilities/Random.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
@@ -21,10 +18,7 @@ class GameHostEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        RegisterGfxClasses();
-        RegisterShaderClasses();
-        RegisterCameraClasses();
-        RegisterMeshClasses();
+        RegisterRenderingClasses();
         ScriptingTestRuntime::Get().LoadedManager();
     }
 };

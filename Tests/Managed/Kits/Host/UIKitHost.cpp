@@ -4,14 +4,11 @@
 
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Export/RandomBindings.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Utilities/Random.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
@@ -23,10 +20,7 @@ class UIKitEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        RegisterGfxClasses();
-        RegisterShaderClasses();
-        RegisterCameraClasses();
-        RegisterMeshClasses();
+        RegisterRenderingClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // Cameras answer the scripts' conversions, as the player installs them.
         SetScriptCameraCalls(&GetCameraScriptCallTable());

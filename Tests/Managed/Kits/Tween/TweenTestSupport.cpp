@@ -13,20 +13,17 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Export/CameraBindings.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/GUI/RegisterGUIClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
@@ -68,10 +65,7 @@ class TweenedClassesEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
-        RegisterGfxClasses();
-        RegisterShaderClasses();
-        RegisterCameraClasses();
-        RegisterMeshClasses();
+        RegisterRenderingClasses();
         RegisterGUIClasses();
         RegisterAudioClasses();
         RegisterPhysicsClasses();
