@@ -105,6 +105,20 @@ Vector2f AlignmentFactors(int anchor)
     return Vector2f(float(anchor % 3) * 0.5f, float(anchor / 3) * 0.5f);
 }
 
+// The size text and image take together where the style places the image;
+// an unknown placement takes none.
+Vector2f CombinedContentSize(int imagePosition, const Vector2f& textSize, const Vector2f& imageSize)
+{
+    switch (imagePosition)
+    {
+    case GUIStyle::kImageLeft: return Vector2f(imageSize.x + textSize.x, std::max(imageSize.y, textSize.y));
+    case GUIStyle::kImageAbove: return Vector2f(std::max(imageSize.x, textSize.x), imageSize.y + textSize.y);
+    case GUIStyle::kImageOnly: return imageSize;
+    case GUIStyle::kTextOnly: return textSize;
+    default: return Vector2f(0.0f, 0.0f);
+    }
+}
+
 } // namespace
 
 GUIDrawingState& GetGUIDrawingState()
@@ -288,31 +302,25 @@ void GUIStyle::DrawContent(const Rectf& rect, const UTF16String& text, Texture* 
     }
     Vector2f imageSize = imagePosition != kTextOnly ? ImageSize(image) : Vector2f(0.0f, 0.0f);
 
-    Vector2f size(0.0f, 0.0f);
     auto scaleImage = [&imageSize](float k) { imageSize = Vector2f(Round(k * imageSize.x), Round(k * imageSize.y)); };
-    switch (imagePosition)
+    if (imageSize.x > 0.0f)
     {
-    case kImageLeft:
-        if (imageSize.x > 0.0f)
+        switch (imagePosition)
+        {
+        case kImageLeft:
             scaleImage(FitScale((content.width - textSize.x) / imageSize.x, content.height / imageSize.y));
-        size = Vector2f(imageSize.x + textSize.x, std::max(imageSize.y, textSize.y));
-        break;
-    case kImageAbove:
-        if (imageSize.x > 0.0f)
+            break;
+        case kImageAbove:
             scaleImage(FitScale(content.width / imageSize.x, (content.height - textSize.y) / imageSize.y));
-        size = Vector2f(std::max(imageSize.x, textSize.x), imageSize.y + textSize.y);
-        break;
-    case kImageOnly:
-        if (imageSize.x > 0.0f)
+            break;
+        case kImageOnly:
             scaleImage(std::min(std::min(content.width / imageSize.x, content.height / imageSize.y), 1.0f));
-        size = imageSize;
-        break;
-    case kTextOnly:
-        size = textSize;
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
+        }
     }
+    const Vector2f size = CombinedContentSize(imagePosition, textSize, imageSize);
 
     const Vector2f factors = AlignmentFactors(alignment);
     const Vector2f position(Round(content.x + (content.width - size.x) * factors.x + contentOffset.x),
@@ -530,24 +538,7 @@ Vector2f GUIStyle::CalcSize(const UTF16String& text, Texture* image) const
             textSize = Vector2f(generator->GetBlockRect().width, generator->GetBlockRect().height);
     }
     const Vector2f imageSize = image != nullptr && imagePosition != kTextOnly ? ImageSize(image) : Vector2f(0.0f, 0.0f);
-    Vector2f size(0.0f, 0.0f);
-    switch (imagePosition)
-    {
-    case kImageLeft:
-        size = Vector2f(textSize.x + imageSize.x, std::max(textSize.y, imageSize.y));
-        break;
-    case kImageAbove:
-        size = Vector2f(std::max(textSize.x, imageSize.x), textSize.y + imageSize.y);
-        break;
-    case kImageOnly:
-        size = imageSize;
-        break;
-    case kTextOnly:
-        size = textSize;
-        break;
-    default:
-        break;
-    }
+    Vector2f size = CombinedContentSize(imagePosition, textSize, imageSize);
     if (image == nullptr && text.length == 0 && imagePosition != kImageOnly)
         size.y = GetFontLineHeight();
     return Vector2f(fixedWidth != 0.0f ? fixedWidth : padding.left + padding.right + size.x,
