@@ -28,6 +28,10 @@ public static class GameNames
     public const string TexturedQuadShader = "Game/Textured Quad";
     public const string NoisePreviewObject = "Noise Preview";
 
+    // The method that every animation event of the game calls on the relay
+    // of a character's animated child.
+    public const string ClipEventReceiver = "OnClipEvent";
+
     // The level every bundle of the game starts on.
     public const string BootLevel = "Boot";
 }
