@@ -229,9 +229,9 @@ class Settings:
         self.tags = list(names.get("Tags", []))
         self.tags.extend(tag for tag in self.values.get("tags", []) if tag not in self.tags)
         self.level_order = list(self.values.get("levels", []))
-        for level in content.levels:
+        for level, (path, _) in content.levels.items():
             if level not in self.level_order:
-                fail("levels." + level, "is not listed in settings.levels")
+                fail("%s: level \"%s\"" % (path, level), "is not listed in settings.levels")
         for level in self.level_order:
             if level not in content.levels:
                 fail("settings.levels", "names \"%s\", which no document defines" % level)
