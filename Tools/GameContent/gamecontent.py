@@ -561,8 +561,10 @@ class Assets:
         if isinstance(value, dict):
             if set(value) == {"file"} and isinstance(value["file"], str):
                 name = value["file"]
-                source = os.path.normpath(os.path.join(folder, name))
-                if os.path.isabs(name) or name.startswith("..") or not os.path.isfile(source):
+                root = os.path.abspath(folder)
+                source = os.path.normpath(os.path.join(root, name))
+                inside = not os.path.isabs(name) and os.path.commonpath([root, source]) == root
+                if not inside or not os.path.isfile(source):
                     fail(where, "no file \"%s\" in the content folder" % name)
                 known = self.files.get(name)
                 if known is not None and known != source:

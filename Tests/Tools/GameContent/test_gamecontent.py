@@ -173,8 +173,8 @@ class BadEntries(GameContentTest):
         ("a level the settings do not list", {"levels": {"Unlisted": []}}, "is not listed in settings.levels"),
         ("a file outside the content folder",
          {"levels": {"Extra": []},
-          "assets": [{"name": "Outside", "class": "TextAsset", "fields": {"m_Script": {"file": "../../etc/hostname"}}}]},
-         "no file \"../../etc/hostname\" in the content folder"),
+          "assets": [{"name": "Outside", "class": "TextAsset", "fields": {"m_Script": {"file": "Shaders/../../../etc/hostname"}}}]},
+         "no file \"Shaders/../../../etc/hostname\" in the content folder"),
     ]
 
     def test_each_is_named_and_nothing_is_written(self):
