@@ -2,21 +2,25 @@
 # (Tools/DataTool, kestrom-data) from JSON sources in the repository.
 #
 # kestrom_add_data_files(<target> SOURCES <json...> OUTPUT_DIR <dir>
+#                        [GENERATED_SOURCES <json...>]
 #                        [DEPENDS <files the sources name...>]
 #                        [MANAGED_DIR <dir> ASSEMBLIES <assembly targets...>])
 #   Builds one file per source into <dir> with a single run of the tool, so
 #   the sources may refer to each other's objects. A source's file is named
 #   by its "output" key, else by the source's name without ".json"; the
 #   names are read here, and the build configures again when a source
-#   changes. <target> is a target that is always built; make a program that
+#   changes. GENERATED_SOURCES are made by a rule of the same folder
+#   (the game content's, KestromGameContent.cmake), after configuring: each
+#   one's file is named by its name without ".json", never read here.
+#   <target> is a target that is always built; make a program that
 #   reads the files depend on it. Sources with script components name the
 #   folder of KestromEngine.dll and the scripts' assemblies (MANAGED_DIR) and
 #   the assembly targets that put them there, whose files the build then
 #   depends on.
 function(kestrom_add_data_files target)
-    cmake_parse_arguments(ARG "" "OUTPUT_DIR;MANAGED_DIR" "SOURCES;ASSEMBLIES;DEPENDS" ${ARGN})
-    if(NOT ARG_OUTPUT_DIR OR NOT ARG_SOURCES)
-        message(FATAL_ERROR "kestrom_add_data_files(${target}): SOURCES and OUTPUT_DIR are required")
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;MANAGED_DIR" "SOURCES;GENERATED_SOURCES;ASSEMBLIES;DEPENDS" ${ARGN})
+    if(NOT ARG_OUTPUT_DIR OR (NOT ARG_SOURCES AND NOT ARG_GENERATED_SOURCES))
+        message(FATAL_ERROR "kestrom_add_data_files(${target}): SOURCES or GENERATED_SOURCES, and OUTPUT_DIR, are required")
     endif()
 
     # A relative folder is in the build tree.
@@ -33,6 +37,13 @@ function(kestrom_add_data_files target)
             get_filename_component(output "${source}" NAME)
             string(REGEX REPLACE "\\.json$" "" output "${output}")
         endif()
+        list(APPEND outputs "${ARG_OUTPUT_DIR}/${output}")
+    endforeach()
+    foreach(source IN LISTS ARG_GENERATED_SOURCES)
+        get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+        list(APPEND sources "${source}")
+        get_filename_component(output "${source}" NAME)
+        string(REGEX REPLACE "\\.json$" "" output "${output}")
         list(APPEND outputs "${ARG_OUTPUT_DIR}/${output}")
     endforeach()
 

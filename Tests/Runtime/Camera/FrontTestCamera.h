@@ -27,8 +27,9 @@ public:
 };
 
 // One frame of one renderer through the vertex-lit render loop, seen by the
-// front camera over a black frame; the size x size pixels read back as RGBA.
-inline std::vector<UInt8> DrawOneRendererFromFront(GfxDevice& device, Renderer& renderer, int size)
+// front camera over a black frame; the width x height pixels read back as
+// RGBA, rows from the bottom.
+inline std::vector<UInt8> DrawOneRendererFromFront(GfxDevice& device, Renderer& renderer, int width, int height)
 {
     VisibleNode node;
     node.sceneNode = &renderer.GetSceneNode();
@@ -42,7 +43,13 @@ inline std::vector<UInt8> DrawOneRendererFromFront(GfxDevice& device, Renderer& 
         DoRenderLoop(loop, camera, visible, kRenderingPathVertexLit);
     }
     renderer.GetSceneNode().visibleNode = nullptr;
-    std::vector<UInt8> pixels(size_t(size * size * 4));
-    device.ReadPixels(0, 0, size, size, pixels.data());
+    std::vector<UInt8> pixels(size_t(width * height * 4));
+    device.ReadPixels(0, 0, width, height, pixels.data());
     return pixels;
+}
+
+// The same on a square context of size x size pixels.
+inline std::vector<UInt8> DrawOneRendererFromFront(GfxDevice& device, Renderer& renderer, int size)
+{
+    return DrawOneRendererFromFront(device, renderer, size, size);
 }

@@ -1,10 +1,20 @@
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 #include <gtest/gtest.h>
+#include <mono/metadata/object.h>
 
+#include <cstdlib>
+
+#include "Platform/Input/ScriptedInputSource.h"
+#include "Platform/UserDefaults/UserDefaultsStore.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/Random.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -26,13 +36,54 @@ testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnviro
 
 // The game's components that the test scripts add by type.
 const char* const kGameComponents[] = {"FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
-const char* const kTestComponents[] = {"CountedSingle", "Companion"};
+const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader"};
+
+// The screen the game runs on: landscape, made for the host when the
+// program has none.
+bool s_OwnScreen = false;
+
+void MakeLandscapeScreen(int width, int height)
+{
+    s_OwnScreen = GetScreenManagerPtr() == nullptr;
+    if (s_OwnScreen)
+        CreateScreenManager();
+    GetScreenManager().SetScreenSize(width, height);
+    SetTouchContentScale(1.0f);
+}
+
+void RemoveLandscapeScreen()
+{
+    if (s_OwnScreen)
+        DestroyScreenManager();
+    s_OwnScreen = false;
+}
 
 } // namespace
+
+// The replayed input goes through the shell's delegate, as the player's does.
+struct GameTest::Input
+{
+    ScriptedInputSource source;
+    ShellInputDelegate delegate;
+};
+
+GameTest::GameTest() = default;
+GameTest::~GameTest() = default;
+
+std::string GameTest::GameBundleDataFolder()
+{
+    return std::string(KESTROM_GAME_TEST_BUNDLE) + "/Data";
+}
 
 void GameTest::SetUp()
 {
     ScriptComponentTest::SetUp();
+    char folder[] = "/tmp/kestrom-game-prefs-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    m_UserDefaultsFolder = folder;
+    SetUserDefaultsFolder(m_UserDefaultsFolder);
+    MakeLandscapeScreen(kScreenWidth, kScreenHeight);
+    InitTouchInput();
     for (const char* name : kGameComponents)
         MakeGameScript(name);
     for (const char* name : kTestComponents)
@@ -46,7 +97,8 @@ void GameTest::SetUp()
         m_Now += kFrameSeconds;
         m_Time->Update();
     }
-    GetScriptRandom().SetSeed(69);
+    GetScriptRandom().SetSeed(kRandomSeed);
+    SetDate(kTestDate);
 }
 
 void GameTest::TearDown()
@@ -54,11 +106,41 @@ void GameTest::TearDown()
     SetWorldPlaying(true);
     Run("Check", "DestroyMade");
     RemoveScriptedTimeManager(m_Time);
+    m_Input.reset();
+    ShutdownTouchInput();
+    RemoveLandscapeScreen();
+    CloseStandardUserDefaults();
+    SetUserDefaultsFolder("");
+    if (!m_UserDefaultsFolder.empty())
+    {
+        EXPECT_EQ(0, RemoveRecursive(m_UserDefaultsFolder));
+    }
     ScriptComponentTest::TearDown();
+}
+
+bool GameTest::ReplayInput(const std::string& lines)
+{
+    m_Input.reset(new Input());
+    std::string error;
+    if (m_Input->source.LoadText(lines, error))
+        return true;
+    ADD_FAILURE() << "the recorded input is refused: " << error;
+    m_Input.reset();
+    return false;
+}
+
+void GameTest::SetDate(const char* date)
+{
+    void* arguments[] = {CreateMonoString(date)};
+    EXPECT_EQ("", Run("Check", "UseDate", arguments));
 }
 
 void GameTest::StepFrame()
 {
+    ++m_Frame;
+    if (m_Input != nullptr)
+        m_Input->source.FeedFrame(m_Frame, m_Input->delegate);
+    EndTouchFrame();
     m_Now += kFrameSeconds;
     m_Time->Update();
     RunFrame();

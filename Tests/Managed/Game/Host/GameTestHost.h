@@ -4,9 +4,14 @@
 // namespace GameTests) in one runtime, with the rendering classes
 // registered. Each test owns a time manager on one scripted clock, which
 // game time and real time both follow, steps frames one by one at 1/30 s,
-// draws script random numbers from a fixed seed and asks test scripts for
-// their failures; what the scripts made is destroyed after each test.
+// draws script random numbers from a fixed seed, gives the game a fixed
+// local date and fresh user defaults, replays recorded input on a 960 x 640
+// landscape screen and asks test scripts for their failures; what the
+// scripts made is destroyed after each test. The game test bundle (the
+// game content and the tests' own, built by the content generator) is in
+// GameBundleDataFolder().
 
+#include <memory>
 #include <string>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
@@ -18,9 +23,26 @@ class GameTest : public ScriptComponentTest
 {
 protected:
     static constexpr double kFrameSeconds = 1.0 / 30.0;
+    static constexpr int kScreenWidth = 960;
+    static constexpr int kScreenHeight = 640;
+    static constexpr int kRandomSeed = 69;
+    // Every test starts on this date until it sets its own.
+    static constexpr const char* kTestDate = "2026-06-15 12:00:00";
 
+    GameTest();
+    ~GameTest() override;
     void SetUp() override;
     void TearDown() override;
+
+    // The generated bundle's Data folder: mainData, the levels, the shared assets.
+    static std::string GameBundleDataFolder();
+
+    // Recorded input, one line a event as the player's --input file takes
+    // it: the events of frame n reach the scripts in the n-th StepFrame of
+    // the test. False, with the reason in the running test, when a line is bad.
+    bool ReplayInput(const std::string& lines);
+    // The local date the game's scripts see (GameEnvironment.Now), "yyyy-MM-dd HH:mm:ss".
+    static void SetDate(const char* date);
 
     // The failures a static test method of "GameTests.<className>" answered,
     // one per line; empty when it found none.
@@ -28,14 +50,22 @@ protected:
     // The answer of such a method, boxed when it is a value; none when it threw.
     static MonoObject* Call(const char* className, const char* method, void** arguments = nullptr);
 
-    // One frame of kFrameSeconds on the scripted clock: time update, then the
-    // scripts' frame.
+    // One frame of kFrameSeconds on the scripted clock: the frame's recorded
+    // input, the time update, then the scripts' frame.
     void StepFrame();
     void StepFrames(int count);
 
     TimeManager& Time() { return *m_Time; }
 
+    // The frames stepped since the test began.
+    int FrameNumber() const { return m_Frame; }
+
 private:
+    struct Input;
+
     TimeManager* m_Time = nullptr;
     double m_Now = 100.0;
+    int m_Frame = 0;
+    std::unique_ptr<Input> m_Input;
+    std::string m_UserDefaultsFolder;
 };

@@ -70,6 +70,17 @@ namespace GameTests
             GameEnvironment.UseEngine();
         }
 
+        // The local date the game's scripts see, until the next test's.
+        public static string UseDate(string date)
+        {
+            DateTime parsed;
+            if (!DateTime.TryParseExact(date, "yyyy-MM-dd HH:mm:ss", CultureInfo.InvariantCulture,
+                                        DateTimeStyles.AssumeLocal, out parsed))
+                return "not a date: " + date;
+            GameEnvironment.Now = () => parsed;
+            return "";
+        }
+
         public static string Text(object value)
         {
             if (value is float)

@@ -1,0 +1,171 @@
+// The game's quads drawn on Mesa at the game's 960 x 640, from the game test
+// bundle: the painted 10 x 10 sheet (a colour a cell, the left half of each
+// cell white), the textured quad's shader found by name through the bundle's
+// script mapper, and the sheet's material. A quad two units wide fills the
+// orthographic [-1, 1]^2 view of the front camera.
+
+#include <gtest/gtest.h>
+#include <mono/metadata/object.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Managed/Game/Host/GameTestHost.h"
+#include "Tests/Runtime/Camera/FrontTestCamera.h"
+#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
+
+namespace
+{
+
+using Colour = std::vector<int>;
+const Colour kMark = {255, 255, 255};
+
+// The sheet's cell colour, as the content generator paints it.
+Colour CellColour(int cell)
+{
+    return {40 + 20 * (cell % 10), 40 + 20 * (cell / 10), 160};
+}
+
+const char* const kSharedAssets = "sharedassets0.assets";
+// The script mapper's place among mainData's global managers.
+const int kScriptMapperFileID = 5;
+const int kLargestAssetFileID = 16;
+
+class GameMesa : public GameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(m_Mesa.Create(kScreenWidth, kScreenHeight, error)) << error;
+        m_Mesa.UseFrontOrthographicView();
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Made.Produce<RenderSettings>());
+        m_PreviousBasePath = GetBasePath();
+        SetBasePath(GameBundleDataFolder());
+        m_Persistent.reset(new PathNamePersistentManager(2));
+        m_PreviousMapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+        Object* mapper = Load("mainData", kScriptMapperFileID);
+        ASSERT_NE(nullptr, mapper) << "the bundle's script mapper";
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+        for (int fileID = 1; fileID <= kLargestAssetFileID && (m_Sheet == nullptr || m_Material == nullptr); ++fileID)
+        {
+            Object* asset = Load(kSharedAssets, fileID);
+            m_Sheet = m_Sheet != nullptr ? m_Sheet : dynamic_cast<Texture2D*>(asset);
+            m_Material = m_Material != nullptr ? m_Material : dynamic_cast<Material*>(asset);
+        }
+        ASSERT_NE(nullptr, m_Sheet) << "the sheet in " << kSharedAssets;
+        ASSERT_NE(nullptr, m_Material) << "the sheet's material in " << kSharedAssets;
+    }
+
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_PreviousMapper);
+        for (const char* file : {"mainData", kSharedAssets})
+        {
+            for (int fileID = 1; fileID <= kLargestAssetFileID; ++fileID)
+            {
+                if (Object* loaded = Object::IDToPointer(m_Persistent->GetInstanceIDFromPathAndFileID(file, fileID)))
+                    DestroySingleObject(loaded);
+            }
+        }
+        m_Persistent.reset();
+        SetBasePath(m_PreviousBasePath);
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+        Shader::StaticCleanup();
+        m_Mesa.Destroy();
+    }
+
+    Object* Load(const char* file, int fileID)
+    {
+        return PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID(file, fileID)).Resolve();
+    }
+
+    // One frame of the quad whose game object a check answered.
+    void Draw(MonoObject* quadID)
+    {
+        ASSERT_NE(nullptr, quadID);
+        auto* quad = dynamic_cast<GameObject*>(Object::IDToPointer(*static_cast<int*>(mono_object_unbox(quadID))));
+        ASSERT_NE(nullptr, quad);
+        ASSERT_NE(nullptr, quad->QueryComponent<MeshRenderer>());
+        m_Pixels = DrawOneRendererFromFront(m_Mesa.Device(), *quad->QueryComponent<MeshRenderer>(), kScreenWidth,
+                                            kScreenHeight);
+    }
+
+    // The pixel at column x, row y from the bottom.
+    Colour Pixel(int x, int y) const
+    {
+        const UInt8* p = &m_Pixels[size_t((y * kScreenWidth + x) * 4)];
+        return {p[0], p[1], p[2]};
+    }
+
+    void ExpectHalves(const Colour& left, const Colour& right, const char* what)
+    {
+        for (int y : {40, kScreenHeight / 2, kScreenHeight - 40})
+        {
+            EXPECT_EQ(left, Pixel(kScreenWidth / 4, y)) << what << ", left half, row " << y;
+            EXPECT_EQ(right, Pixel(kScreenWidth * 3 / 4, y)) << what << ", right half, row " << y;
+        }
+    }
+
+    MesaDevice m_Mesa;
+    std::string m_PreviousBasePath;
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
+    Object* m_PreviousMapper = nullptr;
+    Texture2D* m_Sheet = nullptr;
+    Material* m_Material = nullptr;
+    std::vector<UInt8> m_Pixels;
+};
+
+// Column 0 of each cell is its mark: the view's left edge is white, and the
+// cells' colours run right along the top row and down the left column.
+TEST_F(GameMesa, ATexturedQuadShowsTheWholeSheetUpright)
+{
+    void* arguments[] = {ObjectToMonoObject(m_Material), ObjectToMonoObject(m_Sheet)};
+    Draw(Call("FlipbookChecks", "SetUpTexturedQuad", arguments));
+    EXPECT_EQ("", Run("FlipbookChecks", "QuadShaderIsFoundByName"));
+    const int cellWidth = kScreenWidth / 10;
+    const int cellHeight = kScreenHeight / 10;
+    const int top = kScreenHeight - cellHeight / 2;
+    const int bottom = cellHeight / 2;
+    const int rightHalf = cellWidth * 3 / 4;
+    EXPECT_EQ(kMark, Pixel(cellWidth / 4, top)) << "cell 0's mark";
+    EXPECT_EQ(CellColour(0), Pixel(rightHalf, top)) << "cell 0 at the top left";
+    EXPECT_EQ(CellColour(9), Pixel(9 * cellWidth + rightHalf, top)) << "cell 9 at the top right";
+    EXPECT_EQ(CellColour(90), Pixel(rightHalf, bottom)) << "cell 90 at the bottom left";
+    EXPECT_EQ(CellColour(23), Pixel(3 * cellWidth + rightHalf, kScreenHeight - 2 * cellHeight - cellHeight / 2))
+        << "cell 23 in column 3, row 2 from the top";
+}
+
+TEST_F(GameMesa, Cell23FillsTheViewAndMirroredShowsItsMarkOnTheRight)
+{
+    void* arguments[] = {ObjectToMonoObject(m_Material), ObjectToMonoObject(m_Sheet)};
+    MonoObject* quad = Call("FlipbookChecks", "SetUpOnSheet", arguments);
+    StepFrame(); // Start: the children are found, cell 0 shown
+    int cell = 23;
+    bool mirrored = false;
+    void* show[] = {&cell, &mirrored};
+    Call("FlipbookChecks", "ShowFrame", show);
+    Draw(quad);
+    ExpectHalves(kMark, CellColour(23), "cell 23");
+
+    mirrored = true;
+    Call("FlipbookChecks", "ShowFrame", show);
+    Draw(quad);
+    ExpectHalves(CellColour(23), kMark, "cell 23 mirrored");
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+using KestromEngine;
+
+namespace GameTests
+{
+    // The game test bundle's first level: checks what the content generator
+    // placed (a prefab with its named children and a field set on it,
+    // repeated objects, tags, layers and the settings), then loads "Boot" and
+    // reports that it arrived with the number of errors logged meanwhile.
+    // The player's output carries the reports; a failed check is one of
+    // those errors.
+    public class BootProbe : MonoBehaviour
+    {
+        public FlipbookAnimator book;
+        public int markers;
+
+        int m_Errors;
+
+        void Awake()
+        {
+            Application.RegisterLogCallback(CountErrors);
+        }
+
+        void CountErrors(string condition, string stackTrace, LogType type)
+        {
+            if (type == LogType.Error || type == LogType.Exception || type == LogType.Assert)
+                ++m_Errors;
+        }
+
+        void Start()
+        {
+            DontDestroyOnLoad(gameObject);
+            Expect(book != null, "the book's animator is linked");
+            if (book != null)
+            {
+                Expect(book.columns == 5 && book.rows == 20, "the prefab's fields are set per copy");
+                Transform quad = book.transform.Find(GameNames.FlipbookFrameChild + "/" + GameNames.FlipbookQuadChild);
+                Expect(quad != null && quad.renderer != null, "the book has its named frame and quad");
+                Expect(book.gameObject.layer == GameNames.MenuLayer, "the book is on the menu layer");
+            }
+            for (int i = 0; i < markers; ++i)
+            {
+                GameObject marker = GameObject.Find("Marker " + i);
+                Expect(marker != null && marker.CompareTag(GameNames.PlayCameraTag), "marker " + i + " is placed and tagged");
+                if (marker != null)
+                    Expect(Mathf.Abs(marker.transform.position.x - 2.0f * i) < 1e-5f, "marker " + i + " is repeated along x");
+            }
+            Expect(Physics.gravity.y == -9.81f, "gravity is -9.81");
+            Debug.Log("boot probe: loading " + GameNames.BootLevel);
+            Application.LoadLevel(GameNames.BootLevel);
+        }
+
+        bool m_FixedStepSeen;
+
+        void FixedUpdate()
+        {
+            if (m_FixedStepSeen)
+                return;
+            m_FixedStepSeen = true;
+            Expect(Mathf.Abs(Time.deltaTime - 0.02f) < 1e-6f, "the fixed step is 0.02 s");
+            Debug.Log("boot probe: fixed step " + Time.deltaTime.ToString(System.Globalization.CultureInfo.InvariantCulture));
+        }
+
+        void OnLevelWasLoaded(int level)
+        {
+            Debug.Log("boot probe: " + Application.loadedLevelName + " loaded as level " + level + ", " + m_Errors +
+                      " errors logged");
+        }
+
+        static void Expect(bool condition, string what)
+        {
+            if (!condition)
+                Debug.LogError("boot probe failed: " + what);
+        }
+    }
+}
