@@ -16,6 +16,7 @@
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -236,6 +237,28 @@ GameObject* TweenTest::MakePlaced(const char* name, Vector3f position, Vector3f 
 {
     GameObject* gameObject = MakeGameObject(name);
     Transforms("Place", {Managed(gameObject), &position, &angles, &scale});
+    return gameObject;
+}
+
+GameObject* TweenTest::MakePainted(const char* name)
+{
+    GameObject* gameObject = MakeGameObject(name);
+    std::string error;
+    auto* renderer = static_cast<MeshRenderer*>(AddComponentByName(*gameObject, "MeshRenderer", &error));
+    EXPECT_NE(nullptr, renderer) << error;
+    if (renderer == nullptr)
+        return gameObject;
+    Material* material = m_Made.Produce<Material>();
+    material->Reset();
+    renderer->SetMaterial(material, 0);
+    return gameObject;
+}
+
+GameObject* TweenTest::MakeLit(const char* name)
+{
+    GameObject* gameObject = MakeGameObject(name);
+    std::string error;
+    EXPECT_NE(nullptr, AddComponentByName(*gameObject, "Light", &error)) << error;
     return gameObject;
 }
 
