@@ -190,5 +190,37 @@ namespace ScriptingTests
 
         // Without an overlay, and with one that was destroyed: nothing to act on.
         public static void ForgetOverlay() { Tween.screenFade = null; }
+
+        // ---- The update benchmark: UpdatePosition against the smooth-damp steps it takes ----------
+
+        static GameObject s_Follower;
+        static Hashtable s_FollowArgs;
+        static Vector3 s_Damped;
+        static readonly Vector3 s_FollowGoal = new Vector3(10f, 5f, 2f);
+
+        public static void PrepareFollower(GameObject follower)
+        {
+            s_Follower = follower;
+            s_FollowArgs = Tween.MakeArgs("position", s_FollowGoal, "duration", 1f);
+        }
+
+        public static void UpdatePositionLoop(int count)
+        {
+            for (int i = 0; i < count; ++i)
+                Tween.UpdatePosition(s_Follower, s_FollowArgs);
+        }
+
+        // The three steps UpdatePosition takes, on the same values.
+        public static void SmoothDampLoop(int count)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                float vx = 0f, vy = 0f, vz = 0f;
+                float time = 1f * TweenDefaults.updateTime;
+                s_Damped = new Vector3(Mathf.SmoothDamp(s_Damped.x, s_FollowGoal.x, ref vx, time),
+                                       Mathf.SmoothDamp(s_Damped.y, s_FollowGoal.y, ref vy, time),
+                                       Mathf.SmoothDamp(s_Damped.z, s_FollowGoal.z, ref vz, time));
+            }
+        }
     }
 }
