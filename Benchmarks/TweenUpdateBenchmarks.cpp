@@ -8,12 +8,10 @@
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/object.h>
-#include <mono/metadata/profiler.h>
-
-#include <thread>
 
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
@@ -21,31 +19,8 @@ namespace
 
 const int kCallsPerIteration = 100;
 
-struct TweenUpdateAllocations
-{
-    long count = 0;
-    std::thread::id thread;
-};
-
-TweenUpdateAllocations& Allocations()
-{
-    static TweenUpdateAllocations s_Allocations;
-    return s_Allocations;
-}
-
-void CountAllocation(MonoProfiler*, MonoObject*)
-{
-    if (std::this_thread::get_id() == Allocations().thread)
-        ++Allocations().count;
-}
-
 // Enabled before the runtime starts, as Mono requires.
-const bool s_AllocationsProfiled = [] {
-    Allocations().thread = std::this_thread::get_id();
-    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
-    mono_profiler_set_gc_allocation_callback(profiler, &CountAllocation);
-    return mono_profiler_enable_allocations() != 0;
-}();
+const bool s_AllocationsProfiled = EnableManagedAllocationCount();
 
 // The follower and its table, made once for the program.
 bool FollowerReady()
@@ -75,14 +50,15 @@ void MeasureLoop(benchmark::State& state, const char* method)
     }
     int count = kCallsPerIteration;
     void* arguments[] = {&count};
-    const long before = Allocations().count;
+    StartManagedAllocationCount();
     for (auto _ : state)
     {
         MonoObject* exception = nullptr;
         mono_runtime_invoke(loop, nullptr, arguments, &exception);
     }
     const double calls = double(state.iterations()) * kCallsPerIteration;
-    state.counters["allocations/call"] = double(Allocations().count - before) / calls;
+    StopManagedAllocationCount();
+    state.counters["allocations/call"] = double(CountedManagedAllocations()) / calls;
     state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
 }
 

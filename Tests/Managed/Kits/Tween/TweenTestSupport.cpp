@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
-#include <mono/metadata/class.h>
-#include <mono/metadata/profiler.h>
 
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -25,40 +22,14 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
+#include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
 {
 
-// Managed allocations by class while counting is on, on the counting thread.
-struct TweenAllocationCount
-{
-    bool counting = false;
-    std::thread::id thread;
-    std::map<std::string, int> byClass;
-};
-
-TweenAllocationCount& TweenAllocations()
-{
-    static TweenAllocationCount s_Count;
-    return s_Count;
-}
-
-void CountAllocation(MonoProfiler*, MonoObject* object)
-{
-    TweenAllocationCount& count = TweenAllocations();
-    if (!count.counting || std::this_thread::get_id() != count.thread)
-        return;
-    MonoClass* klass = mono_object_get_class(object);
-    ++count.byClass[std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass)];
-}
-
 // Allocation events must be switched on before the runtime starts, which the first test's environment does.
-const bool s_TweenAllocationsProfiled = [] {
-    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
-    mono_profiler_set_gc_allocation_callback(profiler, &CountAllocation);
-    return mono_profiler_enable_allocations() != 0;
-}();
+const bool s_TweenAllocationsProfiled = EnableManagedAllocationCount();
 
 // The classes the kinds animate join the registry before the runtime's engine start.
 class TweenedClassesEnvironment : public testing::Environment
@@ -187,14 +158,11 @@ std::string TweenTest::Frames(int count)
 std::map<std::string, int> TweenTest::AllocationsOverFrames(int count)
 {
     EXPECT_TRUE(s_TweenAllocationsProfiled);
-    TweenAllocationCount& allocations = TweenAllocations();
-    allocations.byClass.clear();
-    allocations.thread = std::this_thread::get_id();
-    allocations.counting = true;
+    StartManagedAllocationCount(true);
     for (int i = 0; i < count; ++i)
         RunFrame();
-    allocations.counting = false;
-    return allocations.byClass;
+    StopManagedAllocationCount();
+    return CountedManagedAllocationsByClass();
 }
 
 void TweenTest::DestroyMaterialsMadeSinceSetUp()
