@@ -103,6 +103,12 @@ TEST_F(TweenEntryPoints, RotateFromTurnsToTheStartAtOnceAndBack)
     EXPECT_NEAR(0.0f, DegreesBetween(FromDegrees(0, 90, 0), TransformOf(target).GetLocalRotation()), 1e-3f);
     Frames(3);
     EXPECT_NEAR(0.0f, DegreesBetween(before, TransformOf(target).GetLocalRotation()), 1e-3f);
+
+    // Kept: the start set at once stays when the tween is stopped.
+    Entry("RotateFromLocalY", {Managed(target)});
+    Entry("StopAll");
+    Frames(2);
+    EXPECT_NEAR(0.0f, DegreesBetween(FromDegrees(0, 90, 0), TransformOf(target).GetLocalRotation()), 1e-3f);
 }
 
 // Kept: a Transform destination is read at launch only.
@@ -115,6 +121,18 @@ TEST_F(TweenEntryPoints, MoveToATransformEndsWhereItStoodAtLaunch)
     Transforms("Place", {Managed(marker), &away, &none, &unit});
     Frames(3);
     EXPECT_EQ("3,0,0", PositionOf(target));
+}
+
+// Mend: a local move reads a Transform destination in the parent's space, as the move kind does.
+TEST_F(TweenEntryPoints, ALocalMoveToATransformEndsOnItInTheWorld)
+{
+    GameObject* parent = MakePlaced("Parent", Vector3f(5, 0, 0), Vector3f(0, 90, 0), Vector3f(2, 2, 2));
+    GameObject* target = MakeGameObject("Child");
+    Transforms("Parent", {Managed(target), Managed(parent)});
+    GameObject* marker = MakePlaced("Marker", Vector3f(1, 2, 3), Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    Entry("LocalMoveToMarker", {Managed(target), Managed(marker)});
+    Frames(3);
+    ExpectNear(Vector3f(1, 2, 3), TransformOf(target).GetPosition(), 1e-4f, "on the marker");
 }
 
 TEST_F(TweenEntryPoints, LookFromAnAxisTurnsOnlyThatAxisAtOnceOrNeedsALookTarget)

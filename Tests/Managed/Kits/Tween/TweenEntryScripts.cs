@@ -105,6 +105,13 @@ namespace ScriptingTests
             Tween.MoveTo(target, Tween.MakeArgs("position", marker.transform, "duration", 0.5));
         }
 
+        public static void LocalMoveToMarker(GameObject target, GameObject marker)
+        {
+            Tween.MoveTo(target, Tween.MakeArgs("position", marker.transform, "local", true, "duration", 0.5));
+        }
+
+        public static void StopAll() { Tween.StopTweens(); }
+
         // From (10, 20, 30) looking at (0, 0, 10) with axis y: the angles at once.
         public static string LookFromAxisY(GameObject target)
         {

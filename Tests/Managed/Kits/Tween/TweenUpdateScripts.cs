@@ -131,6 +131,15 @@ namespace ScriptingTests
             return Show(target.transform.eulerAngles) + " | " + Show(target.transform.position) + " | " + KeysOf(args);
         }
 
+        // Local, under a parent 5 to the right: the look target is the step's world point.
+        public static void LocalFacePath(GameObject target)
+        {
+            target.transform.localPosition = Vector3.zero;
+            target.transform.eulerAngles = new Vector3(0f, 90f, 0f);
+            Tween.UpdatePosition(target, Tween.MakeArgs("position", new Vector3(0f, 0f, -10f), "local", true, "facepath", true,
+                                                        "lookduration", 0.001));
+        }
+
         public static void UpdateBody(GameObject target)
         {
             Tween.UpdatePosition(target, Tween.MakeArgs("position", new Vector3(10f, 0f, 0f), "duration", 1));

@@ -198,6 +198,17 @@ TEST_F(TweenUpdate, FacePathTurnsTowardTheStepBeforeMoving)
     ExpectNear(Vector3f(0, 0, -10 + 10 * kUpdateLeft), TransformOf(target).GetPosition(), 1e-4f, result);
 }
 
+// Mend: a local step's look target is its world point, so the object faces the way it moves.
+TEST_F(TweenUpdate, ALocalFacePathFacesTheWayTheObjectMoves)
+{
+    GameObject* parent = MakePlaced("Parent", Vector3f(5, 0, 0), Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    GameObject* target = MakeGameObject("Walker");
+    Transforms("Parent", {Managed(target), Managed(parent)});
+    Update("LocalFacePath", {Managed(target)});
+    EXPECT_NEAR(0.0f, DegreesBetween(FromDegrees(0, 180, 0), TransformOf(target).GetRotation()), 1e-2f);
+    ExpectNear(Vector3f(5, 0, -10 + 10 * kUpdateLeft), TransformOf(target).GetPosition(), 1e-4f, "moved locally");
+}
+
 // The core's LateUpdate look: after each frame's move the object faces its look target.
 TEST_F(TweenUpdate, AMoveWithALookTargetFacesItAfterEachFramesMove)
 {
