@@ -9,6 +9,7 @@
 #include <mono/metadata/object.h>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
@@ -33,8 +34,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, ProcessMesaDevice(kFadeWidth, kFadeHeight));
+        StartBuiltinResourcesFirst();
         TweenTest::SetUp();
-        EnsureGUIBuiltinResources();
         CreateScreenManager();
         GetScreenManager().SetScreenSize(kFadeWidth, kFadeHeight);
         m_Render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
@@ -56,6 +57,19 @@ protected:
         SetManagerPtrInContext(ManagerContext::kRenderManager, nullptr);
         DestroySingleObject(m_Render);
         DestroyScreenManager();
+    }
+
+    // The built-in resources start the data tool's engine, which initialises the classes; the
+    // fixture's start initialises them again and makes its own behaviour managers, so the data
+    // tool's are let go first.
+    static void StartBuiltinResourcesFirst()
+    {
+        static bool s_Started = false;
+        if (s_Started)
+            return;
+        s_Started = true;
+        EnsureGUIBuiltinResources();
+        DestroyBehaviourManagers();
     }
 
     // A camera with a GUI layer, and the scene: a red image over the whole screen.
