@@ -77,8 +77,6 @@ public partial class Tween : MonoBehaviour
 
     // The argument tables of launched tweens, newest first.
     public static readonly List<Hashtable> running = new List<Hashtable>();
-    // The screen-fade overlay of the camera fade.
-    public static GameObject screenFade;
 
     // The table Launch is adding a component for; Awake takes it.
     static Hashtable s_HandedTable;
@@ -360,13 +358,6 @@ public partial class Tween : MonoBehaviour
     {
         if (isRunning && args.Contains(LookTargetKey) && (kind == "move" || kind == "shake" || kind == "punch"))
             UpdateLook(gameObject, args);
-    }
-
-    // Stand-in for the per-frame look function, which turns target toward
-    // args' look target over the table's look duration; it comes with the
-    // library's per-frame update functions. Until then the turn is left out.
-    public static void UpdateLook(GameObject target, Hashtable args)
-    {
     }
 
     void StepOrFinish()

@@ -272,22 +272,7 @@ public partial class Tween
     // then quantity, else alpha, sets the alpha over both.
     Color EndColor(Color captured)
     {
-        Color end = captured;
-        if (args.Contains("color"))
-        {
-            end = (Color)args["color"];
-        }
-        else
-        {
-            if (args.Contains("r"))
-                end.r = (float)args["r"];
-            if (args.Contains("g"))
-                end.g = (float)args["g"];
-            if (args.Contains("b"))
-                end.b = (float)args["b"];
-            if (args.Contains("a"))
-                end.a = (float)args["a"];
-        }
+        Color end = GivenColorOrChannels(args, captured);
         if (args.Contains("quantity"))
             end.a = (float)args["quantity"];
         else if (args.Contains("alpha"))

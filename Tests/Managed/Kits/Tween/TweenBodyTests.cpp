@@ -166,4 +166,22 @@ TEST_F(TweenBody, ATweenWhoseBodyWasRemovedMovesTheTransformItself)
     ExpectNear(end, TransformOf(target).GetPosition(), 1e-5f, "on target");
 }
 
+// The per-frame update functions hand a body's new pose to it: the transform stays where it stood
+// until the physics step moves the body there.
+TEST_F(TweenBody, UpdateFunctionsMoveAndTurnABodyThroughThePhysicsStep)
+{
+    GameObject* target = MakeKinematic("Driven");
+    RunFrame();
+    CallIn("TweenUpdateCalls", "UpdateBody", {Managed(target)});
+    Transform& transform = TransformOf(target);
+    ExpectNear(Vector3f(0, 0, 0), transform.GetPosition(), 1e-6f, "put back");
+    EXPECT_NEAR(0.0f, DegreesBetween(Quaternionf::identity(), transform.GetRotation()), 1e-3f) << "put back";
+    m_World.Manager().FixedUpdate();
+    // A step from rest of 0.25 s against 0.05 s of smoothing leaves 11/294 of the way.
+    const float left = 11.0f / 294.0f;
+    ExpectNear(Vector3f(10 - 10 * left, 0, 0), transform.GetPosition(), 1e-4f, "moved by the body");
+    EXPECT_NEAR(0.0f, DegreesBetween(FromDegrees(0, 90 - 90 * left, 0), transform.GetRotation()), 1e-2f)
+        << "turned by the body";
+}
+
 } // namespace

@@ -108,15 +108,28 @@ TEST_F(TweenShakePunch, APunchSwingsFromAndBackToItsStartNegativeAmountsFirstToT
     }
 }
 
-// Steady steps of move, scale, rotate, shake and punch allocate nothing; a path move facing along
-// its path boxes its look target once per step.
-TEST_F(TweenShakePunch, SteadyStepsAllocateOnlyTheBoxedLookTargetOfAFacingPath)
+// Steady steps of move, scale, rotate, shake and punch allocate nothing. A path move facing along its
+// path boxes its look target once per step, and its LateUpdate look cleans its table (a new table
+// with lower-cased keys) every frame: the look allocates by design.
+TEST_F(TweenShakePunch, SteadyStepsAllocateNothingButAFacingPathsLook)
 {
-    int tweens = Int(Transforms("SteadyTransformKinds"));
+    MonoBoolean facingPath = 0;
+    int tweens = Int(Transforms("SteadyTransformKinds", {&facingPath}));
     for (int i = 0; i < 3; ++i)
         RunFrame();
-    EXPECT_EQ((std::map<std::string, int>{{"KestromEngine.Vector3", 4}}), AllocationsOverFrames(4));
+    EXPECT_EQ((std::map<std::string, int>{}), AllocationsOverFrames(4));
     EXPECT_EQ(tweens, Count()) << "all still run";
+    Transforms("DestroySteadyObjects");
+    Frame();
+
+    facingPath = 1;
+    Transforms("SteadyTransformKinds", {&facingPath});
+    for (int i = 0; i < 3; ++i)
+        RunFrame();
+    std::map<std::string, int> allocations = AllocationsOverFrames(4);
+    EXPECT_EQ(4, allocations["KestromEngine.Vector3"]) << "the boxed look target";
+    EXPECT_EQ(4, allocations["System.Collections.Hashtable"]) << "the look's cleaned table";
+    EXPECT_EQ(1, Count());
     Transforms("DestroySteadyObjects");
 }
 

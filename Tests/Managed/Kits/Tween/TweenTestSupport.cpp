@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
-#include <mono/metadata/class.h>
-#include <mono/metadata/profiler.h>
 
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
@@ -16,6 +13,7 @@
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -24,40 +22,14 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
+#include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
 {
 
-// Managed allocations by class while counting is on, on the counting thread.
-struct TweenAllocationCount
-{
-    bool counting = false;
-    std::thread::id thread;
-    std::map<std::string, int> byClass;
-};
-
-TweenAllocationCount& TweenAllocations()
-{
-    static TweenAllocationCount s_Count;
-    return s_Count;
-}
-
-void CountAllocation(MonoProfiler*, MonoObject* object)
-{
-    TweenAllocationCount& count = TweenAllocations();
-    if (!count.counting || std::this_thread::get_id() != count.thread)
-        return;
-    MonoClass* klass = mono_object_get_class(object);
-    ++count.byClass[std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass)];
-}
-
 // Allocation events must be switched on before the runtime starts, which the first test's environment does.
-const bool s_TweenAllocationsProfiled = [] {
-    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
-    mono_profiler_set_gc_allocation_callback(profiler, &CountAllocation);
-    return mono_profiler_enable_allocations() != 0;
-}();
+const bool s_TweenAllocationsProfiled = EnableManagedAllocationCount();
 
 // The classes the kinds animate join the registry before the runtime's engine start.
 class TweenedClassesEnvironment : public testing::Environment
@@ -186,14 +158,11 @@ std::string TweenTest::Frames(int count)
 std::map<std::string, int> TweenTest::AllocationsOverFrames(int count)
 {
     EXPECT_TRUE(s_TweenAllocationsProfiled);
-    TweenAllocationCount& allocations = TweenAllocations();
-    allocations.byClass.clear();
-    allocations.thread = std::this_thread::get_id();
-    allocations.counting = true;
+    StartManagedAllocationCount(true);
     for (int i = 0; i < count; ++i)
         RunFrame();
-    allocations.counting = false;
-    return allocations.byClass;
+    StopManagedAllocationCount();
+    return CountedManagedAllocationsByClass();
 }
 
 void TweenTest::DestroyMaterialsMadeSinceSetUp()
@@ -236,6 +205,28 @@ GameObject* TweenTest::MakePlaced(const char* name, Vector3f position, Vector3f 
 {
     GameObject* gameObject = MakeGameObject(name);
     Transforms("Place", {Managed(gameObject), &position, &angles, &scale});
+    return gameObject;
+}
+
+GameObject* TweenTest::MakePainted(const char* name)
+{
+    GameObject* gameObject = MakeGameObject(name);
+    std::string error;
+    auto* renderer = static_cast<MeshRenderer*>(AddComponentByName(*gameObject, "MeshRenderer", &error));
+    EXPECT_NE(nullptr, renderer) << error;
+    if (renderer == nullptr)
+        return gameObject;
+    Material* material = m_Made.Produce<Material>();
+    material->Reset();
+    renderer->SetMaterial(material, 0);
+    return gameObject;
+}
+
+GameObject* TweenTest::MakeLit(const char* name)
+{
+    GameObject* gameObject = MakeGameObject(name);
+    std::string error;
+    EXPECT_NE(nullptr, AddComponentByName(*gameObject, "Light", &error)) << error;
     return gameObject;
 }
 

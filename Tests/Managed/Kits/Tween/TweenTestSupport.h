@@ -72,6 +72,10 @@ protected:
     // A new game object at the world position, Euler angles (degrees) and local scale.
     GameObject* MakePlaced(const char* name, Vector3f position, Vector3f angles, Vector3f scale);
 
+    // A new game object with a mesh renderer of one fresh material, or with a light.
+    GameObject* MakePainted(const char* name);
+    GameObject* MakeLit(const char* name);
+
     TimeManager* m_Time = nullptr;
     double m_FrameLength = 0.25;
 

@@ -252,9 +252,9 @@ namespace ScriptingTests
         static readonly System.Collections.Generic.List<GameObject> s_SteadyObjects =
             new System.Collections.Generic.List<GameObject>();
 
-        // One long tween of each transform, shake and punch kind (the path one facing along its
-        // path), each on an object of its own; the count of tweens.
-        public static int SteadyTransformKinds()
+        // One long tween of each transform, shake and punch kind, each on an object of its own, or
+        // only a path move facing along its path; the count of tweens.
+        public static int SteadyTransformKinds(bool facingPath)
         {
             Vector3 far = new Vector3(100f, 50f, 20f);
             object[][] tables =
@@ -268,8 +268,10 @@ namespace ScriptingTests
                 new object[] { "kind", "shake", "mode", "rotation", "quantity", far },
                 new object[] { "kind", "punch", "mode", "position", "quantity", far },
                 new object[] { "kind", "punch", "mode", "scale", "quantity", far },
-                new object[] { "kind", "move", "mode", "to", "path", new Vector3[] { Vector3.zero, far }, "facepath", true },
             };
+            if (facingPath)
+                tables = new object[][] {
+                    new object[] { "kind", "move", "mode", "to", "path", new Vector3[] { Vector3.zero, far }, "facepath", true } };
             foreach (object[] pairs in tables)
             {
                 GameObject target = new GameObject("Steady");
