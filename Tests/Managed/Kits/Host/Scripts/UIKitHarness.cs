@@ -69,8 +69,13 @@ namespace UIKitTests
         // A sprite of the settings given, woken by activation.
         public static TestSprite Sprite(string name, float width, float height, Action<TestSprite> settings)
         {
+            return Sprite<TestSprite>(name, width, height, settings);
+        }
+
+        public static T Sprite<T>(string name, float width, float height, Action<T> settings) where T : SpriteRoot
+        {
             GameObject owner = Make(name, false);
-            TestSprite sprite = Add<TestSprite>(owner);
+            T sprite = Add<T>(owner);
             sprite.width = width;
             sprite.height = height;
             if (settings != null)
