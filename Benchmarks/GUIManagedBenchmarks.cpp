@@ -7,11 +7,10 @@
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/object.h>
-#include <mono/metadata/profiler.h>
 
 #include <string>
-#include <thread>
 
+#include "Benchmarks/ManagedAllocationCount.h"
 #include "Benchmarks/NoopGLDevice.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/Camera/RegisterCameraClasses.h"
@@ -26,31 +25,8 @@
 namespace
 {
 
-struct ManagedAllocations
-{
-    long count = 0;
-    std::thread::id thread;
-};
-
-ManagedAllocations& Allocations()
-{
-    static ManagedAllocations s_Allocations;
-    return s_Allocations;
-}
-
-void CountManagedAllocation(MonoProfiler*, MonoObject*)
-{
-    if (std::this_thread::get_id() == Allocations().thread)
-        ++Allocations().count;
-}
-
-// Enabled before the runtime starts, as Mono requires.
-const bool s_AllocationsProfiled = [] {
-    Allocations().thread = std::this_thread::get_id();
-    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
-    mono_profiler_set_gc_allocation_callback(profiler, &CountManagedAllocation);
-    return mono_profiler_enable_allocations() != 0;
-}();
+// Switched on before the runtime starts, as Mono requires.
+const bool s_AllocationsProfiled = CountManagedAllocations();
 
 struct ManagedGUIBench
 {
@@ -91,9 +67,9 @@ struct ManagedGUIBench
 
     bool SeesAnAllocation()
     {
-        const long before = Allocations().count;
+        const long before = ManagedAllocations().count;
         ScriptingTestRuntime::Get().InvokeTestMethod("GUIFrameBench", "AllocateOne", nullptr);
-        return s_AllocationsProfiled && Allocations().count > before;
+        return s_AllocationsProfiled && ManagedAllocations().count > before;
     }
 
     void Frame(MonoMethod* method)
@@ -121,7 +97,7 @@ void RunFrames(benchmark::State& state, MonoMethod* ManagedGUIBench::*method)
         return;
     }
     bench.Frame(bench.*method); // frame 1: generators, materials, list entries, skin
-    const long before = Allocations().count;
+    const long before = ManagedAllocations().count;
     long frames = 0;
     for (auto _ : state)
     {
@@ -130,7 +106,7 @@ void RunFrames(benchmark::State& state, MonoMethod* ManagedGUIBench::*method)
     }
     if (!bench.error.empty())
         state.SkipWithError(bench.error.c_str());
-    state.counters["managed allocations"] = frames > 0 ? double(Allocations().count - before) / double(frames) : 0.0;
+    state.counters["managed allocations"] = frames > 0 ? double(ManagedAllocations().count - before) / double(frames) : 0.0;
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -12,14 +12,13 @@
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
-#include <mono/metadata/profiler.h>
 
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Benchmarks/ManagedAllocationCount.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -44,31 +43,8 @@ namespace
 
 int g_SpriteCount = 1000;
 
-struct BatchBenchAllocations
-{
-    long count = 0;
-    std::thread::id thread;
-};
-
-BatchBenchAllocations& Allocations()
-{
-    static BatchBenchAllocations s_Allocations;
-    return s_Allocations;
-}
-
-void CountBatchBenchAllocation(MonoProfiler*, MonoObject*)
-{
-    if (std::this_thread::get_id() == Allocations().thread)
-        ++Allocations().count;
-}
-
-// Enabled before the runtime starts, as Mono requires.
-const bool s_BatchBenchAllocationsProfiled = [] {
-    Allocations().thread = std::this_thread::get_id();
-    MonoProfilerHandle profiler = mono_profiler_create(nullptr);
-    mono_profiler_set_gc_allocation_callback(profiler, &CountBatchBenchAllocation);
-    return mono_profiler_enable_allocations() != 0;
-}();
+// Switched on before the runtime starts, as Mono requires.
+const bool s_BatchBenchAllocationsProfiled = CountManagedAllocations();
 
 // The renderers of one scene with their culling records, drawn by the front camera.
 struct DrawnScene
@@ -215,9 +191,9 @@ private:
 
     bool SeesAnAllocation()
     {
-        const long before = Allocations().count;
+        const long before = ManagedAllocations().count;
         ScriptingTestRuntime::Get().InvokeTestMethod("SpriteBatchBench", "AllocateOne", nullptr);
-        return s_BatchBenchAllocationsProfiled && Allocations().count > before;
+        return s_BatchBenchAllocationsProfiled && ManagedAllocations().count > before;
     }
 
     static bool Succeeded(MonoObject* failures)
@@ -259,12 +235,12 @@ void RunFrames(benchmark::State& state, bool batchedScene, bool dynamicBatching)
     frame(); // buffers filled before timing
     GfxDeviceStats& stats = g_GfxDevice->GetStats();
     stats.ResetFrame();
-    const long before = Allocations().count;
+    const long before = ManagedAllocations().count;
     for (auto _ : state)
         frame();
     const double frames = double(state.iterations() > 0 ? state.iterations() : 1);
     state.counters["draw calls"] = double(stats.drawStats.drawCalls) / frames;
-    state.counters["managed allocations"] = double(Allocations().count - before) / frames;
+    state.counters["managed allocations"] = double(ManagedAllocations().count - before) / frames;
     state.SetItemsProcessed(state.iterations() * g_SpriteCount);
     SetDynamicBatcherFactory(nullptr);
 }
