@@ -17,7 +17,7 @@ public class AnimatedSprite : SpriteBase, IPixelImage
     public Vector2 imageSize;
     // The texture size the animations' grid cells were measured against;
     // none at first, so the first texture sync measures them.
-    [NonSerialized] Vector2 m_CellsMeasuredOn = new Vector2(-1f, -1f);
+    Vector2 m_CellsMeasuredOn = new Vector2(-1f, -1f);
 
     public Vector2 ImageCorner { get { return imageCorner; } }
     public Vector2 ImageSize { get { return imageSize; } }

@@ -25,29 +25,29 @@ public class SpriteBatchManager : MonoBehaviour
 
     // Entries not drawing a sprite; the front one is reused next, so the
     // last slot made (or freed) is the first one taken.
-    [NonSerialized] readonly BatchEntryList freeList = new BatchEntryList();
+    readonly BatchEntryList freeList = new BatchEntryList();
     // Every entry; the index is the entry's slot number.
-    [NonSerialized] SpriteMeshBatched[] slots;
-    [NonSerialized] readonly BatchEntryList activeList = new BatchEntryList();
+    SpriteMeshBatched[] slots;
+    readonly BatchEntryList activeList = new BatchEntryList();
     // Every entry, free ones included, in drawing order: position k owns
     // indices 6k to 6k+5.
-    [NonSerialized] readonly List<SpriteMeshBatched> drawList = new List<SpriteMeshBatched>();
-    [NonSerialized] readonly DrawLayerComparer layerComparer = new DrawLayerComparer();
+    readonly List<SpriteMeshBatched> drawList = new List<SpriteMeshBatched>();
+    readonly DrawLayerComparer layerComparer = new DrawLayerComparer();
     // Sprites that asked before the manager was ready, in that order; kept
     // after start-up.
-    [NonSerialized] List<SpriteRoot> waitingSprites;
-    [NonSerialized] SkinnedMeshRenderer skinRenderer;
-    [NonSerialized] Mesh sharedMesh;
+    List<SpriteRoot> waitingSprites;
+    SkinnedMeshRenderer skinRenderer;
+    Mesh sharedMesh;
     // The atlas, for the pixel conversions only.
-    [NonSerialized] Texture atlasTexture;
+    Texture atlasTexture;
     // A used slot's bone is its sprite's transform; a free one's the manager's.
-    [NonSerialized] Transform[] boneTransforms;
-    [NonSerialized] BoneWeight[] weights;
-    [NonSerialized] Matrix4x4[] bindMatrices;
-    [NonSerialized] Vector3[] positions;
-    [NonSerialized] int[] indices;
-    [NonSerialized] Vector2[] texCoords;
-    [NonSerialized] Color[] vertexColors;
+    Transform[] boneTransforms;
+    BoneWeight[] weights;
+    Matrix4x4[] bindMatrices;
+    Vector3[] positions;
+    int[] indices;
+    Vector2[] texCoords;
+    Color[] vertexColors;
     // The winding ResortByDrawLayer writes; growth always writes CW.
     public QUAD_WINDING windingOrder = QUAD_WINDING.CW;
     // Slots made by one growth, and at start-up.
@@ -68,7 +68,7 @@ public class SpriteBatchManager : MonoBehaviour
     [NonSerialized] public float boundsRefreshPeriod;
 
     // One quad's indices, moved as a block by the drawing-order operations.
-    [NonSerialized] readonly int[] m_Block = new int[6];
+    readonly int[] m_Block = new int[6];
 
     // ---- Engine messages ------------------------------------------------------------------
 
