@@ -124,6 +124,16 @@ namespace UIKitTests
             check.Equal(false, sprite.IsAnimating(), "not in the pump");
             check.Equal(0.0001f, still.fps, "the stored rate");
             check.Near(10000f, sprite.secondsPerFrame, 1e-2f, "one frame every 10,000 s");
+
+            // One frame shown for ever counts as more than one: it animates.
+            MultiAnimClip endless = Anim("Endless", 1, 10f);
+            endless.clips[0].extraLoops = -1;
+            endless.UpdateTotalSeconds();
+            AnimatedSprite looping = Sprite("Looping", endless);
+            looping.SetDoneDelegate(s => ++done);
+            looping.PlaySequence(0);
+            check.Equal(true, looping.IsAnimating(), "an endless frame joins the pump");
+            check.Equal(1, done, "and is not done");
             return check.Failures();
         }
 

@@ -69,6 +69,12 @@ namespace UIKitTests
             check.True(sprites[3].spriteMesh == null && sprites[3].manager == null, "the sprite is detached");
             StaticSprite next = Sprite(manager);
             check.Equal(6, Slot(next), "the freed slot is taken next");
+
+            SpriteBatchManager none = Check.Batch("No Growth", null, m => m.growBy = 0);
+            check.Equal(1, none.SlotCount(), "a growth of nothing makes one slot");
+            Sprite(none);
+            Sprite(none);
+            check.Equal(2, none.SlotCount(), "and one more for each sprite");
             return check.Failures();
         }
 
