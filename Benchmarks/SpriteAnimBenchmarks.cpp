@@ -56,7 +56,7 @@ private:
         void* count[] = {&g_SpriteCount};
         if (!Succeeded(runtime.InvokeTestMethod("SpriteAnimBench", "SetUp", count)))
             return;
-        // The manager's start-up hands the sprites their batch entries.
+        // The sprites' Start writes their quads into the batch.
         GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
         GetBehaviourManager().Update();
         m_Ready = Succeeded(runtime.InvokeTestMethod("SpriteAnimBench", "BatchedAndPlaying", count));

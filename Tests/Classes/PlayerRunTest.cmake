@@ -6,8 +6,9 @@
 #                 terminate lines in order; no GL error; a 640 x 960 RGB PNG
 #                 whose background is the camera's colour, the cube's lit face
 #                 the fixed-function colour of its material, light and
-#                 ambient, and its face turned away ambient only; the GUI
-#                 layer's caption and panel over them.
+#                 ambient, and its face turned away ambient only; a row
+#                 of batched sprites and a state sprite; the GUI layer's
+#                 caption and panel over them.
 #   no-bundle, no-managed, no-maindata, truncated-maindata, no-gl:
 #                 status 1 with the failing step's line.
 #   input         recorded life-cycle events reach the delegate in order.
@@ -95,10 +96,17 @@ if(CASE STREQUAL "demo")
     # panel at the bottom (400 x 120 pixels from (120, 785) in the
     # screenshot): its 8-pixel gold border, 1-pixel dark rim and dark middle
     # unstretched by the slicing.
+    # Between the sparks and the cube a row of five sprites drawn by one
+    # batch manager, each a cell of the sprite atlas (red (230, 77, 51),
+    # green (51, 179, 77), blue (51, 102, 230)) with the camera's colour
+    # between them; below the cube on the left a state sprite showing its
+    # still image, the blue cell.
     execute_process(COMMAND "${CHECK}" "${WORK}/last-frame.png" 6
             20,20,26,51,102 620,940,26,51,102 250,480,175,126,59 390,480,31,23,13 320,134,255,160,40
             256,85,255,255,255 267,88,255,255,255 270,80,255,255,255 264,84,26,51,102
             120,845,120,90,20 124,845,230,190,70 320,788,230,190,70 320,845,40,50,90 118,845,26,51,102
+            98,300,230,77,51 209,300,51,179,77 320,300,51,102,230 542,300,51,179,77 153,300,26,51,102
+            98,649,51,102,230
         RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
     if(NOT check_status STREQUAL "0")
         message(FATAL_ERROR "the last frame's colours are wrong:\n${check_output}${check_errors}")

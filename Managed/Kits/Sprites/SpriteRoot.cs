@@ -127,7 +127,7 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
             Start();
         if (settingsSnapshot == null)
         {
-            settingsSnapshot = new SpriteSettingsSnapshot();
+            settingsSnapshot = NewSettingsSnapshot();
             settingsSnapshot.Capture(this);
         }
         settingsSnapshot.Validate(this);
@@ -141,6 +141,13 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
     public virtual void RequestEditorRefresh()
     {
         RefreshInEditor();
+    }
+
+    // The snapshot kind the edit-mode check keeps; a sprite with settings of
+    // its own watches them through a snapshot of its own kind.
+    protected virtual SpriteSettingsSnapshot NewSettingsSnapshot()
+    {
+        return new SpriteSettingsSnapshot();
     }
 
     public abstract void SetState(int index);

@@ -1,85 +1,161 @@
 using System;
 using System.Collections.Generic;
 using KestromEngine;
+using Object = KestromEngine.Object;
 
-// Draws many managed sprites as one mesh: slot i of the batch owns vertices
-// 4i to 4i+3 of the shared arrays and is bound to its sprite's transform.
-// This holds the registration half: slots and their shared arrays, free and
-// active entries, sprites queued before start-up, the draw order by layer
-// and the dirty flags the entries raise. Uploading the shared mesh comes
-// with the batch drawing.
+// Draws any number of managed sprites as one skinned mesh in one draw call.
+// Slot i of the batch owns vertices 4i to 4i+3 of the shared arrays, kept in
+// its sprite's local space and bound with weight 1 to bone i, the sprite's
+// own Transform (identity bind pose): moving a sprite moves its quad through
+// skinning without rewriting a vertex. Entries write their own quads and
+// raise the dirty flags; LateUpdate uploads what changed, after Update and
+// the animation pumps and before the frame's skinning. Bones, bind poses and
+// weights reach the mesh only on a full rebuild.
+//
+// The GameObject needs a SkinnedMeshRenderer whose material holds the atlas;
+// code that makes a manager adds the renderer first, so that the manager is
+// ready from its Awake and every sprite of a loaded scene has its entry
+// before its Start syncs its texture.
 public class SpriteBatchManager : MonoBehaviour
 {
     public enum QUAD_WINDING { CCW = 0, CW = 1 }
 
-    // Free entries, the last freed reused first.
-    readonly Stack<SpriteMeshBatched> freeList = new Stack<SpriteMeshBatched>();
+    const string kMainTexture = "_MainTex";
+    const string kMarkBoundsDirty = "MarkBoundsDirty";
+
+    // Entries not drawing a sprite; the front one is reused next, so the
+    // last slot made (or freed) is the first one taken.
+    readonly BatchEntryList freeList = new BatchEntryList();
+    // Every entry; the index is the entry's slot number.
     SpriteMeshBatched[] slots;
-    readonly List<SpriteMeshBatched> activeList = new List<SpriteMeshBatched>();
-    // Every entry, free ones included, in drawing order.
+    readonly BatchEntryList activeList = new BatchEntryList();
+    // Every entry, free ones included, in drawing order: position k owns
+    // indices 6k to 6k+5.
     readonly List<SpriteMeshBatched> drawList = new List<SpriteMeshBatched>();
     readonly DrawLayerComparer layerComparer = new DrawLayerComparer();
+    // Sprites that asked before the manager was ready, in that order; kept
+    // after start-up.
     List<SpriteRoot> waitingSprites;
+    SkinnedMeshRenderer skinRenderer;
+    Mesh sharedMesh;
+    // The atlas, for the pixel conversions only.
+    Texture atlasTexture;
+    // A used slot's bone is its sprite's transform; a free one's the manager's.
     Transform[] boneTransforms;
+    BoneWeight[] weights;
     Matrix4x4[] bindMatrices;
     Vector3[] positions;
     int[] indices;
     Vector2[] texCoords;
     Color[] vertexColors;
+    // The winding ResortByDrawLayer writes; growth always writes CW.
     public QUAD_WINDING windingOrder = QUAD_WINDING.CW;
     // Slots made by one growth, and at start-up.
     public int growBy = 10;
+    public bool recalcBoundsOnChange = true;
+    public bool showBoundsGizmo;
+    // The manager and its mesh outlive level loads; the old level's sprites
+    // free their slots as they are disabled.
+    public bool keepAcrossLevels;
     [NonSerialized] public bool isReady;
     // Raised by the entries as they write the shared arrays; the upload clears them.
     [NonSerialized] public bool positionsDirty;
     [NonSerialized] public bool texCoordsDirty;
     [NonSerialized] public bool colorsDirty;
+    // The slot count or the triangle order changed: the whole mesh is rebuilt.
     [NonSerialized] public bool topologyDirty;
+    [NonSerialized] public bool boundsDirty;
+    [NonSerialized] public float boundsRefreshPeriod;
 
-    // Sprites that register before this are queued and taken here.
-    public virtual void Start()
+    // One quad's indices, moved as a block by the drawing-order operations.
+    readonly int[] m_Block = new int[6];
+
+    // ---- Engine messages ------------------------------------------------------------------
+
+    public void Awake()
     {
         Initialize();
     }
 
-    // Once: the slots exist from then on.
+    public void LateUpdate()
+    {
+        UploadChanges();
+    }
+
+    public void OnDrawGizmos()
+    {
+        EditorRefresh();
+    }
+
+    public void OnDrawGizmosSelected()
+    {
+        DrawSelectedGizmo();
+    }
+
+    // Once. Without a SkinnedMeshRenderer the manager names itself in an
+    // error and stays unready: every sprite only queues.
     public void Initialize()
     {
         if (isReady)
             return;
         if (waitingSprites == null)
             waitingSprites = new List<SpriteRoot>();
+        skinRenderer = (SkinnedMeshRenderer)GetComponent(typeof(SkinnedMeshRenderer));
+        if (skinRenderer == null)
+        {
+            KitServices.LogError("Sprite batch manager \"" + name +
+                                 "\" has no SkinnedMeshRenderer on its object; it draws nothing and its sprites wait.");
+            return;
+        }
+        Material shared = skinRenderer.sharedMaterial;
+        if (shared != null)
+            atlasTexture = shared.GetTexture(kMainTexture);
+        if (skinRenderer.sharedMesh == null)
+            skinRenderer.sharedMesh = new Mesh();
+        sharedMesh = skinRenderer.sharedMesh;
+        if (keepAcrossLevels)
+        {
+            Object.DontDestroyOnLoad(this);
+            Object.DontDestroyOnLoad(sharedMesh);
+        }
         GrowSlots(growBy);
+        transform.rotation = Quaternion.identity;
         isReady = true;
-        // Sprites that woke before the manager, in the order they asked.
-        List<SpriteRoot> waiting = waitingSprites;
-        waitingSprites = new List<SpriteRoot>();
-        foreach (SpriteRoot sprite in waiting)
-            AddSprite(sprite);
+        // Sprites that woke before the manager, in the order they asked; one
+        // destroyed meanwhile is passed over.
+        for (int i = 0; i < waitingSprites.Count; ++i)
+        {
+            if (waitingSprites[i] != null)
+                AddSprite(waitingSprites[i]);
+        }
     }
 
-    public bool IsReady()
+    // Once a frame. A changed slot count or triangle order rebuilds the whole
+    // mesh, bones included; otherwise only the channels written are uploaded.
+    public virtual void UploadChanges()
     {
-        return isReady;
+        Upload(true);
     }
 
-    public int SlotCount()
+    // Edit mode only: the same uploads without normals or bounds on a rebuild,
+    // bounds after every position upload, then the bounds gizmo when asked.
+    public virtual void EditorRefresh()
     {
-        return slots != null ? slots.Length : 0;
+        if (KitServices.IsPlaying())
+            return;
+        Upload(false);
+        if (showBoundsGizmo)
+            DrawBoundsGizmo();
     }
 
-    public SpriteMeshBatched GetEntry(int slot)
+    public void DrawSelectedGizmo()
     {
-        return slots != null && slot >= 0 && slot < slots.Length ? slots[slot] : null;
+        DrawBoundsGizmo();
     }
 
-    // The shared arrays, for the upload and for tests of what the entries wrote.
-    public Vector3[] Positions() { return positions; }
-    public Vector2[] TexCoords() { return texCoords; }
-    public Color[] VertexColors() { return vertexColors; }
-    public int[] Indices() { return indices; }
+    // ---- Registration ---------------------------------------------------------------------
 
-    // The sprite's entry; null while the manager has not started (the sprite
+    // The sprite's entry; null while the manager is not ready (the sprite
     // waits and is taken at start-up). A sprite already taken keeps its entry.
     public SpriteMeshBatched AddSprite(SpriteRoot sprite)
     {
@@ -92,10 +168,11 @@ public class SpriteBatchManager : MonoBehaviour
             waitingSprites.Add(sprite);
             return null;
         }
-        if (freeList.Count == 0)
+        if (freeList.First == null)
             GrowSlots(growBy);
-        SpriteMeshBatched entry = freeList.Pop();
+        SpriteMeshBatched entry = freeList.First;
         int slot = entry.index;
+        freeList.Remove(entry);
         sprite.SetMesh(entry);
         sprite.manager = this;
         sprite.registeredWithManager = true;
@@ -110,22 +187,210 @@ public class SpriteBatchManager : MonoBehaviour
         return entry;
     }
 
-    // Nothing unless the sprite draws through an entry.
+    // Null when the object carries no sprite.
+    public SpriteMeshBatched AddSprite(GameObject owner)
+    {
+        SpriteRoot sprite = (SpriteRoot)owner.GetComponent(typeof(SpriteRoot));
+        return sprite != null ? AddSprite(sprite) : null;
+    }
+
+    // A copy of the prefab, placed and added; null when it holds no sprite.
+    public SpriteRoot CreateSprite(GameObject prefab, Vector3 position, Quaternion rotation)
+    {
+        GameObject made = (GameObject)Object.Instantiate(prefab, position, rotation);
+        SpriteMeshBatched entry = AddSprite(made);
+        return entry != null ? entry.sprite : null;
+    }
+
+    public SpriteRoot CreateSprite(GameObject prefab)
+    {
+        return CreateSprite(prefab, Vector3.zero, Quaternion.identity);
+    }
+
+    // Nothing unless the sprite draws through an entry of this manager.
     public void RemoveSprite(SpriteRoot sprite)
     {
         SpriteMeshBatched entry = sprite.spriteMesh as SpriteMeshBatched;
-        if (entry == null)
+        if (entry == null || !IsOwnEntry(entry, sprite.name))
             return;
         if (ReferenceEquals(sprite.manager, this))
         {
             sprite.manager = null;
             sprite.registeredWithManager = false;
         }
-        RemoveSprite(entry);
+        FreeEntry(entry);
     }
 
     // The quad collapses to a point instead of a rebuild of the triangles.
+    // Another manager's entry, or one already free, is refused with an error:
+    // freeing it here would hand one slot to two sprites.
     public void RemoveSprite(SpriteMeshBatched entry)
+    {
+        SpriteRoot sprite = entry.sprite;
+        if (IsOwnEntry(entry, ReferenceEquals(sprite, null) ? "(none)" : sprite.name))
+            FreeEntry(entry);
+    }
+
+    public bool IsRegistered(SpriteRoot sprite)
+    {
+        for (SpriteMeshBatched entry = activeList.First; entry != null; entry = (SpriteMeshBatched)entry.next)
+        {
+            if (entry.sprite == sprite)
+                return true;
+        }
+        return false;
+    }
+
+    // Null for a slot number outside the slots.
+    public SpriteMeshBatched GetEntry(int slot)
+    {
+        return slots != null && slot >= 0 && slot < slots.Length ? slots[slot] : null;
+    }
+
+    public bool IsReady()
+    {
+        return isReady;
+    }
+
+    // ---- Drawing order --------------------------------------------------------------------
+
+    // Lower layers draw first; equal layers in any order.
+    public void ResortByDrawLayer()
+    {
+        drawList.Sort(layerComparer);
+        for (int k = 0; k < drawList.Count; ++k)
+            WriteQuadIndices(k, drawList[k], windingOrder);
+        topologyDirty = true;
+    }
+
+    // The moves keep every draw layer, so the next re-sort undoes them.
+    public void BringToTop(SpriteMeshBatched entry)
+    {
+        int p = drawList.IndexOf(entry);
+        if (p != -1)
+            MoveBlock(p, drawList.Count - 1);
+    }
+
+    public void SendToBottom(SpriteMeshBatched entry)
+    {
+        int p = drawList.IndexOf(entry);
+        if (p != -1)
+            MoveBlock(p, 0);
+    }
+
+    // Right after the target; nothing when already after it.
+    public void PlaceAbove(SpriteMeshBatched entry, SpriteMeshBatched target)
+    {
+        int p = drawList.IndexOf(entry);
+        int t = drawList.IndexOf(target);
+        if (p != -1 && p <= t)
+            MoveBlock(p, t);
+    }
+
+    // Right before the target; nothing when already before it.
+    public void PlaceBelow(SpriteMeshBatched entry, SpriteMeshBatched target)
+    {
+        int p = drawList.IndexOf(entry);
+        int t = drawList.IndexOf(target);
+        if (p != -1 && t != -1 && p >= t)
+            MoveBlock(p, t);
+    }
+
+    // ---- Dirty flags and bounds -------------------------------------------------------------
+
+    public void MarkPositionsDirty() { positionsDirty = true; }
+    public void MarkTexCoordsDirty() { texCoordsDirty = true; }
+    public void MarkColorsDirty() { colorsDirty = true; }
+    public void MarkBoundsDirty() { boundsDirty = true; }
+
+    // Bounds recalculated every period seconds, for batches that upload
+    // positions without recalculating them.
+    public void StartBoundsRefresh(float period)
+    {
+        boundsRefreshPeriod = period;
+        InvokeRepeating(kMarkBoundsDirty, period, period);
+    }
+
+    public void StopBoundsRefresh()
+    {
+        CancelInvoke(kMarkBoundsDirty);
+    }
+
+    // ---- Pixel conversions against the atlas; (0, 0) without one ------------------------------
+
+    public Vector2 PixelSizeToUV(Vector2 size)
+    {
+        if (atlasTexture == null)
+            return Vector2.zero;
+        return new Vector2(size.x / atlasTexture.width, size.y / atlasTexture.height);
+    }
+
+    public Vector2 PixelSizeToUV(int x, int y)
+    {
+        return PixelSizeToUV(new Vector2(x, y));
+    }
+
+    public Vector2 PixelCoordToUV(Vector2 coord)
+    {
+        if (atlasTexture == null)
+            return Vector2.zero;
+        return new Vector2(coord.x / (atlasTexture.width - 1), 1f - coord.y / (atlasTexture.height - 1));
+    }
+
+    public Vector2 PixelCoordToUV(int x, int y)
+    {
+        return PixelCoordToUV(new Vector2(x, y));
+    }
+
+    // ---- For the entries, tests and tools -----------------------------------------------------
+
+    public int SlotCount()
+    {
+        return slots != null ? slots.Length : 0;
+    }
+
+    // The shared arrays and the draw order as they stand (not copies).
+    public Vector3[] Positions() { return positions; }
+    public Vector2[] TexCoords() { return texCoords; }
+    public Color[] VertexColors() { return vertexColors; }
+    public int[] Indices() { return indices; }
+    public BoneWeight[] Weights() { return weights; }
+    public Transform[] Bones() { return boneTransforms; }
+    public Matrix4x4[] BindPoses() { return bindMatrices; }
+    public List<SpriteMeshBatched> DrawOrder() { return drawList; }
+    public SpriteMeshBatched FirstFree() { return freeList.First; }
+    public SpriteMeshBatched FirstActive() { return activeList.First; }
+    public int FreeCount() { return freeList.Count; }
+    public int ActiveCount() { return activeList.Count; }
+    public List<SpriteRoot> WaitingSprites() { return waitingSprites; }
+    public Mesh SharedMesh() { return sharedMesh; }
+
+    // The atlas material of the batch's renderer, for its entries.
+    internal Material SharedMaterial()
+    {
+        return skinRenderer != null ? skinRenderer.sharedMaterial : null;
+    }
+
+    // ---- Helpers ----------------------------------------------------------------------------
+
+    bool IsOwnEntry(SpriteMeshBatched entry, string spriteName)
+    {
+        if (!ReferenceEquals(entry.GetManager(), this))
+        {
+            KitServices.LogError("Sprite batch manager \"" + name + "\" was asked to free the entry of sprite \"" +
+                                 spriteName + "\", which belongs to another manager; nothing is freed.");
+            return false;
+        }
+        if (ReferenceEquals(entry.sprite, null))
+        {
+            KitServices.LogError("Sprite batch manager \"" + name + "\" was asked to free slot " + entry.index +
+                                 ", which is already free; nothing is freed.");
+            return false;
+        }
+        return true;
+    }
+
+    void FreeEntry(SpriteMeshBatched entry)
     {
         for (int k = 0; k < 4; ++k)
             positions[entry.vertexIndices[k]] = Vector3.zero;
@@ -133,55 +398,128 @@ public class SpriteBatchManager : MonoBehaviour
         if (this != null)
             boneTransforms[entry.index] = transform;
         entry.ResetHidden();
-        SpriteRoot sprite = entry.sprite;
-        if (!ReferenceEquals(sprite, null))
-            sprite.SetMesh(null);
+        entry.sprite.SetMesh(null);
         entry.sprite = null;
-        freeList.Push(entry);
+        freeList.Add(entry);
         positionsDirty = true;
     }
 
-    // Lower layers draw first; equal layers in any order.
-    public void ResortByDrawLayer()
+    void Upload(bool playing)
     {
-        drawList.Sort(layerComparer);
-        for (int k = 0; k < drawList.Count; ++k)
-            WriteQuadIndices(k, drawList[k]);
-        topologyDirty = true;
+        if (sharedMesh == null)
+            return;
+        if (topologyDirty)
+        {
+            topologyDirty = positionsDirty = texCoordsDirty = colorsDirty = boundsDirty = false;
+            skinRenderer.bones = boneTransforms;
+            sharedMesh.Clear();
+            sharedMesh.vertices = positions;
+            sharedMesh.bindposes = bindMatrices;
+            sharedMesh.boneWeights = weights;
+            sharedMesh.uv = texCoords;
+            sharedMesh.colors = vertexColors;
+            sharedMesh.triangles = indices;
+            if (!playing)
+                return;
+            sharedMesh.RecalculateNormals();
+            if (recalcBoundsOnChange)
+                sharedMesh.RecalculateBounds();
+            return;
+        }
+        if (positionsDirty)
+        {
+            positionsDirty = false;
+            if (recalcBoundsOnChange || !playing)
+                boundsDirty = true;
+            sharedMesh.vertices = positions;
+        }
+        if (boundsDirty)
+        {
+            sharedMesh.RecalculateBounds();
+            boundsDirty = false;
+        }
+        if (colorsDirty)
+        {
+            colorsDirty = false;
+            sharedMesh.colors = vertexColors;
+        }
+        if (texCoordsDirty)
+        {
+            texCoordsDirty = false;
+            sharedMesh.uv = texCoords;
+        }
     }
 
-    // The atlas material of the batch's renderer, for its entries.
-    internal Material SharedMaterial()
+    void DrawBoundsGizmo()
     {
-        Renderer own = renderer;
-        return own != null ? own.sharedMaterial : null;
+        if (skinRenderer == null)
+            return;
+        Bounds box = skinRenderer.bounds;
+        Gizmos.color = Color.yellow;
+        DrawCenterCross(box);
+        Gizmos.DrawWireCube(box.center, box.size);
     }
 
-    void WriteQuadIndices(int position, SpriteMeshBatched entry)
+    static void DrawCenterCross(Bounds box)
+    {
+        Vector3 c = box.center;
+        Vector3 s = box.size;
+        float length = 0.015f * Mathf.Max(s.x, Mathf.Max(s.y, s.z));
+        Gizmos.DrawLine(c - Vector3.up * length, c + Vector3.up * length);
+        Gizmos.DrawLine(c - Vector3.right * length, c + Vector3.right * length);
+        Gizmos.DrawLine(c - Vector3.forward * length, c + Vector3.forward * length);
+    }
+
+    static void WriteQuadIndices(int position, SpriteMeshBatched entry, QUAD_WINDING winding, int[] into)
     {
         int[] v = entry.vertexIndices;
         int at = 6 * position;
-        if (windingOrder == QUAD_WINDING.CCW)
+        // Corners 0 top-left, 1 bottom-left, 2 bottom-right, 3 top-right.
+        if (winding == QUAD_WINDING.CCW)
         {
-            indices[at] = v[0]; indices[at + 1] = v[1]; indices[at + 2] = v[3];
-            indices[at + 3] = v[3]; indices[at + 4] = v[1]; indices[at + 5] = v[2];
+            into[at] = v[0]; into[at + 1] = v[1]; into[at + 2] = v[3];
+            into[at + 3] = v[3]; into[at + 4] = v[1]; into[at + 5] = v[2];
         }
         else
         {
-            indices[at] = v[0]; indices[at + 1] = v[3]; indices[at + 2] = v[1];
-            indices[at + 3] = v[3]; indices[at + 4] = v[2]; indices[at + 5] = v[1];
+            into[at] = v[0]; into[at + 1] = v[3]; into[at + 2] = v[1];
+            into[at + 3] = v[3]; into[at + 4] = v[2]; into[at + 5] = v[1];
         }
     }
 
-    // Adds count slots; the arrays only grow, old contents kept in front.
+    void WriteQuadIndices(int position, SpriteMeshBatched entry, QUAD_WINDING winding)
+    {
+        WriteQuadIndices(position, entry, winding, indices);
+    }
+
+    // The entry at position from goes to position to with its six indices;
+    // the blocks between shift one place towards from.
+    void MoveBlock(int from, int to)
+    {
+        SpriteMeshBatched entry = drawList[from];
+        Array.Copy(indices, 6 * from, m_Block, 0, 6);
+        if (from < to)
+            Array.Copy(indices, 6 * (from + 1), indices, 6 * from, 6 * (to - from));
+        else if (from > to)
+            Array.Copy(indices, 6 * to, indices, 6 * (to + 1), 6 * (from - to));
+        Array.Copy(m_Block, 0, indices, 6 * to, 6);
+        drawList.RemoveAt(from);
+        drawList.Insert(to, entry);
+        topologyDirty = true;
+    }
+
+    // Adds count slots (at least one); the arrays only grow, old contents
+    // kept in front, and the entries are pointed at the new shared arrays.
     void GrowSlots(int count)
     {
+        count = Math.Max(1, count);
         int first = slots != null ? slots.Length : 0;
         int total = first + count;
         Array.Resize(ref slots, total);
         Array.Resize(ref boneTransforms, total);
         Array.Resize(ref bindMatrices, total);
         Array.Resize(ref positions, 4 * total);
+        Array.Resize(ref weights, 4 * total);
         Array.Resize(ref texCoords, 4 * total);
         Array.Resize(ref vertexColors, 4 * total);
         Array.Resize(ref indices, 6 * total);
@@ -199,13 +537,55 @@ public class SpriteBatchManager : MonoBehaviour
             entry.SetBuffers(positions, texCoords, vertexColors);
             for (int k = 0; k < 4; ++k)
                 entry.vertexIndices[k] = entry.uvIndices[k] = entry.colorIndices[k] = 4 * i + k;
-            freeList.Push(entry);
+            freeList.Add(entry);
             drawList.Add(entry);
-            WriteQuadIndices(drawList.Count - 1, entry);
+            WriteQuadIndices(drawList.Count - 1, entry, QUAD_WINDING.CW);
             boneTransforms[i] = own;
             bindMatrices[i] = restPose;
+            for (int k = 0; k < 4; ++k)
+            {
+                BoneWeight weight = new BoneWeight();
+                weight.boneIndex0 = i;
+                weight.weight0 = 1f;
+                weights[4 * i + k] = weight;
+            }
         }
         positionsDirty = texCoordsDirty = colorsDirty = topologyDirty = true;
+    }
+
+    // The manager's two lists of entries, linked through the entries' own
+    // links (an entry is in one of them at a time): adding puts at the front,
+    // and neither allocates.
+    sealed class BatchEntryList
+    {
+        public SpriteMeshBatched First;
+        public int Count;
+
+        public void Add(SpriteMeshBatched entry)
+        {
+            entry.prev = null;
+            entry.next = First;
+            if (First != null)
+                First.prev = entry;
+            First = entry;
+            ++Count;
+        }
+
+        public void Remove(SpriteMeshBatched entry)
+        {
+            SpriteMeshBatched before = (SpriteMeshBatched)entry.prev;
+            SpriteMeshBatched after = (SpriteMeshBatched)entry.next;
+            if (before != null)
+                before.next = after;
+            else if (ReferenceEquals(First, entry))
+                First = after;
+            else
+                return;
+            if (after != null)
+                after.prev = before;
+            entry.prev = entry.next = null;
+            --Count;
+        }
     }
 }
 

@@ -71,7 +71,7 @@ TEST_F(SpriteAnimPump, HidingPausesAndDisablingOrDestroyingLeavesTheWalk)
     EXPECT_EQ("", Run("SpriteAnimChecks", "HideDisableAndDestroy"));
 }
 
-// A hundred batched sprites: their entries come with the manager's start-up.
+// A hundred batched sprites, started by one frame.
 TEST_F(SpriteAnimPump, PassesOverBatchedSpritesAllocateNothing)
 {
     int count = 100;

@@ -20,7 +20,7 @@ class SpriteSnapshot : public UIKitTest
 {
 };
 
-// Both sprites queue before the manager's start-up; one frame starts all three.
+// Both sprites queue until the manager wakes; one frame starts them.
 class SpriteBatchEntry : public UIKitTest
 {
 protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/CameraBindings.h"
@@ -39,6 +40,9 @@ void UIKitTest::SetUp()
     MakeFirstPassScript("SpriteAnimPump");
     MakeFirstPassScript("StateSprite");
     MakeFirstPassScript("SuperSprite");
+    MakeFirstPassScript("StaticSprite");
+    MakeFirstPassScript("AnimatedSprite");
+    MakeFirstPassScript("StateSpriteVariant");
     MakeScript("RecordingStateSprite");
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     // Its frame count tells the coroutines waiting for the next frame.
@@ -62,6 +66,8 @@ void UIKitTest::StepFrame(double seconds)
     AdvanceClock(seconds);
     if (m_Time != nullptr)
         m_Time->Update();
+    // One fixed step's delayed calls, where invocations by name fire.
+    GetDelayedCallManager().Update(DelayedCallManager::kRunFixedStep);
     RunFrame();
 }
 

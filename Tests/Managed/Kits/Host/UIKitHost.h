@@ -24,8 +24,9 @@ protected:
 
     // Moves the clock that Time.realtimeSinceStartup reads.
     void AdvanceClock(double seconds) { m_Now += seconds; }
-    // The clock moved by seconds, then one frame: the time manager counts
-    // it, so coroutines waiting for the next frame resume in it.
+    // The clock moved by seconds, then one frame (with one fixed step's
+    // delayed calls): the time manager counts it, so coroutines waiting for
+    // the next frame resume in it.
     void StepFrame(double seconds);
 
     TimeManager* m_Time = nullptr;

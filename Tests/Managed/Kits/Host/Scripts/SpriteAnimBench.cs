@@ -25,13 +25,11 @@ namespace UIKitTests
         static Vector2[] s_PlainUVs;
         static bool s_PlainDirty;
 
-        // count sprites queued for a batch manager, playing; the manager's
-        // start-up (the next frame) gives them their entries.
+        // count sprites of a batch manager, playing; their entries come at
+        // their Awake, their quads at their Start (the next frame).
         public static string SetUp(int count)
         {
-            GameObject batch = Check.Make("Batch", true);
-            SpriteBatchManager manager = Check.Add<SpriteBatchManager>(batch);
-            manager.growBy = count;
+            SpriteBatchManager manager = Check.Batch("Batch", null, m => m.growBy = count);
             TextureAnimDef state = AnimKit.State("Cycle", FramesPerClip, 15f, -1);
             for (int i = 0; i < count; ++i)
             {

@@ -4,9 +4,9 @@ using Anchor = SpriteRoot.AnchorPosition;
 
 namespace UIKitTests
 {
-    // Managed sprites in a batch manager. Set-up runs before the first frame,
-    // so both sprites wait for the manager's start-up; the other checks run
-    // after the driver stepped a frame.
+    // Managed sprites in a batch manager. Set-up queues both sprites with a
+    // manager that has not woken, then wakes it; the other checks run after
+    // the driver stepped a frame (the sprites' Start).
     public static class SpriteBatchChecks
     {
         static readonly Rect s_Frame = new Rect(0.25f, 0.5f, 0.5f, 0.25f);
@@ -17,8 +17,7 @@ namespace UIKitTests
         public static string SetUpBatch()
         {
             Check check = new Check();
-            GameObject batch = Check.Make("Batch", true);
-            s_Manager = Check.Add<SpriteBatchManager>(batch);
+            s_Manager = Check.Batch("Batch", null, null, false);
             Action<TestSprite> managed = s =>
             {
                 s.managed = true;
@@ -31,6 +30,7 @@ namespace UIKitTests
             check.Equal(0, s_Red.GetVertices().Length, "a waiting sprite has no vertices");
             s_Red.SetDrawLayer(5);
             check.Equal(5, s_Red.drawLayer, "a waiting sprite stores its draw layer");
+            s_Manager.gameObject.active = true;
             return check.Failures();
         }
 

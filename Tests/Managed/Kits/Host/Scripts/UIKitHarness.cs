@@ -55,6 +55,12 @@ namespace UIKitTests
             return made;
         }
 
+        // Destroyed with the test's objects.
+        public static void Own(Object made)
+        {
+            s_Made.Add(made);
+        }
+
         public static T Add<T>(GameObject owner) where T : Component
         {
             return (T)owner.AddComponent(typeof(T));
@@ -63,10 +69,49 @@ namespace UIKitTests
         // A sprite of the settings given, woken by activation.
         public static TestSprite Sprite(string name, float width, float height, Action<TestSprite> settings)
         {
+            return Sprite<TestSprite>(name, width, height, settings);
+        }
+
+        public static T Sprite<T>(string name, float width, float height, Action<T> settings) where T : SpriteRoot
+        {
             GameObject owner = Make(name, false);
-            TestSprite sprite = Add<TestSprite>(owner);
+            T sprite = Add<T>(owner);
             sprite.width = width;
             sprite.height = height;
+            if (settings != null)
+                settings(sprite);
+            owner.active = true;
+            return sprite;
+        }
+
+        // A batch manager with its skinned renderer drawing with the material
+        // (none when null), settings applied before its Awake; woken, and so
+        // ready, unless asked to stay asleep (its object inactive).
+        public static SpriteBatchManager Batch(string name, Material material, Action<SpriteBatchManager> settings,
+                                               bool wake = true)
+        {
+            GameObject owner = Make(name, false);
+            SkinnedMeshRenderer skin = Add<SkinnedMeshRenderer>(owner);
+            if (material != null)
+                skin.sharedMaterial = material;
+            SpriteBatchManager manager = Add<SpriteBatchManager>(owner);
+            if (settings != null)
+                settings(manager);
+            owner.active = wake;
+            return manager;
+        }
+
+        // A managed sprite of type T for the manager, settings applied before its Awake.
+        public static T Managed<T>(string name, SpriteBatchManager manager, float size, Action<T> settings)
+            where T : SpriteRoot
+        {
+            GameObject owner = Make(name, false);
+            T sprite = Add<T>(owner);
+            sprite.managed = true;
+            sprite.manager = manager;
+            sprite.width = size;
+            sprite.height = size;
+            sprite.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
             if (settings != null)
                 settings(sprite);
             owner.active = true;
@@ -83,6 +128,10 @@ namespace UIKitTests
                 MeshFilter filter = owner != null ? (MeshFilter)owner.GetComponent(typeof(MeshFilter)) : null;
                 if (filter != null && filter.sharedMesh != null)
                     Object.DestroyImmediate(filter.sharedMesh);
+                SkinnedMeshRenderer skin =
+                    owner != null ? (SkinnedMeshRenderer)owner.GetComponent(typeof(SkinnedMeshRenderer)) : null;
+                if (skin != null && skin.sharedMesh != null)
+                    Object.DestroyImmediate(skin.sharedMesh);
                 if (made != null)
                     Object.DestroyImmediate(made);
             }
