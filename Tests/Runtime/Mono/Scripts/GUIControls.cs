@@ -140,3 +140,97 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // A text field (or a password field) whose final text is recorded when
+    // its keyboard is done; a password's only by its length.
+    public class GUITextFieldProbe : MonoBehaviour
+    {
+        static string s_Text = "";
+        static bool s_Secure;
+
+        public static void Use(string text, bool secure)
+        {
+            s_Text = text;
+            s_Secure = secure;
+        }
+
+        void OnGUI()
+        {
+            Rect position = new Rect(20, 20, 200, 30);
+            if (s_Secure)
+                s_Text = GUI.PasswordField(position, s_Text, '*');
+            else
+                s_Text = GUI.TextField(position, s_Text);
+            if (GUI.changed)
+                Callbacks.Add(this, "Changed:" + (s_Secure ? s_Text.Length.ToString() : s_Text));
+        }
+    }
+
+    // A slider on the default skin: the trough is 200 pixels from x 40.
+    public class GUISliderProbe : MonoBehaviour
+    {
+        static float s_Value;
+
+        public static void Use(float value)
+        {
+            s_Value = value;
+        }
+
+        public static float Value()
+        {
+            return s_Value;
+        }
+
+        void OnGUI()
+        {
+            s_Value = GUI.HorizontalSlider(new Rect(40, 100, 200, 20), s_Value, 0, 1);
+        }
+    }
+
+    // Two editors that share the player's copy buffer.
+    public static class GUICopyPaste
+    {
+        // Copies the characters [first, last) of the source into the buffer
+        // and pastes them over the target's selection; the target's text.
+        public static string CopyInOnePasteInAnother(string source, int first, int last, string target)
+        {
+            TextEditor from = new TextEditor();
+            from.content.text = source;
+            from.selectIndex = first;
+            from.cursorIndex = last;
+            from.Copy();
+            TextEditor to = new TextEditor();
+            to.content.text = target;
+            to.cursorIndex = to.selectIndex = target.Length;
+            to.Paste();
+            return to.content.text;
+        }
+    }
+}
+
+namespace ScriptingTests
+{
+    // A slider at 0.5 for the Mesa read-back: a green trough 200 pixels wide
+    // from x 40, a red thumb 20 pixels wide.
+    public class GUISliderMesaScene : MonoBehaviour
+    {
+        static GUIStyle s_Trough;
+        static GUIStyle s_Thumb;
+
+        public static void Use(Texture2D trough, Texture2D thumb)
+        {
+            s_Trough = new GUIStyle();
+            s_Trough.normal.background = trough;
+            s_Thumb = new GUIStyle();
+            s_Thumb.normal.background = thumb;
+            s_Thumb.fixedWidth = 20;
+        }
+
+        void OnGUI()
+        {
+            GUI.HorizontalSlider(new Rect(40, 100, 200, 20), 0.5f, 0, 1, s_Trough, s_Thumb);
+        }
+    }
+}
