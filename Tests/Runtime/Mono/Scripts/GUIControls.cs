@@ -94,6 +94,51 @@ namespace ScriptingTests
             s_End(false, false, s_List);
         }
 
+        // ---- Value controls ----------------------------------------------------------------------
+
+        const int kSliders = 20;
+        const int kScrollbars = 10;
+        const int kValueControls = kSliders + kScrollbars + 1;
+        static readonly float[] s_Values = new float[kSliders + kScrollbars];
+        static readonly GUIContent[] s_Tools = { new GUIContent("One"), new GUIContent("Two"), new GUIContent("Three") };
+        static int s_Tool;
+
+        // Layout and repaint of twenty sliders, ten scrollbars and a toolbar.
+        public static void ValueControlFrame()
+        {
+            ValueControlPass(s_Layout);
+            ValueControlPass(s_Repaint);
+        }
+
+        static void ValueControlPass(Event evt)
+        {
+            s_Begin(evt, 0, 1, false, s_List);
+            for (int i = 0; i < kSliders; ++i)
+                s_Values[i] = GUI.HorizontalSlider(s_Rects[i], s_Values[i], 0, 1);
+            for (int i = 0; i < kScrollbars; ++i)
+            {
+                int slot = kSliders + i;
+                s_Values[slot] = GUI.HorizontalScrollbar(s_Rects[slot], s_Values[slot], 10, 0, 100);
+            }
+            s_Tool = GUI.Toolbar(s_Rects[kValueControls - 1], s_Tool, s_Tools);
+            s_End(false, false, s_List);
+        }
+
+        // The baseline: as many boxes, laid out and repainted.
+        public static void BoxFrame()
+        {
+            BoxPass(s_Layout);
+            BoxPass(s_Repaint);
+        }
+
+        static void BoxPass(Event evt)
+        {
+            s_Begin(evt, 0, 1, false, s_List);
+            for (int i = 0; i < kValueControls; ++i)
+                GUI.Box(s_Rects[i], s_Label);
+            s_End(false, false, s_List);
+        }
+
         // One managed allocation, to prove the allocation count sees them.
         public static object AllocateOne()
         {
