@@ -104,7 +104,7 @@ namespace KestromEngine
 
         static string Mask(string text, char maskChar)
         {
-            return text.Length == 0 ? "" : new string(maskChar, text.Length);
+            return string.IsNullOrEmpty(text) ? "" : new string(maskChar, text.Length);
         }
 
         public static void DoTextField(Rect position, int id, GUIContent content, bool multiline, int maxLength,

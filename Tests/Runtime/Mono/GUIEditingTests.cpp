@@ -10,6 +10,7 @@
 
 #include "PlatformDependent/iPhonePlayer/CopyBuffer.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
+#include "Runtime/Export/iPhoneBindings.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -37,9 +38,27 @@ class GUITextField : public ScriptComponentTest
 protected:
     void TearDown() override
     {
+        // The script keyboard's record is freed here, not by a collection
+        // that may come after the leak check.
+        if (m_Keyboard != 0)
+        {
+            iPhoneKeyboard_CUSTOM_Destroy(mono_gchandle_get_target(m_Keyboard));
+            mono_gchandle_free(m_Keyboard);
+        }
         ScriptComponentTest::TearDown();
         DestroyKeyboardViews();
     }
+
+    void TapField()
+    {
+        DispatchAt(InputEvent::kMouseDown, 40.0f, 30.0f);
+        MonoObject* keyboard = ScriptingTestRuntime::Get().InvokeTestMethod("GUITextFieldProbe", "OpenKeyboard", nullptr);
+        ASSERT_NE(keyboard, nullptr);
+        ASSERT_EQ(m_Keyboard, 0u);
+        m_Keyboard = mono_gchandle_new(keyboard, false);
+    }
+
+    uint32_t m_Keyboard = 0;
 
     static void UseField(const char* text, bool secure)
     {
@@ -51,7 +70,7 @@ protected:
     // A tap on the field, the typing, Return, and the repaint that reads it.
     void TypeIntoField(const char* typed)
     {
-        DispatchAt(InputEvent::kMouseDown, 40.0f, 30.0f);
+        TapField();
         DispatchAt(InputEvent::kMouseUp, 40.0f, 30.0f);
         ASSERT_TRUE(IsKeyboardVisible());
         TypeIntoKeyboard(typed);
@@ -81,7 +100,7 @@ TEST_F(GUITextField, ASecureFieldsTextNeverReachesTheLog)
     UseField("hunter", true);
     AddScript("GUITextFieldProbe");
     TakeCalls();
-    DispatchAt(InputEvent::kMouseDown, 40.0f, 30.0f);
+    TapField();
     ASSERT_NE(GetKeyboardDelegate(), nullptr);
     EXPECT_TRUE(GetKeyboardDelegate()->textField.secure);
     EXPECT_EQ(GetKeyboardDelegate()->textField.text, "hunter");

@@ -55,6 +55,22 @@ namespace KestromEngine.Tests
         }
 
         [Test]
+        public void AVerticalSliderRunsDownwardsAndDragsAlongY()
+        {
+            m_Thumb.fixedHeight = 10;
+            Rect position = new Rect(0, 0, 20, 110);
+            float value = 50;
+            Func<EventType, float, float> pass = (type, y) => {
+                Pass(type, 10, y, () => value = GUI.VerticalSlider(position, value, 0, 100, m_Trough, m_Thumb));
+                return value;
+            };
+            pass(EventType.Repaint, 0);
+            Assert.AreEqual(new Rect(0, 50, 20, 10), LastThumbDraw());
+            pass(EventType.MouseDown, 55);
+            Assert.AreEqual(70, pass(EventType.MouseDrag, 75));
+        }
+
+        [Test]
         public void ASmallThumbIsDraggedWithinSixPixelsOfItsCentreAndJumpedToBeyond()
         {
             // Thumb 4 x 4 at x 50, y 8: its centre is (52, 10).

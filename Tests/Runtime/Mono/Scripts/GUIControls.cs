@@ -211,6 +211,22 @@ namespace ScriptingTests
             if (GUI.changed)
                 Callbacks.Add(this, "Changed:" + (s_Secure ? s_Text.Length.ToString() : s_Text));
         }
+
+        // The keyboard a text control holds open, or null: the test frees
+        // its native record itself rather than wait for the collector.
+        public static iPhoneKeyboard OpenKeyboard()
+        {
+            System.Reflection.FieldInfo field = typeof(IDList).GetField(
+                "s_StateObjects", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+            System.Collections.IDictionary states = (System.Collections.IDictionary)field.GetValue(null);
+            foreach (object state in states.Values)
+            {
+                TextEditor editor = state as TextEditor;
+                if (editor != null && editor.keyboard != null)
+                    return editor.keyboard;
+            }
+            return null;
+        }
     }
 
     // A slider on the default skin: the trough is 200 pixels from x 40.
