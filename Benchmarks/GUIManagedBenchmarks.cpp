@@ -1,7 +1,8 @@
 // A managed GUI frame: a layout and a repaint pass opened from C# with
 // reused events, fifty GUI.Button controls each (IDs, event filtering, the
 // skin's button style drawn on repaint), against the baseline of fifty plain
-// GUIStyle.Draw calls in one repaint pass. GL is the no-op table. The
+// GUIStyle.Draw calls in one repaint pass; and twenty sliders, ten
+// scrollbars and a toolbar against as many GUI.Box. GL is the no-op table. The
 // "managed allocations" counter counts the objects Mono allocates per frame
 // after the first; it checks itself by seeing one known allocation.
 
@@ -33,6 +34,8 @@ struct ManagedGUIBench
     NoopGLDevice device;
     MonoMethod* buttonFrame = nullptr;
     MonoMethod* styleDrawFrame = nullptr;
+    MonoMethod* valueControlFrame = nullptr;
+    MonoMethod* boxFrame = nullptr;
     bool ready = false;
     std::string error;
 
@@ -54,8 +57,11 @@ struct ManagedGUIBench
         MonoObject* prepared = runtime.InvokeTestMethod("GUIFrameBench", "Prepare", nullptr);
         buttonFrame = runtime.FindTestMethod("GUIFrameBench", "ButtonFrame");
         styleDrawFrame = runtime.FindTestMethod("GUIFrameBench", "StyleDrawFrame");
+        valueControlFrame = runtime.FindTestMethod("GUIFrameBench", "ValueControlFrame");
+        boxFrame = runtime.FindTestMethod("GUIFrameBench", "BoxFrame");
         ready = prepared != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(prepared)) != 0 &&
-                buttonFrame != nullptr && styleDrawFrame != nullptr;
+                buttonFrame != nullptr && styleDrawFrame != nullptr && valueControlFrame != nullptr &&
+                boxFrame != nullptr;
         if (!ready)
             error = "the benchmark's scripts did not prepare";
         else if (!SeesAnAllocation())
@@ -121,5 +127,17 @@ void BM_ManagedGUIBaseline_50StyleDraws(benchmark::State& state)
     RunFrames(state, &ManagedGUIBench::styleDrawFrame);
 }
 BENCHMARK(BM_ManagedGUIBaseline_50StyleDraws);
+
+void BM_ManagedGUIFrameOf20Sliders10ScrollbarsAToolbar(benchmark::State& state)
+{
+    RunFrames(state, &ManagedGUIBench::valueControlFrame);
+}
+BENCHMARK(BM_ManagedGUIFrameOf20Sliders10ScrollbarsAToolbar);
+
+void BM_ManagedGUIBaseline_31Boxes(benchmark::State& state)
+{
+    RunFrames(state, &ManagedGUIBench::boxFrame);
+}
+BENCHMARK(BM_ManagedGUIBaseline_31Boxes);
 
 } // namespace

@@ -195,12 +195,30 @@ namespace KestromEngine
             set { GUIUtility.INTERNAL_set_textFieldCursorPos(ref value); }
         }
 
+        // The on-screen keyboard a text control edits on: opened with the
+        // platform's default type and autocorrection, no alert, no placeholder.
+        internal virtual iPhoneKeyboard OpenKeyboard(string text, bool multiline, bool secure)
+        {
+            return iPhoneKeyboard.Open(text, iPhoneKeyboardType.Default, true, multiline, secure);
+        }
+
+        internal virtual string KeyboardText(iPhoneKeyboard keyboard) { return keyboard.text; }
+        internal virtual bool KeyboardDone(iPhoneKeyboard keyboard) { return keyboard.done; }
+
+        // ---- Value controls -----------------------------------------------------------------------
+
+        // Whether troughs page by the thumb's size rather than jump to the touch.
+        internal virtual bool usePageScrollbars { get { return GUI.usePageScrollbars; } }
+        // Asks for another repaint while a held control repeats.
+        internal virtual void RepaintSoon() { GUI.InternalRepaintEditorWindow(); }
+
         // ---- Engine objects, log, clocks, platform, screen ----------------------------------------
 
         // Engine comparison with null: true for a destroyed object too.
         internal virtual bool IsDestroyed(Object target) { return target == null; }
         internal virtual string NameOf(Object target) { return target.name; }
 
+        internal virtual void Log(string message) { Debug.Log(message); }
         internal virtual void LogError(string message) { Debug.LogError(message); }
         internal virtual void LogWarning(string message) { Debug.LogWarning(message); }
 

@@ -1,9 +1,8 @@
 namespace KestromEngine
 {
-    // What the GUI pass and the controls need of automatic layout, windows
-    // and value controls before those exist: layout passes do nothing, no
-    // window is drawn or focused, and a scrollbar requests its three IDs and
-    // keeps its value.
+    // What the GUI pass and the controls need of automatic layout and
+    // windows before those exist: layout passes do nothing, no window is
+    // drawn or focused.
     public partial class GUI
     {
         internal static void BeginLayout(int instanceID) { }
@@ -16,20 +15,6 @@ namespace KestromEngine
         internal static int currentWindowID
         {
             get { return -1; }
-        }
-
-        public static float HorizontalScrollbar(Rect position, float value, float size, float leftValue,
-                                                float rightValue, GUIStyle style)
-        {
-            ReserveScrollbarIDs();
-            return value;
-        }
-
-        public static float VerticalScrollbar(Rect position, float value, float size, float topValue,
-                                              float bottomValue, GUIStyle style)
-        {
-            ReserveScrollbarIDs();
-            return value;
         }
     }
 }

@@ -241,6 +241,10 @@ namespace KestromEngine
         // Makes this the skin whose styles controls use by default.
         public void MakeCurrent()
         {
+            // Slot styles take their names here, so a scrollbar finds its
+            // parts by name from the first pass on.
+            if (m_Styles == null)
+                BuildStyleCache();
             s_Current = this;
             GUIStyle.SetDefaultFontThroughNative(m_Font);
             if (m_SkinChanged != null)

@@ -19,7 +19,7 @@ namespace KestromEngine
 #pragma warning restore 414
         internal List<int> m_FocusableIDs;
 
-        static readonly Dictionary<int, object> s_StateObjects = new Dictionary<int, object>();
+        internal static readonly Dictionary<int, object> s_StateObjects = new Dictionary<int, object>();
         internal static readonly Dictionary<string, FocusRecord> s_NamedControls = new Dictionary<string, FocusRecord>();
         internal static string s_PendingControlName;
 

@@ -52,9 +52,11 @@ namespace KestromEngine
             iPhoneKeyboard_InternalConstructorHelper(ref arguments);
         }
 
+        // A keyboard made without a record (a test's) has nothing to free.
         ~iPhoneKeyboard()
         {
-            Destroy();
+            if (keyboardWrapper != IntPtr.Zero)
+                Destroy();
         }
 
         public static iPhoneKeyboard Open(string text, iPhoneKeyboardType keyboardType, bool autocorrection,

@@ -86,11 +86,11 @@ protected:
     }
 
     // The scenes' script component on a new game object.
-    MonoBehaviour* AddScenes()
+    MonoBehaviour* AddScenes(const char* className = "GUIMesaScenes")
     {
         MonoScript* script = m_Made.Produce<MonoScript>();
-        script->SetName("GUIMesaScenes");
-        script->SetClass("GUIMesaScenes", kTestScriptsNamespace, kTestScriptsAssembly);
+        script->SetName(className);
+        script->SetClass(className, kTestScriptsNamespace, kTestScriptsAssembly);
         script->AwakeFromLoad(kAwakeFromCreate);
         GetMonoManagerPtr()->AddScript(MonoScriptPPtr::FromInstanceID(script->GetInstanceID()));
         m_GameObject = CreateGameObject("Scenes", "Transform", nullptr);
@@ -124,7 +124,19 @@ protected:
         MonoBoolean group = grouped;
         void* arguments[] = {ObjectToMonoObject(&Solid(255, 0, 0)), ObjectToMonoObject(&Solid(0, 0, 255)), &group};
         ScriptingTestRuntime::Get().InvokeTestMethod("GUIMesaScenes", "Use", arguments);
-        MonoBehaviour* scenes = AddScenes();
+        RepaintScene("GUIMesaScenes");
+    }
+
+    void RepaintSlider()
+    {
+        void* arguments[] = {ObjectToMonoObject(&Solid(0, 255, 0)), ObjectToMonoObject(&Solid(255, 0, 0))};
+        ScriptingTestRuntime::Get().InvokeTestMethod("GUISliderMesaScene", "Use", arguments);
+        RepaintScene("GUISliderMesaScene");
+    }
+
+    void RepaintScene(const char* className)
+    {
+        MonoBehaviour* scenes = AddScenes(className);
         ASSERT_NE(scenes, nullptr);
         InputEvent repaint;
         repaint.type = InputEvent::kRepaint;
@@ -163,6 +175,18 @@ TEST_F(GUIControlsMesa, ALabelIsCutByItsGroup)
     EXPECT_EQ(Pixel(148, 148), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(Pixel(160, 120), (std::vector<int>{0, 0, 0})) << "right of the group";
     EXPECT_EQ(Pixel(120, 170), (std::vector<int>{0, 0, 0})) << "below the group";
+}
+
+TEST_F(GUIControlsMesa, ASliderAtHalfHasItsThumbMidTrough)
+{
+    RepaintSlider();
+    // The thumb spans x 130..150: (200 - 20) x 0.5 past the trough's start.
+    EXPECT_EQ(Pixel(140, 110), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Pixel(131, 110), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Pixel(148, 110), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Pixel(127, 110), (std::vector<int>{0, 255, 0})) << "trough left of the thumb";
+    EXPECT_EQ(Pixel(153, 110), (std::vector<int>{0, 255, 0})) << "trough right of the thumb";
+    EXPECT_EQ(Pixel(140, 125), (std::vector<int>{0, 0, 0})) << "below the slider";
 }
 
 TEST_F(GUIControlsMesa, TheDefaultResourcesGameSkinReadsWithItsImages)

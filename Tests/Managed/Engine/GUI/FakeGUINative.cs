@@ -72,6 +72,65 @@ namespace KestromEngine.Tests
                                           Color cursorColor)
         {
             cursorColors.Add(cursorColor);
+            cursorDraws.Add(pos);
+        }
+
+        internal sealed class SelectionDraw
+        {
+            public Rect position;
+            public string text;
+            public int firstPos, lastPos;
+            public bool asComposition;
+            public Vector2 contentOffset;
+        }
+
+        public readonly List<SelectionDraw> selectionDraws = new List<SelectionDraw>();
+        public readonly List<int> cursorDraws = new List<int>();
+        // The style whose offsets the selection draws record.
+        public GUIStyle offsetStyle;
+
+        internal override void DrawStyleWithTextSelection(ref Internal_DrawWithTextSelectionArguments arguments,
+                                                          bool isHover, bool isActive, bool on, bool hasKeyboardFocus,
+                                                          bool drawSelectionAsComposition)
+        {
+            selectionDraws.Add(new SelectionDraw { position = arguments.position, text = arguments.text,
+                                                   firstPos = arguments.firstPos, lastPos = arguments.lastPos,
+                                                   asComposition = drawSelectionAsComposition,
+                                                   contentOffset = offsetStyle != null ? offsetStyle.contentOffset
+                                                                                       : Vector2.zero });
+        }
+
+        // Text lays out in lines of 8-pixel characters, 16 pixels high,
+        // from the rectangle's corner.
+        internal override Vector2 GetCursorPixelPosition(IntPtr style, Rect position, string text, Texture image,
+                                                         int cursorStringIndex)
+        {
+            text = text ?? "";
+            int index = Math.Max(0, Math.Min(cursorStringIndex, text.Length));
+            int line = 0, lineStart = 0;
+            for (int i = 0; i < index; ++i)
+            {
+                if (text[i] == '\n')
+                {
+                    ++line;
+                    lineStart = i + 1;
+                }
+            }
+            return new Vector2(position.x + (index - lineStart) * kCharacterWidth, position.y + line * kLineHeight);
+        }
+
+        internal override int GetCursorStringIndex(IntPtr style, Rect position, string text, Texture image,
+                                                   Vector2 cursorPixelPosition)
+        {
+            text = text ?? "";
+            string[] lines = text.Split('\n');
+            int line = (int)Math.Floor((cursorPixelPosition.y - position.y) / kLineHeight);
+            line = Math.Max(0, Math.Min(line, lines.Length - 1));
+            int start = 0;
+            for (int i = 0; i < line; ++i)
+                start += lines[i].Length + 1;
+            int column = (int)Math.Round((cursorPixelPosition.x - position.x) / kCharacterWidth);
+            return start + Math.Max(0, Math.Min(column, lines[line].Length));
         }
 
         internal override Vector2 CalcSize(IntPtr style, string text, Texture image)
@@ -164,6 +223,60 @@ namespace KestromEngine.Tests
         }
 
         internal override void ExitGUI() { }
+
+        // ---- Text input and value controls --------------------------------------------------------
+
+        internal sealed class FakeKeyboard
+        {
+            public string text;
+            public bool multiline, secure, done;
+        }
+
+        public readonly List<FakeKeyboard> keyboards = new List<FakeKeyboard>();
+        readonly Dictionary<iPhoneKeyboard, FakeKeyboard> m_Keyboards = new Dictionary<iPhoneKeyboard, FakeKeyboard>();
+        public int keyboardTextReads;
+        public string copyBuffer = "";
+        public string composition = "";
+        public Vector2 cursorPos;
+        public bool pageScrollbars = true;
+        public int repaintRequests;
+        public RuntimePlatform runningPlatform = RuntimePlatform.IPhonePlayer;
+        public readonly List<string> logs = new List<string>();
+
+        internal FakeKeyboard LastKeyboard
+        {
+            get { return keyboards[keyboards.Count - 1]; }
+        }
+
+        internal override iPhoneKeyboard OpenKeyboard(string text, bool multiline, bool secure)
+        {
+            iPhoneKeyboard made = (iPhoneKeyboard)FormatterServices.GetUninitializedObject(typeof(iPhoneKeyboard));
+            FakeKeyboard state = new FakeKeyboard { text = text, multiline = multiline, secure = secure };
+            keyboards.Add(state);
+            m_Keyboards[made] = state;
+            return made;
+        }
+
+        internal override string KeyboardText(iPhoneKeyboard keyboard)
+        {
+            ++keyboardTextReads;
+            return m_Keyboards[keyboard].text;
+        }
+
+        internal override bool KeyboardDone(iPhoneKeyboard keyboard) { return m_Keyboards[keyboard].done; }
+
+        internal override string systemCopyBuffer
+        {
+            get { return copyBuffer; }
+            set { copyBuffer = value ?? ""; }
+        }
+
+        internal override string compositionString { get { return composition; } }
+        internal override Vector2 textFieldCursorPos { get { return cursorPos; } set { cursorPos = value; } }
+        internal override bool usePageScrollbars { get { return pageScrollbars; } }
+        internal override void RepaintSoon() { ++repaintRequests; }
+        internal override RuntimePlatform platform { get { return runningPlatform; } }
+        internal override void Log(string message) { logs.Add(message); }
 
         internal override bool IsDestroyed(Object target)
         {

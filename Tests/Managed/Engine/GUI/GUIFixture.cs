@@ -27,6 +27,12 @@ namespace KestromEngine.Tests
             IDList.s_NamedControls.Clear();
             IDList.s_PendingControlName = null;
             GUI.scrollViewStack.Clear();
+            IDList.s_StateObjects.Clear();
+            GUI.hotTextField = -1;
+            GUI.scrollControlID = 0;
+            GUI.scrollSide = 0;
+            GUI.nextScrollStepTime = native.clock;
+            TextEditor.keyActions = null;
             GUI.enabled = true;
             GUI.changed = false;
             Event.current = null;
