@@ -63,12 +63,6 @@ MonoBoolean RoleNet_Connect()
     return manager != nullptr && manager->Connect("127.0.0.1", s_ServerPort, "") == 0;
 }
 
-int RoleNet_PlayerID()
-{
-    NetworkManager* manager = Manager();
-    return manager != nullptr ? manager->GetPlayerID() : -1;
-}
-
 MonoObject* RoleNet_Instantiate(MonoObject* prefab, const Vector3f* position)
 {
     GameObject* source = MonoObjectToObject<GameObject>(prefab);
@@ -124,7 +118,6 @@ void RegisterRoleCalls()
         {"NetworkRoles.RoleNet::Role", (const void*)&RoleNet_Role},
         {"NetworkRoles.RoleNet::StartServer", (const void*)&RoleNet_StartServer},
         {"NetworkRoles.RoleNet::Connect", (const void*)&RoleNet_Connect},
-        {"NetworkRoles.RoleNet::PlayerID", (const void*)&RoleNet_PlayerID},
         {"NetworkRoles.RoleNet::Instantiate", (const void*)&RoleNet_Instantiate},
         {"NetworkRoles.RoleNet::ViewID", (const void*)&RoleNet_ViewID},
         {"NetworkRoles.RoleNet::Call", (const void*)&RoleNet_Call},

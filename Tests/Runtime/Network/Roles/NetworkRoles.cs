@@ -18,8 +18,6 @@ namespace NetworkRoles
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern bool Connect();
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern int PlayerID();
-        [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern GameObject Instantiate(GameObject prefab, ref Vector3 position);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void ViewID(GameObject gameObject, out NetworkViewID id);
@@ -144,14 +142,14 @@ namespace NetworkRoles
             if (m_Role == "server")
             {
                 int port = RoleNet.StartServer();
-                if (port == 0)
-                    Fail("the server did not start");
-                else
+                if (port != 0)
                     RoleNet.Say("port " + port);
+                else
+                    EndWith("the server did not start");
             }
             else if (!RoleNet.Connect())
             {
-                Fail("the connection did not start");
+                EndWith("the connection did not start");
             }
         }
 
@@ -212,6 +210,7 @@ namespace NetworkRoles
                 Expect("Note 3 from 1", 0);
                 Expect("Note 30 from 1", 1);
                 Expect("Note 99 from 1", 1);
+                Expect("Note 100 from 2", 1);
                 Expect("Vanish", 1);
                 Expect("Ship gone", 2);
                 End();
@@ -348,6 +347,12 @@ namespace NetworkRoles
         {
             ++m_Failures;
             RoleNet.Say("failed: " + why);
+        }
+
+        void EndWith(string failure)
+        {
+            Fail(failure);
+            End();
         }
 
         void End()
