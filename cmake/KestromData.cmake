@@ -75,3 +75,23 @@ function(kestrom_add_data_files target)
         add_dependencies(${target} ${ARG_ASSEMBLIES})
     endif()
 endfunction()
+
+# kestrom_add_scripted_bundle(<target> FOLDER <bundle> ASSEMBLY <name>
+#                             SCRIPTS <C# files...> SOURCES <json...>)
+#   A player bundle of a test's own: the scripts compiled into the assembly
+#   <name> in <bundle>/Data/Managed beside a copy of the engine assembly, and
+#   the sources built into <bundle>/Data with the demo's built-in resources.
+#   <target> builds it all.
+function(kestrom_add_scripted_bundle target)
+    cmake_parse_arguments(ARG "" "FOLDER;ASSEMBLY" "SCRIPTS;SOURCES" ${ARGN})
+    set(managed "${ARG_FOLDER}/Data/Managed")
+    kestrom_add_assembly(${ARG_ASSEMBLY} SOURCES ${ARG_SCRIPTS} REFERENCES KestromEngine OUTPUT_DIR "${managed}")
+    kestrom_copy_assembly(${target}_engine_assembly ASSEMBLY KestromEngine OUTPUT_DIR "${managed}")
+    file(GLOB shaders CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Demo/Shaders/*.shader")
+    kestrom_add_data_files(${target}
+        SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Demo/DefaultResources.json
+        DEPENDS ${shaders}
+        OUTPUT_DIR "${ARG_FOLDER}/Data"
+        MANAGED_DIR "${managed}"
+        ASSEMBLIES ${ARG_ASSEMBLY} ${target}_engine_assembly)
+endfunction()

@@ -210,7 +210,9 @@ public:
     bool SendRPC(const NetworkViewID& viewID, const std::string& function, int mode, int target,
                  const netkit::BitStream& arguments);
     // Instantiates the listed prefab here and on every player (buffered for
-    // later ones) with view IDs of this system's batches; null on failure.
+    // later ones) with view IDs of this system's batches. Null on failure,
+    // and when the copy's own scripts destroyed it at once here: the
+    // others still make theirs.
     GameObject* NetworkInstantiate(GameObject& prefab, const Vector3f& position, const Quaternionf& rotation,
                                    int group);
     // Destroys the view's game object here and on every player; only the
@@ -371,8 +373,10 @@ private:
     void ReceiveDestroy(const netkit::RemoteCall& call);
     void ReceiveBatchRequest(const netkit::RemoteCall& call);
     void ReceiveBatch(const netkit::RemoteCall& call);
-    // Checks and performs an instantiation payload; null when refused.
-    GameObject* InstantiateReceived(netkit::BitStream& payload, int senderID, uint64_t timestamp);
+    // Checks and performs an instantiation payload; false when refused. The
+    // copy's root goes to outRoot: its own scripts may have destroyed it by
+    // the return, which does not undo the instantiation for the others.
+    bool InstantiateReceived(netkit::BitStream& payload, int senderID, uint64_t timestamp, PPtr<GameObject>& outRoot);
     void InvokeLocally(NetworkView& view, const std::string& function, netkit::BitStream& stream, int senderID,
                        uint64_t timestamp);
     bool SendCall(const std::string& function, const netkit::BitStream& arguments, const PlayerRecord& player,

@@ -390,7 +390,8 @@ void NetworkManager::ReceiveInstantiate(const netkit::RemoteCall& call)
         return;
     }
     payload.ResetReadPointer();
-    if (InstantiateReceived(payload, FindPlayerID(sender), call.timestamp) == nullptr)
+    PPtr<GameObject> made;
+    if (!InstantiateReceived(payload, FindPlayerID(sender), call.timestamp, made))
         return;
     const netkit::BitStream whole = ArgumentsOf(call);
     if (m_PeerType == kServer && !AddToRPCBuffer(call.name, NetworkViewID(), FindPlayerID(sender), group, whole))
@@ -398,7 +399,8 @@ void NetworkManager::ReceiveInstantiate(const netkit::RemoteCall& call)
     RouteRPC(call.name, kRPCAll, NetworkViewID(), group, call.timestamp, sender, whole);
 }
 
-GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int senderID, uint64_t timestamp)
+bool NetworkManager::InstantiateReceived(netkit::BitStream& payload, int senderID, uint64_t timestamp,
+                                         PPtr<GameObject>& outRoot)
 {
     int32_t group = 0, count = 0;
     NetworkPrefabGUID guid;
@@ -419,7 +421,7 @@ GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int 
     if (!ok || count < 0 || count > kMaxInstantiatedViews || !IsFinite(position) || !IsUsableRotation(rotation))
     {
         LogError(__LINE__, "Network.Instantiate was refused: its payload is truncated or holds unusable values.");
-        return nullptr;
+        return false;
     }
     std::vector<NetworkViewID> viewIDs(static_cast<size_t>(count));
     std::set<NetworkViewID> seen;
@@ -428,7 +430,7 @@ GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int 
         if (!viewID.Read(payload) || !seen.insert(viewID).second)
         {
             LogError(__LINE__, "Network.Instantiate was refused: its view IDs are truncated or repeated.");
-            return nullptr;
+            return false;
         }
         // Only unused IDs of the sender's own batches (a client trusts its
         // server, which checked them, but never reuses a live ID).
@@ -438,7 +440,7 @@ GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int 
         {
             LogError(__LINE__, "Network.Instantiate was refused: view ID %s is in use or not the sender's.",
                      viewID.ToString().c_str());
-            return nullptr;
+            return false;
         }
     }
 
@@ -447,13 +449,13 @@ GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int 
     {
         LogError(__LINE__, "Network.Instantiate on the receiving client failed because the asset couldn't be found in "
                            "the project");
-        return nullptr;
+        return false;
     }
     GameObject* prefab = found->second;
     if (prefab == nullptr)
     {
         LogError(__LINE__, "Network.Instantiate sent component but found asset is not a prefab.");
-        return nullptr;
+        return false;
     }
     Object* source = prefab;
     if (componentIndex != kWholePrefab)
@@ -461,7 +463,7 @@ GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int 
         if (int(componentIndex) >= prefab->GetComponentCount())
         {
             LogError(__LINE__, "Network.Instantiate component index is out of bounds.");
-            return nullptr;
+            return false;
         }
         source = prefab->GetComponentPtrAtIndex(int(componentIndex));
     }
@@ -470,13 +472,13 @@ GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int 
     if (prefabViews.size() != viewIDs.size())
     {
         LogError(__LINE__, "Network.Instantiate received non-matching number of view id's as contained in prefab");
-        return nullptr;
+        return false;
     }
 
     InstanceIDRemapTable table;
     Object* copy = InstantiateObject(*source, position, rotation, table);
     if (copy == nullptr)
-        return nullptr;
+        return false;
     AwakeAndActivateClonedObjects(table);
     GameObject* root = dynamic_pptr_cast<GameObject>(copy);
     if (root == nullptr)
@@ -493,7 +495,7 @@ GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int 
     info.timestamp = double(timestamp) / 1000.0;
     info.sender = senderID;
     info.viewID = NetworkViewID();
-    const PPtr<GameObject> rootReference(root);
+    outRoot = root;
     std::vector<PPtr<Component>> components;
     CollectComponents(*root, components);
     if (NetworkInstantiateNotifier notify = GetNetworkInstantiateNotifier())
@@ -508,7 +510,7 @@ GameObject* NetworkManager::InstantiateReceived(netkit::BitStream& payload, int 
                          component->GetName());
         }
     }
-    return rootReference;
+    return true;
 }
 
 GameObject* NetworkManager::NetworkInstantiate(GameObject& prefab, const Vector3f& position,
@@ -538,8 +540,8 @@ GameObject* NetworkManager::NetworkInstantiate(GameObject& prefab, const Vector3
     }
     const uint64_t now = GetKitTime();
     netkit::BitStream local(payload.GetData(), payload.GetNumberOfBytesUsed());
-    GameObject* made = InstantiateReceived(local, m_PlayerID, now);
-    if (made == nullptr)
+    PPtr<GameObject> made;
+    if (!InstantiateReceived(local, m_PlayerID, now, made))
         return nullptr;
     if (m_PeerType == kServer)
     {

@@ -5,6 +5,7 @@
 // calls a hostile player may not make.
 
 #include "Platform/NetKit/RemoteCall.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Network/RemoteCalls.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Network/NetworkManagerTestSupport.h"
@@ -99,6 +100,16 @@ protected:
     {
         SetNetworkRPCInvoker(nullptr, nullptr);
         NetworkManagerTest::TearDown();
+    }
+
+    // A prefab with one network view, listed in the manager's prefab map.
+    GameObject& MakeListedPrefab(const char* name, const NetworkPrefabGUID& guid)
+    {
+        GameObject& prefab = MakeGameObject(name);
+        std::string error;
+        EXPECT_NE(nullptr, AddComponent(prefab, ClassID(NetworkView), nullptr, &error)) << error;
+        Manager().SetAssetToPrefab(guid, &prefab);
+        return prefab;
     }
 
     // Sends the honest call and pumps until it ran: everything the hostile
@@ -211,12 +222,9 @@ TEST_F(RemoteCallTest, InstantiationAndDestructionRunOnlyWithTheSendersOwnViews)
 {
     StartServer();
     NetworkView& scene = MakeView("Scene", NetworkViewID::Scene(1, 0));
-    GameObject& prefab = MakeGameObject("Ship");
-    std::string error;
-    ASSERT_NE(nullptr, AddComponent(prefab, ClassID(NetworkView), nullptr, &error)) << error;
     NetworkPrefabGUID guid;
     guid.data[0] = 0xABCD;
-    Manager().SetAssetToPrefab(guid, &prefab);
+    MakeListedPrefab("Ship", guid);
     BareClient a, b;
     Join(a); // batches 0 and 1: IDs 1..99
     Join(b); // batches 2 and 3
@@ -263,6 +271,38 @@ TEST_F(RemoteCallTest, InstantiationAndDestructionRunOnlyWithTheSendersOwnViews)
     ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return CallsReceived(b).size() == 2; }));
     EXPECT_EQ("__RPCNetworkDestroy", CallsReceived(b)[1]);
     EXPECT_EQ(nullptr, Manager().FindView(NetworkViewID::Allocated(7)));
+}
+
+// OnNetworkInstantiate as a script that destroys its object at once.
+int DestroyOnInstantiate(Component& component, const NetworkMessageInfo&)
+{
+    if (component.GetGameObject() != nullptr)
+        DestroyObjectHighLevel(component.GetGameObject(), true);
+    return 1;
+}
+
+TEST_F(RemoteCallTest, AnInstantiationWhoseScriptsDestroyItAtOnceStillReachesEveryPlayer)
+{
+    StartServer();
+    NetworkPrefabGUID guid;
+    guid.data[0] = 0xF1;
+    GameObject& prefab = MakeListedPrefab("Flash", guid);
+    SetNetworkRPCInvoker(&RecordCall, &DestroyOnInstantiate);
+    BareClient a, b;
+    Join(a);
+    Join(b);
+
+    // From a player: made and gone here, relayed to the other and buffered.
+    ASSERT_TRUE(a.Send(Instantiate(guid, {NetworkViewID::Allocated(7)})));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return !CallsReceived(b).empty(); }));
+    EXPECT_EQ("__RPCNetworkInstantiate", CallsReceived(b)[0]);
+    EXPECT_EQ(nullptr, Manager().FindView(NetworkViewID::Allocated(7)));
+    EXPECT_EQ(1u, Manager().GetRPCBuffer().size());
+
+    // The server's own: no copy to hand back, but sent all the same.
+    EXPECT_EQ(nullptr, Manager().NetworkInstantiate(prefab, Vector3f(0.0f, 0.0f, 0.0f), Quaternionf::identity(), 0));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return CallsReceived(b).size() == 2 && !CallsReceived(a).empty(); }));
+    EXPECT_EQ(2u, Manager().GetRPCBuffer().size());
 }
 
 TEST_F(RemoteCallTest, HostileCallsAreDroppedWithALineAndTheHonestPlayerIsServed)

@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Serialize/ScriptMapper.h"
 #include "Runtime/Serialize/TextAsset.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
@@ -404,4 +406,42 @@ TEST_F(DataToolFixtureFilesTest, ReferencesAcrossTheTwoFilesResolve)
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names.at(ShaderReference(Manager().GetInstanceIDFromPathAndFileID("library/kestrom default resources", 7))),
               "Diffuse");
+}
+
+// Network views and the network manager's prefab map, as a bundle whose
+// prefabs are instantiated over the network authors them; a map entry must
+// name a game object.
+TEST_F(DataToolTest, NetworkViewsAndThePrefabMapReadBackAsAuthored)
+{
+    const std::string objects = R"(
+        { "name": "Ship", "class": "GameObject", "id": 2, "fields": { "m_Name": "Ship", "m_IsActive": false,
+            "m_Component": [ { "first": 4, "second": "ShipTransform" }, { "first": 148, "second": "ShipView" } ] } },
+        { "name": "ShipTransform", "class": "Transform", "id": 3, "fields": { "m_GameObject": "Ship" } },
+        { "name": "ShipView", "class": "NetworkView", "id": 4, "fields": { "m_GameObject": "Ship", "m_Enabled": true,
+            "m_StateSynchronization": 2, "m_Observed": "ShipTransform", "m_ViewID": { "m_ID": 7, "m_Type": 1 } } } )";
+    const std::string guid = R"({ "data[0]": 1, "data[1]": 2, "data[2]": 3, "data[3]": 4000000000 })";
+    auto source = [&](const char* prefab) {
+        return R"({ "output": "net.assets", "objects": [ { "name": "NetworkManager", "class": "NetworkManager", "id": 1,
+            "fields": { "m_AssetToPrefab": [ { "first": )" + guid + R"(, "second": ")" + prefab + R"(" } ] } },)" +
+               objects + "] }";
+    };
+
+    EXPECT_FALSE(Build({{"net.json", source("ShipTransform")}}));
+    EXPECT_TRUE(ErrorsContain("m_AssetToPrefab")) << ::testing::PrintToString(m_Errors);
+    EXPECT_TRUE(ErrorsContain("is a Transform; the field refers to a GameObject")) << ::testing::PrintToString(m_Errors);
+
+    m_Errors.clear();
+    ASSERT_TRUE(Build({{"net.json", source("Ship")}})) << ::testing::PrintToString(m_Errors);
+    NetworkView* view = LoadAs<NetworkView>("net.assets", 4);
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ(NetworkViewID::Scene(7, 0), view->GetViewID());
+    EXPECT_EQ(2, view->GetStateSynchronization());
+    EXPECT_EQ(Load("net.assets", 3), view->GetObserved());
+    NetworkManager* manager = LoadAs<NetworkManager>("net.assets", 1);
+    GameObject* ship = LoadAs<GameObject>("net.assets", 2);
+    ASSERT_NE(nullptr, manager);
+    ASSERT_NE(nullptr, ship);
+    NetworkPrefabGUID listed;
+    ASSERT_TRUE(manager->FindPrefabGUID(*ship, listed));
+    EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4000000000u}), std::vector<uint32_t>(listed.data, listed.data + 4));
 }
