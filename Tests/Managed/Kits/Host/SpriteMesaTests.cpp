@@ -5,49 +5,19 @@
 // texel times its colour, its fill and its clip edge.
 
 #include <gtest/gtest.h>
-#include <mono/metadata/object.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/RenderSettings.h"
-#include "Runtime/Filters/Mesh/MeshRenderer.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/Shader.h"
-#include "Runtime/Utilities/PathNameUtility.h"
-#include "Tests/Managed/Kits/Host/UIKitHost.h"
-#include "Tests/Runtime/Camera/FrontTestCamera.h"
-#include "Tests/Runtime/Camera/MesaDeviceSupport.h"
-#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+#include "Tests/Managed/Kits/Host/KitFixtureTest.h"
 
 namespace
 {
 
-const int kSize = 64;
-
 class SpriteCamera : public UIKitTest
 {
-protected:
-    Camera& MakeCamera(bool orthographic)
-    {
-        GameObject* owner = MakeGameObject("Camera");
-        std::string error;
-        Component* added = AddComponent(*owner, ClassID(Camera), nullptr, &error);
-        EXPECT_NE(nullptr, added) << error;
-        Camera& camera = *static_cast<Camera*>(added);
-        camera.SetOrthographic(orthographic);
-        camera.SetOrthographicSize(5.0f);
-        return camera;
-    }
 };
 
 TEST_F(SpriteCamera, APixelPerfectFrameSpansItsTexelsOnScreenInBothProjections)
@@ -63,72 +33,17 @@ TEST_F(SpriteCamera, APixelPerfectFrameSpansItsTexelsOnScreenInBothProjections)
     }
 }
 
-class SpriteMesa : public UIKitTest
+class SpriteMesa : public KitMesaTest
 {
 protected:
-    void SetUp() override
-    {
-        UIKitTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(m_Mesa.Create(kSize, error)) << error;
-        m_Mesa.UseFrontOrthographicView();
-        m_Settings = m_Made.Produce<RenderSettings>();
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, m_Settings);
-        // The fixture file in a folder of the test's own, read by a persistent manager.
-        char folder[] = "/tmp/kestrom-uikit-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_Folder = folder;
-        std::filesystem::copy_file(std::string(KESTROM_UIKIT_FIXTURE_DIR) + "/sprites.assets", m_Folder + "/sprites.assets");
-        m_PreviousBasePath = GetBasePath();
-        SetBasePath(m_Folder);
-        m_Persistent.reset(new PathNamePersistentManager(2));
-    }
-    void TearDown() override
-    {
-        UIKitTest::TearDown();
-        for (int fileID = 1; fileID <= 5; ++fileID)
-        {
-            if (Object* loaded = Object::IDToPointer(InstanceID(fileID)))
-                DestroySingleObject(loaded);
-        }
-        m_Persistent.reset();
-        SetBasePath(m_PreviousBasePath);
-        std::error_code error;
-        std::filesystem::remove_all(m_Folder, error);
-        SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
-        Shader::StaticCleanup();
-        m_Mesa.Destroy();
-    }
-
     // The fixture's atlas (1), shader (2) and material (3), and the
     // four-cell strip (4) with its material (5).
-    int InstanceID(int fileID) { return m_Persistent->GetInstanceIDFromPathAndFileID("sprites.assets", fileID); }
-    Object* Load(int fileID) { return PPtr<Object>::FromInstanceID(InstanceID(fileID)).Resolve(); }
-
-    // One frame of the renderer of the sprite that the checks' DrawnObject
-    // names, through the render loop, read back.
-    void Draw(const char* checks = "SpriteDrawChecks")
+    void SetUp() override
     {
-        MonoObject* id = ScriptingTestRuntime::Get().InvokeTestMethod(checks, "DrawnObject", nullptr);
-        ASSERT_NE(nullptr, id);
-        auto* owner = dynamic_cast<GameObject*>(Object::IDToPointer(*static_cast<int*>(mono_object_unbox(id))));
-        ASSERT_NE(nullptr, owner);
-        m_Pixels = DrawOneRendererFromFront(m_Mesa.Device(), *owner->QueryComponent<MeshRenderer>(), kSize);
+        KitMesaTest::SetUp();
+        OpenFixture("sprites.assets", 5);
     }
-
-    // The pixel at the column, on the middle row.
-    std::vector<int> Pixel(int column, int row = kSize / 2) const
-    {
-        const UInt8* p = &m_Pixels[size_t((row * kSize + column) * 4)];
-        return {p[0], p[1], p[2]};
-    }
-
-    MesaDevice m_Mesa;
-    Object* m_Settings = nullptr;
-    std::string m_Folder;
-    std::string m_PreviousBasePath;
-    std::unique_ptr<PathNamePersistentManager> m_Persistent;
-    std::vector<UInt8> m_Pixels;
+    void Draw(const char* checks = "SpriteDrawChecks") { KitMesaTest::Draw(checks); }
 };
 
 void ExpectNear(const std::vector<int>& expected, const std::vector<int>& actual, const char* what)
