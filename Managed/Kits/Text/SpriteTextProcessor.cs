@@ -105,7 +105,7 @@ public sealed class SpriteTextProcessor
 
     void ProcessTagged(string s)
     {
-        tagPositions.Sort();
+        SortTagPositions();
         tagPositions.Add(-1);
         displayBuilder.Length = 0;
         plainBuilder.Length = 0;
@@ -143,6 +143,19 @@ public sealed class SpriteTextProcessor
         plainText = plainBuilder.ToString();
         displayText = displayBuilder.ToString();
         ApplyTagColors();
+    }
+
+    // Two ascending runs (decimal, then hexadecimal openers), few: an
+    // insertion sort, which unlike List.Sort allocates nothing.
+    void SortTagPositions()
+    {
+        for (int i = 1; i < tagPositions.Count; ++i)
+        {
+            int position = tagPositions[i], k = i - 1;
+            for (; k >= 0 && tagPositions[k] > position; --k)
+                tagPositions[k + 1] = tagPositions[k];
+            tagPositions[k + 1] = position;
+        }
     }
 
     // Records the tag at i and returns the position after it: its content

@@ -125,9 +125,9 @@ TEST_F(SpriteTextMeshStarted, BuffersOnlyGrowAndNormalsAreRecalculatedOnlyForNew
     EXPECT_EQ("", Run("SpriteTextChecks", "BuffersOnlyGrowAndNormalsFollowReplacement"));
 }
 
-TEST_F(SpriteTextMeshStarted, ARebuildAllocatesOnlyItsNewStrings)
+TEST_F(SpriteTextMesh, ARebuildAllocatesOnlyItsNewStrings)
 {
-    EXPECT_EQ("", Run("SpriteTextChecks", "ARebuildAllocatesOnlyItsNewStrings"));
+    EXPECT_EQ("", Run("SpriteTextChecks", "ARebuildAllocatesOnlyItsNewStrings", m_FontAndMaterial));
 }
 
 } // namespace

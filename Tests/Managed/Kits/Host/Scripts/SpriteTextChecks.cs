@@ -284,36 +284,20 @@ namespace UIKitTests
             return check.Failures();
         }
 
-        // 100 characters on two lines with two colour tags, alternating
-        // between two texts so that every rebuild makes new strings: the
-        // shown and plain texts and the two lines, nothing more.
-        public static string ARebuildAllocatesOnlyItsNewStrings()
+        // Every rebuild of the benchmark's label (100 characters, two lines,
+        // two colour tags) makes new strings: the shown and plain texts and
+        // the lines hold about three times the shown characters, two bytes
+        // each; with headers and the decimal tag's four numbers, eight small
+        // strings. One buffer of 100 quads would be 4,800 bytes alone.
+        public static string ARebuildAllocatesOnlyItsNewStrings(TextAsset definition, Material material)
         {
             Check check = new Check();
-            string[] texts = { TwoLineColouredText('a'), TwoLineColouredText('b') };
-            s_Text.SetText(texts[1]);
-            s_Text.SetText(texts[0]);
-            int shown = s_Text.DisplayText.Length;
-            // The shown and plain texts and the lines hold about three times the
-            // shown characters, two bytes each; with headers, and the decimal
-            // tag's four numbers, eight small strings. One buffer of 100 quads
-            // would be 4,800 bytes alone.
-            long perRebuild = 3L * (2L * shown) + 8L * 32L;
-            const int rebuilds = 50;
-            long before = GC.GetTotalMemory(false);
-            for (int i = 0; i < rebuilds; ++i)
-                s_Text.SetText(texts[i & 1]);
-            long grown = GC.GetTotalMemory(false) - before;
-            check.True(grown <= rebuilds * perRebuild,
-                       rebuilds + " rebuilds allocated " + grown + " bytes, more than " + rebuilds * perRebuild);
+            check.Equal("", SpriteTextBench.SetUp(definition, material), "set-up");
+            long perRebuild = 3L * (2L * SpriteTextBench.Label.DisplayText.Length) + 8L * 32L;
+            long allocated = SpriteTextBench.AllocatedPerRebuild();
+            check.True(allocated <= perRebuild, "a rebuild allocated " + allocated + " bytes, more than " + perRebuild);
+            check.Equal("", SpriteTextBench.PlainMatchesTheLabel(), "the benchmark's baseline");
             return check.Failures();
-        }
-
-        public static string TwoLineColouredText(char filler)
-        {
-            string first = "Score [#FFD040]" + new string(filler, 38) + "[#FFFFFF] points";
-            string second = "Best RGBA(0.5,1,0.5,1)" + new string(filler, 41);
-            return first + "\n" + second;
         }
 
         // ---- Drawn ------------------------------------------------------------------------------
