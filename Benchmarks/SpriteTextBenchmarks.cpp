@@ -60,7 +60,8 @@ void CountTextAllocation(MonoProfiler*, MonoObject* object)
 }
 
 // Allocation events must be switched on before the runtime starts.
-const bool s_TextAllocationsProfiled = [] {
+const bool s_TextAllocationsProfiled = []
+{
     MonoProfilerHandle profiler = mono_profiler_create(nullptr);
     mono_profiler_set_gc_allocation_callback(profiler, &CountTextAllocation);
     return mono_profiler_enable_allocations() != 0;
@@ -106,7 +107,8 @@ private:
         }
         void* arguments[] = {ObjectToMonoObject(definition), ObjectToMonoObject(material)};
         MonoObject* failures = runtime.InvokeTestMethod("SpriteTextBench", "SetUp", arguments);
-        const std::string problems = failures != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(failures)) : "it threw";
+        const std::string problems =
+            failures != nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(failures)) : "it threw";
         m_Ready = problems.empty();
         if (!m_Ready)
             std::fprintf(stderr, "The score label: %s\n", problems.c_str());
@@ -114,7 +116,9 @@ private:
 
     Object* Load(int fileID)
     {
-        return PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID("text.assets", fileID)).Resolve();
+        return PPtr<Object>::FromInstanceID(
+                   m_Persistent->GetInstanceIDFromPathAndFileID("text.assets", fileID))
+            .Resolve();
     }
 
     std::unique_ptr<PathNamePersistentManager> m_Persistent;
@@ -150,8 +154,10 @@ void BM_HundredSetTextRebuildsOfAColouredTwoLineLabel(benchmark::State& state)
     count.counting = s_TextAllocationsProfiled;
     ScriptingTestRuntime::Get().InvokeTestMethod("SpriteTextBench", "Rebuilds", nullptr);
     count.counting = false;
-    state.counters["managed bytes"] = s_TextAllocationsProfiled ? double(count.bytes) / kRebuildsPerRun : -1.0;
-    state.counters["string bytes"] = s_TextAllocationsProfiled ? double(count.stringBytes) / kRebuildsPerRun : -1.0;
+    state.counters["managed bytes"] =
+        s_TextAllocationsProfiled ? double(count.bytes) / kRebuildsPerRun : -1.0;
+    state.counters["string bytes"] =
+        s_TextAllocationsProfiled ? double(count.stringBytes) / kRebuildsPerRun : -1.0;
 }
 BENCHMARK(BM_HundredSetTextRebuildsOfAColouredTwoLineLabel);
 

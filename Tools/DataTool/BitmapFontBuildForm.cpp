@@ -43,8 +43,7 @@ struct BitmapFontBuildSource
     PPtr<Texture2D> page;
 };
 
-template <class TransferFunction>
-void BitmapFontBuildSource::Transfer(TransferFunction& transfer)
+template <class TransferFunction> void BitmapFontBuildSource::Transfer(TransferFunction& transfer)
 {
     TRANSFER(face);
     TRANSFER(pixelSize);
@@ -67,7 +66,10 @@ void AppendLine(std::string& text, const char* format, ...)
     text += '\n';
 }
 
-int Pixels(float normalised, int side) { return int(std::lround(double(normalised) * side)); }
+int Pixels(float normalised, int side)
+{
+    return int(std::lround(double(normalised) * side));
+}
 
 std::string Definition(const RasterizedFont& font, int pixelSize, const std::string& pageName)
 {
@@ -76,10 +78,11 @@ std::string Definition(const RasterizedFont& font, int pixelSize, const std::str
                "info face=\"%s\" size=-%d bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
                "padding=0,0,0,0 spacing=1,1 outline=0",
                font.familyName.c_str(), pixelSize);
-    AppendLine(text,
-               "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0 alphaChnl=0 redChnl=4 greenChnl=4 "
-               "blueChnl=4",
-               int(font.lineSpacing), font.ascent, font.atlasWidth, font.atlasHeight);
+    AppendLine(
+        text,
+        "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0 alphaChnl=0 redChnl=4 greenChnl=4 "
+        "blueChnl=4",
+        int(font.lineSpacing), font.ascent, font.atlasWidth, font.atlasHeight);
     AppendLine(text, "page id=0 file=\"%s.png\"", pageName.c_str());
     AppendLine(text, "chars count=%d", int(font.glyphs.size()));
     for (const CharacterInfo& glyph : font.glyphs)
@@ -89,16 +92,17 @@ std::string Definition(const RasterizedFont& font, int pixelSize, const std::str
         const int width = Pixels(glyph.uv.width, font.atlasWidth);
         const int height = Pixels(glyph.uv.height, font.atlasHeight);
         const int top = font.atlasHeight - Pixels(glyph.uv.y, font.atlasHeight) - height;
-        AppendLine(text,
-                   "char id=%-4d x=%-5d y=%-5d width=%-5d height=%-5d xoffset=%-5d yoffset=%-5d xadvance=%-5d "
-                   "page=0  chnl=15",
-                   glyph.index, Pixels(glyph.uv.x, font.atlasWidth), top, width, height, int(glyph.vert.x),
-                   -int(glyph.vert.y), int(glyph.width));
+        AppendLine(
+            text,
+            "char id=%-4d x=%-5d y=%-5d width=%-5d height=%-5d xoffset=%-5d yoffset=%-5d xadvance=%-5d "
+            "page=0  chnl=15",
+            glyph.index, Pixels(glyph.uv.x, font.atlasWidth), top, width, height, int(glyph.vert.x),
+            -int(glyph.vert.y), int(glyph.width));
     }
     AppendLine(text, "kernings count=%d", int(font.kerning.size()));
     for (const Font::KerningEntry& pair : font.kerning)
-        AppendLine(text, "kerning first=%-3d second=%-3d amount=%ld", int(pair.first.first), int(pair.first.second),
-                   std::lround(pair.second));
+        AppendLine(text, "kerning first=%-3d second=%-3d amount=%ld", int(pair.first.first),
+                   int(pair.first.second), std::lround(pair.second));
     return text;
 }
 
@@ -122,8 +126,8 @@ void ApplyBitmapFontBuildForm(Object& object, JSONReadTransfer& transfer, std::v
     }
 
     RasterizedFont rasterized;
-    if (!RasterizeConfiguredFace(build.face, build.pixelSize, PrintableAsciiCharacters(), build.padding, rasterized,
-                                 problems))
+    if (!RasterizeConfiguredFace(build.face, build.pixelSize, PrintableAsciiCharacters(), build.padding,
+                                 rasterized, problems))
         return;
     if (!page->InitTexture(rasterized.atlasWidth, rasterized.atlasHeight, kTexFormatRGBA32, 0, 1) ||
         page->GetRawImageData() == nullptr)

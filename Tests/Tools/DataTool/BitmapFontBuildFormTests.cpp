@@ -20,9 +20,11 @@ namespace
 
 std::string BitmapFontSource(const std::string& output, const std::string& build)
 {
-    return "{\"output\": \"" + output + "\", \"objects\": ["
+    return "{\"output\": \"" + output +
+           "\", \"objects\": ["
            "{\"name\": \"Page\", \"class\": \"Texture2D\", \"id\": 1, \"fields\": {\"m_Name\": \"Page\"}},"
-           "{\"name\": \"Font\", \"class\": \"TextAsset\", \"id\": 2, \"fields\": {\"m_Name\": \"Font\"}, \"build\": " +
+           "{\"name\": \"Font\", \"class\": \"TextAsset\", \"id\": 2, \"fields\": {\"m_Name\": \"Font\"}, "
+           "\"build\": " +
            build + "}]}";
 }
 
@@ -70,10 +72,11 @@ TEST_F(BitmapFontBuildFormTest, TheDefinitionHoldsNinetyFiveGlyphsANegativeSizeA
     {
         BitmapFontBuiltGlyph glyph;
         int first = 0, second = 0, amount = 0;
-        if (std::sscanf(line.c_str(), "char id=%d x=%d y=%d width=%d height=%d", &glyph.id, &glyph.x, &glyph.y,
-                        &glyph.width, &glyph.height) == 5)
+        if (std::sscanf(line.c_str(), "char id=%d x=%d y=%d width=%d height=%d", &glyph.id, &glyph.x,
+                        &glyph.y, &glyph.width, &glyph.height) == 5)
             glyphs.push_back(glyph);
-        else if (std::sscanf(line.c_str(), "kerning first=%d second=%d amount=%d", &first, &second, &amount) == 3)
+        else if (std::sscanf(line.c_str(), "kerning first=%d second=%d amount=%d", &first, &second,
+                             &amount) == 3)
             kernings += amount != 0 && first >= 32 && first <= 126 && second >= 32 && second <= 126 ? 1 : 0;
         else
             std::sscanf(line.c_str(), "kernings count=%d", &announced);
@@ -85,7 +88,8 @@ TEST_F(BitmapFontBuildFormTest, TheDefinitionHoldsNinetyFiveGlyphsANegativeSizeA
     {
         const BitmapFontBuiltGlyph& glyph = glyphs[i];
         EXPECT_EQ(int(32 + i), glyph.id);
-        ASSERT_TRUE(glyph.x >= 0 && glyph.y >= 0 && glyph.x + glyph.width <= width && glyph.y + glyph.height <= height)
+        ASSERT_TRUE(glyph.x >= 0 && glyph.y >= 0 && glyph.x + glyph.width <= width &&
+                    glyph.y + glyph.height <= height)
             << "glyph " << glyph.id;
         // Counted from the page's top; the page's rows are stored bottom first.
         int coverage = 0;
@@ -125,7 +129,8 @@ TEST_F(BitmapFontBuildFormTest, ASourceWithABadBuildIsRefused)
         "{\"face\": \"DejaVuSans.ttf\", \"characters\": \"printable latin-1\", \"page\": \"Page\"}",
         "{\"face\": \"DejaVuSans.ttf\", \"page\": null}",
     };
-    const char* const problems[] = {"\"face\" must name a font file", "\"characters\" must be", "\"page\" must name"};
+    const char* const problems[] = {"\"face\" must name a font file", "\"characters\" must be",
+                                    "\"page\" must name"};
     for (int i = 0; i < 3; ++i)
     {
         m_Errors.clear();

@@ -37,7 +37,8 @@ void KitFixtureTest::OpenFixture(const char* fileName, int objectCount)
     m_Folder = folder;
     m_FileName = fileName;
     m_ObjectCount = objectCount;
-    std::filesystem::copy_file(std::string(KESTROM_UIKIT_FIXTURE_DIR) + "/" + fileName, m_Folder + "/" + fileName);
+    std::filesystem::copy_file(std::string(KESTROM_UIKIT_FIXTURE_DIR) + "/" + fileName,
+                               m_Folder + "/" + fileName);
     m_PreviousBasePath = GetBasePath();
     SetBasePath(m_Folder);
     m_Persistent.reset(new PathNamePersistentManager(2));

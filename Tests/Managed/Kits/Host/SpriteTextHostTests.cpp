@@ -83,7 +83,8 @@ TEST_F(SpriteText, APixelPerfectTextMapsAFontPixelToAScreenPixelInBothProjection
     for (bool orthographic : {true, false})
     {
         SCOPED_TRACE(orthographic ? "orthographic" : "perspective");
-        void* arguments[] = {m_FontAndMaterial[0], m_FontAndMaterial[1], ObjectToMonoObject(&MakeCamera(orthographic))};
+        void* arguments[] = {m_FontAndMaterial[0], m_FontAndMaterial[1],
+                             ObjectToMonoObject(&MakeCamera(orthographic))};
         ASSERT_EQ("", Run("SpriteTextChecks", "SetUpPixelPerfect", arguments));
         RunFrame();
         EXPECT_EQ("", Run("SpriteTextChecks", "AFontPixelIsAScreenPixel", arguments + 2));

@@ -63,18 +63,21 @@ protected:
         {
             FontGlyph glyph;
             int id = 0, first = 0, second = 0, amount = 0;
-            if (std::sscanf(line.c_str(), "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d", &id,
+            if (std::sscanf(line.c_str(),
+                            "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d", &id,
                             &glyph.x, &glyph.y, &glyph.width, &glyph.height, &glyph.xoffset, &glyph.yoffset,
                             &glyph.advance) == 8)
                 m_Glyphs[id] = glyph;
-            else if (std::sscanf(line.c_str(), "kerning first=%d second=%d amount=%d", &first, &second, &amount) == 3)
+            else if (std::sscanf(line.c_str(), "kerning first=%d second=%d amount=%d", &first, &second,
+                                 &amount) == 3)
                 m_Kerning[{first, second}] = amount;
         }
     }
 
     void Show(const char* text, const char* shown)
     {
-        void* arguments[] = {ObjectToMonoObject(Load(2)), ObjectToMonoObject(Load(4)), CreateMonoString(text)};
+        void* arguments[] = {ObjectToMonoObject(Load(2)), ObjectToMonoObject(Load(4)),
+                             CreateMonoString(text)};
         ASSERT_EQ("", Run("SpriteTextChecks", "SetUpDrawn", arguments));
         m_Placed.clear();
         int pen = 0;
@@ -98,15 +101,18 @@ protected:
     }
 
     // The pixel at a column and a row from the top.
-    std::vector<int> ScreenPixel(int column, int rowFromTop) const { return Pixel(column, kSize - 1 - rowFromTop); }
+    std::vector<int> ScreenPixel(int column, int rowFromTop) const
+    {
+        return Pixel(column, kSize - 1 - rowFromTop);
+    }
 
     bool InOtherGlyph(size_t index, int column, int row) const
     {
         for (size_t k = 0; k < m_Placed.size(); ++k)
         {
             const PlacedGlyph& other = m_Placed[k];
-            if (k != index && column >= other.column && column < other.column + other.glyph.width && row >= other.row &&
-                row < other.row + other.glyph.height)
+            if (k != index && column >= other.column && column < other.column + other.glyph.width &&
+                row >= other.row && row < other.row + other.glyph.height)
                 return true;
         }
         return false;
@@ -134,8 +140,8 @@ protected:
                     const std::vector<int> pixel = ScreenPixel(column, row);
                     for (int channel = 0; channel < 3; ++channel)
                         EXPECT_NEAR(int(rgb[size_t(channel)] * coverage + 0.5f), pixel[size_t(channel)], 3)
-                            << "'" << placed.character << "' texel (" << i << ", " << j << ") at column " << column
-                            << ", row " << row << ", channel " << channel;
+                            << "'" << placed.character << "' texel (" << i << ", " << j << ") at column "
+                            << column << ", row " << row << ", channel " << channel;
                     covered += coverage > 128 ? 1 : 0;
                 }
             }
