@@ -1,5 +1,4 @@
 using System;
-using System.Collections.Generic;
 using KestromEngine;
 using Object = KestromEngine.Object;
 

@@ -1,6 +1,5 @@
 using System;
 using KestromEngine;
-using Object = KestromEngine.Object;
 
 // The base of the sprite controls, so far the part that carries a text
 // label: the label made on the first non-empty text, the box collider that
