@@ -69,6 +69,8 @@ namespace KestromUIKit.Tests
             BitmapFont font = Load(Small);
             Assert.AreEqual(32, font.PixelSize);
             Assert.AreEqual("Test", font.face);
+            Assert.AreEqual(int.MaxValue, Load(Small.Replace("size=-32", "size=-2147483648")).PixelSize,
+                            "the smallest int has no absolute value");
         }
 
         [Test]
