@@ -27,6 +27,7 @@ void BindDataToolClasses()
     RegisterDataToolBuildForm(ClassID(Mesh), &ApplyMeshBuildForm);
     RegisterDataToolBuildForm(ClassID(Font), &ApplyFontBuildForm);
     RegisterDataToolBuildForm(ClassID(Texture2D), &ApplyTextureBuildForm);
+    RegisterDataToolBuildForm(ClassID(TextAsset), &ApplyBitmapFontBuildForm);
 }
 
 void RegisterDataToolClasses()

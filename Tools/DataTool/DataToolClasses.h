@@ -30,5 +30,8 @@ DataToolBuildForm* FindDataToolBuildForm(int classID);
 void ApplyMeshBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);
 // The font's build form (FontBuildForm.cpp): a rect font rasterised from a face.
 void ApplyFontBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);
+// The text asset's build form (BitmapFontBuildForm.cpp): a bitmap font
+// definition and its page rasterised from a face.
+void ApplyBitmapFontBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);
 // The texture's build form (TextureSources.cpp): an atlas of solid cells.
 void ApplyTextureBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);

@@ -49,12 +49,6 @@ void ApplyFontBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<
     Font& font = static_cast<Font&>(object);
     FontBuildSource build;
     build.Transfer(transfer);
-    // Only a face of the configured folder: a source never reaches other files.
-    if (build.face.empty() || build.face.find('/') != std::string::npos || build.face[0] == '.')
-    {
-        problems.push_back("\"face\" must name a font file of " KESTROM_FONT_FACE_DIR);
-        return;
-    }
     if (build.characters != "printable latin-1")
     {
         problems.push_back("\"characters\" must be \"printable latin-1\"");
@@ -67,18 +61,10 @@ void ApplyFontBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<
         return;
     }
 
-    FontRasterSource source;
-    source.facePath = std::string(KESTROM_FONT_FACE_DIR) + "/" + build.face;
-    source.pixelSize = build.pixelSize;
-    source.characters = PrintableLatin1Characters();
-    source.padding = build.padding;
     RasterizedFont rasterized;
-    std::string problem;
-    if (!RasterizeFont(source, rasterized, problem))
-    {
-        problems.push_back(problem);
+    if (!RasterizeConfiguredFace(build.face, build.pixelSize, PrintableLatin1Characters(), build.padding, rasterized,
+                                 problems))
         return;
-    }
     if (!atlas->InitTexture(rasterized.atlasWidth, rasterized.atlasHeight, kTexFormatAlpha8, 0, 1) ||
         atlas->GetRawImageData() == nullptr)
     {

@@ -78,11 +78,49 @@ bool ChooseAtlas(std::vector<RenderedGlyph>& glyphs, int padding, int& outWidth,
 
 } // namespace
 
-std::vector<uint32_t> PrintableLatin1Characters()
+bool FindConfiguredFace(const std::string& face, std::string& path)
+{
+    if (face.empty() || face.find('/') != std::string::npos || face[0] == '.')
+        return false;
+    path = ConfiguredFaceFolder() + "/" + face;
+    return true;
+}
+
+std::string ConfiguredFaceFolder() { return KESTROM_FONT_FACE_DIR; }
+
+// Only a face of the configured folder: a source never reaches other files.
+bool RasterizeConfiguredFace(const std::string& face, int pixelSize, const std::vector<uint32_t>& characters,
+                             int padding, RasterizedFont& out, std::vector<std::string>& problems)
+{
+    FontRasterSource source;
+    if (!FindConfiguredFace(face, source.facePath))
+    {
+        problems.push_back("\"face\" must name a font file of " + ConfiguredFaceFolder());
+        return false;
+    }
+    source.pixelSize = pixelSize;
+    source.characters = characters;
+    source.padding = padding;
+    std::string problem;
+    if (!RasterizeFont(source, out, problem))
+    {
+        problems.push_back(problem);
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint32_t> PrintableAsciiCharacters()
 {
     std::vector<uint32_t> characters;
     for (uint32_t c = 32; c <= 126; ++c)
         characters.push_back(c);
+    return characters;
+}
+
+std::vector<uint32_t> PrintableLatin1Characters()
+{
+    std::vector<uint32_t> characters = PrintableAsciiCharacters();
     for (uint32_t c = 160; c <= 255; ++c)
         characters.push_back(c);
     return characters;
@@ -168,6 +206,8 @@ bool RasterizeFont(const FontRasterSource& source, RasterizedFont& out, std::str
     }
 
     out.lineSpacing = float(RoundPixels(face->size->metrics.height));
+    out.ascent = ascent;
+    out.familyName = face->family_name != nullptr ? face->family_name : "";
     out.kerning.clear();
     if (FT_HAS_KERNING(face.get()))
     {

@@ -32,10 +32,25 @@ struct RasterizedFont
     std::vector<CharacterInfo> glyphs;
     Font::KerningValues kerning;
     float lineSpacing = 0.0f;
+    int ascent = 0;          // from the top of a line to its baseline, whole pixels
+    std::string familyName;  // the face's family, as the face names it
 };
+
+// The path of a face of the folder found at configure time; false for a
+// name that would reach any other file. Sources name faces by file name.
+bool FindConfiguredFace(const std::string& face, std::string& path);
+std::string ConfiguredFaceFolder();
 
 // Printable ASCII (32-126) and the printable Latin-1 supplement (160-255).
 std::vector<uint32_t> PrintableLatin1Characters();
+// Printable ASCII alone (32-126).
+std::vector<uint32_t> PrintableAsciiCharacters();
+
+// The build forms' step: a face of the configured folder (by file name)
+// rasterised; false, with the problem recorded, when the name or the face
+// cannot be used.
+bool RasterizeConfiguredFace(const std::string& face, int pixelSize, const std::vector<uint32_t>& characters,
+                             int padding, RasterizedFont& out, std::vector<std::string>& problems);
 
 // False, with the reason, when the face cannot be read or the glyphs do
 // not fit a 4096 x 4096 atlas.

@@ -7,8 +7,7 @@
 #include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/File.h"
-#include "Tests/Runtime/GfxDevice/GLRecorder.h"
-#include "Tests/Tools/DataTool/DataToolTestSupport.h"
+#include "Tests/Tools/DataTool/TextureToolTest.h"
 
 #include <memory>
 
@@ -18,16 +17,12 @@ void BindDataToolTestDoubles()
 
 namespace
 {
-class TextureSourceTest : public DataToolTest
+class TextureSourceTest : public TextureToolTest
 {
 protected:
     void SetUp() override
     {
-        DataToolTest::SetUp();
-        m_GL.integers[GL_MAX_TEXTURE_SIZE] = 4096;
-        m_GL.integers[GL_MAX_TEXTURE_UNITS] = 2;
-        m_Device.reset(GfxDevice::Create());
-        g_GfxDevice = m_Device.get();
+        TextureToolTest::SetUp();
         // A 6x4 picture: pixel (x, y) is (40x, 60y, 200, 255).
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x)
@@ -36,21 +31,12 @@ protected:
         ASSERT_TRUE(ConvertImageToPNGBuffer(ImageReference(6, 4, 24, kTexFormatRGBA32, m_Pixels.data()), png));
         ASSERT_TRUE(WriteBytesToFile(png.data(), png.size(), Folder() + "/Stone.png"));
     }
-    void TearDown() override
-    {
-        DataToolTest::TearDown();
-        g_GfxDevice = nullptr;
-        m_Device.reset();
-        g_GraphicsCaps = GraphicsCaps();
-    }
     std::string Source(const std::string& objectText) const
     {
         return R"({ "output": "textures.assets", "objects": [ )" + objectText + " ] }";
     }
     bool BuildOne(const std::string& objectText) { return Build({{Folder() + "/textures.json", Source(objectText)}}); }
 
-    GLRecorder m_GL;
-    std::unique_ptr<GfxDevice> m_Device;
     std::vector<uint8_t> m_Pixels;
 };
 } // namespace

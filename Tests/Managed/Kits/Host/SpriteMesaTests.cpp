@@ -18,18 +18,6 @@ namespace
 
 class SpriteCamera : public UIKitTest
 {
-protected:
-    Camera& MakeCamera(bool orthographic)
-    {
-        GameObject* owner = MakeGameObject("Camera");
-        std::string error;
-        Component* added = AddComponent(*owner, ClassID(Camera), nullptr, &error);
-        EXPECT_NE(nullptr, added) << error;
-        Camera& camera = *static_cast<Camera*>(added);
-        camera.SetOrthographic(orthographic);
-        camera.SetOrthographicSize(5.0f);
-        return camera;
-    }
 };
 
 TEST_F(SpriteCamera, APixelPerfectFrameSpansItsTexelsOnScreenInBothProjections)

@@ -4,10 +4,14 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/Random.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -15,13 +19,15 @@
 namespace
 {
 
-// The rendering classes join the registry before the runtime's engine start.
+// The rendering classes and the colliders (controls fit them to their
+// labels) join the registry before the runtime's engine start.
 class UIKitEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
         RegisterRenderingClasses();
+        RegisterPhysicsClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // Cameras answer the scripts' conversions, as the player installs them.
         SetScriptCameraCalls(&GetCameraScriptCallTable());
@@ -44,6 +50,11 @@ void UIKitTest::SetUp()
     MakeFirstPassScript("AnimatedSprite");
     MakeFirstPassScript("StateSpriteVariant");
     MakeScript("RecordingStateSprite");
+    MakeFirstPassScript("SpriteText");
+    MakeFirstPassScript("UIInputManager");
+    MakeFirstPassScript("ZarnAnimManager");
+    MakeScript("RecordingSpriteControl");
+    MakeScript("RecordingUIControl");
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     // Its frame count tells the coroutines waiting for the next frame.
     if (m_Time != nullptr)
@@ -74,4 +85,16 @@ void UIKitTest::StepFrame(double seconds)
 std::string UIKitTest::Run(const char* className, const char* method, void** arguments)
 {
     return ScriptingTestRuntime::Get().TestMethodText(className, method, arguments);
+}
+
+Camera& UIKitTest::MakeCamera(bool orthographic)
+{
+    GameObject* owner = MakeGameObject("Camera");
+    std::string error;
+    Component* added = AddComponent(*owner, ClassID(Camera), nullptr, &error);
+    EXPECT_NE(nullptr, added) << error;
+    Camera& camera = *static_cast<Camera*>(added);
+    camera.SetOrthographic(orthographic);
+    camera.SetOrthographicSize(5.0f);
+    return camera;
 }

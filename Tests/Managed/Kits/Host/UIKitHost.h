@@ -10,6 +10,7 @@
 
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 
+class Camera;
 class TimeManager;
 
 class UIKitTest : public ScriptComponentTest
@@ -21,6 +22,10 @@ protected:
     // The failures a static test method of "UIKitTests.<className>" answered,
     // one per line; empty when it found none.
     static std::string Run(const char* className, const char* method, void** arguments = nullptr);
+
+    // A camera on a new game object at the origin looking along +z; the
+    // orthographic one shows 5 units above and below its axis.
+    Camera& MakeCamera(bool orthographic);
 
     // Moves the clock that Time.realtimeSinceStartup reads.
     void AdvanceClock(double seconds) { m_Now += seconds; }

@@ -1,0 +1,95 @@
+using System;
+using KestromEngine;
+
+namespace UIKitTests
+{
+    // A sprite control that records what its label tells it ("U" a collider
+    // refit, "M" a measure of its outer edges) and then does it.
+    public class RecordingSpriteControl : SpriteControlBase
+    {
+        public TextureAnimDef[] stateDefs = new TextureAnimDef[0];
+
+        public override TextureAnimDef[] States
+        {
+            get { return stateDefs; }
+            set { stateDefs = value; }
+        }
+
+        public override void UpdateCollider()
+        {
+            Callbacks.Add("U");
+            base.UpdateCollider();
+        }
+
+        public override void MeasureOuterEdges()
+        {
+            Callbacks.Add("M");
+            base.MeasureOuterEdges();
+        }
+    }
+
+    // A non-sprite control that records its collider refits.
+    public class RecordingUIControl : UIControlBase
+    {
+        public override void UpdateCollider()
+        {
+            Callbacks.Add("UI.U");
+            base.UpdateCollider();
+        }
+    }
+
+    public static class TextKit
+    {
+        // A text with filter, renderer and material, woken by activation
+        // after the settings; it starts in the next frame.
+        public static SpriteText Text(string name, TextAsset font, Material material, Action<SpriteText> settings)
+        {
+            GameObject owner = Check.Make(name, false);
+            Check.Add<MeshFilter>(owner);
+            Check.Add<MeshRenderer>(owner).sharedMaterial = material;
+            SpriteText text = Check.Add<SpriteText>(owner);
+            text.fontAsset = font;
+            if (settings != null)
+                settings(text);
+            owner.active = true;
+            return text;
+        }
+
+        // An empty, started text of 1/32 world unit per font pixel: one font
+        // pixel covers one pixel of the 64-pixel pbuffer over [-1, 1].
+        public static SpriteText DrawnText(string name, TextAsset font, Material material, Vector3 position)
+        {
+            SpriteText text = Text(name, font, material, t =>
+            {
+                t.characterSize = 16f / 32f;
+                t.text = "";
+            });
+            text.transform.position = position;
+            text.GetTopLeft();
+            return text;
+        }
+
+        public static UIInputManager InputManager(TextAsset font, Material material)
+        {
+            GameObject owner = Check.Make("Input", false);
+            UIInputManager manager = Check.Add<UIInputManager>(owner);
+            manager.labelFont = font;
+            manager.labelFontMaterial = material;
+            owner.active = true;
+            return manager;
+        }
+
+        public static int Zeroed(Vector3[] vertices, int firstSlot, int lastSlot)
+        {
+            int zeroed = 0;
+            for (int slot = firstSlot; slot <= lastSlot && 4 * slot + 3 < vertices.Length; ++slot)
+            {
+                bool zero = true;
+                for (int k = 0; k < 4; ++k)
+                    zero = zero && vertices[4 * slot + k] == Vector3.zero;
+                zeroed += zero ? 1 : 0;
+            }
+            return zeroed;
+        }
+    }
+}
