@@ -77,8 +77,7 @@ public class SpeedFollower : MonoBehaviour
 // Shows the coin balance, updated when it changes.
 public class CoinLabel : MenuElement
 {
-    // The kit's sprite text.
-    public MonoBehaviour label;
+    public SpriteText label;
     public int shownCoins;
 
     [Unbuilt("6.165")]

@@ -8,8 +8,8 @@ public class SocialUnlockButton : MenuActionBase
 {
     public Component lockIcon;
     public Component waitPanel;
-    // The kit's sprite text that shows the outcome.
-    public MonoBehaviour messageText;
+    // Shows the outcome.
+    public SpriteText messageText;
     public MenuActionBase[] otherButtons;
     public bool locked;
     public Vector3 unlockOffset = new Vector3(-1.5f, -2.0f, 0.0f);

@@ -4,9 +4,8 @@ using KestromEngine;
 // An integer in a sprite text that can count up to a new value over a time.
 public class CounterDisplay : MenuElement
 {
-    // The kit's sprite texts.
-    public MonoBehaviour labelText;
-    public MonoBehaviour valueText;
+    public SpriteText labelText;
+    public SpriteText valueText;
     public int value;
 
     [Unbuilt("6.179")]

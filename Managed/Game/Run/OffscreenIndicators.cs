@@ -8,8 +8,7 @@ public class OffscreenHeightIndicator : MonoBehaviour
     public Component marker;
     public FollowCamera followCamera;
     public Transform cachedTransform;
-    // The kit's sprite text.
-    public MonoBehaviour heightText;
+    public SpriteText heightText;
     public FlyingBody body;
     public bool shown = true;
     public Vector3 restScale;

@@ -6,7 +6,7 @@ using KestromEngine;
 // The coin balance, shown once at start.
 public class CoinsText : MonoBehaviour
 {
-    public MonoBehaviour label;
+    public SpriteText label;
 
     [Unbuilt("6.135")]
     void Start() { }
@@ -16,7 +16,7 @@ public class CoinsText : MonoBehaviour
 // with the record cue and effect the first time.
 public class BestDistanceText : MonoBehaviour
 {
-    public MonoBehaviour label;
+    public SpriteText label;
     public string prefix = "Best ";
     public int best;
     public bool recordShown;
@@ -33,7 +33,7 @@ public class BestDistanceText : MonoBehaviour
 
 public class DistanceText : MonoBehaviour
 {
-    public MonoBehaviour label;
+    public SpriteText label;
 
     [Unbuilt("6.135")]
     void Start() { }
@@ -45,7 +45,7 @@ public class DistanceText : MonoBehaviour
 // Rolls by at most one a frame toward the body's speed.
 public class SpeedCounterText : MonoBehaviour
 {
-    public MonoBehaviour label;
+    public SpriteText label;
     public FlyingBody body;
     public int shown;
 
@@ -76,7 +76,7 @@ public class CornerBadge : MenuElement
 {
     public Object[] badgePrefabs;
     public Transform badge;
-    public MonoBehaviour label;
+    public SpriteText label;
     public int shown;
     public bool animating;
     public float lastChange;

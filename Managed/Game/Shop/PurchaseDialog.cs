@@ -6,12 +6,11 @@ using KestromEngine;
 // hides it. A request while it moves is dropped.
 public class PurchaseDialog : SingleInstanceBehaviour<PurchaseDialog>
 {
-    // The kit's sprite texts.
-    public MonoBehaviour titleText;
-    public MonoBehaviour lineText;
-    public MonoBehaviour levelText;
-    public MonoBehaviour detailText;
-    public MonoBehaviour priceText;
+    public SpriteText titleText;
+    public SpriteText lineText;
+    public SpriteText levelText;
+    public SpriteText detailText;
+    public SpriteText priceText;
     public Renderer levelIcon;
     public Transform icon;
     public Transform spare;

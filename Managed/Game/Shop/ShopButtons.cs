@@ -89,8 +89,7 @@ public class ShopItemButtonA : ShopButtonBase
 // Offers the next level of one upgrade group.
 public class ShopUpgradeButton : ShopButtonBase
 {
-    // The kit's sprite text.
-    public MonoBehaviour levelLabel;
+    public SpriteText levelLabel;
     public int group;
 
     [Unbuilt("6.164")]

@@ -79,9 +79,8 @@ public class SelectionState : SingleInstanceBehaviour<SelectionState>
     public SelectionCursorB cursorB;
     public SelectionCursorA cursorA;
     public SelectionCursorC cursorC;
-    // The kit's sprite texts.
-    public MonoBehaviour nameText;
-    public MonoBehaviour descriptionText;
+    public SpriteText nameText;
+    public SpriteText descriptionText;
     public int selectedB;
     public int selectedA;
     public int selectedC;
