@@ -39,8 +39,10 @@ private:
 
 class KitMesaTest : public KitFixtureTest
 {
-protected:
+public:
     static const int kSize = 64;
+
+protected:
 
     void SetUp() override;
     void TearDown() override;
