@@ -99,7 +99,7 @@ if(CASE STREQUAL "demo")
     # Between the sparks and the cube a row of five sprites drawn by one
     # batch manager, each a cell of the sprite atlas (red (230, 77, 51),
     # green (51, 179, 77), blue (51, 102, 230)) with the camera's colour
-    # between them; below the cube on the left a state sprite showing its
+    # between them; left of the cube's lower corner a state sprite showing its
     # still image, the blue cell.
     # Between cube and panel the sprite text label, pixel-perfect in the
     # bitmap font rasterised from DejaVu Sans: the top bar of its white "S"
@@ -110,7 +110,7 @@ if(CASE STREQUAL "demo")
             256,85,255,255,255 267,88,255,255,255 270,80,255,255,255 264,84,26,51,102
             120,845,120,90,20 124,845,230,190,70 320,788,230,190,70 320,845,40,50,90 118,845,26,51,102
             98,300,230,77,51 209,300,51,179,77 320,300,51,102,230 542,300,51,179,77 153,300,26,51,102
-            98,649,51,102,230
+            98,591,51,102,230
             118,670,255,255,255 335,669,255,208,64 320,650,26,51,102
         RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
     if(NOT check_status STREQUAL "0")
