@@ -2,6 +2,14 @@ using System.Runtime.CompilerServices;
 
 namespace KestromEngine
 {
+    // A display mode: its size in pixels and its refresh rate in hertz.
+    public struct Resolution
+    {
+        public int width;
+        public int height;
+        public int refreshRate;
+    }
+
     // The screen's size in pixels and its orientation.
     public static class Screen
     {

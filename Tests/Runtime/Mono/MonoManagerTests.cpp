@@ -68,8 +68,9 @@ TEST_F(MonoManagerTest, LoadsEngineAndScriptsAndBindsEveryClassToItsNearestManag
     EXPECT_NE(m_Manager->GetMonoClass("String", "System", "mscorlib"), nullptr);
     EXPECT_EQ(m_Manager->GetMonoClass("TestBehaviour", "ScriptingTests", "NotLoaded"), nullptr);
     EXPECT_NE(m_Manager->FindClassInAllImages("ScriptingTests", "ArgumentTarget"), nullptr);
-    // A class the engine needs that this assembly lacks is named once.
-    EXPECT_EQ(m_Log.Count("Mono Class CacheIndex couldn't be found!"), 1);
+    // The engine assembly has every class the engine requires of it.
+    EXPECT_EQ(m_Log.Count("couldn't be found! This might lead to random crashes later on!"), 0);
+    EXPECT_NE(m_Manager->GetCommonClasses().particle, nullptr);
 }
 
 TEST_F(MonoManagerTest, WithoutNamesNothingLoadsAndEveryLookupIsNull)
