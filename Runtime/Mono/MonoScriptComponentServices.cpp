@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/reflection.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Misc/ScriptComponentServices.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
 namespace
@@ -89,9 +92,28 @@ public:
         return ToScriptingClass(GetScriptingClassForClassID(classID));
     }
 
-    // The engine assembly declares no required-component attribute reader
-    // yet, so no class gives a list.
-    bool GetRequiredComponentTypes(ScriptingClass*, std::vector<ScriptingClass*>&) override { return false; }
+    // The managed side reads the class's requirement attributes; a null
+    // answer (or a failed call, logged) gives no list.
+    bool GetRequiredComponentTypes(ScriptingClass* scriptingClass, std::vector<ScriptingClass*>& outTypes) override
+    {
+        MonoClass* klass = ToMonoClass(scriptingClass);
+        MonoManager* manager = GetMonoManagerPtr();
+        if (klass == nullptr || manager == nullptr)
+            return false;
+        void* arguments[] = {mono_type_get_object(mono_domain_get(), mono_class_get_type(klass))};
+        MonoArray* types =
+            reinterpret_cast<MonoArray*>(MonoCallMethod(manager->GetCommonClasses().getRequiredComponents, arguments));
+        if (types == nullptr)
+            return false;
+        uintptr_t count = mono_array_length(types);
+        for (uintptr_t i = 0; i < count; ++i)
+        {
+            MonoReflectionType* type = mono_array_get(types, MonoReflectionType*, i);
+            outTypes.push_back(type != nullptr ? ToScriptingClass(mono_class_from_mono_type(mono_reflection_type_get_type(type)))
+                                               : nullptr);
+        }
+        return true;
+    }
 
     Object* GetBehaviourScript(Kestrom::Component& behaviour) override
     {

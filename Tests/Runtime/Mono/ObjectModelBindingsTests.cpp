@@ -157,6 +157,8 @@ TEST_F(ObjectModel, GameObjectsFindTagLayerAndAddComponents)
               "AddComponent second Transform = null\n"
               "AddComponent null type = null\n"
               "AddComponent of no component class = null\n"
+              "AddComponent adds what it requires first = true probes 1\n"
+              "AddComponent keeps what it requires already there = true probes 1\n"
               "layer = 0\n"
               "layer 5 = 5\n"
               "layer 32 = 5\n"

@@ -125,6 +125,12 @@ TEST_F(PhysicsBindings, RigidbodySettingsRoundTrip)
     EXPECT_TRUE(CallBool("FreezeRotation", {Wrap(body)}));
 }
 
+TEST_F(PhysicsBindings, AScriptRequiringABodyGetsOneAddedOnce)
+{
+    GameObject& gameObject = MakeAt("Needer", Vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ("added bodies 1", Call("AddBodyNeeder", {Wrap(gameObject)}));
+}
+
 TEST_F(PhysicsBindings, ValuesTheKitRefusesAreReportedAndChangeNothing)
 {
     GameObject& gameObject = MakeAt("Body", Vector3f(1.0f, 2.0f, 3.0f));

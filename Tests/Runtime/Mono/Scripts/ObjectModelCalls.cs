@@ -95,6 +95,11 @@ namespace ScriptingTests
         void Pong() { Callbacks.Add(this, gameObject.name + ".Pong"); }
     }
 
+    [RequireComponent(typeof(Probed))]
+    public class NeedsProbe : MonoBehaviour
+    {
+    }
+
     [RequireComponent(typeof(Transform))]
     public class NeedsOne : MonoBehaviour
     {
@@ -261,6 +266,23 @@ namespace ScriptingTests
             }
         }
 
+        // The script the requiring script names, once.
+        static string RequiredComponentsAdded(bool probeFirst)
+        {
+            GameObject needy = new GameObject("Needy");
+            try
+            {
+                if (probeFirst)
+                    needy.AddComponent<Probed>();
+                bool added = needy.AddComponent<NeedsProbe>() != null;
+                return (added ? "true" : "false") + " probes " + needy.GetComponents<Probed>().Length;
+            }
+            finally
+            {
+                Object.DestroyImmediate(needy);
+            }
+        }
+
         public static string GameObjects()
         {
             GameObject live = new GameObject("Seeker");
@@ -280,6 +302,8 @@ namespace ScriptingTests
                     .Row("AddComponent second Transform", () => live.AddComponent(typeof(Transform)))
                     .Row("AddComponent null type", () => live.AddComponent((Type)null))
                     .Row("AddComponent of no component class", () => live.AddComponent(typeof(string)))
+                    .Row("AddComponent adds what it requires first", () => RequiredComponentsAdded(false))
+                    .Row("AddComponent keeps what it requires already there", () => RequiredComponentsAdded(true))
                     .Row("layer", () => live.layer)
                     .Row("layer 5", () => { live.layer = 5; return live.layer; })
                     .Row("layer 32", () => { live.layer = 32; return live.layer; })

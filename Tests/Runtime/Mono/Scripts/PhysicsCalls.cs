@@ -113,6 +113,14 @@ namespace ScriptingTests
             return F(sphere.radius) + " " + V(sphere.center) + " " + V(sphere.bounds.center);
         }
 
+        // A script that needs a body gets one added first, and only one.
+        public static string AddBodyNeeder(GameObject gameObject)
+        {
+            bool added = gameObject.AddComponent(typeof(BodyNeeder)) != null;
+            gameObject.AddComponent(typeof(BodyNeeder));
+            return (added ? "added" : "refused") + " bodies " + gameObject.GetComponents(typeof(Rigidbody)).Length;
+        }
+
         // The game's body: free in the x-y plane, turning only about z.
         public static Rigidbody SetUpPlaneBody(GameObject gameObject)
         {
@@ -195,6 +203,11 @@ namespace ScriptingTests
     }
 
     // Hears the physics messages in their forms.
+    [RequireComponent(typeof(Rigidbody))]
+    public class BodyNeeder : MonoBehaviour
+    {
+    }
+
     public class PhysicsListener : MonoBehaviour
     {
         static string Name(Component component)
