@@ -7,6 +7,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -33,24 +34,9 @@ bool PrepareRuntime()
 void RunLoop(benchmark::State& state, const char* method)
 {
     MonoMethod* loop = PrepareRuntime() ? ScriptingTestRuntime::Get().FindTestMethod("GameBenchCalls", method) : nullptr;
-    if (loop == nullptr)
-    {
-        state.SkipWithError("The game's test scripts did not load");
-        return;
-    }
     int count = kReads;
     void* arguments[] = {&count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(loop, nullptr, arguments, &exception);
-        if (exception != nullptr)
-        {
-            state.SkipWithError("The loop threw");
-            return;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kReads);
+    TimeManagedCalls(state, loop, arguments, kReads, "The game's test scripts did not load");
 }
 
 void BM_StaticFieldRead(benchmark::State& state)

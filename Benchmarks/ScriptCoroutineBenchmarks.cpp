@@ -8,6 +8,7 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/GameClock.h"
@@ -97,18 +98,8 @@ BENCHMARK(BM_ResumeNullYieldingCoroutines);
 void BM_ManagedLoopOfMoveNext(benchmark::State& state)
 {
     CoroutineScene& scene = CoroutineScene::Get();
-    MonoMethod* step = ScriptingTestRuntime::Get().FindTestMethod("NullLoops", "StepEnumerators");
-    if (!scene.IsReady() || step == nullptr)
-    {
-        state.SkipWithError("The test scripts did not load");
-        return;
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(step, nullptr, nullptr, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * kCoroutineCount);
+    MonoMethod* step = scene.IsReady() ? ScriptingTestRuntime::Get().FindTestMethod("NullLoops", "StepEnumerators") : nullptr;
+    TimeManagedCalls(state, step, nullptr, kCoroutineCount);
 }
 BENCHMARK(BM_ManagedLoopOfMoveNext);
 

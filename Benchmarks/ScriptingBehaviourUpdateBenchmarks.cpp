@@ -7,6 +7,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
@@ -85,19 +86,9 @@ BENCHMARK(BM_BehaviourManagerUpdateOfScripts);
 void BM_ManagedLoopOfVirtualCalls(benchmark::State& state)
 {
     CounterScene& scene = CounterScene::Get();
-    MonoMethod* tickAll = ScriptingTestRuntime::Get().FindTestMethod("Counter", "TickAll");
-    if (!scene.IsReady() || tickAll == nullptr)
-    {
-        state.SkipWithError("The test scripts did not load");
-        return;
-    }
-    void* arguments[] = {scene.Instances()};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(tickAll, nullptr, arguments, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * kScriptCount);
+    MonoMethod* tickAll = scene.IsReady() ? ScriptingTestRuntime::Get().FindTestMethod("Counter", "TickAll") : nullptr;
+    void* arguments[] = {scene.IsReady() ? scene.Instances() : nullptr};
+    TimeManagedCalls(state, tickAll, arguments, kScriptCount);
 }
 BENCHMARK(BM_ManagedLoopOfVirtualCalls);
 

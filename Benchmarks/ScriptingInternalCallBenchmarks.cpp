@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/TextAsset.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -17,19 +18,7 @@ const int32_t kCallsPerLoop = 1000;
 
 void RunManagedLoop(benchmark::State& state, const char* method, void** arguments)
 {
-    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
-    MonoMethod* loop = runtime.FindTestMethod("Calls", method);
-    if (loop == nullptr)
-    {
-        state.SkipWithError("The test scripts did not load");
-        return;
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(loop, nullptr, arguments, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+    TimeManagedCalls(state, ScriptingTestRuntime::Get().FindTestMethod("Calls", method), arguments, kCallsPerLoop);
 }
 
 void BM_InternalCallResolvingSelf(benchmark::State& state)

@@ -7,6 +7,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -19,20 +20,10 @@ const int32_t kStepsPerLoop = 1000;
 
 void RunManagedLoop(benchmark::State& state, const char* method, MonoObject* target)
 {
-    MonoMethod* loop = ScriptingTestRuntime::Get().FindTestMethod("ObjectModelCalls", method);
-    if (loop == nullptr || target == nullptr)
-    {
-        state.SkipWithError("The test scripts did not load");
-        return;
-    }
+    MonoMethod* loop = target != nullptr ? ScriptingTestRuntime::Get().FindTestMethod("ObjectModelCalls", method) : nullptr;
     int32_t count = kStepsPerLoop;
     void* arguments[] = {target, &count};
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(loop, nullptr, arguments, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * kStepsPerLoop);
+    TimeManagedCalls(state, loop, arguments, kStepsPerLoop);
 }
 
 void BM_TransformPositionGetAndSet(benchmark::State& state)

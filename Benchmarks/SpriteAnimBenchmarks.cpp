@@ -9,6 +9,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
@@ -72,38 +73,23 @@ private:
 
 void BM_SixtyPumpPassesOverBatchedStateSprites(benchmark::State& state)
 {
+    // The sprites first: their classes join the registry before the runtime's engine start.
+    const bool ready = AnimatedSprites::Get().IsReady();
     ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
-    MonoMethod* passes = runtime.FindTestMethod("SpriteAnimBench", "Passes");
-    if (!AnimatedSprites::Get().IsReady() || passes == nullptr)
-    {
-        state.SkipWithError("The animated sprites could not be set up");
+    MonoMethod* passes = ready ? runtime.FindTestMethod("SpriteAnimBench", "Passes") : nullptr;
+    TimeManagedCalls(state, passes, nullptr, int64_t(g_SpriteCount) * 60, "The animated sprites could not be set up");
+    if (passes == nullptr)
         return;
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(passes, nullptr, nullptr, &exception);
-    }
     MonoObject* allocated = runtime.InvokeTestMethod("SpriteAnimBench", "AllocatedOverPasses", nullptr);
     state.counters["managed bytes"] = allocated != nullptr ? double(*static_cast<int64_t*>(mono_object_unbox(allocated))) : -1.0;
-    state.SetItemsProcessed(state.iterations() * g_SpriteCount * 60);
 }
 BENCHMARK(BM_SixtyPumpPassesOverBatchedStateSprites);
 
 void BM_SixtyPassesOfThePlainStructLoop(benchmark::State& state)
 {
-    MonoMethod* passes = ScriptingTestRuntime::Get().FindTestMethod("SpriteAnimBench", "PlainPasses");
-    if (!AnimatedSprites::Get().IsReady() || passes == nullptr)
-    {
-        state.SkipWithError("The test scripts did not load");
-        return;
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(passes, nullptr, nullptr, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * g_SpriteCount * 60);
+    MonoMethod* passes =
+        AnimatedSprites::Get().IsReady() ? ScriptingTestRuntime::Get().FindTestMethod("SpriteAnimBench", "PlainPasses") : nullptr;
+    TimeManagedCalls(state, passes, nullptr, int64_t(g_SpriteCount) * 60);
 }
 BENCHMARK(BM_SixtyPassesOfThePlainStructLoop);
 

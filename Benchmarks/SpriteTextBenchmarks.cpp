@@ -20,6 +20,7 @@
 
 #include <mono/metadata/profiler.h>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -131,18 +132,8 @@ const int kRebuildsPerRun = 100;
 void RunStatic(benchmark::State& state, const char* method)
 {
     const bool ready = ScoreLabel::Get().IsReady();
-    MonoMethod* run = ScriptingTestRuntime::Get().FindTestMethod("SpriteTextBench", method);
-    if (!ready || run == nullptr)
-    {
-        state.SkipWithError("The score label could not be set up");
-        return;
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(run, nullptr, nullptr, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * kRebuildsPerRun);
+    MonoMethod* run = ready ? ScriptingTestRuntime::Get().FindTestMethod("SpriteTextBench", method) : nullptr;
+    TimeManagedCalls(state, run, nullptr, kRebuildsPerRun, "The score label could not be set up");
 }
 
 void BM_HundredSetTextRebuildsOfAColouredTwoLineLabel(benchmark::State& state)

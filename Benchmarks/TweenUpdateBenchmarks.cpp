@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Runtime/Mono/ManagedAllocationCount.h"
@@ -43,23 +44,12 @@ bool FollowerReady()
 void MeasureLoop(benchmark::State& state, const char* method)
 {
     MonoMethod* loop = FollowerReady() ? ScriptingTestRuntime::Get().FindTestMethod("TweenUpdateCalls", method) : nullptr;
-    if (loop == nullptr)
-    {
-        state.SkipWithError("The test scripts or the allocation count did not load");
-        return;
-    }
     int count = kCallsPerIteration;
     void* arguments[] = {&count};
     StartManagedAllocationCount();
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(loop, nullptr, arguments, &exception);
-    }
-    const double calls = double(state.iterations()) * kCallsPerIteration;
+    TimeManagedCalls(state, loop, arguments, kCallsPerIteration, "The test scripts or the allocation count did not load");
     StopManagedAllocationCount();
-    state.counters["allocations/call"] = double(CountedManagedAllocations()) / calls;
-    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+    state.counters["allocations/call"] = double(CountedManagedAllocations()) / (double(state.iterations()) * kCallsPerIteration);
 }
 
 void BM_UpdatePosition(benchmark::State& state)
