@@ -126,25 +126,17 @@ namespace KestromEngine
                     stretchHeight = 0;
                     break;
                 case GUILayoutOption.kMinWidth:
-                    minWidth = value;
-                    if (maxWidth < value)
-                        maxWidth = value;
+                    SetMinimum(ref minWidth, ref maxWidth, value);
                     break;
                 case GUILayoutOption.kMaxWidth:
-                    maxWidth = value;
-                    if (minWidth > value)
-                        minWidth = value;
+                    SetMaximum(ref minWidth, ref maxWidth, value);
                     stretchWidth = 0;
                     break;
                 case GUILayoutOption.kMinHeight:
-                    minHeight = value;
-                    if (maxHeight < value)
-                        maxHeight = value;
+                    SetMinimum(ref minHeight, ref maxHeight, value);
                     break;
                 case GUILayoutOption.kMaxHeight:
-                    maxHeight = value;
-                    if (minHeight > value)
-                        minHeight = value;
+                    SetMaximum(ref minHeight, ref maxHeight, value);
                     stretchHeight = 0;
                     break;
                 case GUILayoutOption.kStretchWidth:
@@ -154,6 +146,21 @@ namespace KestromEngine
                     stretchHeight = (int)value;
                     break;
             }
+        }
+
+        // A minimum raises the maximum to it; a maximum lowers the minimum.
+        static void SetMinimum(ref float min, ref float max, float value)
+        {
+            min = value;
+            if (max < value)
+                max = value;
+        }
+
+        static void SetMaximum(ref float min, ref float max, float value)
+        {
+            max = value;
+            if (min > value)
+                min = value;
         }
 
         // A set maximum below the minimum becomes the minimum.

@@ -110,196 +110,137 @@ namespace KestromEngine
             return entry.style == GUILayoutUtility.s_SpaceStyle;
         }
 
-        // ---- Widths -------------------------------------------------------------------------------
+        // ---- Sizes ----------------------------------------------------------------------------------
+        // Each pass is written once for both directions: `x` picks widths,
+        // left and right (true) or heights, top and bottom (false). Children
+        // add up along the direction the group stacks them in; across it the
+        // largest child counts.
 
         public override void CalcWidth()
         {
-            if (entries.Count == 0)
-            {
-                maxWidth = minWidth = style.padding.left + style.padding.right;
-                return;
-            }
-            childMinWidth = childMaxWidth = 0;
-            childStretchX = 0;
-            int outerLeft, outerRight;
-            if (isVertical)
-                MeasureWidestChild(out outerLeft, out outerRight);
-            else
-                SumChildWidths(out outerLeft, out outerRight);
-
-            float paddingLeft = 0, paddingRight = 0;
-            if (style != GUIStyle.none || heightOptionsGiven)
-            {
-                paddingLeft = Mathf.Max(style.padding.left, outerLeft);
-                paddingRight = Mathf.Max(style.padding.right, outerRight);
-            }
-            else
-            {
-                m_Margin.m_Left = outerLeft;
-                m_Margin.m_Right = outerRight;
-            }
-            minWidth = Mathf.Max(minWidth, childMinWidth + paddingLeft + paddingRight);
-            if (maxWidth == 0)
-            {
-                stretchWidth += childStretchX + (style.stretchWidth ? 1 : 0);
-                maxWidth = childMaxWidth + paddingLeft + paddingRight;
-            }
-            else
-                stretchWidth = 0;
-            maxWidth = Mathf.Max(maxWidth, minWidth);
-            if (style.fixedWidth != 0)
-            {
-                maxWidth = minWidth = style.fixedWidth;
-                stretchWidth = 0;
-            }
+            CalcSize(true);
         }
-
-        // Stacked children: the widest one, less the margin all of them keep.
-        void MeasureWidestChild(out int outerLeft, out int outerRight)
-        {
-            outerLeft = outerRight = 0;
-            bool first = true;
-            foreach (GUILayoutEntry entry in entries)
-            {
-                entry.CalcWidth();
-                RectOffset m = entry.margin;
-                if (!IsSpace(entry))
-                {
-                    outerLeft = first ? m.left : Math.Min(outerLeft, m.left);
-                    outerRight = first ? m.right : Math.Min(outerRight, m.right);
-                    first = false;
-                    childMinWidth = Mathf.Max(childMinWidth, entry.minWidth + m.left + m.right);
-                    childMaxWidth = Mathf.Max(childMaxWidth, entry.maxWidth + m.left + m.right);
-                }
-                childStretchX += entry.stretchWidth;
-            }
-            childMinWidth -= outerLeft + outerRight;
-            childMaxWidth -= outerLeft + outerRight;
-        }
-
-        // Children side by side: the sum, with the larger of two touching
-        // margins between them.
-        void SumChildWidths(out int outerLeft, out int outerRight)
-        {
-            int previousRight = 0;
-            bool first = true;
-            foreach (GUILayoutEntry entry in entries)
-            {
-                entry.CalcWidth();
-                RectOffset m = entry.margin;
-                if (IsSpace(entry))
-                {
-                    childMinWidth += entry.minWidth;
-                    childMaxWidth += entry.maxWidth;
-                }
-                else
-                {
-                    int gap = first ? 0 : Math.Max(previousRight, m.left);
-                    first = false;
-                    childMinWidth += entry.minWidth + spacing + gap;
-                    childMaxWidth += entry.maxWidth + spacing + gap;
-                    previousRight = m.right;
-                }
-                childStretchX += entry.stretchWidth;
-            }
-            childMinWidth -= spacing;
-            childMaxWidth -= spacing;
-            outerLeft = entries[0].margin.left;
-            outerRight = previousRight;
-        }
-
-        // ---- Heights ------------------------------------------------------------------------------
 
         public override void CalcHeight()
         {
-            if (entries.Count == 0)
-            {
-                maxHeight = minHeight = style.padding.top + style.padding.bottom;
-                return;
-            }
-            childMinHeight = childMaxHeight = 0;
-            childStretchY = 0;
-            int outerTop, outerBottom;
-            if (isVertical)
-                SumChildHeights(out outerTop, out outerBottom);
-            else
-                MeasureTallestChild(out outerTop, out outerBottom);
-
-            float paddingTop = 0, paddingBottom = 0;
-            if (style != GUIStyle.none || widthOptionsGiven)
-            {
-                paddingTop = Mathf.Max(style.padding.top, outerTop);
-                paddingBottom = Mathf.Max(style.padding.bottom, outerBottom);
-            }
-            else
-            {
-                m_Margin.m_Top = outerTop;
-                m_Margin.m_Bottom = outerBottom;
-            }
-            minHeight = Mathf.Max(minHeight, childMinHeight + paddingTop + paddingBottom);
-            if (maxHeight == 0)
-            {
-                stretchHeight += childStretchY + (style.stretchHeight ? 1 : 0);
-                maxHeight = childMaxHeight + paddingTop + paddingBottom;
-            }
-            else
-                stretchHeight = 0;
-            maxHeight = Mathf.Max(maxHeight, minHeight);
-            if (style.fixedHeight != 0)
-            {
-                maxHeight = minHeight = style.fixedHeight;
-                stretchHeight = 0;
-            }
+            CalcSize(false);
         }
 
-        void SumChildHeights(out int outerTop, out int outerBottom)
+        void CalcSize(bool x)
         {
-            int previousBottom = 0;
+            RectOffset padding = style.padding;
+            if (entries.Count == 0)
+            {
+                float padded = Before(padding, x) + After(padding, x);
+                SetRange(x, padded, padded);
+                return;
+            }
+            float childMin = 0, childMax = 0;
+            int childStretch = 0, outerBefore, outerAfter;
+            if (isVertical != x)
+                SumChildren(x, ref childMin, ref childMax, ref childStretch, out outerBefore, out outerAfter);
+            else
+                LargestChild(x, ref childMin, ref childMax, ref childStretch, out outerBefore, out outerAfter);
+            SetChildSizes(x, childMin, childMax, childStretch);
+
+            // Without a style of its own (and without options on the other
+            // axis) the group hands its children's outer margins up as its own.
+            float paddingBefore = 0, paddingAfter = 0;
+            if (style != GUIStyle.none || (x ? heightOptionsGiven : widthOptionsGiven))
+            {
+                paddingBefore = Mathf.Max(Before(padding, x), outerBefore);
+                paddingAfter = Mathf.Max(After(padding, x), outerAfter);
+            }
+            else if (x)
+            {
+                m_Margin.m_Left = outerBefore;
+                m_Margin.m_Right = outerAfter;
+            }
+            else
+            {
+                m_Margin.m_Top = outerBefore;
+                m_Margin.m_Bottom = outerAfter;
+            }
+
+            float min = Mathf.Max(Min(this, x), childMin + paddingBefore + paddingAfter);
+            float max = Max(this, x);
+            int stretch = Stretch(this, x);
+            if (max == 0)
+            {
+                stretch += childStretch + ((x ? style.stretchWidth : style.stretchHeight) ? 1 : 0);
+                max = childMax + paddingBefore + paddingAfter;
+            }
+            else
+                stretch = 0;
+            max = Mathf.Max(max, min);
+            float fixedSize = x ? style.fixedWidth : style.fixedHeight;
+            if (fixedSize != 0)
+            {
+                min = max = fixedSize;
+                stretch = 0;
+            }
+            SetRange(x, min, max);
+            SetStretch(x, stretch);
+        }
+
+        // Children one after another: their sizes, the spacing and the larger
+        // of two touching margins between them. Spaces take neither.
+        void SumChildren(bool x, ref float childMin, ref float childMax, ref int childStretch, out int outerBefore,
+                         out int outerAfter)
+        {
+            int previousAfter = 0;
             bool first = true;
             foreach (GUILayoutEntry entry in entries)
             {
-                entry.CalcHeight();
-                RectOffset m = entry.margin;
+                Measure(entry, x);
                 if (IsSpace(entry))
                 {
-                    childMinHeight += entry.minHeight;
-                    childMaxHeight += entry.maxHeight;
+                    childMin += Min(entry, x);
+                    childMax += Max(entry, x);
                 }
                 else
                 {
-                    int gap = first ? 0 : Math.Max(previousBottom, m.top);
+                    RectOffset m = entry.margin;
+                    int gap = first ? 0 : Math.Max(previousAfter, Before(m, x));
                     first = false;
-                    childMinHeight += entry.minHeight + spacing + gap;
-                    childMaxHeight += entry.maxHeight + spacing + gap;
-                    previousBottom = m.bottom;
+                    childMin += Min(entry, x) + spacing + gap;
+                    childMax += Max(entry, x) + spacing + gap;
+                    previousAfter = After(m, x);
                 }
-                childStretchY += entry.stretchHeight;
+                childStretch += Stretch(entry, x);
             }
-            childMinHeight -= spacing;
-            childMaxHeight -= spacing;
-            outerTop = entries[0].margin.top;
-            outerBottom = previousBottom;
+            childMin -= spacing;
+            childMax -= spacing;
+            outerBefore = Before(entries[0].margin, x);
+            outerAfter = previousAfter;
         }
 
-        // Side by side, the children's top and bottom margins do not add.
-        void MeasureTallestChild(out int outerTop, out int outerBottom)
+        // Children side by side: the largest, and the outer margin all of them
+        // keep. Widths count the children's margins, heights do not.
+        void LargestChild(bool x, ref float childMin, ref float childMax, ref int childStretch, out int outerBefore,
+                          out int outerAfter)
         {
-            outerTop = outerBottom = 0;
+            outerBefore = outerAfter = 0;
             bool first = true;
             foreach (GUILayoutEntry entry in entries)
             {
-                entry.CalcHeight();
-                RectOffset m = entry.margin;
+                Measure(entry, x);
                 if (!IsSpace(entry))
                 {
-                    outerTop = first ? m.top : Math.Min(outerTop, m.top);
-                    outerBottom = first ? m.bottom : Math.Min(outerBottom, m.bottom);
+                    RectOffset m = entry.margin;
+                    outerBefore = first ? Before(m, x) : Math.Min(outerBefore, Before(m, x));
+                    outerAfter = first ? After(m, x) : Math.Min(outerAfter, After(m, x));
                     first = false;
-                    childMinHeight = Mathf.Max(childMinHeight, entry.minHeight);
-                    childMaxHeight = Mathf.Max(childMaxHeight, entry.maxHeight);
+                    int margins = x ? Before(m, x) + After(m, x) : 0;
+                    childMin = Mathf.Max(childMin, Min(entry, x) + margins);
+                    childMax = Mathf.Max(childMax, Max(entry, x) + margins);
                 }
-                childStretchY += entry.stretchHeight;
+                childStretch += Stretch(entry, x);
             }
+            if (!x)
+                return;
+            childMin -= outerBefore + outerAfter;
+            childMax -= outerBefore + outerAfter;
         }
 
         // ---- Placement ----------------------------------------------------------------------------
@@ -309,64 +250,7 @@ namespace KestromEngine
             base.SetHorizontal(x, width);
             if (resetCoords)
                 x = 0;
-            RectOffset padding = style.padding;
-            if (isVertical)
-            {
-                if (style != GUIStyle.none)
-                {
-                    foreach (GUILayoutEntry entry in entries)
-                    {
-                        RectOffset m = entry.margin;
-                        float left = Mathf.Max(m.left, padding.left);
-                        float right = Mathf.Max(m.right, padding.right);
-                        entry.SetHorizontal(x + left, FitWidth(entry, width - left - right));
-                    }
-                }
-                else
-                {
-                    float outerX = x - m_Margin.left;
-                    float outerWidth = width + m_Margin.left + m_Margin.right;
-                    foreach (GUILayoutEntry entry in entries)
-                    {
-                        RectOffset m = entry.margin;
-                        entry.SetHorizontal(outerX + m.left, FitWidth(entry, outerWidth - m.left - m.right));
-                    }
-                }
-                return;
-            }
-            if (style != GUIStyle.none)
-            {
-                float paddingLeft = padding.left, paddingRight = padding.right;
-                if (entries.Count > 0)
-                {
-                    paddingLeft = Mathf.Max(paddingLeft, entries[0].margin.left);
-                    paddingRight = Mathf.Max(paddingRight, entries[entries.Count - 1].margin.right);
-                }
-                x += paddingLeft;
-                width -= paddingLeft + paddingRight;
-            }
-            float available = width - spacing * (entries.Count - 1);
-            float t = 0;
-            if (childMinWidth != childMaxWidth)
-                t = Mathf.Clamp((available - childMinWidth) / (childMaxWidth - childMinWidth), 0, 1);
-            float extra = 0;
-            if (available > childMaxWidth && childStretchX > 0)
-                extra = (available - childMaxWidth) / childStretchX;
-            int previousRight = 0;
-            bool first = true;
-            foreach (GUILayoutEntry entry in entries)
-            {
-                float w = Mathf.Lerp(entry.minWidth, entry.maxWidth, t) + extra * entry.stretchWidth;
-                if (!IsSpace(entry))
-                {
-                    RectOffset m = entry.margin;
-                    x += Math.Max(previousRight, first ? 0 : m.left);
-                    first = false;
-                    previousRight = m.right;
-                }
-                entry.SetHorizontal(Mathf.Round(x), Mathf.Round(w));
-                x += w + spacing;
-            }
+            Place(true, x, width);
         }
 
         public override void SetVertical(float y, float height)
@@ -376,72 +260,155 @@ namespace KestromEngine
                 return;
             if (resetCoords)
                 y = 0;
-            RectOffset padding = style.padding;
-            if (!isVertical)
+            Place(false, y, height);
+        }
+
+        void Place(bool x, float start, float length)
+        {
+            if (isVertical == x)
+                PlaceAcross(x, start, length);
+            else
+                PlaceAlong(x, start, length);
+        }
+
+        // Across the stacking direction every child gets the whole length,
+        // less its margin (or the padding, when larger).
+        void PlaceAcross(bool x, float start, float length)
+        {
+            if (style != GUIStyle.none)
             {
-                if (style != GUIStyle.none)
+                RectOffset padding = style.padding;
+                foreach (GUILayoutEntry entry in entries)
                 {
-                    foreach (GUILayoutEntry entry in entries)
-                    {
-                        RectOffset m = entry.margin;
-                        float top = Mathf.Max(m.top, padding.top);
-                        float bottom = Mathf.Max(m.bottom, padding.bottom);
-                        entry.SetVertical(y + top, FitHeight(entry, height - top - bottom));
-                    }
-                }
-                else
-                {
-                    float outerY = y - m_Margin.top;
-                    float outerHeight = height + m_Margin.top + m_Margin.bottom;
-                    foreach (GUILayoutEntry entry in entries)
-                    {
-                        RectOffset m = entry.margin;
-                        entry.SetVertical(outerY + m.top, FitHeight(entry, outerHeight - m.top - m.bottom));
-                    }
+                    RectOffset m = entry.margin;
+                    float before = Mathf.Max(Before(m, x), Before(padding, x));
+                    float after = Mathf.Max(After(m, x), After(padding, x));
+                    SetPlace(entry, x, start + before, Fit(entry, x, length - before - after));
                 }
                 return;
             }
+            // The margins handed up are outside the group: the children reach
+            // into them.
+            float outerStart = start - Before(m_Margin, x);
+            float outerLength = length + Before(m_Margin, x) + After(m_Margin, x);
+            foreach (GUILayoutEntry entry in entries)
+            {
+                RectOffset m = entry.margin;
+                SetPlace(entry, x, outerStart + Before(m, x),
+                         Fit(entry, x, outerLength - Before(m, x) - After(m, x)));
+            }
+        }
+
+        // Along it every child first gets the same fraction of the way from
+        // its minimum to its maximum; what is left beyond all maxima is
+        // shared by stretch weight.
+        void PlaceAlong(bool x, float start, float length)
+        {
             if (style != GUIStyle.none)
             {
-                float paddingTop = padding.top, paddingBottom = padding.bottom;
-                paddingTop = Mathf.Max(paddingTop, entries[0].margin.top);
-                paddingBottom = Mathf.Max(paddingBottom, entries[entries.Count - 1].margin.bottom);
-                y += paddingTop;
-                height -= paddingTop + paddingBottom;
+                RectOffset padding = style.padding;
+                float paddingBefore = Before(padding, x), paddingAfter = After(padding, x);
+                if (entries.Count > 0)
+                {
+                    paddingBefore = Mathf.Max(paddingBefore, Before(entries[0].margin, x));
+                    paddingAfter = Mathf.Max(paddingAfter, After(entries[entries.Count - 1].margin, x));
+                }
+                start += paddingBefore;
+                length -= paddingBefore + paddingAfter;
             }
-            float available = height - spacing * (entries.Count - 1);
+            float childMin = x ? childMinWidth : childMinHeight;
+            float childMax = x ? childMaxWidth : childMaxHeight;
+            int childStretch = x ? childStretchX : childStretchY;
+            float available = length - spacing * (entries.Count - 1);
             float t = 0;
-            if (childMinHeight != childMaxHeight)
-                t = Mathf.Clamp((available - childMinHeight) / (childMaxHeight - childMinHeight), 0, 1);
+            if (childMin != childMax)
+                t = Mathf.Clamp((available - childMin) / (childMax - childMin), 0, 1);
             float extra = 0;
-            if (available > childMaxHeight && childStretchY > 0)
-                extra = (available - childMaxHeight) / childStretchY;
-            int previousBottom = 0;
+            if (available > childMax && childStretch > 0)
+                extra = (available - childMax) / childStretch;
+            int previousAfter = 0;
             bool first = true;
             foreach (GUILayoutEntry entry in entries)
             {
-                float h = Mathf.Lerp(entry.minHeight, entry.maxHeight, t) + extra * entry.stretchHeight;
+                float size = Mathf.Lerp(Min(entry, x), Max(entry, x), t) + extra * Stretch(entry, x);
                 if (!IsSpace(entry))
                 {
                     RectOffset m = entry.margin;
-                    y += Math.Max(previousBottom, first ? 0 : m.top);
+                    start += Math.Max(previousAfter, first ? 0 : Before(m, x));
                     first = false;
-                    previousBottom = m.bottom;
+                    previousAfter = After(m, x);
                 }
-                entry.SetVertical(Mathf.Round(y), Mathf.Round(h));
-                y += h + spacing;
+                SetPlace(entry, x, Mathf.Round(start), Mathf.Round(size));
+                start += size + spacing;
             }
         }
 
-        // A child that does not stretch keeps within its own range.
-        static float FitWidth(GUILayoutEntry entry, float width)
+        // ---- One direction of an entry --------------------------------------------------------------
+
+        static void Measure(GUILayoutEntry entry, bool x)
         {
-            return entry.stretchWidth != 0 ? width : Mathf.Clamp(width, entry.minWidth, entry.maxWidth);
+            if (x)
+                entry.CalcWidth();
+            else
+                entry.CalcHeight();
         }
 
-        static float FitHeight(GUILayoutEntry entry, float height)
+        static void SetPlace(GUILayoutEntry entry, bool x, float start, float length)
         {
-            return entry.stretchHeight != 0 ? height : Mathf.Clamp(height, entry.minHeight, entry.maxHeight);
+            if (x)
+                entry.SetHorizontal(start, length);
+            else
+                entry.SetVertical(start, length);
+        }
+
+        // A child that does not stretch keeps within its own range.
+        static float Fit(GUILayoutEntry entry, bool x, float length)
+        {
+            return Stretch(entry, x) != 0 ? length : Mathf.Clamp(length, Min(entry, x), Max(entry, x));
+        }
+
+        static float Min(GUILayoutEntry entry, bool x) { return x ? entry.minWidth : entry.minHeight; }
+        static float Max(GUILayoutEntry entry, bool x) { return x ? entry.maxWidth : entry.maxHeight; }
+        static int Stretch(GUILayoutEntry entry, bool x) { return x ? entry.stretchWidth : entry.stretchHeight; }
+        static int Before(RectOffset edges, bool x) { return x ? edges.left : edges.top; }
+        static int After(RectOffset edges, bool x) { return x ? edges.right : edges.bottom; }
+
+        void SetRange(bool x, float min, float max)
+        {
+            if (x)
+            {
+                minWidth = min;
+                maxWidth = max;
+            }
+            else
+            {
+                minHeight = min;
+                maxHeight = max;
+            }
+        }
+
+        void SetStretch(bool x, int stretch)
+        {
+            if (x)
+                stretchWidth = stretch;
+            else
+                stretchHeight = stretch;
+        }
+
+        void SetChildSizes(bool x, float min, float max, int stretch)
+        {
+            if (x)
+            {
+                childMinWidth = min;
+                childMaxWidth = max;
+                childStretchX = stretch;
+            }
+            else
+            {
+                childMinHeight = min;
+                childMaxHeight = max;
+                childStretchY = stretch;
+            }
         }
 
         public override string ToString()
@@ -499,16 +466,24 @@ namespace KestromEngine
             base.CalcWidth();
             calcMinWidth = minWidth;
             calcMaxWidth = maxWidth;
-            if (minWidth > kSmallestScrollArea)
-                minWidth = kSmallestScrollArea;
-            if (!allowHorizontalScroll)
-                return;
+            if (allowHorizontalScroll)
+                KeepGivenSizes(ref minWidth, ref maxWidth, ref stretchWidth, givenMin, givenMax);
+            else
+                KeepGivenSizes(ref minWidth, ref maxWidth, ref stretchWidth, 0, 0);
+        }
+
+        // The area asks for little of its content's size; sizes its options
+        // gave win.
+        static void KeepGivenSizes(ref float min, ref float max, ref int stretch, float givenMin, float givenMax)
+        {
+            if (min > kSmallestScrollArea)
+                min = kSmallestScrollArea;
             if (givenMin != 0)
-                minWidth = givenMin;
+                min = givenMin;
             if (givenMax != 0)
             {
-                maxWidth = givenMax;
-                stretchWidth = 0;
+                max = givenMax;
+                stretch = 0;
             }
         }
 
@@ -552,15 +527,7 @@ namespace KestromEngine
                 calcMinHeight += bar;
                 calcMaxHeight += bar;
             }
-            if (minHeight > kSmallestScrollArea)
-                minHeight = kSmallestScrollArea;
-            if (givenMin != 0)
-                minHeight = givenMin;
-            if (givenMax != 0)
-            {
-                maxHeight = givenMax;
-                stretchHeight = 0;
-            }
+            KeepGivenSizes(ref minHeight, ref maxHeight, ref stretchHeight, givenMin, givenMax);
         }
 
         public override void SetVertical(float y, float height)

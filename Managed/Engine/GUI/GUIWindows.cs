@@ -153,27 +153,26 @@ namespace KestromEngine
         // In front of every window of the current list.
         public static void BringWindowToFront(int windowID)
         {
-            GUIUtility.CheckOnGUI();
-            WindowRecord window = WindowList.current.Get(windowID);
-            if (window == null)
-                return;
-            int front = 0;
-            foreach (WindowRecord other in WindowList.current.windows.Values)
-                front = Mathf.Min(front, other.depth);
-            window.depth = front - 1;
-            windowLayersChanged = true;
+            Reorder(windowID, true);
         }
 
         public static void BringWindowToBack(int windowID)
+        {
+            Reorder(windowID, false);
+        }
+
+        // One depth in front of the frontmost window, or behind the
+        // backmost, counting from 0; the depths are renumbered by the next press.
+        static void Reorder(int windowID, bool toFront)
         {
             GUIUtility.CheckOnGUI();
             WindowRecord window = WindowList.current.Get(windowID);
             if (window == null)
                 return;
-            int back = 0;
+            int edge = 0;
             foreach (WindowRecord other in WindowList.current.windows.Values)
-                back = Mathf.Max(back, other.depth);
-            window.depth = back + 1;
+                edge = toFront ? Mathf.Min(edge, other.depth) : Mathf.Max(edge, other.depth);
+            window.depth = toFront ? edge - 1 : edge + 1;
             windowLayersChanged = true;
         }
 

@@ -230,6 +230,15 @@ namespace KestromEngine.Tests
             return scroll;
         }
 
+        // A 100 × 80 content placed in an area of the width.
+        GUIScrollGroup PlacedAcross(float width)
+        {
+            GUIScrollGroup scroll = ScrollGroup(100, 80);
+            scroll.CalcWidth();
+            scroll.SetHorizontal(0, width);
+            return scroll;
+        }
+
         [Test]
         public void AScrollGroupAsksForLittleAndRemembersItsContentsSize()
         {
@@ -250,9 +259,7 @@ namespace KestromEngine.Tests
         [Test]
         public void ContentWiderThanTheAreaGetsAHorizontalBar()
         {
-            GUIScrollGroup scroll = ScrollGroup(100, 80);
-            scroll.CalcWidth();
-            scroll.SetHorizontal(0, 60);
+            GUIScrollGroup scroll = PlacedAcross(60);
             Assert.IsTrue(scroll.needsHorizontalScrollbar);
             Assert.AreEqual(100, scroll.clientWidth);
             Assert.AreEqual(100, scroll.entries[0].rect.width);
@@ -260,9 +267,7 @@ namespace KestromEngine.Tests
             scroll.CalcHeight();
             Assert.AreEqual(80 + 12 + 2, scroll.calcMinHeight, "the bar's height is added");
 
-            GUIScrollGroup fits = ScrollGroup(100, 80);
-            fits.CalcWidth();
-            fits.SetHorizontal(0, 150);
+            GUIScrollGroup fits = PlacedAcross(150);
             Assert.IsFalse(fits.needsHorizontalScrollbar);
             Assert.AreEqual(150, fits.clientWidth);
         }
@@ -270,9 +275,7 @@ namespace KestromEngine.Tests
         [Test]
         public void ContentThatFitsTheHeightTakesTheVisibleHeight()
         {
-            GUIScrollGroup scroll = ScrollGroup(100, 80);
-            scroll.CalcWidth();
-            scroll.SetHorizontal(0, 150);
+            GUIScrollGroup scroll = PlacedAcross(150);
             scroll.CalcHeight();
             scroll.SetVertical(0, 120);
             Assert.AreEqual(120, scroll.clientHeight);
@@ -282,9 +285,7 @@ namespace KestromEngine.Tests
         [Test]
         public void ContentTallerThanTheAreaIsLaidOutBesideTheVerticalBar()
         {
-            GUIScrollGroup scroll = ScrollGroup(100, 80);
-            scroll.CalcWidth();
-            scroll.SetHorizontal(0, 150);
+            GUIScrollGroup scroll = PlacedAcross(150);
             scroll.CalcHeight();
             scroll.SetVertical(0, 50);
             Assert.AreEqual(150 - 10 - 3, scroll.clientWidth);

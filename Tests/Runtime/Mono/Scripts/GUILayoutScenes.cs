@@ -120,3 +120,32 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // The benchmark's fifty buttons laid out by GUILayout, without options:
+    // ten rows of five.
+    public static partial class GUIFrameBench
+    {
+        const int kRows = 10;
+
+        public static void LayoutButtonFrame()
+        {
+            LayoutButtonPass(s_Layout);
+            LayoutButtonPass(s_Repaint);
+        }
+
+        static void LayoutButtonPass(Event evt)
+        {
+            s_Begin(evt, 0, 1, true, s_List);
+            for (int row = 0; row < kRows; ++row)
+            {
+                GUILayout.BeginHorizontal();
+                for (int i = 0; i < kControls / kRows; ++i)
+                    GUILayout.Button(s_Label);
+                GUILayout.EndHorizontal();
+            }
+            s_End(true, false, s_List);
+        }
+    }
+}
