@@ -1,8 +1,9 @@
 // A managed GUI frame: a layout and a repaint pass opened from C# with
 // reused events, fifty GUI.Button controls each (IDs, event filtering, the
 // skin's button style drawn on repaint), against the baseline of fifty plain
-// GUIStyle.Draw calls in one repaint pass; and twenty sliders, ten
-// scrollbars and a toolbar against as many GUI.Box. GL is the no-op table. The
+// GUIStyle.Draw calls in one repaint pass; the same fifty buttons placed by
+// GUILayout in ten rows, against the fifty with rectangles; and twenty
+// sliders, ten scrollbars and a toolbar against as many GUI.Box. GL is the no-op table. The
 // "managed allocations" counter counts the objects Mono allocates per frame
 // after the first; it checks itself by seeing one known allocation.
 
@@ -36,6 +37,7 @@ struct ManagedGUIBench
     MonoMethod* styleDrawFrame = nullptr;
     MonoMethod* valueControlFrame = nullptr;
     MonoMethod* boxFrame = nullptr;
+    MonoMethod* layoutButtonFrame = nullptr;
     bool ready = false;
     std::string error;
 
@@ -59,9 +61,10 @@ struct ManagedGUIBench
         styleDrawFrame = runtime.FindTestMethod("GUIFrameBench", "StyleDrawFrame");
         valueControlFrame = runtime.FindTestMethod("GUIFrameBench", "ValueControlFrame");
         boxFrame = runtime.FindTestMethod("GUIFrameBench", "BoxFrame");
+        layoutButtonFrame = runtime.FindTestMethod("GUIFrameBench", "LayoutButtonFrame");
         ready = prepared != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(prepared)) != 0 &&
                 buttonFrame != nullptr && styleDrawFrame != nullptr && valueControlFrame != nullptr &&
-                boxFrame != nullptr;
+                boxFrame != nullptr && layoutButtonFrame != nullptr;
         if (!ready)
             error = "the benchmark's scripts did not prepare";
         else if (!SeesAnAllocation())
@@ -127,6 +130,12 @@ void BM_ManagedGUIBaseline_50StyleDraws(benchmark::State& state)
     RunFrames(state, &ManagedGUIBench::styleDrawFrame);
 }
 BENCHMARK(BM_ManagedGUIBaseline_50StyleDraws);
+
+void BM_ManagedGUILayoutFrameOf50Buttons(benchmark::State& state)
+{
+    RunFrames(state, &ManagedGUIBench::layoutButtonFrame);
+}
+BENCHMARK(BM_ManagedGUILayoutFrameOf50Buttons);
 
 void BM_ManagedGUIFrameOf20Sliders10ScrollbarsAToolbar(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/GUI/GUIState.h"
+#include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -121,6 +122,52 @@ void SetKeyboardControl(int controlID)
 {
     void* arguments[] = {&controlID};
     CallGUIUtility(&CommonScriptingClasses::setKeyboardControl, arguments);
+}
+
+// Ends a GUI pass that a managed exception left: the GUI's own way out
+// closes quietly (true); anything else is logged against the owner.
+bool EndGUIAfterException(MonoObject* exception, int ownerID)
+{
+    void* exceptionArgument[] = {exception};
+    if (IsBoxedTrue(CallStaticMethodByName("GUIUtility", "EndGUIFromException", exceptionArgument)))
+        return true;
+    LogManagedException(exception, ownerID, "");
+    return false;
+}
+
+// The in-game windows' turn at an event, before the scripts see it: a GUI
+// pass over the global control-ID list with the windows' own layout, left
+// open (the next script's pass starts afresh), then the managed window pass.
+// True when a window used the event.
+bool RunWindowsPass(const InputEvent& event)
+{
+    if (GUIManager* gui = GetGUIManagerPtr())
+        gui->SetDidGUIWindowsEatLastEvent(false);
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr)
+        return false;
+    const CommonScriptingClasses& common = manager->GetCommonClasses();
+    uint32_t idListHandle = GetGlobalGUIState().idListHandle;
+    if (common.beginGUI == nullptr || common.beginWindows == nullptr || idListHandle == 0)
+        return false;
+    MonoObject* managedEvent = CreateManagedEvent(event);
+    if (managedEvent == nullptr)
+        return false;
+    MonoObject* idList = mono_gchandle_get_target(idListHandle);
+
+    int skinMode = 0;
+    int instanceID = 0;
+    MonoBoolean useLayout = 1;
+    void* beginArguments[] = {managedEvent, &skinMode, &instanceID, &useLayout, idList};
+    MonoCallMethod(common.beginGUI, beginArguments);
+
+    int ownerID = 0;
+    void* windowArguments[] = {managedEvent, &skinMode, idList, &ownerID};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(common.beginWindows, nullptr, windowArguments, &exception);
+    if (exception != nullptr)
+        EndGUIAfterException(exception, 0);
+    return ManagedEventType(managedEvent) == kEventUsed;
 }
 
 // Fills an empty hook, or empties it when it is still this one.
@@ -251,12 +298,8 @@ bool CallGUIMethod(MonoBehaviour& behaviour, MonoMethod* method, InputEvent& eve
     mono_runtime_invoke(method, instance, params, &exception);
     if (exception != nullptr)
     {
-        void* exceptionArgument[] = {exception};
-        if (!IsBoxedTrue(CallStaticMethodByName("GUIUtility", "EndGUIFromException", exceptionArgument)))
-        {
-            LogManagedException(exception, ownerID, "");
+        if (!EndGUIAfterException(exception, ownerID))
             return false;
-        }
     }
     else if (common.endGUI != nullptr)
     {
@@ -272,6 +315,7 @@ void InstallScriptGUIHandler(bool install)
 {
     PlayerLoopSeams::GUIScripting& scripting = GetPlayerLoopSeams().guiScripting;
     scripting.runGUIHandler = install ? &RunGUIHandler : nullptr;
+    InstallHook(scripting.runWindowsPass, &RunWindowsPass, install);
     InstallHook(scripting.beginTabControlSearch, &BeginTabControlSearch, install);
     InstallHook(scripting.endTabControlSearch, &EndTabControlSearch, install);
     InstallHook(scripting.setKeyboardControl, &SetKeyboardControl, install);

@@ -37,7 +37,7 @@ namespace ScriptingTests
     // GUI passes opened from managed code, for the GUI frame benchmark: the
     // engine's pass calls reached through delegates made once, two events
     // kept for reuse, fifty buttons a pass, or fifty plain style draws.
-    public static class GUIFrameBench
+    public static partial class GUIFrameBench
     {
         const int kControls = 50;
 
