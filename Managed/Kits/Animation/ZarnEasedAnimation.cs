@@ -58,11 +58,15 @@ public abstract class ZarnEasedAnimation<S, V> : ZarnAnimation where S : class
         base.End();
     }
 
-    // From the subject's current value.
+    // From the subject's current value: for the kinds that replace a running
+    // animation, the value after it stopped (a By one chains onto the final
+    // value it jumped to).
     public void Start(S subject, KindB mode, V dest, EasingFunction interp, float duration, float delay,
                       AnimCompleteHandler startDel, AnimCompleteHandler endDel)
     {
         TakeSubject(subject);
+        if (ReplacesRunning)
+            ZarnAnimManager.Instance.ReplaceRunning(this, mode == KindB.By);
         Start(subject, mode, ReadValue(), dest, interp, duration, delay, startDel, endDel);
     }
 
