@@ -131,6 +131,8 @@ namespace KestromEngine
             return rect;
         }
 
+        internal virtual Matrix4x4 Inverse(Matrix4x4 m) { return m.inverse; }
+
         internal virtual Vector2 absoluteMousePosition
         {
             get { Vector2 position; GUIClip.INTERNAL_GetAbsoluteMousePosition(out position); return position; }

@@ -143,7 +143,7 @@ namespace KestromEngine
             GUINative.current.ClipBegin(evt, (int)evt.rawType);
             SelectIDList(idList, instanceID, false, evt.rawType == EventType.Layout, true);
             if (useGUILayout)
-                GUI.BeginLayout(instanceID);
+                GUILayoutUtility.Begin(instanceID);
             GUI.changed = false;
         }
 
@@ -152,7 +152,7 @@ namespace KestromEngine
             s_CurrentIDList = idList;
             Event evt = Event.current;
             if (layoutUsed && evt.rawType == EventType.Layout)
-                GUI.LayoutFrame();
+                GUILayoutUtility.Layout();
             if (doWindows)
                 GUI.EndWindows(GUINative.current.GetInGameWindowsIDList() as IDList);
             SelectIDList(idList, s_PassScriptID, false, false, true);
@@ -180,7 +180,7 @@ namespace KestromEngine
         internal static void SelectIDList(IDList idList, int id, bool isWindow, bool isLayout, bool reset)
         {
             s_CurrentIDList = idList;
-            GUI.SelectLayoutCache(id, isWindow);
+            GUILayoutUtility.SelectIDList(id, isWindow);
             if (reset && idList != null)
                 idList.Reset(isLayout);
         }

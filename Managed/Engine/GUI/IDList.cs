@@ -131,7 +131,7 @@ namespace KestromEngine
         internal void Apply()
         {
             GUIUtility.keyboardControl = controlID;
-            GUI.FocusWindow(windowID);
+            GUI.focusedWindow = windowID;
             GUINative.current.SetKeyboardScriptInstanceID(scriptInstanceID);
         }
     }

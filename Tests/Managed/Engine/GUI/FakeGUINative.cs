@@ -138,7 +138,14 @@ namespace KestromEngine.Tests
             return new Vector2((text ?? "").Length * kCharacterWidth, kLineHeight);
         }
 
-        internal override float CalcHeight(IntPtr style, string text, Texture image, float width) { return kLineHeight; }
+        // Wrapped into lines of the width; one line without a width.
+        internal override float CalcHeight(IntPtr style, string text, Texture image, float width)
+        {
+            float textWidth = (text ?? "").Length * kCharacterWidth;
+            if (width <= 0 || textWidth <= width)
+                return kLineHeight;
+            return (float)Math.Ceiling(textWidth / width) * kLineHeight;
+        }
 
         internal override void CalcMinMaxWidth(IntPtr style, string text, Texture image, out float minWidth,
                                                out float maxWidth)
@@ -169,7 +176,13 @@ namespace KestromEngine.Tests
         internal override Vector2 Clip(Vector2 absolutePosition) { return absolutePosition; }
         internal override Vector2 Unclip(Vector2 position) { return position; }
         internal override Rect Unclip(Rect rect) { return rect; }
-        internal override Vector2 absoluteMousePosition { get { return Vector2.zero; } }
+        internal override Matrix4x4 Inverse(Matrix4x4 m) { return Matrix4x4.identity; }
+
+        // Without matrices or window clips the screen and the event agree.
+        internal override Vector2 absoluteMousePosition
+        {
+            get { return Event.current != null ? Event.current.mousePosition : Vector2.zero; }
+        }
 
         // The engine's ID lists: the same hints in the same order give the
         // same IDs after a reset; a new hint gets the next counter value.
@@ -209,7 +222,9 @@ namespace KestromEngine.Tests
         internal override int GetKeyboardDirection() { return keyboardDirection; }
         internal override void SetHasKeyboardControl(bool value) { }
         internal override void SetDidGUIWindowsEatLastEvent(bool value) { }
-        internal override object GetInGameWindowsIDList() { return null; }
+        // The engine's list for GUI code outside scripts: the in-game windows.
+        public readonly IDList windowsIDList = new IDList(new IntPtr(2));
+        internal override object GetInGameWindowsIDList() { return windowsIDList; }
 
         internal override object LoadSkin(int skinNumber)
         {

@@ -33,6 +33,14 @@ namespace KestromEngine.Tests
             GUI.scrollSide = 0;
             GUI.nextScrollStepTime = native.clock;
             TextEditor.keyActions = null;
+            GUILayoutUtility.s_ScriptCaches.Clear();
+            GUILayoutUtility.s_WindowCaches.Clear();
+            WindowList.current = new WindowList();
+            GUI.s_DefaultWindowList = null;
+            GUI.focusedWindow = -1;
+            GUI.windowLayersChanged = false;
+            WindowRecord.currentWindow = null;
+            GUIStyle.showKeyboardFocus = true;
             GUI.enabled = true;
             GUI.changed = false;
             Event.current = null;
