@@ -94,6 +94,17 @@ TEST_F(KitAnimManager, TheRealTimePumpOutlivesAThrowingCompletion)
     EXPECT_EQ(1, log.CountOfType(LogType_Error));
 }
 
+// The benchmark's scene at a tenth of its size.
+TEST_F(KitAnimManager, PassesOverBatchedTintsAllocateNothing)
+{
+    int count = 100;
+    void* arguments[] = {&count};
+    ASSERT_EQ("", Run("ZarnAnimBench", "SetUp", arguments));
+    RunFrame();
+    ASSERT_EQ("", Run("ZarnAnimBench", "BatchedAndTinting", arguments));
+    EXPECT_EQ("", Run("ZarnAnimBench", "PassesAllocateNothingAndTint"));
+}
+
 TEST_F(KitAnimKinds, APositionByLoopGainsAUnitPerRepetitionUnlessItRestarts)
 {
     EXPECT_EQ("", Run("ZarnAnimChecks", "APositionByLoopGainsAUnitPerRepetitionOrRepeatsIt"));
