@@ -25,10 +25,10 @@ public class SpriteBatchManager : MonoBehaviour
 
     // Entries not drawing a sprite; the front one is reused next, so the
     // last slot made (or freed) is the first one taken.
-    readonly BatchEntryList freeList = new BatchEntryList();
+    readonly ZarnLinkedList<SpriteMeshBatched> freeList = new ZarnLinkedList<SpriteMeshBatched>();
     // Every entry; the index is the entry's slot number.
     SpriteMeshBatched[] slots;
-    readonly BatchEntryList activeList = new BatchEntryList();
+    readonly ZarnLinkedList<SpriteMeshBatched> activeList = new ZarnLinkedList<SpriteMeshBatched>();
     // Every entry, free ones included, in drawing order: position k owns
     // indices 6k to 6k+5.
     readonly List<SpriteMeshBatched> drawList = new List<SpriteMeshBatched>();
@@ -168,9 +168,9 @@ public class SpriteBatchManager : MonoBehaviour
             waitingSprites.Add(sprite);
             return null;
         }
-        if (freeList.First == null)
+        if (freeList.Head == null)
             GrowSlots(growBy);
-        SpriteMeshBatched entry = freeList.First;
+        SpriteMeshBatched entry = freeList.Head;
         int slot = entry.index;
         freeList.Remove(entry);
         sprite.SetMesh(entry);
@@ -233,7 +233,7 @@ public class SpriteBatchManager : MonoBehaviour
 
     public bool IsRegistered(SpriteRoot sprite)
     {
-        for (SpriteMeshBatched entry = activeList.First; entry != null; entry = (SpriteMeshBatched)entry.next)
+        for (SpriteMeshBatched entry = activeList.Head; entry != null; entry = (SpriteMeshBatched)entry.next)
         {
             if (entry.sprite == sprite)
                 return true;
@@ -358,8 +358,8 @@ public class SpriteBatchManager : MonoBehaviour
     public Transform[] Bones() { return boneTransforms; }
     public Matrix4x4[] BindPoses() { return bindMatrices; }
     public List<SpriteMeshBatched> DrawOrder() { return drawList; }
-    public SpriteMeshBatched FirstFree() { return freeList.First; }
-    public SpriteMeshBatched FirstActive() { return activeList.First; }
+    public SpriteMeshBatched FirstFree() { return freeList.Head; }
+    public SpriteMeshBatched FirstActive() { return activeList.Head; }
     public int FreeCount() { return freeList.Count; }
     public int ActiveCount() { return activeList.Count; }
     public List<SpriteRoot> WaitingSprites() { return waitingSprites; }
@@ -551,41 +551,6 @@ public class SpriteBatchManager : MonoBehaviour
             }
         }
         positionsDirty = texCoordsDirty = colorsDirty = topologyDirty = true;
-    }
-
-    // The manager's two lists of entries, linked through the entries' own
-    // links (an entry is in one of them at a time): adding puts at the front,
-    // and neither allocates.
-    sealed class BatchEntryList
-    {
-        public SpriteMeshBatched First;
-        public int Count;
-
-        public void Add(SpriteMeshBatched entry)
-        {
-            entry.prev = null;
-            entry.next = First;
-            if (First != null)
-                First.prev = entry;
-            First = entry;
-            ++Count;
-        }
-
-        public void Remove(SpriteMeshBatched entry)
-        {
-            SpriteMeshBatched before = (SpriteMeshBatched)entry.prev;
-            SpriteMeshBatched after = (SpriteMeshBatched)entry.next;
-            if (before != null)
-                before.next = after;
-            else if (ReferenceEquals(First, entry))
-                First = after;
-            else
-                return;
-            if (after != null)
-                after.prev = before;
-            entry.prev = entry.next = null;
-            --Count;
-        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/RegisterAnimationClasses.h"
+#include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -19,8 +21,9 @@
 namespace
 {
 
-// The rendering classes and the colliders (controls fit them to their
-// labels) join the registry before the runtime's engine start.
+// The rendering classes, the colliders (controls fit them to their labels),
+// and the animation and audio components (the kit's animations drive them)
+// join the registry before the runtime's engine start.
 class UIKitEnvironment : public testing::Environment
 {
 public:
@@ -28,6 +31,8 @@ public:
     {
         RegisterRenderingClasses();
         RegisterPhysicsClasses();
+        RegisterAnimationClasses();
+        RegisterAudioClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // Cameras answer the scripts' conversions, as the player installs them.
         SetScriptCameraCalls(&GetCameraScriptCallTable());

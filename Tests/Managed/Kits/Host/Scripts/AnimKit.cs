@@ -79,7 +79,7 @@ namespace UIKitTests
             get { return s_Errors; }
         }
 
-        // Restores the engine's services and drops the pump with the test's
+        // Restores the engine's services and drops the pumps with the test's
         // objects: each test has its own frame driver.
         public static void Reset()
         {
@@ -87,6 +87,8 @@ namespace UIKitTests
             s_Errors.Clear();
             foreach (KestromEngine.Object pump in KestromEngine.Object.FindObjectsOfType(typeof(SpriteAnimPump)))
                 KestromEngine.Object.DestroyImmediate(((Component)pump).gameObject);
+            foreach (KestromEngine.Object manager in KestromEngine.Object.FindObjectsOfType(typeof(ZarnAnimManager)))
+                KestromEngine.Object.DestroyImmediate(((Component)manager).gameObject);
         }
     }
 }
