@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "Benchmarks/ManagedCalls.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
@@ -91,18 +92,8 @@ void RunPasses(benchmark::State& state, const char* method)
 {
     // The scene first: it registers the drawn classes before the runtime starts.
     TintedSprites& sprites = TintedSprites::Get();
-    MonoMethod* passes = ScriptingTestRuntime::Get().FindTestMethod("ZarnAnimBench", method);
-    if (!sprites.IsReady() || passes == nullptr)
-    {
-        state.SkipWithError(sprites.Error().c_str());
-        return;
-    }
-    for (auto _ : state)
-    {
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(passes, nullptr, nullptr, &exception);
-    }
-    state.SetItemsProcessed(state.iterations() * g_TintCount * 60);
+    MonoMethod* passes = sprites.IsReady() ? ScriptingTestRuntime::Get().FindTestMethod("ZarnAnimBench", method) : nullptr;
+    TimeManagedCalls(state, passes, nullptr, int64_t(g_TintCount) * 60, sprites.Error().c_str());
 }
 
 void BM_SixtyStepRunningPassesOverBatchedSpriteColors(benchmark::State& state)
