@@ -7,12 +7,14 @@
 
 #include "Platform/Input/ScriptedInputSource.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
+#include "Plugins/PluginEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/Random.h"
@@ -30,6 +32,11 @@ public:
     {
         RegisterRenderingClasses();
         ScriptingTestRuntime::Get().LoadedManager();
+        // The game's service bindings reach the program's entries; with no
+        // stand-in started the service is absent.
+        const PluginEntryPoint* table = GetPluginEntryPointTable();
+        for (size_t i = 0; i < kPluginEntryPointCount; ++i)
+            mono_dl_register_symbol(table[i].name, table[i].function);
     }
 };
 testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnvironment(new GameHostEnvironment);
