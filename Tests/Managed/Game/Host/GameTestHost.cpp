@@ -11,6 +11,8 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
@@ -97,6 +99,8 @@ void GameTest::SetUp()
         MakeScript(name);
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     ASSERT_NE(nullptr, m_Time) << "a time manager was left over";
+    // Coroutine waits and timed destruction are scheduled on it.
+    SetGameClock(m_Time);
     // The first frames after a reset take no time, then one short step: past
     // them, every frame of a test is kFrameSeconds long.
     for (int i = 0; i < 2; ++i)
@@ -151,6 +155,7 @@ void GameTest::StepFrame()
     m_Now += kFrameSeconds;
     m_Time->Update();
     RunFrame();
+    GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
 }
 
 void GameTest::StepFrames(int count)
