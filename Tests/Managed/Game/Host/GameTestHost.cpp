@@ -11,6 +11,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
@@ -33,6 +34,7 @@ public:
     void SetUp() override
     {
         RegisterRenderingClasses();
+        RegisterAudioClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // The game's service bindings reach the program's entries; with no
         // stand-in started the service is absent.

@@ -78,6 +78,7 @@ namespace GameTests
             TakeInstance<GameAudio>();
             TakeInstance<SoundCues>();
             TakeInstance<SoundBank>();
+            TakeInstance<LevelStart>();
             string[] named = { GameNames.ServiceReceiver, GameNames.LoopingSoundObject, GameNames.OneShotObject };
             foreach (string name in named)
             {
