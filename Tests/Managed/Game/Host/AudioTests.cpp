@@ -306,6 +306,23 @@ TEST_F(GameSoundCues, TheLoopRisesIsSilencedByAPauseAndFadesOnStop)
     EXPECT_LT(Loudness(), 1e-4) << "stopped";
 }
 
+// With the sound switched off the loop is silent, its stop fade too.
+TEST_F(GameSoundCues, WithTheSoundOffTheLoopAndItsStopFadeAreSilent)
+{
+    PlaceCues(Tone(300.0f, 1.0f));
+    CallWith("SetSound", 0);
+    Call("AudioChecks", "StartLoop");
+    Frames(10);
+    EXPECT_EQ("pitch 1.033 volume 0", Text("Loop"));
+    EXPECT_LT(Loudness(), 1e-4);
+    Call("AudioChecks", "StopLoop");
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        Frames(1);
+        EXPECT_LT(Loudness(), 1e-4) << "frame " << frame;
+    }
+}
+
 // The level's own source waits for the music to stop, then rises to the
 // sound switch times its fade volume over 2 s.
 TEST_F(GameSound, AMusicTriggerFadesItsSourceInOnceTheMusicStops)

@@ -53,6 +53,11 @@ TEST_F(Progress, CoinsReportOnlyARiseAndUnlockWealthAboveTheThreshold)
     EXPECT_EQ("", Check("CoinsReportOnlyARiseAndUnlockWealthAboveTheThreshold"));
 }
 
+TEST_F(Progress, TheMusicSwitchMakesNoMusicManager)
+{
+    EXPECT_EQ("", Check("SetMusicMakesNoMusicManager"));
+}
+
 TEST_F(Progress, ANegativeBalanceIsRefusedAndTheBalanceKept)
 {
     EXPECT_EQ("", Check("ANegativeBalanceIsRefusedAndTheBalanceKept"));

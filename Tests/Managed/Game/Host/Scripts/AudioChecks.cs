@@ -107,7 +107,11 @@ namespace GameTests
             cues.clip15 = slotClip;
             cues.clipsA = setA;
             GameObject loop = Check.MakeChild("Loop", holder);
-            Check.Add<AudioSource>(loop).clip = loopClip;
+            // Only the loop's clip is wanted of this source, as the prefab has it.
+            AudioSource loopSource = Check.Add<AudioSource>(loop);
+            loopSource.playOnAwake = false;
+            loopSource.Stop();
+            loopSource.clip = loopClip;
             cues.companionHolder = loop;
         }
 

@@ -246,6 +246,16 @@ namespace GameTests
             new OnceFlag("tutorial").Set();
         }
 
+        // The switch tells the music manager only when there is one.
+        public static string SetMusicMakesNoMusicManager()
+        {
+            Check check = new Check();
+            Progress.SetMusic(0);
+            check.Equal(false, GameAudio.HasInstance, "a music manager was made");
+            check.Equal(0, PlayerPrefs.GetInt(GameNames.MusicKey, -1), "stored");
+            return check.Failures();
+        }
+
         public static string TheSessionIsWhole()
         {
             Check check = new Check();
