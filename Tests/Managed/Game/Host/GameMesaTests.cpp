@@ -186,6 +186,7 @@ TEST_F(GameMesa, AWatchingQuadShowsTheOptionWithinATenthOfASecond)
     StepFrames(3);
     Draw(quad);
     EXPECT_EQ(kMark, Pixel(10, kScreenHeight / 2)) << "the sheet again at 0";
+    Call("OptionChecks", "DestroyWatchingQuadsAssets");
 }
 
 } // namespace

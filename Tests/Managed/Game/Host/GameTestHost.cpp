@@ -46,7 +46,11 @@ public:
 testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnvironment(new GameHostEnvironment);
 
 // The game's components that the test scripts add by type.
-const char* const kGameComponents[] = {"FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
+const char* const kGameComponents[] = {
+    "AchievementManager", "GameAudio", "LevelStart", "LoopingSoundPlayer", "MusicTrigger", "OptionMaterial",
+    "OptionSetting", "OptionVisibility", "PlayerProgress", "SoundBank", "SoundCues",
+    "FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
+const char* const kFirstPassComponents[] = {"GameCenterManager"};
 const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader"};
 
 // The screen the game runs on: landscape, made for the host when the
@@ -97,6 +101,8 @@ void GameTest::SetUp()
     InitTouchInput();
     for (const char* name : kGameComponents)
         MakeGameScript(name);
+    for (const char* name : kFirstPassComponents)
+        MakeFirstPassScript(name);
     for (const char* name : kTestComponents)
         MakeScript(name);
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });

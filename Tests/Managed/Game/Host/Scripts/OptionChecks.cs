@@ -1,3 +1,4 @@
+using System.Collections.Generic;
 using KestromEngine;
 
 namespace GameTests
@@ -7,6 +8,8 @@ namespace GameTests
     {
         static OptionMaterial s_Material;
         static GameObject s_Visible;
+        // What the watching quad made beside its game object, destroyed with it.
+        static readonly List<Object> s_Assets = new List<Object>();
 
         static int Stored()
         {
@@ -104,7 +107,18 @@ namespace GameTests
             other.SetTexture(GameNames.SheetTextureProperty, solid);
             s_Material = Check.Add<OptionMaterial>(quad);
             s_Material.alternativeMaterial = other;
+            s_Assets.AddRange(new Object[] { other, solid, s_Material.startMaterial, quad.GetComponent<MeshFilter>().sharedMesh });
             return quad.GetInstanceID();
+        }
+
+        public static void DestroyWatchingQuadsAssets()
+        {
+            foreach (Object made in s_Assets)
+            {
+                if (made != null)
+                    Object.DestroyImmediate(made);
+            }
+            s_Assets.Clear();
         }
     }
 }
