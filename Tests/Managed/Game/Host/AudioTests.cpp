@@ -323,6 +323,20 @@ TEST_F(GameSoundCues, WithTheSoundOffTheLoopAndItsStopFadeAreSilent)
     }
 }
 
+// The alternator starts on its own track and cross-fades to the other after
+// its stay (the shortest here, 30 s), each fade 0.2 s out and 0.2 s in.
+TEST_F(GameSound, TheAlternatorCrossFadesBetweenItsTracksAfterEachStay)
+{
+    void* arguments[] = {ObjectToMonoObject(Tone(350.0f, 40.0f)), ObjectToMonoObject(Tone(550.0f, 40.0f))};
+    Call("AudioChecks", "PlaceAlternator", arguments);
+    Frames(15);
+    EXPECT_GT(ShareAt(350.0), 0.9) << "its own track";
+    Frames(30 * 30 - 15);
+    EXPECT_GT(ShareAt(350.0), 0.9) << "still its own track just before the stay ends";
+    Frames(30);
+    EXPECT_GT(ShareAt(550.0), 0.9) << "the other track";
+}
+
 // The level's own source waits for the music to stop, then rises to the
 // sound switch times its fade volume over 2 s.
 TEST_F(GameSound, AMusicTriggerFadesItsSourceInOnceTheMusicStops)

@@ -47,8 +47,8 @@ testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnviro
 
 // The game's components that the test scripts add by type.
 const char* const kGameComponents[] = {
-    "AchievementManager", "GameAudio", "LevelStart", "LoopingSoundPlayer", "MusicTrigger", "OptionMaterial",
-    "OptionSetting", "OptionVisibility", "PlayerProgress", "SoundBank", "SoundCues",
+    "AchievementManager", "GameAudio", "LevelStart", "LoopingSoundPlayer", "MusicAlternator", "MusicTrigger",
+    "OptionMaterial", "OptionSetting", "OptionVisibility", "PlayerProgress", "SoundBank", "SoundCues",
     "FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
 const char* const kFirstPassComponents[] = {"GameCenterManager"};
 const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader"};

@@ -197,6 +197,18 @@ namespace GameTests
             s_Trigger.track = track;
         }
 
+        // An alternator over its own track and another; every stay is the shortest, 30 s.
+        public static void PlaceAlternator(AudioClip own, AudioClip other)
+        {
+            GameEnvironment.RandomFloat = (min, max) => min;
+            GameObject holder = Check.Make("Alternator");
+            AudioSource source = Check.Add<AudioSource>(holder);
+            source.playOnAwake = false;
+            source.Stop();
+            source.clip = own;
+            Check.Add<MusicAlternator>(holder).otherTrack = other;
+        }
+
         public static float TriggerVolume()
         {
             return s_Trigger.audio.volume;
