@@ -48,9 +48,9 @@ testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnviro
 // The game's components that the test scripts add by type.
 const char* const kGameComponents[] = {
     "AchievementManager", "GameAudio", "LevelStart", "LoopingSoundPlayer", "MusicAlternator", "MusicTrigger",
-    "OptionMaterial", "OptionSetting", "OptionVisibility", "PlayerProgress", "SoundBank", "SoundCues",
+    "OptionMaterial", "OptionSetting", "OptionText", "OptionVisibility", "PlayerProgress", "SoundBank", "SoundCues",
     "FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
-const char* const kFirstPassComponents[] = {"GameCenterManager"};
+const char* const kFirstPassComponents[] = {"GameCenterManager", "SpriteText"};
 const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader"};
 
 // The screen the game runs on: landscape, made for the host when the

@@ -2,7 +2,9 @@
 // hide their object or their renderer by it, at start or by polling.
 
 #include <gtest/gtest.h>
+#include <mono/metadata/object.h>
 
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 namespace
@@ -78,6 +80,19 @@ TEST_F(Option, AVisibilityForItsValueStays)
     Place("PlaceVisibility", 1);
     StepFrame();
     EXPECT_EQ("", VisibilityIs(true));
+}
+
+TEST_F(Option, AnOptionTextShowsItsAlternativeOnlyAtOne)
+{
+    for (int value : {0, 1})
+    {
+        SetOption(value);
+        Call("OptionChecks", "PlaceText");
+        StepFrame();
+        MonoObject* shown = Call("OptionChecks", "ShownText");
+        EXPECT_EQ(value == 1 ? "Alternative" : "Plain", MonoStringToCpp(reinterpret_cast<MonoString*>(shown)))
+            << "at " << value;
+    }
 }
 
 } // namespace

@@ -95,6 +95,27 @@ namespace GameTests
             return check.Failures();
         }
 
+        static SpriteText s_Text;
+
+        // A sprite text ("Plain") with an option text; its font is empty, so
+        // any text stands as it is given.
+        public static void PlaceText()
+        {
+            GameObject owner = Check.Make("Option Text");
+            Check.Add<MeshFilter>(owner);
+            Check.Add<MeshRenderer>(owner);
+            s_Text = Check.Add<SpriteText>(owner);
+            s_Text.removeMissingChars = false;
+            s_Text.font = new BitmapFont(null);
+            s_Text.SetText("Plain");
+            Check.Add<OptionText>(owner).alternativeText = "Alternative";
+        }
+
+        public static string ShownText()
+        {
+            return s_Text.Text;
+        }
+
         // A quad of the sheet whose alternative is the same quad in one colour.
         public static int SetUpWatchingQuad(Material material, Texture sheet, Color alternative)
         {
