@@ -7,12 +7,17 @@
 
 #include "Platform/Input/ScriptedInputSource.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
+#include "Plugins/PluginEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Audio/RegisterAudioClasses.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/Random.h"
@@ -29,13 +34,23 @@ public:
     void SetUp() override
     {
         RegisterRenderingClasses();
+        RegisterAudioClasses();
         ScriptingTestRuntime::Get().LoadedManager();
+        // The game's service bindings reach the program's entries; with no
+        // stand-in started the service is absent.
+        const PluginEntryPoint* table = GetPluginEntryPointTable();
+        for (size_t i = 0; i < kPluginEntryPointCount; ++i)
+            mono_dl_register_symbol(table[i].name, table[i].function);
     }
 };
 testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnvironment(new GameHostEnvironment);
 
 // The game's components that the test scripts add by type.
-const char* const kGameComponents[] = {"FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
+const char* const kGameComponents[] = {
+    "AchievementManager", "GameAudio", "LevelStart", "LoopingSoundPlayer", "MusicAlternator", "MusicTrigger",
+    "OptionMaterial", "OptionSetting", "OptionText", "OptionVisibility", "PlayerProgress", "SoundBank", "SoundCues",
+    "FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
+const char* const kFirstPassComponents[] = {"GameCenterManager", "SpriteText"};
 const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader"};
 
 // The screen the game runs on: landscape, made for the host when the
@@ -86,10 +101,14 @@ void GameTest::SetUp()
     InitTouchInput();
     for (const char* name : kGameComponents)
         MakeGameScript(name);
+    for (const char* name : kFirstPassComponents)
+        MakeFirstPassScript(name);
     for (const char* name : kTestComponents)
         MakeScript(name);
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     ASSERT_NE(nullptr, m_Time) << "a time manager was left over";
+    // Coroutine waits and timed destruction are scheduled on it.
+    SetGameClock(m_Time);
     // The first frames after a reset take no time, then one short step: past
     // them, every frame of a test is kFrameSeconds long.
     for (int i = 0; i < 2; ++i)
@@ -144,6 +163,7 @@ void GameTest::StepFrame()
     m_Now += kFrameSeconds;
     m_Time->Update();
     RunFrame();
+    GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
 }
 
 void GameTest::StepFrames(int count)

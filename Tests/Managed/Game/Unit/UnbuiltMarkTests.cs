@@ -13,7 +13,9 @@ namespace KestromGame.Tests
     [TestFixture]
     public class UnbuiltMarkTests
     {
-        static readonly string[] s_Built = { "6.115", "6.160", "6.180", "6.182", "6.183", "6.184" };
+        static readonly string[] s_Built = {
+            "6.108", "6.116", "6.120", "6.146", "6.147",
+            "6.115", "6.160", "6.180", "6.182", "6.183", "6.184" };
 
         // Every class and struct of the game's scripts, by the piece of work
         // that specifies it (the service bindings are declared elsewhere).

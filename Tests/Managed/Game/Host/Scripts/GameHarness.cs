@@ -55,12 +55,10 @@ namespace GameTests
 
         public static void DestroyMade()
         {
-            if (SlowMotion.HasInstance)
-                s_Made.Add(SlowMotion.Instance.gameObject);
-            if (GamePause.HasInstance)
-                s_Made.Add(GamePause.Instance.gameObject);
-            if (CountedSingle.HasInstance)
-                s_Made.Add(CountedSingle.Instance.gameObject);
+            DestroyProgressAndSound();
+            TakeInstance<SlowMotion>();
+            TakeInstance<GamePause>();
+            TakeInstance<CountedSingle>();
             foreach (Object made in s_Made)
             {
                 if (made != null)
@@ -68,6 +66,33 @@ namespace GameTests
             }
             s_Made.Clear();
             GameEnvironment.UseEngine();
+        }
+
+        // The progress, option, achievement and sound instances, the service's
+        // receiver and the one-shot sounds: a next test starts a new session.
+        static void DestroyProgressAndSound()
+        {
+            TakeInstance<PlayerProgress>();
+            TakeInstance<AchievementManager>();
+            TakeInstance<OptionSetting>();
+            TakeInstance<GameAudio>();
+            TakeInstance<SoundCues>();
+            TakeInstance<SoundBank>();
+            TakeInstance<LevelStart>();
+            string[] named = { GameNames.ServiceReceiver, GameNames.LoopingSoundObject, GameNames.OneShotObject };
+            foreach (string name in named)
+            {
+                for (GameObject found = GameObject.Find(name); found != null; found = GameObject.Find(name))
+                    Object.DestroyImmediate(found);
+            }
+            SavedValues.ForgetReported();
+        }
+
+        // A single instance made by a test or on demand goes with the made objects.
+        static void TakeInstance<T>() where T : SingleInstanceBehaviour<T>
+        {
+            if (SingleInstanceBehaviour<T>.HasInstance)
+                s_Made.Add(SingleInstanceBehaviour<T>.Instance.gameObject);
         }
 
         // The local date the game's scripts see, until the next test's.
