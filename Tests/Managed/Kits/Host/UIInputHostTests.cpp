@@ -9,6 +9,8 @@
 
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -330,6 +332,24 @@ TEST_F(UIInputFocus, AFocusDroppedWhileTheTextIsAppliedEndsThePoll)
     // No commit after the control let go of the focus itself.
     EXPECT_EQ("begin apply:pin lose", Call("FieldCalls"));
     EXPECT_EQ(0, log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception));
+}
+
+// A level load with a keyboard open and the input locked: a manager that
+// stays settles (unlocked, keyboard closed, the kit's hooks run); a level
+// that brings a new manager has it as the instance, without an error.
+TEST_F(UIInputFocus, ALevelLoadUnlocksClosesTheKeyboardAndANewManagerTakesOverQuietly)
+{
+    StartField(false);
+    Play(Touch(1, 1, "began", kOnA) + Touch(2, 1, "ended", kOnA), 3);
+    ASSERT_TRUE(IsKeyboardVisible());
+    EXPECT_EQ("", Call("LeaveALevel"));
+    LogCapture log;
+    MessageData level(1, kMessageDataInt);
+    SendMessageToEveryActiveGameObject(kOnLevelWasLoaded, level);
+    EXPECT_EQ("", Call("ExpectSettledAfterTheLevelLoad"));
+    EXPECT_FALSE(IsKeyboardVisible());
+    EXPECT_EQ("", Call("ReplaceTheManager"));
+    EXPECT_EQ(0, log.CountOfType(LogType_Error));
 }
 
 } // namespace

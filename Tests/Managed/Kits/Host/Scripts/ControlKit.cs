@@ -205,7 +205,7 @@ namespace UIKitTests
     {
         // A started sprite control of that size at the place, with a trigger
         // box fitted to its quad by AddCollider.
-        public static T Control<T>(string name, Vector3 place, float size) where T : RecordingSpriteControl
+        public static T Control<T>(string name, Vector3 place, float size) where T : SpriteControlBase
         {
             GameObject owner = Check.Make(name, false);
             T control = Check.Add<T>(owner);

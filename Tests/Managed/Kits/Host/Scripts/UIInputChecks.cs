@@ -197,5 +197,49 @@ namespace UIKitTests
             s_Field.dropFocusOnApply = true;
             return "";
         }
+
+        // ---- Level loads ----------------------------------------------------------------
+
+        static int s_HooksRun;
+
+        static void CountHook()
+        {
+            ++s_HooksRun;
+        }
+
+        // Locked twice, the field focused with its keyboard open, then the
+        // field goes with the old level.
+        public static string LeaveALevel()
+        {
+            s_Manager.LockInput();
+            s_Manager.LockInput();
+            s_HooksRun = 0;
+            UIInputManager.AddLevelLoadHook(CountHook);
+            Object.DestroyImmediate(s_Field.gameObject);
+            return "";
+        }
+
+        public static string ExpectSettledAfterTheLevelLoad()
+        {
+            UIInputManager.RemoveLevelLoadHook(CountHook);
+            Check check = new Check();
+            check.Equal(0, s_Manager.lockCount, "lock count");
+            check.True(!s_Manager.inputLocked, "unlocked");
+            check.True(s_Manager.FocusObject == null && s_Manager.keyboard == null, "no focus, no keyboard");
+            check.Equal(1, s_HooksRun, "the kit's level-load hooks ran");
+            return check.Failures();
+        }
+
+        // The level's manager goes with it and the next level brings its own.
+        public static string ReplaceTheManager()
+        {
+            Camera camera = s_Manager.cameras[0].camera;
+            Object.DestroyImmediate(s_Manager.gameObject);
+            s_Manager = ControlKit.Manager(INPUT_MODE.TOUCH_ONLY, camera);
+            Check check = new Check();
+            check.True(ReferenceEquals(UIInputManager.Instance, s_Manager), "the new manager is the instance");
+            check.Equal(0, s_Manager.lockCount, "lock count");
+            return check.Failures();
+        }
     }
 }
