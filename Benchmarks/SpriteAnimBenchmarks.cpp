@@ -72,9 +72,11 @@ private:
 
 void BM_SixtyPumpPassesOverBatchedStateSprites(benchmark::State& state)
 {
+    // The sprites first: they register the drawn classes before the runtime starts.
+    bool ready = AnimatedSprites::Get().IsReady();
     ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
     MonoMethod* passes = runtime.FindTestMethod("SpriteAnimBench", "Passes");
-    if (!AnimatedSprites::Get().IsReady() || passes == nullptr)
+    if (!ready || passes == nullptr)
     {
         state.SkipWithError("The animated sprites could not be set up");
         return;

@@ -285,16 +285,19 @@ public class ZarnAnimManager : MonoBehaviour
         StartCoroutine(UpdateAnims());
     }
 
+    // Its first pass waits for the coroutines' next resumption: starting a
+    // coroutine runs it at once, inside the Start of the animation that
+    // asked for the pump, which would step that animation half made.
     IEnumerator UpdateAnims()
     {
         float lastTime = KitServices.RealTime();
         pumpStopped = false;
         while (pumpRequested)
         {
+            yield return null;
             float now = KitServices.RealTime();
             StepRunning(now - lastTime);
             lastTime = now;
-            yield return null;
         }
         pumpStopped = true;
     }
