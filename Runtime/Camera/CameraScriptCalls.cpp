@@ -20,6 +20,7 @@ Light& AsLight(Object& object)
 
 const ScriptCameraCalls kCameraScriptCalls = {
     [](Object& camera) { return AsCamera(camera).GetNear(); },
+    [](Object& camera) { return AsCamera(camera).GetFar(); },
     [](Object& camera) { return AsCamera(camera).GetOrthographicSize(); },
     [](Object& camera, float size) { AsCamera(camera).SetOrthographicSize(size); },
     [](Object& camera, int mask) { AsCamera(camera).SetCullingMask(static_cast<UInt32>(mask)); },

@@ -28,6 +28,12 @@ float Camera_get_nearClipPlane(MonoObject* self)
     return camera != nullptr ? s_CameraCalls->getNearClipPlane(*camera) : 0.0f;
 }
 
+float Camera_get_farClipPlane(MonoObject* self)
+{
+    Object* camera = SelfCamera(self);
+    return camera != nullptr ? s_CameraCalls->getFarClipPlane(*camera) : 0.0f;
+}
+
 float Camera_get_orthographicSize(MonoObject* self)
 {
     Object* camera = SelfCamera(self);
@@ -99,6 +105,7 @@ void RegisterCameraBindings()
     static const InternalCall kCalls[] = {
         KESTROM_CALL("Camera", "get_main", Camera_get_main),
         KESTROM_CALL("Camera", "get_nearClipPlane", Camera_get_nearClipPlane),
+        KESTROM_CALL("Camera", "get_farClipPlane", Camera_get_farClipPlane),
         KESTROM_CALL("Camera", "get_orthographicSize", Camera_get_orthographicSize),
         KESTROM_CALL("Camera", "set_orthographicSize", Camera_set_orthographicSize),
         KESTROM_CALL("Camera", "set_cullingMask", Camera_set_cullingMask),

@@ -16,6 +16,8 @@ struct ScriptCameraCalls
 {
     // The camera's near clip distance.
     float (*getNearClipPlane)(Object& camera);
+    // The camera's far clip distance.
+    float (*getFarClipPlane)(Object& camera);
     float (*getOrthographicSize)(Object& camera);
     // Stores the size and marks the projection for recomputation.
     void (*setOrthographicSize)(Object& camera, float size);

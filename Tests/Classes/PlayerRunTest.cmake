@@ -12,6 +12,9 @@
 #   no-bundle, no-managed, no-maindata, truncated-maindata, no-gl:
 #                 status 1 with the failing step's line.
 #   input         recorded life-cycle events reach the delegate in order.
+#   touch-pad     a recorded touch pressed and dragged on the demo's touch
+#                 pad (a sprite control): the UI input manager delivers it and
+#                 the pad is tinted gold in the last frame.
 #   bad-option    status 2 with the usage.
 cmake_minimum_required(VERSION 3.25)
 
@@ -38,6 +41,14 @@ elseif(CASE STREQUAL "input")
         "{\"frame\": 4, \"lifecycle\": \"applicationDidReceiveMemoryWarning\"}\n")
     list(APPEND arguments --input "${WORK}/input.jsonl")
     set(expected_output "-> applicationDidResignActive\\(\\)\n-> applicationDidBecomeActive\\(\\)\n.*WARNING -> applicationDidReceiveMemoryWarning\\(\\)\n.*-> applicationWillTerminate\\(\\)")
+elseif(CASE STREQUAL "touch-pad")
+    set(expected_status 0)
+    # The pad's middle, in points of the 320 x 480 view.
+    file(WRITE "${WORK}/input.jsonl"
+        "{\"frame\": 2, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [49, 219], \"tapCount\": 1}}\n"
+        "{\"frame\": 3, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [52, 219], \"tapCount\": 1}}\n")
+    list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/last-frame.png")
+    set(expected_output "-> applicationWillTerminate\\(\\)")
 elseif(CASE STREQUAL "no-bundle")
     set(expected_output "   no bundle at '")
 elseif(CASE STREQUAL "no-managed")
@@ -101,6 +112,8 @@ if(CASE STREQUAL "demo")
     # green (51, 179, 77), blue (51, 102, 230)) with the camera's colour
     # between them; left of the cube's lower corner a state sprite showing its
     # still image, the blue cell.
+    # Left of the cube's upper corner the touch pad, a sprite control showing
+    # the green cell, untouched.
     # Between cube and panel the sprite text label, pixel-perfect in the
     # bitmap font rasterised from DejaVu Sans: the top bar of its white "S"
     # and of its "D", coloured (1, 0.816, 0.25) by a tag, the camera's colour
@@ -110,11 +123,19 @@ if(CASE STREQUAL "demo")
             256,85,255,255,255 267,88,255,255,255 270,80,255,255,255 264,84,26,51,102
             120,845,120,90,20 124,845,230,190,70 320,788,230,190,70 320,845,40,50,90 118,845,26,51,102
             98,300,230,77,51 209,300,51,179,77 320,300,51,102,230 542,300,51,179,77 153,300,26,51,102
-            98,591,51,102,230
+            98,591,51,102,230 65,470,51,179,77
             118,670,255,255,255 335,669,255,208,64 320,650,26,51,102
         RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
     if(NOT check_status STREQUAL "0")
         message(FATAL_ERROR "the last frame's colours are wrong:\n${check_output}${check_errors}")
+    endif()
+endif()
+if(CASE STREQUAL "touch-pad")
+    # The pressed pad: its green cell times the gold tint (1, 0.75, 0.2).
+    execute_process(COMMAND "${CHECK}" "${WORK}/last-frame.png" 6 65,470,51,134,15
+        RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
+    if(NOT check_status STREQUAL "0")
+        message(FATAL_ERROR "the touch pad did not answer the touch:\n${check_output}${check_errors}")
     endif()
 endif()
 file(REMOVE_RECURSE "${WORK}")

@@ -18,6 +18,12 @@ namespace KestromEngine
             get;
         }
 
+        public extern float farClipPlane
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
         public extern float orthographicSize
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

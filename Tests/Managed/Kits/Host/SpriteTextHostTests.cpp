@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Kits/Host/KitFixtureTest.h"

@@ -4,6 +4,11 @@
 
 #include "Runtime/Animation/RegisterAnimationClasses.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
+#include "Platform/Input/ScriptedInputSource.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -43,9 +48,26 @@ testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(ne
 
 } // namespace
 
+// The replayed input goes through the shell's delegate, as the player's does.
+struct UIKitTest::Input
+{
+    ScriptedInputSource source;
+    ShellInputDelegate delegate;
+};
+
+UIKitTest::UIKitTest() = default;
+UIKitTest::~UIKitTest() = default;
+
 void UIKitTest::SetUp()
 {
     ScriptComponentTest::SetUp();
+    m_OwnScreen = GetScreenManagerPtr() == nullptr;
+    if (m_OwnScreen)
+        CreateScreenManager();
+    GetScreenManager().SetScreenSize(kScreenWidth, kScreenHeight);
+    SetTouchContentScale(1.0f);
+    SetKeyboardScreenSize(float(kScreenWidth), float(kScreenHeight));
+    InitTouchInput();
     MakeScript("TestSprite");
     MakeFirstPassScript("SpriteBatchManager");
     MakeFirstPassScript("SpriteAnimPump");
@@ -60,6 +82,9 @@ void UIKitTest::SetUp()
     MakeFirstPassScript("ZarnAnimManager");
     MakeScript("RecordingSpriteControl");
     MakeScript("RecordingUIControl");
+    MakeScript("FocusControl");
+    MakeScript("RecordingContainer");
+    MakeScript("ListenerOwner");
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     // Its frame count tells the coroutines waiting for the next frame.
     if (m_Time != nullptr)
@@ -74,11 +99,33 @@ void UIKitTest::TearDown()
     if (m_Time != nullptr)
         SetGameClock(nullptr);
     RemoveScriptedTimeManager(m_Time);
+    m_Input.reset();
+    ShutdownTouchInput();
+    DestroyKeyboardViews();
+    if (m_OwnScreen)
+        DestroyScreenManager();
+    m_OwnScreen = false;
     ScriptComponentTest::TearDown();
+}
+
+bool UIKitTest::ReplayInput(const std::string& lines)
+{
+    m_Input.reset(new Input());
+    m_Frame = 0;
+    std::string error;
+    if (m_Input->source.LoadText(lines, error))
+        return true;
+    ADD_FAILURE() << "the recorded input is refused: " << error;
+    m_Input.reset();
+    return false;
 }
 
 void UIKitTest::StepFrame(double seconds)
 {
+    ++m_Frame;
+    if (m_Input != nullptr)
+        m_Input->source.FeedFrame(m_Frame, m_Input->delegate);
+    EndTouchFrame();
     AdvanceClock(seconds);
     if (m_Time != nullptr)
         m_Time->Update();

@@ -6,6 +6,7 @@
 // asks test scripts for their failures; what the scripts made is destroyed
 // after each test.
 
+#include <memory>
 #include <string>
 
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
@@ -15,6 +16,14 @@ class TimeManager;
 
 class UIKitTest : public ScriptComponentTest
 {
+public:
+    // The screen the touches land on, in pixels (one pixel a point).
+    static constexpr int kScreenWidth = 480;
+    static constexpr int kScreenHeight = 320;
+
+    UIKitTest();
+    ~UIKitTest() override;
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -31,9 +40,20 @@ protected:
     void AdvanceClock(double seconds) { m_Now += seconds; }
     // The clock moved by seconds, then one frame (with one fixed step's
     // delayed calls): the time manager counts it, so coroutines waiting for
-    // the next frame resume in it.
+    // the next frame resume in it. The frame's recorded input comes first.
     void StepFrame(double seconds);
+
+    // Recorded input (ScriptedInputSource lines), played through the shell's
+    // delegate from the next StepFrame on, whose frames count from 1; false,
+    // with a failure, when the lines are refused.
+    bool ReplayInput(const std::string& lines);
 
     TimeManager* m_Time = nullptr;
     double m_Now = 100.0;
+
+private:
+    struct Input;
+    std::unique_ptr<Input> m_Input;
+    int m_Frame = 0;
+    bool m_OwnScreen = false;
 };

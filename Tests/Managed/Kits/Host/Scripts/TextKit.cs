@@ -3,41 +3,6 @@ using KestromEngine;
 
 namespace UIKitTests
 {
-    // A sprite control that records what its label tells it ("U" a collider
-    // refit, "M" a measure of its outer edges) and then does it.
-    public class RecordingSpriteControl : SpriteControlBase
-    {
-        public TextureAnimDef[] stateDefs = new TextureAnimDef[0];
-
-        public override TextureAnimDef[] States
-        {
-            get { return stateDefs; }
-            set { stateDefs = value; }
-        }
-
-        public override void UpdateCollider()
-        {
-            Callbacks.Add("U");
-            base.UpdateCollider();
-        }
-
-        public override void MeasureOuterEdges()
-        {
-            Callbacks.Add("M");
-            base.MeasureOuterEdges();
-        }
-    }
-
-    // A non-sprite control that records its collider refits.
-    public class RecordingUIControl : UIControlBase
-    {
-        public override void UpdateCollider()
-        {
-            Callbacks.Add("UI.U");
-            base.UpdateCollider();
-        }
-    }
-
     public static class TextKit
     {
         // A text with filter, renderer and material, woken by activation

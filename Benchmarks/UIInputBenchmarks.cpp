@@ -1,0 +1,211 @@
+// A frame of the kit's UI input manager against the bare ray casts it makes.
+// Five touches drag over the first five of 50 controls (trigger boxes) seen
+// through two cameras: each frame the touch layer takes the moves, then the
+// manager polls them into its records (both cameras' rays), ray-tests each
+// touch once (the first camera claims the slots) and delivers the drags. The
+// baseline casts the same five rays with Physics.Raycast from C#. The
+// counter gives the objects Mono allocates per frame; the allocation count
+// checks itself by seeing one known allocation.
+
+#include <benchmark/benchmark.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+
+#include <string>
+#include <vector>
+
+#include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RegisterCameraClasses.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
+#include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
+#include "Tests/Runtime/Mono/ManagedAllocationCount.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+const int kTouches = 5;
+const int kScreenSize = 128;
+
+// Switched on before the runtime starts, as Mono requires.
+const bool s_InputBenchAllocationsProfiled = EnableManagedAllocationCount();
+
+// The scene, made once for the program.
+class InputScene
+{
+public:
+    static InputScene& Get()
+    {
+        static InputScene* s_Scene = new InputScene();
+        return *s_Scene;
+    }
+
+    bool ready = false;
+    std::string error;
+    MonoMethod* frame = nullptr;
+    MonoMethod* raycasts = nullptr;
+
+    // The five touches moved by one pixel to the right or back, then the input frame closed.
+    void MoveTouches()
+    {
+        m_Offset = m_Offset > 0.0f ? 0.0f : 1.0f;
+        for (int k = 0; k < kTouches; ++k)
+        {
+            m_Touches[k].previousLocation = m_Touches[k].location;
+            m_Touches[k].location = Vector2f(m_Points[k].x + m_Offset, m_Points[k].y);
+            m_Touches[k].phase = kTouchMoved;
+            m_Touches[k].timestamp += 1.0 / 30.0;
+        }
+        ProcessTouchEvents(m_Touches, kTouches, m_Touches, kTouches);
+        EndTouchFrame();
+    }
+
+    static void Invoke(MonoMethod* method)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(method, nullptr, nullptr, &exception);
+    }
+
+private:
+    InputScene()
+    {
+        SetConsoleMuted(true);
+        RegisterRenderingClasses();
+        RegisterPhysicsClasses();
+        ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+        MonoManager& manager = runtime.LoadedManagerForFrames();
+        SetScriptCameraCalls(&GetCameraScriptCallTable());
+        InstallPhysics();
+        CreateScreenManager();
+        GetScreenManager().SetScreenSize(kScreenSize, kScreenSize);
+        InitTouchInput();
+        if (!MakeScript(manager.GetAssemblyImage(3), "", "UIInputManager") ||
+            !MakeScript(runtime.TestScriptsImage(), "UIKitTests", "BenchControl"))
+            return;
+        if (!Succeeded(runtime.InvokeTestMethod("UIInputBench", "SetUp", nullptr)) || !PressTouches(runtime))
+            return;
+        frame = runtime.FindTestMethod("UIInputBench", "Frame");
+        raycasts = runtime.FindTestMethod("UIInputBench", "Raycasts");
+        Invoke(frame);
+        if (!Succeeded(runtime.InvokeTestMethod("UIInputBench", "ExpectTargets", nullptr)))
+        {
+            error = "the touches found no controls";
+            return;
+        }
+        ready = frame != nullptr && raycasts != nullptr && SeesAnAllocation();
+        if (!ready)
+            error = "managed allocations are not counted";
+    }
+
+    void InstallPhysics()
+    {
+        PhysicsManager::InitializeClass();
+        m_Physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
+        SetManagerPtrInContext(ManagerContext::kPhysicsManager, m_Physics);
+        m_Physics->Reset();
+        m_Physics->AwakeFromLoad(kAwakeFromCreate);
+    }
+
+    bool MakeScript(MonoImage* image, const char* nameSpace, const char* className)
+    {
+        MonoClass* klass = image != nullptr ? mono_class_from_name(image, nameSpace, className) : nullptr;
+        if (klass != nullptr && CreateScriptForClass(klass) != nullptr)
+            return true;
+        error = std::string("no script for ") + className;
+        return false;
+    }
+
+    // The touches begin on the first five controls (points of the view: origin top left).
+    bool PressTouches(ScriptingTestRuntime& runtime)
+    {
+        MonoArray* points =
+            reinterpret_cast<MonoArray*>(runtime.InvokeTestMethod("UIInputBench", "TouchPoints", nullptr));
+        if (points == nullptr || mono_array_length(points) != 2 * kTouches)
+        {
+            error = "no touch points";
+            return false;
+        }
+        for (int k = 0; k < kTouches; ++k)
+        {
+            m_Points[k] = Vector2f(mono_array_get(points, float, 2 * k),
+                                   float(kScreenSize) - mono_array_get(points, float, 2 * k + 1));
+            m_Touches[k].identity = uintptr_t(k + 1);
+            m_Touches[k].location = m_Touches[k].previousLocation = m_Points[k];
+            m_Touches[k].phase = kTouchBegan;
+            m_Touches[k].timestamp = 1.0;
+            m_Touches[k].tapCount = 1;
+        }
+        ProcessTouchEvents(m_Touches, kTouches, m_Touches, kTouches);
+        EndTouchFrame();
+        return true;
+    }
+
+    bool SeesAnAllocation()
+    {
+        StartManagedAllocationCount();
+        ScriptingTestRuntime::Get().InvokeTestMethod("UIInputBench", "AllocateOne", nullptr);
+        return s_InputBenchAllocationsProfiled && CountedManagedAllocations() > 0;
+    }
+
+    static bool Succeeded(MonoObject* failures)
+    {
+        return failures != nullptr && MonoStringToCpp(reinterpret_cast<MonoString*>(failures)).empty();
+    }
+
+    PhysicsManager* m_Physics = nullptr;
+    PlatformTouch m_Touches[kTouches] = {};
+    Vector2f m_Points[kTouches];
+    float m_Offset = 0.0f;
+};
+
+void BM_UIInputFrameFiveDragsTwoCamerasFiftyControls(benchmark::State& state)
+{
+    InputScene& scene = InputScene::Get();
+    if (!scene.ready)
+    {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    // Warm-up: the first frames of the drags.
+    for (int i = 0; i < 4; ++i)
+    {
+        scene.MoveTouches();
+        InputScene::Invoke(scene.frame);
+    }
+    StartManagedAllocationCount();
+    for (auto _ : state)
+    {
+        scene.MoveTouches();
+        InputScene::Invoke(scene.frame);
+    }
+    const double frames = double(state.iterations() > 0 ? state.iterations() : 1);
+    state.counters["managed allocations"] = double(CountedManagedAllocations()) / frames;
+}
+BENCHMARK(BM_UIInputFrameFiveDragsTwoCamerasFiftyControls)->Unit(benchmark::kMicrosecond);
+
+// The same frame's touch moves and the five bare ray casts from C#.
+void BM_UIInputBaselineFiveRaycasts(benchmark::State& state)
+{
+    InputScene& scene = InputScene::Get();
+    if (!scene.ready)
+    {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        scene.MoveTouches();
+        InputScene::Invoke(scene.raycasts);
+    }
+}
+BENCHMARK(BM_UIInputBaselineFiveRaycasts)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,164 @@
+using KestromEngine;
+using Object = KestromEngine.Object;
+
+// What the sprite and non-sprite control bases do alike with their labels
+// and their place under containers.
+public static class ControlLabels
+{
+    // The label that is to show the text: the control's own, or, for a first
+    // non-empty text, a new one; null while there is none.
+    public static SpriteText ForText(MonoBehaviour control, SpriteText label, string value, float depthOffset,
+                                     SpriteText.KindA anchor, SpriteText.KindB alignment)
+    {
+        if (label != null || string.IsNullOrEmpty(value))
+            return label;
+        return Create(control, depthOffset, anchor, alignment);
+    }
+
+    // A child at the control's origin on its layer, drawn with the input
+    // manager's label font and material; null, with a warning, when there is
+    // no manager or it has no font.
+    public static SpriteText Create(MonoBehaviour control, float depthOffset, SpriteText.KindA anchor,
+                                    SpriteText.KindB alignment)
+    {
+        if (!UIInputManager.Exists)
+        {
+            KitServices.LogWarning("Control \"" + control.name + "\" has no UI input manager to give its label a font.");
+            return null;
+        }
+        UIInputManager manager = UIInputManager.Instance;
+        if (manager.labelFont == null)
+        {
+            KitServices.LogWarning("The UI input manager has no label font for control \"" + control.name + "\".");
+            return null;
+        }
+        GameObject owner = new GameObject(SpriteControlBase.LabelName);
+        owner.layer = control.gameObject.layer;
+        owner.transform.parent = control.transform;
+        owner.transform.localPosition = Vector3.zero;
+        owner.transform.localRotation = Quaternion.identity;
+        MeshRenderer labelRenderer = (MeshRenderer)owner.AddComponent(typeof(MeshRenderer));
+        labelRenderer.sharedMaterial = manager.labelFontMaterial;
+        SpriteText label = (SpriteText)owner.AddComponent(typeof(SpriteText));
+        label.fontAsset = manager.labelFont;
+        label.offsetZ = depthOffset;
+        label.parentControl = control;
+        label.anchor = anchor;
+        label.alignment = alignment;
+        label.pixelPerfect = true;
+        return label;
+    }
+
+    // A point of the part's local space in the control's.
+    public static Vector3 PointIn(Component control, Component part, Vector3 local)
+    {
+        return control.transform.InverseTransformPoint(part.transform.TransformPoint(local));
+    }
+
+    // Walks up from the direct parent: true on reaching the candidate's own
+    // object, false on another container first or past the root.
+    public static bool IsContainerAbove(Transform start, IUIContainer candidate)
+    {
+        Component candidateComponent = candidate as Component;
+        if (candidateComponent == null)
+            return false;
+        Transform candidateTransform = candidateComponent.transform;
+        for (Transform parent = start.parent; parent != null; parent = parent.parent)
+        {
+            if (parent == candidateTransform)
+                return true;
+            if (parent.GetComponent(typeof(IUIContainer)) != null)
+                return false;
+        }
+        return false;
+    }
+}
+
+// The copy steps that the sprite and non-sprite control bases share.
+public static class ControlCopies
+{
+    // Cloned into new lists (outside play, or for a control whose lists are
+    // its own), else the source's elements copied over the existing lists.
+    public static ZarnTransitionList[] CopyTransitions(ZarnTransitionList[] theirs, ZarnTransitionList[] mine, bool clone)
+    {
+        if (theirs == null)
+            return mine;
+        if (clone)
+        {
+            ZarnTransitionList[] copies = new ZarnTransitionList[theirs.Length];
+            for (int i = 0; i < copies.Length; ++i)
+            {
+                copies[i] = new ZarnTransitionList();
+                if (theirs[i] != null)
+                    theirs[i].CloneTo(copies[i], true);
+            }
+            return copies;
+        }
+        if (mine == null)
+            return null;
+        for (int i = 0; i < theirs.Length && i < mine.Length; ++i)
+        {
+            if (theirs[i] != null && mine[i] != null)
+                theirs[i].CopyElementsTo(mine[i]);
+        }
+        return mine;
+    }
+
+    // The source's label object duplicated under the control, placed as the
+    // source's is, with its settings and owned by the control.
+    public static SpriteText DuplicateLabel(SpriteText theirs, MonoBehaviour control)
+    {
+        GameObject copy = (GameObject)Object.Instantiate(theirs.gameObject);
+        copy.name = SpriteControlBase.LabelName;
+        Transform placed = copy.transform;
+        placed.parent = control.transform;
+        placed.localPosition = theirs.transform.localPosition;
+        placed.localScale = theirs.transform.localScale;
+        placed.localRotation = theirs.transform.localRotation;
+        SpriteText label = (SpriteText)copy.GetComponent(typeof(SpriteText));
+        label.Copy(theirs);
+        label.parentControl = control;
+        return label;
+    }
+
+    // A collider of the source's kind on the target (added when it has
+    // none), with the source's geometry and trigger flag; the target's
+    // collider, or null when the source has none.
+    public static Collider CopyCollider(Collider theirs, GameObject target)
+    {
+        if (theirs == null)
+            return null;
+        Collider mine = (Collider)target.GetComponent(typeof(Collider));
+        if (mine == null)
+            mine = (Collider)target.AddComponent(theirs.GetType());
+        BoxCollider box = theirs as BoxCollider, myBox = mine as BoxCollider;
+        if (box != null && myBox != null)
+        {
+            myBox.center = box.center;
+            myBox.size = box.size;
+        }
+        SphereCollider sphere = theirs as SphereCollider, mySphere = mine as SphereCollider;
+        if (sphere != null && mySphere != null)
+        {
+            mySphere.center = sphere.center;
+            mySphere.radius = sphere.radius;
+        }
+        CapsuleCollider capsule = theirs as CapsuleCollider, myCapsule = mine as CapsuleCollider;
+        if (capsule != null && myCapsule != null)
+        {
+            myCapsule.center = capsule.center;
+            myCapsule.radius = capsule.radius;
+            myCapsule.height = capsule.height;
+            myCapsule.direction = capsule.direction;
+        }
+        MeshCollider meshCollider = theirs as MeshCollider, myMeshCollider = mine as MeshCollider;
+        if (meshCollider != null && myMeshCollider != null)
+        {
+            myMeshCollider.sharedMesh = meshCollider.sharedMesh;
+            myMeshCollider.convex = meshCollider.convex;
+            myMeshCollider.smoothSphereCollisions = meshCollider.smoothSphereCollisions;
+        }
+        mine.isTrigger = theirs.isTrigger;
+        return mine;
+    }
+}

@@ -1,0 +1,97 @@
+using KestromEngine;
+
+namespace UIKitTests
+{
+    // A control that handles nothing itself, for the input benchmark.
+    public class BenchControl : SpriteControlBase
+    {
+        public TextureAnimDef[] stateDefs = new TextureAnimDef[0];
+
+        public override TextureAnimDef[] States
+        {
+            get { return stateDefs; }
+            set { stateDefs = value; }
+        }
+
+        public override ZarnTransitionList[] Transitions
+        {
+            get { return null; }
+            set { }
+        }
+    }
+
+    // The input benchmark's scene: two cameras at the origin looking along
+    // +z over a 10 x 5 grid of 50 controls (trigger boxes) at depth 5, a
+    // touch input manager seeing through both, and the five screen points on
+    // the first five controls that the benchmark's touches drag around.
+    public static class UIInputBench
+    {
+        const int Touches = 5;
+        static UIInputManager s_Manager;
+        static Ray[] s_Rays;
+        // Where the baseline's last ray cast landed.
+        public static RaycastHit lastHit;
+
+        public static string SetUp()
+        {
+            Check check = new Check();
+            Camera first = Check.Add<Camera>(Check.Make("First Camera", true));
+            Camera second = Check.Add<Camera>(Check.Make("Second Camera", true));
+            first.orthographicSize = 5f;
+            second.orthographicSize = 5f;
+            for (int i = 0; i < 50; ++i)
+            {
+                Vector3 place = new Vector3(-4.5f + i % 10, -2f + i / 10, 5f);
+                ControlKit.Control<BenchControl>("Control " + i, place, 0.9f);
+            }
+            s_Manager = ControlKit.Manager(INPUT_MODE.TOUCH_ONLY, first, second);
+            s_Manager.Start();
+            s_Rays = new Ray[Touches];
+            for (int k = 0; k < Touches; ++k)
+                s_Rays[k] = first.ScreenPointToRay(first.WorldToScreenPoint(new Vector3(-4.5f + k, -2f, 5f)));
+            check.Equal(5, s_Manager.pointerCount, "five touch slots");
+            return check.Failures();
+        }
+
+        // The touches' screen points in pixels (x, y pairs, origin bottom left).
+        public static float[] TouchPoints()
+        {
+            Camera camera = s_Manager.cameras[0].camera;
+            float[] points = new float[2 * Touches];
+            for (int k = 0; k < Touches; ++k)
+            {
+                Vector3 point = camera.WorldToScreenPoint(new Vector3(-4.5f + k, -2f, 5f));
+                points[2 * k] = point.x;
+                points[2 * k + 1] = point.y;
+            }
+            return points;
+        }
+
+        public static void Frame()
+        {
+            s_Manager.Update();
+        }
+
+        // As many ray casts as the frame's delivery makes: one per touch
+        // (the second camera is skipped for the slots the first claimed).
+        public static void Raycasts()
+        {
+            for (int k = 0; k < Touches; ++k)
+                Physics.Raycast(s_Rays[k], out lastHit, float.PositiveInfinity, -1);
+        }
+
+        // Every touch owned by the control it was pressed on.
+        public static string ExpectTargets()
+        {
+            Check check = new Check();
+            for (int k = 0; k < Touches; ++k)
+                check.True(s_Manager.pointers[0, k].target != null, "touch " + k + " has a target");
+            return check.Failures();
+        }
+
+        public static void AllocateOne()
+        {
+            s_Rays = (Ray[])s_Rays.Clone();
+        }
+    }
+}
