@@ -93,7 +93,7 @@ class Expansion(GameContentTest):
                          (player["allowedAutorotateToLandscapeLeft"], player["allowedAutorotateToLandscapeRight"],
                           player["allowedAutorotateToPortrait"], player["allowedAutorotateToPortraitUpsideDown"]))
         tags = self.main["TagManager"]["fields"]
-        self.assertEqual(["PlayCamera"], tags["tags"])
+        self.assertEqual(["PlayCamera", "Ground"], tags["tags"])
         self.assertEqual(("Ignore Raycast", "Triggers", "Menus"),
                          (tags["Builtin Layer 2"], tags["User Layer 9"], tags["User Layer 11"]))
         self.assertEqual(0.02, self.main["TimeManager"]["fields"]["Fixed Timestep"])

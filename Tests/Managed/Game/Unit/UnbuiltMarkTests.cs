@@ -13,7 +13,10 @@ namespace KestromGame.Tests
     [TestFixture]
     public class UnbuiltMarkTests
     {
-        static readonly string[] s_Built = { "6.115", "6.160", "6.180", "6.182", "6.183", "6.184" };
+        static readonly string[] s_Built = {
+            "6.115", "6.160", "6.180", "6.182", "6.183", "6.184",
+            "6.101", "6.102", "6.103", "6.104", "6.107", "6.176", "6.177",
+        };
 
         // Every class and struct of the game's scripts, by the piece of work
         // that specifies it (the service bindings are declared elsewhere).
