@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Platform/Input/ScriptedInputSource.h"
@@ -10,7 +11,13 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -22,20 +29,46 @@
 namespace
 {
 
-// The rendering classes join the registry before the runtime's engine start.
+// The rendering and physics classes join the registry before the runtime's engine start.
 class GameHostEnvironment : public testing::Environment
 {
 public:
     void SetUp() override
     {
         RegisterRenderingClasses();
+        RegisterPhysicsClasses();
         ScriptingTestRuntime::Get().LoadedManager();
+        RegisterGameTags();
     }
+
+private:
+    // The tags the game's scenes use, numbered as the bundle's tag manager numbers them.
+    static void RegisterGameTags()
+    {
+        std::string tags = ScriptingTestRuntime::Get().TestMethodText("Check", "GameTags", nullptr);
+        UInt32 number = kFirstUserTag;
+        for (size_t start = 0; start < tags.size();)
+        {
+            size_t end = tags.find('\n', start);
+            end = end == std::string::npos ? tags.size() : end;
+            RegisterTag(number++, tags.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+    static constexpr UInt32 kFirstUserTag = 20000;
 };
 testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnvironment(new GameHostEnvironment);
 
 // The game's components that the test scripts add by type.
-const char* const kGameComponents[] = {"FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
+const char* const kGameComponents[] = {
+    "FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad",
+    // The characters, the flight and the camera.
+    "Actor", "ActorKindB", "ActorKindF", "ActorKindJ", "FlyingBody", "BodyMotionStates", "IdleState", "ImpactState",
+    "BoostState", "BounceState", "FreeFlightState", "GroundRollState", "ImpulseState", "PowerRelayState",
+    "RelaunchState", "RailRideState", "PowerOneState", "PowerThreeState", "PowerTwoState", "HoldState",
+    "FollowCamera", "BoundsCache", "DriftingBackdrop", "CameraDepthFollower", "ParentMessageRelay", "LevelStart",
+    "RunController", "EffectSpawner", "SoundCues", "ShopCatalog", "PathDrawer", "InkMeter"};
 const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader"};
 
 // The screen the game runs on: landscape, made for the host when the
@@ -90,12 +123,21 @@ void GameTest::SetUp()
         MakeScript(name);
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     ASSERT_NE(nullptr, m_Time) << "a time manager was left over";
+    // The clock of coroutines and delayed calls: they wait for frames and seconds on it.
+    SetGameClock(m_Time);
+    m_World.Install(m_Time);
+    // As a level load leaves the kit: a fresh scene with continuous collision on.
+    m_World.Manager().WorldDestroyed();
     // The first frames after a reset take no time, then one short step: past
     // them, every frame of a test is kFrameSeconds long.
     for (int i = 0; i < 2; ++i)
     {
         m_Now += kFrameSeconds;
         m_Time->Update();
+    }
+    // The fixed time line catches up with the game time before the first frame.
+    while (m_Time->StepFixedTime())
+    {
     }
     GetScriptRandom().SetSeed(kRandomSeed);
     SetDate(kTestDate);
@@ -105,6 +147,8 @@ void GameTest::TearDown()
 {
     SetWorldPlaying(true);
     Run("Check", "DestroyMade");
+    GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
+    m_World.Remove();
     RemoveScriptedTimeManager(m_Time);
     m_Input.reset();
     ShutdownTouchInput();
@@ -143,7 +187,38 @@ void GameTest::StepFrame()
     EndTouchFrame();
     m_Now += kFrameSeconds;
     m_Time->Update();
+    RunFixedSteps();
     RunFrame();
+}
+
+// As the player loop runs them: each step's FixedUpdate, then the physics
+// simulation with its messages.
+void GameTest::RunFixedSteps()
+{
+    bool firstStep = true;
+    while (m_Time->StepFixedTime())
+    {
+        if (firstStep)
+            m_World.Manager().ResetInterpolations();
+        firstStep = false;
+        ++m_FixedSteps;
+        GetFixedBehaviourManager().Update();
+        m_World.Manager().FixedUpdate();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunFixedStep);
+    }
+}
+
+void GameTest::StepFixed(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        int before = m_FixedSteps;
+        m_Now += m_Time->GetFixedDeltaTime() / std::max(m_Time->GetTimeScale(), 1e-3f);
+        m_Time->Update();
+        RunFixedSteps();
+        RunFrame();
+        ASSERT_EQ(before + 1, m_FixedSteps) << "a frame of one fixed step ran another number";
+    }
 }
 
 void GameTest::StepFrames(int count)

@@ -55,12 +55,16 @@ namespace GameTests
 
         public static void DestroyMade()
         {
-            if (SlowMotion.HasInstance)
-                s_Made.Add(SlowMotion.Instance.gameObject);
-            if (GamePause.HasInstance)
-                s_Made.Add(GamePause.Instance.gameObject);
-            if (CountedSingle.HasInstance)
-                s_Made.Add(CountedSingle.Instance.gameObject);
+            AddInstance<SlowMotion>();
+            AddInstance<GamePause>();
+            AddInstance<CountedSingle>();
+            AddInstance<LevelStart>();
+            AddInstance<RunController>();
+            AddInstance<EffectSpawner>();
+            AddInstance<SoundCues>();
+            AddInstance<ShopCatalog>();
+            AddInstance<PathDrawer>();
+            AddInstance<InkMeter>();
             foreach (Object made in s_Made)
             {
                 if (made != null)
@@ -68,6 +72,19 @@ namespace GameTests
             }
             s_Made.Clear();
             GameEnvironment.UseEngine();
+        }
+
+        // A single instance made on demand goes with the test's objects.
+        static void AddInstance<T>() where T : SingleInstanceBehaviour<T>
+        {
+            if (SingleInstanceBehaviour<T>.HasInstance)
+                s_Made.Add(SingleInstanceBehaviour<T>.Instance.gameObject);
+        }
+
+        // The game's tags, one a line, in the tag manager's order.
+        public static string GameTags()
+        {
+            return string.Join("\n", GameNames.Tags);
         }
 
         // The local date the game's scripts see, until the next test's.
