@@ -3,9 +3,16 @@ using KestromEngine;
 
 // The background music with its fades, and one-shot sounds on temporary
 // objects; the music and sound switches of the player's progress are the
-// volume factors.
+// volume factors. A track never loops audibly: it fades out two seconds
+// before its end.
 public class GameAudio : SingleInstanceBehaviour<GameAudio>
 {
+    public const float FullMusicVolume = 0.7f;
+    public const int FadeFrames = 10;
+    public const float FadeRate = 5.0f;
+    public const float EndFadeSeconds = 2.0f;
+    public const float LoadingPollSeconds = 0.1f;
+
     public AudioClip[] tracks;
     public AudioSource source;
     public bool playing;
@@ -13,77 +20,227 @@ public class GameAudio : SingleInstanceBehaviour<GameAudio>
     public float musicVolume;
     public bool playOnAwake;
 
-    [Unbuilt("6.120")]
-    public override void Init() { }
+    public override void Init()
+    {
+        musicVolume = 0.0f;
+        source = audio;
+        if (playOnAwake)
+            Play(currentTrack);
+        DontDestroyOnLoad(gameObject);
+    }
 
-    [Unbuilt("6.120")]
-    public void Play(int track) { }
+    public void Play(int track)
+    {
+        if (PlayerProgress.Instance.GetMusic() == 0)
+            return;
+        if (!playing)
+        {
+            if (!CanPlay(track))
+                return;
+            playing = true;
+            currentTrack = track;
+            StartCoroutine(PlayRoutine(track));
+        }
+        else if (track != currentTrack)
+        {
+            if (!CanPlay(track))
+                return;
+            currentTrack = track;
+            StartCoroutine(SwitchRoutine(track));
+        }
+    }
 
-    [Unbuilt("6.120")]
-    public void SetMusicVolume(float volume) { }
+    // A track that is not there, or no source to play it, plays nothing and
+    // leaves the music free for the next request.
+    bool CanPlay(int track)
+    {
+        if (source == null)
+        {
+            GameEnvironment.LogError("The game's music has no audio source on \"" + name + "\"; nothing plays.");
+            return false;
+        }
+        if (tracks == null || track < 0 || track >= tracks.Length || tracks[track] == null)
+        {
+            GameEnvironment.LogError("The game's music has no track " + track + "; nothing plays.");
+            return false;
+        }
+        return true;
+    }
 
-    [Unbuilt("6.120")]
-    public void ApplyVolume() { }
+    public void SetMusicVolume(float volume)
+    {
+        musicVolume = volume;
+        ApplyVolume();
+    }
+
+    public void ApplyVolume()
+    {
+        if (source != null)
+            source.volume = PlayerProgress.Instance.GetMusic() * musicVolume;
+    }
 
     public bool IsPlaying()
     {
         return playing;
     }
 
-    [Unbuilt("6.120")]
-    public void Pause(bool pause) { }
+    public void Pause(bool pause)
+    {
+        if (!playing || source == null)
+            return;
+        if (pause)
+            source.Stop();
+        else
+            source.Play();
+    }
 
-    [Unbuilt("6.120")]
-    void Update() { }
+    void Update()
+    {
+        if (playing && source != null && source.clip != null &&
+            source.time + EndFadeSeconds > source.clip.length)
+            StopMusic();
+    }
 
-    [Unbuilt("6.120")]
-    public void StopMusic() { }
+    public void StopMusic()
+    {
+        playing = false;
+        StartCoroutine(FadeOutRoutine());
+    }
 
-    [Unbuilt("6.120")]
-    public float SoundVolume() { return 0.0f; }
+    public float SoundVolume()
+    {
+        return PlayerProgress.Instance.GetSound();
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayAt(AudioClip clip, Vector3 position, float volume, bool parented, float pitch) { }
+    // One sound on an object of its own, gone after the clip's length.
+    public void PlayAt(AudioClip clip, Vector3 position, float volume, bool parented, float pitch)
+    {
+        if (clip == null)
+        {
+            GameEnvironment.LogError("A sound was asked for without a clip; nothing plays.");
+            return;
+        }
+        GameObject sound = new GameObject(GameNames.OneShotObject);
+        sound.transform.position = position;
+        if (parented && transform.parent != null)
+        {
+            sound.transform.parent = transform.parent;
+            sound.transform.localPosition = Vector3.zero;
+        }
+        AudioSource player = (AudioSource)sound.AddComponent(typeof(AudioSource));
+        player.clip = clip;
+        player.volume = volume * SoundVolume();
+        player.pitch = pitch;
+        player.Play();
+        Destroy(sound, clip.length);
+    }
 
-    [Unbuilt("6.120")]
-    public void Play(AudioClip clip, float volume) { }
+    public void Play(AudioClip clip, float volume)
+    {
+        PlayAt(clip, Vector3.zero, volume, true, 1.0f);
+    }
 
-    [Unbuilt("6.120")]
-    public void Play(AudioClip clip, float volume, float pitch) { }
+    public void Play(AudioClip clip, float volume, float pitch)
+    {
+        PlayAt(clip, Vector3.zero, volume, true, pitch);
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayRandom(AudioClip[] clips, Vector3 position, float volume, bool parented) { }
+    public void PlayRandom(AudioClip[] clips, Vector3 position, float volume, bool parented)
+    {
+        if (clips == null || clips.Length == 0)
+            return;
+        AudioClip clip = clips[GameEnvironment.RandomInt(0, clips.Length)];
+        PlayAt(clip, position, volume * SoundVolume(), parented, 1.0f);
+    }
 
-    [Unbuilt("6.120")]
-    public static float SemitonePitch(int semitones) { return 1.0f; }
+    public static float SemitonePitch(int semitones)
+    {
+        return Mathf.Pow(2.0f, semitones / 12.0f);
+    }
 
-    [Unbuilt("6.120")]
-    IEnumerator PlayRoutine(int track) { yield break; }
+    IEnumerator PlayRoutine(int track)
+    {
+        while (Application.isLoadingLevel)
+            yield return new WaitForSeconds(LoadingPollSeconds);
+        yield return new WaitForSeconds(LoadingPollSeconds);
+        source.clip = tracks[track];
+        source.loop = true;
+        source.Play();
+        for (int i = 0; i < FadeFrames; ++i)
+        {
+            SetMusicVolume(Mathf.Lerp(musicVolume, FullMusicVolume, Time.deltaTime * FadeRate));
+            yield return new WaitForEndOfFrame();
+        }
+        SetMusicVolume(FullMusicVolume);
+    }
 
-    [Unbuilt("6.120")]
-    IEnumerator FadeOutRoutine() { yield break; }
+    IEnumerator FadeOutRoutine()
+    {
+        for (int i = 0; i < FadeFrames; ++i)
+        {
+            SetMusicVolume(Mathf.Lerp(musicVolume, 0.0f, Time.deltaTime * FadeRate));
+            yield return new WaitForEndOfFrame();
+        }
+        SetMusicVolume(0.0f);
+        if (source != null)
+            source.Stop();
+    }
 
-    [Unbuilt("6.120")]
-    IEnumerator SwitchRoutine(int track) { yield break; }
+    IEnumerator SwitchRoutine(int track)
+    {
+        yield return StartCoroutine(FadeOutRoutine());
+        StartCoroutine(PlayRoutine(track));
+    }
 }
 
-// Placed in a level: plays the level's track and fades its own source in.
+// Placed in a level: plays the level's track, and once the music has
+// stopped fades its own source in to the sound switch times fadeVolume.
 public class MusicTrigger : MonoBehaviour
 {
+    public const float PollSeconds = 0.1f;
+    public const float FadeSeconds = 2.0f;
+
     public int track;
     public float fadeVolume = 0.5f;
 
-    [Unbuilt("6.120")]
-    void Start() { }
+    void Start()
+    {
+        GameAudio.Instance.Play(track);
+        StartCoroutine(FadeInRoutine());
+    }
 
-    [Unbuilt("6.120")]
-    IEnumerator FadeInRoutine() { yield break; }
+    IEnumerator FadeInRoutine()
+    {
+        while (!LevelStart.Instance.IsStarted())
+            yield return new WaitForSeconds(PollSeconds);
+        while (GameAudio.Instance.playing)
+            yield return new WaitForSeconds(PollSeconds);
+        AudioSource own = audio;
+        if (own == null)
+        {
+            GameEnvironment.LogError("The music trigger \"" + name + "\" has no audio source to fade in.");
+            yield break;
+        }
+        float sound = PlayerProgress.Instance.GetSound();
+        RunTimer timer = new RunTimer(FadeSeconds);
+        while (!timer.IsExpired)
+        {
+            own.volume = Mathf.Lerp(0.0f, sound, timer.Progress) * fadeVolume;
+            yield return null;
+        }
+        own.volume = sound * fadeVolume;
+    }
 }
 
 // The game's sound clips, one named operation per game event; clips are
-// scene data.
+// scene data. The companion holder carries the rising loop's clip on its
+// audio source; the companion is the loop's player, made on first use.
 public class SoundCues : SingleInstanceBehaviour<SoundCues>
 {
+    // Random pitches: semitones from -3 up to (not including) these.
+    public const int PitchSteps = 3;
+    public const int LoopStartPitchSteps = 2;
+
     public AudioClip clip01;
     public AudioClip clip02;
     public AudioClip clip03;
@@ -109,75 +266,127 @@ public class SoundCues : SingleInstanceBehaviour<SoundCues>
     public GameObject companionHolder;
     public Component companion;
 
-    [Unbuilt("6.120")]
-    public void PlayCue01() { }
+    static float RandomPitch(int below)
+    {
+        return GameAudio.SemitonePitch(GameEnvironment.RandomInt(-3, below));
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue02() { }
+    static void Flat(AudioClip clip, float volume)
+    {
+        if (GameAudio.HasInstance)
+            GameAudio.Instance.Play(clip, volume);
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue03(Vector3 position) { }
+    static void At(AudioClip clip, Vector3 position, float volume)
+    {
+        if (GameAudio.HasInstance)
+            GameAudio.Instance.PlayAt(clip, position, volume, true, 1.0f);
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue04() { }
+    static void AtRandomPitch(AudioClip clip, Vector3 position, float volume)
+    {
+        if (GameAudio.HasInstance)
+            GameAudio.Instance.PlayAt(clip, position, volume, true, RandomPitch(PitchSteps));
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue05(Vector3 position) { }
+    public void PlayCue01() { Flat(clip01, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue06(Vector3 position, int kind) { }
+    public void PlayCue02() { Flat(clip02, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue08(Vector3 position) { }
+    public void PlayCue03(Vector3 position) { At(clip03, position, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue09(Vector3 position) { }
+    public void PlayCue04() { Flat(clip04, 0.3f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue10(Vector3 position, float volume) { }
+    public void PlayCue05(Vector3 position) { AtRandomPitch(clip05, position, 0.5f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue11(float volume) { }
+    // Kind 1 and kind 7 have their sounds; the others none.
+    public void PlayCue06(Vector3 position, int kind)
+    {
+        if (kind == 1)
+            At(clip06, position, 1.0f);
+        else if (kind == 7)
+            At(clip07, position, 1.0f);
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue12(Vector3 position) { }
+    public void PlayCue08(Vector3 position) { At(clip08, position, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue13(float volume) { }
+    public void PlayCue09(Vector3 position) { At(clip09, position, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue14(int index) { }
+    public void PlayCue10(Vector3 position, float volume)
+    {
+        if (GameAudio.HasInstance && clipsA != null && clipsA.Length != 0)
+            AtRandomPitch(clipsA[GameEnvironment.RandomInt(0, clipsA.Length)], position, volume);
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue15(Vector3 position) { }
+    public void PlayCue11(float volume)
+    {
+        if (GameAudio.HasInstance)
+            GameAudio.Instance.PlayRandom(clipsA, Vector3.zero, volume, true);
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue16() { }
+    public void PlayCue12(Vector3 position) { At(clip10, position, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue17(Vector3 position) { }
+    public void PlayCue13(float volume) { Flat(clip10, volume); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue18() { }
+    public void PlayCue14(int index)
+    {
+        if (clipsB != null && index >= 0 && index < clipsB.Length)
+            Flat(clipsB[index], 0.75f);
+        else
+            GameEnvironment.LogError("There is no sound " + index + " of the second set.");
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue19() { }
+    public void PlayCue15(Vector3 position) { At(clip11, position, 0.5f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue20() { }
+    public void PlayCue16() { Flat(clip12, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue21() { }
+    public void PlayCue17(Vector3 position) { AtRandomPitch(clip12, position, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue22() { }
+    public void PlayCue18() { Flat(clip13, 1.0f); }
 
-    [Unbuilt("6.120")]
-    public void PlayCue23() { }
+    // Starts the rising loop after its cue.
+    public void PlayCue19()
+    {
+        if (!GameAudio.HasInstance)
+            return;
+        GameAudio.Instance.Play(clip14, 0.7f, RandomPitch(LoopStartPitchSteps));
+        LoopingSoundPlayer player = LoopPlayer();
+        AudioSource holder = companionHolder != null ? companionHolder.audio : null;
+        if (holder != null && holder.clip != null)
+            player.PlayLoop(holder.clip);
+        else
+            GameEnvironment.LogError("The rising loop has no clip on the sound cues' companion holder.");
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue24() { }
+    public void PlayCue20()
+    {
+        if (!GameAudio.HasInstance)
+            return;
+        Flat(clip15, 0.7f);
+        LoopingSoundPlayer player = companion as LoopingSoundPlayer;
+        if (player != null)
+            player.StopLoop();
+    }
 
-    [Unbuilt("6.120")]
-    public void PlayCue25() { }
+    public void PlayCue21() { Flat(clip16, 1.0f); }
+
+    public void PlayCue22() { Flat(clip17, 1.0f); }
+
+    public void PlayCue23() { Flat(clip18, 1.0f); }
+
+    public void PlayCue24() { Flat(clip19, 1.0f); }
+
+    public void PlayCue25() { Flat(clip20, 1.0f); }
+
+    LoopingSoundPlayer LoopPlayer()
+    {
+        LoopingSoundPlayer player = companion as LoopingSoundPlayer;
+        if (player != null)
+            return player;
+        GameObject loop = new GameObject(GameNames.LoopingSoundObject);
+        loop.AddComponent(typeof(AudioSource));
+        player = (LoopingSoundPlayer)loop.AddComponent(typeof(LoopingSoundPlayer));
+        companion = player;
+        return player;
+    }
 }

@@ -1,9 +1,14 @@
 using System.Collections;
 using KestromEngine;
 
-// A looping sound whose pitch rises while it plays.
+// A looping sound whose pitch rises while it plays; a pause silences it
+// until the next PlayLoop.
 public class LoopingSoundPlayer : MonoBehaviour
 {
+    public const float PitchRise = 0.1f;
+    public const float TopPitch = 1.25f;
+    public const float FadeSeconds = 0.2f;
+
     public bool playing;
 
     public AudioSource GetSource()
@@ -11,17 +16,48 @@ public class LoopingSoundPlayer : MonoBehaviour
         return audio;
     }
 
-    [Unbuilt("6.108")]
-    public void PlayLoop(AudioClip clip) { }
+    public void PlayLoop(AudioClip clip)
+    {
+        playing = true;
+        AudioSource source = GetSource();
+        source.loop = true;
+        source.volume = 1.0f * PlayerProgress.Instance.GetSound();
+        source.pitch = 1.0f;
+        source.playOnAwake = false;
+        source.clip = clip;
+        source.Play();
+    }
 
-    [Unbuilt("6.108")]
-    void Update() { }
+    void Update()
+    {
+        if (!playing)
+            return;
+        AudioSource source = GetSource();
+        source.pitch = Mathf.Min(source.pitch + PitchRise * Time.deltaTime, TopPitch);
+        if (GamePause.HasInstance && GamePause.Instance.IsPaused())
+            source.volume = 0.0f;
+    }
 
-    [Unbuilt("6.108")]
-    public void StopLoop() { }
+    public void StopLoop()
+    {
+        playing = false;
+        StartCoroutine(FadeOut());
+    }
 
-    [Unbuilt("6.108")]
-    IEnumerator FadeOut() { yield break; }
+    // From full volume whatever the volume was; with the sound switched off
+    // there is nothing to fade.
+    IEnumerator FadeOut()
+    {
+        AudioSource source = GetSource();
+        float full = PlayerProgress.Instance.GetSound();
+        RunTimer timer = new RunTimer(FadeSeconds);
+        while (!timer.IsExpired)
+        {
+            source.volume = full * (1.0f - timer.Progress);
+            yield return null;
+        }
+        source.Stop();
+    }
 }
 
 // Six interface sounds played by number; sound5 is never played.
@@ -35,32 +71,85 @@ public class SoundBank : SingleInstanceBehaviour<SoundBank>
     public AudioClip sound5;
     public AudioClip sound6;
 
-    [Unbuilt("6.108")]
-    public static float SemitoneRatio(int semitones) { return 1.0f; }
+    public static float SemitoneRatio(int semitones)
+    {
+        return GameAudio.SemitonePitch(semitones);
+    }
 
-    [Unbuilt("6.108")]
-    public void PlayClip(AudioClip clip, float volume) { }
+    public void PlayClip(AudioClip clip, float volume)
+    {
+        GameAudio.Instance.Play(clip, volume);
+    }
 
-    [Unbuilt("6.108")]
-    public void PlayClipHalf(AudioClip clip) { }
+    public void PlayClipHalf(AudioClip clip)
+    {
+        PlayClip(clip, 0.5f);
+    }
 
-    [Unbuilt("6.108")]
-    public void PlaySound(int id) { }
+    public void PlaySound(int id)
+    {
+        switch (id)
+        {
+            case 0: PlayClip(sound0, 1.0f); break;
+            case 1: PlayClip(sound1, 0.5f); break;
+            case 2: PlayClip(sound2, 0.1f); break;
+            case 3: PlayClip(sound3, 0.1f); break;
+            case 4: PlayClip(sound4, 0.3f); break;
+            case 5: PlayClip(sound6, 1.0f); break;
+        }
+    }
 }
 
 // Alternates its own track and another with short cross-fades at random
-// intervals.
+// intervals, in place of the game's music.
 public class MusicAlternator : MonoBehaviour
 {
+    public const float CrossFadeSeconds = 0.2f;
+    public const float ShortestStay = 30.0f;
+    public const float LongestStay = 120.0f;
+
     public AudioClip otherTrack;
     public AudioClip ownTrack;
 
-    [Unbuilt("6.108")]
-    void Start() { }
+    void Start()
+    {
+        GameAudio.Instance.StopMusic();
+        if (audio == null)
+        {
+            GameEnvironment.LogError("The music alternator \"" + name + "\" has no audio source.");
+            return;
+        }
+        ownTrack = audio.clip;
+        StartCoroutine(Alternate());
+    }
 
-    [Unbuilt("6.108")]
-    IEnumerator Alternate() { yield break; }
+    IEnumerator Alternate()
+    {
+        for (int count = 0; ; ++count)
+        {
+            yield return StartCoroutine(CrossFadeTo(count % 2 == 0 ? ownTrack : otherTrack));
+            yield return new WaitForSeconds(GameEnvironment.RandomFloat(ShortestStay, LongestStay));
+        }
+    }
 
-    [Unbuilt("6.108")]
-    IEnumerator CrossFadeTo(AudioClip clip) { yield break; }
+    IEnumerator CrossFadeTo(AudioClip clip)
+    {
+        AudioSource source = audio;
+        float volume = source.volume;
+        RunTimer fadeOut = new RunTimer(CrossFadeSeconds);
+        while (!fadeOut.IsExpired)
+        {
+            source.volume = volume * (1.0f - fadeOut.Progress);
+            yield return new WaitForEndOfFrame();
+        }
+        source.clip = clip;
+        source.loop = true;
+        source.Play();
+        RunTimer fadeIn = new RunTimer(CrossFadeSeconds);
+        while (!fadeIn.IsExpired)
+        {
+            source.volume = volume * fadeIn.Progress;
+            yield return new WaitForEndOfFrame();
+        }
+    }
 }

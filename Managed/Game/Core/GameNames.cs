@@ -3,6 +3,59 @@
 // The content generator and the settings read the same texts.
 public static class GameNames
 {
+    // ---- Saved progress, the display option, achievements and sound ----
+
+    // The player's lasting state in player preferences.
+    public const string CoinsKey = "progress.coins";
+    public const string MusicKey = "progress.music";
+    public const string SoundKey = "progress.sound";
+    public const string CounterAKey = "progress.counter.a";
+    public const string SavedLevelKey = "progress.level";
+    // The run controller reads it as the selected launcher.
+    public const string CounterBKey = "progress.counter.b";
+    public const string MarkerAKey = "progress.marker.a";
+    public const string MarkerBKey = "progress.marker.b";
+    // Only a marker's presence counts; this is what it holds.
+    public const string MarkerValue = "set";
+    public const string DailyBonusKey = "progress.bonus";
+    public const string BonusStampKey = "progress.bonus.stamp";
+    // What an absent bonus stamp reads as; never a date.
+    public const string NoStamp = "never";
+    public const string RewardFlagKey = "progress.reward";
+    // Every saved date and time: local, in this one invariant form.
+    public const string StampFormat = "yyyy-MM-ddTHH:mm:ss";
+
+    // A statistic's keys: one of the five prefixes, the stat prefix, its name.
+    public const string StatPrefix = "stat.";
+    public const string StatDayStampPrefix = "day.";
+    public const string StatLastPrefix = "last.";
+    public const string StatDayBestPrefix = "daybest.";
+    public const string StatAllTimeBestPrefix = "best.";
+    public const string StatTotalPrefix = "total.";
+    public const string MainRunStatName = "run";
+    // A once-flag's key: the prefix, its name.
+    public const string OnceFlagPrefix = "flag.";
+
+    // The two-valued display option; the promotion store's mode is the same preference.
+    public const string OptionKey = "promo.mode";
+    public const string OptionAlternativeText = "...";
+
+    // Leaderboards and achievements: the service's identifiers, and the keys
+    // under which reports wait while the player is signed out.
+    public const string DistanceBoard = "board.distance";
+    public const string CoinsBoard = "board.coins";
+    public static readonly string[] LeaderboardIds = { DistanceBoard, CoinsBoard };
+    public static readonly string[] AchievementIds = {
+        "achievement.0", "achievement.1", "achievement.worlds", "achievement.hats", "achievement.upgrades",
+        "achievement.5", "achievement.collection", "achievement.7", "achievement.wealth",
+    };
+    // The object the native game service sends its answers to.
+    public const string ServiceReceiver = "GameCenterManager";
+
+    // Sound: the temporary object of a one-shot sound, and the looping sound's object.
+    public const string OneShotObject = "One Shot Sound";
+    public const string LoopingSoundObject = "Looping Sound";
+
     // The play camera's tag: the noise preview parents its quad under it and
     // the run controller frames the run through it.
     public const string PlayCameraTag = "PlayCamera";

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using KestromEngine;
 
 // The game's one door to leaderboards and achievements: reports go to the
@@ -8,11 +9,8 @@ using KestromEngine;
 public class AchievementManager : SingleInstanceBehaviour<AchievementManager>
 {
     // The identifiers are the service's and, for kept reports, the preference keys.
-    public static string[] LeaderboardIds = { "leaderboard.0", "leaderboard.1" };
-    public static string[] AchievementIds = {
-        "achievement.0", "achievement.1", "achievement.2", "achievement.3", "achievement.4",
-        "achievement.5", "achievement.6", "achievement.7", "achievement.8",
-    };
+    public static string[] LeaderboardIds = GameNames.LeaderboardIds;
+    public static string[] AchievementIds = GameNames.AchievementIds;
 
     // Made once, so that the sign-in event never holds two handlers.
     public static Action flushHandler;
@@ -24,72 +22,204 @@ public class AchievementManager : SingleInstanceBehaviour<AchievementManager>
     public bool reported7;
     public bool reported8;
 
-    [Unbuilt("6.116")]
-    public override void Init() { }
+    public const float Complete = 100.0f;
+    // The platform screen's time scope: all time.
+    public const int AllTimeScope = 2;
+    public const int TopUpgradeLevel = 4;
 
-    [Unbuilt("6.116")]
-    void Start() { }
+    // The service's answers need their receiver: made once, it survives
+    // level loads (a manager made after a load finds the one there is).
+    public override void Init()
+    {
+        if (GameObject.Find(GameNames.ServiceReceiver) != null)
+            return;
+        GameObject receiver = new GameObject(GameNames.ServiceReceiver);
+        receiver.AddComponent(typeof(GameCenterManager));
+        DontDestroyOnLoad(receiver);
+    }
 
-    [Unbuilt("6.116")]
-    public void ReportScoreBoard0(int score) { }
+    void Start()
+    {
+        if (flushHandler == null)
+            flushHandler = FlushKeptReports;
+        // Removed first: one handler on the event, whatever the managers started.
+        GameCenterManager.playerDidAuthenticateEvent -= flushHandler;
+        GameCenterManager.playerDidAuthenticateEvent += flushHandler;
+    }
 
-    [Unbuilt("6.116")]
-    public void ReportScoreBoard1(int score) { }
+    public void ReportScoreBoard0(int score)
+    {
+        ReportScore(score, LeaderboardIds[0]);
+    }
 
-    [Unbuilt("6.116")]
-    public void ReportScore(int score, string boardId) { }
+    public void ReportScoreBoard1(int score)
+    {
+        ReportScore(score, LeaderboardIds[1]);
+    }
 
-    [Unbuilt("6.116")]
-    public void UnlockAchievement(string id) { }
+    public void ReportScore(int score, string boardId)
+    {
+        if (IsSignedIn())
+            GameCenterBinding.reportScore(score, boardId);
+        else
+            KeepScore(boardId, score);
+    }
 
-    [Unbuilt("6.116")]
-    public void ReportAchievement(string id, float percent) { }
+    public void UnlockAchievement(string id)
+    {
+        ReportAchievement(id, Complete);
+    }
 
-    [Unbuilt("6.116")]
-    public void KeepScore(string key, int score) { }
+    public void ReportAchievement(string id, float percent)
+    {
+        if (IsSignedIn())
+            GameCenterBinding.reportAchievement(id, percent);
+        else
+            KeepAchievement(id, percent);
+    }
 
-    [Unbuilt("6.116")]
-    public void KeepAchievement(string key, float percent) { }
+    public void KeepScore(string key, int score)
+    {
+        if (PlayerPrefs.HasKey(key))
+            score = Math.Max(SavedValues.ReadInt(key, score), score);
+        PlayerPrefs.SetInt(key, score);
+    }
 
-    [Unbuilt("6.116")]
-    public bool IsSignedIn() { return false; }
+    public void KeepAchievement(string key, float percent)
+    {
+        if (PlayerPrefs.HasKey(key))
+            percent = Math.Max(SavedValues.ReadFloat(key, percent), percent);
+        PlayerPrefs.SetFloat(key, percent);
+    }
 
-    [Unbuilt("6.116")]
-    public void SignInIfNeeded() { }
+    public bool IsSignedIn()
+    {
+        return GameCenterBinding.isGameCenterAvailable() && GameCenterBinding.isPlayerAuthenticated();
+    }
 
-    [Unbuilt("6.116")]
-    public void ShowLeaderboards() { }
+    public void SignInIfNeeded()
+    {
+        if (GameCenterBinding.isGameCenterAvailable() && !GameCenterBinding.isPlayerAuthenticated())
+            GameCenterBinding.authenticateLocalPlayer();
+    }
 
-    [Unbuilt("6.116")]
-    public void ShowAchievements() { }
+    public void ShowLeaderboards()
+    {
+        if (IsSignedIn())
+            GameCenterBinding.showLeaderboardWithTimeScope(AllTimeScope);
+        else
+            SignInIfNeeded();
+    }
 
-    [Unbuilt("6.116")]
-    public static void FlushKeptReports() { }
+    public void ShowAchievements()
+    {
+        if (IsSignedIn())
+            GameCenterBinding.showAchievements();
+        else
+            SignInIfNeeded();
+    }
 
-    [Unbuilt("6.116")]
-    public void UnlockAchievement0() { }
+    // Runs from the sign-in event only. Each kept report leaves the store
+    // before it is sent: one the service then refuses is not kept again.
+    public static void FlushKeptReports()
+    {
+        foreach (string id in LeaderboardIds)
+        {
+            if (!PlayerPrefs.HasKey(id))
+                continue;
+            int score = SavedValues.ReadInt(id, 0);
+            PlayerPrefs.DeleteKey(id);
+            GameCenterBinding.reportScore(score, id);
+        }
+        foreach (string id in AchievementIds)
+        {
+            if (!PlayerPrefs.HasKey(id))
+                continue;
+            float percent = SavedValues.ReadFloat(id, 0.0f);
+            PlayerPrefs.DeleteKey(id);
+            GameCenterBinding.reportAchievement(id, percent);
+        }
+    }
 
-    [Unbuilt("6.116")]
-    public void UnlockAchievement1() { }
+    public void UnlockAchievement0()
+    {
+        UnlockOnce(ref reported0, 0);
+    }
 
-    [Unbuilt("6.116")]
-    public void UnlockAchievement5() { }
+    public void UnlockAchievement1()
+    {
+        UnlockOnce(ref reported1, 1);
+    }
 
-    [Unbuilt("6.116")]
-    public void UnlockAchievement7() { }
+    public void UnlockAchievement5()
+    {
+        UnlockOnce(ref reported5, 5);
+    }
 
-    [Unbuilt("6.116")]
-    public void UnlockAchievement8() { }
+    public void UnlockAchievement7()
+    {
+        UnlockOnce(ref reported7, 7);
+    }
 
-    [Unbuilt("6.116")]
-    public void CheckAllItemsA() { }
+    public void UnlockAchievement8()
+    {
+        UnlockOnce(ref reported8, 8);
+    }
 
-    [Unbuilt("6.116")]
-    public void CheckAllItemsB() { }
+    void UnlockOnce(ref bool reported, int achievement)
+    {
+        if (reported)
+            return;
+        UnlockAchievement(AchievementIds[achievement]);
+        reported = true;
+    }
 
-    [Unbuilt("6.116")]
-    public void CheckAllUpgradesMaxed() { }
+    // The checks report on every call that finds them true: the service and
+    // the kept maximum make a repeat harmless.
+    public void CheckAllItemsA()
+    {
+        if (AllOwned(GameTables.ItemsA))
+            UnlockAchievement(AchievementIds[2]);
+    }
 
-    [Unbuilt("6.116")]
-    public void CheckCollectionComplete() { }
+    public void CheckAllItemsB()
+    {
+        if (AllOwned(GameTables.ItemsB))
+            UnlockAchievement(AchievementIds[3]);
+    }
+
+    public void CheckAllUpgradesMaxed()
+    {
+        if (AllUpgradesMaxed())
+            UnlockAchievement(AchievementIds[4]);
+    }
+
+    public void CheckCollectionComplete()
+    {
+        if (AllOwned(GameTables.ItemsA) && AllOwned(GameTables.ItemsB) && AllUpgradesMaxed())
+            UnlockAchievement(AchievementIds[6]);
+    }
+
+    static bool AllOwned(CatalogItemRecord[] items)
+    {
+        foreach (CatalogItemRecord item in items)
+        {
+            if (!item.IsOwned())
+                return false;
+        }
+        return true;
+    }
+
+    static bool AllUpgradesMaxed()
+    {
+        HashSet<int> groups = new HashSet<int>();
+        foreach (UpgradeLevelRecord upgrade in GameTables.Upgrades)
+            groups.Add(upgrade.group);
+        foreach (int group in groups)
+        {
+            if (ShopCatalog.Instance.CurrentLevel(group) != TopUpgradeLevel)
+                return false;
+        }
+        return true;
+    }
 }

@@ -32,7 +32,7 @@ public class PromoRecord
 // The current campaign and the per-campaign counters in player preferences.
 public class PromoStore : SingleInstanceBehaviour<PromoStore>
 {
-    public const string ModeKey = "promo.mode";
+    public const string ModeKey = GameNames.OptionKey;
     public const string CampaignIdKey = "promo.campaign";
     public const string TargetAppKey = "promo.target";
     public const string FirstShowKey = "promo.first";

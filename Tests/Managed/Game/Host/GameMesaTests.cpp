@@ -168,4 +168,24 @@ TEST_F(GameMesa, Cell23FillsTheViewAndMirroredShowsItsMarkOnTheRight)
     ExpectHalves(CellColour(23), kMark, "cell 23 mirrored");
 }
 
+// A watching quad polls the option every 0.1 s: three frames after a toggle
+// it shows its alternative, here the same quad in one colour.
+TEST_F(GameMesa, AWatchingQuadShowsTheOptionWithinATenthOfASecond)
+{
+    float red[] = {1.0f, 0.0f, 0.0f, 1.0f};
+    void* arguments[] = {ObjectToMonoObject(m_Material), ObjectToMonoObject(m_Sheet), red};
+    MonoObject* quad = Call("OptionChecks", "SetUpWatchingQuad", arguments);
+    StepFrames(2);
+    Draw(quad);
+    EXPECT_EQ(kMark, Pixel(10, kScreenHeight / 2)) << "the sheet at 0";
+    Call("OptionChecks", "Toggle");
+    StepFrames(3);
+    Draw(quad);
+    ExpectHalves(Colour{255, 0, 0}, Colour{255, 0, 0}, "the alternative at 1");
+    Call("OptionChecks", "Toggle");
+    StepFrames(3);
+    Draw(quad);
+    EXPECT_EQ(kMark, Pixel(10, kScreenHeight / 2)) << "the sheet again at 0";
+}
+
 } // namespace

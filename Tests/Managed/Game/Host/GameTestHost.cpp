@@ -8,9 +8,11 @@
 
 #include "Platform/Input/ScriptedInputSource.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
+#include "Plugins/PluginEntryPoints.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
@@ -20,6 +22,7 @@
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/Random.h"
@@ -36,8 +39,14 @@ public:
     void SetUp() override
     {
         RegisterRenderingClasses();
+        RegisterAudioClasses();
         RegisterPhysicsClasses();
         ScriptingTestRuntime::Get().LoadedManager();
+        // The game's service bindings reach the program's entries; with no
+        // stand-in started the service is absent.
+        const PluginEntryPoint* table = GetPluginEntryPointTable();
+        for (size_t i = 0; i < kPluginEntryPointCount; ++i)
+            mono_dl_register_symbol(table[i].name, table[i].function);
         RegisterGameTags();
     }
 
@@ -124,7 +133,7 @@ void GameTest::SetUp()
         MakeScript(name);
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     ASSERT_NE(nullptr, m_Time) << "a time manager was left over";
-    // The clock of coroutines and delayed calls: they wait for frames and seconds on it.
+    // Coroutine waits and timed destruction are scheduled on it.
     SetGameClock(m_Time);
     m_World.Install(m_Time);
     // As a level load leaves the kit: a fresh scene with continuous collision on.
@@ -190,6 +199,7 @@ void GameTest::StepFrame()
     m_Time->Update();
     RunFixedSteps();
     RunFrame();
+    GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
 }
 
 // As the player loop runs them: each step's FixedUpdate, then the physics

@@ -20,7 +20,7 @@ namespace GameTests
         }
 
         // A textured quad of the sheet two units wide, drawn with the given material.
-        static TexturedQuad MakeSheetQuad(GameObject quad, Material material, Texture sheet)
+        internal static TexturedQuad MakeSheetQuad(GameObject quad, Material material, Texture sheet)
         {
             quad.transform.localScale = new Vector3(2.0f, 2.0f, 1.0f);
             // Added first: adding a script does not yet bring the components it requires.

@@ -55,16 +55,11 @@ namespace GameTests
 
         public static void DestroyMade()
         {
-            AddInstance<SlowMotion>();
-            AddInstance<GamePause>();
-            AddInstance<CountedSingle>();
-            AddInstance<LevelStart>();
-            AddInstance<RunController>();
-            AddInstance<EffectSpawner>();
-            AddInstance<SoundCues>();
-            AddInstance<ShopCatalog>();
-            AddInstance<PathDrawer>();
-            AddInstance<InkMeter>();
+            DestroyProgressAndSound();
+            TakeInstance<SlowMotion>();
+            TakeInstance<GamePause>();
+            TakeInstance<CountedSingle>();
+            DestroyFlightInstances();
             foreach (Object made in s_Made)
             {
                 if (made != null)
@@ -74,8 +69,38 @@ namespace GameTests
             GameEnvironment.UseEngine();
         }
 
-        // A single instance made on demand goes with the test's objects.
-        static void AddInstance<T>() where T : SingleInstanceBehaviour<T>
+        // The single instances that the characters, the flight and the camera make on demand.
+        static void DestroyFlightInstances()
+        {
+            TakeInstance<RunController>();
+            TakeInstance<EffectSpawner>();
+            TakeInstance<ShopCatalog>();
+            TakeInstance<PathDrawer>();
+            TakeInstance<InkMeter>();
+        }
+
+        // The progress, option, achievement and sound instances, the service's
+        // receiver and the one-shot sounds: a next test starts a new session.
+        static void DestroyProgressAndSound()
+        {
+            TakeInstance<PlayerProgress>();
+            TakeInstance<AchievementManager>();
+            TakeInstance<OptionSetting>();
+            TakeInstance<GameAudio>();
+            TakeInstance<SoundCues>();
+            TakeInstance<SoundBank>();
+            TakeInstance<LevelStart>();
+            string[] named = { GameNames.ServiceReceiver, GameNames.LoopingSoundObject, GameNames.OneShotObject };
+            foreach (string name in named)
+            {
+                for (GameObject found = GameObject.Find(name); found != null; found = GameObject.Find(name))
+                    Object.DestroyImmediate(found);
+            }
+            SavedValues.ForgetReported();
+        }
+
+        // A single instance made by a test or on demand goes with the made objects.
+        static void TakeInstance<T>() where T : SingleInstanceBehaviour<T>
         {
             if (SingleInstanceBehaviour<T>.HasInstance)
                 s_Made.Add(SingleInstanceBehaviour<T>.Instance.gameObject);
