@@ -256,27 +256,43 @@ TEST_F(GameFlight, HoldThenRelaunchAtZ5PutsTheBodyAtZ0InFlight)
 }
 
 // Power 2 dashes at (80, 1, 0) for the value of upgrade group 2's owned
-// level, then flies on.
-TEST_F(GameFlight, PowerTwoDashesForHalfASecondAtLevelOne)
+// level, then flies on. The dash's steps are counted from the one after it
+// was entered to the one that hands over to free flight.
+TEST_F(GameFlight, PowerTwoDashesForTheOwnedLevelsDuration)
 {
-    MakeRestingBody();
-    Boost(45.0f, 30.0f);
-    ASSERT_NE(-1, StepsUntilState("FreeFlightState", 20));
-    CollectPower(2);
-    ASSERT_NE(-1, StepsUntilState("PowerTwoState", 3));
-    EXPECT_EQ("none", Text("PendingPower")) << "taken on entry";
-    float dashed = 0.0f;
-    while (Text("State") == "PowerTwoState" && dashed < 2.0f)
+    struct DashCase
     {
-        // Set before the step's simulation, which damps it a little.
-        EXPECT_NEAR(80.0f, Vector("Velocity").x, 0.01f);
-        dashed += 0.02f;
-        StepFixed();
+        int ownedLevel;
+        float dash; // the duration, a step to hand over, and what the float clock adds
+    };
+    // At level 1 the float clock's time in the state less the step falls
+    // short of 0.5 in the step that should reach it: one step more.
+    for (DashCase row : {DashCase{1, 0.56f}, DashCase{2, 1.04f}})
+    {
+        MakeRestingBody();
+        if (row.ownedLevel > 1)
+        {
+            int group = 2;
+            void* arguments[] = {&group, &row.ownedLevel};
+            Call("FlightChecks", "OwnUpgrade", arguments);
+        }
+        Boost(45.0f, 30.0f);
+        ASSERT_NE(-1, StepsUntilState("FreeFlightState", 20));
+        CollectPower(2);
+        ASSERT_NE(-1, StepsUntilState("PowerTwoState", 3));
+        EXPECT_EQ("none", Text("PendingPower")) << "taken on entry";
+        float dashed = 0.0f;
+        while (Text("State") == "PowerTwoState" && dashed < 2.0f)
+        {
+            // Set before the step's simulation, which damps it a little.
+            EXPECT_NEAR(80.0f, Vector("Velocity").x, 0.01f);
+            dashed += 0.02f;
+            StepFixed();
+        }
+        EXPECT_NEAR(row.dash, dashed, 0.005f) << "level " << row.ownedLevel;
+        EXPECT_EQ("FreeFlightState", Text("State"));
+        Run("Check", "DestroyMade");
     }
-    // 0.5 s and a step to hand over, and one more: on the float clock the
-    // time in the state less the step at 0.52 s falls short of 0.5.
-    EXPECT_NEAR(0.56f, dashed, 0.005f);
-    EXPECT_EQ("FreeFlightState", Text("State"));
 }
 
 TEST_F(GameFlight, ASecondPowerFourRestartsTheOneSecondShield)

@@ -19,6 +19,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
@@ -48,7 +49,11 @@ public:
         for (size_t i = 0; i < kPluginEntryPointCount; ++i)
             mono_dl_register_symbol(table[i].name, table[i].function);
         RegisterGameTags();
+        // Cameras answer the scripts' calls, as the player installs them.
+        SetScriptCameraCalls(&GetCameraScriptCallTable());
     }
+
+    void TearDown() override { SetScriptCameraCalls(nullptr); }
 
 private:
     // The tags the game's scenes use, numbered as the bundle's tag manager numbers them.
@@ -79,7 +84,7 @@ const char* const kGameComponents[] = {
     "FollowCamera", "BoundsCache", "DriftingBackdrop", "CameraDepthFollower", "ParentMessageRelay", "LevelStart",
     "RunController", "EffectSpawner", "SoundCues", "ShopCatalog", "PathDrawer", "InkMeter"};
 const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader", "ProbeStateA", "ProbeStateB",
-                                      "MachineDriver"};
+                                      "MachineDriver", "ShakeInUpdate"};
 
 // The screen the game runs on: landscape, made for the host when the
 // program has none.
