@@ -26,7 +26,9 @@ function(kestrom_add_game_content target)
     get_filename_component(ARG_OUTPUT_DIR "${ARG_OUTPUT_DIR}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
     set(source_dir "${ARG_OUTPUT_DIR}.sources")
 
-    set(inputs "${KESTROM_GAME_CONTENT_TOOL}" "${PROJECT_SOURCE_DIR}/Managed/Game/Core/GameNames.cs"
+    # The generator with its content modules.
+    file(GLOB tool_modules CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Tools/GameContent/*.py")
+    set(inputs ${tool_modules} "${PROJECT_SOURCE_DIR}/Managed/Game/Core/GameNames.cs"
         "${PROJECT_SOURCE_DIR}/Runtime/BaseClasses/ClassIDs.h")
     set(content_options "")
     foreach(folder IN LISTS ARG_CONTENT)

@@ -49,6 +49,8 @@ import shutil
 import sys
 import tempfile
 
+import audio_content
+
 PIL_MISSING = None
 try:
     from PIL import Image, ImageDraw
@@ -613,6 +615,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     names = read_game_names(names_path)
     class_ids = read_class_ids(class_ids_path)
     content = Content(read_documents(folders))
+    audio_content.add_to(content, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names
