@@ -101,7 +101,9 @@ class Expansion(GameContentTest):
         self.assertEqual(["KestromEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
                           "GameTestScripts.dll"], self.main["MonoManager"]["fields"]["m_AssemblyNames"])
         self.assertEqual([{"first": {"file": "sharedassets0.assets", "object": "TexturedQuadShader"},
-                           "second": "Game/Textured Quad"}],
+                           "second": "Game/Textured Quad"},
+                          {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
+                           "second": "Game/Character Sprite"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
         self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
                          self.main["BuildSettings"]["fields"]["levels"], "the chosen level first")
