@@ -358,3 +358,37 @@ TEST_F(GameFlight, TheIdleClipPlaysOnceAfterTheRunEnds)
 }
 
 } // namespace
+
+namespace
+{
+
+// The pinned hash of 300 steps of a kicked flight on this machine's Debian
+// (its libm and the kit's float arithmetic): the same in every process.
+const char* const kKickedFlightGolden = "7cc48c2f7c512833";
+
+// A recorded touch in frame 10 makes a test script post the kick; the
+// body's poses over the next 300 fixed steps hash the same each time. The
+// second run starts the host afresh (its clock at the same time again), as
+// every test does.
+TEST_F(GameFlight, AKickedFlightIsDeterministic)
+{
+    std::string hashes[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        if (run > 0)
+        {
+            TearDown();
+            SetUp();
+        }
+        ASSERT_TRUE(ReplayInput("{\"frame\": " + std::to_string(FrameNumber() + 10) +
+                                ", \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [480, 320]}}\n"));
+        Call("DeterminismChecks", "MakeKickedFlight");
+        while (*static_cast<int*>(mono_object_unbox(Call("DeterminismChecks", "Steps"))) < 300)
+            StepFrame();
+        hashes[run] = MonoStringToCpp(reinterpret_cast<MonoString*>(Call("DeterminismChecks", "Hash")));
+    }
+    EXPECT_EQ(hashes[0], hashes[1]) << "twice in one process";
+    EXPECT_EQ(kKickedFlightGolden, hashes[0]) << "the pinned golden";
+}
+
+} // namespace

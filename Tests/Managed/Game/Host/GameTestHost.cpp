@@ -78,13 +78,13 @@ testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnviro
 const char* const kGameComponents[] = {
     "FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad",
     // The characters, the flight and the camera.
-    "Actor", "ActorKindB", "ActorKindF", "ActorKindJ", "MotionStateMachine", "FlyingBody", "BodyMotionStates", "IdleState", "ImpactState",
-    "BoostState", "BounceState", "FreeFlightState", "GroundRollState", "ImpulseState", "PowerRelayState",
-    "RelaunchState", "RailRideState", "PowerOneState", "PowerThreeState", "PowerTwoState", "HoldState",
-    "FollowCamera", "BoundsCache", "DriftingBackdrop", "CameraDepthFollower", "ParentMessageRelay", "LevelStart",
-    "RunController", "EffectSpawner", "SoundCues", "ShopCatalog", "PathDrawer", "InkMeter"};
+    "Actor", "ActorKindB", "ActorKindF", "ActorKindJ", "MotionStateMachine", "FlyingBody", "BodyMotionStates",
+    "IdleState", "ImpactState", "BoostState", "BounceState", "FreeFlightState", "GroundRollState", "ImpulseState",
+    "PowerRelayState", "RelaunchState", "RailRideState", "PowerOneState", "PowerThreeState", "PowerTwoState",
+    "HoldState", "FollowCamera", "BoundsCache", "DriftingBackdrop", "CameraDepthFollower", "ParentMessageRelay",
+    "LevelStart", "RunController", "EffectSpawner", "SoundCues", "ShopCatalog", "PathDrawer", "InkMeter"};
 const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader", "ProbeStateA", "ProbeStateB",
-                                      "MachineDriver", "ShakeInUpdate"};
+                                      "MachineDriver", "ShakeInUpdate", "TouchKicker", "PoseHasher"};
 
 // The screen the game runs on: landscape, made for the host when the
 // program has none.

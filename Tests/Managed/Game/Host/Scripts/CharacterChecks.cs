@@ -85,7 +85,7 @@ namespace GameTests
         // A triangle of unit size centred on its object.
         public static MeshRenderer AddSprite(GameObject owner)
         {
-            Mesh mesh = new Mesh();
+            Mesh mesh = Check.Track(new Mesh());
             mesh.vertices = new[] { new Vector3(-0.5f, -0.5f, 0.0f), new Vector3(0.5f, -0.5f, 0.0f),
                                     new Vector3(0.0f, 0.5f, 0.0f) };
             mesh.triangles = new[] { 0, 1, 2 };

@@ -24,6 +24,9 @@ namespace GameTests
         public static FlyingBody MakeBody(Vector3 position)
         {
             GameObject made = Check.Make("Flying Body");
+            GameObject bodySprite = Check.MakeChild(GameNames.BodyChild, made);
+            bodySprite.transform.localPosition = Vector3.zero;
+            MeshRenderer sprite = CharacterRig.AddSprite(bodySprite);
             made.transform.position = position;
             Check.Add<SphereCollider>(made).radius = Radius;
             Rigidbody body = Check.Add<Rigidbody>(made);
@@ -33,7 +36,7 @@ namespace GameTests
             joint.angularXMotion = 0;
             joint.angularYMotion = 0;
             joint.configuredInWorldSpace = true;
-            Check.Add<Actor>(made);
+            Check.Add<Actor>(made).bodyRenderer = sprite;
             Check.Add<IdleState>(made);
             Check.Add<ImpactState>(made);
             Check.Add<BoostState>(made);
@@ -178,5 +181,108 @@ namespace GameTests
         {
             new ItemOwnedFlag(ShopCatalog.Instance.FindUpgrade(group, level)).Set();
         }
+    }
+}
+
+namespace GameTests
+{
+    // Kicks the flying body at the first touch, as the run's kick does: a
+    // boost of 45 at 30 degrees.
+    public class TouchKicker : MonoBehaviour
+    {
+        public FlyingBody body;
+        public bool kicked;
+
+        void Update()
+        {
+            if (kicked || Input.touchCount == 0)
+                return;
+            kicked = true;
+            body.RequestBoost(new Vector3(45.0f * Mathf.Cos(0.5235988f), 45.0f * Mathf.Sin(0.5235988f), 0.0f));
+        }
+    }
+
+    // The body's pose as each of 300 fixed steps begins (the previous
+    // step's result), folded into a 64-bit FNV-1a hash of the floats' bits.
+    public class PoseHasher : MonoBehaviour
+    {
+        public Transform body;
+        public int steps;
+        public ulong hash = 14695981039346656037UL;
+
+        void FixedUpdate()
+        {
+            if (steps == 300)
+                return;
+            Vector3 p = body.position;
+            Quaternion q = body.rotation;
+            Fold(p.x);
+            Fold(p.y);
+            Fold(p.z);
+            Fold(q.x);
+            Fold(q.y);
+            Fold(q.z);
+            Fold(q.w);
+            ++steps;
+        }
+
+        [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+        struct FloatBits
+        {
+            [System.Runtime.InteropServices.FieldOffset(0)] public float value;
+            [System.Runtime.InteropServices.FieldOffset(0)] public uint bits;
+        }
+
+        void Fold(float value)
+        {
+            FloatBits cast = new FloatBits();
+            cast.value = value;
+            uint bits = cast.bits;
+            for (int shift = 0; shift < 32; shift += 8)
+            {
+                hash ^= (bits >> shift) & 0xFF;
+                hash *= 1099511628211UL;
+            }
+        }
+    }
+
+    public static class DeterminismChecks
+    {
+        static PoseHasher s_Hasher;
+
+        public static void MakeKickedFlight()
+        {
+            FlightRig.MakeGround();
+            FlyingBody body = FlightRig.MakeBody(new Vector3(0.0f, FlightRig.Radius, 0.0f));
+            Check.Add<TouchKicker>(Check.Make("Kicker")).body = body;
+            s_Hasher = Check.Add<PoseHasher>(Check.Make("Pose Hasher"));
+            s_Hasher.body = body.transform;
+        }
+
+        public static int Steps() { return s_Hasher.steps; }
+
+        static long s_HeapMark;
+
+        // A body gliding through the air (no contacts, so no collision
+        // records) with the play camera following it.
+        public static void MakeGlideWithCamera(GameObject camera)
+        {
+            FlyingBody body = FlightRig.MakeBody(new Vector3(0.0f, 20.0f, 0.0f));
+            body.body.useGravity = false;
+            body.body.velocity = new Vector3(20.0f, 0.0f, 0.0f);
+            CameraChecks.MakeCamera(camera);
+            LevelStart.Instance.GetFollowCamera().Follow(body.transform, 0.0f);
+        }
+
+        public static void MarkHeap()
+        {
+            s_HeapMark = System.GC.GetTotalMemory(false);
+        }
+
+        public static long HeapGrowth()
+        {
+            return System.GC.GetTotalMemory(false) - s_HeapMark;
+        }
+        public static string Hash() { return s_Hasher.hash.ToString("x16"); }
     }
 }

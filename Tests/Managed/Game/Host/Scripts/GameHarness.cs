@@ -48,6 +48,13 @@ namespace GameTests
             return child;
         }
 
+        // An object a test made by script (a mesh, a material), destroyed with the rest.
+        public static T Track<T>(T made) where T : Object
+        {
+            s_Made.Add(made);
+            return made;
+        }
+
         public static T Add<T>(GameObject owner) where T : Component
         {
             return (T)owner.AddComponent(typeof(T));
