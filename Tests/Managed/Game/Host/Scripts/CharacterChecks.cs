@@ -219,3 +219,19 @@ namespace GameTests
         public static Vector3 Position() { return s_Kind.transform.position; }
     }
 }
+
+namespace GameTests
+{
+    public static class CharacterLookChecks
+    {
+        // A body sprite of the bundle's mesh and material, two units wide at the origin.
+        public static int MakeBodySprite(Material material, Mesh mesh)
+        {
+            GameObject sprite = Check.Make("Body Sprite");
+            sprite.transform.localScale = new Vector3(2.0f, 2.0f, 1.0f);
+            Check.Add<MeshFilter>(sprite).sharedMesh = mesh;
+            Check.Add<MeshRenderer>(sprite).sharedMaterial = material;
+            return sprite.GetInstanceID();
+        }
+    }
+}
