@@ -240,6 +240,22 @@ TEST_F(ActorBase, PhysicsRestoredAFrameAfterItsRemovalKeepsItsSettingsAndHoldsTh
     EXPECT_GT(position.x, 1.0f) << "free along x";
 }
 
+// A time of 0 divides by zero: the physics layer refuses the non-finite
+// velocity with a logged error and the body keeps its own.
+TEST_F(ActorBase, JumpToInNoTimeLeavesTheVelocityAsItWas)
+{
+    Call("ActorChecks", "AddBody");
+    Vector3f target(10.0f, 0.0f, 0.0f);
+    float time = 0.0f;
+    void* arguments[] = {&target, &time};
+    LogCapture log;
+    Call("ActorChecks", "JumpTo", arguments);
+    Vector3f velocity = Vector("Velocity");
+    EXPECT_EQ(0.0f, velocity.x);
+    EXPECT_EQ(0.0f, velocity.y);
+    EXPECT_GE(log.CountOfType(LogType_Error), 1);
+}
+
 class CharacterKinds : public GameTest
 {
 protected:
@@ -285,6 +301,23 @@ TEST_F(CharacterKinds, KindBStandsOnTheGroundAndMakesNoGestureBefore4Seconds)
         ++frames;
     }
     EXPECT_LT(frames, 3000) << "a gesture comes once the 4 s have passed";
+}
+
+// Clip events reach the character object through the relay on its animated
+// child; with no receiver there the message is dropped quietly.
+TEST_F(CharacterKinds, TheRelayForwardsAClipEventsParameterToTheCharacter)
+{
+    for (bool withReceiver : {true, false})
+    {
+        LogCapture log;
+        void* make[] = {&withReceiver};
+        Call("RelayChecks", "Make", make);
+        void* fire[] = {CreateMonoString("step")};
+        Call("RelayChecks", "FireEvent", fire);
+        EXPECT_EQ(withReceiver ? "Heard.step " : "", TakeCalls());
+        EXPECT_EQ(0u, log.Size()) << (withReceiver ? "with" : "without") << " a receiver";
+        Run("Check", "DestroyMade");
+    }
 }
 
 } // namespace

@@ -84,7 +84,7 @@ const char* const kGameComponents[] = {
     "HoldState", "FollowCamera", "BoundsCache", "DriftingBackdrop", "CameraDepthFollower", "ParentMessageRelay",
     "LevelStart", "RunController", "EffectSpawner", "SoundCues", "ShopCatalog", "PathDrawer", "InkMeter"};
 const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader", "ProbeStateA", "ProbeStateB",
-                                      "MachineDriver", "ShakeInUpdate", "TouchKicker", "PoseHasher"};
+                                      "MachineDriver", "ShakeInUpdate", "TouchKicker", "PoseHasher", "CharacterEventReceiver"};
 
 // The screen the game runs on: landscape, made for the host when the
 // program has none.

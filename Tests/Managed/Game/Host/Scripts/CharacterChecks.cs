@@ -235,3 +235,36 @@ namespace GameTests
         }
     }
 }
+
+namespace GameTests
+{
+    // Hears what the clip-event relay forwards to the character object.
+    public class CharacterEventReceiver : MonoBehaviour
+    {
+        void OnCharacterEvent(string parameter)
+        {
+            Callbacks.Add("Heard." + parameter);
+        }
+    }
+
+    public static class RelayChecks
+    {
+        static ParentMessageRelay s_Relay;
+
+        // A character object with an animated child holding the relay; the
+        // receiver on the character only when asked for.
+        public static void Make(bool withReceiver)
+        {
+            GameObject character = Check.Make("Character");
+            if (withReceiver)
+                Check.Add<CharacterEventReceiver>(character);
+            s_Relay = Check.Add<ParentMessageRelay>(Check.MakeChild(GameNames.AnimatedChild, character));
+        }
+
+        // What a clip event does: calls the receiver name on the animated child.
+        public static void FireEvent(string parameter)
+        {
+            s_Relay.gameObject.SendMessage(GameNames.ClipEventReceiver, parameter);
+        }
+    }
+}
