@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
@@ -259,6 +265,22 @@ TEST_F(ActorBase, JumpToInNoTimeLeavesTheVelocityAsItWas)
 class CharacterKinds : public GameTest
 {
 protected:
+    // A clip of one second that moves its object along x.
+    AnimationClip* MakeSecondLongClip(const std::string& name)
+    {
+        AnimationClip* clip = m_Made.Produce<AnimationClip>();
+        clip->SetName(name.c_str());
+        clip->AwakeFromLoad(kAwakeFromCreate);
+        AnimationClip::Vector3Curve position;
+        const KeyframeTpl<Vector3f> keys[2] = {KeyframeTpl<Vector3f>(0.0f, Vector3f(0.0f, 0.0f, 0.0f)),
+                                               KeyframeTpl<Vector3f>(1.0f, Vector3f(1.0f, 0.0f, 0.0f))};
+        position.curve.SetKeys(keys, 2);
+        clip->GetPositionCurves().push_back(position);
+        clip->SetWrapMode(kWrapModeClampForever);
+        clip->ClipWasModified();
+        return clip;
+    }
+
     static bool Shown(const char* part)
     {
         void* arguments[] = {CreateMonoString(part)};
@@ -318,6 +340,43 @@ TEST_F(CharacterKinds, TheRelayForwardsAClipEventsParameterToTheCharacter)
         EXPECT_EQ(0u, log.Size()) << (withReceiver ? "with" : "without") << " a receiver";
         Run("Check", "DestroyMade");
     }
+}
+
+// Kind B's start-up adds the relay to its animated child and ten events to
+// the clips G, B, H, I and C; played through, each clip's events reach the
+// receiver on the character.
+TEST_F(CharacterKinds, KindBsTenClipEventsReachTheCharacterThroughTheRelay)
+{
+    AnimationClip::SetClipChangeCallback(&AnimationState::OnClipChanged);
+    auto* animated = dynamic_cast<GameObject*>(
+        MonoObjectToObject(Call("StandingFigureChecks", "MakeKindBWithAnimatedChild")));
+    ASSERT_NE(nullptr, animated);
+    std::string error;
+    auto* animation = static_cast<Animation*>(AddComponent(*animated, ClassID(Animation), nullptr, &error));
+    ASSERT_NE(nullptr, animation) << error;
+    std::vector<std::string> names;
+    std::istringstream lines(TextOf(Call("StandingFigureChecks", "EventClips")));
+    for (std::string name; std::getline(lines, name);)
+        names.push_back(name);
+    std::vector<PPtr<AnimationClip>> clips;
+    for (const std::string& name : names)
+        clips.push_back(MakeSecondLongClip(name));
+    animation->SetClips(clips);
+    StepFrame(); // Start: the relay and the events
+    TakeCalls();
+
+    double now = 1000.0;
+    for (const std::string& name : names)
+    {
+        ASSERT_TRUE(animation->Play(name, 0)) << name;
+        for (int tenth = 1; tenth <= 10; ++tenth)
+            animation->UpdateAnimation(now += 0.1);
+        animation->Stop(name);
+    }
+    EXPECT_EQ("Heard.step Heard.step Heard.swing Heard.swing Heard.step Heard.step Heard.swing Heard.swing "
+              "Heard.run Heard.run ",
+              TakeCalls());
+    AnimationClip::SetClipChangeCallback(nullptr);
 }
 
 } // namespace

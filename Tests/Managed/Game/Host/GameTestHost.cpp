@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Animation/RegisterAnimationClasses.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -42,6 +43,7 @@ public:
         RegisterRenderingClasses();
         RegisterAudioClasses();
         RegisterPhysicsClasses();
+        RegisterAnimationClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // The game's service bindings reach the program's entries; with no
         // stand-in started the service is absent.

@@ -268,3 +268,27 @@ namespace GameTests
         }
     }
 }
+
+namespace GameTests
+{
+    public static class StandingFigureChecks
+    {
+        // Kind B with the animated child whose Animation the engine side
+        // fills, and a receiver of the relayed events on the character.
+        public static GameObject MakeKindBWithAnimatedChild()
+        {
+            GameObject character = CharacterRig.MakeParts("Kind B");
+            GameObject animated = Check.MakeChild(GameNames.AnimatedChild, character);
+            Check.Add<CharacterEventReceiver>(character);
+            Check.Add<ActorKindB>(character);
+            return animated;
+        }
+
+        // The clips the standing figures put their events on, one a line.
+        public static string EventClips()
+        {
+            return string.Join("\n", new[] { GameNames.ClipG, GameNames.ClipB, GameNames.ClipH, GameNames.ClipI,
+                                             GameNames.ClipC });
+        }
+    }
+}
