@@ -17,6 +17,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Animation/SlideClipSupport.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 namespace
@@ -265,22 +266,6 @@ TEST_F(ActorBase, JumpToInNoTimeLeavesTheVelocityAsItWas)
 class CharacterKinds : public GameTest
 {
 protected:
-    // A clip of one second that moves its object along x.
-    AnimationClip* MakeSecondLongClip(const std::string& name)
-    {
-        AnimationClip* clip = m_Made.Produce<AnimationClip>();
-        clip->SetName(name.c_str());
-        clip->AwakeFromLoad(kAwakeFromCreate);
-        AnimationClip::Vector3Curve position;
-        const KeyframeTpl<Vector3f> keys[2] = {KeyframeTpl<Vector3f>(0.0f, Vector3f(0.0f, 0.0f, 0.0f)),
-                                               KeyframeTpl<Vector3f>(1.0f, Vector3f(1.0f, 0.0f, 0.0f))};
-        position.curve.SetKeys(keys, 2);
-        clip->GetPositionCurves().push_back(position);
-        clip->SetWrapMode(kWrapModeClampForever);
-        clip->ClipWasModified();
-        return clip;
-    }
-
     static bool Shown(const char* part)
     {
         void* arguments[] = {CreateMonoString(part)};
@@ -360,7 +345,7 @@ TEST_F(CharacterKinds, KindBsTenClipEventsReachTheCharacterThroughTheRelay)
         names.push_back(name);
     std::vector<PPtr<AnimationClip>> clips;
     for (const std::string& name : names)
-        clips.push_back(MakeSecondLongClip(name));
+        clips.push_back(MakeSlideClip(m_Made, name.c_str()));
     animation->SetClips(clips);
     StepFrame(); // Start: the relay and the events
     TakeCalls();
