@@ -34,10 +34,11 @@ namespace
 const int kBodies = 100;
 const int kCameras = 20;
 
-const char* const kScripts[] = {
-    "Actor", "FlyingBody", "BodyMotionStates", "IdleState", "ImpactState", "BoostState", "BounceState",
-    "FreeFlightState", "GroundRollState", "ImpulseState", "PowerRelayState", "RelaunchState", "RailRideState",
-    "PowerOneState", "PowerThreeState", "PowerTwoState", "HoldState", "FollowCamera", "LevelStart", "RunController"};
+const char* const kScripts[] = {"Actor",           "FlyingBody",    "BodyMotionStates", "IdleState",
+                                "ImpactState",     "BoostState",    "BounceState",      "FreeFlightState",
+                                "GroundRollState", "ImpulseState",  "PowerRelayState",  "RelaunchState",
+                                "RailRideState",   "PowerOneState", "PowerThreeState",  "PowerTwoState",
+                                "HoldState",       "FollowCamera",  "LevelStart",       "RunController"};
 
 const UInt32 kFirstUserTag = 20000;
 double s_Now = 10.0;
@@ -55,7 +56,8 @@ bool Invoke(const char* method, void** arguments)
 // physics world, the bodies and the cameras; once for the program.
 bool PrepareFlights()
 {
-    static const bool s_Ready = [] {
+    static const bool s_Ready = []
+    {
         RegisterRenderingClasses();
         RegisterPhysicsClasses();
         MonoManager& manager = ScriptingTestRuntime::Get().LoadedManagerForFrames();
@@ -73,7 +75,8 @@ bool PrepareFlights()
         time->ResetTime();
         SetGameClock(time);
         PhysicsManager::InitializeClass();
-        auto* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
+        auto* physics =
+            static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
         SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
         physics->Reset();
         physics->AwakeFromLoad(kAwakeFromCreate);

@@ -17,14 +17,13 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
-#include "Tests/Runtime/Animation/SlideClipSupport.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
+#include "Tests/Runtime/Animation/SlideClipSupport.h"
 
 namespace
 {
 
-template <class T>
-T Unboxed(MonoObject* value, T fallback)
+template <class T> T Unboxed(MonoObject* value, T fallback)
 {
     return value == nullptr ? fallback : *static_cast<T*>(mono_object_unbox(value));
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/GameObject.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Vector3.h"
@@ -380,8 +380,9 @@ TEST_F(GameFlight, AKickedFlightIsDeterministic)
             TearDown();
             SetUp();
         }
-        ASSERT_TRUE(ReplayInput("{\"frame\": " + std::to_string(FrameNumber() + 10) +
-                                ", \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [480, 320]}}\n"));
+        ASSERT_TRUE(
+            ReplayInput("{\"frame\": " + std::to_string(FrameNumber() + 10) +
+                        ", \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [480, 320]}}\n"));
         Call("DeterminismChecks", "MakeKickedFlight");
         while (*static_cast<int*>(mono_object_unbox(Call("DeterminismChecks", "Steps"))) < 300)
             StepFrame();

@@ -1,10 +1,17 @@
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 #include <gtest/gtest.h>
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/blob.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/tokentype.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Platform/Input/ScriptedInputSource.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
@@ -24,6 +31,7 @@
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -76,17 +84,41 @@ private:
 };
 testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnvironment(new GameHostEnvironment);
 
-// The game's components that the test scripts add by type.
-const char* const kGameComponents[] = {
-    "FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad",
-    // The characters, the flight and the camera.
-    "Actor", "ActorKindB", "ActorKindF", "ActorKindJ", "MotionStateMachine", "FlyingBody", "BodyMotionStates",
-    "IdleState", "ImpactState", "BoostState", "BounceState", "FreeFlightState", "GroundRollState", "ImpulseState",
-    "PowerRelayState", "RelaunchState", "RailRideState", "PowerOneState", "PowerThreeState", "PowerTwoState",
-    "HoldState", "FollowCamera", "BoundsCache", "DriftingBackdrop", "CameraDepthFollower", "ParentMessageRelay",
-    "LevelStart", "RunController", "EffectSpawner", "SoundCues", "ShopCatalog", "PathDrawer", "InkMeter"};
-const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader", "ProbeStateA", "ProbeStateB",
-                                      "MachineDriver", "ShakeInUpdate", "TouchKicker", "PoseHasher", "CharacterEventReceiver"};
+// The first-pass and the game's assemblies' places among the runtime's
+// (after the engine and the test scripts).
+const int kFirstPassAssemblyIndex = 3;
+const int kGameAssemblyIndex = 4;
+
+// The components that the game and the test scripts add by type: every
+// concrete script class of an assembly, so none is made a script on demand
+// (such a script would outlive the test).
+std::vector<std::string> ComponentClasses(int assemblyIndex)
+{
+    std::vector<std::string> names;
+    MonoManager& manager = ScriptingTestRuntime::Get().LoadedManager();
+    MonoImage* image = manager.GetAssemblyImage(assemblyIndex);
+    MonoImage* engine = manager.GetAssemblyImage(0);
+    MonoClass* behaviour = engine != nullptr ? mono_class_from_name(engine, "KestromEngine", "MonoBehaviour") : nullptr;
+    if (image == nullptr || behaviour == nullptr)
+        return names;
+    // Row 1 is the module's own type.
+    const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    for (int row = 2; row <= rows; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | row);
+        if (klass == nullptr || std::string(mono_class_get_name(klass)).find('`') != std::string::npos ||
+            std::string(mono_class_get_namespace(klass)) != "" ||
+            (mono_class_get_flags(klass) & MONO_TYPE_ATTR_ABSTRACT) != 0 ||
+            !mono_class_is_subclass_of(klass, behaviour, false))
+            continue;
+        names.push_back(mono_class_get_name(klass));
+    }
+    return names;
+}
+
+const char* const kTestComponents[] = {"CountedSingle", "Companion",    "TouchReader", "ProbeStateA",
+                                      "ProbeStateB",   "MachineDriver", "ShakeInUpdate", "TouchKicker",
+                                      "PoseHasher",    "CharacterEventReceiver"};
 
 // The screen the game runs on: landscape, made for the host when the
 // program has none.
@@ -134,8 +166,12 @@ void GameTest::SetUp()
     SetUserDefaultsFolder(m_UserDefaultsFolder);
     MakeLandscapeScreen(kScreenWidth, kScreenHeight);
     InitTouchInput();
-    for (const char* name : kGameComponents)
-        MakeGameScript(name);
+    static const std::vector<std::string> s_FirstPassComponents = ComponentClasses(kFirstPassAssemblyIndex);
+    static const std::vector<std::string> s_GameComponents = ComponentClasses(kGameAssemblyIndex);
+    for (const std::string& name : s_FirstPassComponents)
+        MakeFirstPassScript(name.c_str());
+    for (const std::string& name : s_GameComponents)
+        MakeGameScript(name.c_str());
     for (const char* name : kTestComponents)
         MakeScript(name);
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
