@@ -17,7 +17,8 @@ each with any of these sections:
   "levels":    {name: [game object, ...]}: the scene of each level.
   "assets":    [asset, ...]: the shared assets, written to
                "sharedassets0.assets": data-tool objects as they stand, with
-               "file" fields beside the content copied next to the sources,
+               "file" fields (and a texture's "image": {"file": name})
+               beside the content copied next to the sources,
                and "sheet" textures painted here (a colour a cell, the left
                half of every cell marked white).
 
@@ -50,6 +51,7 @@ import sys
 import tempfile
 
 import audio_content
+import character_content
 
 PIL_MISSING = None
 try:
@@ -542,6 +544,10 @@ class Assets:
             sheet = asset.pop("sheet", None)
             if sheet is not None:
                 self.add_sheet(asset, sheet, where)
+            image = asset.get("image")
+            if isinstance(image, dict):
+                self.add_files(image, os.path.dirname(path), where)
+                asset["image"] = image["file"]
             self.add_files(asset.get("fields", {}), os.path.dirname(path), where)
             if asset["class"] == "Shader":
                 self.shader_names.append((asset["name"], self.shader_name(asset, os.path.dirname(path), where)))
@@ -616,6 +622,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     class_ids = read_class_ids(class_ids_path)
     content = Content(read_documents(folders))
     audio_content.add_to(content, fail)
+    character_content.add_to(content, names, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names

@@ -32,117 +32,193 @@ public class Actor : MonoBehaviour
     // Set by the flying body's contacts with the ground, cleared every physics step.
     public bool grounded;
 
-    [Unbuilt("6.101")]
-    void Awake() { }
+    void Awake()
+    {
+        cachedTransform = transform;
+        followCamera = LevelStart.Instance.GetFollowCamera();
+        OnInit();
+    }
 
     public virtual void OnInit()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void Hide() { }
+    public virtual void Hide()
+    {
+        visible = false;
+        HidePoses();
+        HideFaces();
+        if (bodyRenderer != null)
+            bodyRenderer.enabled = false;
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void Show() { }
+    public virtual void Show()
+    {
+        visible = true;
+        ShowPose1();
+        ShowFace1();
+        if (bodyRenderer != null)
+            bodyRenderer.enabled = true;
+    }
 
-    [Unbuilt("6.101")]
-    public virtual Vector3 GetLabelAnchor() { return Vector3.zero; }
+    public virtual Vector3 GetLabelAnchor()
+    {
+        return cachedTransform.position + new Vector3(0.0f, 1.0f, 0.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void HideFaces() { }
+    public virtual void HideFaces()
+    {
+        SetFaces(false, false, false);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void ShowFace3() { }
+    public virtual void ShowFace3()
+    {
+        SetFaces(false, false, true);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void ShowFace2() { }
+    public virtual void ShowFace2()
+    {
+        SetFaces(false, true, false);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void ShowFace1() { }
+    public virtual void ShowFace1()
+    {
+        SetFaces(true, false, false);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void HidePoses() { }
+    public virtual void HidePoses()
+    {
+        SetPoses(false, false, false);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void ShowPose3() { }
+    public virtual void ShowPose3()
+    {
+        SetPoses(false, false, true);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void ShowPose2() { }
+    public virtual void ShowPose2()
+    {
+        SetPoses(false, true, false);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void ShowPose1() { }
+    public virtual void ShowPose1()
+    {
+        SetPoses(true, false, false);
+    }
 
     public virtual void Spare1()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void ImpactLarge() { }
+    public virtual void ImpactLarge()
+    {
+        Impact(0.5f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void ImpactMedium() { }
+    public virtual void ImpactMedium()
+    {
+        Impact(0.2f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void ImpactSmall() { }
+    public virtual void ImpactSmall()
+    {
+        Impact(0.1f);
+    }
 
     public virtual void Spare2()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void SoundAtSelfA() { }
+    public virtual void SoundAtSelfA()
+    {
+        SoundCues.Instance.PlayCue03(cachedTransform.position);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void SoundAtSelfB() { }
+    public virtual void SoundAtSelfB()
+    {
+        SoundCues.Instance.PlayCue03(cachedTransform.position);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void EffectAtSelf() { }
+    public virtual void EffectAtSelf()
+    {
+        EffectSpawner.Instance.PlaySingle28(cachedTransform.position);
+    }
 
     public virtual void Spare3()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void BigImpact() { }
+    public virtual void BigImpact()
+    {
+        Vector3 p = cachedTransform.position;
+        followCamera.Shake(10.0f);
+        EffectSpawner.Instance.PlaySingle23(p + new Vector3(Facing(), 1.0f, -2.0f));
+        SoundCues.Instance.PlayCue08(p);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void EffectAt(Vector3 p) { }
+    public virtual void EffectAt(Vector3 p)
+    {
+        EffectSpawner.Instance.PlayActorEffect(p);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void NamedEffectAt(Vector3 p) { }
+    public virtual void NamedEffectAt(Vector3 p)
+    {
+        EffectSpawner.Instance.PlayNamedEffect(p, soundName);
+        SoundCues.Instance.PlayCue05(p);
+    }
 
     public virtual void Spare4()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void EffectOnSelf() { }
+    public virtual void EffectOnSelf()
+    {
+        EffectSpawner.Instance.PlayAtActorCentre(this);
+    }
 
     public virtual void Spare5()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void GestureThenIdleA() { }
+    public virtual void GestureThenIdleA()
+    {
+        PlayAnimation(GameNames.ClipQ, 1.0f);
+        QueueAnimation(GameNames.ClipA);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void GestureThenIdleB() { }
+    public virtual void GestureThenIdleB()
+    {
+        PlayAnimation(GameNames.ClipR, 1.0f);
+        QueueAnimation(GameNames.ClipA);
+    }
 
     public virtual void Spare6()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void ReplayS() { }
+    public virtual void ReplayS()
+    {
+        AnimationState state = ClipState(GameNames.ClipS);
+        if (state == null)
+            return;
+        state.time = 0.25f;
+        clips.CrossFade(GameNames.ClipS, 0.05f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayT() { }
+    public virtual void PlayT()
+    {
+        PlayAnimation(GameNames.ClipT, 1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayU() { }
+    public virtual void PlayU()
+    {
+        PlayAnimation(GameNames.ClipU, 1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayV() { }
+    public virtual void PlayV()
+    {
+        PlayAnimation(GameNames.ClipV, 1.0f);
+    }
 
     public virtual void Spare7()
     {
@@ -156,119 +232,319 @@ public class Actor : MonoBehaviour
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayW() { }
+    public virtual void PlayW()
+    {
+        PlayAnimation(GameNames.ClipW, 1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayX() { }
+    public virtual void PlayX()
+    {
+        PlayAnimation(GameNames.ClipX, 1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayY() { }
+    public virtual void PlayY()
+    {
+        PlayAnimation(GameNames.ClipY, 1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayZ() { }
+    public virtual void PlayZ()
+    {
+        PlayAnimation(GameNames.ClipZ, 1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void CrossFadeZ() { }
+    // Relies on the clip being there.
+    public virtual void CrossFadeZ()
+    {
+        clips.CrossFade(GameNames.ClipZ, 0.1f);
+    }
 
     public virtual void Spare10()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayKick() { }
+    public virtual void PlayKick()
+    {
+        PlayAnimation(GameNames.ClipK, 1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayRun() { }
+    public virtual void PlayRun()
+    {
+        PlayAnimation(GameNames.ClipC, 1.0f);
+    }
 
     public virtual void Spare11()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayWindUp() { }
+    public virtual void PlayWindUp()
+    {
+        PlayAnimation(GameNames.ClipB, 1.0f);
+    }
 
     // The per-frame message; the kinds with idle gestures override it.
     public virtual void Update()
     {
     }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayIdle() { }
+    public virtual void PlayIdle()
+    {
+        PlayAnimation(GameNames.ClipA, 1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void QueueAnimation(string name) { }
+    public virtual void QueueAnimation(string name)
+    {
+        if (ClipState(name) != null)
+            clips.CrossFadeQueued(name, 0.1f, 0, 0);
+    }
 
-    [Unbuilt("6.101")]
-    public virtual void PlayAnimation(string name, float speed) { }
+    public virtual void PlayAnimation(string name, float speed)
+    {
+        AnimationState state = ClipState(name);
+        if (state == null)
+            return;
+        clips.CrossFade(name, 0.1f);
+        state.speed = speed;
+    }
 
-    [Unbuilt("6.101")]
-    public Renderer FindPart(string childName) { return null; }
+    public Renderer FindPart(string childName)
+    {
+        Transform child = cachedTransform.Find(childName);
+        if (child == null)
+        {
+            GameEnvironment.LogError(GameNames.MissingPartPrefix + childName);
+            Debug.Break();
+            return null;
+        }
+        return child.renderer;
+    }
 
-    [Unbuilt("6.101")]
-    public Vector3 GetBoundsCenter() { return Vector3.zero; }
+    public Vector3 GetBoundsCenter()
+    {
+        Vector3 centre = bodyRenderer.bounds.center;
+        centre.z = 0.0f;
+        return centre;
+    }
 
-    [Unbuilt("6.101")]
-    public void SetFacing(float direction) { }
+    public void SetFacing(float direction)
+    {
+        Vector3 scale = cachedTransform.localScale;
+        scale.x = Mathf.Sign(-direction) * Mathf.Abs(scale.x);
+        cachedTransform.localScale = scale;
+    }
 
-    [Unbuilt("6.101")]
-    public void FaceLeft() { }
+    public void FaceLeft()
+    {
+        SetFacing(-1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public void FaceRight() { }
+    public void FaceRight()
+    {
+        SetFacing(1.0f);
+    }
 
-    [Unbuilt("6.101")]
-    public void AddClipEvent(string clipName, float time, string parameter) { }
+    // Every event of the game calls the one receiver name on the relay of
+    // the animated child.
+    public void AddClipEvent(string clipName, float time, string parameter)
+    {
+        AnimationState state = ClipState(clipName);
+        if (state == null)
+        {
+            GameEnvironment.LogError("No clip \"" + clipName + "\" on \"" + name + "\" for an event");
+            return;
+        }
+        AnimationEvent clipEvent = new AnimationEvent();
+        clipEvent.time = time;
+        clipEvent.functionName = GameNames.ClipEventReceiver;
+        clipEvent.stringParameter = parameter;
+        state.clip.AddEvent(clipEvent);
+    }
 
-    [Unbuilt("6.101")]
-    public void SetPose1Renderers(bool on) { }
+    public void SetPose1Renderers(bool on)
+    {
+        Enable(pose1Main, on);
+        Enable(pose1Extra, on);
+    }
 
-    [Unbuilt("6.101")]
-    public void SetPose2Renderers(bool on) { }
+    public void SetPose2Renderers(bool on)
+    {
+        Enable(pose2Main, on);
+        Enable(pose2Extra, on);
+    }
 
-    [Unbuilt("6.101")]
-    public void SetPose3Renderers(bool on) { }
+    public void SetPose3Renderers(bool on)
+    {
+        Enable(pose3Main, on);
+        Enable(pose3Extra, on);
+    }
 
-    [Unbuilt("6.101")]
-    public void SetFace1(bool on) { }
+    public void SetFace1(bool on)
+    {
+        Enable(face1, on);
+    }
 
-    [Unbuilt("6.101")]
-    public void SetFace2(bool on) { }
+    public void SetFace2(bool on)
+    {
+        Enable(face2, on);
+    }
 
-    [Unbuilt("6.101")]
-    public void SetFace3(bool on) { }
+    public void SetFace3(bool on)
+    {
+        Enable(face3, on);
+    }
 
     public bool IsVisible()
     {
         return visible;
     }
 
-    [Unbuilt("6.101")]
-    public bool IsBehind(Vector3 p) { return false; }
+    // Its sign is the opposite of SetFacing's: kept as the game has it.
+    public bool IsBehind(Vector3 p)
+    {
+        return (p.x - cachedTransform.position.x) * cachedTransform.localScale.x < 0.0f;
+    }
 
-    [Unbuilt("6.101")]
-    public bool IsInFront(Vector3 p) { return false; }
+    public bool IsInFront(Vector3 p)
+    {
+        return !IsBehind(p);
+    }
 
-    [Unbuilt("6.101")]
-    public bool IsInCameraView() { return false; }
+    public bool IsInCameraView()
+    {
+        return followCamera.IsInViewX(cachedTransform.position);
+    }
 
-    [Unbuilt("6.101")]
-    public void Blink() { }
+    // At most one blink runs; a second request while it does starts nothing.
+    public void Blink()
+    {
+        if (blinking)
+            return;
+        ShowPose2();
+        ShowFace2();
+        blinking = true;
+        StartCoroutine(BlinkBack());
+    }
 
-    [Unbuilt("6.101")]
-    IEnumerator BlinkBack() { yield break; }
+    IEnumerator BlinkBack()
+    {
+        yield return new WaitForSeconds(Random.Range(0.2f, 0.5f));
+        if (visible)
+        {
+            ShowPose3();
+            ShowFace1();
+        }
+        blinking = false;
+    }
 
-    [Unbuilt("6.101")]
-    public void JumpTo(Vector3 target, float time) { }
+    // The launch velocity that carries the body to target in time seconds
+    // under gravity; time must be positive.
+    public void JumpTo(Vector3 target, float time)
+    {
+        Rigidbody body = rigidbody;
+        if (body == null)
+            return;
+        float g = Physics.gravity.y;
+        Vector3 from = body.position;
+        Vector3 v = body.velocity;
+        v.x = (target.x - from.x) / time;
+        v.y = (target.y - from.y) / time - 0.5f * g * time;
+        body.velocity = v;
+    }
 
-    [Unbuilt("6.101")]
-    public void SetIgnoreCollision(Component other, bool ignore) { }
+    public void SetIgnoreCollision(Component other, bool ignore)
+    {
+        if (other == null || other.collider == null || collider == null)
+            return;
+        Physics.IgnoreCollision(collider, other.collider, ignore);
+    }
 
-    [Unbuilt("6.101")]
-    public void RemovePhysics() { }
+    public void RemovePhysics()
+    {
+        ConfigurableJoint joint = GetComponent<ConfigurableJoint>();
+        if (joint != null)
+            Destroy(joint);
+        Rigidbody body = rigidbody;
+        if (body == null)
+            return;
+        savedUseGravity = body.useGravity;
+        savedMass = body.mass;
+        savedDrag = body.drag;
+        savedAngularDrag = body.angularDrag;
+        savedFreezeRotation = body.freezeRotation;
+        Destroy(body);
+    }
 
-    [Unbuilt("6.101")]
-    public void RestorePhysics() { }
+    // A body again with the saved settings, held in the x-y plane and
+    // turning only about z.
+    public void RestorePhysics()
+    {
+        Rigidbody body = (Rigidbody)gameObject.AddComponent(typeof(Rigidbody));
+        body.useGravity = savedUseGravity;
+        body.mass = savedMass;
+        body.drag = savedDrag;
+        body.angularDrag = savedAngularDrag;
+        body.freezeRotation = savedFreezeRotation;
+        body.interpolation = 1;
+        ConfigurableJoint joint = (ConfigurableJoint)gameObject.AddComponent(typeof(ConfigurableJoint));
+        joint.zMotion = 0;
+        joint.angularXMotion = 0;
+        joint.angularYMotion = 0;
+        joint.configuredInWorldSpace = true;
+    }
+
+    // The facing: +1 looks right.
+    float Facing()
+    {
+        return Mathf.Sign(-cachedTransform.localScale.x);
+    }
+
+    void Impact(float strength)
+    {
+        Vector3 p = cachedTransform.position;
+        EffectSpawner.Instance.PlayImpact(p, soundName);
+        SoundCues.Instance.PlayCue10(p, strength);
+    }
+
+    // The state of a clip of the animated child, or none.
+    protected AnimationState ClipState(string clipName)
+    {
+        return clips != null ? clips[clipName] : null;
+    }
+
+    // Plain Play of a clip, only when it is there.
+    protected void PlayIfPresent(string clipName)
+    {
+        if (ClipState(clipName) != null)
+            clips.Play(clipName);
+    }
+
+    protected static void Enable(Renderer part, bool on)
+    {
+        if (part != null)
+            part.enabled = on;
+    }
+
+    void SetPoses(bool pose1, bool pose2, bool pose3)
+    {
+        SetPose1Renderers(pose1);
+        SetPose2Renderers(pose2);
+        SetPose3Renderers(pose3);
+    }
+
+    void SetFaces(bool first, bool second, bool third)
+    {
+        SetFace1(first);
+        SetFace2(second);
+        SetFace3(third);
+    }
+
+    // Start-up of the kinds: the animated child's clips and the body child's renderer.
+    public void FindClipsAndBody(string animatedChild, string bodyChild)
+    {
+        Transform animated = cachedTransform.Find(animatedChild);
+        clips = animated != null ? animated.animation : null;
+        Transform bodyPart = cachedTransform.Find(bodyChild);
+        bodyRenderer = bodyPart != null ? bodyPart.renderer : null;
+    }
 
     public bool IsGrounded()
     {

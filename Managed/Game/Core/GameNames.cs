@@ -61,7 +61,7 @@ public static class GameNames
     public const string PlayCameraTag = "PlayCamera";
 
     // Every tag the game's scenes use, in the tag manager's order.
-    public static readonly string[] Tags = { PlayCameraTag };
+    public static readonly string[] Tags = { PlayCameraTag, GroundTag };
 
     // Level trigger spheres, and the menus with their own camera.
     public const int TriggerLayer = 9;
@@ -87,4 +87,67 @@ public static class GameNames
 
     // The level every bundle of the game starts on.
     public const string BootLevel = "Boot";
+
+    // ---- Characters, the flying body and the play camera ----
+
+    // What the flying body touches to count as on the ground.
+    public const string GroundTag = "Ground";
+
+    // The children every character kind finds by name: its pose sprites,
+    // faces and accessories, the child whose Animation holds its clips, and
+    // the child whose renderer is its body sprite.
+    public const string Pose1Main = "Pose1";
+    public const string Pose2Main = "Pose2";
+    public const string Pose3Main = "Pose3";
+    public const string Pose1Extra = "Pose1 Extra";
+    public const string Pose2Extra = "Pose2 Extra";
+    public const string Pose3Extra = "Pose3 Extra";
+    public const string Face1 = "Face1";
+    public const string Face2 = "Face2";
+    public const string Face3 = "Face3";
+    public const string AccessoryA1 = "Accessory A1";
+    public const string AccessoryA2 = "Accessory A2";
+    public const string AccessoryA3 = "Accessory A3";
+    public const string AccessoryB1 = "Accessory B1";
+    public const string AccessoryB2 = "Accessory B2";
+    public const string AnimatedChild = "Rig";
+    public const string BodyChild = "Body";
+    // Logged before the name of a child a character could not find.
+    public const string MissingPartPrefix = "Character part not found: ";
+
+    // The characters' clips; one name per letter.
+    public const string ClipA = "Idle";
+    public const string ClipB = "WindUp";
+    public const string ClipC = "Run";
+    public const string ClipD = "Stretch";
+    public const string ClipE = "Shrug";
+    public const string ClipF = "Wave";
+    public const string ClipG = "Stomp";
+    public const string ClipH = "Tap";
+    public const string ClipI = "Swing";
+    public const string ClipJ = "Tumble";
+    public const string ClipK = "Kick";
+    public const string ClipL = "Crouch";
+    public const string ClipQ = "Cheer";
+    public const string ClipR = "Point";
+    public const string ClipS = "Flinch";
+    public const string ClipT = "Spin";
+    public const string ClipU = "Nod";
+    public const string ClipV = "Look";
+    public const string ClipW = "Hit";
+    public const string ClipX = "Duck";
+    public const string ClipY = "Fall";
+    public const string ClipZ = "Sleep";
+
+    // The parameters of the standing figures' clip events, and the message
+    // the relay forwards them to the character with.
+    public const string ClipEventStep = "step";
+    public const string ClipEventSwing = "swing";
+    public const string ClipEventRun = "run";
+    public const string ClipEventWave = "wave";
+    public const string ClipEventBow = "bow";
+    public const string ClipEventMessage = "OnCharacterEvent";
+
+    // A drifting backdrop piece's sprite child.
+    public const string BackdropSprite = "Sprite";
 }

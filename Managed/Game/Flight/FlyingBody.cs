@@ -33,32 +33,139 @@ public class FlyingBody : MonoBehaviour
     public Vector3 relaunchPosition;
     public Vector3 relaunchVelocity;
 
-    [Unbuilt("6.102")]
-    void Awake() { }
+    // A collision whose relative speed is above this is a hard impact.
+    const float HardImpactSpeedSquared = 25.0f;
+    const float RestingSpeedSquared = 0.1f;
+    const float SpeedCap = 80.0f;
+    const float MaxTilt = 60.0f;
+    const float TurnRate = 300.0f;
+    // Below this height the body levels out as on the ground.
+    const float LevelOutHeight = 2.0f;
 
-    [Unbuilt("6.102")]
-    void OnCollisionEnter(Collision collision) { }
+    void Awake()
+    {
+        states = GetComponent<BodyMotionStates>();
+        if (states != null)
+            states.SwitchTo<IdleState>();
+        else
+            GameEnvironment.LogError("The flying body \"" + name + "\" has no motion states");
+        cachedTransform = transform;
+        body = rigidbody;
+        actor = GetComponent<Actor>();
+    }
 
-    [Unbuilt("6.102")]
-    void OnCollisionStay(Collision collision) { }
+    void OnCollisionEnter(Collision collision)
+    {
+        if (collision.contacts.Length > 0 && collision.relativeVelocity.sqrMagnitude > HardImpactSpeedSquared)
+            hardImpact = true;
+        NoteGround(collision);
+    }
 
-    [Unbuilt("6.102")]
-    void FixedUpdate() { }
+    void OnCollisionStay(Collision collision)
+    {
+        NoteGround(collision);
+    }
 
-    [Unbuilt("6.102")]
-    public Vector3 GetPosition() { return Vector3.zero; }
+    void NoteGround(Collision collision)
+    {
+        Transform other = collision.transform;
+        if (other != null && other.gameObject.CompareTag(GameNames.GroundTag))
+            actor.grounded = true;
+    }
 
-    [Unbuilt("6.102")]
-    public Vector3 GetVelocity() { return Vector3.zero; }
+    // Runs before the physics simulation of the step: the contacts of this
+    // step's simulation reach the states in the next one.
+    void FixedUpdate()
+    {
+        states.Step();
+        ApplyPendingPower();
+        Steer();
+        actor.grounded = false;
+        if (!idlePlayed && RunController.Instance.ended)
+        {
+            actor.PlayIdle();
+            idlePlayed = true;
+        }
+        ClearRequests();
+    }
 
-    [Unbuilt("6.102")]
-    public bool IsResting() { return false; }
+    // Numbers 0, 3 and 4 are handled here; the others wait for their state.
+    void ApplyPendingPower()
+    {
+        if (!pendingPower.HasValue)
+            return;
+        int power = pendingPower.Value;
+        if (power != 0 && power != 3 && power != 4)
+            return;
+        float value = PowerState.UpgradeValue(power, 0.0f);
+        if (power == 3)
+            PathDrawer.Instance.AddInkFraction(value);
+        else if (power == 0)
+            InkMeter.Instance.PlayDial(value);
+        else
+            StartShield(value);
+        pendingPower.Clear();
+    }
 
-    [Unbuilt("6.102")]
-    public bool IsStopped() { return false; }
+    // Points the body along its flight within 60 degrees of level, turning
+    // at most 300 degrees a second, and caps its speed.
+    void Steer()
+    {
+        body.angularVelocity = Vector3.zero;
+        Vector3 v = body.velocity;
+        v.z = 0.0f;
+        float current = cachedTransform.eulerAngles.z;
+        float target;
+        if (actor.grounded || cachedTransform.position.y <= LevelOutHeight)
+            target = 0.0f;
+        else if (v.sqrMagnitude <= RestingSpeedSquared)
+            target = current;
+        else
+            target = Mathf.Atan(v.y / v.x) * 57.29578f;
+        // On the 0-360 form: an angle of 350 held in the slow case becomes 60.
+        target = Mathf.Clamp(target, -MaxTilt, MaxTilt);
+        cachedTransform.rotation = Quaternion.Euler(0.0f, 0.0f,
+                                                    Mathf.MoveTowardsAngle(current, target, TurnRate * Time.deltaTime));
+        Vector3 velocity = body.velocity;
+        if (velocity.sqrMagnitude > SpeedCap * SpeedCap)
+            body.velocity = velocity.normalized * SpeedCap;
+    }
 
-    [Unbuilt("6.102")]
-    public Vector3 GetFramePoint() { return Vector3.zero; }
+    void ClearRequests()
+    {
+        hardImpact = false;
+        boostRequested = false;
+        impulseRequested = false;
+        bounceRequested = false;
+        holdRequested = false;
+        relaunchRequested = false;
+        crossedNode = null;
+    }
+
+    public Vector3 GetPosition()
+    {
+        return cachedTransform.position;
+    }
+
+    public Vector3 GetVelocity()
+    {
+        return body.velocity;
+    }
+
+    public bool IsResting()
+    {
+        return actor.grounded && body.velocity.sqrMagnitude < RestingSpeedSquared;
+    }
+
+    public bool IsStopped()
+    {
+        return states.Current != null && states.Current == states.restSlot && IsResting();
+    }
+
+    public Vector3 GetFramePoint()
+    {
+        return actor.GetBoundsCenter();
+    }
 
     public void RequestBoost(Vector3 velocity)
     {
@@ -116,9 +223,38 @@ public class FlyingBody : MonoBehaviour
     public bool IsShieldActive() { return shieldActive; }
     public bool HasHardImpact() { return hardImpact; }
 
-    [Unbuilt("6.102")]
-    public void StartShield(float duration) { }
+    // Power 4: a piece ahead of the body and a shield for the duration; a
+    // second one while the shield runs restarts it at full length.
+    public void StartShield(float duration)
+    {
+        InkLane lane = RunController.Instance.spawner;
+        Vector3 p = GetPosition();
+        if (lane != null && lane.CanPlaceAt(p.x))
+            lane.PlaceAt(p + new Vector3(50.0f, 0.0f, 0.0f));
+        if (shieldActive)
+        {
+            shieldRestart = true;
+            return;
+        }
+        StartCoroutine(Shield(duration));
+    }
 
-    [Unbuilt("6.102")]
-    IEnumerator Shield(float duration) { yield break; }
+    IEnumerator Shield(float duration)
+    {
+        shieldActive = true;
+        EffectSpawner.Instance.ShowPulseGlow(cachedTransform);
+        RunTimer timer = new RunTimer(duration);
+        while (!timer.IsExpired && !shieldRestart)
+            yield return null;
+        EffectSpawner.Instance.HidePulseGlow();
+        if (shieldRestart)
+        {
+            shieldRestart = false;
+            yield return StartCoroutine(Shield(duration));
+        }
+        else
+        {
+            shieldActive = false;
+        }
+    }
 }

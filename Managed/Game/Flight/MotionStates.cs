@@ -25,26 +25,45 @@ public class MotionState : MonoBehaviour
     {
     }
 
-    [Unbuilt("6.176")]
-    public MotionStateMachine Machine { get { return null; } }
+    public MotionStateMachine Machine
+    {
+        get
+        {
+            if (machine == null)
+                machine = GetComponent<MotionStateMachine>();
+            return machine;
+        }
+    }
 
-    [Unbuilt("6.176")]
-    public void Activate() { }
+    public void Activate()
+    {
+        Machine.SetNext(this);
+    }
 
-    [Unbuilt("6.176")]
-    public void SwitchTo<T>() where T : MotionState { }
+    public void SwitchTo<T>() where T : MotionState
+    {
+        Machine.SwitchTo<T>();
+    }
 
-    [Unbuilt("6.176")]
-    public float TimeInState() { return 0.0f; }
+    public float TimeInState()
+    {
+        return Machine.TimeInState();
+    }
 
-    [Unbuilt("6.176")]
-    public bool InStateLessThan(float limit) { return false; }
+    public bool InStateLessThan(float limit)
+    {
+        return TimeInState() < limit;
+    }
 
-    [Unbuilt("6.176")]
-    public bool JustPassed(float limit) { return false; }
+    public bool JustPassed(float limit)
+    {
+        return Machine.JustPassed(limit);
+    }
 
-    [Unbuilt("6.176")]
-    public bool PassedByAFrame(float limit) { return false; }
+    public bool PassedByAFrame(float limit)
+    {
+        return Machine.PassedByAFrame(limit);
+    }
 }
 
 // Steps the current state, switches to a requested one with exit and enter
@@ -61,14 +80,48 @@ public class MotionStateMachine : MonoBehaviour
     public float pauseStart;
     public bool paused;
 
-    [Unbuilt("6.176")]
-    public void Step() { }
+    // Called by the flying body once per physics step.
+    public void Step()
+    {
+        if (paused)
+            return;
+        float prior = clock;
+        clock = Time.time;
+        lastStepTime = clock - prior;
+        if (next != null)
+        {
+            if (current != null)
+                current.OnExit();
+            previous = current;
+            current = next;
+            next = null;
+            stateStart = clock;
+            current.OnEnter();
+            current.OnStep();
+        }
+        else if (current != null)
+        {
+            current.OnStep();
+        }
+    }
 
-    [Unbuilt("6.176")]
-    public void Pause() { }
+    public void Pause()
+    {
+        paused = true;
+        pauseStart = Time.time;
+    }
 
-    [Unbuilt("6.176")]
-    public void Resume() { }
+    // Only a paused machine has a pause to take out: without one, the whole
+    // game time since start-up would be added to the state's start.
+    public void Resume()
+    {
+        if (!paused)
+            return;
+        paused = false;
+        float pauseLength = Time.time - pauseStart;
+        stateStart += pauseLength;
+        clock += pauseLength;
+    }
 
     public void SetNext(MotionState state)
     {
@@ -79,23 +132,41 @@ public class MotionStateMachine : MonoBehaviour
     public MotionState Current { get { return current; } }
     public MotionState Next { get { return next; } }
 
-    [Unbuilt("6.176")]
-    public T GetOrAdd<T>() where T : Component { return null; }
+    public T GetOrAdd<T>() where T : Component
+    {
+        T found = GetComponent<T>();
+        if (found == null)
+            found = (T)gameObject.AddComponent(typeof(T));
+        return found;
+    }
 
-    [Unbuilt("6.176")]
-    public void SwitchTo<T>() where T : MotionState { }
+    public void SwitchTo<T>() where T : MotionState
+    {
+        next = GetOrAdd<T>();
+    }
 
-    [Unbuilt("6.176")]
-    public float TimeInState() { return 0.0f; }
+    public float TimeInState()
+    {
+        return clock - stateStart;
+    }
 
-    [Unbuilt("6.176")]
-    public bool InStateLessThan(float limit) { return false; }
+    public bool InStateLessThan(float limit)
+    {
+        return TimeInState() < limit;
+    }
 
-    [Unbuilt("6.176")]
-    public bool JustPassed(float limit) { return false; }
+    // True in the one step whose advance carried the time in state to the
+    // limit; a time that is not a number fails both comparisons.
+    public bool JustPassed(float limit)
+    {
+        float t = TimeInState();
+        return t >= limit && t - lastStepTime < limit;
+    }
 
-    [Unbuilt("6.176")]
-    public bool PassedByAFrame(float limit) { return false; }
+    public bool PassedByAFrame(float limit)
+    {
+        return TimeInState() - Time.deltaTime >= limit;
+    }
 }
 
 // A motion state of the launched character, with its other components
@@ -106,14 +177,43 @@ public class BodyMotionState : MotionState
     public Actor actor;
     public BodyMotionStates states;
 
-    [Unbuilt("6.176")]
-    public FlyingBody Body { get { return null; } }
+    public FlyingBody Body
+    {
+        get
+        {
+            if (body == null)
+                body = GetComponent<FlyingBody>();
+            return body;
+        }
+    }
 
-    [Unbuilt("6.176")]
-    public Actor Actor { get { return null; } }
+    public Actor Actor
+    {
+        get
+        {
+            if (actor == null)
+                actor = GetComponent<Actor>();
+            return actor;
+        }
+    }
 
-    [Unbuilt("6.176")]
-    public BodyMotionStates States { get { return null; } }
+    public BodyMotionStates States
+    {
+        get
+        {
+            if (states == null)
+                states = GetComponent<BodyMotionStates>();
+            return states;
+        }
+    }
+
+    // Asks the state in a slot to test its entry condition; a slot left
+    // empty (its state missing from the object) is passed over.
+    protected static void Try(MotionState slot)
+    {
+        if (slot != null)
+            slot.TryActivate();
+    }
 }
 
 // The flying body's machine with one named slot per state, so that states
@@ -157,6 +257,24 @@ public class BodyMotionStates : MotionStateMachine
     }
 
     // Fills the slots from the object's state components, one class each.
-    [Unbuilt("6.176")]
-    public void FindStates() { }
+    // No state sits in a slot that its own step tries (it would re-enter
+    // every step), a boost wins over an impact of the same step, and the
+    // power relay is tried last or nearly last from every moving state.
+    public void FindStates()
+    {
+        restSlot = GetComponent<IdleState>();
+        stateSlot2 = GetComponent<ImpactState>();
+        stateSlot3 = GetComponent<BoostState>();
+        stateSlot4 = GetComponent<BounceState>();
+        flightSlot = GetComponent<FreeFlightState>();
+        stateSlot6 = GetComponent<GroundRollState>();
+        stateSlot7 = GetComponent<ImpulseState>();
+        stateSlot8 = GetComponent<PowerRelayState>();
+        stateSlot9 = GetComponent<RelaunchState>();
+        stateSlot10 = GetComponent<RailRideState>();
+        stateSlot14 = GetComponent<HoldState>();
+        stateSlot11 = GetComponent<PowerOneState>();
+        stateSlot12 = GetComponent<PowerThreeState>();
+        stateSlot13 = GetComponent<PowerTwoState>();
+    }
 }

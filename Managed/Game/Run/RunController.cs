@@ -8,8 +8,17 @@ public class LevelStart : SingleInstanceBehaviour<LevelStart>
     public FollowCamera followCamera;
     public bool started;
 
-    [Unbuilt("6.134")]
-    public FollowCamera GetFollowCamera() { return followCamera; }
+    // The camera with the play camera's tag, looked up until it is found.
+    public FollowCamera GetFollowCamera()
+    {
+        if (followCamera == null)
+        {
+            GameObject found = GameObject.FindWithTag(GameNames.PlayCameraTag);
+            if (found != null)
+                followCamera = found.GetComponent<FollowCamera>();
+        }
+        return followCamera;
+    }
 
     [Unbuilt("6.134")]
     public void BeginPlay() { }

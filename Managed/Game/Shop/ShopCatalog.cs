@@ -5,8 +5,9 @@ using KestromEngine;
 // record's key.
 public class ItemOwnedFlag : OnceFlag
 {
-    [Unbuilt("6.164")]
-    public ItemOwnedFlag(ShopRecord record) : base(null) { }
+    public const string Prefix = "owned.";
+
+    public ItemOwnedFlag(ShopRecord record) : base(Prefix + record.Key()) { }
 }
 
 // Finds the shop's records and grants what every player owns from the
@@ -25,14 +26,33 @@ public class ShopCatalog : SingleInstanceBehaviour<ShopCatalog>
     [Unbuilt("6.164")]
     public CatalogItemRecord FindItemC(int index) { return null; }
 
-    [Unbuilt("6.164")]
-    public UpgradeLevelRecord FindUpgrade(int group, int level) { return null; }
+    public UpgradeLevelRecord FindUpgrade(int group, int level)
+    {
+        foreach (UpgradeLevelRecord record in GameTables.Upgrades)
+        {
+            if (record.group == group && record.level == level)
+                return record;
+        }
+        return null;
+    }
 
-    [Unbuilt("6.164")]
-    public int CurrentLevel(int group) { return 1; }
+    // The level before the first one not owned; 4 when all are.
+    public int CurrentLevel(int group)
+    {
+        for (int level = 2; level <= 4; ++level)
+        {
+            UpgradeLevelRecord record = FindUpgrade(group, level);
+            if (record == null || !record.IsOwned())
+                return level - 1;
+        }
+        return 4;
+    }
 
-    [Unbuilt("6.164")]
-    public UpgradeLevelRecord CurrentUpgrade(int group) { return null; }
+    // The flight reads the value of this record.
+    public UpgradeLevelRecord CurrentUpgrade(int group)
+    {
+        return FindUpgrade(group, CurrentLevel(group));
+    }
 
     public CoinPackRecord CoinPack(int i)
     {

@@ -1,3 +1,4 @@
+using System.Globalization;
 using System.Runtime.InteropServices;
 
 // One row of per-kind actor tuning; 32 bytes when marshalled (the flag as a
@@ -41,8 +42,11 @@ public abstract class ShopRecord
     public virtual string GetText1() { return text1; }
     public abstract string Key();
 
-    [Unbuilt("6.164")]
-    public bool IsOwned() { return false; }
+    // Read through the record's saved once-flag.
+    public bool IsOwned()
+    {
+        return new ItemOwnedFlag(this).IsSet();
+    }
 
     [Unbuilt("6.164")]
     public void SetOwned() { }
@@ -65,8 +69,14 @@ public class UpgradeLevelRecord : ShopRecord
         this.value = value;
     }
 
-    [Unbuilt("6.164")]
-    public override string Key() { return null; }
+    // The groups' names in keys, by group number.
+    public static readonly string[] GroupNames = { "Launch", "Kick", "Ink", "Bounce", "Power" };
+
+    public override string Key()
+    {
+        string groupName = group >= 0 && group < GroupNames.Length ? GroupNames[group] : "Group" + group;
+        return "upgrade." + groupName + "." + level.ToString(CultureInfo.InvariantCulture);
+    }
 }
 
 // An item of one of the three catalogues; each catalogue keys its items

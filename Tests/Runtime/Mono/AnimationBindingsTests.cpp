@@ -23,6 +23,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Animation/SlideClipSupport.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
@@ -71,19 +72,7 @@ protected:
     // A one-second clip: the root's x from 0 to 1, and the events given.
     AnimationClip* MakeClip(const char* name, std::initializer_list<AnimationEvent> events = {})
     {
-        AnimationClip* clip = m_Made.Produce<AnimationClip>();
-        clip->SetName(name);
-        clip->AwakeFromLoad(kAwakeFromCreate);
-        AnimationClip::Vector3Curve position;
-        const KeyframeTpl<Vector3f> keys[2] = {KeyframeTpl<Vector3f>(0.0f, Vector3f(0.0f, 0.0f, 0.0f)),
-                                               KeyframeTpl<Vector3f>(1.0f, Vector3f(1.0f, 0.0f, 0.0f))};
-        position.curve.SetKeys(keys, 2);
-        clip->GetPositionCurves().push_back(position);
-        for (const AnimationEvent& event : events)
-            clip->AddEvent(event);
-        clip->SetWrapMode(kWrapModeClampForever);
-        clip->ClipWasModified();
-        return clip;
+        return MakeSlideClip(m_Made, name, events);
     }
     static AnimationEvent Event(float time, const char* functionName)
     {

@@ -93,7 +93,7 @@ class Expansion(GameContentTest):
                          (player["allowedAutorotateToLandscapeLeft"], player["allowedAutorotateToLandscapeRight"],
                           player["allowedAutorotateToPortrait"], player["allowedAutorotateToPortraitUpsideDown"]))
         tags = self.main["TagManager"]["fields"]
-        self.assertEqual(["PlayCamera"], tags["tags"])
+        self.assertEqual(["PlayCamera", "Ground"], tags["tags"])
         self.assertEqual(("Ignore Raycast", "Triggers", "Menus"),
                          (tags["Builtin Layer 2"], tags["User Layer 9"], tags["User Layer 11"]))
         self.assertEqual(0.02, self.main["TimeManager"]["fields"]["Fixed Timestep"])
@@ -101,7 +101,9 @@ class Expansion(GameContentTest):
         self.assertEqual(["KestromEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
                           "GameTestScripts.dll"], self.main["MonoManager"]["fields"]["m_AssemblyNames"])
         self.assertEqual([{"first": {"file": "sharedassets0.assets", "object": "TexturedQuadShader"},
-                           "second": "Game/Textured Quad"}],
+                           "second": "Game/Textured Quad"},
+                          {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
+                           "second": "Game/Character Sprite"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
         self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
                          self.main["BuildSettings"]["fields"]["levels"], "the chosen level first")

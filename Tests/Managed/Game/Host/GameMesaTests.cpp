@@ -1,7 +1,8 @@
 // The game's quads drawn on Mesa at the game's 960 x 640, from the game test
 // bundle: the painted 10 x 10 sheet (a colour a cell, the left half of each
 // cell white), the textured quad's shader found by name through the bundle's
-// script mapper, and the sheet's material. A quad two units wide fills the
+// script mapper, and the sheet's material; and a character's body sprite
+// with its kind's tinted material. A quad two units wide fills the
 // orthographic [-1, 1]^2 view of the front camera.
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -41,7 +43,8 @@ Colour CellColour(int cell)
 const char* const kSharedAssets = "sharedassets0.assets";
 // The script mapper's place among mainData's global managers.
 const int kScriptMapperFileID = 5;
-const int kLargestAssetFileID = 16;
+// Past the game's shared assets, the characters' among them.
+const int kLargestAssetFileID = 256;
 
 class GameMesa : public GameTest
 {
@@ -87,6 +90,18 @@ protected:
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
         Shader::StaticCleanup();
         m_Mesa.Destroy();
+    }
+
+    // The shared asset of that name, loading the assets before it on the way.
+    Object* LoadNamed(const char* name)
+    {
+        for (int fileID = 1; fileID <= kLargestAssetFileID; ++fileID)
+        {
+            auto* named = dynamic_cast<NamedObject*>(Load(kSharedAssets, fileID));
+            if (named != nullptr && std::string(named->GetName()) == name)
+                return named;
+        }
+        return nullptr;
     }
 
     Object* Load(const char* file, int fileID)
@@ -187,6 +202,23 @@ TEST_F(GameMesa, AWatchingQuadShowsTheOptionWithinATenthOfASecond)
     Draw(quad);
     EXPECT_EQ(kMark, Pixel(10, kScreenHeight / 2)) << "the sheet again at 0";
     Call("OptionChecks", "DestroyWatchingQuadsAssets");
+}
+
+// The body sprite of kind E: the atlas's body cell tinted by the kind's
+// colour through the blended character shader.
+TEST_F(GameMesa, ABodySpriteShowsItsKindsTint)
+{
+    Object* material = LoadNamed("CharacterEMaterial.mat");
+    Object* mesh = LoadNamed("CharacterQuadBodyChild");
+    ASSERT_NE(nullptr, material);
+    ASSERT_NE(nullptr, mesh);
+    void* arguments[] = {ObjectToMonoObject(material), ObjectToMonoObject(mesh)};
+    Draw(Call("CharacterLookChecks", "MakeBodySprite", arguments));
+    // The body cell's colour (129, 250, 232) times the tint (0.3, 0.85, 0.45).
+    const Colour tinted = {39, 213, 104};
+    Colour centre = Pixel(kScreenWidth / 2, kScreenHeight / 2);
+    for (size_t channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(tinted[channel], centre[channel], 3) << "channel " << channel;
 }
 
 } // namespace

@@ -1,9 +1,17 @@
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 #include <gtest/gtest.h>
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/blob.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/tokentype.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Platform/Input/ScriptedInputSource.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
@@ -11,12 +19,19 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Animation/RegisterAnimationClasses.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
+#include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/BaseClasses/WorldPlaying.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -27,7 +42,7 @@
 namespace
 {
 
-// The rendering classes join the registry before the runtime's engine start.
+// The rendering and physics classes join the registry before the runtime's engine start.
 class GameHostEnvironment : public testing::Environment
 {
 public:
@@ -35,23 +50,75 @@ public:
     {
         RegisterRenderingClasses();
         RegisterAudioClasses();
+        RegisterPhysicsClasses();
+        RegisterAnimationClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // The game's service bindings reach the program's entries; with no
         // stand-in started the service is absent.
         const PluginEntryPoint* table = GetPluginEntryPointTable();
         for (size_t i = 0; i < kPluginEntryPointCount; ++i)
             mono_dl_register_symbol(table[i].name, table[i].function);
+        RegisterGameTags();
+        // Cameras answer the scripts' calls, as the player installs them.
+        SetScriptCameraCalls(&GetCameraScriptCallTable());
     }
+
+    void TearDown() override { SetScriptCameraCalls(nullptr); }
+
+private:
+    // The tags the game's scenes use, numbered as the bundle's tag manager numbers them.
+    static void RegisterGameTags()
+    {
+        std::string tags = ScriptingTestRuntime::Get().TestMethodText("Check", "GameTags", nullptr);
+        UInt32 number = kFirstUserTag;
+        for (size_t start = 0; start < tags.size();)
+        {
+            size_t end = tags.find('\n', start);
+            end = end == std::string::npos ? tags.size() : end;
+            RegisterTag(number++, tags.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+
+    static constexpr UInt32 kFirstUserTag = 20000;
 };
 testing::Environment* const s_GameHostEnvironment = testing::AddGlobalTestEnvironment(new GameHostEnvironment);
 
-// The game's components that the test scripts add by type.
-const char* const kGameComponents[] = {
-    "AchievementManager", "GameAudio", "LevelStart", "LoopingSoundPlayer", "MusicAlternator", "MusicTrigger",
-    "OptionMaterial", "OptionSetting", "OptionText", "OptionVisibility", "PlayerProgress", "SoundBank", "SoundCues",
-    "FlipbookAnimator", "GamePause", "SlowMotion", "TexturedQuad"};
-const char* const kFirstPassComponents[] = {"GameCenterManager", "SpriteText"};
-const char* const kTestComponents[] = {"CountedSingle", "Companion", "TouchReader"};
+// The first-pass and the game's assemblies' places among the runtime's
+// (after the engine and the test scripts).
+const int kFirstPassAssemblyIndex = 3;
+const int kGameAssemblyIndex = 4;
+
+// The components that the game and the test scripts add by type: every
+// concrete script class of an assembly, so none is made a script on demand
+// (such a script would outlive the test).
+std::vector<std::string> ComponentClasses(int assemblyIndex)
+{
+    std::vector<std::string> names;
+    MonoManager& manager = ScriptingTestRuntime::Get().LoadedManager();
+    MonoImage* image = manager.GetAssemblyImage(assemblyIndex);
+    MonoImage* engine = manager.GetAssemblyImage(0);
+    MonoClass* behaviour = engine != nullptr ? mono_class_from_name(engine, "KestromEngine", "MonoBehaviour") : nullptr;
+    if (image == nullptr || behaviour == nullptr)
+        return names;
+    // Row 1 is the module's own type.
+    const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    for (int row = 2; row <= rows; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | row);
+        if (klass == nullptr || std::string(mono_class_get_name(klass)).find('`') != std::string::npos ||
+            std::string(mono_class_get_namespace(klass)) != "" ||
+            (mono_class_get_flags(klass) & MONO_TYPE_ATTR_ABSTRACT) != 0 ||
+            !mono_class_is_subclass_of(klass, behaviour, false))
+            continue;
+        names.push_back(mono_class_get_name(klass));
+    }
+    return names;
+}
+
+const char* const kTestComponents[] = {"CountedSingle", "Companion",    "TouchReader", "ProbeStateA",
+                                      "ProbeStateB",   "MachineDriver", "ShakeInUpdate", "TouchKicker",
+                                      "PoseHasher",    "CharacterEventReceiver"};
 
 // The screen the game runs on: landscape, made for the host when the
 // program has none.
@@ -99,22 +166,31 @@ void GameTest::SetUp()
     SetUserDefaultsFolder(m_UserDefaultsFolder);
     MakeLandscapeScreen(kScreenWidth, kScreenHeight);
     InitTouchInput();
-    for (const char* name : kGameComponents)
-        MakeGameScript(name);
-    for (const char* name : kFirstPassComponents)
-        MakeFirstPassScript(name);
+    static const std::vector<std::string> s_FirstPassComponents = ComponentClasses(kFirstPassAssemblyIndex);
+    static const std::vector<std::string> s_GameComponents = ComponentClasses(kGameAssemblyIndex);
+    for (const std::string& name : s_FirstPassComponents)
+        MakeFirstPassScript(name.c_str());
+    for (const std::string& name : s_GameComponents)
+        MakeGameScript(name.c_str());
     for (const char* name : kTestComponents)
         MakeScript(name);
     m_Time = InstallScriptedTimeManager([this]() { return m_Now; });
     ASSERT_NE(nullptr, m_Time) << "a time manager was left over";
     // Coroutine waits and timed destruction are scheduled on it.
     SetGameClock(m_Time);
+    m_World.Install(m_Time);
+    // As a level load leaves the kit: a fresh scene with continuous collision on.
+    m_World.Manager().WorldDestroyed();
     // The first frames after a reset take no time, then one short step: past
     // them, every frame of a test is kFrameSeconds long.
     for (int i = 0; i < 2; ++i)
     {
         m_Now += kFrameSeconds;
         m_Time->Update();
+    }
+    // The fixed time line catches up with the game time before the first frame.
+    while (m_Time->StepFixedTime())
+    {
     }
     GetScriptRandom().SetSeed(kRandomSeed);
     SetDate(kTestDate);
@@ -124,6 +200,8 @@ void GameTest::TearDown()
 {
     SetWorldPlaying(true);
     Run("Check", "DestroyMade");
+    GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
+    m_World.Remove();
     RemoveScriptedTimeManager(m_Time);
     m_Input.reset();
     ShutdownTouchInput();
@@ -162,8 +240,39 @@ void GameTest::StepFrame()
     EndTouchFrame();
     m_Now += kFrameSeconds;
     m_Time->Update();
+    RunFixedSteps();
     RunFrame();
     GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
+}
+
+// As the player loop runs them: each step's FixedUpdate, then the physics
+// simulation with its messages.
+void GameTest::RunFixedSteps()
+{
+    bool firstStep = true;
+    while (m_Time->StepFixedTime())
+    {
+        if (firstStep)
+            m_World.Manager().ResetInterpolations();
+        firstStep = false;
+        ++m_FixedSteps;
+        GetFixedBehaviourManager().Update();
+        m_World.Manager().FixedUpdate();
+        GetDelayedCallManager().Update(DelayedCallManager::kRunFixedStep);
+    }
+}
+
+void GameTest::StepFixed(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        int before = m_FixedSteps;
+        m_Now += m_Time->GetFixedDeltaTime() / std::max(m_Time->GetTimeScale(), 1e-3f);
+        m_Time->Update();
+        RunFixedSteps();
+        RunFrame();
+        ASSERT_EQ(before + 1, m_FixedSteps) << "a frame of one fixed step ran another number";
+    }
 }
 
 void GameTest::StepFrames(int count)

@@ -1,8 +1,9 @@
 #pragma once
 // The game's embedded host: the engine, the first-pass scripts, the game's
 // own scripts (Assembly-CSharp) and the game's test scripts (GameTestScripts,
-// namespace GameTests) in one runtime, with the rendering classes
-// registered. Each test owns a time manager on one scripted clock, which
+// namespace GameTests) in one runtime, with the rendering and physics
+// classes and the game's tags registered, and a fresh physics world (the
+// real kit) per test. Each test owns a time manager on one scripted clock, which
 // game time and real time both follow, steps frames one by one at 1/30 s,
 // draws script random numbers from a fixed seed, gives the game a fixed
 // local date and fresh user defaults, replays recorded input on a 960 x 640
@@ -15,8 +16,10 @@
 #include <string>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 
+class PhysicsManager;
 class TimeManager;
 
 class GameTest : public ScriptComponentTest
@@ -51,11 +54,17 @@ protected:
     static MonoObject* Call(const char* className, const char* method, void** arguments = nullptr);
 
     // One frame of kFrameSeconds on the scripted clock: the frame's recorded
-    // input, the time update, then the scripts' frame.
+    // input, the time update, the fixed steps due (FixedUpdate, then the
+    // physics simulation and its messages), then the scripts' frame.
     void StepFrame();
     void StepFrames(int count);
+    // Frames whose clock advance (real time) is one fixed step of game time
+    // at the current time scale: each runs exactly one fixed step.
+    void StepFixed(int count = 1);
+    int FixedSteps() const { return m_FixedSteps; }
 
     TimeManager& Time() { return *m_Time; }
+    PhysicsManager& Physics() { return m_World.Manager(); }
 
     // The frames stepped since the test began.
     int FrameNumber() const { return m_Frame; }
@@ -63,9 +72,13 @@ protected:
 private:
     struct Input;
 
+    void RunFixedSteps();
+
     TimeManager* m_Time = nullptr;
     double m_Now = 100.0;
     int m_Frame = 0;
+    int m_FixedSteps = 0;
     std::unique_ptr<Input> m_Input;
+    PhysicsWorldForTest m_World;
     std::string m_UserDefaultsFolder;
 };

@@ -15,7 +15,9 @@ namespace KestromGame.Tests
     {
         static readonly string[] s_Built = {
             "6.108", "6.116", "6.120", "6.146", "6.147",
-            "6.115", "6.160", "6.180", "6.182", "6.183", "6.184" };
+            "6.115", "6.160", "6.180", "6.182", "6.183", "6.184",
+            "6.101", "6.102", "6.103", "6.104", "6.107", "6.176", "6.177",
+        };
 
         // Every class and struct of the game's scripts, by the piece of work
         // that specifies it (the service bindings are declared elsewhere).

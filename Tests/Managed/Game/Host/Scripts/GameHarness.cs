@@ -48,6 +48,13 @@ namespace GameTests
             return child;
         }
 
+        // An object a test made by script (a mesh, a material), destroyed with the rest.
+        public static T Track<T>(T made) where T : Object
+        {
+            s_Made.Add(made);
+            return made;
+        }
+
         public static T Add<T>(GameObject owner) where T : Component
         {
             return (T)owner.AddComponent(typeof(T));
@@ -59,6 +66,7 @@ namespace GameTests
             TakeInstance<SlowMotion>();
             TakeInstance<GamePause>();
             TakeInstance<CountedSingle>();
+            DestroyFlightInstances();
             foreach (Object made in s_Made)
             {
                 if (made != null)
@@ -66,6 +74,16 @@ namespace GameTests
             }
             s_Made.Clear();
             GameEnvironment.UseEngine();
+        }
+
+        // The single instances that the characters, the flight and the camera make on demand.
+        static void DestroyFlightInstances()
+        {
+            TakeInstance<RunController>();
+            TakeInstance<EffectSpawner>();
+            TakeInstance<ShopCatalog>();
+            TakeInstance<PathDrawer>();
+            TakeInstance<InkMeter>();
         }
 
         // The progress, option, achievement and sound instances, the service's
@@ -93,6 +111,12 @@ namespace GameTests
         {
             if (SingleInstanceBehaviour<T>.HasInstance)
                 s_Made.Add(SingleInstanceBehaviour<T>.Instance.gameObject);
+        }
+
+        // The game's tags, one a line, in the tag manager's order.
+        public static string GameTags()
+        {
+            return string.Join("\n", GameNames.Tags);
         }
 
         // The local date the game's scripts see, until the next test's.
