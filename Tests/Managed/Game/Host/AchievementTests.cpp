@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,18 @@ protected:
         return MonoStringToCpp(reinterpret_cast<MonoString*>(heard));
     }
 
+    // Each report is answered on a thread of its own: their order is not fixed.
+    std::string AnswersInAnyOrder()
+    {
+        std::istringstream words(Answers());
+        std::vector<std::string> sorted{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+        std::sort(sorted.begin(), sorted.end());
+        std::string joined;
+        for (const std::string& word : sorted)
+            joined += word + " ";
+        return joined;
+    }
+
     bool SignedIn() { return *static_cast<bool*>(mono_object_unbox(Call("AchievementChecks", "SignedIn"))); }
 
     // The local player's scores on the coins board, as the service keeps them.
@@ -116,7 +131,7 @@ TEST_F(Achievements, SignedOutReportsKeepTheBestAndSignInSendsThemOnce)
     StepFrame(); // the manager's Start listens for the sign-in
     EXPECT_EQ("", Run("AchievementChecks", "SignedOutReportsKeepTheBest"));
     Call("AchievementChecks", "SignIn");
-    EXPECT_EQ("score achievement ", Answers());
+    EXPECT_EQ("achievement score ", AnswersInAnyOrder());
     EXPECT_TRUE(SignedIn());
     EXPECT_EQ("", Run("AchievementChecks", "KeptReportsAreGone"));
     EXPECT_EQ(std::vector<int64_t>{500}, CoinScores());
