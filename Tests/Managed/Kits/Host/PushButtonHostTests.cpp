@@ -14,9 +14,13 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
 #include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
+#include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 
 namespace
 {
+
+// Mono reports allocations only when asked before the runtime starts.
+const bool s_MenuAllocationsProfiled = EnableManagedAllocationCount();
 
 const double kButtonFrame = 1.0 / 30.0;
 const int kOnSprite = 176;
@@ -270,6 +274,25 @@ TEST_F(ObjectButton, APressDraggedOffAndReleasedOutsideCallsNothing)
 TEST_F(ObjectButton, DisabledItForwardsToItsContainerAndStaysDisabled)
 {
     EXPECT_EQ("", Check("ADisabledObjectButtonForwardsToItsContainer"));
+}
+
+// A menu held still under the mouse: the input manager's delivery, the
+// button's handling and the panels' idle transitions allocate nothing.
+TEST_F(ObjectButton, ASteadyMenuFrameAllocatesNoManagedMemory)
+{
+    ASSERT_TRUE(s_MenuAllocationsProfiled);
+    StartScene("MOUSE_ONLY");
+    ASSERT_EQ("", Run("ButtonSceneChecks", "AddMenu"));
+    Play(ButtonTouch(1, "began", kOnSprite) + ButtonTouch(2, "moved", kOnSprite + 1), 4);
+    StartManagedAllocationCount(true);
+    for (int i = 0; i < 10; ++i)
+        Step();
+    StopManagedAllocationCount();
+    std::string classes;
+    for (const auto& entry : CountedManagedAllocationsByClass())
+        classes += entry.first + " x" + std::to_string(entry.second) + " ";
+    EXPECT_EQ(0, CountedManagedAllocations()) << classes;
+    EXPECT_EQ("PRESSED NORMAL", Scene("States"));
 }
 
 } // namespace

@@ -332,6 +332,28 @@ namespace UIKitTests
             return "";
         }
 
+        // A navigator over two panels, the first shown with an endless
+        // transition running, the buttons inside it, their recording hooks off.
+        public static string AddMenu()
+        {
+            GameObject owner = Check.Make("Navigator", false);
+            UIPanelNavigator navigator = Check.Add<UIPanelNavigator>(owner);
+            UISimplePanel first = PanelChecks.Panel<UISimplePanel>("First", owner.transform, 1);
+            PanelChecks.Panel<UISimplePanel>("Second", owner.transform, 2);
+            first.transitions.list[0].AddElement(ZarnAnimation.ANIM_TYPE.PositionShake).duration = -1f;
+            s_Sprite.SetInputHook(null);
+            s_Object.SetInputHook(null);
+            s_Sprite.transform.parent = first.transform;
+            s_Object.transform.parent = first.transform;
+            navigator.startPanel = first;
+            owner.active = true;
+            first.Start();
+            first.StartTransition(UIPanelBase.ShowForward);
+            Check check = new Check();
+            check.Equal(1, ZarnAnimManager.Instance.Count, "the shake runs");
+            return check.Failures();
+        }
+
         public static string States()
         {
             return s_Sprite.buttonState + " " + s_Object.buttonState;
