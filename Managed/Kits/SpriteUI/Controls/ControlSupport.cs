@@ -162,3 +162,16 @@ public static class ControlCopies
         return mine;
     }
 }
+
+// The controls' and panels' Create pairs: a new object with that name and placement, carrying
+// one component of the class.
+public static class UIFactory
+{
+    public static Component Make(string name, Vector3 position, Quaternion rotation, System.Type componentType)
+    {
+        GameObject go = new GameObject(name);
+        go.transform.position = position;
+        go.transform.rotation = rotation;
+        return go.AddComponent(componentType);
+    }
+}
