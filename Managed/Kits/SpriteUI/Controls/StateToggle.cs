@@ -54,19 +54,33 @@ public static class StateToggleRules
         return -1;
     }
 
+    // A state without a transition list (arrays edited apart) plays none.
     public static ZarnTransition Play(ZarnTransitionList[] lists, ZarnTransition last, int state)
     {
         if (last != null)
             last.StopRunningAnims();
-        ZarnTransition next = lists[state].list[0];
-        next.Start();
+        ZarnTransition next = First(lists, state);
+        if (next != null)
+            next.Start();
         return next;
+    }
+
+    public static ZarnTransition First(ZarnTransitionList[] lists, int state)
+    {
+        if (lists == null || state >= lists.Length || lists[state] == null || lists[state].list == null ||
+            lists[state].list.Length == 0)
+            return null;
+        return lists[state].list[0];
     }
 
     public static void MainSubjects(ZarnTransitionList[] lists, GameObject subject)
     {
-        foreach (ZarnTransitionList list in lists)
-            list.list[0].MainSubject = subject;
+        for (int i = 0; lists != null && i < lists.Length; ++i)
+        {
+            ZarnTransition first = First(lists, i);
+            if (first != null)
+                first.MainSubject = subject;
+        }
     }
 
     public static T[] Insert<T>(T[] array, int at, T value)
@@ -304,12 +318,14 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
         base.InitUVs();
     }
 
+    // From another class nothing is copied, not even the base's settings,
+    // as for the object form.
     public override void CopyControl(SpriteRoot source, int flags)
     {
-        base.CopyControl(source, flags);
         SpriteStateToggle toggle = source as SpriteStateToggle;
         if (toggle == null)
             return;
+        base.CopyControl(source, flags);
         if ((flags & CONTROL_COPY_FLAGS.COPY_SETTINGS) != 0)
             initialState = toggle.initialState;
         if ((flags & CONTROL_COPY_FLAGS.COPY_STATE) != 0)
@@ -415,8 +431,9 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
             for (int s = 0; s < stateAnims.Length; ++s)
             {
                 layerStateIndex[i, s] = layer.GetStateIndex(stateAnims[s].defName);
-                if (layerStateIndex[i, s] != -1)
-                    stateTransitions[s].list[0].AddSubSubject(layer.gameObject);
+                ZarnTransition first = StateToggleRules.First(stateTransitions, s);
+                if (layerStateIndex[i, s] != -1 && first != null)
+                    first.AddSubSubject(layer.gameObject);
             }
             ControlLayers.ShowOne(layerSprites, layerStateIndex, i, currentState);
         }

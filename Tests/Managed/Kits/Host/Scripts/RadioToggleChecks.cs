@@ -349,6 +349,11 @@ namespace UIKitTests
             s.SelectState(1);
             s.SelectState(-1);
             check.Equal(1, s.currentState, "a negative state");
+            SpriteStateToggle fewer = SpriteToggle("Fewer", "A", "B", "Off");
+            fewer.stateTransitions = StateToggleRules.NewTransitions();
+            fewer.HandleInput(Tap());
+            fewer.ControlEnabled = false;
+            check.True(fewer.currentState == 1 && fewer.lastTransition == null, "fewer transition lists than states: none played");
             ObjectStateToggle lone = ObjectToggle("Lone", "Off");
             lone.HandleInput(Tap());
             check.Equal(0, lone.currentState, "only the disabled state");
@@ -428,6 +433,10 @@ namespace UIKitTests
             check.Equal(4, s.stateTexts.Length, "a text with the state");
             s.RemoveState(0);
             check.Equal("B", s.stateAnims[0].defName, "removed with its text and transitions");
+            SpriteButton button = ButtonChecks.Button<SpriteButton>("OtherSprite", Vector3.zero, null);
+            button.text = "Copied?";
+            s.CopyFrom(button);
+            check.True(s.text == null && s.stateAnims.Length == 3, "a sprite toggle from another class: nothing");
             ObjectButton other = ButtonChecks.ObjectButtonAt("Other", Vector3.zero, null);
             other.text = "Copied?";
             other.controlEnabled = false;
