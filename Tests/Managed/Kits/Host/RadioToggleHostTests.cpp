@@ -22,6 +22,12 @@ protected:
     {
         UIKitTest::SetUp();
         m_Physics.Install(m_Time);
+        // Scripts made for a class on first use outlive the test.
+        for (const char* name : {"GroupedStateControl", "GroupedStateControlVariant", "ObjectRadioButton",
+                                 "SpriteStateToggle", "ObjectStateToggle", "SpriteButton", "ObjectButton",
+                                 "UIPanelNavigator", "UISimplePanel"})
+            MakeFirstPassScript(name);
+        MakeScript("ClickTarget");
     }
 
     void TearDown() override
