@@ -1,0 +1,170 @@
+// Radio buttons, panel tabs and state toggles in the embedded host, given
+// pointer records directly (Scripts/RadioToggleChecks.cs).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Managed/Kits/Host/UIKitHost.h"
+#include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
+
+namespace
+{
+
+const double kRadioFrame = 1.0 / 30.0;
+
+class RadioToggleTest : public UIKitTest
+{
+protected:
+    void SetUp() override
+    {
+        UIKitTest::SetUp();
+        m_Physics.Install(m_Time);
+        // Scripts made for a class on first use outlive the test.
+        for (const char* name : {"GroupedStateControl", "GroupedStateControlVariant", "ObjectRadioButton",
+                                 "SpriteStateToggle", "ObjectStateToggle", "SpriteButton", "ObjectButton",
+                                 "UIPanelNavigator", "UISimplePanel"})
+            MakeFirstPassScript(name);
+        MakeScript("ClickTarget");
+    }
+
+    void TearDown() override
+    {
+        UIKitTest::TearDown();
+        m_Physics.Remove();
+    }
+
+    static std::string Check(const char* method, void** arguments = nullptr)
+    {
+        return Run("RadioToggleChecks", method, arguments);
+    }
+
+    static int RegistrySize()
+    {
+        return std::stoi(Run("RadioToggleChecks", "RegistrySize"));
+    }
+
+    PhysicsWorldForTest m_Physics;
+};
+
+// The engine's own Start of the controls in the next frame, and their
+// destruction after the check, raise handlers of their own: calls are counted.
+int RadioCallCount(const std::string& text, const std::string& word)
+{
+    int count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+class ControlGroup : public RadioToggleTest
+{
+};
+class RadioButton : public RadioToggleTest
+{
+};
+class PanelTab : public RadioToggleTest
+{
+};
+class StateToggle : public RadioToggleTest
+{
+};
+
+TEST_F(RadioButton, TappingTheSecondOfThreeTurnsTheOthersOffEachHandlerOnce)
+{
+    for (MonoBoolean objects : {MonoBoolean(false), MonoBoolean(true)})
+    {
+        void* arguments[] = {&objects};
+        EXPECT_EQ("", Check("TappingTheSecondOfThree", arguments)) << (objects ? "object radios" : "sprite radios");
+        StepFrame(kRadioFrame);
+        std::string heard = Check("Heard");
+        EXPECT_EQ(3, RadioCallCount(heard, "clicked")) << "every tap calls, also on an on radio: " << heard;
+    }
+}
+
+TEST_F(RadioButton, DisablingKeepsTheValueAndStartShowsAStoredDisable)
+{
+    EXPECT_EQ("", Check("DisablingKeepsTheValue"));
+}
+
+TEST_F(RadioButton, ThePreviousStateChoosesTheEntryStarted)
+{
+    EXPECT_EQ("", Check("EntryStartedByThePreviousState"));
+}
+
+TEST_F(ControlGroup, RootRadiosShareAGroupAndTheTwoKindsNeverDo)
+{
+    EXPECT_EQ("", Check("GroupsByParentAndByClass"));
+}
+
+TEST_F(ControlGroup, DestroyedParentsAndMembersAreDroppedAtTheNextJoin)
+{
+    EXPECT_EQ("", Check("DestroyedKeysAndMembersAreDropped"));
+}
+
+// The input manager's level-load step clears both registries of what the
+// unloaded level destroyed, so repeated loads keep their size.
+TEST_F(ControlGroup, LevelLoadsKeepTheRegistriesSize)
+{
+    int one = 1;
+    void* arguments[] = {&one};
+    ASSERT_EQ("", Run("RadioLevelChecks", "RadiosThatALoadDestroys"));
+    ASSERT_EQ("", Run("RadioLevelChecks", "LoadLevels", arguments));
+    int before = RegistrySize();
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_EQ("", Run("RadioLevelChecks", "RadiosThatALoadDestroys"));
+        ASSERT_EQ("", Run("RadioLevelChecks", "LoadLevels", arguments));
+    }
+    EXPECT_EQ(before, RegistrySize()) << "only the root groups stay, emptied";
+    EXPECT_EQ("0", Run("RadioToggleChecks", "MemberCount"));
+}
+
+TEST_F(PanelTab, WithANavigatorTheTabBringsInItsPanelAndToggles)
+{
+    EXPECT_EQ("", Check("TabsWithANavigator"));
+}
+
+TEST_F(PanelTab, WithoutANavigatorThePanelRunsItsOwnTransitions)
+{
+    EXPECT_EQ("", Check("TabsWithoutANavigator"));
+}
+
+TEST_F(StateToggle, TapsCycleThroughTheEnabledStatesOnly)
+{
+    EXPECT_EQ("", Check("TogglesCycleThroughTheEnabledStates"));
+}
+
+TEST_F(StateToggle, UnselectableStatesAreReportedAndChangeNothing)
+{
+    LogCapture log;
+    EXPECT_EQ("", Check("UnselectableStatesChangeNothing"));
+    EXPECT_EQ(1, log.Count("State toggle \"Negative\" was asked for state -1"));
+    EXPECT_EQ(1, log.Count("State toggle \"Lone\" has no enabled state to select"));
+    EXPECT_EQ(0, log.CountOfType(LogType_Exception));
+}
+
+TEST_F(StateToggle, OneEnabledStateStillRaisesAndRestartsItsTransition)
+{
+    EXPECT_EQ("", Check("OneEnabledStateStillRaisesAndRestarts"));
+    StepFrame(kRadioFrame);
+    std::string heard = Check("Heard");
+    EXPECT_EQ(4, RadioCallCount(heard, "clicked")) << "the handler came first, the calls a frame later: " << heard;
+}
+
+TEST_F(StateToggle, APressInvokesAndTheTapToggles)
+{
+    EXPECT_EQ("", Check("PressCallsTapToggles"));
+    EXPECT_EQ("", Check("Heard")) << "the call waits a frame";
+    StepFrame(kRadioFrame);
+    EXPECT_EQ("clicked ", Check("Heard")) << "one call, from the press";
+}
+
+TEST_F(StateToggle, EditingTheStatesAndCopyingFromTheSameClassOnly)
+{
+    EXPECT_EQ("", Check("EditingAndCopying"));
+}
+
+} // namespace
