@@ -43,6 +43,25 @@ class Slider : public CompositeControlTest
 {
 };
 
+class ScrollList : public CompositeControlTest
+{
+protected:
+    void StartList(int count)
+    {
+        void* arguments[] = {&count};
+        ASSERT_EQ("", Run("ScrollListChecks", "MakeList", arguments));
+        StepFrame(kCompositeFrame);
+    }
+
+    static std::string ListCheck(const char* method, void** arguments = nullptr)
+    {
+        return Run("ScrollListChecks", method, arguments);
+    }
+};
+class ListItem : public ScrollList
+{
+};
+
 TEST_F(ProgressBar, TheValueIsClampedAndSplitsTheWidthBetweenTheTwoBars)
 {
     MakeAndStart("MakeBar");
@@ -77,6 +96,42 @@ TEST_F(Slider, ABatchedKnobIsDrawnOneLayerAboveTheBar)
 {
     StartSlider(true);
     EXPECT_EQ("", Check("TheKnobIsDrawnOneLayerAbove"));
+}
+
+TEST_F(ScrollList, TenItemsHalfWayShowTheMiddleFourAndClipTheTwoAtTheEdges)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("HalfWayShowsTheMiddleFourClippingTheEnds"));
+}
+
+TEST_F(ScrollList, AnInsertBeforeTheStartGoesFirst)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("InsertingBeforeTheStartGoesFirst"));
+}
+
+TEST_F(ScrollList, ATapBeyondTheTapDistanceArrivesAsARelease)
+{
+    StartList(3);
+    EXPECT_EQ("", ListCheck("AFarTapArrivesAsARelease"));
+}
+
+TEST_F(ListItem, ATapSelectsAndRemovingTheSelectedItemClearsTheSelection)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("SelectionFollowsClicksAndRemoval"));
+}
+
+TEST_F(ListItem, ADragPastTheTapDistanceScrollsAndNeverClicksEnabledOrNot)
+{
+    for (bool enabled : {true, false})
+    {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        StartList(10);
+        MonoBoolean flag = enabled;
+        void* arguments[] = {&flag};
+        EXPECT_EQ("", ListCheck("ADragPastTheTapDistanceScrollsAndNeverClicks", arguments));
+    }
 }
 
 } // namespace
