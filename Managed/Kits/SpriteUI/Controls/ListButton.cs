@@ -375,6 +375,30 @@ public static class ListItemInput
         }
     }
 
+    // A held finger and a drag past the tap distance scroll; the end of a
+    // press releases.
+    public static void Scroll(ScrollList list, ref POINTER_INFO ptr)
+    {
+        if (list == null)
+            return;
+        switch (ptr.eventType)
+        {
+        case POINTER_EVENT.IDLE:
+            if (ptr.isDown)
+                list.ScrollDragged(ptr);
+            break;
+        case POINTER_EVENT.DRAG:
+            if (!ptr.withinTap)
+                list.ScrollDragged(ptr);
+            break;
+        case POINTER_EVENT.RELEASE:
+        case POINTER_EVENT.TAP:
+        case POINTER_EVENT.RELEASE_OUTSIDE:
+            list.ReleaseDrag();
+            break;
+        }
+    }
+
     // A press that travelled past the list's tap distance is a drag: its tap
     // becomes a release.
     public static void DragTest(ScrollList list, ref POINTER_INFO ptr)

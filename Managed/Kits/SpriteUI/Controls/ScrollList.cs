@@ -676,22 +676,7 @@ public class ScrollList : MonoBehaviour, IUIObject
         ListItemInput.DragTest(this, ref ptr);
         if (inputHook != null)
             inputHook(ref ptr);
-        switch (ptr.eventType)
-        {
-        case POINTER_EVENT.IDLE:
-            if (ptr.isDown)
-                ScrollDragged(ptr);
-            break;
-        case POINTER_EVENT.DRAG:
-            if (!ptr.withinTap)
-                ScrollDragged(ptr);
-            break;
-        case POINTER_EVENT.RELEASE:
-        case POINTER_EVENT.TAP:
-        case POINTER_EVENT.RELEASE_OUTSIDE:
-            ReleaseDrag();
-            break;
-        }
+        ListItemInput.Scroll(this, ref ptr);
         Forward(ref ptr);
     }
 

@@ -134,4 +134,10 @@ TEST_F(ListItem, ADragPastTheTapDistanceScrollsAndNeverClicksEnabledOrNot)
     }
 }
 
+TEST_F(ListItem, AContainerMeasuresFromItsOriginClipsItsPiecesAndDisabledStillScrolls)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("AContainerHoldsItsPiecesAndPassesDragsOn"));
+}
+
 } // namespace

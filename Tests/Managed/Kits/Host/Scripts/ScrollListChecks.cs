@@ -140,5 +140,39 @@ namespace UIKitTests
             check.True(s_List.released, "released");
             return check.Failures();
         }
+    
+        // Pieces right of and below the origin: the extent starts at the origin.
+        public static string AContainerHoldsItsPiecesAndPassesDragsOn()
+        {
+            Check check = new Check();
+            GameObject owner = Check.Make("Box", true);
+            ContainerControl item = Check.Add<ContainerControl>(owner);
+            TestSprite piece = Check.Sprite("Piece", 2f, 2f, sprite => sprite.anchor = SpriteRoot.AnchorPosition.MiddleCenter);
+            piece.transform.parent = owner.transform;
+            piece.transform.localPosition = new Vector3(2f, -2f, 0f);
+            item.MeasureOuterEdges();
+            check.Equal(1, item.sprites.Count, "the piece collected");
+            check.Near(new Vector3(0f, 0f, 0f), (Vector3)item.OuterTopLeft, "the extent holds the origin");
+            check.Near(new Vector3(3f, -3f, 0f), (Vector3)item.OuterBottomRight, "and the piece");
+            item.Clipped = true;
+            item.Clipped = true;
+            check.True(piece.IsClipped(), "clipped");
+            item.Clipped = false;
+            check.True(!piece.IsClipped(), "unclipped");
+            s_List.AddItem(item);
+            RecordingContainer panel = Check.Add<RecordingContainer>(Check.Make("Panel", true));
+            item.Container = panel;
+            item.ControlEnabled = false;
+            POINTER_INFO ptr = new POINTER_INFO();
+            ptr.eventType = POINTER_EVENT.DRAG;
+            ptr.isDown = true;
+            ptr.moveDelta = new Vector3(-64f, 0f, 0f);
+            ptr.lastRay = new Ray(new Vector3(0f, 0f, -10f), Vector3.forward);
+            ptr.curRay = new Ray(new Vector3(-2f, 0f, -10f), Vector3.forward);
+            item.HandleInput(ptr);
+            check.True(s_List.speed > 0f, "a disabled item still scrolls its list");
+            check.True(panel.heard.Count == 1 && panel.heard[0].forwarded, "and forwards the record");
+            return check.Failures();
+        }
     }
 }
