@@ -260,8 +260,7 @@ public class ContainerControl : UIControlBase, IScrollListItem, IUIContainer
         {
             base.Text = value;
             MeasureOuterEdges();
-            if (label != null && label.maxWidth > 0f && list != null)
-                list.LayoutItems();
+            ListItemInput.TextChanged(label, list);
         }
     }
 
@@ -295,7 +294,7 @@ public class ContainerControl : UIControlBase, IScrollListItem, IUIContainer
     {
         if (!controlEnabled)
         {
-            ListItemInput.ScrollOnly(list, ref ptr);
+            ListItemInput.Scroll(list, ref ptr, true);
             base.HandleInput(ptr);
             return;
         }

@@ -153,8 +153,7 @@ public class ListButton : SpriteButton, IScrollListItem
         {
             base.Text = value;
             MeasureOuterEdges();
-            if (label != null && label.maxWidth > 0f && list != null)
-                list.LayoutItems();
+            ListItemInput.TextChanged(label, list);
         }
     }
 
@@ -215,7 +214,7 @@ public class ListButton : SpriteButton, IScrollListItem
     {
         if (!controlEnabled)
         {
-            ListItemInput.ScrollOnly(list, ref ptr);
+            ListItemInput.Scroll(list, ref ptr, true);
             Forward(ref ptr);
             return;
         }
@@ -356,39 +355,21 @@ public class ListActionButton : ListButton
 // What every list item does with the pointer alike.
 public static class ListItemInput
 {
-    // A disabled item still lets the list scroll, and invokes nothing.
-    public static void ScrollOnly(ScrollList list, ref POINTER_INFO ptr)
-    {
-        if (list == null)
-            return;
-        switch (ptr.eventType)
-        {
-        case POINTER_EVENT.IDLE:
-        case POINTER_EVENT.DRAG:
-            list.ScrollDragged(ptr);
-            break;
-        case POINTER_EVENT.RELEASE:
-        case POINTER_EVENT.TAP:
-        case POINTER_EVENT.RELEASE_OUTSIDE:
-            list.ReleaseDrag();
-            break;
-        }
-    }
-
     // A held finger and a drag past the tap distance scroll; the end of a
-    // press releases.
-    public static void Scroll(ScrollList list, ref POINTER_INFO ptr)
+    // press releases. A disabled item scrolls on every idle and drag record,
+    // and invokes nothing.
+    public static void Scroll(ScrollList list, ref POINTER_INFO ptr, bool disabled = false)
     {
         if (list == null)
             return;
         switch (ptr.eventType)
         {
         case POINTER_EVENT.IDLE:
-            if (ptr.isDown)
+            if (disabled || ptr.isDown)
                 list.ScrollDragged(ptr);
             break;
         case POINTER_EVENT.DRAG:
-            if (!ptr.withinTap)
+            if (disabled || !ptr.withinTap)
                 list.ScrollDragged(ptr);
             break;
         case POINTER_EVENT.RELEASE:
@@ -411,6 +392,13 @@ public static class ListItemInput
             if (ptr.eventType == POINTER_EVENT.TAP)
                 ptr.eventType = POINTER_EVENT.RELEASE;
         }
+    }
+
+    // A label that wraps may change the item's height: the list lays out again.
+    public static void TextChanged(SpriteText label, ScrollList list)
+    {
+        if (label != null && label.maxWidth > 0f && list != null)
+            list.LayoutItems();
     }
 
     // The list's action without a selection.
