@@ -140,4 +140,17 @@ TEST_F(ListItem, AContainerMeasuresFromItsOriginClipsItsPiecesAndDisabledStillSc
     EXPECT_EQ("", ListCheck("AContainerHoldsItsPiecesAndPassesDragsOn"));
 }
 
+TEST_F(ScrollList, AReleaseThrowsTheAverageDragAndCoastingRunsOnTheRealClock)
+{
+    StartList(10);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ASSERT_EQ("", ListCheck("DragLeft"));
+        StepFrame(kCompositeFrame);
+    }
+    ASSERT_EQ("", ListCheck("Release"));
+    StepFrame(0.166);
+    EXPECT_EQ("", ListCheck("CoastedOneStep"));
+}
+
 } // namespace

@@ -174,5 +174,46 @@ namespace UIKitTests
             check.True(panel.heard.Count == 1 && panel.heard[0].forwarded, "and forwards the record");
             return check.Failures();
         }
+    
+        static float s_Thrown, s_ThrownFrom;
+
+        // One frame's drag of 2 units (64 px at 32 px a unit) to the left.
+        public static string DragLeft()
+        {
+            Check check = new Check();
+            POINTER_INFO ptr = new POINTER_INFO();
+            ptr.eventType = POINTER_EVENT.DRAG;
+            ptr.isDown = true;
+            ptr.moveDelta = new Vector3(-64f, 0f, 0f);
+            ptr.lastRay = new Ray(new Vector3(0f, 0f, -10f), Vector3.forward);
+            ptr.curRay = new Ray(new Vector3(-2f, 0f, -10f), Vector3.forward);
+            s_List.ScrollDragged(ptr);
+            check.Near(2f / 15f, s_List.speed, 1e-6f, "speed");
+            check.True(s_List.isScrolling && !s_List.released, "dragging");
+            return check.Failures();
+        }
+
+        // The release throws the average of the frames held; game time stops.
+        public static string Release()
+        {
+            Check check = new Check();
+            float average = s_List.averageSpeed;
+            check.True(average > 0f && average < 2f / 15f, "an average between rest and the drag: " + average);
+            s_List.ReleaseDrag();
+            check.Equal(average, s_List.speed, "the throw");
+            s_Thrown = s_List.speed;
+            s_ThrownFrom = s_List.ScrollPosition;
+            Time.timeScale = 0f;
+            return check.Failures();
+        }
+
+        public static string CoastedOneStep()
+        {
+            Check check = new Check();
+            Time.timeScale = 1f;
+            check.Near(s_Thrown * 0.6f, s_List.speed, 1e-5f, "a step of 0.166 s keeps 0.6 of the speed");
+            check.Near(s_ThrownFrom + s_Thrown * 0.6f, s_List.ScrollPosition, 1e-5f, "and moves by it, game time stopped");
+            return check.Failures();
+        }
     }
 }
