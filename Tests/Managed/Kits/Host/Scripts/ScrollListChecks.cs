@@ -10,6 +10,19 @@ namespace UIKitTests
     {
         static ScrollList s_List;
 
+        // A frame's drag of 2 units (64 px at 32 px a unit) to the left.
+        static POINTER_INFO DragOfTwoLeft()
+        {
+            POINTER_INFO ptr = new POINTER_INFO();
+            ptr.eventType = POINTER_EVENT.DRAG;
+            ptr.isDown = true;
+            ptr.screenPos = new Vector3(-64f, 0f, 0f);
+            ptr.moveDelta = new Vector3(-64f, 0f, 0f);
+            ptr.lastRay = new Ray(new Vector3(0f, 0f, -10f), Vector3.forward);
+            ptr.curRay = new Ray(new Vector3(-2f, 0f, -10f), Vector3.forward);
+            return ptr;
+        }
+
         static ListButton Item(string name)
         {
             GameObject owner = Check.Make(name, false);
@@ -163,12 +176,7 @@ namespace UIKitTests
             RecordingContainer panel = Check.Add<RecordingContainer>(Check.Make("Panel", true));
             item.Container = panel;
             item.ControlEnabled = false;
-            POINTER_INFO ptr = new POINTER_INFO();
-            ptr.eventType = POINTER_EVENT.DRAG;
-            ptr.isDown = true;
-            ptr.moveDelta = new Vector3(-64f, 0f, 0f);
-            ptr.lastRay = new Ray(new Vector3(0f, 0f, -10f), Vector3.forward);
-            ptr.curRay = new Ray(new Vector3(-2f, 0f, -10f), Vector3.forward);
+            POINTER_INFO ptr = DragOfTwoLeft();
             item.HandleInput(ptr);
             check.True(s_List.speed > 0f, "a disabled item still scrolls its list");
             check.True(panel.heard.Count == 1 && panel.heard[0].forwarded, "and forwards the record");
@@ -177,16 +185,10 @@ namespace UIKitTests
     
         static float s_Thrown, s_ThrownFrom;
 
-        // One frame's drag of 2 units (64 px at 32 px a unit) to the left.
         public static string DragLeft()
         {
             Check check = new Check();
-            POINTER_INFO ptr = new POINTER_INFO();
-            ptr.eventType = POINTER_EVENT.DRAG;
-            ptr.isDown = true;
-            ptr.moveDelta = new Vector3(-64f, 0f, 0f);
-            ptr.lastRay = new Ray(new Vector3(0f, 0f, -10f), Vector3.forward);
-            ptr.curRay = new Ray(new Vector3(-2f, 0f, -10f), Vector3.forward);
+            POINTER_INFO ptr = DragOfTwoLeft();
             s_List.ScrollDragged(ptr);
             check.Near(2f / 15f, s_List.speed, 1e-6f, "speed");
             check.True(s_List.isScrolling && !s_List.released, "dragging");
