@@ -38,12 +38,7 @@ public static class SplitBarParts
     // own animation when the definition has frames.
     public static StateSprite CreateEmptyBar(SpriteControlBase owner, TextureAnimDef emptyAnim, int drawLayerOffset)
     {
-        GameObject child = new GameObject(owner.name + EmptyBarSuffix);
-        child.transform.parent = owner.transform;
-        child.transform.localPosition = Vector3.zero;
-        child.transform.localScale = Vector3.one;
-        child.transform.localRotation = Quaternion.identity;
-        child.layer = owner.gameObject.layer;
+        GameObject child = NewChild(owner, EmptyBarSuffix, Vector3.zero);
         StateSprite bar = (StateSprite)child.AddComponent(typeof(StateSprite));
         TakeSettings(owner, bar, drawLayerOffset);
         bar.SetAnchor(owner.anchor);
@@ -59,6 +54,24 @@ public static class SplitBarParts
             bar.SetCamera(owner.renderCamera);
         bar.Hide(owner.IsHidden());
         return bar;
+    }
+
+    // A child of the owner on its layer, named after it, at the place given.
+    public static GameObject NewChild(Component owner, string suffix, Vector3 localPosition)
+    {
+        GameObject child = new GameObject(owner.name + suffix);
+        child.transform.parent = owner.transform;
+        child.transform.localPosition = localPosition;
+        child.transform.localRotation = Quaternion.identity;
+        child.transform.localScale = Vector3.one;
+        child.layer = owner.gameObject.layer;
+        return child;
+    }
+
+    // Entry i of a control's transition lists; null past the end.
+    public static ZarnTransitionList TransitionsAt(ZarnTransitionList[] lists, int stateIndex)
+    {
+        return lists != null && stateIndex >= 0 && stateIndex < lists.Length ? lists[stateIndex] : null;
     }
 
     // Orientation, resizing and persistence, then the owner's material, or

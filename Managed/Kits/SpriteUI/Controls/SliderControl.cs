@@ -97,8 +97,7 @@ public class SliderControl : SpriteControlBase
 
     public override ZarnTransitionList GetTransitions(int stateIndex)
     {
-        return stateTransitions != null && stateIndex >= 0 && stateIndex < stateTransitions.Length
-            ? stateTransitions[stateIndex] : null;
+        return SplitBarParts.TransitionsAt(stateTransitions, stateIndex);
     }
 
     public override bool ControlEnabled
@@ -241,12 +240,7 @@ public class SliderControl : SpriteControlBase
 
     SliderKnobButton CreateKnob()
     {
-        GameObject child = new GameObject(name + KnobSuffix);
-        child.transform.parent = transform;
-        child.transform.localPosition = KnobBasePosition();
-        child.transform.localRotation = Quaternion.identity;
-        child.transform.localScale = Vector3.one;
-        child.layer = gameObject.layer;
+        GameObject child = SplitBarParts.NewChild(this, KnobSuffix, KnobBasePosition());
         SliderKnobButton made = (SliderKnobButton)child.AddComponent(typeof(SliderKnobButton));
         SplitBarParts.TakeSettings(this, made, 1);
         made.pixelPerfect = false;
