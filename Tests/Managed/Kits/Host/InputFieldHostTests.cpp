@@ -24,6 +24,12 @@ protected:
         ASSERT_EQ("", Check("MakeField", arguments));
     }
 
+    void TearDown() override
+    {
+        EXPECT_EQ("", Check("ReleaseMeshes"));
+        KitFixtureTest::TearDown();
+    }
+
     static std::string Check(const char* method, void** arguments = nullptr)
     {
         return Run("InputFieldChecks", method, arguments);

@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using KestromEngine;
+using Object = KestromEngine.Object;
 
 namespace UIKitTests
 {
@@ -100,6 +101,28 @@ namespace UIKitTests
             check.Equal("s3cr\u00e9t", s_Field.Text, "the field keeps the text");
             check.Equal("******", s_Field.label.Text, "the label shows the mask");
             return check.Failures();
+        }
+    
+        // Without a frame the deferred destruction of the label's and the
+        // caret's meshes never runs: they go now, as does the keyboard.
+        public static string ReleaseMeshes()
+        {
+            if (s_Field == null)
+                return "";
+            foreach (Component found in s_Field.GetComponentsInChildren(typeof(MeshFilter), true))
+            {
+                MeshFilter filter = (MeshFilter)found;
+                if (filter.sharedMesh != null)
+                    Object.DestroyImmediate(filter.sharedMesh);
+            }
+            s_Field = null;
+            // The closed keyboard's native part goes with its finalizer.
+            if (s_Manager != null)
+                s_Manager.FocusObject = null;
+            s_Manager = null;
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            return "";
         }
     }
 }
