@@ -161,6 +161,8 @@ public class ZarnAnimManager : MonoBehaviour
     {
         ZarnAnimation.ANIM_TYPE[] types = transition.animationTypes;
         ZarnAnimationParams[] parms = transition.animParams;
+        if (types == null || parms == null)
+            return;
         int elements = Math.Min(types.Length, parms.Length);
         for (int i = 0; i < elements; ++i)
         {

@@ -381,7 +381,7 @@ public class ZarnTransitionList
         if (list == null || index < 0 || index >= list.Length)
             return;
         ZarnTransition source = list[index];
-        if (!force && source.animationTypes.Length == 0)
+        if (source == null || !force && (source.animationTypes == null || source.animationTypes.Length == 0))
             return;
         for (int i = 0; i < list.Length; ++i)
         {

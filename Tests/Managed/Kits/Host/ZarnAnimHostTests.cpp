@@ -136,7 +136,7 @@ TEST_F(KitAnimKinds, AMissingComponentFailsTheStartAndRecyclesTheObject)
     EXPECT_EQ("", Run("ZarnAnimChecks", "AMissingComponentFailsAndIsRecycled"));
 }
 
-TEST_F(KitAnimKinds, TextColorReachesTheSpriteText)
+TEST_F(KitAnimKinds, TextColorReachesTheSpriteTextAndEndsWithIt)
 {
     EXPECT_EQ("", Run("ZarnAnimChecks", "TextColorReachesTheText"));
 }

@@ -285,26 +285,9 @@ namespace UIKitTests
             button.HandleInput(Record(POINTER_EVENT.TAP, POINTER_KIND.TOUCH));
         }
 
-        public static void OpenUrl(string url)
-        {
-            OpenUrlButton button = Button<OpenUrlButton>("Web", Vector3.zero, null);
-            button.url = url;
-            button.Start();
-            button.HandleInput(Record(POINTER_EVENT.TAP, POINTER_KIND.TOUCH));
-        }
-
         public static void PassPanelTime(float seconds)
         {
             ZarnAnimManager.StepRunning(seconds);
-        }
-
-        // After a load: the new scene's navigator is the instance, input unlocked.
-        public static string AfterTheLoad()
-        {
-            Check check = new Check();
-            check.True(UIPanelNavigator.Instance == null, "the old navigator went with its scene");
-            check.True(!UIInputManager.Exists || UIInputManager.Instance.lockCount == 0, "no lock left");
-            return check.Failures();
         }
     }
 }
@@ -362,12 +345,6 @@ namespace UIKitTests
         public static string Heard()
         {
             return Callbacks.Take();
-        }
-
-        public static void HoldRepeating()
-        {
-            s_Sprite.repeatWhileHeld = true;
-            s_Object.repeatWhileHeld = true;
         }
     }
 }

@@ -124,10 +124,17 @@ namespace UIKitTests
             {
                 // An own-mesh sprite's engine mesh would go at the end of a
                 // frame that the test no longer runs.
+                // Its children's too: a control's label is a text with a mesh of its own.
                 GameObject owner = made as GameObject;
-                MeshFilter filter = owner != null ? (MeshFilter)owner.GetComponent(typeof(MeshFilter)) : null;
-                if (filter != null && filter.sharedMesh != null)
-                    Object.DestroyImmediate(filter.sharedMesh);
+                if (owner != null)
+                {
+                    foreach (Component found in owner.GetComponentsInChildren(typeof(MeshFilter), true))
+                    {
+                        MeshFilter filter = (MeshFilter)found;
+                        if (filter.sharedMesh != null)
+                            Object.DestroyImmediate(filter.sharedMesh);
+                    }
+                }
                 SkinnedMeshRenderer skin =
                     owner != null ? (SkinnedMeshRenderer)owner.GetComponent(typeof(SkinnedMeshRenderer)) : null;
                 if (skin != null && skin.sharedMesh != null)
@@ -137,6 +144,10 @@ namespace UIKitTests
             }
             s_Made.Clear();
             AnimKit.Reset();
+            // On-screen keyboards the input manager let go free their engine
+            // records in their finalizers.
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
         }
 
         public static string Text(object value)

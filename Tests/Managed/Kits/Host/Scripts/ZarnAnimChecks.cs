@@ -262,6 +262,13 @@ namespace UIKitTests
             check.Near(0.5f, text.color.r, 1e-5f, "half way");
             ZarnAnimManager.StepRunning(0.5f);
             check.Equal(new Color(0f, 1f, 0f, 1f), text.color, "ended");
+            TextColorAnimation.Do(text, ZarnAnimation.KindB.To, Color.white, ZarnAnimation.Linear, 1f, 0f, null,
+                                  Record("stopped"));
+            PositionAnimation.Do(owner, ZarnAnimation.KindB.To, Vector3.one, ZarnAnimation.Linear, 1f, 0f, null,
+                                 Record("moved"));
+            KestromEngine.Object.DestroyImmediate(owner);
+            check.Equal(0, Manager.Count, "a destroyed text stops the animations of its object and of itself");
+            check.Equal("moved stopped ", Callbacks.Take(), "each stopped once");
             return check.Failures();
         }
 
