@@ -1,0 +1,156 @@
+// The progress bar and the slider in the embedded host: each made by one
+// script call, started by a frame, then checked (Scripts/CompositeChecks.cs).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Managed/Kits/Host/UIKitHost.h"
+
+namespace
+{
+
+const double kCompositeFrame = 1.0 / 30.0;
+
+class CompositeControlTest : public UIKitTest
+{
+protected:
+    static std::string Check(const char* method, void** arguments = nullptr)
+    {
+        return Run("CompositeChecks", method, arguments);
+    }
+
+    void MakeAndStart(const char* method, void** arguments = nullptr)
+    {
+        ASSERT_EQ("", Check(method, arguments));
+        StepFrame(kCompositeFrame);
+    }
+
+    void StartSlider(bool batched)
+    {
+        MonoBoolean flag = batched;
+        void* arguments[] = {&flag};
+        MakeAndStart("MakeSlider", arguments);
+    }
+};
+
+class ProgressBar : public CompositeControlTest
+{
+};
+class Slider : public CompositeControlTest
+{
+};
+
+class ScrollList : public CompositeControlTest
+{
+protected:
+    void StartList(int count)
+    {
+        void* arguments[] = {&count};
+        ASSERT_EQ("", Run("ScrollListChecks", "MakeList", arguments));
+        StepFrame(kCompositeFrame);
+    }
+
+    static std::string ListCheck(const char* method, void** arguments = nullptr)
+    {
+        return Run("ScrollListChecks", method, arguments);
+    }
+};
+class ListItem : public ScrollList
+{
+};
+
+TEST_F(ProgressBar, TheValueIsClampedAndSplitsTheWidthBetweenTheTwoBars)
+{
+    MakeAndStart("MakeBar");
+    EXPECT_EQ("", Check("TheValueSplitsTheBar"));
+}
+
+TEST_F(ProgressBar, HidingColourAndContainerReachTheEmptyBarButPointerRecordsReachNothing)
+{
+    MakeAndStart("MakeBar");
+    EXPECT_EQ("", Check("HidingColourAndContainerReachTheEmptyBar"));
+}
+
+TEST_F(Slider, TheTrackIsTheWidthLessTwoInsetsAndSettingTheValueIsSilent)
+{
+    StartSlider(false);
+    EXPECT_EQ("", Check("TheSliderPlacesItsKnobOnTheTrack"));
+}
+
+TEST_F(Slider, DraggingTheKnobMovesItByStepsHeldAtTheEndsWithOneHandlerCallEach)
+{
+    StartSlider(false);
+    EXPECT_EQ("", Check("DraggingTheKnobSetsTheValueStepByStep"));
+}
+
+TEST_F(Slider, ADisabledSliderHasAKnobThatForwardsAndStays)
+{
+    StartSlider(false);
+    EXPECT_EQ("", Check("ADisabledSliderDisablesItsKnob"));
+}
+
+TEST_F(Slider, ABatchedKnobIsDrawnOneLayerAboveTheBar)
+{
+    StartSlider(true);
+    EXPECT_EQ("", Check("TheKnobIsDrawnOneLayerAbove"));
+}
+
+TEST_F(ScrollList, TenItemsHalfWayShowTheMiddleFourAndClipTheTwoAtTheEdges)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("HalfWayShowsTheMiddleFourClippingTheEnds"));
+}
+
+TEST_F(ScrollList, AnInsertBeforeTheStartGoesFirst)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("InsertingBeforeTheStartGoesFirst"));
+}
+
+TEST_F(ScrollList, ATapBeyondTheTapDistanceArrivesAsARelease)
+{
+    StartList(3);
+    EXPECT_EQ("", ListCheck("AFarTapArrivesAsARelease"));
+}
+
+TEST_F(ListItem, ATapSelectsAndRemovingTheSelectedItemClearsTheSelection)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("SelectionFollowsClicksAndRemoval"));
+}
+
+TEST_F(ListItem, ADragPastTheTapDistanceScrollsAndNeverClicksEnabledOrNot)
+{
+    for (bool enabled : {true, false})
+    {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        StartList(10);
+        MonoBoolean flag = enabled;
+        void* arguments[] = {&flag};
+        EXPECT_EQ("", ListCheck("ADragPastTheTapDistanceScrollsAndNeverClicks", arguments));
+    }
+}
+
+TEST_F(ListItem, AContainerMeasuresFromItsOriginClipsItsPiecesAndDisabledStillScrolls)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("AContainerHoldsItsPiecesAndPassesDragsOn"));
+}
+
+TEST_F(ScrollList, AReleaseThrowsTheAverageDragAndCoastingRunsOnTheRealClock)
+{
+    StartList(10);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        ASSERT_EQ("", ListCheck("DragLeft"));
+        StepFrame(kCompositeFrame);
+    }
+    ASSERT_EQ("", ListCheck("Release"));
+    StepFrame(0.166);
+    EXPECT_EQ("", ListCheck("CoastedOneStep"));
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+using System;
+using System.Collections.Generic;
+using System.Text;
+using KestromEngine;
+
+namespace UIKitTests
+{
+    // A horizontal list of list buttons 2 wide behind a window 5 wide.
+    public static class ScrollListChecks
+    {
+        static ScrollList s_List;
+
+        // A frame's drag of 2 units (64 px at 32 px a unit) to the left.
+        static POINTER_INFO DragOfTwoLeft()
+        {
+            POINTER_INFO ptr = new POINTER_INFO();
+            ptr.eventType = POINTER_EVENT.DRAG;
+            ptr.isDown = true;
+            ptr.screenPos = new Vector3(-64f, 0f, 0f);
+            ptr.moveDelta = new Vector3(-64f, 0f, 0f);
+            ptr.lastRay = new Ray(new Vector3(0f, 0f, -10f), Vector3.forward);
+            ptr.curRay = new Ray(new Vector3(-2f, 0f, -10f), Vector3.forward);
+            return ptr;
+        }
+
+        static ListButton Item(string name)
+        {
+            GameObject owner = Check.Make(name, false);
+            ListButton button = Check.Add<ListButton>(owner);
+            button.width = 2f;
+            button.height = 2f;
+            button.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
+            button.stateAnims = new[] { AnimKit.State("Normal", 1), AnimKit.State("Over", 1), AnimKit.State("Active", 1),
+                                        AnimKit.State("Disabled", 1) };
+            owner.active = true;
+            return button;
+        }
+
+        public static string MakeList(int count)
+        {
+            GameObject owner = Check.Make("List", true);
+            s_List = Check.Add<ScrollList>(owner);
+            s_List.windowSize = new Vector2(5f, 3f);
+            s_List.tapDistance = 5f;
+            for (int i = 0; i < count; ++i)
+                s_List.AddItem(Item("Item " + i));
+            return "";
+        }
+
+        // "3c 4 5 6c": the active items, c for a clipped one; hidden ones are inactive.
+        static string Shown()
+        {
+            StringBuilder shown = new StringBuilder();
+            for (int i = 0; i < s_List.Count; ++i)
+            {
+                ListButton item = (ListButton)s_List.GetItem(i);
+                if (!item.gameObject.active)
+                    continue;
+                shown.Append(shown.Length > 0 ? " " : "").Append(i).Append(item.Clipped ? "c" : "");
+                if (item.IsHidden())
+                    shown.Append("h");
+            }
+            return shown.ToString();
+        }
+
+        public static string HalfWayShowsTheMiddleFourClippingTheEnds()
+        {
+            Check check = new Check();
+            check.Equal(20f, s_List.RowLength, "row");
+            check.Near(1f / 6f, s_List.overscrollAllowance, 1e-6f, "allowance");
+            check.Equal("0c 1 2c", Shown(), "at the start");
+            s_List.ScrollTo(0.5f);
+            check.Near(new Vector3(-7.5f, 0f, 0f), s_List.itemRoot.transform.localPosition, "the row moved by half its play");
+            check.Equal("3c 4 5 6c", Shown(), "half way");
+            check.Equal(4, s_List.visibleItems.Count, "visible");
+            check.Equal(0, s_List.scratchItems.Count, "the work list is empty between passes");
+            return check.Failures();
+        }
+
+        public static string InsertingBeforeTheStartGoesFirst()
+        {
+            Check check = new Check();
+            ListButton front = Item("Front");
+            s_List.InsertItem(front, -1);
+            check.Equal(0, front.Index, "index");
+            check.True(ReferenceEquals(s_List.GetItem(0), front), "first");
+            check.Near(new Vector3(-1.5f, 0f, 0f), front.transform.localPosition, "its left edge at the window's");
+            check.Equal(1, s_List.GetItem(1).Index, "the rest moved up");
+            return check.Failures();
+        }
+
+        public static string AFarTapArrivesAsARelease()
+        {
+            Check check = new Check();
+            List<string> heard = new List<string>();
+            s_List.SetInputHook((ref POINTER_INFO ptr) => heard.Add(ptr.eventType + (ptr.withinTap ? "" : " far")));
+            POINTER_INFO tap = new POINTER_INFO();
+            tap.eventType = POINTER_EVENT.TAP;
+            tap.withinTap = true;
+            tap.pressPos = new Vector3(0f, 0f, 0f);
+            tap.screenPos = new Vector3(6f, 0f, 0f);
+            s_List.HandleInput(tap);
+            tap.screenPos = new Vector3(3f, 0f, 0f);
+            s_List.HandleInput(tap);
+            check.Equal("RELEASE far, TAP", string.Join(", ", heard.ToArray()), "what the hook heard");
+            return check.Failures();
+        }
+
+        public static string SelectionFollowsClicksAndRemoval()
+        {
+            Check check = new Check();
+            int changes = 0;
+            s_List.SetChangedHandler(control => ++changes);
+            ListButton second = (ListButton)s_List.GetItem(2);
+            POINTER_INFO tap = new POINTER_INFO();
+            tap.eventType = POINTER_EVENT.TAP;
+            tap.withinTap = true;
+            second.HandleInput(tap);
+            check.True(ReferenceEquals(s_List.SelectedItem, second) && second.selected, "a tap selects");
+            check.Equal(SpriteButtonKind.PRESSED, second.ButtonState, "the selected look");
+            check.Equal(1, changes, "the list's handler");
+            s_List.RemoveItem(second, false);
+            check.True(s_List.SelectedItem == null, "removed, nothing is selected");
+            check.True(!second.selected && !second.gameObject.active && second.transform.parent == null,
+                       "the item is handed back deselected, inactive and unparented");
+            check.Equal(9, s_List.Count, "count");
+            return check.Failures();
+        }
+
+        public static string ADragPastTheTapDistanceScrollsAndNeverClicks(bool enabled)
+        {
+            Check check = new Check();
+            int changes = 0;
+            s_List.SetChangedHandler(control => ++changes);
+            ListButton item = (ListButton)s_List.GetItem(1);
+            item.ControlEnabled = enabled;
+            POINTER_INFO ptr = new POINTER_INFO();
+            ptr.eventType = POINTER_EVENT.PRESS;
+            ptr.isDown = true;
+            ptr.withinTap = true;
+            item.HandleInput(ptr);
+            ptr.eventType = POINTER_EVENT.DRAG;
+            ptr.screenPos = new Vector3(-64f, 0f, 0f);
+            ptr.moveDelta = new Vector3(-64f, 0f, 0f);
+            ptr.lastRay = new Ray(new Vector3(0f, 0f, -10f), Vector3.forward);
+            ptr.curRay = new Ray(new Vector3(-2f, 0f, -10f), Vector3.forward);
+            item.HandleInput(ptr);
+            check.Near(2f / 15f, s_List.speed, 1e-6f, "the list scrolled by the drag");
+            ptr.eventType = POINTER_EVENT.TAP;
+            item.HandleInput(ptr);
+            check.Equal(0, changes, "no click");
+            check.True(s_List.SelectedItem == null, "nothing selected");
+            check.True(s_List.released, "released");
+            return check.Failures();
+        }
+    
+        // Pieces right of and below the origin: the extent starts at the origin.
+        public static string AContainerHoldsItsPiecesAndPassesDragsOn()
+        {
+            Check check = new Check();
+            GameObject owner = Check.Make("Box", true);
+            ContainerControl item = Check.Add<ContainerControl>(owner);
+            TestSprite piece = Check.Sprite("Piece", 2f, 2f, sprite => sprite.anchor = SpriteRoot.AnchorPosition.MiddleCenter);
+            piece.transform.parent = owner.transform;
+            piece.transform.localPosition = new Vector3(2f, -2f, 0f);
+            item.MeasureOuterEdges();
+            check.Equal(1, item.sprites.Count, "the piece collected");
+            check.Near(new Vector3(0f, 0f, 0f), (Vector3)item.OuterTopLeft, "the extent holds the origin");
+            check.Near(new Vector3(3f, -3f, 0f), (Vector3)item.OuterBottomRight, "and the piece");
+            item.Clipped = true;
+            item.Clipped = true;
+            check.True(piece.IsClipped(), "clipped");
+            item.Clipped = false;
+            check.True(!piece.IsClipped(), "unclipped");
+            s_List.AddItem(item);
+            RecordingContainer panel = Check.Add<RecordingContainer>(Check.Make("Panel", true));
+            item.Container = panel;
+            item.ControlEnabled = false;
+            POINTER_INFO ptr = DragOfTwoLeft();
+            item.HandleInput(ptr);
+            check.True(s_List.speed > 0f, "a disabled item still scrolls its list");
+            check.True(panel.heard.Count == 1 && panel.heard[0].forwarded, "and forwards the record");
+            return check.Failures();
+        }
+    
+        static float s_Thrown, s_ThrownFrom;
+
+        public static string DragLeft()
+        {
+            Check check = new Check();
+            POINTER_INFO ptr = DragOfTwoLeft();
+            s_List.ScrollDragged(ptr);
+            check.Near(2f / 15f, s_List.speed, 1e-6f, "speed");
+            check.True(s_List.isScrolling && !s_List.released, "dragging");
+            return check.Failures();
+        }
+
+        // The release throws the average of the frames held; game time stops.
+        public static string Release()
+        {
+            Check check = new Check();
+            float average = s_List.averageSpeed;
+            check.True(average > 0f && average < 2f / 15f, "an average between rest and the drag: " + average);
+            s_List.ReleaseDrag();
+            check.Equal(average, s_List.speed, "the throw");
+            s_Thrown = s_List.speed;
+            s_ThrownFrom = s_List.ScrollPosition;
+            Time.timeScale = 0f;
+            return check.Failures();
+        }
+
+        public static string CoastedOneStep()
+        {
+            Check check = new Check();
+            Time.timeScale = 1f;
+            check.Near(s_Thrown * 0.6f, s_List.speed, 1e-5f, "a step of 0.166 s keeps 0.6 of the speed");
+            check.Near(s_ThrownFrom + s_Thrown * 0.6f, s_List.ScrollPosition, 1e-5f, "and moves by it, game time stopped");
+            return check.Failures();
+        }
+    }
+}
