@@ -15,6 +15,9 @@
 #   touch-pad     a recorded touch pressed and dragged on the demo's touch
 #                 pad (a sprite control): the UI input manager delivers it and
 #                 the pad is tinted gold in the last frame.
+#   gui-window    a recorded touch drags the demo's GUILayout window by its
+#                 body: the window is drawn at its new place, its old place
+#                 shows the camera's colour.
 #   bad-option    status 2 with the usage.
 cmake_minimum_required(VERSION 3.25)
 
@@ -47,6 +50,15 @@ elseif(CASE STREQUAL "touch-pad")
     file(WRITE "${WORK}/input.jsonl"
         "{\"frame\": 2, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [49, 219], \"tapCount\": 1}}\n"
         "{\"frame\": 3, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [52, 219], \"tapCount\": 1}}\n")
+    list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/last-frame.png")
+    set(expected_output "-> applicationWillTerminate\\(\\)")
+elseif(CASE STREQUAL "gui-window")
+    set(expected_status 0)
+    # From the window's body, below its button, 100 points to the left.
+    file(WRITE "${WORK}/input.jsonl"
+        "{\"frame\": 2, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [300, 55], \"tapCount\": 1}}\n"
+        "{\"frame\": 3, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [250, 55], \"tapCount\": 1}}\n"
+        "{\"frame\": 4, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [200, 55], \"tapCount\": 1}}\n")
     list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/last-frame.png")
     set(expected_output "-> applicationWillTerminate\\(\\)")
 elseif(CASE STREQUAL "no-bundle")
@@ -114,6 +126,9 @@ if(CASE STREQUAL "demo")
     # still image, the blue cell.
     # Left of the cube's upper corner the touch pad, a sprite control showing
     # the green cell, untouched.
+    # Top right, the GUILayout window of the demo's scripts: its dark body
+    # (the skin's window image over the camera's colour) and its grey
+    # button, the camera's colour just left of it.
     # Between cube and panel the sprite text label, pixel-perfect in the
     # bitmap font rasterised from DejaVu Sans: the top bar of its white "S"
     # and of its "D", coloured (1, 0.816, 0.25) by a tag, the camera's colour
@@ -125,9 +140,19 @@ if(CASE STREQUAL "demo")
             98,300,230,77,51 209,300,51,179,77 320,300,51,102,230 542,300,51,179,77 153,300,26,51,102
             98,591,51,102,230 65,470,51,179,77
             118,670,255,255,255 335,669,255,208,64 320,650,26,51,102
+            440,110,53,55,60 460,82,89,89,89 425,60,26,51,102
         RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
     if(NOT check_status STREQUAL "0")
         message(FATAL_ERROR "the last frame's colours are wrong:\n${check_output}${check_errors}")
+    endif()
+endif()
+if(CASE STREQUAL "gui-window")
+    # The button 200 pixels left of where it started; the camera's colour
+    # where the window's body was.
+    execute_process(COMMAND "${CHECK}" "${WORK}/last-frame.png" 6 260,82,89,89,89 600,110,26,51,102
+        RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
+    if(NOT check_status STREQUAL "0")
+        message(FATAL_ERROR "the GUI window did not follow the drag:\n${check_output}${check_errors}")
     endif()
 endif()
 if(CASE STREQUAL "touch-pad")
