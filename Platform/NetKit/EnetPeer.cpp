@@ -165,7 +165,10 @@ private:
     std::map<uint32_t, std::pair<uint64_t, int>> m_PongBudget;
     std::map<uint32_t, uint64_t> m_BannedUntil;
     std::deque<std::unique_ptr<Packet>> m_Pending;
-    std::chrono::steady_clock::time_point m_Epoch = std::chrono::steady_clock::now();
+    // The kit's time starts at 1 ms: a call frame's timestamp of 0 means it
+    // carries none, so a call stamped in the peer's first millisecond would
+    // otherwise travel on unstamped.
+    std::chrono::steady_clock::time_point m_Epoch = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
 };
 
 bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint16_t port)
