@@ -2,7 +2,8 @@
 // source, played, destroyed after the clip's length) against PlayOneShot on
 // one live source, 100 a managed loop, over the real audio kit on manual
 // output; what they leave is cleared between iterations, off the clock. The
-// cue's managed bytes are a counter of the cue benchmark.
+// bytes a cue allocates (the runtime's allocation report) are a counter of
+// the cue benchmark.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/object.h>
@@ -20,6 +21,7 @@
 #include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
+#include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
@@ -27,6 +29,9 @@ namespace
 
 const int kCues = 100;
 const int kRate = 22050;
+
+// Enabled before the runtime starts, as Mono requires.
+const bool s_AllocationsProfiled = EnableManagedAllocationCount();
 
 // A test script's method; none when it is missing or threw.
 MonoObject* Invoke(const char* method, void** arguments, bool& threw)
@@ -109,12 +114,17 @@ void BM_OneShotCue(benchmark::State& state)
     RunCues(state, "OneShotCues");
     if (state.error_occurred())
         return;
+    if (!s_AllocationsProfiled)
+        return;
+    // Past the warm-up the timed loop gave, a thousand cues counted.
     int count = 1000;
     void* arguments[] = {&count};
     bool threw = false;
-    MonoObject* bytes = Invoke("ManagedBytesPerCue", arguments, threw);
-    if (!threw && bytes != nullptr)
-        state.counters["managed_bytes_per_cue"] = *static_cast<double*>(mono_object_unbox(bytes));
+    StartManagedAllocationCount();
+    Invoke("OneShotCues", arguments, threw);
+    StopManagedAllocationCount();
+    Invoke("Clear", nullptr, threw);
+    state.counters["managed_bytes_per_cue"] = double(CountedManagedAllocationBytes()) / count;
 }
 BENCHMARK(BM_OneShotCue);
 

@@ -15,6 +15,7 @@ struct ManagedAllocationState
     bool byClass = false;
     std::thread::id thread;
     long total = 0;
+    long bytes = 0;
     std::map<std::string, int> classes;
 };
 
@@ -30,6 +31,7 @@ void CountManagedAllocation(MonoProfiler*, MonoObject* object)
     if (!state.counting || std::this_thread::get_id() != state.thread)
         return;
     ++state.total;
+    state.bytes += long(mono_object_get_size(object));
     if (!state.byClass)
         return;
     MonoClass* klass = mono_object_get_class(object);
@@ -54,6 +56,7 @@ void StartManagedAllocationCount(bool byClass)
     state.thread = std::this_thread::get_id();
     state.byClass = byClass;
     state.total = 0;
+    state.bytes = 0;
     state.classes.clear();
     state.counting = true;
 }
@@ -66,6 +69,11 @@ void StopManagedAllocationCount()
 long CountedManagedAllocations()
 {
     return State().total;
+}
+
+long CountedManagedAllocationBytes()
+{
+    return State().bytes;
 }
 
 const std::map<std::string, int>& CountedManagedAllocationsByClass()

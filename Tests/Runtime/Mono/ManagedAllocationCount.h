@@ -1,6 +1,6 @@
 #pragma once
-// Counts the managed objects the runtime allocates on one thread, in total
-// and by class ("Namespace.Class"), for tests and benchmarks that hold code
+// Counts the managed objects the runtime allocates on one thread, in total,
+// in bytes and by class ("Namespace.Class"), for tests and benchmarks that hold code
 // to an allocation budget. Mono reports allocations only when asked before
 // the runtime starts, so a program that counts calls
 // EnableManagedAllocationCount from a static initializer; counting then
@@ -17,4 +17,6 @@ void StartManagedAllocationCount(bool byClass = false);
 void StopManagedAllocationCount();
 
 long CountedManagedAllocations();
+// The counted objects' sizes, headers included.
+long CountedManagedAllocationBytes();
 const std::map<std::string, int>& CountedManagedAllocationsByClass();

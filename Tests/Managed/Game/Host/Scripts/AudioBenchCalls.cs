@@ -40,17 +40,5 @@ namespace GameTests
             AudioChecks.DestroyOneShots();
             s_Live.Stop();
         }
-
-        // Bytes the collector's heap grew by per cue over count cues, after a warm-up.
-        public static double ManagedBytesPerCue(int count)
-        {
-            OneShotCues(10);
-            Clear();
-            long before = GC.GetTotalMemory(false);
-            OneShotCues(count);
-            long grown = GC.GetTotalMemory(false) - before;
-            Clear();
-            return (double)grown / count;
-        }
     }
 }
