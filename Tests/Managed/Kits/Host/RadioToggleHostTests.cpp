@@ -1,11 +1,19 @@
 // Radio buttons, panel tabs and state toggles in the embedded host, given
-// pointer records directly (Scripts/RadioToggleChecks.cs).
+// pointer records directly (Scripts/RadioToggleChecks.cs), and radios across
+// real loads of the kit's empty level.
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
 #include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
@@ -104,22 +112,67 @@ TEST_F(ControlGroup, DestroyedParentsAndMembersAreDroppedAtTheNextJoin)
     EXPECT_EQ("", Check("DestroyedKeysAndMembersAreDropped"));
 }
 
-// The input manager's level-load step clears both registries of what the
-// unloaded level destroyed, so repeated loads keep their size.
-TEST_F(ControlGroup, LevelLoadsKeepTheRegistriesSize)
+// Real level loads: the build settings of the kit's level files ("Menu",
+// "Empty") read through a persistent manager on their folder, and each load
+// asked by a script integrated at the next preloading step, as the player
+// loop does with a load that must complete in the next frame.
+class RadioLevel : public RadioToggleTest
 {
-    int one = 1;
-    void* arguments[] = {&one};
-    ASSERT_EQ("", Run("RadioLevelChecks", "RadiosThatALoadDestroys"));
-    ASSERT_EQ("", Run("RadioLevelChecks", "LoadLevels", arguments));
+protected:
+    void SetUp() override
+    {
+        RadioToggleTest::SetUp();
+        m_PreviousBasePath = GetBasePath();
+        SetBasePath(KESTROM_UIKIT_LEVEL_DIR);
+        m_Persistent.reset(new PathNamePersistentManager(2));
+        m_Settings = PPtr<Object>::FromInstanceID(m_Persistent->GetInstanceIDFromPathAndFileID("mainData", 1)).Resolve();
+        ASSERT_NE(nullptr, dynamic_cast<BuildSettings*>(m_Settings));
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Settings);
+    }
+
+    void TearDown() override
+    {
+        RadioToggleTest::TearDown();
+        DestroyPreloadManager();
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
+        if (m_Settings != nullptr)
+            DestroySingleObject(m_Settings);
+        m_Persistent.reset();
+        SetBasePath(m_PreviousBasePath);
+    }
+
+    void LoadTheEmptyLevel()
+    {
+        Run("RadioLevelChecks", "LoadTheEmptyLevel");
+        GetPreloadManager().UpdatePreloading();
+    }
+
+    std::unique_ptr<PathNamePersistentManager> m_Persistent;
+    std::string m_PreviousBasePath;
+    Object* m_Settings = nullptr;
+};
+
+TEST_F(RadioLevel, ALoadLeavesNoDeadKeyOrMemberAndAKeptRadioItsGroup)
+{
+    ASSERT_EQ("", Run("RadioLevelChecks", "SetUpKeptManagerAndRadio"));
+    ASSERT_EQ("", Run("RadioLevelChecks", "RadiosForTheLevel"));
+    LoadTheEmptyLevel();
+    EXPECT_EQ("", Run("RadioLevelChecks", "AfterTheLoad"));
+}
+
+TEST_F(RadioLevel, TwentyLoadsKeepTheRegistriesSize)
+{
+    ASSERT_EQ("", Run("RadioLevelChecks", "SetUpKeptManagerAndRadio"));
+    ASSERT_EQ("", Run("RadioLevelChecks", "RadiosForTheLevel"));
+    LoadTheEmptyLevel();
     int before = RegistrySize();
     for (int i = 0; i < 20; ++i)
     {
-        ASSERT_EQ("", Run("RadioLevelChecks", "RadiosThatALoadDestroys"));
-        ASSERT_EQ("", Run("RadioLevelChecks", "LoadLevels", arguments));
+        ASSERT_EQ("", Run("RadioLevelChecks", "RadiosForTheLevel"));
+        LoadTheEmptyLevel();
     }
-    EXPECT_EQ(before, RegistrySize()) << "only the root groups stay, emptied";
-    EXPECT_EQ("0", Run("RadioToggleChecks", "MemberCount"));
+    EXPECT_EQ(before, RegistrySize()) << "only the root groups stay";
+    EXPECT_EQ("1", Run("RadioToggleChecks", "MemberCount")) << "the kept radio";
 }
 
 TEST_F(PanelTab, WithANavigatorTheTabBringsInItsPanelAndToggles)

@@ -9,14 +9,14 @@ namespace UIKitTests
     // Radio buttons, tabs and state toggles given pointer records directly.
     public static class RadioToggleChecks
     {
-        static POINTER_INFO Tap()
+        public static POINTER_INFO Tap()
         {
             return ButtonChecks.Record(POINTER_EVENT.TAP, POINTER_KIND.TOUCH);
         }
 
         // A 2 x 2 sprite radio with one frame per state, woken under the
         // parent (the root for null); not started.
-        static T Radio<T>(string name, Transform parent, MonoBehaviour target) where T : GroupedStateControl
+        public static T Radio<T>(string name, Transform parent, MonoBehaviour target) where T : GroupedStateControl
         {
             GameObject owner = Check.Make(name, false);
             owner.transform.parent = parent;
@@ -31,7 +31,7 @@ namespace UIKitTests
             return radio;
         }
 
-        static ObjectRadioButton ObjectRadio(string name, Transform parent, MonoBehaviour target)
+        public static ObjectRadioButton ObjectRadio(string name, Transform parent, MonoBehaviour target)
         {
             GameObject owner = Check.Make(name, false);
             owner.transform.parent = parent;
@@ -465,32 +465,71 @@ namespace UIKitTests
 namespace UIKitTests
 {
     // The UI input manager's level-load step run as after each load.
+    // Radios across real loads of the empty level "Empty": the UI input
+    // manager and one root radio are kept, everything else goes with the level.
     public static class RadioLevelChecks
     {
-        public static string LoadLevels(int count)
+        static GroupedStateControl s_Keeper;
+
+        public static string SetUpKeptManagerAndRadio()
         {
             UIInputManager manager = ControlKit.Manager(INPUT_MODE.TOUCH_ONLY);
-            for (int i = 0; i < count; ++i)
-                manager.OnLevelWasLoaded(1);
+            Object.DontDestroyOnLoad(manager.gameObject);
+            s_Keeper = RadioToggleChecks.Radio<GroupedStateControl>("Keeper", null, null);
+            s_Keeper.startsOn = true;
+            Object.DontDestroyOnLoad(s_Keeper.gameObject);
+            s_Keeper.Start();
             return "";
         }
 
-        // Radios under a panel and at the root, then destroyed as a level
-        // unloads them; a keeper survives.
-        public static string RadiosThatALoadDestroys()
+        // Radios under a panel and at the root, of both kinds, started.
+        public static string RadiosForTheLevel()
         {
-            GameObject panel = new GameObject("LevelPanel");
+            Transform panel = Check.Make("LevelPanel", true).transform;
             for (int i = 0; i < 2; ++i)
             {
-                GameObject under = new GameObject("Under" + i);
-                under.transform.parent = panel.transform;
-                under.AddComponent(typeof(GroupedStateControl));
-                GameObject root = new GameObject("LevelRoot" + i);
-                root.AddComponent(typeof(ObjectRadioButton));
-                Object.DestroyImmediate(root);
+                RadioToggleChecks.Radio<GroupedStateControl>("Under" + i, panel, null).Start();
+                RadioToggleChecks.Radio<GroupedStateControl>("LevelRoot" + i, null, null).Start();
+                RadioToggleChecks.ObjectRadio("LevelObject" + i, null, null);
             }
-            Object.DestroyImmediate(panel);
             return "";
+        }
+
+        // The engine integrates the load at its next preloading step.
+        public static void LoadTheEmptyLevel()
+        {
+            Application.LoadLevel("Empty");
+        }
+
+        // No dead key or member in either registry; the keeper is still in
+        // the root group, and a new root radio's tap turns off only it.
+        public static string AfterTheLoad()
+        {
+            Check check = new Check();
+            check.Equal("Empty", Application.loadedLevelName, "the level loaded");
+            check.True(GameObject.Find("LevelPanel") == null && GameObject.Find("LevelRoot0") == null, "the level's radios went");
+            CheckLive(check, GroupedStateControl.AllGroups);
+            CheckLive(check, ObjectRadioButton.AllGroups);
+            check.True(s_Keeper != null && s_Keeper.group.members.Contains(s_Keeper), "the kept radio keeps its group");
+            check.Equal(1, s_Keeper.group.members.Count, "alone in it");
+            GroupedStateControl fresh = RadioToggleChecks.Radio<GroupedStateControl>("Fresh", null, null);
+            fresh.startsOn = false;
+            fresh.Start();
+            check.True(fresh.group == s_Keeper.group, "the new root radio joins the kept one's group");
+            Callbacks.Take();
+            fresh.HandleInput(RadioToggleChecks.Tap());
+            check.Equal("Keeper:off Fresh:on ", Callbacks.Take(), "the tap reached the live radios only");
+            return check.Failures();
+        }
+
+        static void CheckLive(Check check, List<ControlGroup> registry)
+        {
+            foreach (ControlGroup group in registry)
+            {
+                check.True((object)group.groupKey == null || group.groupKey != null, "no dead key");
+                foreach (MonoBehaviour member in group.members)
+                    check.True(member != null, "no dead member");
+            }
         }
     }
 }
