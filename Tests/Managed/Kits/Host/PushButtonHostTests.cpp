@@ -7,13 +7,10 @@
 
 #include <string>
 
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Managed/Kits/Host/KitTouchScene.h"
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
-#include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
 #include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 
 namespace
@@ -29,8 +26,7 @@ const int kOffBoth = 240;
 
 std::string ButtonTouch(int frame, const char* phase, int x)
 {
-    return "{\"frame\": " + std::to_string(frame) + ", \"touch\": {\"id\": 1, \"phase\": \"" + phase +
-           "\", \"position\": [" + std::to_string(x) + ", 160], \"tapCount\": 1}}\n";
+    return KitTouch(frame, phase, x, 160);
 }
 
 class PushButtonTest : public UIKitTest
@@ -39,23 +35,13 @@ protected:
     void SetUp() override
     {
         UIKitTest::SetUp();
-        m_Physics.Install(m_Time);
-        m_Input = static_cast<InputManager*>(Object::Produce(ClassID(InputManager), 0, nullptr, CreateNormal));
-        m_Input->Reset();
-        SetManagerPtrInContext(ManagerContext::kInputManager, m_Input);
-        m_Render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
-        SetManagerPtrInContext(ManagerContext::kRenderManager, m_Render);
-        m_Render->SetWindowRect(Rectf(0.0f, 0.0f, float(kScreenWidth), float(kScreenHeight)));
+        m_Scene.Install(m_Time, kScreenWidth, kScreenHeight);
     }
 
     void TearDown() override
     {
         UIKitTest::TearDown();
-        m_Physics.Remove();
-        SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
-        SetManagerPtrInContext(ManagerContext::kRenderManager, nullptr);
-        DestroySingleObject(m_Render);
+        m_Scene.Remove();
     }
 
     static std::string Check(const char* method, void** arguments = nullptr)
@@ -81,7 +67,7 @@ protected:
     void Step()
     {
         StepFrame(kButtonFrame);
-        m_Input->EndFrame();
+        m_Scene.EndFrame();
     }
 
     static std::string Scene(const char* method) { return Run("ButtonSceneChecks", method); }
@@ -94,9 +80,7 @@ protected:
         return Run("ButtonChecks", "Feed", arguments);
     }
 
-    PhysicsWorldForTest m_Physics;
-    InputManager* m_Input = nullptr;
-    RenderManager* m_Render = nullptr;
+    KitTouchScene m_Scene;
 };
 
 class SpriteButton : public PushButtonTest

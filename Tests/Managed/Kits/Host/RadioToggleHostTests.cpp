@@ -6,8 +6,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -15,8 +22,11 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Managed/Kits/Host/KitTouchScene.h"
+#include "Tests/Managed/Kits/Host/SpriteMesaTest.h"
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
-#include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
+#include "Tests/Runtime/Audio/RecordingAudioKit.h"
 
 namespace
 {
@@ -29,7 +39,17 @@ protected:
     void SetUp() override
     {
         UIKitTest::SetUp();
-        m_Physics.Install(m_Time);
+        m_Scene.Install(m_Time, kScreenWidth, kScreenHeight);
+        // Click sounds go to the recording kit.
+        AudioManager::SetKitFactory([this]() -> std::unique_ptr<AudioKit> {
+            m_Kit = new RecordingAudioKit;
+            m_Kit->soundLengthMs = 1000;
+            return std::unique_ptr<AudioKit>(m_Kit);
+        });
+        m_Audio = m_Made.Produce<AudioManager>();
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Audio);
+        m_Audio->AwakeFromLoad(kAwakeFromMainThreadLoad);
+        SetScriptAudioCalls(&GetAudioScriptCallTable());
         // Scripts made for a class on first use outlive the test.
         for (const char* name : {"GroupedStateControl", "GroupedStateControlVariant", "ObjectRadioButton",
                                  "SpriteStateToggle", "ObjectStateToggle", "SpriteButton", "ObjectButton",
@@ -40,8 +60,43 @@ protected:
 
     void TearDown() override
     {
+        SetScriptAudioCalls(nullptr);
         UIKitTest::TearDown();
-        m_Physics.Remove();
+        m_Scene.Remove();
+        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+        AudioManager::SetKitFactory(nullptr);
+    }
+
+    // A source playing a short clip, on a game object of the test's.
+    AudioSource* MakeSpeaker()
+    {
+        AudioClip* clip = m_Made.Produce<AudioClip>();
+        clip->m_Type = kAudioTypeWAV;
+        clip->SetAudioData(std::vector<uint8_t>(64, 7));
+        EXPECT_TRUE(clip->LoadSound());
+        auto* speaker = static_cast<AudioSource*>(AddComponentAndLogFailure(*MakeGameObject("Speaker"), ClassID(AudioSource)));
+        if (speaker != nullptr)
+            speaker->SetClip(clip);
+        return speaker;
+    }
+
+    void Play(const std::string& lines, int frames)
+    {
+        ASSERT_TRUE(ReplayInput(lines));
+        for (int i = 0; i < frames; ++i)
+            Step();
+    }
+
+    void Step()
+    {
+        StepFrame(kRadioFrame);
+        m_Scene.EndFrame();
+    }
+
+    // A tap on the pixel over two frames (began, ended), and a frame for the delayed call.
+    void Tap(int x, int y)
+    {
+        Play(KitTouch(1, "began", x, y) + KitTouch(2, "ended", x, y), 3);
     }
 
     static std::string Check(const char* method, void** arguments = nullptr)
@@ -54,7 +109,9 @@ protected:
         return std::stoi(Run("RadioToggleChecks", "RegistrySize"));
     }
 
-    PhysicsWorldForTest m_Physics;
+    KitTouchScene m_Scene;
+    RecordingAudioKit* m_Kit = nullptr;
+    AudioManager* m_Audio = nullptr;
 };
 
 // The engine's own Start of the controls in the next frame, and their
@@ -90,6 +147,28 @@ TEST_F(RadioButton, TappingTheSecondOfThreeTurnsTheOthersOffEachHandlerOnce)
         std::string heard = Check("Heard");
         EXPECT_EQ(3, RadioCallCount(heard, "clicked")) << "every tap calls, also on an on radio: " << heard;
     }
+}
+
+// Through the input manager: each tap a touch that the ray test puts on the
+// radio's collider. The second turns the others off, each handler once (the
+// two, then it); tapped again it still sounds, calls and raises.
+TEST_F(RadioButton, TouchesOnTheSecondTurnTheOthersOffAndEachTapSounds)
+{
+    AudioSource* speaker = MakeSpeaker();
+    ASSERT_NE(nullptr, speaker);
+    void* arguments[] = {ObjectToMonoObject(&MakeCamera(true)), ObjectToMonoObject(speaker)};
+    ASSERT_EQ("", Run("RadioToggleSceneChecks", "SetUpRadios", arguments));
+    Step();
+    Check("Heard");
+    Tap(240, 160);
+    EXPECT_EQ("R0:off R2:off R1:on clicked ", Check("Heard"));
+    EXPECT_EQ("off on off", Run("RadioToggleSceneChecks", "RadioStates"));
+    EXPECT_EQ(1u, speaker->GetOneShots().size()) << "the click sound";
+    Tap(240, 160);
+    EXPECT_EQ("R0:off R2:off R1:on clicked ", Check("Heard")) << "an on radio tapped again";
+    EXPECT_EQ(2u, speaker->GetOneShots().size());
+    Tap(304, 160);
+    EXPECT_EQ("off off on", Run("RadioToggleSceneChecks", "RadioStates"));
 }
 
 TEST_F(RadioButton, DisablingKeepsTheValueAndStartShowsAStoredDisable)
@@ -188,6 +267,61 @@ TEST_F(PanelTab, WithoutANavigatorThePanelRunsItsOwnTransitions)
 TEST_F(StateToggle, TapsCycleThroughTheEnabledStatesOnly)
 {
     EXPECT_EQ("", Check("TogglesCycleThroughTheEnabledStates"));
+}
+
+// Toggle frames of solid colours, tapped through the input manager: after
+// each tap a headless frame shows the new state's colour at its centre.
+class StateToggleMesa : public SpriteMesaTest
+{
+protected:
+    void SetUp() override
+    {
+        SpriteMesaTest::SetUp();
+        m_Scene.Install(m_Time, kScreenWidth, kScreenHeight);
+        MakeFirstPassScript("SpriteStateToggle");
+    }
+
+    void TearDown() override
+    {
+        SpriteMesaTest::TearDown();
+        m_Scene.Remove();
+    }
+
+    void Tap()
+    {
+        ASSERT_TRUE(ReplayInput(KitTouch(1, "began", 240, 160) + KitTouch(2, "ended", 240, 160)));
+        for (int i = 0; i < 2; ++i)
+        {
+            StepFrame(kRadioFrame);
+            m_Scene.EndFrame();
+        }
+    }
+
+    KitTouchScene m_Scene;
+};
+
+TEST_F(StateToggleMesa, EachTapShowsTheNextStatesColourAtTheCentre)
+{
+    Material* strip = dynamic_cast<Material*>(Load(5));
+    ASSERT_NE(nullptr, strip);
+    void* arguments[] = {ObjectToMonoObject(&MakeCamera(true)), ObjectToMonoObject(strip)};
+    ASSERT_EQ("", Run("RadioToggleSceneChecks", "SetUpToggle", arguments));
+    StepFrame(kRadioFrame);
+    m_Scene.EndFrame();
+    struct Shown
+    {
+        const char* state;
+        std::vector<int> colour;
+    };
+    const Shown kShown[] = {{"A", {255, 0, 0}}, {"B", {0, 255, 0}}, {"C", {0, 0, 255}}, {"A", {255, 0, 0}}};
+    for (size_t tap = 0; tap < 4; ++tap)
+    {
+        if (tap > 0)
+            Tap();
+        EXPECT_EQ(kShown[tap].state, Run("RadioToggleSceneChecks", "ToggleState")) << "after tap " << tap;
+        Draw("RadioToggleSceneChecks");
+        ExpectColourNear(kShown[tap].colour, Pixel(kSpriteMesaSize / 2), "after tap " + std::to_string(tap));
+    }
 }
 
 TEST_F(StateToggle, UnselectableStatesAreReportedAndChangeNothing)

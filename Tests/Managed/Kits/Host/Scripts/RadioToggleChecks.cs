@@ -532,4 +532,77 @@ namespace UIKitTests
             }
         }
     }
+
+    // Radios and a toggle behind the UI input manager, tapped by scripted
+    // touches through the ray tests against their colliders: three sprite
+    // radios under "Radios" at x -2, 0 and 2 (pixels 176, 240 and 304, y
+    // 160) sharing one click source; a 2 x 2 state toggle at the centre.
+    public static class RadioToggleSceneChecks
+    {
+        static SpriteStateToggle s_Toggle;
+
+        public static string SetUpRadios(Camera camera, AudioSource speaker)
+        {
+            ControlKit.Manager(INPUT_MODE.TOUCH_ONLY, camera);
+            ClickTarget target = Check.Add<ClickTarget>(Check.Make("Target", true));
+            Transform parent = Check.Make("Radios", true).transform;
+            for (int i = 0; i < 3; ++i)
+            {
+                GroupedStateControl radio = RadioToggleChecks.Radio<GroupedStateControl>("R" + i, parent, target);
+                radio.startsOn = false;
+                radio.clickSound = speaker;
+                radio.transform.position = new Vector3(-2f + 2f * i, 0f, 5f);
+            }
+            return "";
+        }
+
+        // States A, B and C of strip cells red, green and blue, and a white
+        // disabled state, at z 4 (inside the Mesa view, facing the camera).
+        public static string SetUpToggle(Camera camera, Material strip)
+        {
+            ControlKit.Manager(INPUT_MODE.TOUCH_ONLY, camera);
+            GameObject owner = Check.Make("Colours", false);
+            owner.transform.position = new Vector3(0f, 0f, 4f);
+            Check.Add<MeshRenderer>(owner).sharedMaterial = strip;
+            s_Toggle = Check.Add<SpriteStateToggle>(owner);
+            s_Toggle.width = 2f;
+            s_Toggle.height = 2f;
+            s_Toggle.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
+            string[] names = { "A", "B", "C", "Off" };
+            s_Toggle.stateAnims = new TextureAnimDef[names.Length];
+            s_Toggle.stateTransitions = new ZarnTransitionList[names.Length];
+            s_Toggle.stateTexts = new string[names.Length];
+            for (int i = 0; i < names.Length; ++i)
+            {
+                s_Toggle.stateAnims[i] = AnimKit.State(names[i], 1);
+                s_Toggle.stateAnims[i].frameInfos[0].uvs = new Rect(0.25f * i, 0f, 0.25f, 1f);
+                s_Toggle.stateTransitions[i] = StateToggleRules.NewStateTransitions();
+                s_Toggle.stateTexts[i] = SpriteControlBase.KeepTextMarker;
+            }
+            owner.active = true;
+            return "";
+        }
+
+        public static int DrawnObject()
+        {
+            return s_Toggle.gameObject.GetInstanceID();
+        }
+
+        public static string ToggleState()
+        {
+            return s_Toggle.CurrentStateName;
+        }
+
+        public static string RadioStates()
+        {
+            StringBuilder states = new StringBuilder();
+            for (int i = 0; i < 3; ++i)
+            {
+                GameObject owner = GameObject.Find("R" + i);
+                GroupedStateControl radio = owner != null ? (GroupedStateControl)owner.GetComponent(typeof(GroupedStateControl)) : null;
+                states.Append(i > 0 ? " " : "").Append(radio == null ? "none" : radio.isOn ? "on" : "off");
+            }
+            return states.ToString();
+        }
+    }
 }
