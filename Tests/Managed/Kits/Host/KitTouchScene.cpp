@@ -27,13 +27,19 @@ void KitTouchScene::Remove()
     m_Render = nullptr;
 }
 
-void KitTouchScene::EndFrame()
+std::string KitTouch(int frame, const char* phase, int x, int y, int id)
 {
-    m_Input->EndFrame();
+    return "{\"frame\": " + std::to_string(frame) + ", \"touch\": {\"id\": " + std::to_string(id) +
+           ", \"phase\": \"" + phase + "\", \"position\": [" + std::to_string(x) + ", " + std::to_string(y) +
+           "], \"tapCount\": 1}}\n";
 }
 
-std::string KitTouch(int frame, const char* phase, int x, int y)
+std::string KitTyped(int frame, const char* text)
 {
-    return "{\"frame\": " + std::to_string(frame) + ", \"touch\": {\"id\": 1, \"phase\": \"" + phase +
-           "\", \"position\": [" + std::to_string(x) + ", " + std::to_string(y) + "], \"tapCount\": 1}}\n";
+    return "{\"frame\": " + std::to_string(frame) + ", \"keyboard\": {\"text\": \"" + text + "\"}}\n";
+}
+
+std::string KitReturn(int frame)
+{
+    return "{\"frame\": " + std::to_string(frame) + ", \"keyboard\": \"return\"}\n";
 }

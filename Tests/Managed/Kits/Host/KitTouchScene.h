@@ -3,7 +3,7 @@
 // host: a physics world for the ray tests against the controls' triggers,
 // the native input manager that the UI input manager polls, and a render
 // manager whose window is the host's screen. A fixture installs it after
-// the host's SetUp and ends each stepped frame with EndFrame.
+// the host's SetUp; the host's StepFrame ends the native input's frames.
 
 #include <string>
 
@@ -18,8 +18,6 @@ class KitTouchScene
 public:
     void Install(TimeManager* time, int screenWidth, int screenHeight);
     void Remove();
-    // The native input manager's end of frame (its held keys and touches move on).
-    void EndFrame();
 
 private:
     PhysicsWorldForTest m_Physics;
@@ -27,5 +25,9 @@ private:
     RenderManager* m_Render = nullptr;
 };
 
-// One recorded touch line (ScriptedInputSource) of touch 1 at the pixel.
-std::string KitTouch(int frame, const char* phase, int x, int y);
+// Recorded input lines (ScriptedInputSource): a touch of the platform's id
+// (not the finger slot) at the pixel, text typed on the on-screen keyboard,
+// and its return key.
+std::string KitTouch(int frame, const char* phase, int x, int y, int id = 1);
+std::string KitTyped(int frame, const char* text);
+std::string KitReturn(int frame);

@@ -57,18 +57,8 @@ protected:
         Step();
     }
 
-    void Play(const std::string& lines, int frames)
-    {
-        ASSERT_TRUE(ReplayInput(lines));
-        for (int i = 0; i < frames; ++i)
-            Step();
-    }
-
-    void Step()
-    {
-        StepFrame(kButtonFrame);
-        m_Scene.EndFrame();
-    }
+    void Play(const std::string& lines, int frames) { PlayInput(lines, frames, kButtonFrame); }
+    void Step() { StepFrame(kButtonFrame); }
 
     static std::string Scene(const char* method) { return Run("ButtonSceneChecks", method); }
 

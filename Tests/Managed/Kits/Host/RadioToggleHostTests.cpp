@@ -80,23 +80,12 @@ protected:
         return speaker;
     }
 
-    void Play(const std::string& lines, int frames)
-    {
-        ASSERT_TRUE(ReplayInput(lines));
-        for (int i = 0; i < frames; ++i)
-            Step();
-    }
-
-    void Step()
-    {
-        StepFrame(kRadioFrame);
-        m_Scene.EndFrame();
-    }
+    void Step() { StepFrame(kRadioFrame); }
 
     // A tap on the pixel over two frames (began, ended), and a frame for the delayed call.
     void Tap(int x, int y)
     {
-        Play(KitTouch(1, "began", x, y) + KitTouch(2, "ended", x, y), 3);
+        PlayInput(KitTouch(1, "began", x, y) + KitTouch(2, "ended", x, y), 3, kRadioFrame);
     }
 
     static std::string Check(const char* method, void** arguments = nullptr)
@@ -287,15 +276,7 @@ protected:
         m_Scene.Remove();
     }
 
-    void Tap()
-    {
-        ASSERT_TRUE(ReplayInput(KitTouch(1, "began", 240, 160) + KitTouch(2, "ended", 240, 160)));
-        for (int i = 0; i < 2; ++i)
-        {
-            StepFrame(kRadioFrame);
-            m_Scene.EndFrame();
-        }
-    }
+    void Tap() { PlayInput(KitTouch(1, "began", 240, 160) + KitTouch(2, "ended", 240, 160), 2, kRadioFrame); }
 
     KitTouchScene m_Scene;
 };
@@ -307,7 +288,6 @@ TEST_F(StateToggleMesa, EachTapShowsTheNextStatesColourAtTheCentre)
     void* arguments[] = {ObjectToMonoObject(&MakeCamera(true)), ObjectToMonoObject(strip)};
     ASSERT_EQ("", Run("RadioToggleSceneChecks", "SetUpToggle", arguments));
     StepFrame(kRadioFrame);
-    m_Scene.EndFrame();
     struct Shown
     {
         const char* state;

@@ -16,8 +16,8 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Managed/Kits/Host/KitTouchScene.h"
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
-#include "Tests/Runtime/Dynamics/PhysicsWorldTestSupport.h"
 
 namespace
 {
@@ -27,22 +27,19 @@ const int kOnA = 176;
 const int kOnB = 304;
 const int kRow = 160;
 
-// One recorded touch (the platform's touch id, not the finger slot).
 std::string Touch(int frame, int id, const char* phase, int x, int y = kRow)
 {
-    return "{\"frame\": " + std::to_string(frame) + ", \"touch\": {\"id\": " + std::to_string(id) +
-           ", \"phase\": \"" + phase + "\", \"position\": [" + std::to_string(x) + ", " + std::to_string(y) +
-           "], \"tapCount\": 1}}\n";
+    return KitTouch(frame, phase, x, y, id);
 }
 
 std::string Typed(int frame, const char* text)
 {
-    return "{\"frame\": " + std::to_string(frame) + ", \"keyboard\": {\"text\": \"" + text + "\"}}\n";
+    return KitTyped(frame, text);
 }
 
 std::string Return(int frame)
 {
-    return "{\"frame\": " + std::to_string(frame) + ", \"keyboard\": \"return\"}\n";
+    return KitReturn(frame);
 }
 
 class UIInputManager : public UIKitTest
@@ -54,30 +51,16 @@ protected:
     void SetUp() override
     {
         UIKitTest::SetUp();
-        m_Physics.Install(m_Time);
         // The mouse the touches stand for, and the buttons, are the input manager's.
         ASSERT_EQ(nullptr, GetManagerPtrFromContext(ManagerContext::kInputManager));
-        m_Input = static_cast<InputManager*>(Object::Produce(ClassID(InputManager), 0, nullptr, CreateNormal));
-        m_Input->Reset();
-        SetManagerPtrInContext(ManagerContext::kInputManager, m_Input);
         ASSERT_EQ(nullptr, GetRenderManagerPtr());
-        m_Render = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
-        SetManagerPtrInContext(ManagerContext::kRenderManager, m_Render);
-        m_Render->SetWindowRect(Rectf(0.0f, 0.0f, float(kScreenWidth), float(kScreenHeight)));
+        m_Scene.Install(m_Time, kScreenWidth, kScreenHeight);
     }
 
     void TearDown() override
     {
         UIKitTest::TearDown();
-        m_Physics.Remove();
-        SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
-        if (m_Input != nullptr)
-            DestroySingleObject(m_Input);
-        m_Input = nullptr;
-        SetManagerPtrInContext(ManagerContext::kRenderManager, nullptr);
-        if (m_Render != nullptr)
-            DestroySingleObject(m_Render);
-        m_Render = nullptr;
+        m_Scene.Remove();
     }
 
     // The manager of the mode and the two controls, settled by one frame
@@ -90,26 +73,15 @@ protected:
         Step();
     }
 
-    void Play(const std::string& lines, int frames)
-    {
-        ASSERT_TRUE(ReplayInput(lines));
-        for (int i = 0; i < frames; ++i)
-            Step();
-    }
+    void Play(const std::string& lines, int frames) { PlayInput(lines, frames, kInputFrame); }
 
     std::string Call(const char* method) { return Run("UIInputChecks", method); }
 
     // One frame, ended as the player loop ends it: this frame's key changes are over.
-    void Step()
-    {
-        StepFrame(kInputFrame);
-        m_Input->EndFrame();
-    }
+    void Step() { StepFrame(kInputFrame); }
 
     Camera* m_Camera = nullptr;
-    RenderManager* m_Render = nullptr;
-    PhysicsWorldForTest m_Physics;
-    InputManager* m_Input = nullptr;
+    KitTouchScene m_Scene;
 };
 
 TEST_F(UIInputManager, APressDraggedOntoAnotherControlEndsThereAndTellsTheFirstItWasReleasedOutside)

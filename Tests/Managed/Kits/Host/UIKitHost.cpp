@@ -17,6 +17,7 @@
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Export/RandomBindings.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/Random.h"
@@ -132,6 +133,16 @@ void UIKitTest::StepFrame(double seconds)
     // One fixed step's delayed calls, where invocations by name fire.
     GetDelayedCallManager().Update(DelayedCallManager::kRunFixedStep);
     RunFrame();
+    if (InputManager* input = GetInputManagerPtr())
+        input->EndFrame();
+}
+
+void UIKitTest::PlayInput(const std::string& lines, int frames, double seconds)
+{
+    if (!ReplayInput(lines))
+        return;
+    for (int i = 0; i < frames; ++i)
+        StepFrame(seconds);
 }
 
 std::string UIKitTest::Run(const char* className, const char* method, void** arguments)

@@ -40,13 +40,16 @@ protected:
     void AdvanceClock(double seconds) { m_Now += seconds; }
     // The clock moved by seconds, then one frame (with one fixed step's
     // delayed calls): the time manager counts it, so coroutines waiting for
-    // the next frame resume in it. The frame's recorded input comes first.
+    // the next frame resume in it. The frame's recorded input comes first;
+    // a native input manager in the context (KitTouchScene) ends the frame.
     void StepFrame(double seconds);
 
     // Recorded input (ScriptedInputSource lines), played through the shell's
     // delegate from the next StepFrame on, whose frames count from 1; false,
     // with a failure, when the lines are refused.
     bool ReplayInput(const std::string& lines);
+    // The lines replayed over that many frames of `seconds` each.
+    void PlayInput(const std::string& lines, int frames, double seconds);
 
     TimeManager* m_Time = nullptr;
     double m_Now = 100.0;
