@@ -754,6 +754,9 @@ public class UIInputManager : MonoBehaviour
         string shown = keyboard.text;
         if (!done && shown == keyboardText)
             return;
+        // The on-screen keyboard reports no insertion point; its edits end
+        // at the end of its text, and so does the caret.
+        caret = shown != null ? shown.Length : 0;
         string applied = focus.ApplyKeyboardText(shown, ref caret);
         // A focus changed by the control itself ends this poll: the old
         // keyboard is closed and the new focus has its own.

@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Audio/AudioClip.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
-#include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -23,10 +19,10 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tests/Managed/Kits/Host/KitSounds.h"
 #include "Tests/Managed/Kits/Host/KitTouchScene.h"
 #include "Tests/Managed/Kits/Host/SpriteMesaTest.h"
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
-#include "Tests/Runtime/Audio/RecordingAudioKit.h"
 
 namespace
 {
@@ -40,16 +36,7 @@ protected:
     {
         UIKitTest::SetUp();
         m_Scene.Install(m_Time, kScreenWidth, kScreenHeight);
-        // Click sounds go to the recording kit.
-        AudioManager::SetKitFactory([this]() -> std::unique_ptr<AudioKit> {
-            m_Kit = new RecordingAudioKit;
-            m_Kit->soundLengthMs = 1000;
-            return std::unique_ptr<AudioKit>(m_Kit);
-        });
-        m_Audio = m_Made.Produce<AudioManager>();
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Audio);
-        m_Audio->AwakeFromLoad(kAwakeFromMainThreadLoad);
-        SetScriptAudioCalls(&GetAudioScriptCallTable());
+        m_Sounds.Install(m_Made);
         // Scripts made for a class on first use outlive the test.
         for (const char* name : {"GroupedStateControl", "GroupedStateControlVariant", "ObjectRadioButton",
                                  "SpriteStateToggle", "ObjectStateToggle", "SpriteButton", "ObjectButton",
@@ -60,25 +47,13 @@ protected:
 
     void TearDown() override
     {
-        SetScriptAudioCalls(nullptr);
         UIKitTest::TearDown();
         m_Scene.Remove();
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        AudioManager::SetKitFactory(nullptr);
+        m_Sounds.Remove();
     }
 
     // A source playing a short clip, on a game object of the test's.
-    AudioSource* MakeSpeaker()
-    {
-        AudioClip* clip = m_Made.Produce<AudioClip>();
-        clip->m_Type = kAudioTypeWAV;
-        clip->SetAudioData(std::vector<uint8_t>(64, 7));
-        EXPECT_TRUE(clip->LoadSound());
-        auto* speaker = static_cast<AudioSource*>(AddComponentAndLogFailure(*MakeGameObject("Speaker"), ClassID(AudioSource)));
-        if (speaker != nullptr)
-            speaker->SetClip(clip);
-        return speaker;
-    }
+    AudioSource* MakeSpeaker() { return KitSounds::AddSpeaker(*MakeGameObject("Speaker"), m_Made); }
 
     void Step() { StepFrame(kRadioFrame); }
 
@@ -99,8 +74,7 @@ protected:
     }
 
     KitTouchScene m_Scene;
-    RecordingAudioKit* m_Kit = nullptr;
-    AudioManager* m_Audio = nullptr;
+    KitSounds m_Sounds;
 };
 
 // The engine's own Start of the controls in the next frame, and their

@@ -34,12 +34,19 @@ namespace UIKitTests
             return text;
         }
 
-        public static UIInputManager InputManager(TextAsset font, Material material)
+        // With a camera, it polls touches through that camera.
+        public static UIInputManager InputManager(TextAsset font, Material material, Camera camera = null)
         {
             GameObject owner = Check.Make("Input", false);
             UIInputManager manager = Check.Add<UIInputManager>(owner);
             manager.labelFont = font;
             manager.labelFontMaterial = material;
+            if (camera != null)
+            {
+                manager.inputMode = INPUT_MODE.TOUCH_ONLY;
+                manager.cameras = new[] { new CameraRaySettings() };
+                manager.cameras[0].camera = camera;
+            }
             owner.active = true;
             return manager;
         }
