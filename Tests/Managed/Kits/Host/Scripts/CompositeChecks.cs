@@ -178,4 +178,72 @@ namespace UIKitTests
             return check.Failures();
         }
     }
+
+    // A bar and a list drawn through one batch of the strip material (cells
+    // red, green, blue, white) inside the Mesa view over [-1, 1]^2.
+    public static class CompositeMesaChecks
+    {
+        static SpriteBatchManager s_Batch;
+
+        // One frame of the strip's cell.
+        static TextureAnimDef Cell(string name, int cell)
+        {
+            TextureAnimDef state = AnimKit.State(name, 1);
+            state.frameInfos[0].uvs = new Rect(0.25f * cell, 0f, 0.25f, 1f);
+            return state;
+        }
+
+        static void Batch(Material strip)
+        {
+            s_Batch = Check.Batch("Batch", strip, m => m.growBy = 16);
+        }
+
+        // A 2 x 1 bar across the view, filled red, empty blue, at 0.25.
+        public static string MakeBarAtAQuarter(Material strip)
+        {
+            Batch(strip);
+            GameObject owner = Check.Make("Bar", false);
+            CompositeSpriteControl bar = Check.Add<CompositeSpriteControl>(owner);
+            bar.managed = true;
+            bar.manager = s_Batch;
+            bar.width = 2f;
+            bar.height = 1f;
+            bar.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
+            bar.stateAnims = new[] { Cell("Filled", 0), Cell("Empty", 2) };
+            owner.active = true;
+            bar.Start();
+            bar.SetProgress(0.25f);
+            return "";
+        }
+
+        // Ten items 0.4 wide, coloured red, green, blue in turn, behind a
+        // window 1 x 0.5 at the centre, scrolled half way: items 3 to 6 show.
+        public static string MakeListHalfWay(Material strip)
+        {
+            Batch(strip);
+            ScrollList list = Check.Add<ScrollList>(Check.Make("List", true));
+            list.windowSize = new Vector2(1f, 0.5f);
+            for (int i = 0; i < 10; ++i)
+            {
+                GameObject owner = Check.Make("Item " + i, false);
+                ListButton item = Check.Add<ListButton>(owner);
+                item.managed = true;
+                item.manager = s_Batch;
+                item.width = 0.4f;
+                item.height = 0.4f;
+                item.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
+                TextureAnimDef look = Cell("Normal", i % 3);
+                item.stateAnims = new[] { look, Cell("Over", i % 3), Cell("Active", i % 3), Cell("Disabled", i % 3) };
+                owner.active = true;
+                list.AddItem(item);
+            }
+            list.ScrollTo(0.5f);
+            return "";
+        }
+
+        public static int DrawnObject()
+        {
+            return s_Batch.gameObject.GetInstanceID();
+        }
+    }
 }
