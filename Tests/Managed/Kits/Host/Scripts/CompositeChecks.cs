@@ -202,15 +202,11 @@ namespace UIKitTests
         public static string MakeBarAtAQuarter(Material strip)
         {
             Batch(strip);
-            GameObject owner = Check.Make("Bar", false);
-            CompositeSpriteControl bar = Check.Add<CompositeSpriteControl>(owner);
-            bar.managed = true;
-            bar.manager = s_Batch;
-            bar.width = 2f;
-            bar.height = 1f;
-            bar.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
-            bar.stateAnims = new[] { Cell("Filled", 0), Cell("Empty", 2) };
-            owner.active = true;
+            CompositeSpriteControl bar = Check.Managed<CompositeSpriteControl>("Bar", s_Batch, 1f, b =>
+            {
+                b.width = 2f;
+                b.stateAnims = new[] { Cell("Filled", 0), Cell("Empty", 2) };
+            });
             bar.Start();
             bar.SetProgress(0.25f);
             return "";
@@ -225,17 +221,10 @@ namespace UIKitTests
             list.windowSize = new Vector2(1f, 0.5f);
             for (int i = 0; i < 10; ++i)
             {
-                GameObject owner = Check.Make("Item " + i, false);
-                ListButton item = Check.Add<ListButton>(owner);
-                item.managed = true;
-                item.manager = s_Batch;
-                item.width = 0.4f;
-                item.height = 0.4f;
-                item.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
-                TextureAnimDef look = Cell("Normal", i % 3);
-                item.stateAnims = new[] { look, Cell("Over", i % 3), Cell("Active", i % 3), Cell("Disabled", i % 3) };
-                owner.active = true;
-                list.AddItem(item);
+                int cell = i % 3;
+                list.AddItem(Check.Managed<ListButton>("Item " + i, s_Batch, 0.4f, item =>
+                    item.stateAnims = new[] { Cell("Normal", cell), Cell("Over", cell), Cell("Active", cell),
+                                              Cell("Disabled", cell) }));
             }
             list.ScrollTo(0.5f);
             return "";
