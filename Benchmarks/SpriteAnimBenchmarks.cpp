@@ -6,18 +6,13 @@
 // loop. The "managed bytes" counter is what sixty passes allocate.
 
 #include <benchmark/benchmark.h>
-#include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/KitBenchSetUp.h"
 #include "Benchmarks/ManagedCalls.h"
-#include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
@@ -45,27 +40,14 @@ private:
         ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
         MonoManager& manager = runtime.LoadedManagerForFrames();
         SetGameClock(static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager)));
-        MonoImage* firstPass = manager.GetAssemblyImage(3);
-        if (firstPass == nullptr)
+        if (!MakeFirstPassScripts(manager, {"SpriteBatchManager", "StateSprite", "SpriteAnimPump"}))
             return;
-        for (const char* className : {"SpriteBatchManager", "StateSprite", "SpriteAnimPump"})
-        {
-            MonoClass* klass = mono_class_from_name(firstPass, "", className);
-            if (klass == nullptr || CreateScriptForClass(klass) == nullptr)
-                return;
-        }
         void* count[] = {&g_SpriteCount};
-        if (!Succeeded(runtime.InvokeTestMethod("SpriteAnimBench", "SetUp", count)))
+        if (!KitChecksPassed(runtime.InvokeTestMethod("SpriteAnimBench", "SetUp", count)))
             return;
         // The sprites' Start writes their quads into the batch.
-        GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
-        GetBehaviourManager().Update();
-        m_Ready = Succeeded(runtime.InvokeTestMethod("SpriteAnimBench", "BatchedAndPlaying", count));
-    }
-
-    static bool Succeeded(MonoObject* failures)
-    {
-        return failures != nullptr && MonoStringToCpp(reinterpret_cast<MonoString*>(failures)).empty();
+        StartMadeObjects();
+        m_Ready = KitChecksPassed(runtime.InvokeTestMethod("SpriteAnimBench", "BatchedAndPlaying", count));
     }
 
     bool m_Ready = false;

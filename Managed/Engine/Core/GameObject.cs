@@ -220,10 +220,12 @@ namespace KestromEngine
         }
 
         // Children first, deepest first, this object last.
+        // By index: a list showing and hiding its items every frame allocates no enumerator.
         public void SetActiveRecursively(bool state)
         {
-            foreach (Transform child in transform)
-                child.gameObject.SetActiveRecursively(state);
+            Transform own = transform;
+            for (int i = 0; i < own.childCount; ++i)
+                own.GetChild(i).gameObject.SetActiveRecursively(state);
             active = state;
         }
 

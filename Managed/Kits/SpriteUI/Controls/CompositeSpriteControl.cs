@@ -180,6 +180,12 @@ public class CompositeSpriteControl : SpriteControlBase
         SplitBarParts.Cut(this, emptyBar, filledLayers, filledLayerIndex, emptyLayers, emptyLayerIndex, progress);
     }
 
+    // The layers are cut by their own states when the bar splits, not by its trim.
+    protected override bool FollowersTakeTrims
+    {
+        get { return false; }
+    }
+
     public override TextureAnimDef[] States
     {
         get { return stateAnims; }

@@ -83,6 +83,12 @@ public class SliderControl : SpriteControlBase
         return BarMaths.KnobBasePosition((int)anchor, width, height, endInset, knobDepth);
     }
 
+    // The layers are cut by their own states when the bar splits, not by its trim.
+    protected override bool FollowersTakeTrims
+    {
+        get { return false; }
+    }
+
     public override TextureAnimDef[] States
     {
         get { return stateAnims; }

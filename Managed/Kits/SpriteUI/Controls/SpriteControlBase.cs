@@ -456,7 +456,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
                 box.size = savedColliderSize;
         }
         base.Hide(hide);
-        ForEachFollower(f => f.Hide(hide));
+        ForEachFollower((f, h) => f.Hide(h), hide);
         if (label != null)
             label.Hide(hide);
         UpdateCollider();
@@ -478,7 +478,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.SetClipped(value);
         if (label != null)
             label.Clipped = value;
-        ForEachFollower(f => f.SetClipped(value));
+        ForEachFollower((f, v) => f.SetClipped(v), value);
         UpdateCollider();
     }
 
@@ -487,7 +487,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.SetClippingRect(rect);
         if (label != null)
             label.SetClippingRect(rect);
-        ForEachFollower(f => f.SetClippingRect(rect));
+        ForEachFollower((f, r) => f.SetClippingRect(r), rect);
         UpdateCollider();
     }
 
@@ -496,62 +496,80 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.Unclip();
         if (label != null)
             label.ClearClipping();
-        ForEachFollower(f => f.Unclip());
+        ForEachFollower((f, unused) => f.Unclip(), false);
         UpdateCollider();
     }
 
     public override void ResetFill()
     {
         base.ResetFill();
-        ForEachFollower(f => f.ResetFill());
+        TrimFollowers((f, unused) => f.ResetFill(), 0f);
     }
 
     public override void SetVerticalFillFromTop(float value)
     {
         base.SetVerticalFillFromTop(value);
-        ForEachFollower(f => f.SetVerticalFillFromTop(value));
+        TrimFollowers((f, v) => f.SetVerticalFillFromTop(v), value);
     }
 
     public override void SetVerticalFillFromBottom(float value)
     {
         base.SetVerticalFillFromBottom(value);
-        ForEachFollower(f => f.SetVerticalFillFromBottom(value));
+        TrimFollowers((f, v) => f.SetVerticalFillFromBottom(v), value);
     }
 
     public override void SetHorizontalFillFromRight(float value)
     {
         base.SetHorizontalFillFromRight(value);
-        ForEachFollower(f => f.SetHorizontalFillFromRight(value));
+        TrimFollowers((f, v) => f.SetHorizontalFillFromRight(v), value);
     }
 
     public override void SetHorizontalFillFromLeft(float value)
     {
         base.SetHorizontalFillFromLeft(value);
-        ForEachFollower(f => f.SetHorizontalFillFromLeft(value));
+        TrimFollowers((f, v) => f.SetHorizontalFillFromLeft(v), value);
     }
 
     // ---- Helpers ----------------------------------------------------------------------------
 
-    void ForEachFollower(Action<SpriteRoot> apply)
+    // The operation with its argument on every follower. The operations are
+    // lambdas without captures, made once, so the per-frame calls (hiding
+    // and clipping by a scroll list) allocate nothing.
+    void ForEachFollower<T>(Action<SpriteRoot, T> apply, T argument)
     {
         if (followerSprites == null)
             return;
-        foreach (SpriteRoot[] layer in followerSprites)
+        for (int i = 0; i < followerSprites.Length; ++i)
         {
+            SpriteRoot[] layer = followerSprites[i];
             if (layer == null)
                 continue;
-            foreach (SpriteRoot follower in layer)
+            for (int k = 0; k < layer.Length; ++k)
             {
-                if (follower != null)
-                    apply(follower);
+                if (layer[k] != null)
+                    apply(layer[k], argument);
             }
         }
+    }
+
+    // Whether the followers take the control's trims. A control whose
+    // layers have trims of their own (a split bar cuts each layer by its
+    // state) answers false.
+    protected virtual bool FollowersTakeTrims
+    {
+        get { return true; }
+    }
+
+    void TrimFollowers(Action<SpriteRoot, float> apply, float fraction)
+    {
+        if (FollowersTakeTrims)
+            ForEachFollower(apply, fraction);
     }
 
     // The followers' objects, then the label's: what the container registers.
     void ForEachMember(Action<GameObject> apply)
     {
-        ForEachFollower(f => apply(f.gameObject));
+        ForEachFollower((f, a) => a(f.gameObject), apply);
         if (label != null)
             apply(label.gameObject);
     }

@@ -8,11 +8,15 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Kits/Host/UIKitHost.h"
+#include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 
 namespace
 {
 
 const double kCompositeFrame = 1.0 / 30.0;
+
+// Mono reports allocations only when asked before the runtime starts.
+const bool s_CoastAllocationsProfiled = EnableManagedAllocationCount();
 
 class CompositeControlTest : public UIKitTest
 {
@@ -72,6 +76,13 @@ TEST_F(ProgressBar, HidingColourAndContainerReachTheEmptyBarButPointerRecordsRea
 {
     MakeAndStart("MakeBar");
     EXPECT_EQ("", Check("HidingColourAndContainerReachTheEmptyBar"));
+}
+
+// The bar's own trim reaches no layer: each is cut by its state, and one
+// without the state is left whole.
+TEST_F(ProgressBar, LayersAreCutByTheirOwnStatesAndOneWithoutStaysWhole)
+{
+    EXPECT_EQ("", Check("LayersAreCutByTheirOwnStatesOnly"));
 }
 
 TEST_F(Slider, TheTrackIsTheWidthLessTwoInsetsAndSettingTheValueIsSilent)
@@ -151,6 +162,29 @@ TEST_F(ScrollList, AReleaseThrowsTheAverageDragAndCoastingRunsOnTheRealClock)
     ASSERT_EQ("", ListCheck("Release"));
     StepFrame(0.166);
     EXPECT_EQ("", ListCheck("CoastedOneStep"));
+}
+
+// A coasting frame of a 100-item list: after a warm-up its motion, the
+// clipping of the items at the window's edges and their showing and hiding
+// allocate nothing.
+TEST_F(ScrollList, ACoastingFrameOfAHundredItemsAllocatesNoManagedMemory)
+{
+    ASSERT_TRUE(s_CoastAllocationsProfiled);
+    int count = 100;
+    void* arguments[] = {&count};
+    ASSERT_EQ("", Run("ScrollListBench", "SetUp", arguments));
+    StepFrame(kCompositeFrame);
+    ASSERT_EQ("", Run("ScrollListBench", "Coasting"));
+    int frames = 300;
+    void* walk[] = {&frames};
+    Run("ScrollListBench", "CoastFrames", walk);
+    StartManagedAllocationCount(true);
+    Run("ScrollListBench", "CoastFrames", walk);
+    StopManagedAllocationCount();
+    std::string classes;
+    for (const auto& entry : CountedManagedAllocationsByClass())
+        classes += entry.first + " x" + std::to_string(entry.second) + " ";
+    EXPECT_EQ(0, CountedManagedAllocations()) << classes;
 }
 
 } // namespace

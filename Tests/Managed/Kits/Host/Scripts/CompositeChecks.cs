@@ -85,6 +85,33 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // 1 x 1 layers: a filled one with the filled state, one without any
+        // named state, an empty one with the empty state. At 0.25 each is cut
+        // by its own state only, and the one without stays whole.
+        public static string LayersAreCutByTheirOwnStatesOnly()
+        {
+            Check check = new Check();
+            StateSprite glow = AnimKit.Sprite("Glow", AnimKit.State(SplitBarParts.FilledLayerState, 1));
+            StateSprite frame = AnimKit.Sprite("Frame", AnimKit.State("Other", 1));
+            StateSprite shade = AnimKit.Sprite("Shade", AnimKit.State(SplitBarParts.EmptyLayerState, 1));
+            GameObject owner = Check.Make("Layered", false);
+            CompositeSpriteControl bar = Check.Add<CompositeSpriteControl>(owner);
+            bar.width = 4f;
+            bar.height = 2f;
+            bar.anchor = SpriteRoot.AnchorPosition.MiddleCenter;
+            bar.stateAnims = new[] { AnimKit.State("Filled", 1), AnimKit.State("Empty", 1) };
+            bar.filledLayers = new SpriteRoot[] { glow, frame };
+            bar.emptyLayers = new SpriteRoot[] { shade };
+            owner.active = true;
+            bar.Start();
+            bar.SetProgress(0.25f);
+            check.Equal("-2..-1", Span(bar), "the bar");
+            check.Equal("-0.5..-0.25", Span(glow), "the filled layer cut to a quarter from the right");
+            check.Equal("-0.5..0.5", Span(frame), "the layer without its state whole");
+            check.Equal("-0.25..0.5", Span(shade), "the empty layer cut to three quarters from the left only");
+            return check.Failures();
+        }
+
         // 10 x 2, inset 1, a knob 1 x 1, at 0.5; the target counts its calls.
         public static string MakeSlider(bool batched)
         {
