@@ -213,12 +213,7 @@ public class ScrollList : MonoBehaviour, IUIObject
         Vector3 scale = transform.lossyScale;
         Vector3 across = transform.TransformDirection(Vector3.right) * (windowSize.x * 0.5f * scale.x);
         Vector3 up = transform.TransformDirection(Vector3.up) * (windowSize.y * 0.5f * scale.y);
-        Vector3 centre = transform.position;
-        Gizmos.color = s_GizmoColour;
-        Gizmos.DrawLine(centre - across + up, centre + across + up);
-        Gizmos.DrawLine(centre + across + up, centre + across - up);
-        Gizmos.DrawLine(centre + across - up, centre - across - up);
-        Gizmos.DrawLine(centre - across - up, centre - across + up);
+        KitGizmos.DrawRect(transform.position, across, up, s_GizmoColour);
     }
 
     // ---- Items ----------------------------------------------------------------------------------

@@ -117,6 +117,7 @@ public class SpriteInputField : SpriteControlBase, IKeyFocusable
 {
     public const string CaretSuffix = " - Caret";
     const string Placeholder = "Text";
+    static readonly Color s_TextAreaColour = new Color(1f, 0f, 0.5f, 1f);
 
     public TextureAnimDef[] stateAnims = { new TextureAnimDef("Field"), new TextureAnimDef("Caret") };
     public ZarnTransitionList[] stateTransitions = {
@@ -299,6 +300,16 @@ public class SpriteInputField : SpriteControlBase, IKeyFocusable
         case 2: return textOrigin.x - areaTopLeft.x;
         default: return 2f * (areaBottomRight.x - areaTopLeft.x) - 2f * Mathf.Abs(textOrigin.x);
         }
+    }
+
+    // Editor only: the edit-time refresh, then the text area's edges.
+    public void OnDrawGizmos()
+    {
+        RefreshInEditor();
+        Vector3 scale = transform.lossyScale;
+        Vector3 across = transform.TransformDirection(Vector3.right) * (clipArea.width * 0.5f * scale.x);
+        Vector3 up = transform.TransformDirection(Vector3.up) * (clipArea.height * 0.5f * scale.y);
+        KitGizmos.DrawRect(transform.position, across, up, s_TextAreaColour);
     }
 
     public void UpdateClip()

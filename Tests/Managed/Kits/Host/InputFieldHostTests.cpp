@@ -9,6 +9,7 @@
 
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
@@ -143,6 +144,15 @@ TEST_F(InputField, ASecureFieldShowsAMaskAndLogsNoneOfItsText)
     EXPECT_EQ("s3cr\xC3\xA9t", Check("Text")) << "the field keeps the text";
     EXPECT_EQ("******", Check("LabelText"));
     EXPECT_EQ(0, log.Count("s3cr"));
+}
+
+// The edit-time refresh runs outside play only.
+TEST_F(InputField, OutsidePlayTheOutlineRefreshesTheTextAreaFromItsMargins)
+{
+    StartField(0, false);
+    SetWorldPlaying(false);
+    EXPECT_EQ("", Check("EditTimeMarginsMoveTheOutlinedTextArea"));
+    SetWorldPlaying(true);
 }
 
 } // namespace

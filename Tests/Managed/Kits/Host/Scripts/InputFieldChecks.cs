@@ -80,6 +80,40 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // Outside play: the first outline takes the snapshot; margins changed
+        // behind the field's back then move the text area, whose four edges
+        // the next outline draws in its colour.
+        public static string EditTimeMarginsMoveTheOutlinedTextArea()
+        {
+            Check check = new Check();
+            Color colour = new Color(0f, 0f, 0f, 0f);
+            List<Vector3> ends = new List<Vector3>();
+            KitGizmos.SetColor = c => colour = c;
+            KitGizmos.DrawLine = (from, to) => { ends.Add(from); ends.Add(to); };
+            try
+            {
+                s_Field.OnDrawGizmos();
+                ends.Clear();
+                s_Field.margins = new Vector2(1f, 0.25f);
+                s_Field.OnDrawGizmos();
+            }
+            finally
+            {
+                KitGizmos.UseGizmos();
+            }
+            check.Near(new Vector3(-3f, 0.25f, 0f), (Vector3)s_Field.areaTopLeft, "the area's top left moved in by the margins");
+            check.Equal(new Color(1f, 0f, 0.5f, 1f), colour, "the outline's colour");
+            check.Equal(8, ends.Count, "four edges");
+            if (ends.Count == 8)
+            {
+                check.Near(new Vector3(-3f, 0.25f, 5f), ends[0], "the top edge from the top left");
+                check.Near(new Vector3(3f, 0.25f, 5f), ends[1], "to the top right");
+                check.Near(new Vector3(3f, -0.25f, 5f), ends[3], "the right edge down to the bottom right");
+                check.Near(new Vector3(-3f, -0.25f, 5f), ends[5], "the bottom edge to the bottom left");
+            }
+            return check.Failures();
+        }
+
         // Without a frame the deferred destruction of the label's and the
         // caret's meshes never runs: they go now, as does the keyboard.
         public static string ReleaseMeshes()
