@@ -129,6 +129,13 @@ if(CASE STREQUAL "demo")
     # Top right, the GUILayout window of the demo's scripts: its dark body
     # (the skin's window image over the camera's colour) and its grey
     # button, the camera's colour just left of it.
+    # Top left, two radio buttons under one parent, the first on (green
+    # cell), the second off (red); below them a scroll list of three items
+    # (red, green, blue) whose window cuts the third in half, the camera's
+    # colour where its other half would be. Top right, a progress bar at 0.6
+    # (green, then the half-transparent white cell over the camera's colour)
+    # and the slider the list drives, its red knob at the track's start.
+    # Below the cube's right corner the state toggle in its first state, red.
     # Between cube and panel the sprite text label, pixel-perfect in the
     # bitmap font rasterised from DejaVu Sans: the top bar of its white "S"
     # and of its "D", coloured (1, 0.816, 0.25) by a tag, the camera's colour
@@ -141,6 +148,8 @@ if(CASE STREQUAL "demo")
             98,591,51,102,230 65,470,51,179,77
             118,670,255,255,255 335,669,255,208,64 320,650,26,51,102
             440,110,53,55,60 460,82,89,89,89 425,60,26,51,102
+            56,78,51,179,77 150,78,230,77,51 70,183,230,77,51 150,183,51,179,77 214,183,51,102,230
+            250,183,26,51,102 460,175,51,179,77 590,175,140,153,178 448,222,230,77,51 430,605,230,77,51
         RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
     if(NOT check_status STREQUAL "0")
         message(FATAL_ERROR "the last frame's colours are wrong:\n${check_output}${check_errors}")
