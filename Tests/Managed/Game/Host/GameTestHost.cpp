@@ -30,6 +30,8 @@
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
+#include "Runtime/Filters/Particles/ParticleRandom.h"
+#include "Runtime/Filters/Particles/RegisterParticleClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
@@ -52,6 +54,7 @@ public:
         RegisterAudioClasses();
         RegisterPhysicsClasses();
         RegisterAnimationClasses();
+        RegisterParticleClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // The game's service bindings reach the program's entries; with no
         // stand-in started the service is absent.
@@ -193,6 +196,7 @@ void GameTest::SetUp()
     {
     }
     GetScriptRandom().SetSeed(kRandomSeed);
+    ResetParticleRandom();
     SetDate(kTestDate);
 }
 
