@@ -3,16 +3,17 @@ using KestromEngine;
 
 // The quad in front of the menu camera that every scene change fades. The
 // end of a fade in destroys it; the next use makes a fresh one, which draws
-// with the material the scene's fader had (scripts cannot make materials).
-// Without a menu camera fades do nothing.
+// with the material and sheet the scene's fader had (scripts cannot make
+// materials). Without a menu camera fades do nothing.
 [RequireComponent(typeof(FadeInQuad), typeof(FadeOutQuad), typeof(TexturedQuad))]
 public class ScreenFader : SingleInstanceBehaviour<ScreenFader>
 {
     // In front of the menu camera's near plane by this much.
     const float NearPlaneGap = 0.1f;
 
-    // The first fader's own material, kept for the faders made on demand.
+    // The first fader's own material and sheet, kept for the faders made on demand.
     static Material s_QuadMaterial;
+    static Texture s_QuadSheet;
 
     public bool noCamera;
 
@@ -30,7 +31,9 @@ public class ScreenFader : SingleInstanceBehaviour<ScreenFader>
         own.parent = menuCamera.transform;
         own.localPosition = new Vector3(0.0f, 0.0f, view.nearClipPlane + NearPlaneGap);
         TexturedQuad quad = GetComponent<TexturedQuad>();
-        quad.Build(quad.texture);
+        if (quad.texture != null)
+            s_QuadSheet = quad.texture;
+        quad.Build(quad.texture != null ? quad.texture : s_QuadSheet);
         float s = view.orthographicSize;
         own.localScale = new Vector3(4.0f * s, 3.0f * s, 1.0f);
     }
