@@ -299,7 +299,13 @@ namespace GameTests
 
         public static void MakeSpawner()
         {
-            s_Spawner = EffectRig.MakeSpawner();
+            MakeSpawnerOn(EffectRig.MakeSpawner());
+        }
+
+        // The aura prefabs on a spawner, and their target.
+        public static void MakeSpawnerOn(EffectSpawner spawner)
+        {
+            s_Spawner = spawner;
             GameObject glow = Drawn("Follow Glow", null);
             Check.Add<FollowGlow>(glow);
             s_Spawner.followGlowPrefab = glow;
