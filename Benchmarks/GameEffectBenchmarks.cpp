@@ -12,6 +12,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/GameFrameSupport.h"
 #include "Benchmarks/ManagedCalls.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -90,16 +91,8 @@ bool PrepareEffects()
         }
         if (player == nullptr || CreateScriptForClass(player) == nullptr)
             return false;
-        s_Time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
-        s_Time->SetClock([] { return s_Now; });
-        s_Time->ResetTime();
-        SetGameClock(s_Time);
-        PhysicsManager::InitializeClass();
-        auto* physics =
-            static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
-        physics->Reset();
-        physics->AwakeFromLoad(kAwakeFromCreate);
+        s_Time = InstallBenchmarkGameClock([] { return s_Now; });
+        InstallBenchmarkPhysics();
         MonoObject* made = ScriptingTestRuntime::Get().CallTestMethod("EffectBenchCalls", "MakeBusyScene", nullptr);
         if (made == nullptr || MonoStringToCpp(reinterpret_cast<MonoString*>(made)) != "ready")
             return false;
