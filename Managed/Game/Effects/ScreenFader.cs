@@ -19,6 +19,7 @@ public class ScreenFader : SingleInstanceBehaviour<ScreenFader>
 
     public override void Init()
     {
+        AddMissingParts();
         MenuCamera menuCamera = MenuCameraLocator.Instance.GetMenuCamera();
         Camera view = menuCamera != null ? menuCamera.camera : null;
         if (view == null || !HasMaterial())
@@ -38,20 +39,36 @@ public class ScreenFader : SingleInstanceBehaviour<ScreenFader>
         own.localScale = new Vector3(4.0f * s, 3.0f * s, 1.0f);
     }
 
-    // A fader from a scene brings its material; one made on demand borrows it.
+    // What the requirement brings where the scripts are known: a fader made
+    // on demand in a player that knows them only by type adds them itself
+    // (the quad brings its mesh filter and renderer).
+    void AddMissingParts()
+    {
+        foreach (System.Type part in s_Parts)
+        {
+            if (GetComponent(part) == null)
+                gameObject.AddComponent(part);
+        }
+    }
+
+    static readonly System.Type[] s_Parts = { typeof(TexturedQuad), typeof(FadeInQuad), typeof(FadeOutQuad) };
+
+    // A fader from a scene brings its material; one made on demand borrows
+    // it. Before any scene brought one (a menu screen has no fader of its
+    // own) there is nothing to draw with, and fades do nothing.
     bool HasMaterial()
     {
         Renderer quad = renderer;
-        Material own = quad.sharedMaterial;
+        Material own = quad != null ? quad.sharedMaterial : null;
         if (own != null)
         {
             if (s_QuadMaterial == null)
                 s_QuadMaterial = own;
             return true;
         }
-        if (s_QuadMaterial == null)
+        if (quad == null || s_QuadMaterial == null)
         {
-            GameEnvironment.LogError("The screen fader has no material to draw with.");
+            GameEnvironment.Log("The screen fader has no material yet: its fades do nothing.");
             return false;
         }
         quad.sharedMaterial = s_QuadMaterial;
