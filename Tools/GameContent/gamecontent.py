@@ -53,6 +53,7 @@ import tempfile
 import audio_content
 import character_content
 import menu_content
+import effects_content
 
 PIL_MISSING = None
 try:
@@ -625,6 +626,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     audio_content.add_to(content, fail)
     character_content.add_to(content, names, fail)
     menu_content.add_to(content, names, fail)
+    effects_content.add_to(content, names, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names

@@ -201,4 +201,19 @@ public static class GameNames
     // What the parent messenger sends.
     public const string ParentFirstMessage = "OnFirstSignal";
     public const string ParentSecondMessage = "OnSecondSignal";
+
+    // ---- Effects, auras, labels, the fader and pickups ----
+
+    // The three sound names of actors that pick an effect's variant (the
+    // first, second and third); any other name plays the default.
+    public const string EffectVariant1 = "Boing";
+    public const string EffectVariant2 = "Thud";
+    public const string EffectVariant3 = "Squeak";
+    // The child whose renderer a halo or a glow shows; the speedometer's
+    // needle and the ink meter's bar are children of the same name.
+    public const string GlowChild = "Glow";
+    // Before the number of a number label.
+    public const string NumberLabelPrefix = "+";
+    // Logged when a periodic spawner asks for the prefab spawner before one woke.
+    public const string NoPrefabSpawner = "There is no prefab spawner in the scene.";
 }

@@ -117,7 +117,11 @@ class Expansion(GameContentTest):
                           {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
                            "second": "Game/Character Sprite"},
                           {"first": {"file": "sharedassets0.assets", "object": "MenuColourShader"},
-                           "second": "Game/Menu Colour"}],
+                           "second": "Game/Menu Colour"},
+                          {"first": {"file": "sharedassets0.assets", "object": "ParticleAdditiveShader"},
+                           "second": "Game/Particle Additive"},
+                          {"first": {"file": "sharedassets0.assets", "object": "LabelTextShader"},
+                           "second": "Game/Label Text"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
         self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
                          self.main["BuildSettings"]["fields"]["levels"][:2], "the chosen level first")

@@ -111,6 +111,11 @@ namespace GameTests
             if (!m_PauseButtonPlaced && GameObject.Find("Pause Panel") != null)
             {
                 m_PauseButtonPlaced = true;
+                // The play levels arrive behind their black fader, which the
+                // level start fades in when play begins; play never begins
+                // here, so the probe lifts it at once.
+                if (ScreenFader.HasInstance)
+                    ScreenFader.Instance.FadeIn(0.0f);
                 PlaceButton("Walk Pause").pauses = true;
             }
             if (m_PausedAt >= 0.0f && !m_Done && Time.realtimeSinceStartup - m_PausedAt >= PanelShotSeconds)
