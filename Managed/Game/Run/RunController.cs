@@ -289,6 +289,8 @@ public class RunController : SingleInstanceBehaviour<RunController>
 // The run's maxima and the ink drops collected, read by the results panel.
 public class RunStats : SingleInstanceBehaviour<RunStats>
 {
+    const int HitsForAchievement = 150;
+
     public object refA;
     public object refB;
     public int combo;
@@ -297,8 +299,6 @@ public class RunStats : SingleInstanceBehaviour<RunStats>
     public float maxSpeed;
     public float maxHeight;
     public float maxDistance;
-
-    const int HitsForAchievement = 150;
 
     public void Init(object a, object b)
     {
@@ -322,7 +322,8 @@ public class RunStats : SingleInstanceBehaviour<RunStats>
 
     public int GetCombo() { return combo; }
 
-    // From the 150th drop on, every drop reports the achievement again.
+    // From the 150th hit on, every hit unlocks the collector's achievement
+    // (the achievement manager reports it once).
     public void AddHit()
     {
         hits += 1;
