@@ -21,11 +21,12 @@ collision, so check_pieces refuses a piece whose trigger is 1.6 wide or
 less in x, a ground whose collider is less than 3 thick, or a collider
 that does not reach across z = 0.
 
-add_to(content, names, fail) adds the levels (to a level another document
-already lists, its objects are appended) and then checks every piece.
+add_to(content, names, fail) checks every piece and adds the levels (to a
+level another document or module made, its objects are appended).
 """
 
 import character_content
+from effects_content import add_to_level
 
 # The levels a world transition loads, as GameNames constants.
 GAME_LEVEL = "GameLevel"
@@ -199,17 +200,6 @@ def world_level(index):
     ]
 
 
-def add_level(content, name, objects, document):
-    if name in content.levels:
-        where, existing = content.levels[name]
-        content.levels[name] = (where, list(existing) + objects)
-    else:
-        content.levels[name] = (document, objects)
-    levels = content.settings.setdefault("levels", [])
-    if name not in levels:
-        levels.append(name)
-
-
 # ---- what fast flight needs of the pieces ----
 
 def collider_components(entry):
@@ -253,13 +243,13 @@ def add_to(content, names, fail):
     document = "run_content.py"
     # The loading screen the world transition shows, unless the menus' content made it.
     if names["LoadingLevel"] not in content.levels:
-        add_level(content, names["LoadingLevel"], [{"name": "$LoadingRoot"}], document)
+        add_to_level(content, names["LoadingLevel"], [{"name": "$LoadingRoot"}], document)
     lanes = lanes_level(names)
     placed_z = {names["GroundLaneObject"]: 1.0, names["InkLaneObject"]: 1.0, names["PowerUpLaneObject"]: 0.2,
                 names["DecorLaneObject"]: 2.0, names["StrikerLaneObject"]: 0.0}
     check_pieces(document, lanes, fail, placed_z)
-    add_level(content, names[GAME_LEVEL], game_level(names), document)
-    add_level(content, names[HUD_LEVEL], hud_level(), document)
+    add_to_level(content, names[GAME_LEVEL], game_level(names), document)
+    add_to_level(content, names[HUD_LEVEL], hud_level(), document)
     for index in range(WORLD_COUNT):
-        add_level(content, WORLD_LEVEL % (index + 1), world_level(index), document)
-    add_level(content, names[LANES_LEVEL], lanes, document)
+        add_to_level(content, WORLD_LEVEL % (index + 1), world_level(index), document)
+    add_to_level(content, names[LANES_LEVEL], lanes, document)

@@ -103,9 +103,13 @@ class Expansion(GameContentTest):
         self.assertEqual([{"first": {"file": "sharedassets0.assets", "object": "TexturedQuadShader"},
                            "second": "Game/Textured Quad"},
                           {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
-                           "second": "Game/Character Sprite"}],
+                           "second": "Game/Character Sprite"},
+                          {"first": {"file": "sharedassets0.assets", "object": "ParticleAdditiveShader"},
+                           "second": "Game/Particle Additive"},
+                          {"first": {"file": "sharedassets0.assets", "object": "LabelTextShader"},
+                           "second": "Game/Label Text"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
-        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
+        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene", "Assets/Game/Play.scene"],
                          self.main["BuildSettings"]["fields"]["levels"], "the chosen level first")
         for manager, identifier in (("PlayerSettings", 1), ("PhysicsManager", 11), ("MasterServerInterface", 17)):
             self.assertEqual(identifier, self.main[manager]["id"], "a global manager at its slot")
