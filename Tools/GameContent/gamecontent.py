@@ -52,6 +52,7 @@ import tempfile
 
 import audio_content
 import character_content
+import menu_content
 import effects_content
 import run_content
 
@@ -625,6 +626,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     content = Content(read_documents(folders))
     audio_content.add_to(content, fail)
     character_content.add_to(content, names, fail)
+    menu_content.add_to(content, names, fail)
     effects_content.add_to(content, names, fail)
     run_content.add_to(content, names, fail)
     settings = Settings(content, names, first_level)

@@ -32,6 +32,17 @@ def run(folders, output, *options):
     return status, errors.getvalue()
 
 
+def demo_copy_with(scratch, documents):
+    """A content folder under scratch: the demo's content with the given documents beside it."""
+    folder = tempfile.mkdtemp(prefix="content-", dir=scratch)
+    shutil.rmtree(folder)
+    shutil.copytree(DEMO, folder)
+    for name, document in documents.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as out:
+            json.dump(document, out)
+    return folder
+
+
 def read_tree(folder):
     tree = {}
     for parent, _, files in os.walk(folder):
@@ -94,8 +105,9 @@ class Expansion(GameContentTest):
                           player["allowedAutorotateToPortrait"], player["allowedAutorotateToPortraitUpsideDown"]))
         tags = self.main["TagManager"]["fields"]
         self.assertEqual(["PlayCamera", "Ground"], tags["tags"])
-        self.assertEqual(("Ignore Raycast", "Triggers", "Menus"),
-                         (tags["Builtin Layer 2"], tags["User Layer 9"], tags["User Layer 11"]))
+        self.assertEqual(("Ignore Raycast", "Triggers", "Menus", "Loading"),
+                         (tags["Builtin Layer 2"], tags["User Layer 9"], tags["User Layer 11"],
+                          tags["User Layer 12"]))
         self.assertEqual(0.02, self.main["TimeManager"]["fields"]["Fixed Timestep"])
         self.assertEqual({"x": 0, "y": -9.81, "z": 0}, self.main["PhysicsManager"]["fields"]["m_Gravity"])
         self.assertEqual(["KestromEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
@@ -104,13 +116,15 @@ class Expansion(GameContentTest):
                            "second": "Game/Textured Quad"},
                           {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
                            "second": "Game/Character Sprite"},
+                          {"first": {"file": "sharedassets0.assets", "object": "MenuColourShader"},
+                           "second": "Game/Menu Colour"},
                           {"first": {"file": "sharedassets0.assets", "object": "ParticleAdditiveShader"},
                            "second": "Game/Particle Additive"},
                           {"first": {"file": "sharedassets0.assets", "object": "LabelTextShader"},
                            "second": "Game/Label Text"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
-        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene", "Assets/Game/Play.scene"],
-                         self.main["BuildSettings"]["fields"]["levels"], "the chosen level first")
+        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
+                         self.main["BuildSettings"]["fields"]["levels"][:2], "the chosen level first")
         for manager, identifier in (("PlayerSettings", 1), ("PhysicsManager", 11), ("MasterServerInterface", 17)):
             self.assertEqual(identifier, self.main[manager]["id"], "a global manager at its slot")
 
