@@ -1,7 +1,7 @@
 """The run's content: the four play levels and the pieces the lanes place.
 
 The game level ("$GameLevel") holds the level start, the run controller
-and statistics, the play camera, the three launchers at x -12 on a fixed
+and statistics, the music, cues and sound bank, the play camera, the three launchers at x -12 on a fixed
 start ground (the lanes wait for the run), the model spawner at (0, 1, 0)
 with the six body models and five world markers, the loading placeholder,
 the world transition on start and the body marker. The HUD level
@@ -181,6 +181,9 @@ def game_level(names):
         {"name": "Model Spawner", "position": [0, 1, 0], "components": [{"script": "SelectedModelSpawner", "fields": {
             "models": ["@Prefabs/%s" % model["name"] for model in models],
             "worlds": ["@Prefabs/%s" % world["name"] for world in worlds]}}]},
+        {"name": "GameAudio", "prefab": "GameAudio"},
+        {"name": "SoundCues", "prefab": "SoundCues"},
+        {"name": "SoundBank", "prefab": "SoundBank"},
         {"name": "Body Marker", "components": [{"script": "BodyMarker"}],
          "children": [quad("Sprite", "E", (0, 0, 0), (1, 1, 1))]},
     ] + launchers

@@ -3,7 +3,8 @@
 # a tap at frame 120 kicks the body off, and the run flies on to the end
 # of the frames.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder>
-# Passes when the player ends with status 0 and logged no error or exception.
+# Passes when the player ends with status 0, the run started (the launcher's
+# and the level's analytics events) and nothing logged an error or exception.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK}")
@@ -20,7 +21,12 @@ set(all "${output}${errors}")
 if(NOT status STREQUAL "0")
     message(FATAL_ERROR "status ${status}\n${all}")
 endif()
-foreach(refused "Exception" "[Ee]rror")
+foreach(expected "event: Character," "event: Level,")
+    if(NOT all MATCHES "${expected}")
+        message(FATAL_ERROR "no line matching '${expected}': the run never started\n${all}")
+    endif()
+endforeach()
+foreach(refused "Exception" "Debug:LogError" "Debug:LogWarning")
     if(all MATCHES "${refused}")
         message(FATAL_ERROR "a line matching '${refused}':\n${all}")
     endif()
