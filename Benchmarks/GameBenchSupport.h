@@ -1,18 +1,14 @@
 #pragma once
-// What the game's benchmarks share: the runtime with the game's scripts
-// known as scripts, the frames' time manager as the game clock on a clock
-// of the benchmark's own, and a physics world on the real kit.
+// What the game's benchmarks share about their scripts: the runtime with
+// the game's classes known as scripts, and the managed bytes a pass
+// allocates. The clock and the physics world are GameFrameSupport.h's.
 
 #include <mono/metadata/class.h>
 
 #include <cstddef>
 
-#include "Runtime/BaseClasses/GameClock.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/CameraBindings.h"
-#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
@@ -36,22 +32,6 @@ inline bool PrepareGameScripts(const char* const* names, size_t count)
             return false;
     }
     return true;
-}
-
-// The frames' time manager on the clock *now, as the game clock; and a
-// physics manager of its own, awake.
-inline TimeManager& PrepareGameClockAndPhysics(double* now)
-{
-    auto* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
-    time->SetClock([now] { return *now; });
-    time->ResetTime();
-    SetGameClock(time);
-    PhysicsManager::InitializeClass();
-    auto* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
-    physics->Reset();
-    physics->AwakeFromLoad(kAwakeFromCreate);
-    return *time;
 }
 
 // The managed bytes one call of pass allocates, averaged over passes calls

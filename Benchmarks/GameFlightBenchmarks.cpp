@@ -11,6 +11,7 @@
 #include <mono/metadata/object.h>
 
 #include "Benchmarks/GameBenchSupport.h"
+#include "Benchmarks/GameFrameSupport.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -61,7 +62,9 @@ bool PrepareFlights()
     {
         if (!PrepareGameScripts(kScripts, sizeof(kScripts) / sizeof(kScripts[0])))
             return false;
-        TimeManager* time = &PrepareGameClockAndPhysics(&s_Now);
+        // The frames' time manager, on a clock of our own.
+        TimeManager* time = InstallBenchmarkGameClock([] { return s_Now; });
+        InstallBenchmarkPhysics();
         // The ground's tag, numbered as the bundle's tag manager numbers it.
         RegisterTag(kFirstUserTag + 1, "Ground");
         int bodies = kBodies;

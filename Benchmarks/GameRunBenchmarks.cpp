@@ -12,6 +12,7 @@
 #include <mono/metadata/object.h>
 
 #include "Benchmarks/GameBenchSupport.h"
+#include "Benchmarks/GameFrameSupport.h"
 #include "Benchmarks/ManagedCalls.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -80,7 +81,8 @@ bool PrepareRun()
     {
         if (!PrepareGameScripts(kRunScripts, sizeof(kRunScripts) / sizeof(kRunScripts[0])))
             return false;
-        TimeManager* time = &PrepareGameClockAndPhysics(&s_RunNow);
+        TimeManager* time = InstallBenchmarkGameClock([] { return s_RunNow; });
+        InstallBenchmarkPhysics();
         // The game's tags, numbered as the bundle's tag manager numbers them.
         RegisterTag(kFirstUserTag, "PlayCamera");
         RegisterTag(kFirstUserTag + 1, "Ground");
