@@ -10,6 +10,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/GameBenchSupport.h"
 #include "Benchmarks/GameFrameSupport.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
@@ -59,17 +60,8 @@ bool PrepareFlights()
 {
     static const bool s_Ready = []
     {
-        RegisterRenderingClasses();
-        RegisterPhysicsClasses();
-        MonoManager& manager = ScriptingTestRuntime::Get().LoadedManagerForFrames();
-        SetScriptCameraCalls(&GetCameraScriptCallTable());
-        MonoImage* game = manager.GetAssemblyImage(4);
-        for (const char* name : kScripts)
-        {
-            MonoClass* klass = game != nullptr ? mono_class_from_name(game, "", name) : nullptr;
-            if (klass == nullptr || CreateScriptForClass(klass) == nullptr)
-                return false;
-        }
+        if (!PrepareGameScripts(kScripts, sizeof(kScripts) / sizeof(kScripts[0])))
+            return false;
         // The frames' time manager, on a clock of our own.
         TimeManager* time = InstallBenchmarkGameClock([] { return s_Now; });
         InstallBenchmarkPhysics();

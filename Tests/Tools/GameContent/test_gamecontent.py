@@ -222,5 +222,57 @@ class BadEntries(GameContentTest):
         self.assertFalse(os.path.exists(self.folder("out")))
 
 
+class RunPieces(GameContentTest):
+    """What fast flight needs of the lanes' pieces: the body moves 1.6 a step."""
+
+    def refusal(self, piece, placed_z=0.0):
+        import run_content
+        problems = []
+
+        def fail(where, problem):
+            problems.append(problem)
+            raise gamecontent.ContentError(problem)
+
+        lane = {"name": "Lane", "children": [piece]}
+        with contextlib.suppress(gamecontent.ContentError):
+            run_content.check_pieces("test", [lane], fail, {"Lane": placed_z})
+        return problems
+
+    def test_the_games_pieces_pass_and_thin_triggers_shallow_colliders_and_thin_ground_are_refused(self):
+        status, errors = run([DEMO], self.folder("out"))
+        self.assertEqual(0, status, errors)
+        cases = [
+            ("a trigger 1.6 wide", {"name": "P", "components": [{"class": "BoxCollider", "fields": {
+                "m_Size": {"x": 1.6, "y": 2, "z": 4}, "m_IsTrigger": True}}]}, 0.0, "1.6 wide or less"),
+            ("a collider off z 0", {"name": "P", "components": [{"class": "SphereCollider", "fields": {
+                "m_Radius": 1.0, "m_IsTrigger": True}}]}, 2.0, "does not reach across z = 0"),
+            ("a ground 2 thick", {"name": "P", "children": [{"name": "G", "tag": "$GroundTag", "components": [
+                {"class": "BoxCollider", "fields": {"m_Size": {"x": 100, "y": 2, "z": 4}}}]}]}, 1.0,
+             "less than 3.0 thick"),
+        ]
+        for what, piece, z, expected in cases:
+            with self.subTest(what):
+                problems = self.refusal(piece, z)
+                self.assertEqual(1, len(problems))
+                self.assertIn(expected, problems[0])
+
+    def test_the_game_level_holds_the_run_and_the_lanes_level_five_lanes(self):
+        output = self.folder("out")
+        status, errors = run([DEMO], output, "--first-level", "Play")
+        self.assertEqual(0, status, errors)
+        play = objects_by_name(output, "mainData.json")
+        for name in ("Level Start", "Run Controller", "Run Stats", "Model Spawner", "Launcher 0", "Launcher 1",
+                     "Launcher 2", "Loading Root", "World Transition", "Body Marker"):
+            self.assertIn(name, play)
+        self.assertEqual({"x": -12, "y": 0, "z": 0}, play["Launcher 0#Transform"]["fields"]["m_LocalPosition"])
+        lanes = {}
+        for source in os.listdir(output):
+            if source.startswith("level") and source.endswith(".json"):
+                lanes.update(objects_by_name(output, source))
+        for lane in ("Striker Lane", "Ground Lane", "Ink Lane", "Power-up Lane", "Decor Lane"):
+            self.assertIn(lane, lanes)
+        self.assertFalse(lanes["Striker Lane/Striker 2"]["fields"]["m_IsActive"], "prefabs wait inactive")
+
+
 if __name__ == "__main__":
     unittest.main()

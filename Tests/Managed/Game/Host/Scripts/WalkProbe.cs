@@ -13,7 +13,13 @@ namespace GameTests
         {
             WalkProbe.Pressed(name);
             if (pauses)
+            {
+                // The level start's fade-in may still run when the tap
+                // comes; the pause would freeze it half-way.
+                if (ScreenFader.HasInstance)
+                    ScreenFader.Instance.FadeIn(0.0f);
                 GamePause.Instance.Pause();
+            }
             else
                 TransitionManager.Instance.Run(step);
         }
@@ -112,8 +118,8 @@ namespace GameTests
             {
                 m_PauseButtonPlaced = true;
                 // The play levels arrive behind their black fader, which the
-                // level start fades in when play begins; play never begins
-                // here, so the probe lifts it at once.
+                // level start fades in when play begins; the probe lifts it
+                // at once, and again at the pause.
                 if (ScreenFader.HasInstance)
                     ScreenFader.Instance.FadeIn(0.0f);
                 PlaceButton("Walk Pause").pauses = true;
