@@ -21,6 +21,15 @@ const bool s_CoastAllocationsProfiled = EnableManagedAllocationCount();
 class CompositeControlTest : public UIKitTest
 {
 protected:
+    void SetUp() override
+    {
+        UIKitTest::SetUp();
+        // Scripts made for a class on first use outlive the test.
+        for (const char* name : {"CompositeSpriteControl", "SliderControl", "SliderKnobButton", "ScrollList", "ListButton",
+                                 "ListActionButton", "ContainerControl"})
+            MakeFirstPassScript(name);
+    }
+
     static std::string Check(const char* method, void** arguments = nullptr)
     {
         return Run("CompositeChecks", method, arguments);
