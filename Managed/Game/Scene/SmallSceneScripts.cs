@@ -106,8 +106,8 @@ public class AnimationPreview : MonoBehaviour
         if (clipCount <= 0)
             return;
         float width = Screen.width;
-        if (GUI.Button(ButtonAt(0.5f * width), clipNames[current]))
-            PlayCurrent();
+        // The middle button only names the clip.
+        GUI.Button(ButtonAt(0.5f * width), clipNames[current]);
         if (GUI.Button(ButtonAt(0.3f * width), GameNames.PreviewBackText))
             Step(-1);
         if (GUI.Button(ButtonAt(0.7f * width), GameNames.PreviewForwardText))
