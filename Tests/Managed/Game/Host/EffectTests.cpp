@@ -12,6 +12,7 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 namespace
@@ -222,6 +223,21 @@ TEST_F(Aura, TheEmitterGlowEmitsFromItsGrowUntilStopped)
     StepFrame();
     EXPECT_FALSE(GlowEmits(0));
     EXPECT_FALSE(GlowEmits(1));
+}
+
+// A target destroyed under a following aura and the emitter glow (its
+// level unloaded) ends them as a stop would, with nothing thrown.
+TEST_F(Aura, ATargetDestroyedUnderItsAurasEndsThem)
+{
+    Show("FollowGlow");
+    Show("EmitterGlow");
+    StepFrames(25);
+    LogCapture log;
+    Call("AuraChecks", "DestroyTarget");
+    StepFrames(3);
+    EXPECT_EQ("hidden", Shown("FollowGlow"));
+    EXPECT_FALSE(GlowEmits(0));
+    EXPECT_EQ(0u, log.Size()) << (log.Size() > 0 ? log.Entries()[0].message : "");
 }
 
 // The body's powers through its motion states: 1 the following halo, 2

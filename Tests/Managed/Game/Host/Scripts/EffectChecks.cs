@@ -339,6 +339,11 @@ namespace GameTests
             s_Target.transform.position = position;
         }
 
+        public static void DestroyTarget()
+        {
+            Object.Destroy(s_Target);
+        }
+
         // Shows the aura of that name on the target.
         public static void Show(string aura)
         {
@@ -461,7 +466,7 @@ namespace GameTests
         static void TrackMade(GameObject fader)
         {
             Check.Track(fader.renderer.sharedMaterial);
-            Check.Track(fader.GetComponent<MeshFilter>().mesh);
+            Check.Track(fader.GetComponent<MeshFilter>().sharedMesh);
         }
 
         public static void FadeOut(float duration)

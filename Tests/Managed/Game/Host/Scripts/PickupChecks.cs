@@ -216,6 +216,7 @@ namespace GameTests
         public static string RankFour()
         {
             Check check = new Check();
+            Check.Track(SlotRanker.Instance.gameObject);
             float[] xs = { 3.0f, 1.0f, 2.0f, 0.0f };
             s_Markers = new FloatingMarker[xs.Length];
             for (int i = 0; i < xs.Length; ++i)
