@@ -193,4 +193,64 @@ TEST_F(Lane, ACameraJumpFillsTheGroundAtOnceAndTheStrikersOneAFrame)
     EXPECT_GT(Answer<float>("LaneChecks", "NextXOf", 0.0f, strikers), strikerNext);
 }
 
+// The actor-setting rows reach the striker's components (kind 0 a pad, 1
+// a kicker, 3 a bounce item); a kind the table lacks keeps its defaults
+// after a log line.
+TEST_F(Lane, TableRowsReachTheStrikersComponentsAndAnUnknownKindIsLogged)
+{
+    LogCapture log;
+    void* kinds[] = {CreateMonoString("0,1,3,7")};
+    Call("LaneChecks", "MakeStrikerLane", kinds);
+    StepFrame();
+    StepFixed(3);
+    const std::string strikers = LaneText("Strikers");
+    EXPECT_NE(std::string::npos, strikers.find("0 3 0 pad 1,18")) << strikers;
+    EXPECT_NE(std::string::npos, strikers.find("1 1 0 kick 40,24")) << strikers;
+    EXPECT_NE(std::string::npos, strikers.find("3 5 0 bounce 0.5,0.5")) << strikers;
+    EXPECT_TRUE(log.Contains("Striker kind missing from the actor settings: Striker 3"));
+}
+
+// Ink can go at x only more than 10 past the last ink: exactly 10 is refused.
+TEST_F(Lane, InkIsRefusedExactlyTenPastTheLastInk)
+{
+    Call("LaneChecks", "MakeInkLane");
+    BuildAndPlace();
+    Vector3f at(300.0f, 15.0f, 1.0f);
+    void* arguments[] = {&at};
+    Call("LaneChecks", "PlaceInkAt", arguments);
+    float ten = 310.0f, more = 310.5f;
+    void* exactly[] = {&ten};
+    void* past[] = {&more};
+    EXPECT_FALSE(Answer<bool>("LaneChecks", "CanPlaceInkAt", true, exactly));
+    EXPECT_TRUE(Answer<bool>("LaneChecks", "CanPlaceInkAt", false, past));
+}
+
+// A power-up hands its number to the body and goes back to its pool.
+TEST_F(Lane, APowerUpHandsItsNumberToTheBodyAndLeaves)
+{
+    Call("LaneChecks", "MakePowerUpLane");
+    BuildAndPlace();
+    float jump = 240.0f;
+    void* move[] = {&jump};
+    Call("LaneChecks", "MoveCamera", move);
+    StepFrame();
+    int three = 3;
+    void* arguments[] = {&three};
+    EXPECT_EQ(3, Answer<int>("LaneChecks", "TouchPowerUp", -1, arguments)) << "inactive, power 3";
+}
+
+// A ground tile 0.1 wide or less would never advance: logged once, nothing placed.
+TEST_F(Lane, AGroundTileTooNarrowToAdvanceIsLoggedOnceAndNothingPlaced)
+{
+    LogCapture log;
+    float width = 0.1f;
+    int one = 1;
+    void* ground[] = {&one, &width};
+    Call("LaneChecks", "MakeGroundLane", ground);
+    BuildAndPlace();
+    StepFrames(3);
+    EXPECT_EQ(1, log.Count("Ground tile of 0.1 wide or less, the lane places nothing: "));
+    EXPECT_EQ("", LaneText("Placed"));
+}
+
 } // namespace

@@ -11,7 +11,6 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Tests/Common/MadeObjects.h"
 #include "Tests/Managed/Game/Host/RunTestSupport.h"
 #include "Tests/Runtime/Animation/SlideClipSupport.h"
 
@@ -101,7 +100,7 @@ protected:
         GameTest::SetUp();
         AnimationClip::SetClipChangeCallback(&AnimationState::OnClipChanged);
         for (const char* name : {"Duck", "Fall", "Sleep"})
-            m_Clips.push_back(MakeSlideClip(m_ClipsMade, name));
+            m_Clips.push_back(MakeSlideClip(m_Made, name));
     }
 
     void TearDown() override
@@ -126,7 +125,6 @@ protected:
 
     size_t ThrowEvents() const { return m_Clips[1]->GetEvents().size(); }
 
-    MadeObjects m_ClipsMade;
     std::vector<PPtr<AnimationClip>> m_Clips;
 };
 

@@ -91,6 +91,7 @@ namespace GameTests
         // The run's single instances and the noise offset a run shifts.
         static void TakeRunInstances()
         {
+            LaneChecks.DestroyPieces();
             TakeInstance<RunStats>();
             TakeInstance<ScreenFader>();
             TakeInstance<FloatingLabels>();

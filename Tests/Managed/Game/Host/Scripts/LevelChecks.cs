@@ -248,6 +248,34 @@ namespace GameTests
         }
 
         public static void Start() { LevelStart.Instance.started = true; }
+
+        // The pieces the lanes made by script, placed or parked, and the
+        // ones a test holds: a test's made objects do not list them.
+        public static void DestroyPieces()
+        {
+            foreach (Object found in Object.FindObjectsOfType(typeof(PieceSpawner)))
+            {
+                PieceSpawner lane = (PieceSpawner)found;
+                if (lane.pools == null)
+                    continue;
+                foreach (RingBuffer pool in lane.pools)
+                {
+                    while (!pool.IsEmpty)
+                        DestroyPiece((LevelPiece)pool.Dequeue());
+                }
+            }
+            foreach (Object found in Object.FindObjectsOfType(typeof(LevelPiece)))
+                DestroyPiece((LevelPiece)found);
+            foreach (LevelPiece piece in s_Taken)
+                DestroyPiece(piece);
+            s_Taken.Clear();
+        }
+
+        static void DestroyPiece(LevelPiece piece)
+        {
+            if (piece != null)
+                Object.DestroyImmediate(piece.gameObject);
+        }
         public static void SetOffset(int x, int y) { SimplexNoise.SetOffset(x, y); }
         public static bool CanPlaceInkAt(float x) { return ((InkLane)s_Lane).CanPlaceAt(x); }
         public static void PlaceInkAt(Vector3 p) { ((InkLane)s_Lane).PlaceAt(p); }
