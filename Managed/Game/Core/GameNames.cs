@@ -150,4 +150,16 @@ public static class GameNames
 
     // A drifting backdrop piece's sprite child.
     public const string BackdropSprite = "Sprite";
+
+    // ---- Drawing, ink and the in-flight widgets ----
+
+    // Drawn lines and their nodes are named by these followed by a counter.
+    public const string PathStrokePrefix = "Path ";
+    public const string PathNodePrefix = "Path Node ";
+    // The texture a drawn line's ribbon scrolls: the sheet texture.
+    public const string RibbonTextureProperty = SheetTextureProperty;
+    // The ink meter's children: the bar (the speedometer's needle is the
+    // same text) and the part that flashes.
+    public const string NeedleChild = "Needle";
+    public const string MeterFlashChild = "Flash";
 }
