@@ -213,7 +213,11 @@ public class TimerDial : MonoBehaviour
     {
         Color clear = new Color(1.0f, 1.0f, 1.0f, 0.0f);
         foreach (Renderer child in GetComponentsInChildren<Renderer>(true))
-            child.material.color = clear;
+        {
+            Material own = child.material;
+            if (own != null)
+                own.color = clear;
+        }
     }
 
     void Start()

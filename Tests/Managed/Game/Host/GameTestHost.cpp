@@ -30,6 +30,8 @@
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
+#include "Runtime/Filters/Particles/RegisterParticleClasses.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
@@ -52,6 +54,7 @@ public:
         RegisterAudioClasses();
         RegisterPhysicsClasses();
         RegisterAnimationClasses();
+        RegisterParticleClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // The game's service bindings reach the program's entries; with no
         // stand-in started the service is absent.
@@ -243,6 +246,10 @@ void GameTest::StepFrame()
     RunFixedSteps();
     RunFrame();
     GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
+    // A test that installs an input manager sees its keys' presses end with
+    // the frame, as the player loop's input hook ends them.
+    if (InputManager* input = GetInputManagerPtr())
+        input->EndFrame();
 }
 
 // As the player loop runs them: each step's FixedUpdate, then the physics

@@ -84,6 +84,8 @@ namespace GameTests
             TakeInstance<ShopCatalog>();
             TakeInstance<PathDrawer>();
             TakeInstance<InkMeter>();
+            TakeInstance<PathBurst>();
+            DrawingChecks.DestroyLines();
         }
 
         // The progress, option, achievement and sound instances, the service's
