@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -156,6 +157,12 @@ protected:
         Call("DrawingChecks", "MakeLine", arguments);
     }
 
+    static void AddPoint(float x, float y)
+    {
+        void* arguments[] = {&x, &y};
+        Call("DrawingChecks", "AddPoint", arguments);
+    }
+
     static void MakeBody(Vector3f position, Vector3f velocity)
     {
         void* arguments[] = {&position, &velocity};
@@ -281,6 +288,326 @@ TEST_F(PathDrawer, InkStopsAtOneHundredAndHasNoFloor)
     EXPECT_EQ(100.0f, Float("Ink"));
     Do("AddInk", -130.0f);
     EXPECT_EQ(-30.0f, Float("Ink"));
+}
+
+// ---- The line ----
+
+class PathStroke : public DrawingTest
+{
+protected:
+    // Place's arguments: the body at position with velocity, upright, no gravity.
+    std::vector<void*> PlaceArguments(Vector3f position, Vector3f velocity)
+    {
+        m_Position = position;
+        m_Velocity = velocity;
+        return {&m_Position, &m_Velocity, &m_Angle, &m_Gravity};
+    }
+
+    Vector3f m_Position, m_Velocity;
+    float m_Angle = 0.0f;
+    bool m_Gravity = false;
+
+    // The camera, the drawer and burst, and a body in the air at (0, y)
+    // moving at vx with no gravity: its frame's motion is at least 1 unit.
+    void MakeFlight(float y, float vx)
+    {
+        MakeScene(true);
+        MakeBody(Vector3f(0.0f, y, 0.0f), Vector3f(vx, 0.0f, 0.0f));
+        Vector3f position(0.0f, y, 0.0f);
+        Vector3f velocity(vx, 0.0f, 0.0f);
+        float angle = 0.0f;
+        bool gravity = false;
+        void* arguments[] = {&position, &velocity, &angle, &gravity};
+        Call("FlightChecks", "Place", arguments);
+    }
+};
+
+// A vertical line at x = 0.6 from y = 9 to 13; the body at y = 10.5 moving
+// right crosses its second segment (nodes 1 to 2).
+TEST_F(PathStroke, TheCrossedSegmentsFirstNodeGoesToTheBodyAndIsClearedAfterTheStep)
+{
+    MakeFlight(10.5f, 3.0f);
+    MakeLine({0.6f, 9.0f, 0.6f, 10.0f, 0.6f, 11.0f, 0.6f, 13.0f});
+    StepFixed();
+    EXPECT_EQ("1", Text("CrossedNode")) << "a slow body still looks 1 unit ahead";
+    Call("DrawingChecks", "DisableCrossing");
+    StepFixed();
+    EXPECT_EQ("none", Text("CrossedNode")) << "the step cleared it and the line no longer tests";
+}
+
+TEST_F(PathStroke, LinesThatCannotBeCrossedHandNothing)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<float> points;
+        bool close;
+    };
+    const Case cases[] = {
+        {"a line of one node", {0.6f, 10.5f}, false},
+        {"a segment along the motion", {-2.0f, 10.5f, 3.0f, 10.5f}, false},
+        {"a line beyond the frame's reach", {1.6f, 9.0f, 1.6f, 12.0f}, false},
+        {"a closed line", {0.6f, 9.0f, 0.6f, 12.0f}, true},
+    };
+    MakeFlight(10.5f, 3.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Call("FlightChecks", "Place", PlaceArguments(Vector3f(0.0f, 10.5f, 0.0f), Vector3f(3.0f, 0.0f, 0.0f)).data());
+        MakeLine(c.points);
+        if (c.close)
+            Call("DrawingChecks", "CloseLine");
+        StepFixed();
+        EXPECT_EQ("none", Text("CrossedNode"));
+        Call("DrawingChecks", "DestroyLines");
+    }
+}
+
+TEST_F(PathStroke, AClosedLineBurstsOnceAFixedStepLaterAndAddsNoPoints)
+{
+    MakeFlight(30.0f, 0.0f);
+    MakeLine({0.0f, 0.0f, 1.0f, 0.0f, 2.0f, 0.0f});
+    StepFixed();
+    Call("DrawingChecks", "CloseLine");
+    Call("DrawingChecks", "CloseLine");
+    ASSERT_FALSE(Bool("LineChanged"));
+    AddPoint(3.0f, 0.0f);
+    EXPECT_EQ(3, Int("LineNodes"));
+    EXPECT_FALSE(Bool("LineChanged")) << "a point after the close is not added";
+    EXPECT_FALSE(Bool("LineGone"));
+    StepFixed();
+    EXPECT_TRUE(Bool("LineGone"));
+    StepFixed(5);
+    EXPECT_EQ(3, Int("BurstSlot")) << "one burst: one slot a node";
+}
+
+// The camera's view spans x = -15 .. 15; a line whose right end lies more
+// than 30 left of the left edge (x < -45) goes, silently, once finished.
+TEST_F(PathStroke, AFinishedLineGoesSilentlyOnceItsRightEndIsThirtyPastTheLeftEdge)
+{
+    MakeFlight(30.0f, 0.0f);
+    MakeLine({-50.0f, 0.0f, -44.5f, 0.0f});
+    StepFrames(2);
+    EXPECT_FALSE(Bool("LineGone")) << "unfinished";
+    Call("DrawingChecks", "FinishLine");
+    StepFrames(2);
+    EXPECT_FALSE(Bool("LineGone")) << "29.5 past the edge";
+    Call("DrawingChecks", "DestroyLines");
+    MakeLine({-50.0f, 0.0f, -45.5f, 0.0f});
+    Call("DrawingChecks", "FinishLine");
+    StepFrames(3);
+    EXPECT_TRUE(Bool("LineGone"));
+    EXPECT_EQ(0, Int("BurstSlot")) << "no burst";
+}
+
+// ---- The ribbon ----
+
+class PathRibbon : public DrawingTest
+{
+};
+
+TEST_F(PathRibbon, TheMeshFollowsNewPointsInTheNextFrameOnly)
+{
+    MakeScene(true);
+    MakeLine({0.0f, 0.0f, 0.25f, 0.0f});
+    StepFrame();
+    EXPECT_EQ("0 0", Text("RibbonMesh")) << "one sample makes no mesh";
+    AddPoint(0.25f, 1.0f);
+    StepFrame();
+    EXPECT_NE("0 0", Text("RibbonMesh")) << "a corner adds samples";
+    Call("DrawingChecks", "DestroyLines");
+    MakeLine({0.0f, 0.0f, 1.0f, 0.0f});
+    EXPECT_EQ("0 0", Text("RibbonMesh")) << "not before the frame";
+    StepFrame();
+    EXPECT_EQ("18 16", Text("RibbonMesh"));
+    EXPECT_FALSE(Bool("LineChanged"));
+    StepFrames(29);
+    EXPECT_EQ("18 16", Text("RibbonMesh"));
+    EXPECT_NEAR(3.0f, Float("RibbonScroll"), 1e-4f) << "3 a second";
+}
+
+TEST_F(PathRibbon, TheLineTakesItsMeshAndMaterialCopyWithIt)
+{
+    MakeScene(true);
+    MakeLine({0.0f, 0.0f, 1.0f, 0.0f, 2.0f, 1.0f});
+    StepFrame();
+    Call("DrawingChecks", "KeepRibbonParts");
+    EXPECT_NE("", Text("RibbonPartsLeft"));
+    Call("DrawingChecks", "CloseLine");
+    StepFrames(2);
+    ASSERT_TRUE(Bool("LineGone"));
+    EXPECT_EQ("", Text("RibbonPartsLeft"));
+}
+
+// ---- The burst ----
+
+class PathBurst : public DrawingTest
+{
+};
+
+// Nodes at x = 1 .. 6, the body nearest x = 4: the node at 4 first, in
+// the step the line goes, then 5 and 3 in the next step, 6 and 2 in the
+// step after, 1 last.
+TEST_F(PathBurst, TheNearestNodeBurstsFirstThenOneNodeAStepEachWay)
+{
+    MakeScene(true);
+    MakeBody(Vector3f(4.2f, 30.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    Vector3f position(4.2f, 30.0f, 0.0f);
+    Vector3f still(0.0f, 0.0f, 0.0f);
+    float angle = 0.0f;
+    bool gravity = false;
+    void* arguments[] = {&position, &still, &angle, &gravity};
+    Call("FlightChecks", "Place", arguments);
+    MakeLine({1.0f, 0.0f, 2.0f, 0.0f, 3.0f, 0.0f, 4.0f, 0.0f, 5.0f, 0.0f, 6.0f, 0.0f});
+    Call("DrawingChecks", "CloseLine");
+    StepFixed();
+    EXPECT_EQ("4,0 - - - - - - - - - - - - - - -", Text("BurstPositions"));
+    StepFixed();
+    EXPECT_EQ("4,0 5,0 3,0 - - - - - - - - - - - - -", Text("BurstPositions"));
+    StepFixed();
+    EXPECT_EQ("4,0 5,0 3,0 6,0 2,0 - - - - - - - - - - -", Text("BurstPositions"));
+    StepFixed(3);
+    EXPECT_EQ("4,0 5,0 3,0 6,0 2,0 1,0 - - - - - - - - - -", Text("BurstPositions"));
+    EXPECT_EQ(6, Int("BurstSlot"));
+}
+
+TEST_F(PathBurst, AOneNodeLineBurstsOnceAndTheSeventeenthBurstReusesSlotZero)
+{
+    MakeScene(true);
+    MakeBody(Vector3f(0.0f, 30.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    MakeLine({7.0f, 1.0f});
+    Call("DrawingChecks", "CloseLine");
+    StepFixed(4);
+    EXPECT_EQ(1, Int("BurstSlot"));
+    MakeLine({10.0f, 2.0f, 11.0f, 2.0f, 12.0f, 2.0f, 13.0f, 2.0f, 14.0f, 2.0f, 15.0f, 2.0f, 16.0f, 2.0f,
+              17.0f, 2.0f, 18.0f, 2.0f, 19.0f, 2.0f, 20.0f, 2.0f, 21.0f, 2.0f, 22.0f, 2.0f, 23.0f, 2.0f,
+              24.0f, 2.0f, 25.0f, 2.0f});
+    Call("DrawingChecks", "CloseLine");
+    StepFixed(20);
+    EXPECT_EQ(1, Int("BurstSlot"));
+    EXPECT_EQ(0u, Text("BurstPositions").find("25,2 10,2 11,2")) << Text("BurstPositions");
+}
+
+// ---- The ride ----
+
+class RailRide : public DrawingTest
+{
+protected:
+    // The body in free flight at (0, 10) moving right at speed, no gravity.
+    void MakeRide(float speed)
+    {
+        MakeScene(true);
+        MakeBody(Vector3f(0.0f, 10.0f, 0.0f), Vector3f(speed, 0.0f, 0.0f));
+        Vector3f position(0.0f, 10.0f, 0.0f);
+        Vector3f velocity(speed, 0.0f, 0.0f);
+        float angle = 0.0f;
+        bool gravity = false;
+        void* arguments[] = {&position, &velocity, &angle, &gravity};
+        Call("FlightChecks", "Place", arguments);
+        Call("DrawingChecks", "Fly");
+        StepFixed();
+        ASSERT_EQ("FreeFlightState", FlightText("State"));
+    }
+
+    static void CrossAt(int index)
+    {
+        void* arguments[] = {&index};
+        Call("DrawingChecks", "CrossAt", arguments);
+    }
+
+    float Speed()
+    {
+        MonoObject* value = Call("FlightChecks", "Velocity");
+        Vector3f v = value == nullptr ? Vector3f(NAN, NAN, NAN) : *static_cast<Vector3f*>(mono_object_unbox(value));
+        return std::sqrt(v.x * v.x + v.y * v.y);
+    }
+
+    // Fixed steps until the state is current; the steps taken, or -1 past the limit.
+    int StepsUntilState(const char* state, int limit)
+    {
+        for (int steps = 1; steps <= limit; ++steps)
+        {
+            StepFixed();
+            if (FlightText("State") == state)
+                return steps;
+        }
+        return -1;
+    }
+};
+
+// A line across the body's path that climbs to the right.
+TEST_F(RailRide, ACrossingRidesFromTheNextStepAtTwentyWithoutGravityAndClosesTheLineOnce)
+{
+    MakeRide(5.0f);
+    MakeLine({0.5f, 9.0f, 0.5f, 11.0f, 3.0f, 12.0f, 6.0f, 13.0f, 9.0f, 14.0f, 12.0f, 15.0f});
+    StepFixed();
+    EXPECT_EQ("0", Text("CrossedNode")) << "the frame's test found the first segment";
+    EXPECT_EQ(2, StepsUntilState("RailRideState", 5));
+    EXPECT_EQ("20 False 0 1 2", Text("Ride"));
+    EXPECT_TRUE(Bool("LineCrossingOff"));
+    EXPECT_NEAR(20.0f, Speed(), 1e-3f);
+    int steps = StepsUntilState("FreeFlightState", 200);
+    ASSERT_GT(steps, 0);
+    EXPECT_EQ("20 True - - -", Text("Ride")) << "gravity back on exit";
+    StepFixed(10);
+    EXPECT_TRUE(Bool("LineGone"));
+    EXPECT_EQ(6, Int("BurstSlot")) << "one burst of six nodes";
+}
+
+TEST_F(RailRide, AFastEntryKeepsItsSpeedAndAStepMayPassSeveralNodes)
+{
+    MakeRide(35.0f);
+    MakeLine({0.5f, 9.0f, 0.5f, 10.2f, 0.7f, 10.4f, 0.9f, 10.6f, 1.1f, 10.8f, 1.3f, 11.0f, 1.5f, 11.2f, 1.7f,
+              11.4f, 1.9f, 11.6f, 2.1f, 11.8f, 2.3f, 12.0f, 2.5f, 12.2f, 2.7f, 12.4f, 2.9f, 12.6f, 3.1f, 12.8f});
+    CrossAt(1);
+    ASSERT_EQ(2, StepsUntilState("RailRideState", 3));
+    std::string ride = Text("Ride");
+    EXPECT_EQ(0u, ride.find("35 False")) << ride;
+    for (int i = 0; i < 3; ++i)
+    {
+        StepFixed();
+        if (FlightText("State") != "RailRideState")
+            break;
+        EXPECT_NEAR(35.0f, Speed(), 1e-2f);
+        EXPECT_LT(Float("RideParameter"), 0.5f);
+    }
+    EXPECT_NE(ride, Text("Ride")) << "the nodes moved on";
+}
+
+TEST_F(RailRide, CrossingTheLastNodeFliesAtOnceAndClosesTheLine)
+{
+    MakeRide(5.0f);
+    MakeLine({2.0f, 12.0f, 3.0f, 12.0f, 4.0f, 12.0f});
+    CrossAt(2);
+    ASSERT_EQ(2, StepsUntilState("RailRideState", 3));
+    EXPECT_EQ("20 False 2 - -", Text("Ride"));
+    EXPECT_EQ(1, StepsUntilState("FreeFlightState", 3));
+    EXPECT_EQ("20 True - - -", Text("Ride"));
+    StepFixed(5);
+    EXPECT_TRUE(Bool("LineGone"));
+    EXPECT_EQ(3, Int("BurstSlot")) << "closed with its burst";
+}
+
+// Two nodes from the crossed one: straight along the last segment until the
+// body passes its end, then free flight in the following steps.
+TEST_F(RailRide, TheLastSegmentIsRiddenStraightThenTheBodyFlies)
+{
+    MakeRide(5.0f);
+    MakeLine({0.0f, 10.0f, 2.0f, 10.0f});
+    CrossAt(0);
+    ASSERT_EQ(2, StepsUntilState("RailRideState", 3));
+    EXPECT_EQ("20 False 0 1 -", Text("Ride"));
+    MonoObject* value = Call("FlightChecks", "Velocity");
+    ASSERT_NE(nullptr, value);
+    Vector3f v = *static_cast<Vector3f*>(mono_object_unbox(value));
+    EXPECT_NEAR(20.0f, v.x, 1e-3f);
+    EXPECT_NEAR(0.0f, v.y, 1e-3f);
+    int steps = StepsUntilState("FreeFlightState", 20);
+    EXPECT_GE(steps, 5) << "2 units at 20 a second take 5 steps";
+    EXPECT_LE(steps, 8);
+    StepFixed(5);
+    EXPECT_TRUE(Bool("LineGone"));
+    EXPECT_EQ(2, Int("BurstSlot")) << "closed with its burst";
 }
 
 } // namespace

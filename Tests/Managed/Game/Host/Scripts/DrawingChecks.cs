@@ -128,8 +128,6 @@ namespace GameTests
 
         // ---- The drawer ----
 
-        public static string InputState() { return Input.touchCount + " " + Input.GetMouseButton(0); }
-
         public static float Ink() { return PathDrawer.Instance.GetInk(); }
         public static void SetInk(float ink) { PathDrawer.Instance.ink = ink; }
         public static void SetLastSample(Vector3 p) { PathDrawer.Instance.lastSample = p; }
@@ -281,7 +279,6 @@ namespace GameTests
             RunController.Instance.body.SetCrossedNode(node);
         }
 
-        public static bool LineClosed() { return s_Line != null && s_Line.IsClosed(); }
         public static bool LineCrossingOff() { return s_Line.crossingOff; }
 
         // ---- The in-flight widgets ----
