@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 namespace
@@ -608,6 +610,160 @@ TEST_F(RailRide, TheLastSegmentIsRiddenStraightThenTheBodyFlies)
     StepFixed(5);
     EXPECT_TRUE(Bool("LineGone"));
     EXPECT_EQ(2, Int("BurstSlot")) << "closed with its burst";
+}
+
+// ---- The in-flight widgets ----
+
+class InkWidgets : public DrawingTest
+{
+protected:
+    struct DialState
+    {
+        int lit = -1, shown = -1;
+        std::string busy, queued, special;
+        float angle = NAN;
+    };
+
+    static DialState Dial()
+    {
+        std::istringstream row(Text("Dial"));
+        DialState state;
+        row >> state.lit >> state.shown >> state.busy >> state.queued >> state.special >> state.angle;
+        return state;
+    }
+
+    static void PlayDial(float duration) { Do("PlayDial", duration); }
+
+    static float PopInEnd(float from)
+    {
+        void* arguments[] = {&from};
+        MonoObject* value = Call("DrawingChecks", "PopInEnd", arguments);
+        return value == nullptr ? NAN : *static_cast<float*>(mono_object_unbox(value));
+    }
+};
+
+TEST_F(InkWidgets, PopInsEndOnTheScaleAtNineTenths)
+{
+    MakeScene(true);
+    Call("DrawingChecks", "MakeWobble");
+    Call("DrawingChecks", "MakePulse");
+    StepFixed(12);
+    EXPECT_EQ(PopInEnd(0.0f), Float("WobbleScale"));
+    EXPECT_EQ(PopInEnd(0.1f), Float("PulseScale"));
+    EXPECT_NE(1.0f, Float("WobbleScale"));
+}
+
+// The flash part starts transparent (the dial's children are made so) and
+// shows white after its first flash; a grey flash asked during a red one
+// is dropped.
+TEST_F(InkWidgets, AGreyFlashDuringARedOneDoesNothing)
+{
+    MakeScene(true);
+    StepFrame();
+    EXPECT_NE(std::string::npos, Text("Alphas").find("Flash=0")) << Text("Alphas");
+    Call("DrawingChecks", "FlashRed");
+    Call("DrawingChecks", "FlashGrey");
+    StepFrames(2);
+    std::istringstream colour(Text("FlashColor"));
+    float r = 0, g = 0, b = 0, a = 0;
+    colour >> r >> g >> b >> a;
+    EXPECT_EQ(1.0f, r) << "red, not grey";
+    EXPECT_LT(g, 1.0f);
+    EXPECT_TRUE(Bool("Flashing"));
+    StepFrames(6);
+    EXPECT_FALSE(Bool("Flashing")) << "two flashes of 0.1 s";
+    EXPECT_EQ("1 1 1 1", Text("FlashColor"));
+}
+
+// Before the launch: no refill moves the ink.
+TEST_F(InkWidgets, TheMeterBarFollowsTheInkAndShowsNegativeInkEmpty)
+{
+    MakeScene(false);
+    Do("SetInk", 50.0f);
+    Call("DrawingChecks", "ShowMeter");
+    StepFrames(60);
+    EXPECT_EQ(2.0f, Float("BarScale")) << "half of 4, snapped once within 0.01";
+    Do("SetInk", -30.0f);
+    EXPECT_EQ(0.0f, Float("MeterRatio"));
+    Do("SetInk", 100.0f);
+    EXPECT_EQ(1.0f, Float("MeterRatio"));
+}
+
+// A one-second sweep: free ink, the needle at -360 x progress, a lamp a
+// frame at most, one value tween a call, nothing logged, the hidden parts
+// left transparent; then everything back.
+TEST_F(InkWidgets, ASweepTurnsTheNeedleLightsTheLampsAndResets)
+{
+    MakeScene(true);
+    StepFrame();
+    LogCapture log;
+    PlayDial(1.0f);
+    EXPECT_EQ(1, Int("DialTweens")) << "the pulse's";
+    int previousLit = 0;
+    for (int frame = 1; frame <= 20; ++frame)
+    {
+        StepFrame();
+        DialState dial = Dial();
+        EXPECT_EQ("True", dial.busy);
+        EXPECT_EQ("True", dial.special);
+        EXPECT_EQ(dial.lit, dial.shown);
+        EXPECT_LE(dial.lit, previousLit + 1) << "frame " << frame;
+        previousLit = dial.lit;
+        float behind = std::fmod(dial.angle + 12.0f * frame + 540.0f, 360.0f) - 180.0f;
+        EXPECT_NEAR(0.0f, behind, 12.5f) << "frame " << frame << ": " << dial.angle;
+    }
+    StepFrames(10);
+    EXPECT_GE(Dial().lit, 23);
+    StepFrames(10);
+    DialState done = Dial();
+    EXPECT_EQ(0, done.lit);
+    EXPECT_EQ(0, done.shown);
+    EXPECT_EQ("False", done.busy);
+    EXPECT_EQ("False", done.special);
+    EXPECT_EQ(0.0f, done.angle);
+    EXPECT_NE(std::string::npos, Text("Alphas").find("Flash=0")) << Text("Alphas");
+    EXPECT_EQ(0u, log.Size()) << (log.Size() > 0 ? log.Entries()[0].message : "");
+}
+
+// A second request ends the sweep at once, pulses, and sweeps again for the
+// full time: idle only after 0.1 + 0.25 + 1 + 0.1 seconds.
+TEST_F(InkWidgets, PlayingMidSweepRestartsInFullAfterAPulse)
+{
+    MakeScene(true);
+    StepFrame();
+    PlayDial(1.0f);
+    StepFrames(10);
+    PlayDial(1.0f);
+    StepFrame();
+    DialState cut = Dial();
+    EXPECT_EQ(0.0f, cut.angle) << "the needle jumps back";
+    EXPECT_EQ("True", cut.busy);
+    StepFrames(4);
+    EXPECT_EQ(0, Dial().lit) << "the lamps went out";
+    StepFrames(30);
+    EXPECT_EQ("True", Dial().busy) << "the new sweep runs its full second";
+    EXPECT_EQ("True", Dial().special);
+    StepFrames(12);
+    EXPECT_EQ("False", Dial().busy);
+    EXPECT_EQ("False", Dial().special);
+}
+
+// With fewer lamps than a full turn asks for, the sweep stops lighting at
+// the last one and still ends, leaving the special mode.
+TEST_F(InkWidgets, ADialWithFewLampsSweepsToItsEnd)
+{
+    MakeScene(true);
+    Call("DrawingChecks", "DestroyMeter");
+    MakeMeter(5);
+    StepFrame();
+    LogCapture log;
+    PlayDial(1.0f);
+    StepFrames(20);
+    EXPECT_EQ(5, Dial().lit);
+    StepFrames(20);
+    EXPECT_EQ("False", Dial().busy);
+    EXPECT_EQ("False", Dial().special);
+    EXPECT_EQ(0u, log.Size()) << (log.Size() > 0 ? log.Entries()[0].message : "");
 }
 
 } // namespace

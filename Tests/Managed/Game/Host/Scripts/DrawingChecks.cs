@@ -287,7 +287,7 @@ namespace GameTests
         static PopAndWobble s_Wobble;
         static PulseMarker s_Pulse;
 
-        // The dial (its needle, the lamps and a sound) with the ink meter under
+        // The dial (its needle and the lamps) with the ink meter under
         // it (the bar and the flash part, which shows the material given).
         public static void MakeMeter(Material flash, int lampCount)
         {
@@ -300,7 +300,7 @@ namespace GameTests
                 s_Dial.lamps[i] = Check.MakeChild("Lamp " + i, dialObject);
                 CharacterRig.AddSprite(s_Dial.lamps[i]);
             }
-            s_Dial.sound = Check.Add<AudioSource>(dialObject);
+            // No sound: the host has no audio manager to play it.
             GameObject meter = Check.MakeChild("Meter", dialObject);
             GameObject bar = Check.MakeChild(GameNames.NeedleChild, meter);
             bar.transform.localScale = new Vector3(1.0f, 4.0f, 1.0f);
@@ -308,6 +308,12 @@ namespace GameTests
             GameObject flashPart = Check.MakeChild(GameNames.MeterFlashChild, meter);
             CharacterRig.AddSprite(flashPart).sharedMaterial = Check.Track(flash);
             Check.Add<InkMeter>(meter);
+        }
+
+        // The meter and its dial go, for a test that makes its own.
+        public static void DestroyMeter()
+        {
+            Object.DestroyImmediate(s_Dial.gameObject);
         }
 
         // "lit busy queued special needle-angle" of the dial, with the lamps shown as a count.
