@@ -523,18 +523,6 @@ protected:
         Vector3f v = value == nullptr ? Vector3f(NAN, NAN, NAN) : *static_cast<Vector3f*>(mono_object_unbox(value));
         return std::sqrt(v.x * v.x + v.y * v.y);
     }
-
-    // Fixed steps until the state is current; the steps taken, or -1 past the limit.
-    int StepsUntilState(const char* state, int limit)
-    {
-        for (int steps = 1; steps <= limit; ++steps)
-        {
-            StepFixed();
-            if (FlightText("State") == state)
-                return steps;
-        }
-        return -1;
-    }
 };
 
 // A line across the body's path that climbs to the right.
@@ -544,11 +532,11 @@ TEST_F(RailRide, ACrossingRidesFromTheNextStepAtTwentyWithoutGravityAndClosesThe
     MakeLine({0.5f, 9.0f, 0.5f, 11.0f, 3.0f, 12.0f, 6.0f, 13.0f, 9.0f, 14.0f, 12.0f, 15.0f});
     StepFixed();
     EXPECT_EQ("0", Text("CrossedNode")) << "the frame's test found the first segment";
-    EXPECT_EQ(2, StepsUntilState("RailRideState", 5));
+    EXPECT_EQ(2, StepsUntilBodyState("RailRideState", 5));
     EXPECT_EQ("20 False 0 1 2", Text("Ride"));
     EXPECT_TRUE(Bool("LineCrossingOff"));
     EXPECT_NEAR(20.0f, Speed(), 1e-3f);
-    int steps = StepsUntilState("FreeFlightState", 200);
+    int steps = StepsUntilBodyState("FreeFlightState", 200);
     ASSERT_GT(steps, 0);
     EXPECT_EQ("20 True - - -", Text("Ride")) << "gravity back on exit";
     StepFixed(10);
@@ -562,7 +550,7 @@ TEST_F(RailRide, AFastEntryKeepsItsSpeedAndAStepMayPassSeveralNodes)
     MakeLine({0.5f, 9.0f, 0.5f, 10.2f, 0.7f, 10.4f, 0.9f, 10.6f, 1.1f, 10.8f, 1.3f, 11.0f, 1.5f, 11.2f, 1.7f,
               11.4f, 1.9f, 11.6f, 2.1f, 11.8f, 2.3f, 12.0f, 2.5f, 12.2f, 2.7f, 12.4f, 2.9f, 12.6f, 3.1f, 12.8f});
     CrossAt(1);
-    ASSERT_EQ(2, StepsUntilState("RailRideState", 3));
+    ASSERT_EQ(2, StepsUntilBodyState("RailRideState", 3));
     std::string ride = Text("Ride");
     EXPECT_EQ(0u, ride.find("35 False")) << ride;
     for (int i = 0; i < 3; ++i)
@@ -581,9 +569,9 @@ TEST_F(RailRide, CrossingTheLastNodeFliesAtOnceAndClosesTheLine)
     MakeRide(5.0f);
     MakeLine({2.0f, 12.0f, 3.0f, 12.0f, 4.0f, 12.0f});
     CrossAt(2);
-    ASSERT_EQ(2, StepsUntilState("RailRideState", 3));
+    ASSERT_EQ(2, StepsUntilBodyState("RailRideState", 3));
     EXPECT_EQ("20 False 2 - -", Text("Ride"));
-    EXPECT_EQ(1, StepsUntilState("FreeFlightState", 3));
+    EXPECT_EQ(1, StepsUntilBodyState("FreeFlightState", 3));
     EXPECT_EQ("20 True - - -", Text("Ride"));
     StepFixed(5);
     EXPECT_TRUE(Bool("LineGone"));
@@ -597,14 +585,14 @@ TEST_F(RailRide, TheLastSegmentIsRiddenStraightThenTheBodyFlies)
     MakeRide(5.0f);
     MakeLine({0.0f, 10.0f, 2.0f, 10.0f});
     CrossAt(0);
-    ASSERT_EQ(2, StepsUntilState("RailRideState", 3));
+    ASSERT_EQ(2, StepsUntilBodyState("RailRideState", 3));
     EXPECT_EQ("20 False 0 1 -", Text("Ride"));
     MonoObject* value = Call("FlightChecks", "Velocity");
     ASSERT_NE(nullptr, value);
     Vector3f v = *static_cast<Vector3f*>(mono_object_unbox(value));
     EXPECT_NEAR(20.0f, v.x, 1e-3f);
     EXPECT_NEAR(0.0f, v.y, 1e-3f);
-    int steps = StepsUntilState("FreeFlightState", 20);
+    int steps = StepsUntilBodyState("FreeFlightState", 20);
     EXPECT_GE(steps, 5) << "2 units at 20 a second take 5 steps";
     EXPECT_LE(steps, 8);
     StepFixed(5);

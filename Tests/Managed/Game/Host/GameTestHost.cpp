@@ -282,6 +282,18 @@ void GameTest::StepFixed(int count)
     }
 }
 
+int GameTest::StepsUntilBodyState(const char* state, int limit)
+{
+    for (int steps = 1; steps <= limit; ++steps)
+    {
+        StepFixed();
+        MonoObject* current = Call("FlightChecks", "State");
+        if (current != nullptr && MonoStringToCpp(reinterpret_cast<MonoString*>(current)) == state)
+            return steps;
+    }
+    return -1;
+}
+
 void GameTest::StepFrames(int count)
 {
     for (int i = 0; i < count; ++i)
