@@ -151,6 +151,99 @@ public static class GameNames
     // A drifting backdrop piece's sprite child.
     public const string BackdropSprite = "Sprite";
 
+    // ---- Touches, menus, pause and transitions ----
+
+    // The text form of a touch record, {0} its finger and {1} its phase; the
+    // promotion screen's touch record uses it too.
+    public const string TouchRecordFormat = "Touch {0} phase {1}";
+    // The object and class of the touch manager made on first use.
+    public const string TouchInputObject = "Touch Input";
+    public const string TouchInputClass = "TouchInputManager";
+
+    // The one transition manager's object, kept across level loads.
+    public const string TransitionManagerObject = "Transitions";
+    // The level shown while screens change, and its root object, which the
+    // arriving screen removes.
+    public const string LoadingLevel = "Loading";
+    public const string LoadingRoot = "Loading Root";
+    // The play levels, loaded in this order: the game level, the second,
+    // the world's, the fourth.
+    public const string GameLevel = "Play";
+    public const string SecondPlayLevel = "Play Second";
+    public const string FourthPlayLevel = "Play Fourth";
+    public static readonly string[] WorldLevels = { "World 1", "World 2", "World 3", "World 4", "World 5" };
+
+    // The step marker: its key is the prefix (4 characters) and the suffix
+    // (5 characters); the object and class made on first use; what the
+    // editor logs when a step is done.
+    public const string StepMarkerPrefix = "step";
+    public const string StepMarkerSuffix = ".mark";
+    public const string StepMarkerObject = "Step Marker";
+    public const string StepMarkerClass = "StepMarker";
+    public const string StepMarkerDoneLine = "Step marked done";
+
+    // The animation preview's key, step buttons and log line.
+    public const string PreviewNextKey = "n";
+    public const string PreviewBackText = "<";
+    public const string PreviewForwardText = ">";
+    public const string PreviewStateLine = "Preview state ";
+    // What the parent messenger sends.
+    public const string ParentFirstMessage = "OnFirstSignal";
+    public const string ParentSecondMessage = "OnSecondSignal";
+
+    // ---- Effects, auras, labels, the fader and pickups ----
+
+    // The three sound names of actors that pick an effect's variant (the
+    // first, second and third); any other name plays the default.
+    public const string EffectVariant1 = "Boing";
+    public const string EffectVariant2 = "Thud";
+    public const string EffectVariant3 = "Squeak";
+    // The child whose renderer a halo or a glow shows; the speedometer's
+    // needle and the ink meter's bar are children of the same name.
+    public const string GlowChild = "Glow";
+    // Before the number of a number label.
+    public const string NumberLabelPrefix = "+";
+    // Logged when a periodic spawner asks for the prefab spawner before one woke.
+    public const string NoPrefabSpawner = "There is no prefab spawner in the scene.";
+    // ---- The run: controller, kicks, catchers, pads, pieces and lanes ----
+
+    // The game level's loading placeholder, which the level start removes:
+    // the loading screen's root name, so the loading level's root goes too.
+    public const string LoadingPlaceholder = LoadingRoot;
+    // The three launchers, by the launcher number the progress keeps.
+    public const string Launcher0 = "Launcher 0";
+    public const string Launcher1 = "Launcher 1";
+    public const string Launcher2 = "Launcher 2";
+    public static readonly string[] LauncherObjects = { Launcher0, Launcher1, Launcher2 };
+    // The ink lane lives in the lanes' own level, so the run finds it by name.
+    public const string InkLaneObject = "Ink Lane";
+    public const string StrikerLaneObject = "Striker Lane";
+    public const string GroundLaneObject = "Ground Lane";
+    public const string PowerUpLaneObject = "Power-up Lane";
+    public const string DecorLaneObject = "Decor Lane";
+
+    // Log lines of the pools and lanes, each followed by the object's name.
+    public const string PieceWithoutLane = "Level piece placed or removed without a lane: ";
+    public const string TemplateNotInLane = "Piece template not in its lane's list: ";
+    public const string LaneWithoutPrefabs = "Lane has no prefabs and places nothing: ";
+    public const string GroundTooNarrow = "Ground tile of 0.1 wide or less, the lane places nothing: ";
+    public const string StrikerKindMissing = "Striker kind missing from the actor settings: ";
+    // A run that cannot start: no flying body or no launcher in the scene.
+    public const string RunWithoutParts = "The run has no flying body or no launcher and does not start";
+    // A stored model, world or launcher number outside its list, followed by the number.
+    public const string StoredNumberOutOfRange = "Stored number out of range, 0 used: ";
+
+    // A catcher's hand child, and the parameter of its throw clip's events.
+    public const string CatcherHand = "Hand";
+    public const string ThrowEventParameter = "throw";
+    // Followed by the catcher's name: it has no hand or no animated child.
+    public const string CatcherWithoutParts = "Catcher without its hand or animated child: ";
+    // The child trigger sphere of a level object; the grabbable items' marker child too.
+    public const string TriggerChild = "Trigger";
+
+    // The off-screen height indicator's text child.
+    public const string HeightTextChild = "Height";
+
     // ---- Drawing, ink and the in-flight widgets ----
 
     // Drawn lines and their nodes are named by these followed by a counter.
@@ -158,8 +251,6 @@ public static class GameNames
     public const string PathNodePrefix = "Path Node ";
     // The texture a drawn line's ribbon scrolls: the sheet texture.
     public const string RibbonTextureProperty = SheetTextureProperty;
-    // The ink meter's children: the bar (the speedometer's needle is the
-    // same text) and the part that flashes.
-    public const string NeedleChild = "Needle";
+    // The part of the ink meter that flashes; its bar is the glow child.
     public const string MeterFlashChild = "Flash";
 }

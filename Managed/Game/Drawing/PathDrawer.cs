@@ -6,6 +6,9 @@ using KestromEngine;
 // special mode drawing is free and new lines take the special material.
 public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
 {
+    public const float MaxInk = 100.0f;
+    const float InkDropBonus = 5.0f;
+
     // Numbers the line objects.
     public static int strokeCounter;
 
@@ -26,7 +29,6 @@ public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
     public Vector3 lastSample = Vector3.zero;
     public float ink = 100.0f;
 
-    public const float MaxInk = 100.0f;
     public const float InkPerUnit = 0.2f;
     public const float InkPerStroke = 4.0f;
     public const float RefillPerSecond = 2.0f;
@@ -34,7 +36,6 @@ public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
     public const float RefillDelay = 1.0f;
     // A sample no farther than this from the last one is not taken.
     public const float SampleSpacing = 0.2f;
-    public const float BonusInk = 5.0f;
     // Markers stand this much nearer the camera than the line.
     static readonly Vector3 s_MarkerOffset = new Vector3(0.0f, 0.0f, -1.0f);
 
@@ -47,7 +48,7 @@ public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
     public void SetCurrentMaterial(Material material) { currentMaterial = material; }
     public float GetInk() { return ink; }
 
-    // The special mode spends nothing; there is no lower bound.
+    // At most 100, with no lower bound; in the special mode nothing is taken.
     public void AddInk(float amount)
     {
         if (specialMode && amount < 0.0f)
@@ -55,9 +56,10 @@ public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
         ink = Mathf.Min(ink + amount, MaxInk);
     }
 
+    // An ink drop's worth.
     public void AddInkBonus()
     {
-        AddInk(BonusInk);
+        AddInk(InkDropBonus);
     }
 
     public void AddInkFraction(float fraction)

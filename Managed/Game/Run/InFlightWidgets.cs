@@ -25,7 +25,7 @@ public class InkMeter : SingleInstanceBehaviour<InkMeter>
 
     public override void Init()
     {
-        bar = FindChild(GameNames.NeedleChild);
+        bar = FindChild(GameNames.GlowChild);
         flashPart = FindChild(GameNames.MeterFlashChild);
         if (flashPart != null && flashPart.renderer != null)
             flashMaterial = flashPart.renderer.material;

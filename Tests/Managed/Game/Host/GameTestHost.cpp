@@ -30,6 +30,7 @@
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
+#include "Runtime/Filters/Particles/ParticleRandom.h"
 #include "Runtime/Filters/Particles/RegisterParticleClasses.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -121,7 +122,8 @@ std::vector<std::string> ComponentClasses(int assemblyIndex)
 
 const char* const kTestComponents[] = {"CountedSingle", "Companion",    "TouchReader", "ProbeStateA",
                                       "ProbeStateB",   "MachineDriver", "ShakeInUpdate", "TouchKicker",
-                                      "PoseHasher",    "CharacterEventReceiver"};
+                                      "PoseHasher",    "CharacterEventReceiver", "TrackRecorder", "CountingButton",
+                                      "SignalListener"};
 
 // The screen the game runs on: landscape, made for the host when the
 // program has none.
@@ -196,6 +198,7 @@ void GameTest::SetUp()
     {
     }
     GetScriptRandom().SetSeed(kRandomSeed);
+    ResetParticleRandom();
     SetDate(kTestDate);
 }
 

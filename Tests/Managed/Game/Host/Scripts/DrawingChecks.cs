@@ -302,7 +302,7 @@ namespace GameTests
             }
             // No sound: the host has no audio manager to play it.
             GameObject meter = Check.MakeChild("Meter", dialObject);
-            GameObject bar = Check.MakeChild(GameNames.NeedleChild, meter);
+            GameObject bar = Check.MakeChild(GameNames.GlowChild, meter);
             bar.transform.localScale = new Vector3(1.0f, 4.0f, 1.0f);
             CharacterRig.AddSprite(bar);
             GameObject flashPart = Check.MakeChild(GameNames.MeterFlashChild, meter);

@@ -67,6 +67,7 @@ namespace GameTests
             TakeInstance<GamePause>();
             TakeInstance<CountedSingle>();
             DestroyFlightInstances();
+            DestroyMenuInstances();
             foreach (Object made in s_Made)
             {
                 if (made != null)
@@ -86,6 +87,36 @@ namespace GameTests
             TakeInstance<InkMeter>();
             TakeInstance<PathBurst>();
             DrawingChecks.DestroyLines();
+            TakeRunInstances();
+        }
+
+        // The run's single instances and the noise offset a run shifts.
+        static void TakeRunInstances()
+        {
+            TakeInstance<RunStats>();
+            TakeInstance<ScreenFader>();
+            TakeInstance<FloatingLabels>();
+            TakeInstance<GameAnalytics>();
+            TakeInstance<ResultsPanel>();
+            TakeInstance<PageScroller>();
+            TakeInstance<OrientationKeeper>();
+            TakeInstance<SelectedModelSpawner>();
+            SimplexNoise.SetOffset(0, 0);
+        }
+
+        // The touch, menu, pause and transition instances, the step marker and
+        // the fader a transition made.
+        static void DestroyMenuInstances()
+        {
+            TakeInstance<PauseMenuPanel>();
+            TakeInstance<MenuCameraLocator>();
+            TakeInstance<ScreenFader>();
+            if (TouchInputManager.instance != null)
+                s_Made.Add(TouchInputManager.instance.gameObject);
+            if (TransitionManager.instance != null)
+                s_Made.Add(TransitionManager.instance.gameObject);
+            if (StepMarker.instance != null)
+                s_Made.Add(StepMarker.instance.gameObject);
         }
 
         // The progress, option, achievement and sound instances, the service's
