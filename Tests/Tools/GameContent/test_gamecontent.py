@@ -103,7 +103,11 @@ class Expansion(GameContentTest):
         self.assertEqual([{"first": {"file": "sharedassets0.assets", "object": "TexturedQuadShader"},
                            "second": "Game/Textured Quad"},
                           {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
-                           "second": "Game/Character Sprite"}],
+                           "second": "Game/Character Sprite"},
+                          {"first": {"file": "sharedassets0.assets", "object": "PathStripeShader"},
+                           "second": "Game/Path Stripe"},
+                          {"first": {"file": "sharedassets0.assets", "object": "UnlitTextureShader"},
+                           "second": "Game/Unlit Texture"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
         self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
                          self.main["BuildSettings"]["fields"]["levels"], "the chosen level first")
