@@ -402,6 +402,30 @@ TEST_F(PathStroke, AFinishedLineGoesSilentlyOnceItsRightEndIsThirtyPastTheLeftEd
     EXPECT_EQ(0, Int("BurstSlot")) << "no burst";
 }
 
+// A body flying past a long zigzag line it never crosses and a finished
+// line, the ribbons scrolling, the drawer refilling and the meter's bar
+// following: once the meshes are built, frames allocate nothing.
+TEST_F(PathStroke, ASteadyFlyingFrameWithLinesAllocatesNothing)
+{
+    MakeFlight(10.0f, 10.0f);
+    Call("DrawingChecks", "Fly");
+    Do("SetInk", 50.0f);
+    Call("DrawingChecks", "ShowMeter");
+    MakeLine({-5.0f, 20.0f, -4.0f, 21.0f});
+    Call("DrawingChecks", "FinishLine");
+    int nodes = 400;
+    void* arguments[] = {&nodes};
+    Call("DrawingChecks", "MakeZigzag", arguments);
+    StepFrames(30);
+    Call("DeterminismChecks", "MarkHeap");
+    StepFrames(60);
+    MonoObject* growth = Call("DeterminismChecks", "HeapGrowth");
+    ASSERT_NE(nullptr, growth);
+    EXPECT_EQ(0, *static_cast<long long*>(mono_object_unbox(growth)));
+    EXPECT_EQ("FreeFlightState", FlightText("State"));
+    EXPECT_EQ("none", Text("CrossedNode"));
+}
+
 // ---- The ribbon ----
 
 class PathRibbon : public DrawingTest

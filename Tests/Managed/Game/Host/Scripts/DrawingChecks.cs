@@ -93,6 +93,18 @@ namespace GameTests
                 s_Line.AddPoint(new Vector3(xy[i], xy[i + 1], 0.0f));
         }
 
+        // A line of count nodes 0.5 apart along x from -20, between y = 30 and 31.
+        public static void MakeZigzag(int count)
+        {
+            float[] xy = new float[2 * count];
+            for (int i = 0; i < count; ++i)
+            {
+                xy[2 * i] = -20.0f + 0.5f * i;
+                xy[2 * i + 1] = 30.0f + (i % 2);
+            }
+            MakeLine(xy);
+        }
+
         public static void AddPoint(float x, float y) { s_Line.AddPoint(new Vector3(x, y, 0.0f)); }
         public static void CloseLine() { s_Line.Close(); }
         public static void FinishLine() { s_Line.SetFinished(); }
