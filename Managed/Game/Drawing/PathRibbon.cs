@@ -73,35 +73,42 @@ public class PathRibbon : MonoBehaviour
 
     public Mesh GetMesh() { return mesh; }
 
-    // Resampled only when the node count changed since the last time.
-    public void Resample()
+    // The line on the same object, also before Start has found it.
+    PathStroke Stroke()
     {
         if (stroke == null)
             stroke = GetComponent<PathStroke>();
-        List<Vector3> raw = stroke.Points;
-        if (raw.Count == lastRawCount)
-            return;
-        lastRawCount = raw.Count;
-        Resample(raw, smoothedPoints);
+        return stroke;
     }
 
-    // The smoothed samples of the drawn points raw, written into smoothed.
+    // Resampled only when the node count changed since the last time.
+    public void Resample()
+    {
+        PathStroke line = Stroke();
+        if (line.PointCount == lastRawCount)
+            return;
+        lastRawCount = line.PointCount;
+        Resample(line.Points, line.PointCount, smoothedPoints);
+    }
+
+    // The smoothed samples of the first count drawn points, written into smoothed.
     // Neither the first nor the last drawn point is among them: a corner's
     // first sample lies on its start and is dropped, and the tail stops one
     // step before the end. The curve parameter is a float carried from
     // corner to corner, as the samples' positions depend on its rounding.
-    public static void Resample(List<Vector3> raw, List<Vector3> smoothed)
+    public static void Resample(Vector3[] raw, int count, List<Vector3> smoothed)
     {
         smoothed.Clear();
-        if (raw.Count < 2)
+        if (count < 2)
         {
-            smoothed.AddRange(raw);
+            for (int i = 0; i < count; ++i)
+                smoothed.Add(raw[i]);
             return;
         }
         Vector3 p0 = raw[0];
         Vector3 p1 = raw[1];
         float t = 0.0f;
-        for (int i = 2; i < raw.Count; ++i)
+        for (int i = 2; i < count; ++i)
         {
             Vector3 p2 = raw[i];
             Vector3 q = p0;
@@ -124,7 +131,7 @@ public class PathRibbon : MonoBehaviour
 
     public void BuildMesh()
     {
-        if (stroke == null || !stroke.IsChanged())
+        if (Stroke() == null || !stroke.IsChanged())
             return;
         Resample();
         stroke.ClearChanged();

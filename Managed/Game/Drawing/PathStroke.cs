@@ -24,10 +24,12 @@ public class PathStroke : MonoBehaviour
     // Points were added since the ribbon last rebuilt.
     public bool changed = true;
 
-    // The nodes' positions and the nodes in drawing order: the crossing test
-    // and the ribbon read the points every frame without asking each node's
-    // transform, and a crossing finds its node without a walk.
-    readonly List<Vector3> points = new List<Vector3>();
+    // The nodes' positions (the first pointCount, grown by doubling) and the
+    // nodes in drawing order: the crossing test and the ribbon read the
+    // points every frame without asking each node's transform, and a
+    // crossing finds its node without a walk.
+    Vector3[] points = new Vector3[16];
+    int pointCount;
     readonly List<PathNode> nodes = new List<PathNode>();
 
     // A finished line goes once this far past its right end is past the view's left side.
@@ -59,7 +61,9 @@ public class PathStroke : MonoBehaviour
         if (tail != null)
             tail.next = node;
         tail = node;
-        points.Add(p);
+        if (pointCount == points.Length)
+            System.Array.Resize(ref points, 2 * pointCount);
+        points[pointCount++] = p;
         nodes.Add(node);
     }
 
@@ -78,8 +82,10 @@ public class PathStroke : MonoBehaviour
     public bool IsChanged() { return changed; }
     public void ClearChanged() { changed = false; }
 
-    // The points as drawn, in order; the list is the line's own, not a copy.
-    public List<Vector3> Points { get { return points; } }
+    // The points as drawn, in order: the first PointCount of the line's own
+    // array (not a copy, and replaced when it grows).
+    public Vector3[] Points { get { return points; } }
+    public int PointCount { get { return pointCount; } }
 
     public FollowCamera GetCamera()
     {
@@ -123,20 +129,20 @@ public class PathStroke : MonoBehaviour
         Vector3 velocity = body.GetVelocity();
         velocity.z = 0.0f;
         float reach = Mathf.Max(MinimumReach, velocity.magnitude * Time.deltaTime);
-        int crossed = FindCrossing(points, body.GetPosition(), velocity.normalized * reach);
+        int crossed = FindCrossing(points, pointCount, body.GetPosition(), velocity.normalized * reach);
         if (crossed >= 0)
             body.SetCrossedNode(nodes[crossed]);
     }
 
-    // The index of the first point whose segment to the next one the motion
-    // from pos along a crosses, in the x-y plane; -1 for none. A segment
+    // The index of the first of count points whose segment to the next one
+    // the motion from pos along a crosses, in the x-y plane; -1 for none. A segment
     // parallel to the motion divides by zero, and the comparisons with the
     // infinite or not-a-number parameters fail.
-    public static int FindCrossing(List<Vector3> points, Vector3 pos, Vector3 a)
+    public static int FindCrossing(Vector3[] points, int count, Vector3 pos, Vector3 a)
     {
         float nx = -a.y;
         float ny = a.x;
-        int last = points.Count - 1;
+        int last = count - 1;
         for (int i = 0; i < last; ++i)
         {
             Vector3 p = points[i];

@@ -23,7 +23,7 @@ namespace KestromGame.Tests
         static List<Vector3> Resampled(List<Vector3> raw)
         {
             List<Vector3> smoothed = new List<Vector3> { new Vector3(9.0f, 9.0f, 9.0f) };
-            PathRibbon.Resample(raw, smoothed);
+            PathRibbon.Resample(raw.ToArray(), raw.Count, smoothed);
             return smoothed;
         }
 
@@ -149,14 +149,17 @@ namespace KestromGame.Tests
         public void CrossingTable(float x, float y, float ax, float ay, int expected)
         {
             List<Vector3> line = Points(2, -1, 2, 0, 2, 1, 2, 2, 2, 3);
-            Assert.AreEqual(expected, PathStroke.FindCrossing(line, new Vector3(x, y, 5.0f), new Vector3(ax, ay, 0.0f)));
+            Assert.AreEqual(expected, PathStroke.FindCrossing(line.ToArray(), line.Count, new Vector3(x, y, 5.0f),
+                                                              new Vector3(ax, ay, 0.0f)));
         }
 
         [Test]
         public void ALineOfOnePointHasNoSegmentToCross()
         {
-            Assert.AreEqual(-1, PathStroke.FindCrossing(Points(2, 0), new Vector3(0, 0, 0), new Vector3(5, 0, 0)));
-            Assert.AreEqual(-1, PathStroke.FindCrossing(Points(), new Vector3(0, 0, 0), new Vector3(5, 0, 0)));
+            Vector3[] one = { new Vector3(2, 0, 0), new Vector3(2, 5, 0) };
+            Assert.AreEqual(-1, PathStroke.FindCrossing(one, 1, new Vector3(0, 0, 0), new Vector3(5, 0, 0)),
+                            "only the first point counts");
+            Assert.AreEqual(-1, PathStroke.FindCrossing(one, 0, new Vector3(0, 0, 0), new Vector3(5, 0, 0)));
         }
     }
 }
