@@ -47,6 +47,26 @@ namespace GameTests
             RunController.Instance.launched = launched;
         }
 
+        // The drawer with the bundle's line materials (the bundle owns them).
+        public static void UseLineMaterials(Material normal, Material special)
+        {
+            PathDrawer drawer = PathDrawer.Instance;
+            drawer.normalMaterial = normal;
+            drawer.specialMaterial = special;
+            drawer.LeaveSpecialMode();
+        }
+
+        // A line across the front view at y = 0, drawn in the mode given; its game object's instance ID.
+        public static int MakeFrontLine(bool special)
+        {
+            if (special)
+                PathDrawer.Instance.EnterSpecialMode();
+            else
+                PathDrawer.Instance.LeaveSpecialMode();
+            MakeLine(new[] { -1.5f, 0.0f, -0.5f, 0.0f, 0.5f, 0.0f, 1.5f, 0.0f });
+            return s_Line.gameObject.GetInstanceID();
+        }
+
         public static void MakeBurst()
         {
             GameObject made = new GameObject("Burst");
