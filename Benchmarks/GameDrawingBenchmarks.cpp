@@ -10,10 +10,8 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/GameBenchSupport.h"
 #include "Benchmarks/ManagedCalls.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
@@ -34,15 +32,8 @@ bool PrepareLine()
 {
     static const bool s_Ready = []
     {
-        RegisterRenderingClasses();
-        MonoManager& manager = ScriptingTestRuntime::Get().LoadedManagerForFrames();
-        MonoImage* game = manager.GetAssemblyImage(4);
-        for (const char* name : kScripts)
-        {
-            MonoClass* klass = game != nullptr ? mono_class_from_name(game, "", name) : nullptr;
-            if (klass == nullptr || CreateScriptForClass(klass) == nullptr)
-                return false;
-        }
+        if (!PrepareGameScripts(kScripts, sizeof kScripts / sizeof kScripts[0]))
+            return false;
         MonoMethod* make = Method("MakeLine");
         int nodes = kNodes;
         void* arguments[] = {&nodes};
@@ -71,13 +62,13 @@ void BM_RibbonRebuild(benchmark::State& state)
     RunCalls(state, "Rebuilds");
     if (state.error_occurred() || !s_AllocationsProfiled)
         return;
-    int count = 10;
-    void* arguments[] = {&count};
-    MonoObject* exception = nullptr;
-    StartManagedAllocationCount();
-    mono_runtime_invoke(Method("Rebuilds"), nullptr, arguments, &exception);
-    StopManagedAllocationCount();
-    state.counters["managed_bytes_per_rebuild"] = double(CountedManagedAllocationBytes()) / count;
+    int one = 1;
+    void* arguments[] = {&one};
+    MonoMethod* rebuild = Method("Rebuilds");
+    state.counters["managed_bytes_per_rebuild"] = ManagedBytesPerPass(10, [&] {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(rebuild, nullptr, arguments, &exception);
+    });
 }
 BENCHMARK(BM_RibbonRebuild);
 

@@ -18,8 +18,10 @@ unit quad, and the prefabs:
                flash part).
 
 The sound cues' drawing and warning sounds are cue slots 14-16 of the
-audio content. Levels place the prefabs; the fields refer to children by
-the prefab's own name, so a level that renames one sets them anew.
+audio content. The play level ("$GameLevel") places the drawer and the
+burst, the HUD's level ("$SecondPlayLevel") the ink dial; the fields refer
+to children by the prefab's own name, so a level that renames one sets
+them anew.
 
 add_to(content, names, fail) adds them.
 """
@@ -29,6 +31,8 @@ import json
 import math
 import os
 import tempfile
+
+from effects_content import add_to_level
 
 STRIPE_WIDTH = 32
 STRIPE_HEIGHT = 8
@@ -253,7 +257,11 @@ def prefabs():
     }
 
 
-def add_to(content, fail):
+# Where the HUD's level shows the dial: the top left, before the play.
+DIAL_PLACE = [-10, 9, 5]
+
+
+def add_to(content, names, fail):
     """The textures (painted when missing), the shaders, materials, the quad
     and the prefabs join the content."""
     folder = cache_folder()
@@ -270,3 +278,7 @@ def add_to(content, fail):
     document = os.path.join(folder, "drawing.json")
     content.merge_named(document, "prefabs", prefabs(), content.prefabs)
     content.assets.extend((document, made) for made in assets())
+    add_to_level(content, names["GameLevel"], [{"name": "PathDrawer", "prefab": "PathDrawer"},
+                                               {"name": "PathBurst", "prefab": "PathBurst"}], document)
+    add_to_level(content, names["SecondPlayLevel"], [{"name": "InkDial", "prefab": "InkDial",
+                                                      "position": DIAL_PLACE}], document)

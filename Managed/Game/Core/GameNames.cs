@@ -160,6 +160,19 @@ public static class GameNames
     public const string TouchInputObject = "Touch Input";
     public const string TouchInputClass = "TouchInputManager";
 
+    // The menu screens' levels, by their letters.
+    public const string SceneA = "Scene A";
+    public const string SceneB = "Scene B";
+    public const string SceneC = "Scene C";
+    public const string SceneD = "Scene D";
+    public const string SceneE = "Scene E";
+    public const string SceneF = "Scene F";
+    public const string SceneG = "Scene G";
+    public const string SceneH = "Scene H";
+    // The loading screen draws on a layer of its own, over any screen.
+    public const int LoadingLayer = 12;
+    public const string LoadingLayerName = "Loading";
+
     // The one transition manager's object, kept across level loads.
     public const string TransitionManagerObject = "Transitions";
     // The level shown while screens change, and its root object, which the

@@ -68,9 +68,3 @@ public class OptionalValue<T>
         value = default(T);
     }
 }
-
-// Waits that carry no state, shared so that yielding one allocates nothing.
-public static class SharedWaits
-{
-    public static readonly KestromEngine.WaitForFixedUpdate FixedStep = new KestromEngine.WaitForFixedUpdate();
-}

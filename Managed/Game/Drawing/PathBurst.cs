@@ -87,7 +87,7 @@ public class PathBurst : SingleInstanceBehaviour<PathBurst>
     {
         int nearest = NearestIndex(points);
         StartCoroutine(Forward(points, nearest));
-        yield return SharedWaits.FixedStep;
+        yield return CachedWaits.FixedStep;
         StartCoroutine(Backward(points, nearest));
     }
 
@@ -96,7 +96,7 @@ public class PathBurst : SingleInstanceBehaviour<PathBurst>
         for (int i = start; i < points.Length; ++i)
         {
             EmitAt(points[i]);
-            yield return SharedWaits.FixedStep;
+            yield return CachedWaits.FixedStep;
         }
     }
 
@@ -105,7 +105,7 @@ public class PathBurst : SingleInstanceBehaviour<PathBurst>
         for (int i = start - 1; i >= 0; --i)
         {
             EmitAt(points[i]);
-            yield return SharedWaits.FixedStep;
+            yield return CachedWaits.FixedStep;
         }
     }
 }

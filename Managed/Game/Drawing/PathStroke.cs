@@ -163,7 +163,7 @@ public class PathStroke : MonoBehaviour
         if (removing)
             yield break;
         removing = true;
-        yield return SharedWaits.FixedStep;
+        yield return CachedWaits.FixedStep;
         if (withEffect)
             PathBurst.Instance.PlayAlong(this);
         Destroy(gameObject);

@@ -324,7 +324,7 @@ public class PopAndWobble : MonoBehaviour
             angle = WobbleAngle();
             if (target != null)
                 target.rotation = Quaternion.Euler(0.0f, 0.0f, angle);
-            yield return SharedWaits.FixedStep;
+            yield return CachedWaits.FixedStep;
         }
     }
 }
@@ -416,7 +416,7 @@ public static class WidgetMotion
         {
             float s = InterpolationMath.OvershootEase(a, b, (float)i / PopInSteps);
             popped.localScale = new Vector3(s, s, 1.0f);
-            yield return SharedWaits.FixedStep;
+            yield return CachedWaits.FixedStep;
         }
     }
 }

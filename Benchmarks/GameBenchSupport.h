@@ -1,0 +1,66 @@
+#pragma once
+// What the game's benchmarks share: the runtime with the game's scripts
+// known as scripts, the frames' time manager as the game clock on a clock
+// of the benchmark's own, and a physics world on the real kit.
+
+#include <mono/metadata/class.h>
+
+#include <cstddef>
+
+#include "Runtime/BaseClasses/GameClock.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RegisterPhysicsClasses.h"
+#include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
+#include "Tests/Runtime/Mono/ManagedAllocationCount.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+// The rendering and physics classes, the runtime for frames with the
+// cameras' script calls, and each named class of the game's assembly made a
+// script; false when one is missing.
+inline bool PrepareGameScripts(const char* const* names, size_t count)
+{
+    RegisterRenderingClasses();
+    RegisterPhysicsClasses();
+    MonoManager& manager = ScriptingTestRuntime::Get().LoadedManagerForFrames();
+    SetScriptCameraCalls(&GetCameraScriptCallTable());
+    MonoImage* game = manager.GetAssemblyImage(4);
+    for (size_t i = 0; i < count; ++i)
+    {
+        MonoClass* klass = game != nullptr ? mono_class_from_name(game, "", names[i]) : nullptr;
+        if (klass == nullptr || CreateScriptForClass(klass) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+// The frames' time manager on the clock *now, as the game clock; and a
+// physics manager of its own, awake.
+inline TimeManager& PrepareGameClockAndPhysics(double* now)
+{
+    auto* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
+    time->SetClock([now] { return *now; });
+    time->ResetTime();
+    SetGameClock(time);
+    PhysicsManager::InitializeClass();
+    auto* physics = static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
+    SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
+    physics->Reset();
+    physics->AwakeFromLoad(kAwakeFromCreate);
+    return *time;
+}
+
+// The managed bytes one call of pass allocates, averaged over passes calls
+// (allocation counting enabled before the runtime started).
+template <class Pass> double ManagedBytesPerPass(int passes, Pass pass)
+{
+    StartManagedAllocationCount();
+    for (int i = 0; i < passes; ++i)
+        pass();
+    StopManagedAllocationCount();
+    return double(CountedManagedAllocationBytes()) / passes;
+}
