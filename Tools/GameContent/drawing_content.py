@@ -97,7 +97,7 @@ SubShader {
 }
 """
 
-# The lines' tints: the normal one, and the special mode's while the dial runs.
+# The lines' tints: the normal one, and special mode's while the dial runs.
 NORMAL_TINT = (0.15, 0.35, 0.95, 1)
 SPECIAL_TINT = (1.0, 0.75, 0.1, 1)
 WHITE = (1, 1, 1, 1)

@@ -48,7 +48,7 @@ public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
     public void SetCurrentMaterial(Material material) { currentMaterial = material; }
     public float GetInk() { return ink; }
 
-    // At most 100, with no lower bound; in the special mode nothing is taken.
+    // At most 100, with no lower bound; in special mode nothing is taken.
     public void AddInk(float amount)
     {
         if (specialMode && amount < 0.0f)

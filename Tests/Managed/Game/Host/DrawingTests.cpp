@@ -761,7 +761,7 @@ TEST_F(InkWidgets, PlayingMidSweepRestartsInFullAfterAPulse)
 }
 
 // With fewer lamps than a full turn asks for, the sweep stops lighting at
-// the last one and still ends, leaving the special mode.
+// the last one and still ends, leaving special mode.
 TEST_F(InkWidgets, ADialWithFewLampsSweepsToItsEnd)
 {
     MakeScene(true);

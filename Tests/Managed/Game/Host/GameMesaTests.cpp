@@ -223,7 +223,7 @@ TEST_F(GameMesa, ABodySpriteShowsItsKindsTint)
 
 // A drawn line from x = -1.5 to 1.5 across the front view: its ribbon shows
 // the line material's stripe under the normal tint (blue), a line drawn
-// while the special mode is on the special tint (gold); the band above the
+// while special mode is on its other tint (gold); the band above the
 // ribbon stays dark, and a closed line leaves nothing to draw.
 TEST_F(GameMesa, ADrawnLineShowsItsModesColourAlongItsRibbon)
 {
