@@ -62,13 +62,14 @@ public class PathRibbon : MonoBehaviour
             scrolled.SetTextureOffset(GameNames.RibbonTextureProperty, new Vector2(scroll, 0.0f));
     }
 
-    // The mesh and the material copy are this line's alone.
+    // The mesh and the material copy are this line's alone; they go at
+    // once, as nothing else refers to them.
     void OnDestroy()
     {
         if (mesh != null)
-            Destroy(mesh);
+            DestroyImmediate(mesh);
         if (scrolled != null)
-            Destroy(scrolled);
+            DestroyImmediate(scrolled);
     }
 
     public Mesh GetMesh() { return mesh; }

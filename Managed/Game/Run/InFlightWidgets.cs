@@ -56,6 +56,13 @@ public class InkMeter : SingleInstanceBehaviour<InkMeter>
         gameObject.SetActiveRecursively(false);
     }
 
+    // The flash part's material is this meter's own copy.
+    void OnDestroy()
+    {
+        if (flashMaterial != null)
+            DestroyImmediate(flashMaterial);
+    }
+
     public void StartUpdates()
     {
         stopUpdates = false;
@@ -173,6 +180,9 @@ public class TimerDial : MonoBehaviour
     const float PulseSeconds = 0.25f;
     const float SettleSeconds = 0.1f;
 
+    // The material copies made transparent, this dial's own.
+    Material[] transparentCopies;
+
     public void Play(float duration)
     {
         StartCoroutine(Pulse(PulseSeconds));
@@ -212,11 +222,25 @@ public class TimerDial : MonoBehaviour
     public void MakeChildrenTransparent()
     {
         Color clear = new Color(1.0f, 1.0f, 1.0f, 0.0f);
-        foreach (Renderer child in GetComponentsInChildren<Renderer>(true))
+        Renderer[] children = GetComponentsInChildren<Renderer>(true);
+        transparentCopies = new Material[children.Length];
+        for (int i = 0; i < children.Length; ++i)
         {
-            Material own = child.material;
+            Material own = children[i].material;
+            transparentCopies[i] = own;
             if (own != null)
                 own.color = clear;
+        }
+    }
+
+    void OnDestroy()
+    {
+        if (transparentCopies == null)
+            return;
+        foreach (Material copy in transparentCopies)
+        {
+            if (copy != null)
+                DestroyImmediate(copy);
         }
     }
 

@@ -21,6 +21,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
@@ -54,6 +55,8 @@ protected:
         DestroySingleObject(m_Input);
         SetManagerPtrInContext(ManagerContext::kRenderManager, nullptr);
         DestroySingleObject(m_Render);
+        // The default shader the test's materials were made with.
+        Shader::StaticCleanup();
     }
 
     // The held play camera (its Start runs in the test's first frame), the
