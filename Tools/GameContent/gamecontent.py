@@ -55,6 +55,7 @@ import character_content
 import menu_content
 import effects_content
 import run_content
+import drawing_content
 
 PIL_MISSING = None
 try:
@@ -629,6 +630,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     menu_content.add_to(content, names, fail)
     effects_content.add_to(content, names, fail)
     run_content.add_to(content, names, fail)
+    drawing_content.add_to(content, names, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names

@@ -254,4 +254,14 @@ public static class GameNames
 
     // The off-screen height indicator's text child.
     public const string HeightTextChild = "Height";
+
+    // ---- Drawing, ink and the in-flight widgets ----
+
+    // Drawn lines and their nodes are named by these followed by a counter.
+    public const string PathStrokePrefix = "Path ";
+    public const string PathNodePrefix = "Path Node ";
+    // The texture a drawn line's ribbon scrolls: the sheet texture.
+    public const string RibbonTextureProperty = SheetTextureProperty;
+    // The part of the ink meter that flashes; its bar is the glow child.
+    public const string MeterFlashChild = "Flash";
 }

@@ -121,7 +121,11 @@ class Expansion(GameContentTest):
                           {"first": {"file": "sharedassets0.assets", "object": "ParticleAdditiveShader"},
                            "second": "Game/Particle Additive"},
                           {"first": {"file": "sharedassets0.assets", "object": "LabelTextShader"},
-                           "second": "Game/Label Text"}],
+                           "second": "Game/Label Text"},
+                          {"first": {"file": "sharedassets0.assets", "object": "PathStripeShader"},
+                           "second": "Game/Path Stripe"},
+                          {"first": {"file": "sharedassets0.assets", "object": "UnlitTextureShader"},
+                           "second": "Game/Unlit Texture"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
         self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
                          self.main["BuildSettings"]["fields"]["levels"][:2], "the chosen level first")

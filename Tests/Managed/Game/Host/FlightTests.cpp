@@ -114,18 +114,6 @@ protected:
         void* arguments[] = {&number};
         Call("FlightChecks", "CollectPower", arguments);
     }
-
-    // Fixed steps until the state is current; the steps taken, or -1 past the limit.
-    int StepsUntilState(const char* state, int limit)
-    {
-        for (int steps = 1; steps <= limit; ++steps)
-        {
-            StepFixed();
-            if (Text("State") == state)
-                return steps;
-        }
-        return -1;
-    }
 };
 
 TEST_F(GameFlight, TheBodyWakesIntoItsRestingStateAndRestsOnTheGround)
@@ -236,9 +224,9 @@ TEST_F(GameFlight, HoldThenRelaunchAtZ5PutsTheBodyAtZ0InFlight)
 {
     MakeRestingBody();
     Boost(45.0f, 30.0f);
-    ASSERT_NE(-1, StepsUntilState("FreeFlightState", 20));
+    ASSERT_NE(-1, StepsUntilBodyState("FreeFlightState", 20));
     Call("FlightChecks", "Hold");
-    ASSERT_NE(-1, StepsUntilState("HoldState", 3));
+    ASSERT_NE(-1, StepsUntilBodyState("HoldState", 3));
     StepFixed(10);
     Vector3f held = Vector("Velocity");
     EXPECT_FLOAT_EQ(0.0f, held.x);
@@ -248,10 +236,10 @@ TEST_F(GameFlight, HoldThenRelaunchAtZ5PutsTheBodyAtZ0InFlight)
     Vector3f velocity(10.0f, 5.0f, 0.0f);
     void* arguments[] = {&position, &velocity};
     Call("FlightChecks", "Relaunch", arguments);
-    ASSERT_NE(-1, StepsUntilState("RelaunchState", 3));
+    ASSERT_NE(-1, StepsUntilBodyState("RelaunchState", 3));
     EXPECT_FLOAT_EQ(0.0f, Vector("Position").z);
     EXPECT_NEAR(40.0f, Vector("Position").x, 0.3f);
-    EXPECT_NE(-1, StepsUntilState("FreeFlightState", 3));
+    EXPECT_NE(-1, StepsUntilBodyState("FreeFlightState", 3));
     EXPECT_FLOAT_EQ(0.0f, Vector("Position").z);
 }
 
@@ -277,9 +265,9 @@ TEST_F(GameFlight, PowerTwoDashesForTheOwnedLevelsDuration)
             Call("FlightChecks", "OwnUpgrade", arguments);
         }
         Boost(45.0f, 30.0f);
-        ASSERT_NE(-1, StepsUntilState("FreeFlightState", 20));
+        ASSERT_NE(-1, StepsUntilBodyState("FreeFlightState", 20));
         CollectPower(2);
-        ASSERT_NE(-1, StepsUntilState("PowerTwoState", 3));
+        ASSERT_NE(-1, StepsUntilBodyState("PowerTwoState", 3));
         EXPECT_EQ("none", Text("PendingPower")) << "taken on entry";
         float dashed = 0.0f;
         while (Text("State") == "PowerTwoState" && dashed < 2.0f)
@@ -318,7 +306,7 @@ TEST_F(GameFlight, ANumberThatNoStateTakesStaysPendingAndBlocksNothing)
     StepFixed(5);
     EXPECT_EQ("7", Text("PendingPower"));
     Boost(45.0f, 30.0f);
-    EXPECT_NE(-1, StepsUntilState("FreeFlightState", 20));
+    EXPECT_NE(-1, StepsUntilBodyState("FreeFlightState", 20));
     EXPECT_EQ("7", Text("PendingPower"));
 }
 

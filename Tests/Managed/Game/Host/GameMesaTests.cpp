@@ -335,4 +335,39 @@ TEST_F(Fader, AFadeOutEndsBlackAFadeInOnTheSceneAndTheNextFaderIsWhole)
     EXPECT_EQ(Colour({0, 0, 0}), Centre(whole)) << "the new fader fades black";
 }
 
+// A drawn line from x = -1.5 to 1.5 across the front view: its ribbon shows
+// the line material's stripe under the normal tint (blue), a line drawn
+// while special mode is on its other tint (gold); the band above the
+// ribbon stays dark, and a closed line leaves nothing to draw.
+TEST_F(GameMesa, ADrawnLineShowsItsModesColourAlongItsRibbon)
+{
+    Object* normal = LoadNamed("PathNormal.mat");
+    Object* special = LoadNamed("PathSpecial.mat");
+    ASSERT_NE(nullptr, normal);
+    ASSERT_NE(nullptr, special);
+    void* materials[] = {ObjectToMonoObject(normal), ObjectToMonoObject(special)};
+    Call("DrawingChecks", "UseLineMaterials", materials);
+    for (bool specialMode : {false, true})
+    {
+        SCOPED_TRACE(specialMode ? "special" : "normal");
+        void* mode[] = {&specialMode};
+        MonoObject* line = Call("DrawingChecks", "MakeFrontLine", mode);
+        StepFrame(); // the ribbon's first mesh
+        Draw(line);
+        Colour centre = Pixel(kScreenWidth / 2, kScreenHeight / 2);
+        if (specialMode)
+        {
+            EXPECT_GT(centre[0], 150) << "gold";
+            EXPECT_LT(centre[2], 60) << "gold";
+        }
+        else
+        {
+            EXPECT_LT(centre[0], 60) << "blue";
+            EXPECT_GT(centre[2], 150) << "blue";
+        }
+        EXPECT_EQ((Colour{0, 0, 0}), Pixel(kScreenWidth / 2, kScreenHeight - 40)) << "above the ribbon";
+        Call("DrawingChecks", "DestroyLines");
+    }
+}
+
 } // namespace

@@ -32,6 +32,7 @@
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Filters/Particles/ParticleRandom.h"
 #include "Runtime/Filters/Particles/RegisterParticleClasses.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
@@ -248,6 +249,10 @@ void GameTest::StepFrame()
     RunFixedSteps();
     RunFrame();
     GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
+    // A test that installs an input manager sees its keys' presses end with
+    // the frame, as the player loop's input hook ends them.
+    if (InputManager* input = GetInputManagerPtr())
+        input->EndFrame();
 }
 
 // As the player loop runs them: each step's FixedUpdate, then the physics
@@ -278,6 +283,18 @@ void GameTest::StepFixed(int count)
         RunFrame();
         ASSERT_EQ(before + 1, m_FixedSteps) << "a frame of one fixed step ran another number";
     }
+}
+
+int GameTest::StepsUntilBodyState(const char* state, int limit)
+{
+    for (int steps = 1; steps <= limit; ++steps)
+    {
+        StepFixed();
+        MonoObject* current = Call("FlightChecks", "State");
+        if (current != nullptr && MonoStringToCpp(reinterpret_cast<MonoString*>(current)) == state)
+            return steps;
+    }
+    return -1;
 }
 
 void GameTest::StepFrames(int count)

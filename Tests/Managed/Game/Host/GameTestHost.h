@@ -62,6 +62,9 @@ protected:
     // at the current time scale: each runs exactly one fixed step.
     void StepFixed(int count = 1);
     int FixedSteps() const { return m_FixedSteps; }
+    // Fixed steps until the flying body of the flight checks is in the
+    // state (its class name); the steps taken, or -1 past the limit.
+    int StepsUntilBodyState(const char* state, int limit);
 
     TimeManager& Time() { return *m_Time; }
     PhysicsManager& Physics() { return m_World.Manager(); }

@@ -62,6 +62,12 @@ namespace GameTests
 
         static FlyingBody Body { get { return s_Body; } }
 
+        // A body made elsewhere, for the checks below.
+        public static void Use(FlyingBody body)
+        {
+            s_Body = body;
+        }
+
         // A body resting on the ground (its centre a radius above it), or
         // floating at the height given.
         public static void MakeFlight(float height)

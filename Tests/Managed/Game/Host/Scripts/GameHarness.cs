@@ -85,6 +85,8 @@ namespace GameTests
             TakeInstance<ShopCatalog>();
             TakeInstance<PathDrawer>();
             TakeInstance<InkMeter>();
+            TakeInstance<PathBurst>();
+            DrawingChecks.DestroyLines();
             TakeRunInstances();
         }
 

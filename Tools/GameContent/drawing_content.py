@@ -1,0 +1,284 @@
+"""The drawn lines' content: the ink drawer, the burst and the ink meter.
+
+A stripe texture painted by python3-pil (in the cache folder, written aside
+and renamed into place) and a white one, two shaders (the lines' stripe
+tinted by _Color and blended, both faces drawn; an unlit texture), the
+normal and special line materials, the widgets' materials (blended _Color
+on white for the dial's parts and the meter's flash, unlit for the bar), a
+unit quad, and the prefabs:
+
+  PathDrawer   the drawer with both line materials and its two marker
+               templates as children ("Start Marker", "End Marker"), kept
+               far below the play so the templates never show.
+  PathBurst    the burst with its two particle templates as children
+               ("Burst A", "Burst B": one-shot emitters that never emit by
+               themselves, each with its animator and renderer).
+  InkDial      the timer dial (needle, 25 lamps, its sound) with the ink
+               meter under it ("Ink Meter": the bar as the glow child, the
+               flash part).
+
+The sound cues' drawing and warning sounds are cue slots 14-16 of the
+audio content. The play level ("$GameLevel") places the drawer and the
+burst, the HUD's level ("$SecondPlayLevel") the ink dial; the fields refer
+to children by the prefab's own name, so a level that renames one sets
+them anew.
+
+add_to(content, names, fail) adds them.
+"""
+
+import hashlib
+import json
+import math
+import os
+import tempfile
+
+from effects_content import add_to_level
+
+STRIPE_WIDTH = 32
+STRIPE_HEIGHT = 8
+LAMPS = 25
+# The dial's lamps stand on a circle of this radius, one every 14 degrees clockwise from the top.
+LAMP_RADIUS = 1.1
+LAMP_DEGREES = -14.0
+# The marker templates wait this far below the play.
+TEMPLATE_DEPTH = -1000.0
+
+PATH_SHADER_FILE = "Shaders/PathStripe.shader"
+PATH_SHADER_TEXT = """// Drawn lines: the stripe tinted by _Color, blended over what is behind,
+// both faces drawn (a line drawn leftwards faces away).
+Shader "Game/Path Stripe" {
+Properties {
+    _Color ("Tint", Color) = (1, 1, 1, 1)
+    _MainTex ("Stripe (RGBA)", 2D) = "white" { }
+}
+
+SubShader {
+    Tags { "Queue" = "Transparent" }
+    Lighting Off
+    ZWrite Off
+    Cull Off
+    Fog { Mode Off }
+    Blend SrcAlpha OneMinusSrcAlpha
+    Pass {
+        BindChannels {
+            Bind "Vertex", vertex
+            Bind "TexCoord", texcoord
+        }
+        SetTexture [_MainTex] {
+            constantColor [_Color]
+            combine texture * constant
+        }
+    }
+}
+}
+"""
+
+UNLIT_SHADER_FILE = "Shaders/UnlitTexture.shader"
+UNLIT_SHADER_TEXT = """// The texture as it stands: no tint, no light, nothing blended.
+Shader "Game/Unlit Texture" {
+Properties {
+    _MainTex ("Texture", 2D) = "white" { }
+}
+
+SubShader {
+    Lighting Off
+    Cull Off
+    Fog { Mode Off }
+    Pass {
+        BindChannels {
+            Bind "Vertex", vertex
+            Bind "TexCoord", texcoord
+        }
+        SetTexture [_MainTex] {
+            combine texture
+        }
+    }
+}
+}
+"""
+
+# The lines' tints: the normal one, and special mode's while the dial runs.
+NORMAL_TINT = (0.15, 0.35, 0.95, 1)
+SPECIAL_TINT = (1.0, 0.75, 0.1, 1)
+WHITE = (1, 1, 1, 1)
+
+
+def stripe_pixel(x):
+    """Light and dark halves along u, so the scroll shows."""
+    return (255, 255, 255, 255) if x < STRIPE_WIDTH // 2 else (190, 190, 190, 255)
+
+
+def paint(path, size, pixel, fail):
+    try:
+        from PIL import Image
+    except ImportError as error:
+        fail(path, "cannot be painted: python3-pil is missing (%s)" % error)
+    image = Image.new("RGBA", size, (0, 0, 0, 0))
+    for x in range(size[0]):
+        for y in range(size[1]):
+            image.putpixel((x, y), pixel(x))
+    handle, scratch = tempfile.mkstemp(prefix=".paint-", suffix=".png", dir=os.path.dirname(path))
+    os.close(handle)
+    try:
+        image.save(scratch, format="PNG", optimize=False)
+        os.replace(scratch, path)
+    finally:
+        if os.path.exists(scratch):
+            os.remove(scratch)
+
+
+def write_text(path, text):
+    if os.path.isfile(path):
+        return
+    handle, scratch = tempfile.mkstemp(prefix=".shader-", suffix=".shader", dir=os.path.dirname(path))
+    with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
+        out.write(text)
+    os.replace(scratch, path)
+
+
+def cache_folder():
+    recipe = json.dumps([STRIPE_WIDTH, STRIPE_HEIGHT, [stripe_pixel(x) for x in range(STRIPE_WIDTH)],
+                         PATH_SHADER_TEXT, UNLIT_SHADER_TEXT])
+    digest = hashlib.sha256(recipe.encode("utf-8")).hexdigest()[:16]
+    root = os.environ.get("KESTROM_GAME_DRAWING_CACHE") or os.path.join(tempfile.gettempdir(), "kestrom-game-drawing")
+    return os.path.join(root, digest)
+
+
+def xyz(x, y, z):
+    return {"x": x, "y": y, "z": z}
+
+
+def texture(name, wrap):
+    return {"name": name, "class": "Texture2D", "image": {"file": name + ".png"},
+            "fields": {"m_Name": name, "m_TextureFormat": 4, "m_MipMap": False,
+                       "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": wrap}}}
+
+
+def material(name, shader, image, tint):
+    colours = []
+    if tint is not None:
+        r, g, b, a = tint
+        colours = [{"first": {"name": "_Color"}, "second": {"r": r, "g": g, "b": b, "a": a}}]
+    return {"name": name, "class": "Material", "fields": {
+        "m_Name": name + ".mat",
+        "m_Shader": shader,
+        "m_SavedProperties": {
+            "m_TexEnvs": [{"first": {"name": "$SheetTextureProperty"},
+                           "second": {"m_Texture": image, "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}}],
+            "m_Floats": [],
+            "m_Colors": colours}}}
+
+
+def assets():
+    return [
+        {"name": "PathStripeShader", "class": "Shader",
+         "fields": {"m_Name": "PathStripe.shader", "m_Script": {"file": PATH_SHADER_FILE}}},
+        {"name": "UnlitTextureShader", "class": "Shader",
+         "fields": {"m_Name": "UnlitTexture.shader", "m_Script": {"file": UNLIT_SHADER_FILE}}},
+        # Repeated along the ribbon; the white one is clamped.
+        texture("PathStripe", 0),
+        texture("WidgetWhite", 1),
+        material("PathNormal", "PathStripeShader", "PathStripe", NORMAL_TINT),
+        material("PathSpecial", "PathStripeShader", "PathStripe", SPECIAL_TINT),
+        material("WidgetTint", "PathStripeShader", "WidgetWhite", WHITE),
+        material("WidgetUnlit", "UnlitTextureShader", "WidgetWhite", None),
+        {"name": "WidgetQuad", "class": "Mesh", "fields": {"m_Name": "WidgetQuad"}, "build": {
+            "vertices": [xyz(-0.5, -0.5, 0), xyz(0.5, -0.5, 0), xyz(0.5, 0.5, 0), xyz(-0.5, 0.5, 0)],
+            "uv": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}, {"x": 0, "y": 1}],
+            "submeshes": [{"triangles": [0, 2, 1, 0, 3, 2], "strip": False}]}},
+    ]
+
+
+def quad(name, material_name, position, scale):
+    return {"name": name, "position": list(position), "scale": list(scale), "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "WidgetQuad"}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material_name}]}}]}
+
+
+def burst_template(name, colour):
+    return {"name": name, "components": [
+        {"class": "EllipsoidParticleEmitter", "fields": {
+            "m_Enabled": True, "m_Emit": False, "minSize": 0.3, "maxSize": 0.5, "minEnergy": 0.4, "maxEnergy": 0.7,
+            "minEmission": 6, "maxEmission": 10, "rndVelocity": xyz(4, 4, 0), "m_OneShot": True,
+            "Simulate in Worldspace?": True, "m_Ellipsoid": xyz(0.3, 0.3, 0)}},
+        {"class": "ParticleAnimator", "fields": {"Does Animate Color?": True,
+                                                 "colorAnimation[0]": {"rgba": colour},
+                                                 "colorAnimation[1]": {"rgba": colour},
+                                                 "colorAnimation[2]": {"rgba": colour},
+                                                 "colorAnimation[3]": {"rgba": colour},
+                                                 "colorAnimation[4]": {"rgba": colour & 0x00FFFFFF},
+                                                 "damping": 0.8}},
+        {"class": "ParticleRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "WidgetTint"}]}},
+    ]}
+
+
+def lamp(index):
+    radians = math.radians(90.0 + LAMP_DEGREES * (index + 0.5))
+    position = (LAMP_RADIUS * math.cos(radians), LAMP_RADIUS * math.sin(radians), -0.01)
+    return quad("Lamp %d" % index, "WidgetTint", position, (0.15, 0.15, 1))
+
+
+def prefabs():
+    below = [0, TEMPLATE_DEPTH, 0]
+    return {
+        "PathDrawer": {
+            "name": "PathDrawer",
+            "components": [{"script": "PathDrawer", "fields": {
+                "normalMaterial": {"asset": "PathNormal"}, "specialMaterial": {"asset": "PathSpecial"},
+                "startMarkerPrefab": "@PathDrawer/Start Marker#Transform", "endMarkerPrefab": "@PathDrawer/End Marker#Transform"}}],
+            "children": [quad("Start Marker", "PathNormal", below, (0.6, 0.6, 1)),
+                         quad("End Marker", "PathNormal", below, (0.4, 0.4, 1))],
+        },
+        "PathBurst": {
+            "name": "PathBurst",
+            "components": [{"script": "PathBurst", "fields": {
+                "prefabA": "@PathBurst/Burst A#Transform", "prefabB": "@PathBurst/Burst B#Transform"}}],
+            # ABGR words: a light blue and a white.
+            "children": [burst_template("Burst A", 0xFFF0B070), burst_template("Burst B", 0xFFFFFFFF)],
+        },
+        "InkDial": {
+            "name": "InkDial",
+            "components": [
+                {"class": "AudioSource", "fields": {"m_Enabled": True, "m_PlayOnAwake": False,
+                                                    "m_audioClip": {"asset": "Cue14"}, "Loop": True}},
+                {"script": "TimerDial", "fields": {
+                    "needle": "@InkDial/Dial Needle#Transform",
+                    "lamps": ["@InkDial/Lamp %d" % index for index in range(LAMPS)],
+                    "sound": "@InkDial#AudioSource"}},
+            ],
+            "children": [quad("Dial Needle", "WidgetTint", (0, 0.5, -0.02), (0.1, 1.0, 1))] +
+                        [lamp(index) for index in range(LAMPS)] + [{
+                            "name": "Ink Meter", "position": [2.0, 0, 0],
+                            "components": [{"script": "InkMeter"}],
+                            "children": [quad("$GlowChild", "WidgetUnlit", (0, 0, 0), (0.4, 3.0, 1)),
+                                         quad("$MeterFlashChild", "WidgetTint", (0, 0, -0.01), (0.6, 3.2, 1))],
+                        }],
+        },
+    }
+
+
+# Where the HUD's level shows the dial: the top left, before the play.
+DIAL_PLACE = [-10, 9, 5]
+
+
+def add_to(content, names, fail):
+    """The textures (painted when missing), the shaders, materials, the quad
+    and the prefabs join the content."""
+    folder = cache_folder()
+    os.makedirs(os.path.join(folder, "Shaders"), exist_ok=True)
+    stripe = os.path.join(folder, "PathStripe.png")
+    if not os.path.isfile(stripe):
+        paint(stripe, (STRIPE_WIDTH, STRIPE_HEIGHT), stripe_pixel, fail)
+    white = os.path.join(folder, "WidgetWhite.png")
+    if not os.path.isfile(white):
+        paint(white, (4, 4), lambda x: (255, 255, 255, 255), fail)
+    write_text(os.path.join(folder, PATH_SHADER_FILE), PATH_SHADER_TEXT)
+    write_text(os.path.join(folder, UNLIT_SHADER_FILE), UNLIT_SHADER_TEXT)
+    # Files named by the assets are found beside the document that names them.
+    document = os.path.join(folder, "drawing.json")
+    content.merge_named(document, "prefabs", prefabs(), content.prefabs)
+    content.assets.extend((document, made) for made in assets())
+    add_to_level(content, names["GameLevel"], [{"name": "PathDrawer", "prefab": "PathDrawer"},
+                                               {"name": "PathBurst", "prefab": "PathBurst"}], document)
+    add_to_level(content, names["SecondPlayLevel"], [{"name": "InkDial", "prefab": "InkDial",
+                                                      "position": DIAL_PLACE}], document)
