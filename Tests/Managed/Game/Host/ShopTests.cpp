@@ -14,6 +14,8 @@
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Plugins/StoreBridge.h"
 #include "Runtime/Scripting/ScriptMessageQueue.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
@@ -33,6 +35,8 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
+        void* arguments[] = {ObjectToMonoObject(m_Made.Produce<Material>())};
+        Run("ShopChecks", "UseButtonMaterial", arguments);
         GetMainRunLoop().SetClock([this] { return m_StoreNow; });
         StartStore(StoreMode::kSuccess);
     }

@@ -14,10 +14,12 @@ namespace KestromGame.Tests
     public class UnbuiltMarkTests
     {
         static readonly string[] s_Built = {
+            "6.121", "6.130", "6.131", "6.133", "6.139", "6.145",
+            "6.152", "6.155", "6.156", "6.161",
             "6.108", "6.116", "6.120", "6.146", "6.147",
             "6.115", "6.160", "6.180", "6.182", "6.183", "6.184",
             "6.101", "6.102", "6.103", "6.104", "6.107", "6.176", "6.177",
-            "6.138", "6.164",
+            "6.138", "6.164", "6.165",
         };
 
         // Every class and struct of the game's scripts, by the piece of work

@@ -67,6 +67,7 @@ namespace GameTests
             TakeInstance<GamePause>();
             TakeInstance<CountedSingle>();
             DestroyFlightInstances();
+            DestroyMenuInstances();
             foreach (Object made in s_Made)
             {
                 if (made != null)
@@ -84,6 +85,21 @@ namespace GameTests
             TakeInstance<ShopCatalog>();
             TakeInstance<PathDrawer>();
             TakeInstance<InkMeter>();
+        }
+
+        // The touch, menu, pause and transition instances, the step marker and
+        // the fader a transition made.
+        static void DestroyMenuInstances()
+        {
+            TakeInstance<PauseMenuPanel>();
+            TakeInstance<MenuCameraLocator>();
+            TakeInstance<ScreenFader>();
+            if (TouchInputManager.instance != null)
+                s_Made.Add(TouchInputManager.instance.gameObject);
+            if (TransitionManager.instance != null)
+                s_Made.Add(TransitionManager.instance.gameObject);
+            if (StepMarker.instance != null)
+                s_Made.Add(StepMarker.instance.gameObject);
         }
 
         // The progress, option, achievement and sound instances, the service's

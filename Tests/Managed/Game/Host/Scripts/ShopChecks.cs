@@ -52,9 +52,20 @@ namespace GameTests
             flow.priceMarkPrefab = Check.Make("PriceMark").transform;
         }
 
+        static Material s_ButtonMaterial;
+
+        // The material buttons are drawn with: dimming tints it.
+        public static void UseButtonMaterial(Material material)
+        {
+            s_ButtonMaterial = material;
+        }
+
         static T MakeButton<T>(string name) where T : Component
         {
-            return Check.Add<T>(Check.Make(name));
+            GameObject made = Check.Make(name);
+            Check.Add<MeshFilter>(made);
+            Check.Add<MeshRenderer>(made).sharedMaterial = s_ButtonMaterial;
+            return Check.Add<T>(made);
         }
 
         static string MarkOf(ShopButtonBase button)
