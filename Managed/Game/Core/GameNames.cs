@@ -270,4 +270,6 @@ public static class GameNames
     public const string SocialPage = "https://games.quillmoor.example/zentrelvantor/en/like";
     // The music object the audio toggles stop and start.
     public const string MusicObject = "Music";
+    // The path recorder's container of markers.
+    public const string PathRecorderContainer = "Recorded Path";
 }
