@@ -52,6 +52,7 @@ import tempfile
 
 import audio_content
 import character_content
+import shop_content
 
 PIL_MISSING = None
 try:
@@ -623,6 +624,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     content = Content(read_documents(folders))
     audio_content.add_to(content, fail)
     character_content.add_to(content, names, fail)
+    shop_content.add_to(content, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names
@@ -637,8 +639,11 @@ def expand(folders, names_path, class_ids_path, first_level):
         scenes[level] = writer.objects
 
     outputs = {}
-    main = settings_objects(settings, scripts) + number_objects(scripts.objects(), FIRST_SCRIPT_ID)
-    main += number_objects(scenes[settings.first_level], FIRST_SCENE_ID)
+    script_objects = number_objects(scripts.objects(), FIRST_SCRIPT_ID)
+    main = settings_objects(settings, scripts) + script_objects
+    # The first level shares mainData with the scripts: past them when they
+    # outgrow their range.
+    main += number_objects(scenes[settings.first_level], max(FIRST_SCENE_ID, FIRST_SCRIPT_ID + len(script_objects)))
     outputs["mainData.json"] = source_text(main)
     outputs[SHARED_ASSETS + ".json"] = source_text(assets.objects)
     for index, level in enumerate(settings.build_order[1:], start=1):

@@ -105,7 +105,7 @@ class Expansion(GameContentTest):
                           {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
                            "second": "Game/Character Sprite"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
-        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
+        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene", "Assets/Game/ShopScreens.scene"],
                          self.main["BuildSettings"]["fields"]["levels"], "the chosen level first")
         for manager, identifier in (("PlayerSettings", 1), ("PhysicsManager", 11), ("MasterServerInterface", 17)):
             self.assertEqual(identifier, self.main[manager]["id"], "a global manager at its slot")
@@ -137,7 +137,11 @@ class Expansion(GameContentTest):
         identifiers = [made["id"] for made in self.main.values()]
         self.assertEqual(len(identifiers), len(set(identifiers)))
         self.assertEqual({"Preload"}, set(objects_by_name(self.folder("out"), "sharedassets1.assets.json")))
-        self.assertEqual({}, objects_by_name(self.folder("out"), "level0.json"), "Boot is empty")
+        boot = objects_by_name(self.folder("out"), "level0.json")
+        self.assertEqual({"CoinStoreSingleton", "NoticeManagerSingleton"},
+                         {name for name in boot if "/" not in name and "#" not in name}, "Boot's made-at-start objects")
+        script = boot["CoinStoreSingleton#CoinStore"]["fields"]["m_Script"]
+        self.assertEqual("mainData", script["file"], "the script named in mainData")
 
     def test_the_sheet_has_a_colour_a_cell_and_the_left_half_of_each_marked(self):
         from PIL import Image
