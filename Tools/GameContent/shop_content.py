@@ -2,17 +2,20 @@
 
 Prefabs, each placed under its own name (their fields name their children by
 that path): the purchase dialog with its named children (GameNames' Dialog
-texts; it has no close button), the owned and price marks, the coin label, and one screen per menu
-scene B-H ("MenuScreenB" .. "MenuScreenH") holding that scene's buttons: the
+texts; it has no close button), the owned and price marks, the coin label,
+and one screen per menu scene B-H ("MenuScreenB" .. "MenuScreenH") holding that scene's buttons: the
 shop's item and upgrade buttons with the purchase flow and the dialog (F),
 the world and launcher selections with their cursors and the social unlock
 (D, G), and the coin pack screen with its pack buttons, its confirm button
 and the video button on the object "FlurryClipsButton" (H). Every button is
-a quad on the menu layer.
+a quad of the menus' mesh and colours on the menu layer.
 
-add_to(content, fail) adds them and places the coin store (on the object the
-store answers, "CoinStoreSingleton") and the notice manager with its notice
-in the "Boot" level: both are made at start-up and kept across loads.
+The screens are placed by the levels that show them, each under its own
+name in front of a menu level's backdrop (menu_content's levels hold the
+menu camera the buttons need). add_to(content, fail) adds the prefabs and
+places the coin store (on the object the store answers,
+"CoinStoreSingleton") and the notice manager with its notice in the "Boot"
+level: both are made at start-up and kept across loads.
 """
 
 FIRSTPASS = "Assembly-CSharp-firstpass.dll"
@@ -24,12 +27,20 @@ PACKS = 5
 SPACING = 2.5
 
 
-def quad_components():
-    return [{"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Enabled": True}}]
+# The menus' quad and flat colours (menu_content).
+BUTTON_MATERIAL = "PausePanelMaterial"
+OWNED_MATERIAL = "SceneCMaterial"
+PRICE_MATERIAL = "SceneBMaterial"
+BUTTON_SCALE = [2, 2, 1]
+
+
+def quad_components(material=BUTTON_MATERIAL):
+    return [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}},
+            {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}}]
 
 
 def button(name, script, position, fields=None):
-    return {"name": name, "position": list(position), "layer": "$MenuLayerName",
+    return {"name": name, "position": list(position), "scale": BUTTON_SCALE, "layer": "$MenuLayerName",
             "components": quad_components() + [{"script": script, "fields": fields or {}}]}
 
 
@@ -57,8 +68,9 @@ def dialog():
             "components": [{"script": "PurchaseDialog"}], "children": children}
 
 
-def mark(name):
-    return {"name": name, "layer": "$MenuLayerName", "active": False, "components": quad_components()}
+def mark(name, material):
+    return {"name": name, "scale": [0.5, 0.5, 1], "layer": "$MenuLayerName", "active": False,
+            "components": quad_components(material)}
 
 
 def coin_label():
@@ -82,7 +94,7 @@ def shop_screen(place):
                             "fields": {"ownedMarkPrefab": "@%s/OwnedMark#Transform" % place,
                                        "priceMarkPrefab": "@%s/PriceMark#Transform" % place}}]}
     return {"name": place, "children": items_a + items_b + upgrades + [
-        flow, mark("OwnedMark"), mark("PriceMark"), dialog(), coin_label(), back_button()]}
+        flow, mark("OwnedMark", OWNED_MATERIAL), mark("PriceMark", PRICE_MATERIAL), dialog(), coin_label(), back_button()]}
 
 
 def cursor(name, script, place, slots):
@@ -173,8 +185,8 @@ def simple_screen(place, buttons):
 def prefabs():
     return {
         "PurchaseDialog": dialog(),
-        "OwnedMark": mark("OwnedMark"),
-        "PriceMark": mark("PriceMark"),
+        "OwnedMark": mark("OwnedMark", OWNED_MATERIAL),
+        "PriceMark": mark("PriceMark", PRICE_MATERIAL),
         "CoinLabel": coin_label(),
         "MenuScreenB": simple_screen("MenuScreenB", [("Shop", "SceneFButton2"), ("Coins", "SceneHButton2")]),
         "MenuScreenC": menu_screen("MenuScreenC"),

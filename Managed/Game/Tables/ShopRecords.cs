@@ -151,3 +151,12 @@ public class OfferRecord : ShopRecord
 
     public override string Key() { return GameNames.OfferKey; }
 }
+
+// The shop's item enumerations, in catalogue order: catalogue A's worlds
+// (the saved level), B's models (counter A) and C's launchers (counter B).
+// Analytics name a choice by its member.
+public enum WorldItem { Meadow, Desert, Forest, Glacier, Volcano }
+
+public enum ModelItem { NoHat, Hat, Cap, Crown, Helmet, Beanie }
+
+public enum LauncherItem { Striker, Catapult, Cannon }

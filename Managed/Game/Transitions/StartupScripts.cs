@@ -35,8 +35,9 @@ public class WorldTransitionOnStart : MonoBehaviour
 {
     void Start()
     {
-        if (TransitionManager.Instance.JustStarted())
-            TransitionManager.Instance.Run(new WorldTransitionStep(PlayerProgress.Instance.GetSavedLevel()));
+        TransitionManager manager = TransitionManager.Instance;
+        if (manager != null && manager.JustStarted())
+            manager.Run(new WorldTransitionStep(PlayerProgress.Instance.GetSavedLevel()));
     }
 }
 

@@ -103,19 +103,19 @@ protected:
 
 TEST_F(MenuActionButtons, EachSceneButtonAsksForItsScreen)
 {
-    EXPECT_EQ("SceneAButton: level Credits\n"
-              "OptionButton: level Promo\n"
-              "ResumeToSceneCButton: level Menu\n"
-              "SceneDButton: level Worlds\n"
-              "SceneDButton2: level Worlds\n"
-              "ResumeToSceneEButton: level Intro\n"
-              "SceneEButton: level Intro\n"
-              "ResumeToSceneFButton: level Shop\n"
-              "SceneFButton: level Shop\n"
-              "SceneFButton2: level Shop\n"
-              "SceneGButton: level Launchers\n"
-              "SceneHButton: level Coins\n"
-              "SceneHButton2: level Coins\n"
+    EXPECT_EQ("SceneAButton: level Scene A\n"
+              "OptionButton: level Scene B\n"
+              "ResumeToSceneCButton: level Scene C\n"
+              "SceneDButton: level Scene D\n"
+              "SceneDButton2: level Scene D\n"
+              "ResumeToSceneEButton: level Scene E\n"
+              "SceneEButton: level Scene E\n"
+              "ResumeToSceneFButton: level Scene F\n"
+              "SceneFButton: level Scene F\n"
+              "SceneFButton2: level Scene F\n"
+              "SceneGButton: level Scene G\n"
+              "SceneHButton: level Scene H\n"
+              "SceneHButton2: level Scene H\n"
               "SavedLevelButton: world 3\n"
               "SavedLevelButton2: world 3\n"
               "ResumeToSavedLevelButton: world 3",
@@ -124,7 +124,7 @@ TEST_F(MenuActionButtons, EachSceneButtonAsksForItsScreen)
 
 TEST_F(MenuActionButtons, TheFirstPlayGoesToTheSavedWorldAndSetsTheMarkerThenPlayGoesToTheLaunchers)
 {
-    EXPECT_EQ("level Intro, world 1, marker set, level Launchers, level Worlds", Text("FirstPlay"));
+    EXPECT_EQ("level Scene E, world 1, marker set, level Scene G, level Scene D", Text("FirstPlay"));
     EXPECT_EQ("launcher 0, saved 0", Text("PlayFallsBackToTheFirstLauncher"));
 }
 

@@ -85,6 +85,21 @@ namespace GameTests
             TakeInstance<ShopCatalog>();
             TakeInstance<PathDrawer>();
             TakeInstance<InkMeter>();
+            TakeRunInstances();
+        }
+
+        // The run's single instances and the noise offset a run shifts.
+        static void TakeRunInstances()
+        {
+            TakeInstance<RunStats>();
+            TakeInstance<ScreenFader>();
+            TakeInstance<FloatingLabels>();
+            TakeInstance<GameAnalytics>();
+            TakeInstance<ResultsPanel>();
+            TakeInstance<PageScroller>();
+            TakeInstance<OrientationKeeper>();
+            TakeInstance<SelectedModelSpawner>();
+            SimplexNoise.SetOffset(0, 0);
         }
 
         // The touch, menu, pause and transition instances, the step marker and
