@@ -10,6 +10,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/GameFrameSupport.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -70,16 +71,8 @@ bool PrepareFlights()
                 return false;
         }
         // The frames' time manager, on a clock of our own.
-        auto* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
-        time->SetClock([] { return s_Now; });
-        time->ResetTime();
-        SetGameClock(time);
-        PhysicsManager::InitializeClass();
-        auto* physics =
-            static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
-        physics->Reset();
-        physics->AwakeFromLoad(kAwakeFromCreate);
+        TimeManager* time = InstallBenchmarkGameClock([] { return s_Now; });
+        InstallBenchmarkPhysics();
         // The ground's tag, numbered as the bundle's tag manager numbers it.
         RegisterTag(kFirstUserTag + 1, "Ground");
         int bodies = kBodies;

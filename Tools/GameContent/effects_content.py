@@ -13,8 +13,8 @@ fader, black, as the last child of its menu camera, so it wakes after the
 camera's locator. A level already defined by a content document (a test
 bundle's stand-in) takes the objects; otherwise the level is made.
 
-add_to(content, names, fail) adds the shaders (written to a cache folder
-like the characters'), the label font (built by the data tool from the
+add_to(content, names, fail) adds the shaders and a white sheet (written
+to a cache folder like the characters'), the label font (built by the data tool from the
 configured face), the materials and the objects.
 """
 
@@ -23,62 +23,48 @@ import json
 import os
 import tempfile
 
+def blended_shader(comment, name, texture, blend):
+    """An unlit shader of the texture times the vertex colour, both faces, no depth writes."""
+    return """%s
+Shader "%s" {
+Properties {
+    _MainTex ("%s", 2D) = "white" { }
+}
+
+SubShader {
+    Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" }
+    Lighting Off
+    ZWrite Off
+    Cull Off
+    Fog { Mode Off }
+    Blend %s
+    Pass {
+        BindChannels {
+            Bind "Vertex", vertex
+            Bind "Color", color
+            Bind "TexCoord", texcoord
+        }
+        SetTexture [_MainTex] {
+            combine texture * primary
+        }
+    }
+}
+}
+""" % (comment, name, texture, blend)
+
+
 SHADERS = {
-    "Shaders/ParticleAdditive.shader": """// The game's effects: the particles' colours added to what is behind,
-// both faces, no depth writes.
-Shader "Game/Particle Additive" {
-Properties {
-    _MainTex ("Particle (RGBA)", 2D) = "white" { }
+    "Shaders/ParticleAdditive.shader": blended_shader(
+        "// The game's effects: the particles' colours added to what is behind.", "Game/Particle Additive",
+        "Particle (RGBA)", "SrcAlpha One"),
+    "Shaders/LabelText.shader": blended_shader(
+        "// The floating labels' sprite text: the font page's coverage in the\n// vertex colour, blended over what is behind.",
+        "Game/Label Text", "Font page (A)", "SrcAlpha OneMinusSrcAlpha"),
 }
 
-SubShader {
-    Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" }
-    Lighting Off
-    ZWrite Off
-    Cull Off
-    Fog { Mode Off }
-    Blend SrcAlpha One
-    Pass {
-        BindChannels {
-            Bind "Vertex", vertex
-            Bind "Color", color
-            Bind "TexCoord", texcoord
-        }
-        SetTexture [_MainTex] {
-            combine texture * primary
-        }
-    }
-}
-}
-""",
-    "Shaders/LabelText.shader": """// The floating labels' sprite text: the font page's coverage in the
-// vertex colour, blended over what is behind.
-Shader "Game/Label Text" {
-Properties {
-    _MainTex ("Font page (A)", 2D) = "white" { }
-}
-
-SubShader {
-    Tags { "Queue" = "Transparent" "IgnoreProjector" = "True" }
-    Lighting Off
-    ZWrite Off
-    Cull Off
-    Fog { Mode Off }
-    Blend SrcAlpha OneMinusSrcAlpha
-    Pass {
-        BindChannels {
-            Bind "Vertex", vertex
-            Bind "Color", color
-            Bind "TexCoord", texcoord
-        }
-        SetTexture [_MainTex] {
-            combine texture * primary
-        }
-    }
-}
-}
-""",
-}
+# A plain white sheet: the textured quads that show only their colour (the
+# fader, the glows) draw it tinted.
+WHITE_SHEET = "WhiteSheet.png"
 
 # Templates stand far below the play, out of every view.
 TEMPLATE_ROOT = "Effect Templates"
@@ -131,6 +117,21 @@ def write_aside(path, text):
     os.replace(scratch, path)
 
 
+def paint_white_sheet(path, fail):
+    try:
+        from PIL import Image
+    except ImportError as error:
+        fail(path, "cannot be painted: python3-pil is missing (%s)" % error)
+    handle, scratch = tempfile.mkstemp(prefix=".sheet-", suffix=".png", dir=os.path.dirname(path))
+    os.close(handle)
+    try:
+        Image.new("RGBA", (4, 4), (255, 255, 255, 255)).save(scratch, format="PNG", optimize=False)
+        os.replace(scratch, path)
+    finally:
+        if os.path.exists(scratch):
+            os.remove(scratch)
+
+
 def assets():
     def material(name, shader, texture=None, colour=None):
         return {"name": name, "class": "Material", "fields": {
@@ -155,8 +156,12 @@ def assets():
          "build": {"face": "DejaVuSans.ttf", "pixelSize": 32, "characters": "printable ascii", "padding": 1,
                    "page": "LabelFontPage"}},
         material("LabelMaterial", "LabelTextShader", texture="LabelFontPage"),
-        material("FaderMaterial", "TexturedQuadShader", colour={"r": 0, "g": 0, "b": 0, "a": 1}),
-        material("GlowMaterial", "TexturedQuadShader", colour={"r": 1, "g": 0.85, "b": 0.3, "a": 0.6}),
+        {"name": "WhiteSheet", "class": "Texture2D", "image": {"file": WHITE_SHEET}, "fields": {
+            "m_Name": "WhiteSheet", "m_TextureFormat": 4, "m_MipMap": False,
+            "m_TextureSettings": {"m_FilterMode": 0, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}}},
+        material("FaderMaterial", "TexturedQuadShader", texture="WhiteSheet", colour={"r": 0, "g": 0, "b": 0, "a": 1}),
+        material("GlowMaterial", "TexturedQuadShader", texture="WhiteSheet",
+                 colour={"r": 1, "g": 0.85, "b": 0.3, "a": 0.6}),
         {"name": "EffectQuad", "class": "Mesh", "fields": {"m_Name": "EffectQuad"}, "build": {
             "vertices": [xyz(-0.5, -0.5, 0), xyz(0.5, -0.5, 0), xyz(0.5, 0.5, 0), xyz(-0.5, 0.5, 0)],
             "uv": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}, {"x": 0, "y": 1}],
@@ -260,7 +265,7 @@ def fader(names):
     return {"name": "Screen Fader", "layer": names["MenuLayer"], "components": [
         {"class": "MeshFilter"},
         {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "FaderMaterial"}]}},
-        {"script": "TexturedQuad"}, {"script": "FadeInQuad"}, {"script": "FadeOutQuad"}, {"script": "ScreenFader"}]}
+        {"script": "TexturedQuad", "fields": {"texture": {"asset": "WhiteSheet"}}}, {"script": "FadeInQuad"}, {"script": "FadeOutQuad"}, {"script": "ScreenFader"}]}
 
 
 def has_scripts(entry, *scripts):
@@ -296,6 +301,8 @@ def add_to(content, names, fail):
     os.makedirs(os.path.join(folder, "Shaders"), exist_ok=True)
     for name, text in SHADERS.items():
         write_aside(os.path.join(folder, name), text)
+    if not os.path.isfile(os.path.join(folder, WHITE_SHEET)):
+        paint_white_sheet(os.path.join(folder, WHITE_SHEET), fail)
     document = os.path.join(folder, "effects.json")
     content.assets.extend((document, made) for made in assets())
     add_to_level(content, names["GameLevel"], play_objects(), document)

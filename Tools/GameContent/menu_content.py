@@ -14,6 +14,9 @@ buttons dim and undim. The levels:
   - the second play level: a menu camera, its locator and the pause panel
     under the camera.
 
+Screens and the pause level place the sound bank and the music player,
+which presses and the panel's slides sound through.
+
 add_to(content, names, fail) adds them; it then refuses, in every level
 known so far, a menu element without a renderer and a level with menu
 elements but no game object carrying both MenuCamera and MenuCameraLocator.
@@ -124,6 +127,10 @@ def menu_camera(names, children=()):
             "children": list(children)}
 
 
+# What a menu's presses sound through: the interface sounds and the music player.
+SOUND_PREFABS = [{"name": "SoundBank", "prefab": "SoundBank"}, {"name": "GameAudio", "prefab": "GameAudio"}]
+
+
 def screen_level(screen, names):
     everything_but_menus = 0xFFFFFFFF & ~(1 << names["MenuLayer"])
     backdrop = quad("Backdrop", screen + "Material", BACKDROP_SCALE)
@@ -134,7 +141,7 @@ def screen_level(screen, names):
         backdrop,
         {"name": "Backdrop Camera", "position": [0, 0, CAMERA_Z],
          "components": [camera(BACKDROP_CAMERA_DEPTH, everything_but_menus, 2), {"script": "ScreenFitCamera"}]},
-    ]
+    ] + SOUND_PREFABS
 
 
 def loading_level(names):
@@ -152,7 +159,7 @@ def pause_level(names):
     panel["layer"] = "$MenuLayerName"
     holder = {"name": "Pause Panel", "layer": "$MenuLayerName", "position": [0, 50, 1],
               "components": [{"script": "PauseMenuPanel"}], "children": [panel]}
-    return [menu_camera(names, [holder])]
+    return [menu_camera(names, [holder])] + SOUND_PREFABS
 
 
 def levels(names):

@@ -6,18 +6,11 @@
 # transition's arrivals in order, with the waits between them, and no error.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/defaults")
+file(MAKE_DIRECTORY "${WORK}")
 file(WRITE "${WORK}/input.jsonl" "{\"frame\": 1, \"acceleration\": [0, -1, 0]}\n")
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null
-        "${PLAYER}" --headless --frames 400 --user-defaults "${WORK}/defaults" --bundle "${BUNDLE}"
-        --input "${WORK}/input.jsonl"
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
-set(all "${output}${errors}")
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "status ${status}\n${all}")
-endif()
+kestrom_play_bundle("${WORK}" 400 "${WORK}/input.jsonl" all)
 set(time "@[0-9]+\\.[0-9][0-9]")
 # The first run only arrives; a screen fades 0.4 s before the loading screen;
 # a world step shows it at once; the world level goes only for indices 0-4.

@@ -12,7 +12,7 @@ namespace GameTests
     // level appear. It checks the order and the waits itself; the player's
     // output carries one line per transition and a last line with the
     // number of errors logged, a failed check among them.
-    public class TransitionProbe : MonoBehaviour
+    public class TransitionProbe : KeptProbe
     {
         struct Arrival
         {
@@ -29,19 +29,11 @@ namespace GameTests
 
         readonly List<Arrival> m_Arrivals = new List<Arrival>();
         readonly HashSet<string> m_Present = new HashSet<string>();
-        int m_Errors;
         TransitionManager m_Manager;
 
         void Awake()
         {
-            Application.RegisterLogCallback(CountErrors);
-            DontDestroyOnLoad(gameObject);
-        }
-
-        void CountErrors(string condition, string stackTrace, LogType type)
-        {
-            if (type == LogType.Error || type == LogType.Exception || type == LogType.Assert)
-                ++m_Errors;
+            KeepAndCountErrors();
         }
 
         IEnumerator Start()
@@ -53,7 +45,7 @@ namespace GameTests
             yield return StartCoroutine(Go("past", new WorldTransitionStep(5)));
             yield return StartCoroutine(Go("before", new WorldTransitionStep(-1)));
             Expect(TransitionManager.Instance == m_Manager, "the one manager survived every load");
-            Debug.Log("transition probe: done, " + m_Errors + " errors logged");
+            Debug.Log("transition probe: done, " + errors + " errors logged");
         }
 
         // One transition to its end; then its arrivals in order, "<what>@<game time>".
