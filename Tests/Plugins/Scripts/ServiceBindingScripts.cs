@@ -51,6 +51,18 @@ namespace ServiceTests
             Drop<SoundBank>();
             Drop<ShopCatalog>();
             Drop<CoinStore>();
+            Drop<GameAudio>();
+            Drop<SoundCues>();
+            Drop<EffectSpawner>();
+            Drop<FloatingLabels>();
+            // What the game made by name: the service's receiver, sounds, touches.
+            string[] named = { GameNames.ServiceReceiver, GameNames.OneShotObject, GameNames.LoopingSoundObject,
+                               GameNames.TouchInputObject };
+            foreach (string name in named)
+            {
+                for (GameObject found = GameObject.Find(name); found != null; found = GameObject.Find(name))
+                    Object.DestroyImmediate(found);
+            }
             if (s_Button != null)
                 Object.DestroyImmediate(s_Button.gameObject);
             s_Button = null;

@@ -25,6 +25,7 @@
 #include "Runtime/Scripting/ScriptMessageQueue.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Game/Host/GameAudioSupport.h"
@@ -47,7 +48,10 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        void* arguments[] = {ObjectToMonoObject(m_Made.Produce<Material>())};
+        // With a shader of its own: a copy never makes the default one, which would outlive the test.
+        Material* material = m_Made.Produce<Material>();
+        material->SetShader(m_Made.Produce<Shader>());
+        void* arguments[] = {ObjectToMonoObject(material)};
         Run("MenuButtonChecks", "UseButtonMaterial", arguments);
         s_MenuOpenedURLs.clear();
         SetURLOpener(&RecordMenuURL);

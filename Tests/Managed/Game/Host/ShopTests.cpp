@@ -16,6 +16,7 @@
 #include "Runtime/Scripting/ScriptMessageQueue.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
@@ -35,7 +36,10 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        void* arguments[] = {ObjectToMonoObject(m_Made.Produce<Material>())};
+        // With a shader of its own: a copy never makes the default one, which would outlive the test.
+        Material* material = m_Made.Produce<Material>();
+        material->SetShader(m_Made.Produce<Shader>());
+        void* arguments[] = {ObjectToMonoObject(material)};
         Run("ShopChecks", "UseButtonMaterial", arguments);
         GetMainRunLoop().SetClock([this] { return m_StoreNow; });
         StartStore(StoreMode::kSuccess);

@@ -64,7 +64,10 @@ namespace GameTests
         {
             GameObject made = Check.Make(name);
             Check.Add<MeshFilter>(made);
-            Check.Add<MeshRenderer>(made).sharedMaterial = s_ButtonMaterial;
+            MeshRenderer shown = Check.Add<MeshRenderer>(made);
+            shown.sharedMaterial = s_ButtonMaterial;
+            // Dimming tints the button's own copy, which goes with the test.
+            Check.Track(shown.material);
             return Check.Add<T>(made);
         }
 
