@@ -75,6 +75,9 @@ protected:
         SetURLOpener(nullptr);
         SetScriptDeviceGeneration(-1);
         GameTest::TearDown();
+        // A tinted copy of a material starts from the engine's default
+        // shader, made once on demand: it goes with the test that made it.
+        DestroySingleObject(Shader::GetDefault());
     }
 
     std::string Text(const char* method) { return Run("MenuButtonChecks", method); }

@@ -44,7 +44,10 @@ namespace GameTests
             if (parent != null)
                 made.transform.parent = parent.transform;
             Check.Add<MeshFilter>(made);
-            Check.Add<MeshRenderer>(made).sharedMaterial = s_Material;
+            MeshRenderer shown = Check.Add<MeshRenderer>(made);
+            shown.sharedMaterial = s_Material;
+            // Dimming tints the button's own copy, which goes with the test.
+            Check.Track(shown.material);
             MenuActionBase button = (MenuActionBase)made.AddComponent(type);
             made.active = true;
             return button;
