@@ -1,6 +1,7 @@
 #include "Classes/RegisterAotModules.h"
 
 #include "Plugins/PluginEntryPoints.h"
+#include "Plugins/StoreBridge.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 
 bool g_MonoAotOnly = false;
@@ -15,6 +16,10 @@ void RegisterAotModules()
     const PluginEntryPoint* table = GetPluginEntryPointTable();
     for (size_t i = 0; i < kPluginEntryPointCount; ++i)
         mono_dl_register_symbol(table[i].name, table[i].function);
+    // The store's entries are our own, registered the same way.
+    const PluginEntryPoint* store = GetStoreEntryPointTable();
+    for (size_t i = 0; i < kStoreEntryPointCount; ++i)
+        mono_dl_register_symbol(store[i].name, store[i].function);
 }
 
 size_t GetPluginEntryPointCount()

@@ -14,6 +14,7 @@
 #include "Platform/App/RunLoop.h"
 #include "Platform/GameService/GameService.h"
 #include "Platform/Social/SocialService.h"
+#include "Platform/Store/StoreService.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Platform/Input/SDLInputSource.h"
 #include "Platform/Input/ScriptedInputSource.h"
@@ -27,6 +28,7 @@
 #include "Plugins/Json/JsonValue.h"
 #include "Plugins/LaunchHook.h"
 #include "Plugins/SocialBridge.h"
+#include "Plugins/StoreBridge.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -55,6 +57,7 @@ void TurnOffServiceBridges()
     SetAdService(nullptr);
     ResetFacebook();
     SetSocialService(nullptr);
+    SetStoreService(nullptr);
 }
 
 // The game-service bridge's hooks into the player: its pause, the main
@@ -174,6 +177,8 @@ int main(int argc, char** argv)
     socialSettings.apiKey = keys.socialApiKey;
     SocialService social(socialSettings, AppendPathName(serviceFolder, kSocialPostsFileName));
     SetSocialService(&social);
+    StoreService store(StoreSettingsOf(serviceSettings), AppendPathName(serviceFolder, kStoreTransactionsFileName));
+    SetStoreService(&store);
 
     ShellInputDelegate input;
     SDLInputSource sdl(input, 320.0f, 480.0f);

@@ -19,7 +19,14 @@ bool HasScheme(const std::string& url, const char* scheme)
     return url.size() > length && strncasecmp(url.c_str(), scheme, length) == 0;
 }
 
+URLOpener s_Opener = nullptr;
+
 } // namespace
+
+void SetURLOpener(URLOpener opener)
+{
+    s_Opener = opener;
+}
 
 bool IsOpenableURL(const std::string& url)
 {
@@ -38,6 +45,8 @@ bool OpenURL(const std::string& url)
         ErrorString("Refusing to open a URL that is not http, https or mailto");
         return false;
     }
+    if (s_Opener != nullptr)
+        return s_Opener(url);
     std::string program = "xdg-open";
     char* arguments[] = {&program[0], const_cast<char*>(url.c_str()), nullptr};
     pid_t child = 0;

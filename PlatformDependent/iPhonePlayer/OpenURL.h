@@ -8,3 +8,8 @@
 bool IsOpenableURL(const std::string& url);
 // False, logged, for a URL that is not openable or an opener that cannot start.
 bool OpenURL(const std::string& url);
+
+// The opener a checked URL goes to: null (the default) spawns xdg-open;
+// tests record the URLs instead. Main thread.
+typedef bool (*URLOpener)(const std::string& url);
+void SetURLOpener(URLOpener opener);

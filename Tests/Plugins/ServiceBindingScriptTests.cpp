@@ -17,6 +17,8 @@
 #include "Plugins/Json/JsonValue.h"
 #include "Plugins/PluginEntryPoints.h"
 #include "Plugins/SocialBridge.h"
+#include "Plugins/StoreBridge.h"
+#include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/ApplicationBindings.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -81,6 +83,18 @@ protected:
         const PluginEntryPoint* table = GetPluginEntryPointTable();
         for (size_t i = 0; i < kPluginEntryPointCount; ++i)
             mono_dl_register_symbol(table[i].name, table[i].function);
+        // The coin pack screen starts the store; none is installed here.
+        const PluginEntryPoint* store = GetStoreEntryPointTable();
+        for (size_t i = 0; i < kStoreEntryPointCount; ++i)
+            mono_dl_register_symbol(store[i].name, store[i].function);
+        // The game keeps its progress in fresh preferences of the test's own,
+        // and its notices time themselves on the time manager.
+        SetUserDefaultsFolder(m_Folder);
+        if (GetManagerPtrFromContext(ManagerContext::kTimeManager) == nullptr)
+        {
+            m_MadeTimeManager = Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal);
+            SetManagerPtrInContext(ManagerContext::kTimeManager, m_MadeTimeManager);
+        }
 
         GetMainRunLoop().SetClock([this] { return m_RunLoopTime; });
         GameCenterHooks hooks;
@@ -121,6 +135,14 @@ protected:
         DestroyScreenManager();
         SetGameCenterHooks(GameCenterHooks());
         GetMainRunLoop().SetClock(&RunLoopSystemClock);
+        CloseStandardUserDefaults();
+        SetUserDefaultsFolder("");
+        if (m_MadeTimeManager != nullptr)
+        {
+            SetManagerPtrInContext(ManagerContext::kTimeManager, nullptr);
+            DestroySingleObject(m_MadeTimeManager);
+            m_MadeTimeManager = nullptr;
+        }
         DeleteFileOrDirectory(m_Folder);
         ScriptFramePasses::TearDown();
         DestroyScriptsMadeSinceSetUp();
@@ -164,6 +186,7 @@ protected:
     std::vector<int> m_ScriptsBefore;
     double m_RunLoopTime = 0.0;
     std::vector<bool> m_Pauses;
+    Object* m_MadeTimeManager = nullptr;
     AdService m_Ads{AdSettings()};
     std::unique_ptr<AnalyticsService> m_Analytics;
     std::unique_ptr<SocialService> m_Social;
@@ -336,7 +359,8 @@ protected:
     {
         void* arguments[] = {&inShop};
         Call("MakeButton", arguments);
-        Frame(); // its start
+        Call("StartButton");
+        Frame();
     }
     // Opens the offer with the service's answers, and watches it to the end.
     void WatchAVideo()
@@ -362,7 +386,7 @@ TEST_F(VideoButtonTest, InAnotherLanguageTheButtonShowsItsOtherMesh)
         MeshFilter* filter = button->GetGameObject()->QueryComponent<MeshFilter>();
         ASSERT_NE(nullptr, filter);
         filter->SetSharedMesh(own);
-        Frame(); // its start
+        Call("StartButton");
         EXPECT_EQ(language == 0 ? own : other, filter->GetSharedMesh()) << "language " << language;
         Call("End");
     }
@@ -403,10 +427,7 @@ TEST_F(VideoButtonTest, AWatchedVideoPausesThePlayerAndPaysOncePerOffer)
     Steps(1);
     EXPECT_EQ((std::vector<bool>{true, false}), m_Pauses);
     EXPECT_EQ(Call("Button"), "state 0, coins 10");
-    EXPECT_EQ(Call("Heard"), "coins 10\n"
-                             "particles at (1, 1, -1)\n"
-                             "reward sound\n"
-                             "amount 10 kind 18 at (1, 1, -0.5) for 1.5, 2");
+    EXPECT_EQ(Call("Heard"), "coins 10");
 
     WatchAVideo();
     EXPECT_EQ(Call("Button"), "state 0, coins 30");
@@ -427,13 +448,13 @@ TEST_F(VideoButtonTest, InTheShopTheScreenGivesTheFeedbackAndALeftVideoPaysNothi
     m_Analytics->SetVideoOutcome(VideoOfferOutcome::kLeft);
     WatchAVideo();
     EXPECT_EQ(Call("Button"), "state 0, coins 0");
-    EXPECT_EQ(Call("Heard"), "shop no-video text");
+    EXPECT_EQ(Call("Heard"), "dialog No video right now");
+    Call("CloseDialog"); // its slide would take game time
 
     m_Analytics->SetVideoOutcome(VideoOfferOutcome::kWatched);
     WatchAVideo();
     EXPECT_EQ(Call("Button"), "state 0, coins 10");
-    std::string heard = Call("Heard");
-    EXPECT_EQ(0u, heard.find("coins 10\nshop reward text 0\n")) << heard;
+    EXPECT_EQ(Call("Heard"), "coins 10\ndialog Coins for your video!");
 }
 
 TEST_F(VideoButtonTest, ALostAnswerCountsAsNoVideoAfterFifteenSecondsAndALateOneIsDropped)
@@ -471,8 +492,7 @@ bool RecordScreenshot(const std::string& fileName)
 TEST_F(ServiceBindingScriptTest, TheScreenshotKeySavesOneFileAFrameWhileSIsHeld)
 {
     std::vector<std::pair<int, Object*>> made;
-    for (auto slot : {std::make_pair(int(ManagerContext::kInputManager), int(ClassID(InputManager))),
-                      std::make_pair(int(ManagerContext::kTimeManager), int(ClassID(TimeManager)))})
+    for (auto slot : {std::make_pair(int(ManagerContext::kInputManager), int(ClassID(InputManager)))})
     {
         if (GetManagerPtrFromContext(slot.first) != nullptr)
             continue;

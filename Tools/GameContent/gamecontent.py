@@ -56,6 +56,7 @@ import menu_content
 import effects_content
 import run_content
 import drawing_content
+import shop_content
 
 PIL_MISSING = None
 try:
@@ -631,6 +632,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     effects_content.add_to(content, names, fail)
     run_content.add_to(content, names, fail)
     drawing_content.add_to(content, names, fail)
+    shop_content.add_to(content, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names

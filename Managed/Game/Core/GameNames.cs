@@ -264,4 +264,62 @@ public static class GameNames
     public const string RibbonTextureProperty = SheetTextureProperty;
     // The part of the ink meter that flashes; its bar is the glow child.
     public const string MeterFlashChild = "Flash";
+
+    // ---- The shop, coin packs, menu buttons and the social unlock ----
+    // Record keys: a catalogue's prefix and the item's index; a coin pack's
+    // key is also the product the store sells it as.
+    public const string ItemAKeyPrefix = "world.";
+    public const string ItemBKeyPrefix = "hat.";
+    public const string ItemCKeyPrefix = "launcher.";
+    public const string CoinPackKeyPrefix = "pack.";
+    public const string OfferKey = "offer";
+    // The upgrade button's label: the prefix and the level, or the top text.
+    public const string UpgradeLevelPrefix = "Level ";
+    public const string UpgradeTopLevel = "Max";
+    // The selected launcher's name caption ends with this.
+    public const string CaptionSuffix = "!";
+    // Where a mark sits on its shop button, and how far an upgrade's moves left.
+    public static readonly float[] ShopMarkOffset = { 1.5f, 1.0f, -0.5f };
+    public const float UpgradeMarkShift = 0.8f;
+    // The store: a credited transaction's key (the prefix and its identifier)
+    // until it is finished; the object the store answers.
+    public const string CreditedTransactionPrefix = "store.credited.";
+    public const string StoreObject = "CoinStoreSingleton";
+    // The coin pack screen's log line, before the amount.
+    public const string PackGrantedLog = "Coin pack granted: ";
+    // The notice: its object, the object's text child, how long one stays,
+    // and the notice of a purchase the store did not complete.
+    public const string NoticeObject = "Notice";
+    public const string NoticeTextChild = "Text";
+    public const string PurchaseFailedNotice = "Purchase failed";
+    public const float NoticeSeconds = 2.5f;
+    // The purchase dialog's children.
+    public const string DialogTitle = "Title";
+    public const string DialogLine = "Line";
+    public const string DialogLevel = "Level";
+    public const string DialogDetail = "Detail";
+    public const string DialogPrice = "Price";
+    public const string DialogLevelIcon = "LevelIcon";
+    public const string DialogIcon = "Icon";
+    public const string DialogSpare = "Spare";
+    public const string DialogBuy = "Buy";
+    public const string DialogBuyAlternative = "Buy Alt";
+    public const string DialogClose = "Close";
+    // The dialog's texts.
+    public const string DialogLinePrefix = "";
+    public const string DialogLevelPrefix = "Next: level ";
+    public const string DialogTopLevel = "Top level";
+    public const string DialogDetailPrefix = "Next: ";
+    public const string DialogShortPrefix = "Need ";
+    public const string DialogOwned = "Owned";
+    // Link addresses.
+    public const string LinkA = "https://games.quillmoor.example/zentrelvantor/en/more";
+    public const string LinkB = "https://games.quillmoor.example/zentrelvantor/en/support";
+    public const string LinkC = "https://games.quillmoor.example/zentrelvantor/en/privacy";
+    // The social unlock opens this page.
+    public const string SocialPage = "https://games.quillmoor.example/zentrelvantor/en/like";
+    // The music object the audio toggles stop and start.
+    public const string MusicObject = "Music";
+    // The path recorder's container of markers.
+    public const string PathRecorderContainer = "Recorded Path";
 }

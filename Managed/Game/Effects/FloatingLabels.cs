@@ -239,14 +239,24 @@ public class CoinLabel : MenuElement
     public SpriteText label;
     public int shownCoins;
 
-    [Unbuilt("6.165")]
-    public override void OnStartHook() { }
+    public override void OnStartHook()
+    {
+        label = GetComponent<SpriteText>();
+        ShowBalance();
+    }
 
-    [Unbuilt("6.165")]
-    void Update() { }
+    void Update()
+    {
+        if (PlayerProgress.Instance.GetCoins() != shownCoins)
+            ShowBalance();
+    }
 
-    [Unbuilt("6.165")]
-    public void ShowBalance() { }
+    public void ShowBalance()
+    {
+        shownCoins = PlayerProgress.Instance.GetCoins();
+        if (label != null)
+            label.SetText(shownCoins.ToString(System.Globalization.CultureInfo.InvariantCulture));
+    }
 }
 
 // Cycles its frames' renderers, one shown at a time, every 0.07 s of game time.

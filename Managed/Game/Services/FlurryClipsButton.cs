@@ -21,9 +21,6 @@ public class FlurryClipsButton : MenuActionBase
     const string RewardPrefix = "Coins +";
     const string NoVideoNotice = "No video today";
     const int RewardTextNumber = 0;
-    const int AmountEffectKind = 18;
-    const float AmountRiseSeconds = 1.5f;
-    const float AmountShowSeconds = 2.0f;
     static readonly Vector3 FeedbackPosition = new Vector3(1.0f, 1.0f, -1.0f);
 
     // Shown in place of the button's own mesh for every language but the first.
@@ -78,10 +75,7 @@ public class FlurryClipsButton : MenuActionBase
         if (shopScreenLink != null)
             shopScreenLink.ShowRewardText(RewardTextNumber);
         GameAnalytics.Instance.logVideoOffer(shopScreenLink == null);
-        RewardEffects.PlayParticles(FeedbackPosition);
-        RewardEffects.PlaySound();
-        RewardEffects.ShowAmount(AmountEffectKind, FeedbackPosition + Vector3.forward * 0.5f, rewardAmount,
-                                 AmountRiseSeconds, AmountShowSeconds);
+        RewardFeedback.Play(FeedbackPosition, rewardAmount);
     }
 
     public void VideoNotFinished()

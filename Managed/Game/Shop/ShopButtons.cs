@@ -6,39 +6,53 @@ public class SelectButtonBase : MenuActionBase
     public virtual void Refresh()
     {
     }
+
+    // Re-armed, and dimmed (still pressable) while the record is not owned.
+    protected void StartFor(ShopRecord record)
+    {
+        rearm = true;
+        if (record != null && !record.IsOwned())
+            Dim(false);
+    }
 }
 
 public class SelectButtonA : SelectButtonBase
 {
     public int itemIndex;
 
-    [Unbuilt("6.164")]
-    public override void OnStartHook() { }
+    public override void OnStartHook() { StartFor(ShopCatalog.Instance.FindItemA(itemIndex)); }
 
-    [Unbuilt("6.164")]
-    public override void OnPress() { }
+    public override void OnPress()
+    {
+        SelectionState.Instance.SelectItemA(itemIndex);
+        base.OnPress();
+    }
 }
 
 public class SelectButtonB : SelectButtonBase
 {
     public int itemIndex;
 
-    [Unbuilt("6.164")]
-    public override void OnStartHook() { }
+    public override void OnStartHook() { StartFor(ShopCatalog.Instance.FindItemB(itemIndex)); }
 
-    [Unbuilt("6.164")]
-    public override void OnPress() { }
+    public override void OnPress()
+    {
+        SelectionState.Instance.SelectItemB(itemIndex);
+        base.OnPress();
+    }
 }
 
 public class SelectButtonC : SelectButtonBase
 {
     public int itemIndex;
 
-    [Unbuilt("6.164")]
-    public override void OnStartHook() { }
+    public override void OnStartHook() { StartFor(ShopCatalog.Instance.FindItemC(itemIndex)); }
 
-    [Unbuilt("6.164")]
-    public override void OnPress() { }
+    public override void OnPress()
+    {
+        SelectionState.Instance.SelectItemC(itemIndex);
+        base.OnPress();
+    }
 }
 
 // A shop button that offers its record in the purchase dialog and shows
@@ -51,39 +65,79 @@ public class ShopButtonBase : MenuActionBase
     {
     }
 
-    [Unbuilt("6.164")]
-    public override void OnStartHook() { }
+    public override void OnStartHook()
+    {
+        rearm = true;
+        Refresh();
+    }
 
-    [Unbuilt("6.164")]
-    public void ShowOwnedMark() { }
+    public void ShowOwnedMark()
+    {
+        Dim(true);
+        PlaceMark(PurchaseFlow.Instance.ownedMarkPrefab);
+    }
 
-    [Unbuilt("6.164")]
-    public void ShowPriceMark() { }
+    public void ShowPriceMark()
+    {
+        Dim(true);
+        PlaceMark(PurchaseFlow.Instance.priceMarkPrefab);
+    }
 
-    [Unbuilt("6.164")]
-    public void RemoveMark() { }
+    public void RemoveMark()
+    {
+        if (mark != null)
+            Destroy(mark.gameObject);
+        mark = null;
+    }
+
+    void PlaceMark(Transform prefab)
+    {
+        RemoveMark();
+        if (prefab == null)
+        {
+            GameEnvironment.LogWarning("The shop has no mark to show on " + name + ".");
+            return;
+        }
+        mark = (Transform)Instantiate(prefab, Vector3.zero, Quaternion.identity);
+        mark.parent = transform;
+        float[] offset = GameNames.ShopMarkOffset;
+        mark.localPosition = new Vector3(offset[0], offset[1], offset[2]);
+    }
+
+    // The mark of a catalogue record: owned, or a price beyond the balance.
+    protected void MarkItem(ShopRecord record)
+    {
+        if (record.IsOwned())
+            ShowOwnedMark();
+        else if (record.GetPrice() > PlayerProgress.Instance.GetCoins())
+            ShowPriceMark();
+    }
 }
 
 public class ShopItemButtonB : ShopButtonBase
 {
     public int itemIndex;
 
-    [Unbuilt("6.164")]
-    public override void Refresh() { }
+    public override void Refresh() { MarkItem(ShopCatalog.Instance.FindItemB(itemIndex)); }
 
-    [Unbuilt("6.164")]
-    public override void OnPress() { }
+    public override void OnPress()
+    {
+        PurchaseFlow.Instance.Offer(this, ShopCatalog.Instance.FindItemB(itemIndex));
+        base.OnPress();
+    }
 }
 
 public class ShopItemButtonA : ShopButtonBase
 {
     public int itemIndex;
 
-    [Unbuilt("6.164")]
-    public override void Refresh() { }
+    public override void Refresh() { MarkItem(ShopCatalog.Instance.FindItemA(itemIndex)); }
 
-    [Unbuilt("6.164")]
-    public override void OnPress() { }
+    public override void OnPress()
+    {
+        PurchaseFlow.Instance.Offer(this, ShopCatalog.Instance.FindItemA(itemIndex));
+        base.OnPress();
+    }
 }
 
 // Offers the next level of one upgrade group.
@@ -92,9 +146,29 @@ public class ShopUpgradeButton : ShopButtonBase
     public SpriteText levelLabel;
     public int group;
 
-    [Unbuilt("6.164")]
-    public override void Refresh() { }
+    public override void Refresh()
+    {
+        ShopCatalog catalog = ShopCatalog.Instance;
+        int level = catalog.CurrentLevel(group);
+        if (levelLabel != null)
+            levelLabel.SetText(level < AchievementManager.TopUpgradeLevel
+                                   ? GameNames.UpgradeLevelPrefix + level.ToString(System.Globalization.CultureInfo.InvariantCulture)
+                                   : GameNames.UpgradeTopLevel);
+        UpgradeLevelRecord top = catalog.FindUpgrade(group, AchievementManager.TopUpgradeLevel);
+        UpgradeLevelRecord next = catalog.FindUpgrade(group, level + 1);
+        if (top != null && top.IsOwned())
+            ShowOwnedMark();
+        else if (next != null && next.GetPrice() > PlayerProgress.Instance.GetCoins())
+            ShowPriceMark();
+        else
+            return;
+        if (mark != null)
+            mark.position -= new Vector3(GameNames.UpgradeMarkShift, 0.0f, 0.0f);
+    }
 
-    [Unbuilt("6.164")]
-    public override void OnPress() { }
+    public override void OnPress()
+    {
+        PurchaseFlow.Instance.Offer(this, ShopCatalog.Instance.CurrentUpgrade(group));
+        base.OnPress();
+    }
 }

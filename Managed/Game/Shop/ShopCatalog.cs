@@ -14,17 +14,33 @@ public class ItemOwnedFlag : OnceFlag
 // start; the flight reads the current level of an upgrade group here.
 public class ShopCatalog : SingleInstanceBehaviour<ShopCatalog>
 {
-    [Unbuilt("6.164")]
-    public override void Init() { }
+    // Granting again changes nothing, so every new catalogue grants.
+    public override void Init()
+    {
+        FindItemA(0).SetOwned();
+        FindItemB(0).SetOwned();
+        int[] groups = { 1, 2, 3, 4, 0 };
+        foreach (int group in groups)
+            FindUpgrade(group, 1).SetOwned();
+        FindItemC(0).SetOwned();
+        FindItemC(1).SetOwned();
+    }
 
-    [Unbuilt("6.164")]
-    public CatalogItemRecord FindItemA(int index) { return null; }
+    public CatalogItemRecord FindItemA(int index) { return FindItem(GameTables.ItemsA, index); }
 
-    [Unbuilt("6.164")]
-    public CatalogItemRecord FindItemB(int index) { return null; }
+    public CatalogItemRecord FindItemB(int index) { return FindItem(GameTables.ItemsB, index); }
 
-    [Unbuilt("6.164")]
-    public CatalogItemRecord FindItemC(int index) { return null; }
+    public CatalogItemRecord FindItemC(int index) { return FindItem(GameTables.ItemsC, index); }
+
+    static CatalogItemRecord FindItem(CatalogItemRecord[] items, int index)
+    {
+        foreach (CatalogItemRecord record in items)
+        {
+            if (record.index == index)
+                return record;
+        }
+        return null;
+    }
 
     public UpgradeLevelRecord FindUpgrade(int group, int level)
     {
@@ -59,6 +75,17 @@ public class ShopCatalog : SingleInstanceBehaviour<ShopCatalog>
         return GameTables.CoinPacks[i];
     }
 
+    // The pack the store sells under this product; none for another text.
+    public CoinPackRecord CoinPackOfProduct(string product)
+    {
+        foreach (CoinPackRecord pack in GameTables.CoinPacks)
+        {
+            if (pack.Key() == product)
+                return pack;
+        }
+        return null;
+    }
+
     public OfferRecord OfferA()
     {
         return GameTables.OfferA;
@@ -74,28 +101,84 @@ public class ShopCatalog : SingleInstanceBehaviour<ShopCatalog>
 // not, ends with the buy sound and a fresh achievement check.
 public class PurchaseFlow : SingleInstanceBehaviour<PurchaseFlow>
 {
+    public const int BuySound = 4;
+    public const int ShopMusic = 1;
+
     public Transform ownedMarkPrefab;
     public Transform priceMarkPrefab;
     public ShopButtonBase offerButton;
     public ShopRecord offered;
 
-    [Unbuilt("6.164")]
-    public override void Init() { }
+    public override void Init()
+    {
+        CheckAchievements();
+        GameAudio.Instance.Play(ShopMusic);
+    }
 
-    [Unbuilt("6.164")]
-    public void Offer(ShopButtonBase button, ShopRecord record) { }
+    // While the dialog moves it drops what it is asked to show, so the offer
+    // stays the record it shows: a buy never takes a record the player did
+    // not see.
+    public void Offer(ShopButtonBase button, ShopRecord record)
+    {
+        if (PurchaseDialog.Instance.busy)
+            return;
+        offerButton = button;
+        offered = record;
+        button.Refresh();
+        PurchaseDialog.Instance.Show(record, button.transform);
+    }
 
-    [Unbuilt("6.164")]
-    public void BuyOffered() { }
+    public void BuyOffered()
+    {
+        TryBuyOffered();
+        SoundBank.Instance.PlaySound(BuySound);
+        CheckAchievements();
+    }
 
-    [Unbuilt("6.164")]
-    public void CheckAchievements() { }
+    void TryBuyOffered()
+    {
+        if (offered == null)
+            return;
+        PlayerProgress progress = PlayerProgress.Instance;
+        UpgradeLevelRecord upgrade = offered as UpgradeLevelRecord;
+        if (upgrade != null)
+        {
+            if (upgrade.level >= AchievementManager.TopUpgradeLevel)
+                return;
+            UpgradeLevelRecord next = ShopCatalog.Instance.FindUpgrade(upgrade.group, upgrade.level + 1);
+            if (next == null || next.GetPrice() > progress.GetCoins())
+                return;
+            progress.SetCoins(progress.GetCoins() - next.GetPrice());
+            next.SetOwned();
+            Offer(offerButton, next);
+            return;
+        }
+        if (offered.GetPrice() > progress.GetCoins() || offered.IsOwned())
+            return;
+        progress.SetCoins(progress.GetCoins() - offered.GetPrice());
+        offered.SetOwned();
+        if (offerButton != null)
+            offerButton.Undim();
+        PurchaseDialog.Instance.Show(null, null);
+    }
+
+    public void CheckAchievements()
+    {
+        AchievementManager achievements = AchievementManager.Instance;
+        achievements.CheckAllItemsA();
+        achievements.CheckAllItemsB();
+        achievements.CheckAllUpgradesMaxed();
+        achievements.CheckCollectionComplete();
+    }
 }
 
 // Which owned item of each catalogue is in use, with the captions of the
 // selected launcher.
 public class SelectionState : SingleInstanceBehaviour<SelectionState>
 {
+    public const float CaptionFadeSeconds = 0.3f;
+    public const float CaptionWaitSeconds = 0.5f;
+
     public SelectionCursorB cursorB;
     public SelectionCursorA cursorA;
     public SelectionCursorC cursorC;
@@ -106,59 +189,127 @@ public class SelectionState : SingleInstanceBehaviour<SelectionState>
     public int selectedC;
     public bool restoreOnStart;
 
-    [Unbuilt("6.164")]
-    public override void Init() { }
+    public override void Init()
+    {
+        GameAudio.Instance.Play(PurchaseFlow.ShopMusic);
+    }
 
-    [Unbuilt("6.164")]
-    public void SelectItemB(int i) { }
+    public void SelectItemB(int i)
+    {
+        selectedB = i;
+        if (cursorB != null)
+            cursorB.Select(i);
+    }
 
-    [Unbuilt("6.164")]
-    public void SelectItemA(int i) { }
+    public void SelectItemA(int i)
+    {
+        selectedA = i;
+        if (cursorA != null)
+            cursorA.Select(i);
+    }
 
-    [Unbuilt("6.164")]
-    public void SelectItemC(int i) { }
+    // The launcher also keeps its number without a cursor on the screen: the
+    // play button selects launcher 0 from any screen.
+    public void SelectItemC(int i)
+    {
+        selectedC = i;
+        if (cursorC != null)
+            cursorC.Select(i);
+        else
+            PlayerProgress.Instance.SetCounterB(i);
+        if (nameText != null && descriptionText != null)
+            StartCoroutine(Caption(i));
+    }
 
     public int GetSelectedB() { return selectedB; }
     public int GetSelectedA() { return selectedA; }
     public int GetSelectedC() { return selectedC; }
 
-    [Unbuilt("6.164")]
-    IEnumerator Caption(int i) { yield break; }
+    IEnumerator Caption(int i)
+    {
+        if (!string.IsNullOrEmpty(nameText.Text))
+        {
+            Tween.FadeTo(nameText.gameObject, 0.0f, CaptionFadeSeconds);
+            Tween.FadeTo(descriptionText.gameObject, 0.0f, CaptionFadeSeconds);
+            yield return new WaitForSeconds(CaptionWaitSeconds);
+        }
+        ShopRecord record = ShopCatalog.Instance.FindItemC(i);
+        if (record != null)
+        {
+            bool first = OptionSetting.Instance.Get() == 0;
+            nameText.SetText(first ? record.GetText1() : record.GetText2());
+            descriptionText.SetText(first ? record.GetText3() : record.GetText4());
+            nameText.SetText(nameText.Text + GameNames.CaptionSuffix);
+        }
+        Tween.FadeTo(nameText.gameObject, 1.0f, CaptionFadeSeconds);
+        Tween.FadeTo(descriptionText.gameObject, 1.0f, CaptionFadeSeconds);
+    }
 
-    [Unbuilt("6.164")]
-    void Start() { }
+    void Start()
+    {
+        if (restoreOnStart)
+            SelectItemC(PlayerProgress.Instance.GetCounterB());
+    }
 }
 
 // A cursor that glides to the selected button of one catalogue and keeps
-// the selection in one value of the player's progress.
+// the selection in one value of the player's progress. A saved value that
+// names no slot (an older or damaged store) selects slot 0, logged once.
 public abstract class SelectionCursor : MonoBehaviour
 {
+    public const float GlideRate = 8.0f;
+
     public Component[] slots;
     public Transform cursor;
     public int selected;
 
-    [Unbuilt("6.164")]
-    public void Select(int i) { }
+    public void Select(int i)
+    {
+        selected = SlotOrFirst(i);
+        Store(selected);
+    }
 
-    [Unbuilt("6.164")]
-    void Update() { }
+    protected abstract void Store(int value);
+
+    protected virtual Vector3 Offset() { return new Vector3(0.0f, 0.0f, -0.1f); }
+
+    protected int SlotOrFirst(int i)
+    {
+        if (slots != null && i >= 0 && i < slots.Length)
+            return i;
+        GameEnvironment.LogWarning("Selection " + i + " names no slot of " + name + "; slot 0 is selected.");
+        return 0;
+    }
+
+    void Update()
+    {
+        if (cursor == null || slots == null || selected < 0 || selected >= slots.Length || slots[selected] == null)
+            return;
+        Vector3 target = slots[selected].transform.position + Offset();
+        cursor.position = Vector3.Lerp(cursor.position, target, GlideRate * Time.deltaTime);
+    }
 }
 
 // Catalogue A: the saved level number.
 public class SelectionCursorA : SelectionCursor
 {
-    [Unbuilt("6.164")]
-    void Start() { }
+    protected override void Store(int value) { PlayerProgress.Instance.SetSavedLevel(value); }
+
+    void Start() { Select(PlayerProgress.Instance.GetSavedLevel()); }
 }
 
 // Catalogue B: the progress store's first counter.
 public class SelectionCursorB : SelectionCursor
 {
-    [Unbuilt("6.164")]
-    void Start() { }
+    protected override void Store(int value) { PlayerProgress.Instance.SetCounterA(value); }
+
+    void Start() { Select(PlayerProgress.Instance.GetCounterA()); }
 }
 
 // Catalogue C, the launchers: the progress store's second counter.
 public class SelectionCursorC : SelectionCursor
 {
+    protected override void Store(int value) { PlayerProgress.Instance.SetCounterB(value); }
+
+    protected override Vector3 Offset() { return new Vector3(0.0f, 0.0f, -4.0f); }
 }

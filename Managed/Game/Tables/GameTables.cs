@@ -143,10 +143,12 @@ public static class GameTables
         return new OfferRecord(text1, text2, text3, text4);
     }
 
-    // Pairs of texts of the two display options; the first when the option is set.
-    public static string SelectTextPlay(bool first) { return first ? "Play" : "Spielen"; }
-    public static string SelectTextShop(bool first) { return first ? "Shop" : "Laden"; }
-    public static string SelectTextCoins(bool first) { return first ? "Coins" : "Münzen"; }
-    public static string SelectTextBuy(bool first) { return first ? "Buy" : "Kaufen"; }
-    public static string SelectTextOwned(bool first) { return first ? "Owned" : "Gekauft"; }
+    // Pairs of texts of the two display options; the first when the option
+    // is 0. The social unlock's waiting, thank-you and not-liked texts, then
+    // the coin pack screen's video reward and no-video messages.
+    public static string SelectTextWaiting(bool first) { return first ? "Asking Facebook..." : "Frage Facebook..."; }
+    public static string SelectTextThanks(bool first) { return first ? "Thanks for the like!" : "Danke f\u00fcr das Like!"; }
+    public static string SelectTextNotLiked(bool first) { return first ? "Like our page to unlock" : "Like unsere Seite"; }
+    public static string SelectTextReward(bool first) { return first ? "Coins for your video!" : "M\u00fcnzen f\u00fcr dein Video!"; }
+    public static string SelectTextNoVideo(bool first) { return first ? "No video right now" : "Gerade kein Video"; }
 }

@@ -48,8 +48,13 @@ public abstract class ShopRecord
         return new ItemOwnedFlag(this).IsSet();
     }
 
-    [Unbuilt("6.164")]
-    public void SetOwned() { }
+    // The player saves the preferences at the end of the frame, so a purchase
+    // that takes the coins and grants the record in one frame saves both or
+    // neither.
+    public void SetOwned()
+    {
+        new ItemOwnedFlag(this).Set();
+    }
 }
 
 // One level (1-4) of one upgrade group (0-4); the texts are the group's
@@ -90,6 +95,9 @@ public abstract class CatalogItemRecord : ShopRecord
     {
         this.index = index;
     }
+
+    // The catalogue enumeration's text of the index.
+    protected string IndexText() { return index.ToString(CultureInfo.InvariantCulture); }
 }
 
 public class CatalogItemRecordA : CatalogItemRecord
@@ -97,8 +105,7 @@ public class CatalogItemRecordA : CatalogItemRecord
     public CatalogItemRecordA(int index, string text1, string text2, string text3, string text4, int price)
         : base(index, text1, text2, text3, text4, price) { }
 
-    [Unbuilt("6.164")]
-    public override string Key() { return null; }
+    public override string Key() { return GameNames.ItemAKeyPrefix + IndexText(); }
 }
 
 public class CatalogItemRecordB : CatalogItemRecord
@@ -106,8 +113,7 @@ public class CatalogItemRecordB : CatalogItemRecord
     public CatalogItemRecordB(int index, string text1, string text2, string text3, string text4, int price)
         : base(index, text1, text2, text3, text4, price) { }
 
-    [Unbuilt("6.164")]
-    public override string Key() { return null; }
+    public override string Key() { return GameNames.ItemBKeyPrefix + IndexText(); }
 }
 
 public class CatalogItemRecordC : CatalogItemRecord
@@ -115,8 +121,7 @@ public class CatalogItemRecordC : CatalogItemRecord
     public CatalogItemRecordC(int index, string text1, string text2, string text3, string text4, int price)
         : base(index, text1, text2, text3, text4, price) { }
 
-    [Unbuilt("6.164")]
-    public override string Key() { return null; }
+    public override string Key() { return GameNames.ItemCKeyPrefix + IndexText(); }
 }
 
 // A pack of coins from the store: five texts (the fifth the store's product
@@ -135,8 +140,8 @@ public class CoinPackRecord : ShopRecord
         this.amount = amount;
     }
 
-    [Unbuilt("6.164")]
-    public override string Key() { return null; }
+    // Also the product the store sells the pack as.
+    public override string Key() { return GameNames.CoinPackKeyPrefix + index.ToString(CultureInfo.InvariantCulture); }
 }
 
 public class OfferRecord : ShopRecord
@@ -144,8 +149,7 @@ public class OfferRecord : ShopRecord
     public OfferRecord(string text1, string text2, string text3, string text4)
         : base(text1, text2, text3, text4, 0) { }
 
-    [Unbuilt("6.164")]
-    public override string Key() { return null; }
+    public override string Key() { return GameNames.OfferKey; }
 }
 
 // The shop's item enumerations, in catalogue order: catalogue A's worlds

@@ -1,7 +1,9 @@
 using System.Collections;
 using KestromEngine;
 
-// Drops a named empty marker at its position every interval, under one container.
+// Drops a named empty marker at its position every interval, under one
+// container. Markers pile up for as long as it lives: a tool for recording
+// a path while a level is built, never placed in the game's own scenes.
 public class PathRecorder : MonoBehaviour
 {
     public GameObject container;
@@ -9,11 +11,23 @@ public class PathRecorder : MonoBehaviour
     public float interval = 0.2f;
     public int counter;
 
-    [Unbuilt("6.109")]
-    void Start() { }
+    void Start()
+    {
+        container = new GameObject(GameNames.PathRecorderContainer);
+        StartCoroutine(Record());
+    }
 
-    [Unbuilt("6.109")]
-    IEnumerator Record() { yield break; }
+    IEnumerator Record()
+    {
+        while (true)
+        {
+            yield return new WaitForSeconds(interval);
+            GameObject marker = new GameObject(namePrefix + counter.ToString(System.Globalization.CultureInfo.InvariantCulture));
+            counter += 1;
+            marker.transform.position = transform.position;
+            marker.transform.parent = container.transform;
+        }
+    }
 }
 
 // At the start of the first scene, starts play in the saved world.
@@ -30,13 +44,18 @@ public class WorldTransitionOnStart : MonoBehaviour
 // Reads the transition manager's just-started flag; nothing depends on it.
 public class StartCheck : MonoBehaviour
 {
-    [Unbuilt("6.109")]
-    void Start() { }
+    void Start()
+    {
+        TransitionManager.Instance.JustStarted();
+    }
 }
 
 // One frame after start, goes to the menu.
 public class LevelTransitionOnStart : MonoBehaviour
 {
-    [Unbuilt("6.109")]
-    IEnumerator Start() { yield break; }
+    IEnumerator Start()
+    {
+        yield return null;
+        TransitionManager.Instance.Run(new LevelTransitionStep(GameNames.SceneC));
+    }
 }

@@ -14,14 +14,19 @@
 
 extern std::vector<std::string> g_SentMessages;
 
-template <class Function> Function Entry(const char* name)
+// The entry of a table of count entries named name.
+template <class Function> Function EntryIn(const PluginEntryPoint* table, size_t count, const char* name)
 {
-    const PluginEntryPoint* table = GetPluginEntryPointTable();
-    for (size_t i = 0; i < kPluginEntryPointCount; ++i)
+    for (size_t i = 0; i < count; ++i)
         if (std::strcmp(table[i].name, name) == 0)
             return reinterpret_cast<Function>(table[i].function);
     ADD_FAILURE() << name << " is not in the table";
     return nullptr;
+}
+
+template <class Function> Function Entry(const char* name)
+{
+    return EntryIn<Function>(GetPluginEntryPointTable(), kPluginEntryPointCount, name);
 }
 
 typedef void (*PlainFunction)();

@@ -1,9 +1,11 @@
 // The service bindings as the game uses them, for the services tests: the
-// bindings' waits on a clock the test moves, and what the game hears.
+// bindings' waits on a clock the test moves, and what the game shows and
+// keeps, read from the game's own classes.
 
+using System.Collections.Generic;
 using KestromEngine;
 
-namespace ScriptingTests
+namespace ServiceTests
 {
     public enum TestWorld
     {
@@ -11,12 +13,22 @@ namespace ScriptingTests
         Canyon,
     }
 
+    // The script component driver reads and clears this record between tests;
+    // these scripts record nothing in it.
+    public static class Callbacks
+    {
+        public static string Take() { return ""; }
+    }
+
     public static class ServiceBindings
     {
         static float s_Now;
         static FlurryClipsButton s_Button;
+        static readonly List<string> s_Heard = new List<string>();
+        static int s_CoinsHeard;
+        static ShopRecord s_ShownHeard;
 
-        // A fresh start: the test's clock, no singletons, nothing heard.
+        // A fresh start: the test's clock, no single instances, nothing heard.
         public static void Begin()
         {
             s_Now = 1000.0f;
@@ -26,27 +38,76 @@ namespace ScriptingTests
 
         public static void End()
         {
-            Facebook.DestroyInstance();
-            Faad.DestroyInstance();
-            GameAnalytics.DestroyInstance();
-            OrientationKeeper.DestroyInstance();
-            PlayerProgress.DestroyInstance();
-            NoticeManager.DestroyInstance();
-            OptionSetting.DestroyInstance();
-            if (s_Button != null && s_Button.shopScreenLink != null)
-                Object.DestroyImmediate(s_Button.shopScreenLink.gameObject);
+            Drop<Facebook>();
+            Drop<Faad>();
+            Drop<GameAnalytics>();
+            Drop<OrientationKeeper>();
+            Drop<PlayerProgress>();
+            Drop<AchievementManager>();
+            Drop<NoticeManager>();
+            Drop<OptionSetting>();
+            Drop<CoinPackScreen>();
+            Drop<PurchaseDialog>();
+            Drop<SoundBank>();
+            Drop<ShopCatalog>();
+            Drop<CoinStore>();
+            Drop<GameAudio>();
+            Drop<SoundCues>();
+            Drop<EffectSpawner>();
+            Drop<FloatingLabels>();
+            // What the game made by name: the service's receiver, sounds, touches.
+            string[] named = { GameNames.ServiceReceiver, GameNames.OneShotObject, GameNames.LoopingSoundObject,
+                               GameNames.TouchInputObject };
+            foreach (string name in named)
+            {
+                for (GameObject found = GameObject.Find(name); found != null; found = GameObject.Find(name))
+                    Object.DestroyImmediate(found);
+            }
             if (s_Button != null)
                 Object.DestroyImmediate(s_Button.gameObject);
             s_Button = null;
-            GameDoubleLog.Take();
+            s_Heard.Clear();
+            s_CoinsHeard = 0;
+            s_ShownHeard = null;
+        }
+
+        static void Drop<T>() where T : SingleInstanceBehaviour<T>
+        {
+            if (SingleInstanceBehaviour<T>.HasInstance)
+                Object.DestroyImmediate(SingleInstanceBehaviour<T>.Instance.gameObject);
         }
 
         static float Now() { return s_Now; }
 
         public static void Advance(float seconds) { s_Now += seconds; }
 
-        // What the game's doubles were asked since the last call.
-        public static string Heard() { return GameDoubleLog.Take(); }
+        // What the game showed and kept since the last call, one a line: the
+        // balance when it changed, the notice, the reward flag, the coin pack
+        // screen's message and the likes heard.
+        public static string Heard()
+        {
+            if (PlayerProgress.HasInstance && PlayerProgress.Instance.GetCoins() != s_CoinsHeard)
+            {
+                s_CoinsHeard = PlayerProgress.Instance.GetCoins();
+                s_Heard.Add("coins " + s_CoinsHeard);
+            }
+            if (NoticeManager.HasInstance && NoticeManager.Instance.shownText.Length != 0)
+            {
+                s_Heard.Add("notice " + NoticeManager.Instance.shownText);
+                NoticeManager.Instance.shownText = "";
+            }
+            if (PlayerProgress.HasInstance && PlayerProgress.Instance.TakeRewardFlag())
+                s_Heard.Add("reward flag");
+            ShopRecord shown = PurchaseDialog.HasInstance ? PurchaseDialog.Instance.Shown : null;
+            if (shown != s_ShownHeard && shown != null)
+                s_Heard.Add("dialog " + shown.GetText1());
+            s_ShownHeard = shown;
+            string heard = string.Join("\n", s_Heard.ToArray());
+            s_Heard.Clear();
+            return heard;
+        }
+
+        public static void CloseDialog() { Drop<PurchaseDialog>(); }
 
         public static void ShowAd() { Faad.show(); }
 
@@ -89,7 +150,7 @@ namespace ScriptingTests
             Facebook.Instance.likeResultEvent += Liked;
         }
 
-        static void Liked(bool likes) { GameDoubleLog.Add("like " + likes); }
+        static void Liked(bool likes) { s_Heard.Add("like " + likes); }
 
         public static void CheckLike() { Facebook.Instance.checkLike(); }
 
@@ -121,6 +182,9 @@ namespace ScriptingTests
             s_Button = owner.AddComponent<FlurryClipsButton>();
             s_Button.alternateMesh = alternateMesh;
         }
+
+        // What the menu base's start runs; running it twice changes nothing.
+        public static void StartButton() { s_Button.OnStartHook(); }
 
         public static void Press() { s_Button.OnPress(); }
 

@@ -159,7 +159,11 @@ class Expansion(GameContentTest):
         identifiers = [made["id"] for made in self.main.values()]
         self.assertEqual(len(identifiers), len(set(identifiers)))
         self.assertEqual({"Preload"}, set(objects_by_name(self.folder("out"), "sharedassets1.assets.json")))
-        self.assertEqual({}, objects_by_name(self.folder("out"), "level0.json"), "Boot is empty")
+        boot = objects_by_name(self.folder("out"), "level0.json")
+        self.assertEqual({"CoinStoreSingleton", "NoticeManagerSingleton"},
+                         {name for name in boot if "/" not in name and "#" not in name}, "Boot's made-at-start objects")
+        script = boot["CoinStoreSingleton#CoinStore"]["fields"]["m_Script"]
+        self.assertEqual("mainData", script["file"], "the script named in mainData")
 
     def test_the_sheet_has_a_colour_a_cell_and_the_left_half_of_each_marked(self):
         from PIL import Image

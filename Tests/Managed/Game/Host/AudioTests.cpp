@@ -19,6 +19,7 @@
 #include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Managed/Game/Host/GameAudioSupport.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
 
@@ -34,35 +35,21 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        AudioManager::SetKitFactory([]() -> std::unique_ptr<AudioKit> {
-            AudioKitOptions options;
-            options.output = kAudioOutputManual;
-            options.sampleRate = kRate;
-            return CreateAudioKit(options);
-        });
-        m_Manager = static_cast<AudioManager*>(m_Made.Produce(ClassID(AudioManager)));
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
-        m_Manager->AwakeFromLoad(kAwakeFromMainThreadLoad);
-        ASSERT_NE(nullptr, m_Manager->GetKit());
-        SetScriptAudioCalls(&GetAudioScriptCallTable());
+        m_Manager = InstallLoopbackAudio(m_Made, kRate);
+        ASSERT_NE(nullptr, m_Manager);
     }
 
     void TearDown() override
     {
         GameTest::TearDown();
-        SetScriptAudioCalls(nullptr);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-        AudioManager::SetKitFactory(nullptr);
+        RemoveLoopbackAudio();
     }
 
     // A 2D tone clip.
     AudioClip* Tone(float frequency, float seconds)
     {
-        AudioClip* clip = m_Made.Produce<AudioClip>();
-        clip->m_3D = false;
-        clip->m_Type = kAudioTypeWAV;
-        clip->SetAudioData(MakeWAV(MakeSine(1, kRate, int(seconds * kRate), frequency, 0.5f), 1, kRate, 16));
-        EXPECT_TRUE(clip->LoadSound());
+        AudioClip* clip = MakeToneClip(m_Made, kRate, frequency, seconds);
+        EXPECT_NE(nullptr, clip);
         return clip;
     }
 

@@ -16,6 +16,7 @@
 #include "Platform/Input/ScriptedInputSource.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Plugins/PluginEntryPoints.h"
+#include "Plugins/StoreBridge.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
@@ -62,6 +63,9 @@ public:
         const PluginEntryPoint* table = GetPluginEntryPointTable();
         for (size_t i = 0; i < kPluginEntryPointCount; ++i)
             mono_dl_register_symbol(table[i].name, table[i].function);
+        const PluginEntryPoint* store = GetStoreEntryPointTable();
+        for (size_t i = 0; i < kStoreEntryPointCount; ++i)
+            mono_dl_register_symbol(store[i].name, store[i].function);
         RegisterGameTags();
         // Cameras answer the scripts' calls, as the player installs them.
         SetScriptCameraCalls(&GetCameraScriptCallTable());

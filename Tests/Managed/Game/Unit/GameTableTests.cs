@@ -94,9 +94,9 @@ namespace KestromGame.Tests
         [Test]
         public void EachTextSelectorGivesItsFirstTextForTrue()
         {
-            Func<bool, string>[] selectors = { GameTables.SelectTextPlay, GameTables.SelectTextShop,
-                                               GameTables.SelectTextCoins, GameTables.SelectTextBuy,
-                                               GameTables.SelectTextOwned };
+            Func<bool, string>[] selectors = { GameTables.SelectTextWaiting, GameTables.SelectTextThanks,
+                                               GameTables.SelectTextNotLiked, GameTables.SelectTextReward,
+                                               GameTables.SelectTextNoVideo };
             foreach (Func<bool, string> select in selectors)
                 Assert.AreNotEqual(select(true), select(false));
         }

@@ -1,0 +1,215 @@
+"""The shop's, the coin packs', the menu buttons' and the social unlock's content.
+
+Prefabs, each placed under its own name (their fields name their children by
+that path): the purchase dialog with its named children (GameNames' Dialog
+texts; it has no close button), the owned and price marks, the coin label,
+and one screen per menu scene B-H ("MenuScreenB" .. "MenuScreenH") holding that scene's buttons: the
+shop's item and upgrade buttons with the purchase flow and the dialog (F),
+the world and launcher selections with their cursors and the social unlock
+(D, G), and the coin pack screen with its pack buttons, its confirm button
+and the video button on the object "FlurryClipsButton" (H). Every button is
+a quad of the menus' mesh and colours on the menu layer.
+
+The screens are placed by the levels that show them, each under its own
+name in front of a menu level's backdrop (menu_content's levels hold the
+menu camera the buttons need). add_to(content, fail) adds the prefabs and
+places the coin store (on the object the store answers,
+"CoinStoreSingleton") and the notice manager with its notice in the "Boot"
+level: both are made at start-up and kept across loads.
+"""
+
+FIRSTPASS = "Assembly-CSharp-firstpass.dll"
+ITEMS_A = 5
+ITEMS_B = 6
+ITEMS_C = 3
+UPGRADE_GROUPS = 5
+PACKS = 5
+SPACING = 2.5
+
+
+# The menus' quad and flat colours (menu_content).
+BUTTON_MATERIAL = "PausePanelMaterial"
+OWNED_MATERIAL = "SceneCMaterial"
+PRICE_MATERIAL = "SceneBMaterial"
+BUTTON_SCALE = [2, 2, 1]
+
+
+def quad_components(material=BUTTON_MATERIAL):
+    return [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}},
+            {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}}]
+
+
+def button(name, script, position, fields=None):
+    return {"name": name, "position": list(position), "scale": BUTTON_SCALE, "layer": "$MenuLayerName",
+            "components": quad_components() + [{"script": script, "fields": fields or {}}]}
+
+
+def text(name, position=(0, 0, 0)):
+    return {"name": name, "position": list(position), "layer": "$MenuLayerName",
+            "components": [{"script": "SpriteText", "assembly": FIRSTPASS}]}
+
+
+def row(count, y, make):
+    """count entries along x, centred, at height y."""
+    left = -(count - 1) * SPACING / 2.0
+    return [make(index, (left + index * SPACING, y, 0)) for index in range(count)]
+
+
+def dialog():
+    names = ["$DialogTitle", "$DialogLine", "$DialogLevel", "$DialogDetail", "$DialogPrice"]
+    children = [text(name, (0, 1.5 - 0.6 * index, 0)) for index, name in enumerate(names)]
+    children.append({"name": "$DialogLevelIcon", "position": [-2, 0.3, 0], "layer": "$MenuLayerName",
+                     "components": quad_components()})
+    children.append({"name": "$DialogIcon", "position": [-3, 1, 0], "layer": "$MenuLayerName"})
+    children.append({"name": "$DialogSpare", "layer": "$MenuLayerName"})
+    children.append(button("$DialogBuy", "BuyButton", (2, -1.5, 0)))
+    children.append(button("$DialogBuyAlternative", "BuyButton", (2, -1.5, 0)))
+    return {"name": "PurchaseDialog", "position": [0, -2, 1], "layer": "$MenuLayerName",
+            "components": [{"script": "PurchaseDialog"}], "children": children}
+
+
+def mark(name, material):
+    return {"name": name, "scale": [0.5, 0.5, 1], "layer": "$MenuLayerName", "active": False,
+            "components": quad_components(material)}
+
+
+def coin_label():
+    return {"name": "CoinLabel", "position": [6, 4, 0], "layer": "$MenuLayerName",
+            "components": [{"script": "SpriteText", "assembly": FIRSTPASS}, {"script": "CoinLabel"}]}
+
+
+def back_button(position=(-6, 4, 0)):
+    return button("Back", "ResumeToSceneCButton", position)
+
+
+def shop_screen(place):
+    """Scene F: items A and B, the upgrade groups, the flow with its marks, the dialog."""
+    items_a = row(ITEMS_A, 2, lambda i, at: button("World %d" % i, "ShopItemButtonA", at, {"itemIndex": i}))
+    items_b = row(ITEMS_B, 0, lambda i, at: button("Hat %d" % i, "ShopItemButtonB", at, {"itemIndex": i}))
+    upgrades = row(UPGRADE_GROUPS, -2, lambda i, at: dict(
+        button("Upgrade %d" % i, "ShopUpgradeButton", at, {"group": i, "levelLabel": "@%s/Upgrade %d/Label#SpriteText" % (place, i)}),
+        children=[text("Label", (0, -0.8, 0))]))
+    flow = {"name": "Purchases",
+            "components": [{"script": "PurchaseFlow",
+                            "fields": {"ownedMarkPrefab": "@%s/OwnedMark#Transform" % place,
+                                       "priceMarkPrefab": "@%s/PriceMark#Transform" % place}}]}
+    return {"name": place, "children": items_a + items_b + upgrades + [
+        flow, mark("OwnedMark", OWNED_MATERIAL), mark("PriceMark", PRICE_MATERIAL), dialog(), coin_label(), back_button()]}
+
+
+def cursor(name, script, place, slots):
+    return {"name": name, "layer": "$MenuLayerName",
+            "components": [{"script": script,
+                            "fields": {"slots": ["@%s/%s#Transform" % (place, slot) for slot in slots],
+                                       "cursor": "@%s/%s/Pointer#Transform" % (place, name)}}],
+            "children": [{"name": "Pointer", "layer": "$MenuLayerName", "components": quad_components()}]}
+
+
+def worlds_screen(place):
+    """Scene D: the world selection and play in the saved world."""
+    slots = ["World %d" % i for i in range(ITEMS_A)]
+    worlds = row(ITEMS_A, 1, lambda i, at: button(slots[i], "SelectButtonA", at, {"itemIndex": i}))
+    return {"name": place, "children": worlds + [
+        cursor("CursorA", "SelectionCursorA", place, slots),
+        button("Play", "SavedLevelButton", (0, -3, 0)), back_button()]}
+
+
+def launchers_screen(place):
+    """Scene G: launchers and hats, the captions, the social unlock and play."""
+    launchers = ["Launcher %d" % i for i in range(ITEMS_C)]
+    hats = ["Hat %d" % i for i in range(ITEMS_B)]
+    children = row(ITEMS_C, 2, lambda i, at: button(launchers[i], "SelectButtonC", at, {"itemIndex": i}))
+    children += row(ITEMS_B, -1, lambda i, at: button(hats[i], "SelectButtonB", at, {"itemIndex": i}))
+    unlock = button("Unlock", "SocialUnlockButton", (0, 0, -0.5), {
+        "lockIcon": "@%s/%s/Unlock/Lock#Transform" % (place, launchers[2]),
+        "waitPanel": "@%s/Wait#Transform" % place,
+        "messageText": "@%s/Message#SpriteText" % place,
+        "otherButtons": ["@%s/Play#PlayButton" % place, "@%s/Back#ResumeToSceneCButton" % place]})
+    unlock["children"] = [{"name": "Lock", "layer": "$MenuLayerName", "components": quad_components()}]
+    children[2]["children"] = [unlock]
+    children += [
+        cursor("CursorC", "SelectionCursorC", place, launchers),
+        cursor("CursorB", "SelectionCursorB", place, hats),
+        {"name": "Selection",
+         "components": [{"script": "SelectionState",
+                         "fields": {"cursorB": "@%s/CursorB#SelectionCursorB" % place,
+                                    "cursorC": "@%s/CursorC#SelectionCursorC" % place,
+                                    "nameText": "@%s/Name#SpriteText" % place,
+                                    "descriptionText": "@%s/Description#SpriteText" % place,
+                                    "restoreOnStart": True}}]},
+        text("Name", (0, 4, 0)), text("Description", (0, 3.4, 0)), text("Message", (0, -3.5, 0)),
+        {"name": "Wait", "layer": "$MenuLayerName", "components": quad_components()},
+        button("Play", "PlayButton", (5, -3, 0)), back_button()]
+    return {"name": place, "children": children}
+
+
+def coins_screen(place):
+    """Scene H: the coin packs, their dialog, the confirm and the video buttons."""
+    packs = row(PACKS, 1, lambda i, at: button("Pack %d" % i, "PackButton", at, {"packIndex": i}))
+    screen = {"name": "Coin Packs",
+              "components": [{"script": "CoinPackScreen",
+                              "fields": {"busyOverlay": "@%s/Busy#Transform" % place,
+                                         "packButtons": ["@%s/Pack %d#PackButton" % (place, i) for i in range(PACKS)],
+                                         "otherButtons": ["@%s/Back#ResumeToSceneCButton" % place,
+                                                          "@%s/FlurryClipsButton#FlurryClipsButton" % place],
+                                         "confirmButton": "@%s/Confirm#PackConfirmButton" % place}}]}
+    video = button("FlurryClipsButton", "FlurryClipsButton", (4, -3, 0),
+                   {"shopScreenLink": "@%s/Coin Packs#CoinPackScreen" % place})
+    return {"name": place, "children": packs + [
+        screen, video, button("Confirm", "PackConfirmButton", (0, -3, 0)),
+        {"name": "Busy", "layer": "$MenuLayerName", "active": False, "components": quad_components()},
+        dialog(), coin_label(), back_button()]}
+
+
+def menu_screen(place):
+    """Scene C: the main menu's buttons."""
+    names = [("Start", "StartButton"), ("Shop", "SceneFButton"), ("Coins", "SceneHButton"),
+             ("Launchers", "SceneGButton"), ("Credits", "SceneAButton"), ("Option", "OptionButton"),
+             ("Achievements", "AchievementsButton"), ("Leaderboards", "LeaderboardButton"),
+             ("Offers", "AdOfferButton"), ("More", "LinkButtonA"), ("Support", "LinkButtonB"),
+             ("Privacy", "LinkButtonC")]
+    children = row(len(names), 0, lambda i, at: button(names[i][0], names[i][1], at))
+    for kind, y in ((1, 3), (0, 2)):
+        for shown in (True, False):
+            children.append(button("%s %s" % ("Music" if kind else "Sounds", "On" if shown else "Off"),
+                                   "AudioToggleButton", (6, y, 0), {"kind": kind, "showWhenOn": shown}))
+    children.append(coin_label())
+    return {"name": place, "children": children}
+
+
+def simple_screen(place, buttons):
+    return {"name": place, "children": [button(name, script, (index * SPACING, -3, 0))
+                                        for index, (name, script) in enumerate(buttons)]}
+
+
+def prefabs():
+    return {
+        "PurchaseDialog": dialog(),
+        "OwnedMark": mark("OwnedMark", OWNED_MATERIAL),
+        "PriceMark": mark("PriceMark", PRICE_MATERIAL),
+        "CoinLabel": coin_label(),
+        "MenuScreenB": simple_screen("MenuScreenB", [("Shop", "SceneFButton2"), ("Coins", "SceneHButton2")]),
+        "MenuScreenC": menu_screen("MenuScreenC"),
+        "MenuScreenD": worlds_screen("MenuScreenD"),
+        "MenuScreenE": simple_screen("MenuScreenE", [("Worlds", "SceneDButton2"), ("Play", "SavedLevelButton2")]),
+        "MenuScreenF": shop_screen("MenuScreenF"),
+        "MenuScreenG": launchers_screen("MenuScreenG"),
+        "MenuScreenH": coins_screen("MenuScreenH"),
+        "CoinStore": {"name": "$StoreObject", "components": [{"script": "CoinStore"}]},
+        "NoticeManager": {"name": "NoticeManagerSingleton", "components": [{"script": "NoticeManager"}],
+                          "children": [{"name": "$NoticeObject", "layer": "$MenuLayerName",
+                                        "children": [text("$NoticeTextChild")]}]},
+    }
+
+
+def add_to(content, fail):
+    """The prefabs join the content; the "Boot" level, when there is one,
+    gets the coin store and the notice manager."""
+    document = "shop_content.py"
+    content.merge_named(document, "prefabs", prefabs(), content.prefabs)
+    if "Boot" in content.levels:
+        path, entries = content.levels["Boot"]
+        if not isinstance(entries, list):
+            fail(path, "level \"Boot\" must be a list")
+        entries.append({"name": "$StoreObject", "prefab": "CoinStore"})
+        entries.append({"name": "NoticeManagerSingleton", "prefab": "NoticeManager"})
