@@ -16,6 +16,7 @@
 #include "Platform/Input/ScriptedInputSource.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Plugins/PluginEntryPoints.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
@@ -243,6 +244,8 @@ void GameTest::StepFrame()
     RunFixedSteps();
     RunFrame();
     GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
+    // As the player's frame ends: what the frame stored goes to the disk.
+    SaveChangedPlayerPrefs();
 }
 
 // As the player loop runs them: each step's FixedUpdate, then the physics

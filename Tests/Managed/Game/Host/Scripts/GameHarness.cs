@@ -67,6 +67,7 @@ namespace GameTests
             TakeInstance<GamePause>();
             TakeInstance<CountedSingle>();
             DestroyFlightInstances();
+            DestroyResultsInstances();
             foreach (Object made in s_Made)
             {
                 if (made != null)
@@ -84,6 +85,14 @@ namespace GameTests
             TakeInstance<ShopCatalog>();
             TakeInstance<PathDrawer>();
             TakeInstance<InkMeter>();
+        }
+
+        // The results panel, the run's figures and the menu camera's locator.
+        static void DestroyResultsInstances()
+        {
+            TakeInstance<ResultsPanel>();
+            TakeInstance<RunStats>();
+            TakeInstance<MenuCameraLocator>();
         }
 
         // The progress, option, achievement and sound instances, the service's
