@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Managed/Game/Host/GameAudioTest.h"
 

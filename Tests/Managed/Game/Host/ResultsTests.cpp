@@ -16,6 +16,7 @@
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Game/Host/GameAudioTest.h"

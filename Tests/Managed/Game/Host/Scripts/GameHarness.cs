@@ -93,6 +93,7 @@ namespace GameTests
             TakeInstance<ResultsPanel>();
             TakeInstance<RunStats>();
             TakeInstance<MenuCameraLocator>();
+            TakeInstance<ScreenFader>();
         }
 
         // The progress, option, achievement and sound instances, the service's
