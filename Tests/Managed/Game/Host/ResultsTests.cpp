@@ -62,7 +62,7 @@ struct PanelFrame
     float badgeScale = 0.0f;
 };
 
-class ResultsPanelTest : public GameAudioTest
+class Results : public GameAudioTest
 {
 protected:
     void SetRun(float distance, float height, float speed, int hits, int coins)
@@ -118,7 +118,7 @@ protected:
 
 // Distance 1500, height 50, speed 30, 7 hits on a balance of 100: the lines'
 // subtotals are 30, 35, 41 and 48.
-TEST_F(ResultsPanelTest, TheCreditIsStoredOnceAndOnTheDiskWhenItsFrameEnds)
+TEST_F(Results, TheCreditIsStoredOnceAndOnTheDiskWhenItsFrameEnds)
 {
     PlaceFullPanel();
     SetRun(1500.4f, 50.0f, 29.6f, 7, 100);
@@ -139,7 +139,7 @@ TEST_F(ResultsPanelTest, TheCreditIsStoredOnceAndOnTheDiskWhenItsFrameEnds)
     EXPECT_EQ(148, CoinsOnDisk());
 }
 
-TEST_F(ResultsPanelTest, ThePanelSlidesDownWithTheOvershootAndCountsEachLineToItsSubtotal)
+TEST_F(Results, ThePanelSlidesDownWithTheOvershootAndCountsEachLineToItsSubtotal)
 {
     PlaceFullPanel();
     SetRun(1500.4f, 50.0f, 29.6f, 7, 100);
@@ -193,7 +193,7 @@ TEST_F(ResultsPanelTest, ThePanelSlidesDownWithTheOvershootAndCountsEachLineToIt
     EXPECT_FALSE(last.loop) << "the tick still loops";
 }
 
-TEST_F(ResultsPanelTest, TheBadgeStampsTheDistancesTierAndThePanelShakesBackToRest)
+TEST_F(Results, TheBadgeStampsTheDistancesTierAndThePanelShakesBackToRest)
 {
     PlaceFullPanel();
     SetRun(1500.4f, 50.0f, 29.6f, 7, 100);
@@ -220,7 +220,7 @@ TEST_F(ResultsPanelTest, TheBadgeStampsTheDistancesTierAndThePanelShakesBackToRe
 
 // Kept: a panel without its earned counter credits the coins, then stops
 // at that counter's first use, the first line.
-TEST_F(ResultsPanelTest, AMissingCounterStopsTheSequenceAfterTheCredit)
+TEST_F(Results, AMissingCounterStopsTheSequenceAfterTheCredit)
 {
     std::vector<const char*> names = {"Distance Counter", "Height Counter", "Speed Counter", "Hits Counter", "",
                                       "Balance Counter"};
@@ -238,7 +238,7 @@ TEST_F(ResultsPanelTest, AMissingCounterStopsTheSequenceAfterTheCredit)
     EXPECT_EQ("none 1", Answer(Call("ResultsChecks", "Badge"))) << "the sequence went on to the badge";
 }
 
-class TierBadgeTest : public GameTest
+class TierBadge : public GameTest
 {
 protected:
     std::string ShowTier(float score, float stampTime)
@@ -249,7 +249,7 @@ protected:
     }
 };
 
-TEST_F(TierBadgeTest, EachScoreShowsItsTiersMeshInTheOptionsSet)
+TEST_F(TierBadge, EachScoreShowsItsTiersMeshInTheOptionsSet)
 {
     Call("ResultsChecks", "PlaceBadge");
     EXPECT_EQ("tier-0 5", ShowTier(25000.01f, 0.15f));
@@ -267,7 +267,7 @@ TEST_F(TierBadgeTest, EachScoreShowsItsTiersMeshInTheOptionsSet)
 }
 
 // The stamp shrinks linearly over its time and lands exactly at rest.
-TEST_F(TierBadgeTest, TheStampShrinksFromFiveTimesToRestOverItsTime)
+TEST_F(TierBadge, TheStampShrinksFromFiveTimesToRestOverItsTime)
 {
     Call("ResultsChecks", "PlaceBadge");
     ShowTier(3000.0f, 0.3f);
@@ -285,7 +285,7 @@ TEST_F(TierBadgeTest, TheStampShrinksFromFiveTimesToRestOverItsTime)
 }
 
 // Mended: a stamp of no time lands at rest at once (its progress was no number).
-TEST_F(TierBadgeTest, AStampOfNoTimeLandsAtRestAtOnce)
+TEST_F(TierBadge, AStampOfNoTimeLandsAtRestAtOnce)
 {
     Call("ResultsChecks", "PlaceBadge");
     EXPECT_EQ("tier-3 1", ShowTier(3000.0f, 0.0f));
@@ -294,7 +294,7 @@ TEST_F(TierBadgeTest, AStampOfNoTimeLandsAtRestAtOnce)
     EXPECT_EQ("tier-2 1", Answer(Call("ResultsChecks", "Badge")));
 }
 
-class CounterTest : public GameTest
+class ResultsCounter : public GameTest
 {
 protected:
     void CountTo(int target, float duration)
@@ -305,7 +305,7 @@ protected:
     std::string Lone() { return Answer(Call("ResultsChecks", "Lone")); }
 };
 
-TEST_F(CounterTest, ACountShowsItsStartThenLerpsToItsTarget)
+TEST_F(ResultsCounter, ACountShowsItsStartThenLerpsToItsTarget)
 {
     Call("ResultsChecks", "PlaceLoneCounter");
     CountTo(30, 0.3f);
@@ -318,7 +318,7 @@ TEST_F(CounterTest, ACountShowsItsStartThenLerpsToItsTarget)
     EXPECT_EQ("30 30", Lone());
 }
 
-TEST_F(CounterTest, OfTwoCountsOnACounterTheLaterDecides)
+TEST_F(ResultsCounter, OfTwoCountsOnACounterTheLaterDecides)
 {
     Call("ResultsChecks", "PlaceLoneCounter");
     CountTo(50, 0.3f);

@@ -105,6 +105,12 @@ namespace GameTests
             PlayerProgress.Instance.coins = coins;
         }
 
+        // What the run controller stores when a run has ended.
+        public static void ReportRun(int distance)
+        {
+            PlayerProgress.Instance.ReportMainRun(distance);
+        }
+
         public static void Show()
         {
             s_Panel.Show();
