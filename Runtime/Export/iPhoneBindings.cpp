@@ -117,9 +117,20 @@ MonoBoolean iPhoneKeyboard_Get_Custom_PropDone(MonoObject* self)
 
 // ---- iPhoneSettings -------------------------------------------------------------------
 
+namespace
+{
+// Tests stand in other devices' generations; negative reads the device's own.
+int s_ScriptDeviceGeneration = -1;
+} // namespace
+
+void SetScriptDeviceGeneration(int generation)
+{
+    s_ScriptDeviceGeneration = generation;
+}
+
 int iPhoneSettings_Get_Custom_PropGeneration()
 {
-    return GetDeviceGeneration();
+    return s_ScriptDeviceGeneration >= 0 ? s_ScriptDeviceGeneration : GetDeviceGeneration();
 }
 
 int iPhoneSettings_Get_Custom_PropInternetReachability()

@@ -43,5 +43,8 @@ void iPhoneKeyboard_Set_Custom_PropActive(MonoObject* self, MonoBoolean active);
 MonoBoolean iPhoneKeyboard_Get_Custom_PropDone(MonoObject* self);
 
 int iPhoneSettings_Get_Custom_PropGeneration();
+// The generation scripts read in place of the device's; a negative value
+// gives the device's back. For tests of other models.
+void SetScriptDeviceGeneration(int generation);
 int iPhoneSettings_Get_Custom_PropInternetReachability();
 MonoString* iPhoneSettings_Get_Custom_PropModel();

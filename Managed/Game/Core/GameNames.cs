@@ -151,6 +151,61 @@ public static class GameNames
     // A drifting backdrop piece's sprite child.
     public const string BackdropSprite = "Sprite";
 
+    // ---- Touches, menus, pause and transitions ----
+
+    // The text form of a touch record, {0} its finger and {1} its phase; the
+    // promotion screen's touch record uses it too.
+    public const string TouchRecordFormat = "Touch {0} phase {1}";
+    // The object and class of the touch manager made on first use.
+    public const string TouchInputObject = "Touch Input";
+    public const string TouchInputClass = "TouchInputManager";
+
+    // The one transition manager's object, kept across level loads.
+    public const string TransitionManagerObject = "Transitions";
+    // The level shown while screens change, and its root object, which the
+    // arriving screen removes.
+    public const string LoadingLevel = "Loading";
+    public const string LoadingRoot = "Loading Root";
+    // The play levels, loaded in this order: the game level, the second,
+    // the world's, the fourth.
+    public const string GameLevel = "Play";
+    public const string SecondPlayLevel = "Play Second";
+    public const string FourthPlayLevel = "Play Fourth";
+    public static readonly string[] WorldLevels = { "World 1", "World 2", "World 3", "World 4", "World 5" };
+
+    // The step marker: its key is the prefix (4 characters) and the suffix
+    // (5 characters); the object and class made on first use; what the
+    // editor logs when a step is done.
+    public const string StepMarkerPrefix = "step";
+    public const string StepMarkerSuffix = ".mark";
+    public const string StepMarkerObject = "Step Marker";
+    public const string StepMarkerClass = "StepMarker";
+    public const string StepMarkerDoneLine = "Step marked done";
+
+    // The animation preview's key, step buttons and log line.
+    public const string PreviewNextKey = "n";
+    public const string PreviewBackText = "<";
+    public const string PreviewForwardText = ">";
+    public const string PreviewStateLine = "Preview state ";
+    // What the parent messenger sends.
+    public const string ParentFirstMessage = "OnFirstSignal";
+    public const string ParentSecondMessage = "OnSecondSignal";
+
+    // ---- Effects, auras, labels, the fader and pickups ----
+
+    // The three sound names of actors that pick an effect's variant (the
+    // first, second and third); any other name plays the default.
+    public const string EffectVariant1 = "Boing";
+    public const string EffectVariant2 = "Thud";
+    public const string EffectVariant3 = "Squeak";
+    // The child whose renderer a halo or a glow shows; the speedometer's
+    // needle and the ink meter's bar are children of the same name.
+    public const string GlowChild = "Glow";
+    // Before the number of a number label.
+    public const string NumberLabelPrefix = "+";
+    // Logged when a periodic spawner asks for the prefab spawner before one woke.
+    public const string NoPrefabSpawner = "There is no prefab spawner in the scene.";
+
     // ---- Results, readouts and credits ----
 
     // A counter's two sprite-text children; the corner badge's text is the value child too.
@@ -175,8 +230,6 @@ public static class GameNames
     // The corner badge's icon and what its count follows.
     public const string CornerBadgeIcon = "Badge Icon";
     public const string CornerBadgePrefix = "x";
-    // The needle of the speedometer and the bar of the ink meter.
-    public const string NeedleChild = "Bar";
     // The credits: a section's object is this followed by its title; the
     // names holder and the column.
     public const string CreditsSectionPrefix = "Section ";

@@ -6,6 +6,9 @@ using KestromEngine;
 // special mode drawing is free and new lines take the special material.
 public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
 {
+    const float MaxInk = 100.0f;
+    const float InkDropBonus = 5.0f;
+
     // Numbers the line objects.
     public static int strokeCounter;
 
@@ -33,11 +36,19 @@ public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
     public void SetCurrentMaterial(Material material) { currentMaterial = material; }
     public float GetInk() { return ink; }
 
-    [Unbuilt("6.148")]
-    public void AddInk(float amount) { }
+    // At most 100, with no lower bound; in the special mode nothing is taken.
+    public void AddInk(float amount)
+    {
+        if (specialMode && amount < 0.0f)
+            return;
+        ink = Mathf.Min(ink + amount, MaxInk);
+    }
 
-    [Unbuilt("6.148")]
-    public void AddInkBonus() { }
+    // An ink drop's worth.
+    public void AddInkBonus()
+    {
+        AddInk(InkDropBonus);
+    }
 
     [Unbuilt("6.148")]
     public void AddInkFraction(float fraction) { }

@@ -10,14 +10,50 @@ public class EffectInstance
     public Transform instance;
     public List<ParticleEmitter> emitters;
 
-    [Unbuilt("6.161")]
-    public EffectInstance(Object prefab) { }
+    public EffectInstance(Object prefab)
+    {
+        this.prefab = prefab;
+        if (prefab == null)
+            return;
+        instance = EffectSpawner.Spawn(prefab);
+        emitters = new List<ParticleEmitter>();
+        if (instance != null)
+            CollectEmitters(instance);
+    }
 
-    [Unbuilt("6.161")]
-    public void Play(Vector3 position) { }
+    // The copy's own emitter first, then its descendants', depth first in child order.
+    void CollectEmitters(Transform node)
+    {
+        ParticleEmitter own = node.particleEmitter;
+        if (own != null)
+            emitters.Add(own);
+        int count = node.childCount;
+        for (int i = 0; i < count; ++i)
+            CollectEmitters(node.GetChild(i));
+    }
 
-    [Unbuilt("6.161")]
-    public void Play(Vector3 position, Quaternion rotation) { }
+    public void Play(Vector3 position)
+    {
+        if (instance == null)
+            return;
+        instance.position = position;
+        Emit();
+    }
+
+    public void Play(Vector3 position, Quaternion rotation)
+    {
+        if (instance == null)
+            return;
+        instance.position = position;
+        instance.rotation = rotation;
+        Emit();
+    }
+
+    void Emit()
+    {
+        for (int i = 0; i < emitters.Count; ++i)
+            emitters[i].Emit();
+    }
 }
 
 // The game's one source of particle effects and body auras. Each effect is
@@ -123,105 +159,261 @@ public class EffectSpawner : SingleInstanceBehaviour<EffectSpawner>
     public int cycleIndex;
     public Vector3 bounceOffset = new Vector3(0.0f, 0.0f, -5.0f);
 
-    [Unbuilt("6.161")]
-    public static Transform Spawn(Object prefab) { return null; }
+    public static Transform Spawn(Object prefab)
+    {
+        Object copy = Object.Instantiate(prefab, Vector3.zero, Quaternion.identity);
+        GameObject made = copy as GameObject;
+        if (made != null)
+            return made.transform;
+        Component component = copy as Component;
+        return component != null ? component.transform : null;
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayImpact(Vector3 p, string name) { }
+    // The variant a name picks: 1, 2 or 3 for the three sound names, 0 (the
+    // default slot) for none or any other text.
+    static int VariantOf(string name)
+    {
+        if (name == null)
+            return 0;
+        if (name == GameNames.EffectVariant1)
+            return 1;
+        if (name == GameNames.EffectVariant2)
+            return 2;
+        if (name == GameNames.EffectVariant3)
+            return 3;
+        return 0;
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayActorEffect(Vector3 p) { }
+    // A slot's instance, made from its prefab on the slot's first play and
+    // kept, with or without a copy, for the life of the spawner.
+    static EffectInstance Ready(ref EffectInstance slot, Object prefab)
+    {
+        if (slot == null)
+            slot = new EffectInstance(prefab);
+        return slot;
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayNamedEffect(Vector3 p, string name) { }
+    public void PlayImpact(Vector3 p, string name)
+    {
+        switch (VariantOf(name))
+        {
+            case 1: Ready(ref impact1Effect, impact1Prefab).Play(p); break;
+            case 2: Ready(ref impact2Effect, impact2Prefab).Play(p); break;
+            case 3: Ready(ref impact3Effect, impact3Prefab).Play(p); break;
+            default: Ready(ref impactEffect, impactPrefab).Play(p); break;
+        }
+    }
 
-    [Unbuilt("6.161")]
-    public void PlaySelfEffect(Vector3 p, string name) { }
+    public void PlayActorEffect(Vector3 p)
+    {
+        Ready(ref actorEffect, actorPrefab).Play(p);
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayAtActorCentre(Actor actor) { }
+    public void PlayNamedEffect(Vector3 p, string name)
+    {
+        switch (VariantOf(name))
+        {
+            case 1: Ready(ref named1Effect, named1Prefab).Play(p); break;
+            case 2: Ready(ref named2Effect, named2Prefab).Play(p); break;
+            case 3: Ready(ref named3Effect, named3Prefab).Play(p); break;
+            default: Ready(ref namedEffect, namedPrefab).Play(p); break;
+        }
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayAt(Component c, Vector3 offset) { }
+    // The variant's effect, the second and third names' set deeper, then the
+    // companion above it.
+    public void PlaySelfEffect(Vector3 p, string name)
+    {
+        switch (VariantOf(name))
+        {
+            case 1: Ready(ref self1Effect, self1Prefab).Play(p); break;
+            case 2: Ready(ref self2Effect, self2Prefab).Play(p + deepOffset2); break;
+            case 3: Ready(ref self3Effect, self3Prefab).Play(p + deepOffset); break;
+            default: Ready(ref selfEffect, selfPrefab).Play(p); break;
+        }
+        Ready(ref companionEffect, companionPrefab).Play(p + raisedOffset);
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayRotated1(Vector3 p, Quaternion rotation) { }
+    public void PlayAtActorCentre(Actor actor)
+    {
+        Ready(ref actorCentreEffect, actorCentrePrefab).Play(actor.GetBoundsCenter() + frontOffset);
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayRotated2(Vector3 p, Quaternion rotation) { }
+    public void PlayAt(Component c, Vector3 offset)
+    {
+        Ready(ref single22Effect, single22Prefab).Play(c.transform.position + offset);
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayCycling(Vector3 p) { }
+    public void PlayRotated1(Vector3 p, Quaternion rotation)
+    {
+        Ready(ref single26Effect, single26Prefab).Play(p, rotation);
+    }
 
-    [Unbuilt("6.161")]
-    public void PlayBounce(Vector3 p, int kind) { }
+    public void PlayRotated2(Vector3 p, Quaternion rotation)
+    {
+        Ready(ref single27Effect, single27Prefab).Play(p, rotation);
+    }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle16(Vector3 p) { }
+    // Element 1 first, element 0 last in each round.
+    public void PlayCycling(Vector3 p)
+    {
+        if (cyclePrefabs == null || cyclePrefabs.Length == 0)
+        {
+            GameEnvironment.LogError("The effect spawner has no cycling effects to play.");
+            return;
+        }
+        if (cycleInstances == null || cycleInstances.Length != cyclePrefabs.Length)
+        {
+            cycleInstances = new EffectInstance[cyclePrefabs.Length];
+            for (int i = 0; i < cyclePrefabs.Length; ++i)
+                cycleInstances[i] = new EffectInstance(cyclePrefabs[i]);
+        }
+        cycleIndex = (cycleIndex + 1) % cycleInstances.Length;
+        cycleInstances[cycleIndex].Play(p);
+    }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle17(Vector3 p) { }
+    // Kind 4 and kinds past 7 have no effect.
+    public void PlayBounce(Vector3 p, int kind)
+    {
+        Vector3 at = p + bounceOffset;
+        switch (kind)
+        {
+            case 0: Ready(ref bounce0Effect, bounce0Prefab).Play(at); break;
+            case 1: Ready(ref bounce1Effect, bounce1Prefab).Play(at); break;
+            case 2: Ready(ref bounce2Effect, bounce2Prefab).Play(at); break;
+            case 3: Ready(ref bounce3Effect, bounce3Prefab).Play(at); break;
+            case 5: Ready(ref bounce5Effect, bounce5Prefab).Play(at); break;
+            case 6: Ready(ref bounce6Effect, bounce6Prefab).Play(at); break;
+            case 7: Ready(ref bounce7Effect, bounce7Prefab).Play(at); break;
+        }
+    }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle18(Vector3 p) { }
+    public void PlaySingle16(Vector3 p) { Ready(ref single16Effect, single16Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle19(Vector3 p) { }
+    public void PlaySingle17(Vector3 p) { Ready(ref single17Effect, single17Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle20(Vector3 p) { }
+    // The exit of the first power.
+    public void PlaySingle18(Vector3 p) { Ready(ref single18Effect, single18Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle21(Vector3 p) { }
+    // Reward feedback on the menu and service screens.
+    public void PlaySingle19(Vector3 p) { Ready(ref single19Effect, single19Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle23(Vector3 p) { }
+    // The run's loss.
+    public void PlaySingle20(Vector3 p) { Ready(ref single20Effect, single20Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle24(Vector3 p) { }
+    // The floating pickups' sparkle.
+    public void PlaySingle21(Vector3 p) { Ready(ref single21Effect, single21Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle25(Vector3 p) { }
+    // A character's big impact.
+    public void PlaySingle23(Vector3 p) { Ready(ref single23Effect, single23Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle28(Vector3 p) { }
+    // The launch pad.
+    public void PlaySingle24(Vector3 p) { Ready(ref single24Effect, single24Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void PlaySingle30(Vector3 p) { }
+    public void PlaySingle25(Vector3 p) { Ready(ref single25Effect, single25Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void ShowFollowHalo(Transform target) { }
+    // At a character's own position.
+    public void PlaySingle28(Vector3 p) { Ready(ref single28Effect, single28Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void HideFollowHalo() { }
+    // The power-up piece.
+    public void PlaySingle30(Vector3 p) { Ready(ref single30Effect, single30Prefab).Play(p); }
 
-    [Unbuilt("6.161")]
-    public void ShowPulseGlow(Transform target) { }
+    // An aura made once from its prefab: the copy's aura component, or none
+    // (logged, the copy removed) when the prefab is missing or has none.
+    static T MakeAura<T>(Object prefab) where T : Component
+    {
+        if (prefab == null)
+        {
+            GameEnvironment.LogError("The effect spawner has no " + typeof(T).Name + " prefab.");
+            return null;
+        }
+        Transform copy = Spawn(prefab);
+        T aura = copy != null ? copy.GetComponent<T>() : null;
+        if (aura == null)
+        {
+            GameEnvironment.LogError("The " + typeof(T).Name + " prefab has no " + typeof(T).Name + ".");
+            if (copy != null)
+                Destroy(copy.gameObject);
+        }
+        return aura;
+    }
 
-    [Unbuilt("6.161")]
-    public void HidePulseGlow() { }
+    static T Made<T>(ref T aura, Object prefab) where T : Component
+    {
+        if (aura == null)
+            aura = MakeAura<T>(prefab);
+        return aura;
+    }
 
-    [Unbuilt("6.161")]
-    public void ShowAttachedHalo(Transform target) { }
+    public void ShowFollowHalo(Transform target)
+    {
+        if (Made(ref followHalo, followHaloPrefab) != null)
+            followHalo.Play(target);
+    }
 
-    [Unbuilt("6.161")]
-    public void HideAttachedHalo() { }
+    public void HideFollowHalo()
+    {
+        if (followHalo != null)
+            followHalo.stop = true;
+    }
 
-    [Unbuilt("6.161")]
-    public void ShowFollowGlow(Transform target) { }
+    public void ShowPulseGlow(Transform target)
+    {
+        if (Made(ref pulseGlow, pulseGlowPrefab) != null)
+            pulseGlow.Play(target);
+    }
 
-    [Unbuilt("6.161")]
-    public void HideFollowGlow() { }
+    public void HidePulseGlow()
+    {
+        if (pulseGlow != null)
+            pulseGlow.Stop();
+    }
 
-    [Unbuilt("6.161")]
-    public void ShowAttachedGlow(Transform target) { }
+    public void ShowAttachedHalo(Transform target)
+    {
+        if (Made(ref attachedHalo, attachedHaloPrefab) != null)
+            attachedHalo.Play(target);
+    }
 
-    [Unbuilt("6.161")]
-    public void HideAttachedGlow() { }
+    public void HideAttachedHalo()
+    {
+        if (attachedHalo != null)
+            attachedHalo.Stop();
+    }
 
-    [Unbuilt("6.161")]
-    public void ShowEmitterGlow(Transform target) { }
+    public void ShowFollowGlow(Transform target)
+    {
+        if (Made(ref followGlow, followGlowPrefab) != null)
+            followGlow.Play(target);
+    }
 
-    [Unbuilt("6.161")]
-    public void HideEmitterGlow() { }
+    public void HideFollowGlow()
+    {
+        if (followGlow != null)
+            followGlow.Stop();
+    }
+
+    public void ShowAttachedGlow(Transform target)
+    {
+        if (Made(ref attachedGlow, attachedGlowPrefab) != null)
+            attachedGlow.Play(target);
+    }
+
+    public void HideAttachedGlow()
+    {
+        if (attachedGlow != null)
+            attachedGlow.Stop();
+    }
+
+    public void ShowEmitterGlow(Transform target)
+    {
+        if (Made(ref emitterGlow, emitterGlowPrefab) != null)
+            emitterGlow.Play(target);
+    }
+
+    public void HideEmitterGlow()
+    {
+        if (emitterGlow != null)
+            emitterGlow.Stop();
+    }
 }

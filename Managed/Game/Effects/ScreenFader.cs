@@ -2,37 +2,106 @@ using System.Collections;
 using KestromEngine;
 
 // The quad in front of the menu camera that every scene change fades. The
-// end of a fade in destroys it; the next use makes a fresh one. Without a
-// menu camera fades do nothing.
+// end of a fade in destroys it; the next use makes a fresh one, which draws
+// with the material the scene's fader had (scripts cannot make materials).
+// Without a menu camera fades do nothing.
 [RequireComponent(typeof(FadeInQuad), typeof(FadeOutQuad), typeof(TexturedQuad))]
 public class ScreenFader : SingleInstanceBehaviour<ScreenFader>
 {
+    // In front of the menu camera's near plane by this much.
+    const float NearPlaneGap = 0.1f;
+
+    // The first fader's own material, kept for the faders made on demand.
+    static Material s_QuadMaterial;
+
     public bool noCamera;
 
-    [Unbuilt("6.165")]
-    public override void Init() { }
+    public override void Init()
+    {
+        MenuCamera menuCamera = MenuCameraLocator.Instance.GetMenuCamera();
+        Camera view = menuCamera != null ? menuCamera.camera : null;
+        if (view == null || !HasMaterial())
+        {
+            noCamera = true;
+            return;
+        }
+        gameObject.layer = GameNames.MenuLayer;
+        Transform own = transform;
+        own.parent = menuCamera.transform;
+        own.localPosition = new Vector3(0.0f, 0.0f, view.nearClipPlane + NearPlaneGap);
+        TexturedQuad quad = GetComponent<TexturedQuad>();
+        quad.Build(quad.texture);
+        float s = view.orthographicSize;
+        own.localScale = new Vector3(4.0f * s, 3.0f * s, 1.0f);
+    }
 
-    [Unbuilt("6.165")]
-    public void FadeIn(float duration) { }
+    // A fader from a scene brings its material; one made on demand borrows it.
+    bool HasMaterial()
+    {
+        Renderer quad = renderer;
+        Material own = quad.sharedMaterial;
+        if (own != null)
+        {
+            if (s_QuadMaterial == null)
+                s_QuadMaterial = own;
+            return true;
+        }
+        if (s_QuadMaterial == null)
+        {
+            GameEnvironment.LogError("The screen fader has no material to draw with.");
+            return false;
+        }
+        quad.sharedMaterial = s_QuadMaterial;
+        return true;
+    }
 
-    [Unbuilt("6.165")]
-    public void FadeOut(float duration) { }
+    public void FadeIn(float duration)
+    {
+        if (!noCamera)
+            GetComponent<FadeInQuad>().StartFade(duration);
+    }
+
+    public void FadeOut(float duration)
+    {
+        if (!noCamera)
+            GetComponent<FadeOutQuad>().StartFade(duration);
+    }
 }
 
-// Blends the fader quad's colour from one colour to another over a span of game time.
+// Blends the fader quad's colour from one colour to another over a span of
+// game time. The last frame of the span writes the end colour itself: the
+// blend alone stops short of it by up to a frame's share.
 public class FadeQuad : MonoBehaviour
 {
     public Color fromColor;
     public Color toColor;
 
-    [Unbuilt("6.165")]
-    public void Apply() { }
+    public void Apply()
+    {
+        renderer.material.color = fromColor;
+    }
 
-    [Unbuilt("6.165")]
-    public void StartFade(float duration) { }
+    public void StartFade(float duration)
+    {
+        StartCoroutine(Fade(duration));
+    }
 
-    [Unbuilt("6.165")]
-    protected IEnumerator Fade(float duration) { yield break; }
+    protected IEnumerator Fade(float duration)
+    {
+        RunTimer timer = new RunTimer(duration);
+        Material quad = renderer.material;
+        while (!timer.IsExpired)
+        {
+            quad.color = Color.Lerp(fromColor, toColor, timer.Progress);
+            yield return null;
+        }
+        quad.color = toColor;
+        FadeEnded();
+    }
+
+    protected virtual void FadeEnded()
+    {
+    }
 }
 
 // From black to clear; destroys the fader at its end.
@@ -42,6 +111,11 @@ public class FadeInQuad : FadeQuad
     {
         fromColor = new Color(0.0f, 0.0f, 0.0f, 1.0f);
         toColor = new Color(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    protected override void FadeEnded()
+    {
+        Destroy(gameObject);
     }
 }
 

@@ -1,4 +1,5 @@
 using System.Collections;
+using System.Globalization;
 using System.Runtime.InteropServices;
 using KestromEngine;
 
@@ -26,8 +27,10 @@ public struct FakeTouch
         this.tapCount = tapCount;
     }
 
-    [Unbuilt("6.133")]
-    public override string ToString() { return ""; }
+    public override string ToString()
+    {
+        return string.Format(CultureInfo.InvariantCulture, GameNames.TouchRecordFormat, fingerId, phase);
+    }
 }
 
 // One finger from the moment it went down: its latest record and the
@@ -35,6 +38,9 @@ public struct FakeTouch
 // speed, swept centroid and time-weighted mean position are read.
 public class TouchTrack
 {
+    // A swipe's speed never divides by less than this span.
+    const float MinimumSwipeSeconds = 0.1f;
+
     public bool live;
     public FakeTouch touch;
     public float startTime;
@@ -46,48 +52,84 @@ public class TouchTrack
     public float lastTime;
     public Vector2 lastPosition;
 
-    [Unbuilt("6.133")]
-    public TouchTrack(FakeTouch first) { }
+    public TouchTrack(FakeTouch first)
+    {
+        touch = first;
+        startTime = lastTime = GameEnvironment.GameTime();
+        startPosition = lastPosition = first.position;
+        live = true;
+    }
 
-    [Unbuilt("6.133")]
-    public void Update(FakeTouch next) { }
+    // The swept-area and centroid sums close the traced polygon back to the
+    // start point; 0.333 stands for the third of the triangle centroid.
+    public void Update(FakeTouch next)
+    {
+        Vector2 previous = touch.position;
+        Vector2 a = previous - startPosition;
+        touch = next;
+        Vector2 b = touch.position - startPosition;
+        float cross = b.x * a.y - b.y * a.x;
+        sweptArea2 += cross;
+        centroidSum += (touch.position + previous + startPosition) * cross * 0.333f;
+        float now = GameEnvironment.GameTime();
+        timeWeightedSum += touch.position * (now - lastTime);
+        lastPosition = touch.position;
+        lastTime = now;
+        live = true;
+    }
 
     public FakeTouch GetTouch() { return touch; }
     public Vector2 GetPosition() { return touch.position; }
     public Vector2 GetStartPosition() { return startPosition; }
 
-    [Unbuilt("6.133")]
-    public float GetDuration() { return 0.0f; }
+    public float GetDuration() { return lastTime - startTime; }
 
-    [Unbuilt("6.133")]
-    public float GetClampedDuration() { return 0.0f; }
+    public float GetClampedDuration() { return Mathf.Max(MinimumSwipeSeconds, GetDuration()); }
 
-    [Unbuilt("6.133")]
-    public Vector2 GetDisplacement() { return Vector2.zero; }
+    public Vector2 GetDisplacement() { return lastPosition - startPosition; }
 
-    [Unbuilt("6.133")]
-    public Vector2 GetDisplacementIfMoved() { return Vector2.zero; }
+    public Vector2 GetDisplacementIfMoved()
+    {
+        return GetDuration() == 0.0f ? Vector2.zero : GetDisplacement();
+    }
 
-    [Unbuilt("6.133")]
-    public Vector2 GetVelocity() { return Vector2.zero; }
+    public Vector2 GetVelocity()
+    {
+        return touch.deltaTime > 0.0001f ? touch.deltaPosition / touch.deltaTime : Vector2.zero;
+    }
 
-    [Unbuilt("6.133")]
-    public Vector2 GetSwipeVelocity() { return Vector2.zero; }
+    public Vector2 GetSwipeVelocity()
+    {
+        return GetDuration() == 0.0f ? Vector2.zero : GetDisplacement() / GetClampedDuration();
+    }
 
-    [Unbuilt("6.133")]
-    public Vector2 GetCentroid() { return Vector2.zero; }
+    public Vector2 GetCentroid()
+    {
+        return Mathf.Abs(sweptArea2) < 0.001f ? startPosition : centroidSum / sweptArea2;
+    }
 
-    [Unbuilt("6.133")]
-    public Vector2 GetAveragePosition() { return Vector2.zero; }
+    public Vector2 GetAveragePosition()
+    {
+        return GetDuration() < 0.01f ? startPosition : timeWeightedSum / GetDuration();
+    }
 
-    [Unbuilt("6.133")]
-    public float GetCurvature() { return 0.0f; }
+    public float GetCurvature()
+    {
+        float squared = GetDisplacement().sqrMagnitude;
+        return squared < 0.001f ? 0.0f : sweptArea2 / squared;
+    }
 
-    [Unbuilt("6.133")]
-    public float GetCentroidAlong() { return 0.0f; }
+    // Where a point lies along the displacement: 0 at the start, 1 at the end.
+    public float GetCentroidAlong() { return Along(GetCentroid()); }
 
-    [Unbuilt("6.133")]
-    public float GetAverageAlong() { return 0.0f; }
+    public float GetAverageAlong() { return Along(GetAveragePosition()); }
+
+    float Along(Vector2 point)
+    {
+        Vector2 displacement = GetDisplacement();
+        float squared = displacement.sqrMagnitude;
+        return squared < 0.001f ? 0.5f : Vector2.Dot(displacement, point - startPosition) / squared;
+    }
 
     public bool IsLive() { return live; }
     public void ClearLive() { live = false; }
@@ -104,29 +146,148 @@ public class TouchInputManager : MonoBehaviour
     public Vector2 lastMousePosition;
     public bool mouseWasDown;
 
-    [Unbuilt("6.133")]
-    public static TouchInputManager Instance { get { return instance; } }
+    public const int Began = 0;
+    public const int Moved = 1;
+    public const int Stationary = 2;
+    public const int Ended = 3;
+    public const int Canceled = 4;
+    // Application.platform of the device player; everywhere else the mouse stands in.
+    public const int DevicePlatform = 8;
+
+    // Made on first use in a scene; a level load takes it with the scene.
+    public static TouchInputManager Instance
+    {
+        get
+        {
+            if (instance == null)
+                instance = (TouchInputManager)new GameObject(GameNames.TouchInputObject).AddComponent(
+                    GameNames.TouchInputClass);
+            return instance;
+        }
+    }
 
     public bool HasTouches()
     {
         return tracks.Count > 0;
     }
 
-    [Unbuilt("6.133")]
-    public TouchTrack[] GetTracks() { return null; }
+    // A copy of the live tracks; null when there is none (ask HasTouches first).
+    public TouchTrack[] GetTracks()
+    {
+        if (tracks.Count == 0)
+            return null;
+        return (TouchTrack[])tracks.ToArray(typeof(TouchTrack));
+    }
 
-    [Unbuilt("6.133")]
-    public TouchTrack GetFirstTrack() { return null; }
+    public TouchTrack GetFirstTrack()
+    {
+        return tracks.Count > 0 ? (TouchTrack)tracks[0] : null;
+    }
 
-    [Unbuilt("6.133")]
-    public void ProcessTouch(FakeTouch touch) { }
+    public void ProcessTouch(FakeTouch touch)
+    {
+        switch (touch.phase)
+        {
+        case Began:
+            tracks.Add(new TouchTrack(touch));
+            break;
+        case Moved:
+        case Stationary:
+            TouchTrack moving = FindTrack(touch.fingerId);
+            if (moving != null)
+            {
+                moving.Update(touch);
+            }
+            else
+            {
+                // A finger seen moving without a track begins one.
+                touch.phase = Began;
+                tracks.Add(new TouchTrack(touch));
+            }
+            break;
+        case Ended:
+        case Canceled:
+            TouchTrack ending = FindTrack(touch.fingerId);
+            if (ending != null)
+                ending.Update(touch);
+            break;
+        }
+    }
 
-    [Unbuilt("6.133")]
-    void Update() { }
+    TouchTrack FindTrack(int fingerId)
+    {
+        for (int i = 0; i < tracks.Count; ++i)
+        {
+            TouchTrack track = (TouchTrack)tracks[i];
+            if (track.touch.fingerId == fingerId)
+                return track;
+        }
+        return null;
+    }
 
-    [Unbuilt("6.133")]
-    void CleanUp() { }
+    void Update()
+    {
+        CleanUp();
+        if ((int)Application.platform == DevicePlatform)
+        {
+            foreach (Touch touch in Input.touches)
+                ProcessTouch(new FakeTouch(touch.fingerId, touch.position, touch.deltaPosition, touch.deltaTime,
+                                           touch.tapCount, (int)touch.phase));
+        }
+        else
+        {
+            EmulateMouse();
+        }
+    }
 
-    [Unbuilt("6.133")]
-    void EmulateMouse() { }
+    // At most one track goes per frame: the first that ended or was not
+    // reported since the last clean-up, swapped with the last entry. The
+    // tracks after it keep their live flag until the next frame.
+    void CleanUp()
+    {
+        for (int i = 0; i < tracks.Count; ++i)
+        {
+            TouchTrack track = (TouchTrack)tracks[i];
+            if (track.touch.phase == Ended || track.touch.phase == Canceled || !track.IsLive())
+            {
+                int last = tracks.Count - 1;
+                tracks[i] = tracks[last];
+                tracks.RemoveAt(last);
+                return;
+            }
+            track.ClearLive();
+        }
+    }
+
+    // Mouse button 0 as finger 0. Its delta is the previous position minus
+    // the current one, and its time 0, so a mouse track's velocity is zero.
+    void EmulateMouse()
+    {
+        Vector3 mouse = Input.mousePosition;
+        Vector2 position = new Vector2(mouse.x, mouse.y);
+        bool down = Input.GetMouseButton(0);
+        FakeTouch touch = new FakeTouch(0, position, Vector2.zero, 0.0f, 0, Began);
+        bool send = true;
+        if (!mouseWasDown && down)
+        {
+            touch.phase = Began;
+        }
+        else if (down)
+        {
+            touch.deltaPosition = lastMousePosition - position;
+            touch.phase = touch.deltaPosition != Vector2.zero ? Moved : Stationary;
+        }
+        else if (mouseWasDown)
+        {
+            touch.phase = Ended;
+        }
+        else
+        {
+            send = false;
+        }
+        lastMousePosition = position;
+        mouseWasDown = down;
+        if (send)
+            ProcessTouch(touch);
+    }
 }

@@ -1,20 +1,32 @@
 using System.Collections;
 using KestromEngine;
 
-// Turns about z at 600 degrees a second.
+// Turns about z at 600 degrees a second, the negative way round.
 public class Spinner : MonoBehaviour
 {
+    const float DegreesPerSecond = 600.0f;
+
     public float angle;
 
-    [Unbuilt("6.156")]
-    void Update() { }
+    void Update()
+    {
+        angle -= DegreesPerSecond * Time.deltaTime;
+        transform.localRotation = Quaternion.Euler(0.0f, 0.0f, angle);
+    }
 }
 
-// Activates one child, chosen at random, with its descendants.
+// Activates one child, chosen at random, with its descendants; the others
+// keep their state.
 public class RandomChildActivator : MonoBehaviour
 {
-    [Unbuilt("6.156")]
-    void Start() { }
+    void Start()
+    {
+        Transform own = transform;
+        int count = own.childCount;
+        int chosen = Random.Range(0, count);
+        if (chosen < count)
+            own.GetChild(chosen).gameObject.SetActiveRecursively(true);
+    }
 }
 
 // Two values set in the scene; nothing reads the first.
@@ -36,34 +48,87 @@ public class PrefabSpawner : MonoBehaviour
 
     public Transform[] prefabs;
 
-    [Unbuilt("6.156")]
-    void Awake() { }
+    void Awake()
+    {
+        instance = this;
+    }
 
-    [Unbuilt("6.156")]
-    public static PrefabSpawner Instance { get { return instance; } }
+    // None, logged, before any spawner woke.
+    public static PrefabSpawner Instance
+    {
+        get
+        {
+            if (instance == null)
+                GameEnvironment.LogError(GameNames.NoPrefabSpawner);
+            return instance;
+        }
+    }
 
-    [Unbuilt("6.156")]
-    public Transform Spawn(Vector3 position, int index) { return null; }
+    // A missing prefab is logged and spawns nothing.
+    public Transform Spawn(Vector3 position, int index)
+    {
+        Transform prefab = prefabs != null && index >= 0 && index < prefabs.Length ? prefabs[index] : null;
+        if (prefab == null)
+        {
+            GameEnvironment.LogError("The prefab spawner has no prefab " + index + ".");
+            return null;
+        }
+        return (Transform)Object.Instantiate(prefab, position, Quaternion.identity);
+    }
 
-    [Unbuilt("6.156")]
-    public void SpawnRandom(Vector3 position, int count) { }
+    public void SpawnRandom(Vector3 position, int count)
+    {
+        if (prefabs == null || prefabs.Length == 0)
+        {
+            GameEnvironment.LogError("The prefab spawner has no prefabs.");
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            Spawn(position, Random.Range(0, prefabs.Length));
+    }
 }
 
-// From start, spawns one random prefab a second at its position.
+// From start, spawns one random prefab a second at its position. Without a
+// prefab spawner the first spawn fails on none and the routine ends.
 public class PeriodicSpawner : MonoBehaviour
 {
-    [Unbuilt("6.156")]
-    void Start() { }
+    static readonly WaitForSeconds s_Period = new WaitForSeconds(1.0f);
 
-    [Unbuilt("6.156")]
-    IEnumerator SpawnForever() { yield break; }
+    void Start()
+    {
+        StartCoroutine(SpawnForever());
+    }
+
+    IEnumerator SpawnForever()
+    {
+        while (true)
+        {
+            PrefabSpawner.Instance.SpawnRandom(transform.position, 1);
+            yield return s_Period;
+        }
+    }
 }
 
-// Moves its rigid body to the flying body's x while the body is higher than 2.
+// Moves its rigid body to the flying body's x while the body is higher
+// than 2. The body is looked up until a run holds one.
 public class HorizontalFollower : MonoBehaviour
 {
+    const float LowestFollowedHeight = 2.0f;
+
     public FlyingBody cachedBody;
 
-    [Unbuilt("6.156")]
-    void FixedUpdate() { }
+    void FixedUpdate()
+    {
+        if (!LevelStart.Instance.IsStarted())
+            return;
+        if (cachedBody == null)
+            cachedBody = RunController.Instance.body;
+        if (cachedBody == null)
+            return;
+        Rigidbody own = rigidbody;
+        Vector3 rp = own.position;
+        Vector3 bp = cachedBody.GetPosition();
+        if (bp.y > LowestFollowedHeight)
+            own.MovePosition(new Vector3(bp.x, rp.y, rp.z));
+    }
 }

@@ -3,13 +3,20 @@ using KestromEngine;
 // Swings its scale 5 % about its rest scale.
 public class ScalePulse : MonoBehaviour
 {
+    public const float Amount = 0.05f;
+    public const float Speed = 6.0f;
+
     public Vector3 restScale;
 
-    [Unbuilt("6.139")]
-    void Start() { }
+    void Start()
+    {
+        restScale = transform.localScale;
+    }
 
-    [Unbuilt("6.139")]
-    void Update() { }
+    void Update()
+    {
+        transform.localScale = restScale * (1.0f + Mathf.Sin(Speed * Time.time) * Amount);
+    }
 }
 
 // A menu element with two spare hooks.
@@ -31,22 +38,57 @@ public class StepMarker : MonoBehaviour
 {
     public static StepMarker instance;
 
-    public string keyPrefix = "step";
+    public const int Nothing = 0;
+    public const int Pending = 1;
+    public const int Done = 2;
+
+    public string keyPrefix = GameNames.StepMarkerPrefix;
     public bool loaded;
     public int state;
 
-    [Unbuilt("6.139")]
-    public static StepMarker Instance { get { return instance; } }
+    public static StepMarker Instance
+    {
+        get
+        {
+            if (instance == null)
+                instance = (StepMarker)new GameObject(GameNames.StepMarkerObject).AddComponent(GameNames.StepMarkerClass);
+            return instance;
+        }
+    }
 
-    [Unbuilt("6.139")]
-    public void MarkPending() { }
+    string Key { get { return keyPrefix + GameNames.StepMarkerSuffix; } }
 
-    [Unbuilt("6.139")]
-    public void Advance() { }
+    // Goes by the state in memory, not the stored one.
+    public void MarkPending()
+    {
+        if (state != Nothing)
+            return;
+        state = Pending;
+        Save();
+    }
 
-    [Unbuilt("6.139")]
-    public void Save() { }
+    public void Advance()
+    {
+        if (!loaded)
+        {
+            Load();
+            loaded = true;
+        }
+        if (state != Pending)
+            return;
+        if (Application.isEditor)
+            GameEnvironment.Log(GameNames.StepMarkerDoneLine);
+        state = Done;
+        Save();
+    }
 
-    [Unbuilt("6.139")]
-    public void Load() { }
+    public void Save()
+    {
+        PlayerPrefs.SetInt(Key, state);
+    }
+
+    public void Load()
+    {
+        state = PlayerPrefs.GetInt(Key, Nothing);
+    }
 }

@@ -83,6 +83,8 @@ public class RunController : SingleInstanceBehaviour<RunController>
 // The run's maxima and the ink drops collected, read by the results panel.
 public class RunStats : SingleInstanceBehaviour<RunStats>
 {
+    const int HitsForAchievement = 150;
+
     public object refA;
     public object refB;
     public int combo;
@@ -111,8 +113,14 @@ public class RunStats : SingleInstanceBehaviour<RunStats>
 
     public int GetCombo() { return combo; }
 
-    [Unbuilt("6.134")]
-    public void AddHit() { }
+    // From the 150th hit on, every hit unlocks the collector's achievement
+    // (the achievement manager reports it once).
+    public void AddHit()
+    {
+        hits += 1;
+        if (hits >= HitsForAchievement)
+            AchievementManager.Instance.UnlockAchievement1();
+    }
 
     public int GetHits() { return hits; }
 

@@ -134,7 +134,7 @@ public class Speedometer : MonoBehaviour
             lamps[i] = transform.Find(LampName(i)).renderer;
             lamps[i].enabled = false;
         }
-        needle = transform.Find(GameNames.NeedleChild);
+        needle = transform.Find(GameNames.GlowChild);
         angle = 0.0f;
     }
 

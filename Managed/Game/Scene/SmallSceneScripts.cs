@@ -1,10 +1,19 @@
+using System.Globalization;
 using KestromEngine;
 
 // Fits the camera of a 4:3 screen.
 public class ScreenFitCamera : MonoBehaviour
 {
-    [Unbuilt("6.121")]
-    void Start() { }
+    // The float nearest 4/3: only that exact ratio is fitted.
+    public const float FourByThree = 1.3333334f;
+    public const float FittedSize = 11.25f;
+
+    void Start()
+    {
+        float aspect = (float)Screen.width / (float)Screen.height;
+        if (aspect == FourByThree)
+            camera.orthographicSize = FittedSize;
+    }
 }
 
 // Swings the object about its start position along one axis (0 x, 1 y,
@@ -19,17 +28,31 @@ public class Bobber : MonoBehaviour
     public int axis;
     public Vector3 startPosition;
 
-    [Unbuilt("6.121")]
-    void Awake() { }
+    void Awake()
+    {
+        cachedTransform = transform;
+    }
 
-    [Unbuilt("6.121")]
-    void Start() { }
+    void Start()
+    {
+        startPosition = cachedTransform.position;
+    }
 
-    [Unbuilt("6.121")]
-    public float Offset() { return 0.0f; }
+    public float Offset()
+    {
+        return Mathf.Sin((Time.time + phase) * speed * twoPi) * amplitude;
+    }
 
-    [Unbuilt("6.121")]
-    void Update() { }
+    // Any other axis pins the object at its start.
+    void Update()
+    {
+        Vector3 position = startPosition;
+        if (axis == 0)
+            position.x += Offset();
+        else if (axis == 1)
+            position.y += Offset();
+        cachedTransform.position = position;
+    }
 }
 
 // Plays the object's clips one at a time, stepped by a key or on-screen buttons.
@@ -39,17 +62,67 @@ public class AnimationPreview : MonoBehaviour
     public int clipCount;
     public int current;
 
-    [Unbuilt("6.121")]
-    void Start() { }
+    public const float CrossFadeSeconds = 0.1f;
+    public const int LoopWrapMode = 2;
+    const float ButtonWidth = 80.0f;
+    const float ButtonHeight = 30.0f;
+    const float ButtonTop = 20.0f;
 
-    [Unbuilt("6.121")]
-    public void PlayCurrent() { }
+    void Start()
+    {
+        Animation clips = animation;
+        clipCount = clips.GetClipCount();
+        clipNames = new string[clipCount];
+        int index = 0;
+        foreach (AnimationState state in clips)
+        {
+            if (index < clipCount)
+                clipNames[index++] = state.name;
+        }
+    }
 
-    [Unbuilt("6.121")]
-    void Update() { }
+    public void PlayCurrent()
+    {
+        string clip = clipNames[current];
+        animation[clip].wrapMode = (WrapMode)LoopWrapMode;
+        animation.CrossFade(clip, CrossFadeSeconds);
+    }
 
-    [Unbuilt("6.121")]
-    void OnGUI() { }
+    void Update()
+    {
+        if (clipCount > 0 && Input.GetKeyDown(GameNames.PreviewNextKey))
+            Step(1);
+    }
+
+    void Step(int by)
+    {
+        current = ((current + by) % clipCount + clipCount) % clipCount;
+        PlayCurrent();
+    }
+
+    void OnGUI()
+    {
+        if (clipCount <= 0)
+            return;
+        float width = Screen.width;
+        if (GUI.Button(ButtonAt(0.5f * width), clipNames[current]))
+            PlayCurrent();
+        if (GUI.Button(ButtonAt(0.3f * width), GameNames.PreviewBackText))
+            Step(-1);
+        if (GUI.Button(ButtonAt(0.7f * width), GameNames.PreviewForwardText))
+            Step(1);
+        foreach (AnimationState state in animation)
+        {
+            if (state.time > 0.0f)
+                GameEnvironment.Log(GameNames.PreviewStateLine + state.name + " " +
+                                    (state.time % state.length).ToString(CultureInfo.InvariantCulture));
+        }
+    }
+
+    static Rect ButtonAt(float centreX)
+    {
+        return new Rect(centreX - 0.5f * ButtonWidth, ButtonTop, ButtonWidth, ButtonHeight);
+    }
 }
 
 // Passes a named message on to its target, the parent object by default.
@@ -57,8 +130,13 @@ public class MessageRelay : MonoBehaviour
 {
     public GameObject target;
 
-    [Unbuilt("6.121")]
-    public void Relay(string message) { }
+    // A receiver is required: a message nobody takes is logged.
+    public void Relay(string message)
+    {
+        if (target == null)
+            target = transform.parent.gameObject;
+        target.SendMessage(message, null, SendMessageOptions.RequireReceiver);
+    }
 }
 
 // Sends one of two fixed messages to the parent object.
@@ -66,12 +144,18 @@ public class ParentMessenger : MonoBehaviour
 {
     public GameObject target;
 
-    [Unbuilt("6.121")]
-    void Start() { }
+    void Start()
+    {
+        target = transform.parent.gameObject;
+    }
 
-    [Unbuilt("6.121")]
-    public void SendFirst() { }
+    public void SendFirst()
+    {
+        target.SendMessage(GameNames.ParentFirstMessage);
+    }
 
-    [Unbuilt("6.121")]
-    public void SendSecond() { }
+    public void SendSecond()
+    {
+        target.SendMessage(GameNames.ParentSecondMessage);
+    }
 }

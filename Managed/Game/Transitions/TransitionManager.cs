@@ -14,28 +14,89 @@ public class TransitionManager : MonoBehaviour
     // Set when the manager wakes, cleared when a transition starts running.
     public bool justStarted;
 
-    [Unbuilt("6.145")]
-    public static TransitionManager Instance { get { return instance; } }
+    // Device generations of the first two phone and touch models.
+    static readonly int[] OldGenerations = { 1, 2, 4, 5 };
 
-    [Unbuilt("6.145")]
-    void Awake() { }
+    // A destroyed manager counts as none: the next use makes a fresh one.
+    public static TransitionManager Instance
+    {
+        get
+        {
+            if (instance == null)
+            {
+                GameObject holder = new GameObject(GameNames.TransitionManagerObject);
+                // Its Awake registers it before AddComponent returns.
+                instance = holder.AddComponent<TransitionManager>();
+                DontDestroyOnLoad(holder);
+            }
+            return instance;
+        }
+    }
 
-    [Unbuilt("6.145")]
-    public void Run(TransitionStep step) { }
+    // A second manager that wakes while one lives stays an ordinary,
+    // unused component.
+    void Awake()
+    {
+        justStarted = true;
+        if (instance == null)
+        {
+            gameObject.name = GameNames.TransitionManagerObject;
+            instance = this;
+            DontDestroyOnLoad(gameObject);
+        }
+        if (!awakened)
+            awakened = true;
+    }
+
+    // The current step is replaced at once, before any routine runs. Run
+    // does not wait for a running transition: a second sequence starts
+    // beside it.
+    public void Run(TransitionStep step)
+    {
+        busy = true;
+        IEnumerator[] leaving = current != null ? current.ExitRoutines() : new IEnumerator[0];
+        IEnumerator[] arriving = step.EnterRoutines();
+        StartCoroutine(Sequence(leaving, arriving));
+        current = step;
+    }
 
     public bool IsBusy() { return busy; }
     public TransitionStep Current() { return current; }
     public bool JustStarted() { return justStarted; }
     public void SetJustStarted(bool value) { justStarted = value; }
 
-    [Unbuilt("6.145")]
-    public static bool IsOldDevice() { return false; }
+    public static bool IsOldDevice()
+    {
+        return System.Array.IndexOf(OldGenerations, iPhoneSettings.generation) >= 0;
+    }
 
-    [Unbuilt("6.145")]
-    IEnumerator Sequence(IEnumerator[] leaving, IEnumerator[] arriving) { yield break; }
+    // Each routine runs to its end before the next starts.
+    IEnumerator Sequence(IEnumerator[] leaving, IEnumerator[] arriving)
+    {
+        justStarted = false;
+        foreach (IEnumerator routine in leaving)
+            yield return StartCoroutine(routine);
+        foreach (IEnumerator routine in arriving)
+            yield return StartCoroutine(routine);
+        busy = false;
+    }
 
-    [Unbuilt("6.145")]
-    public static IEnumerator WaitWhileLoading() { yield break; }
+    public static IEnumerator WaitWhileLoading()
+    {
+        while (Application.isLoadingLevel)
+            yield return new WaitForFixedUpdate();
+    }
+
+    // A level load and the waits that follow it: the next step reads what
+    // the level made only once it is complete.
+    public static IEnumerator Load(string level, bool additive)
+    {
+        if (additive)
+            Application.LoadLevelAdditive(level);
+        else
+            Application.LoadLevel(level);
+        return WaitWhileLoading();
+    }
 }
 
 // A screen to go to: leaving waits one frame, arriving does nothing.
@@ -72,11 +133,26 @@ public class LevelTransitionStep : TransitionStep
         return new IEnumerator[] { LoadRoutine() };
     }
 
-    [Unbuilt("6.145")]
-    public override IEnumerator MainRoutine() { yield break; }
+    public const float FadeSeconds = 0.4f;
 
-    [Unbuilt("6.145")]
-    public IEnumerator LoadRoutine() { yield break; }
+    // Fades out, then shows the loading level over the old screen.
+    public override IEnumerator MainRoutine()
+    {
+        ScreenFader.Instance.FadeOut(FadeSeconds);
+        yield return new WaitForSeconds(FadeSeconds);
+        yield return TransitionManager.Instance.StartCoroutine(TransitionManager.Load(GameNames.LoadingLevel, true));
+        yield return new WaitForFixedUpdate();
+    }
+
+    // Replaces the scene by the level, then removes the loading screen,
+    // which a kept object may have carried over.
+    public IEnumerator LoadRoutine()
+    {
+        yield return TransitionManager.Instance.StartCoroutine(TransitionManager.Load(levelName, false));
+        yield return new WaitForFixedUpdate();
+        Object.Destroy(GameObject.Find(GameNames.LoadingRoot));
+        yield return new WaitForFixedUpdate();
+    }
 }
 
 // Starts play in one of the worlds by loading the play levels one after another.
@@ -99,9 +175,31 @@ public class WorldTransitionStep : TransitionStep
         return new IEnumerator[] { PlayRoutine() };
     }
 
-    [Unbuilt("6.145")]
-    public override IEnumerator MainRoutine() { yield break; }
+    // The pause after each play level's load.
+    public const float LoadPause = 0.2f;
 
-    [Unbuilt("6.145")]
-    public IEnumerator PlayRoutine() { yield break; }
+    // Shows the loading level; no fade.
+    public override IEnumerator MainRoutine()
+    {
+        yield return TransitionManager.Instance.StartCoroutine(TransitionManager.Load(GameNames.LoadingLevel, true));
+        yield return new WaitForFixedUpdate();
+    }
+
+    // The play levels one after another, the world's third; an index past
+    // the worlds loads no world level. Then play begins.
+    public IEnumerator PlayRoutine()
+    {
+        TransitionManager manager = TransitionManager.Instance;
+        yield return manager.StartCoroutine(TransitionManager.Load(GameNames.GameLevel, false));
+        yield return new WaitForSeconds(LoadPause);
+        yield return manager.StartCoroutine(TransitionManager.Load(GameNames.SecondPlayLevel, true));
+        yield return new WaitForSeconds(LoadPause);
+        if (worldIndex >= 0 && worldIndex < GameNames.WorldLevels.Length)
+            Application.LoadLevelAdditive(GameNames.WorldLevels[worldIndex]);
+        yield return manager.StartCoroutine(TransitionManager.WaitWhileLoading());
+        yield return new WaitForSeconds(LoadPause);
+        yield return manager.StartCoroutine(TransitionManager.Load(GameNames.FourthPlayLevel, true));
+        yield return new WaitForSeconds(LoadPause);
+        LevelStart.Instance.BeginPlay();
+    }
 }

@@ -85,11 +85,7 @@ protected:
         Call("OptionChecks", "SetOption", arguments);
     }
 
-    void Touch(bool down)
-    {
-        void* arguments[] = {&down};
-        Call("CreditsChecks", "Touch", arguments);
-    }
+    std::string Transition() { return MonoStringToCpp(reinterpret_cast<MonoString*>(Call("CreditsChecks", "Transition"))); }
 
     bool Leaving() { return *static_cast<bool*>(mono_object_unbox(Call("CreditsChecks", "Leaving"))); }
 
@@ -147,24 +143,29 @@ TEST_F(Credits, TheColumnScrollsUpAtItsSpeed)
     EXPECT_NEAR(start + 3.0f, ColumnY(), 1e-3f);
 }
 
-// A touch in the first two seconds is ignored; a finger held from 1 s
-// leaves at 2 s, once.
-TEST_F(Credits, ATouchLeavesOnlyAfterTwoSeconds)
+std::string CreditsTouchLine(int frame, const char* phase)
 {
+    return "{\"frame\": " + std::to_string(frame) + ", \"touch\": {\"id\": 1, \"phase\": \"" + phase +
+           "\", \"position\": [100, 100]}}\n";
+}
+
+// A touch in the first two seconds is ignored; a finger held from 1 s
+// leaves at 2 s, once. The roll starts in frame 1.
+TEST_F(Credits, ATouchLeavesOnlyAfterTwoSecondsAndOnce)
+{
+    ASSERT_TRUE(ReplayInput(CreditsTouchLine(10, "began") + CreditsTouchLine(20, "ended") +
+                            CreditsTouchLine(31, "began") + CreditsTouchLine(100, "ended")));
     Start();
-    StepFrames(9);
-    Touch(true);
-    StepFrames(10);
-    Touch(false);
-    StepFrames(10);
-    EXPECT_FALSE(Leaving()) << "left on a touch at 0.3 s";
-    Touch(true);
-    StepFrames(28); // 1.9 s after the start
-    EXPECT_FALSE(Leaving());
-    StepFrames(3);
+    StepFrames(57); // 1.93 s after the start
+    EXPECT_FALSE(Leaving()) << "left before 2 s";
+    EXPECT_EQ("none", Transition());
+    StepFrames(6); // 2.1 s, within the frames the held finger takes to reach the roll
     EXPECT_TRUE(Leaving());
+    std::string leaving = Transition();
+    EXPECT_EQ("Menu", leaving.substr(0, leaving.find(' ')));
     float y = ColumnY();
-    StepFrame();
+    StepFrames(5);
+    EXPECT_EQ(leaving, Transition()) << "a second exit";
     EXPECT_GT(ColumnY(), y) << "the column stopped while leaving";
 }
 

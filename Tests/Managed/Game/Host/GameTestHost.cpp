@@ -31,6 +31,8 @@
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Export/RandomBindings.h"
+#include "Runtime/Filters/Particles/ParticleRandom.h"
+#include "Runtime/Filters/Particles/RegisterParticleClasses.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
@@ -53,6 +55,7 @@ public:
         RegisterAudioClasses();
         RegisterPhysicsClasses();
         RegisterAnimationClasses();
+        RegisterParticleClasses();
         ScriptingTestRuntime::Get().LoadedManager();
         // The game's service bindings reach the program's entries; with no
         // stand-in started the service is absent.
@@ -119,7 +122,8 @@ std::vector<std::string> ComponentClasses(int assemblyIndex)
 
 const char* const kTestComponents[] = {"CountedSingle", "Companion",    "TouchReader", "ProbeStateA",
                                       "ProbeStateB",   "MachineDriver", "ShakeInUpdate", "TouchKicker",
-                                      "PoseHasher",    "CharacterEventReceiver"};
+                                      "PoseHasher",    "CharacterEventReceiver", "TrackRecorder", "CountingButton",
+                                      "SignalListener"};
 
 // The screen the game runs on: landscape, made for the host when the
 // program has none.
@@ -194,6 +198,7 @@ void GameTest::SetUp()
     {
     }
     GetScriptRandom().SetSeed(kRandomSeed);
+    ResetParticleRandom();
     SetDate(kTestDate);
 }
 

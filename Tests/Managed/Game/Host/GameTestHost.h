@@ -1,11 +1,11 @@
 #pragma once
 // The game's embedded host: the engine, the first-pass scripts, the game's
 // own scripts (Assembly-CSharp) and the game's test scripts (GameTestScripts,
-// namespace GameTests) in one runtime, with the rendering and physics
+// namespace GameTests) in one runtime, with the rendering, particle and physics
 // classes and the game's tags registered, and a fresh physics world (the
 // real kit) per test. Each test owns a time manager on one scripted clock, which
 // game time and real time both follow, steps frames one by one at 1/30 s,
-// draws script random numbers from a fixed seed, gives the game a fixed
+// draws script random numbers and particles from fixed seeds, gives the game a fixed
 // local date and fresh user defaults, replays recorded input on a 960 x 640
 // landscape screen and asks test scripts for their failures; what the
 // scripts made is destroyed after each test. The game test bundle (the

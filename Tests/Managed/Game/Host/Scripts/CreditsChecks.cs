@@ -3,15 +3,14 @@ using KestromEngine;
 
 namespace GameTests
 {
-    // The credits roll over two text prefabs of a real font, the touches it
-    // waits for and the transition it leaves by.
+    // The credits roll over two text prefabs of a real font, and the
+    // transition it leaves by.
     public static class CreditsChecks
     {
         public const float Gap = 0.5f;
         public const float ScrollSpeed = 3.0f;
 
         static CreditsRoll s_Roll;
-        static TouchInputManager s_Touches;
 
         // The page's size sets the text's world size: the material shows a 100 x 100 page.
         static Transform TextPrefab(string name, TextAsset font, Material page)
@@ -28,10 +27,6 @@ namespace GameTests
         public static void PlaceRoll(TextAsset font, Material page)
         {
             page.mainTexture = Check.Track(new Texture2D(100, 100));
-            GameObject touches = Check.Make("Touches");
-            s_Touches = Check.Add<TouchInputManager>(touches);
-            TouchInputManager.instance = s_Touches;
-            TransitionManager.instance = Check.Add<TransitionManager>(Check.Make("Transitions"));
             GameObject owner = Check.Make("Credits");
             // Made inactive: the fields are set before the roll wakes.
             owner.active = false;
@@ -74,11 +69,11 @@ namespace GameTests
             return s_Roll.column.localPosition.y;
         }
 
-        public static void Touch(bool down)
+        // "<level> <step's hash>" of the transition running, or "none".
+        public static string Transition()
         {
-            s_Touches.tracks.Clear();
-            if (down)
-                s_Touches.tracks.Add(new TouchTrack(new FakeTouch()));
+            LevelTransitionStep step = TransitionManager.Instance.Current() as LevelTransitionStep;
+            return step == null ? "none" : step.levelName + " " + step.GetHashCode();
         }
 
         public static bool Leaving()

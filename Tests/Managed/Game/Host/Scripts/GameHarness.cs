@@ -67,6 +67,7 @@ namespace GameTests
             TakeInstance<GamePause>();
             TakeInstance<CountedSingle>();
             DestroyFlightInstances();
+            DestroyMenuInstances();
             DestroyResultsInstances();
             foreach (Object made in s_Made)
             {
@@ -87,13 +88,26 @@ namespace GameTests
             TakeInstance<InkMeter>();
         }
 
-        // The results panel, the run's figures and the menu camera's locator.
+        // The results panel and the run's figures.
         static void DestroyResultsInstances()
         {
             TakeInstance<ResultsPanel>();
             TakeInstance<RunStats>();
+        }
+
+        // The touch, menu, pause and transition instances, the step marker and
+        // the fader a transition made.
+        static void DestroyMenuInstances()
+        {
+            TakeInstance<PauseMenuPanel>();
             TakeInstance<MenuCameraLocator>();
             TakeInstance<ScreenFader>();
+            if (TouchInputManager.instance != null)
+                s_Made.Add(TouchInputManager.instance.gameObject);
+            if (TransitionManager.instance != null)
+                s_Made.Add(TransitionManager.instance.gameObject);
+            if (StepMarker.instance != null)
+                s_Made.Add(StepMarker.instance.gameObject);
         }
 
         // The progress, option, achievement and sound instances, the service's

@@ -92,7 +92,7 @@ namespace GameTests
             GameObject meter = Check.Make("Speedometer");
             for (int i = 0; i < 7; ++i)
                 Check.Add<MeshRenderer>(Check.MakeChild(i.ToString(), meter));
-            Check.MakeChild(GameNames.NeedleChild, meter);
+            Check.MakeChild(GameNames.GlowChild, meter);
             s_Meter = Check.Add<Speedometer>(meter);
         }
 
