@@ -238,4 +238,17 @@ TEST_F(Readouts, TheCornerBadgesPulseRestartsOnANewHitAndRestsAtItsScale)
     EXPECT_EQ(0.5f, scale());
 }
 
+// A readout formats its text only when its number changed: with the run's
+// figures standing still, a frame of all of them allocates nothing.
+TEST_F(Readouts, UnchangedReadoutsAllocateNothingPerFrame)
+{
+    Call("ReadoutChecks", "PlaceAllReadouts");
+    StepFrames(30);
+    Call("ReadoutChecks", "MarkHeap");
+    StepFrames(60);
+    MonoObject* growth = Call("ReadoutChecks", "HeapGrowth");
+    ASSERT_NE(nullptr, growth);
+    EXPECT_EQ(0, *static_cast<long long*>(mono_object_unbox(growth)));
+}
+
 } // namespace

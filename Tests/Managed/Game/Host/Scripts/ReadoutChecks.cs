@@ -132,6 +132,31 @@ namespace GameTests
                    (s_Corner.transform.parent == null ? "none" : s_Corner.transform.parent.name.Replace(' ', '_'));
         }
 
+        static long s_HeapMark;
+
+        // The five readouts that work every frame, over a run whose figures stand still.
+        public static void PlaceAllReadouts()
+        {
+            SetDistance(40.0f);
+            PlaceBest(120, null);
+            PlaceTexts(10);
+            MakeBody(12.0f);
+            GiveBodyToRun();
+            PlaceSpeedCounter();
+            PlaceSpeedometer();
+            PlaceCornerBadge(2);
+        }
+
+        public static void MarkHeap()
+        {
+            s_HeapMark = System.GC.GetTotalMemory(false);
+        }
+
+        public static long HeapGrowth()
+        {
+            return System.GC.GetTotalMemory(false) - s_HeapMark;
+        }
+
         // Badge icons made: exactly one however often the badge refreshes.
         public static int BadgeIcons()
         {
