@@ -352,11 +352,7 @@ public class Actor : MonoBehaviour
             GameEnvironment.LogError("No clip \"" + clipName + "\" on \"" + name + "\" for an event");
             return;
         }
-        AnimationEvent clipEvent = new AnimationEvent();
-        clipEvent.time = time;
-        clipEvent.functionName = GameNames.ClipEventReceiver;
-        clipEvent.stringParameter = parameter;
-        state.clip.AddEvent(clipEvent);
+        ClipEvents.Add(state.clip, time, parameter);
     }
 
     public void SetPose1Renderers(bool on)

@@ -205,6 +205,44 @@ public static class GameNames
     public const string NumberLabelPrefix = "+";
     // Logged when a periodic spawner asks for the prefab spawner before one woke.
     public const string NoPrefabSpawner = "There is no prefab spawner in the scene.";
+    // ---- The run: controller, kicks, catchers, pads, pieces and lanes ----
+
+    // The game level's loading placeholder, which the level start removes:
+    // the loading screen's root name, so the loading level's root goes too.
+    public const string LoadingPlaceholder = LoadingRoot;
+    // The three launchers, by the launcher number the progress keeps.
+    public const string Launcher0 = "Launcher 0";
+    public const string Launcher1 = "Launcher 1";
+    public const string Launcher2 = "Launcher 2";
+    public static readonly string[] LauncherObjects = { Launcher0, Launcher1, Launcher2 };
+    // The ink lane lives in the lanes' own level, so the run finds it by name.
+    public const string InkLaneObject = "Ink Lane";
+    public const string StrikerLaneObject = "Striker Lane";
+    public const string GroundLaneObject = "Ground Lane";
+    public const string PowerUpLaneObject = "Power-up Lane";
+    public const string DecorLaneObject = "Decor Lane";
+
+    // Log lines of the pools and lanes, each followed by the object's name.
+    public const string PieceWithoutLane = "Level piece placed or removed without a lane: ";
+    public const string TemplateNotInLane = "Piece template not in its lane's list: ";
+    public const string LaneWithoutPrefabs = "Lane has no prefabs and places nothing: ";
+    public const string GroundTooNarrow = "Ground tile of 0.1 wide or less, the lane places nothing: ";
+    public const string StrikerKindMissing = "Striker kind missing from the actor settings: ";
+    // A run that cannot start: no flying body or no launcher in the scene.
+    public const string RunWithoutParts = "The run has no flying body or no launcher and does not start";
+    // A stored model, world or launcher number outside its list, followed by the number.
+    public const string StoredNumberOutOfRange = "Stored number out of range, 0 used: ";
+
+    // A catcher's hand child, and the parameter of its throw clip's events.
+    public const string CatcherHand = "Hand";
+    public const string ThrowEventParameter = "throw";
+    // Followed by the catcher's name: it has no hand or no animated child.
+    public const string CatcherWithoutParts = "Catcher without its hand or animated child: ";
+    // The child trigger sphere of a level object; the grabbable items' marker child too.
+    public const string TriggerChild = "Trigger";
+
+    // The off-screen height indicator's text child.
+    public const string HeightTextChild = "Height";
 
     // ---- Results, readouts and credits ----
 

@@ -36,55 +36,111 @@ public class LevelPiece : MonoBehaviour
     {
     }
 
-    [Unbuilt("6.162")]
-    void Awake() { }
+    void Awake()
+    {
+        cachedTransform = transform;
+        gameObject.AddComponent(typeof(BoundsCache));
+    }
 
-    [Unbuilt("6.162")]
-    void Start() { }
+    void Start()
+    {
+        followCamera = LevelStart.Instance.GetFollowCamera();
+    }
 
     public int GetWeight()
     {
         return weight;
     }
 
-    [Unbuilt("6.162")]
-    public void PlaceAt(Vector3 p) { }
+    // A copy of a prefab kept inactive has not woken before its first placing.
+    public void PlaceAt(Vector3 p)
+    {
+        transform.position = p;
+        gameObject.SetActiveRecursively(true);
+        OnPlaced();
+        CheckOwner();
+    }
 
-    [Unbuilt("6.162")]
-    public void Remove() { }
+    public void Remove()
+    {
+        gameObject.SetActiveRecursively(false);
+        ReturnToOwner();
+    }
 
-    [Unbuilt("6.162")]
-    public void CheckOwner() { }
+    // A piece without a lane was made outside the pools: a fault of the scene.
+    public void CheckOwner()
+    {
+        if (owner == null)
+            ReportNoOwner();
+    }
 
-    [Unbuilt("6.162")]
-    public void ReturnToOwner() { }
+    public void ReturnToOwner()
+    {
+        if (owner == null)
+            ReportNoOwner();
+        else
+            owner.Release(this);
+    }
 
-    [Unbuilt("6.162")]
-    public bool IsInCameraView() { return false; }
+    void ReportNoOwner()
+    {
+        GameEnvironment.LogError(GameNames.PieceWithoutLane + name);
+        Debug.Break();
+    }
 
-    [Unbuilt("6.162")]
-    public bool IsBehindCamera(float margin) { return false; }
+    public bool IsInCameraView()
+    {
+        return followCamera.IsInView(cachedTransform.position);
+    }
 
-    [Unbuilt("6.162")]
-    public bool IsBelowCamera() { return false; }
+    // True once the right edge plus margin is more than 5 units left of the view.
+    public bool IsBehindCamera(float margin)
+    {
+        if (followCamera == null)
+            return false;
+        return followCamera.IsPastLeft(TopRight() + new Vector3(margin, 0.0f, 0.0f));
+    }
 
-    [Unbuilt("6.162")]
-    public float Width() { return 0.0f; }
+    public bool IsBelowCamera()
+    {
+        return followCamera.IsPastBottom(TopRight());
+    }
 
-    [Unbuilt("6.162")]
-    public float Height() { return 0.0f; }
+    public float Width()
+    {
+        return template.width;
+    }
 
-    [Unbuilt("6.162")]
-    public void SetPosition(Vector3 p) { }
+    public float Height()
+    {
+        return template.height;
+    }
 
-    [Unbuilt("6.162")]
-    public Vector3 GetPosition() { return Vector3.zero; }
+    public void SetPosition(Vector3 p)
+    {
+        cachedTransform.position = p;
+    }
 
-    [Unbuilt("6.162")]
-    public Vector3 TopLeft() { return Vector3.zero; }
+    public Vector3 GetPosition()
+    {
+        return cachedTransform.position;
+    }
 
-    [Unbuilt("6.162")]
-    public Vector3 TopRight() { return Vector3.zero; }
+    public Vector3 TopLeft()
+    {
+        Vector3 p = cachedTransform.position;
+        if (template == null)
+            return new Vector3(p.x, p.y, 0.0f);
+        return new Vector3(p.x - template.width * 0.5f, p.y + template.height * 0.5f, 0.0f);
+    }
+
+    public Vector3 TopRight()
+    {
+        Vector3 p = cachedTransform.position;
+        if (template == null)
+            return new Vector3(p.x, p.y, 0.0f);
+        return new Vector3(p.x + template.width * 0.5f, p.y + template.height * 0.5f, 0.0f);
+    }
 }
 
 // A lane's object pools: measures every prefab at start, then keeps one
@@ -100,6 +156,8 @@ public class PieceSpawner : MonoBehaviour
     public bool ready;
     // Far from play, where the measuring copies are made.
     public Vector3 parkPosition = new Vector3(666.0f, 666.0f, 666.0f);
+    // A lane that cannot place says so once, not every frame.
+    bool m_Refused;
 
     public virtual int PrewarmCount(int prefabIndex)
     {
@@ -116,36 +174,144 @@ public class PieceSpawner : MonoBehaviour
         return false;
     }
 
-    [Unbuilt("6.162")]
-    void Start() { }
+    void Start()
+    {
+        ready = false;
+        StartCoroutine(BuildPools());
+    }
 
     public bool IsReady()
     {
         return ready;
     }
 
-    [Unbuilt("6.162")]
-    public FollowCamera GetFollowCamera() { return followCamera; }
+    public FollowCamera GetFollowCamera()
+    {
+        if (followCamera == null)
+            followCamera = LevelStart.Instance.GetFollowCamera();
+        return followCamera;
+    }
 
-    [Unbuilt("6.162")]
-    public int PickIndex() { return 0; }
+    public int PickIndex()
+    {
+        return picker.Pick();
+    }
 
-    [Unbuilt("6.162")]
-    public int IndexOf(PieceTemplate t) { return 0; }
+    public int IndexOf(PieceTemplate t)
+    {
+        for (int i = 0; i < templates.Length; ++i)
+        {
+            if (templates[i] == t)
+                return i;
+        }
+        GameEnvironment.LogError(GameNames.TemplateNotInLane + name);
+        return 0;
+    }
 
-    [Unbuilt("6.162")]
-    public LevelPiece Acquire(PieceTemplate t) { return null; }
+    // A parked copy when there is one, else a new copy of the prefab.
+    public LevelPiece Acquire(PieceTemplate t)
+    {
+        LevelPiece piece = TakeParked(t);
+        if (piece != null)
+            return piece;
+        Transform made = (Transform)Instantiate(t.prefab, Vector3.zero, Quaternion.identity);
+        piece = made.GetComponent<LevelPiece>();
+        piece.Attach(this);
+        piece.template = t;
+        return piece;
+    }
 
-    [Unbuilt("6.162")]
-    public LevelPiece TakeParked(PieceTemplate t) { return null; }
+    // The piece parked longest, or none.
+    public LevelPiece TakeParked(PieceTemplate t)
+    {
+        RingBuffer pool = pools[IndexOf(t)];
+        if (pool.IsEmpty)
+            return null;
+        return (LevelPiece)pool.Dequeue();
+    }
 
-    [Unbuilt("6.162")]
-    public void Release(LevelPiece piece) { }
+    public void Release(LevelPiece piece)
+    {
+        RingBuffer pool = pools[IndexOf(piece.template)];
+        if (pool.IsFull)
+            Destroy(piece.gameObject);
+        else
+            pool.Enqueue(piece);
+    }
 
     public void Ignore(object argument)
     {
     }
 
-    [Unbuilt("6.162")]
-    IEnumerator BuildPools() { yield break; }
+    // A lane places once the run has started and its pools are built; a
+    // lane with no prefabs never does.
+    protected bool CanPlace()
+    {
+        if (!ready || !LaneRules.IsStarted())
+            return false;
+        if (templates.Length > 0)
+            return true;
+        RefuseOnce(GameNames.LaneWithoutPrefabs);
+        return false;
+    }
+
+    // How far this frame's pieces may go; below every x while the lane cannot place.
+    protected float PlacingReach()
+    {
+        return CanPlace() ? LaneRules.Reach(GetFollowCamera()) : float.NegativeInfinity;
+    }
+
+    protected void RefuseOnce(string reason)
+    {
+        if (m_Refused)
+            return;
+        m_Refused = true;
+        GameEnvironment.LogError(reason + name);
+    }
+
+    // Measures every prefab on a throwaway copy parked far from play, then
+    // fills each pool with its prewarmed copies; over two physics steps.
+    IEnumerator BuildPools()
+    {
+        int n = prefabs == null ? 0 : prefabs.Length;
+        picker = new WeightedPicker(n);
+        LevelPiece[] measured = new LevelPiece[n];
+        for (int i = 0; i < n; ++i)
+        {
+            Transform copy = (Transform)Instantiate(prefabs[i], parkPosition, Quaternion.identity);
+            // A level keeps its prefabs inactive; a copy is measured awake.
+            copy.gameObject.SetActiveRecursively(true);
+            measured[i] = copy.GetComponent<LevelPiece>();
+            measured[i].Attach(this);
+            picker.Add(measured[i].weight);
+        }
+        yield return CachedWaits.FixedStep;
+
+        templates = new PieceTemplate[n];
+        for (int i = 0; i < n; ++i)
+        {
+            BoundsCache sizes = measured[i].GetComponent<BoundsCache>();
+            Bounds bounds = UseColliderBounds() ? sizes.GetColliderBounds() : sizes.GetRenderBounds();
+            templates[i] = new PieceTemplate(prefabs[i], 2.0f * bounds.extents.x, 2.0f * bounds.extents.y);
+            Destroy(measured[i].gameObject);
+        }
+        yield return CachedWaits.FixedStep;
+
+        pools = new RingBuffer[n];
+        for (int i = 0; i < n; ++i)
+            pools[i] = new RingBuffer(PoolCapacity(i));
+        for (int i = 0; i < n; ++i)
+        {
+            int k = PrewarmCount(i);
+            LevelPiece[] made = new LevelPiece[k];
+            for (int j = 0; j < k; ++j)
+            {
+                made[j] = Acquire(templates[i]);
+                made[j].PlaceAt(Vector3.zero);
+            }
+            for (int j = 0; j < k; ++j)
+                made[j].Remove();
+        }
+        ready = true;
+    }
 }

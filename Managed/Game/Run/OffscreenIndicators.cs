@@ -15,29 +15,118 @@ public class OffscreenHeightIndicator : MonoBehaviour
     public bool busy;
     public Vector3 markerOffset = new Vector3(0.0f, 0.0f, -10.0f);
 
-    [Unbuilt("6.181")]
-    void Awake() { }
+    // The height the text shows, so that it is formatted only when it changes.
+    int m_ShownHeight = int.MinValue;
 
-    [Unbuilt("6.181")]
-    void Start() { }
+    const int GrowSteps = 10;
+    const int ShrinkSteps = 4;
+    const float SmallestScale = 0.1f;
+    const float LeadOffset = -15.0f;
 
-    [Unbuilt("6.181")]
-    void Update() { }
+    void Awake()
+    {
+        cachedTransform = transform;
+        Transform child = cachedTransform.Find(GameNames.HeightTextChild);
+        if (child != null)
+            heightText = child.GetComponent<SpriteText>();
+    }
 
-    [Unbuilt("6.181")]
-    public void ShowIndicator() { }
+    void Start()
+    {
+        restScale = cachedTransform.localScale;
+        followCamera = LevelStart.Instance.GetFollowCamera();
+        SetChildrenActive(false);
+    }
 
-    [Unbuilt("6.181")]
-    public void HideIndicator() { }
+    void Update()
+    {
+        if (body == null)
+        {
+            body = RunController.Instance.body;
+            return;
+        }
+        if (followCamera == null)
+            return;
+        Vector3 point = body.GetFramePoint();
+        if (marker != null)
+            marker.transform.position = point + markerOffset;
+        Vector3 local = cachedTransform.localPosition;
+        cachedTransform.localPosition = new Vector3(followCamera.LeadRatio() * LeadOffset, local.y, local.z);
+        int d = HeightAboveView(point.y);
+        ShowHeight(d);
+        if (followCamera.IsPastLeft(body.GetPosition()))
+            HideIndicator();
+        else if (d > 1 && !shown)
+            ShowIndicator();
+        else if (d <= 1 && shown)
+            HideIndicator();
+    }
 
-    [Unbuilt("6.181")]
-    public void SetChildrenActive(bool active) { }
+    // Halves go to the even neighbour: 0.5 above the edge reads 0.
+    public int HeightAboveView(float y)
+    {
+        return Mathf.RoundToInt(y - (followCamera.transform.position.y + followCamera.HalfHeight()));
+    }
 
-    [Unbuilt("6.181")]
-    IEnumerator Grow() { yield break; }
+    void ShowHeight(int d)
+    {
+        if (d == m_ShownHeight || heightText == null)
+            return;
+        m_ShownHeight = d;
+        heightText.SetText(d > 0 ? d.ToString(System.Globalization.CultureInfo.InvariantCulture) : "");
+    }
 
-    [Unbuilt("6.181")]
-    IEnumerator Shrink() { yield break; }
+    public void ShowIndicator()
+    {
+        if (shown)
+            return;
+        shown = true;
+        StartCoroutine(Grow());
+    }
+
+    public void HideIndicator()
+    {
+        if (!shown)
+            return;
+        shown = false;
+        StartCoroutine(Shrink());
+    }
+
+    public void SetChildrenActive(bool active)
+    {
+        foreach (Transform child in cachedTransform)
+            child.gameObject.active = active;
+    }
+
+    // Grow and shrink never overlap: the later one waits for the earlier.
+    IEnumerator Grow()
+    {
+        while (busy)
+            yield return CachedWaits.FixedStep;
+        busy = true;
+        SetChildrenActive(true);
+        for (int i = 0; i < GrowSteps; ++i)
+        {
+            cachedTransform.localScale = restScale * InterpolationMath.OvershootEase(SmallestScale, 1.0f, (float)i / GrowSteps);
+            yield return CachedWaits.FixedStep;
+        }
+        busy = false;
+    }
+
+    IEnumerator Shrink()
+    {
+        while (busy)
+            yield return CachedWaits.FixedStep;
+        busy = true;
+        for (int i = 0; i < ShrinkSteps; ++i)
+        {
+            float k = Mathf.Lerp(SmallestScale, 1.0f, (float)(ShrinkSteps - i) / ShrinkSteps);
+            cachedTransform.localScale = restScale * k;
+            yield return CachedWaits.FixedStep;
+        }
+        SetChildrenActive(false);
+        busy = false;
+    }
 }
 
 // Sits at the flying body while the body is above the view.
@@ -49,9 +138,37 @@ public class BodyMarker : MonoBehaviour
     public Renderer markerRenderer;
     public Vector3 offset = new Vector3(0.0f, 0.0f, 50.0f);
 
-    [Unbuilt("6.181")]
-    void Start() { }
+    void Start()
+    {
+        cachedTransform = transform;
+        foreach (Transform child in cachedTransform)
+        {
+            Renderer found = child.renderer;
+            if (found != null)
+            {
+                markerRenderer = found;
+                break;
+            }
+        }
+    }
 
-    [Unbuilt("6.181")]
-    void Update() { }
+    void Update()
+    {
+        if (body == null)
+        {
+            body = RunController.Instance.body;
+            return;
+        }
+        if (followCamera == null)
+        {
+            followCamera = LevelStart.Instance.GetFollowCamera();
+            return;
+        }
+        Vector3 p = body.GetPosition();
+        bool above = followCamera.IsPastTop(p);
+        if (markerRenderer != null)
+            markerRenderer.enabled = above;
+        if (above)
+            cachedTransform.position = p + offset;
+    }
 }

@@ -8,11 +8,32 @@ public class SelectedModelSpawner : SingleInstanceBehaviour<SelectedModelSpawner
     public GameObject[] worlds;
     public GameObject spawnedModel;
 
-    [Unbuilt("6.181")]
-    void Start() { }
+    static readonly Vector3 s_WorldPosition = new Vector3(100.0f, 100.0f, 100.0f);
 
-    [Unbuilt("6.181")]
-    public void Spawn() { }
+    void Start()
+    {
+        Spawn();
+    }
+
+    // The selected model at the spawner, the saved world's prefab far from
+    // play. The run controller's body is set here, before anything reads it.
+    public void Spawn()
+    {
+        int k = PlayerProgress.Instance.GetCounterA();
+        if (models != null && models.Length > 0)
+        {
+            k = StoredChoice.InRange(k, models.Length);
+            spawnedModel = (GameObject)Instantiate(models[k], Vector3.zero, Quaternion.identity);
+            spawnedModel.transform.position = transform.position;
+            RunController.Instance.body = spawnedModel.GetComponent<FlyingBody>();
+        }
+        if (worlds != null && worlds.Length > 0)
+        {
+            int w = StoredChoice.InRange(PlayerProgress.Instance.GetSavedLevel(), worlds.Length);
+            Instantiate(worlds[w], s_WorldPosition, Quaternion.identity);
+        }
+        GameAnalytics.Instance.logChoiceD((ModelItem)k);
+    }
 
     public GameObject GetSpawnedModel()
     {

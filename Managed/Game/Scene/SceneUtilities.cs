@@ -214,6 +214,20 @@ public class ParentMessageRelay : MonoBehaviour
     }
 }
 
+// The game's clip events: each calls the one receiver name on the relay of
+// the animated child, with its text.
+public static class ClipEvents
+{
+    public static void Add(AnimationClip clip, float time, string parameter)
+    {
+        AnimationEvent clipEvent = new AnimationEvent();
+        clipEvent.time = time;
+        clipEvent.functionName = GameNames.ClipEventReceiver;
+        clipEvent.stringParameter = parameter;
+        clip.AddEvent(clipEvent);
+    }
+}
+
 // Marks objects by its presence.
 public class EmptyMarker : MonoBehaviour
 {

@@ -147,3 +147,12 @@ public class OfferRecord : ShopRecord
     [Unbuilt("6.164")]
     public override string Key() { return null; }
 }
+
+// The shop's item enumerations, in catalogue order: catalogue A's worlds
+// (the saved level), B's models (counter A) and C's launchers (counter B).
+// Analytics name a choice by its member.
+public enum WorldItem { Meadow, Desert, Forest, Glacier, Volcano }
+
+public enum ModelItem { NoHat, Hat, Cap, Crown, Helmet, Beanie }
+
+public enum LauncherItem { Striker, Catapult, Cannon }

@@ -19,8 +19,12 @@ public class PathRecorder : MonoBehaviour
 // At the start of the first scene, starts play in the saved world.
 public class WorldTransitionOnStart : MonoBehaviour
 {
-    [Unbuilt("6.109")]
-    void Start() { }
+    void Start()
+    {
+        TransitionManager manager = TransitionManager.Instance;
+        if (manager != null && manager.JustStarted())
+            manager.Run(new WorldTransitionStep(PlayerProgress.Instance.GetSavedLevel()));
+    }
 }
 
 // Reads the transition manager's just-started flag; nothing depends on it.

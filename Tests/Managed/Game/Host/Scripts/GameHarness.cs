@@ -68,7 +68,6 @@ namespace GameTests
             TakeInstance<CountedSingle>();
             DestroyFlightInstances();
             DestroyMenuInstances();
-            DestroyResultsInstances();
             foreach (Object made in s_Made)
             {
                 if (made != null)
@@ -86,13 +85,21 @@ namespace GameTests
             TakeInstance<ShopCatalog>();
             TakeInstance<PathDrawer>();
             TakeInstance<InkMeter>();
+            TakeRunInstances();
         }
 
-        // The results panel and the run's figures.
-        static void DestroyResultsInstances()
+        // The run's single instances and the noise offset a run shifts.
+        static void TakeRunInstances()
         {
-            TakeInstance<ResultsPanel>();
             TakeInstance<RunStats>();
+            TakeInstance<ScreenFader>();
+            TakeInstance<FloatingLabels>();
+            TakeInstance<GameAnalytics>();
+            TakeInstance<ResultsPanel>();
+            TakeInstance<PageScroller>();
+            TakeInstance<OrientationKeeper>();
+            TakeInstance<SelectedModelSpawner>();
+            SimplexNoise.SetOffset(0, 0);
         }
 
         // The touch, menu, pause and transition instances, the step marker and
