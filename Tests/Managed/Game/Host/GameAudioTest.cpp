@@ -13,11 +13,11 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Common/MadeObjects.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
 
-void GameAudioTest::SetUp()
+bool GameAudioSupport::Install()
 {
-    GameTest::SetUp();
     AudioManager::SetKitFactory([]() -> std::unique_ptr<AudioKit> {
         AudioKitOptions options;
         options.output = kAudioOutputManual;
@@ -27,19 +27,18 @@ void GameAudioTest::SetUp()
     m_Manager = static_cast<AudioManager*>(m_Made.Produce(ClassID(AudioManager)));
     SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
     m_Manager->AwakeFromLoad(kAwakeFromMainThreadLoad);
-    ASSERT_NE(nullptr, m_Manager->GetKit());
     SetScriptAudioCalls(&GetAudioScriptCallTable());
+    return m_Manager->GetKit() != nullptr;
 }
 
-void GameAudioTest::TearDown()
+void GameAudioSupport::Remove()
 {
-    GameTest::TearDown();
     SetScriptAudioCalls(nullptr);
     SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
     AudioManager::SetKitFactory(nullptr);
 }
 
-AudioClip* GameAudioTest::Tone(float frequency, float seconds)
+AudioClip* GameAudioSupport::Tone(float frequency, float seconds)
 {
     AudioClip* clip = m_Made.Produce<AudioClip>();
     clip->m_3D = false;
@@ -49,11 +48,24 @@ AudioClip* GameAudioTest::Tone(float frequency, float seconds)
     return clip;
 }
 
-MonoArray* GameAudioTest::Clips(const std::vector<AudioClip*>& clips)
+MonoArray* GameAudioSupport::Clips(const std::vector<AudioClip*>& clips)
 {
     MonoClass* clipClass = mono_object_get_class(ObjectToMonoObject(clips[0]));
     MonoArray* array = mono_array_new(mono_domain_get(), clipClass, clips.size());
     for (size_t i = 0; i < clips.size(); ++i)
         mono_array_setref(array, i, ObjectToMonoObject(clips[i]));
     return array;
+}
+
+void GameAudioTest::SetUp()
+{
+    GameTest::SetUp();
+    ASSERT_TRUE(m_Audio.Install());
+    m_Manager = m_Audio.Manager();
+}
+
+void GameAudioTest::TearDown()
+{
+    GameTest::TearDown();
+    m_Audio.Remove();
 }
