@@ -52,6 +52,7 @@ import tempfile
 
 import audio_content
 import character_content
+import results_content
 
 PIL_MISSING = None
 try:
@@ -623,6 +624,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     content = Content(read_documents(folders))
     audio_content.add_to(content, fail)
     character_content.add_to(content, names, fail)
+    results_content.add_to(content, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names

@@ -105,7 +105,7 @@ class Expansion(GameContentTest):
                           {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
                            "second": "Game/Character Sprite"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
-        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
+        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene", "Assets/Game/Credits.scene"],
                          self.main["BuildSettings"]["fields"]["levels"], "the chosen level first")
         for manager, identifier in (("PlayerSettings", 1), ("PhysicsManager", 11), ("MasterServerInterface", 17)):
             self.assertEqual(identifier, self.main[manager]["id"], "a global manager at its slot")
