@@ -10,6 +10,8 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Benchmarks/GameBenchSupport.h"
+#include "Benchmarks/GameFrameSupport.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -58,28 +60,11 @@ bool PrepareFlights()
 {
     static const bool s_Ready = []
     {
-        RegisterRenderingClasses();
-        RegisterPhysicsClasses();
-        MonoManager& manager = ScriptingTestRuntime::Get().LoadedManagerForFrames();
-        SetScriptCameraCalls(&GetCameraScriptCallTable());
-        MonoImage* game = manager.GetAssemblyImage(4);
-        for (const char* name : kScripts)
-        {
-            MonoClass* klass = game != nullptr ? mono_class_from_name(game, "", name) : nullptr;
-            if (klass == nullptr || CreateScriptForClass(klass) == nullptr)
-                return false;
-        }
+        if (!PrepareGameScripts(kScripts, sizeof(kScripts) / sizeof(kScripts[0])))
+            return false;
         // The frames' time manager, on a clock of our own.
-        auto* time = static_cast<TimeManager*>(GetManagerPtrFromContext(ManagerContext::kTimeManager));
-        time->SetClock([] { return s_Now; });
-        time->ResetTime();
-        SetGameClock(time);
-        PhysicsManager::InitializeClass();
-        auto* physics =
-            static_cast<PhysicsManager*>(Object::Produce(ClassID(PhysicsManager), 0, nullptr, CreateNormal));
-        SetManagerPtrInContext(ManagerContext::kPhysicsManager, physics);
-        physics->Reset();
-        physics->AwakeFromLoad(kAwakeFromCreate);
+        TimeManager* time = InstallBenchmarkGameClock([] { return s_Now; });
+        InstallBenchmarkPhysics();
         // The ground's tag, numbered as the bundle's tag manager numbers it.
         RegisterTag(kFirstUserTag + 1, "Ground");
         int bodies = kBodies;

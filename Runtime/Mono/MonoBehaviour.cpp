@@ -449,9 +449,12 @@ void MonoBehaviour::RemoveFromManager()
     }
 }
 
+// The level loader takes kept objects out of activity only while it loads:
+// their coroutines (a transition that loads levels among them) run on.
 void MonoBehaviour::Deactivate(DeactivateOperation operation)
 {
-    StopAllCoroutines();
+    if (operation != kLevelLoadDeactivate)
+        StopAllCoroutines();
     Super::Deactivate(operation);
 }
 

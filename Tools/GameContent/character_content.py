@@ -17,10 +17,11 @@ here or by any content document, that lacks a motion state, the flying
 body's physics or a part its kind looks for.
 """
 
-import hashlib
 import json
 import os
 import tempfile
+
+import cached_files
 
 CELL = 16
 COLUMNS = 8
@@ -128,19 +129,7 @@ def paint_atlas(path, fail):
 
 def cache_folder():
     recipe = json.dumps([PARTS, CELL, COLUMNS, [cell_colour(i) for i in range(len(PARTS))], SHADER_TEXT])
-    digest = hashlib.sha256(recipe.encode("utf-8")).hexdigest()[:16]
-    root = os.environ.get("KESTROM_GAME_CHARACTER_CACHE") or os.path.join(tempfile.gettempdir(),
-                                                                           "kestrom-game-characters")
-    return os.path.join(root, digest)
-
-
-def write_shader(path):
-    if os.path.isfile(path):
-        return
-    handle, scratch = tempfile.mkstemp(prefix=".shader-", suffix=".shader", dir=os.path.dirname(path))
-    with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
-        out.write(SHADER_TEXT)
-    os.replace(scratch, path)
+    return cached_files.cache_folder("KESTROM_GAME_CHARACTER_CACHE", "kestrom-game-characters", recipe)
 
 
 def xyz(x, y, z):
@@ -311,7 +300,7 @@ def add_to(content, names, fail):
     atlas = os.path.join(folder, "CharacterAtlas.png")
     if not os.path.isfile(atlas):
         paint_atlas(atlas, fail)
-    write_shader(os.path.join(folder, SHADER_FILE))
+    cached_files.write_text_once(os.path.join(folder, SHADER_FILE), SHADER_TEXT)
     # Files named by the assets are found beside the document that names them.
     document = os.path.join(folder, "characters.json")
     content.merge_named(document, "prefabs", prefabs(), content.prefabs)

@@ -52,6 +52,9 @@ import tempfile
 
 import audio_content
 import character_content
+import menu_content
+import effects_content
+import run_content
 import results_content
 
 PIL_MISSING = None
@@ -624,7 +627,10 @@ def expand(folders, names_path, class_ids_path, first_level):
     content = Content(read_documents(folders))
     audio_content.add_to(content, fail)
     character_content.add_to(content, names, fail)
-    results_content.add_to(content, fail)
+    menu_content.add_to(content, names, fail)
+    effects_content.add_to(content, names, fail)
+    run_content.add_to(content, names, fail)
+    results_content.add_to(content, names, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names
@@ -639,8 +645,9 @@ def expand(folders, names_path, class_ids_path, first_level):
         scenes[level] = writer.objects
 
     outputs = {}
-    main = settings_objects(settings, scripts) + number_objects(scripts.objects(), FIRST_SCRIPT_ID)
-    main += number_objects(scenes[settings.first_level], FIRST_SCENE_ID)
+    script_objects = scripts.objects()
+    main = settings_objects(settings, scripts) + number_objects(script_objects, FIRST_SCRIPT_ID)
+    main += number_objects(scenes[settings.first_level], first_scene_id(len(script_objects)))
     outputs["mainData.json"] = source_text(main)
     outputs[SHARED_ASSETS + ".json"] = source_text(assets.objects)
     for index, level in enumerate(settings.build_order[1:], start=1):
@@ -652,6 +659,12 @@ def expand(folders, names_path, class_ids_path, first_level):
     for name, sheet in assets.sheets.items():
         outputs[name] = ("sheet",) + sheet
     return outputs
+
+
+def first_scene_id(script_count):
+    """Past the scripts: at FIRST_SCENE_ID, or the next hundred when the scripts reach it."""
+    end = FIRST_SCRIPT_ID + script_count
+    return FIRST_SCENE_ID if end <= FIRST_SCENE_ID else (end + 99) // 100 * 100
 
 
 def number_objects(objects, first):

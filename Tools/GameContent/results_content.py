@@ -9,16 +9,16 @@ $CounterValueChild texts), the results panel (its six counters by their
 GameNames, the badge with both mesh sets and its ticking source), the
 coin, distance, best-distance and speed readouts, the speedometer (lamps
 "0"-"6" and its needle $GlowChild), the corner badge with its icon, and
-the credits roll with its two text prefabs. The level "Credits" places the
-roll; the results panel's badge is wired where a level places the panel
-(set "ResultsPanel.tierBadge" to "@<panel>/Tier Badge#TierBadge").
+the credits roll with its two text prefabs, which join screen A's level
+($SceneA, made by the menus' content). The results panel's badge is wired
+where a level places the panel (set "ResultsPanel.tierBadge" to
+"@<panel>/Tier Badge#TierBadge").
 
-add_to(content, fail) adds them.
+add_to(content, names, fail) adds them, after the menus' content.
 """
 
 TIER_COUNT = 7
 FIRSTPASS = "Assembly-CSharp-firstpass.dll"
-CREDITS_LEVEL = "Credits"
 
 
 def tier_mesh(index):
@@ -138,10 +138,14 @@ def credits_level():
     ]
 
 
-def add_to(content, fail):
-    """The font, the tier sheet and meshes, the prefabs and the credits level join the content."""
+def add_to(content, names, fail):
+    """The font, the tier sheet and meshes and the prefabs join the content;
+    the roll joins screen A's level."""
     document = "results_content.py"
     content.merge_named(document, "prefabs", prefabs(), content.prefabs)
-    content.merge_named(document, "levels", {CREDITS_LEVEL: credits_level()}, content.levels)
-    content.merge_settings(document, {"levels": [CREDITS_LEVEL]})
     content.assets.extend((document, made) for made in assets())
+    screen = names["SceneA"]
+    if screen not in content.levels:
+        fail(document, "the credits need the level \"%s\" of the menus' content" % screen)
+    path, entries = content.levels[screen]
+    content.levels[screen] = (path, entries + credits_level())

@@ -156,9 +156,21 @@ public static class GameNames
     // The text form of a touch record, {0} its finger and {1} its phase; the
     // promotion screen's touch record uses it too.
     public const string TouchRecordFormat = "Touch {0} phase {1}";
-    // The object and class of the touch manager made on first use.
+    // The object of the touch manager made on first use.
     public const string TouchInputObject = "Touch Input";
-    public const string TouchInputClass = "TouchInputManager";
+
+    // The menu screens' levels, by their letters.
+    public const string SceneA = "Scene A";
+    public const string SceneB = "Scene B";
+    public const string SceneC = "Scene C";
+    public const string SceneD = "Scene D";
+    public const string SceneE = "Scene E";
+    public const string SceneF = "Scene F";
+    public const string SceneG = "Scene G";
+    public const string SceneH = "Scene H";
+    // The loading screen draws on a layer of its own, over any screen.
+    public const int LoadingLayer = 12;
+    public const string LoadingLayerName = "Loading";
 
     // The one transition manager's object, kept across level loads.
     public const string TransitionManagerObject = "Transitions";
@@ -174,12 +186,11 @@ public static class GameNames
     public static readonly string[] WorldLevels = { "World 1", "World 2", "World 3", "World 4", "World 5" };
 
     // The step marker: its key is the prefix (4 characters) and the suffix
-    // (5 characters); the object and class made on first use; what the
-    // editor logs when a step is done.
+    // (5 characters); the object made on first use; what the editor logs
+    // when a step is done.
     public const string StepMarkerPrefix = "step";
     public const string StepMarkerSuffix = ".mark";
     public const string StepMarkerObject = "Step Marker";
-    public const string StepMarkerClass = "StepMarker";
     public const string StepMarkerDoneLine = "Step marked done";
 
     // The animation preview's key, step buttons and log line.
@@ -273,6 +284,4 @@ public static class GameNames
     public const string CreditsSectionPrefix = "Section ";
     public const string CreditsNamesHolder = "Names";
     public const string CreditsColumn = "Credits Column";
-    // Where the credits leave for.
-    public const string MenuLevel = "Menu";
 }

@@ -3,21 +3,23 @@ using KestromEngine;
 
 // The quad in front of the menu camera that every scene change fades. The
 // end of a fade in destroys it; the next use makes a fresh one, which draws
-// with the material the scene's fader had (scripts cannot make materials).
-// Without a menu camera fades do nothing.
+// with the material and sheet the scene's fader had (scripts cannot make
+// materials). Without a menu camera fades do nothing.
 [RequireComponent(typeof(FadeInQuad), typeof(FadeOutQuad), typeof(TexturedQuad))]
 public class ScreenFader : SingleInstanceBehaviour<ScreenFader>
 {
     // In front of the menu camera's near plane by this much.
     const float NearPlaneGap = 0.1f;
 
-    // The first fader's own material, kept for the faders made on demand.
+    // The first fader's own material and sheet, kept for the faders made on demand.
     static Material s_QuadMaterial;
+    static Texture s_QuadSheet;
 
     public bool noCamera;
 
     public override void Init()
     {
+        AddMissingParts();
         MenuCamera menuCamera = MenuCameraLocator.Instance.GetMenuCamera();
         Camera view = menuCamera != null ? menuCamera.camera : null;
         if (view == null || !HasMaterial())
@@ -30,25 +32,43 @@ public class ScreenFader : SingleInstanceBehaviour<ScreenFader>
         own.parent = menuCamera.transform;
         own.localPosition = new Vector3(0.0f, 0.0f, view.nearClipPlane + NearPlaneGap);
         TexturedQuad quad = GetComponent<TexturedQuad>();
-        quad.Build(quad.texture);
+        if (quad.texture != null)
+            s_QuadSheet = quad.texture;
+        quad.Build(quad.texture != null ? quad.texture : s_QuadSheet);
         float s = view.orthographicSize;
         own.localScale = new Vector3(4.0f * s, 3.0f * s, 1.0f);
     }
 
-    // A fader from a scene brings its material; one made on demand borrows it.
+    // What the requirement brings where the scripts are known: a fader made
+    // on demand in a player that knows them only by type adds them itself
+    // (the quad brings its mesh filter and renderer).
+    void AddMissingParts()
+    {
+        foreach (System.Type part in s_Parts)
+        {
+            if (GetComponent(part) == null)
+                gameObject.AddComponent(part);
+        }
+    }
+
+    static readonly System.Type[] s_Parts = { typeof(TexturedQuad), typeof(FadeInQuad), typeof(FadeOutQuad) };
+
+    // A fader from a scene brings its material; one made on demand borrows
+    // it. Before any scene brought one (a menu screen has no fader of its
+    // own) there is nothing to draw with, and fades do nothing.
     bool HasMaterial()
     {
         Renderer quad = renderer;
-        Material own = quad.sharedMaterial;
+        Material own = quad != null ? quad.sharedMaterial : null;
         if (own != null)
         {
             if (s_QuadMaterial == null)
                 s_QuadMaterial = own;
             return true;
         }
-        if (s_QuadMaterial == null)
+        if (quad == null || s_QuadMaterial == null)
         {
-            GameEnvironment.LogError("The screen fader has no material to draw with.");
+            GameEnvironment.Log("The screen fader has no material yet: its fades do nothing.");
             return false;
         }
         quad.sharedMaterial = s_QuadMaterial;

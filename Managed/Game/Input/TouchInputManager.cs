@@ -160,8 +160,7 @@ public class TouchInputManager : MonoBehaviour
         get
         {
             if (instance == null)
-                instance = (TouchInputManager)new GameObject(GameNames.TouchInputObject).AddComponent(
-                    GameNames.TouchInputClass);
+                instance = new GameObject(GameNames.TouchInputObject).AddComponent<TouchInputManager>();
             return instance;
         }
     }

@@ -18,8 +18,11 @@ public static class LaneRules
         return LevelStart.Instance.IsStarted();
     }
 
+    // Below every x without a camera: nothing is placed.
     public static float Reach(FollowCamera followCamera)
     {
+        if (followCamera == null)
+            return float.NegativeInfinity;
         return followCamera.transform.position.x + followCamera.Width();
     }
 }

@@ -112,7 +112,7 @@ public class CreditsRoll : MonoBehaviour
         if (!leaving && Time.timeSinceLevelLoad >= startTime + TouchGraceSeconds && AnyTouch())
         {
             leaving = true;
-            TransitionManager.Instance.Run(new LevelTransitionStep(GameNames.MenuLevel));
+            TransitionManager.Instance.Run(new LevelTransitionStep(GameNames.SceneC));
         }
         Vector3 at = column.localPosition;
         column.localPosition = new Vector3(0.0f, at.y + scrollSpeed * Time.deltaTime, 0.0f);

@@ -51,7 +51,7 @@ public class StepMarker : MonoBehaviour
         get
         {
             if (instance == null)
-                instance = (StepMarker)new GameObject(GameNames.StepMarkerObject).AddComponent(GameNames.StepMarkerClass);
+                instance = new GameObject(GameNames.StepMarkerObject).AddComponent<StepMarker>();
             return instance;
         }
     }

@@ -25,12 +25,15 @@ public class SelectedModelSpawner : SingleInstanceBehaviour<SelectedModelSpawner
             k = StoredChoice.InRange(k, models.Length);
             spawnedModel = (GameObject)Instantiate(models[k], Vector3.zero, Quaternion.identity);
             spawnedModel.transform.position = transform.position;
+            // A level keeps its prefabs inactive: the copies wake here.
+            spawnedModel.SetActiveRecursively(true);
             RunController.Instance.body = spawnedModel.GetComponent<FlyingBody>();
         }
         if (worlds != null && worlds.Length > 0)
         {
             int w = StoredChoice.InRange(PlayerProgress.Instance.GetSavedLevel(), worlds.Length);
-            Instantiate(worlds[w], s_WorldPosition, Quaternion.identity);
+            GameObject world = (GameObject)Instantiate(worlds[w], s_WorldPosition, Quaternion.identity);
+            world.SetActiveRecursively(true);
         }
         GameAnalytics.Instance.logChoiceD((ModelItem)k);
     }

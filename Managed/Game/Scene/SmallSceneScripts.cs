@@ -94,7 +94,8 @@ public class AnimationPreview : MonoBehaviour
             Step(1);
     }
 
-    void Step(int by)
+    // By one clip either way, wrapping at both ends; with one clip it replays it.
+    public void Step(int by)
     {
         current = ((current + by) % clipCount + clipCount) % clipCount;
         PlayCurrent();

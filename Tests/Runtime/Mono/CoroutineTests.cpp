@@ -196,6 +196,20 @@ TEST_F(Coroutines, StopCoroutineStopsOnlyNameStartedCoroutinesWaitingOnAFrame)
     ExpectNoRecordsLeft();
 }
 
+// A level load takes a kept object out of activity while it loads; its
+// coroutines (a transition that loads levels) run on.
+TEST_F(Coroutines, ALevelLoadsDeactivationKeepsThemRunning)
+{
+    MonoBehaviour* looper = AddScript("Looper");
+    Call(*looper, "StartByName");
+    TakeCalls();
+    looper->GetGameObject()->Deactivate(kLevelLoadDeactivate);
+    looper->GetGameObject()->Activate();
+    EXPECT_EQ(Frames(1), "1 update: Looper.tick");
+    Call(*looper, "StopByName");
+    ExpectNoRecordsLeft();
+}
+
 TEST_F(Coroutines, StartingByNameCallsPlainMethodsAndReportsMissingOnes)
 {
     MonoBehaviour* looper = AddScript("Looper");

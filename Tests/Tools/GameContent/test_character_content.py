@@ -14,7 +14,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "Tools", "GameContent"))
 import character_content  # noqa: E402
 import gamecontent  # noqa: E402
-from test_gamecontent import DEMO, NAMES, objects_by_name, run  # noqa: E402
+from test_gamecontent import NAMES, demo_copy_with, objects_by_name, run  # noqa: E402
 
 try:
     from PIL import Image
@@ -34,13 +34,7 @@ class CharacterContentTest(unittest.TestCase):
         self.names = gamecontent.read_game_names(NAMES)
 
     def content(self, documents):
-        folder = tempfile.mkdtemp(prefix="content-", dir=self.scratch)
-        shutil.rmtree(folder)
-        shutil.copytree(DEMO, folder)
-        for name, document in documents.items():
-            with open(os.path.join(folder, name), "w", encoding="utf-8") as out:
-                json.dump(document, out)
-        return folder
+        return demo_copy_with(self.scratch, documents)
 
     def generate(self, documents):
         output = os.path.join(tempfile.mkdtemp(prefix="out-", dir=self.scratch), "out")

@@ -32,6 +32,17 @@ def run(folders, output, *options):
     return status, errors.getvalue()
 
 
+def demo_copy_with(scratch, documents):
+    """A content folder under scratch: the demo's content with the given documents beside it."""
+    folder = tempfile.mkdtemp(prefix="content-", dir=scratch)
+    shutil.rmtree(folder)
+    shutil.copytree(DEMO, folder)
+    for name, document in documents.items():
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as out:
+            json.dump(document, out)
+    return folder
+
+
 def read_tree(folder):
     tree = {}
     for parent, _, files in os.walk(folder):
@@ -94,8 +105,9 @@ class Expansion(GameContentTest):
                           player["allowedAutorotateToPortrait"], player["allowedAutorotateToPortraitUpsideDown"]))
         tags = self.main["TagManager"]["fields"]
         self.assertEqual(["PlayCamera", "Ground"], tags["tags"])
-        self.assertEqual(("Ignore Raycast", "Triggers", "Menus"),
-                         (tags["Builtin Layer 2"], tags["User Layer 9"], tags["User Layer 11"]))
+        self.assertEqual(("Ignore Raycast", "Triggers", "Menus", "Loading"),
+                         (tags["Builtin Layer 2"], tags["User Layer 9"], tags["User Layer 11"],
+                          tags["User Layer 12"]))
         self.assertEqual(0.02, self.main["TimeManager"]["fields"]["Fixed Timestep"])
         self.assertEqual({"x": 0, "y": -9.81, "z": 0}, self.main["PhysicsManager"]["fields"]["m_Gravity"])
         self.assertEqual(["KestromEngine.dll", "", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll",
@@ -103,10 +115,16 @@ class Expansion(GameContentTest):
         self.assertEqual([{"first": {"file": "sharedassets0.assets", "object": "TexturedQuadShader"},
                            "second": "Game/Textured Quad"},
                           {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
-                           "second": "Game/Character Sprite"}],
+                           "second": "Game/Character Sprite"},
+                          {"first": {"file": "sharedassets0.assets", "object": "MenuColourShader"},
+                           "second": "Game/Menu Colour"},
+                          {"first": {"file": "sharedassets0.assets", "object": "ParticleAdditiveShader"},
+                           "second": "Game/Particle Additive"},
+                          {"first": {"file": "sharedassets0.assets", "object": "LabelTextShader"},
+                           "second": "Game/Label Text"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
-        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene", "Assets/Game/Credits.scene"],
-                         self.main["BuildSettings"]["fields"]["levels"], "the chosen level first")
+        self.assertEqual(["Assets/Game/BootProbe.scene", "Assets/Game/Boot.scene"],
+                         self.main["BuildSettings"]["fields"]["levels"][:2], "the chosen level first")
         for manager, identifier in (("PlayerSettings", 1), ("PhysicsManager", 11), ("MasterServerInterface", 17)):
             self.assertEqual(identifier, self.main[manager]["id"], "a global manager at its slot")
 
@@ -202,6 +220,58 @@ class BadEntries(GameContentTest):
         self.assertEqual(1, status)
         self.assertIn("\"Nowhere\" is no level", errors)
         self.assertFalse(os.path.exists(self.folder("out")))
+
+
+class RunPieces(GameContentTest):
+    """What fast flight needs of the lanes' pieces: the body moves 1.6 a step."""
+
+    def refusal(self, piece, placed_z=0.0):
+        import run_content
+        problems = []
+
+        def fail(where, problem):
+            problems.append(problem)
+            raise gamecontent.ContentError(problem)
+
+        lane = {"name": "Lane", "children": [piece]}
+        with contextlib.suppress(gamecontent.ContentError):
+            run_content.check_pieces("test", [lane], fail, {"Lane": placed_z})
+        return problems
+
+    def test_the_games_pieces_pass_and_thin_triggers_shallow_colliders_and_thin_ground_are_refused(self):
+        status, errors = run([DEMO], self.folder("out"))
+        self.assertEqual(0, status, errors)
+        cases = [
+            ("a trigger 1.6 wide", {"name": "P", "components": [{"class": "BoxCollider", "fields": {
+                "m_Size": {"x": 1.6, "y": 2, "z": 4}, "m_IsTrigger": True}}]}, 0.0, "1.6 wide or less"),
+            ("a collider off z 0", {"name": "P", "components": [{"class": "SphereCollider", "fields": {
+                "m_Radius": 1.0, "m_IsTrigger": True}}]}, 2.0, "does not reach across z = 0"),
+            ("a ground 2 thick", {"name": "P", "children": [{"name": "G", "tag": "$GroundTag", "components": [
+                {"class": "BoxCollider", "fields": {"m_Size": {"x": 100, "y": 2, "z": 4}}}]}]}, 1.0,
+             "less than 3.0 thick"),
+        ]
+        for what, piece, z, expected in cases:
+            with self.subTest(what):
+                problems = self.refusal(piece, z)
+                self.assertEqual(1, len(problems))
+                self.assertIn(expected, problems[0])
+
+    def test_the_game_level_holds_the_run_and_the_lanes_level_five_lanes(self):
+        output = self.folder("out")
+        status, errors = run([DEMO], output, "--first-level", "Play")
+        self.assertEqual(0, status, errors)
+        play = objects_by_name(output, "mainData.json")
+        for name in ("Level Start", "Run Controller", "Run Stats", "Model Spawner", "Launcher 0", "Launcher 1",
+                     "Launcher 2", "Loading Root", "World Transition", "Body Marker"):
+            self.assertIn(name, play)
+        self.assertEqual({"x": -12, "y": 0, "z": 0}, play["Launcher 0#Transform"]["fields"]["m_LocalPosition"])
+        lanes = {}
+        for source in os.listdir(output):
+            if source.startswith("level") and source.endswith(".json"):
+                lanes.update(objects_by_name(output, source))
+        for lane in ("Striker Lane", "Ground Lane", "Ink Lane", "Power-up Lane", "Decor Lane"):
+            self.assertIn(lane, lanes)
+        self.assertFalse(lanes["Striker Lane/Striker 2"]["fields"]["m_IsActive"], "prefabs wait inactive")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 """The results' content: fourteen badge quads each over its own coloured
 cell, best tier first, in the badge's two sets; the panel with its six
 counters by their GameNames and the badge wired where a level places it;
-the credits level with its roll over the two text prefabs."""
+screen A's level with the credits roll over its two text prefabs."""
 
 import os
 import shutil
@@ -49,9 +49,9 @@ class ResultsContentTest(unittest.TestCase):
         self.assertEqual([{"asset": "TierMesh%d" % tier} for tier in range(7)], badge["fields"]["tierMeshes"])
         self.assertEqual([{"asset": "AltTierMesh%d" % tier} for tier in range(7)], badge["fields"]["altTierMeshes"])
 
-    def test_the_credits_level_places_the_roll_over_its_two_texts(self):
+    def test_screen_a_places_the_roll_over_its_two_texts(self):
         output = os.path.join(self.scratch, "out")
-        status, errors = run([DEMO], output, "--first-level", "Credits")
+        status, errors = run([DEMO], output, "--first-level", self.names["SceneA"])
         self.assertEqual((0, ""), (status, errors))
         objects = objects_by_name(output, "mainData.json")
         self.assertIn("Credits Title", objects)

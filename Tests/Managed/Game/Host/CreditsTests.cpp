@@ -162,7 +162,7 @@ TEST_F(Credits, ATouchLeavesOnlyAfterTwoSecondsAndOnce)
     StepFrames(6); // 2.1 s, within the frames the held finger takes to reach the roll
     EXPECT_TRUE(Leaving());
     std::string leaving = Transition();
-    EXPECT_EQ("Menu", leaving.substr(0, leaving.find(' ')));
+    EXPECT_EQ("Scene C", leaving.substr(0, leaving.rfind(' ')));
     float y = ColumnY();
     StepFrames(5);
     EXPECT_EQ(leaving, Transition()) << "a second exit";

@@ -1,6 +1,6 @@
 // The game's per-frame work allocates nothing: a single instance's
-// accessor, the static field read it is measured against, the noise, and
-// the flight and the play camera.
+// accessor, the static field read it is measured against, the noise, the
+// flight and the play camera, and the play's effects.
 
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
@@ -42,6 +42,19 @@ TEST_F(GameAllocation, TheFlightAndTheCameraAllocateNothingPerFrame)
     Call("DeterminismChecks", "MarkHeap");
     StepFrames(60);
     MonoObject* growth = Call("DeterminismChecks", "HeapGrowth");
+    ASSERT_NE(nullptr, growth);
+    EXPECT_EQ(0, *static_cast<long long*>(mono_object_unbox(growth)));
+}
+
+// The play's effects once warm: bobbing drops and markers, idle auras, a
+// held label, the speed trail, spinners and ten effect plays a frame.
+TEST_F(GameAllocation, TheEffectsOfABusyFrameAllocateNothingOnceWarm)
+{
+    ASSERT_EQ("ready", Run("EffectBenchCalls", "MakeBusyScene"));
+    StepFrames(40);
+    Call("EffectBenchCalls", "MarkHeap");
+    StepFrames(60);
+    MonoObject* growth = Call("EffectBenchCalls", "HeapGrowth");
     ASSERT_NE(nullptr, growth);
     EXPECT_EQ(0, *static_cast<long long*>(mono_object_unbox(growth)));
 }

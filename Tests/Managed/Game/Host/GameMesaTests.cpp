@@ -15,9 +15,12 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -219,6 +222,117 @@ TEST_F(GameMesa, ABodySpriteShowsItsKindsTint)
     Colour centre = Pixel(kScreenWidth / 2, kScreenHeight / 2);
     for (size_t channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(tinted[channel], centre[channel], 3) << "channel " << channel;
+}
+
+// The screen fader over a sheet quad, both seen by the front camera: the
+// menu camera stands at z = 3 (its near plane 0.3), so the fader's quad is
+// at z = 3.4, between the camera and the sheet at z = 0: the blended queue
+// draws the sheet first. A fade out ends
+// black; a fade in ends on the sheet and takes the fader away; the next
+// use makes a whole fader again, which fades to black.
+class Fader : public GameMesa
+{
+protected:
+    void SetUp() override
+    {
+        GameMesa::SetUp();
+        ASSERT_FALSE(HasFailure());
+        GameObject* camera = MakeGameObject("Menu Camera");
+        std::string error;
+        auto* component = static_cast<Camera*>(AddComponent(*camera, ClassID(Camera), nullptr, &error));
+        ASSERT_NE(nullptr, component) << error;
+        component->SetOrthographic(true);
+        component->SetOrthographicSize(10.0f);
+        component->SetNear(0.3f);
+        camera->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 3.0f));
+        void* made[] = {ObjectToMonoObject(camera)};
+        Call("FaderChecks", "MakeMenuCamera", made);
+        void* sheet[] = {ObjectToMonoObject(m_Material), ObjectToMonoObject(m_Sheet)};
+        m_Backdrop = RendererOf(Call("FlipbookChecks", "SetUpTexturedQuad", sheet));
+        ASSERT_NE(nullptr, m_Backdrop);
+        Object* material = LoadNamed("FaderMaterial.mat");
+        Object* white = LoadNamed("WhiteSheet");
+        ASSERT_NE(nullptr, material);
+        ASSERT_NE(nullptr, white);
+        void* fader[] = {ObjectToMonoObject(material), ObjectToMonoObject(white)};
+        m_Fader = RendererOf(Call("FaderChecks", "MakeFader", fader));
+    }
+
+    static MeshRenderer* RendererOf(MonoObject* id)
+    {
+        auto* made = id != nullptr ? dynamic_cast<GameObject*>(Object::IDToPointer(*static_cast<int*>(mono_object_unbox(id))))
+                                   : nullptr;
+        return made != nullptr ? made->QueryComponent<MeshRenderer>() : nullptr;
+    }
+
+    static void Fade(const char* method, float duration)
+    {
+        void* arguments[] = {&duration};
+        Call("FaderChecks", method, arguments);
+    }
+
+    // The centre pixel of the sheet, with the fader over it when there is one.
+    Colour Centre(MeshRenderer* fader)
+    {
+        std::vector<VisibleNode> nodes(2);
+        VisibleNodes visible;
+        for (MeshRenderer* renderer : {m_Backdrop, fader})
+        {
+            if (renderer == nullptr)
+                continue;
+            VisibleNode& node = nodes[visible.size()];
+            node.sceneNode = &renderer->GetSceneNode();
+            renderer->GetSceneNode().visibleNode = &node;
+            renderer->UpdateTransformInfo(node, kVisibleNodeTransformDirty | kVisibleNodeBoundsDirty);
+            // The blended queue draws by depth from the bounds' centre, which culling would set.
+            renderer->GetSceneNode().worldAABB =
+                AABB(renderer->GetGameObject()->QueryComponent<Transform>()->GetPosition(), Vector3f(1.0f, 1.0f, 0.0f));
+            visible.push_back(&node);
+        }
+        m_Mesa.Device().Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        {
+            RenderLoop loop;
+            FrontTestCamera camera;
+            DoRenderLoop(loop, camera, visible, kRenderingPathVertexLit);
+        }
+        for (VisibleNode* node : visible)
+            node->sceneNode->visibleNode = nullptr;
+        m_Pixels.assign(size_t(kScreenWidth * kScreenHeight * 4), 0);
+        m_Mesa.Device().ReadPixels(0, 0, kScreenWidth, kScreenHeight, m_Pixels.data());
+        return Pixel(kScreenWidth * 3 / 4, kScreenHeight / 2);
+    }
+
+    MeshRenderer* m_Backdrop = nullptr;
+    MeshRenderer* m_Fader = nullptr;
+};
+
+TEST_F(Fader, AFadeOutEndsBlackAFadeInOnTheSceneAndTheNextFaderIsWhole)
+{
+    ASSERT_NE(nullptr, m_Backdrop);
+    ASSERT_NE(nullptr, m_Fader);
+    const Colour scene = Centre(nullptr);
+    ASSERT_NE(Colour({0, 0, 0}), scene);
+    Fade("FadeOut", 0.4f);
+    EXPECT_EQ(scene, Centre(m_Fader)) << "a fade out starts clear";
+    StepFrames(6);
+    Colour half = Centre(m_Fader);
+    for (size_t channel = 0; channel < 3; ++channel)
+        EXPECT_NEAR(scene[channel] / 2, half[channel], 8) << "half-way, channel " << channel;
+    StepFrames(7);
+    EXPECT_EQ(Colour({0, 0, 0}), Centre(m_Fader)) << "black at the end";
+
+    Fade("FadeIn", 0.4f);
+    EXPECT_EQ(Colour({0, 0, 0}), Centre(m_Fader)) << "a fade in starts black";
+    StepFrames(14);
+    EXPECT_FALSE(*static_cast<bool*>(mono_object_unbox(Call("FaderChecks", "HasFader"))));
+    EXPECT_EQ(scene, Centre(nullptr));
+
+    EXPECT_EQ("", Run("FaderChecks", "MakeAWholeOne"));
+    MeshRenderer* whole = RendererOf(Call("FaderChecks", "FaderID"));
+    ASSERT_NE(nullptr, whole);
+    Fade("FadeOut", 0.4f);
+    StepFrames(13);
+    EXPECT_EQ(Colour({0, 0, 0}), Centre(whole)) << "the new fader fades black";
 }
 
 } // namespace

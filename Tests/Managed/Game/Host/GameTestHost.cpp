@@ -123,7 +123,7 @@ std::vector<std::string> ComponentClasses(int assemblyIndex)
 const char* const kTestComponents[] = {"CountedSingle", "Companion",    "TouchReader", "ProbeStateA",
                                       "ProbeStateB",   "MachineDriver", "ShakeInUpdate", "TouchKicker",
                                       "PoseHasher",    "CharacterEventReceiver", "TrackRecorder", "CountingButton",
-                                      "SignalListener"};
+                                      "SignalListener", "EffectPlayer"};
 
 // The screen the game runs on: landscape, made for the host when the
 // program has none.

@@ -144,4 +144,13 @@ TEST_F(SmallLevelScripts, APeriodicSpawnerWithoutAPrefabSpawnerEndsInTheNullErro
     EXPECT_EQ(1, log.Count("NullReferenceException"));
 }
 
+// A missing prefab, no prefabs, a blink group without frames: one error
+// each (the group's at its start), nothing made, nothing thrown.
+TEST_F(SmallLevelScripts, MissingPrefabsAndFramesAreLoggedOnce)
+{
+    EXPECT_EQ("", Run("LevelScriptChecks", "MissingPartsLogOnce"));
+    StepFrames(5);
+    EXPECT_EQ(4, *static_cast<int*>(mono_object_unbox(Call("LevelScriptChecks", "ErrorCount"))));
+}
+
 } // namespace

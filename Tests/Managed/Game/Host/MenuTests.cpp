@@ -10,8 +10,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
@@ -26,6 +29,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
+#include "Tests/Runtime/Animation/SlideClipSupport.h"
 
 namespace
 {
@@ -60,9 +64,30 @@ bool BoolOf(MonoObject* boxed)
 }
 
 // The game's scenes' cameras are engine objects: orthographic at size 10.
+// Tests that read keys or the mouse install an input manager, as the player has.
 class MenuTest : public GameTest
 {
 protected:
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        if (m_Input != nullptr)
+        {
+            SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
+            DestroySingleObject(m_Input);
+        }
+    }
+
+    InputManager& UseInputManager()
+    {
+        if (InputManager* present = GetInputManagerPtr())
+            return *present;
+        m_Input = static_cast<InputManager*>(Object::Produce(ClassID(InputManager), 0, nullptr, CreateNormal));
+        m_Input->Reset();
+        SetManagerPtrInContext(ManagerContext::kInputManager, m_Input);
+        return *m_Input;
+    }
+
     MonoObject* OrthographicCamera(const char* name)
     {
         GameObject* owner = MakeGameObject(name);
@@ -81,9 +106,11 @@ protected:
         void* arguments[] = {OrthographicCamera("Menu Camera")};
         Call("MenuChecks", "PlaceMenuCamera", arguments);
     }
+
+    InputManager* m_Input = nullptr;
 };
 
-class TouchTracks : public GameTest
+class TouchTracks : public MenuTest
 {
 protected:
     std::string Frames() { return Run("MenuChecks", "TrackFrames"); }
@@ -109,15 +136,7 @@ TEST_F(TouchTracks, AMovedFingerWithoutATrackBeginsOne)
 // still it is stationary, moved it moves, and its velocity is always zero.
 TEST_F(TouchTracks, OffTheDeviceTheMouseIsFingerZeroWithNoVelocity)
 {
-    InputManager* input = GetInputManagerPtr();
-    Object* made = nullptr;
-    if (input == nullptr)
-    {
-        made = Object::Produce(ClassID(InputManager), 0, nullptr, CreateNormal);
-        input = static_cast<InputManager*>(made);
-        input->Reset();
-        SetManagerPtrInContext(ManagerContext::kInputManager, input);
-    }
+    InputManager& input = UseInputManager();
     SetScriptPlatform(0);
     ASSERT_TRUE(ReplayInput(MenuTouchLine(2, 7, "began", 100, 100) + MenuTouchLine(4, 7, "moved", 130, 100) +
                             MenuTouchLine(6, 7, "ended", 130, 100)));
@@ -126,15 +145,10 @@ TEST_F(TouchTracks, OffTheDeviceTheMouseIsFingerZeroWithNoVelocity)
     {
         StepFrame();
         // As the player loop closes a frame: keys pressed in it are held from now on.
-        input->EndFrame();
+        input.EndFrame();
     }
     EXPECT_EQ("|0:0;|0:2;|0:1;|0:2;|0:3;||", Frames());
     SetScriptPlatform(kScriptPlatformPlayer);
-    if (made != nullptr)
-    {
-        SetManagerPtrInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(made);
-    }
 }
 
 // Cameras map points to the render manager's window, kept the screen's size.
@@ -362,6 +376,14 @@ TEST_F(Transitions, OnlyTheFirstPhoneAndTouchModelsAreOld)
 
 class SmallScripts : public MenuTest
 {
+protected:
+    void TearDown() override
+    {
+        MenuTest::TearDown();
+        m_Made.DestroySurvivors();
+    }
+
+    MadeObjects m_Made;
 };
 
 // 0.95..1.05 of rest over a period of 2π/6 s.
@@ -429,6 +451,51 @@ TEST_F(SmallScripts, ABobberSwingsItsAxisAndAnyOtherPinsIt)
     float y = std::stof(at.substr(2, at.rfind(' ') - 2));
     float expected = 2.0f + 2.0f * std::sin(float(Time().GetCurTime()) * 0.1f * 6.2831855f);
     EXPECT_NEAR(expected, y, 1e-3f) << at;
+}
+
+// Three clips: the back step wraps to the last, the forward one to the
+// first, the key steps forward; each step plays its clip. One clip replays.
+const char kPreviewKey[] = "n";
+
+TEST_F(SmallScripts, TheAnimationPreviewStepsThroughItsClipsAndWraps)
+{
+    AnimationClip::SetClipChangeCallback(&AnimationState::OnClipChanged);
+    InputManager& input = UseInputManager();
+    for (int count : {3, 1})
+    {
+        GameObject* animated = MakeGameObject("Previewed");
+        std::string error;
+        auto* animation = static_cast<Animation*>(AddComponent(*animated, ClassID(Animation), nullptr, &error));
+        ASSERT_NE(nullptr, animation) << error;
+        std::vector<PPtr<AnimationClip>> clips;
+        for (int i = 0; i < count; ++i)
+            clips.push_back(MakeSlideClip(m_Made, ("Clip" + std::to_string(i)).c_str()));
+        animation->SetClips(clips);
+        void* place[] = {ObjectToMonoObject(animated)};
+        Call("SmallScriptChecks", "PlacePreview", place);
+        StepFrame();
+        auto step = [&](int by)
+        {
+            void* arguments[] = {ObjectToMonoObject(animated), &by};
+            return Run("SmallScriptChecks", "PreviewStep", arguments);
+        };
+        if (count == 3)
+        {
+            EXPECT_EQ("2 Clip2", step(-1)) << "back from the first wraps to the last";
+            EXPECT_EQ("0 Clip0", step(1)) << "on from the last wraps to the first";
+            input.SetKeyState(KeyNameToCode(kPreviewKey), true);
+            StepFrame();
+            input.EndFrame();
+            input.SetKeyState(KeyNameToCode(kPreviewKey), false);
+            EXPECT_EQ("1 Clip1", step(0)) << "the key steps on";
+        }
+        else
+        {
+            EXPECT_EQ("0 Clip0", step(-1));
+            EXPECT_EQ("0 Clip0", step(1));
+        }
+    }
+    AnimationClip::SetClipChangeCallback(nullptr);
 }
 
 TEST_F(SmallScripts, ARelayWithoutAReceiverLogsAndTheMessengerSignalsItsParent)

@@ -299,7 +299,13 @@ namespace GameTests
 
         public static void MakeSpawner()
         {
-            s_Spawner = EffectRig.MakeSpawner();
+            MakeSpawnerOn(EffectRig.MakeSpawner());
+        }
+
+        // The aura prefabs on a spawner, and their target.
+        public static void MakeSpawnerOn(EffectSpawner spawner)
+        {
+            s_Spawner = spawner;
             GameObject glow = Drawn("Follow Glow", null);
             Check.Add<FollowGlow>(glow);
             s_Spawner.followGlowPrefab = glow;
@@ -423,6 +429,74 @@ namespace GameTests
             check.True((scale - expected).sqrMagnitude < 1e-10f,
                        aura + " idles at " + EffectRig.Text(scale) + ", not " + EffectRig.Text(expected));
             return check.Failures();
+        }
+    }
+}
+
+namespace GameTests
+{
+    // The screen fader in front of a menu camera the engine side made: the
+    // scene's fader brings its material; one made on demand borrows it. The
+    // material copies and quad meshes the faders make go with the test.
+    public static class FaderChecks
+    {
+        public static void MakeMenuCamera(GameObject camera)
+        {
+            Check.Add<MenuCamera>(camera);
+            Check.Add<MenuCameraLocator>(camera);
+        }
+
+        // The scene's fader: a drawn quad with its material and sheet, the fader added last.
+        public static int MakeFader(Material material, Texture sheet)
+        {
+            GameObject fader = Check.Make("Screen Fader");
+            Check.Add<MeshFilter>(fader);
+            Check.Add<MeshRenderer>(fader).sharedMaterial = material;
+            Check.Add<TexturedQuad>(fader).texture = sheet;
+            Check.Add<ScreenFader>(fader);
+            TrackMade(fader);
+            return fader.GetInstanceID();
+        }
+
+        static void TrackMade(GameObject fader)
+        {
+            Check.Track(fader.renderer.sharedMaterial);
+            Check.Track(fader.GetComponent<MeshFilter>().mesh);
+        }
+
+        public static void FadeOut(float duration)
+        {
+            ScreenFader.Instance.FadeOut(duration);
+        }
+
+        public static void FadeIn(float duration)
+        {
+            ScreenFader.Instance.FadeIn(duration);
+        }
+
+        public static bool HasFader()
+        {
+            return ScreenFader.HasInstance;
+        }
+
+        // The fader the next use makes: a whole one, with its quads and parent.
+        public static string MakeAWholeOne()
+        {
+            Check check = new Check();
+            ScreenFader made = ScreenFader.Instance;
+            Check.Track(made.gameObject);
+            TrackMade(made.gameObject);
+            check.True(!made.noCamera, "the new fader found the menu camera");
+            check.True(made.GetComponent<FadeInQuad>() != null && made.GetComponent<FadeOutQuad>() != null &&
+                       made.GetComponent<TexturedQuad>() != null, "the new fader has its fades and quad");
+            check.Equal(GameNames.MenuLayer, made.gameObject.layer, "layer");
+            check.True(made.transform.parent == MenuCameraLocator.Instance.transform, "under the menu camera");
+            return check.Failures();
+        }
+
+        public static int FaderID()
+        {
+            return ScreenFader.Instance.gameObject.GetInstanceID();
         }
     }
 }

@@ -166,6 +166,30 @@ namespace GameTests
             return count;
         }
 
+        // A prefab spawner without the prefab asked for, or without any, and a
+        // blink group without frames: one error each, nothing made.
+        public static string MissingPartsLogOnce()
+        {
+            Check check = new Check();
+            PrefabSpawner spawner = Check.Add<PrefabSpawner>(Check.Make("Sparse Spawner"));
+            spawner.prefabs = new Transform[] { null };
+            EffectRig.KeepErrors();
+            int before = EffectRig.GameObjectCount();
+            check.True(spawner.Spawn(Vector3.zero, 0) == null, "a missing prefab spawns none");
+            check.True(spawner.Spawn(Vector3.zero, 3) == null, "an index past the prefabs spawns none");
+            spawner.prefabs = null;
+            spawner.SpawnRandom(Vector3.zero, 2);
+            Check.Add<BlinkGroup>(Check.Make("Empty Blink"));
+            check.Equal(before + 1, EffectRig.GameObjectCount(), "objects (the blink group's own)");
+            check.Equal(3, EffectRig.ErrorCount, "errors so far");
+            return check.Failures();
+        }
+
+        public static int ErrorCount()
+        {
+            return EffectRig.ErrorCount;
+        }
+
         public static void ForgetPrefabSpawner()
         {
             PrefabSpawner.instance = null;

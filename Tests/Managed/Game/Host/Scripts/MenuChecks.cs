@@ -323,6 +323,22 @@ namespace GameTests
             GameObject.Find("Bobber " + axis).transform.position = new Vector3(9.0f, 9.0f, 9.0f);
         }
 
+        // The preview on an animated object the engine side made; a step
+        // answers "<current> <its clip, when it plays>".
+        public static void PlacePreview(GameObject animated)
+        {
+            Check.Add<AnimationPreview>(animated);
+        }
+
+        public static string PreviewStep(GameObject animated, int by)
+        {
+            AnimationPreview preview = animated.GetComponent<AnimationPreview>();
+            if (by != 0)
+                preview.Step(by);
+            string name = preview.clipNames[preview.current];
+            return preview.current + " " + (animated.animation.IsPlaying(name) ? name : "(not playing)");
+        }
+
         // A relay under a parent no script of which takes the message, and a
         // messenger under a listening parent.
         public static void RelayAndMessenger()

@@ -1,0 +1,16 @@
+# Included by the bundle play scripts: one headless run of the player on a
+# bundle with fresh user defaults under <work>, the recorded input file and
+# the Documents folder under <work>/data; fails the test on a status other
+# than 0, else gives the run's output in <output_var>.
+function(kestrom_play_bundle work frames input output_var)
+    file(MAKE_DIRECTORY "${work}/defaults")
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${work}/data
+            "${PLAYER}" --headless --frames ${frames} --user-defaults "${work}/defaults" --bundle "${BUNDLE}"
+            --input "${input}"
+        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
+    if(NOT status STREQUAL "0")
+        message(FATAL_ERROR "status ${status}\n${output}${errors}")
+    endif()
+    set(${output_var} "${output}${errors}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,258 @@
+"""The run's content: the four play levels and the pieces the lanes place.
+
+The game level ("$GameLevel") holds the level start, the run controller
+and statistics, the music, cues and sound bank, the play camera, the three launchers at x -12 on a fixed
+start ground (the lanes wait for the run), the model spawner at (0, 1, 0)
+with the six body models and five world markers, the loading placeholder,
+the world transition on start and the body marker. The HUD level
+("$SecondPlayLevel") holds the off-screen height indicator; each world
+level a backdrop, a depth follower and a music trigger; the lanes level
+("$FourthPlayLevel") the five lanes with their prefabs.
+
+A level keeps its prefabs inactive (the pools and the spawner wake their
+copies). The strikers by kind: 0 a pad, 1 a kicker, 2 a catcher, 3 a
+bounce item, drifting 4 and 5 pads, 6 a bounce item; the ground tile is
+100 x 4 x 4 with its top at y 0; three ink pieces carry ink drops; the
+power-ups are 0-4; decoration is a spinner, a random child and a floating
+marker.
+
+At 80 units a second the body moves 1.6 a fixed step without continuous
+collision, so check_pieces refuses a piece whose trigger is 1.6 wide or
+less in x, a ground whose collider is less than 3 thick, or a collider
+that does not reach across z = 0.
+
+add_to(content, names, fail) checks every piece and adds the levels (to a
+level another document or module made, its objects are appended).
+"""
+
+import character_content
+from effects_content import add_to_level
+
+# The levels a world transition loads, as GameNames constants.
+GAME_LEVEL = "GameLevel"
+HUD_LEVEL = "SecondPlayLevel"
+LANES_LEVEL = "FourthPlayLevel"
+WORLD_COUNT = 5
+# The world levels' names, as GameNames.WorldLevels lists them.
+WORLD_LEVEL = "World %d"
+BODY_MODELS = character_content.BODY_MODELS
+LAUNCHER_KINDS = "ADL"
+# The fastest the body flies, in units a fixed step.
+STEP_TRAVEL = 1.6
+THINNEST_GROUND = 3.0
+
+
+def quad(name, kind, position=(0, 0, 0), scale=(1, 1, 1)):
+    made = character_content.sprite("BodyChild", kind, 0)
+    made["name"] = name
+    made["position"] = list(position)
+    made["scale"] = list(scale)
+    return made
+
+
+def box(size, center=(0, 0, 0), trigger=False):
+    return {"class": "BoxCollider", "fields": {"m_Size": xyz(size), "m_Center": xyz(center), "m_IsTrigger": trigger}}
+
+
+def sphere(radius, trigger=True):
+    return {"class": "SphereCollider", "fields": {"m_Radius": radius, "m_IsTrigger": trigger}}
+
+
+def xyz(values):
+    return {"x": values[0], "y": values[1], "z": values[2]}
+
+
+def inactive(entry):
+    """The prefab and every object under it start inactive."""
+    entry = dict(entry)
+    entry["active"] = False
+    entry["children"] = [inactive(child) for child in entry.get("children", [])]
+    return entry
+
+
+def inactive_root(entry):
+    """Only the prefab's root starts inactive: a copy made by Instantiate
+    wakes before its children are activated, and finds its parts by name."""
+    return dict(entry, active=False)
+
+
+# ---- the pieces ----
+
+def character_m(name, components, children=()):
+    """Kind M (the striker and catcher) with the piece's own parts added."""
+    made = character_content.character("M")
+    made["name"] = name
+    made["position"] = [0, 1, 0]
+    made["components"] = made["components"] + components
+    made["children"] = made["children"] + list(children)
+    return made
+
+
+def striker(kind, lane):
+    name = "Striker %d" % kind
+    piece = {"script": "StrikerPiece", "fields": {"kind": kind}}
+    if kind in (0, 4, 5):
+        return {"name": name, "components": [box((4, 1, 4), trigger=True), {"script": "LaunchPad"}, piece],
+                "children": [quad("Pad", "H", (0, 0, 0), (4, 1, 1))]}
+    if kind in (3, 6):
+        return {"name": name, "components": [sphere(1.5), {"script": "BounceItem"}, piece],
+                "children": [quad("Item", "F", (0, 0, 0), (2, 2, 1))]}
+    if kind == 1:
+        return character_m(name, [box((3, 3, 4), trigger=True), {"script": "KickTrigger"}, piece])
+    indicators = {"indicators": ["@%s/%s/Indicator#MeshRenderer" % (lane, name)], "showIndicatorsAtRest": True}
+    return character_m(name, [{"script": "Catcher", "fields": indicators}, piece], [
+        {"name": "$CatcherHand", "position": [0, 1.5, 0], "components": [{"script": "CatchSensor"}]},
+        quad("Indicator", "G", (0, 2.5, -0.1), (1, 1, 1)),
+    ])
+
+
+def ground_tile():
+    return {"name": "Ground Tile", "components": [{"script": "GroundPiece"}], "children": [
+        dict(quad("Ground", "K", (0, -2, 0), (100, 4, 1)), tag="$GroundTag",
+             components=quad("Ground", "K")["components"] + [box((1, 1, 4))]),
+    ]}
+
+
+def ink_piece(index, drops):
+    children = [{"name": "Drop %d" % i, "position": [3 * i, 0, 0], "components": [{"script": "InkDrop"}],
+                 "children": [quad("Sprite", "J", (0, 0, 0), (0.8, 0.8, 1))]} for i in range(drops)]
+    children.append(quad("Span", "J", (1.5 * (drops - 1), 0, 0.5), (3 * drops, 0.2, 1)))
+    return {"name": "Ink %d" % index, "components": [{"script": "InkPiece"}], "children": children}
+
+
+def power_up(power):
+    return {"name": "Power %d" % power, "components": [
+        sphere(1.2), {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "CharacterQuadBodyChild"}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "CharacterIMaterial"}]}},
+        {"script": "PowerUpPiece", "fields": {"power": power}}], "scale": [2, 2, 1]}
+
+
+def decor_pieces():
+    return [
+        {"name": "Spinner", "components": [{"script": "Spinner"}, {"script": "DecorPiece"}],
+         "children": [quad("Blade", "C", (0, 2, 0), (0.5, 4, 1))]},
+        {"name": "Random Child", "components": [{"script": "RandomChildActivator"}, {"script": "DecorPiece"}],
+         "children": [quad("Bush %d" % i, "L", (0, 0.5 * (i + 1), 0), (1 + i, 1 + i, 1)) for i in range(3)]},
+        {"name": "Marker", "components": [{"script": "FloatingMarker"}, {"script": "DecorPiece"}],
+         "children": [quad("Sprite", "B", (0, 3, 0), (1, 1, 1))]},
+    ]
+
+
+# The lanes, each with its prefabs under it (kept inactive).
+LANES = [
+    ("StrikerLaneObject", "StrikerLane", lambda lane: [striker(kind, lane) for kind in range(7)]),
+    ("GroundLaneObject", "GroundLane", lambda lane: [ground_tile()]),
+    ("InkLaneObject", "InkLane", lambda lane: [ink_piece(0, 3), ink_piece(1, 5), ink_piece(2, 7)]),
+    ("PowerUpLaneObject", "PowerUpLane", lambda lane: [power_up(power) for power in range(5)]),
+    ("DecorLaneObject", "DecorLane", lambda lane: decor_pieces()),
+]
+
+
+def lanes_level(names):
+    made = []
+    for constant, script, pieces in LANES:
+        lane = names[constant]
+        prefabs = [inactive(piece) for piece in pieces(lane)]
+        made.append({"name": lane, "components": [
+            {"script": script, "fields": {"prefabs": ["@%s/%s#Transform" % (lane, piece["name"]) for piece in prefabs]}}],
+            "children": prefabs})
+    return made
+
+
+# ---- the game level, the HUD and the worlds ----
+
+def game_level(names):
+    models = [inactive_root({"name": "Model %s" % kind, "prefab": character_content.prefab_name(kind)})
+              for kind in BODY_MODELS]
+    worlds = [inactive_root({"name": "World Marker %d" % index, "children": [quad("Flag", "C", (0, 0, 0))]})
+              for index in range(WORLD_COUNT)]
+    launchers = [{"name": "$Launcher%d" % number, "prefab": character_content.prefab_name(kind),
+                  "position": [-12, 0, 0]} for number, kind in enumerate(LAUNCHER_KINDS)]
+    return [
+        {"name": "Level Start", "components": [{"script": "LevelStart"}]},
+        {"name": "Run Controller", "components": [{"script": "RunController"}]},
+        {"name": "Run Stats", "components": [{"script": "RunStats"}]},
+        {"name": "PlayCamera", "prefab": "PlayCamera"},
+        {"name": "$LoadingRoot"},
+        {"name": "World Transition", "components": [{"script": "WorldTransitionOnStart"}]},
+        {"name": "Start Ground", "tag": "$GroundTag", "position": [-10, -2, 1],
+         "components": [box((60, 4, 4))], "children": [quad("Sprite", "K", (0, 0, -1), (60, 4, 1))]},
+        {"name": "Prefabs", "children": models + worlds},
+        {"name": "Model Spawner", "position": [0, 1, 0], "components": [{"script": "SelectedModelSpawner", "fields": {
+            "models": ["@Prefabs/%s" % model["name"] for model in models],
+            "worlds": ["@Prefabs/%s" % world["name"] for world in worlds]}}]},
+        {"name": "GameAudio", "prefab": "GameAudio"},
+        {"name": "SoundCues", "prefab": "SoundCues"},
+        {"name": "SoundBank", "prefab": "SoundBank"},
+        {"name": "Body Marker", "components": [{"script": "BodyMarker"}],
+         "children": [quad("Sprite", "E", (0, 0, 0), (1, 1, 1))]},
+    ] + launchers
+
+
+def hud_level():
+    return [{"name": "Height Indicator", "position": [0, 10, 5], "components": [
+        {"script": "OffscreenHeightIndicator", "fields": {"marker": "@Height Indicator/Pointer#Transform"}}],
+        "children": [{"name": "$HeightTextChild"}, quad("Pointer", "E", (0, 0, 0), (0.6, 0.6, 1))]}]
+
+
+def world_level(index):
+    return [
+        {"name": "Backdrop", "prefab": "BackdropPiece", "position": [0, 6 + index, 30]},
+        {"name": "Depth Follower", "prefab": "DepthFollower", "position": [0, -3, 40]},
+        {"name": "Music", "prefab": "MusicTrigger", "set": {"MusicTrigger": {"track": index % 2}}},
+    ]
+
+
+# ---- what fast flight needs of the pieces ----
+
+def collider_components(entry):
+    return [c for c in entry.get("components", []) if isinstance(c, dict) and c.get("class") in
+            ("BoxCollider", "SphereCollider")]
+
+
+def scaled_extent(component, scale, axis):
+    fields = component.get("fields", {})
+    if component["class"] == "SphereCollider":
+        return 2 * fields.get("m_Radius", 0.5) * max(abs(s) for s in scale)
+    return fields.get("m_Size", {}).get("xyz"[axis], 1) * abs(scale[axis])
+
+
+def check_entry(where, entry, fail, depth_z=0.0, scale=(1, 1, 1), ground=False):
+    scale = [a * b for a, b in zip(scale, entry.get("scale", [1, 1, 1]))]
+    z = depth_z + entry.get("position", [0, 0, 0])[2]
+    for component in collider_components(entry):
+        fields = component.get("fields", {})
+        centre_z = z + fields.get("m_Center", {}).get("z", 0) * scale[2]
+        half_depth = scaled_extent(component, scale, 2) / 2
+        if abs(centre_z) > half_depth:
+            fail(where, "a collider of \"%s\" does not reach across z = 0" % entry["name"])
+        if fields.get("m_IsTrigger") and scaled_extent(component, scale, 0) <= STEP_TRAVEL:
+            fail(where, "the trigger of \"%s\" is %s wide or less in x" % (entry["name"], STEP_TRAVEL))
+        if ground and scaled_extent(component, scale, 1) < THINNEST_GROUND:
+            fail(where, "the ground of \"%s\" is less than %s thick" % (entry["name"], THINNEST_GROUND))
+    for child in entry.get("children", []):
+        check_entry(where, child, fail, z, scale, ground or child.get("tag") == "$GroundTag")
+
+
+def check_pieces(where, objects, fail, placed_z):
+    """Each lane's prefabs as the lane places them, at its z."""
+    for lane in objects:
+        for piece in lane.get("children", []):
+            check_entry("%s: lane \"%s\"" % (where, lane["name"]), dict(piece, position=[0, 0, 0]), fail,
+                        placed_z.get(lane["name"], 0.0))
+
+
+def add_to(content, names, fail):
+    document = "run_content.py"
+    # The loading screen the world transition shows, unless the menus' content made it.
+    if names["LoadingLevel"] not in content.levels:
+        add_to_level(content, names["LoadingLevel"], [{"name": "$LoadingRoot"}], document)
+    lanes = lanes_level(names)
+    placed_z = {names["GroundLaneObject"]: 1.0, names["InkLaneObject"]: 1.0, names["PowerUpLaneObject"]: 0.2,
+                names["DecorLaneObject"]: 2.0, names["StrikerLaneObject"]: 0.0}
+    check_pieces(document, lanes, fail, placed_z)
+    add_to_level(content, names[GAME_LEVEL], game_level(names), document)
+    add_to_level(content, names[HUD_LEVEL], hud_level(), document)
+    for index in range(WORLD_COUNT):
+        add_to_level(content, WORLD_LEVEL % (index + 1), world_level(index), document)
+    add_to_level(content, names[LANES_LEVEL], lanes, document)
