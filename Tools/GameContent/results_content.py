@@ -10,7 +10,8 @@ GameNames, the badge with both mesh sets and its ticking source), the
 coin, distance, best-distance and speed readouts, the speedometer (lamps
 "0"-"6" and its needle $GlowChild), the corner badge with its icon, and
 the credits roll with its two text prefabs, which join screen A's level
-($SceneA, made by the menus' content). The results panel's badge is wired
+($SceneA, made by the menus' content); the results panel joins the menu
+camera of the second play level, where the run's end shows it. The results panel's badge is wired
 where a level places the panel (set "ResultsPanel.tierBadge" to
 "@<panel>/Tier Badge#TierBadge").
 
@@ -149,3 +150,16 @@ def add_to(content, names, fail):
         fail(document, "the credits need the level \"%s\" of the menus' content" % screen)
     path, entries = content.levels[screen]
     content.levels[screen] = (path, entries + credits_level())
+    place_results_panel(content, names, fail, document)
+
+
+def place_results_panel(content, names, fail, document):
+    """The panel under the second play level's menu camera, its badge wired."""
+    level = names["SecondPlayLevel"]
+    _, entries = content.levels.get(level, (None, []))
+    cameras = [entry for entry in entries if isinstance(entry, dict) and entry.get("name") == "Menu Camera"]
+    if not cameras:
+        fail(document, "the results panel needs the menu camera of the level \"%s\"" % level)
+    cameras[0].setdefault("children", []).append({
+        "name": "Results Panel", "prefab": "ResultsPanel",
+        "set": {"ResultsPanel": {"tierBadge": "@Menu Camera/Results Panel/Tier Badge#TierBadge"}}})

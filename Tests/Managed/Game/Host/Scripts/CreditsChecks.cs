@@ -62,6 +62,8 @@ namespace GameTests
         public static void TrackColumn()
         {
             Check.Track(s_Roll.column.gameObject);
+            foreach (SpriteText text in s_Roll.column.GetComponentsInChildren<SpriteText>())
+                Check.Track(text.mesh);
         }
 
         public static float ColumnY()
