@@ -24,6 +24,8 @@ namespace GameTests
             text.removeMissingChars = false;
             text.font = new BitmapFont(null);
             text.SetText("");
+            // The text's own mesh goes with the test's objects.
+            Check.Track(text.mesh);
             return text;
         }
 
