@@ -136,6 +136,11 @@ void UserDefaultsStore::SetBeforeReplaceHook(BeforeReplaceHook hook)
     m_BeforeReplaceHook = std::move(hook);
 }
 
+bool UserDefaultsStore::Save(std::string& outError)
+{
+    return SaveLocked(outError);
+}
+
 bool UserDefaultsStore::Save()
 {
     std::string error;

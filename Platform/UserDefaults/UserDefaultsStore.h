@@ -39,6 +39,9 @@ public:
 
     // Writes pending changes; true when there were none or they are on disk.
     bool Save();
+    // The same without logging: a failure's message goes to outError (empty
+    // when the before-replace seam abandoned the save).
+    bool Save(std::string& outError);
 
     const std::string& GetFilePath() const { return m_FilePath; }
     std::string GetTemporaryFilePath() const { return TemporaryFilePathFor(m_FilePath); }

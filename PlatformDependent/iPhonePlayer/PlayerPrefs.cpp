@@ -3,8 +3,24 @@
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <atomic>
+
 namespace
 {
+// Set by every write and deletion (from any thread), cleared by the
+// frame-end save that took it.
+std::atomic<bool> s_ChangedSinceSave(false);
+// Main thread: the frame-end save's failure was reported and no save has
+// succeeded since.
+bool s_SaveFailureReported = false;
+
+bool MarkChanged(bool stored)
+{
+    if (stored)
+        s_ChangedSinceSave.store(true, std::memory_order_relaxed);
+    return stored;
+}
+
 // The store refuses text it cannot keep; on the device the same text became a
 // null string that the store either crashed on or silently dropped.
 bool ReportRefusedWrite(bool stored)
@@ -23,17 +39,17 @@ bool FindValue(const std::string& key, UserDefaultsValueKind kind, UserDefaultsV
 
 bool PlayerPrefs::SetInt(const std::string& key, int value)
 {
-    return ReportRefusedWrite(GetStandardUserDefaults().SetInt(key, value));
+    return MarkChanged(ReportRefusedWrite(GetStandardUserDefaults().SetInt(key, value)));
 }
 
 bool PlayerPrefs::SetFloat(const std::string& key, float value)
 {
-    return ReportRefusedWrite(GetStandardUserDefaults().SetFloat(key, value));
+    return MarkChanged(ReportRefusedWrite(GetStandardUserDefaults().SetFloat(key, value)));
 }
 
 bool PlayerPrefs::SetString(const std::string& key, const std::string& value)
 {
-    return ReportRefusedWrite(GetStandardUserDefaults().SetString(key, value));
+    return MarkChanged(ReportRefusedWrite(GetStandardUserDefaults().SetString(key, value)));
 }
 
 int PlayerPrefs::GetInt(const std::string& key, int defaultValue)
@@ -62,9 +78,30 @@ bool PlayerPrefs::HasKey(const std::string& key)
 void PlayerPrefs::DeleteKey(const std::string& key)
 {
     GetStandardUserDefaults().RemoveKey(key);
+    MarkChanged(true);
 }
 
 void SavePlayerPrefs()
 {
     GetStandardUserDefaults().Save();
+}
+
+void SaveChangedPlayerPrefs()
+{
+    if (!s_ChangedSinceSave.load(std::memory_order_relaxed))
+        return;
+    // Cleared before the write: a change made while it runs waits for the next frame.
+    s_ChangedSinceSave.store(false, std::memory_order_relaxed);
+    std::string error;
+    if (GetStandardUserDefaults().Save(error))
+    {
+        s_SaveFailureReported = false;
+        return;
+    }
+    s_ChangedSinceSave.store(true, std::memory_order_relaxed);
+    if (s_SaveFailureReported)
+        return;
+    s_SaveFailureReported = true;
+    ErrorString(error.empty() ? std::string("Failed to save the user-defaults store; the changes stay pending.")
+                              : error + " The changes stay pending.");
 }

@@ -29,3 +29,8 @@ public:
 // Writes pending changes to the disk; the player calls it on pause, resume
 // and quit.
 void SavePlayerPrefs();
+// The player's frame-end step: writes the store when a preference was set or
+// deleted since the last write, and costs a flag test otherwise. A failed
+// write is logged once and stays pending: the next frame tries again, and
+// the next failure is logged only after a write has succeeded.
+void SaveChangedPlayerPrefs();

@@ -108,6 +108,7 @@ void InstallShellPlayerHooks()
     PlayerLoopSeams& loopSeams = GetPlayerLoopSeams();
     InstallTimeHooks(loopSeams.time);
     InstallScreenHooks(loopSeams.screen);
+    loopSeams.preferences.saveChanged = &SaveChangedPlayerPrefs;
 
     PlayerSeams::Shell& shell = GetPlayerSeams().shell;
     shell.prepareFolders = &PrepareFolders;

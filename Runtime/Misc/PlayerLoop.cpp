@@ -264,6 +264,7 @@ void RunFrame(bool noDisplay, bool performRendering)
 
     CallHook(seams.screen.applyPendingScreenChanges);
     EndFrameInput(textFieldInputBefore);
+    CallHook(seams.preferences.saveChanged);
     GetTemporaryBlockAllocator().Reset(false);
 }
 

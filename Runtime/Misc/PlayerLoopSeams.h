@@ -162,6 +162,14 @@ struct PlayerLoopSeams
         // "Internal_SetKeyboardControl" of "GUIUtility".
         void (*setKeyboardControl)(int controlID);
     } guiScripting;
+
+    // The shell's player preferences.
+    struct Preferences
+    {
+        // At the end of every frame: writes the store when the frame set or
+        // deleted a preference, so what a frame stored survives a crash after it.
+        void (*saveChanged)();
+    } preferences;
 };
 
 // The one table; every hook null until its subsystem starts.

@@ -56,6 +56,7 @@ import menu_content
 import effects_content
 import run_content
 import drawing_content
+import results_content
 import shop_content
 
 PIL_MISSING = None
@@ -632,6 +633,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     effects_content.add_to(content, names, fail)
     run_content.add_to(content, names, fail)
     drawing_content.add_to(content, names, fail)
+    results_content.add_to(content, names, fail)
     shop_content.add_to(content, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)

@@ -322,4 +322,34 @@ public static class GameNames
     public const string MusicObject = "Music";
     // The path recorder's container of markers.
     public const string PathRecorderContainer = "Recorded Path";
+
+    // ---- Results, readouts and credits ----
+
+    // A counter's two sprite-text children; the corner badge's text is the value child too.
+    public const string CounterLabelChild = "Label";
+    public const string CounterValueChild = "Value";
+    // The results panel's six counters, in the order it keeps them.
+    public const string DistanceCounterChild = "Distance Counter";
+    public const string HeightCounterChild = "Height Counter";
+    public const string SpeedCounterChild = "Speed Counter";
+    public const string HitsCounterChild = "Hits Counter";
+    public const string EarnedCounterChild = "Earned Counter";
+    public const string BalanceCounterChild = "Balance Counter";
+    public static readonly string[] ResultsCounterChildren = {
+        DistanceCounterChild, HeightCounterChild, SpeedCounterChild, HitsCounterChild, EarnedCounterChild,
+        BalanceCounterChild,
+    };
+    // The best-distance readout: its prefix by the display option, and what
+    // stands between the prefix and a distance that beat the best.
+    public const string BestPrefix = "Best ";
+    public const string BestPrefixAlternative = "Top ";
+    public const string RecordSeparator = "> ";
+    // The corner badge's icon and what its count follows.
+    public const string CornerBadgeIcon = "Badge Icon";
+    public const string CornerBadgePrefix = "x";
+    // The credits: a section's object is this followed by its title; the
+    // names holder and the column.
+    public const string CreditsSectionPrefix = "Section ";
+    public const string CreditsNamesHolder = "Names";
+    public const string CreditsColumn = "Credits Column";
 }

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 
 #include "Tests/Common/LogCapture.h"
+#include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Tests/PlatformDependent/iPhonePlayer/TemporaryUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -99,5 +100,75 @@ TEST_F(PlayerPrefsTest, TextThatIsNotUTF8IsRefusedAndReported)
     EXPECT_FALSE(PlayerPrefs::HasKey(kKey));
     EXPECT_FALSE(PlayerPrefs::HasKey("bad \xFF key"));
     EXPECT_EQ(9, PlayerPrefs::GetInt("bad \xFF key", 9));
+}
+
+// The frame-end save: what a frame set or deleted is on the disk once the
+// frame ended, without a pause or a quit.
+TEST_F(PlayerPrefsTest, AFrameEndWritesWhatTheFrameSetOrDeleted)
+{
+    PlayerPrefs::SetInt("frame kept", 1);
+    SaveChangedPlayerPrefs();
+    PlayerPrefs::SetInt(kKey, 7);
+    SaveChangedPlayerPrefs();
+    PlayerPrefs::DeleteKey("frame kept");
+    SaveChangedPlayerPrefs();
+    PlayerPrefs::SetInt("after the last frame", 1);
+
+    KillAndRestartUserDefaults();
+
+    EXPECT_EQ(7, PlayerPrefs::GetInt(kKey, 0));
+    EXPECT_FALSE(PlayerPrefs::HasKey("frame kept"));
+    EXPECT_FALSE(PlayerPrefs::HasKey("after the last frame"));
+}
+
+TEST_F(PlayerPrefsTest, AnUnchangedFrameEndWritesNothing)
+{
+    PlayerPrefs::SetInt(kKey, 1);
+    SaveChangedPlayerPrefs();
+    int writes = 0;
+    GetStandardUserDefaults().SetBeforeReplaceHook([&writes]() { return ++writes > 0; });
+    SaveChangedPlayerPrefs();
+    SaveChangedPlayerPrefs();
+    EXPECT_EQ(0, writes);
+    PlayerPrefs::GetInt(kKey, 0);
+    SaveChangedPlayerPrefs();
+    EXPECT_EQ(0, writes) << "a read is no change";
+    PlayerPrefs::SetInt(kKey, 2);
+    SaveChangedPlayerPrefs();
+    EXPECT_EQ(1, writes);
+    GetStandardUserDefaults().SetBeforeReplaceHook(nullptr);
+}
+
+TEST_F(PlayerPrefsTest, AFailedFrameEndWriteIsLoggedOnceAndStaysPending)
+{
+    bool failing = true;
+    GetStandardUserDefaults().SetBeforeReplaceHook([&failing]() { return !failing; });
+    PlayerPrefs::SetInt(kKey, 3);
+    {
+        LogCapture log;
+        SaveChangedPlayerPrefs();
+        SaveChangedPlayerPrefs();
+        PlayerPrefs::SetInt(kKey, 4);
+        SaveChangedPlayerPrefs();
+        EXPECT_EQ(1, log.Count("the changes stay pending"));
+        EXPECT_EQ(1, log.CountOfType(LogType_Error));
+    }
+    failing = false;
+    SaveChangedPlayerPrefs();
+    failing = true;
+    {
+        LogCapture log;
+        PlayerPrefs::SetInt("after a good write", 1);
+        SaveChangedPlayerPrefs();
+        EXPECT_EQ(1, log.CountOfType(LogType_Error)) << "a failure after a good write is reported again";
+    }
+    failing = false;
+    PlayerPrefs::DeleteKey("after a good write");
+    SaveChangedPlayerPrefs();
+    GetStandardUserDefaults().SetBeforeReplaceHook(nullptr);
+
+    KillAndRestartUserDefaults();
+
+    EXPECT_EQ(4, PlayerPrefs::GetInt(kKey, 0));
 }
 } // namespace

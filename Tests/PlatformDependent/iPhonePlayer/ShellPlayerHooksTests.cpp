@@ -62,6 +62,7 @@ TEST_F(ShellPlayerHooksTest, PreferencesAndTheScreenGoThroughTheHooks)
     EXPECT_TRUE(GetScreenManager().GetCursorVisible());
     shell.destroyScreenManager();
     EXPECT_EQ(nullptr, GetScreenManagerPtr());
+    EXPECT_EQ(&SaveChangedPlayerPrefs, GetPlayerLoopSeams().preferences.saveChanged);
 }
 
 } // namespace

@@ -154,6 +154,7 @@ void FillHooks()
     seams.input.clearTextFieldInput = [](Object&) { Step("clear text field"); };
     seams.input.nextFrame = [](Object&) { Step("input next frame"); };
     seams.input.resetInputAxes = [](Object&) { Step("reset input axes"); };
+    seams.preferences.saveChanged = []() { Step("preferences"); };
 
     seams.time.waitForTargetFrameRate = [](Object&, int rate) { Step("wait for " + std::to_string(rate) + " fps"); };
     seams.time.update = [](Object&) {
@@ -289,7 +290,8 @@ TEST_F(PlayerLoopTest, TwoFramesRunEveryStepInOrder)
                     "physics AfterUpdate", "network NetworkUpdate", "master server NetworkUpdate", "LateUpdate",
                     "delayed 2", "audio update", "particles", "physics BeforeRendering", "renderers", "skinning",
                     "script messages", "Update", "offscreen cameras", "cameras", "clear text field", "OnGUI 8",
-                    "OnGUI 7", "delayed 32", "scene deletions", "screen changes", "input next frame"});
+                    "OnGUI 7", "delayed 32", "scene deletions", "screen changes", "input next frame",
+                    "preferences"});
     EXPECT_TRUE(PlayerLoop());
     EXPECT_EQ(frame1, s_Journal);
     EXPECT_EQ(0u, GetTemporaryBlockAllocator().GetLastBlockUsed());
@@ -307,7 +309,7 @@ TEST_F(PlayerLoopTest, TwoFramesRunEveryStepInOrder)
                     "audio update", "particles", "physics BeforeRendering", "renderers", "skinning",
                     "script messages", "Update", "offscreen cameras", "cameras", "clear text field", "OnGUI 8",
                     "OnGUI 7", "delayed 32", "scene deletions", "screen changes", "input next frame",
-                    "reset input axes"});
+                    "reset input axes", "preferences"});
     EXPECT_TRUE(PlayerLoop());
     EXPECT_EQ(frame2, s_Journal);
     EXPECT_EQ(1, log.Count("PlayerLoop called recursively!"));

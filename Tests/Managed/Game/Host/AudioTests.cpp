@@ -19,50 +19,18 @@
 #include "Runtime/Export/AudioBindings.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
-#include "Tests/Managed/Game/Host/GameAudioSupport.h"
-#include "Tests/Managed/Game/Host/GameTestHost.h"
+#include "Tests/Managed/Game/Host/GameAudioTest.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
 
 namespace
 {
 
-const int kRate = 22050;
-const int kFramesPerStep = 735; // kRate / 30
+const int kFramesPerStep = GameAudioTest::kRate / 30;
+const int kRate = GameAudioTest::kRate;
 
-class GameSound : public GameTest
+class GameSound : public GameAudioTest
 {
 protected:
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        m_Manager = InstallLoopbackAudio(m_Made, kRate);
-        ASSERT_NE(nullptr, m_Manager);
-    }
-
-    void TearDown() override
-    {
-        GameTest::TearDown();
-        RemoveLoopbackAudio();
-    }
-
-    // A 2D tone clip.
-    AudioClip* Tone(float frequency, float seconds)
-    {
-        AudioClip* clip = MakeToneClip(m_Made, kRate, frequency, seconds);
-        EXPECT_NE(nullptr, clip);
-        return clip;
-    }
-
-    // A managed array of the clips (at least one).
-    static MonoArray* Clips(const std::vector<AudioClip*>& clips)
-    {
-        MonoClass* clipClass = mono_object_get_class(ObjectToMonoObject(clips[0]));
-        MonoArray* array = mono_array_new(mono_domain_get(), clipClass, clips.size());
-        for (size_t i = 0; i < clips.size(); ++i)
-            mono_array_setref(array, i, ObjectToMonoObject(clips[i]));
-        return array;
-    }
-
     // One frame of the game, then the audio manager's update and the
     // frame's samples; the last frames rendered are kept.
     void Frames(int count)
@@ -99,7 +67,6 @@ protected:
         Call("AudioChecks", how, arguments);
     }
 
-    AudioManager* m_Manager = nullptr;
     std::vector<float> m_Mix;
 };
 

@@ -17,6 +17,7 @@
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Plugins/PluginEntryPoints.h"
 #include "Plugins/StoreBridge.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
@@ -257,6 +258,8 @@ void GameTest::StepFrame()
     // the frame, as the player loop's input hook ends them.
     if (InputManager* input = GetInputManagerPtr())
         input->EndFrame();
+    // As the player's frame ends: what the frame stored goes to the disk.
+    SaveChangedPlayerPrefs();
 }
 
 // As the player loop runs them: each step's FixedUpdate, then the physics

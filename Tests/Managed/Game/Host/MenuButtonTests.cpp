@@ -28,7 +28,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
-#include "Tests/Managed/Game/Host/GameAudioSupport.h"
+#include "Tests/Managed/Game/Host/GameAudioTest.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 namespace
@@ -158,17 +158,17 @@ protected:
     void SetUp() override
     {
         MenuActionButtons::SetUp();
-        m_Manager = InstallLoopbackAudio(m_Made, kToggleRate);
-        ASSERT_NE(nullptr, m_Manager);
+        ASSERT_TRUE(m_Audio.Install());
+        m_Manager = m_Audio.Manager();
     }
 
     void TearDown() override
     {
         MenuActionButtons::TearDown();
-        RemoveLoopbackAudio();
+        m_Audio.Remove();
     }
 
-    AudioClip* Track() { return MakeToneClip(m_Made, kToggleRate, 440.0f, 20.0f); }
+    AudioClip* Track() { return m_Audio.Tone(440.0f, 20.0f); }
 
     // The music object's source, as the player hears it.
     std::string MusicObject()
@@ -187,7 +187,7 @@ protected:
         }
     }
 
-    static constexpr int kToggleRate = 22050;
+    GameAudioSupport m_Audio{m_Made};
     AudioManager* m_Manager = nullptr;
 };
 

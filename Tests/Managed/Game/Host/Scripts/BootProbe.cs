@@ -12,6 +12,7 @@ namespace GameTests
     {
         public FlipbookAnimator book;
         public int markers;
+        public ResultsPanel results;
 
         int m_Errors;
 
@@ -44,6 +45,7 @@ namespace GameTests
                 if (marker != null)
                     Expect(Mathf.Abs(marker.transform.position.x - 2.0f * i) < 1e-5f, "marker " + i + " is repeated along x");
             }
+            ExpectResults();
             Expect(Physics.gravity.y == -9.81f, "gravity is -9.81");
             Debug.Log("boot probe: loading " + GameNames.BootLevel);
             Application.LoadLevel(GameNames.BootLevel);
@@ -64,6 +66,24 @@ namespace GameTests
         {
             Debug.Log("boot probe: " + Application.loadedLevelName + " loaded as level " + level + ", " + m_Errors +
                       " errors logged");
+        }
+
+        // The results panel: its six counters with their texts in the results
+        // font, the badge wired with both mesh sets, waiting above the screen.
+        void ExpectResults()
+        {
+            Expect(results != null && results.tierBadge != null, "the results panel and its badge are linked");
+            if (results == null || results.tierBadge == null)
+                return;
+            foreach (CounterDisplay counter in results.counters)
+            {
+                Transform value = counter != null ? counter.transform.Find(GameNames.CounterValueChild) : null;
+                SpriteText text = value != null ? value.GetComponent<SpriteText>() : null;
+                Expect(text != null && text.font != null, "a results counter has its value text in the results font");
+            }
+            Expect(results.tierBadge.tierMeshes[0] != null && results.tierBadge.altTierMeshes[6] != null,
+                   "the badge has both mesh sets");
+            Expect(results.transform.localPosition.y == ResultsPanel.WaitingHeight, "the panel waits above the screen");
         }
 
         static void Expect(bool condition, string what)

@@ -1,0 +1,59 @@
+"""The results' content: fourteen badge quads each over its own coloured
+cell, best tier first, in the badge's two sets; the panel with its six
+counters by their GameNames and the badge wired where a level places it;
+screen A's level with the credits roll over its two text prefabs."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "Tools", "GameContent"))
+import gamecontent  # noqa: E402
+import results_content  # noqa: E402
+from test_gamecontent import DEMO, NAMES, objects_by_name, run  # noqa: E402
+
+
+class ResultsContentTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="results-content-test-")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+        self.names = gamecontent.read_game_names(NAMES)
+
+    def test_each_tier_mesh_cuts_its_own_coloured_cell(self):
+        meshes = [made for made in results_content.assets() if made["class"] == "Mesh"]
+        self.assertEqual(["TierMesh%d" % tier for tier in range(7)] + ["AltTierMesh%d" % tier for tier in range(7)],
+                         [mesh["name"] for mesh in meshes])
+        cells = set()
+        for mesh in meshes:
+            uv = mesh["build"]["uv"]
+            u0, u1 = min(p["x"] for p in uv), max(p["x"] for p in uv)
+            v0, v1 = min(p["y"] for p in uv), max(p["y"] for p in uv)
+            column, row = int(u0 * 7), int((1.0 - v1) * 2)
+            self.assertEqual(column, int(u1 * 7 - 1e-9), mesh["name"])
+            self.assertGreater(u0 * 7 - column, 0.5, "past the cell's white half: " + mesh["name"])
+            self.assertEqual(row, int((1.0 - v0) * 2 - 1e-9), mesh["name"])
+            cells.add((column, row))
+        self.assertEqual(14, len(cells))
+
+    def test_the_panel_has_its_six_counters_and_the_badge_both_sets(self):
+        panel = results_content.prefabs()["ResultsPanel"]
+        names = [child["name"] for child in panel["children"]]
+        self.assertEqual(["$" + name for name in ("DistanceCounterChild", "HeightCounterChild", "SpeedCounterChild",
+                                                  "HitsCounterChild", "EarnedCounterChild", "BalanceCounterChild")],
+                         names[:6])
+        badge = panel["children"][6]["components"][-1]
+        self.assertEqual("TierBadge", badge["script"])
+        self.assertEqual([{"asset": "TierMesh%d" % tier} for tier in range(7)], badge["fields"]["tierMeshes"])
+        self.assertEqual([{"asset": "AltTierMesh%d" % tier} for tier in range(7)], badge["fields"]["altTierMeshes"])
+
+    def test_screen_a_places_the_roll_over_its_two_texts(self):
+        output = os.path.join(self.scratch, "out")
+        status, errors = run([DEMO], output, "--first-level", self.names["SceneA"])
+        self.assertEqual((0, ""), (status, errors))
+        objects = objects_by_name(output, "mainData.json")
+        self.assertIn("Credits Title", objects)
+        self.assertIn("Credits Line", objects)
+        self.assertIn("Credits", objects)

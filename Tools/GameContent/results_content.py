@@ -1,0 +1,165 @@
+"""The results, the run's readouts and the credits' content.
+
+A bitmap font of DejaVu Sans (rasterised by the data tool) with its page
+and material, the text prefab every readout and counter is made of, a
+sheet of fourteen cells (painted by the generator, each its own colour) with the tier badge's
+fourteen quads cutting it, best tier first, the plain set then the
+alternate one; and the prefabs: the counter ($CounterLabelChild and
+$CounterValueChild texts), the results panel (its six counters by their
+GameNames, the badge with both mesh sets and its ticking source), the
+coin, distance, best-distance and speed readouts, the speedometer (lamps
+"0"-"6" and its needle $GlowChild), the corner badge with its icon, and
+the credits roll with its two text prefabs, which join screen A's level
+($SceneA, made by the menus' content); the results panel joins the menu
+camera of the second play level, where the run's end shows it. The results panel's badge is wired
+where a level places the panel (set "ResultsPanel.tierBadge" to
+"@<panel>/Tier Badge#TierBadge").
+
+add_to(content, names, fail) adds them, after the menus' content.
+"""
+
+TIER_COUNT = 7
+FIRSTPASS = "Assembly-CSharp-firstpass.dll"
+
+
+def tier_mesh(index):
+    """A unit quad whose texture coordinates cut the right half of its sheet cell (the left half is white)."""
+    column, row = index % TIER_COUNT, index // TIER_COUNT
+    u0, u1 = (column + 0.6) / TIER_COUNT, (column + 0.9) / TIER_COUNT
+    v0, v1 = 1.0 - (row + 0.9) / 2, 1.0 - (row + 0.1) / 2
+    name = ("TierMesh%d" if index < TIER_COUNT else "AltTierMesh%d") % (index % TIER_COUNT)
+    return {"name": name, "class": "Mesh", "fields": {"m_Name": name}, "build": {
+        "vertices": [{"x": -1, "y": -1, "z": 0}, {"x": 1, "y": -1, "z": 0}, {"x": 1, "y": 1, "z": 0},
+                     {"x": -1, "y": 1, "z": 0}],
+        "uv": [{"x": u0, "y": v0}, {"x": u1, "y": v0}, {"x": u1, "y": v1}, {"x": u0, "y": v1}],
+        "submeshes": [{"triangles": [0, 2, 1, 0, 3, 2], "strip": False}]}}
+
+
+def textured_material(name, texture):
+    return {"name": name, "class": "Material", "fields": {
+        "m_Name": name + ".mat",
+        "m_Shader": "TexturedQuadShader",
+        "m_SavedProperties": {
+            "m_TexEnvs": [{"first": {"name": "$SheetTextureProperty"},
+                           "second": {"m_Texture": texture, "m_Scale": {"x": 1, "y": 1},
+                                      "m_Offset": {"x": 0, "y": 0}}}],
+            "m_Floats": [], "m_Colors": []}}}
+
+
+def assets():
+    settings = {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}
+    return [
+        {"name": "ResultsFontPage", "class": "Texture2D",
+         "fields": {"m_Name": "ResultsFontPage", "m_TextureFormat": 4, "m_MipMap": False,
+                    "m_TextureSettings": settings}},
+        {"name": "ResultsFont", "class": "TextAsset", "fields": {"m_Name": "ResultsFont"},
+         "build": {"face": "DejaVuSans.ttf", "pixelSize": 24, "characters": "printable ascii", "padding": 1,
+                   "page": "ResultsFontPage"}},
+        textured_material("ResultsFontMaterial", "ResultsFontPage"),
+        {"name": "TierSheet", "class": "Texture2D", "sheet": {"columns": TIER_COUNT, "rows": 2, "cellSize": 16},
+         "fields": {"m_Name": "TierSheet", "m_TextureFormat": 4, "m_MipMap": False,
+                    "m_TextureSettings": dict(settings, m_FilterMode=0)}},
+        textured_material("TierMaterial", "TierSheet"),
+    ] + [tier_mesh(index) for index in range(2 * TIER_COUNT)]
+
+
+def text(name, value="", position=(0, 0, 0), scripts=()):
+    """A sprite text of the results font, with the scripts that drive it."""
+    components = [
+        {"class": "MeshFilter"},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "ResultsFontMaterial"}]}},
+        {"script": "SpriteText", "assembly": FIRSTPASS,
+         "fields": {"text": value, "fontAsset": {"asset": "ResultsFont"}, "characterSize": 1.0}},
+    ]
+    components += [{"script": script} for script in scripts]
+    return {"name": name, "position": list(position), "components": components}
+
+
+def quad(name, mesh, position=(0, 0, 0), scale=(1, 1, 1)):
+    return {"name": name, "position": list(position), "scale": list(scale), "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": mesh}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "TierMaterial"}]}}]}
+
+
+def counter(name, label, y):
+    return {"name": name, "position": [-6, y, 0], "components": [{"script": "CounterDisplay"}],
+            "children": [text("$CounterLabelChild", label), text("$CounterValueChild", "0", (8, 0, 0))]}
+
+
+def results_panel():
+    lines = [("$DistanceCounterChild", "Distance"), ("$HeightCounterChild", "Height"),
+             ("$SpeedCounterChild", "Speed"), ("$HitsCounterChild", "Drops"), ("$EarnedCounterChild", "Coins"),
+             ("$BalanceCounterChild", "Balance")]
+    children = [counter(name, label, 5 - 2 * index) for index, (name, label) in enumerate(lines)]
+    badge = quad("Tier Badge", "TierMesh6", (7, 2, -0.1), (2, 2, 1))
+    badge["components"].append({"script": "TierBadge", "fields": {
+        "tierMeshes": [{"asset": "TierMesh%d" % tier} for tier in range(TIER_COUNT)],
+        "altTierMeshes": [{"asset": "AltTierMesh%d" % tier} for tier in range(TIER_COUNT)]}})
+    children.append(badge)
+    return {"name": "Results Panel", "layer": "$MenuLayerName", "components": [
+        {"class": "AudioSource", "fields": {"m_Enabled": True, "m_PlayOnAwake": False}},
+        {"script": "ResultsPanel"}], "children": children}
+
+
+def speedometer():
+    lamps = [quad(str(index), "TierMesh%d" % (6 - index), (-3 + index, 0, 0), (0.4, 0.4, 1)) for index in range(7)]
+    needle = quad("$GlowChild", "AltTierMesh0", (0, 1, -0.1), (0.1, 1, 1))
+    return {"name": "Speedometer", "layer": "$MenuLayerName", "components": [{"script": "Speedometer"}],
+            "children": lamps + [needle]}
+
+
+def corner_badge():
+    return {"name": "Corner Badge", "layer": "$MenuLayerName", "components": [{"script": "CornerBadge"}],
+            "children": [text("$CounterValueChild", "x0")]}
+
+
+def prefabs():
+    return {
+        "ResultsText": text("Results Text"),
+        "ResultsPanel": results_panel(),
+        "CoinsReadout": text("Coins Readout", scripts=["CoinsText"]),
+        "DistanceReadout": text("Distance Readout", scripts=["DistanceText"]),
+        "BestDistanceReadout": text("Best Distance Readout", scripts=["BestDistanceText"]),
+        "SpeedReadout": text("Speed Readout", scripts=["SpeedCounterText"]),
+        "Speedometer": speedometer(),
+        "CornerBadge": corner_badge(),
+        "CornerBadgeIcon": quad("Corner Badge Icon", "TierMesh2", scale=(0.8, 0.8, 1)),
+    }
+
+
+def credits_level():
+    """The roll and the two texts it copies, kept far above the view."""
+    return [
+        text("Credits Title", position=(0, 1000, 0)),
+        text("Credits Line", position=(0, 1000, 0)),
+        {"name": "Credits", "components": [{"script": "CreditsRoll", "fields": {
+            "titlePrefab": "@Credits Title#Transform", "linePrefab": "@Credits Line#Transform", "sectionGap": 1.5,
+            "namesOffset": 1.6, "titleScale": 1.2, "nameSpacing": 1.3, "nameScale": 0.9, "lineScale": 1.0,
+            "scrollSpeed": 2.0}}]},
+    ]
+
+
+def add_to(content, names, fail):
+    """The font, the tier sheet and meshes and the prefabs join the content;
+    the roll joins screen A's level."""
+    document = "results_content.py"
+    content.merge_named(document, "prefabs", prefabs(), content.prefabs)
+    content.assets.extend((document, made) for made in assets())
+    screen = names["SceneA"]
+    if screen not in content.levels:
+        fail(document, "the credits need the level \"%s\" of the menus' content" % screen)
+    path, entries = content.levels[screen]
+    content.levels[screen] = (path, entries + credits_level())
+    place_results_panel(content, names, fail, document)
+
+
+def place_results_panel(content, names, fail, document):
+    """The panel under the second play level's menu camera, its badge wired."""
+    level = names["SecondPlayLevel"]
+    _, entries = content.levels.get(level, (None, []))
+    cameras = [entry for entry in entries if isinstance(entry, dict) and entry.get("name") == "Menu Camera"]
+    if not cameras:
+        fail(document, "the results panel needs the menu camera of the level \"%s\"" % level)
+    cameras[0].setdefault("children", []).append({
+        "name": "Results Panel", "prefab": "ResultsPanel",
+        "set": {"ResultsPanel": {"tierBadge": "@Menu Camera/Results Panel/Tier Badge#TierBadge"}}})
