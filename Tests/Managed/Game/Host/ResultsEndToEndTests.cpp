@@ -16,7 +16,7 @@
 namespace
 {
 
-const int kOldCoins = 250;
+const int kEndToEndOldCoins = 250;
 // Past this a run that never ends fails instead of stepping on.
 const int kEndFrameCap = 3000;
 
@@ -72,7 +72,7 @@ TEST_P(ResultsEndToEnd, TheBadgeShowsTheDistancesTierAndTheStoreTheRunsFigures)
     std::string error;
     MonoObject* camera = PlayCamera(error);
     ASSERT_NE(nullptr, camera) << error;
-    int coins = kOldCoins;
+    int coins = kEndToEndOldCoins;
     void* run[] = {camera, ObjectToMonoObject(m_Audio.Tone(500.0f, 0.3f)), ObjectToMonoObject(m_Audio.Tone(700.0f, 0.1f)),
                    &coins};
     Call("ResultsEndToEndChecks", "MakeRunWithResults", run);
@@ -104,7 +104,7 @@ TEST_P(ResultsEndToEnd, TheBadgeShowsTheDistancesTierAndTheStoreTheRunsFigures)
     int storedCoins = -1, best = -1, earned = -1;
     stored >> storedCoins >> best >> earned;
     EXPECT_EQ(row.distance, best);
-    EXPECT_EQ(kOldCoins + earned, storedCoins);
+    EXPECT_EQ(kEndToEndOldCoins + earned, storedCoins);
 }
 
 INSTANTIATE_TEST_SUITE_P(Thresholds, ResultsEndToEnd, testing::ValuesIn(kTierRows),
