@@ -57,11 +57,14 @@ void StoreBuyEntry(const char* product)
         s_Service->Buy(productText);
 }
 
-void StoreFinishEntry(const char* transactionId)
+// 1 when the store dropped the transaction; 0 when it stays unfinished and
+// comes back at the next start.
+int StoreFinishEntry(const char* transactionId)
 {
     std::string id;
-    if (s_Service != nullptr && ReadStoreText("_storeFinish", transactionId, id))
-        s_Service->Finish(id, [] { return GetStandardUserDefaults().Save(); });
+    if (s_Service == nullptr || !ReadStoreText("_storeFinish", transactionId, id))
+        return 0;
+    return s_Service->Finish(id, [] { return GetStandardUserDefaults().Save(); }) ? 1 : 0;
 }
 
 void StoreRedeliverEntry()

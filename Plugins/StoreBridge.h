@@ -5,7 +5,8 @@
 // the native-to-script queue: "StorePurchased" with "<transaction id>
 // <product>", "StoreFailed" with the product, "StoreCancelled" with the
 // product. Finishing a transaction saves the player's preferences first, so
-// the coins a transaction credited are on disk before the store forgets it.
+// the coins a transaction credited are on disk before the store forgets it;
+// "_storeFinish" answers 1 when the store dropped it, 0 when it stays.
 // Without a store the entries do nothing. Main thread.
 
 #include <cstddef>

@@ -16,7 +16,7 @@ public class CoinStore : SingleInstanceBehaviour<CoinStore>
     const string Program = "__Internal";
 
     [DllImport(Program)] static extern void _storeBuy(string product);
-    [DllImport(Program)] static extern void _storeFinish(string transactionId);
+    [DllImport(Program)] static extern int _storeFinish(string transactionId);
     [DllImport(Program)] static extern void _storeRedeliver();
 
     // The pack being bought; none between purchases.
@@ -57,8 +57,10 @@ public class CoinStore : SingleInstanceBehaviour<CoinStore>
             Credit(pack.amount);
             PlayerPrefs.SetInt(creditedKey, 1);
         }
-        _storeFinish(id);
-        PlayerPrefs.DeleteKey(creditedKey);
+        // A transaction the store keeps comes back at the next start: its key
+        // stays with the credit, so the coins are not given twice.
+        if (_storeFinish(id) != 0)
+            PlayerPrefs.DeleteKey(creditedKey);
         Ended(pack, true);
     }
 

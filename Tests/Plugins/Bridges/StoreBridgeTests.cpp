@@ -68,7 +68,8 @@ protected:
     std::string TransactionsPath() const { return m_Folder + "/" + kStoreTransactionsFileName; }
 
     void Buy(const char* product) { StoreEntry<TextFunction>("_storeBuy")(product); }
-    void Finish(const char* id) { StoreEntry<TextFunction>("_storeFinish")(id); }
+    // True when the store dropped the transaction.
+    bool Finish(const char* id) { return StoreEntry<int (*)(const char*)>("_storeFinish")(id) != 0; }
     void Redeliver() { StoreEntry<PlainFunction>("_storeRedeliver")(); }
 
     // The messages the run loop delivers now.
@@ -150,7 +151,7 @@ TEST_F(StoreBridgeTest, FinishSavesThePreferencesBeforeTheTransactionIsDropped)
             preferencesOnDiskWhenDropped = UnfinishedOnDisk() == "1 2";
             return true;
         });
-    Finish("1");
+    EXPECT_TRUE(Finish("1"));
     EXPECT_TRUE(preferencesOnDiskWhenDropped) << "the save comes first";
     EXPECT_EQ("2", UnfinishedOnDisk());
 
@@ -159,9 +160,9 @@ TEST_F(StoreBridgeTest, FinishSavesThePreferencesBeforeTheTransactionIsDropped)
     GetStandardUserDefaults().SetBeforeReplaceHook([] { return false; });
     {
         LogCapture log;
-        Finish("2");
+        EXPECT_FALSE(Finish("2")) << "the buyer keeps what marks it credited";
         EXPECT_TRUE(log.Contains("transaction 2 stays"));
-        Finish("7");
+        EXPECT_FALSE(Finish("7"));
         EXPECT_TRUE(log.Contains("transaction 7 is not unfinished"));
     }
     EXPECT_EQ("2", UnfinishedOnDisk());
@@ -206,7 +207,7 @@ TEST_F(StoreBridgeTest, AStopAtAnyPointLeavesTheChargeForTheNextStart)
         Buy("pack.Chest");
         EXPECT_EQ(c.answered, !Answers().empty()) << int(c.point);
         GetStandardUserDefaults().SetInt("credited", 1);
-        Finish("1");
+        EXPECT_FALSE(Finish("1"));
         EXPECT_TRUE(m_Service->HasAborted());
         Buy("pack.Vault");
         EXPECT_EQ(std::vector<std::string>{}, Answers()) << "a stopped store answers nothing";
@@ -225,7 +226,7 @@ TEST_F(StoreBridgeTest, BadTextsAreRefusedAndChargeNothing)
     LogCapture log;
     for (const char* product : products)
         Buy(product);
-    Finish(nullptr);
+    EXPECT_FALSE(Finish(nullptr));
     EXPECT_EQ(std::vector<std::string>{}, Answers());
     EXPECT_EQ("no file", UnfinishedOnDisk());
     EXPECT_EQ(7, log.CountOfType(LogType_Error));
