@@ -13,16 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Managed/Game/Host/GameAudioTest.h"
 #include "Tests/Managed/Game/Host/GameTestHost.h"
 
 namespace
@@ -778,6 +782,53 @@ TEST_F(InkWidgets, ADialWithFewLampsSweepsToItsEnd)
     StepFrames(20);
     EXPECT_EQ("False", Dial().busy);
     EXPECT_EQ("False", Dial().special);
+    EXPECT_EQ(0u, log.Size()) << (log.Size() > 0 ? log.Entries()[0].message : "");
+}
+
+// The dial over the real audio kit on its loopback mixer: its source plays
+// from the request through the sweep and stops when the dial goes idle.
+class InkDialSound : public InkWidgets
+{
+protected:
+    void SetUp() override
+    {
+        InkWidgets::SetUp();
+        ASSERT_TRUE(m_Audio.Install());
+    }
+
+    void TearDown() override
+    {
+        InkWidgets::TearDown();
+        m_Audio.Remove();
+    }
+
+    static std::string DialSound()
+    {
+        Transform* dial = FindActiveTransformWithPath("Dial");
+        AudioSource* source = dial != nullptr ? dial->GetGameObject()->QueryComponent<AudioSource>() : nullptr;
+        return source == nullptr ? "none" : source->IsPlaying() ? "playing" : "stopped";
+    }
+
+    GameAudioSupport m_Audio{m_Made};
+};
+
+TEST_F(InkDialSound, PlayingTheDialSoundsItUntilTheSweepEnds)
+{
+    MakeScene(true);
+    void* arguments[] = {ObjectToMonoObject(m_Audio.Tone(440.0f, 5.0f))};
+    Call("DrawingChecks", "GiveDialSound", arguments);
+    StepFrame();
+    EXPECT_EQ("stopped", DialSound());
+    LogCapture log;
+    PlayDial(1.0f);
+    StepFrame();
+    EXPECT_EQ("playing", DialSound());
+    StepFrames(20);
+    EXPECT_EQ("True", Dial().busy);
+    EXPECT_EQ("playing", DialSound()) << "through the sweep";
+    StepFrames(20);
+    EXPECT_EQ("False", Dial().busy);
+    EXPECT_EQ("stopped", DialSound());
     EXPECT_EQ(0u, log.Size()) << (log.Size() > 0 ? log.Entries()[0].message : "");
 }
 

@@ -370,4 +370,59 @@ TEST_F(GameMesa, ADrawnLineShowsItsModesColourAlongItsRibbon)
     }
 }
 
+// While the dial plays, a line drawn then shows its special-mode colour and
+// none of the dial's needle, lamps or flash part shows a pixel: their
+// alpha stays 0. A line closed, as a ride ends it, leaves nothing to draw.
+TEST_F(GameMesa, DuringTheDialALineShowsTheSpecialColourNoDialPixelAndNothingOnceClosed)
+{
+    Object* normal = LoadNamed("PathNormal.mat");
+    Object* special = LoadNamed("PathSpecial.mat");
+    Object* widget = LoadNamed("WidgetTint.mat");
+    ASSERT_NE(nullptr, normal);
+    ASSERT_NE(nullptr, special);
+    ASSERT_NE(nullptr, widget);
+    void* materials[] = {ObjectToMonoObject(normal), ObjectToMonoObject(special)};
+    Call("DrawingChecks", "UseLineMaterials", materials);
+    void* dressed[] = {ObjectToMonoObject(widget)};
+    Call("DrawingChecks", "MakeDressedMeter", dressed);
+    Call("DrawingChecks", "MakeBurst");
+    StepFrame(); // the dial's Start
+    float duration = 1.0f;
+    void* play[] = {&duration};
+    Call("DrawingChecks", "PlayDial", play);
+    StepFrames(10); // needle and lamps on the move
+
+    MonoObject* line = Call("DrawingChecks", "MakeFrontLineInTheDrawersMode");
+    ASSERT_NE(nullptr, line);
+    const int lineID = *static_cast<int*>(mono_object_unbox(line));
+    StepFrame(); // the ribbon's first mesh
+    Draw(line);
+    Colour centre = Pixel(kScreenWidth / 2, kScreenHeight / 2);
+    EXPECT_GT(centre[0], 150) << "gold";
+    EXPECT_LT(centre[2], 60) << "gold";
+
+    auto* parts = reinterpret_cast<MonoArray*>(Call("DrawingChecks", "DialPartIDs"));
+    ASSERT_NE(nullptr, parts);
+    ASSERT_EQ(27u, mono_array_length(parts)) << "needle, 25 lamps, flash";
+    for (uintptr_t i = 0; i < mono_array_length(parts); ++i)
+    {
+        int id = mono_array_get(parts, int, i);
+        auto* part = dynamic_cast<GameObject*>(Object::IDToPointer(id));
+        ASSERT_NE(nullptr, part);
+        ASSERT_NE(nullptr, part->QueryComponent<MeshRenderer>());
+        m_Pixels = DrawOneRendererFromFront(m_Mesa.Device(), *part->QueryComponent<MeshRenderer>(), kScreenWidth,
+                                            kScreenHeight);
+        size_t shown = 0;
+        for (size_t p = 0; p < m_Pixels.size(); p += 4)
+            shown += (m_Pixels[p] | m_Pixels[p + 1] | m_Pixels[p + 2]) != 0 ? 1 : 0;
+        EXPECT_EQ(0u, shown) << part->GetName();
+    }
+
+    Call("DrawingChecks", "CloseLine");
+    StepFixed(3);
+    EXPECT_TRUE(*static_cast<bool*>(mono_object_unbox(Call("DrawingChecks", "LineGone"))));
+    EXPECT_EQ(nullptr, Object::IDToPointer(lineID)) << "the ribbon went with its line";
+    Call("DrawingChecks", "DestroyLines");
+}
+
 } // namespace

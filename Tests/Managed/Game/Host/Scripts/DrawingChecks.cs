@@ -63,6 +63,11 @@ namespace GameTests
                 PathDrawer.Instance.EnterSpecialMode();
             else
                 PathDrawer.Instance.LeaveSpecialMode();
+            return MakeFrontLineInTheDrawersMode();
+        }
+
+        public static int MakeFrontLineInTheDrawersMode()
+        {
             MakeLine(new[] { -1.5f, 0.0f, -0.5f, 0.0f, 0.5f, 0.0f, 1.5f, 0.0f });
             return s_Line.gameObject.GetInstanceID();
         }
@@ -323,6 +328,18 @@ namespace GameTests
         // it (the bar and the flash part, which shows the material given).
         public static void MakeMeter(Material flash, int lampCount)
         {
+            MakeMeter(flash, lampCount, null);
+        }
+
+        // The full dial with its needle, lamps and flash part in the
+        // widget material, as the content dresses them.
+        public static void MakeDressedMeter(Material widget)
+        {
+            MakeMeter(widget, 25, widget);
+        }
+
+        static void MakeMeter(Material flash, int lampCount, Material parts)
+        {
             GameObject dialObject = Check.Make("Dial");
             s_Dial = Check.Add<TimerDial>(dialObject);
             s_Dial.needle = Check.MakeChild("Dial Needle", dialObject).transform;
@@ -330,9 +347,13 @@ namespace GameTests
             for (int i = 0; i < lampCount; ++i)
             {
                 s_Dial.lamps[i] = Check.MakeChild("Lamp " + i, dialObject);
-                CharacterRig.AddSprite(s_Dial.lamps[i]);
+                Renderer lamp = CharacterRig.AddSprite(s_Dial.lamps[i]);
+                if (parts != null)
+                    lamp.sharedMaterial = parts;
             }
-            // No sound: the host has no audio manager to play it.
+            if (parts != null)
+                CharacterRig.AddSprite(s_Dial.needle.gameObject).sharedMaterial = parts;
+            // No sound unless a test gives one (GiveDialSound): it needs an audio manager.
             GameObject meter = Check.MakeChild("Meter", dialObject);
             GameObject bar = Check.MakeChild(GameNames.GlowChild, meter);
             bar.transform.localScale = new Vector3(1.0f, 4.0f, 1.0f);
@@ -340,6 +361,15 @@ namespace GameTests
             GameObject flashPart = Check.MakeChild(GameNames.MeterFlashChild, meter);
             CharacterRig.AddSprite(flashPart).sharedMaterial = Check.Track(flash);
             Check.Add<InkMeter>(meter);
+        }
+
+        // The dial's sound: a source on the dial with the given clip, silent
+        // until the dial plays it, as the content makes it.
+        public static void GiveDialSound(AudioClip clip)
+        {
+            s_Dial.sound = Check.Add<AudioSource>(s_Dial.gameObject);
+            s_Dial.sound.playOnAwake = false;
+            s_Dial.sound.clip = clip;
         }
 
         // The meter and its dial go, for a test that makes its own.
@@ -356,6 +386,18 @@ namespace GameTests
                 shown += lamp.renderer.enabled ? 1 : 0;
             return s_Dial.lit + " " + shown + " " + s_Dial.busy + " " + s_Dial.queued + " " +
                    PathDrawer.Instance.specialMode + " " + Number(Mathf.DeltaAngle(0.0f, s_Dial.needle.localEulerAngles.z));
+        }
+
+        // The game-object IDs of the dial's needle, lamps and flash part.
+        public static int[] DialPartIDs()
+        {
+            List<int> ids = new List<int>();
+            foreach (Renderer part in s_Dial.GetComponentsInChildren<Renderer>(true))
+            {
+                if (part.name != GameNames.GlowChild)
+                    ids.Add(part.gameObject.GetInstanceID());
+            }
+            return ids.ToArray();
         }
 
         public static void PlayDial(float duration) { InkMeter.Instance.PlayDial(duration); }
