@@ -634,7 +634,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     run_content.add_to(content, names, fail)
     drawing_content.add_to(content, names, fail)
     results_content.add_to(content, names, fail)
-    shop_content.add_to(content, fail)
+    shop_content.add_to(content, names, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names

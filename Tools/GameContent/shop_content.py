@@ -12,8 +12,10 @@ a quad of the menus' mesh and colours on the menu layer.
 
 The screens are placed by the levels that show them, each under its own
 name in front of a menu level's backdrop (menu_content's levels hold the
-menu camera the buttons need). add_to(content, fail) adds the prefabs and
-places the coin store (on the object the store answers,
+menu camera the buttons need). add_to(content, names, fail) adds the prefabs,
+places each screen in its menu level ("Scene B" .. "Scene G"; the coin pack
+screen waits for its level: loading "Scene H" with it overflows the stack)
+and places the coin store (on the object the store answers,
 "CoinStoreSingleton") and the notice manager with its notice in the "Boot"
 level: both are made at start-up and kept across loads.
 """
@@ -202,11 +204,30 @@ def prefabs():
     }
 
 
-def add_to(content, fail):
-    """The prefabs join the content; the "Boot" level, when there is one,
-    gets the coin store and the notice manager."""
+# The screens stand in front of the backdrop (z 0) with the dialog, one unit
+# behind them, still in front of it.
+SCREEN_Z = -2
+SCREEN_LEVELS = "BCDEFG"
+
+
+def place_screens(content, names, fail):
+    for letter in SCREEN_LEVELS:
+        level = names["Scene" + letter]
+        if level not in content.levels:
+            fail("shop_content.py", "the menu level \"%s\" is not there for its screen" % level)
+        path, entries = content.levels[level]
+        if not isinstance(entries, list):
+            fail(path, "level \"%s\" must be a list" % level)
+        place = "MenuScreen" + letter
+        entries.append({"name": place, "prefab": place, "position": [0, 0, SCREEN_Z]})
+
+
+def add_to(content, names, fail):
+    """The prefabs join the content and the screens their menu levels; the
+    "Boot" level, when there is one, gets the coin store and the notice manager."""
     document = "shop_content.py"
     content.merge_named(document, "prefabs", prefabs(), content.prefabs)
+    place_screens(content, names, fail)
     if "Boot" in content.levels:
         path, entries = content.levels["Boot"]
         if not isinstance(entries, list):
