@@ -361,7 +361,9 @@ Object* PersistentManager::ReadObjectThreaded(int fileIndex, SerializedFile& fil
     m_ActiveFiles.push_back(fileIndex);
     IntegrationQueue::iterator entry = AppendQueueEntry(instanceID);
     Object* object = nullptr;
+    m_ObjectsBeingRead.emplace_back(instanceID, &object);
     file.ReadObject(localIdentifier, instanceID, CreateFromLoadingThread, isPersistent, &object);
+    m_ObjectsBeingRead.pop_back();
     FinishQueueEntry(entry, object);
     m_ActiveFiles.pop_back();
     return object;
@@ -370,6 +372,11 @@ Object* PersistentManager::ReadObjectThreaded(int fileIndex, SerializedFile& fil
 Object* PersistentManager::LoadObjectThreaded(int instanceID)
 {
     Mutex::AutoLock lock(m_Mutex);
+    for (const auto& reading : m_ObjectsBeingRead)
+    {
+        if (reading.first == instanceID && *reading.second != nullptr)
+            return *reading.second;
+    }
     {
         Mutex::AutoLock integrationLock(m_IntegrationMutex);
         ThreadedAwakeData* queued = FindQueueEntry(instanceID);

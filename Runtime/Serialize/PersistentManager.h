@@ -202,6 +202,11 @@ private:
     std::vector<std::pair<std::string, std::string>> m_PathRemap;
     int m_CacheBlockCount;
     std::vector<int> m_ActiveFiles;
+    // The objects the loading thread is reading now, innermost last, with
+    // where each one's pointer lands once it is made: a reference back to one
+    // of them (two scripts naming each other) answers the object being read
+    // instead of reading it again without end. Guarded by m_Mutex.
+    std::vector<std::pair<SInt32, Object* const*>> m_ObjectsBeingRead;
 
     Mutex m_MemoryFileMutex;
     std::set<std::string> m_MemoryFiles;

@@ -207,7 +207,7 @@ def prefabs():
 # The screens stand in front of the backdrop (z 0) with the dialog, one unit
 # behind them, still in front of it.
 SCREEN_Z = -2
-SCREEN_LEVELS = "BCDEFG"
+SCREEN_LEVELS = "BCDEFGH"
 
 
 def place_screens(content, names, fail):
