@@ -39,6 +39,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/Random.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
@@ -318,4 +320,12 @@ MonoObject* GameTest::Call(const char* className, const char* method, void** arg
 std::string GameTest::Run(const char* className, const char* method, void** arguments)
 {
     return ScriptingTestRuntime::Get().TestMethodText(className, method, arguments);
+}
+
+void GameTest::UseOwnButtonMaterial(const char* className)
+{
+    Material* material = m_Made.Produce<Material>();
+    material->SetShader(m_Made.Produce<Shader>());
+    void* arguments[] = {ObjectToMonoObject(material)};
+    Run(className, "UseButtonMaterial", arguments);
 }

@@ -52,6 +52,10 @@ protected:
     static std::string Run(const char* className, const char* method, void** arguments = nullptr);
     // The answer of such a method, boxed when it is a value; none when it threw.
     static MonoObject* Call(const char* className, const char* method, void** arguments = nullptr);
+    // Hands "GameTests.<className>.UseButtonMaterial" a material with a shader
+    // of its own, so a tinted copy never makes the engine's default shader,
+    // which would outlive the test.
+    void UseOwnButtonMaterial(const char* className);
 
     // One frame of kFrameSeconds on the scripted clock: the frame's recorded
     // input, the time update, the fixed steps due (FixedUpdate, then the

@@ -48,11 +48,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        // With a shader of its own: a copy never makes the default one, which would outlive the test.
-        Material* material = m_Made.Produce<Material>();
-        material->SetShader(m_Made.Produce<Shader>());
-        void* arguments[] = {ObjectToMonoObject(material)};
-        Run("MenuButtonChecks", "UseButtonMaterial", arguments);
+        UseOwnButtonMaterial("MenuButtonChecks");
         s_MenuOpenedURLs.clear();
         SetURLOpener(&RecordMenuURL);
         GetMainRunLoop().SetClock([] { return 0.0; });

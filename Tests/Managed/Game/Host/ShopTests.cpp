@@ -36,11 +36,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        // With a shader of its own: a copy never makes the default one, which would outlive the test.
-        Material* material = m_Made.Produce<Material>();
-        material->SetShader(m_Made.Produce<Shader>());
-        void* arguments[] = {ObjectToMonoObject(material)};
-        Run("ShopChecks", "UseButtonMaterial", arguments);
+        UseOwnButtonMaterial("ShopChecks");
         GetMainRunLoop().SetClock([this] { return m_StoreNow; });
         StartStore(StoreMode::kSuccess);
     }
