@@ -158,6 +158,8 @@ public static class GameNames
     public const string TouchRecordFormat = "Touch {0} phase {1}";
     // The object of the touch manager made on first use.
     public const string TouchInputObject = "Touch Input";
+    // The object of the promotion screen's touch tracker, made on first use.
+    public const string TouchTrackerObject = "Touch Tracker";
 
     // The menu screens' levels, by their letters.
     public const string SceneA = "Scene A";
