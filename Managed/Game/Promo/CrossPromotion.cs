@@ -73,10 +73,9 @@ public class PromoRecord
     {
         if (body == null || body.Length == 0)
             return Refuse("the campaign is empty");
+        // The decoder has said what is wrong with a text that is not Base64.
         byte[] document = new Base64Decoder(CampaignEncoding.GetString(body)).Decode();
-        if (document == null)
-            return Refuse("the campaign is no Base64 text");
-        return FromDocument(document);
+        return document != null ? FromDocument(document) : null;
     }
 
     // The campaign document: a JSON object with the nine members. Any
