@@ -254,6 +254,21 @@ protected:
 
     std::string State() { return Text("State"); }
 
+    // One letter a launch: S shown in landscape (then the button pressed,
+    // when one is named), - handed over at once.
+    std::string Launches(const Campaign& campaign, int count, const char* pressWhenShown = nullptr)
+    {
+        std::string shown;
+        for (int launch = 0; launch < count; ++launch)
+        {
+            std::string state = LaunchCampaign(campaign);
+            shown += state == kShownLandscape ? "S" : state == kHandedOver ? "-" : "(" + state + ")";
+            if (state == kShownLandscape && pressWhenShown != nullptr)
+                Press(pressWhenShown);
+        }
+        return shown;
+    }
+
     std::string Text(const char* method, const char* argument = nullptr)
     {
         void* arguments[] = {argument != nullptr ? CreateMonoString(argument) : nullptr};
@@ -303,13 +318,7 @@ TEST_F(Promotion, ACampaignShowsAtItsFirstCountAndEveryRepeatWhileReminded)
     Campaign campaign = Pictured();
     EXPECT_EQ(kHandedOver, LaunchCampaign(campaign)) << Text("Warnings");
     EXPECT_EQ(FileSize(Fixture("landscape.png")), FileSize(CacheFile())) << "the picture is cached";
-    std::string shown;
-    for (int launch = 2; launch <= 8; ++launch)
-    {
-        std::string state = LaunchCampaign(campaign);
-        shown += state == kShownLandscape ? "S" : state == kHandedOver ? "-" : "(" + state + ")";
-    }
-    EXPECT_EQ("SS-S-S-", shown);
+    EXPECT_EQ("SS-S-S-", Launches(campaign, 7));
 }
 
 // The landscape picture's four quarters reach the shown texture.
@@ -364,15 +373,7 @@ TEST_F(Promotion, AfterCloseOnlyTheFirstCountShowsAgain)
     Step();
     EXPECT_EQ(kHandedOver, State());
     EXPECT_EQ(1, IntOf(Call("PromoChecks", "TapSounds")));
-    std::string shown;
-    for (int launch = 4; launch <= 8; ++launch)
-    {
-        std::string state = LaunchCampaign(campaign);
-        shown += state == kShownLandscape ? "S" : state == kHandedOver ? "-" : "(" + state + ")";
-        if (state == kShownLandscape)
-            Press("PromoCloseButton A");
-    }
-    EXPECT_EQ("S----", shown);
+    EXPECT_EQ("S----", Launches(campaign, 5, "PromoCloseButton A"));
 }
 
 TEST_F(Promotion, ACampaignForThisAppIsSavedButNeverFetchedOrShown)
@@ -391,15 +392,7 @@ TEST_F(Promotion, ARepeatOfZeroShowsOnlyTheFirstCount)
     Campaign campaign = Pictured();
     campaign.first = "2";
     campaign.repeat = "0";
-    std::string shown;
-    for (int launch = 1; launch <= 5; ++launch)
-    {
-        std::string state = LaunchCampaign(campaign);
-        shown += state == kShownLandscape ? "S" : state == kHandedOver ? "-" : "(" + state + ")";
-        if (state == kShownLandscape)
-            Press("PromoRemindButton A");
-    }
-    EXPECT_EQ("--S--", shown);
+    EXPECT_EQ("--S--", Launches(campaign, 5, "PromoRemindButton A"));
 }
 
 TEST_F(Promotion, AFaultyCampaignKeepsTheStoredOne)
