@@ -173,6 +173,9 @@ public static class GameNames
     // The loading screen draws on a layer of its own, over any screen.
     public const int LoadingLayer = 12;
     public const string LoadingLayerName = "Loading";
+    // The promotion screen of the boot level draws on a layer of its own.
+    public const int PromoLayer = 13;
+    public const string PromoLayerName = "Promo";
 
     // The one transition manager's object, kept across level loads.
     public const string TransitionManagerObject = "Transitions";
