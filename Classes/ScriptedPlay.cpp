@@ -4,6 +4,7 @@
 #include "Platform/App/RunLoop.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Web/WebSession.h"
+#include "Plugins/GameCenterManager.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -98,6 +99,12 @@ void ScriptedPlay::BeginFrame(int frame)
 {
     m_Frame.store(frame, std::memory_order_release);
     PumpWebSessionUntilIdle();
+    // The service's answers to what the frames before asked, all of them now.
+    if (GameService* service = GetGameService())
+    {
+        GameCenterManager::JoinSharedReportThreads();
+        service->AnswerDue();
+    }
     RenderAudioUpToNow();
     if (const std::string* name = m_Script.GetScreenshot(frame))
         RequestScreenshotAtPath(AppendPathName(m_ScreenshotFolder, *name));
