@@ -16,10 +16,12 @@ namespace PlayerProbes
     // three values back.
     public class DeviceProbe : MonoBehaviour
     {
-        const float kFrameSeconds = 1.0f / 30.0f;
-        // The first frame after the start-up takes the time manager's reset
-        // step, so game time runs this far ahead of the replay's clock.
-        const float kResetStep = 0.02f;
+        // The step and seed of input.jsonl's config line.
+        const float kFrameSeconds = 0.05f;
+        const uint kSeed = 7;
+        // The second frame takes the time manager's reset step in place of
+        // the clock's, so game time runs this far behind the replay's clock.
+        const float kResetLag = kFrameSeconds - 0.02f;
         const string kIntKey = "probe.int";
         const string kFloatKey = "probe.float";
         const string kTextKey = "probe.text";
@@ -32,11 +34,14 @@ namespace PlayerProbes
         int m_Failures;
         int m_LastRecordedFrame = -1;
         iPhoneKeyboard m_Keyboard;
+        WWW m_Request;
 
         void Start()
         {
             m_Replaying = !PlayerPrefs.HasKey(kIntKey);
             Run(m_Replaying ? (Action)StorePreferences : ReadBackPreferences, "preferences");
+            if (m_Replaying)
+                Run(CheckSeededDraws, "seeded draws");
         }
 
         void Update()
@@ -129,18 +134,51 @@ namespace PlayerProbes
             CheckEqual(recorded < 4 ? 1 : 2, Input.deviceOrientation, "deviceOrientation");
             CheckTouches(recorded, touches);
             CheckKeyboard(recorded);
+            CheckWebRequest(recorded);
         }
 
+        // A request to a closed loopback port, made in frame 3, has failed
+        // when frame 4 starts: no frame of a replay starts while one is in flight.
+        void CheckWebRequest(int recorded)
+        {
+            if (recorded == 3)
+            {
+                m_Request = new WWW("http://127.0.0.1:1/");
+                Check(m_Request.error == null, "the request has not failed as it is made");
+            }
+            else if (recorded == 4)
+            {
+                Check(!string.IsNullOrEmpty(m_Request.error), "the request made in frame 3 failed by frame 4");
+                m_Request.Dispose();
+            }
+        }
+
+        // Every frame moves the replay's clock by one step, the start-up's two too.
         void CheckTime(int recorded)
         {
-            // The start-up's two frames run before the replay's clock moves.
-            if (recorded < 2)
-                return;
             CheckClose(recorded * kFrameSeconds, Time.realtimeSinceStartup, "realtimeSinceStartup");
-            CheckClose(recorded * kFrameSeconds + kResetStep, Time.time, "time");
+            if (recorded < 1)
+                return;
+            CheckClose(recorded * kFrameSeconds - kResetLag, Time.time, "time");
             CheckClose(Time.time, Time.timeSinceLevelLoad, "timeSinceLevelLoad");
-            if (recorded > 2)
+            if (recorded > 1)
                 CheckClose(kFrameSeconds, Time.deltaTime, "deltaTime");
+        }
+
+        // The engine's generator (xorshift128) seeded with the config's seed:
+        // the first draws, before any other script drew, are these.
+        void CheckSeededDraws()
+        {
+            uint x = kSeed, y = x * 1812433253u + 1u, z = y * 1812433253u + 1u, w = z * 1812433253u + 1u;
+            for (int i = 0; i < 3; ++i)
+            {
+                uint t = x ^ (x << 11);
+                x = y;
+                y = z;
+                z = w;
+                w = (w ^ (w >> 19)) ^ (t ^ (t >> 8));
+                CheckEqual((int)(w % 1000u), KestromEngine.Random.Range(0, 1000), "seeded draw " + i);
+            }
         }
 
         // One finger: began at view point (100, 150), moved to (110, 170), then
