@@ -6,8 +6,9 @@
 # Passes when the player ends with status 0, the run started (the launcher's
 # and the level's analytics events), nothing logged an error or exception,
 # the lanes placed pieces with no prefab ever needing more than its pool's
-# eight copies (so no full pool destroyed one), and check_hud_shot.py finds
-# the HUD's readouts in the shot the probe took in flight.
+# eight copies (so no full pool destroyed one), and check_run_shots.py
+# finds the launcher's and the body's tints in the probe's shot at the kick,
+# the ground's colour and the HUD's readouts in its shot in flight.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
@@ -38,5 +39,6 @@ endif()
 if(copies GREATER 8)
     message(FATAL_ERROR "${CMAKE_MATCH_3} needed ${copies} copies, past its pool of eight:\n${all}")
 endif()
-kestrom_check_shots("the HUD's shot" check_hud_shot.py "${WORK}/run/data/kestrom/Documents/hud.png")
+file(WRITE "${WORK}/output.txt" "${all}")
+kestrom_check_shots("the run's shots" check_run_shots.py "${WORK}/run/data/kestrom/Documents" "${WORK}/output.txt")
 file(REMOVE_RECURSE "${WORK}")

@@ -20,6 +20,9 @@ namespace GameTests
         const int LastFrame = 595;
         const int ShotFramesAfterLaunch = 45;
         public const string HudShot = "hud.png";
+        public const string KickShot = "kick.png";
+        // Inside the ground under the body in flight: its top is at 0.
+        const float GroundProbeY = -1.0f;
 
         readonly Dictionary<int, Vector3> m_PlacedAt = new Dictionary<int, Vector3>();
         readonly List<string> m_Placements = new List<string>();
@@ -28,6 +31,7 @@ namespace GameTests
         string m_MostCopied = "none";
         int m_LaunchFrame = -1;
         bool m_Shot;
+        bool m_KickShot;
         bool m_Reported;
 
         void Awake()
@@ -43,11 +47,20 @@ namespace GameTests
             RunController run = RunController.HasInstance ? RunController.Instance : null;
             if (run != null && run.launched && m_LaunchFrame < 0)
                 m_LaunchFrame = Time.frameCount;
+            if (!m_KickShot && run != null && run.body != null && run.body.boostRequested)
+            {
+                m_KickShot = true;
+                Application.CaptureScreenshot(KickShot);
+                Debug.Log("run probe: shot " + KickShot + ", launcher " + Shown(ShownPose(run.launcher)) + ", body " +
+                          Shown(run.body.GetComponent<Actor>().bodyRenderer));
+            }
             if (!m_Shot && m_LaunchFrame >= 0 && Time.frameCount - m_LaunchFrame >= ShotFramesAfterLaunch)
             {
                 m_Shot = true;
                 Application.CaptureScreenshot(HudShot);
-                Debug.Log("run probe: shot " + HudShot + " at distance " + run.GetDistance());
+                Vector3 below = run.body.GetPosition();
+                Debug.Log("run probe: shot " + HudShot + " at distance " + run.GetDistance() + ", ground at " +
+                          ScreenPixel(new Vector3(below.x, GroundProbeY, 0.0f)) + ", " + LampsLit() + " lamps lit");
             }
             if ((run != null && run.ended) || Time.frameCount >= LastFrame)
                 Report(run);
@@ -78,6 +91,40 @@ namespace GameTests
                     m_MostCopied = lane.templates[i].prefab.name;
                 }
             }
+        }
+
+        static int LampsLit()
+        {
+            Speedometer meter = (Speedometer)Object.FindObjectOfType(typeof(Speedometer));
+            int lit = 0;
+            foreach (Renderer lamp in meter != null ? meter.lamps : new Renderer[0])
+                lit += lamp != null && lamp.enabled ? 1 : 0;
+            return lit;
+        }
+
+        static Renderer ShownPose(Actor actor)
+        {
+            foreach (Renderer pose in new[] { actor.pose1Main, actor.pose2Main, actor.pose3Main })
+            {
+                if (pose != null && pose.enabled)
+                    return pose;
+            }
+            return actor.bodyRenderer;
+        }
+
+        // "<object> at <pixel>" of a renderer's middle.
+        static string Shown(Renderer shown)
+        {
+            return shown == null ? "none" : shown.name + " of " + shown.transform.root.name + " at " +
+                                                ScreenPixel(shown.bounds.center);
+        }
+
+        // The shot's pixel of a world point through the play camera, rows from the top.
+        static string ScreenPixel(Vector3 world)
+        {
+            Camera play = LevelStart.Instance.GetFollowCamera().cam;
+            Vector3 at = play.WorldToScreenPoint(world);
+            return Mathf.RoundToInt(at.x) + "," + Mathf.RoundToInt(Screen.height - at.y);
         }
 
         int CopiesSoFar(PieceTemplate template)
