@@ -5,8 +5,10 @@ the templates the scripts copy (the effect prefabs, each an ellipsoid
 emitter of 12-30 particles that does not emit by itself, with its animator
 and an additive renderer; the six auras, the pulsing and the emitting one
 with a looping sound; 19 sprite-text labels in the label font), and in
-the play: the effect spawner with every slot but 16, 17 and 25 filled and
-a cycle of three, the floating labels, the speed trail and follower, a
+the play: the effect spawner with every slot but 17 and 25 filled and
+a cycle of three (slot 16, the record the best distance's readout plays,
+is a gold burst on the menu layer, so the menu camera that shows the
+readout draws it), the floating labels, the speed trail and follower, a
 kinematic shadow following the body and a prefab spawner of two
 decorations. The second play level ("$SecondPlayLevel") gets the screen
 fader, black, as the last child of its menu camera, so it wakes after the
@@ -85,12 +87,15 @@ SLOTS = {
     "namedPrefab": "Sparkle", "named1Prefab": "BurstRed", "named3Prefab": "BurstBlue", "named2Prefab": "Puff",
     "selfPrefab": "Ring", "self1Prefab": "BurstRed", "self3Prefab": "BurstBlue", "self2Prefab": "Puff",
     "companionPrefab": "Sparkle", "actorCentrePrefab": "Burst",
+    "single16Prefab": "Record",
     "single18Prefab": "Ring", "single19Prefab": "Sparkle", "single20Prefab": "BurstRed", "single21Prefab": "Sparkle",
     "single22Prefab": "Puff", "single23Prefab": "Ring", "single24Prefab": "Burst", "single26Prefab": "Puff",
     "single27Prefab": "Puff", "single28Prefab": "Burst", "single30Prefab": "Ring",
     "bounce0Prefab": "Burst", "bounce2Prefab": "Burst", "bounce1Prefab": "BurstRed", "bounce3Prefab": "BurstBlue",
     "bounce5Prefab": "Puff", "bounce6Prefab": "Puff", "bounce7Prefab": "Ring",
 }
+# The record: a burst the menu camera draws, over the HUD's readouts.
+RECORD_EFFECT = ("Record", 0xFF30D0FF, 30, 0.6, 5.0)
 CYCLE = ["Sparkle", "Burst", "Ring"]
 # The labels by index; the game shows 2, 6, 7, 9, 11, 17 and 18.
 LABEL_TEXTS = ["Nice", "Great", "Kick!", "Wow", "Combo", "Super", "High bounce!", "Bounce!", "Launch", "Boost!",
@@ -208,7 +213,9 @@ def label(index):
 
 
 def templates():
-    children = [effect(*row) for row in EFFECTS] + auras() + [label(i) for i in range(len(LABEL_TEXTS))]
+    record = effect(*RECORD_EFFECT)
+    record["layer"] = "$MenuLayerName"
+    children = [effect(*row) for row in EFFECTS] + [record] + auras() + [label(i) for i in range(len(LABEL_TEXTS))]
     children += [quad("Decoration %d" % index, "GlowMaterial", 1.5 + index) for index in range(2)]
     return {"name": TEMPLATE_ROOT, "position": TEMPLATE_PLACE, "children": children}
 

@@ -10,10 +10,14 @@ GameNames, the badge with both mesh sets and its ticking source), the
 coin, distance, best-distance and speed readouts, the speedometer (lamps
 "0"-"6" and its needle $GlowChild), the corner badge with its icon, and
 the credits roll with its two text prefabs, which join screen A's level
-($SceneA, made by the menus' content); the results panel joins the menu
-camera of the second play level, where the run's end shows it. The results panel's badge is wired
-where a level places the panel (set "ResultsPanel.tierBadge" to
-"@<panel>/Tier Badge#TierBadge").
+($SceneA, made by the menus' content). The HUD's prefabs stand on the menu
+layer, children and all, so the menu camera draws them: the results panel
+and the readouts join the menu camera of the second play level, the
+readouts along the edges of its 30 x 20 view (960 x 640 landscape), where
+the run's end shows the panel. The results panel's badge is wired where a
+level places the panel (set "ResultsPanel.tierBadge" to
+"@<panel>/Tier Badge#TierBadge"); the corner badge copies an icon the
+level keeps far below the view.
 
 add_to(content, names, fail) adds them, after the menus' content.
 """
@@ -109,13 +113,23 @@ def speedometer():
 
 
 def corner_badge():
+    """The count centred on the badge: the badge stands its icon left of the count's half width."""
+    count = text("$CounterValueChild", "x0")
+    count["components"][-1]["fields"].update(anchor=4, characterSize=0.8)
     return {"name": "Corner Badge", "layer": "$MenuLayerName", "components": [{"script": "CornerBadge"}],
-            "children": [text("$CounterValueChild", "x0")]}
+            "children": [count]}
+
+
+def on_menu_layer(entry):
+    """The entry and all its children on the menu layer, which only the menu camera draws."""
+    entry["layer"] = "$MenuLayerName"
+    for child in entry.get("children", []):
+        on_menu_layer(child)
+    return entry
 
 
 def prefabs():
-    return {
-        "ResultsText": text("Results Text"),
+    hud = {
         "ResultsPanel": results_panel(),
         "CoinsReadout": text("Coins Readout", scripts=["CoinsText"]),
         "DistanceReadout": text("Distance Readout", scripts=["DistanceText"]),
@@ -125,6 +139,23 @@ def prefabs():
         "CornerBadge": corner_badge(),
         "CornerBadgeIcon": quad("Corner Badge Icon", "TierMesh2", scale=(0.8, 0.8, 1)),
     }
+    made = {name: on_menu_layer(prefab) for name, prefab in hud.items()}
+    made["ResultsText"] = text("Results Text")
+    return made
+
+
+# Where the readouts stand in the menu camera's view (x -15..15, y -10..10
+# at 960 x 640, 32 pixels a unit), in front of its near plane, with the
+# sprite text's anchor (0 upper left, 1 upper centre, 2 upper right, 6
+# lower left) and height. The corner badge places itself at the right edge.
+HUD_DEPTH = 5
+READOUTS = [
+    ("Best Distance Readout", "BestDistanceReadout", (-14.5, 9.5), 0, 1.0),
+    ("Distance Readout", "DistanceReadout", (0, 9.6), 1, 1.6),
+    ("Coins Readout", "CoinsReadout", (14.5, 9.5), 2, 1.0),
+    ("Speed Readout", "SpeedReadout", (-14.5, -8.2), 6, 1.2),
+]
+SPEEDOMETER_PLACE = (-10.5, -8.8)
 
 
 def credits_level():
@@ -153,13 +184,30 @@ def add_to(content, names, fail):
     place_results_panel(content, names, fail, document)
 
 
-def place_results_panel(content, names, fail, document):
-    """The panel under the second play level's menu camera, its badge wired."""
+def hud_menu_camera(content, names, fail, document):
     level = names["SecondPlayLevel"]
     _, entries = content.levels.get(level, (None, []))
     cameras = [entry for entry in entries if isinstance(entry, dict) and entry.get("name") == "Menu Camera"]
     if not cameras:
-        fail(document, "the results panel needs the menu camera of the level \"%s\"" % level)
-    cameras[0].setdefault("children", []).append({
+        fail(document, "the results panel and the readouts need the menu camera of the level \"%s\"" % level)
+    return level, cameras[0]
+
+
+def place_results_panel(content, names, fail, document):
+    """The panel and the readouts under the second play level's menu camera,
+    the badge and the corner badge's icon wired."""
+    level, camera = hud_menu_camera(content, names, fail, document)
+    children = camera.setdefault("children", [])
+    children.append({
         "name": "Results Panel", "prefab": "ResultsPanel",
         "set": {"ResultsPanel": {"tierBadge": "@Menu Camera/Results Panel/Tier Badge#TierBadge"}}})
+    for name, prefab, (x, y), anchor, size in READOUTS:
+        children.append({"name": name, "prefab": prefab, "position": [x, y, HUD_DEPTH],
+                         "set": {"SpriteText": {"anchor": anchor, "characterSize": size}}})
+    x, y = SPEEDOMETER_PLACE
+    children.append({"name": "Speedometer", "prefab": "Speedometer", "position": [x, y, HUD_DEPTH]})
+    children.append({"name": "Corner Badge", "prefab": "CornerBadge", "position": [0, 0, HUD_DEPTH],
+                     "set": {"CornerBadge": {"badgePrefabs": ["@Corner Badge Icon"]}}})
+    path, entries = content.levels[level]
+    content.levels[level] = (path, entries + [
+        {"name": "Corner Badge Icon", "prefab": "CornerBadgeIcon", "position": [0, -1000, 0]}])

@@ -1,7 +1,9 @@
 """The results' content: fourteen badge quads each over its own coloured
 cell, best tier first, in the badge's two sets; the panel with its six
 counters by their GameNames and the badge wired where a level places it;
-screen A's level with the credits roll over its two text prefabs."""
+screen A's level with the credits roll over its two text prefabs; the
+HUD's readouts inside the menu camera's view on its layer, and the record
+effect the best distance's readout plays, also on that layer."""
 
 import os
 import shutil
@@ -48,6 +50,36 @@ class ResultsContentTest(unittest.TestCase):
         self.assertEqual("TierBadge", badge["script"])
         self.assertEqual([{"asset": "TierMesh%d" % tier} for tier in range(7)], badge["fields"]["tierMeshes"])
         self.assertEqual([{"asset": "AltTierMesh%d" % tier} for tier in range(7)], badge["fields"]["altTierMeshes"])
+
+    def level_objects(self, level):
+        output = os.path.join(self.scratch, level)
+        status, errors = run([DEMO], output, "--first-level", self.names[level])
+        self.assertEqual((0, ""), (status, errors))
+        return objects_by_name(output, "mainData.json")
+
+    def test_the_readouts_stand_in_the_menu_cameras_view_on_its_layer(self):
+        objects = self.level_objects("SecondPlayLevel")
+        menu_layer = int(self.names["MenuLayer"])
+        readouts = ["Best Distance Readout", "Distance Readout", "Coins Readout", "Speed Readout", "Speedometer",
+                    "Corner Badge"]
+        for readout in readouts:
+            path = "Menu Camera/" + readout
+            self.assertIn(path, objects)
+            # 30 x 20 units at 960 x 640, past the near plane (0.3) and before the far one (50).
+            at = objects[path + "#Transform"]["fields"]["m_LocalPosition"]
+            self.assertTrue(-15 < at["x"] < 15 and -10 < at["y"] < 10 and 0.3 < at["z"] < 50, readout)
+            for name, made in objects.items():
+                if made["class"] == "GameObject" and (name == path or name.startswith(path + "/")):
+                    self.assertEqual(menu_layer, made["fields"]["m_Layer"], name)
+        badge = objects["Menu Camera/Corner Badge#CornerBadge"]["fields"]["badgePrefabs"]
+        self.assertEqual(["Corner Badge Icon"], badge)
+        self.assertEqual(menu_layer, objects["Corner Badge Icon"]["fields"]["m_Layer"])
+
+    def test_the_record_effect_fills_slot_16_on_the_menu_layer(self):
+        objects = self.level_objects("GameLevel")
+        record = objects["Effects#EffectSpawner"]["fields"]["single16Prefab"]
+        self.assertEqual(int(self.names["MenuLayer"]), objects[record]["fields"]["m_Layer"])
+        self.assertIn(record + "#EllipsoidParticleEmitter", objects)
 
     def test_screen_a_places_the_roll_over_its_two_texts(self):
         output = os.path.join(self.scratch, "out")

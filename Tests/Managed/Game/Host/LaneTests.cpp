@@ -225,9 +225,11 @@ TEST_F(Lane, InkIsRefusedExactlyTenPastTheLastInk)
     EXPECT_TRUE(Answer<bool>("LaneChecks", "CanPlaceInkAt", false, past));
 }
 
-// A power-up hands its number to the body and goes back to its pool.
+// A power-up hands its number to the body and goes back to its pool; the
+// ink power (3) sounds cue 23 (clip slot 18).
 TEST_F(Lane, APowerUpHandsItsNumberToTheBodyAndLeaves)
 {
+    ASSERT_TRUE(RecordSignals());
     Call("LaneChecks", "MakePowerUpLane");
     BuildAndPlace();
     float jump = 240.0f;
@@ -237,6 +239,8 @@ TEST_F(Lane, APowerUpHandsItsNumberToTheBodyAndLeaves)
     int three = 3;
     void* arguments[] = {&three};
     EXPECT_EQ(3, Answer<int>("LaneChecks", "TouchPowerUp", -1, arguments)) << "inactive, power 3";
+    StepFrame();
+    EXPECT_TRUE(SawAll(Signals(), "clip18"));
 }
 
 // A ground tile 0.1 wide or less would never advance: logged once, nothing placed.

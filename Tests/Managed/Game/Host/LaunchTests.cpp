@@ -47,7 +47,9 @@ protected:
 // 1; a second entry while busy kicks nothing.
 TEST_F(KickTrigger, ABodyAheadIsKickedAtRunUpStepSixInSlowMotion)
 {
+    ASSERT_TRUE(RecordSignals());
     MakeKick(2.0f);
+    Call("LaunchChecks", "GiveBodyToRun");
     Call("LaunchChecks", "EnterKick");
     EXPECT_FLOAT_EQ(0.5f, Time().GetTimeScale());
     std::vector<float> scales;
@@ -64,6 +66,7 @@ TEST_F(KickTrigger, ABodyAheadIsKickedAtRunUpStepSixInSlowMotion)
         {
             kickFrame = frame;
             EXPECT_EQ(Vector3f(60.0f, 25.0f, 0.0f), LaunchVector("Boost"));
+            EXPECT_TRUE(SawAll(Signals(), "label9")) << "the kick's label";
         }
     }
     EXPECT_EQ(10, kickFrame);
@@ -97,7 +100,7 @@ class Catcher : public LaunchTest
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
+        LaunchTest::SetUp();
         AnimationClip::SetClipChangeCallback(&AnimationState::OnClipChanged);
         for (const char* name : {"Duck", "Fall", "Sleep"})
             m_Clips.push_back(MakeSlideClip(m_Made, name));
@@ -105,7 +108,7 @@ protected:
 
     void TearDown() override
     {
-        GameTest::TearDown();
+        LaunchTest::TearDown();
         AnimationClip::SetClipChangeCallback(nullptr);
     }
 
@@ -128,11 +131,13 @@ protected:
     std::vector<PPtr<AnimationClip>> m_Clips;
 };
 
-// The body enters the hand: held at once, clip X, then Y at 0.3 s and Z at
-// 0.6 s, and the relaunch from the hand (0, 1, 0) at (70, 40) at 1.2 s. The
+// The body enters the hand: held at once with label 2 and cue 16 (clip slot
+// 12), clip X, then Y at 0.3 s and Z at 0.6 s, and the relaunch from the
+// hand (0, 1, 0) at (70, 40) at 1.2 s with cue 18 (slot 13). The
 // indicators pop out (off at 0.28333333) and back in (1.1166667).
 TEST_F(Catcher, ACatchHoldsTheBodyPlaysTheClipsAndThrowsFromTheHand)
 {
+    ASSERT_TRUE(RecordSignals());
     Animation* animation = MakeCatcher("Catcher", true);
     ASSERT_NE(nullptr, animation);
     StepFrame();
@@ -142,6 +147,7 @@ TEST_F(Catcher, ACatchHoldsTheBodyPlaysTheClipsAndThrowsFromTheHand)
     EXPECT_EQ(3u, ThrowEvents());
 
     Call("LaunchChecks", "MakeCatchBody");
+    Call("LaunchChecks", "GiveBodyToRun");
     Call("LaunchChecks", "EnterCatcherWithBody");
     EXPECT_TRUE(LaunchFlag("HoldRequested"));
     EXPECT_FALSE(LaunchFlag("Armed"));
@@ -150,6 +156,10 @@ TEST_F(Catcher, ACatchHoldsTheBodyPlaysTheClipsAndThrowsFromTheHand)
     for (int frame = 1; frame <= 60 && throwFrame < 0; ++frame)
     {
         StepFrame();
+        if (frame == 1)
+        {
+            EXPECT_TRUE(SawAll(Signals(), "label2 clip12"));
+        }
         if (frame == 12)
         {
             EXPECT_TRUE(animation->IsPlaying("Fall"));
@@ -164,6 +174,7 @@ TEST_F(Catcher, ACatchHoldsTheBodyPlaysTheClipsAndThrowsFromTheHand)
             throwFrame = frame;
     }
     EXPECT_NEAR(36, throwFrame, 1) << "1.2 s at 30 frames a second";
+    EXPECT_TRUE(SawAll(Signals(), "clip13")) << "the throw's cue";
     EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), LaunchVector("RelaunchPosition"));
     EXPECT_EQ(Vector3f(70.0f, 40.0f, 0.0f), LaunchVector("RelaunchVelocity"));
     EXPECT_EQ("none", TextAnswer("LaunchChecks", "Caught"));
@@ -225,14 +236,17 @@ TEST_F(LaunchPad, TheDefaultLaunchPeaksAtItsApex)
     EXPECT_NEAR(31.86f, LaunchFloat("ApexHeight"), 1e-2f);
 }
 
-// Falling at 10 it leaves at 35 upward, its x speed kept; a second contact
-// during the squash launches again without restarting it; the squash goes
-// flat and wide, then back to rest.
+// Falling at 10 it leaves at 35 upward, its x speed kept, with cue 9 and
+// label 17; a second contact during the squash launches again without
+// restarting it (nor its cue); the squash goes flat and wide, then back to rest.
 TEST_F(LaunchPad, AFallingBodyLeavesUpwardAndTheSquashRunsOnce)
 {
+    ASSERT_TRUE(RecordSignals());
+    Call("LaunchChecks", "GiveBodyToRun");
     EXPECT_EQ(Vector3f(3.0f, 35.0f, 0.0f), Land(-10.0f, false));
     EXPECT_TRUE(LaunchFlag("Squashing"));
     StepFrames(4);
+    EXPECT_TRUE(SawAll(Signals(), "clip09 label17"));
     Vector3f flat = LaunchVector("PadScale");
     EXPECT_GT(flat.x, 1.5f);
     EXPECT_LT(flat.y, 0.8f);
@@ -241,6 +255,7 @@ TEST_F(LaunchPad, AFallingBodyLeavesUpwardAndTheSquashRunsOnce)
     for (; frames < 60 && LaunchFlag("Squashing"); ++frames)
         StepFrame();
     EXPECT_LE(frames, 21) << "0.6 s from the first contact: the second one restarted the squash";
+    EXPECT_EQ(std::string::npos, Signals().find("clip09")) << "the second contact sounded the cue again";
     EXPECT_EQ(Vector3f(1.0f, 1.0f, 1.0f), LaunchVector("PadScale"));
 }
 

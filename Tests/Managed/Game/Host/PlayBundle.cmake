@@ -14,3 +14,16 @@ function(kestrom_play_bundle work frames input output_var)
     endif()
     set(${output_var} "${output}${errors}" PARENT_SCOPE)
 endfunction()
+
+# Runs the shot check Host/<script> (the system python, which has PIL) on
+# the arguments; fails the test with its findings, headed by <what>.
+function(kestrom_check_shots what script)
+    find_program(PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 "${PYTHON3}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script}"
+            ${ARGN}
+        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    if(NOT status STREQUAL "0")
+        message(FATAL_ERROR "${what}:\n${output}${errors}")
+    endif()
+endfunction()

@@ -7,7 +7,6 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
-find_program(PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 set(taps "")
@@ -26,10 +25,5 @@ foreach(run 1 2)
     endif()
     list(APPEND shots "${WORK}/run${run}/data/kestrom/Documents")
 endforeach()
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 "${PYTHON3}" "${CMAKE_CURRENT_LIST_DIR}/check_walk_shots.py" ${shots}
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "the walk's screenshots:\n${output}${errors}")
-endif()
+kestrom_check_shots("the walk's screenshots" check_walk_shots.py ${shots})
 file(REMOVE_RECURSE "${WORK}")

@@ -248,9 +248,25 @@ TEST_F(RunEndToEnd, ATapRunsUpKicksFliesAndEndsWithTheScoresReported)
     EXPECT_EQ(kPinnedEndFrame, endFrame);
 }
 
-// Lost to the left: the run's end waits for the cue and the loss effect (0.8 s).
+// The kick pops label 11 beside the body and sounds cues 3 and 15 (clip
+// slots 3 and 11). The run of the pinned figures plays without them: the
+// cues' random pitches would draw from the seeded numbers.
+TEST_F(RunEndToEnd, TheKickPopsItsLabelAndSoundsItsTwoCues)
+{
+    ASSERT_TRUE(RecordSignals());
+    MakeRun(0.0f);
+    Call("RunChecks", "BeginPlay");
+    StepFrame();
+    EXPECT_EQ(std::string::npos, Signals().find("label11")) << "a label before the kick";
+    ASSERT_TRUE(TapAndLaunch());
+    EXPECT_TRUE(SawAll(Signals(), "label11 clip03 clip11"));
+}
+
+// Lost to the left: the run's end waits for the cue (4, clip slot 4) and the
+// loss effect (0.8 s).
 TEST_F(RunEndToEnd, ABodyLostLeftEndsTheRunAfterTheLossDelay)
 {
+    ASSERT_TRUE(RecordSignals());
     MakeRun(0.0f);
     Call("RunChecks", "BeginPlay");
     ASSERT_TRUE(TapAndLaunch());
@@ -258,7 +274,9 @@ TEST_F(RunEndToEnd, ABodyLostLeftEndsTheRunAfterTheLossDelay)
     Vector3f at = Vector("BodyPosition");
     Place(Vector3f(at.x - 200.0f, 30.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
     const int lostFrame = FrameNumber();
+    Signals();
     StepFrames(20);
+    EXPECT_TRUE(SawAll(Signals(), "clip04")) << "the loss cue";
     EXPECT_FALSE(Flag("Ended")) << "ended before the loss effect";
     const int endFrame = StepUntilEnded();
     ASSERT_GE(endFrame, 0);

@@ -11,29 +11,19 @@ import sys
 
 from PIL import Image
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "Tools", "GameContent"))
-import menu_content  # noqa: E402
+from shot_colours import near, report, rgb
+import menu_content  # noqa: E402 (on the path through shot_colours)
 
 # The walk's screens, as the probe goes through them.
 WALK = ["SceneB", "SceneC", "SceneD", "SceneE", "SceneF", "SceneG", "SceneH", "SceneB"]
 CHANGES = len(WALK)
 WHITE = (255, 255, 255)
-TOLERANCE = 2
 # The tap: point (400, 256) of the 480 x 320 view at scale 2, in pixels from
 # the top of the 960 x 640 shot (rows top first).
 TAP = (800, 512)
 # A pixel of the backdrop away from the button, and the middle.
 CORNER = (100, 40)
 MIDDLE = (480, 320)
-
-
-def rgb(colour):
-    return tuple(round(255 * channel) for channel in colour[:3])
-
-
-def near(expected, actual):
-    return all(abs(a - b) <= TOLERANCE for a, b in zip(expected, actual))
 
 
 def samples(folder):
@@ -78,9 +68,7 @@ def main(argv):
     for later in runs[1:]:
         if later != runs[0]:
             failures.append("the runs sampled apart: %s against %s" % (later, runs[0]))
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

@@ -30,6 +30,8 @@ namespace GameTests
             s_Kick = Check.Add<KickTrigger>(striker.gameObject);
         }
 
+        // The labels pop beside the run's body.
+        public static void GiveBodyToRun() { RunController.Instance.body = s_Body; }
         public static void EnterKick() { s_Kick.gameObject.SendMessage("OnTriggerEnter", s_Body.collider); }
         public static void ResetKick() { s_Kick.ResetKick(); }
         public static bool KickBusy() { return s_Kick.busy; }
