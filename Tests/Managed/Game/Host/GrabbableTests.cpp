@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Game/Host/RunTestSupport.h"
 
 namespace
@@ -84,6 +85,25 @@ TEST_F(Grabbables, AReleaseDuringTheCarryStopsIt)
     Throw(Vector3f(0.0f, 0.0f, 0.0f));
     StepFrames(15);
     EXPECT_NEAR(releasedX, ItemPosition().x, 1e-3f);
+}
+
+// A release of a free item is refused with a warning; grabbed again within
+// the half second after a throw, the item keeps its marker hidden.
+TEST_F(Grabbables, AFreeItemIsNotReleasedAndARegrabKeepsTheMarkerHidden)
+{
+    MakeScene();
+    {
+        LogCapture log;
+        Throw(Vector3f(0.0f, 5.0f, 0.0f));
+        EXPECT_TRUE(log.Contains("not held was released"));
+    }
+    EXPECT_EQ("", Run("GrabbableChecks", "ItemIsFree"));
+    GrabAndCarry();
+    Throw(Vector3f(0.0f, 5.0f, 0.0f));
+    StepFrames(5);
+    Call("GrabbableChecks", "Grab");
+    StepFrames(30);
+    EXPECT_EQ("", Run("GrabbableChecks", "ItemIsHeld"));
 }
 
 // Thrown down through the holder: it passes it while ignored, then falls on.
