@@ -527,6 +527,7 @@ public class PromoManager : MonoBehaviour
     // under a temporary name and renamed, so a cache file is always whole.
     string Cache(byte[] bytes, int expected)
     {
+        GameEnvironment.Log("Promotion picture: " + bytes.Length + " bytes, expected " + expected);
         if (bytes.Length != expected)
             return "it has " + bytes.Length + " bytes, not " + expected;
         string problem = PromoChecks.PictureProblem(bytes);
