@@ -15,12 +15,12 @@ prefabs; SoundCues finds its loop at "@SoundCues/RisingLoop", so a level
 that places it elsewhere sets companionHolder to the child's path.
 """
 
-import hashlib
 import json
 import os
 import shutil
 import subprocess
-import tempfile
+
+import cached_files
 
 RATE = 22050
 CUE_SECONDS = 0.3
@@ -53,9 +53,7 @@ def sox_arguments(path, frequency, seconds):
 
 def cache_folder(recipes):
     recipe_text = json.dumps([recipes, sox_arguments("", 0, 1)], sort_keys=True)
-    digest = hashlib.sha256(recipe_text.encode("utf-8")).hexdigest()[:16]
-    root = os.environ.get("KESTROM_GAME_AUDIO_CACHE") or os.path.join(tempfile.gettempdir(), "kestrom-game-audio")
-    return os.path.join(root, digest)
+    return cached_files.cache_folder("KESTROM_GAME_AUDIO_CACHE", "kestrom-game-audio", recipe_text)
 
 
 def render(folder, name, frequency, seconds, fail):
@@ -65,16 +63,10 @@ def render(folder, name, frequency, seconds, fail):
         return
     if shutil.which(SOX) is None:
         fail(path, "cannot be made: the game's sounds need sox (scripts/packages.txt)")
-    handle, scratch = tempfile.mkstemp(prefix="." + name + "-", suffix=".wav", dir=folder)
-    os.close(handle)
-    try:
+    with cached_files.written_aside(path) as scratch:
         result = subprocess.run(sox_arguments(scratch, frequency, seconds), capture_output=True, text=True)
         if result.returncode != 0:
             fail(path, "sox could not make it: %s" % result.stderr.strip())
-        os.replace(scratch, path)
-    finally:
-        if os.path.exists(scratch):
-            os.remove(scratch)
 
 
 def clip_asset(name):

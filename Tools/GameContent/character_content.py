@@ -19,42 +19,11 @@ body's physics or a part its kind looks for.
 
 import json
 import os
-import tempfile
 
 import cached_files
 
 CELL = 16
 COLUMNS = 8
-# The character sprites' shader, beside the game's other shaders.
-SHADER_FILE = "Shaders/CharacterSprite.shader"
-SHADER_TEXT = """// The characters' sprites: the atlas cell tinted by the kind's colour,
-// blended over what is behind, both faces drawn.
-Shader "Game/Character Sprite" {
-Properties {
-    _Color ("Tint", Color) = (1, 1, 1, 1)
-    _MainTex ("Atlas (RGBA)", 2D) = "white" { }
-}
-
-SubShader {
-    Tags { "Queue" = "Transparent" }
-    Lighting Off
-    ZWrite Off
-    Cull Off
-    Fog { Mode Off }
-    Blend SrcAlpha OneMinusSrcAlpha
-    Pass {
-        BindChannels {
-            Bind "Vertex", vertex
-            Bind "TexCoord", texcoord
-        }
-        SetTexture [_MainTex] {
-            constantColor [_Color]
-            combine texture * constant
-        }
-    }
-}
-}
-"""
 
 # The parts every kind may find, as GameNames constants, in atlas order.
 PARTS = ["Pose1Main", "Pose2Main", "Pose3Main", "Pose1Extra", "Pose2Extra", "Pose3Extra", "Face1", "Face2", "Face3",
@@ -107,28 +76,17 @@ def atlas_rows():
 
 
 def paint_atlas(path, fail):
-    try:
-        from PIL import Image, ImageDraw
-    except ImportError as error:
-        fail(path, "cannot be painted: python3-pil is missing (%s)" % error)
+    Image, ImageDraw = cached_files.image_module(path, fail)
     image = Image.new("RGBA", (COLUMNS * CELL, atlas_rows() * CELL), (0, 0, 0, 0))
     draw = ImageDraw.Draw(image)
     for index in range(len(PARTS)):
         left, top = (index % COLUMNS) * CELL, (index // COLUMNS) * CELL
         draw.rectangle([left, top, left + CELL - 1, top + CELL - 1], fill=cell_colour(index))
-    folder = os.path.dirname(path)
-    handle, scratch = tempfile.mkstemp(prefix=".atlas-", suffix=".png", dir=folder)
-    os.close(handle)
-    try:
-        image.save(scratch, format="PNG", optimize=False)
-        os.replace(scratch, path)
-    finally:
-        if os.path.exists(scratch):
-            os.remove(scratch)
+    cached_files.save_png(image, path)
 
 
 def cache_folder():
-    recipe = json.dumps([PARTS, CELL, COLUMNS, [cell_colour(i) for i in range(len(PARTS))], SHADER_TEXT])
+    recipe = json.dumps([PARTS, CELL, COLUMNS, [cell_colour(i) for i in range(len(PARTS))]])
     return cached_files.cache_folder("KESTROM_GAME_CHARACTER_CACHE", "kestrom-game-characters", recipe)
 
 
@@ -154,7 +112,7 @@ def material(kind):
     name = "Character%sMaterial" % kind
     return {"name": name, "class": "Material", "fields": {
         "m_Name": name + ".mat",
-        "m_Shader": "CharacterSpriteShader",
+        "m_Shader": "TexturedQuadShader",
         "m_SavedProperties": {
             "m_TexEnvs": [{"first": {"name": "$SheetTextureProperty"},
                            "second": {"m_Texture": "CharacterAtlas", "m_Scale": {"x": 1, "y": 1},
@@ -176,8 +134,6 @@ def clip(letter, names):
 
 def assets(names, folder):
     made = [
-        {"name": "CharacterSpriteShader", "class": "Shader",
-         "fields": {"m_Name": "CharacterSprite.shader", "m_Script": {"file": SHADER_FILE}}},
         {"name": "CharacterAtlas", "class": "Texture2D", "image": {"file": "CharacterAtlas.png"},
          "fields": {"m_Name": "CharacterAtlas", "m_TextureFormat": 4, "m_MipMap": False,
                     "m_TextureSettings": {"m_FilterMode": 0, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}}},
@@ -293,14 +249,13 @@ def check_body_models(content, names, fail):
 
 
 def add_to(content, names, fail):
-    """The atlas (painted when missing), the shader, meshes, materials, clips
+    """The atlas (painted when missing), meshes, materials, clips
     and prefabs join the content; then every body model is checked."""
     folder = cache_folder()
-    os.makedirs(os.path.join(folder, "Shaders"), exist_ok=True)
+    os.makedirs(folder, exist_ok=True)
     atlas = os.path.join(folder, "CharacterAtlas.png")
     if not os.path.isfile(atlas):
         paint_atlas(atlas, fail)
-    cached_files.write_text_once(os.path.join(folder, SHADER_FILE), SHADER_TEXT)
     # Files named by the assets are found beside the document that names them.
     document = os.path.join(folder, "characters.json")
     content.merge_named(document, "prefabs", prefabs(), content.prefabs)

@@ -26,11 +26,11 @@ them anew.
 add_to(content, names, fail) adds them.
 """
 
-import hashlib
 import json
 import math
 import os
-import tempfile
+
+import cached_files
 
 from effects_content import add_to_level
 
@@ -42,36 +42,6 @@ LAMP_RADIUS = 1.1
 LAMP_DEGREES = -14.0
 # The marker templates wait this far below the play.
 TEMPLATE_DEPTH = -1000.0
-
-PATH_SHADER_FILE = "Shaders/PathStripe.shader"
-PATH_SHADER_TEXT = """// Drawn lines: the stripe tinted by _Color, blended over what is behind,
-// both faces drawn (a line drawn leftwards faces away).
-Shader "Game/Path Stripe" {
-Properties {
-    _Color ("Tint", Color) = (1, 1, 1, 1)
-    _MainTex ("Stripe (RGBA)", 2D) = "white" { }
-}
-
-SubShader {
-    Tags { "Queue" = "Transparent" }
-    Lighting Off
-    ZWrite Off
-    Cull Off
-    Fog { Mode Off }
-    Blend SrcAlpha OneMinusSrcAlpha
-    Pass {
-        BindChannels {
-            Bind "Vertex", vertex
-            Bind "TexCoord", texcoord
-        }
-        SetTexture [_MainTex] {
-            constantColor [_Color]
-            combine texture * constant
-        }
-    }
-}
-}
-"""
 
 UNLIT_SHADER_FILE = "Shaders/UnlitTexture.shader"
 UNLIT_SHADER_TEXT = """// The texture as it stands: no tint, no light, nothing blended.
@@ -109,39 +79,18 @@ def stripe_pixel(x):
 
 
 def paint(path, size, pixel, fail):
-    try:
-        from PIL import Image
-    except ImportError as error:
-        fail(path, "cannot be painted: python3-pil is missing (%s)" % error)
+    Image, _ = cached_files.image_module(path, fail)
     image = Image.new("RGBA", size, (0, 0, 0, 0))
     for x in range(size[0]):
         for y in range(size[1]):
             image.putpixel((x, y), pixel(x))
-    handle, scratch = tempfile.mkstemp(prefix=".paint-", suffix=".png", dir=os.path.dirname(path))
-    os.close(handle)
-    try:
-        image.save(scratch, format="PNG", optimize=False)
-        os.replace(scratch, path)
-    finally:
-        if os.path.exists(scratch):
-            os.remove(scratch)
-
-
-def write_text(path, text):
-    if os.path.isfile(path):
-        return
-    handle, scratch = tempfile.mkstemp(prefix=".shader-", suffix=".shader", dir=os.path.dirname(path))
-    with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
-        out.write(text)
-    os.replace(scratch, path)
+    cached_files.save_png(image, path)
 
 
 def cache_folder():
     recipe = json.dumps([STRIPE_WIDTH, STRIPE_HEIGHT, [stripe_pixel(x) for x in range(STRIPE_WIDTH)],
-                         PATH_SHADER_TEXT, UNLIT_SHADER_TEXT])
-    digest = hashlib.sha256(recipe.encode("utf-8")).hexdigest()[:16]
-    root = os.environ.get("KESTROM_GAME_DRAWING_CACHE") or os.path.join(tempfile.gettempdir(), "kestrom-game-drawing")
-    return os.path.join(root, digest)
+                         UNLIT_SHADER_TEXT])
+    return cached_files.cache_folder("KESTROM_GAME_DRAWING_CACHE", "kestrom-game-drawing", recipe)
 
 
 def xyz(x, y, z):
@@ -171,16 +120,14 @@ def material(name, shader, image, tint):
 
 def assets():
     return [
-        {"name": "PathStripeShader", "class": "Shader",
-         "fields": {"m_Name": "PathStripe.shader", "m_Script": {"file": PATH_SHADER_FILE}}},
         {"name": "UnlitTextureShader", "class": "Shader",
          "fields": {"m_Name": "UnlitTexture.shader", "m_Script": {"file": UNLIT_SHADER_FILE}}},
         # Repeated along the ribbon; the white one is clamped.
         texture("PathStripe", 0),
         texture("WidgetWhite", 1),
-        material("PathNormal", "PathStripeShader", "PathStripe", NORMAL_TINT),
-        material("PathSpecial", "PathStripeShader", "PathStripe", SPECIAL_TINT),
-        material("WidgetTint", "PathStripeShader", "WidgetWhite", WHITE),
+        material("PathNormal", "TexturedQuadShader", "PathStripe", NORMAL_TINT),
+        material("PathSpecial", "TexturedQuadShader", "PathStripe", SPECIAL_TINT),
+        material("WidgetTint", "TexturedQuadShader", "WidgetWhite", WHITE),
         material("WidgetUnlit", "UnlitTextureShader", "WidgetWhite", None),
         {"name": "WidgetQuad", "class": "Mesh", "fields": {"m_Name": "WidgetQuad"}, "build": {
             "vertices": [xyz(-0.5, -0.5, 0), xyz(0.5, -0.5, 0), xyz(0.5, 0.5, 0), xyz(-0.5, 0.5, 0)],
@@ -272,8 +219,7 @@ def add_to(content, names, fail):
     white = os.path.join(folder, "WidgetWhite.png")
     if not os.path.isfile(white):
         paint(white, (4, 4), lambda x: (255, 255, 255, 255), fail)
-    write_text(os.path.join(folder, PATH_SHADER_FILE), PATH_SHADER_TEXT)
-    write_text(os.path.join(folder, UNLIT_SHADER_FILE), UNLIT_SHADER_TEXT)
+    cached_files.write_text_once(os.path.join(folder, UNLIT_SHADER_FILE), UNLIT_SHADER_TEXT)
     # Files named by the assets are found beside the document that names them.
     document = os.path.join(folder, "drawing.json")
     content.merge_named(document, "prefabs", prefabs(), content.prefabs)

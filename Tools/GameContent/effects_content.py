@@ -20,10 +20,10 @@ to a cache folder like the characters'), the label font (built by the data tool 
 configured face), the materials and the objects.
 """
 
-import hashlib
 import json
 import os
-import tempfile
+
+import cached_files
 
 def blended_shader(comment, name, texture, blend):
     """An unlit shader of the texture times the vertex colour, both faces, no depth writes."""
@@ -108,33 +108,13 @@ def xyz(x, y, z):
 
 
 def cache_folder():
-    digest = hashlib.sha256(json.dumps(SHADERS, sort_keys=True).encode("utf-8")).hexdigest()[:16]
-    root = os.environ.get("KESTROM_GAME_EFFECTS_CACHE") or os.path.join(tempfile.gettempdir(), "kestrom-game-effects")
-    return os.path.join(root, digest)
-
-
-def write_aside(path, text):
-    if os.path.isfile(path):
-        return
-    handle, scratch = tempfile.mkstemp(prefix=".shader-", suffix=".shader", dir=os.path.dirname(path))
-    with os.fdopen(handle, "w", encoding="utf-8", newline="\n") as out:
-        out.write(text)
-    os.replace(scratch, path)
+    return cached_files.cache_folder("KESTROM_GAME_EFFECTS_CACHE", "kestrom-game-effects",
+                                     json.dumps(SHADERS, sort_keys=True))
 
 
 def paint_white_sheet(path, fail):
-    try:
-        from PIL import Image
-    except ImportError as error:
-        fail(path, "cannot be painted: python3-pil is missing (%s)" % error)
-    handle, scratch = tempfile.mkstemp(prefix=".sheet-", suffix=".png", dir=os.path.dirname(path))
-    os.close(handle)
-    try:
-        Image.new("RGBA", (4, 4), (255, 255, 255, 255)).save(scratch, format="PNG", optimize=False)
-        os.replace(scratch, path)
-    finally:
-        if os.path.exists(scratch):
-            os.remove(scratch)
+    Image, _ = cached_files.image_module(path, fail)
+    cached_files.save_png(Image.new("RGBA", (4, 4), (255, 255, 255, 255)), path)
 
 
 def assets():
@@ -307,7 +287,7 @@ def add_to(content, names, fail):
     folder = cache_folder()
     os.makedirs(os.path.join(folder, "Shaders"), exist_ok=True)
     for name, text in SHADERS.items():
-        write_aside(os.path.join(folder, name), text)
+        cached_files.write_text_once(os.path.join(folder, name), text)
     if not os.path.isfile(os.path.join(folder, WHITE_SHEET)):
         paint_white_sheet(os.path.join(folder, WHITE_SHEET), fail)
     document = os.path.join(folder, "effects.json")

@@ -114,16 +114,12 @@ class Expansion(GameContentTest):
                           "GameTestScripts.dll"], self.main["MonoManager"]["fields"]["m_AssemblyNames"])
         self.assertEqual([{"first": {"file": "sharedassets0.assets", "object": "TexturedQuadShader"},
                            "second": "Game/Textured Quad"},
-                          {"first": {"file": "sharedassets0.assets", "object": "CharacterSpriteShader"},
-                           "second": "Game/Character Sprite"},
                           {"first": {"file": "sharedassets0.assets", "object": "MenuColourShader"},
                            "second": "Game/Menu Colour"},
                           {"first": {"file": "sharedassets0.assets", "object": "ParticleAdditiveShader"},
                            "second": "Game/Particle Additive"},
                           {"first": {"file": "sharedassets0.assets", "object": "LabelTextShader"},
                            "second": "Game/Label Text"},
-                          {"first": {"file": "sharedassets0.assets", "object": "PathStripeShader"},
-                           "second": "Game/Path Stripe"},
                           {"first": {"file": "sharedassets0.assets", "object": "UnlitTextureShader"},
                            "second": "Game/Unlit Texture"}],
                          self.main["ScriptMapper"]["fields"]["m_Shaders"]["m_ObjectToName"])
