@@ -51,7 +51,8 @@ protected:
         Call("ReadoutChecks", method, arguments);
     }
 
-    // Each frame's text of a readout, then the one-shot sounds of that frame.
+    // Each frame's text of a readout, then the one-shot sounds of that frame
+    // and whether the record effect played.
     std::vector<std::string> FramesOfBest(const std::vector<float>& distances)
     {
         std::vector<std::string> seen;
@@ -60,24 +61,26 @@ protected:
             SetDistance(distance);
             StepFrame();
             std::string texts = Text("Texts");
-            seen.push_back(texts.substr(0, texts.find(" |")) + " / " + std::to_string(Int("TakeOneShots")));
+            seen.push_back(texts.substr(0, texts.find(" |")) + " / " + std::to_string(Int("TakeOneShots")) +
+                           " / " + Text("TakeRecordEffect"));
         }
         return seen;
     }
 };
 
-TEST_F(Readouts, ABetterDistanceReplacesTheBestWithTheRecordCueOnce)
+TEST_F(Readouts, ABetterDistanceReplacesTheBestWithTheRecordCueAndEffectOnce)
 {
     PlaceBest(120);
-    std::vector<std::string> expected = {"Best 120 / 0", "Best 120 / 0", "Best > 121 / 1", "Best > 300 / 0",
-                                         "Best > 300 / 0", "Best > 200 / 0"};
+    std::vector<std::string> expected = {"Best 120 / 0 / -",        "Best 120 / 0 / -",
+                                         "Best > 121 / 1 / record", "Best > 300 / 0 / -",
+                                         "Best > 300 / 0 / -",      "Best > 200 / 0 / -"};
     EXPECT_EQ(expected, FramesOfBest({0.0f, 120.4f, 120.6f, 300.0f, 300.0f, 200.0f}));
 }
 
 TEST_F(Readouts, AFirstRunHasNoRecordToBeat)
 {
     PlaceBest(0);
-    std::vector<std::string> expected = {"Best 0 / 0", "Best > 5 / 0", "Best > 900 / 0"};
+    std::vector<std::string> expected = {"Best 0 / 0 / -", "Best > 5 / 0 / -", "Best > 900 / 0 / -"};
     EXPECT_EQ(expected, FramesOfBest({0.0f, 5.0f, 900.0f}));
 }
 
@@ -87,7 +90,8 @@ TEST_F(Readouts, TheAlternativeOptionNamesTheBestItsOwnWay)
     void* arguments[] = {&option};
     Call("OptionChecks", "SetOption", arguments);
     PlaceBest(50);
-    EXPECT_EQ((std::vector<std::string>{"Top 50 / 0", "Top > 51 / 1"}), FramesOfBest({10.0f, 51.0f}));
+    EXPECT_EQ((std::vector<std::string>{"Top 50 / 0 / -", "Top > 51 / 1 / record"}),
+              FramesOfBest({10.0f, 51.0f}));
 }
 
 TEST_F(Readouts, TheDistanceFollowsEveryFrameAndTheCoinsShowTheBalanceAtStart)

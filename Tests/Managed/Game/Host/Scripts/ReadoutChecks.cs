@@ -22,14 +22,31 @@ namespace GameTests
             run.maxX = x;
         }
 
-        // The best text over a stored best (none at 0), with the record cue's clip.
+        // The best text over a stored best (none at 0), with the record cue's
+        // clip and the record effect in the effect spawner's slot 16.
         public static void PlaceBest(int stored, AudioClip recordCue)
         {
             if (stored > 0)
                 PlayerProgress.Instance.ReportMainRun(stored);
             AudioChecks.PlaceCues(null, new AudioClip[0], null);
             SoundCues.Instance.clip17 = recordCue;
+            EffectRig.MakeSpawner().single16Prefab = EffectRig.MakeEffectPrefab("Record");
             s_Best = Check.Add<BestDistanceText>(ResultsChecks.MakeText("Best Distance", null).gameObject);
+            s_Best.transform.position = BestPlace;
+        }
+
+        static readonly Vector3 BestPlace = new Vector3(3.0f, 4.0f, 5.0f);
+        static readonly Vector3 Parked = new Vector3(0.0f, -1000.0f, 0.0f);
+
+        // "record" when the record effect played at the best text since the
+        // last call (it is parked again), else "-".
+        public static string TakeRecordEffect()
+        {
+            EffectInstance record = EffectSpawner.Instance.single16Effect;
+            if (record == null || record.instance == null || record.instance.position != BestPlace)
+                return "-";
+            record.instance.position = Parked;
+            return "record";
         }
 
         public static void PlaceTexts(int coins)

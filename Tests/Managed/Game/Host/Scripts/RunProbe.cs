@@ -7,11 +7,13 @@ namespace GameTests
 {
     // Rides along the run bundle's run from its first level: after every
     // frame it counts the copies of each lane prefab (parked in its pool or
-    // placed), notes each placement (a piece showing up somewhere new), and
-    // once the body flies takes a shot of the HUD. When the run has ended,
-    // or on the last frame the run is given, it logs the layout's hash (of
-    // the placements below x 2000, in no order), the most copies any prefab
-    // had and the run's distance, with the errors logged.
+    // placed) and notes each placement (a piece showing up somewhere new).
+    // It shoots the kick's frame, naming the pixels of the launcher's shown
+    // pose and of the body, and the HUD once the body flies, naming the
+    // pixel of the ground below the body and the speedometer's lamps lit.
+    // When the run has ended, or on the last frame the run is given, it logs
+    // the layout's hash (of the placements below x 2000, in no order), the
+    // most copies any prefab had and the run's distance, with the errors logged.
     public class RunProbe : KeptProbe
     {
         const float LayoutReach = 2000.0f;

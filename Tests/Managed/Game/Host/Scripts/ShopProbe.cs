@@ -28,6 +28,12 @@ namespace GameTests
             TransitionManager.Instance.Run(new LevelTransitionStep(GameNames.SceneF));
         }
 
+        // The taps come at fixed frames: the arrival's frame tells how much room they leave.
+        void OnLevelWasLoaded(int level)
+        {
+            Debug.Log("shop probe: " + Application.loadedLevelName + " at frame " + Time.frameCount);
+        }
+
         void LateUpdate()
         {
             int frame = Time.frameCount;
