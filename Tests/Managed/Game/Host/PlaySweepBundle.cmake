@@ -14,7 +14,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(WRITE "${WORK}/input.jsonl" "{\"frame\": 1, \"acceleration\": [0, -1, 0]}\n")
-kestrom_play_bundle("${WORK}" 6000 "${WORK}/input.jsonl" all)
+# The sweep ends near frame 380.
+kestrom_play_bundle("${WORK}" 700 "${WORK}/input.jsonl" all)
 file(WRITE "${WORK}/output.txt" "${all}")
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 "${PYTHON3}"
@@ -30,7 +31,7 @@ foreach(arrival IN LISTS arrivals)
         message(FATAL_ERROR "'${arrival}' did not arrive without errors:\n${all}")
     endif()
 endforeach()
-if(NOT all MATCHES "level sweep: done, 0 errors logged")
+if(NOT all MATCHES "level sweep: done, 0 errors logged,")
     message(FATAL_ERROR "the sweep did not end without errors:\n${all}")
 endif()
 file(REMOVE_RECURSE "${WORK}")

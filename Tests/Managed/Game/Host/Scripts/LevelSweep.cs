@@ -67,7 +67,7 @@ namespace GameTests
             yield return StartCoroutine(Look(prefabLevel));
 
             ExpectScriptsAddableByName();
-            Debug.Log("level sweep: done, " + errors + " errors logged");
+            Debug.Log("level sweep: done, " + errors + " errors logged, frame " + Time.frameCount);
         }
 
         IEnumerator Go(TransitionStep step)
