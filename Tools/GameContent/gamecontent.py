@@ -644,6 +644,21 @@ def paint_sheet(path, columns, rows, cell):
 
 # ---- the whole run ----
 
+def add_boot_handover(content, names):
+    """Boot hands over to the title screen itself when nothing placed there
+    does (the promotion's exit does once its screen is in Boot)."""
+    level = names["BootLevel"]
+    if level not in content.levels:
+        return
+    where, entries = content.levels[level]
+    scripts = set()
+    for _, entry in menu_content.walk(entries, content):
+        scripts |= menu_content.component_names(entry)
+    if "PromoExit" not in scripts:
+        content.levels[level] = (where, list(entries) + [
+            {"name": "Boot Handover", "components": [{"script": "LevelTransitionOnStart"}]}])
+
+
 def add_prefab_level(content, names, level):
     """A last level holding a copy of every prefab, each a root under the
     prefab's own name (the key where the name is taken), for a test to wake:
@@ -678,6 +693,7 @@ def expand(folders, names_path, class_ids_path, first_level, prefab_level=None):
     drawing_content.add_to(content, names, fail)
     results_content.add_to(content, names, fail)
     shop_content.add_to(content, names, fail)
+    add_boot_handover(content, names)
     if prefab_level:
         add_prefab_level(content, names, prefab_level)
     settings = Settings(content, names, first_level)

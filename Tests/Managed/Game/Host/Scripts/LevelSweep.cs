@@ -8,18 +8,19 @@ namespace GameTests
 {
     // The first level of the level sweep bundle (the game's content and this
     // level): plays every level of the game the way the game reaches it and
-    // looks at what arrived. "Boot" must hand over to the title screen; each
-    // menu screen is reached by a level transition, the play levels by a
-    // world transition for each of the five worlds; last the prefab level
-    // wakes a copy of every prefab (with the menu camera the menus need, and
-    // the corner badge wired to its icon as the level placing it does). At each arrival every script component
-    // of the scene must have its class, every tag of the game must be known
-    // and no script may log an error (a child a script finds by name and
-    // misses is logged); the empty reference fields are listed for the
-    // player's reader, which fails on any the content sets. Then every script
-    // class of the game's assembly must be addable by name, as a level that
-    // never placed it asks for it. One line per arrival and a last line with
-    // the count of errors logged; a failed check is one of them.
+    // looks at what arrived. "Boot" must hand over to a screen; each menu
+    // screen is reached by a level transition, the play levels by a world
+    // transition for each of the five worlds; last the prefab level wakes a
+    // copy of every prefab (with the menu camera the menus need, and the
+    // corner badge wired to its icon as the level placing it does). At each
+    // arrival every script component of the scene must have its class, every
+    // tag of the game must be known and no script may log an error (a child a
+    // script finds by name and misses is logged); the empty reference fields
+    // are listed for the player's reader, which fails on any the content
+    // sets. Then every script class of the game's assembly must be addable by
+    // name, as a level that never placed it asks for it. One line per arrival
+    // and a last line with the count of errors logged; a failed check is one
+    // of them.
     public class LevelSweep : KeptProbe
     {
         // The prefab level's name, as the bundle's build adds it.
@@ -40,15 +41,11 @@ namespace GameTests
         {
             yield return null;
             Application.LoadLevel(GameNames.BootLevel);
-            yield return StartCoroutine(WaitForLevel(GameNames.SceneC));
-            m_Manager = TransitionManager.Instance;
-            while (m_Manager.IsBusy())
-                yield return null;
+            yield return StartCoroutine(WaitForLevel(GameNames.BootLevel));
+            yield return StartCoroutine(WaitForHandover());
             yield return StartCoroutine(Look("Boot to " + Application.loadedLevelName));
 
-            string[] screens = { GameNames.SceneB, GameNames.SceneA, GameNames.SceneC, GameNames.SceneD,
-                                 GameNames.SceneE, GameNames.SceneF, GameNames.SceneG, GameNames.SceneH };
-            foreach (string screen in screens)
+            foreach (string screen in s_Screens)
             {
                 yield return StartCoroutine(Go(new LevelTransitionStep(screen)));
                 Expect(Application.loadedLevelName == screen, screen + " is the loaded level");
@@ -68,6 +65,27 @@ namespace GameTests
 
             ExpectScriptsAddableByName();
             Debug.Log("level sweep: done, " + errors + " errors logged, frame " + Time.frameCount);
+        }
+
+        static readonly string[] s_Screens = { GameNames.SceneB, GameNames.SceneA, GameNames.SceneC, GameNames.SceneD,
+                                               GameNames.SceneE, GameNames.SceneF, GameNames.SceneG, GameNames.SceneH };
+
+        // Boot hands over to a screen through the transition manager, which
+        // it makes: the handover is done when a screen is loaded and no
+        // transition runs.
+        IEnumerator WaitForHandover()
+        {
+            for (int frame = 0; frame < TransitionFrames && !HandedOver(); ++frame)
+                yield return null;
+            Expect(HandedOver(), "Boot hands over to a screen");
+            m_Manager = TransitionManager.Instance;
+        }
+
+        static bool HandedOver()
+        {
+            GameObject manager = GameObject.Find(GameNames.TransitionManagerObject);
+            return Array.IndexOf(s_Screens, Application.loadedLevelName) >= 0 && manager != null &&
+                   !TransitionManager.Instance.IsBusy();
         }
 
         IEnumerator Go(TransitionStep step)
