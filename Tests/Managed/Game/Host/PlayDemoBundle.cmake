@@ -6,28 +6,10 @@
 # over (check_demo_shot.py).
 cmake_minimum_required(VERSION 3.25)
 
-find_program(PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/defaults")
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${WORK}/data
-        "${PLAYER}" --headless --frames 150 --user-defaults "${WORK}/defaults" --bundle "${BUNDLE}"
-        --screenshot "${WORK}/last-frame.png"
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
-set(all "${output}${errors}")
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "status ${status}\n${all}")
+include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
+kestrom_play_bundle_on_replay_clock(150 all --screenshot "${WORK}/last-frame.png")
+if(all MATCHES "Exception|Debug:LogError")
+    message(FATAL_ERROR "an exception or an error was logged:\n${all}")
 endif()
-foreach(refused "Exception" "Debug:LogError")
-    if(all MATCHES "${refused}")
-        message(FATAL_ERROR "a line matching '${refused}':\n${all}")
-    endif()
-endforeach()
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 "${PYTHON3}"
-        "${CMAKE_CURRENT_LIST_DIR}/check_demo_shot.py" "${WORK}/last-frame.png"
-    RESULT_VARIABLE status OUTPUT_VARIABLE shown)
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "${shown}\n${all}")
-endif()
+kestrom_run_checker(check_demo_shot.py "${all}" "${WORK}/last-frame.png")
 file(REMOVE_RECURSE "${WORK}")
