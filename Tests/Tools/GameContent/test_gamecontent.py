@@ -128,6 +128,18 @@ class Expansion(GameContentTest):
         for manager, identifier in (("PlayerSettings", 1), ("PhysicsManager", 11), ("MasterServerInterface", 17)):
             self.assertEqual(identifier, self.main[manager]["id"], "a global manager at its slot")
 
+    def test_every_script_class_of_the_game_is_in_the_script_managers_list(self):
+        listed = self.main["MonoManager"]["fields"]["m_Scripts"]
+        self.assertEqual(sorted(listed), listed)
+        for name in listed:
+            self.assertEqual("MonoScript", self.main[name]["class"], name)
+        for script in ("Script GameTests.BootProbe", "Script FlipbookAnimator", "Script RunController",
+                       "Script FadeInQuad", "Script StepMarker", "Script PathNode"):
+            self.assertIn(script, listed)
+        for not_a_component in ("Script SingleInstanceBehaviour", "Script GameNames",
+                                "Script LevelTransitionStep"):
+            self.assertNotIn(not_a_component, listed)
+
     def test_a_prefab_copy_has_its_named_children_and_its_own_fields(self):
         book = self.main["Book"]["fields"]
         self.assertEqual(11, book["m_Layer"], "the menu layer by its GameNames name")
@@ -161,6 +173,22 @@ class Expansion(GameContentTest):
                          {name for name in boot if "/" not in name and "#" not in name}, "Boot's made-at-start objects")
         script = boot["CoinStoreSingleton#CoinStore"]["fields"]["m_Script"]
         self.assertEqual("mainData", script["file"], "the script named in mainData")
+
+    def test_the_demo_starts_on_boot_with_the_games_levels_in_order(self):
+        status, errors = run([DEMO], self.folder("demo"), "--prefab-level", "Prefabs")
+        self.assertEqual((0, ""), (status, errors))
+        main = objects_by_name(self.folder("demo"), "mainData.json")
+        worlds = ["World %d" % number for number in range(1, 6)]
+        self.assertEqual(["Assets/Game/%s.scene" % level for level in
+                          ["Boot", "Loading", "Scene B", "Scene A", "Scene C", "Scene D", "Scene E", "Scene F",
+                           "Scene G", "Scene H", "Play", "Play Second"] + worlds + ["Play Fourth", "Prefabs"]],
+                         main["BuildSettings"]["fields"]["levels"])
+        prefabs = objects_by_name(self.folder("demo"), "level17.json")
+        roots = {name for name in prefabs if "/" not in name and "#" not in name}
+        self.assertIn("CoinStoreSingleton", roots, "a prefab under its own name")
+        self.assertIn("MenuScreenD", roots)
+        self.assertIn("CharacterM", roots, "a prefab no level places")
+        self.assertEqual(46, len(roots), "one copy of each prefab")
 
     def test_the_sheet_has_a_colour_a_cell_and_the_left_half_of_each_marked(self):
         from PIL import Image

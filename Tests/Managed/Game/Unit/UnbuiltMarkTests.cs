@@ -1,121 +1,69 @@
 using System;
 using System.Collections.Generic;
 using System.Reflection;
-using System.Text;
 using NUnit.Framework;
 
 namespace KestromGame.Tests
 {
-    // The game's declarations stand complete up front, so every script and
-    // scene can refer to any class; what still waits for its behaviour
-    // carries a mark naming the piece of work that builds it. The marks are
-    // listed by that piece of work; work that is done carries none.
+    // The game's declarations stood complete up front, so every script and
+    // scene could refer to any class, and what still waited for its
+    // behaviour carried a mark. The game is built: no declaration may carry
+    // one, and none of the declarations may go missing.
     [TestFixture]
     public class UnbuiltMarkTests
     {
-        static readonly string[] s_Built = {
-            "6.121", "6.130", "6.131", "6.133", "6.139", "6.145",
-            "6.152", "6.155", "6.156", "6.161",
-            "6.108", "6.116", "6.120", "6.146", "6.147",
-            "6.115", "6.160", "6.180", "6.182", "6.183", "6.184",
-            "6.101", "6.102", "6.103", "6.104", "6.107", "6.176", "6.177",
-            "6.105", "6.134", "6.137", "6.154", "6.162", "6.163", "6.181",
-            "6.136", "6.148", "6.149", "6.150", "6.151", "6.178",
-            "6.109", "6.132", "6.138", "6.164", "6.165",
-            "6.106", "6.135", "6.175", "6.179",
-            "6.117", "6.118", "6.119", "6.153",
-        };
-
-        // Every class and struct of the game's scripts, by the piece of work
-        // that specifies it (the service bindings are declared elsewhere).
-        static readonly Dictionary<string, string[]> s_Declared = new Dictionary<string, string[]> {
-            { "6.101", new[] { "Actor" } },
-            { "6.102", new[] { "FlyingBody" } },
-            { "6.103", new[] { "FollowCamera" } },
-            { "6.104", new[] { "AccessoryActor", "ActorKindA", "ActorKindB", "ActorKindC", "ActorKindD", "ActorKindE",
-                               "ActorKindF", "ActorKindG", "ActorKindH", "ActorKindI", "ActorKindJ", "ActorKindK",
-                               "ActorKindL", "ActorKindM" } },
-            { "6.105", new[] { "KickTrigger" } },
-            { "6.106", new[] { "CreditsRoll" } },
-            { "6.107", new[] { "BoundsCache", "CameraDepthFollower", "DriftingBackdrop", "AspectCorrector",
-                               "ColliderGizmo", "ParentMessageRelay", "EmptyMarker" } },
-            { "6.108", new[] { "LoopingSoundPlayer", "SoundBank", "MusicAlternator" } },
-            { "6.109", new[] { "SocialUnlockButton", "PathRecorder", "WorldTransitionOnStart", "StartCheck",
-                               "LevelTransitionOnStart" } },
-            { "6.115", new[] { "GameTables", "ActorSetting" } },
-            { "6.116", new[] { "AchievementManager" } },
-            { "6.117", new[] { "NotificationFakeTouch", "TrackedTouch", "TouchTracker" } },
-            { "6.118", new[] { "PromoConfig", "PromoRecord", "PromoStore", "PromoManager", "PromoPanel",
-                               "PromoTapTarget", "PromoLinkButton", "PromoRemindButton", "PromoCloseButton",
-                               "PromoExit" } },
-            { "6.119", new[] { "GameJson", "Base64Decoder" } },
-            { "6.120", new[] { "GameAudio", "MusicTrigger", "SoundCues" } },
-            { "6.121", new[] { "ScreenFitCamera", "Bobber", "AnimationPreview", "MessageRelay", "ParentMessenger" } },
-            { "6.130", new[] { "MenuElement", "MenuActionBase", "MenuCamera", "MenuCameraLocator" } },
-            { "6.131", new[] { "GamePause", "PauseMenuPanel" } },
-            { "6.132", new[] { "AchievementsButton", "SceneAButton", "AdOfferButton", "LinkButtonA", "OptionButton",
-                               "LeaderboardButton", "ResumeToSceneCButton", "StartButton", "LinkButtonB",
-                               "PauseButton", "ResumeToSavedLevelButton", "ResumeToSceneFButton",
-                               "ResumeToSceneEButton", "ResumeButton", "SceneFButton", "SavedLevelButton",
-                               "SceneEButton", "PlayButton", "BuyButton", "SceneGButton", "SceneHButton",
-                               "SceneHButton2", "SceneDButton", "AudioToggleButton", "SavedLevelButton2",
-                               "SceneFButton2", "NextItemButton", "PreviousItemButton", "SceneDButton2",
-                               "LinkButtonC", "PackConfirmButton", "PackButton" } },
-            { "6.133", new[] { "FakeTouch", "TouchTrack", "TouchInputManager" } },
-            { "6.134", new[] { "LevelStart", "RunController", "RunStats" } },
-            { "6.135", new[] { "CoinsText", "BestDistanceText", "DistanceText", "SpeedCounterText", "Speedometer",
-                               "CornerBadge" } },
-            { "6.136", new[] { "InkMeter", "TimerDial", "PopAndWobble", "PulseMarker" } },
-            { "6.137", new[] { "Catcher", "CatchSensor", "TriggerSphere" } },
-            { "6.138", new[] { "CoinPackScreen" } },
-            { "6.139", new[] { "ScalePulse", "PlainMenuElement", "StepMarker" } },
-            { "6.145", new[] { "TransitionManager", "TransitionStep", "LevelTransitionStep", "WorldTransitionStep" } },
-            { "6.146", new[] { "PlayerProgress", "RunStat", "MainRunStat", "OnceFlag" } },
-            { "6.147", new[] { "OptionSetting", "OptionVisibility", "OptionMaterial", "OptionText" } },
-            { "6.148", new[] { "PathDrawer" } },
-            { "6.149", new[] { "PathStroke", "PathNode" } },
-            { "6.150", new[] { "PathRibbon" } },
-            { "6.151", new[] { "PathBurst" } },
-            { "6.152", new[] { "FloatingMarker", "InkDrop", "SlotRanker" } },
-            { "6.153", new[] { "Grabbable", "GrabbableRegistry" } },
-            { "6.154", new[] { "LaunchPad" } },
-            { "6.155", new[] { "BounceItem", "FollowHalo", "AttachedHalo", "FollowGlow", "PulseGlow", "AttachedGlow" } },
-            { "6.156", new[] { "Spinner", "RandomChildActivator", "ValueHolder", "PrefabSpawner", "PeriodicSpawner",
-                               "HorizontalFollower" } },
-            { "6.160", new[] { "SlowMotion" } },
-            { "6.161", new[] { "EffectInstance", "EffectSpawner" } },
-            { "6.162", new[] { "PieceTemplate", "LevelPiece", "PieceSpawner" } },
-            { "6.163", new[] { "StrikerLane", "GroundLane", "InkLane", "PowerUpLane", "DecorLane", "StrikerPiece",
-                               "GroundPiece", "InkPiece", "PowerUpPiece", "DecorPiece" } },
-            { "6.164", new[] { "ShopRecord", "UpgradeLevelRecord", "CatalogItemRecord", "CatalogItemRecordA",
-                               "CatalogItemRecordB", "CatalogItemRecordC", "CoinPackRecord", "OfferRecord",
-                               "ItemOwnedFlag", "ShopCatalog", "PurchaseFlow", "SelectionState", "SelectionCursor",
-                               "SelectionCursorA", "SelectionCursorB", "SelectionCursorC", "SelectButtonBase",
-                               "SelectButtonA", "SelectButtonB", "SelectButtonC", "ShopButtonBase", "ShopItemButtonB",
-                               "ShopItemButtonA", "ShopUpgradeButton" } },
-            { "6.165", new[] { "ScreenFader", "FadeQuad", "FadeInQuad", "FadeOutQuad", "FloatingLabels", "EmitterGlow",
-                               "SpeedTrail", "SpeedFollower", "CoinLabel", "BlinkGroup", "PurchaseDialog" } },
-            { "6.175", new[] { "TierBadge" } },
-            { "6.176", new[] { "MotionState", "MotionStateMachine", "BodyMotionState", "BodyMotionStates" } },
-            { "6.177", new[] { "PowerOneState", "PowerTwoState", "PowerThreeState", "PowerRelayState", "ImpulseState",
-                               "BounceState", "BoostState", "HoldState", "FreeFlightState", "ImpactState",
-                               "GroundRollState", "RelaunchState", "IdleState" } },
-            { "6.178", new[] { "RailRideState" } },
-            { "6.179", new[] { "CounterDisplay", "ResultsPanel" } },
-            { "6.180", new[] { "SingleInstanceBehaviour`1" } },
-            { "6.181", new[] { "PageScroller", "OrientationKeeper", "OffscreenHeightIndicator", "BodyMarker",
-                               "SelectedModelSpawner" } },
-            { "6.182", new[] { "FlipbookAnimator" } },
-            { "6.183", new[] { "RingBuffer", "SortedQueue", "WeightedPicker", "ScriptTools", "SpanTimer", "RunTimer",
-                               "RealtimeTimer", "OptionalValue`1" } },
-            { "6.184", new[] { "SimplexNoise", "NoiseTexturePreview", "TexturedQuad" } },
+        // Every class and struct of the game's scripts (the service bindings
+        // are declared elsewhere).
+        static readonly string[] s_Declared = {
+            "Actor", "FlyingBody", "FollowCamera", "AccessoryActor", "ActorKindA", "ActorKindB", "ActorKindC",
+            "ActorKindD", "ActorKindE", "ActorKindF", "ActorKindG", "ActorKindH", "ActorKindI", "ActorKindJ",
+            "ActorKindK", "ActorKindL", "ActorKindM", "KickTrigger", "CreditsRoll", "BoundsCache",
+            "CameraDepthFollower", "DriftingBackdrop", "AspectCorrector", "ColliderGizmo", "ParentMessageRelay",
+            "EmptyMarker", "LoopingSoundPlayer", "SoundBank", "MusicAlternator", "SocialUnlockButton", "PathRecorder",
+            "WorldTransitionOnStart", "StartCheck", "LevelTransitionOnStart", "GameTables", "ActorSetting",
+            "AchievementManager", "NotificationFakeTouch", "TrackedTouch", "TouchTracker", "PromoConfig",
+            "PromoRecord", "PromoStore", "PromoManager", "PromoPanel", "PromoTapTarget", "PromoLinkButton",
+            "PromoRemindButton", "PromoCloseButton", "PromoExit", "GameJson", "Base64Decoder", "GameAudio",
+            "MusicTrigger", "SoundCues", "ScreenFitCamera", "Bobber", "AnimationPreview", "MessageRelay",
+            "ParentMessenger", "MenuElement", "MenuActionBase", "MenuCamera", "MenuCameraLocator", "GamePause",
+            "PauseMenuPanel", "AchievementsButton", "SceneAButton", "AdOfferButton", "LinkButtonA", "OptionButton",
+            "LeaderboardButton", "ResumeToSceneCButton", "StartButton", "LinkButtonB", "PauseButton",
+            "ResumeToSavedLevelButton", "ResumeToSceneFButton", "ResumeToSceneEButton", "ResumeButton",
+            "SceneFButton", "SavedLevelButton", "SceneEButton", "PlayButton", "BuyButton", "SceneGButton",
+            "SceneHButton", "SceneHButton2", "SceneDButton", "AudioToggleButton", "SavedLevelButton2",
+            "SceneFButton2", "NextItemButton", "PreviousItemButton", "SceneDButton2", "LinkButtonC",
+            "PackConfirmButton", "PackButton", "FakeTouch", "TouchTrack", "TouchInputManager", "LevelStart",
+            "RunController", "RunStats", "CoinsText", "BestDistanceText", "DistanceText", "SpeedCounterText",
+            "Speedometer", "CornerBadge", "InkMeter", "TimerDial", "PopAndWobble", "PulseMarker", "Catcher",
+            "CatchSensor", "TriggerSphere", "CoinPackScreen", "ScalePulse", "PlainMenuElement", "StepMarker",
+            "TransitionManager", "TransitionStep", "LevelTransitionStep", "WorldTransitionStep", "PlayerProgress",
+            "RunStat", "MainRunStat", "OnceFlag", "OptionSetting", "OptionVisibility", "OptionMaterial", "OptionText",
+            "PathDrawer", "PathStroke", "PathNode", "PathRibbon", "PathBurst", "FloatingMarker", "InkDrop",
+            "SlotRanker", "Grabbable", "GrabbableRegistry", "LaunchPad", "BounceItem", "FollowHalo", "AttachedHalo",
+            "FollowGlow", "PulseGlow", "AttachedGlow", "Spinner", "RandomChildActivator", "ValueHolder",
+            "PrefabSpawner", "PeriodicSpawner", "HorizontalFollower", "SlowMotion", "EffectInstance", "EffectSpawner",
+            "PieceTemplate", "LevelPiece", "PieceSpawner", "StrikerLane", "GroundLane", "InkLane", "PowerUpLane",
+            "DecorLane", "StrikerPiece", "GroundPiece", "InkPiece", "PowerUpPiece", "DecorPiece", "ShopRecord",
+            "UpgradeLevelRecord", "CatalogItemRecord", "CatalogItemRecordA", "CatalogItemRecordB",
+            "CatalogItemRecordC", "CoinPackRecord", "OfferRecord", "ItemOwnedFlag", "ShopCatalog", "PurchaseFlow",
+            "SelectionState", "SelectionCursor", "SelectionCursorA", "SelectionCursorB", "SelectionCursorC",
+            "SelectButtonBase", "SelectButtonA", "SelectButtonB", "SelectButtonC", "ShopButtonBase",
+            "ShopItemButtonB", "ShopItemButtonA", "ShopUpgradeButton", "ScreenFader", "FadeQuad", "FadeInQuad",
+            "FadeOutQuad", "FloatingLabels", "EmitterGlow", "SpeedTrail", "SpeedFollower", "CoinLabel", "BlinkGroup",
+            "PurchaseDialog", "TierBadge", "MotionState", "MotionStateMachine", "BodyMotionState", "BodyMotionStates",
+            "PowerOneState", "PowerTwoState", "PowerThreeState", "PowerRelayState", "ImpulseState", "BounceState",
+            "BoostState", "HoldState", "FreeFlightState", "ImpactState", "GroundRollState", "RelaunchState",
+            "IdleState", "RailRideState", "CounterDisplay", "ResultsPanel", "SingleInstanceBehaviour`1",
+            "PageScroller", "OrientationKeeper", "OffscreenHeightIndicator", "BodyMarker", "SelectedModelSpawner",
+            "FlipbookAnimator", "RingBuffer", "SortedQueue", "WeightedPicker", "ScriptTools", "SpanTimer", "RunTimer",
+            "RealtimeTimer", "OptionalValue`1", "SimplexNoise", "NoiseTexturePreview", "TexturedQuad",
         };
 
         static Assembly Game { get { return typeof(GameEnvironment).Assembly; } }
 
-        static SortedDictionary<string, List<string>> MarksByPart()
+        static List<string> MarkedDeclarations()
         {
-            SortedDictionary<string, List<string>> marks = new SortedDictionary<string, List<string>>(StringComparer.Ordinal);
+            List<string> marked = new List<string>();
             const BindingFlags all = BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance |
                                      BindingFlags.Static | BindingFlags.DeclaredOnly;
             foreach (Type type in Game.GetTypes())
@@ -124,52 +72,28 @@ namespace KestromGame.Tests
                 members.AddRange(type.GetMembers(all));
                 foreach (MemberInfo member in members)
                 {
-                    foreach (UnbuiltAttribute mark in member.GetCustomAttributes(typeof(UnbuiltAttribute), false))
-                    {
-                        if (!marks.ContainsKey(mark.part))
-                            marks[mark.part] = new List<string>();
-                        marks[mark.part].Add(member == type ? type.Name : type.Name + "." + member.Name);
-                    }
+                    if (member.GetCustomAttributes(typeof(UnbuiltAttribute), false).Length > 0)
+                        marked.Add(member == type ? type.Name : type.Name + "." + member.Name);
                 }
             }
-            return marks;
-        }
-
-        static string Listing(SortedDictionary<string, List<string>> marks)
-        {
-            StringBuilder listing = new StringBuilder();
-            foreach (KeyValuePair<string, List<string>> part in marks)
-            {
-                listing.Append(part.Key).Append(" (").Append(part.Value.Count).Append("): ")
-                       .Append(string.Join(", ", part.Value.ToArray())).Append('\n');
-            }
-            return listing.ToString();
+            return marked;
         }
 
         [Test]
-        public void ListsTheMarksByPartAndBuiltWorkHasNone()
+        public void NoDeclarationIsMarkedUnbuilt()
         {
-            SortedDictionary<string, List<string>> marks = MarksByPart();
-            string listing = Listing(marks);
-            Console.WriteLine("Unbuilt declarations:\n" + listing);
-
-            foreach (string part in s_Built)
-                Assert.IsFalse(marks.ContainsKey(part), part + " is built but marked:\n" + listing);
-            foreach (string part in marks.Keys)
-                Assert.IsTrue(s_Declared.ContainsKey(part), "a mark names no piece of work of the game: " + part);
+            List<string> marked = MarkedDeclarations();
+            Assert.IsEmpty(marked, "declarations still marked unbuilt: " + string.Join(", ", marked.ToArray()));
         }
 
         [Test]
         public void EveryClassOfTheGameIsDeclared()
         {
             List<string> missing = new List<string>();
-            foreach (KeyValuePair<string, string[]> part in s_Declared)
+            foreach (string name in s_Declared)
             {
-                foreach (string name in part.Value)
-                {
-                    if (Game.GetType(name, false) == null)
-                        missing.Add(part.Key + " " + name);
-                }
+                if (Game.GetType(name, false) == null)
+                    missing.Add(name);
             }
             Assert.IsEmpty(missing, "not declared: " + string.Join(", ", missing.ToArray()));
         }
