@@ -26,6 +26,8 @@
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Export/RandomBindings.h"
+#include "Runtime/Utilities/Random.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Tests/Runtime/Mono/ManagedAllocationCount.h"
@@ -50,12 +52,14 @@ const double kDeviceFrameSeconds = 1.0 / 30.0;
 const int kTimedFrames = 300;
 // The replay's busiest frame (KESTROM_FIND_BUSIEST_FRAME finds it again):
 // the body in flight among the most level pieces.
-const int kBusiestFrame = 260;
+const int kBusiestFrame = 263;
 
 // The play: a tap on the world's start at frame 120 kicks the body off.
 const char kPlayInput[] =
     "{\"frame\": 120, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [480, 320], \"tapCount\": 1}}\n"
     "{\"frame\": 124, \"touch\": {\"id\": 1, \"phase\": \"ended\", \"position\": [480, 320], \"tapCount\": 1}}\n";
+
+const uint32_t kPlaySeed = 1;
 
 // Enabled before any runtime starts; the children inherit it.
 const bool s_AllocationsCounted = EnableManagedAllocationCount();
@@ -93,6 +97,8 @@ public:
         SetPlayerUserDefaultsFolder(userData);
         SetGLViewHeadless(true);
         RegisterAotModules();
+        // Seeded as the plays are, so every repetition replays the same run.
+        GetScriptRandom().SetSeed(kPlaySeed);
         // Game time follows the replayed frames, as in the player's replays.
         SetPlayerTimeClock([this] { return ScriptedInputSource::GetFrameTime(m_Frame); });
         std::string error;
