@@ -8,6 +8,7 @@
 #include "Classes/PlayerOptions.h"
 #include "Classes/RegisterAotModules.h"
 #include "Classes/ScreenshotCapture.h"
+#include "Classes/ScriptedPlay.h"
 #include "Platform/Ads/AdService.h"
 #include "Platform/Analytics/AnalyticsService.h"
 #include "Platform/App/ModalScreen.h"
@@ -91,8 +92,6 @@ struct EventServer
     InputDelegate* scriptedDelegate = nullptr;
     int nextScriptedFrame = 0;
     int deviceOrientation = 1;
-    // The replay's clock: the stamp of the frame being played.
-    double scriptedTime = 0.0;
 
     void Serve(int frame)
     {
@@ -103,8 +102,6 @@ struct EventServer
         // Frames the start-up ran without serving events get theirs now.
         for (; scripted != nullptr && nextScriptedFrame <= frame; ++nextScriptedFrame)
             scripted->FeedFrame(nextScriptedFrame, *scriptedDelegate);
-        if (scripted != nullptr)
-            scriptedTime = ScriptedInputSource::GetFrameTime(frame);
         int orientation = GetDeviceOrientation();
         if (orientation >= 1 && orientation <= 4 && orientation != deviceOrientation)
         {
@@ -142,18 +139,19 @@ int main(int argc, char** argv)
     const char* display = std::getenv("DISPLAY");
     const bool headless = options.headless || display == nullptr || display[0] == '\0';
 
+    // A script that cannot be played as written stops the player before it starts.
     ScriptedInputSource scripted;
-    if (!options.input.empty() && !scripted.LoadFile(options.input, error))
+    const ScriptedScreenshots screenshots =
+        options.screenshot.empty() ? ScriptedScreenshots::kRefused : ScriptedScreenshots::kAllowed;
+    if (!options.input.empty() && !scripted.LoadFile(options.input, error, screenshots))
     {
         std::fprintf(stderr, "kestrom-player: %s\n", error.c_str());
         return 2;
     }
-
-    // A headless replay's game time follows the recorded frames, not the
-    // wall clock, so every replay reads the same times.
+    ScriptedPlay play(scripted, DeleteLastPathNameComponent(options.screenshot));
+    if (!options.input.empty())
+        play.Install();
     EventServer events;
-    if (headless && !options.input.empty())
-        SetPlayerTimeClock([&events] { return events.scriptedTime; });
 
     RegisterAotModules();
     std::printf("-> registered mono modules %p\n", static_cast<const void*>(kReportedSystemVersion));
@@ -171,7 +169,8 @@ int main(int argc, char** argv)
     JsonValue serviceSettings;
     LoadPlatformServices(serviceFolder, serviceSettings);
     GameService gameService(GameServiceSettingsOf(serviceSettings),
-                            AppendPathName(serviceFolder, kGameServiceStoreFileName), GetSystemGameServiceClock());
+                            AppendPathName(serviceFolder, kGameServiceStoreFileName),
+                            options.input.empty() ? GetSystemGameServiceClock() : play.GetGameServiceClock());
     SetGameService(&gameService);
     InstallGameServiceHooks(headless);
     SetMultiplayerSettings(MultiplayerSettingsOf(serviceSettings));
@@ -189,7 +188,9 @@ int main(int argc, char** argv)
     ShellInputDelegate input;
     SDLInputSource sdl(input, 320.0f, 480.0f);
     sdl.SetEscapeHandler([] { PressDoneOnTopModalScreen(); });
-    DevicePlayer player(options.bundle);
+    DevicePlayer devicePlayer(options.bundle);
+    ScriptedShellPlayer scriptedPlayer(devicePlayer, play);
+    ShellPlayer& player = options.input.empty() ? static_cast<ShellPlayer&>(devicePlayer) : scriptedPlayer;
     AppController controller(player, sdl.GetAccelerometer(), input);
     input.lifeCycle = [&controller](const std::string& event) { controller.HandleLifeCycle(event); };
     controller.SetLaunchHook([&](const std::function<bool()>& startKestrom)

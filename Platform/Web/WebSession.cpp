@@ -481,6 +481,18 @@ void PumpWebSession()
         s_SharedSession->Pump();
 }
 
+void PumpWebSessionUntilIdle()
+{
+    if (!s_SharedSession)
+        return;
+    // Every transfer ends: the session's own time-outs fail a silent peer.
+    while (s_SharedSession->GetActiveTransferCount() > 0)
+    {
+        s_SharedSession->WaitForEvents(1.0);
+        s_SharedSession->Pump();
+    }
+}
+
 void ResetWebSession(const WebSessionOptions& options)
 {
     s_SharedSession.reset(new WebSession(options));

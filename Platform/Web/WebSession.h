@@ -86,6 +86,10 @@ private:
 WebSession& GetWebSession();
 // Pumps the shared session when one was made.
 void PumpWebSession();
+// Pumps the shared session until no transfer is in flight, waiting for each
+// to end (a scripted play's frame starts only then, so a request always ends
+// in the frame after the one that made it). Main thread.
+void PumpWebSessionUntilIdle();
 // Tests: replaces the shared session's options (its transfers are ended).
 void ResetWebSession(const WebSessionOptions& options);
 

@@ -328,7 +328,8 @@ void PreloadManager::HandBackFinishedOperations()
 
 void PreloadManager::UpdatePreloading()
 {
-    bool mustComplete = false;
+    bool mustComplete = m_CompleteEveryLoadNextFrame;
+    if (!mustComplete)
     {
         Mutex::AutoLock lock(m_QueueMutex);
         for (PreloadManagerOperation* operation : m_Queue)

@@ -135,8 +135,12 @@ public:
     void AddToQueue(PreloadManagerOperation* operation);
 
     // The player-loop step: the whole queue when an operation must complete
-    // next frame, else one single step.
+    // next frame (or every load must), else one single step.
     void UpdatePreloading();
+    // A scripted play's frames see a load started in one frame done by the
+    // next, however long it takes, so they never depend on the loading
+    // thread's pace.
+    void SetCompleteEveryLoadNextFrame(bool complete) { m_CompleteEveryLoadNextFrame = complete; }
     // Starts the thread when work waits, uploads textures, integrates for
     // the priority's budget, runs a waiting main-thread integration and hands
     // finished operations back.
@@ -173,6 +177,7 @@ private:
     PreloadManagerOperation* m_Running;
     std::atomic<PreloadManagerOperation*> m_WaitingForIntegration;
     SleepFunction m_Sleep;
+    bool m_CompleteEveryLoadNextFrame = false;
 };
 
 // Made on first use.

@@ -19,7 +19,21 @@
 #                 body: the window is drawn at its new place, its old place
 #                 shows the camera's colour.
 #   bad-option    status 2 with the usage.
+#   input-refused a script whose screenshot has no --screenshot folder:
+#                 status 2 with its line, before the player starts.
+#   input-shots   a script's config and screenshots: its screenshots in the
+#                 folder of --screenshot, the start-up's first frame too.
 cmake_minimum_required(VERSION 3.25)
+
+# Fails with the complaint unless the PNG has the colours at the points
+# (x,y,r,g,b each, within a tolerance of 6).
+function(check_colours png complaint)
+    execute_process(COMMAND "${CHECK}" "${png}" 6 ${ARGN}
+        RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
+    if(NOT check_status STREQUAL "0")
+        message(FATAL_ERROR "${complaint}:\n${check_output}${check_errors}")
+    endif()
+endfunction()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/defaults")
@@ -60,6 +74,22 @@ elseif(CASE STREQUAL "gui-window")
         "{\"frame\": 3, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [250, 55], \"tapCount\": 1}}\n"
         "{\"frame\": 4, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [200, 55], \"tapCount\": 1}}\n")
     list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/last-frame.png")
+    set(expected_output "-> applicationWillTerminate\\(\\)")
+elseif(CASE STREQUAL "input-refused")
+    set(expected_status 2)
+    file(WRITE "${WORK}/input.jsonl"
+        "{\"frame\": 0, \"config\": {\"seed\": 3}}\n"
+        "{\"frame\": 3, \"screenshot\": \"title.png\"}\n")
+    list(APPEND arguments --input "${WORK}/input.jsonl")
+    set(expected_output "kestrom-player: [^\n]*input.jsonl: line 2: a screenshot needs the --screenshot option")
+elseif(CASE STREQUAL "input-shots")
+    set(expected_status 0)
+    file(WRITE "${WORK}/input.jsonl"
+        "{\"frame\": 0, \"config\": {\"step\": 0.05, \"seed\": 3, \"date\": \"2026-03-01\"}}\n"
+        "{\"frame\": 0, \"screenshot\": \"first.png\"}\n"
+        "{\"frame\": 3, \"screenshot\": \"third.png\"}\n")
+    file(MAKE_DIRECTORY "${WORK}/shots")
+    list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/shots/last-frame.png")
     set(expected_output "-> applicationWillTerminate\\(\\)")
 elseif(CASE STREQUAL "no-bundle")
     set(expected_output "   no bundle at '")
@@ -140,7 +170,7 @@ if(CASE STREQUAL "demo")
     # bitmap font rasterised from DejaVu Sans: the top bar of its white "S"
     # and of its "D", coloured (1, 0.816, 0.25) by a tag, the camera's colour
     # above the label.
-    execute_process(COMMAND "${CHECK}" "${WORK}/last-frame.png" 6
+    check_colours("${WORK}/last-frame.png" "the last frame's colours are wrong"
             20,20,26,51,102 620,940,26,51,102 250,480,175,126,59 390,480,31,23,13 320,134,255,160,40
             256,85,255,255,255 267,88,255,255,255 270,80,255,255,255 264,84,26,51,102
             120,845,120,90,20 124,845,230,190,70 320,788,230,190,70 320,845,40,50,90 118,845,26,51,102
@@ -149,27 +179,24 @@ if(CASE STREQUAL "demo")
             118,670,255,255,255 335,669,255,208,64 320,650,26,51,102
             440,110,53,55,60 460,82,89,89,89 425,60,26,51,102
             56,78,51,179,77 150,78,230,77,51 70,183,230,77,51 150,183,51,179,77 214,183,51,102,230
-            250,183,26,51,102 460,175,51,179,77 590,175,140,153,178 448,222,230,77,51 430,605,230,77,51
-        RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
-    if(NOT check_status STREQUAL "0")
-        message(FATAL_ERROR "the last frame's colours are wrong:\n${check_output}${check_errors}")
-    endif()
+            250,183,26,51,102 460,175,51,179,77 590,175,140,153,178 448,222,230,77,51 430,605,230,77,51)
+endif()
+if(CASE STREQUAL "input-refused" AND output MATCHES "registered mono modules")
+    message(FATAL_ERROR "the player started on a refused script:\n${output}")
+endif()
+if(CASE STREQUAL "input-shots")
+    # The demo's camera colour in the corner of each.
+    foreach(shot first third last-frame)
+        check_colours("${WORK}/shots/${shot}.png" "the screenshot ${shot}.png is missing or wrong" 20,20,26,51,102)
+    endforeach()
 endif()
 if(CASE STREQUAL "gui-window")
     # The button 200 pixels left of where it started; the camera's colour
     # where the window's body was.
-    execute_process(COMMAND "${CHECK}" "${WORK}/last-frame.png" 6 260,82,89,89,89 600,110,26,51,102
-        RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
-    if(NOT check_status STREQUAL "0")
-        message(FATAL_ERROR "the GUI window did not follow the drag:\n${check_output}${check_errors}")
-    endif()
+    check_colours("${WORK}/last-frame.png" "the GUI window did not follow the drag" 260,82,89,89,89 600,110,26,51,102)
 endif()
 if(CASE STREQUAL "touch-pad")
     # The pressed pad: its green cell times the gold tint (1, 0.75, 0.2).
-    execute_process(COMMAND "${CHECK}" "${WORK}/last-frame.png" 6 65,470,51,134,15
-        RESULT_VARIABLE check_status OUTPUT_VARIABLE check_output ERROR_VARIABLE check_errors)
-    if(NOT check_status STREQUAL "0")
-        message(FATAL_ERROR "the touch pad did not answer the touch:\n${check_output}${check_errors}")
-    endif()
+    check_colours("${WORK}/last-frame.png" "the touch pad did not answer the touch" 65,470,51,134,15)
 endif()
 file(REMOVE_RECURSE "${WORK}")

@@ -1,4 +1,5 @@
 using System;
+using System.Globalization;
 using KestromEngine;
 
 // Plain code's one reach into the engine: logging, the game and real clocks,
@@ -22,6 +23,10 @@ public static class GameEnvironment
     // The local date and time.
     public static Func<DateTime> Now;
 
+    // A scripted play pins the local date and time the game reads here
+    // ("YYYY-MM-DDThh:mm:ss"); the player sets it before the game starts.
+    public const string PinnedDateVariable = "KESTROM_PINNED_DATE";
+
     static GameEnvironment()
     {
         UseEngine();
@@ -36,6 +41,21 @@ public static class GameEnvironment
         RealTime = () => Time.realtimeSinceStartup;
         RandomInt = KestromEngine.Random.Range;
         RandomFloat = KestromEngine.Random.Range;
-        Now = () => DateTime.Now;
+        Now = DateClock(Environment.GetEnvironmentVariable(PinnedDateVariable));
+    }
+
+    // The wall clock without a pinned date; with one, that date standing still.
+    public static Func<DateTime> DateClock(string pinned)
+    {
+        if (string.IsNullOrEmpty(pinned))
+            return () => DateTime.Now;
+        DateTime date;
+        if (!DateTime.TryParseExact(pinned, "yyyy-MM-dd'T'HH:mm:ss", CultureInfo.InvariantCulture,
+                                    DateTimeStyles.AssumeLocal, out date))
+        {
+            LogWarning("The pinned date '" + pinned + "' is not YYYY-MM-DDThh:mm:ss; the wall clock stands in");
+            return () => DateTime.Now;
+        }
+        return () => date;
     }
 }

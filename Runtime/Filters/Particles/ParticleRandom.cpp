@@ -31,10 +31,15 @@ Rand& GetAnimatorRandom()
 
 void ResetParticleRandom()
 {
-    s_Emission.SetSeed(kEmissionRandomSeed);
-    s_Ellipsoid.SetSeed(kEllipsoidRandomSeed);
-    s_MeshEmitter.SetSeed(kMeshEmitterRandomSeed);
-    s_Animator.SetSeed(kAnimatorRandomSeed);
+    SeedParticleRandom(0);
+}
+
+void SeedParticleRandom(uint32_t seed)
+{
+    s_Emission.SetSeed(kEmissionRandomSeed + seed);
+    s_Ellipsoid.SetSeed(kEllipsoidRandomSeed + seed);
+    s_MeshEmitter.SetSeed(kMeshEmitterRandomSeed + seed);
+    s_Animator.SetSeed(kAnimatorRandomSeed + seed);
 }
 
 Vector3f RandomPointOnUnitSphere(Rand& rand)

@@ -23,6 +23,9 @@ Rand& GetMeshEmitterRandom();
 Rand& GetAnimatorRandom();
 // Every generator back to its start-up seed.
 void ResetParticleRandom();
+// Every generator to its start-up seed plus seed (wrapping): a scripted
+// play's seed gives its own effects, 0 the start-up ones.
+void SeedParticleRandom(uint32_t seed);
 
 // The low 23 bits of a draw scaled into [0, 1].
 inline float RandomUnit(Rand& rand)

@@ -16,10 +16,12 @@ namespace PlayerProbes
     // three values back.
     public class DeviceProbe : MonoBehaviour
     {
-        const float kFrameSeconds = 1.0f / 30.0f;
-        // The first frame after the start-up takes the time manager's reset
-        // step, so game time runs this far ahead of the replay's clock.
-        const float kResetStep = 0.02f;
+        // The step and seed of input.jsonl's config line.
+        const float kFrameSeconds = 0.05f;
+        const uint kSeed = 7;
+        // The second frame takes the time manager's reset step in place of
+        // the clock's, so game time runs this far behind the replay's clock.
+        const float kResetLag = kFrameSeconds - 0.02f;
         const string kIntKey = "probe.int";
         const string kFloatKey = "probe.float";
         const string kTextKey = "probe.text";
@@ -37,6 +39,8 @@ namespace PlayerProbes
         {
             m_Replaying = !PlayerPrefs.HasKey(kIntKey);
             Run(m_Replaying ? (Action)StorePreferences : ReadBackPreferences, "preferences");
+            if (m_Replaying)
+                Run(CheckSeededDraws, "seeded draws");
         }
 
         void Update()
@@ -131,16 +135,32 @@ namespace PlayerProbes
             CheckKeyboard(recorded);
         }
 
+        // Every frame moves the replay's clock by one step, the start-up's two too.
         void CheckTime(int recorded)
         {
-            // The start-up's two frames run before the replay's clock moves.
-            if (recorded < 2)
-                return;
             CheckClose(recorded * kFrameSeconds, Time.realtimeSinceStartup, "realtimeSinceStartup");
-            CheckClose(recorded * kFrameSeconds + kResetStep, Time.time, "time");
+            if (recorded < 1)
+                return;
+            CheckClose(recorded * kFrameSeconds - kResetLag, Time.time, "time");
             CheckClose(Time.time, Time.timeSinceLevelLoad, "timeSinceLevelLoad");
-            if (recorded > 2)
+            if (recorded > 1)
                 CheckClose(kFrameSeconds, Time.deltaTime, "deltaTime");
+        }
+
+        // The engine's generator (xorshift128) seeded with the config's seed:
+        // the first draws, before any other script drew, are these.
+        void CheckSeededDraws()
+        {
+            uint x = kSeed, y = x * 1812433253u + 1u, z = y * 1812433253u + 1u, w = z * 1812433253u + 1u;
+            for (int i = 0; i < 3; ++i)
+            {
+                uint t = x ^ (x << 11);
+                x = y;
+                y = z;
+                z = w;
+                w = (w ^ (w >> 19)) ^ (t ^ (t >> 8));
+                CheckEqual((int)(w % 1000u), KestromEngine.Random.Range(0, 1000), "seeded draw " + i);
+            }
         }
 
         // One finger: began at view point (100, 150), moved to (110, 170), then

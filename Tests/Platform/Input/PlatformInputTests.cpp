@@ -261,6 +261,8 @@ TEST(ScriptedInputSource, MalformedLinesAreRefusedWithTheirNumber)
         {"{\"frame\": 1, \"acceleration\": [0, \"a\", 0]}", "line 1: \"acceleration\""},
         {"{\"frame\": 1, \"keyboard\": \"enter\"}", "line 1: \"keyboard\""},
         {"{\"frame\": 1, \"lifecycle\": 3}", "line 1: \"lifecycle\""},
+        {"{\"frame\": 1, \"tap\": [1, 2]}", "line 1: unknown kind \"tap\""},
+        {"{\"frame\": 1, \"orientation\": 2, \"tap\": 1}", "line 1: unknown kind \"tap\""},
     };
     for (const auto& c : kCases)
     {
@@ -274,6 +276,111 @@ TEST(ScriptedInputSource, MalformedLinesAreRefusedWithTheirNumber)
     std::string error;
     EXPECT_FALSE(source.LoadFile("/nonexistent/input.jsonl", error));
     EXPECT_NE(std::string::npos, error.find("/nonexistent/input.jsonl"));
+}
+
+// A script that cannot be played as written is refused before the player
+// starts, by its line and with what is wrong.
+TEST(ScriptedInputSource, PlaySetUpAndScreenshotsAreRefusedWithTheirNumberAndReason)
+{
+    const ScriptedScreenshots kAllowed = ScriptedScreenshots::kAllowed;
+    const struct
+    {
+        const char* text;
+        ScriptedScreenshots screenshots;
+        const char* error;
+    } kCases[] = {
+        {"{\"frame\": 2, \"screenshot\": \"shots/title.png\"}", kAllowed,
+         "line 1: the screenshot name \"shots/title.png\" must be a plain file name, without \"/\" or \"..\""},
+        {"\n{\"frame\": 2, \"screenshot\": \"..\"}", kAllowed,
+         "line 2: the screenshot name \"..\" must be a plain file name"},
+        {"{\"frame\": 2, \"screenshot\": \"/tmp/x.png\"}", kAllowed, "line 1: the screenshot name \"/tmp/x.png\""},
+        {"{\"frame\": 2, \"screenshot\": \"\"}", kAllowed, "line 1: \"screenshot\" must be a file name"},
+        {"{\"frame\": 2, \"screenshot\": \"title.png\"}", ScriptedScreenshots::kRefused,
+         "line 1: a screenshot needs the --screenshot option, whose folder receives it"},
+        {"{\"frame\": 2, \"screenshot\": \"a.png\"}\n{\"frame\": 2, \"screenshot\": \"b.png\"}", kAllowed,
+         "line 2: frame 2 already has a screenshot (line 1)"},
+        {"{\"frame\": 1, \"orientation\": 2}\n{\"frame\": 0, \"config\": {\"step\": 0.05}}", kAllowed,
+         "line 2: the config line must be the first line"},
+        {"{\"frame\": 0, \"config\": {}}\n{\"frame\": 0, \"config\": {}}", kAllowed,
+         "line 2: the config line must be the first line"},
+        {"{\"frame\": 3, \"config\": {}}", kAllowed, "line 1: the config line is at frame 0"},
+        {"{\"frame\": 0, \"config\": [1]}", kAllowed, "line 1: \"config\" must be an object"},
+        {"{\"frame\": 0, \"config\": {\"speed\": 2}}", kAllowed,
+         "line 1: unknown config key \"speed\" (known: \"step\", \"seed\", \"date\")"},
+        {"{\"frame\": 0, \"config\": {\"step\": 0}}", kAllowed,
+         "line 1: \"step\" must be a number of seconds from 0.001 to 1"},
+        {"{\"frame\": 0, \"config\": {\"step\": \"fast\"}}", kAllowed, "line 1: \"step\" must be"},
+        {"{\"frame\": 0, \"config\": {\"step\": 2}}", kAllowed, "line 1: \"step\" must be"},
+        {"{\"frame\": 0, \"config\": {\"seed\": -1}}", kAllowed,
+         "line 1: \"seed\" must be an integer from 0 to 4294967295"},
+        {"{\"frame\": 0, \"config\": {\"seed\": 4294967296}}", kAllowed, "line 1: \"seed\" must be"},
+        {"{\"frame\": 0, \"config\": {\"seed\": 1.5}}", kAllowed, "line 1: \"seed\" must be"},
+        {"{\"frame\": 0, \"config\": {\"date\": \"2026-02-29\"}}", kAllowed,
+         "line 1: \"date\" must be a local date and time: YYYY-MM-DD, YYYY-MM-DDThh:mm or YYYY-MM-DDThh:mm:ss"},
+        {"{\"frame\": 0, \"config\": {\"date\": \"2026-03-01T12:00:00Z\"}}", kAllowed, "line 1: \"date\" must be"},
+        {"{\"frame\": 0, \"config\": {\"date\": \"2026-03-01T24:00\"}}", kAllowed, "line 1: \"date\" must be"},
+        {"{\"frame\": 0, \"config\": {\"date\": 20260301}}", kAllowed, "line 1: \"date\" must be"},
+    };
+    for (const auto& c : kCases)
+    {
+        ScriptedInputSource source;
+        std::string error;
+        EXPECT_FALSE(source.LoadText(c.text, error, c.screenshots)) << c.text;
+        EXPECT_NE(std::string::npos, error.find(c.error)) << c.text << "\n" << error;
+        EXPECT_EQ(nullptr, source.GetScreenshot(2)) << c.text;
+    }
+}
+
+TEST(ScriptedInputSource, TheConfigLineSetsTheStepSeedAndDateAndScreenshotsKeepTheirFrames)
+{
+    ScriptedInputSource source;
+    std::string error;
+    EXPECT_EQ(1.0 / 30.0, source.GetConfig().step);
+    ASSERT_TRUE(source.LoadText(R"(
+
+{"frame": 0, "config": {"step": 0.05, "seed": 4294967295, "date": "2024-02-29T07:05"}}
+{"frame": 4, "screenshot": "title.png"}
+{"frame": 3, "touch": {"id": 0, "phase": "began", "position": [5, 6]}}
+{"frame": 0, "screenshot": "first frame.png"}
+)", error)) << error;
+    EXPECT_EQ(0.05, source.GetConfig().step);
+    EXPECT_EQ(4294967295u, source.GetConfig().seed);
+    EXPECT_EQ("2024-02-29T07:05:00", source.GetConfig().date);
+    EXPECT_EQ(1u, source.GetEventCount());
+    ASSERT_NE(nullptr, source.GetScreenshot(4));
+    EXPECT_EQ("title.png", *source.GetScreenshot(4));
+    ASSERT_NE(nullptr, source.GetScreenshot(0));
+    EXPECT_EQ("first frame.png", *source.GetScreenshot(0));
+    EXPECT_EQ(nullptr, source.GetScreenshot(3));
+
+    RecordingDelegate delegate;
+    source.FeedFrame(3, delegate);
+    ASSERT_EQ(1u, delegate.touches.size());
+    EXPECT_DOUBLE_EQ(0.15, delegate.touches[0].changed.timestamp);
+}
+
+TEST(ScriptedInputSource, DatesReadInEveryFormAndCountFrom1970)
+{
+    const std::pair<const char*, const char*> kForms[] = {
+        {"1970-01-01", "1970-01-01T00:00:00"},
+        {"2000-02-29T23:59", "2000-02-29T23:59:00"},
+        {"2026-12-31T23:59:59", "2026-12-31T23:59:59"},
+    };
+    for (const auto& form : kForms)
+    {
+        std::string canonical;
+        EXPECT_TRUE(ParseScriptedDate(form.first, canonical)) << form.first;
+        EXPECT_EQ(form.second, canonical);
+    }
+    for (const char* refused : {"1900-02-29", "2026-13-01", "2026-00-10", "2026-04-31", "0000-01-01", "2026-1-01",
+                                "2026-01-01 12:00", "2026-01-01T12:60", "2026-01-01T12:00:60", "2026-01-01T12"})
+    {
+        std::string canonical;
+        EXPECT_FALSE(ParseScriptedDate(refused, canonical)) << refused;
+    }
+    EXPECT_EQ(0.0, ScriptedDateSecondsSince1970("1970-01-01T00:00:00"));
+    EXPECT_EQ(951868799.0, ScriptedDateSecondsSince1970("2000-02-29T23:59:59"));
+    EXPECT_EQ(1798761599.0, ScriptedDateSecondsSince1970("2026-12-31T23:59:59"));
 }
 
 TEST(ScriptedInputSource, FeedsEachFrameInFileOrderAtThirtiethsOfASecond)
