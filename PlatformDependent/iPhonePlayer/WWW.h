@@ -58,6 +58,11 @@ public:
     // The compressed web stream the download turned out to be, or null.
     virtual KestromWebStream* GetStream() { return nullptr; }
     virtual uint32_t GetExpectedSize() = 0;
+    // The most bytes the body may have: a longer one, announced or received,
+    // ends the request with an error and closes its connection. Set before
+    // the first news of the transfer arrives (the frame the request is made).
+    void SetMaximumSize(uint32_t bytes) { m_MaximumSize = bytes; }
+    uint32_t GetMaximumSize() const { return m_MaximumSize; }
 
     // Requests that exist now (tests: none may leak).
     static size_t GetLiveCount();
@@ -69,6 +74,7 @@ protected:
     bool m_Cached;
     int m_Version;
     int m_ThreadPriority = 2;
+    uint32_t m_MaximumSize = 0xffffffffu;
     std::string m_InfoText;
 };
 

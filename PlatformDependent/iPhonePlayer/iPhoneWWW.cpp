@@ -20,6 +20,7 @@ WWWReallocate* s_Reallocate = &std::realloc;
 
 const char kOutOfMemory[] = "WWW: out of memory";
 const char kCancelled[] = "WWW request was cancelled";
+const char kTooLarge[] = "WWW: the body is larger than the request allows";
 
 class iPhoneWWW : public WWW, private WebTransferDelegate
 {
@@ -167,6 +168,11 @@ float iPhoneWWW::GetProgress()
 
 void iPhoneWWW::DidReceiveResponse(int, int64_t contentLength)
 {
+    if (contentLength > static_cast<int64_t>(m_MaximumSize))
+    {
+        EndWithError(kTooLarge);
+        return;
+    }
     if (contentLength > 0)
         m_EstimatedSize = contentLength > kMaxWWWBodySize ? kMaxWWWBodySize : static_cast<uint32_t>(contentLength);
     m_UploadFinished = true;
@@ -177,6 +183,11 @@ void iPhoneWWW::DidReceiveData(const char* bytes, size_t size)
     if (size == 0)
         return;
     uint64_t needed = static_cast<uint64_t>(m_Size) + size;
+    if (needed > m_MaximumSize)
+    {
+        EndWithError(kTooLarge);
+        return;
+    }
     if (needed > m_AllocSize && !Grow(needed))
     {
         ErrorString(kOutOfMemory);

@@ -101,6 +101,37 @@ MonoArray* WWW_get_bytes(MonoObject* self)
     return CreateScriptingArray(request->GetData(), static_cast<size_t>(request->GetSize()), byteClass);
 }
 
+// A disposed request has nothing left to wait for.
+MonoBoolean WWW_get_isDone(MonoObject* self)
+{
+    WWW* request = RequestOf(self);
+    return request == nullptr || request->IsDone();
+}
+
+int WWW_get_maximumSize(MonoObject* self)
+{
+    WWW* request = RequestOf(self);
+    if (request == nullptr)
+    {
+        RaiseNullException(kDisposed);
+        return 0;
+    }
+    uint32_t bytes = request->GetMaximumSize();
+    return bytes > 0x7fffffffu ? 0x7fffffff : static_cast<int>(bytes);
+}
+
+// Negative sizes allow no body at all.
+void WWW_set_maximumSize(MonoObject* self, int bytes)
+{
+    WWW* request = RequestOf(self);
+    if (request == nullptr)
+    {
+        RaiseNullException(kDisposed);
+        return;
+    }
+    request->SetMaximumSize(bytes > 0 ? static_cast<uint32_t>(bytes) : 0u);
+}
+
 } // namespace
 
 void RegisterWWWBindings()
@@ -111,6 +142,9 @@ void RegisterWWWBindings()
         KESTROM_CALL("WWW", "get_error", WWW_get_error),
         KESTROM_CALL("WWW", "get_size", WWW_get_size),
         KESTROM_CALL("WWW", "get_bytes", WWW_get_bytes),
+        KESTROM_CALL("WWW", "get_isDone", WWW_get_isDone),
+        KESTROM_CALL("WWW", "get_maximumSize", WWW_get_maximumSize),
+        KESTROM_CALL("WWW", "set_maximumSize", WWW_set_maximumSize),
     };
     RegisterInternalCallTable(kCalls);
 }

@@ -58,6 +58,7 @@ import run_content
 import drawing_content
 import results_content
 import shop_content
+import promo_content
 
 PIL_MISSING = None
 try:
@@ -635,6 +636,7 @@ def expand(folders, names_path, class_ids_path, first_level):
     drawing_content.add_to(content, names, fail)
     results_content.add_to(content, names, fail)
     shop_content.add_to(content, names, fail)
+    promo_content.add_to(content, names, fail)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names

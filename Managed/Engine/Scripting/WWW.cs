@@ -57,6 +57,25 @@ namespace KestromEngine
             get;
         }
 
+        // True once the request finished, failed or was cancelled (and after
+        // Dispose): a caller that must not wait forever polls it.
+        public extern bool isDone
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+        }
+
+        // The most bytes the body may have; a longer body, announced or
+        // received, ends the request with an error and closes its connection.
+        // Set it in the frame the request is made.
+        public extern int maximumSize
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
         // Names at even indices, their values after them; null without headers.
         internal static string[] FlattenedHeaders(Hashtable headers)
         {

@@ -120,19 +120,26 @@ public class GameAudio : SingleInstanceBehaviour<GameAudio>
             GameEnvironment.LogError("A sound was asked for without a clip; nothing plays.");
             return;
         }
+        PlayOneShot(clip, position, volume * SoundVolume(), parented ? transform.parent : null, pitch);
+    }
+
+    // The clip on a new object at the position (at the parent's origin when
+    // there is one), destroyed once the clip has played.
+    public static void PlayOneShot(AudioClip clip, Vector3 position, float volume, Transform parent, float pitch)
+    {
         GameObject sound = new GameObject(GameNames.OneShotObject);
         sound.transform.position = position;
-        if (parented && transform.parent != null)
+        if (parent != null)
         {
-            sound.transform.parent = transform.parent;
+            sound.transform.parent = parent;
             sound.transform.localPosition = Vector3.zero;
         }
         AudioSource player = (AudioSource)sound.AddComponent(typeof(AudioSource));
         player.clip = clip;
-        player.volume = volume * SoundVolume();
+        player.volume = volume;
         player.pitch = pitch;
         player.Play();
-        Destroy(sound, clip.length);
+        Object.Destroy(sound, clip.length);
     }
 
     public void Play(AudioClip clip, float volume)

@@ -158,6 +158,8 @@ public static class GameNames
     public const string TouchRecordFormat = "Touch {0} phase {1}";
     // The object of the touch manager made on first use.
     public const string TouchInputObject = "Touch Input";
+    // The object of the promotion screen's touch tracker, made on first use.
+    public const string TouchTrackerObject = "Touch Tracker";
 
     // The menu screens' levels, by their letters.
     public const string SceneA = "Scene A";
@@ -171,6 +173,9 @@ public static class GameNames
     // The loading screen draws on a layer of its own, over any screen.
     public const int LoadingLayer = 12;
     public const string LoadingLayerName = "Loading";
+    // The promotion screen of the boot level draws on a layer of its own.
+    public const int PromoLayer = 13;
+    public const string PromoLayerName = "Promo";
 
     // The one transition manager's object, kept across level loads.
     public const string TransitionManagerObject = "Transitions";

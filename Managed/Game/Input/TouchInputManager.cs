@@ -258,35 +258,50 @@ public class TouchInputManager : MonoBehaviour
         }
     }
 
-    // Mouse button 0 as finger 0. Its delta is the previous position minus
-    // the current one, and its time 0, so a mouse track's velocity is zero.
+    // Mouse button 0 as finger 0 (see MouseFinger); its time is 0, so a
+    // mouse track's velocity is zero.
     void EmulateMouse()
     {
+        Vector2 position, delta;
+        int phase = MouseFinger.Read(ref lastMousePosition, ref mouseWasDown, out position, out delta);
+        if (phase != MouseFinger.NoTouch)
+            ProcessTouch(new FakeTouch(MouseFinger.FingerId, position, delta, 0.0f, 0, phase));
+    }
+}
+
+// Mouse button 0 read as one finger off the device, for the touch trackers:
+// it begins when pressed, moves or stays while held (its delta the previous
+// position minus the current one) and ends when released.
+public static class MouseFinger
+{
+    public const int FingerId = 0;
+    public const int NoTouch = -1;
+
+    // This frame's phase of the finger, or NoTouch while the button stays
+    // up; the last position and button state move on to this frame's.
+    public static int Read(ref Vector2 lastPosition, ref bool wasDown, out Vector2 position, out Vector2 delta)
+    {
         Vector3 mouse = Input.mousePosition;
-        Vector2 position = new Vector2(mouse.x, mouse.y);
+        position = new Vector2(mouse.x, mouse.y);
+        delta = Vector2.zero;
         bool down = Input.GetMouseButton(0);
-        FakeTouch touch = new FakeTouch(0, position, Vector2.zero, 0.0f, 0, Began);
-        bool send = true;
-        if (!mouseWasDown && down)
+        int phase = NoTouch;
+        if (!wasDown && down)
         {
-            touch.phase = Began;
+            phase = TouchInputManager.Began;
         }
         else if (down)
         {
-            touch.deltaPosition = lastMousePosition - position;
-            touch.phase = touch.deltaPosition != Vector2.zero ? Moved : Stationary;
+            delta = lastPosition - position;
+            phase = delta != Vector2.zero ? TouchInputManager.Moved : TouchInputManager.Stationary;
         }
-        else if (mouseWasDown)
+        else if (wasDown)
         {
-            touch.phase = Ended;
+            phase = TouchInputManager.Ended;
         }
-        else
-        {
-            send = false;
-        }
-        lastMousePosition = position;
-        mouseWasDown = down;
-        if (send)
-            ProcessTouch(touch);
+        lastPosition = position;
+        wasDown = down;
+        return phase;
     }
+
 }

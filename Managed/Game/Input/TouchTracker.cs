@@ -1,4 +1,5 @@
 using System.Collections.Generic;
+using System.Globalization;
 using System.Runtime.InteropServices;
 using KestromEngine;
 
@@ -25,8 +26,14 @@ public struct NotificationFakeTouch
         this.tapCount = tapCount;
     }
 
-    [Unbuilt("6.117")]
-    public override string ToString() { return ""; }
+    static readonly string[] s_PhaseNames = { "Began", "Moved", "Stationary", "Ended", "Canceled" };
+
+    public override string ToString()
+    {
+        string phaseName = phase >= 0 && phase < s_PhaseNames.Length ? s_PhaseNames[phase]
+                                                                       : phase.ToString(CultureInfo.InvariantCulture);
+        return string.Format(CultureInfo.InvariantCulture, GameNames.TouchRecordFormat, fingerId, phaseName);
+    }
 }
 
 public class TrackedTouch
@@ -53,6 +60,8 @@ public class TrackedTouch
 
 // The fingers on the screen, frame by frame, for the promotion's buttons:
 // the engine's touches on the device, one touch from the mouse elsewhere.
+// An entry lives while its finger is fed every frame; an ended one is seen
+// for one frame, and at most one entry goes per frame.
 public class TouchTracker : MonoBehaviour
 {
     public static TouchTracker instance;
@@ -61,29 +70,109 @@ public class TouchTracker : MonoBehaviour
     public Vector2 lastMousePosition;
     public bool mouseWasDown;
 
-    [Unbuilt("6.117")]
-    public static TouchTracker Instance { get { return instance; } }
+    // Made on first use; a level load takes it with the scene.
+    public static TouchTracker Instance
+    {
+        get
+        {
+            if (instance == null)
+                instance = new GameObject(GameNames.TouchTrackerObject).AddComponent<TouchTracker>();
+            return instance;
+        }
+    }
 
     public bool HasTouches()
     {
         return touches.Count > 0;
     }
 
-    [Unbuilt("6.117")]
-    public TrackedTouch[] GetTouches() { return null; }
+    // A copy of the entries, or null when there is none.
+    public TrackedTouch[] GetTouches()
+    {
+        return touches.Count > 0 ? touches.ToArray() : null;
+    }
 
-    [Unbuilt("6.117")]
-    void Update() { }
+    void Update()
+    {
+        Prune();
+        if ((int)Application.platform == TouchInputManager.DevicePlatform)
+            FeedDeviceTouches();
+        else
+            FeedMouse();
+    }
 
-    [Unbuilt("6.117")]
-    public void Feed(NotificationFakeTouch touch) { }
+    public void Feed(NotificationFakeTouch touch)
+    {
+        switch (touch.phase)
+        {
+        case TouchInputManager.Began:
+            touches.Add(new TrackedTouch(touch));
+            break;
+        case TouchInputManager.Moved:
+        case TouchInputManager.Stationary:
+            TrackedTouch moving = Find(touch.fingerId);
+            if (moving != null)
+            {
+                moving.Set(touch);
+            }
+            else
+            {
+                // A finger first seen moving begins.
+                touch.phase = TouchInputManager.Began;
+                touches.Add(new TrackedTouch(touch));
+            }
+            break;
+        case TouchInputManager.Ended:
+        case TouchInputManager.Canceled:
+            TrackedTouch ending = Find(touch.fingerId);
+            if (ending != null)
+                ending.Set(touch);
+            break;
+        }
+    }
 
-    [Unbuilt("6.117")]
-    void Prune() { }
+    TrackedTouch Find(int fingerId)
+    {
+        foreach (TrackedTouch tracked in touches)
+        {
+            if (tracked.touch.fingerId == fingerId)
+                return tracked;
+        }
+        return null;
+    }
 
-    [Unbuilt("6.117")]
-    void FeedDeviceTouches() { }
+    // Removes the first entry that ended or was not fed since the last
+    // prune (the last entry takes its place); the entries before it wait to
+    // be fed again.
+    void Prune()
+    {
+        for (int i = 0; i < touches.Count; ++i)
+        {
+            TrackedTouch tracked = touches[i];
+            int phase = tracked.touch.phase;
+            if (phase == TouchInputManager.Ended || phase == TouchInputManager.Canceled || !tracked.active)
+            {
+                int last = touches.Count - 1;
+                touches[i] = touches[last];
+                touches.RemoveAt(last);
+                return;
+            }
+            tracked.Deactivate();
+        }
+    }
 
-    [Unbuilt("6.117")]
-    void FeedMouse() { }
+    void FeedDeviceTouches()
+    {
+        foreach (Touch touch in Input.touches)
+            Feed(new NotificationFakeTouch(touch.fingerId, touch.position, touch.deltaPosition, touch.deltaTime,
+                                           touch.tapCount, (int)touch.phase));
+    }
+
+    void FeedMouse()
+    {
+        Vector2 position, delta;
+        int phase = MouseFinger.Read(ref lastMousePosition, ref mouseWasDown, out position, out delta);
+        if (phase != MouseFinger.NoTouch)
+            Feed(new NotificationFakeTouch(MouseFinger.FingerId, position, delta, 0.0f, 0, phase));
+    }
 }

@@ -201,18 +201,14 @@ public class JsonCodec
             if (index == json.Length)
                 break;
             c = json[index++];
+            char unescaped = Unescape(c);
+            if (unescaped != NoEscape)
+            {
+                text.Append(unescaped);
+                continue;
+            }
             switch (c)
             {
-            case '"':
-            case '\\':
-            case '/':
-                text.Append(c);
-                break;
-            case 'b': text.Append('\b'); break;
-            case 'f': text.Append('\f'); break;
-            case 'n': text.Append('\n'); break;
-            case 'r': text.Append('\r'); break;
-            case 't': text.Append('\t'); break;
             case 'u':
                 int unit;
                 if (json.Length - index < 4 ||
@@ -225,6 +221,27 @@ public class JsonCodec
             }
         }
         return null;
+    }
+
+    // What a backslash and c stand for: c for \" \\ \/, the control
+    // character for \b \f \n \r \t, else NoEscape (\u and unknown escapes).
+    public const char NoEscape = '\0';
+
+    public static char Unescape(char c)
+    {
+        switch (c)
+        {
+        case '"':
+        case '\\':
+        case '/':
+            return c;
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'n': return '\n';
+        case 'r': return '\r';
+        case 't': return '\t';
+        default: return NoEscape;
+        }
     }
 
     object ParseNumber(char[] json, ref int index)
@@ -324,12 +341,12 @@ public class JsonCodec
             return SerializeArray(new ArrayList((ICollection)value), builder, depth + 1);
         if (value is string)
         {
-            SerializeString((string)value, builder);
+            WriteString((string)value, builder);
             return true;
         }
         if (value is char)
         {
-            SerializeString(Convert.ToString((char)value), builder);
+            WriteString(Convert.ToString((char)value), builder);
             return true;
         }
         if (value is Hashtable)
@@ -357,7 +374,7 @@ public class JsonCodec
         {
             if (!first)
                 builder.Append(", ");
-            SerializeString(entry.Key.ToString(), builder);
+            WriteString(entry.Key.ToString(), builder);
             builder.Append(':');
             if (!SerializeValue(entry.Value, builder, depth))
                 return false;
@@ -381,7 +398,10 @@ public class JsonCodec
         return true;
     }
 
-    static void SerializeString(string text, StringBuilder builder)
+    // The text quoted: the short escapes where JSON has them, the printable
+    // ASCII characters as they are, every other character as \u and four
+    // lower-case hexadecimal digits.
+    public static void WriteString(string text, StringBuilder builder)
     {
         builder.Append('"');
         foreach (char c in text)

@@ -179,6 +179,39 @@ TEST_F(iPhoneWWWTest, ABodyThatCannotGrowEndsAsOutOfMemory)
     }
 }
 
+// A body past the request's maximum ends it, announced or not, and closes
+// the connection; one of exactly the maximum arrives whole.
+TEST_F(iPhoneWWWTest, ABodyPastTheMaximumSizeEndsTheRequest)
+{
+    struct Case
+    {
+        std::string url;
+        const char* error;
+        int size;
+    } cases[] = {
+        {server.Url("/big?n=4096&length=1"), nullptr, 4096},
+        {server.Url("/big?n=4096&length=0"), nullptr, 4096},
+        {server.Url("/big?n=4097&length=1"), "WWW: the body is larger than the request allows", 0},
+        {server.Url("/big?n=3000000&length=0"), "WWW: the body is larger than the request allows", -1},
+        {server.Url("/drip?id=maximum"), "WWW: the body is larger than the request allows", 0},
+    };
+    for (const Case& c : cases)
+    {
+        WWW* www = Start(c.url);
+        www->SetMaximumSize(4096);
+        ASSERT_TRUE(PumpUntilDone(www)) << c.url;
+        if (c.error == nullptr)
+            EXPECT_EQ(www->GetError(), nullptr) << c.url;
+        else
+            EXPECT_STREQ(www->GetError(), c.error) << c.url;
+        if (c.size >= 0)
+            EXPECT_EQ(www->GetSize(), c.size) << c.url;
+        EXPECT_LE(www->GetSize(), 4096) << c.url;
+        EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u) << c.url;
+        www->Release();
+    }
+}
+
 TEST_F(iPhoneWWWTest, CredentialsLeaveTheUrlAndAnswerTheChallenge)
 {
     std::string url = server.Url("/auth");

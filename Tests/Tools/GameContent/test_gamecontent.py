@@ -160,7 +160,8 @@ class Expansion(GameContentTest):
         self.assertEqual(len(identifiers), len(set(identifiers)))
         self.assertEqual({"Preload"}, set(objects_by_name(self.folder("out"), "sharedassets1.assets.json")))
         boot = objects_by_name(self.folder("out"), "level0.json")
-        self.assertEqual({"CoinStoreSingleton", "NoticeManagerSingleton"},
+        self.assertEqual({"CoinStoreSingleton", "NoticeManagerSingleton", "Promo Camera", "Promo Exit", "Promo Manager",
+                          "Promo Landscape", "Promo Portrait", "Orientation Keeper"},
                          {name for name in boot if "/" not in name and "#" not in name}, "Boot's made-at-start objects")
         script = boot["CoinStoreSingleton#CoinStore"]["fields"]["m_Script"]
         self.assertEqual("mainData", script["file"], "the script named in mainData")

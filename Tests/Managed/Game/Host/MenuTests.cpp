@@ -116,17 +116,6 @@ protected:
     std::string Frames() { return Run("MenuChecks", "TrackFrames"); }
 };
 
-// Both fingers end in frame 4; the clean-ups of frames 5 and 6 take one each.
-TEST_F(TouchTracks, TwoFingersEndingTogetherLeaveOverTwoFrames)
-{
-    ASSERT_TRUE(ReplayInput(MenuTouchLine(2, 1, "began", 100, 100) + MenuTouchLine(2, 2, "began", 200, 100) +
-                            MenuTouchLine(4, 1, "ended", 100, 100) + MenuTouchLine(4, 2, "ended", 200, 100)));
-    Call("MenuChecks", "PlaceTrackRecorder");
-    StepFrames(6);
-    // The engine numbers the fingers from 0.
-    EXPECT_EQ("|0:0;1:0;|0:2;1:2;|0:3;1:3;|1:3;|", Frames());
-}
-
 TEST_F(TouchTracks, AMovedFingerWithoutATrackBeginsOne)
 {
     EXPECT_EQ("", Run("MenuChecks", "MovedWithoutATrackBeginsOne"));
@@ -149,6 +138,55 @@ TEST_F(TouchTracks, OffTheDeviceTheMouseIsFingerZeroWithNoVelocity)
     }
     EXPECT_EQ("|0:0;|0:2;|0:1;|0:2;|0:3;||", Frames());
     SetScriptPlatform(kScriptPlatformPlayer);
+}
+
+// The promotion screen's touch tracker: entries as the recorder wrote them
+// after each frame's updates.
+class TouchTrackerTest : public MenuTest
+{
+protected:
+    std::string Frames() { return Run("MenuChecks", "TrackerFrames"); }
+};
+
+// Off the device (platform 0) a click held still is one entry, began then
+// stationary, ended for a frame after release, and gone the frame after.
+TEST_F(TouchTrackerTest, AHeldClickIsOneEntryGoneTwoFramesAfterRelease)
+{
+    InputManager& input = UseInputManager();
+    SetScriptPlatform(0);
+    ASSERT_TRUE(ReplayInput(MenuTouchLine(1, 3, "began", 100, 100) + MenuTouchLine(5, 3, "ended", 100, 100)));
+    Call("MenuChecks", "PlaceTrackerRecorder");
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        StepFrame();
+        input.EndFrame();
+    }
+    SetScriptPlatform(kScriptPlatformPlayer);
+    EXPECT_EQ("|0:0;|0:2;|0:2;|0:3;|||", Frames());
+}
+
+// Both trackers on the device, fed the engine's touches: two fingers end
+// in frame 4, and the clean-ups of frames 5 and 6 take one each.
+class BothTrackers : public MenuTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(BothTrackers, TwoFingersEndingTogetherLeaveOverTwoFrames)
+{
+    ASSERT_TRUE(ReplayInput(MenuTouchLine(2, 1, "began", 100, 100) + MenuTouchLine(2, 2, "began", 200, 100) +
+                            MenuTouchLine(4, 1, "ended", 100, 100) + MenuTouchLine(4, 2, "ended", 200, 100)));
+    const std::string tracker = GetParam();
+    Call("MenuChecks", ("Place" + tracker + "Recorder").c_str());
+    StepFrames(6);
+    // The engine numbers the fingers from 0.
+    EXPECT_EQ("|0:0;1:0;|0:2;1:2;|0:3;1:3;|1:3;|", Run("MenuChecks", (tracker + "Frames").c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuAndPromotion, BothTrackers, ::testing::Values("Track", "Tracker"));
+
+TEST_F(TouchTrackerTest, AMovedUnknownFingerBeginsAndEmptyIsNull)
+{
+    EXPECT_EQ("", Run("MenuChecks", "TrackerBeginsAMovedFingerAndEmptyIsNull"));
 }
 
 // Cameras map points to the render manager's window, kept the screen's size.

@@ -23,6 +23,7 @@ namespace KestromGame.Tests
             "6.136", "6.148", "6.149", "6.150", "6.151", "6.178",
             "6.109", "6.132", "6.138", "6.164", "6.165",
             "6.106", "6.135", "6.175", "6.179",
+            "6.117", "6.118", "6.119",
         };
 
         // Every class and struct of the game's scripts, by the piece of work

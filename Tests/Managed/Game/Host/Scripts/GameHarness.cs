@@ -114,6 +114,8 @@ namespace GameTests
             TakeInstance<ScreenFader>();
             if (TouchInputManager.instance != null)
                 s_Made.Add(TouchInputManager.instance.gameObject);
+            if (TouchTracker.instance != null)
+                s_Made.Add(TouchTracker.instance.gameObject);
             if (TransitionManager.instance != null)
                 s_Made.Add(TransitionManager.instance.gameObject);
             if (StepMarker.instance != null)

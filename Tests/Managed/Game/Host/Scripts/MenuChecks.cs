@@ -30,6 +30,24 @@ namespace GameTests
         }
     }
 
+    // The same for the promotion screen's touch tracker.
+    public class TrackerRecorder : MonoBehaviour
+    {
+        public static readonly List<string> Frames = new List<string>();
+
+        void LateUpdate()
+        {
+            StringBuilder text = new StringBuilder();
+            TrackedTouch[] touches = TouchTracker.Instance.GetTouches();
+            if (touches != null)
+            {
+                foreach (TrackedTouch tracked in touches)
+                    text.Append(tracked.touch.fingerId).Append(':').Append(tracked.touch.phase).Append(';');
+            }
+            Frames.Add(text.ToString());
+        }
+    }
+
     // A button that counts its presses by name, without the click sound.
     public class CountingButton : MenuActionBase
     {
@@ -92,6 +110,38 @@ namespace GameTests
         public static string TrackFrames()
         {
             return string.Join("|", TrackRecorder.Frames.ToArray());
+        }
+
+        public static void PlaceTrackerRecorder()
+        {
+            TrackerRecorder.Frames.Clear();
+            Check.Make("Tracker Holder");
+            Check.Add<TrackerRecorder>(Check.Make("Tracker Recorder"));
+        }
+
+        public static string TrackerFrames()
+        {
+            return string.Join("|", TrackerRecorder.Frames.ToArray());
+        }
+
+        // The promotion's tracker: empty is null, a finger seen moving first
+        // begins, an ended finger it never saw is not added.
+        public static string TrackerBeginsAMovedFingerAndEmptyIsNull()
+        {
+            Check check = new Check();
+            TouchTracker tracker = TouchTracker.Instance;
+            check.True(!tracker.HasTouches() && tracker.GetTouches() == null, "empty: no touches, null");
+            tracker.Feed(new NotificationFakeTouch(5, new Vector2(10, 20), new Vector2(1, 0), 0.1f, 1,
+                                                   TouchInputManager.Moved));
+            tracker.Feed(new NotificationFakeTouch(6, new Vector2(10, 20), Vector2.zero, 0.1f, 1,
+                                                   TouchInputManager.Ended));
+            TrackedTouch[] touches = tracker.GetTouches();
+            check.Equal(1, touches.Length, "the moved finger, not the ended one");
+            check.Equal("Touch 5 phase Began", touches[0].touch.ToString(), "began, by name");
+            check.True(touches[0].active, "fed this frame");
+            touches[0] = null;
+            check.True(tracker.GetTouches()[0] != null, "GetTouches hands out a copy");
+            return check.Failures();
         }
 
         // A finger seen moving first begins a track.
