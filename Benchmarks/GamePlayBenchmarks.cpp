@@ -22,12 +22,13 @@
 #include "Classes/GLView.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/RegisterAotModules.h"
+#include "Classes/ScriptedPlay.h"
+#include "Platform/App/RunLoop.h"
+#include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "Platform/Input/ScriptedInputSource.h"
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Export/RandomBindings.h"
-#include "Runtime/Utilities/Random.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Tests/Runtime/Mono/ManagedAllocationCount.h"
@@ -54,13 +55,6 @@ const int kTimedFrames = 300;
 // the body in flight among the most level pieces.
 const int kBusiestFrame = 263;
 
-// The play: a tap on the world's start at frame 120 kicks the body off.
-const char kPlayInput[] =
-    "{\"frame\": 120, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [480, 320], \"tapCount\": 1}}\n"
-    "{\"frame\": 124, \"touch\": {\"id\": 1, \"phase\": \"ended\", \"position\": [480, 320], \"tapCount\": 1}}\n";
-
-const uint32_t kPlaySeed = 1;
-
 // Enabled before any runtime starts; the children inherit it.
 const bool s_AllocationsCounted = EnableManagedAllocationCount();
 
@@ -85,46 +79,52 @@ int CountLiveGameObjects()
 
 void DoNothing() {}
 
-// The player of one child process, on its own user data.
+// The play's recorded input; false (said why) when it cannot be read.
+bool LoadPlayInput(ScriptedInputSource& script)
+{
+    std::string error;
+    if (script.LoadFile(KESTROM_PLAY_INPUT, error))
+        return true;
+    std::fprintf(stderr, "the play's input: %s\n", error.c_str());
+    return false;
+}
+
+// The player of one child process on its own user data, replaying the
+// input as the player program does: the script's clock, seed and date, its
+// events before each frame, the main run loop's due work.
 class ReplayedPlayer
 {
 public:
     explicit ReplayedPlayer(const std::string& userData)
-        : m_Player(KESTROM_PLAY_BUNDLE_DIR), m_Controller(m_Player, m_Accelerometer, m_Input)
+        : m_Loaded(LoadPlayInput(m_Script)), m_Play(m_Script, userData), m_Device(KESTROM_PLAY_BUNDLE_DIR),
+          m_Player(m_Device, m_Play), m_Controller(m_Player, m_Accelerometer, m_Input)
     {
+        if (!m_Loaded)
+            return;
         setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("XDG_DATA_HOME", userData.c_str(), 1);
         SetPlayerUserDefaultsFolder(userData);
+        SetUserDefaultsFolder(userData);
         SetGLViewHeadless(true);
         RegisterAotModules();
-        // Seeded as the plays are, so every repetition replays the same run.
-        GetScriptRandom().SetSeed(kPlaySeed);
-        // Game time follows the replayed frames, as in the player's replays.
-        SetPlayerTimeClock([this] { return ScriptedInputSource::GetFrameTime(m_Frame); });
-        std::string error;
-        if (!m_Script.LoadText(kPlayInput, error))
-        {
-            std::fprintf(stderr, "the play's input: %s\n", error.c_str());
-            return;
-        }
+        m_Play.Install();
         // A sample before the first frame keeps the accelerometer watchdog quiet.
         m_Controller.GetAccelerometerDelegate().OnAcceleration(0.0f, -1.0f, 0.0f, 0.0);
         m_Started = m_Controller.StartKestrom("4.3", true);
-        m_Frame = m_Controller.GetFrameCount();
         if (m_Started)
             LeaveOutRasterization();
     }
 
     bool IsStarted() const { return m_Started; }
-    int GetFrame() const { return m_Frame; }
+    int GetFrame() const { return m_Controller.GetFrameCount(); }
 
-    // The input of the frame, then the frame; false once the player quit.
+    // The input up to the frame, then the frame; false once the player quit.
     bool PlayFrame()
     {
-        m_Script.FeedFrame(m_Frame, m_Controller.GetAccelerometerDelegate());
-        const bool running = m_Controller.Repaint();
-        ++m_Frame;
-        return running;
+        GetMainRunLoop().RunDue();
+        for (; m_FedFrames <= GetFrame(); ++m_FedFrames)
+            m_Script.FeedFrame(m_FedFrames, m_Controller.GetAccelerometerDelegate());
+        return m_Controller.Repaint();
     }
 
 private:
@@ -139,14 +139,17 @@ private:
         SetGfxDeviceShellServices(services);
     }
 
-    DevicePlayer m_Player;
+    ScriptedInputSource m_Script;
+    bool m_Loaded;
+    ScriptedPlay m_Play;
+    DevicePlayer m_Device;
+    ScriptedShellPlayer m_Player;
     AccelerometerSimulation m_Accelerometer;
     ShellInputDelegate m_Input;
     AppController m_Controller;
-    ScriptedInputSource m_Script;
     GLESFunctions m_Noop;
     bool m_Started = false;
-    int m_Frame = 0;
+    int m_FedFrames = 0;
 };
 
 PlayFigures TimeBusiestStretch(const std::string& userData)
