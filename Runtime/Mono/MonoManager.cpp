@@ -484,12 +484,14 @@ MonoClass* MonoManager::GetMonoClass(const char* className, const char* nameSpac
 namespace
 {
 
+// A stored script that no loaded object has named yet is loaded here (a
+// class the code adds by name).
 template <class Matches>
 MonoScript* FindScript(const std::set<MonoScriptPPtr>& scripts, Matches matches)
 {
     for (const MonoScriptPPtr& reference : scripts)
     {
-        MonoScript* script = dynamic_pptr_cast<MonoScript>(Object::IDToPointer(reference.GetInstanceID()));
+        MonoScript* script = dynamic_pptr_cast<MonoScript>(ResolveInstanceID(reference.GetInstanceID()));
         if (script != nullptr && matches(*script))
             return script;
     }

@@ -467,10 +467,14 @@ class Scripts:
             fail(where, "script \"%s\" named in two assemblies" % full)
         self.scripts[name] = {"name": name, "class": "MonoScript", "fields": {
             "m_Name": class_name, "m_ClassName": class_name, "m_Namespace": namespace, "m_AssemblyName": assembly}}
-        return {"file": "mainData", "object": name}
+        return self.reference_to(self.scripts[name])
 
     def objects(self):
         return [self.scripts[name] for name in sorted(self.scripts)]
+
+    @staticmethod
+    def reference_to(script):
+        return {"file": "mainData", "object": script["name"]}
 
 
 # ---- the settings' managers ----
@@ -510,7 +514,11 @@ def settings_objects(settings, scripts):
         {"name": "AudioManager", "class": "AudioManager", "id": 4, "fields": {"m_Volume": values.get("volume", 1)}},
         {"name": "ScriptMapper", "class": "ScriptMapper", "id": 5,
          "fields": {"m_Shaders": {"m_ObjectToName": shaders}}},
-        {"name": "MonoManager", "class": "MonoManager", "id": 6, "fields": {"m_AssemblyNames": assemblies}},
+        # The script manager knows every script of the build, so a script
+        # component can be added by its class name.
+        {"name": "MonoManager", "class": "MonoManager", "id": 6, "fields": {
+            "m_Scripts": [scripts.reference_to(made) for made in scripts.objects()],
+            "m_AssemblyNames": assemblies}},
         {"name": "RenderManager", "class": "RenderManager", "id": 7},
         {"name": "TimeManager", "class": "TimeManager", "id": 8, "fields": {"Fixed Timestep": fixed}},
         {"name": "AnimationManager", "class": "AnimationManager", "id": 9},
@@ -641,6 +649,10 @@ def expand(folders, names_path, class_ids_path, first_level):
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names
     scripts = Scripts()
+    # Script classes the code adds by name and no level names ("Tween"): a
+    # build knows the scripts of all its classes, so these are made as well.
+    for index, component in enumerate(settings.values.get("scripts", [])):
+        scripts.reference(component, "settings.scripts[%d]" % index)
 
     scenes = {}
     for level in settings.build_order:

@@ -132,6 +132,16 @@ class Expansion(GameContentTest):
         for manager, identifier in (("PlayerSettings", 1), ("PhysicsManager", 11), ("MasterServerInterface", 17)):
             self.assertEqual(identifier, self.main[manager]["id"], "a global manager at its slot")
 
+    def test_a_script_the_code_adds_by_name_is_known_to_the_script_manager_though_no_level_names_it(self):
+        tween = self.main.get("Script Tween")
+        self.assertIsNotNone(tween, "the tween kit adds its component by the name \"Tween\"")
+        self.assertEqual(("Tween", "Assembly-CSharp-firstpass.dll"),
+                         (tween["fields"]["m_ClassName"], tween["fields"]["m_AssemblyName"]))
+        listed = self.main["MonoManager"]["fields"]["m_Scripts"]
+        self.assertIn({"file": "mainData", "object": "Script Tween"}, listed, "the script manager finds it by name")
+        self.assertEqual(sorted(name for name in self.main if name.startswith("Script ")),
+                         [reference["object"] for reference in listed], "every script of the build")
+
     def test_a_prefab_copy_has_its_named_children_and_its_own_fields(self):
         book = self.main["Book"]["fields"]
         self.assertEqual(11, book["m_Layer"], "the menu layer by its GameNames name")
