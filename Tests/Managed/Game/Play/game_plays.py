@@ -25,9 +25,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "Tools", "GameContent"))
 
-# Frames of each play: the input's own length and time to save and settle.
-END_TO_END_FRAMES = 2000
-WORLD_SMOKE_FRAMES = 900
 TOLERANCE = 3
 
 # Keys of the preferences the game keeps.
@@ -59,6 +56,12 @@ def config_of(input_path):
     return {}
 
 
+def frames_of(input_path):
+    """The frames that play the input to its last event (as scripts/run plays it)."""
+    with open(input_path, encoding="utf-8") as lines:
+        return max(json.loads(line)["frame"] for line in lines if line.strip()) + 1
+
+
 def with_config(input_path, folder, **changes):
     """A copy of the input in folder whose config line has the changes."""
     with open(input_path, encoding="utf-8") as lines:
@@ -75,15 +78,39 @@ def with_config(input_path, folder, **changes):
     return path
 
 
+# Colours the play camera and the body draw (no content module names them).
+SKY = (140, 191, 242)
+BODY = (60, 178, 76)
+RIBBON = [(38, 89, 242), (28, 67, 180)]
+
+
 def shot_points():
-    """{shot: [(what, point in pixels from the top left, colour)]}: where the
-    end-to-end play's screenshots must show what the content drew."""
+    """{shot: [(what, point in pixels from the top left, colours it may
+    show)]}: where the end-to-end play's screenshots must show what the
+    content drew (the menus at scale 2: a point of the view is 2 pixels)."""
     import menu_content
-    loading = gameplay.rgb(menu_content.LOADING_COLOUR)
+    screens = dict(menu_content.SCREENS)
+    panel = [gameplay.rgb(menu_content.PANEL_COLOUR)]
     return {
-        "loading.png": [("the loading screen's middle", (480, 320), loading),
-                        ("the loading screen's corner", (40, 40), loading)],
+        "title.png": [("the title's backdrop", (40, 40), [gameplay.rgb(screens["SceneB"])]),
+                      ("the coin packs button", (560, 416), panel)],
+        "menu.png": [("the menu's backdrop", (40, 40), [gameplay.rgb(screens["SceneC"])]),
+                     ("the Start button", (40, 320), panel)],
+        "launchers.png": [("the launchers' backdrop", (40, 40), [gameplay.rgb(screens["SceneG"])])],
+        "kick.png": [("the sky", (480, 100), [SKY]), ("the body leaving the launcher", (353, 398), [BODY])],
+        "ride.png": [("the ribbon behind the body", (100, 529), RIBBON),
+                     ("the ribbon ahead of the body", (400, 532), RIBBON),
+                     ("the body on the line", (257, 531), [BODY])],
+        "results.png": [("the sky", (480, 100), [SKY])],
     }
+
+
+# The loading screen covers the view: these points show one colour.
+COVER_SHOT = "loading.png"
+COVER_POINTS = [(480, 320), (40, 40), (920, 600)]
+# The world smoke's shot, long after the kick, and the world each saved level plays.
+WORLD_SHOT = "world.png"
+WORLD_NAMES = ["Meadow", "Desert", "Forest", "Glacier", "Volcano"]
 
 
 def check_log(play, allowed, failures, what="the play"):
@@ -97,10 +124,21 @@ def check_shots(play, points, failures):
             failures.append("the screenshot %s was not taken" % name)
             continue
         image = play.shot(name)
-        for what, point, colour in samples:
+        for what, point, colours in samples:
             found = gameplay.sample(image, point)
-            if not gameplay.near(colour, found, TOLERANCE):
-                failures.append("%s, %s at %s: %s, not %s" % (name, what, point, found, colour))
+            if not any(gameplay.near(colour, found, TOLERANCE) for colour in colours):
+                failures.append("%s, %s at %s: %s, not %s" % (name, what, point, found,
+                                                              " or ".join(map(str, colours))))
+
+
+def check_cover(play, failures):
+    if not os.path.isfile(os.path.join(play.shots, COVER_SHOT)):
+        failures.append("the screenshot %s was not taken" % COVER_SHOT)
+        return
+    image = play.shot(COVER_SHOT)
+    found = [gameplay.sample(image, point) for point in COVER_POINTS]
+    if any(not gameplay.near(found[0], colour, TOLERANCE) for colour in found[1:]):
+        failures.append("%s does not cover the view: %s at %s" % (COVER_SHOT, found, COVER_POINTS))
 
 
 def board_score(play, preferences):
@@ -111,16 +149,17 @@ def board_score(play, preferences):
     record = os.path.join(play.defaults, "GameService.json")
     if os.path.isfile(record):
         with open(record, encoding="utf-8") as stored:
-            scores = json.load(stored).get("scores", {})
-        if BOARD_DISTANCE in scores:
-            return scores[BOARD_DISTANCE]
+            scores = [score["value"] for score in json.load(stored).get("scores", [])
+                      if score.get("category") == BOARD_DISTANCE]
+        if scores:
+            return max(scores)
     return None
 
 
 def end_to_end(player, bundle, work, input_path, failures):
     allowed = gameplay.read_allow_list()
     goldens = gameplay.Goldens("GameEndToEnd")
-    play = gameplay.play(player, bundle, os.path.join(work, "play"), input_path, END_TO_END_FRAMES)
+    play = gameplay.play(player, bundle, os.path.join(work, "play"), input_path, frames_of(input_path))
     preferences = play.preferences()
 
     distance = preferences.get(BEST)
@@ -148,6 +187,7 @@ def end_to_end(player, bundle, work, input_path, failures):
 
     check_log(play, allowed, failures)
     check_shots(play, shot_points(), failures)
+    check_cover(play, failures)
     for name in play.shot_names():
         goldens.compare("shot " + name, gameplay.shot_hash(play.shot(name)), failures)
     goldens.save()
@@ -165,7 +205,7 @@ def fingerprint(play):
 def determinism(player, bundle, work, input_path, failures):
     allowed = gameplay.read_allow_list()
     seed = config_of(input_path).get("seed", 1)
-    plays = [gameplay.play(player, bundle, os.path.join(work, "play%d" % run), input_path, END_TO_END_FRAMES)
+    plays = [gameplay.play(player, bundle, os.path.join(work, "play%d" % run), input_path, frames_of(input_path))
              for run in (1, 2)]
     for number, play in enumerate(plays, 1):
         check_log(play, allowed, failures, "play %d" % number)
@@ -180,7 +220,7 @@ def determinism(player, bundle, work, input_path, failures):
 
     reseeded_input = with_config(input_path, os.path.join(work, "reseeded"), seed=seed + 1)
     reseeded = gameplay.play(player, bundle, os.path.join(work, "reseeded", "play"), reseeded_input,
-                             END_TO_END_FRAMES)
+                             frames_of(input_path))
     kick = fingerprint(reseeded)["shots"].get(KICK_SHOT)
     if kick is None or first["shots"].get(KICK_SHOT) is None:
         failures.append("no %s to compare across seeds" % KICK_SHOT)
@@ -190,24 +230,21 @@ def determinism(player, bundle, work, input_path, failures):
 
 def world_smoke(player, bundle, work, input_path, failures):
     allowed = gameplay.read_allow_list()
-    points = world_backdrop_points()
-    for world in range(WORLDS):
+    for world, name in enumerate(WORLD_NAMES):
         preset = {SAVED_LEVEL: world, FIRST_PLAY_MARKER: MARKER_VALUE}
-        what = "world %d" % (world + 1)
+        what = "world %d (%s)" % (world + 1, name)
         try:
             play = gameplay.play(player, bundle, os.path.join(work, "world%d" % (world + 1)), input_path,
-                                 WORLD_SMOKE_FRAMES, preset)
+                                 frames_of(input_path), preset)
+            worlds = [record.get("parameters", {}).get("world") for record in play.analytics()
+                      if record.get("name") == RUN_STARTED]
         except PlayFailure as failure:
             failures.append("%s: %s" % (what, failure))
             continue
+        if worlds != [name]:
+            failures.append("%s: the runs started in %s" % (what, worlds))
         check_log(play, allowed, failures, what)
-        if world in points:
-            check_shots(play, {"world.png": points[world]}, failures)
-
-
-def world_backdrop_points():
-    """{world: [(what, point, colour)]}: the backdrop each world shows."""
-    return {}
+        check_shots(play, {WORLD_SHOT: [("the world's sky behind the flight", (480, 100), [SKY])]}, failures)
 
 
 PLAYS = {"end-to-end": end_to_end, "determinism": determinism, "world-smoke": world_smoke}
