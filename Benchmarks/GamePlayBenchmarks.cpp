@@ -52,8 +52,8 @@ namespace
 const double kDeviceFrameSeconds = 1.0 / 30.0;
 const int kTimedFrames = 300;
 // The replay's busiest frame (KESTROM_FIND_BUSIEST_FRAME finds it again):
-// the body in flight among the most level pieces.
-const int kBusiestFrame = 263;
+// the body riding the drawn line among the most level pieces.
+const int kBusiestFrame = 816;
 
 // Enabled before any runtime starts; the children inherit it.
 const bool s_AllocationsCounted = EnableManagedAllocationCount();
