@@ -6,6 +6,7 @@
 #include "Platform/Web/WebSession.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
+#include "Plugins/GameCenterManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Filters/Particles/ParticleRandom.h"
@@ -81,16 +82,18 @@ void ScriptedPlay::Install()
         setenv(kPinnedDateVariable, config.date.c_str(), 1);
 
     // No sound: the mix is rendered as the clock moves, not as a device asks.
-    AudioManager::SetKitFactory([this]() -> std::unique_ptr<AudioKit> {
-        AudioKitOptions options;
-        options.output = kAudioOutputManual;
-        options.sampleRate = kAudioSampleRate;
-        options.blockFrames = kAudioBlockFrames;
-        std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
-        m_AudioKit = kit.get();
-        m_AudioFramesRendered = 0;
-        return kit;
-    });
+    AudioManager::SetKitFactory(
+        [this]() -> std::unique_ptr<AudioKit>
+        {
+            AudioKitOptions options;
+            options.output = kAudioOutputManual;
+            options.sampleRate = kAudioSampleRate;
+            options.blockFrames = kAudioBlockFrames;
+            std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
+            m_AudioKit = kit.get();
+            m_AudioFramesRendered = 0;
+            return kit;
+        });
     GetPreloadManager().SetCompleteEveryLoadNextFrame(true);
 }
 
@@ -98,6 +101,12 @@ void ScriptedPlay::BeginFrame(int frame)
 {
     m_Frame.store(frame, std::memory_order_release);
     PumpWebSessionUntilIdle();
+    // The service's answers to what the frames before asked, all of them now.
+    if (GameService* service = GetGameService())
+    {
+        GameCenterManager::JoinSharedReportThreads();
+        service->AnswerDue();
+    }
     RenderAudioUpToNow();
     if (const std::string* name = m_Script.GetScreenshot(frame))
         RequestScreenshotAtPath(AppendPathName(m_ScreenshotFolder, *name));
@@ -114,7 +123,8 @@ void ScriptedPlay::RenderAudioUpToNow()
     m_AudioBlock.resize(size_t(kAudioBlockFrames) * std::max(1, kit.GetOutputChannels()));
     while (m_AudioFramesRendered < due)
     {
-        const unsigned frames = unsigned(std::min<unsigned long long>(kAudioBlockFrames, due - m_AudioFramesRendered));
+        const unsigned frames =
+            unsigned(std::min<unsigned long long>(kAudioBlockFrames, due - m_AudioFramesRendered));
         if (kit.RenderFrames(m_AudioBlock.data(), frames) != kAudioOK)
             return;
         m_AudioFramesRendered += frames;

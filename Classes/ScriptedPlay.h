@@ -7,8 +7,9 @@
 // exactly what the clock has reached before each frame. The engine's random
 // draws and the particles start from the script's seed; the game reads the
 // pinned date. Each frame starts only once the web requests of the frames
-// before have ended, and a level load started in one frame is done by the
-// next. The script's screenshots are requested as their frames start, into
+// before have ended and the game service (whose answers are held during
+// frames) has given its answers, and a level load started in one frame is
+// done by the next. The script's screenshots are requested as their frames start, into
 // one folder, and stored once the frame has rendered. Main thread.
 
 #include "Classes/AppController.h"
@@ -35,8 +36,8 @@ public:
     // audio kit's output and the loads.
     void Install();
     // At the start of each frame (frame numbers from 0, the start-up's two
-    // included): the clock moves to it, web requests end, the audio renders
-    // up to it, and its screenshot is requested.
+    // included): the clock moves to it, web requests end, the game service
+    // answers, the audio renders up to it, and its screenshot is requested.
     void BeginFrame(int frame);
 
     // Seconds since the play started; any thread.

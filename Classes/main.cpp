@@ -172,6 +172,8 @@ int main(int argc, char** argv)
                             AppendPathName(serviceFolder, kGameServiceStoreFileName),
                             options.input.empty() ? GetSystemGameServiceClock() : play.GetGameServiceClock());
     SetGameService(&gameService);
+    if (!options.input.empty())
+        gameService.HoldAnswers();
     InstallGameServiceHooks(headless);
     SetMultiplayerSettings(MultiplayerSettingsOf(serviceSettings));
     const ServiceKeys keys = ServiceKeysOf(serviceSettings);

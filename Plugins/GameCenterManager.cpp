@@ -262,6 +262,17 @@ GameCenterManager* GameCenterManager::SharedManager()
     return s_Shared.get();
 }
 
+void GameCenterManager::JoinSharedReportThreads()
+{
+    std::shared_ptr<GameCenterManager> manager;
+    {
+        std::lock_guard<std::mutex> lock(s_SharedMutex);
+        manager = s_Shared;
+    }
+    if (manager)
+        manager->JoinReportThreads();
+}
+
 void GameCenterManager::DestroySharedManager()
 {
     std::shared_ptr<GameCenterManager> manager;

@@ -55,6 +55,9 @@ public:
     static bool IsGameCenterAvailable();
     // Shutdown: joins the report threads and drops the instance.
     static void DestroySharedManager();
+    // The one instance's reports under way have reached the service (a
+    // scripted play's frame boundary); nothing without an instance.
+    static void JoinSharedReportThreads();
 
     ~GameCenterManager();
 

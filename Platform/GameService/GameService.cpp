@@ -152,6 +152,7 @@ struct GameService::State
     std::deque<Job> jobs;
     bool running = false;
     bool stopping = false;
+    bool held = false;
     bool authenticated = false;
     std::function<void()> authenticationObserver;
     std::thread worker;
@@ -176,7 +177,7 @@ struct GameService::State
             double now = clock.Now();
             std::deque<Job>::iterator due =
                 std::find_if(jobs.begin(), jobs.end(), [now](const Job& job) { return job.due <= now; });
-            if (due != jobs.end())
+            if (due != jobs.end() && !held)
             {
                 std::function<void()> run = std::move(due->run);
                 jobs.erase(due);
@@ -262,6 +263,7 @@ GameService::~GameService()
     {
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->stopping = true;
+        m_State->held = false;
         m_State->wake.notify_all();
     }
     m_State->worker.join();
@@ -638,6 +640,21 @@ void GameService::WaitUntilIdle()
     std::unique_lock<std::mutex> lock(m_State->mutex);
     m_State->wake.notify_all();
     m_State->idle.wait(lock, [this] { return !m_State->running && !m_State->HasDueJob(); });
+}
+
+void GameService::HoldAnswers()
+{
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->held = true;
+}
+
+void GameService::AnswerDue()
+{
+    std::unique_lock<std::mutex> lock(m_State->mutex);
+    m_State->held = false;
+    m_State->wake.notify_all();
+    m_State->idle.wait(lock, [this] { return !m_State->running && !m_State->HasDueJob(); });
+    m_State->held = true;
 }
 
 void GameService::SetBeforeStoreReplaceHook(std::function<bool()> hook)

@@ -253,8 +253,14 @@ public:
     void LogOut();
     // Wakes the worker after the injected clock moved.
     void ClockChanged();
-    // Returns once every answer that is due has been given.
+    // Returns once every answer that is due has been given (not while held).
     void WaitUntilIdle();
+    // A scripted play's service answers only between frames, so an answer
+    // reaches the scripts in a frame fixed by the frames, not by the worker:
+    // once held, the worker gives no answer until AnswerDue, which gives
+    // every answer due (and those they ask for) and holds again.
+    void HoldAnswers();
+    void AnswerDue();
     // Called before the store file is replaced; false abandons that save.
     void SetBeforeStoreReplaceHook(std::function<bool()> hook);
     const std::string& GetStorePath() const;

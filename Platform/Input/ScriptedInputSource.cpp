@@ -35,6 +35,8 @@ namespace
 typedef ScriptedInputSource::Event Event;
 const double kMinimumStep = 0.001;
 const double kMaximumStep = 1.0;
+const char kOneKind[] = "needs exactly one of \"touch\", \"acceleration\", \"orientation\", \"keyboard\", "
+                        "\"lifecycle\", \"screenshot\", \"config\"";
 const char* const kKinds[] = {"touch", "acceleration", "orientation", "keyboard", "lifecycle", "screenshot", "config"};
 
 // Every parse problem is one of these, caught per line.
@@ -165,13 +167,11 @@ const char* FindKind(const nlohmann::json& object)
         if (known == std::end(kKinds))
             throw LineError{"unknown kind \"" + it.key() + "\""};
         if (kind != nullptr)
-            throw LineError{"needs exactly one of \"touch\", \"acceleration\", \"orientation\", \"keyboard\", "
-                            "\"lifecycle\", \"screenshot\", \"config\""};
+            throw LineError{kOneKind};
         kind = *known;
     }
     if (kind == nullptr)
-        throw LineError{"needs exactly one of \"touch\", \"acceleration\", \"orientation\", \"keyboard\", "
-                        "\"lifecycle\", \"screenshot\", \"config\""};
+        throw LineError{kOneKind};
     return kind;
 }
 

@@ -122,6 +122,27 @@ TEST_F(GameCenterManagerTest, AReportAnswersFromTheServiceOnlyOnceTheSlowClockHa
     EXPECT_EQ("reportScoreDidFail The requested operation could not be completed.", Answers());
 }
 
+// A scripted play holds the answers during frames and asks for them at each
+// frame's start, so they reach the scripts in a frame the worker cannot move.
+TEST_F(GameCenterManagerTest, HeldAnswersWaitForTheFrameBoundaryThenComeAllAtOnce)
+{
+    SignIn();
+    m_Service->HoldAnswers();
+    Manager().ReportScore(5, "highscores");
+    Manager().LoadLeaderboardCategoryTitles();
+    GameCenterManager::JoinSharedReportThreads();
+    // Time the worker would need to answer, were it free to.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    DeliverScriptMessages();
+    MonoObject* early = ScriptingTestRuntime::Get().InvokeTestMethod("GameCenterAnswers", "Take", nullptr);
+    EXPECT_EQ("", MonoStringToCpp(reinterpret_cast<MonoString*>(early)));
+
+    m_Service->AnswerDue();
+    const std::string answers = Answers();
+    EXPECT_NE(std::string::npos, answers.find("reportScoreDidFinish ")) << answers;
+    EXPECT_NE(std::string::npos, answers.find("categoriesDidLoad")) << answers;
+}
+
 TEST_F(GameCenterManagerTest, AnUnknownAchievementEntersTheMapBeforeItsReportGoesOut)
 {
     SignIn();

@@ -34,6 +34,7 @@ namespace PlayerProbes
         int m_Failures;
         int m_LastRecordedFrame = -1;
         iPhoneKeyboard m_Keyboard;
+        WWW m_Request;
 
         void Start()
         {
@@ -133,6 +134,23 @@ namespace PlayerProbes
             CheckEqual(recorded < 4 ? 1 : 2, Input.deviceOrientation, "deviceOrientation");
             CheckTouches(recorded, touches);
             CheckKeyboard(recorded);
+            CheckWebRequest(recorded);
+        }
+
+        // A request to a closed loopback port, made in frame 3, has failed
+        // when frame 4 starts: no frame of a replay starts while one is in flight.
+        void CheckWebRequest(int recorded)
+        {
+            if (recorded == 3)
+            {
+                m_Request = new WWW("http://127.0.0.1:1/");
+                Check(m_Request.error == null, "the request has not failed as it is made");
+            }
+            else if (recorded == 4)
+            {
+                Check(!string.IsNullOrEmpty(m_Request.error), "the request made in frame 3 failed by frame 4");
+                m_Request.Dispose();
+            }
         }
 
         // Every frame moves the replay's clock by one step, the start-up's two too.

@@ -128,6 +128,25 @@ TEST_F(WebSessionTest, AQuietServerTimesOutAfterTheIdleTime)
     EXPECT_EQ(r.error, "The request timed out.");
 }
 
+// A scripted play's frame starts only once the requests before it ended:
+// the shared session is pumped until each has, a slow one included.
+TEST_F(WebSessionTest, PumpingUntilIdleEndsEveryTransferOfTheSharedSession)
+{
+    WebSessionOptions options;
+    options.idleTimeoutSeconds = 0.3;
+    ResetWebSession(options);
+    Recorder quiet, answered;
+    GetWebSession().Start(Get(server.Url("/hang")), &quiet);
+    GetWebSession().Start(Get(server.Url("/ok")), &answered);
+    PumpWebSessionUntilIdle();
+    EXPECT_TRUE(quiet.failed);
+    EXPECT_EQ(quiet.error, "The request timed out.");
+    EXPECT_TRUE(answered.finished);
+    EXPECT_EQ(answered.body, "hello");
+    EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
+    ResetWebSession(WebSessionOptions());
+}
+
 TEST_F(WebSessionTest, LargeBodiesArriveWholeWithAndWithoutALength)
 {
     const int64_t size = 64 << 20;
