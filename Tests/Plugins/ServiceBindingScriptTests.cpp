@@ -457,6 +457,27 @@ TEST_F(VideoButtonTest, InTheShopTheScreenGivesTheFeedbackAndALeftVideoPaysNothi
     EXPECT_EQ(Call("Heard"), "coins 10\ndialog Coins for your video!");
 }
 
+// On the coin shop screen the day's reward grows by ten with each watched
+// video and starts again at ten once a day has passed since the last.
+TEST_F(VideoButtonTest, OnTheShopScreenWatchedVideosPayTenThenTwentyAndADayLaterTenAgain)
+{
+    int year = 2026, month = 6, day = 15;
+    void* date[] = {&year, &month, &day};
+    Call("UseDate", date);
+    MakeButton(true);
+    const double kAfter[] = {0.0, 60.0, 86400.0 + 1.0};
+    const char* const kPaid[] = {"coins 10", "coins 30", "coins 40"};
+    for (int video = 0; video < 3; ++video)
+    {
+        double seconds = kAfter[video];
+        void* later[] = {&seconds};
+        Call("LaterBySeconds", later);
+        WatchAVideo();
+        EXPECT_EQ(kPaid[video] + std::string("\ndialog Coins for your video!"), Call("Heard")) << "video " << video;
+        Call("CloseDialog");
+    }
+}
+
 TEST_F(VideoButtonTest, ALostAnswerCountsAsNoVideoAfterFifteenSecondsAndALateOneIsDropped)
 {
     MakeButton(false);

@@ -473,18 +473,7 @@ public class Actor : MonoBehaviour
     // turning only about z.
     public void RestorePhysics()
     {
-        Rigidbody body = (Rigidbody)gameObject.AddComponent(typeof(Rigidbody));
-        body.useGravity = savedUseGravity;
-        body.mass = savedMass;
-        body.drag = savedDrag;
-        body.angularDrag = savedAngularDrag;
-        body.freezeRotation = savedFreezeRotation;
-        body.interpolation = 1;
-        ConfigurableJoint joint = (ConfigurableJoint)gameObject.AddComponent(typeof(ConfigurableJoint));
-        joint.zMotion = 0;
-        joint.angularXMotion = 0;
-        joint.angularYMotion = 0;
-        joint.configuredInWorldSpace = true;
+        PlanarBody.Add(gameObject, savedUseGravity, savedMass, savedDrag, savedAngularDrag, savedFreezeRotation);
     }
 
     // The facing: +1 looks right.

@@ -650,9 +650,10 @@ public class PromoManager : MonoBehaviour
         EndWithTap(false);
     }
 
+    // The sound plays on its own object: the manager it would follow goes now.
     void EndWithTap(bool remind)
     {
-        PlayTapSound(tapClip, Vector3.zero, TapVolume, true, 1.0f);
+        PlayTapSound(tapClip, Vector3.zero, TapVolume, false, 1.0f);
         if (record != null)
             PromoStore.Instance.SetRemind(record, remind);
         HidePanels();
@@ -769,10 +770,16 @@ public class PromoTapTarget : MonoBehaviour
 
     void Start()
     {
-        if (managerHolder != null)
-            manager = (PromoManager)managerHolder.GetComponent(typeof(PromoManager));
-        if (manager == null)
+        if (Manager() == null)
             GameEnvironment.LogError("The promotion button " + name + " has no manager");
+    }
+
+    // Found on first need: a panel shown this frame has not started its buttons yet.
+    protected PromoManager Manager()
+    {
+        if (manager == null && managerHolder != null)
+            manager = (PromoManager)managerHolder.GetComponent(typeof(PromoManager));
+        return manager;
     }
 
     void Update()
@@ -829,7 +836,7 @@ public class PromoLinkButton : PromoTapTarget
 {
     public override void OnTapped()
     {
-        if (manager != null)
+        if (Manager() != null)
             manager.OpenLink();
     }
 }
@@ -838,7 +845,7 @@ public class PromoRemindButton : PromoTapTarget
 {
     public override void OnTapped()
     {
-        if (manager != null)
+        if (Manager() != null)
             manager.RemindLater();
     }
 }
@@ -847,7 +854,7 @@ public class PromoCloseButton : PromoTapTarget
 {
     public override void OnTapped()
     {
-        if (manager != null)
+        if (Manager() != null)
             manager.Close();
     }
 }

@@ -16,9 +16,21 @@ const char kPython[] = "/usr/bin/python3";
 WebTestServer::WebTestServer(Mode mode) : m_Mode(mode)
 {
     std::string folder = KESTROM_WEB_TEST_FOLDER;
-    std::string script = folder + "/web_test_server.py";
-    std::string cert = folder + "/self_signed_cert.pem";
-    std::string key = folder + "/self_signed_key.pem";
+    if (mode == kHttp)
+        Launch("", "");
+    else
+        Launch(folder + "/self_signed_cert.pem", folder + "/self_signed_key.pem");
+}
+
+WebTestServer::WebTestServer(const std::string& certificate, const std::string& key) : m_Mode(kHttpsSelfSigned)
+{
+    Launch(certificate, key);
+}
+
+// Without a certificate the server speaks plain HTTP.
+void WebTestServer::Launch(const std::string& certificate, const std::string& key)
+{
+    std::string script = std::string(KESTROM_WEB_TEST_FOLDER) + "/web_test_server.py";
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return;
@@ -28,10 +40,10 @@ WebTestServer::WebTestServer(Mode mode) : m_Mode(mode)
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        if (mode == kHttp)
+        if (certificate.empty())
             execl(kPython, "python3", script.c_str(), (char*)nullptr);
         else
-            execl(kPython, "python3", script.c_str(), "--tls", cert.c_str(), key.c_str(), (char*)nullptr);
+            execl(kPython, "python3", script.c_str(), "--tls", certificate.c_str(), key.c_str(), (char*)nullptr);
         _exit(127);
     }
     close(pipeEnds[1]);

@@ -1,7 +1,8 @@
 #pragma once
 // The loopback server of the web request tests (web_test_server.py), run as
 // a child process for the life of the object: plain HTTP, or HTTPS with the
-// self-signed certificate in this folder.
+// self-signed certificate in this folder or with a certificate of the test's
+// own (one a test authority signed, which the web session is told to trust).
 
 #include <string>
 #include <sys/types.h>
@@ -16,6 +17,8 @@ public:
     };
 
     explicit WebTestServer(Mode mode = kHttp);
+    // HTTPS with this certificate and key (PEM files).
+    WebTestServer(const std::string& certificate, const std::string& key);
     ~WebTestServer();
     WebTestServer(const WebTestServer&) = delete;
     WebTestServer& operator=(const WebTestServer&) = delete;
@@ -25,6 +28,8 @@ public:
     std::string Url(const std::string& path) const;
 
 private:
+    void Launch(const std::string& certificate, const std::string& key);
+
     pid_t m_Child = -1;
     int m_Port = 0;
     Mode m_Mode;

@@ -120,6 +120,17 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             closed_event(query["id"]).set()
 
+    def route_endless(self, query):
+        # A body without a length that never ends, until the client closes.
+        self.send_response(200)
+        self.end_headers()
+        block = b"\x89PNG" * 4096
+        try:
+            while True:
+                self.wfile.write(block)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
     def route_closed(self, query):
         seen = closed_event(query["id"]).wait(20)
         self.reply(200, b"closed" if seen else b"open")

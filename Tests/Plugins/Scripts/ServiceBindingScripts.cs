@@ -2,8 +2,10 @@
 // bindings' waits on a clock the test moves, and what the game shows and
 // keeps, read from the game's own classes.
 
+using System;
 using System.Collections.Generic;
 using KestromEngine;
+using Object = KestromEngine.Object;
 
 namespace ServiceTests
 {
@@ -66,6 +68,7 @@ namespace ServiceTests
             if (s_Button != null)
                 Object.DestroyImmediate(s_Button.gameObject);
             s_Button = null;
+            GameEnvironment.UseEngine();
             s_Heard.Clear();
             s_CoinsHeard = 0;
             s_ShownHeard = null;
@@ -108,6 +111,19 @@ namespace ServiceTests
         }
 
         public static void CloseDialog() { Drop<PurchaseDialog>(); }
+
+        // The local date the game sees from now on, and moving it on.
+        public static void UseDate(int year, int month, int day)
+        {
+            DateTime date = new DateTime(year, month, day, 12, 0, 0, DateTimeKind.Local);
+            GameEnvironment.Now = () => date;
+        }
+
+        public static void LaterBySeconds(double seconds)
+        {
+            DateTime later = GameEnvironment.Now().AddSeconds(seconds);
+            GameEnvironment.Now = () => later;
+        }
 
         public static void ShowAd() { Faad.show(); }
 

@@ -6,6 +6,7 @@
 // press while waiting, an old device).
 
 #include <gtest/gtest.h>
+#include <mono/metadata/object.h>
 
 #include <memory>
 #include <string>

@@ -13,6 +13,8 @@ namespace GameTests
         public FlipbookAnimator book;
         public int markers;
         public ResultsPanel results;
+        // The test prefab of a grabbable item (nothing in the game places one).
+        public Grabbable grabbable;
 
         int m_Errors;
 
@@ -46,6 +48,7 @@ namespace GameTests
                     Expect(Mathf.Abs(marker.transform.position.x - 2.0f * i) < 1e-5f, "marker " + i + " is repeated along x");
             }
             ExpectResults();
+            ExpectGrabbable();
             Expect(Physics.gravity.y == -9.81f, "gravity is -9.81");
             Debug.Log("boot probe: loading " + GameNames.BootLevel);
             Application.LoadLevel(GameNames.BootLevel);
@@ -84,6 +87,19 @@ namespace GameTests
             Expect(results.tierBadge.tierMeshes[0] != null && results.tierBadge.altTierMeshes[6] != null,
                    "the badge has both mesh sets");
             Expect(results.transform.localPosition.y == ResultsPanel.WaitingHeight, "the panel waits above the screen");
+        }
+
+        // Placed at z 3, woken onto the x-y plane, with its body, joint and marker child.
+        void ExpectGrabbable()
+        {
+            Expect(grabbable != null, "the grabbable item is linked");
+            if (grabbable == null)
+                return;
+            Expect(grabbable.transform.position.z == 0.0f, "the grabbable item woke onto the x-y plane");
+            Expect(grabbable.rigidbody != null && grabbable.GetComponent<ConfigurableJoint>() != null &&
+                       grabbable.collider != null && !grabbable.collider.isTrigger,
+                   "the grabbable item is free: a body, a joint and a solid collider");
+            Expect(grabbable.transform.Find(GameNames.TriggerChild) != null, "the grabbable item has its marker child");
         }
 
         static void Expect(bool condition, string what)
