@@ -1,4 +1,4 @@
-// Headless frames of the player on the demo bundle: one Repaint of the
+// Headless frames of the player on the engine demo bundle: one Repaint of the
 // application delegate (device input, player step, orientation, watchdog)
 // against a bare PlayerLoop call on the same started engine, so the
 // difference is what the shell's frame adds. Items are frames, timed on the

@@ -95,3 +95,19 @@ function(kestrom_add_scripted_bundle target)
         MANAGED_DIR "${managed}"
         ASSEMBLIES ${ARG_ASSEMBLY} ${target}_engine_assembly)
 endfunction()
+
+# kestrom_copy_default_resources(<target> <bundle>)
+#   The built-in resources of the game's bundle copied into another bundle's
+#   Data folder before <target> is done: a bundle of a test's own whose
+#   scenes name them, without building them again.
+function(kestrom_copy_default_resources target bundle)
+    set(resources "${KESTROM_BUNDLE_DIR}/Data/kestrom default resources")
+    add_custom_command(
+        OUTPUT "${bundle}/Data/kestrom default resources"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${resources}" "${bundle}/Data/"
+        DEPENDS demo_default_resources "${resources}"
+        COMMENT "The default resources into ${target}"
+        VERBATIM)
+    add_custom_target(${target}_resources ALL DEPENDS "${bundle}/Data/kestrom default resources")
+    add_dependencies(${target} ${target}_resources)
+endfunction()

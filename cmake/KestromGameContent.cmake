@@ -3,11 +3,12 @@
 # into a bundle's data files.
 #
 # kestrom_add_game_content(<target> CONTENT <folders...> OUTPUT_DIR <dir>
-#                          [FIRST_LEVEL <level>]
+#                          [FIRST_LEVEL <level>] [PREFAB_LEVEL <level>]
 #                          MANAGED_DIR <dir> ASSEMBLIES <assembly targets...>)
 #   <dir> receives the data files; the sources are made in <dir>.sources
 #   beside it. The level that the bundle starts on goes into mainData
-#   (default: the first the settings list). The generator is asked at
+#   (default: the first the settings list); PREFAB_LEVEL adds a last level
+#   with a copy of every prefab, for the tests. The generator is asked at
 #   configure time which files it makes, and configuring runs again when a
 #   content file, the generator or the names it reads change. MANAGED_DIR
 #   and ASSEMBLIES are the data tool's (KestromData.cmake): the folder with
@@ -19,7 +20,7 @@ find_program(KESTROM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIR
 set(KESTROM_GAME_CONTENT_TOOL "${PROJECT_SOURCE_DIR}/Tools/GameContent/gamecontent.py")
 
 function(kestrom_add_game_content target)
-    cmake_parse_arguments(ARG "" "OUTPUT_DIR;FIRST_LEVEL;MANAGED_DIR" "CONTENT;ASSEMBLIES" ${ARGN})
+    cmake_parse_arguments(ARG "" "OUTPUT_DIR;FIRST_LEVEL;PREFAB_LEVEL;MANAGED_DIR" "CONTENT;ASSEMBLIES" ${ARGN})
     if(NOT ARG_CONTENT OR NOT ARG_OUTPUT_DIR)
         message(FATAL_ERROR "kestrom_add_game_content(${target}): CONTENT and OUTPUT_DIR are required")
     endif()
@@ -43,6 +44,9 @@ function(kestrom_add_game_content target)
     if(ARG_FIRST_LEVEL)
         list(APPEND command --first-level "${ARG_FIRST_LEVEL}")
     endif()
+    if(ARG_PREFAB_LEVEL)
+        list(APPEND command --prefab-level "${ARG_PREFAB_LEVEL}")
+    endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${inputs})
 
     execute_process(COMMAND ${command} --output-dir "${source_dir}" --list
@@ -64,10 +68,13 @@ function(kestrom_add_game_content target)
         endif()
     endforeach()
 
+    # The game's script sources tell which classes are its scripts: a change
+    # there expands the content again (it lists no other files).
+    file(GLOB_RECURSE game_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Managed/Game/*.cs")
     add_custom_command(
         OUTPUT ${generated}
         COMMAND ${command} --output-dir "${source_dir}"
-        DEPENDS ${inputs}
+        DEPENDS ${inputs} ${game_sources}
         COMMENT "Expanding the game content of ${target}"
         VERBATIM)
     set(managed_options "")

@@ -484,14 +484,14 @@ MonoClass* MonoManager::GetMonoClass(const char* className, const char* nameSpac
 namespace
 {
 
-// A stored script that no loaded object has named yet is loaded here (a
-// class the code adds by name).
+// A listed script that no scene has used yet is still in its file: it is
+// read on the way, else a class a level never placed could not be found.
 template <class Matches>
 MonoScript* FindScript(const std::set<MonoScriptPPtr>& scripts, Matches matches)
 {
     for (const MonoScriptPPtr& reference : scripts)
     {
-        MonoScript* script = dynamic_pptr_cast<MonoScript>(ResolveInstanceID(reference.GetInstanceID()));
+        MonoScript* script = dynamic_instanceID_cast<MonoScript>(reference.GetInstanceID());
         if (script != nullptr && matches(*script))
             return script;
     }

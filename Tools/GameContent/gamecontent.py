@@ -3,16 +3,18 @@
 
     gamecontent.py --content DIR [--content DIR ...] --names GameNames.cs
                    --class-ids ClassIDs.h --output-dir DIR [--first-level NAME]
-                   [--list]
+                   [--prefab-level NAME] [--list]
 
 A content folder holds JSON documents (every *.json, read in name order),
 each with any of these sections:
 
   "settings":  the game's settings (merged key by key over the folders; the
-               lists "assemblies", "tags" and "shaders" are joined):
+               lists "assemblies", "tags", "shaders" and "levels" are joined):
                product, company, orientation, autorotate, fixedTimestep,
                gravity, layers ({number: name}), tags, assemblies, levels
-               (the build's level names in order), quality.
+               (the build's level names in order, "$Name" or a "$Name" list
+               of GameNames among them; a level stands where it is first
+               listed), quality.
   "prefabs":   {name: game object}: game objects that levels place by name.
   "levels":    {name: [game object, ...]}: the scene of each level.
   "assets":    [asset, ...]: the shared assets, written to
@@ -33,9 +35,13 @@ the game object at that path of the level ("@Book/Frame") and "@path#Class"
 its component of that class or script; {"asset": name} is a shared asset.
 
 The level named by --first-level (default: the first of "levels") goes into
-"mainData" with the settings; the others follow it as "level0", "level1"...
+"mainData" with the settings and the scripts: one for each script class a
+level places and for each the game's sources declare (game_scripts.py), all
+in the script manager's list; the others follow it as "level0", "level1"...
 in the order of "levels", each with an empty "sharedassets<n>.assets" but
-the first. Every output is a pure function of the inputs: the same content
+the first. --prefab-level makes the level of that name (the content's, or
+a new last one) hold a copy of every prefab it does not place, each a root
+under the prefab's own name (the prefab's key where that name is taken). Every output is a pure function of the inputs: the same content
 gives byte-identical files. A bad entry is reported with its document and
 path, the status is 1 and nothing is written. --list prints the files a run
 writes, one a line, without writing them.
@@ -54,6 +60,7 @@ import audio_content
 import character_content
 import menu_content
 import effects_content
+import game_scripts
 import run_content
 import drawing_content
 import results_content
@@ -110,9 +117,9 @@ def read_game_names(path):
         names[name] = value
     for name, value in re.findall(r'const\s+int\s+(\w+)\s*=\s*(-?\d+)\s*;', text):
         names[name] = int(value)
-    tags = re.search(r'string\[\]\s+Tags\s*=\s*\{([^}]*)\}', text)
-    names["Tags"] = [resolve_name_token(token.strip(), names, path)
-                     for token in tags.group(1).split(",") if token.strip()] if tags else []
+    for name, items in re.findall(r'string\[\]\s+(\w+)\s*=\s*\{([^}]*)\}', text):
+        names[name] = [resolve_name_token(token.strip(), names, path) for token in items.split(",") if token.strip()]
+    names.setdefault("Tags", [])
     return names
 
 
@@ -224,6 +231,20 @@ def xyz(values):
     return {"x": values[0], "y": values[1], "z": values[2]}
 
 
+def level_names(listed, names):
+    """The listed levels in order, "$Name" texts and lists ("$WorldLevels")
+    of GameNames replaced, each level once where it is first listed."""
+    order = []
+    for item in listed:
+        value = substitute_names(item, names, "settings.levels")
+        for level in value if isinstance(value, list) else [value]:
+            if not isinstance(level, str):
+                fail("settings.levels", "\"%s\" is no level name" % item)
+            if level not in order:
+                order.append(level)
+    return order
+
+
 class Settings:
     def __init__(self, content, names, first_level):
         self.values = content.settings
@@ -239,7 +260,7 @@ class Settings:
             self.layers[int(number)] = name
         self.tags = list(names.get("Tags", []))
         self.tags.extend(tag for tag in self.values.get("tags", []) if tag not in self.tags)
-        self.level_order = list(self.values.get("levels", []))
+        self.level_order = level_names(self.values.get("levels", []), names)
         for level, (path, _) in content.levels.items():
             if level not in self.level_order:
                 fail("%s: level \"%s\"" % (path, level), "is not listed in settings.levels")
@@ -467,14 +488,10 @@ class Scripts:
             fail(where, "script \"%s\" named in two assemblies" % full)
         self.scripts[name] = {"name": name, "class": "MonoScript", "fields": {
             "m_Name": class_name, "m_ClassName": class_name, "m_Namespace": namespace, "m_AssemblyName": assembly}}
-        return self.reference_to(self.scripts[name])
+        return {"file": "mainData", "object": name}
 
     def objects(self):
         return [self.scripts[name] for name in sorted(self.scripts)]
-
-    @staticmethod
-    def reference_to(script):
-        return {"file": "mainData", "object": script["name"]}
 
 
 # ---- the settings' managers ----
@@ -514,11 +531,8 @@ def settings_objects(settings, scripts):
         {"name": "AudioManager", "class": "AudioManager", "id": 4, "fields": {"m_Volume": values.get("volume", 1)}},
         {"name": "ScriptMapper", "class": "ScriptMapper", "id": 5,
          "fields": {"m_Shaders": {"m_ObjectToName": shaders}}},
-        # The script manager knows every script of the build, so a script
-        # component can be added by its class name.
-        {"name": "MonoManager", "class": "MonoManager", "id": 6, "fields": {
-            "m_Scripts": [scripts.reference_to(made) for made in scripts.objects()],
-            "m_AssemblyNames": assemblies}},
+        {"name": "MonoManager", "class": "MonoManager", "id": 6,
+         "fields": {"m_AssemblyNames": assemblies, "m_Scripts": [script["name"] for script in scripts.objects()]}},
         {"name": "RenderManager", "class": "RenderManager", "id": 7},
         {"name": "TimeManager", "class": "TimeManager", "id": 8, "fields": {"Fixed Timestep": fixed}},
         {"name": "AnimationManager", "class": "AnimationManager", "id": 9},
@@ -631,7 +645,43 @@ def paint_sheet(path, columns, rows, cell):
 
 # ---- the whole run ----
 
-def expand(folders, names_path, class_ids_path, first_level):
+def add_boot_handover(content, names):
+    """Boot hands over to the title screen itself when nothing placed there
+    does (the promotion's exit does once its screen is in Boot)."""
+    level = names["BootLevel"]
+    if level not in content.levels:
+        return
+    where, entries = content.levels[level]
+    scripts = set()
+    for _, entry in menu_content.walk(entries, content):
+        scripts |= menu_content.component_names(entry)
+    if "PromoExit" not in scripts:
+        content.levels[level] = (where, list(entries) + [
+            {"name": "Boot Handover", "components": [{"script": "LevelTransitionOnStart"}]}])
+
+
+def add_prefab_level(content, names, level):
+    """A last level holding a copy of every prefab, each a root under the
+    prefab's own name (the key where the name is taken), for a test to wake:
+    the content's level of that name, when there is one (copies its placer
+    wires, a camera they need), with a copy of each prefab it does not place."""
+    where, placed = content.levels.pop(level, ("--prefab-level", []))
+    if not isinstance(placed, list):
+        fail(where, "level \"%s\" must be a list" % level)
+    placed = list(placed)
+    taken = {entry.get("name") for entry in placed if isinstance(entry, dict)}
+    known = {entry.get("prefab") for entry in placed if isinstance(entry, dict)}
+    for key in sorted(set(content.prefabs) - known):
+        own = substitute_names(content.prefabs[key][1], names, "prefab \"%s\"" % key).get("name")
+        name = own if isinstance(own, str) and own and own not in taken else key
+        taken.add(name)
+        placed.append({"name": name, "prefab": key})
+    content.levels[level] = (where, placed)
+    if level not in content.settings.get("levels", []):
+        content.settings.setdefault("levels", []).append(level)
+
+
+def expand(folders, names_path, class_ids_path, first_level, prefab_level=None):
     """Every output file's name and contents (JSON text, or a painter)."""
     names = read_game_names(names_path)
     class_ids = read_class_ids(class_ids_path)
@@ -645,14 +695,18 @@ def expand(folders, names_path, class_ids_path, first_level):
     results_content.add_to(content, names, fail)
     shop_content.add_to(content, names, fail)
     promo_content.add_to(content, names, fail)
+    add_boot_handover(content, names)
+    if prefab_level:
+        add_prefab_level(content, names, prefab_level)
     settings = Settings(content, names, first_level)
     assets = Assets(content, names)
     settings.values["_shaderNames"] = assets.shader_names
     scripts = Scripts()
-    # Script classes the code adds by name and no level names ("Tween"): a
-    # build knows the scripts of all its classes, so these are made as well.
-    for index, component in enumerate(settings.values.get("scripts", [])):
-        scripts.reference(component, "settings.scripts[%d]" % index)
+
+    # Every script class of the game has its script in mainData, placed or
+    # not, so that adding one by name or as a requirement finds it.
+    for class_name, assembly in game_scripts.script_classes(fail):
+        scripts.reference({"script": class_name, "assembly": assembly}, "the game's scripts")
 
     scenes = {}
     for level in settings.build_order:
@@ -731,10 +785,12 @@ def main(argv):
     parser.add_argument("--class-ids", required=True, help="the engine's ClassIDs.h")
     parser.add_argument("--output-dir", required=True)
     parser.add_argument("--first-level", default=None, help="the level the bundle starts on")
+    parser.add_argument("--prefab-level", default=None, help="a last level with every prefab")
     parser.add_argument("--list", action="store_true", help="print the files a run writes")
     arguments = parser.parse_args(argv)
     try:
-        outputs = expand(arguments.content, arguments.names, arguments.class_ids, arguments.first_level)
+        outputs = expand(arguments.content, arguments.names, arguments.class_ids, arguments.first_level,
+                         arguments.prefab_level)
         if arguments.list:
             for name in sorted(outputs):
                 print(name)

@@ -25,9 +25,9 @@ scripts that derives from it.
 """
 
 import os
-import re
 
 import cached_files
+import game_scripts
 
 SHADER_FILE = "Shaders/MenuColour.shader"
 SHADER_TEXT = """// The menus' flat quads: the main texture (white when none) times the
@@ -71,8 +71,6 @@ BACKDROP_CAMERA_DEPTH = -1
 LOADING_CAMERA_DEPTH = 10
 # Far behind everything a menu or loading camera draws.
 CAMERA_Z = -10
-GAME_SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Managed", "Game")
-CLASS_DECLARATION = re.compile(r"\bclass\s+(\w+)\s*:\s*(\w+)")
 
 
 def colour(rgb):
@@ -178,21 +176,7 @@ def level_order(names):
 
 def menu_element_classes(fail):
     """MenuElement and the game's classes derived from it, read from the scripts' sources."""
-    bases = {}
-    if not os.path.isdir(GAME_SCRIPTS):
-        fail(GAME_SCRIPTS, "the game's scripts are not there to tell the menu elements")
-    for folder, _, files in os.walk(GAME_SCRIPTS):
-        for name in sorted(files):
-            if name.endswith(".cs"):
-                with open(os.path.join(folder, name), encoding="utf-8") as source:
-                    bases.update(CLASS_DECLARATION.findall(source.read()))
-    elements = {"MenuElement"}
-    grew = True
-    while grew:
-        derived = {name for name, base in bases.items() if base in elements}
-        grew = not derived <= elements
-        elements |= derived
-    return elements
+    return game_scripts.derived_classes("MenuElement", fail)
 
 
 def expanded(entry, content):

@@ -112,11 +112,14 @@ protected:
 TEST_F(MesaShaderTest, EveryBuiltinTextParsesWithoutMessages)
 {
     LoadBuiltinShaders();
-    for (const char* file : {"Normal-VertexLit.shader", "Normal-Diffuse.shader", "Internal-GUITexture.shader",
-                             "Unlit-Texture.shader"})
+    const std::string builtin = std::string(KESTROM_DEMO_SHADER_DIR) + "/";
+    const std::string demo = std::string(KESTROM_ENGINE_DEMO_SHADER_DIR) + "/";
+    for (const std::string& path : {builtin + "Normal-VertexLit.shader", builtin + "Normal-Diffuse.shader",
+                                    builtin + "Internal-GUITexture.shader", demo + "Unlit-Texture.shader"})
     {
-        SCOPED_TRACE(file);
-        const std::string text = ReadBuiltinShaderText(file);
+        SCOPED_TRACE(path);
+        std::string text;
+        EXPECT_TRUE(ReadStringFromFile(&text, path));
         std::unique_ptr<ShaderKit::ParserShader> tree;
         ShaderErrors errors;
         std::unique_ptr<ShaderKit::IntShader> shader(ShaderKit::ParseShader(text.data(), text.size(), tree, errors));

@@ -132,15 +132,17 @@ class Expansion(GameContentTest):
         for manager, identifier in (("PlayerSettings", 1), ("PhysicsManager", 11), ("MasterServerInterface", 17)):
             self.assertEqual(identifier, self.main[manager]["id"], "a global manager at its slot")
 
-    def test_a_script_the_code_adds_by_name_is_known_to_the_script_manager_though_no_level_names_it(self):
-        tween = self.main.get("Script Tween")
-        self.assertIsNotNone(tween, "the tween kit adds its component by the name \"Tween\"")
-        self.assertEqual(("Tween", "Assembly-CSharp-firstpass.dll"),
-                         (tween["fields"]["m_ClassName"], tween["fields"]["m_AssemblyName"]))
+    def test_every_script_class_of_the_game_is_in_the_script_managers_list(self):
         listed = self.main["MonoManager"]["fields"]["m_Scripts"]
-        self.assertIn({"file": "mainData", "object": "Script Tween"}, listed, "the script manager finds it by name")
-        self.assertEqual(sorted(name for name in self.main if name.startswith("Script ")),
-                         [reference["object"] for reference in listed], "every script of the build")
+        self.assertEqual(sorted(listed), listed)
+        for name in listed:
+            self.assertEqual("MonoScript", self.main[name]["class"], name)
+        for script in ("Script GameTests.BootProbe", "Script FlipbookAnimator", "Script RunController",
+                       "Script FadeInQuad", "Script StepMarker", "Script PathNode"):
+            self.assertIn(script, listed)
+        for not_a_component in ("Script SingleInstanceBehaviour", "Script GameNames",
+                                "Script LevelTransitionStep"):
+            self.assertNotIn(not_a_component, listed)
 
     def test_a_prefab_copy_has_its_named_children_and_its_own_fields(self):
         book = self.main["Book"]["fields"]
@@ -170,11 +172,37 @@ class Expansion(GameContentTest):
         self.assertEqual(len(identifiers), len(set(identifiers)))
         self.assertEqual({"Preload"}, set(objects_by_name(self.folder("out"), "sharedassets1.assets.json")))
         boot = objects_by_name(self.folder("out"), "level0.json")
-        self.assertEqual({"CoinStoreSingleton", "NoticeManagerSingleton", "Promo Camera", "Promo Exit", "Promo Manager",
-                          "Promo Landscape", "Promo Portrait", "Orientation Keeper"},
+        self.assertEqual({"Boot Handover", "CoinStoreSingleton", "NoticeManagerSingleton"},
                          {name for name in boot if "/" not in name and "#" not in name}, "Boot's made-at-start objects")
         script = boot["CoinStoreSingleton#CoinStore"]["fields"]["m_Script"]
         self.assertEqual("mainData", script["file"], "the script named in mainData")
+
+    def test_the_demo_starts_on_boot_with_the_games_levels_in_order(self):
+        status, errors = run([DEMO], self.folder("demo"), "--prefab-level", "Prefabs")
+        self.assertEqual((0, ""), (status, errors))
+        main = objects_by_name(self.folder("demo"), "mainData.json")
+        worlds = ["World %d" % number for number in range(1, 6)]
+        self.assertEqual(["Assets/Game/%s.scene" % level for level in
+                          ["Boot", "Loading", "Scene B", "Scene A", "Scene C", "Scene D", "Scene E", "Scene F",
+                           "Scene G", "Scene H", "Play", "Play Second"] + worlds + ["Play Fourth", "Prefabs"]],
+                         main["BuildSettings"]["fields"]["levels"])
+        prefabs = objects_by_name(self.folder("demo"), "level17.json")
+        roots = {name for name in prefabs if "/" not in name and "#" not in name}
+        self.assertIn("CoinStoreSingleton", roots, "a prefab under its own name")
+        self.assertIn("MenuScreenD", roots)
+        self.assertIn("CharacterM", roots, "a prefab no level places")
+        self.assertEqual(46, len(roots), "one copy of each prefab")
+
+    def test_boot_hands_over_itself_only_while_no_promotion_exit_stands_there(self):
+        exit_in_boot = {"Boot.json": {"levels": {"Boot": [
+            {"name": "Exit", "components": [{"script": "PromoExit"}]}]}}}
+        status, errors = run([self.write_content(exit_in_boot)], self.folder("promo"))
+        self.assertEqual((0, ""), (status, errors))
+        boot = objects_by_name(self.folder("promo"), "mainData.json")
+        self.assertIn("Exit", boot)
+        self.assertNotIn("Boot Handover", boot)
+        handover = objects_by_name(self.folder("out"), "level0.json")["Boot Handover#LevelTransitionOnStart"]
+        self.assertEqual("mainData", handover["fields"]["m_Script"]["file"])
 
     def test_the_sheet_has_a_colour_a_cell_and_the_left_half_of_each_marked(self):
         from PIL import Image

@@ -6,25 +6,16 @@ using NUnit.Framework;
 
 namespace KestromGame.Tests
 {
-    // The game's declarations stand complete up front, so every script and
-    // scene can refer to any class; what still waits for its behaviour
-    // carries a mark naming the piece of work that builds it. The marks are
-    // listed by that piece of work; work that is done carries none.
+    // The game's declarations stood complete up front, so every script and
+    // scene could refer to any class, and what still waited for its
+    // behaviour carried a mark naming the piece of work that builds it. The
+    // game is built: no declaration may carry a mark.
     [TestFixture]
     public class UnbuiltMarkTests
     {
-        static readonly string[] s_Built = {
-            "6.121", "6.130", "6.131", "6.133", "6.139", "6.145",
-            "6.152", "6.155", "6.156", "6.161",
-            "6.108", "6.116", "6.120", "6.146", "6.147",
-            "6.115", "6.160", "6.180", "6.182", "6.183", "6.184",
-            "6.101", "6.102", "6.103", "6.104", "6.107", "6.176", "6.177",
-            "6.105", "6.134", "6.137", "6.154", "6.162", "6.163", "6.181",
-            "6.136", "6.148", "6.149", "6.150", "6.151", "6.178",
-            "6.109", "6.132", "6.138", "6.164", "6.165",
-            "6.106", "6.135", "6.175", "6.179",
-            "6.117", "6.118", "6.119", "6.153",
-        };
+        // Work still to land: none, now that the touch tracker, the promotion,
+        // the codecs and the grabbables are in.
+        static readonly string[] s_Pending = { };
 
         // Every class and struct of the game's scripts, by the piece of work
         // that specifies it (the service bindings are declared elsewhere).
@@ -147,16 +138,12 @@ namespace KestromGame.Tests
         }
 
         [Test]
-        public void ListsTheMarksByPartAndBuiltWorkHasNone()
+        public void NoDeclarationIsMarkedUnbuilt()
         {
             SortedDictionary<string, List<string>> marks = MarksByPart();
             string listing = Listing(marks);
-            Console.WriteLine("Unbuilt declarations:\n" + listing);
-
-            foreach (string part in s_Built)
-                Assert.IsFalse(marks.ContainsKey(part), part + " is built but marked:\n" + listing);
             foreach (string part in marks.Keys)
-                Assert.IsTrue(s_Declared.ContainsKey(part), "a mark names no piece of work of the game: " + part);
+                Assert.Contains(part, s_Pending, "declarations still marked unbuilt:\n" + listing);
         }
 
         [Test]
