@@ -155,10 +155,16 @@ int main(int argc, char** argv)
 
     RegisterAotModules();
     std::printf("-> registered mono modules %p\n", static_cast<const void*>(kReportedSystemVersion));
+    // The services' stand-ins keep their records beside the preferences, so
+    // the folder is the store's from here on, and made when it is missing.
     if (!options.userDefaults.empty())
+    {
         SetPlayerUserDefaultsFolder(options.userDefaults);
+        SetUserDefaultsFolder(options.userDefaults);
+    }
     SetGLViewHeadless(headless);
     std::string serviceFolder = GetUserDefaultsFolder();
+    CreateDirectoryRecursive(serviceFolder);
     // One read of the services' settings file; each takes its own member.
     JsonValue serviceSettings;
     LoadPlatformServices(serviceFolder, serviceSettings);

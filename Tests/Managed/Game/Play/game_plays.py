@@ -1,0 +1,271 @@
+"""The game played headless by the player, from recorded input:
+
+  game_plays.py end-to-end  PLAYER BUNDLE WORK INPUT
+  game_plays.py determinism PLAYER BUNDLE WORK INPUT
+  game_plays.py world-smoke PLAYER BUNDLE WORK INPUT
+
+end-to-end plays the input once on fresh user data and reads what the play
+left: the preferences (coins, best, the board's score, the first-play
+marker, the day stamp), the analytics stand-in's log (the run's start and
+end), the screenshots (colours at points, hashes) and the log (no error
+line outside the allow-list). determinism plays the input twice on fresh
+folders and compares everything, then once more with another seed, which
+must change the kick's screenshot. world-smoke plays each world from a
+saved level and the first-play marker. Prints each failure; status 1 when
+there is one."""
+
+import json
+import os
+import sys
+
+import gameplay
+from gameplay import PlayFailure
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "Tools", "GameContent"))
+
+TOLERANCE = 3
+
+# Keys of the preferences the game keeps.
+COINS = "progress.coins"
+BEST = "best.stat.run"
+DAY_BEST = "daybest.stat.run"
+DAY_STAMP = "day.stat.run"
+BOARD_DISTANCE = "board.distance"
+FIRST_PLAY_MARKER = "progress.marker.a"
+SAVED_LEVEL = "progress.level"
+MARKER_VALUE = "set"
+# The analytics events of a run's start and end.
+RUN_STARTED = "Level"
+RUN_ENDED = "LevelEnd"
+# A fresh player's coins.
+FIRST_COINS = 0
+WORLDS = 5
+# The screenshot the seed must change.
+KICK_SHOT = "kick.png"
+
+
+def config_of(input_path):
+    """The config line's object ({} when the input has none)."""
+    with open(input_path, encoding="utf-8") as lines:
+        for line in lines:
+            if line.strip():
+                first = json.loads(line)
+                return first.get("config", {}) if first.get("frame") == 0 else {}
+    return {}
+
+
+def frames_of(input_path):
+    """The frames that play the input to its last event (as scripts/run plays it)."""
+    with open(input_path, encoding="utf-8") as lines:
+        return max(json.loads(line)["frame"] for line in lines if line.strip()) + 1
+
+
+def with_config(input_path, folder, **changes):
+    """A copy of the input in folder whose config line has the changes."""
+    with open(input_path, encoding="utf-8") as lines:
+        events = [json.loads(line) for line in lines if line.strip()]
+    if events and events[0].get("frame") == 0 and "config" in events[0]:
+        events[0]["config"].update(changes)
+    else:
+        events.insert(0, {"frame": 0, "config": dict(changes)})
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "input.jsonl")
+    with open(path, "w", encoding="utf-8") as copy:
+        for event in events:
+            copy.write(json.dumps(event) + "\n")
+    return path
+
+
+# Colours the play camera and the body draw (no content module names them).
+SKY = (140, 191, 242)
+BODY = (60, 178, 76)
+RIBBON = [(38, 89, 242), (28, 67, 180)]
+
+
+def shot_points():
+    """{shot: [(what, point in pixels from the top left, colours it may
+    show)]}: where the end-to-end play's screenshots must show what the
+    content drew (the menus at scale 2: a point of the view is 2 pixels)."""
+    import menu_content
+    screens = dict(menu_content.SCREENS)
+    panel = [gameplay.rgb(menu_content.PANEL_COLOUR)]
+    return {
+        "title.png": [("the title's backdrop", (40, 40), [gameplay.rgb(screens["SceneB"])]),
+                      ("the coin packs button", (560, 416), panel)],
+        "menu.png": [("the menu's backdrop", (40, 40), [gameplay.rgb(screens["SceneC"])]),
+                     ("the Start button", (40, 320), panel)],
+        "launchers.png": [("the launchers' backdrop", (40, 40), [gameplay.rgb(screens["SceneG"])])],
+        "kick.png": [("the sky", (480, 100), [SKY]), ("the body leaving the launcher", (353, 398), [BODY])],
+        "ride.png": [("the ribbon behind the body", (100, 529), RIBBON),
+                     ("the ribbon ahead of the body", (400, 532), RIBBON),
+                     ("the body on the line", (257, 531), [BODY])],
+        "results.png": [("the sky", (480, 100), [SKY])],
+    }
+
+
+# The loading screen covers the view: these points show one colour.
+COVER_SHOT = "loading.png"
+COVER_POINTS = [(480, 320), (40, 40), (920, 600)]
+# The world smoke's shot, long after the kick, and the world each saved level plays.
+WORLD_SHOT = "world.png"
+WORLD_NAMES = ["Meadow", "Desert", "Forest", "Glacier", "Volcano"]
+
+
+def check_log(play, allowed, failures, what="the play"):
+    for line in gameplay.unexpected_errors(play.log, allowed):
+        failures.append("%s logged an error outside the allow-list: %s" % (what, line))
+
+
+def check_shots(play, points, failures):
+    for name, samples in points.items():
+        if not os.path.isfile(os.path.join(play.shots, name)):
+            failures.append("the screenshot %s was not taken" % name)
+            continue
+        image = play.shot(name)
+        for what, point, colours in samples:
+            found = gameplay.sample(image, point)
+            if not any(gameplay.near(colour, found, TOLERANCE) for colour in colours):
+                failures.append("%s, %s at %s: %s, not %s" % (name, what, point, found,
+                                                              " or ".join(map(str, colours))))
+
+
+def check_cover(play, failures):
+    if not os.path.isfile(os.path.join(play.shots, COVER_SHOT)):
+        failures.append("the screenshot %s was not taken" % COVER_SHOT)
+        return
+    image = play.shot(COVER_SHOT)
+    found = [gameplay.sample(image, point) for point in COVER_POINTS]
+    if any(not gameplay.near(found[0], colour, TOLERANCE) for colour in found[1:]):
+        failures.append("%s does not cover the view: %s at %s" % (COVER_SHOT, found, COVER_POINTS))
+
+
+def board_score(play, preferences):
+    """The leaderboard-0 score: kept in the preferences while the game
+    service is signed out, else at the service's stand-in."""
+    if BOARD_DISTANCE in preferences:
+        return preferences[BOARD_DISTANCE]
+    record = os.path.join(play.defaults, "GameService.json")
+    if os.path.isfile(record):
+        with open(record, encoding="utf-8") as stored:
+            scores = [score["value"] for score in json.load(stored).get("scores", [])
+                      if score.get("category") == BOARD_DISTANCE]
+        if scores:
+            return max(scores)
+    return None
+
+
+def end_to_end(player, bundle, work, input_path, failures):
+    allowed = gameplay.read_allow_list()
+    goldens = gameplay.Goldens("GameEndToEnd")
+    play = gameplay.play(player, bundle, os.path.join(work, "play"), input_path, frames_of(input_path))
+    preferences = play.preferences()
+
+    distance = preferences.get(BEST)
+    coins = preferences.get(COINS, FIRST_COINS)
+    goldens.compare("distance", distance, failures)
+    goldens.compare("coins", coins, failures)
+    goldens.compare("bonus", coins - FIRST_COINS, failures)
+    if distance is None or distance <= 0:
+        failures.append("no run was reported: the best is %r" % distance)
+    # On fresh data the run is the day's only one.
+    if preferences.get(DAY_BEST) != distance:
+        failures.append("the day's best %r is not the run's %r" % (preferences.get(DAY_BEST), distance))
+    if board_score(play, preferences) != distance:
+        failures.append("the leaderboard-0 score %r is not the run's %r" % (board_score(play, preferences), distance))
+    if preferences.get(FIRST_PLAY_MARKER) != MARKER_VALUE:
+        failures.append("the first-play marker is %r" % preferences.get(FIRST_PLAY_MARKER))
+    date = config_of(input_path).get("date")
+    if date is not None and preferences.get(DAY_STAMP) != date[:10] + "T00:00:00":
+        failures.append("the day stamp %r is not the pinned date %s" % (preferences.get(DAY_STAMP), date))
+
+    events = gameplay.event_names(play.analytics())
+    for event in (RUN_STARTED, RUN_ENDED):
+        if event not in events:
+            failures.append("the analytics log has no %s event: %s" % (event, events))
+
+    check_log(play, allowed, failures)
+    check_shots(play, shot_points(), failures)
+    check_cover(play, failures)
+    for name in play.shot_names():
+        goldens.compare("shot " + name, gameplay.shot_hash(play.shot(name)), failures)
+    goldens.save()
+
+
+def fingerprint(play):
+    """What two plays of one input and seed must share."""
+    return {
+        "preferences": play.preferences_bytes(),
+        "events": play.analytics(),
+        "shots": {name: gameplay.shot_hash(play.shot(name)) for name in play.shot_names()},
+    }
+
+
+def determinism(player, bundle, work, input_path, failures):
+    allowed = gameplay.read_allow_list()
+    seed = config_of(input_path).get("seed", 1)
+    plays = [gameplay.play(player, bundle, os.path.join(work, "play%d" % run), input_path, frames_of(input_path))
+             for run in (1, 2)]
+    for number, play in enumerate(plays, 1):
+        check_log(play, allowed, failures, "play %d" % number)
+    first, second = (fingerprint(play) for play in plays)
+    if first["preferences"] != second["preferences"]:
+        failures.append("the two plays' preference files differ")
+    if first["events"] != second["events"]:
+        failures.append("the two plays' analytics events differ: %s against %s" % (first["events"], second["events"]))
+    for name in sorted(set(first["shots"]) | set(second["shots"])):
+        if first["shots"].get(name) != second["shots"].get(name):
+            failures.append("the two plays' %s differ" % name)
+
+    reseeded_input = with_config(input_path, os.path.join(work, "reseeded"), seed=seed + 1)
+    reseeded = gameplay.play(player, bundle, os.path.join(work, "reseeded", "play"), reseeded_input,
+                             frames_of(input_path))
+    kick = fingerprint(reseeded)["shots"].get(KICK_SHOT)
+    if kick is None or first["shots"].get(KICK_SHOT) is None:
+        failures.append("no %s to compare across seeds" % KICK_SHOT)
+    elif kick == first["shots"][KICK_SHOT]:
+        failures.append("seed %d and seed %d took the same %s" % (seed, seed + 1, KICK_SHOT))
+
+
+def world_smoke(player, bundle, work, input_path, failures):
+    allowed = gameplay.read_allow_list()
+    for world, name in enumerate(WORLD_NAMES):
+        preset = {SAVED_LEVEL: world, FIRST_PLAY_MARKER: MARKER_VALUE}
+        what = "world %d (%s)" % (world + 1, name)
+        try:
+            play = gameplay.play(player, bundle, os.path.join(work, "world%d" % (world + 1)), input_path,
+                                 frames_of(input_path), preset)
+            worlds = [record.get("parameters", {}).get("world") for record in play.analytics()
+                      if record.get("name") == RUN_STARTED]
+        except PlayFailure as failure:
+            failures.append("%s: %s" % (what, failure))
+            continue
+        if worlds != [name]:
+            failures.append("%s: the runs started in %s" % (what, worlds))
+        check_log(play, allowed, failures, what)
+        check_shots(play, {WORLD_SHOT: [("the world's sky behind the flight", (480, 100), [SKY])]}, failures)
+
+
+PLAYS = {"end-to-end": end_to_end, "determinism": determinism, "world-smoke": world_smoke}
+
+
+def main(argv):
+    if len(argv) != 6 or argv[1] not in PLAYS:
+        print(__doc__)
+        return 2
+    player, bundle, work, input_path = argv[2:]
+    failures = []
+    try:
+        PLAYS[argv[1]](player, bundle, work, input_path, failures)
+    except PlayFailure as failure:
+        failures.append(str(failure))
+    for failure in failures:
+        print(failure)
+    if not failures:
+        print("%s: passed (plays in %s)" % (argv[1], work))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
