@@ -13,10 +13,6 @@ namespace KestromGame.Tests
     [TestFixture]
     public class UnbuiltMarkTests
     {
-        // The touch tracker, the promotion, the codecs and the grabbables,
-        // whose work lands last; empty once it has.
-        static readonly string[] s_Pending = { "6.117", "6.118", "6.119", "6.153" };
-
         // Every class and struct of the game's scripts, by the piece of work
         // that specifies it (the service bindings are declared elsewhere).
         static readonly Dictionary<string, string[]> s_Declared = new Dictionary<string, string[]> {
@@ -141,9 +137,7 @@ namespace KestromGame.Tests
         public void NoDeclarationIsMarkedUnbuilt()
         {
             SortedDictionary<string, List<string>> marks = MarksByPart();
-            string listing = Listing(marks);
-            foreach (string part in marks.Keys)
-                Assert.Contains(part, s_Pending, "declarations still marked unbuilt:\n" + listing);
+            Assert.IsEmpty(marks, "declarations still marked unbuilt:\n" + Listing(marks));
         }
 
         [Test]
