@@ -172,7 +172,8 @@ class Expansion(GameContentTest):
         self.assertEqual(len(identifiers), len(set(identifiers)))
         self.assertEqual({"Preload"}, set(objects_by_name(self.folder("out"), "sharedassets1.assets.json")))
         boot = objects_by_name(self.folder("out"), "level0.json")
-        self.assertEqual({"Boot Handover", "CoinStoreSingleton", "NoticeManagerSingleton"},
+        self.assertEqual({"Promo Camera", "Promo Manager", "Promo Exit", "Promo Landscape", "Promo Portrait",
+                          "Orientation Keeper", "CoinStoreSingleton", "NoticeManagerSingleton"},
                          {name for name in boot if "/" not in name and "#" not in name}, "Boot's made-at-start objects")
         script = boot["CoinStoreSingleton#CoinStore"]["fields"]["m_Script"]
         self.assertEqual("mainData", script["file"], "the script named in mainData")
@@ -193,7 +194,7 @@ class Expansion(GameContentTest):
         self.assertIn("CharacterM", roots, "a prefab no level places")
         self.assertEqual(46, len(roots), "one copy of each prefab")
 
-    def test_boot_hands_over_itself_only_while_no_promotion_exit_stands_there(self):
+    def test_boot_hands_over_through_the_promotions_exit_only(self):
         exit_in_boot = {"Boot.json": {"levels": {"Boot": [
             {"name": "Exit", "components": [{"script": "PromoExit"}]}]}}}
         status, errors = run([self.write_content(exit_in_boot)], self.folder("promo"))
@@ -201,8 +202,9 @@ class Expansion(GameContentTest):
         boot = objects_by_name(self.folder("promo"), "mainData.json")
         self.assertIn("Exit", boot)
         self.assertNotIn("Boot Handover", boot)
-        handover = objects_by_name(self.folder("out"), "level0.json")["Boot Handover#LevelTransitionOnStart"]
-        self.assertEqual("mainData", handover["fields"]["m_Script"]["file"])
+        boot = objects_by_name(self.folder("out"), "level0.json")
+        self.assertIn("Promo Exit#PromoExit", boot, "the promotion's screen hands over to the title")
+        self.assertNotIn("Boot Handover", boot, "no second transition")
 
     def test_the_sheet_has_a_colour_a_cell_and_the_left_half_of_each_marked(self):
         from PIL import Image
