@@ -96,9 +96,18 @@ def results_panel():
         "tierMeshes": [{"asset": "TierMesh%d" % tier} for tier in range(TIER_COUNT)],
         "altTierMeshes": [{"asset": "AltTierMesh%d" % tier} for tier in range(TIER_COUNT)]}})
     children.append(badge)
+    # The menu camera draws the menu layer only: every line and the badge are on it.
+    for child in children:
+        on_menu_layer(child)
     return {"name": "Results Panel", "layer": "$MenuLayerName", "components": [
         {"class": "AudioSource", "fields": {"m_Enabled": True, "m_PlayOnAwake": False}},
         {"script": "ResultsPanel"}], "children": children}
+
+
+def on_menu_layer(entry):
+    entry["layer"] = "$MenuLayerName"
+    for child in entry.get("children", []):
+        on_menu_layer(child)
 
 
 def speedometer():

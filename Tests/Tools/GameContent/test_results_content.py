@@ -49,6 +49,10 @@ class ResultsContentTest(unittest.TestCase):
         self.assertEqual([{"asset": "TierMesh%d" % tier} for tier in range(7)], badge["fields"]["tierMeshes"])
         self.assertEqual([{"asset": "AltTierMesh%d" % tier} for tier in range(7)], badge["fields"]["altTierMeshes"])
 
+        def layers(entry):
+            return [entry.get("layer")] + [layer for child in entry.get("children", []) for layer in layers(child)]
+        self.assertEqual({"$MenuLayerName"}, set(layers(panel)), "the menu camera draws the menu layer only")
+
     def test_screen_a_places_the_roll_over_its_two_texts(self):
         output = os.path.join(self.scratch, "out")
         status, errors = run([DEMO], output, "--first-level", self.names["SceneA"])
