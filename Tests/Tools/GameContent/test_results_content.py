@@ -52,6 +52,9 @@ class ResultsContentTest(unittest.TestCase):
         def layers(entry):
             return [entry.get("layer")] + [layer for child in entry.get("children", []) for layer in layers(child)]
         self.assertEqual({"$MenuLayerName"}, set(layers(panel)), "the menu camera draws the menu layer only")
+        buttons = [child["components"][-1]["script"] for child in panel["children"][7:]]
+        self.assertEqual(["ResumeToSceneCButton", "ResumeToSavedLevelButton", "ResumeToSceneFButton"], buttons,
+                         "the ways on from the results")
 
     def test_screen_a_places_the_roll_over_its_two_texts(self):
         output = os.path.join(self.scratch, "out")

@@ -104,7 +104,10 @@ def shot_points():
                      ("the ribbon ahead of the body", (400, 532), RIBBON),
                      ("the body on the line", (257, 531), [BODY])],
         "results.png": [("the sky", (480, 100), [SKY]),
-                        ("the tier badge of the run's distance", (700, 256), [RESULTS_BADGE])],
+                        ("the tier badge of the run's distance", (700, 256), [RESULTS_BADGE]),
+                        ("the button to the menu", (832, 352), panel)],
+        "hub.png": [("the menu's backdrop", (40, 40), [gameplay.rgb(screens["SceneC"])]),
+                    ("the Start button", (40, 320), panel)],
     }
 
 
