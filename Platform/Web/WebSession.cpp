@@ -23,6 +23,7 @@ namespace
 typedef std::chrono::steady_clock Clock;
 
 const long kMaxRedirects = 10;
+const char kOverLimit[] = "The body is larger than its limit.";
 const char kAllowedProtocols[] = "http,https";
 
 bool HasWebScheme(const std::string& url)
@@ -96,6 +97,9 @@ struct WebSession::Worker
         curl_slist* headers;
         WebRequest request;
         bool responseQueued;
+        uint64_t received;
+        uint64_t maximumBody;
+        bool overLimit;
         Clock::time_point lastActivity;
         char errorText[CURL_ERROR_SIZE];
     };
@@ -150,12 +154,14 @@ struct WebSession::Worker
     {
         std::vector<std::pair<TransferID, WebRequest>> starts;
         std::vector<TransferID> cancels;
+        std::vector<std::pair<TransferID, uint64_t>> limits;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping)
                 return false;
             starts.swap(startQueue);
             cancels.swap(cancelQueue);
+            limits.swap(limitQueue);
         }
         for (TransferID id : cancels)
         {
@@ -167,6 +173,13 @@ struct WebSession::Worker
         }
         for (auto& start : starts)
             Open(start.first, std::move(start.second));
+        // After the starts: a limit may name a transfer that started with it.
+        for (const auto& limit : limits)
+        {
+            auto found = transfers.find(limit.first);
+            if (found != transfers.end())
+                found->second->maximumBody = limit.second;
+        }
         return true;
     }
 
@@ -177,6 +190,9 @@ struct WebSession::Worker
         transfer->id = id;
         transfer->request = std::move(request);
         transfer->responseQueued = false;
+        transfer->received = 0;
+        transfer->maximumBody = UINT64_MAX;
+        transfer->overLimit = false;
         transfer->lastActivity = Clock::now();
         transfer->errorText[0] = '\0';
         transfer->headers = nullptr;
@@ -242,8 +258,9 @@ struct WebSession::Worker
             }
             else
             {
-                const char* text = transfer->errorText[0] != '\0' ? transfer->errorText
-                                                                  : curl_easy_strerror(message->data.result);
+                const char* text = transfer->overLimit             ? kOverLimit
+                                   : transfer->errorText[0] != '\0' ? transfer->errorText
+                                                                    : curl_easy_strerror(message->data.result);
                 Queue(Event{kFail, transfer->id, 0, 0, text});
             }
             End(transfer->id);
@@ -300,6 +317,17 @@ struct WebSession::Worker
         size_t length = size * count;
         transfer->lastActivity = Clock::now();
         transfer->worker->QueueResponse(transfer);
+        if (transfer->received + length > transfer->maximumBody)
+        {
+            // One byte past the limit tells the delegate; the rest is never kept.
+            uint64_t left = transfer->received <= transfer->maximumBody
+                                ? transfer->maximumBody + 1 - transfer->received
+                                : 0;
+            transfer->worker->QueueData(transfer->id, bytes, static_cast<size_t>(std::min<uint64_t>(left, length)));
+            transfer->overLimit = true;
+            return 0;
+        }
+        transfer->received += length;
         transfer->worker->QueueData(transfer->id, bytes, length);
         return length;
     }
@@ -336,6 +364,7 @@ struct WebSession::Worker
     std::deque<Event> events;
     std::vector<std::pair<TransferID, WebRequest>> startQueue;
     std::vector<TransferID> cancelQueue;
+    std::vector<std::pair<TransferID, uint64_t>> limitQueue;
     bool stopping = false;
 
     // ---- Main thread ------------------------------------------------------------------
@@ -376,6 +405,17 @@ void WebSession::Cancel(TransferID transfer)
     {
         std::lock_guard<std::mutex> lock(m_Worker->mutex);
         m_Worker->cancelQueue.push_back(transfer);
+    }
+    curl_multi_wakeup(m_Worker->multi);
+}
+
+void WebSession::LimitBody(TransferID transfer, uint64_t maximum)
+{
+    if (m_Worker->delegates.count(transfer) == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_Worker->mutex);
+        m_Worker->limitQueue.emplace_back(transfer, maximum);
     }
     curl_multi_wakeup(m_Worker->multi);
 }

@@ -68,6 +68,10 @@ public:
     // Main thread: the transfer stops, its connection is closed and its
     // delegate hears nothing more. Unknown or ended transfers are ignored.
     void Cancel(TransferID transfer);
+    // Main thread: a body longer than maximum ends the transfer; its
+    // delegate hears at most maximum + 1 bytes of it, then a failure. Made
+    // before the first Pump after Start, it bounds every byte received.
+    void LimitBody(TransferID transfer, uint64_t maximum);
     // Main thread: hands the queued events to their delegates; returns how many.
     size_t Pump();
     // Blocks until an event is queued or the timeout passes (tests and tools

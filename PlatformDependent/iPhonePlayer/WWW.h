@@ -61,7 +61,7 @@ public:
     // The most bytes the body may have: a longer one, announced or received,
     // ends the request with an error and closes its connection. Set before
     // the first news of the transfer arrives (the frame the request is made).
-    void SetMaximumSize(uint32_t bytes) { m_MaximumSize = bytes; }
+    virtual void SetMaximumSize(uint32_t bytes) { m_MaximumSize = bytes; }
     uint32_t GetMaximumSize() const { return m_MaximumSize; }
 
     // Requests that exist now (tests: none may leak).

@@ -56,6 +56,13 @@ public:
     // Without an announced length, a stream's header tells its whole size.
     uint32_t GetExpectedSize() override { return m_EstimatedSize != 0 ? m_EstimatedSize : m_StreamSize; }
     KestromWebStream* GetStream() override { return m_Stream; }
+    // The session keeps no more of a longer body than tells it is longer.
+    void SetMaximumSize(uint32_t bytes) override
+    {
+        WWW::SetMaximumSize(bytes);
+        if (!m_Finished)
+            m_Session->LimitBody(m_Transfer, bytes);
+    }
     // For an owner that needs the stream's files now: waits for the decoder.
     void FinishStream() override
     {

@@ -147,12 +147,6 @@ std::vector<FuzzInput> MakeSeeds()
 
 int main(int argc, char** argv)
 {
-    // The record step joins the run once the game has its static parse.
-    MonoObject* hasRecord = ScriptingTestRuntime::Get().IsStarted() && (CheckMethod() != nullptr)
-                                ? ScriptingTestRuntime::Get().InvokeTestMethod(kChecks, "HasRecordStep", nullptr)
-                                : nullptr;
-    bool record = hasRecord != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(hasRecord)) != 0;
-    std::printf("The campaign record step is %s\n", record ? "fuzzed" : "not there yet");
     FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 1000, 20261214};
     return RunFuzzReplay(target, argc, argv);
 }

@@ -527,6 +527,7 @@ public class PromoManager : MonoBehaviour
     // under a temporary name and renamed, so a cache file is always whole.
     string Cache(byte[] bytes, int expected)
     {
+        GameEnvironment.Log("Promotion picture: " + bytes.Length + " bytes, expected " + expected);
         if (bytes.Length != expected)
             return "it has " + bytes.Length + " bytes, not " + expected;
         string problem = PromoChecks.PictureProblem(bytes);
@@ -597,10 +598,17 @@ public class PromoManager : MonoBehaviour
     // A missing or refused cache file leaves the panel without its picture.
     static void LoadCachedPicture(Texture2D picture)
     {
+        LoadPicture(picture, CacheFilePath());
+    }
+
+    // The picture file into the texture, checked as a download is and then
+    // by the image loader; false, with one warning, when it is not shown.
+    public static bool LoadPicture(Texture2D picture, string path)
+    {
         try
         {
             byte[] bytes;
-            using (FileStream file = new FileStream(CacheFilePath(), FileMode.Open, FileAccess.Read))
+            using (FileStream file = new FileStream(path, FileMode.Open, FileAccess.Read))
             using (BinaryReader reader = new BinaryReader(file))
             {
                 if (file.Length > PictureLimit)
@@ -612,10 +620,12 @@ public class PromoManager : MonoBehaviour
                 throw new IOException(problem);
             if (!picture.LoadImage(bytes))
                 throw new IOException("the image loader refused it");
+            return true;
         }
         catch (Exception e)
         {
             GameEnvironment.LogWarning("Promotion picture not shown: " + e.Message);
+            return false;
         }
     }
 

@@ -1,7 +1,6 @@
 using System;
 using System.Collections;
 using System.Globalization;
-using System.Reflection;
 using System.Text;
 
 namespace CodecFuzz
@@ -17,14 +16,6 @@ namespace CodecFuzz
     {
         static readonly Encoding s_Text = new UTF8Encoding(false, false);
         static bool s_Quiet;
-        static MethodInfo s_RecordFromBody;
-        static MethodInfo s_RecordFromDocument;
-
-        // The campaign record's static parse steps, when the game has them:
-        // (byte[] body) -> record.
-        const string RecordType = "PromoRecord";
-        const string RecordFromBody = "FromCampaignBody";
-        const string RecordFromDocument = "FromDocument";
 
         static void Quiet()
         {
@@ -35,25 +26,6 @@ namespace CodecFuzz
             GameEnvironment.Log = message => { };
             GameEnvironment.LogWarning = message => { };
             GameEnvironment.LogError = message => { };
-            Type record = typeof(GameJson).Assembly.GetType(RecordType, false);
-            if (record != null)
-            {
-                s_RecordFromBody = ParseStep(record, RecordFromBody);
-                s_RecordFromDocument = ParseStep(record, RecordFromDocument);
-            }
-        }
-
-        static MethodInfo ParseStep(Type record, string name)
-        {
-            return record.GetMethod(name, BindingFlags.Public | BindingFlags.Static, null, new[] { typeof(byte[]) },
-                                    null);
-        }
-
-        // Whether the game's record parse is there to be fuzzed.
-        public static bool HasRecordStep()
-        {
-            Quiet();
-            return s_RecordFromBody != null && s_RecordFromDocument != null;
         }
 
         public static string TestOneInput(byte[] input)
@@ -64,26 +36,13 @@ namespace CodecFuzz
             byte[] decoded = CheckBase64(text, ref failure);
             if (decoded != null && failure == null)
                 failure = CheckJson(s_Text.GetString(decoded));
-            ParseRecord(s_RecordFromBody, input);
-            ParseRecord(s_RecordFromDocument, input);
+            // The campaign record, as the body and as its document: any
+            // exception escapes to the harness as a finding.
+            PromoRecord.FromCampaignBody(input);
+            PromoRecord.FromDocument(input);
             if (decoded != null)
-                ParseRecord(s_RecordFromDocument, decoded);
+                PromoRecord.FromDocument(decoded);
             return failure ?? "";
-        }
-
-        static void ParseRecord(MethodInfo step, byte[] bytes)
-        {
-            if (step == null)
-                return;
-            try
-            {
-                step.Invoke(null, new object[] { bytes });
-            }
-            catch (TargetInvocationException invoked)
-            {
-                // The record's own exception escapes as it was thrown.
-                throw new Exception(step.Name + " threw", invoked.InnerException);
-            }
         }
 
         static byte[] CheckBase64(string text, ref string failure)

@@ -164,6 +164,35 @@ TEST_F(WebSessionTest, LargeBodiesArriveWholeWithAndWithoutALength)
     }
 }
 
+// A limited body arrives whole up to its limit; a longer one, announced or
+// not, stops one byte past it with a failure, and no more is kept.
+TEST_F(WebSessionTest, ABodyPastItsLimitEndsOneBytePastIt)
+{
+    struct Case
+    {
+        const char* path;
+        bool finished;
+        size_t size;
+    } cases[] = {
+        {"/big?n=4096&length=1", true, 4096},
+        {"/big?n=4096&length=0", true, 4096},
+        {"/big?n=8000000&length=0", false, 4097},
+        {"/big?n=8000000&length=1", false, 4097},
+    };
+    for (const Case& c : cases)
+    {
+        Recorder r;
+        r.transfer = session.Start(Get(server.Url(c.path)), &r);
+        session.LimitBody(r.transfer, 4096);
+        ASSERT_TRUE(PumpUntilEnded(session, r)) << c.path;
+        EXPECT_EQ(r.finished, c.finished) << c.path;
+        EXPECT_EQ(r.body.size(), c.size) << c.path;
+        if (!c.finished)
+            EXPECT_EQ(r.error, "The body is larger than its limit.") << c.path;
+    }
+    EXPECT_EQ(session.GetActiveTransferCount(), 0u);
+}
+
 TEST_F(WebSessionTest, CancellingMidBodyClosesTheConnectionAndSilencesTheDelegate)
 {
     Recorder r;

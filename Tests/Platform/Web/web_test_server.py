@@ -103,9 +103,12 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(size))
         self.end_headers()
         block, whole, rest = pattern(size)
-        for _ in range(whole):
-            self.wfile.write(block)
-        self.wfile.write(block[:rest])
+        try:
+            for _ in range(whole):
+                self.wfile.write(block)
+            self.wfile.write(block[:rest])
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass  # a client that stopped reading: a limit or a cancel
 
     def route_drip(self, query):
         # Writes until the client closes the connection, then tells /closed.

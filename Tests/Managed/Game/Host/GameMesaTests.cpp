@@ -339,6 +339,24 @@ TEST_F(Fader, AFadeOutEndsBlackAFadeInOnTheSceneAndTheNextFaderIsWhole)
 // the line material's stripe under the normal tint (blue), a line drawn
 // while special mode is on its other tint (gold); the band above the
 // ribbon stays dark, and a closed line leaves nothing to draw.
+// The boot level's picture material shows a cached promotion picture
+// upright: its four quarters at the view's four quarters.
+TEST_F(GameMesa, ThePromotionPictureShowsUprightThroughItsMaterial)
+{
+    auto* material = dynamic_cast<Material*>(LoadNamed("PromoPictureMaterial.mat"));
+    ASSERT_NE(nullptr, material) << "the picture material in " << kSharedAssets;
+    void* arguments[] = {ObjectToMonoObject(material),
+                         CreateMonoString(std::string(KESTROM_PROMO_FIXTURES) + "/landscape.png")};
+    Draw(Call("PromoChecks", "PictureQuad", arguments));
+    Run("PromoChecks", "Forget");
+    const int left = kScreenWidth / 4, right = kScreenWidth * 3 / 4;
+    const int top = kScreenHeight * 3 / 4, bottom = kScreenHeight / 4;
+    EXPECT_EQ(Colour({220, 40, 40}), Pixel(left, top)) << "red at the top left";
+    EXPECT_EQ(Colour({40, 200, 60}), Pixel(right, top)) << "green at the top right";
+    EXPECT_EQ(Colour({40, 60, 220}), Pixel(left, bottom)) << "blue at the bottom left";
+    EXPECT_EQ(Colour({230, 210, 40}), Pixel(right, bottom)) << "yellow at the bottom right";
+}
+
 TEST_F(GameMesa, ADrawnLineShowsItsModesColourAlongItsRibbon)
 {
     Object* normal = LoadNamed("PathNormal.mat");

@@ -243,6 +243,21 @@ namespace GameTests
             return count;
         }
 
+        // A quad filling the front view of two units, drawn with the material
+        // and the picture the manager's loader made of the file.
+        public static int PictureQuad(Material material, string path)
+        {
+            GameObject quad = Check.Make("Promo Picture");
+            quad.transform.localScale = new Vector3(2, 2, 1);
+            Check.Add<MeshFilter>(quad).mesh = Quad();
+            Check.Add<MeshRenderer>(quad).sharedMaterial = material;
+            Texture2D picture = Check.Track(new Texture2D(1024, 1024, 4, false));
+            if (!PromoManager.LoadPicture(picture, path))
+                return 0;
+            material.mainTexture = picture;
+            return quad.GetInstanceID();
+        }
+
         public static string StoredCampaign()
         {
             return PlayerPrefs.GetString(PromoStore.CampaignIdKey, "");
