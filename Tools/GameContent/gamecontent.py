@@ -695,7 +695,6 @@ def expand(folders, names_path, class_ids_path, first_level, prefab_level=None):
     results_content.add_to(content, names, fail)
     shop_content.add_to(content, names, fail)
     promo_content.add_to(content, names, fail)
-    add_boot_handover(content, names)
     if prefab_level:
         add_prefab_level(content, names, prefab_level)
     settings = Settings(content, names, first_level)
@@ -707,6 +706,9 @@ def expand(folders, names_path, class_ids_path, first_level, prefab_level=None):
     # not, so that adding one by name or as a requirement finds it.
     for class_name, assembly in game_scripts.script_classes(fail):
         scripts.reference({"script": class_name, "assembly": assembly}, "the game's scripts")
+
+    # Last, so that whatever the content modules put in Boot counts.
+    add_boot_handover(content, names)
 
     scenes = {}
     for level in settings.build_order:

@@ -194,17 +194,15 @@ class Expansion(GameContentTest):
         self.assertIn("CharacterM", roots, "a prefab no level places")
         self.assertEqual(46, len(roots), "one copy of each prefab")
 
-    def test_boot_hands_over_through_the_promotions_exit_only(self):
-        exit_in_boot = {"Boot.json": {"levels": {"Boot": [
-            {"name": "Exit", "components": [{"script": "PromoExit"}]}]}}}
-        status, errors = run([self.write_content(exit_in_boot)], self.folder("promo"))
-        self.assertEqual((0, ""), (status, errors))
-        boot = objects_by_name(self.folder("promo"), "mainData.json")
-        self.assertIn("Exit", boot)
-        self.assertNotIn("Boot Handover", boot)
-        boot = objects_by_name(self.folder("out"), "level0.json")
-        self.assertIn("Promo Exit#PromoExit", boot, "the promotion's screen hands over to the title")
-        self.assertNotIn("Boot Handover", boot, "no second transition")
+    def test_boot_hands_over_itself_only_while_no_promotion_exit_stands_there(self):
+        names = gamecontent.read_game_names(NAMES)
+        for placed, handover in (([], True), ([{"name": "Exit", "components": [{"script": "PromoExit"}]}], False)):
+            content = gamecontent.Content([])
+            content.levels["Boot"] = ("test", list(placed))
+            gamecontent.add_boot_handover(content, names)
+            roots = [entry["name"] for entry in content.levels["Boot"][1]]
+            self.assertEqual(handover, "Boot Handover" in roots, placed)
+            self.assertEqual(len(placed) + handover, len(roots))
 
     def test_the_sheet_has_a_colour_a_cell_and_the_left_half_of_each_marked(self):
         from PIL import Image

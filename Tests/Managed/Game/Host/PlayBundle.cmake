@@ -1,16 +1,40 @@
 # Included by the bundle play scripts: one headless run of the player on a
 # bundle with fresh user defaults under <work>, the recorded input file and
-# the Documents folder under <work>/data; fails the test on a status other
-# than 0, else gives the run's output in <output_var>.
+# the Documents folder under <work>/data, and any further player arguments;
+# fails the test on a status other than 0, else gives the run's output in
+# <output_var>.
 function(kestrom_play_bundle work frames input output_var)
     file(MAKE_DIRECTORY "${work}/defaults")
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${work}/data
             "${PLAYER}" --headless --frames ${frames} --user-defaults "${work}/defaults" --bundle "${BUNDLE}"
-            --input "${input}"
+            --input "${input}" ${ARGN}
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
     if(NOT status STREQUAL "0")
         message(FATAL_ERROR "status ${status}\n${output}${errors}")
     endif()
     set(${output_var} "${output}${errors}" PARENT_SCOPE)
+endfunction()
+
+# A fresh <WORK> and one run there on a recorded input of one harmless event,
+# which makes the replay's clock the game's.
+function(kestrom_play_bundle_on_replay_clock frames output_var)
+    file(REMOVE_RECURSE "${WORK}")
+    file(MAKE_DIRECTORY "${WORK}")
+    file(WRITE "${WORK}/input.jsonl" "{\"frame\": 1, \"acceleration\": [0, -1, 0]}\n")
+    kestrom_play_bundle("${WORK}" ${frames} "${WORK}/input.jsonl" output ${ARGN})
+    set(${output_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+# Runs a checker script of this folder on the system's Python (with PIL);
+# fails the test with what it printed and <context> when it answers 1.
+function(kestrom_run_checker script context)
+    find_program(PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 "${PYTHON3}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${script}"
+            ${ARGN}
+        RESULT_VARIABLE status OUTPUT_VARIABLE printed)
+    if(NOT status STREQUAL "0")
+        message(FATAL_ERROR "${printed}\n${context}")
+    endif()
 endfunction()

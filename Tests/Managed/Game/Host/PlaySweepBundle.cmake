@@ -8,22 +8,12 @@
 # no reference field the content sets among those the sweep met empty.
 cmake_minimum_required(VERSION 3.25)
 
-find_program(PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-
 include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
-file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}")
-file(WRITE "${WORK}/input.jsonl" "{\"frame\": 1, \"acceleration\": [0, -1, 0]}\n")
 # The sweep ends near frame 380.
-kestrom_play_bundle("${WORK}" 700 "${WORK}/input.jsonl" all)
+kestrom_play_bundle_on_replay_clock(700 all)
 file(WRITE "${WORK}/output.txt" "${all}")
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env PYTHONDONTWRITEBYTECODE=1 "${PYTHON3}"
-        "${CMAKE_CURRENT_LIST_DIR}/check_sweep_references.py" "${BUNDLE}/Data.sources" "${WORK}/output.txt"
-    RESULT_VARIABLE status OUTPUT_VARIABLE unresolved)
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "references the content sets arrived empty:\n${unresolved}")
-endif()
+kestrom_run_checker(check_sweep_references.py "references the content sets arrived empty"
+    "${BUNDLE}/Data.sources" "${WORK}/output.txt")
 set(arrivals "Boot to Scene [A-H]" "Scene B" "Scene A" "Scene C" "Scene D" "Scene E" "Scene F" "Scene G" "Scene H"
     "World 1" "World 2" "World 3" "World 4" "World 5" "Prefabs")
 foreach(arrival IN LISTS arrivals)
