@@ -30,7 +30,6 @@
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 
 #include <benchmark/benchmark.h>

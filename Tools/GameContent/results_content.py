@@ -6,7 +6,8 @@ sheet of fourteen cells (painted by the generator, each its own colour) with the
 fourteen quads cutting it, best tier first, the plain set then the
 alternate one; and the prefabs: the counter ($CounterLabelChild and
 $CounterValueChild texts), the results panel (its six counters by their
-GameNames, the badge with both mesh sets and its ticking source), the
+GameNames, the badge with both mesh sets, its ticking source and the
+buttons to the menu, the world again and the shop, all on the menu layer), the
 coin, distance, best-distance and speed readouts, the speedometer (lamps
 "0"-"6" and its needle $GlowChild), the corner badge with its icon, and
 the credits roll with its two text prefabs, which join screen A's level
@@ -21,6 +22,8 @@ level keeps far below the view.
 
 add_to(content, names, fail) adds them, after the menus' content.
 """
+
+import shop_content
 
 TIER_COUNT = 7
 FIRSTPASS = "Assembly-CSharp-firstpass.dll"
@@ -90,6 +93,10 @@ def counter(name, label, y):
             "children": [text("$CounterLabelChild", label), text("$CounterValueChild", "0", (8, 0, 0))]}
 
 
+RESULTS_BUTTONS = [("Menu", "ResumeToSceneCButton", -1), ("Again", "ResumeToSavedLevelButton", -4),
+                   ("Shop", "ResumeToSceneFButton", -7)]
+
+
 def results_panel():
     lines = [("$DistanceCounterChild", "Distance"), ("$HeightCounterChild", "Height"),
              ("$SpeedCounterChild", "Speed"), ("$HitsCounterChild", "Drops"), ("$EarnedCounterChild", "Coins"),
@@ -100,6 +107,10 @@ def results_panel():
         "tierMeshes": [{"asset": "TierMesh%d" % tier} for tier in range(TIER_COUNT)],
         "altTierMeshes": [{"asset": "AltTierMesh%d" % tier} for tier in range(TIER_COUNT)]}})
     children.append(badge)
+    # Where the player goes from the results: the main menu, the same world
+    # again, the shop; each resumes the game first.
+    children += [shop_content.button(name, script, (11, y, 0)) for name, script, y in RESULTS_BUTTONS]
+    # prefabs() puts the panel, its lines, badge and buttons on the menu layer.
     return {"name": "Results Panel", "layer": "$MenuLayerName", "components": [
         {"class": "AudioSource", "fields": {"m_Enabled": True, "m_PlayOnAwake": False}},
         {"script": "ResultsPanel"}], "children": children}

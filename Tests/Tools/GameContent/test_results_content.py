@@ -50,6 +50,12 @@ class ResultsContentTest(unittest.TestCase):
         self.assertEqual("TierBadge", badge["script"])
         self.assertEqual([{"asset": "TierMesh%d" % tier} for tier in range(7)], badge["fields"]["tierMeshes"])
         self.assertEqual([{"asset": "AltTierMesh%d" % tier} for tier in range(7)], badge["fields"]["altTierMeshes"])
+        def layers(entry):
+            return [entry.get("layer")] + [layer for child in entry.get("children", []) for layer in layers(child)]
+        self.assertEqual({"$MenuLayerName"}, set(layers(panel)), "the menu camera draws the menu layer only")
+        buttons = [child["components"][-1]["script"] for child in panel["children"][7:]]
+        self.assertEqual(["ResumeToSceneCButton", "ResumeToSavedLevelButton", "ResumeToSceneFButton"], buttons,
+                         "the ways on from the results")
 
     def level_objects(self, level):
         output = os.path.join(self.scratch, level)

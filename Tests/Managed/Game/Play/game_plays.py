@@ -82,6 +82,8 @@ def with_config(input_path, folder, **changes):
 SKY = (140, 191, 242)
 BODY = (60, 178, 76)
 RIBBON = [(38, 89, 242), (28, 67, 180)]
+# The tier sheet's cell of this seed's distance.
+RESULTS_BADGE = (160, 40, 160)
 
 
 def shot_points():
@@ -101,7 +103,11 @@ def shot_points():
         "ride.png": [("the ribbon behind the body", (100, 529), RIBBON),
                      ("the ribbon ahead of the body", (400, 532), RIBBON),
                      ("the body on the line", (257, 531), [BODY])],
-        "results.png": [("the sky", (480, 100), [SKY])],
+        "results.png": [("the sky", (480, 100), [SKY]),
+                        ("the tier badge of the run's distance", (700, 256), [RESULTS_BADGE]),
+                        ("the button to the menu", (832, 352), panel)],
+        "hub.png": [("the menu's backdrop", (40, 40), [gameplay.rgb(screens["SceneC"])]),
+                    ("the Start button", (40, 320), panel)],
     }
 
 
