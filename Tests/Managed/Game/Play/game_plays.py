@@ -14,7 +14,8 @@ folders and compares everything, then once more with another seed, which
 must change the kick's screenshot. world-smoke plays each world from a
 saved level and the first-play marker. run-bundle plays the run test bundle
 (the input's tap kicks the run off) twice and reads the run probe's report:
-the run ends within its frames, cleanly, with the lanes in their pools; the
+the run ends within its frames, cleanly, with the lanes in their pools, its
+distance the best and the board's score and its analytics in order; the
 figures (distance, end frame, layout, copies made in flight) are the
 goldens' and alike in both plays. Prints each failure; status 1 when there
 is one."""
@@ -299,6 +300,11 @@ def check_run(play, figures, failures):
     if figures["most copies"] > POOL_COPIES:
         failures.append("%s needed %d copies, past its pool of %d" % (figures["most copied"], figures["most copies"],
                                                                       POOL_COPIES))
+    # Fresh and signed out: the run is the best, kept as the board's score.
+    preferences = play.preferences()
+    for what, kept in (("best", preferences.get(BEST)), ("leaderboard-0 score", board_score(play, preferences))):
+        if str(kept) != figures["distance"]:
+            failures.append("the %s %r is not the run's distance %s" % (what, kept, figures["distance"]))
     events = [name for name in gameplay.event_names(play.analytics()) if name in RUN_EVENTS]
     if events != RUN_EVENTS:
         failures.append("the run's analytics events are %s, not %s" % (events, RUN_EVENTS))
