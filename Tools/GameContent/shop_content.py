@@ -86,7 +86,8 @@ def dialog():
     children = [text(name, (0, 1.5 - 0.6 * index, 0)) for index, name in enumerate(names)]
     children.append({"name": "$DialogLevelIcon", "position": [-2, 0.3, 0], "layer": "$MenuLayerName",
                      "components": quad_components()})
-    children.append({"name": "$DialogIcon", "position": [-3, 1, 0], "layer": "$MenuLayerName"})
+    # The copied button (up to 3.6 x 2.4 units at the icon's scales) clear of the level icon.
+    children.append({"name": "$DialogIcon", "position": [-4.5, 1.5, 0], "layer": "$MenuLayerName"})
     children.append({"name": "$DialogSpare", "layer": "$MenuLayerName"})
     children.append(button("$DialogBuy", "BuyButton", (2, -1.5, 0)))
     children.append(button("$DialogBuyAlternative", "BuyButton", (2, -1.5, 0)))
