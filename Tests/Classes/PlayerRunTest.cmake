@@ -41,6 +41,10 @@ set(bundle "${WORK}/Bundle")
 set(environment ALSOFT_DRIVERS=null)
 set(arguments --headless --frames 5 --user-defaults "${WORK}/defaults" --bundle "${bundle}")
 set(expected_status 1)
+# The demo's plays run on the replayed clock: each frame advances the game
+# by the config line's step, so what a frame shows does not depend on how
+# long the machine took to draw the frames before it.
+set(clock "{\"frame\": 0, \"config\": {\"step\": 0.016666666666666666}}\n")
 
 # Each failure case damages a copy of the bundle.
 if(NOT CASE STREQUAL "no-bundle")
@@ -48,11 +52,12 @@ if(NOT CASE STREQUAL "no-bundle")
 endif()
 if(CASE STREQUAL "demo")
     set(expected_status 0)
-    list(APPEND arguments --screenshot "${WORK}/last-frame.png")
+    file(WRITE "${WORK}/input.jsonl" "${clock}")
+    list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/last-frame.png")
     set(expected_output "Start kestrom from costum hook!.*Renderer: .*Version: +OpenGL ES-CM 1\\.1.*-> applicationWillTerminate\\(\\)")
 elseif(CASE STREQUAL "input")
     set(expected_status 0)
-    file(WRITE "${WORK}/input.jsonl"
+    file(WRITE "${WORK}/input.jsonl" "${clock}"
         "{\"frame\": 1, \"lifecycle\": \"applicationWillResignActive\"}\n"
         "{\"frame\": 3, \"lifecycle\": \"applicationDidBecomeActive\"}\n"
         "{\"frame\": 4, \"lifecycle\": \"applicationDidReceiveMemoryWarning\"}\n")
@@ -61,7 +66,7 @@ elseif(CASE STREQUAL "input")
 elseif(CASE STREQUAL "touch-pad")
     set(expected_status 0)
     # The pad's middle, in points of the 320 x 480 view.
-    file(WRITE "${WORK}/input.jsonl"
+    file(WRITE "${WORK}/input.jsonl" "${clock}"
         "{\"frame\": 2, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [49, 219], \"tapCount\": 1}}\n"
         "{\"frame\": 3, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [52, 219], \"tapCount\": 1}}\n")
     list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/last-frame.png")
@@ -69,7 +74,7 @@ elseif(CASE STREQUAL "touch-pad")
 elseif(CASE STREQUAL "gui-window")
     set(expected_status 0)
     # From the window's body, below its button, 100 points to the left.
-    file(WRITE "${WORK}/input.jsonl"
+    file(WRITE "${WORK}/input.jsonl" "${clock}"
         "{\"frame\": 2, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [300, 55], \"tapCount\": 1}}\n"
         "{\"frame\": 3, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [250, 55], \"tapCount\": 1}}\n"
         "{\"frame\": 4, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [200, 55], \"tapCount\": 1}}\n")

@@ -34,10 +34,17 @@ BUTTON_MATERIAL = "PausePanelMaterial"
 OWNED_MATERIAL = "SceneCMaterial"
 PRICE_MATERIAL = "SceneBMaterial"
 BUTTON_SCALE = [2, 2, 1]
+# The buttons that carry a mark: the flow places it at (1.5, 1.0) of the
+# button's own units (GameNames.ShopMarkOffset), which is this quad's top
+# right corner. Scaled to 2 x 1.5 units, a row keeps its gaps and a mark
+# stands on its own button's corner, clear of the neighbours.
+MARKED_QUAD = "ShopMarkedQuad"
+MARKED_HALF_EXTENTS = (1.5, 1.0)
+MARKED_SCALE = [2.0 / 3.0, 0.75, 1]
 
 
-def quad_components(material=BUTTON_MATERIAL):
-    return [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}},
+def quad_components(material=BUTTON_MATERIAL, mesh="MenuQuad"):
+    return [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": mesh}}},
             {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}}]
 
 
@@ -46,9 +53,26 @@ def button(name, script, position, fields=None):
             "components": quad_components() + [{"script": script, "fields": fields or {}}]}
 
 
-def text(name, position=(0, 0, 0)):
-    return {"name": name, "position": list(position), "layer": "$MenuLayerName",
+def marked_button(name, script, position, fields=None):
+    return {"name": name, "position": list(position), "scale": MARKED_SCALE, "layer": "$MenuLayerName",
+            "components": quad_components(mesh=MARKED_QUAD) + [{"script": script, "fields": fields or {}}]}
+
+
+def marked_quad():
+    w, h = MARKED_HALF_EXTENTS
+    corners = [(-w, -h), (w, -h), (w, h), (-w, h)]
+    return {"name": MARKED_QUAD, "class": "Mesh", "fields": {"m_Name": MARKED_QUAD}, "build": {
+        "vertices": [{"x": x, "y": y, "z": 0} for x, y in corners],
+        "uv": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}, {"x": 0, "y": 1}],
+        "submeshes": [{"triangles": [0, 2, 1, 0, 3, 2], "strip": False}]}}
+
+
+def text(name, position=(0, 0, 0), scale=None):
+    made = {"name": name, "position": list(position), "layer": "$MenuLayerName",
             "components": [{"script": "SpriteText", "assembly": FIRSTPASS}]}
+    if scale:
+        made["scale"] = list(scale)
+    return made
 
 
 def row(count, y, make):
@@ -62,7 +86,8 @@ def dialog():
     children = [text(name, (0, 1.5 - 0.6 * index, 0)) for index, name in enumerate(names)]
     children.append({"name": "$DialogLevelIcon", "position": [-2, 0.3, 0], "layer": "$MenuLayerName",
                      "components": quad_components()})
-    children.append({"name": "$DialogIcon", "position": [-3, 1, 0], "layer": "$MenuLayerName"})
+    # The copied button (up to 3.6 x 2.4 units at the icon's scales) clear of the level icon.
+    children.append({"name": "$DialogIcon", "position": [-4.5, 1.5, 0], "layer": "$MenuLayerName"})
     children.append({"name": "$DialogSpare", "layer": "$MenuLayerName"})
     children.append(button("$DialogBuy", "BuyButton", (2, -1.5, 0)))
     children.append(button("$DialogBuyAlternative", "BuyButton", (2, -1.5, 0)))
@@ -86,11 +111,14 @@ def back_button(position=(-6, 4, 0)):
 
 def shop_screen(place):
     """Scene F: items A and B, the upgrade groups, the flow with its marks, the dialog."""
-    items_a = row(ITEMS_A, 2, lambda i, at: button("World %d" % i, "ShopItemButtonA", at, {"itemIndex": i}))
-    items_b = row(ITEMS_B, 0, lambda i, at: button("Hat %d" % i, "ShopItemButtonB", at, {"itemIndex": i}))
+    items_a = row(ITEMS_A, 2, lambda i, at: marked_button("World %d" % i, "ShopItemButtonA", at, {"itemIndex": i}))
+    items_b = row(ITEMS_B, 0, lambda i, at: marked_button("Hat %d" % i, "ShopItemButtonB", at, {"itemIndex": i}))
+    # The level label below its button, at the size the other texts have.
+    label_scale = [BUTTON_SCALE[0] / MARKED_SCALE[0], BUTTON_SCALE[1] / MARKED_SCALE[1], 1]
     upgrades = row(UPGRADE_GROUPS, -2, lambda i, at: dict(
-        button("Upgrade %d" % i, "ShopUpgradeButton", at, {"group": i, "levelLabel": "@%s/Upgrade %d/Label#SpriteText" % (place, i)}),
-        children=[text("Label", (0, -0.8, 0))]))
+        marked_button("Upgrade %d" % i, "ShopUpgradeButton", at,
+                      {"group": i, "levelLabel": "@%s/Upgrade %d/Label#SpriteText" % (place, i)}),
+        children=[text("Label", (0, -1.6 / MARKED_SCALE[1], 0), label_scale)]))
     flow = {"name": "Purchases",
             "components": [{"script": "PurchaseFlow",
                             "fields": {"ownedMarkPrefab": "@%s/OwnedMark#Transform" % place,
@@ -227,6 +255,7 @@ def add_to(content, names, fail):
     "Boot" level, when there is one, gets the coin store and the notice manager."""
     document = "shop_content.py"
     content.merge_named(document, "prefabs", prefabs(), content.prefabs)
+    content.assets.append((document, marked_quad()))
     place_screens(content, names, fail)
     if "Boot" in content.levels:
         path, entries = content.levels["Boot"]

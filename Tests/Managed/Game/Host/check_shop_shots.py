@@ -1,8 +1,9 @@
 """Reads the shop bundle's three shots (in the folder given) and samples
 the colours the shop's screen drew at 960 x 640 (32 pixels a unit, the
-view's centre in the middle): the owned mark beside the first world, none
-beside the second (its price is the balance), the price mark beside the
-third; the dialog's buy button where the dialog rests once slid in, and
+view's centre in the middle): the owned mark on the first world's top right
+corner and none over the second world's button or above it, where a mark in
+the units of a scale-2 button stood; none beside the second (its price is
+the balance), the price mark beside the third; the dialog's buy button where the dialog rests once slid in, and
 the backdrop there before and after; the second world's button in the
 panel's colour before the buy and undimmed white after it, the first
 world's dimmed throughout. Prints one line per failure; status 1 when
@@ -18,8 +19,12 @@ import menu_content  # noqa: E402 (on the path through shot_colours)
 import shop_content  # noqa: E402
 
 # Where a button's mark stands from it, in the button's own units
-# (GameNames.ShopMarkOffset), scaled with the button.
-MARK_OFFSET = (1.5 * shop_content.BUTTON_SCALE[0], 1.0 * shop_content.BUTTON_SCALE[1])
+# (GameNames.ShopMarkOffset), scaled with the button: its top right corner.
+MARK_OFFSET = (1.5 * shop_content.MARKED_SCALE[0], 1.0 * shop_content.MARKED_SCALE[1])
+# Inside the second world's button by its top left corner; and where the
+# first world's mark stood on a scale-2 button, above the second world.
+NEIGHBOUR_CORNER = (-0.85, 0.6)
+OLD_MARK_OFFSET = (1.5 * shop_content.BUTTON_SCALE[0], 1.0 * shop_content.BUTTON_SCALE[1])
 # The dialog's resting place and its buy button's in it (shop_content.dialog).
 DIALOG_REST = (0, -2)
 BUY_IN_DIALOG = (2, -1.5)
@@ -36,9 +41,9 @@ def world_button(index):
     return (left + index * shop_content.SPACING, 2)
 
 
-def mark_of(index):
+def mark_of(index, offset=MARK_OFFSET):
     x, y = world_button(index)
-    return (x + MARK_OFFSET[0], y + MARK_OFFSET[1])
+    return (x + offset[0], y + offset[1])
 
 
 BUY = (DIALOG_REST[0] + BUY_IN_DIALOG[0], DIALOG_REST[1] + BUY_IN_DIALOG[1])
@@ -50,6 +55,8 @@ PRICE = screen_colour(shop_content.PRICE_MATERIAL.replace("Material", ""))
 # shot -> [(what, point of the menu layer, colour)]
 EXPECTED = {
     "marks.png": [("the first world's owned mark", mark_of(0), OWNED),
+                  ("the second world's button by its top left corner", mark_of(1, NEIGHBOUR_CORNER), PANEL),
+                  ("no mark above the second world", mark_of(0, OLD_MARK_OFFSET), BACKDROP),
                   ("no mark beside the second world", mark_of(1), BACKDROP),
                   ("the third world's price mark", mark_of(2), PRICE),
                   ("no dialog before the tap", BUY, BACKDROP),

@@ -3,6 +3,7 @@
   game_plays.py end-to-end  PLAYER BUNDLE WORK INPUT
   game_plays.py determinism PLAYER BUNDLE WORK INPUT
   game_plays.py world-smoke PLAYER BUNDLE WORK INPUT
+  game_plays.py run-bundle  PLAYER BUNDLE WORK INPUT
 
 end-to-end plays the input once on fresh user data and reads what the play
 left: the preferences (coins, best, the board's score, the first-play
@@ -11,11 +12,18 @@ end), the screenshots (colours at points, hashes) and the log (no error
 line outside the allow-list). determinism plays the input twice on fresh
 folders and compares everything, then once more with another seed, which
 must change the kick's screenshot. world-smoke plays each world from a
-saved level and the first-play marker. Prints each failure; status 1 when
-there is one."""
+saved level and the first-play marker. run-bundle plays the run test bundle
+(the input's tap kicks the run off) twice and reads the run probe's report:
+the run ends within its frames, cleanly, with the lanes in their pools, its
+distance the best and the board's score and its analytics in order; the
+figures (distance, end frame, layout, copies made in flight) are the
+goldens' and alike in both plays. Prints each failure; status 1 when there
+is one."""
 
 import json
 import os
+import re
+import subprocess
 import sys
 
 import gameplay
@@ -253,7 +261,84 @@ def world_smoke(player, bundle, work, input_path, failures):
         check_shots(play, {WORLD_SHOT: [("the world's sky behind the flight", (480, 100), [SKY])]}, failures)
 
 
-PLAYS = {"end-to-end": end_to_end, "determinism": determinism, "world-smoke": world_smoke}
+# The run bundle's run: the frames it is given (its probe reports on the
+# 595th at the latest), the lanes' pool of copies per prefab, the fewest
+# placements a run that flew must have made, and its analytics events in
+# order: the model, the launcher, the run's start and its end.
+RUN_FRAMES = 600
+POOL_COPIES = 8
+LEAST_PLACEMENTS = 10
+RUN_EVENTS = ["ModelRun", "Character", "Level", "LevelEnd"]
+RUN_REPORT = re.compile(r"run probe: layout (?P<layout>[0-9a-f]+) of (?P<placements>\d+) placements, "
+                        r"at most (?P<copies>\d+) copies of a prefab \((?P<prefab>[^)]*)\), "
+                        r"distance (?P<distance>\S+), (?:ended at frame (?P<end>\d+)|flying), "
+                        r"(?P<made>\d+) copies made in flight, (?P<errors>\d+) errors logged")
+# The run bundle logs nothing of these: no allow-list applies to it.
+RUN_REFUSED = re.compile(r"Exception|Debug:LogError|Debug:LogWarning")
+RUN_SHOTS = os.path.join(ROOT, "Tests", "Managed", "Game", "Host", "check_run_shots.py")
+
+
+def run_figures(play):
+    """The run probe's report: what the goldens pin and two plays share, and the pool's reading."""
+    found = RUN_REPORT.search(play.log)
+    if found is None:
+        raise PlayFailure("the run probe did not report:\n%s" % gameplay.tail(play.log))
+    return {
+        "distance": found.group("distance"),
+        "end frame": int(found.group("end")) if found.group("end") else None,
+        "layout": found.group("layout"),
+        "placements": int(found.group("placements")),
+        "copies made in flight": int(found.group("made")),
+        "most copies": int(found.group("copies")),
+        "most copied": found.group("prefab"),
+        "errors": int(found.group("errors")),
+    }
+
+
+def check_run(play, figures, failures):
+    if figures["end frame"] is None:
+        failures.append("the run did not end within %d frames" % RUN_FRAMES)
+    if figures["errors"] or RUN_REFUSED.search(play.log):
+        failures.append("the run logged errors: %s" % [line for line in play.log.splitlines()
+                                                       if RUN_REFUSED.search(line)])
+    if figures["placements"] < LEAST_PLACEMENTS:
+        failures.append("the lanes placed only %d pieces" % figures["placements"])
+    if figures["most copies"] > POOL_COPIES:
+        failures.append("%s needed %d copies, past its pool of %d" % (figures["most copied"], figures["most copies"],
+                                                                      POOL_COPIES))
+    # Fresh and signed out: the run is the best, kept as the board's score.
+    preferences = play.preferences()
+    for what, kept in (("best", preferences.get(BEST)), ("leaderboard-0 score", board_score(play, preferences))):
+        if str(kept) != figures["distance"]:
+            failures.append("the %s %r is not the run's distance %s" % (what, kept, figures["distance"]))
+    events = [name for name in gameplay.event_names(play.analytics()) if name in RUN_EVENTS]
+    if events != RUN_EVENTS:
+        failures.append("the run's analytics events are %s, not %s" % (events, RUN_EVENTS))
+
+
+def check_run_shots(play, failures):
+    documents = os.path.join(play.folder, "data", "kestrom", "Documents")
+    done = subprocess.run([sys.executable, RUN_SHOTS, documents, os.path.join(play.folder, "log.txt")],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if done.returncode != 0:
+        failures.append("the run's shots:\n" + done.stdout.decode("utf-8", "replace"))
+
+
+def run_bundle(player, bundle, work, input_path, failures):
+    goldens = gameplay.Goldens("RunBundle")
+    plays = [gameplay.play(player, bundle, os.path.join(work, "play%d" % run), input_path, RUN_FRAMES)
+             for run in (1, 2)]
+    first, second = (run_figures(play) for play in plays)
+    check_run(plays[0], first, failures)
+    check_run_shots(plays[0], failures)
+    if first != second:
+        failures.append("two plays of one seed and one tap differ: %s against %s" % (first, second))
+    for name in ("distance", "end frame", "layout", "copies made in flight"):
+        goldens.compare(name, first[name], failures)
+    goldens.save()
+
+
+PLAYS = {"end-to-end": end_to_end, "determinism": determinism, "world-smoke": world_smoke, "run-bundle": run_bundle}
 
 
 def main(argv):

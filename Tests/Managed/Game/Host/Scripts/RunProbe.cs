@@ -11,9 +11,12 @@ namespace GameTests
     // It shoots the kick's frame, naming the pixels of the launcher's shown
     // pose and of the body, and the HUD once the body flies, naming the
     // pixel of the ground below the body and the speedometer's lamps lit.
+    // Every copy of a lane prefab it sees (placed or parked) is known to it;
+    // one first seen after the launch was made in flight, its pool empty.
     // When the run has ended, or on the last frame the run is given, it logs
     // the layout's hash (of the placements below x 2000, in no order), the
-    // most copies any prefab had and the run's distance, with the errors logged.
+    // most copies any prefab had, the run's distance and the frame it ended
+    // on, and the copies made in flight, with the errors logged.
     public class RunProbe : KeptProbe
     {
         const float LayoutReach = 2000.0f;
@@ -29,6 +32,8 @@ namespace GameTests
         readonly Dictionary<int, Vector3> m_PlacedAt = new Dictionary<int, Vector3>();
         readonly List<string> m_Placements = new List<string>();
         readonly Dictionary<PieceTemplate, int> m_Copies = new Dictionary<PieceTemplate, int>();
+        readonly Dictionary<int, bool> m_KnownCopies = new Dictionary<int, bool>();
+        int m_MadeInFlight;
         int m_MostCopies;
         string m_MostCopied = "none";
         int m_LaunchFrame = -1;
@@ -77,6 +82,7 @@ namespace GameTests
                 if (piece.template == null)
                     continue;
                 m_Copies[piece.template] = CopiesSoFar(piece.template) + 1;
+                NoteCopy(piece);
                 NotePlacement(piece);
             }
             foreach (Object found in Object.FindObjectsOfType(typeof(PieceSpawner)))
@@ -86,6 +92,8 @@ namespace GameTests
                     continue;
                 for (int i = 0; i < lane.templates.Length; ++i)
                 {
+                    for (int parked = 0; parked < lane.pools[i].Count; ++parked)
+                        NoteCopy((LevelPiece)lane.pools[i].Get(parked));
                     int copies = CopiesSoFar(lane.templates[i]) + lane.pools[i].Count;
                     if (copies <= m_MostCopies)
                         continue;
@@ -135,6 +143,16 @@ namespace GameTests
             return m_Copies.TryGetValue(template, out copies) ? copies : 0;
         }
 
+        void NoteCopy(LevelPiece piece)
+        {
+            int id = piece.GetInstanceID();
+            if (m_KnownCopies.ContainsKey(id))
+                return;
+            m_KnownCopies[id] = true;
+            if (m_LaunchFrame >= 0)
+                ++m_MadeInFlight;
+        }
+
         void NotePlacement(LevelPiece piece)
         {
             Vector3 at = piece.GetPosition();
@@ -171,7 +189,8 @@ namespace GameTests
             string distance = run != null ? run.GetDistance().ToString(CultureInfo.InvariantCulture) : "none";
             Debug.Log("run probe: layout " + LayoutHash(m_Placements).ToString("x8") + " of " + m_Placements.Count +
                       " placements, at most " + m_MostCopies + " copies of a prefab (" + m_MostCopied + "), distance " +
-                      distance + (run != null && run.ended ? ", ended" : ", flying") + ", " + errors + " errors logged");
+                      distance + (run != null && run.ended ? ", ended at frame " + Time.frameCount : ", flying") + ", " +
+                      m_MadeInFlight + " copies made in flight, " + errors + " errors logged");
         }
     }
 }
