@@ -129,8 +129,10 @@ int main(int argc, char** argv)
     if (options.bundle.empty())
         options.bundle = KESTROM_DEFAULT_BUNDLE_DIR;
     // Paths on the command line are the caller's, relative to where it runs;
-    // the engine resolves relative paths against the data folder.
-    options.screenshot = AbsoluteFromWorkingFolder(options.screenshot);
+    // the engine resolves relative paths against the data folder, so a
+    // relative bundle would be looked for inside itself.
+    for (std::string* path : {&options.bundle, &options.screenshot, &options.input, &options.userDefaults})
+        *path = AbsoluteFromWorkingFolder(*path);
     if (!IsDirectoryCreated(options.bundle))
     {
         std::printf("   no bundle at '%s'\n", options.bundle.c_str());

@@ -23,6 +23,9 @@
 #                 status 2 with its line, before the player starts.
 #   input-shots   a script's config and screenshots: its screenshots in the
 #                 folder of --screenshot, the start-up's first frame too.
+#   relative-paths the bundle, user defaults and screenshot given relative
+#                 to the folder the player runs in: status 0, the screenshot
+#                 there.
 cmake_minimum_required(VERSION 3.25)
 
 # Fails with the complaint unless the PNG has the colours at the points
@@ -96,6 +99,11 @@ elseif(CASE STREQUAL "input-shots")
     file(MAKE_DIRECTORY "${WORK}/shots")
     list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/shots/last-frame.png")
     set(expected_output "-> applicationWillTerminate\\(\\)")
+elseif(CASE STREQUAL "relative-paths")
+    # Every path relative to where the player runs.
+    set(expected_status 0)
+    set(arguments --headless --frames 2 --user-defaults defaults --bundle Bundle --screenshot last-frame.png)
+    set(expected_output "-> applicationWillTerminate\\(\\)")
 elseif(CASE STREQUAL "no-bundle")
     set(expected_output "   no bundle at '")
 elseif(CASE STREQUAL "no-managed")
@@ -121,6 +129,7 @@ endif()
 
 execute_process(
     COMMAND ${CMAKE_COMMAND} -E env ${environment} "${PLAYER}" ${arguments}
+    WORKING_DIRECTORY "${WORK}"
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
 if(NOT status STREQUAL "${expected_status}")
     message(FATAL_ERROR "${CASE}: status ${status}, expected ${expected_status}\n${output}\n${errors}")
@@ -129,6 +138,9 @@ if(NOT "${output}${errors}" MATCHES "${expected_output}")
     message(FATAL_ERROR "${CASE}: the output does not match '${expected_output}':\n${output}\n${errors}")
 endif()
 
+if(CASE STREQUAL "relative-paths" AND NOT EXISTS "${WORK}/last-frame.png")
+    message(FATAL_ERROR "no screenshot in the folder the player ran in")
+endif()
 if(CASE STREQUAL "demo")
     if(output MATCHES "OpenGLES error|failed to present")
         message(FATAL_ERROR "the frames reported GL errors:\n${output}")
