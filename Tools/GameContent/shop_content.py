@@ -46,9 +46,24 @@ def button(name, script, position, fields=None):
             "components": quad_components() + [{"script": script, "fields": fields or {}}]}
 
 
+# The shop's texts are written in the results' font (results_content's assets).
+FONT = "ResultsFont"
+FONT_MATERIAL = "ResultsFontMaterial"
+TEXT_SIZE = 0.5
+
+
+def text_components():
+    """A sprite text in the font, drawn through the font's material: a text
+    without one shows nothing, and a tween that fades it colours the
+    engine's default material instead."""
+    return [{"class": "MeshFilter"},
+            {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": FONT_MATERIAL}]}},
+            {"script": "SpriteText", "assembly": FIRSTPASS,
+             "fields": {"text": "", "fontAsset": {"asset": FONT}, "characterSize": TEXT_SIZE}}]
+
+
 def text(name, position=(0, 0, 0)):
-    return {"name": name, "position": list(position), "layer": "$MenuLayerName",
-            "components": [{"script": "SpriteText", "assembly": FIRSTPASS}]}
+    return {"name": name, "position": list(position), "layer": "$MenuLayerName", "components": text_components()}
 
 
 def row(count, y, make):
@@ -77,7 +92,7 @@ def mark(name, material):
 
 def coin_label():
     return {"name": "CoinLabel", "position": [6, 4, 0], "layer": "$MenuLayerName",
-            "components": [{"script": "SpriteText", "assembly": FIRSTPASS}, {"script": "CoinLabel"}]}
+            "components": text_components() + [{"script": "CoinLabel"}]}
 
 
 def back_button(position=(-6, 4, 0)):
