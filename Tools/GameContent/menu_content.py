@@ -11,8 +11,9 @@ buttons dim and undim. The levels:
     10, with MenuCamera and MenuCameraLocator), a backdrop element in the
     screen's colour, and a backdrop camera that fits a 4:3 screen
     (ScreenFitCamera) for what is drawn behind the menus;
-  - the second play level: a menu camera, its locator and the pause panel
-    under the camera.
+  - the second play level: a menu camera, its locator, the pause button
+    and the pause panel with its resume, again and menu buttons under the
+    camera.
 
 Screens and the pause level place the sound bank and the music player,
 which presses and the panel's slides sound through.
@@ -66,6 +67,14 @@ MENU_SIZE = 10.0
 # The menu view is 30 x 20 units at 1.5; a 4:3 screen sees 30 x 22.5.
 BACKDROP_SCALE = [32, 24, 1]
 PANEL_SCALE = [16, 12, 1]
+# The panel's buttons: back to the run, the same world again, the main menu.
+PAUSE_BUTTONS = [("Resume", "ResumeButton", -4), ("Again", "ResumeToSavedLevelButton", 0),
+                 ("Menu", "ResumeToSceneCButton", 4)]
+PAUSE_BUTTON_ROW = -3
+BUTTON_MATERIAL = "SceneCMaterial"
+BUTTON_SCALE = [2, 2, 1]
+# In the top row between the distance and the coin readouts, at the panel's depth.
+PAUSE_BUTTON_PLACE = (7.5, 8.5, 1)
 MENU_CAMERA_DEPTH = 1
 BACKDROP_CAMERA_DEPTH = -1
 LOADING_CAMERA_DEPTH = 10
@@ -151,13 +160,24 @@ def loading_level(names):
         fill]}]
 
 
-# The panel waits above the view (the panel's own start-up places it).
+def button(name, script, position, material_name=BUTTON_MATERIAL):
+    made = quad(name, material_name, BUTTON_SCALE, position)
+    made["layer"] = "$MenuLayerName"
+    made["components"].append({"script": script})
+    return made
+
+
+# The panel waits above the view (the panel's own start-up places it); its
+# buttons stand in front of it. The pause button waits in the view's top
+# row, where it slides in once the run is launched.
 def pause_level(names):
     panel = quad("Panel", "PausePanelMaterial", PANEL_SCALE)
     panel["layer"] = "$MenuLayerName"
+    buttons = [button(name, script, (x, PAUSE_BUTTON_ROW, -0.1)) for name, script, x in PAUSE_BUTTONS]
     holder = {"name": "Pause Panel", "layer": "$MenuLayerName", "position": [0, 50, 1],
-              "components": [{"script": "PauseMenuPanel"}], "children": [panel]}
-    return [menu_camera(names, [holder])] + SOUND_PREFABS
+              "components": [{"script": "PauseMenuPanel"}], "children": [panel] + buttons}
+    pause = button("Pause", "PauseButton", PAUSE_BUTTON_PLACE)
+    return [menu_camera(names, [holder, pause])] + SOUND_PREFABS
 
 
 def levels(names):

@@ -3,10 +3,11 @@
 The game level ("$GameLevel") holds the level start, the run controller
 and statistics, the music, cues and sound bank, the play camera, the three launchers at x -12 on a fixed
 start ground (the lanes wait for the run), the model spawner at (0, 1, 0)
-with the six body models and five world markers, the loading placeholder,
+with the six body models and five world markers, its own loading screen,
 the world transition on start and the body marker. The HUD level
 ("$SecondPlayLevel") holds the off-screen height indicator; each world
-level a backdrop, a depth follower and a music trigger; the lanes level
+level its own sky colour (a quad that follows the camera behind
+everything), a backdrop, a depth follower and a music trigger; the lanes level
 ("$FourthPlayLevel") the five lanes with their prefabs.
 
 A level keeps its prefabs inactive (the pools and the spawner wake their
@@ -26,6 +27,7 @@ level another document or module made, its objects are appended).
 """
 
 import character_content
+import menu_content
 from effects_content import add_to_level
 
 # The levels a world transition loads, as GameNames constants.
@@ -173,7 +175,9 @@ def game_level(names):
         {"name": "Run Controller", "components": [{"script": "RunController"}]},
         {"name": "Run Stats", "components": [{"script": "RunStats"}]},
         {"name": "PlayCamera", "prefab": "PlayCamera"},
-        {"name": "$LoadingRoot"},
+        # Loading the game level replaces the loading level's screen: this one
+        # covers the view until the level start removes it as play begins.
+        menu_content.loading_level(names)[0],
         {"name": "World Transition", "components": [{"script": "WorldTransitionOnStart"}]},
         {"name": "Start Ground", "tag": "$GroundTag", "position": [-10, -2, 1],
          "components": [box((60, 4, 4))], "children": [quad("Sprite", "K", (0, 0, -1), (60, 4, 1))]},
@@ -195,8 +199,22 @@ def hud_level():
         "children": [{"name": "$HeightTextChild"}, quad("Pointer", "E", (0, 0, 0), (0.6, 0.6, 1))]}]
 
 
+# Each world's sky, behind everything the play camera draws; GameNames.WorldLevels' order.
+WORLD_SKIES = [(0.60, 0.85, 0.80), (0.95, 0.80, 0.55), (0.40, 0.60, 0.45), (0.80, 0.90, 1.00), (0.55, 0.30, 0.30)]
+# Wider and taller than the widest view the follow camera zooms out to (48 x 72),
+# around the ground line it keeps at the view's bottom; behind the depth layer.
+SKY_SCALE = [160, 200, 1]
+SKY_PLACE = (0, 60, 5)
+
+
+def sky_material(index):
+    return menu_content.material("World%dSkyMaterial" % (index + 1), WORLD_SKIES[index])
+
+
 def world_level(index):
+    sky = menu_content.quad("Fill", "World%dSkyMaterial" % (index + 1), SKY_SCALE, SKY_PLACE)
     return [
+        {"name": "Sky", "components": [{"script": "CameraDepthFollower"}], "children": [sky]},
         {"name": "Backdrop", "prefab": "BackdropPiece", "position": [0, 6 + index, 30]},
         {"name": "Depth Follower", "prefab": "DepthFollower", "position": [0, -3, 40]},
         {"name": "Music", "prefab": "MusicTrigger", "set": {"MusicTrigger": {"track": index % 2}}},
@@ -255,4 +273,5 @@ def add_to(content, names, fail):
     add_to_level(content, names[HUD_LEVEL], hud_level(), document)
     for index in range(WORLD_COUNT):
         add_to_level(content, WORLD_LEVEL % (index + 1), world_level(index), document)
+    content.assets.extend((document, sky_material(index)) for index in range(WORLD_COUNT))
     add_to_level(content, names[LANES_LEVEL], lanes, document)

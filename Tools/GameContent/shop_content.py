@@ -67,9 +67,24 @@ def marked_quad():
         "submeshes": [{"triangles": [0, 2, 1, 0, 3, 2], "strip": False}]}}
 
 
+# The shop's texts are written in the results' font (results_content's assets).
+FONT = "ResultsFont"
+FONT_MATERIAL = "ResultsFontMaterial"
+TEXT_SIZE = 0.5
+
+
+def text_components():
+    """A sprite text in the font, drawn through the font's material: a text
+    without one shows nothing, and a tween that fades it colours the
+    engine's default material instead."""
+    return [{"class": "MeshFilter"},
+            {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": FONT_MATERIAL}]}},
+            {"script": "SpriteText", "assembly": FIRSTPASS,
+             "fields": {"text": "", "fontAsset": {"asset": FONT}, "characterSize": TEXT_SIZE}}]
+
+
 def text(name, position=(0, 0, 0), scale=None):
-    made = {"name": name, "position": list(position), "layer": "$MenuLayerName",
-            "components": [{"script": "SpriteText", "assembly": FIRSTPASS}]}
+    made = {"name": name, "position": list(position), "layer": "$MenuLayerName", "components": text_components()}
     if scale:
         made["scale"] = list(scale)
     return made
@@ -102,7 +117,7 @@ def mark(name, material):
 
 def coin_label():
     return {"name": "CoinLabel", "position": [6, 4, 0], "layer": "$MenuLayerName",
-            "components": [{"script": "SpriteText", "assembly": FIRSTPASS}, {"script": "CoinLabel"}]}
+            "components": text_components() + [{"script": "CoinLabel"}]}
 
 
 def back_button(position=(-6, 4, 0)):

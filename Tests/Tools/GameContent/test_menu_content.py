@@ -70,6 +70,23 @@ class MenuContentTest(unittest.TestCase):
         self.assertIn("Menu Camera/Pause Panel", pause)
         self.assertIn("Menu Camera/Pause Panel/Panel", pause)
 
+    def test_the_pause_panel_holds_its_buttons_and_the_pause_button_waits_in_the_view(self):
+        status, errors, output = self.generate({}, first_level="Boot")
+        self.assertEqual((0, ""), (status, errors))
+        pause = self.level_objects(output, self.names["SecondPlayLevel"])
+        placed = [("Menu Camera/Pause Panel/Resume", "ResumeButton"),
+                  ("Menu Camera/Pause Panel/Again", "ResumeToSavedLevelButton"),
+                  ("Menu Camera/Pause Panel/Menu", "ResumeToSceneCButton"), ("Menu Camera/Pause", "PauseButton")]
+        for path, script in placed:
+            self.assertEqual({"file": "mainData", "object": "Script " + script},
+                             pause["%s#%s" % (path, script)]["fields"]["m_Script"], path)
+            self.assertEqual(self.names["MenuLayer"], pause[path]["fields"]["m_Layer"], path)
+            self.assertIn("%s#MeshRenderer" % path, pause, path)
+        # Inside the 30 x 20 menu view, where the panel's own middle stays clear.
+        x, y, _ = menu_content.PAUSE_BUTTON_PLACE
+        self.assertTrue(abs(x) + 1 <= 15 and abs(y) + 1 <= 10, menu_content.PAUSE_BUTTON_PLACE)
+        self.assertGreaterEqual(abs(menu_content.PAUSE_BUTTON_ROW), 2)
+
     def test_a_menu_element_without_a_renderer_is_refused(self):
         for script in ("PlainMenuElement", "MenuActionBase", "SceneAButton"):
             status, errors, output = self.generate(

@@ -86,12 +86,17 @@ def with_config(input_path, folder, **changes):
     return path
 
 
-# Colours the play camera and the body draw (no content module names them).
-SKY = (140, 191, 242)
+# Colours the body and the ribbon draw (no content module names them).
 BODY = (60, 178, 76)
 RIBBON = [(38, 89, 242), (28, 67, 180)]
 # The tier sheet's cell of this seed's distance.
 RESULTS_BADGE = (160, 40, 160)
+
+
+def world_sky(world):
+    """The sky colour of a world (0..4) as a shot shows it."""
+    import run_content
+    return gameplay.rgb(run_content.WORLD_SKIES[world])
 
 
 def shot_points():
@@ -101,17 +106,19 @@ def shot_points():
     import menu_content
     screens = dict(menu_content.SCREENS)
     panel = [gameplay.rgb(menu_content.PANEL_COLOUR)]
+    # A fresh player plays the first world.
+    sky = world_sky(0)
     return {
         "title.png": [("the title's backdrop", (40, 40), [gameplay.rgb(screens["SceneB"])]),
                       ("the coin packs button", (560, 416), panel)],
         "menu.png": [("the menu's backdrop", (40, 40), [gameplay.rgb(screens["SceneC"])]),
                      ("the Start button", (40, 320), panel)],
         "launchers.png": [("the launchers' backdrop", (40, 40), [gameplay.rgb(screens["SceneG"])])],
-        "kick.png": [("the sky", (480, 100), [SKY]), ("the body leaving the launcher", (353, 398), [BODY])],
+        "kick.png": [("the first world's sky", (480, 100), [sky]), ("the body leaving the launcher", (353, 398), [BODY])],
         "ride.png": [("the ribbon behind the body", (100, 529), RIBBON),
                      ("the ribbon ahead of the body", (400, 532), RIBBON),
                      ("the body on the line", (257, 531), [BODY])],
-        "results.png": [("the sky", (480, 100), [SKY]),
+        "results.png": [("the first world's sky", (480, 100), [sky]),
                         ("the tier badge of the run's distance", (700, 256), [RESULTS_BADGE]),
                         ("the button to the menu", (832, 352), panel)],
         "hub.png": [("the menu's backdrop", (40, 40), [gameplay.rgb(screens["SceneC"])]),
@@ -119,7 +126,7 @@ def shot_points():
     }
 
 
-# The loading screen covers the view: these points show one colour.
+# The loading screen covers the view: these points show its colour.
 COVER_SHOT = "loading.png"
 COVER_POINTS = [(480, 320), (40, 40), (920, 600)]
 # The world smoke's shot, long after the kick, and the world each saved level plays.
@@ -149,10 +156,13 @@ def check_cover(play, failures):
     if not os.path.isfile(os.path.join(play.shots, COVER_SHOT)):
         failures.append("the screenshot %s was not taken" % COVER_SHOT)
         return
+    import menu_content
+    loading = gameplay.rgb(menu_content.LOADING_COLOUR)
     image = play.shot(COVER_SHOT)
     found = [gameplay.sample(image, point) for point in COVER_POINTS]
-    if any(not gameplay.near(found[0], colour, TOLERANCE) for colour in found[1:]):
-        failures.append("%s does not cover the view: %s at %s" % (COVER_SHOT, found, COVER_POINTS))
+    if any(not gameplay.near(loading, colour, TOLERANCE) for colour in found):
+        failures.append("%s does not cover the view in the loading colour %s: %s at %s" %
+                        (COVER_SHOT, loading, found, COVER_POINTS))
 
 
 def board_score(play, preferences):
@@ -258,7 +268,8 @@ def world_smoke(player, bundle, work, input_path, failures):
         if worlds != [name]:
             failures.append("%s: the runs started in %s" % (what, worlds))
         check_log(play, allowed, failures, what)
-        check_shots(play, {WORLD_SHOT: [("the world's sky behind the flight", (480, 100), [SKY])]}, failures)
+        check_shots(play, {WORLD_SHOT: [("the world's sky behind the flight", (480, 100), [world_sky(world)])]},
+                    failures)
 
 
 # The run bundle's run: the frames it is given (its probe reports on the
