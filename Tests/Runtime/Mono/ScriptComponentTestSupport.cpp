@@ -2,20 +2,65 @@
 
 #include <mono/metadata/object.h>
 
+#include <algorithm>
+
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+std::vector<int> GameObjectsAndScripts()
+{
+    std::vector<int> found;
+    for (int classID : {ClassID(GameObject), ClassID(MonoScript)})
+    {
+        std::vector<Object*> objects;
+        Object::FindObjectsOfType(classID, &objects);
+        for (Object* object : objects)
+            found.push_back(object->GetInstanceID());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Game objects first (they take their components along), then scripts.
+void DestroyMadeSince(const std::vector<int>& before)
+{
+    for (int classID : {ClassID(GameObject), ClassID(MonoScript)})
+    {
+        std::vector<Object*> objects;
+        Object::FindObjectsOfType(classID, &objects);
+        std::vector<int> made;
+        for (Object* object : objects)
+        {
+            if (!std::binary_search(before.begin(), before.end(), object->GetInstanceID()))
+                made.push_back(object->GetInstanceID());
+        }
+        for (int instanceID : made)
+        {
+            if (Object* object = Object::IDToPointer(instanceID))
+                DestroyObjectHighLevel(object);
+        }
+    }
+}
+
+} // namespace
 
 void ScriptComponentTest::SetUp()
 {
     ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
+    m_ObjectsBefore = GameObjectsAndScripts();
     // The behaviour managers and the message tables come with the classes' initialisation.
     InitializeEngineGraphics();
     ScriptingTestRuntime::Get().LoadedManager();
@@ -41,6 +86,7 @@ void ScriptComponentTest::TearDown()
         DestroyObjectHighLevel(Object::IDToPointer(instanceID));
     m_GameObjects.clear();
     m_Made.DestroySurvivors();
+    DestroyMadeSince(m_ObjectsBefore);
     SetDelayedDestructionFunction(nullptr);
     if (m_OwnDelayedCalls != nullptr)
     {

@@ -75,6 +75,11 @@ namespace GameTests
             }
             s_Made.Clear();
             GameEnvironment.UseEngine();
+            // Wrappers that own native records (an animation event the game
+            // made) free them when finalized; a test's process ends before
+            // the collector would get to them.
+            System.GC.Collect();
+            System.GC.WaitForPendingFinalizers();
         }
 
         // The single instances that the characters, the flight and the camera make on demand.
