@@ -450,6 +450,7 @@ bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
     images.scaled.reset(new uint8_t[size_t(scaledTotal)]);
     images.padded.reset(new uint8_t[size_t(paddedTotal)]);
 
+    bool warnedUndecodable = false;
     for (int image = 0; image < m_ImageCount; ++image)
     {
         for (int level = 0; level < levels; ++level)
@@ -460,9 +461,20 @@ bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
                                    CalculateMipMapOffset(m_GLWidth, m_GLHeight, images.scaledFormat, level);
             uint8_t* paddedLevel = images.padded.get() + image * paddedImageSize +
                                    CalculateMipMapOffset(m_GLWidth, m_GLHeight, m_TextureFormat, level);
-            CopyMipToImage(ImageReference(width, height, int(GetRowBytesFromWidthAndFormat(width, images.scaledFormat)),
-                                          images.scaledFormat, scaledLevel),
-                           true, image);
+            ImageReference scaled(width, height, int(GetRowBytesFromWidthAndFormat(width, images.scaledFormat)),
+                                  images.scaledFormat, scaledLevel);
+            if (!CopyMipToImage(scaled, true, image))
+            {
+                // No decoder for the format here (DXT, ATC): the copy shows
+                // the colour the device gives undecodable data, never
+                // whatever the heap held.
+                scaled.ClearImage(ColorRGBA32(255, 0, 255, 255));
+                if (!warnedUndecodable)
+                    WarningString(FormatString("Texture '%s' of format %d cannot be decoded here to scale it; its "
+                                               "scaled copy shows magenta",
+                                               GetName(), m_TextureFormat));
+                warnedUndecodable = true;
+            }
             if (compressed)
                 CopyPaddedCompressedLevel(paddedLevel, width, height, image);
             else
