@@ -179,6 +179,27 @@ TEST_F(iPhoneWWWTest, ABodyThatCannotGrowEndsAsOutOfMemory)
     }
 }
 
+size_t s_LargestBuffer = 0;
+void* RecordBufferSizes(void* block, size_t size)
+{
+    s_LargestBuffer = std::max(s_LargestBuffer, size);
+    return std::realloc(block, size);
+}
+
+// A length header is only a claim: 16 bytes announced as 2 GB reserve what
+// those bytes allow, not the 2 GB.
+TEST_F(iPhoneWWWTest, ALyingLengthReservesLittleUpFront)
+{
+    s_LargestBuffer = 0;
+    SetWWWReallocate(&RecordBufferSizes);
+    WWW* www = Start(server.Url("/lying?n=16&announce=2000000000"));
+    ASSERT_TRUE(PumpUntilDone(www));
+    EXPECT_NE(www->GetError(), nullptr) << "the body ends short of its length";
+    EXPECT_GT(s_LargestBuffer, 0u);
+    EXPECT_LE(s_LargestBuffer, size_t(2) << 20);
+    www->Release();
+}
+
 // A body past the request's maximum ends it, announced or not, and closes
 // the connection; one of exactly the maximum arrives whole.
 TEST_F(iPhoneWWWTest, ABodyPastTheMaximumSizeEndsTheRequest)
@@ -258,6 +279,34 @@ TEST_F(iPhoneWWWTest, AStreamIsFedWhileDownloadingAndTheRequestWaitsForItsDecode
     EXPECT_EQ(www->GetError(), nullptr);
     EXPECT_EQ(www->GetStream()->GetDecodedFiles().size(), 2u);
     EXPECT_EQ(www->GetSize(), static_cast<int>(stream.size()));
+    www->Release();
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+// The request's maximum bounds what its stream decodes: 300 KB of one byte
+// pack into far less than the 4 KB the request allows.
+TEST_F(iPhoneWWWTest, ARequestsMaximumBoundsWhatItsStreamDecodes)
+{
+    Bytes stream = MakeStream({{"level0", std::string(300000, 'z')}}, 1);
+    ASSERT_LT(stream.size(), 4096u);
+    char folder[] = "/tmp/kestrom-www-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string path = std::string(folder) + "/stream.kweb";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(stream.data(), 1, stream.size(), file);
+    std::fclose(file);
+
+    WWW* www = Start(server.Url("/file?path=" + path));
+    www->SetMaximumSize(4096);
+    while (!www->IsDownloadFinished())
+        ASSERT_TRUE(PumpOnce());
+    www->FinishStream();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_STREQ(www->GetError(), "Invalid Kestrom Web File (decoded data larger than the request allows).");
+    ASSERT_NE(www->GetStream(), nullptr);
+    EXPECT_EQ(www->GetStream()->GetDecodedMemorySize(), 0u);
     www->Release();
     std::remove(path.c_str());
     rmdir(folder);
