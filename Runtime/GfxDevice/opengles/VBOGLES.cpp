@@ -217,7 +217,8 @@ void GLESVBO::GetCPUStreams(VertexStreams& outStreams) const
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
         if ((m_ChannelMask & (1u << channel)) != 0)
-            outStreams.channels[channel] = base + reinterpret_cast<uintptr_t>(m_Streams.channels[channel]);
+            outStreams.channels[channel] = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(base) +
+                                                                   reinterpret_cast<uintptr_t>(m_Streams.channels[channel]));
     }
 }
 
