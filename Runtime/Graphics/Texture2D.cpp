@@ -252,7 +252,9 @@ int Texture2D::GetUnscaledTextureID() const
 
 bool Texture2D::GetImageReference(ImageReference* out, int imageIndex, int mipLevel) const
 {
-    if (m_ImageData == nullptr || IsCompressedTextureFormat(m_TextureFormat))
+    // A side of 0 holds no pixel: a level of it would still be one pixel
+    // wide or high, and reach past the buffer.
+    if (m_ImageData == nullptr || IsCompressedTextureFormat(m_TextureFormat) || IsEmpty())
         return false;
     if (imageIndex < 0 || imageIndex >= m_ImageCount || mipLevel < 0 || mipLevel >= CountDataMipmaps())
         return false;
@@ -386,7 +388,7 @@ void Texture2D::SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color)
 void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, int colorCount, const ColorRGBAf* colors,
                           int mipLevel, int imageIndex)
 {
-    if (blockWidth == 0 || blockHeight == 0 || !CheckReadable())
+    if (blockWidth == 0 || blockHeight == 0 || IsEmpty() || !CheckReadable())
         return;
     if (mipLevel < 0 || mipLevel >= CountDataMipmaps())
     {

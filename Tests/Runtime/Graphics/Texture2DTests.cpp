@@ -189,6 +189,22 @@ TEST_F(Texture2DTest, ETCLevelsHoldWholeBlocks)
     EXPECT_TRUE(chain->IsUnscaledUploaded());
 }
 
+// PVRTC images are at least 8x8 (4 bits) or 16x8 (2 bits) pixels of 8-byte
+// blocks: a 5x6 one is 32 bytes, read as such when padded (found by
+// fuzzing: read as 16-byte blocks it was read past its buffer).
+TEST_F(Texture2DTest, APVRTCImageIsPaddedWithinItsBytes)
+{
+    Texture2D* texture = MakeTexture();
+    ASSERT_TRUE(texture->InitTexture(5, 6, kTexFormatPVRTC_RGB4, 0, 1));
+    ASSERT_EQ(texture->GetCompleteImageSize(), 32);
+    for (int i = 0; i < 32; ++i)
+        texture->GetRawImageData()[i] = uint8_t(i + 1);
+    TextureUploadImages images;
+    ASSERT_TRUE(texture->PrepareUploadImages(images));
+    EXPECT_EQ(std::vector<uint8_t>(images.padded.get(), images.padded.get() + 32),
+              std::vector<uint8_t>(texture->GetRawImageData(), texture->GetRawImageData() + 32));
+}
+
 TEST_F(Texture2DTest, PixelWritesAreCheckedAndLogged)
 {
     Texture2D* texture = MakeTexture();
@@ -256,7 +272,11 @@ TEST_F(Texture2DTest, EmptyTexturesHaveNothingToCopyOrUpload)
         texture->RebuildMipMap();
         uint8_t pixels[16];
         EXPECT_FALSE(texture->CopyMipToImage(ImageReference(1, 1, 4, kTexFormatRGBA32, pixels), false, 0));
-        EXPECT_FALSE(IsCompressedTextureFormat(c.format) && texture->GetPixels32Decompressed(0, pixels));
+        EXPECT_FALSE(texture->GetPixels32Decompressed(0, pixels));
+        ImageReference level;
+        EXPECT_FALSE(texture->GetImageReference(&level, 0, 0));
+        const ColorRGBAf colors[16] = {};
+        texture->SetPixels(0, 0, 1, 4, 16, colors, 0, 0); // found by fuzzing: read and written past the buffer
         m_GL.Clear();
         texture->UploadTexture(false);
         EXPECT_EQ(m_GL.Count("TexImage2D") + m_GL.Count("CompressedTexImage2D"), 0) << c.width << "x" << c.height;
