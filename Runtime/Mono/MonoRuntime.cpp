@@ -11,7 +11,6 @@
 
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
-#include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoMessages.h"
@@ -49,13 +48,6 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
         return true;
     for (size_t i = 0; i < assemblyFolders.size(); ++i)
         PrintfConsole("Mono path[%d] = '%s'\n", static_cast<int>(i), assemblyFolders[i].c_str());
-    // The runtime ends the process inside itself on an image whose structure
-    // does not hold: whatever the folders offer it is checked first.
-    for (const std::string& folder : assemblyFolders)
-    {
-        if (!CheckAssembliesInFolder(folder))
-            return false;
-    }
 
     // The assemblies path only puts these folders first; the runtime still
     // finds the system's class libraries where it was installed, which
