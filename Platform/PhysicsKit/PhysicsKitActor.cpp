@@ -517,7 +517,7 @@ void Actor::SetMass(float mass)
         return;
     if (!std::isfinite(mass) || mass <= 0.0f || mass > kMaxBodyMass)
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMass: the mass must be finite, above 0 and at most 1e15.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMass: the mass must be finite and above 0, and at most 1e15.");
         return;
     }
     actor.mass = mass;
@@ -573,7 +573,7 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
         density < 0.0f)
     {
         KIT_ERROR(kErrorInvalidParameter,
-                  "Actor::UpdateMassFromShapes: the total mass must be finite, above 0 and at most 1e15.");
+                  "Actor::UpdateMassFromShapes: the total mass must be finite and above 0, and at most 1e15.");
         return;
     }
     int childCount = actor.compound->getNumChildShapes();
