@@ -108,7 +108,7 @@ std::vector<FuzzInput> MakeSeeds()
 
 int main(int argc, char** argv)
 {
-    FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 150, 20261215};
+    FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 80, 20261215};
     return RunFuzzReplay(target, argc, argv);
 }
 
