@@ -32,11 +32,15 @@
 #include "Plugins/StoreBridge.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -75,6 +79,41 @@ void InstallGameServiceHooks(bool headless)
     hooks.systemVersion = kReportedSystemVersion;
     SetGameCenterHooks(hooks);
     SetModalScreensHeadless(headless);
+}
+
+// The services' settings are read before the engine's console opens with
+// the player settings: what their readers say about them (a bad or missing
+// "PlatformServices.json") is held and said again once the player started.
+// The engine knows its main thread only once it has started, and the
+// services' workers may log while the lines are held: any thread may add.
+struct HeldLogLine
+{
+    std::string message;
+    LogType type;
+};
+std::mutex s_HeldLogLinesMutex;
+std::vector<HeldLogLine> s_HeldLogLines;
+
+void HoldLogLine(const std::string& message, const std::string&, LogType type)
+{
+    std::lock_guard<std::mutex> lock(s_HeldLogLinesMutex);
+    s_HeldLogLines.push_back(HeldLogLine{message, type});
+}
+
+void ReportHeldLogLines()
+{
+    std::vector<HeldLogLine> lines;
+    {
+        std::lock_guard<std::mutex> lock(s_HeldLogLinesMutex);
+        lines.swap(s_HeldLogLines);
+    }
+    for (const HeldLogLine& line : lines)
+    {
+        const int mode = line.type == LogType_Log       ? kLogInfo
+                         : line.type == LogType_Warning ? kLogScriptingWarning
+                                                        : kLogModeError;
+        LogAssertMessageString(line.message, 0, __FILE__, __LINE__, mode);
+    }
 }
 
 std::string AbsoluteFromWorkingFolder(const std::string& path)
@@ -168,7 +207,12 @@ int main(int argc, char** argv)
     std::string serviceFolder = GetUserDefaultsFolder();
     CreateDirectoryRecursive(serviceFolder);
     // One read of the services' settings file; each takes its own member.
+    SetLogCallback(&HoldLogLine, true);
     JsonValue serviceSettings;
+    if (!IsFileCreated(AppendPathName(serviceFolder, kPlatformServicesFileName)))
+        HoldLogLine(std::string("No ") + kPlatformServicesFileName + " in " + serviceFolder +
+                        ": the services run with their defaults.",
+                    std::string(), LogType_Log);
     LoadPlatformServices(serviceFolder, serviceSettings);
     GameService gameService(GameServiceSettingsOf(serviceSettings),
                             AppendPathName(serviceFolder, kGameServiceStoreFileName),
@@ -188,6 +232,7 @@ int main(int argc, char** argv)
     SetSocialService(&social);
     StoreService store(StoreSettingsOf(serviceSettings), AppendPathName(serviceFolder, kStoreTransactionsFileName));
     SetStoreService(&store);
+    SetLogCallback(nullptr, false);
 
     ShellInputDelegate input;
     SDLInputSource sdl(input, 320.0f, 480.0f);
@@ -205,6 +250,7 @@ int main(int argc, char** argv)
         TurnOffServiceBridges();
         return 1;
     }
+    ReportHeldLogLines();
 
     // The window is drawn at the content scale; the mouse reaches the view in points.
     sdl.SetWindowScale(GetContentScale());

@@ -26,6 +26,9 @@
 #   relative-paths the bundle, user defaults and screenshot given relative
 #                 to the folder the player runs in: status 0, the screenshot
 #                 there.
+#   services-missing, services-bad: without, or with a damaged,
+#                 "PlatformServices.json": status 0, and the line saying so
+#                 once the player has started (its console is open).
 cmake_minimum_required(VERSION 3.25)
 
 # Fails with the complaint unless the PNG has the colours at the points
@@ -104,6 +107,15 @@ elseif(CASE STREQUAL "relative-paths")
     set(expected_status 0)
     set(arguments --headless --frames 2 --user-defaults defaults --bundle Bundle --screenshot last-frame.png)
     set(expected_output "-> applicationWillTerminate\\(\\)")
+elseif(CASE STREQUAL "services-missing")
+    set(expected_status 0)
+    set(arguments --headless --frames 2 --user-defaults "${WORK}/defaults" --bundle "${bundle}")
+    set(expected_output "Start kestrom from costum hook!.*No PlatformServices\\.json in [^\n]*defaults: the services run with their defaults\\.")
+elseif(CASE STREQUAL "services-bad")
+    set(expected_status 0)
+    file(WRITE "${WORK}/defaults/PlatformServices.json" "{\"gameService\": [")
+    set(arguments --headless --frames 2 --user-defaults "${WORK}/defaults" --bundle "${bundle}")
+    set(expected_output "Start kestrom from costum hook!.*PlatformServices\\.json is not valid \\([^\n]*\\); the services keep their defaults\\.")
 elseif(CASE STREQUAL "no-bundle")
     set(expected_output "   no bundle at '")
 elseif(CASE STREQUAL "no-managed")
