@@ -2,8 +2,8 @@ using System;
 using KestromEngine;
 using Object = KestromEngine.Object;
 
-// What the sprite and non-sprite control bases do alike with their labels
-// and their place under containers.
+// What the sprite and non-sprite control bases do alike with their labels,
+// their colliders, their place under containers and the input they leave.
 public static class ControlLabels
 {
     // The label that is to show the text: the control's own, or, for a first

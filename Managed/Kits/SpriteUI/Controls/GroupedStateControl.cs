@@ -160,20 +160,24 @@ public class GroupedStateControl : SpriteControlBase, IRadioButton
     ref bool IRadioButton.On { get { return ref isOn; } }
     ref ControlGroup IRadioButton.Group { get { return ref group; } }
 
-    // The per-state tables, which the base's state accessors serve.
-    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
-    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
-    protected override bool TransitionsByState { get { return true; } }
-    protected override string[] StateLabels { get { return stateTexts; } }
-
     // Before Start only the flag is stored: Start shows the state it gives.
-    public override bool ControlEnabled { get { return controlEnabled; } set { controlEnabled = value; RadioRules.ShowEnabled(this, value); } }
+    public override bool ControlEnabled
+    {
+        get { return controlEnabled; }
+        set { controlEnabled = value; RadioRules.ShowEnabled(this, value); }
+    }
 
     public override TextureAnimDef DefaultState()
     {
         int state = isOn ? 0 : 1;
         return stateAnims != null && stateAnims.Length > state ? stateAnims[state] : null;
     }
+
+    // The per-state tables, which the base's state accessors serve.
+    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
+    protected override bool TransitionsByState { get { return true; } }
+    protected override string[] StateLabels { get { return stateTexts; } }
 
     public void SetOn(bool value) { RadioRules.SetOn(this, value); }
     public void TurnOffOthersInGroup() { RadioRules.TurnOffOthers(this); }

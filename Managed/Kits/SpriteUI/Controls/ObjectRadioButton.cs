@@ -30,7 +30,11 @@ public class ObjectRadioButton : UIControlBase, IRadioButton
     public POINTER_EVENT invokeOnEvent = POINTER_EVENT.TAP;
     public float invokeDelay;
 
-    public override bool ControlEnabled { get { return controlEnabled; } set { controlEnabled = value; RadioRules.ShowEnabled(this, value); } }
+    public override bool ControlEnabled
+    {
+        get { return controlEnabled; }
+        set { controlEnabled = value; RadioRules.ShowEnabled(this, value); }
+    }
 
     // The registry, for inspection.
     public static List<ControlGroup> AllGroups { get { return allGroups; } }

@@ -219,14 +219,6 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing, IStateT
 
     public int CurrentState { get { return currentState; } }
     public string CurrentStateName { get { return stateAnims[currentState].defName; } }
-    ref int IStateToggle.InitialState { get { return ref initialState; } }
-    ref ZarnTransition IStateToggle.LastTransition { get { return ref lastTransition; } }
-
-    // The per-state tables, which the base's state accessors serve.
-    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
-    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
-    protected override bool TransitionsByState { get { return true; } }
-    protected override string[] StateLabels { get { return stateTexts; } }
 
     // Before Start only the flag is stored: Start shows what it gives.
     public override bool ControlEnabled
@@ -249,7 +241,15 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing, IStateT
         return initialState >= 0 && initialState < stateAnims.Length ? stateAnims[initialState] : null;
     }
 
+    // The per-state tables, which the base's state accessors serve.
+    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
+    protected override bool TransitionsByState { get { return true; } }
+    protected override string[] StateLabels { get { return stateTexts; } }
+
     public int StepState() { return StateToggleRules.Step(this, changedHandler); }
+    ref int IStateToggle.InitialState { get { return ref initialState; } }
+    ref ZarnTransition IStateToggle.LastTransition { get { return ref lastTransition; } }
 
     public void SelectState(int state)
     {
@@ -346,9 +346,6 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing, IStateT
         messageTarget = selector.SelectTarget(messageTarget, ref messageName);
     }
 
-    public override int DrawStateEditorHeader(int stateIndex, bool inInspector) { return StateToggleRules.DrawHeader(this, stateIndex, inInspector); }
-    public override int DrawStateEditorFooter(int stateIndex) { return StateToggleRules.DrawFooter(this, stateIndex); }
-
     // ---- The state editor's edits --------------------------------------------------------
 
     public int StateCount { get { return stateAnims.Length; } }
@@ -382,6 +379,16 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing, IStateT
     public void WrapInitialState()
     {
         initialState %= stateAnims.Length;
+    }
+
+    public override int DrawStateEditorHeader(int stateIndex, bool inInspector)
+    {
+        return StateToggleRules.DrawHeader(this, stateIndex, inInspector);
+    }
+
+    public override int DrawStateEditorFooter(int stateIndex)
+    {
+        return StateToggleRules.DrawFooter(this, stateIndex);
     }
 
     public static SpriteStateToggle Create(string name, Vector3 position)
@@ -454,8 +461,6 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing, IStateToggl
 
     public int CurrentState { get { return currentState; } }
     public string CurrentStateName { get { return stateNames[currentState]; } }
-    ref int IStateToggle.InitialState { get { return ref initialState; } }
-    ref ZarnTransition IStateToggle.LastTransition { get { return ref lastTransition; } }
 
     public override bool ControlEnabled
     {
@@ -479,6 +484,8 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing, IStateToggl
     }
 
     public int StepState() { return StateToggleRules.Step(this, changedHandler); }
+    ref int IStateToggle.InitialState { get { return ref initialState; } }
+    ref ZarnTransition IStateToggle.LastTransition { get { return ref lastTransition; } }
 
     public void SelectState(int state)
     {
@@ -540,9 +547,6 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing, IStateToggl
         messageTarget = selector.SelectTarget(messageTarget, ref messageName);
     }
 
-    public override int DrawStateEditorHeader(int stateIndex, bool inInspector) { return StateToggleRules.DrawHeader(this, stateIndex, inInspector); }
-    public override int DrawStateEditorFooter(int stateIndex) { return StateToggleRules.DrawFooter(this, stateIndex); }
-
     public int StateCount { get { return stateNames.Length; } }
 
     public string StateName(int state)
@@ -571,6 +575,16 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing, IStateToggl
     public void WrapInitialState()
     {
         initialState %= stateNames.Length;
+    }
+
+    public override int DrawStateEditorHeader(int stateIndex, bool inInspector)
+    {
+        return StateToggleRules.DrawHeader(this, stateIndex, inInspector);
+    }
+
+    public override int DrawStateEditorFooter(int stateIndex)
+    {
+        return StateToggleRules.DrawFooter(this, stateIndex);
     }
 
     public static ObjectStateToggle Create(string name, Vector3 position)
