@@ -1,8 +1,9 @@
 // Careless and hostile scripts (HostileScripts.cs) against the engine's
-// walks: the process lives, the error is logged once and what is left
-// afterwards is sound.
+// walks and delayed calls: the process lives, the error is logged once and
+// what is left afterwards is sound.
 
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
@@ -175,6 +176,69 @@ TEST_F(HostileScripts, DestroyingWhatAWalkHoldsEndsTheWalkOnly)
         {
             if (Object* object = Object::IDToPointer(instanceID))
                 DestroyObjectHighLevel(object);
+        }
+        TakeCalls();
+    }
+}
+
+namespace
+{
+
+struct DelayCase
+{
+    const char* what;
+    const char* script;    // schedules its call in Start, with the delay of the case
+    float delay;
+    double clock;          // the clock when it starts
+    int copies;            // of the script, each on its own object
+    bool refused;          // the delay is refused with one error
+    bool objectSurvives;
+};
+
+} // namespace
+
+// Delays that are no finite number are refused where they enter the queue
+// of delayed calls; a rate too small for the float clock runs once a run.
+// Either way later scripts still start.
+TEST_F(HostileScripts, DelaysThatAreNoNumbersNeverBlockTheDelayedCalls)
+{
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInfinity = std::numeric_limits<float>::infinity();
+    const DelayCase cases[] = {
+        {"Invoke(NaN)", "InvokesWithoutADelay", kNaN, 0.0, 1, true, true},
+        {"Invoke(infinity)", "InvokesWithoutADelay", kInfinity, 0.0, 1, true, true},
+        {"Invoke(-infinity)", "InvokesWithoutADelay", -kInfinity, 0.0, 1, true, true},
+        {"WaitForSeconds(NaN)", "WaitsWithoutADelay", kNaN, 0.0, 1, true, true},
+        {"Destroy(gameObject, NaN)", "DestroysWithoutADelay", kNaN, 0.0, 1, true, true},
+        {"Destroy(gameObject, infinity)", "DestroysWithoutADelay", kInfinity, 0.0, 1, true, true},
+        {"Destroy(gameObject, 3.4e38) after a while", "DestroysWithoutADelay", 3.4e38f, 1000.0, 1, false, true},
+        {"two InvokeRepeating at a rate the clock cannot hold", "RepeatsTinily", 0.0f, 1000.0, 2, false, true},
+    };
+    for (const DelayCase& testCase : cases)
+    {
+        CallHostile("SetDelays", {const_cast<float*>(&testCase.delay)});
+        RestartClock();
+        m_Clock.time = testCase.clock;
+        std::vector<int> hostileObjects;
+        for (int copy = 0; copy < testCase.copies; ++copy)
+        {
+            GameObject* gameObject = nullptr;
+            AddScript(testCase.script, &gameObject);
+            hostileObjects.push_back(gameObject->GetInstanceID());
+        }
+        LogCapture log;
+        Frames(1);
+        AddScript("StartsLater");
+        EXPECT_EQ(Frames(3), "2 start: StartsLater.Start") << testCase.what;
+        EXPECT_EQ(log.CountOfType(LogType_Error), testCase.refused ? 1 : 0) << testCase.what;
+        EXPECT_EQ(log.Count("is not a finite number of seconds: the delayed call is not scheduled"),
+                  testCase.refused ? 1 : 0)
+            << testCase.what;
+        for (int instanceID : hostileObjects)
+        {
+            Object* gameObject = Object::IDToPointer(instanceID);
+            EXPECT_EQ(gameObject != nullptr, testCase.objectSurvives) << testCase.what;
+            DestroyObjectHighLevel(gameObject);
         }
         TakeCalls();
     }

@@ -51,6 +51,47 @@ namespace ScriptingTests
         void OnDisable() { Callbacks.Add(this, "OnDisable"); }
     }
 
+    // ---- Delays that are no numbers ---------------------------------------------------------------
+
+    public class InvokesWithoutADelay : MonoBehaviour
+    {
+        public static float s_Delay;
+
+        void Start() { Callbacks.Add(this, "Start"); Invoke("Later", s_Delay); }
+        void Later() { Callbacks.Add(this, "Later"); }
+    }
+
+    public class WaitsWithoutADelay : MonoBehaviour
+    {
+        public static float s_Delay;
+
+        IEnumerator Start()
+        {
+            Callbacks.Add(this, "Start");
+            yield return new WaitForSeconds(s_Delay);
+            Callbacks.Add(this, "Waited");
+        }
+    }
+
+    public class DestroysWithoutADelay : MonoBehaviour
+    {
+        public static float s_Delay;
+
+        void Start() { Callbacks.Add(this, "Start"); Destroy(gameObject, s_Delay); }
+    }
+
+    // Runs as often as its tiny rate lets it.
+    public class RepeatsTinily : MonoBehaviour
+    {
+        void Start() { InvokeRepeating("Tick", 0f, 0.00002f); }
+        void Tick() { }
+    }
+
+    public class StartsLater : MonoBehaviour
+    {
+        void Start() { Callbacks.Add(this, "Start"); }
+    }
+
     // ---- Entry points for the tests ---------------------------------------------------------------
 
     public static class HostileCalls
@@ -76,5 +117,14 @@ namespace ScriptingTests
         public static void Destroy(GameObject gameObject) { Object.Destroy(gameObject); }
 
         public static void DestroyImmediate(GameObject gameObject) { Object.DestroyImmediate(gameObject); }
+
+        public static void SetDelays(float delay)
+        {
+            InvokesWithoutADelay.s_Delay = delay;
+            WaitsWithoutADelay.s_Delay = delay;
+            DestroysWithoutADelay.s_Delay = delay;
+        }
+
+        // Sends the message to the object's scripts: the deepest nesting reached.
     }
 }
