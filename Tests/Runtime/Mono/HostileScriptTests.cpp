@@ -1,7 +1,8 @@
 // Careless and hostile scripts (HostileScripts.cs) against the engine's
-// walks and delayed calls: the process lives, the error is logged once and
-// what is left afterwards is sound.
+// walks, delayed calls and entry points: the process lives, the error is
+// logged once and what is left afterwards is sound.
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -27,6 +28,11 @@ MonoObject* CallHostile(const char* method, std::initializer_list<void*> argumen
 bool BoolOf(MonoObject* boxed)
 {
     return boxed != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(boxed)) != 0;
+}
+
+int IntOf(MonoObject* boxed)
+{
+    return boxed != nullptr ? *static_cast<int*>(mono_object_unbox(boxed)) : -1;
 }
 
 class HostileScripts : public ScriptFramePasses
@@ -240,6 +246,49 @@ TEST_F(HostileScripts, DelaysThatAreNoNumbersNeverBlockTheDelayedCalls)
             EXPECT_EQ(gameObject != nullptr, testCase.objectSurvives) << testCase.what;
             DestroyObjectHighLevel(gameObject);
         }
+        TakeCalls();
+    }
+}
+
+namespace
+{
+
+struct RecursionCase
+{
+    const char* what;
+    const char* method;  // HostileCalls' entry, given the object and the message
+    const char* message;
+};
+
+} // namespace
+
+// A script that calls itself through the engine without end: the call that
+// would overflow the stack is refused with one error, every level above
+// returns as usual, and the frames after it run.
+TEST_F(HostileScripts, EndlessRecursionThroughTheEngineEndsWithOneError)
+{
+    const RecursionCase cases[] = {
+        {"SendMessage", "Send", "Recurse"},
+        {"BroadcastMessage", "Send", "Broadcast"},
+        {"StartCoroutine(IEnumerator)", "Send", "Nest"},
+        {"StartCoroutine(string)", "Send", "NestByName"},
+        {"AddComponent in Awake", "AddMultiplying", nullptr},
+    };
+    for (const RecursionCase& testCase : cases)
+    {
+        GameObject* gameObject = nullptr;
+        AddScript("Recurses", &gameObject);
+        LogCapture log;
+        int deepest = testCase.message != nullptr
+                          ? IntOf(CallHostile(testCase.method, {Managed(gameObject), Text(testCase.message)}))
+                          : IntOf(CallHostile(testCase.method, {Managed(gameObject)}));
+        EXPECT_GT(deepest, 100) << testCase.what;
+        EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), 1) << testCase.what;
+        EXPECT_EQ(log.Count("scripts call back into the engine too deeply"), 1) << testCase.what;
+
+        AddScript("StartsLater");
+        EXPECT_EQ(Frames(1).find("StartsLater.Start") != std::string::npos, true) << testCase.what;
+        DestroyObjectHighLevel(gameObject);
         TakeCalls();
     }
 }

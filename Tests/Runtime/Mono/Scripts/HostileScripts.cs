@@ -92,6 +92,73 @@ namespace ScriptingTests
         void Start() { Callbacks.Add(this, "Start"); }
     }
 
+    // ---- Calling back into the engine without end ------------------------------------------------
+
+    public class Recurses : MonoBehaviour
+    {
+        public static int s_Depth;
+        public static int s_Deepest;
+
+        void Recurse()
+        {
+            ++s_Depth;
+            s_Deepest = Math.Max(s_Deepest, s_Depth);
+            gameObject.SendMessage("Recurse");
+            --s_Depth;
+        }
+
+        void Broadcast()
+        {
+            ++s_Depth;
+            s_Deepest = Math.Max(s_Deepest, s_Depth);
+            gameObject.BroadcastMessage("Broadcast");
+            --s_Depth;
+        }
+
+        void Nest() { StartCoroutine(Nested()); }
+
+        IEnumerator Nested()
+        {
+            ++s_Depth;
+            s_Deepest = Math.Max(s_Deepest, s_Depth);
+            StartCoroutine(Nested());
+            --s_Depth;
+            yield break;
+        }
+
+        void NestByName() { StartCoroutine("NestedByName"); }
+
+        IEnumerator NestedByName()
+        {
+            ++s_Depth;
+            s_Deepest = Math.Max(s_Deepest, s_Depth);
+            StartCoroutine("NestedByName");
+            --s_Depth;
+            yield break;
+        }
+
+        // How deep the last run went; the depth counters start again at 0.
+        public static int TakeDeepest()
+        {
+            int deepest = s_Deepest;
+            s_Deepest = 0;
+            s_Depth = 0;
+            return deepest;
+        }
+    }
+
+    // Adds another of itself to a new object when it wakes.
+    public class MultipliesInAwake : MonoBehaviour
+    {
+        void Awake()
+        {
+            ++Recurses.s_Depth;
+            Recurses.s_Deepest = Math.Max(Recurses.s_Deepest, Recurses.s_Depth);
+            new GameObject("Level").AddComponent<MultipliesInAwake>();
+            --Recurses.s_Depth;
+        }
+    }
+
     // ---- Entry points for the tests ---------------------------------------------------------------
 
     public static class HostileCalls
@@ -126,5 +193,18 @@ namespace ScriptingTests
         }
 
         // Sends the message to the object's scripts: the deepest nesting reached.
+        public static int Send(GameObject gameObject, string message)
+        {
+            Recurses.TakeDeepest();
+            gameObject.SendMessage(message);
+            return Recurses.TakeDeepest();
+        }
+
+        public static int AddMultiplying(GameObject gameObject)
+        {
+            Recurses.TakeDeepest();
+            gameObject.AddComponent<MultipliesInAwake>();
+            return Recurses.TakeDeepest();
+        }
     }
 }
