@@ -159,6 +159,54 @@ namespace ScriptingTests
         }
     }
 
+    // ---- Meshes edited past what they hold ----------------------------------------------------------
+
+    public static class HostileMeshCalls
+    {
+        // A triangle on the renderer, each vertex wholly on bone 0 of the two bones given.
+        public static Mesh SkinTriangle(SkinnedMeshRenderer renderer, Transform first, Transform second)
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = new Vector3[] { new Vector3(0, 0, 0), new Vector3(1, 0, 0), new Vector3(0, 1, 0) };
+            mesh.triangles = new int[] { 0, 1, 2 };
+            SetBoneIndex(mesh, 0);
+            mesh.bindposes = new Matrix4x4[] { Matrix4x4.identity, Matrix4x4.identity };
+            renderer.sharedMesh = mesh;
+            renderer.bones = new Transform[] { first, second };
+            return mesh;
+        }
+
+        // Every vertex wholly on that bone.
+        public static void SetBoneIndex(Mesh mesh, int bone)
+        {
+            BoneWeight[] weights = new BoneWeight[mesh.vertexCount];
+            for (int i = 0; i < weights.Length; ++i)
+            {
+                weights[i].boneIndex0 = bone;
+                weights[i].weight0 = 1f;
+            }
+            mesh.boneWeights = weights;
+        }
+
+        // The first count bind poses, identities.
+        public static void SetBindPoseCount(Mesh mesh, int count)
+        {
+            Matrix4x4[] poses = new Matrix4x4[count];
+            for (int i = 0; i < count; ++i)
+                poses[i] = Matrix4x4.identity;
+            mesh.bindposes = poses;
+        }
+
+        public static void SetBones(SkinnedMeshRenderer renderer, Transform[] bones) { renderer.bones = bones; }
+
+        // The submesh count the mesh has after it was asked for count.
+        public static int SetSubMeshCount(Mesh mesh, int count)
+        {
+            mesh.subMeshCount = count;
+            return mesh.subMeshCount;
+        }
+    }
+
     // ---- Entry points for the tests ---------------------------------------------------------------
 
     public static class HostileCalls
