@@ -388,6 +388,20 @@ bool SkinnedMeshRenderer::PrepareSkin(UInt32 requestedChannels, SkinMeshInfo& ou
         info.Release();
         return false;
     }
+    // Scripts set the skin and the poses as they like: the blend reads a
+    // matrix for every index it finds, so one outside the bones is refused.
+    SInt32 outsideBone = 0;
+    if (!mesh->SkinFitsBones(size_t(boneCount), &outsideBone))
+    {
+        const Object* context = this;
+        ErrorStringObject(FormatString("Bone index %d of the mesh's skin is outside its %d bones and bind poses; the "
+                                       "mesh is not skinned.",
+                                       int(outsideBone), boneCount),
+                          context);
+        SetZeroBounds();
+        info.Release();
+        return false;
+    }
 
     const UInt32 deformed = m_ChannelsInSkinVBO & ~m_ChannelsMissing;
     if (deformed != 0 && m_SkinVBO != nullptr)

@@ -328,19 +328,26 @@ void Mesh::RecalculateSubMeshBounds(SubMesh& submesh, bool withVertexRange) cons
     submesh.localAABB = vertexCount != 0 ? AABB(box) : AABB();
 }
 
-void Mesh::SetSubMeshCount(size_t count)
+bool Mesh::SetSubMeshCount(size_t count)
 {
+    // The count comes from scripts: each submesh is a record of its own.
+    if (count > kMeshMaxSubMeshCount)
+    {
+        MeshErrorString(FormatString("Mesh.subMeshCount %zu is out of range: a mesh takes at most %u submeshes.",
+                                     count, unsigned(kMeshMaxSubMeshCount)));
+        return false;
+    }
     if (count == 0)
     {
         m_IndexBuffer.clear();
         m_SubMeshes.clear();
-        return;
+        return true;
     }
     if (count < m_SubMeshes.size())
     {
         m_IndexBuffer.resize_uninitialized(std::min<size_t>(m_SubMeshes[count].firstByte, m_IndexBuffer.size()));
         m_SubMeshes.resize(count);
-        return;
+        return true;
     }
     while (m_SubMeshes.size() < count)
     {
@@ -348,6 +355,7 @@ void Mesh::SetSubMeshCount(size_t count)
         appended.firstByte = UInt32(m_IndexBuffer.size());
         m_SubMeshes.push_back(appended);
     }
+    return true;
 }
 
 // ---- Clearing and recalculation ---------------------------------------------------------------
