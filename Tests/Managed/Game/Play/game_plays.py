@@ -24,8 +24,8 @@ on fresh user data: coins bought on the coin screen and a video's reward
 with one tap each (under the option's second value, so through the
 alternative buy button), the music switch apart from the sound switch, a
 service screen with a tap right after it, the credits, the help pages, and
-the chosen world played, its ink gauge drawn and spent; the first change
-of screen and a later one fade. Prints each failure; status 1 when there
+the chosen world played, its ink gauge drawn and spent, and the pause
+panel's way to the help; the first change of screen and a later one fade. Prints each failure; status 1 when there
 is one."""
 
 import json
@@ -458,6 +458,8 @@ def screen_points():
         "service.png": [("the menu, frames going on behind the service screen", (40, 40),
                          [gameplay.rgb(screens["SceneC"])])],
         "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)])],
+        "help-from-pause.png": [("the help screen, by the pause panel's help button", (40, 40),
+                                 [gameplay.rgb(screens["SceneE"])])],
     }
 
 
@@ -465,9 +467,19 @@ def darker(before, during):
     return sum(during) <= FADE_SHARE * sum(before)
 
 
+# The shots the screens play asks for, in its order.
+SCREEN_SHOTS = ["title.png", "title-fade.png", "coins.png", "reward.png", "menu.png", "menu-fade.png",
+                "title-option.png", "switches.png", "service.png", "credits.png", "help-1.png", "help-2.png",
+                "help-3.png", "ink-full.png", "ink-spent.png", "help-from-pause.png"]
+
+
 def check_screen_shots(play, failures):
+    missing = [name for name in SCREEN_SHOTS if name not in play.shot_names()]
+    if missing:
+        failures.append("the play stood still: %s were not taken" % ", ".join(missing))
+        return
     check_shots(play, screen_points(), failures)
-    shots = {name: play.shot(name) for name in play.shot_names()}
+    shots = {name: play.shot(name) for name in SCREEN_SHOTS}
     for before, during in (("title.png", "title-fade.png"), ("menu.png", "menu-fade.png")):
         if not darker(shots[before].getpixel((40, 40)), shots[during].getpixel((40, 40))):
             failures.append("%s is not darker than %s: the change of screen did not fade" % (during, before))
