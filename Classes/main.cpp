@@ -67,7 +67,9 @@ void TurnOffServiceBridges()
 
 // The game-service bridge's hooks into the player: its pause, the main
 // run loop's timers, the multiplayer bridge after a sign-in and the browser.
-void InstallGameServiceHooks(bool headless)
+// The services' stand-in screens draw nothing, so they close at once, in a
+// window as headless: the game never stands still behind them.
+void InstallGameServiceHooks()
 {
     GameCenterHooks hooks;
     hooks.pausePlayer = [](bool pause) { PausePlayer(pause); };
@@ -78,7 +80,7 @@ void InstallGameServiceHooks(bool headless)
     hooks.openURL = [](const std::string& url) { return OpenURL(url); };
     hooks.systemVersion = kReportedSystemVersion;
     SetGameCenterHooks(hooks);
-    SetModalScreensHeadless(headless);
+    SetModalScreensCloseAtOnce(true);
 }
 
 // The services' settings are read before the engine's console opens with
@@ -220,7 +222,7 @@ int main(int argc, char** argv)
     SetGameService(&gameService);
     if (!options.input.empty())
         gameService.HoldAnswers();
-    InstallGameServiceHooks(headless);
+    InstallGameServiceHooks();
     SetMultiplayerSettings(MultiplayerSettingsOf(serviceSettings));
     const ServiceKeys keys = ServiceKeysOf(serviceSettings);
     AnalyticsService analytics(AnalyticsSettings(), AppendPathName(serviceFolder, kAnalyticsLogFileName));
