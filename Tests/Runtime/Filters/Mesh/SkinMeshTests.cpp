@@ -49,9 +49,7 @@ struct SkinFixture
     }
     void Deform()
     {
-        Matrix4x4f* owned = info.boneMatrices;
         DeformSkinnedMesh(info);
-        info.boneMatrices = owned;
     }
 };
 } // namespace
