@@ -61,6 +61,16 @@ public:
     // The glyph's quad and atlas rectangle; zero rectangles for a missing glyph.
     void LookupGlyph(UInt16 character, int size, int style, Rectf& outVert, Rectf& outUV, bool& outFlipped) const;
     float GetAdvance(UInt16 character, int size, int style) const;
+    // LookupGlyph and GetAdvance of one character with one search (text
+    // layouts ask both for every glyph); logs what the two would.
+    struct GlyphMetrics
+    {
+        Rectf vert;
+        Rectf uv;
+        bool flipped;
+        float advance;
+    };
+    void LookupGlyphAndAdvance(UInt16 character, int size, int style, GlyphMetrics& out) const;
     // The advance of a tab (grid font) or space (rect font) at the font's own size.
     float GetTabUnit() const;
     float GetLineSpacingForSize(int size) const;
@@ -110,9 +120,13 @@ protected:
 
 private:
     bool HasUsableGrid() const { return m_FontCountX >= 1 && m_FontCountY >= 1; }
-    // Size and style reduced to what the font can answer (see LookupGlyph).
-    void NormalizeSizeAndStyle(int& size, int& style) const;
+    // Size and style reduced to what the font can answer (see LookupGlyph);
+    // an override it drops is reported once per query it stands for.
+    void NormalizeSizeAndStyle(int& size, int& style, int queries = 1) const;
     const CharacterInfo* FindGlyph(int index, int size, int style) const;
+    // A grid font's cell of a glyph index, and its advance.
+    void GridGlyph(int index, Rectf& outVert, Rectf& outUV) const;
+    float GridAdvance(int index) const;
 
     int m_AsciiStartOffset = 0;
     int m_FontCountX = 16;

@@ -25,7 +25,7 @@ protected:
     void Generate(const std::string& text)
     {
         m_Layout.SetText(text);
-        const size_t units = m_Layout.GetText().size();
+        const size_t units = m_Layout.GetTextLength();
         m_Vertices.assign(units * 4, TextVertex());
         m_Indices.assign(units * 6, 0);
         m_Layout.Generate(m_Vertices.data(), m_Indices.data(), m_VertexCount, m_IndexCount, m_Bounds);
@@ -131,7 +131,7 @@ TEST_F(TextLayoutTest, HostileTextsFallBack)
 
     LogCapture log;
     m_Layout.SetText(std::string("ab\xC3"), m_Font);
-    EXPECT_TRUE(m_Layout.GetText().empty());
+    EXPECT_EQ(m_Layout.GetTextLength(), 0u);
     EXPECT_EQ(log.Count("not valid UTF-8"), 1);
 
     // Longer than 16-bit indexes reach: only the first 16383 units are laid out.
