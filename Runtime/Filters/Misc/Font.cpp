@@ -19,7 +19,6 @@
 namespace
 {
 
-const int kGlyphTableSize = 256;
 const int kMaxDynamicTextureSize = 4096;
 const char* const kOverrideMessage = "Font size and style overrides are only supported for dynamic fonts.";
 
@@ -306,7 +305,7 @@ void Font::LookupGlyph(UInt16 character, int size, int style, Rectf& outVert, Re
     outUV = Rectf();
 }
 
-float Font::GetAdvance(UInt16 character, int size, int style) const
+float Font::SearchAdvance(UInt16 character, int size, int style) const
 {
     const int index = ConvertToIndex(character);
     if (m_GridFont)
@@ -316,7 +315,7 @@ float Font::GetAdvance(UInt16 character, int size, int style) const
     return glyph != nullptr ? glyph->width * m_Kerning : 0.0f;
 }
 
-void Font::LookupGlyphAndAdvance(UInt16 character, int size, int style, GlyphMetrics& out) const
+void Font::SearchGlyphAndAdvance(UInt16 character, int size, int style, GlyphMetrics& out) const
 {
     const int index = ConvertToIndex(character);
     out.flipped = false;

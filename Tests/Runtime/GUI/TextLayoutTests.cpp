@@ -75,6 +75,24 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesWithinTheWidest)
     EXPECT_FLOAT_EQ(m_Vertices[6 * 4].position.y, -32 - 2);
 }
 
+// Only the first lines' widths are kept while the block is measured; the
+// later ones are measured again as they are placed, to the same place.
+TEST_F(TextLayoutTest, AlignmentHoldsPastTheLinesWhoseWidthsAreKept)
+{
+    m_Layout.alignment = 2;
+    std::string text;
+    for (int line = 0; line < 40; ++line)
+        text += line % 2 == 0 ? "abc\n" : "a\n";
+    Generate(text + "ab");
+    for (int line : {0, 1, 31, 32, 33, 39})
+    {
+        SCOPED_TRACE(line);
+        const int first = (line / 2) * 6 + (line % 2 == 0 ? 0 : 4);
+        EXPECT_FLOAT_EQ(GlyphLeft(first), (line % 2 == 0 ? 0 : 20) + 1);
+    }
+    EXPECT_FLOAT_EQ(GlyphLeft(40 * 6 / 2), 10 + 1);
+}
+
 TEST_F(TextLayoutTest, TrailingSpacesHangPastTheRightEdge)
 {
     m_Layout.alignment = 2;
