@@ -17,6 +17,12 @@ struct AppSurface::Native
     SDL_Window* window = nullptr;
     bool sdlVideo = false;
     bool sdlEvents = false;
+    // The fence after the last frame presented (EGL_KHR_fence_sync), and
+    // the display's fence calls; null where the display has none.
+    EGLSyncKHR frameFence = EGL_NO_SYNC_KHR;
+    PFNEGLCREATESYNCKHRPROC createSync = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroySync = nullptr;
 };
 
 namespace
@@ -91,10 +97,19 @@ bool AppSurface::OpenDisplay()
     }
     if (native.display == EGL_NO_DISPLAY)
         return false;
-    if (eglInitialize(native.display, nullptr, nullptr) == EGL_TRUE)
-        return true;
-    native.display = EGL_NO_DISPLAY;
-    return false;
+    if (eglInitialize(native.display, nullptr, nullptr) != EGL_TRUE)
+    {
+        native.display = EGL_NO_DISPLAY;
+        return false;
+    }
+    if (HasWord(eglQueryString(native.display, EGL_EXTENSIONS), "EGL_KHR_fence_sync"))
+    {
+        native.createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        native.clientWaitSync =
+            reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        native.destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+    }
+    return true;
 }
 
 bool AppSurface::Create(const AppSurfaceSettings& settings)
@@ -207,7 +222,41 @@ bool AppSurface::IsAnotherContextCurrent() const
 bool AppSurface::Present()
 {
     Native& native = *m_Native;
-    return native.surface != EGL_NO_SURFACE && eglSwapBuffers(native.display, native.surface) == EGL_TRUE;
+    if (native.surface == EGL_NO_SURFACE)
+        return false;
+    WaitForFrameBeforeThis();
+    const bool swapped = eglSwapBuffers(native.display, native.surface) == EGL_TRUE;
+    if (HasFrameFences())
+        native.frameFence = native.createSync(native.display, EGL_SYNC_FENCE_KHR, nullptr);
+    return swapped;
+}
+
+bool AppSurface::HasFrameFences() const
+{
+    const Native& native = *m_Native;
+    return native.createSync != nullptr && native.clientWaitSync != nullptr && native.destroySync != nullptr;
+}
+
+// At most one frame in flight, as a device's swap chain allows. The driver
+// keeps every frame handed to it (its commands, binned, and their data)
+// until it has drawn that frame, and a swap that does not wait for the
+// display (a pbuffer's) lets a frame loop run ahead of the drawing: the
+// frames in flight, and the memory they hold, would pile up to the
+// driver's own limit. So the previous frame must be drawn before this one
+// is handed over; without fences, every frame is.
+void AppSurface::WaitForFrameBeforeThis()
+{
+    Native& native = *m_Native;
+    if (!HasFrameFences())
+    {
+        eglWaitClient();
+        return;
+    }
+    if (native.frameFence == EGL_NO_SYNC_KHR)
+        return;
+    native.clientWaitSync(native.display, native.frameFence, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+    native.destroySync(native.display, native.frameFence);
+    native.frameFence = EGL_NO_SYNC_KHR;
 }
 
 void AppSurface::Destroy()
@@ -215,6 +264,8 @@ void AppSurface::Destroy()
     Native& native = *m_Native;
     if (native.display != EGL_NO_DISPLAY)
     {
+        if (native.frameFence != EGL_NO_SYNC_KHR)
+            native.destroySync(native.display, native.frameFence);
         eglMakeCurrent(native.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (native.context != EGL_NO_CONTEXT)
             eglDestroyContext(native.display, native.context);

@@ -37,7 +37,8 @@ public:
     bool MakeCurrent();
     // True when another context than this one is current on the thread.
     bool IsAnotherContextCurrent() const;
-    // Shows the finished frame; false when the swap failed.
+    // Shows the finished frame; false when the swap failed. Waits until the
+    // frame before it has been drawn: one frame is in flight at most.
     bool Present();
 
     bool IsCreated() const;
@@ -54,6 +55,8 @@ private:
     bool Fail(const std::string& step);
     bool OpenDisplay();
     bool CreateDrawable(int width, int height);
+    bool HasFrameFences() const;
+    void WaitForFrameBeforeThis();
 
     AppSurfaceSettings m_Settings;
     Native* m_Native;

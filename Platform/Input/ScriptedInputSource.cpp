@@ -306,6 +306,13 @@ const std::string* ScriptedInputSource::GetScreenshot(int frame) const
     return found != m_Screenshots.end() ? &found->second : nullptr;
 }
 
+int ScriptedInputSource::GetLastFrame() const
+{
+    const int lastEvent = m_Events.empty() ? 0 : m_Events.back().frame;
+    const int lastScreenshot = m_Screenshots.empty() ? 0 : m_Screenshots.rbegin()->first;
+    return std::max(lastEvent, lastScreenshot);
+}
+
 size_t ScriptedInputSource::GetEventCount() const
 {
     return m_Events.size();

@@ -64,6 +64,8 @@ public:
     double GetFrameTime(int frame) const;
     // The file name of the screenshot taken after that frame, or null.
     const std::string* GetScreenshot(int frame) const;
+    // The last frame any line names (0 for an empty script).
+    int GetLastFrame() const;
 
     struct Event;
 
