@@ -196,7 +196,7 @@ int main(int argc, char** argv)
     ScriptedShellPlayer scriptedPlayer(devicePlayer, play);
     ShellPlayer& player = options.input.empty() ? static_cast<ShellPlayer&>(devicePlayer) : scriptedPlayer;
     AppController controller(player, sdl.GetAccelerometer(), input);
-    input.lifeCycle = [&controller](const std::string& event) { controller.HandleLifeCycle(event); };
+    input.lifeCycle = [&controller](LifeCycleEvent event) { controller.HandleLifeCycle(event); };
     controller.SetLaunchHook([&](const std::function<bool()>& startKestrom)
                              { return RunLaunchHook(keys, {&analytics, &ads}, startKestrom); });
 
