@@ -67,6 +67,8 @@ public:
     const std::string* GetScreenshot(int frame) const;
     // The last frame any line names (0 for an empty script).
     int GetLastFrame() const;
+    // Every screenshot's file name by its frame.
+    const std::map<int, std::string>& GetScreenshots() const { return m_Screenshots; }
 
     struct Event;
 
