@@ -147,6 +147,26 @@ TEST_F(WebSessionTest, PumpingUntilIdleEndsEveryTransferOfTheSharedSession)
     ResetWebSession(WebSessionOptions());
 }
 
+// A server that sends a byte now and then is never idle: the deadline ends
+// its transfer, and so the scripted play's wait before a frame.
+TEST_F(WebSessionTest, ATricklingServerIsEndedByTheDeadlineAndTheWaitBeforeAFrameEnds)
+{
+    WebSessionOptions options;
+    options.idleTimeoutSeconds = 60.0;
+    options.totalTimeoutSeconds = 0.3;
+    ResetWebSession(options);
+    Recorder trickled, answered;
+    GetWebSession().Start(Get(server.Url("/trickle")), &trickled);
+    GetWebSession().Start(Get(server.Url("/ok")), &answered);
+    PumpWebSessionUntilIdle();
+    EXPECT_TRUE(trickled.failed);
+    EXPECT_EQ(trickled.error, "The request did not end within its deadline.");
+    EXPECT_FALSE(trickled.body.empty());
+    EXPECT_TRUE(answered.finished);
+    EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
+    ResetWebSession(WebSessionOptions());
+}
+
 TEST_F(WebSessionTest, LargeBodiesArriveWholeWithAndWithoutALength)
 {
     const int64_t size = 64 << 20;
