@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,6 +40,22 @@ bool HasWord(const char* list, const char* word)
             return true;
     }
     return false;
+}
+
+// Centred on the display the window is on, and inside it: where the window
+// is larger, its top left corner stays on the display, so the top rows,
+// where the game's HUD is, show. X without a window manager keeps a resized
+// window's corner where it was, and centres no window itself.
+void PlaceWindowOnItsDisplay(SDL_Window* window)
+{
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0)
+        return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_SetWindowPosition(window, bounds.x + std::max(0, (bounds.w - width) / 2),
+                          bounds.y + std::max(0, (bounds.h - height) / 2));
 }
 
 EGLDisplay GetPlatformDisplay(EGLenum platform, void* nativeDisplay)
@@ -120,9 +137,12 @@ bool AppSurface::Create(const AppSurfaceSettings& settings)
     Native& native = *m_Native;
 
     // SDL's event queue serves both modes; headless, the offscreen video
-    // driver stands in for a display.
+    // driver stands in for a display (and is not kept for a window made
+    // after a headless surface).
     if (settings.headless)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     native.sdlVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     native.sdlEvents = native.sdlVideo || SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (!settings.headless)
@@ -180,6 +200,7 @@ bool AppSurface::CreateDrawable(int width, int height)
     else
     {
         SDL_SetWindowSize(native.window, width, height);
+        PlaceWindowOnItsDisplay(native.window);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(native.window, &info) && info.subsystem == SDL_SYSWM_X11)

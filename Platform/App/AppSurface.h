@@ -33,6 +33,8 @@ public:
 
     // A new surface of the given size for the same context (an aspect flip):
     // the window is resized, the pbuffer made again. False when it failed.
+    // A window, made or resized, is centred on its display and kept inside
+    // it (its top left corner on the display where it is larger).
     bool Resize(int width, int height);
     bool MakeCurrent();
     // True when another context than this one is current on the thread.
