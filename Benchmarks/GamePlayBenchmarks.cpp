@@ -172,10 +172,12 @@ int main(int argc, char** argv)
     if (const char* frames = std::getenv("KESTROM_FIND_BUSIEST_FRAME"))
     {
         const int count = std::atoi(frames);
-        InFreshProcess<PlayFigures>([count](const std::string& userData) {
-            PrintBusiestFrame(userData, count);
-            return PlayFigures();
-        });
+        InFreshProcess<PlayFigures>(
+            [count](const std::string& userData)
+            {
+                PrintBusiestFrame(userData, count);
+                return PlayFigures();
+            });
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -88,7 +88,8 @@ void BM_GameLongSession(benchmark::State& state)
             std::snprintf(name, sizeof(name), "rss_mb_after_run_%02d", run + 1);
             state.counters[name] = figures.residentMBAfterRun[run];
         }
-        state.counters["rss_run12_over_run2"] = figures.residentMBAfterRun[kRuns - 1] / figures.residentMBAfterRun[1];
+        state.counters["rss_run12_over_run2"] =
+            figures.residentMBAfterRun[kRuns - 1] / figures.residentMBAfterRun[1];
         state.counters["runs_ended"] = figures.runsEnded;
         state.counters["frames"] = figures.frames;
         state.counters["median_over_budget"] = figures.medianSeconds / kDeviceFrameSeconds;

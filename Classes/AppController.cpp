@@ -179,12 +179,24 @@ void AppController::HandleLifeCycle(LifeCycleEvent event)
 {
     switch (event)
     {
-    case LifeCycleEvent::kWillResignActive: ApplicationWillResignActive(); break;
-    case LifeCycleEvent::kDidBecomeActive: ApplicationDidBecomeActive(); break;
-    case LifeCycleEvent::kWillTerminate: ApplicationWillTerminate(); break;
-    case LifeCycleEvent::kDidReceiveMemoryWarning: ApplicationDidReceiveMemoryWarning(); break;
-    case LifeCycleEvent::kWillEnterForeground: ApplicationWillEnterForeground(); break;
-    case LifeCycleEvent::kDidEnterBackground: ApplicationDidEnterBackground(); break;
+    case LifeCycleEvent::kWillResignActive:
+        ApplicationWillResignActive();
+        break;
+    case LifeCycleEvent::kDidBecomeActive:
+        ApplicationDidBecomeActive();
+        break;
+    case LifeCycleEvent::kWillTerminate:
+        ApplicationWillTerminate();
+        break;
+    case LifeCycleEvent::kDidReceiveMemoryWarning:
+        ApplicationDidReceiveMemoryWarning();
+        break;
+    case LifeCycleEvent::kWillEnterForeground:
+        ApplicationWillEnterForeground();
+        break;
+    case LifeCycleEvent::kDidEnterBackground:
+        ApplicationDidEnterBackground();
+        break;
     }
 }
 

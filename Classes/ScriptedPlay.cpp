@@ -16,10 +16,10 @@
 #include "Runtime/Utilities/Random.h"
 
 #include <algorithm>
-#include <map>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -146,8 +146,8 @@ void ScriptedPlay::OnScreenshotCaptured(const std::string& path, bool written)
 void ScriptedPlay::FailShot(int frame, const std::string& reason)
 {
     const std::string* name = m_Script.GetScreenshot(frame);
-    m_ShotFailures.push_back("frame " + std::to_string(frame) + ": the screenshot " + (name ? *name : "") + " " +
-                             reason);
+    m_ShotFailures.push_back("frame " + std::to_string(frame) + ": the screenshot " + (name ? *name : "") +
+                             " " + reason);
 }
 
 std::vector<std::string> ScriptedPlay::FinishScreenshots(int framesPlayed)
@@ -161,7 +161,8 @@ std::vector<std::string> ScriptedPlay::FinishScreenshots(int framesPlayed)
     }
     const std::map<int, std::string>& shots = m_Script.GetScreenshots();
     for (auto shot = shots.lower_bound(framesPlayed); shot != shots.end(); ++shot)
-        FailShot(shot->first, "was not taken: the play ended after " + std::to_string(framesPlayed) + " frames");
+        FailShot(shot->first,
+                 "was not taken: the play ended after " + std::to_string(framesPlayed) + " frames");
     return m_ShotFailures;
 }
 

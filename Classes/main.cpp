@@ -213,8 +213,8 @@ int main(int argc, char** argv)
     events.sdl = &sdl;
     events.scripted = options.input.empty() ? nullptr : &scripted;
     events.scriptedDelegate = &controller.GetAccelerometerDelegate();
-    const int framesPlayed =
-        controller.RunFrames(GetSystemFrameClock(), options.frames, [&events](int frame) { events.Serve(frame); });
+    const int framesPlayed = controller.RunFrames(GetSystemFrameClock(), options.frames,
+                                                  [&events](int frame) { events.Serve(frame); });
 
     // A screenshot asked for and missing fails the play, by its frame.
     std::vector<std::string> missingShots;
@@ -224,8 +224,9 @@ int main(int argc, char** argv)
         {
             RequestScreenshotAtPath(options.screenshot);
             if (!CaptureScreenshotOfSurface())
-                missingShots.push_back("frame " + std::to_string(framesPlayed - 1) + " (the last): the screenshot " +
-                                       options.screenshot + " could not be written");
+                missingShots.push_back("frame " + std::to_string(framesPlayed - 1) +
+                                       " (the last): the screenshot " + options.screenshot +
+                                       " could not be written");
         }
         controller.ApplicationWillTerminate();
     }

@@ -124,7 +124,8 @@ bool AppSurface::OpenDisplay()
         native.createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
         native.clientWaitSync =
             reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
-        native.destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        native.destroySync =
+            reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
     }
     return true;
 }
@@ -275,7 +276,8 @@ void AppSurface::WaitForFrameBeforeThis()
     }
     if (native.frameFence == EGL_NO_SYNC_KHR)
         return;
-    native.clientWaitSync(native.display, native.frameFence, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, EGL_FOREVER_KHR);
+    native.clientWaitSync(native.display, native.frameFence, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR,
+                          EGL_FOREVER_KHR);
     native.destroySync(native.display, native.frameFence);
     native.frameFence = EGL_NO_SYNC_KHR;
 }

@@ -108,10 +108,18 @@ void SDLInputSource::HandleWindowEvent(int windowEvent)
 {
     switch (windowEvent)
     {
-    case SDL_WINDOWEVENT_FOCUS_LOST: m_Delegate.OnLifeCycle(LifeCycleEvent::kWillResignActive); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: m_Delegate.OnLifeCycle(LifeCycleEvent::kDidBecomeActive); break;
-    case SDL_WINDOWEVENT_MINIMIZED: m_Delegate.OnLifeCycle(LifeCycleEvent::kDidEnterBackground); break;
-    case SDL_WINDOWEVENT_RESTORED: m_Delegate.OnLifeCycle(LifeCycleEvent::kWillEnterForeground); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kWillResignActive);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kDidBecomeActive);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kDidEnterBackground);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kWillEnterForeground);
+        break;
     default: break;
     }
 }

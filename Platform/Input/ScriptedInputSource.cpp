@@ -68,9 +68,8 @@ int RequireInt(const nlohmann::json& object, const char* key, int minimum, int m
 // Finite numbers a float holds: a larger one would become infinite.
 void ReadFloats(const nlohmann::json& value, const char* key, float* out, size_t count)
 {
-    const std::string expected =
-        std::string("\"") + key + "\" must be an array of " + std::to_string(count) + " finite numbers within " +
-        "the range of a float (+-3.4e38)";
+    const std::string expected = std::string("\"") + key + "\" must be an array of " + std::to_string(count) +
+                                 " finite numbers within " + "the range of a float (+-3.4e38)";
     if (!value.is_array() || value.size() != count)
         throw LineError{expected};
     for (size_t i = 0; i < count; ++i)

@@ -195,9 +195,9 @@ TEST_F(AppControllerTest, OtherLifeCycleEventsOnlyPrintAndTerminateQuitsOnce)
     Start();
     player.calls.clear();
     testing::internal::CaptureStdout();
-    for (LifeCycleEvent event : {LifeCycleEvent::kDidReceiveMemoryWarning, LifeCycleEvent::kWillEnterForeground,
-                                 LifeCycleEvent::kDidEnterBackground, LifeCycleEvent::kWillTerminate,
-                                 LifeCycleEvent::kWillTerminate})
+    for (LifeCycleEvent event : {LifeCycleEvent::kDidReceiveMemoryWarning,
+                                 LifeCycleEvent::kWillEnterForeground, LifeCycleEvent::kDidEnterBackground,
+                                 LifeCycleEvent::kWillTerminate, LifeCycleEvent::kWillTerminate})
         controller.HandleLifeCycle(event);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::vector<std::string>{"quit"}, player.calls);

@@ -37,9 +37,10 @@ void CountRunEnds(const std::string& message, const std::string&, LogType)
 
 } // namespace
 
-ReplayedPlayer::ReplayedPlayer(const std::string& bundle, const std::string& input, const std::string& userData)
-    : m_Loaded(LoadInput(m_Script, input)), m_Play(m_Script, userData), m_Device(bundle), m_Player(m_Device, m_Play),
-      m_Controller(m_Player, m_Accelerometer, m_Input)
+ReplayedPlayer::ReplayedPlayer(const std::string& bundle, const std::string& input,
+                               const std::string& userData)
+    : m_Loaded(LoadInput(m_Script, input)), m_Play(m_Script, userData), m_Device(bundle),
+      m_Player(m_Device, m_Play), m_Controller(m_Player, m_Accelerometer, m_Input)
 {
     if (!m_Loaded)
         return;

@@ -49,7 +49,8 @@ TEST(AppSurface, PresentingAFrameWaitsUntilTheFrameBeforeItIsDrawn)
     ASSERT_TRUE(surface.Create(AppSurfaceSettings())) << surface.GetError();
     EGLDisplay display = eglGetCurrentDisplay();
     auto createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
-    auto clientWaitSync = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+    auto clientWaitSync =
+        reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
     auto destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
     ASSERT_TRUE(createSync != nullptr && clientWaitSync != nullptr && destroySync != nullptr);
     for (int pair = 0; pair < 3; ++pair)
@@ -137,10 +138,11 @@ ScreenRect FindOnScreen(const std::string& displayName, Primary colour)
     XSync(display, False);
     const int width = DisplayWidth(display, DefaultScreen(display));
     const int height = DisplayHeight(display, DefaultScreen(display));
-    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
-    const unsigned long pixel =
-        image == nullptr ? 0 : colour == Primary::kRed ? image->red_mask : image->green_mask;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, unsigned(width), unsigned(height),
+                              AllPlanes, ZPixmap);
+    const unsigned long pixel = image == nullptr          ? 0
+                                : colour == Primary::kRed ? image->red_mask
+                                                          : image->green_mask;
     for (int y = 0; image != nullptr && y < height; ++y)
     {
         for (int x = 0; x < width; ++x)
@@ -191,9 +193,9 @@ TEST(AppSurfaceWindow, AWindowIsCentredOnItsDisplayAndKeepsItsTopRowsOnIt)
         int width, height;
         ScreenRect shown;
     } kSizes[] = {
-        {640, 960, {320, 0, 960, 800}}, // as made: portrait, taller than the screen
+        {640, 960, {320, 0, 960, 800}},   // as made: portrait, taller than the screen
         {960, 640, {160, 80, 1120, 720}}, // turned to landscape
-        {640, 960, {320, 0, 960, 800}}, // and back
+        {640, 960, {320, 0, 960, 800}},   // and back
     };
     const int kTopRows = 4;
     for (const auto& size : kSizes)

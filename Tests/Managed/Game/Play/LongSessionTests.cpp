@@ -28,11 +28,13 @@ TEST(GameLongSession, MemoryAfterSixRunsStaysWithinATenthOfTheSecondRuns)
     SessionReadings readings;
     ASSERT_TRUE(PlaySession(player, kRuns, readings)) << "the session ended before its sixth run's results";
     for (size_t run = 0; run < readings.residentAfterRun.size(); ++run)
-        std::printf("resident after run %zu: %.1f MB\n", run + 1, double(readings.residentAfterRun[run]) / kMegabyte);
+        std::printf("resident after run %zu: %.1f MB\n", run + 1,
+                    double(readings.residentAfterRun[run]) / kMegabyte);
     // The taps played the runs: each ended in the game.
     EXPECT_EQ(readings.runsEnded, kRuns);
     ASSERT_GT(readings.residentAfterRun[1], 0u);
-    EXPECT_LE(double(readings.residentAfterRun[kRuns - 1]), kAllowedGrowth * double(readings.residentAfterRun[1]));
+    EXPECT_LE(double(readings.residentAfterRun[kRuns - 1]),
+              kAllowedGrowth * double(readings.residentAfterRun[1]));
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
