@@ -24,6 +24,8 @@ typedef std::chrono::steady_clock Clock;
 
 const long kMaxRedirects = 10;
 const char kOverLimit[] = "The body is larger than its limit.";
+const char kIdle[] = "The request timed out.";
+const char kPastDeadline[] = "The request did not end within its deadline.";
 const char kAllowedProtocols[] = "http,https";
 
 bool HasWebScheme(const std::string& url)
@@ -100,6 +102,7 @@ struct WebSession::Worker
         uint64_t received;
         uint64_t maximumBody;
         bool overLimit;
+        Clock::time_point started;
         Clock::time_point lastActivity;
         char errorText[CURL_ERROR_SIZE];
     };
@@ -134,7 +137,7 @@ struct WebSession::Worker
             int running = 0;
             curl_multi_perform(multi, &running);
             CollectEndedTransfers();
-            EndIdleTransfers();
+            EndStalledTransfers();
             curl_multi_poll(multi, nullptr, 0, PollMilliseconds(), nullptr);
         }
         for (auto& entry : transfers)
@@ -144,9 +147,9 @@ struct WebSession::Worker
 
     int PollMilliseconds() const
     {
-        // Often enough to notice an idle transfer promptly.
-        double idle = std::max(0.001, options.idleTimeoutSeconds);
-        return static_cast<int>(std::min(100.0, idle * 250.0)) + 1;
+        // Often enough to notice an idle or overdue transfer promptly.
+        double limit = std::max(0.001, std::min(options.idleTimeoutSeconds, options.totalTimeoutSeconds));
+        return static_cast<int>(std::min(100.0, limit * 250.0)) + 1;
     }
 
     // False when the session stops.
@@ -193,7 +196,7 @@ struct WebSession::Worker
         transfer->received = 0;
         transfer->maximumBody = UINT64_MAX;
         transfer->overLimit = false;
-        transfer->lastActivity = Clock::now();
+        transfer->started = transfer->lastActivity = Clock::now();
         transfer->errorText[0] = '\0';
         transfer->headers = nullptr;
         CURL* easy = transfer->easy = curl_easy_init();
@@ -267,20 +270,24 @@ struct WebSession::Worker
         }
     }
 
-    void EndIdleTransfers()
+    // Transfers quiet for the idle time, or running past the deadline.
+    void EndStalledTransfers()
     {
         Clock::time_point now = Clock::now();
-        std::vector<TransferID> idle;
+        std::vector<std::pair<TransferID, const char*>> stalled;
         for (auto& entry : transfers)
         {
             std::chrono::duration<double> quiet = now - entry.second->lastActivity;
+            std::chrono::duration<double> running = now - entry.second->started;
             if (quiet.count() >= options.idleTimeoutSeconds)
-                idle.push_back(entry.first);
+                stalled.emplace_back(entry.first, kIdle);
+            else if (running.count() >= options.totalTimeoutSeconds)
+                stalled.emplace_back(entry.first, kPastDeadline);
         }
-        for (TransferID id : idle)
+        for (const auto& transfer : stalled)
         {
-            Queue(Event{kFail, id, 0, 0, "The request timed out."});
-            End(id);
+            Queue(Event{kFail, transfer.first, 0, 0, transfer.second});
+            End(transfer.first);
         }
     }
 
@@ -525,7 +532,8 @@ void PumpWebSessionUntilIdle()
 {
     if (!s_SharedSession)
         return;
-    // Every transfer ends: the session's own time-outs fail a silent peer.
+    // Every transfer ends: the idle time-out fails a silent peer, the
+    // deadline a trickling one.
     while (s_SharedSession->GetActiveTransferCount() > 0)
     {
         s_SharedSession->WaitForEvents(1.0);

@@ -48,6 +48,10 @@ struct WebSessionOptions
     double connectTimeoutSeconds = 60.0;
     // A transfer that receives nothing for this long fails.
     double idleTimeoutSeconds = 60.0;
+    // A transfer not ended this long after it started fails, however it
+    // trickles: a peer that sends a byte now and then never goes idle. Above
+    // the two timeouts and the game's own wait for a fetch, which speak first.
+    double totalTimeoutSeconds = 120.0;
     // Empty: the system's certificate authorities.
     std::string certificateAuthorityFile;
 };

@@ -129,18 +129,25 @@ TEST_F(WebSessionTest, AQuietServerTimesOutAfterTheIdleTime)
 }
 
 // A scripted play's frame starts only once the requests before it ended:
-// the shared session is pumped until each has, a slow one included.
+// the shared session is pumped until each has, a slow one included. A
+// silent server is ended by the idle time; one that sends a byte now and
+// then is never idle, and is ended by the deadline.
 TEST_F(WebSessionTest, PumpingUntilIdleEndsEveryTransferOfTheSharedSession)
 {
     WebSessionOptions options;
     options.idleTimeoutSeconds = 0.3;
+    options.totalTimeoutSeconds = 0.6;
     ResetWebSession(options);
-    Recorder quiet, answered;
+    Recorder quiet, trickled, answered;
     GetWebSession().Start(Get(server.Url("/hang")), &quiet);
+    GetWebSession().Start(Get(server.Url("/trickle")), &trickled);
     GetWebSession().Start(Get(server.Url("/ok")), &answered);
     PumpWebSessionUntilIdle();
     EXPECT_TRUE(quiet.failed);
     EXPECT_EQ(quiet.error, "The request timed out.");
+    EXPECT_TRUE(trickled.failed);
+    EXPECT_EQ(trickled.error, "The request did not end within its deadline.");
+    EXPECT_FALSE(trickled.body.empty());
     EXPECT_TRUE(answered.finished);
     EXPECT_EQ(answered.body, "hello");
     EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
