@@ -1,6 +1,10 @@
 // The session's worker: one libcurl multi handle that every transfer of the
 // session runs on. The main thread talks to it through two queues under one
-// mutex: commands (start, cancel, stop) in, events out.
+// mutex: commands (start, cancel, stop) in, events out. A body travels in
+// chunks that the worker fills outside the lock and hands over whole (a
+// move under the lock, never a copy), and a pump hands its delegates a
+// bounded number of bytes, so neither side holds the lock, nor a frame, for
+// long however fast the bytes come.
 
 #include "Platform/Web/WebSession.h"
 
@@ -23,6 +27,15 @@ namespace
 typedef std::chrono::steady_clock Clock;
 
 const long kMaxRedirects = 10;
+// A body's bytes are handed over in chunks of this size (the last of a
+// burst may be shorter).
+const size_t kChunkBytes = 128u << 10;
+// A pump hands its delegates at most this many body bytes (whole chunks,
+// at least one); the rest waits for the next pump. What a delegate does
+// with a byte bounds a pump's time: a request copies it into a buffer it
+// touches for the first time, which on the machines measured costs about
+// 3 ms a megabyte in page faults.
+const size_t kPumpByteBudget = 1u << 20;
 const char kOverLimit[] = "The body is larger than its limit.";
 const char kIdle[] = "The request timed out.";
 const char kPastDeadline[] = "The request did not end within its deadline.";
@@ -102,6 +115,8 @@ struct WebSession::Worker
         uint64_t received;
         uint64_t maximumBody;
         bool overLimit;
+        // Body bytes received and not yet handed over (worker thread only).
+        std::string pending;
         Clock::time_point started;
         Clock::time_point lastActivity;
         char errorText[CURL_ERROR_SIZE];
@@ -136,6 +151,10 @@ struct WebSession::Worker
                 break;
             int running = 0;
             curl_multi_perform(multi, &running);
+            // What arrived in this round reaches the main thread now, not
+            // only once a chunk is full.
+            for (auto& entry : transfers)
+                HandOverPending(*entry.second);
             CollectEndedTransfers();
             EndStalledTransfers();
             curl_multi_poll(multi, nullptr, 0, PollMilliseconds(), nullptr);
@@ -254,6 +273,7 @@ struct WebSession::Worker
                 continue;
             Transfer* transfer = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+            HandOverPending(*transfer);
             if (message->data.result == CURLE_OK)
             {
                 QueueResponse(transfer);
@@ -286,6 +306,7 @@ struct WebSession::Worker
         }
         for (const auto& transfer : stalled)
         {
+            HandOverPending(*transfers[transfer.first]);
             Queue(Event{kFail, transfer.first, 0, 0, transfer.second});
             End(transfer.first);
         }
@@ -330,12 +351,12 @@ struct WebSession::Worker
             uint64_t left = transfer->received <= transfer->maximumBody
                                 ? transfer->maximumBody + 1 - transfer->received
                                 : 0;
-            transfer->worker->QueueData(transfer->id, bytes, static_cast<size_t>(std::min<uint64_t>(left, length)));
+            transfer->worker->Collect(*transfer, bytes, static_cast<size_t>(std::min<uint64_t>(left, length)));
             transfer->overLimit = true;
             return 0;
         }
         transfer->received += length;
-        transfer->worker->QueueData(transfer->id, bytes, length);
+        transfer->worker->Collect(*transfer, bytes, length);
         return length;
     }
 
@@ -348,17 +369,32 @@ struct WebSession::Worker
         eventsQueued.notify_all();
     }
 
-    // Chunks that arrive between two pumps travel as one.
-    void QueueData(TransferID id, const char* bytes, size_t length)
+    // Copies into the transfer's chunk outside the lock; each full chunk is
+    // handed over.
+    void Collect(Transfer& transfer, const char* bytes, size_t length)
     {
+        while (length > 0)
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!events.empty() && events.back().kind == kData && events.back().transfer == id)
-                events.back().bytes.append(bytes, length);
-            else
-                events.push_back(Event{kData, id, 0, 0, std::string(bytes, length)});
+            if (transfer.pending.capacity() < kChunkBytes)
+                transfer.pending.reserve(kChunkBytes);
+            const size_t room = kChunkBytes - std::min(kChunkBytes, transfer.pending.size());
+            const size_t taken = std::min(room, length);
+            transfer.pending.append(bytes, taken);
+            bytes += taken;
+            length -= taken;
+            if (transfer.pending.size() >= kChunkBytes)
+                HandOverPending(transfer);
         }
-        eventsQueued.notify_all();
+    }
+
+    // The chunk moves into the queue: the lock is held for a move, not a copy.
+    void HandOverPending(Transfer& transfer)
+    {
+        if (transfer.pending.empty())
+            return;
+        Event event{kData, transfer.id, 0, 0, std::string()};
+        event.bytes.swap(transfer.pending);
+        Queue(std::move(event));
     }
 
     // ---- Shared -----------------------------------------------------------------------
@@ -378,6 +414,8 @@ struct WebSession::Worker
 
     std::unordered_map<TransferID, WebTransferDelegate*> delegates;
     TransferID nextTransfer = 1;
+    // The events one pump delivers; kept for its storage.
+    std::vector<Event> pumped;
 
     // ---- Worker thread ----------------------------------------------------------------
 
@@ -429,10 +467,24 @@ void WebSession::LimitBody(TransferID transfer, uint64_t maximum)
 
 size_t WebSession::Pump()
 {
-    std::deque<Worker::Event> events;
+    // The events up to the byte budget, moved out under the lock; what is
+    // left waits for the next pump, in order. The list's storage is kept
+    // (taken out, so that a delegate that pumps again gets its own).
+    std::vector<Worker::Event> events;
+    events.swap(m_Worker->pumped);
     {
         std::lock_guard<std::mutex> lock(m_Worker->mutex);
-        events.swap(m_Worker->events);
+        size_t bytes = 0;
+        while (!m_Worker->events.empty())
+        {
+            Worker::Event& next = m_Worker->events.front();
+            if (next.kind == Worker::kData && bytes > 0 && bytes + next.bytes.size() > kPumpByteBudget)
+                break;
+            if (next.kind == Worker::kData)
+                bytes += next.bytes.size();
+            events.push_back(std::move(next));
+            m_Worker->events.pop_front();
+        }
     }
     size_t delivered = 0;
     for (Worker::Event& event : events)
@@ -461,6 +513,8 @@ size_t WebSession::Pump()
             break;
         }
     }
+    events.clear();
+    m_Worker->pumped.swap(events);
     return delivered;
 }
 
