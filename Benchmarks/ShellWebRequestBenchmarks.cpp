@@ -5,8 +5,9 @@
 // into one that regrows. The server is a thread here that writes the body
 // from memory, so the network side is the same for all. The request is also
 // pumped at a frame's pace (one pump each 33 ms, as a busy player would),
-// where the worker queues the most between pumps; the "longest pump ms"
-// counters give the longest single pump, which a frame pays for.
+// where the worker queues the most between pumps; the "longest pump"
+// counters give the longest single pump, which a frame pays for, on the
+// wall clock and in this thread's CPU time.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -14,6 +15,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,11 +150,20 @@ void BM_PlainCurlToRegrowingMemory(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCurlToRegrowingMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// This thread's CPU time: a pump's own work, without the time the machine
+// gave other threads meanwhile.
+double ThreadCPUMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 // framePace 0: pumps as soon as events are queued; otherwise one pump per frame of that length.
 void WebRequestThroughPump(benchmark::State& state, std::chrono::milliseconds framePace)
 {
     std::string url = Server().Url();
-    double longestPump = 0.0;
+    double longestPump = 0.0, longestPumpCPU = 0.0;
     int64_t pumps = 0;
     for (auto _ : state)
     {
@@ -165,9 +176,11 @@ void WebRequestThroughPump(benchmark::State& state, std::chrono::milliseconds fr
             else
                 GetWebSession().WaitForEvents(10.0);
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCPUMilliseconds();
             PumpWebRequests();
             longestPump = std::max(longestPump,
                                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            longestPumpCPU = std::max(longestPumpCPU, ThreadCPUMilliseconds() - cpuStart);
             ++pumps;
         }
         if (www->GetSize() != static_cast<int>(kBodySize))
@@ -175,6 +188,7 @@ void WebRequestThroughPump(benchmark::State& state, std::chrono::milliseconds fr
         www->Release();
     }
     state.counters["longest pump ms"] = longestPump;
+    state.counters["longest pump cpu ms"] = longestPumpCPU;
     state.counters["pumps"] = double(pumps) / double(std::max<int64_t>(state.iterations(), 1));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
 }
