@@ -31,11 +31,13 @@ const long kMaxRedirects = 10;
 // burst may be shorter).
 const size_t kChunkBytes = 128u << 10;
 // A pump hands its delegates at most this many body bytes (whole chunks,
-// at least one); the rest waits for the next pump. What a delegate does
-// with a byte bounds a pump's time: a request copies it into a buffer it
-// touches for the first time, which on the machines measured costs about
-// 3 ms a megabyte in page faults.
+// at least one), and stops handing over chunks once it has run this long;
+// the rest waits for the next pump. What a delegate does with a byte is
+// what a pump costs: a request copies it into a buffer it touches for the
+// first time, which on the machines measured costs 3 ms a megabyte and
+// more in page faults when the machine is busy.
 const size_t kPumpByteBudget = 1u << 20;
+const std::chrono::microseconds kPumpTimeBudget(2000);
 const char kOverLimit[] = "The body is larger than its limit.";
 const char kIdle[] = "The request timed out.";
 const char kPastDeadline[] = "The request did not end within its deadline.";
@@ -416,6 +418,28 @@ struct WebSession::Worker
     TransferID nextTransfer = 1;
     // The events one pump delivers; kept for its storage.
     std::vector<Event> pumped;
+    // Limited bodies and the bytes their delegates were handed.
+    struct BodyLimit
+    {
+        uint64_t maximum;
+        uint64_t delivered;
+    };
+    std::unordered_map<TransferID, BodyLimit> bodyLimits;
+
+    // Main thread: what of a body's bytes the delegate may have, at most
+    // one byte past its limit; true when the body went past it.
+    bool ClipToLimit(TransferID transfer, size_t& size)
+    {
+        auto found = bodyLimits.find(transfer);
+        if (found == bodyLimits.end())
+            return false;
+        BodyLimit& limit = found->second;
+        const uint64_t allowed = limit.delivered <= limit.maximum ? limit.maximum + 1 - limit.delivered : 0;
+        const bool over = limit.delivered + size > limit.maximum;
+        size = static_cast<size_t>(std::min<uint64_t>(size, allowed));
+        limit.delivered += size;
+        return over;
+    }
 
     // ---- Worker thread ----------------------------------------------------------------
 
@@ -445,6 +469,7 @@ WebSession::TransferID WebSession::Start(const WebRequest& request, WebTransferD
 
 void WebSession::Cancel(TransferID transfer)
 {
+    m_Worker->bodyLimits.erase(transfer);
     if (m_Worker->delegates.erase(transfer) == 0)
         return;
     {
@@ -458,6 +483,9 @@ void WebSession::LimitBody(TransferID transfer, uint64_t maximum)
 {
     if (m_Worker->delegates.count(transfer) == 0)
         return;
+    // Kept here too: the worker may have received bytes before the limit
+    // reached it, and the pump hands over no more than the limit allows.
+    m_Worker->bodyLimits[transfer] = Worker::BodyLimit{maximum, 0};
     {
         std::lock_guard<std::mutex> lock(m_Worker->mutex);
         m_Worker->limitQueue.emplace_back(transfer, maximum);
@@ -487,8 +515,14 @@ size_t WebSession::Pump()
         }
     }
     size_t delivered = 0;
-    for (Worker::Event& event : events)
+    const Clock::time_point deadline = Clock::now() + kPumpTimeBudget;
+    size_t next = 0;
+    for (; next < events.size(); ++next)
     {
+        Worker::Event& event = events[next];
+        // Past the time budget, the rest goes back to the front of the queue.
+        if (event.kind == Worker::kData && next > 0 && Clock::now() >= deadline)
+            break;
         // Looked up each time: a delegate may cancel transfers as it is told.
         auto found = m_Worker->delegates.find(event.transfer);
         if (found == m_Worker->delegates.end())
@@ -501,17 +535,41 @@ size_t WebSession::Pump()
             delegate->DidReceiveResponse(event.status, event.contentLength);
             break;
         case Worker::kData:
-            delegate->DidReceiveData(event.bytes.data(), event.bytes.size());
+        {
+            size_t size = event.bytes.size();
+            if (!m_Worker->ClipToLimit(event.transfer, size))
+            {
+                delegate->DidReceiveData(event.bytes.data(), size);
+                break;
+            }
+            // Past its limit: the byte after it, then, unless the delegate
+            // ended the transfer itself on seeing it, the failure; the
+            // transfer stops and the rest of its events are dropped.
+            if (size > 0)
+                delegate->DidReceiveData(event.bytes.data(), size);
+            if (m_Worker->delegates.count(event.transfer) == 0)
+                break;
+            Cancel(event.transfer);
+            delegate->DidFail(kOverLimit);
             break;
+        }
         case Worker::kFinish:
             m_Worker->delegates.erase(found);
+            m_Worker->bodyLimits.erase(event.transfer);
             delegate->DidFinish();
             break;
         case Worker::kFail:
             m_Worker->delegates.erase(found);
+            m_Worker->bodyLimits.erase(event.transfer);
             delegate->DidFail(event.bytes);
             break;
         }
+    }
+    if (next < events.size())
+    {
+        std::lock_guard<std::mutex> lock(m_Worker->mutex);
+        for (size_t i = events.size(); i > next; --i)
+            m_Worker->events.push_front(std::move(events[i - 1]));
     }
     events.clear();
     m_Worker->pumped.swap(events);

@@ -225,6 +225,22 @@ TEST_F(WebSessionTest, ABodyPastItsLimitEndsOneBytePastIt)
     EXPECT_EQ(session.GetActiveTransferCount(), 0u);
 }
 
+// The worker may take a transfer and its first bytes before a limit made
+// right after the start reaches it; the limit still bounds what the
+// delegate hears before its first pump.
+TEST_F(WebSessionTest, ALimitMadeBeforeTheFirstPumpBoundsBytesAlreadyReceived)
+{
+    Recorder r;
+    r.transfer = session.Start(Get(server.Url("/big?n=8000000&length=0")), &r);
+    ASSERT_TRUE(session.WaitForEvents(60.0));
+    session.LimitBody(r.transfer, 4096);
+    ASSERT_TRUE(PumpUntilEnded(session, r));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, "The body is larger than its limit.");
+    EXPECT_EQ(r.body.size(), 4097u);
+    EXPECT_EQ(session.GetActiveTransferCount(), 0u);
+}
+
 TEST_F(WebSessionTest, CancellingMidBodyClosesTheConnectionAndSilencesTheDelegate)
 {
     Recorder r;
