@@ -38,6 +38,9 @@ const size_t kChunkBytes = 128u << 10;
 // more in page faults when the machine is busy.
 const size_t kPumpByteBudget = 1u << 20;
 const std::chrono::microseconds kPumpTimeBudget(2000);
+// Chunks the pump has emptied go back to the worker for reuse, up to this
+// many: no allocation, first touch or release of chunk memory per chunk.
+const size_t kSpareChunks = 16;
 const char kOverLimit[] = "The body is larger than its limit.";
 const char kIdle[] = "The request timed out.";
 const char kPastDeadline[] = "The request did not end within its deadline.";
@@ -378,7 +381,7 @@ struct WebSession::Worker
         while (length > 0)
         {
             if (transfer.pending.capacity() < kChunkBytes)
-                transfer.pending.reserve(kChunkBytes);
+                TakeSpareChunk(transfer.pending);
             const size_t room = kChunkBytes - std::min(kChunkBytes, transfer.pending.size());
             const size_t taken = std::min(room, length);
             transfer.pending.append(bytes, taken);
@@ -387,6 +390,21 @@ struct WebSession::Worker
             if (transfer.pending.size() >= kChunkBytes)
                 HandOverPending(transfer);
         }
+    }
+
+    // A chunk the pump gave back, or a new one.
+    void TakeSpareChunk(std::string& chunk)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!spareChunks.empty())
+            {
+                chunk.swap(spareChunks.back());
+                spareChunks.pop_back();
+            }
+        }
+        chunk.clear();
+        chunk.reserve(kChunkBytes);
     }
 
     // The chunk moves into the queue: the lock is held for a move, not a copy.
@@ -410,6 +428,7 @@ struct WebSession::Worker
     std::vector<std::pair<TransferID, WebRequest>> startQueue;
     std::vector<TransferID> cancelQueue;
     std::vector<std::pair<TransferID, uint64_t>> limitQueue;
+    std::vector<std::string> spareChunks;
     bool stopping = false;
 
     // ---- Main thread ------------------------------------------------------------------
@@ -565,11 +584,15 @@ size_t WebSession::Pump()
             break;
         }
     }
-    if (next < events.size())
     {
         std::lock_guard<std::mutex> lock(m_Worker->mutex);
         for (size_t i = events.size(); i > next; --i)
             m_Worker->events.push_front(std::move(events[i - 1]));
+        for (size_t i = 0; i < next && m_Worker->spareChunks.size() < kSpareChunks; ++i)
+        {
+            if (events[i].kind == Worker::kData && events[i].bytes.capacity() >= kChunkBytes)
+                m_Worker->spareChunks.push_back(std::move(events[i].bytes));
+        }
     }
     events.clear();
     m_Worker->pumped.swap(events);
