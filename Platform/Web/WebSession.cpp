@@ -29,7 +29,7 @@ typedef std::chrono::steady_clock Clock;
 const long kMaxRedirects = 10;
 // A body's bytes are handed over in chunks of this size (the last of a
 // burst may be shorter).
-const size_t kChunkBytes = 128u << 10;
+const size_t kChunkBytes = 32u << 10;
 // A pump hands its delegates at most this many body bytes (whole chunks,
 // at least one), and stops handing over chunks once it has run this long;
 // the rest waits for the next pump. What a delegate does with a byte is
@@ -40,7 +40,7 @@ const size_t kPumpByteBudget = 1u << 20;
 const std::chrono::microseconds kPumpTimeBudget(2000);
 // Chunks the pump has emptied go back to the worker for reuse, up to this
 // many: no allocation, first touch or release of chunk memory per chunk.
-const size_t kSpareChunks = 16;
+const size_t kSpareChunks = 32;
 const char kOverLimit[] = "The body is larger than its limit.";
 const char kIdle[] = "The request timed out.";
 const char kPastDeadline[] = "The request did not end within its deadline.";

@@ -77,7 +77,7 @@ public:
     // before the first Pump after Start, it bounds every byte received.
     void LimitBody(TransferID transfer, uint64_t maximum);
     // Main thread: hands the queued events to their delegates, in order,
-    // with at most 1 MB of body bytes a pump (whole chunks of 128 KB, at
+    // with at most 1 MB of body bytes a pump (whole chunks of 32 KB, at
     // least one) and no further chunk once the pump has run 2 ms; the rest
     // waits for the next pump. Returns how many.
     size_t Pump();
