@@ -95,7 +95,8 @@ struct CubeWorld
         }
         manager = managers.Create();
         InstallMeshDynamicBatcher();
-        settings = static_cast<RenderSettings*>(Object::Produce(ClassID(RenderSettings), 0, nullptr, CreateNormal));
+        settings =
+            static_cast<RenderSettings*>(Object::Produce(ClassID(RenderSettings), 0, nullptr, CreateNormal));
         SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
 
         std::ifstream file(KESTROM_VERTEX_LIT_SHADER);
@@ -114,8 +115,10 @@ struct CubeWorld
         // A 40 x 25 wall of cubes 30 to 36 units in front of the camera, all in view.
         for (int i = 0; i < kCubeCount; ++i)
         {
-            GameObject* gameObject = CreateGameObject("cube", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-            const Vector3f position(float(i % 40) * 0.5f - 10.0f, float(i / 40) * 0.5f - 6.0f, 30.0f + float(i % 7));
+            GameObject* gameObject =
+                CreateGameObject("cube", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+            const Vector3f position(float(i % 40) * 0.5f - 10.0f, float(i / 40) * 0.5f - 6.0f,
+                                    30.0f + float(i % 7));
             Transform* transform = gameObject->QueryComponent<Transform>();
             transform->SetPosition(position);
             gameObject->QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(cube));
@@ -156,7 +159,8 @@ struct CubeWorld
 void ReportDrawCalls(benchmark::State& state)
 {
     GfxDeviceStats& stats = g_GfxDevice->GetStats();
-    state.counters["draw calls"] = double(stats.drawStats.drawCalls) / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["draw calls"] =
+        double(stats.drawStats.drawCalls) / double(std::max<int64_t>(state.iterations(), 1));
     state.SetItemsProcessed(state.iterations() * kCubeCount);
 }
 

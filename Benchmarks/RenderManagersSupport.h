@@ -22,7 +22,8 @@ struct RenderManagers
     {
         scene = static_cast<Kestrom::Scene*>(Object::Produce(ClassID(Scene), 0, nullptr, CreateNormal));
         SetManagerPtrInContext(ManagerContext::kScene, scene);
-        manager = static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
+        manager =
+            static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
         SetManagerPtrInContext(ManagerContext::kRenderManager, manager);
         manager->SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 960.0f));
         return manager;

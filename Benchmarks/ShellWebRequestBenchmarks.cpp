@@ -178,8 +178,9 @@ void WebRequestThroughPump(benchmark::State& state, std::chrono::milliseconds fr
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCPUMilliseconds();
             PumpWebRequests();
-            longestPump = std::max(longestPump,
-                                   std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            longestPump = std::max(
+                longestPump,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             longestPumpCPU = std::max(longestPumpCPU, ThreadCPUMilliseconds() - cpuStart);
             ++pumps;
         }

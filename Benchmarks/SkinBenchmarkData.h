@@ -70,8 +70,8 @@ inline SkinData& Data()
 // The SSE loop written by hand for the 32-byte layout: blended columns, a
 // point and a direction, the two words copied.
 template <int kBones>
-inline void SSELoopSkin(const Matrix4x4f* bones, const uint8_t* source, int vertexCount, const uint8_t* influences,
-                        uint8_t* destination)
+inline void SSELoopSkin(const Matrix4x4f* bones, const uint8_t* source, int vertexCount,
+                        const uint8_t* influences, uint8_t* destination)
 {
     const size_t recordBytes = kBones == 1 ? 4 : kBones * 8;
     for (int v = 0; v < vertexCount; ++v)
@@ -110,8 +110,9 @@ inline void SSELoopSkin(const Matrix4x4f* bones, const uint8_t* source, int vert
         const __m128 p = _mm_add_ps(_mm_add_ps(_mm_add_ps(c3, _mm_mul_ps(c0, _mm_load1_ps(in + 0))),
                                                _mm_mul_ps(c1, _mm_load1_ps(in + 1))),
                                     _mm_mul_ps(c2, _mm_load1_ps(in + 2)));
-        const __m128 n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_load1_ps(in + 3)), _mm_mul_ps(c1, _mm_load1_ps(in + 4))),
-                                    _mm_mul_ps(c2, _mm_load1_ps(in + 5)));
+        const __m128 n =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_load1_ps(in + 3)), _mm_mul_ps(c1, _mm_load1_ps(in + 4))),
+                       _mm_mul_ps(c2, _mm_load1_ps(in + 5)));
         uint64_t words;
         std::memcpy(&words, in + 6, 8);
         _mm_storeu_ps(out, p);
@@ -124,11 +125,14 @@ inline void SSELoopSkin(int bonesPerVertex, uint8_t* destination)
 {
     SkinData& data = Data();
     if (bonesPerVertex == 1)
-        SSELoopSkin<1>(data.bones.data(), data.vertices.data(), kVertexCount, data.influences[1].data(), destination);
+        SSELoopSkin<1>(data.bones.data(), data.vertices.data(), kVertexCount, data.influences[1].data(),
+                       destination);
     else if (bonesPerVertex == 2)
-        SSELoopSkin<2>(data.bones.data(), data.vertices.data(), kVertexCount, data.influences[2].data(), destination);
+        SSELoopSkin<2>(data.bones.data(), data.vertices.data(), kVertexCount, data.influences[2].data(),
+                       destination);
     else
-        SSELoopSkin<4>(data.bones.data(), data.vertices.data(), kVertexCount, data.influences[4].data(), destination);
+        SSELoopSkin<4>(data.bones.data(), data.vertices.data(), kVertexCount, data.influences[4].data(),
+                       destination);
 }
 
 } // namespace SkinBenchmark

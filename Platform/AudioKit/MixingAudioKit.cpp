@@ -2151,7 +2151,9 @@ void ReleaseKit(OpenALAudioKit& kit, KitHold hold)
     HeldKit& held = t_HeldKit;
     switch (hold)
     {
-    case KitHold::kCounted: --held.depth; return;
+    case KitHold::kCounted:
+        --held.depth;
+        return;
     case KitHold::kOwner:
         held.kit = nullptr;
         kit.Mutex().unlock();

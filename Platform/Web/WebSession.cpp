@@ -356,7 +356,8 @@ struct WebSession::Worker
             uint64_t left = transfer->received <= transfer->maximumBody
                                 ? transfer->maximumBody + 1 - transfer->received
                                 : 0;
-            transfer->worker->Collect(*transfer, bytes, static_cast<size_t>(std::min<uint64_t>(left, length)));
+            transfer->worker->Collect(*transfer, bytes,
+                                      static_cast<size_t>(std::min<uint64_t>(left, length)));
             transfer->overLimit = true;
             return 0;
         }

@@ -34,8 +34,7 @@ void LogKitFailure(const std::string& message, bool warningOnly)
     LogAssertMessageString(message, 0, "Runtime/Audio/AudioManager", 0, warningOnly ? kLogScriptingWarning : kLogModeError);
 }
 
-template<class T>
-const std::vector<T*>& SnapshotInto(List<T>& list, std::vector<T*>& items)
+template <class T> const std::vector<T*>& SnapshotInto(List<T>& list, std::vector<T*>& items)
 {
     items.clear();
     for (ListNode<T>& node : list)
@@ -43,8 +42,7 @@ const std::vector<T*>& SnapshotInto(List<T>& list, std::vector<T*>& items)
     return items;
 }
 
-template<class T>
-std::vector<T*> Snapshot(List<T>& list)
+template <class T> std::vector<T*> Snapshot(List<T>& list)
 {
     std::vector<T*> items;
     return SnapshotInto(list, items);

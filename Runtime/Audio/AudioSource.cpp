@@ -538,7 +538,8 @@ void AudioSource::UpdateChannels()
     {
         bool playing = false;
         AudioOneShot* shot = m_OneShots[i];
-        if (kit->ChannelIsPlaying(shot->channel, playing) == kAudioOK && playing && UpdateLiveChannel3D(shot->channel))
+        if (kit->ChannelIsPlaying(shot->channel, playing) == kAudioOK && playing &&
+            UpdateLiveChannel3D(shot->channel))
         {
             ++i;
             continue;

@@ -274,7 +274,8 @@ void TextMeshGenerator2::Generate()
         Font::GlyphMetrics glyph;
         font->LookupGlyphAndAdvance(c, m_FontSize, m_FontStyle, glyph);
         const float advance = Round(glyph.advance);
-        const Rectf vert(Round(glyph.vert.x), Round(glyph.vert.y), Round(glyph.vert.width), Round(glyph.vert.height));
+        const Rectf vert(Round(glyph.vert.x), Round(glyph.vert.y), Round(glyph.vert.width),
+                         Round(glyph.vert.height));
         if (kerning && i > 0)
         {
             if (const Font::KerningEntry* pair = font->FindKerningPair(text[i - 1], text[i]))

@@ -127,12 +127,14 @@ inline void AddWeightedColumns(const Matrix4x4f& matrix, Lanes weight, Columns& 
 
 inline Lanes TransformPoint(const Columns& m, const float* point)
 {
-    return Add(Add(Add(m.c3, Mul(m.c0, Splat(point))), Mul(m.c1, Splat(point + 1))), Mul(m.c2, Splat(point + 2)));
+    return Add(Add(Add(m.c3, Mul(m.c0, Splat(point))), Mul(m.c1, Splat(point + 1))),
+               Mul(m.c2, Splat(point + 2)));
 }
 
 inline Lanes TransformDirection(const Columns& m, const float* direction)
 {
-    return Add(Add(Mul(m.c0, Splat(direction)), Mul(m.c1, Splat(direction + 1))), Mul(m.c2, Splat(direction + 2)));
+    return Add(Add(Mul(m.c0, Splat(direction)), Mul(m.c1, Splat(direction + 1))),
+               Mul(m.c2, Splat(direction + 2)));
 }
 
 // Whole records between begin and end; a ragged tail is left alone rather
@@ -251,8 +253,9 @@ void SkinVertices(const Matrix4x4f* bones, const void* sourceBegin, const void* 
         const float* in = reinterpret_cast<const float*>(source + vertex * Layout::kBytes);
         Columns m;
         Influence<kBones>::Blend(bones, influence + vertex * Influence<kBones>::kBytes, m);
-        TransformVertex<kNormals, kTangents, kCopyWords>(m, in, in + Layout::kWords, in + Layout::kTangent,
-                                                          reinterpret_cast<float*>(out + vertex * Layout::kBytes));
+        TransformVertex<kNormals, kTangents, kCopyWords>(
+            m, in, in + Layout::kWords, in + Layout::kTangent,
+            reinterpret_cast<float*>(out + vertex * Layout::kBytes));
     }
 }
 

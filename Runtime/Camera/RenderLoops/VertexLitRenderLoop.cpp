@@ -95,14 +95,14 @@ SortKey MakeSortKey(const RenderObject& object, UInt32 flags, int index)
 }
 
 // Lexicographic on the keys' listed fields; sort distances equal as floats fall through.
-#define KESTROM_SORT_BY(field)                                                                     \
-    if (a.field != b.field)                                                                        \
+#define KESTROM_SORT_BY(field)                                                                               \
+    if (a.field != b.field)                                                                                  \
         return a.field < b.field;
-#define KESTROM_SORT_BY_DESCENDING(field)                                                          \
-    if (a.field < b.field || b.field < a.field)                                                    \
+#define KESTROM_SORT_BY_DESCENDING(field)                                                                    \
+    if (a.field < b.field || b.field < a.field)                                                              \
         return b.field < a.field;
-#define KESTROM_SORT_BY_FLOAT(field)                                                               \
-    if (a.field < b.field || b.field < a.field)                                                    \
+#define KESTROM_SORT_BY_FLOAT(field)                                                                         \
+    if (a.field < b.field || b.field < a.field)                                                              \
         return a.field < b.field;
 
 // Queue; first passes; static batch; material index; material; pass; near to far.
@@ -316,7 +316,8 @@ void VertexLitRenderLoop::SortPassEntries(bool opaque)
     for (const RenderPassEntry& entry : m_Entries)
         s_Keys.push_back(MakeSortKey(objects[size_t(entry.objectIndex)], entry.flags, entry.objectIndex));
     if (opaque)
-        std::sort(s_Keys.begin(), s_Keys.end(), [](const SortKey& a, const SortKey& b) { return OpaqueSortOrder(a, b); });
+        std::sort(s_Keys.begin(), s_Keys.end(),
+                  [](const SortKey& a, const SortKey& b) { return OpaqueSortOrder(a, b); });
     else
         std::sort(s_Keys.begin(), s_Keys.end(),
                   [](const SortKey& a, const SortKey& b) { return TransparentSortOrder(a, b); });

@@ -387,7 +387,8 @@ int DrawDynamicRun(const BatchEntry* entries, int count, const ChannelAssigns& c
     for (int i = 0; i < length; ++i)
     {
         const EntryMesh& resolved = run[size_t(i)];
-        CopyObjectToBatch(vertexOut, indexOut, vertexCount, indexCount, entries[i], resolved, channels, stride);
+        CopyObjectToBatch(vertexOut, indexOut, vertexCount, indexCount, entries[i], resolved, channels,
+                          stride);
         triangleSum += int(resolved.subMesh->triangleCount);
     }
     const int64_t fillTicks = GetGfxTicks() - fillStart;

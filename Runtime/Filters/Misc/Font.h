@@ -144,7 +144,8 @@ private:
     // sized list).
     const CharacterInfo* TableGlyph(UInt16 character, int size, int style) const
     {
-        if (m_GridFont || size != 0 || style != 0 || m_ConvertCase == kUpperCase || m_ConvertCase == kLowerCase)
+        if (m_GridFont || size != 0 || style != 0 || m_ConvertCase == kUpperCase ||
+            m_ConvertCase == kLowerCase)
             return nullptr;
         const int64_t index = int64_t(character) - m_AsciiStartOffset;
         return uint64_t(index) < uint64_t(kGlyphTableSize) ? &m_GlyphTable[size_t(index)] : nullptr;

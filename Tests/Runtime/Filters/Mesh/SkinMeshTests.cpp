@@ -47,10 +47,7 @@ struct SkinFixture
         info.vertexCount = vertexCount;
         info.outIsVBO = true;
     }
-    void Deform()
-    {
-        DeformSkinnedMesh(info);
-    }
+    void Deform() { DeformSkinnedMesh(info); }
 };
 } // namespace
 
