@@ -23,6 +23,23 @@ float CurrentSdkParameter(int parameter, float fallback)
     return sdk != nullptr ? sdk->parameters[parameter] : fallback;
 }
 
+// A compound child this close to the body's frame is the body's shape.
+bool IsNearIdentity(const btTransform& transform)
+{
+    const float kTolerance = 1.0e-6f;
+    if (transform.getOrigin().length2() > kTolerance * kTolerance)
+        return false;
+    const btMatrix3x3& basis = transform.getBasis();
+    for (int row = 0; row < 3; ++row)
+    {
+        btVector3 unit(0, 0, 0);
+        unit[row] = 1.0f;
+        if ((basis[row] - unit).length2() > kTolerance * kTolerance)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Actor internals ------------------------------------------------------------------------------
@@ -50,6 +67,8 @@ void ActorImpl::UpdateBounds()
 
 void ActorImpl::SyncTriggers()
 {
+    if (!hasTriggers)
+        return;
     btTransform origin;
     bool known = false;
     for (ShapeImpl* shape : shapes)
@@ -86,10 +105,12 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
         shape->triggerObject->setActivationState(DISABLE_DEACTIVATION);
         shape->triggerObject->setWorldTransform(OriginTransform() * shape->LeafPose());
         scene->world->addCollisionObject(shape->triggerObject.get());
+        ++scene->triggerObjectCount;
     }
     else
     {
         compound->addChildShape(centreOfMass.inverse() * shape->LeafPose(), shape->collisionShape.get());
+        FitBodyToShapes();
         UpdateBounds();
     }
     RefreshShapeSummary();
@@ -104,12 +125,81 @@ void ActorImpl::DetachShape(ShapeImpl* shape)
     {
         scene->world->removeCollisionObject(shape->triggerObject.get());
         shape->triggerObject.reset();
+        --scene->triggerObjectCount;
     }
     else
     {
         compound->removeChildShape(shape->collisionShape.get());
+        FitBodyToShapes();
         UpdateBounds();
     }
+}
+
+void ActorImpl::ChooseBodyShape()
+{
+    btCollisionShape* wanted = compound.get();
+    if (compound->getNumChildShapes() == 1 && IsNearIdentity(compound->getChildTransform(0)))
+        wanted = compound->getChildShape(0);
+    if (body->getCollisionShape() == wanted)
+        return;
+    // Bullet keeps collision algorithms per pair for the shapes it found:
+    // the body leaves the world and comes back with its new shape.
+    btBroadphaseProxy* proxy = body->getBroadphaseHandle();
+    if (proxy == nullptr)
+    {
+        body->setCollisionShape(wanted);
+        return;
+    }
+    const int filterGroup = proxy->m_collisionFilterGroup;
+    const int filterMask = proxy->m_collisionFilterMask;
+    scene->world->removeRigidBody(body.get());
+    body->setCollisionShape(wanted);
+    scene->world->addRigidBody(body.get(), filterGroup, filterMask);
+}
+
+ShapeImpl* ActorImpl::DirectShape() const
+{
+    const btCollisionShape* shape = body->getCollisionShape();
+    return shape != compound.get() ? static_cast<ShapeImpl*>(shape->getUserPointer()) : nullptr;
+}
+
+ShapeImpl* ActorImpl::ShapeOfChild(int childIndex) const
+{
+    if (ShapeImpl* direct = DirectShape())
+        return direct;
+    if (childIndex < 0 || childIndex >= compound->getNumChildShapes())
+        return shapes.empty() ? nullptr : shapes.front();
+    return static_cast<ShapeImpl*>(compound->getChildShape(childIndex)->getUserPointer());
+}
+
+void ActorImpl::SetBodyFrame(const btTransform& frame)
+{
+    btTransform origin = OriginTransform();
+    centreOfMass = frame;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+    {
+        const ShapeImpl* shape = static_cast<const ShapeImpl*>(compound->getChildShape(i)->getUserPointer());
+        compound->updateChildTransform(i, centreOfMass.inverse() * shape->LeafPose(), false);
+    }
+    compound->recalculateLocalAabb();
+    ChooseBodyShape();
+    PlaceOrigin(origin, true);
+}
+
+void ActorImpl::FitBodyToShapes()
+{
+    if (!isDynamic)
+    {
+        btTransform frame = btTransform::getIdentity();
+        if (compound->getNumChildShapes() == 1)
+            frame = static_cast<const ShapeImpl*>(compound->getChildShape(0)->getUserPointer())->LeafPose();
+        if (!(frame == centreOfMass))
+        {
+            SetBodyFrame(frame);
+            return;
+        }
+    }
+    ChooseBodyShape();
 }
 
 void ActorImpl::RefreshShapeSummary()
@@ -117,8 +207,12 @@ void ActorImpl::RefreshShapeSummary()
     solidLayers = 0;
     ccdRadius = 0.0f;
     ccdAgainstBodies = false;
+    hasTriggers = false;
+    hasWheels = false;
     for (const ShapeImpl* shape : shapes)
     {
+        hasTriggers = hasTriggers || shape->triggerObject != nullptr;
+        hasWheels = hasWheels || shape->IsWheel();
         if (!shape->IsTrigger() && !shape->IsWheel())
             solidLayers |= 1u << shape->group;
         float radius = CCDSkeletonRadius(shape->ccdSkeleton);
@@ -202,6 +296,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
     actor->scene = &scene;
     actor->userData = desc.userData;
     actor->group = desc.group;
+    scene.CountActorInGroup(desc.group, 1);
     actor->isDynamic = desc.body != nullptr;
     actor->compound.reset(new btCompoundShape(true, std::max(desc.shapeCount, 1)));
     if (actor->isDynamic)
@@ -273,11 +368,14 @@ void Scene::ReleaseActor(Actor* handle)
         KIT_ERROR(kErrorInvalidOperation, "Scene::ReleaseActor: not an actor of this scene.");
         return;
     }
+    // Out of the world first: its shapes then go without the body changing
+    // its Bullet shape in the world on the way.
+    scene.DetachJointsOf(actor);
+    scene.world->removeRigidBody(actor->body.get());
     while (!actor->shapes.empty())
         actor->ReleaseShape(actor->shapes.back());
     scene.PurgeReportsOf(actor);
-    scene.DetachJointsOf(actor);
-    scene.world->removeRigidBody(actor->body.get());
+    scene.CountActorInGroup(actor->group, -1);
     ActorImpl* last = scene.actors.back();
     scene.actors[actor->sceneIndex] = last;
     last->sceneIndex = actor->sceneIndex;
@@ -397,7 +495,15 @@ Shape* Actor::GetShape(int index) const
 
 void Actor::SetGroup(int group)
 {
-    Impl(this).group = group;
+    ActorImpl& actor = Impl(this);
+    if (group < 0 || group > 0xFFFF)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGroup: group outside 0-65535.");
+        return;
+    }
+    actor.scene->CountActorInGroup(actor.group, -1);
+    actor.group = group;
+    actor.scene->CountActorInGroup(group, 1);
 }
 
 int Actor::GetGroup() const
@@ -523,15 +629,7 @@ void Actor::SetCMassLocalPose(const Pose& pose)
     ActorImpl& actor = Impl(this);
     if (actor.RefuseOnStatic("Actor::SetCMassLocalPose: a static actor has no body.") || !IsFinite(pose))
         return;
-    btTransform origin = actor.OriginTransform();
-    actor.centreOfMass = ToBullet(pose);
-    for (int i = 0; i < actor.compound->getNumChildShapes(); ++i)
-    {
-        const ShapeImpl* shape = static_cast<const ShapeImpl*>(actor.compound->getChildShape(i)->getUserPointer());
-        actor.compound->updateChildTransform(i, actor.centreOfMass.inverse() * shape->LeafPose(), false);
-    }
-    actor.compound->recalculateLocalAabb();
-    actor.PlaceOrigin(origin, true);
+    actor.SetBodyFrame(ToBullet(pose));
 }
 
 void Actor::SetMassSpaceInertia(const Vector3f& inertia)
@@ -545,7 +643,8 @@ void Actor::SetMassSpaceInertia(const Vector3f& inertia)
 }
 
 // The total mass spread over the solid shapes by their volumes; the centre of
-// mass and the principal inertia follow from Bullet's compound.
+// mass and the principal inertia follow from Bullet's compound. One shape
+// is its own principal frame, so that the body carries it directly.
 void Actor::UpdateMassFromShapes(float density, float totalMass)
 {
     ActorImpl& actor = Impl(this);
@@ -569,6 +668,16 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
     {
         SetCMassLocalPose(Pose());
         actor.massSpaceInertia = btVector3(1, 1, 1);
+        actor.ApplyMassProperties();
+        return;
+    }
+    if (childCount == 1)
+    {
+        const ShapeImpl& shape = *static_cast<const ShapeImpl*>(actor.compound->getChildShape(0)->getUserPointer());
+        btVector3 inertia;
+        shape.collisionShape->calculateLocalInertia(totalMass, inertia);
+        actor.SetBodyFrame(shape.LeafPose());
+        actor.massSpaceInertia = inertia;
         actor.ApplyMassProperties();
         return;
     }
@@ -838,8 +947,8 @@ void Actor::PutToSleep()
     actor.body->setActivationState(ISLAND_SLEEPING);
 }
 
-// Bullet's solver iterates the whole world alike; the count is kept per body
-// and read back without effect.
+// Bullet's solver iterates the whole world alike: each step takes the largest
+// count among the awake bodies (see Scene::Simulate).
 void Actor::SetSolverIterationCount(int count)
 {
     if (count >= 1)

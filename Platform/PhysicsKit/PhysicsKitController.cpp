@@ -112,10 +112,7 @@ private:
 
 ShapeImpl* ShapeOfHit(const btCollisionObject* object, int childIndex)
 {
-    ActorImpl* actor = static_cast<ActorImpl*>(object->getUserPointer());
-    if (childIndex >= 0 && childIndex < actor->compound->getNumChildShapes())
-        return static_cast<ShapeImpl*>(actor->compound->getChildShape(childIndex)->getUserPointer());
-    return actor->shapes.empty() ? nullptr : actor->shapes[0];
+    return static_cast<const ActorImpl*>(object->getUserPointer())->ShapeOfChild(childIndex);
 }
 
 } // namespace

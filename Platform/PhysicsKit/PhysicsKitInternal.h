@@ -157,8 +157,9 @@ struct ActorImpl final : Actor
     int group = 0;
     bool isDynamic = false;
     int sceneIndex = -1;
-    // The body sits at its centre of mass; the actor's origin is
-    // bodyWorld * centreOfMass^-1.
+    // Where the Bullet body sits in the actor's frame: a body's centre of
+    // mass; a static actor's one solid shape (the origin when it has
+    // several). The actor's origin is bodyWorld * centreOfMass^-1.
     btTransform centreOfMass = btTransform::getIdentity();
     float mass = 1.0f;
     btVector3 massSpaceInertia = btVector3(1, 1, 1);
@@ -174,6 +175,9 @@ struct ActorImpl final : Actor
     // shape sweeps against bodies too.
     float ccdRadius = 0.0f;
     bool ccdAgainstBodies = false;
+    // Whether any shape is a trigger or a wheel: most actors have neither.
+    bool hasTriggers = false;
+    bool hasWheels = false;
 
     bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
     btTransform OriginTransform() const;
@@ -181,6 +185,19 @@ struct ActorImpl final : Actor
     // Puts a shape into the compound, or a trigger into the world on its own.
     void AttachShape(ShapeImpl* shape);
     void DetachShape(ShapeImpl* shape);
+    // Bullet's compounds cost far more in contact than plain shapes: a body
+    // whose one solid shape sits at its frame carries that shape itself,
+    // else the compound of its solid shapes.
+    void ChooseBodyShape();
+    // The solid shape the body carries itself, or null for the compound.
+    ShapeImpl* DirectShape() const;
+    // The shape behind a compound child index that Bullet reports.
+    ShapeImpl* ShapeOfChild(int childIndex) const;
+    // Moves the body's frame within the actor, the origin staying put.
+    void SetBodyFrame(const btTransform& frame);
+    // A static actor's frame follows its one solid shape; then the body's
+    // shape is chosen.
+    void FitBodyToShapes();
     void RefreshShapeSummary();
     void SyncTriggers();
     void ApplyMassProperties();
@@ -190,7 +207,7 @@ struct ActorImpl final : Actor
 };
 
 // The world of a scene. It integrates the bodies itself, so that bodies
-// (all compounds) get Bullet's continuous-collision clamp, which Bullet
+// (compounds too) get Bullet's continuous-collision clamp, which Bullet
 // gives single convex shapes only; the sweeps go through the kit's filter.
 class KitWorld final : public btDiscreteDynamicsWorld
 {
@@ -200,6 +217,9 @@ public:
 
 protected:
     void integrateTransforms(btScalar timeStep) override;
+    // Bullet's predictive contacts for fast convex bodies would stop them
+    // at every body: the kit's own sweep above is the one clamp.
+    void createPredictiveContacts(btScalar) override {}
 
 private:
     SceneImpl& m_Scene;
@@ -207,6 +227,8 @@ private:
 
 struct SdkImpl final : Sdk
 {
+    // Creations not yet matched by a release.
+    int references = 1;
     ErrorStream* errorStream = nullptr;
     float parameters[kParamCount] = {};
     std::vector<SceneImpl*> scenes;
@@ -230,6 +252,11 @@ struct SceneImpl final : Scene
     };
 
     bool ObjectsMayCollide(const btCollisionObject* a, const btCollisionObject* b) const;
+    // The report flags of two actor groups; groups past 31 ask for none.
+    uint32_t PairFlags(int a, int b) const;
+    // Whether two actors of the scene's groups may be reported as touching.
+    bool MayReportContacts() const;
+    void CountActorInGroup(int group, int change);
     bool ShapesMayCollide(const ShapeImpl* a, const ShapeImpl* b) const;
     bool GroupsCollide(int a, int b) const { return (groupCollision[a] >> b) & 1u; }
     uint32_t RowOfLayers(uint32_t layers) const;
@@ -251,6 +278,8 @@ struct SceneImpl final : Scene
     std::vector<MaterialImpl*> materials;
     uint32_t groupCollision[32];
     uint32_t actorGroupPairFlags[32][32];
+    int actorsInGroup[32] = {};
+    int triggerObjectCount = 0;
     std::vector<std::pair<const ShapeImpl*, const ShapeImpl*>> ignoredShapePairs;
     bool refilterPending = false;
 
@@ -265,6 +294,7 @@ struct SceneImpl final : Scene
         ActorImpl* actors[2];
     };
     void Report(float dt);
+    std::vector<TriggerPair> TriggersTouching() const;
     void ReportTriggers(const std::vector<TriggerPair>& touching);
     void ReportContacts(float dt);
     // No later report names a released shape or actor.

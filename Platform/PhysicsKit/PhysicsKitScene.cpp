@@ -59,6 +59,13 @@ const ShapeImpl* ShapeOfContact(const btCollisionObjectWrapper* wrapper, int& ou
     return nullptr;
 }
 
+// The kit shape an object carries itself; null for an actor's compound.
+const ShapeImpl* PlainShapeOf(const btCollisionObject* object)
+{
+    const btCollisionShape* shape = object->getCollisionShape();
+    return shape->isCompound() ? nullptr : ShapeOfLeaf(shape);
+}
+
 // Compound bodies: Bullet pairs the children itself, so the per-shape
 // filter runs again here, for every child pair it considers.
 bool ChildShapesMayCollide(const btCollisionShape* a, const btCollisionShape* b)
@@ -220,7 +227,10 @@ Sdk* Sdk::Create(uint32_t version, ErrorStream* errorStream)
         return nullptr;
     }
     if (s_Sdk != nullptr)
+    {
+        ++s_Sdk->references;
         return s_Sdk;
+    }
     s_Sdk = new SdkImpl();
     s_Sdk->errorStream = errorStream;
     SetDefaultParameters(s_Sdk->parameters);
@@ -231,6 +241,8 @@ Sdk* Sdk::Create(uint32_t version, ErrorStream* errorStream)
 void Sdk::Release()
 {
     SdkImpl& sdk = Impl(this);
+    if (--sdk.references > 0)
+        return;
     while (!sdk.scenes.empty())
         ReleaseScene(sdk.scenes.back());
     if (s_Sdk == &sdk)
@@ -366,9 +378,10 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 
 } // namespace
 
-// Bullet clamps fast motion only for bodies of one convex shape; every body
-// here is a compound. The kit integrates the bodies itself and clamps a body
-// with a swept-sphere radius at its first hit, as Bullet does for convex ones.
+// Bullet clamps fast motion only for bodies of one convex shape; a body of
+// several shapes here is a compound. The kit integrates the bodies itself
+// and clamps a body with a swept-sphere radius at its first hit, as Bullet
+// does for convex ones.
 void KitWorld::integrateTransforms(btScalar timeStep)
 {
     m_Scene.sweeping = true;
@@ -404,12 +417,10 @@ void KitWorld::integrateTransforms(btScalar timeStep)
 
 SceneImpl::SceneImpl()
 {
-    // Bullet fills its contact pools up front; a game's scenes hold far fewer
-    // pairs than its defaults, and a full pool falls back to the heap.
-    btDefaultCollisionConstructionInfo poolSizes;
-    poolSizes.m_defaultMaxPersistentManifoldPoolSize = 1024;
-    poolSizes.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
-    configuration.reset(new btDefaultCollisionConfiguration(poolSizes));
+    // Bullet's own pool sizes (a few megabytes, filled up front): a pile of
+    // a thousand bodies holds some three thousand pairs, and pairs past a
+    // full pool come from the heap, scattered, slowing every step.
+    configuration.reset(new btDefaultCollisionConfiguration());
     dispatcher.reset(new btCollisionDispatcher(configuration.get()));
     broadphase.reset(new btDbvtBroadphase());
     solver.reset(new btSequentialImpulseConstraintSolver());
@@ -447,6 +458,9 @@ bool SceneImpl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0
 
 uint32_t SceneImpl::RowOfLayers(uint32_t layers) const
 {
+    // Most actors' shapes share one layer.
+    if (layers != 0 && (layers & (layers - 1)) == 0)
+        return groupCollision[__builtin_ctz(layers)];
     uint32_t row = 0;
     for (int layer = 0; layers != 0; ++layer, layers >>= 1)
     {
@@ -497,8 +511,15 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
         if (actorA->isDynamic && !actorB->ccdAgainstBodies)
             return false;
     }
-    if (!ignoredShapePairs.empty() && actorA->shapes.size() == 1 && actorB->shapes.size() == 1)
-        return ShapesMayCollide(actorA->shapes[0], actorB->shapes[0]);
+    // Compound children are paired by Bullet and filtered one by one; a pair
+    // of plain shapes (a trigger, a body's direct shape) is decided here.
+    if (!ignoredShapePairs.empty())
+    {
+        const ShapeImpl* shapeA = PlainShapeOf(a);
+        const ShapeImpl* shapeB = PlainShapeOf(b);
+        if (shapeA != nullptr && shapeB != nullptr)
+            return ShapesMayCollide(shapeA, shapeB);
+    }
     return true;
 }
 
@@ -751,11 +772,15 @@ void Scene::Simulate(float dt)
     bool continuous = sdk != nullptr && sdk->parameters[kParamContinuousCollision] != 0.0f;
 
     // Damping as v / (1 + d dt): Bullet's own is (1 - d)^dt with d clamped to [0, 1].
+    // Bullet's solver iterates the whole world alike: it takes the largest
+    // count that an awake body asks for.
+    int solverIterations = 0;
     for (ActorImpl* actor : scene.actors)
     {
         btRigidBody& body = *actor->body;
         if (!actor->isDynamic || actor->IsKinematic() || !body.isActive())
             continue;
+        solverIterations = std::max(solverIterations, actor->solverIterationCount);
         if (actor->linearDamping > 0.0f)
             body.setLinearVelocity(body.getLinearVelocity() / (1.0f + actor->linearDamping * dt));
         if (actor->angularDamping > 0.0f)
@@ -764,6 +789,9 @@ void Scene::Simulate(float dt)
         body.setCcdMotionThreshold(ccdRadius);
         body.setCcdSweptSphereRadius(ccdRadius);
     }
+
+    if (solverIterations > 0)
+        solverInfo.m_numIterations = solverIterations;
 
     scene.PrepareJoints(dt);
     scene.UpdateWheels(dt);

@@ -161,7 +161,7 @@ void SceneImpl::UpdateWheels(float dt)
 {
     for (ActorImpl* actor : actors)
     {
-        if (!actor->isDynamic || actor->IsKinematic() || !actor->body->isActive())
+        if (!actor->hasWheels || !actor->isDynamic || actor->IsKinematic() || !actor->body->isActive())
             continue;
         for (ShapeImpl* shape : actor->shapes)
             if (shape->IsWheel())

@@ -158,6 +158,20 @@ TEST_F(PhysicsKitTest, RefusalsAreReportedAndChangeNothing)
     EXPECT_FLOAT_EQ(-9.81f, m_Scene->GetGravity().y);
 }
 
+TEST_F(PhysicsKitTest, ASecondCreateSharesTheSdkUntilTheLastRelease)
+{
+    m_Sdk->SetParameter(kParamMaxAngularVelocity, 3.0f);
+    Sdk* second = Sdk::Create(Sdk::kVersion, &m_Errors);
+    EXPECT_EQ(m_Sdk, second);
+    second->Release();
+    // The fixture's reference still holds the SDK and its scene.
+    MakeFloor();
+    EXPECT_EQ(1, m_Scene->GetActorCount());
+    Sdk* again = Sdk::Create(Sdk::kVersion, &m_Errors);
+    EXPECT_EQ(3.0f, again->GetParameter(kParamMaxAngularVelocity)) << "the same SDK, not a new one";
+    again->Release();
+}
+
 TEST_F(PhysicsKitTest, ARayOfFltMaxIsClippedToTheSceneAndStillHits)
 {
     MakeFloor(4);
@@ -172,7 +186,8 @@ TEST_F(PhysicsKitTest, ARayOfFltMaxIsClippedToTheSceneAndStillHits)
 
 // A ball of radius 0.1 shot at 200 m/s (4 m a step) at a 0.1 m plate: it
 // tunnels without continuous collision; with a skeleton it stops at a
-// static plate, and at a body's plate only when its shape asks for bodies.
+// static plate, and at a body's plate only when its shape asks for bodies
+// (then pushing the plate on, never passing it).
 TEST_F(PhysicsKitTest, ContinuousCollisionSweepsAgainstStaticShapesAndOnRequestBodies)
 {
     m_Scene->SetGravity(Vector3f(0, 0, 0));
@@ -205,7 +220,8 @@ TEST_F(PhysicsKitTest, ContinuousCollisionSweepsAgainstStaticShapesAndOnRequestB
         Actor* bullet = MakeActor({ball}, Vector3f(x + 0.5f, 0, 0), true);
         bullet->SetLinearVelocity(Vector3f(200.0f, 0, 0));
         Run(3);
-        EXPECT_EQ(testCase.stopped, bullet->GetGlobalPose().position.x < x + 5.0f) << testCase.what;
+        EXPECT_EQ(testCase.stopped, bullet->GetGlobalPose().position.x < plate->GetGlobalPose().position.x)
+            << testCase.what;
         m_Scene->ReleaseActor(bullet);
         m_Scene->ReleaseActor(plate);
         if (ball.ccdSkeleton != nullptr)
@@ -348,7 +364,7 @@ TEST_F(PhysicsKitTest, AMixedStackHashesToItsPinnedValueEveryTime)
     uint64_t first = SimulateMixedStack(*m_Sdk);
     uint64_t second = SimulateMixedStack(*m_Sdk);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(0x8c7c146f503c6194ull, first) << std::hex << first;
+    EXPECT_EQ(0xec838e2de099bf9eull, first) << std::hex << first;
 }
 
 TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinnedValue)
@@ -356,7 +372,7 @@ TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinn
     uint64_t first = SimulateMixedStack(*m_Sdk, true);
     uint64_t second = SimulateMixedStack(*m_Sdk, true);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(0x3eae26539e7f9564ull, first) << std::hex << first;
+    EXPECT_EQ(0xfc10b2949bfab936ull, first) << std::hex << first;
 }
 
 // ---- Reports ----------------------------------------------------------------------------------------
