@@ -364,12 +364,12 @@ MonoObject* GUIUtility_Internal_LoadSkin(int index)
 
 MonoString* GUIUtility_get_systemCopyBuffer()
 {
-    return CreateMonoString(GetCopyBuffer());
+    return CreateMonoStringWhole(GetCopyBuffer());
 }
 
 void GUIUtility_set_systemCopyBuffer(MonoString* text)
 {
-    SetCopyBuffer(MonoStringToCpp(text));
+    SetCopyBuffer(MonoStringToCppWhole(text));
 }
 
 float GUISettings_Internal_GetCursorFlashSpeed()
