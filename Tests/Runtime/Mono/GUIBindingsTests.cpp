@@ -232,12 +232,18 @@ TEST_F(GUIBindings, StateCallsReachTheGUIManagerShellAndConstants)
               MonoStringToCpp(reinterpret_cast<MonoString*>(InvokeEngine("GUIUtility", "get_systemCopyBuffer", 0, nullptr))));
 
     LogCapture log;
-    for (int index : {5, -1, 0})
+    for (int index : {5, -1, 1})
     {
         void* skin[] = {&index};
         EXPECT_EQ(nullptr, InvokeEngine("GUIUtility", "Internal_LoadSkin", 1, skin)) << index;
     }
-    EXPECT_TRUE(log.Contains("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"));
+    // Without the resource, the game skin is one made at run time.
+    int game = 0;
+    void* gameSkin[] = {&game};
+    MonoObject* standIn = InvokeEngine("GUIUtility", "Internal_LoadSkin", 1, gameSkin);
+    ASSERT_NE(nullptr, standIn);
+    EXPECT_EQ(EngineClass("GUISkin"), mono_object_get_class(standIn));
+    EXPECT_EQ(1, log.Count("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"));
     if (madeManager)
         CleanupGUIManager();
 }
