@@ -122,6 +122,30 @@ TEST_F(PhysicsKitTest, DampingAndTheAngularSpeedLimitActEveryStep)
     EXPECT_NEAR(7.0f, body->GetAngularVelocity().y, 1e-4f);
 }
 
+// The bodies' solver iteration count reaches Bullet: a stack of boxes
+// solved once a step sinks into itself, solved thirty times it stands.
+TEST_F(PhysicsKitTest, TheSolverIterationCountDecidesHowFirmAStackStands)
+{
+    auto topOfStack = [this](int iterations) {
+        std::vector<Actor*> stack;
+        for (int level = 0; level < 8; ++level)
+        {
+            stack.push_back(MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(0, 0.5f + float(level), 0), true));
+            stack.back()->SetSolverIterationCount(iterations);
+        }
+        Run(30);
+        const float top = stack.back()->GetGlobalPose().position.y;
+        for (Actor* box : stack)
+            m_Scene->ReleaseActor(box);
+        return top;
+    };
+    MakeFloor();
+    const float solvedOnce = topOfStack(1);
+    const float solvedOften = topOfStack(30);
+    EXPECT_GT(solvedOften - solvedOnce, 0.05f) << solvedOnce << " against " << solvedOften;
+    EXPECT_NEAR(7.5f, solvedOften, 0.05f);
+}
+
 TEST_F(PhysicsKitTest, RefusalsAreReportedAndChangeNothing)
 {
     Actor* wall = MakeFloor();
