@@ -4,8 +4,8 @@
 //   and boxes dropped in a 10 x 10 x 10 grid onto a floor, in two windows:
 //   the free fall (the first 60 steps, no contact) and the pile (the next
 //   300 steps, in which the bodies land, pile up and settle). Each prints
-//   engine_over_raw, the kit's time over raw Bullet's, both timed in turn
-//   within every iteration;
+//   engine_over_raw, the kit's time over raw Bullet's, the two scenes
+//   stepped in turn and each step timed;
 // - the kit's closest-hit raycasts against Bullet's own rayTest on that scene;
 // - the physics manager's fixed step with the pose write-back into 1,000
 //   Transforms against the bare kit step it wraps;
@@ -84,31 +84,37 @@ struct RawBulletGrid : kitvsbullet::RawBulletScene
 
 // ---- Steps: the kit against raw Bullet, window by window ------------------------------------------
 
-// Seconds for `steps` steps of a new scene after `skipped` untimed ones.
-template <class Scene> double TimeWindow(int skipped, int steps)
+template <class Scene> double TimeStep(Scene& scene)
 {
-    Scene scene;
-    for (int i = 0; i < skipped; ++i)
-        scene.Step();
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i)
-        scene.Step();
+    scene.Step();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Both scenes in turn in every iteration, so that the machine's load falls on
-// both alike; the iteration time is the kit's.
+// Both scenes are built and advanced past the skipped steps untimed, then
+// stepped in turn, step by step, so that the machine's load falls on both
+// alike. The iteration time is the kit's.
 void StepWindow(benchmark::State& state, int skipped, int steps)
 {
     double kitSeconds = 0.0;
     double rawSeconds = 0.0;
     for (auto _ : state)
     {
-        const double kit = TimeWindow<KitGrid>(skipped, steps);
-        const double raw = TimeWindow<RawBulletGrid>(skipped, steps);
-        kitSeconds += kit;
-        rawSeconds += raw;
-        state.SetIterationTime(kit);
+        KitGrid kit;
+        RawBulletGrid raw;
+        for (int i = 0; i < skipped; ++i)
+        {
+            kit.Step();
+            raw.Step();
+        }
+        double kitWindow = 0.0;
+        for (int i = 0; i < steps; ++i)
+        {
+            kitWindow += TimeStep(kit);
+            rawSeconds += TimeStep(raw);
+        }
+        kitSeconds += kitWindow;
+        state.SetIterationTime(kitWindow);
     }
     const double iterations = double(state.iterations());
     state.counters["engine_ms"] = kitSeconds * 1000.0 / iterations;
@@ -121,7 +127,7 @@ void BM_FreeFallEngineOverRaw(benchmark::State& state)
 {
     StepWindow(state, 0, kFreeFallSteps);
 }
-BENCHMARK(BM_FreeFallEngineOverRaw)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeFallEngineOverRaw)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_PileEngineOverRaw(benchmark::State& state)
 {
