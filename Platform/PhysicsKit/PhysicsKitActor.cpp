@@ -98,6 +98,7 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
         shape->triggerObject.reset(new btCollisionObject());
         shape->triggerObject->setCollisionShape(shape->collisionShape.get());
         shape->triggerObject->setUserIndex(kObjectTrigger);
+        shape->triggerObject->setUserIndex2(static_cast<int>(1u << shape->group));
         shape->triggerObject->setUserPointer(shape);
         int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
         flags |= isDynamic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
@@ -222,6 +223,7 @@ void ActorImpl::RefreshShapeSummary()
             ccdAgainstBodies = ccdAgainstBodies || (shape->flags & kShapeDynamicDynamicCCD) != 0;
         }
     }
+    body->setUserIndex2(static_cast<int>(solidLayers));
 }
 
 // Kinematic bodies reach Bullet's solver with zero mass (else it pushes
@@ -322,6 +324,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
     actor->body.reset(new btRigidBody(info));
     btRigidBody& body = *actor->body;
     body.setUserIndex(kObjectActor);
+    body.setUserIndex2(0);
     body.setUserPointer(actor);
     body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     body.setWorldTransform(ToBullet(desc.globalPose) * actor->centreOfMass);

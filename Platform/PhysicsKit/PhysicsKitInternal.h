@@ -24,12 +24,19 @@ struct JointImpl;
 void ReportKitError(int code, const char* message, const char* file, int line);
 #define KIT_ERROR(code, message) ::physkit::ReportKitError((code), (message), __FILE__, __LINE__)
 
-// What a Bullet collision object's user index says it is.
+// What a Bullet collision object's user index says it is. Its second user
+// index holds the layers it collides as (an actor's solid shapes', a
+// trigger's own), for the pair filter.
 enum ObjectKind
 {
     kObjectActor = 1,   // an actor's body; user pointer: ActorImpl
     kObjectTrigger = 2, // a trigger shape's own object; user pointer: ShapeImpl
 };
+
+inline uint32_t LayersOfObject(const btCollisionObject& object)
+{
+    return static_cast<uint32_t>(object.getUserIndex2());
+}
 
 struct MaterialImpl final : Material
 {
@@ -138,7 +145,11 @@ struct ShapeImpl final : Shape
     btTransform LeafPose() const { return localPose * leafOffset; }
     // The kit material index of a contact on the leaf Bullet names by
     // (part, index): a height field's triangle, or the shape's own.
-    int ContactMaterial(int partId, int triangleIndex) const;
+    int ContactMaterial(int partId, int triangleIndex) const
+    {
+        return type == kShapeHeightField ? HeightFieldMaterial(partId, triangleIndex) : materialIndex;
+    }
+    int HeightFieldMaterial(int partId, int triangleIndex) const;
     // Wheels are rays of the kit, not children of the body's compound.
     bool IsWheel() const { return type == kShapeWheel; }
     // Builds collisionShape from the dimensions; the user pointer leads back here.
@@ -371,6 +382,12 @@ inline HeightFieldImpl& Impl(HeightField* field) { return *static_cast<HeightFie
 inline const HeightFieldImpl& Impl(const HeightField* field) { return *static_cast<const HeightFieldImpl*>(field); }
 inline ConvexMeshImpl& Impl(ConvexMesh* mesh) { return *static_cast<ConvexMeshImpl*>(mesh); }
 inline const ConvexMeshImpl& Impl(const ConvexMesh* mesh) { return *static_cast<const ConvexMeshImpl*>(mesh); }
+
+inline const ActorImpl* ActorOfObject(const btCollisionObject& object)
+{
+    return object.getUserIndex() == kObjectTrigger ? static_cast<const ShapeImpl*>(object.getUserPointer())->actor
+                                                   : static_cast<const ActorImpl*>(object.getUserPointer());
+}
 
 inline btVector3 ToBullet(const Vector3f& v)
 {

@@ -472,35 +472,19 @@ uint32_t SceneImpl::RowOfLayers(uint32_t layers) const
 
 // The object-level test: whether any shape of one may touch any shape of
 // the other. The children of compounds are tested again one by one.
+// Bullet asks it again every step for each pair it holds of a moving body:
+// two bodies are decided on what their Bullet objects carry (static flag,
+// joints, layers), the actors are read only for triggers, sweeps and
+// ignored shape pairs.
 bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionObject* b) const
 {
-    const ActorImpl* actorA;
-    const ActorImpl* actorB;
-    uint32_t layersA, rowA, layersB;
-    bool triggerInvolved = false;
-    auto describe = [&](const btCollisionObject* object, const ActorImpl*& actor, uint32_t& layers) {
-        if (object->getUserIndex() == kObjectTrigger)
-        {
-            const ShapeImpl* shape = static_cast<const ShapeImpl*>(object->getUserPointer());
-            actor = shape->actor;
-            layers = 1u << shape->group;
-            triggerInvolved = true;
-        }
-        else
-        {
-            actor = static_cast<const ActorImpl*>(object->getUserPointer());
-            layers = actor->solidLayers;
-        }
-    };
-    describe(a, actorA, layersA);
-    describe(b, actorB, layersB);
-    if (actorA == actorB || (!actorA->isDynamic && !actorB->isDynamic))
+    // Static actors (and their triggers) never meet; jointed bodies never touch.
+    if ((a->isStaticObject() && b->isStaticObject()) || !a->checkCollideWith(b))
         return false;
-    // Jointed bodies never touch.
-    if (!a->checkCollideWith(b))
+    if ((RowOfLayers(LayersOfObject(*a)) & LayersOfObject(*b)) == 0)
         return false;
-    rowA = RowOfLayers(layersA);
-    if ((rowA & layersB) == 0)
+    const bool triggerInvolved = a->getUserIndex() == kObjectTrigger || b->getUserIndex() == kObjectTrigger;
+    if (triggerInvolved && ActorOfObject(*a) == ActorOfObject(*b))
         return false;
     if (sweeping)
     {
@@ -508,7 +492,7 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
         // sweep; bodies only stop it when its shapes asked for that.
         if (triggerInvolved)
             return false;
-        if (actorA->isDynamic && !actorB->ccdAgainstBodies)
+        if (ActorOfObject(*a)->isDynamic && !ActorOfObject(*b)->ccdAgainstBodies)
             return false;
     }
     // Compound children are paired by Bullet and filtered one by one; a pair
@@ -834,10 +818,7 @@ struct KitRayCallback final : btCollisionWorld::RayResultCallback
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const ActorImpl* actor = object->getUserIndex() == kObjectTrigger
-                                     ? static_cast<const ShapeImpl*>(object->getUserPointer())->actor
-                                     : static_cast<const ActorImpl*>(object->getUserPointer());
+        const ActorImpl* actor = ActorOfObject(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return (m_ShapesType & (actor->isDynamic ? kDynamicShapes : kStaticShapes)) != 0;
     }
 
