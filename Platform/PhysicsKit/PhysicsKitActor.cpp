@@ -42,7 +42,30 @@ bool IsNearIdentity(const btTransform& transform)
 
 } // namespace
 
-// ---- Actor internals ------------------------------------------------------------------------------
+// ---- Bodies and actor internals -------------------------------------------------------------------
+
+void KitBody::Damp(float dt)
+{
+    if (linearDamping > 0.0f)
+        setLinearVelocity(getLinearVelocity() / (1.0f + linearDamping * dt));
+    if (angularDamping > 0.0f)
+        setAngularVelocity(getAngularVelocity() / (1.0f + angularDamping * dt));
+}
+
+void KitBody::LimitAngularVelocity()
+{
+    const btVector3 angular = getAngularVelocity();
+    const btScalar speed = angular.length();
+    if (speed > maxAngularVelocity && maxAngularVelocity >= 0.0f)
+        setAngularVelocity(angular * (maxAngularVelocity / speed));
+}
+
+void ActorImpl::ApplySweepRadius()
+{
+    const float radius = scene->continuousCollision ? ccdRadius : 0.0f;
+    body->setCcdMotionThreshold(radius);
+    body->setCcdSweptSphereRadius(radius);
+}
 
 btTransform ActorImpl::OriginTransform() const
 {
@@ -90,6 +113,7 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
 {
     if (shape->IsWheel())
     {
+        ++scene->wheelCount;
     }
     else if (shape->IsTrigger())
     {
@@ -121,6 +145,7 @@ void ActorImpl::DetachShape(ShapeImpl* shape)
 {
     if (shape->IsWheel())
     {
+        --scene->wheelCount;
     }
     else if (shape->triggerObject)
     {
@@ -224,6 +249,7 @@ void ActorImpl::RefreshShapeSummary()
         }
     }
     body->setUserIndex2(static_cast<int>(solidLayers));
+    ApplySweepRadius();
 }
 
 // Kinematic bodies reach Bullet's solver with zero mass (else it pushes
@@ -307,22 +333,28 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
         actor->mass = body.mass;
         actor->massSpaceInertia = ToBullet(body.massSpaceInertia);
         actor->centreOfMass = ToBullet(body.massLocalPose);
-        actor->linearDamping = body.linearDamping;
-        actor->angularDamping = body.angularDamping;
         actor->bodyFlags = body.flags;
         actor->solverIterationCount = body.solverIterationCount;
-        actor->maxAngularVelocity =
-            body.maxAngularVelocity >= 0.0f ? body.maxAngularVelocity : CurrentSdkParameter(kParamMaxAngularVelocity, 7.0f);
     }
     btRigidBody::btRigidBodyConstructionInfo info(actor->isDynamic ? actor->mass : 0.0f, nullptr,
                                                   actor->compound.get(),
                                                   actor->isDynamic ? actor->massSpaceInertia : btVector3(0, 0, 0));
-    // The kit damps by itself (see Simulate); Bullet's friction and
+    // The kit damps by itself (see KitBody); Bullet's friction and
     // restitution come per contact from the shapes' materials.
     info.m_linearDamping = 0.0f;
     info.m_angularDamping = 0.0f;
-    actor->body.reset(new btRigidBody(info));
-    btRigidBody& body = *actor->body;
+    actor->body.reset(new KitBody(info));
+    KitBody& body = *actor->body;
+    if (actor->isDynamic)
+    {
+        const BodyDesc& bodyDesc = *desc.body;
+        body.linearDamping = bodyDesc.linearDamping;
+        body.angularDamping = bodyDesc.angularDamping;
+        body.maxAngularVelocity = bodyDesc.maxAngularVelocity >= 0.0f
+                                      ? bodyDesc.maxAngularVelocity
+                                      : CurrentSdkParameter(kParamMaxAngularVelocity, 7.0f);
+        scene.solverIterationsStale = true;
+    }
     body.setUserIndex(kObjectActor);
     body.setUserIndex2(0);
     body.setUserPointer(actor);
@@ -379,6 +411,7 @@ void Scene::ReleaseActor(Actor* handle)
         actor->ReleaseShape(actor->shapes.back());
     scene.PurgeReportsOf(actor);
     scene.CountActorInGroup(actor->group, -1);
+    scene.solverIterationsStale = true;
     ActorImpl* last = scene.actors.back();
     scene.actors[actor->sceneIndex] = last;
     last->sceneIndex = actor->sceneIndex;
@@ -597,9 +630,9 @@ void Actor::SaveBodyToDesc(BodyDesc& desc) const
     desc.mass = actor.mass;
     desc.linearVelocity = FromBullet(actor.body->getLinearVelocity());
     desc.angularVelocity = FromBullet(actor.body->getAngularVelocity());
-    desc.linearDamping = actor.linearDamping;
-    desc.angularDamping = actor.angularDamping;
-    desc.maxAngularVelocity = actor.maxAngularVelocity;
+    desc.linearDamping = actor.body->linearDamping;
+    desc.angularDamping = actor.body->angularDamping;
+    desc.maxAngularVelocity = actor.body->maxAngularVelocity;
     desc.sleepLinearVelocity = actor.body->getLinearSleepingThreshold();
     desc.sleepAngularVelocity = actor.body->getAngularSleepingThreshold();
     desc.flags = actor.bodyFlags;
@@ -708,12 +741,12 @@ void Actor::SetLinearDamping(float damping)
         KIT_ERROR(kErrorInvalidParameter, "Actor::SetLinearDamping: damping must be finite and not negative.");
         return;
     }
-    actor.linearDamping = damping;
+    actor.body->linearDamping = damping;
 }
 
 float Actor::GetLinearDamping() const
 {
-    return Impl(this).linearDamping;
+    return Impl(this).body->linearDamping;
 }
 
 void Actor::SetAngularDamping(float damping)
@@ -726,12 +759,12 @@ void Actor::SetAngularDamping(float damping)
         KIT_ERROR(kErrorInvalidParameter, "Actor::SetAngularDamping: damping must be finite and not negative.");
         return;
     }
-    actor.angularDamping = damping;
+    actor.body->angularDamping = damping;
 }
 
 float Actor::GetAngularDamping() const
 {
-    return Impl(this).angularDamping;
+    return Impl(this).body->angularDamping;
 }
 
 void Actor::RaiseBodyFlag(uint32_t flags)
@@ -748,6 +781,7 @@ void Actor::RaiseBodyFlag(uint32_t flags)
     }
     if ((flags & kBodyKinematic) && !(old & kBodyKinematic))
     {
+        actor.scene->solverIterationsStale = true;
         actor.body->setLinearVelocity(btVector3(0, 0, 0));
         actor.body->setAngularVelocity(btVector3(0, 0, 0));
         actor.body->setInterpolationWorldTransform(actor.body->getWorldTransform());
@@ -769,7 +803,10 @@ void Actor::ClearBodyFlag(uint32_t flags)
         actor.body->setGravity(actor.scene->world->getGravity());
     }
     if ((flags & kBodyKinematic) && (old & kBodyKinematic))
+    {
+        actor.scene->solverIterationsStale = true;
         actor.ApplyMassProperties();
+    }
     actor.ApplyFactors();
 }
 
@@ -951,11 +988,14 @@ void Actor::PutToSleep()
 }
 
 // Bullet's solver iterates the whole world alike: each step takes the largest
-// count among the awake bodies (see Scene::Simulate).
+// count among the moving bodies (see SceneImpl::SolverIterations).
 void Actor::SetSolverIterationCount(int count)
 {
-    if (count >= 1)
-        Impl(this).solverIterationCount = count;
+    if (count < 1)
+        return;
+    ActorImpl& actor = Impl(this);
+    actor.solverIterationCount = count;
+    actor.scene->solverIterationsStale = true;
 }
 
 int Actor::GetSolverIterationCount() const

@@ -158,10 +158,28 @@ struct ShapeImpl final : Shape
     float Volume() const;
 };
 
+// A Bullet body with the kit's settings that a step reads: damping as
+// v / (1 + d dt) (Bullet's own is (1 - d)^dt with d clamped to [0, 1]) and
+// the angular speed limit (Bullet has none). They live on the body, so that
+// a step reads the bodies and nothing else of the actors.
+struct KitBody final : btRigidBody
+{
+    using btRigidBody::btRigidBody;
+
+    // Before the step moves the body.
+    void Damp(float dt);
+    // After the step has moved it.
+    void LimitAngularVelocity();
+
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float maxAngularVelocity = 7.0f;
+};
+
 struct ActorImpl final : Actor
 {
     SceneImpl* scene = nullptr;
-    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<KitBody> body;
     std::unique_ptr<btCompoundShape> compound;
     std::vector<ShapeImpl*> shapes;
     void* userData = nullptr;
@@ -174,9 +192,6 @@ struct ActorImpl final : Actor
     btTransform centreOfMass = btTransform::getIdentity();
     float mass = 1.0f;
     btVector3 massSpaceInertia = btVector3(1, 1, 1);
-    float linearDamping = 0.0f;
-    float angularDamping = 0.05f;
-    float maxAngularVelocity = 7.0f;
     uint32_t bodyFlags = 0;
     int solverIterationCount = 4;
     // Layers of the solid shapes, and the layers they collide with.
@@ -213,6 +228,8 @@ struct ActorImpl final : Actor
     void SyncTriggers();
     void ApplyMassProperties();
     void ApplyFactors();
+    // The CCD skeletons' swept sphere while the scene sweeps, none otherwise.
+    void ApplySweepRadius();
     void UpdateBounds();
     bool RefuseOnStatic(const char* operation) const;
 };
@@ -227,6 +244,8 @@ public:
              btConstraintSolver* solver, btCollisionConfiguration* configuration);
 
 protected:
+    // Damps the moving bodies, then predicts their motion as Bullet does.
+    void predictUnconstraintMotion(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;
     // Bullet's predictive contacts for fast convex bodies would stop them
     // at every body: the kit's own sweep above is the one clamp.
@@ -291,6 +310,14 @@ struct SceneImpl final : Scene
     uint32_t actorGroupPairFlags[32][32];
     int actorsInGroup[32] = {};
     int triggerObjectCount = 0;
+    int wheelCount = 0;
+    // The SDK's continuous collision as the bodies' sweep radii were set for it.
+    bool continuousCollision = false;
+    // Bullet's solver iterates the whole world alike: as often as the most
+    // demanding moving body asks, worked out again when a count or body changes.
+    int SolverIterations();
+    int solverIterations = 0;
+    bool solverIterationsStale = true;
     std::vector<std::pair<const ShapeImpl*, const ShapeImpl*>> ignoredShapePairs;
     bool refilterPending = false;
 

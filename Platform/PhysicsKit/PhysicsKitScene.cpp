@@ -378,10 +378,23 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 
 } // namespace
 
+void KitWorld::predictUnconstraintMotion(btScalar timeStep)
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        KitBody& body = static_cast<KitBody&>(*m_nonStaticRigidBodies[i]);
+        if (body.isStaticOrKinematicObject())
+            continue;
+        if (body.isActive())
+            body.Damp(timeStep);
+        body.predictIntegratedTransform(timeStep, body.getInterpolationWorldTransform());
+    }
+}
+
 // Bullet clamps fast motion only for bodies of one convex shape; a body of
 // several shapes here is a compound. The kit integrates the bodies itself
 // and clamps a body with a swept-sphere radius at its first hit, as Bullet
-// does for convex ones.
+// does for convex ones. Then the body's angular speed is held to its limit.
 void KitWorld::integrateTransforms(btScalar timeStep)
 {
     m_Scene.sweeping = true;
@@ -411,8 +424,24 @@ void KitWorld::integrateTransforms(btScalar timeStep)
             }
         }
         body.proceedToTransform(predicted);
+        static_cast<KitBody&>(body).LimitAngularVelocity();
     }
     m_Scene.sweeping = false;
+}
+
+int SceneImpl::SolverIterations()
+{
+    if (solverIterationsStale)
+    {
+        solverIterationsStale = false;
+        solverIterations = 0;
+        for (const ActorImpl* actor : actors)
+        {
+            if (actor->isDynamic && !actor->IsKinematic())
+                solverIterations = std::max(solverIterations, actor->solverIterationCount);
+        }
+    }
+    return solverIterations;
 }
 
 SceneImpl::SceneImpl()
@@ -753,47 +782,29 @@ void Scene::Simulate(float dt)
     btContactSolverInfo& solverInfo = scene.world->getSolverInfo();
     solverInfo.m_restitutionVelocityThreshold =
         sdk != nullptr ? -sdk->parameters[kParamBounceThreshold] : solverInfo.m_restitutionVelocityThreshold;
-    bool continuous = sdk != nullptr && sdk->parameters[kParamContinuousCollision] != 0.0f;
-
-    // Damping as v / (1 + d dt): Bullet's own is (1 - d)^dt with d clamped to [0, 1].
-    // Bullet's solver iterates the whole world alike: it takes the largest
-    // count that an awake body asks for.
-    int solverIterations = 0;
-    for (ActorImpl* actor : scene.actors)
+    const bool continuous = sdk != nullptr && sdk->parameters[kParamContinuousCollision] != 0.0f;
+    if (continuous != scene.continuousCollision)
     {
-        btRigidBody& body = *actor->body;
-        if (!actor->isDynamic || actor->IsKinematic() || !body.isActive())
-            continue;
-        solverIterations = std::max(solverIterations, actor->solverIterationCount);
-        if (actor->linearDamping > 0.0f)
-            body.setLinearVelocity(body.getLinearVelocity() / (1.0f + actor->linearDamping * dt));
-        if (actor->angularDamping > 0.0f)
-            body.setAngularVelocity(body.getAngularVelocity() / (1.0f + actor->angularDamping * dt));
-        float ccdRadius = continuous ? actor->ccdRadius : 0.0f;
-        body.setCcdMotionThreshold(ccdRadius);
-        body.setCcdSweptSphereRadius(ccdRadius);
+        scene.continuousCollision = continuous;
+        for (ActorImpl* actor : scene.actors)
+            actor->ApplySweepRadius();
     }
+    if (const int iterations = scene.SolverIterations())
+        solverInfo.m_numIterations = iterations;
 
-    if (solverIterations > 0)
-        solverInfo.m_numIterations = solverIterations;
-
+    // Damping and the angular speed limit act inside the step (KitWorld):
+    // only the bodies are read, as Bullet reads them.
     scene.PrepareJoints(dt);
     scene.UpdateWheels(dt);
     scene.world->stepSimulation(dt, 0, dt);
 
-    for (ActorImpl* actor : scene.actors)
+    if (scene.triggerObjectCount > 0)
     {
-        btRigidBody& body = *actor->body;
-        if (!actor->isDynamic || !body.isActive())
-            continue;
-        if (!actor->IsKinematic())
+        for (ActorImpl* actor : scene.actors)
         {
-            btVector3 angular = body.getAngularVelocity();
-            btScalar speed = angular.length();
-            if (speed > actor->maxAngularVelocity && actor->maxAngularVelocity >= 0.0f)
-                body.setAngularVelocity(angular * (actor->maxAngularVelocity / speed));
+            if (actor->isDynamic && actor->body->isActive())
+                actor->SyncTriggers();
         }
-        actor->SyncTriggers();
     }
     scene.Report(dt);
     scene.BreakOverloadedJoints(dt);

@@ -159,6 +159,8 @@ float TireFunctionDesc::Evaluate(float slip) const
 
 void SceneImpl::UpdateWheels(float dt)
 {
+    if (wheelCount == 0)
+        return;
     for (ActorImpl* actor : actors)
     {
         if (!actor->hasWheels || !actor->isDynamic || actor->IsKinematic() || !actor->body->isActive())
