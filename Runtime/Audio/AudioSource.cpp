@@ -35,15 +35,15 @@ void LogSourceKitFailure(int result)
 }
 
 // A curve of one key is read directly; others are evaluated at the distance
-// held inside their keys' range.
+// held inside their keys' range. Clamped evaluation: a curve whose wrap mode
+// loops would answer its first key's value at its last key's time.
 float EvaluateByDistance(const AnimationCurve& curve, float distance)
 {
     if (curve.GetKeyCount() == 1)
         return curve.GetKey(0).value;
     if (curve.GetKeyCount() == 0)
         return 0.0f;
-    const std::pair<float, float> range = curve.GetRange();
-    return curve.Evaluate(std::min(std::max(distance, range.first), range.second));
+    return curve.EvaluateClamp(distance);
 }
 
 void SetSingleKey(AnimationCurve& curve, float value)
