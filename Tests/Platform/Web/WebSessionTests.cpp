@@ -171,6 +171,31 @@ TEST_F(WebSessionTest, LargeBodiesArriveWholeWithAndWithoutALength)
     }
 }
 
+// However much has arrived, one pump hands over at most a megabyte (whole
+// chunks), so a frame never pays for a whole download; the body still
+// arrives whole and in order, its end after its last byte.
+TEST_F(WebSessionTest, APumpHandsOverAtMostAMegabyte)
+{
+    const int64_t size = 16 << 20;
+    Recorder r;
+    r.transfer = session.Start(Get(server.Url("/big?n=" + std::to_string(size) + "&length=1")), &r);
+    // Loopback outruns the pumps: megabytes wait in the queue at most of them.
+    while (!r.Ended())
+    {
+        ASSERT_TRUE(session.WaitForEvents(60.0));
+        const size_t before = r.body.size();
+        session.Pump();
+        EXPECT_LE(r.body.size() - before, size_t(1) << 20);
+    }
+    ASSERT_TRUE(r.finished) << r.error;
+    ASSERT_EQ(static_cast<int64_t>(r.body.size()), size);
+    bool pattern = true;
+    for (size_t i = 0; i < r.body.size() && pattern; i += 4093)
+        pattern = static_cast<unsigned char>(r.body[i]) == (i & 0xff);
+    EXPECT_TRUE(pattern);
+    EXPECT_GE(r.dataEvents, int(size >> 17));
+}
+
 // A limited body arrives whole up to its limit; a longer one, announced or
 // not, stops one byte past it with a failure, and no more is kept.
 TEST_F(WebSessionTest, ABodyPastItsLimitEndsOneBytePastIt)
@@ -197,6 +222,22 @@ TEST_F(WebSessionTest, ABodyPastItsLimitEndsOneBytePastIt)
         if (!c.finished)
             EXPECT_EQ(r.error, "The body is larger than its limit.") << c.path;
     }
+    EXPECT_EQ(session.GetActiveTransferCount(), 0u);
+}
+
+// The worker may take a transfer and its first bytes before a limit made
+// right after the start reaches it; the limit still bounds what the
+// delegate hears before its first pump.
+TEST_F(WebSessionTest, ALimitMadeBeforeTheFirstPumpBoundsBytesAlreadyReceived)
+{
+    Recorder r;
+    r.transfer = session.Start(Get(server.Url("/big?n=8000000&length=0")), &r);
+    ASSERT_TRUE(session.WaitForEvents(60.0));
+    session.LimitBody(r.transfer, 4096);
+    ASSERT_TRUE(PumpUntilEnded(session, r));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, "The body is larger than its limit.");
+    EXPECT_EQ(r.body.size(), 4097u);
     EXPECT_EQ(session.GetActiveTransferCount(), 0u);
 }
 
