@@ -70,4 +70,5 @@ void InstallCameraProgramHooks()
     screen.setWindowRect = &SetWindowRect;
     SetScreenRenderingHooks(screen);
     SetCameraClock({&CurrentTime, &InverseDeltaTime});
+    GetCameraCullHooks().cullAllTerrains = &CallScriptCullAllTerrains;
 }

@@ -32,11 +32,15 @@
 #include "Plugins/StoreBridge.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -63,7 +67,9 @@ void TurnOffServiceBridges()
 
 // The game-service bridge's hooks into the player: its pause, the main
 // run loop's timers, the multiplayer bridge after a sign-in and the browser.
-void InstallGameServiceHooks(bool headless)
+// The services' stand-in screens draw nothing, so they close at once, in a
+// window as headless: the game never stands still behind them.
+void InstallGameServiceHooks()
 {
     GameCenterHooks hooks;
     hooks.pausePlayer = [](bool pause) { PausePlayer(pause); };
@@ -74,7 +80,42 @@ void InstallGameServiceHooks(bool headless)
     hooks.openURL = [](const std::string& url) { return OpenURL(url); };
     hooks.systemVersion = kReportedSystemVersion;
     SetGameCenterHooks(hooks);
-    SetModalScreensHeadless(headless);
+    SetModalScreensCloseAtOnce(true);
+}
+
+// The services' settings are read before the engine's console opens with
+// the player settings: what their readers say about them (a bad or missing
+// "PlatformServices.json") is held and said again once the player started.
+// The engine knows its main thread only once it has started, and the
+// services' workers may log while the lines are held: any thread may add.
+struct HeldLogLine
+{
+    std::string message;
+    LogType type;
+};
+std::mutex s_HeldLogLinesMutex;
+std::vector<HeldLogLine> s_HeldLogLines;
+
+void HoldLogLine(const std::string& message, const std::string&, LogType type)
+{
+    std::lock_guard<std::mutex> lock(s_HeldLogLinesMutex);
+    s_HeldLogLines.push_back(HeldLogLine{message, type});
+}
+
+void ReportHeldLogLines()
+{
+    std::vector<HeldLogLine> lines;
+    {
+        std::lock_guard<std::mutex> lock(s_HeldLogLinesMutex);
+        lines.swap(s_HeldLogLines);
+    }
+    for (const HeldLogLine& line : lines)
+    {
+        const int mode = line.type == LogType_Log       ? kLogInfo
+                         : line.type == LogType_Warning ? kLogScriptingWarning
+                                                        : kLogModeError;
+        LogAssertMessageString(line.message, 0, __FILE__, __LINE__, mode);
+    }
 }
 
 std::string AbsoluteFromWorkingFolder(const std::string& path)
@@ -168,7 +209,12 @@ int main(int argc, char** argv)
     std::string serviceFolder = GetUserDefaultsFolder();
     CreateDirectoryRecursive(serviceFolder);
     // One read of the services' settings file; each takes its own member.
+    SetLogCallback(&HoldLogLine, true);
     JsonValue serviceSettings;
+    if (!IsFileCreated(AppendPathName(serviceFolder, kPlatformServicesFileName)))
+        HoldLogLine(std::string("No ") + kPlatformServicesFileName + " in " + serviceFolder +
+                        ": the services run with their defaults.",
+                    std::string(), LogType_Log);
     LoadPlatformServices(serviceFolder, serviceSettings);
     GameService gameService(GameServiceSettingsOf(serviceSettings),
                             AppendPathName(serviceFolder, kGameServiceStoreFileName),
@@ -176,7 +222,7 @@ int main(int argc, char** argv)
     SetGameService(&gameService);
     if (!options.input.empty())
         gameService.HoldAnswers();
-    InstallGameServiceHooks(headless);
+    InstallGameServiceHooks();
     SetMultiplayerSettings(MultiplayerSettingsOf(serviceSettings));
     const ServiceKeys keys = ServiceKeysOf(serviceSettings);
     AnalyticsService analytics(AnalyticsSettings(), AppendPathName(serviceFolder, kAnalyticsLogFileName));
@@ -188,6 +234,7 @@ int main(int argc, char** argv)
     SetSocialService(&social);
     StoreService store(StoreSettingsOf(serviceSettings), AppendPathName(serviceFolder, kStoreTransactionsFileName));
     SetStoreService(&store);
+    SetLogCallback(nullptr, false);
 
     ShellInputDelegate input;
     SDLInputSource sdl(input, 320.0f, 480.0f);
@@ -196,7 +243,7 @@ int main(int argc, char** argv)
     ScriptedShellPlayer scriptedPlayer(devicePlayer, play);
     ShellPlayer& player = options.input.empty() ? static_cast<ShellPlayer&>(devicePlayer) : scriptedPlayer;
     AppController controller(player, sdl.GetAccelerometer(), input);
-    input.lifeCycle = [&controller](const std::string& event) { controller.HandleLifeCycle(event); };
+    input.lifeCycle = [&controller](LifeCycleEvent event) { controller.HandleLifeCycle(event); };
     controller.SetLaunchHook([&](const std::function<bool()>& startKestrom)
                              { return RunLaunchHook(keys, {&analytics, &ads}, startKestrom); });
 
@@ -205,25 +252,39 @@ int main(int argc, char** argv)
         TurnOffServiceBridges();
         return 1;
     }
+    ReportHeldLogLines();
 
     // The window is drawn at the content scale; the mouse reaches the view in points.
     sdl.SetWindowScale(GetContentScale());
     events.sdl = &sdl;
     events.scripted = options.input.empty() ? nullptr : &scripted;
     events.scriptedDelegate = &controller.GetAccelerometerDelegate();
-    controller.RunFrames(GetSystemFrameClock(), options.frames, [&events](int frame) { events.Serve(frame); });
+    const int framesPlayed = controller.RunFrames(GetSystemFrameClock(), options.frames,
+                                                  [&events](int frame) { events.Serve(frame); });
 
+    // A screenshot asked for and missing fails the play, by its frame.
+    std::vector<std::string> missingShots;
     if (!controller.HasQuit() && !controller.IsTerminated())
     {
         if (!options.screenshot.empty())
         {
             RequestScreenshotAtPath(options.screenshot);
-            CaptureScreenshotOfSurface();
+            if (!CaptureScreenshotOfSurface())
+                missingShots.push_back("frame " + std::to_string(framesPlayed - 1) +
+                                       " (the last): the screenshot " + options.screenshot +
+                                       " could not be written");
         }
         controller.ApplicationWillTerminate();
     }
+    if (!options.input.empty())
+    {
+        const std::vector<std::string> scripted = play.FinishScreenshots(framesPlayed);
+        missingShots.insert(missingShots.begin(), scripted.begin(), scripted.end());
+    }
+    for (const std::string& missing : missingShots)
+        std::fprintf(stderr, "kestrom-player: %s\n", missing.c_str());
     TurnOffServiceBridges();
     DestroyGfxDevice();
     DestroyGLView();
-    return 0;
+    return missingShots.empty() ? 0 : 1;
 }

@@ -112,15 +112,17 @@ bool AnalyticsService::ShowVideoOffer(const std::string& hookName, const std::st
             if (!alive.expired())
                 CloseVideoOffer();
         });
-    m_VideoWrapper.reset(new ModalWrapper());
-    m_VideoWrapper->AddViewToKeyWindow();
-    m_VideoWrapper->PresentModally(std::move(screen), true);
+    // The delegate hears "will show" before anything the screen does, its
+    // "done" among them: a screen that closes at once comes after it.
     GetMainRunLoop().Perform(
         [this, alive]
         {
             if (!alive.expired() && m_Delegate != nullptr)
                 m_Delegate->VideoOfferWillShow();
         });
+    m_VideoWrapper.reset(new ModalWrapper());
+    m_VideoWrapper->AddViewToKeyWindow();
+    m_VideoWrapper->PresentModally(std::move(screen), true);
     return true;
 }
 

@@ -8,7 +8,7 @@
 namespace
 {
 
-std::atomic<bool> s_Headless(false);
+std::atomic<bool> s_CloseAtOnce(false);
 // The screen presented on top (main thread).
 ModalScreen* s_TopScreen = nullptr;
 
@@ -44,6 +44,15 @@ void ModalScreen::PressDone()
             if (living && *living && onDone)
                 onDone();
         });
+}
+
+void ModalScreen::Close()
+{
+    LogModal("the " + m_Title + " screen closes at once");
+    // The owner may release this screen from its "done": call a copy.
+    std::function<void()> onDone = m_OnDone;
+    if (onDone)
+        onDone();
 }
 
 ModalWrapper::ModalWrapper()
@@ -85,15 +94,15 @@ void ModalWrapper::PresentModally(std::shared_ptr<ModalScreen> screen, bool anim
     s_TopScreen = m_Presented.get();
     LogModal(
         FormatString("%s screen presented%s", m_Presented->GetTitle().c_str(), animated ? ", animated" : ""));
-    if (s_Headless.load())
+    if (s_CloseAtOnce.load())
     {
         std::weak_ptr<ModalScreen> presented = m_Presented;
-        GetMainRunLoop().ScheduleTimer(kHeadlessModalScreenSeconds,
-                                       [presented]
-                                       {
-                                           if (std::shared_ptr<ModalScreen> living = presented.lock())
-                                               living->PressDone();
-                                       });
+        GetMainRunLoop().Perform(
+            [presented]
+            {
+                if (std::shared_ptr<ModalScreen> living = presented.lock())
+                    living->Close();
+            });
     }
 }
 
@@ -116,9 +125,9 @@ ModalFrame GetMainScreenBounds()
     return bounds;
 }
 
-void SetModalScreensHeadless(bool headless)
+void SetModalScreensCloseAtOnce(bool closeAtOnce)
 {
-    s_Headless.store(headless);
+    s_CloseAtOnce.store(closeAtOnce);
 }
 
 ModalScreen* GetTopModalScreen()

@@ -3,10 +3,12 @@
 // service's achievements or leaderboard) presented modally by a plain
 // wrapper view controller whose view sits on the application's key window,
 // over the game's view. Nothing is drawn here: each step is logged, and a
-// screen's "done" comes from the test control, from Escape in a window, or
-// headless after a delay (2 s). "Done" reaches the screen's owner on the
-// main thread through the main run loop, which runs also while the player
-// is paused. Main thread.
+// screen's "done" comes from the test control or from Escape in a window.
+// "Done" reaches the screen's owner on the main thread through the main run
+// loop, which runs also while the player is paused. The player's stand-in
+// screens close at once (SetModalScreensCloseAtOnce): a screen that shows
+// nothing must not hold the game still, as the owners pause the player
+// while their screen is up. Main thread.
 
 #include <functional>
 #include <memory>
@@ -22,6 +24,8 @@ public:
     const std::string& GetTitle() const { return m_Title; }
     // Hands "done" to the run loop; the owner hears it at the next run.
     void PressDone();
+    // "Done" now, from the run loop's own run.
+    void Close();
 
 private:
     std::string m_Title;
@@ -62,9 +66,9 @@ private:
 // The main screen's bounds, in points.
 ModalFrame GetMainScreenBounds();
 
-// Headless, a presented screen presses its own "done" after this delay.
-void SetModalScreensHeadless(bool headless);
-const double kHeadlessModalScreenSeconds = 2.0;
+// Set: a presented screen is done at the run loop's next run, before the
+// next frame steps the player, so the owner's pause holds no frame back.
+void SetModalScreensCloseAtOnce(bool closeAtOnce);
 
 // The screen presented on top, or null; the test control and the window's
 // Escape press its "done" (false when no screen is up).

@@ -1,12 +1,20 @@
 // The kit's peer over ENet. Three ENet channels: 0 carries reliable ordered
 // and unreliable sequenced data (ENet orders both on one channel), 1 plain
 // reliable data, 2 the kit's handshake. A link's data is dropped until its
-// handshake completes. Disconnect data carries the reason the other side
-// sees: 19 for a notified close, 18, 22 or 23 for a refused connection; 0
-// is what ENet reports for a time-out.
+// handshake completes, and a link whose handshake is not done in time is
+// dropped. Disconnect data carries the reason the other side sees: 19 for a
+// notified close, 18, 22 or 23 for a refused connection; 0 is what ENet
+// reports for a time-out.
+//
+// What strangers cost is bounded per sender and per address, across
+// reconnects: incoming links (LinkLimits, and ENet's own count of peers of
+// one address, which also covers connections that never got that far),
+// malformed messages (a spent budget bans the address) and the log lines
+// they cause (the rest summed up once a minute).
 
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/RemoteBudget.h"
 #include "Platform/NetKit/RemoteCall.h"
 #include "Platform/NetKit/Unconnected.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -16,7 +24,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -30,8 +40,14 @@ namespace
 const int kChannelCount = 3;
 const int kHandshakeChannel = 2;
 const int kSpareOutgoingLinks = 4;
-// Malformed messages a link may send before it is dropped and banned.
-const int kMalformedBudget = 16;
+// Malformed messages a sender, and all senders of one address, may send in
+// a minute: the next one bans the address.
+const int kMalformedPerSender = 15;
+const int kMalformedPerHost = 63;
+// Log lines a sender, and all senders of one address, may cause in a minute.
+const int kLinesPerSender = 3;
+const int kLinesPerHost = 12;
+const double kBudgetWindowSeconds = 60.0;
 const uint64_t kBanMilliseconds = 30000;
 // ENet's defaults are 32 MB; no engine message comes near these.
 const size_t kMaximumPacketSize = 1024 * 1024;
@@ -77,9 +93,11 @@ std::map<ENetHost*, EnetPeer*> s_Hosts;
 class EnetPeer : public Peer
 {
 public:
+    explicit EnetPeer(KitClock clock) : m_Clock(std::move(clock)) {}
     ~EnetPeer() override { DestroyHost(); }
 
     bool Startup(int maxIncomingConnections, const std::string& host, uint16_t port) override;
+    void SetLinkLimits(const LinkLimits& limits) override;
     bool Connect(const std::string& host, uint16_t port, const std::string& password) override;
     void Shutdown(uint32_t blockMs) override;
     bool IsActive() const override { return m_Host != nullptr; }
@@ -107,6 +125,8 @@ public:
     uint64_t GetTime() const override
     {
         using namespace std::chrono;
+        if (m_Clock)
+            return m_Clock();
         return uint64_t(duration_cast<milliseconds>(steady_clock::now() - m_Epoch).count());
     }
 
@@ -116,11 +136,14 @@ private:
         SystemAddress address;
         bool outgoing = false;
         bool ready = false;
+        // Closed by us with notification: on its way out.
+        bool closing = false;
+        // The kit time by which the handshake must be done.
+        uint64_t handshakeDeadline = 0;
         std::array<uint8_t, kHandshakeDigestSize> nonce{};
         std::string password;
         // Remote clock minus this clock, in milliseconds.
         int64_t clockOffset = 0;
-        int malformed = 0;
     };
 
     void DestroyHost();
@@ -130,7 +153,20 @@ private:
     void OnDisconnect(ENetPeer* peer, uint32_t data);
     void OnHandshake(ENetPeer* peer, Link& link, const uint8_t* data, size_t size);
     void OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size);
-    void Malformed(ENetPeer* peer, Link& link, const char* what, const uint8_t* data, size_t size);
+    // Counts a malformed message against its sender and address, with a log
+    // line while the sender's line budget lasts; a spent budget bans the
+    // address. The sender is a copy: the ban forgets the link it came from.
+    void Malformed(SystemAddress sender, const char* what, const uint8_t* data, size_t size, bool logLine);
+    // A line about a remote system, while its budget lasts.
+    void LogAbout(const SystemAddress& sender, const std::string& line);
+    void ExpireHandshakes();
+    void ReportHeldBackLines();
+    // Closes a link at once (the other side hears the reason) and tells this
+    // side it went: a ready link as lost, an attempt of ours as failed; an
+    // incoming link that never became ready was never reported.
+    void DropLink(ENetPeer* peer, uint32_t reason);
+    int LinksOfHost(uint32_t host) const;
+    double Seconds() const { return double(GetTime()) / 1000.0; }
     void SendHandshake(ENetPeer* peer, const HandshakeFrame& frame);
     void QueueEvent(uint8_t event, const SystemAddress& sender, ENetPeer* peer);
     bool IsBanned(uint32_t host);
@@ -145,9 +181,13 @@ private:
     ENetPeer* ConnectInFreshSlot(const SystemAddress& target);
     void ForgetLink(ENetPeer* peer);
 
+    KitClock m_Clock;
     ENetHost* m_Host = nullptr;
     SystemAddress m_OwnAddress;
     int m_MaxIncoming = 0;
+    LinkLimits m_LinkLimits;
+    RemoteBudget m_MalformedBudget{kMalformedPerSender, kMalformedPerHost, kBudgetWindowSeconds};
+    RemoteBudget m_LineBudget{kLinesPerSender, kLinesPerHost, kBudgetWindowSeconds};
     std::string m_Password;
     bool m_ClockSync = false;
     std::map<ENetPeer*, Link> m_Links;
@@ -197,9 +237,13 @@ bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint
     m_Host = enet_host_create(&bind, size_t(m_MaxIncoming + kSpareOutgoingLinks), kChannelCount, 0, 0);
     if (m_Host == nullptr)
     {
-        ErrorString(FormatString("The network kit could not bind port %u.", unsigned(port)));
+        const int error = errno;
+        ErrorString(FormatString("The network kit could not bind %s port %u: %s.",
+                                 host.empty() ? "every interface on" : host.c_str(), unsigned(port),
+                                 error != 0 ? std::strerror(error) : "no socket"));
         return false;
     }
+    SetLinkLimits(m_LinkLimits);
     m_Host->maximumPacketSize = kMaximumPacketSize;
     m_Host->maximumWaitingData = kMaximumWaitingData;
     m_Host->intercept = &EnetPeer::Intercept;
@@ -211,6 +255,19 @@ bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint
     enet_socket_get_address(m_Host->socket, &bound);
     m_OwnAddress = FromEnet(bound);
     return true;
+}
+
+void EnetPeer::SetLinkLimits(const LinkLimits& limits)
+{
+    m_LinkLimits = limits;
+    if (m_LinkLimits.linksPerAddress < 1)
+        m_LinkLimits.linksPerAddress = 1;
+    // ENet counts every peer of an address, also connections still being
+    // made (and ours to it): a few above the kit's limit, so that the kit
+    // can refuse an honest extra link with its reason while a flood of
+    // half-made connections stops at ENet.
+    if (m_Host != nullptr)
+        m_Host->duplicatePeers = size_t(m_LinkLimits.linksPerAddress + kSpareOutgoingLinks);
 }
 
 void EnetPeer::DestroyHost()
@@ -254,6 +311,7 @@ bool EnetPeer::Connect(const std::string& host, uint16_t port, const std::string
     link.address = target;
     link.outgoing = true;
     link.password = password;
+    link.handshakeDeadline = GetTime() + m_LinkLimits.handshakeTimeoutMs;
     return true;
 }
 
@@ -318,6 +376,14 @@ void EnetPeer::ForgetLink(ENetPeer* peer)
         return;
     m_SlotLastAddress[peer] = found->second.address;
     m_Links.erase(found);
+}
+
+int EnetPeer::LinksOfHost(uint32_t host) const
+{
+    int count = 0;
+    for (const auto& entry : m_Links)
+        count += entry.second.address.host == host ? 1 : 0;
+    return count;
 }
 
 int EnetPeer::IncomingCount() const
@@ -406,6 +472,8 @@ void EnetPeer::Service()
         case ENET_EVENT_TYPE_NONE: break;
         }
     }
+    ExpireHandshakes();
+    ReportHeldBackLines();
     const uint64_t now = GetTime();
     for (size_t i = 0; i < m_Plugins.size(); ++i)
         m_Plugins[i]->OnService(now);
@@ -428,9 +496,17 @@ void EnetPeer::OnConnect(ENetPeer* peer)
         enet_peer_disconnect(peer, kNoFreeIncomingConnections);
         return;
     }
+    if (LinksOfHost(address.host) >= m_LinkLimits.linksPerAddress)
+    {
+        LogAbout(address, FormatString("Refused a connection from %s: its address holds %d links already.",
+                                       address.ToString().c_str(), m_LinkLimits.linksPerAddress));
+        enet_peer_disconnect(peer, kNoFreeIncomingConnections);
+        return;
+    }
     enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
     Link& link = m_Links[peer];
     link.address = address;
+    link.handshakeDeadline = GetTime() + m_LinkLimits.handshakeTimeoutMs;
     RandomNonce(link.nonce);
     HandshakeFrame challenge;
     challenge.kind = kHandshakeChallenge;
@@ -448,7 +524,7 @@ void EnetPeer::OnReceive(ENetPeer* peer, int channel, ENetPacket* packet)
     if (channel == kHandshakeChannel)
         OnHandshake(peer, link, packet->data, packet->dataLength);
     else if (!link.ready)
-        Malformed(peer, link, "data before the handshake", packet->data, packet->dataLength);
+        Malformed(link.address, "data before the handshake", packet->data, packet->dataLength, true);
     else
         OnData(peer, link, packet->data, packet->dataLength);
 }
@@ -459,7 +535,7 @@ void EnetPeer::OnHandshake(ENetPeer* peer, Link& link, const uint8_t* data, size
     std::string error;
     if (!DecodeHandshake(data, size, frame, error))
     {
-        Malformed(peer, link, error.c_str(), data, size);
+        Malformed(link.address, error.c_str(), data, size, true);
         return;
     }
     const int64_t halfRoundTrip = int64_t(peer->roundTripTime / 2);
@@ -483,7 +559,9 @@ void EnetPeer::OnHandshake(ENetPeer* peer, Link& link, const uint8_t* data, size
     {
         if (!HandshakeAnswerMatches(frame.digest, HandshakeAnswer(m_Password, link.nonce)))
         {
-            LogString(FormatString("Refused a connection from %s: wrong password.", link.address.ToString().c_str()));
+            LogAbout(link.address,
+                     FormatString("Refused a connection from %s: wrong password.", link.address.ToString().c_str()));
+            link.closing = true;
             enet_peer_disconnect(peer, kInvalidPassword);
             return;
         }
@@ -497,7 +575,7 @@ void EnetPeer::OnHandshake(ENetPeer* peer, Link& link, const uint8_t* data, size
     }
     else
     {
-        Malformed(peer, link, "handshake frame out of turn", data, size);
+        Malformed(link.address, "handshake frame out of turn", data, size, true);
     }
 }
 
@@ -516,7 +594,7 @@ void EnetPeer::OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size)
         std::string error;
         if (!DecodeRemoteCall(data, size, call, error))
         {
-            Malformed(peer, link, error.c_str(), data, size);
+            Malformed(link.address, error.c_str(), data, size, true);
             return;
         }
     }
@@ -526,7 +604,7 @@ void EnetPeer::OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size)
     }
     else if (data[numberAt] < kFirstEngineMessage && !PluginAdmits(link.address, data, size))
     {
-        Malformed(peer, link, "a kit event number from a remote system", data, size);
+        Malformed(link.address, "a kit event number from a remote system", data, size, true);
         return;
     }
     if (numberAt == 9 && m_ClockSync)
@@ -559,53 +637,79 @@ void EnetPeer::OnDisconnect(ENetPeer* peer, uint32_t data)
     }
 }
 
-void EnetPeer::Malformed(ENetPeer* peer, Link& link, const char* what, const uint8_t* data, size_t size)
+void EnetPeer::Malformed(SystemAddress sender, const char* what, const uint8_t* data, size_t size,
+                         bool logLine)
 {
-    ++link.malformed;
-    // The first few are worth a line each; the budget bounds the rest.
-    if (link.malformed <= 3)
-        ErrorString(FormatString("Dropped %s from %s (%zu bytes: %s).", what, link.address.ToString().c_str(), size,
-                                 EscapeRemoteText(data, size).c_str()));
-    if (link.malformed == kMalformedBudget)
-    {
-        ErrorString(FormatString("Dropped %s after %d malformed messages; its address is banned for %u s.",
-                                 link.address.ToString().c_str(), link.malformed, unsigned(kBanMilliseconds / 1000)));
-        m_BannedUntil[link.address.host] = GetTime() + kBanMilliseconds;
-        link.ready = false;
-        enet_peer_disconnect_now(peer, kConnectionBanned);
-        // No disconnect event follows a disconnect_now on this side.
-        ForgetLink(peer);
-    }
+    if (logLine)
+        LogAbout(sender, FormatString("Dropped %s from %s (%zu bytes: %s).", what, sender.ToString().c_str(), size,
+                                      EscapeRemoteText(data, size).c_str()));
+    if (m_MalformedBudget.Spend(sender, Seconds()))
+        return;
+    ErrorString(FormatString("Dropped %s after too many malformed messages; its address is banned for %u s.",
+                             sender.ToString().c_str(), unsigned(kBanMilliseconds / 1000)));
+    Ban(sender.host, uint32_t(kBanMilliseconds));
 }
 
 void EnetPeer::ReportMalformed(const SystemAddress& address)
 {
-    if (ENetPeer* peer = FindPeer(address))
+    // The owner has logged its own line.
+    Malformed(address, "a malformed message", nullptr, 0, false);
+}
+
+void EnetPeer::LogAbout(const SystemAddress& sender, const std::string& line)
+{
+    if (m_LineBudget.Spend(sender, Seconds()))
+        ErrorString(line);
+}
+
+void EnetPeer::ReportHeldBackLines()
+{
+    for (const RemoteBudget::HeldBack& heldBack : m_LineBudget.TakeClosed(Seconds()))
+        ErrorString(HeldBackLine(heldBack, m_LineBudget.GetWindowSeconds(), "the network kit"));
+}
+
+void EnetPeer::ExpireHandshakes()
+{
+    const uint64_t now = GetTime();
+    std::vector<ENetPeer*> late;
+    for (const auto& entry : m_Links)
+        if (!entry.second.ready && !entry.second.closing && now >= entry.second.handshakeDeadline)
+            late.push_back(entry.first);
+    for (ENetPeer* peer : late)
     {
-        Link& link = m_Links[peer];
-        ++link.malformed;
-        if (link.malformed >= kMalformedBudget)
-        {
-            link.malformed = kMalformedBudget - 1;
-            Malformed(peer, link, "a malformed message", nullptr, 0);
-        }
+        const Link& link = m_Links[peer];
+        if (!link.outgoing)
+            LogAbout(link.address, FormatString("Dropped the link from %s: its handshake took longer than %u ms.",
+                                                link.address.ToString().c_str(),
+                                                unsigned(m_LinkLimits.handshakeTimeoutMs)));
+        DropLink(peer, kDisconnectionNotification);
     }
+}
+
+void EnetPeer::DropLink(ENetPeer* peer, uint32_t reason)
+{
+    const Link link = m_Links[peer];
+    enet_peer_disconnect_now(peer, reason);
+    // No disconnect event follows a disconnect_now on this side.
+    ForgetLink(peer);
+    if (link.closing)
+        return;
+    if (link.ready)
+        QueueEvent(kConnectionLost, link.address, peer);
+    else if (link.outgoing)
+        QueueEvent(kConnectionAttemptFailed, link.address, peer);
 }
 
 void EnetPeer::Ban(uint32_t host, uint32_t milliseconds)
 {
     m_BannedUntil[host] = GetTime() + milliseconds;
-    for (auto it = m_Links.begin(); it != m_Links.end();)
-    {
-        if (it->second.address.host != host)
-        {
-            ++it;
-            continue;
-        }
-        enet_peer_disconnect_now(it->first, kConnectionBanned);
-        m_SlotLastAddress[it->first] = it->second.address;
-        it = m_Links.erase(it);
-    }
+    m_MalformedBudget.Forget(host);
+    std::vector<ENetPeer*> banned;
+    for (const auto& entry : m_Links)
+        if (entry.second.address.host == host)
+            banned.push_back(entry.first);
+    for (ENetPeer* peer : banned)
+        DropLink(peer, kConnectionBanned);
 }
 
 bool EnetPeer::Ping(const std::string& host, uint16_t port)
@@ -765,6 +869,7 @@ void EnetPeer::CloseConnection(const SystemAddress& address, bool notify)
         enet_peer_disconnect(peer, kDisconnectionNotification);
         m_Links[peer].ready = false;
         m_Links[peer].outgoing = false;
+        m_Links[peer].closing = true;
     }
     else
     {
@@ -775,11 +880,11 @@ void EnetPeer::CloseConnection(const SystemAddress& address, bool notify)
 
 } // namespace
 
-std::unique_ptr<Peer> CreateEnetPeer()
+std::unique_ptr<Peer> CreateEnetPeer(KitClock clock)
 {
     if (!StartEnet())
         return nullptr;
-    return std::unique_ptr<Peer>(new EnetPeer);
+    return std::unique_ptr<Peer>(new EnetPeer(std::move(clock)));
 }
 
 } // namespace netkit

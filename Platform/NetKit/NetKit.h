@@ -13,10 +13,17 @@
 // except a call frame (11) that decodes whole.
 // The sender of a packet is the connection it came on, never a field of it.
 //
+// A stranger cannot hold a peer's links: a link that has not finished the
+// handshake within its time is dropped (an attempt of ours then fails with
+// kConnectionAttemptFailed), and one address holds at most a few incoming
+// links (LinkLimits). A link the kit drops by itself (a ban, a handshake
+// out of time) is reported to this side like one the other side dropped.
+//
 // Main thread only: the peer services its socket inside Receive.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -158,6 +165,19 @@ public:
     virtual void OnService(uint64_t now) { (void)now; }
 };
 
+// How long a link may take over the handshake, on either side, and how many
+// links one remote address may hold (incoming ones are refused past it with
+// kNoFreeIncomingConnections); the owner of a peer sets them with its other
+// settings.
+struct LinkLimits
+{
+    int linksPerAddress = 4;
+    uint32_t handshakeTimeoutMs = 5000;
+};
+
+// The kit's millisecond clock; tests inject one.
+typedef std::function<uint64_t()> KitClock;
+
 // What the manager calls of its peer; the ENet peer implements it, tests
 // and the fuzzer a fake.
 class Peer
@@ -168,6 +188,8 @@ public:
     // Binds host:port (port 0 = any; empty host = every interface). A
     // server passes the number of incoming links it accepts; a client 0.
     virtual bool Startup(int maxIncomingConnections, const std::string& host, uint16_t port) = 0;
+    // Before or after Startup; a peer without links (a fake) may ignore it.
+    virtual void SetLinkLimits(const LinkLimits& limits) { (void)limits; }
     // False when not sent; the outcome arrives later as an event.
     virtual bool Connect(const std::string& host, uint16_t port, const std::string& password) = 0;
     // Closes every link, waiting up to blockMs for them to be told.
@@ -199,10 +221,11 @@ public:
     // the times of received 27-stamped packets to this system's clock.
     virtual void SetOccasionalPing(bool on) = 0;
     // The manager's account of a malformed message from a peer: enough of
-    // them drop the peer and ban its address for a while.
+    // them from one sender or one address, counted across reconnects, drop
+    // the address's links and ban it for a while.
     virtual void ReportMalformed(const SystemAddress& address) = 0;
     // Refuses the host's connections for the time, closing the ones it has
-    // (they see kConnectionBanned).
+    // (they see kConnectionBanned; this side hears kConnectionLost).
     virtual void Ban(uint32_t host, uint32_t milliseconds) = 0;
     // Sends an unconnected ping (Unconnected.h) to host:port. Its pong, from
     // that address with the ping's nonce, arrives as kPong from there:
@@ -232,8 +255,9 @@ public:
     virtual uint64_t GetTime() const = 0;
 };
 
-// A peer over ENet; null when ENet cannot start.
-std::unique_ptr<Peer> CreateEnetPeer();
+// A peer over ENet on the kit clock (steady time since its creation unless
+// one is given); null when ENet cannot start.
+std::unique_ptr<Peer> CreateEnetPeer(KitClock clock = KitClock());
 
 // The address's text form ("a.b.c.d:port").
 std::string AddressToString(const SystemAddress& address);

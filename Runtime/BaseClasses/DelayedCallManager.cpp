@@ -6,6 +6,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -82,13 +85,27 @@ int DelayedCallManager::NextFrameIndex(int mode)
     return (mode & kNotBeforeNextFrame) != 0 ? GetGameClockFrameCount() + 1 : -1;
 }
 
-void DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> object, float delay, void* userData,
+bool DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> object, float delay, void* userData,
                                      float repeatRate, CleanupUserData* cleanup, int mode)
 {
+    // A due time that is no number sorts nowhere: a run would stop at it for
+    // good and no later call would ever come due.
+    if (!std::isfinite(delay) || !std::isfinite(repeatRate))
+    {
+        LogAssertMessageString(FormatString("A delay of %g seconds, repeating every %g seconds, is not a finite "
+                                            "number of seconds: the delayed call is not scheduled.",
+                                            delay, repeatRate),
+                               0, __FILE__, __LINE__, kLogModeError, object.GetInstanceID());
+        if (cleanup != nullptr && userData != nullptr)
+            cleanup(userData);
+        return false;
+    }
     if (delay == 0.0f)
         delay = kDueAtOnceDelay;
     DelayedCallRecord call;
-    call.time = static_cast<float>(GetGameClockTime() + delay);
+    // A time past the float range never comes; the largest float stands for it.
+    const double due = GetGameClockTime() + delay;
+    call.time = static_cast<float>(std::max<double>(std::min<double>(due, FLT_MAX), -FLT_MAX));
     call.frameIndex = NextFrameIndex(mode);
     call.repeatRate = repeatRate;
     call.repeat = repeatRate != 0.0f;
@@ -100,6 +117,7 @@ void DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> object,
     call.timeStamp = m_TimeStamp;
     // A multimap inserts after every entry with an equal time.
     m_CallObjects.insert(std::make_pair(call.time, call));
+    return true;
 }
 
 void DelayedCallManager::RunCleanup(const DelayedCallRecord& call)
@@ -195,7 +213,13 @@ void DelayedCallManager::RunCall(iterator entry)
         return;
     }
     // The rate is added to the due time, not to the clock, so a repeating call keeps its rate without drift.
+    const float previousTime = call.time;
     call.time += call.repeatRate;
+    // A rate too small for the float clock at this time leaves the due time
+    // where it was: two such calls would take turns in this run without end.
+    // The copy then waits for the next run.
+    if (call.repeatRate > 0.0f && !(call.time > previousTime))
+        call.timeStamp = m_TimeStamp;
     if ((call.mode & kNotBeforeNextFrame) != 0)
         call.frameIndex = NextFrameIndex(call.mode);
     m_CallObjects.insert(std::make_pair(call.time, call));

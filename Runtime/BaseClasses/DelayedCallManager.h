@@ -92,8 +92,10 @@ public:
 
     // A delay of 0 means due at once. A repeat rate of 0 is a single call; a
     // negative rate stays due and must be cancelled (or limited by
-    // kNotBeforeNextFrame). cleanup may be null.
-    void CallDelayed(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
+    // kNotBeforeNextFrame). cleanup may be null. Delays and rates come from
+    // scripts: one that is no finite number is refused with a logged error
+    // (the clean-up runs at once) and false returned.
+    bool CallDelayed(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
                      CleanupUserData* cleanup, int mode);
     // Removes the object's calls of that callback for which shouldCancel(call's
     // userData, cancelUserData) holds, or all of them when it is null.

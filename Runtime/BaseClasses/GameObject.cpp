@@ -227,9 +227,14 @@ void GameObject::AddComponentInternal(Component* component)
 
     component->SetHideFlags(GetHideFlags());
     component->m_GameObject = this;
+    const int selfID = GetInstanceID();
+    const int componentID = component->GetInstanceID();
     component->AwakeFromLoad(m_IsActive ? kAwakeFromActivation : kAwakeFromCreate);
-
-    SendMessage(kOnDidAddComponent, component, kMessageDataComponent);
+    // Waking runs scripts, which may destroy the component or this game object.
+    if (Object::IDToPointer(selfID) != this)
+        return;
+    if (Object::IDToPointer(componentID) == component)
+        SendMessage(kOnDidAddComponent, component, kMessageDataComponent);
     SetSupportedMessagesDirty();
 }
 
@@ -260,13 +265,22 @@ void GameObject::Activate()
     }
     m_IsActive = true;
     // The count is read again every step: components added while waking are woken too.
-    for (size_t index = 0; index < m_Component.size(); ++index)
+    const int selfID = GetInstanceID();
+    for (size_t index = 0; index < m_Component.size();)
     {
         Component* component = m_Component[index].component;
         if (component == nullptr)
+        {
+            ++index;
             continue;
+        }
+        const int componentID = component->GetInstanceID();
         component->m_GameObject = this;
         component->AwakeFromLoad(kAwakeFromActivation);
+        // Waking runs scripts: one may have destroyed this game object.
+        if (Object::IDToPointer(selfID) != this)
+            return;
+        index = IndexAfterCall(componentID, index);
     }
     UpdateActiveGONode();
 }
@@ -276,13 +290,38 @@ void GameObject::Deactivate(DeactivateOperation operation)
     if (!m_IsActive)
         return;
     m_IsActive = false;
-    for (size_t index = 0; index < m_Component.size(); ++index)
+    const int selfID = GetInstanceID();
+    for (size_t index = 0; index < m_Component.size();)
     {
         Component* component = m_Component[index].component;
-        if (component != nullptr)
-            component->Deactivate(operation);
+        if (component == nullptr)
+        {
+            ++index;
+            continue;
+        }
+        const int componentID = component->GetInstanceID();
+        component->Deactivate(operation);
+        // OnDisable may have destroyed this game object; its destructor unlinks the node.
+        if (Object::IDToPointer(selfID) != this)
+            return;
+        index = IndexAfterCall(componentID, index);
     }
     m_ActiveGONode.RemoveFromList();
+}
+
+// A script run for the component at index may have destroyed it, or
+// components before it: the walk goes on after it wherever it now is, or
+// at its old place when it is gone, so no neighbour is skipped.
+size_t GameObject::IndexAfterCall(int componentID, size_t index) const
+{
+    if (index < m_Component.size() && m_Component[index].component.GetInstanceID() == componentID)
+        return index + 1;
+    for (size_t position = 0; position < m_Component.size(); ++position)
+    {
+        if (m_Component[position].component.GetInstanceID() == componentID)
+            return position + 1;
+    }
+    return index;
 }
 
 void GameObject::WillDestroyGameObject()

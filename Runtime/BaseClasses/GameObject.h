@@ -150,7 +150,9 @@ public:
 
     // ---- Activity -------------------------------------------------------------------------------
 
-    // Wakes every component with kAwakeFromActivation, also those added meanwhile.
+    // Wakes every component with kAwakeFromActivation, also those added
+    // meanwhile. Both walks run scripts: they hold nothing across a call and
+    // stop when a script destroyed this game object.
     void Activate();
     void Deactivate(DeactivateOperation operation);
     bool IsActive() const { return m_IsActive; }
@@ -206,6 +208,7 @@ protected:
 
 private:
     void UpdateActiveGONode();
+    size_t IndexAfterCall(int componentID, size_t index) const;
     int ComputeSupportedMessages();
     void UpdateSupportedMessages();
     void RemoveUnloadableComponents();

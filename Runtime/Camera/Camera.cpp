@@ -94,6 +94,12 @@ CameraLayerHooks& GetCameraLayerHooks()
     return s_Hooks;
 }
 
+CameraCullHooks& GetCameraCullHooks()
+{
+    static CameraCullHooks s_Hooks;
+    return s_Hooks;
+}
+
 // ---- Stored form and life cycle ------------------------------------------------------------------
 
 Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -265,7 +271,8 @@ void Camera::Cull(const Vector3f& position, const Matrix4x4f* worldToClip, bool 
     if (GameObject* gameObject = GetGameObject())
         gameObject->SendMessage(kOnPreCull, 0, kMessageDataNone);
     const Matrix4x4f& matrix = worldToClip != nullptr ? *worldToClip : GetWorldToClipMatrix();
-    // No "Terrain" class exists here, so "CullAllTerrains" is never found.
+    if (m_CullingMask.m_Bits != 0 && GetCameraCullHooks().cullAllTerrains != nullptr)
+        GetCameraCullHooks().cullAllTerrains(m_CullingMask.m_Bits);
     if ((IsActive() && GetEnabled()) || force)
     {
         float offsets[Culler::kLayerCount];

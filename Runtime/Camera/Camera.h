@@ -59,6 +59,15 @@ struct CameraLayerHooks
 };
 CameraLayerHooks& GetCameraLayerHooks();
 
+// What a camera asks of scripts while it culls: the static method
+// "CullAllTerrains" of the scripts' "Terrain" class, with the culling mask.
+// Installed by the program with the scripting host; empty otherwise.
+struct CameraCullHooks
+{
+    void (*cullAllTerrains)(UInt32 cullingMask) = nullptr;
+};
+CameraCullHooks& GetCameraCullHooks();
+
 class Camera : public Behaviour, public RenderLoopCamera
 {
     DECLARE_OBJECT_CLASS(Camera, Behaviour)

@@ -5,6 +5,12 @@
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ManagedException.h"
+
+#include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
+#include <mono/metadata/object.h>
 
 namespace
 {
@@ -78,6 +84,36 @@ Vector3f Camera_Convert(MonoObject* self, const Vector3f* position)
 }
 
 } // namespace
+
+namespace
+{
+
+// The one shape the camera calls: static, one 32-bit integer.
+bool IsCullAllTerrainsShape(MonoMethod* method)
+{
+    MonoMethodSignature* signature = mono_method_signature(method);
+    if (signature == nullptr || mono_signature_is_instance(signature) || mono_signature_get_param_count(signature) != 1)
+        return false;
+    void* iterator = nullptr;
+    MonoType* parameter = mono_signature_get_params(signature, &iterator);
+    return parameter != nullptr && mono_type_get_type(parameter) == MONO_TYPE_I4;
+}
+
+} // namespace
+
+void CallScriptCullAllTerrains(uint32_t cullingMask)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* method = manager != nullptr ? manager->GetCommonClasses().cullAllTerrains : nullptr;
+    if (method == nullptr || !IsCullAllTerrainsShape(method))
+        return;
+    int32_t mask = static_cast<int32_t>(cullingMask);
+    void* arguments[] = {&mask};
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, nullptr, arguments, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, "");
+}
 
 void SetScriptCameraCalls(const ScriptCameraCalls* calls)
 {

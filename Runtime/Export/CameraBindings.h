@@ -4,6 +4,8 @@
 // then no camera or light exists for scripts: every Camera and Light call
 // raises the null-object exception and Camera.main is null.
 
+#include <cstdint>
+
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Rect.h"
@@ -33,6 +35,11 @@ struct ScriptCameraCalls
     // Stores the colour and refreshes the light's derived values.
     void (*setLightColor)(Object& light, const ColorRGBAf& color);
 };
+
+// A camera's culling step calls the scripts' static "Terrain.CullAllTerrains"
+// (int culling mask), when a loaded assembly defines it with that shape; an
+// exception it throws is logged.
+void CallScriptCullAllTerrains(uint32_t cullingMask);
 
 // Null removes the table. The table must outlive its installation.
 void SetScriptCameraCalls(const ScriptCameraCalls* calls);

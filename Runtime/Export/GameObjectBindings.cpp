@@ -76,11 +76,12 @@ MonoObject* GameObject_GetComponentByName(MonoObject* self, MonoString* type)
     return gameObject != nullptr ? GetComponentByName(*gameObject, name) : nullptr;
 }
 
-// A refusal is the engine's text, logged at the log level against the game object.
-MonoObject* AddedComponentOrLogged(GameObject& gameObject, Component* component, const std::string& error)
+// A refusal is the engine's text, logged at the log level against the game
+// object, which the new component's scripts may have destroyed meanwhile.
+MonoObject* AddedComponentOrLogged(int gameObjectID, Component* component, const std::string& error)
 {
     if (component == nullptr)
-        LogAssertMessageString(error, 0, __FILE__, __LINE__, kLogInfo, gameObject.GetInstanceID());
+        LogAssertMessageString(error, 0, __FILE__, __LINE__, kLogInfo, gameObjectID);
     return ObjectToMonoObject(component);
 }
 
@@ -104,6 +105,7 @@ MonoObject* GameObject_Internal_AddComponentWithType(MonoObject* self, MonoRefle
     MonoClass* klass = componentType != nullptr ? ScriptingTypeToClass(componentType) : nullptr;
     if (klass == nullptr)
         return nullptr;
+    const int gameObjectID = gameObject->GetInstanceID();
     std::string error;
     Component* component = nullptr;
     if (IsEngineNonBehaviourClass(klass))
@@ -114,7 +116,7 @@ MonoObject* GameObject_Internal_AddComponentWithType(MonoObject* self, MonoRefle
     {
         component = AddComponent(*gameObject, ClassID(MonoBehaviour), script, &error);
     }
-    return AddedComponentOrLogged(*gameObject, component, error);
+    return AddedComponentOrLogged(gameObjectID, component, error);
 }
 
 MonoObject* GameObject_AddComponent(MonoObject* self, MonoString* className)
@@ -123,9 +125,10 @@ MonoObject* GameObject_AddComponent(MonoObject* self, MonoString* className)
     GameObject* gameObject = Self(self);
     if (gameObject == nullptr)
         return nullptr;
+    const int gameObjectID = gameObject->GetInstanceID();
     std::string error;
     Component* component = AddComponentByName(*gameObject, name, &error);
-    return AddedComponentOrLogged(*gameObject, component, error);
+    return AddedComponentOrLogged(gameObjectID, component, error);
 }
 
 // ---- State ----------------------------------------------------------------------------

@@ -115,6 +115,12 @@ ComponentRuleTables* GetRuleTables()
 
 ScriptComponentServices* s_ScriptComponentServices = nullptr;
 
+// Scripts run by a call may destroy what the caller holds: it is found again by instance ID.
+bool IsStillAlive(int instanceID, const Object* object)
+{
+    return Object::IDToPointer(instanceID) == object;
+}
+
 void SetError(std::string* error, const std::string& message)
 {
     if (error != nullptr)
@@ -200,6 +206,7 @@ bool AddRequiredComponent(GameObject& gameObject, int classID, Object* script, s
 
 bool AddComponentsRequiredByClass(GameObject& gameObject, int classID)
 {
+    const int gameObjectID = gameObject.GetInstanceID();
     for (int requiredClassID : FindRequiredComponentsForComponent(classID))
     {
         if (gameObject.CountDerivedComponents(requiredClassID) > 0)
@@ -207,9 +214,11 @@ bool AddComponentsRequiredByClass(GameObject& gameObject, int classID)
         std::string localError;
         if (!AddRequiredComponent(gameObject, requiredClassID, nullptr, localError))
         {
-            ErrorStringForObject(localError, gameObject);
+            LogAssertMessageString(localError, 0, __FILE__, __LINE__, kLogModeError, gameObjectID);
             return false;
         }
+        if (!IsStillAlive(gameObjectID, &gameObject))
+            return false;
     }
     return true;
 }
@@ -294,15 +303,19 @@ bool EngineComponentClassOfType(ScriptingClass* type, int& outClassID)
     return true;
 }
 
-// Failures are logged and the next type is tried: the script itself is still added.
+// Failures are logged and the next type is tried: the script itself is still
+// added. A required script's Awake may destroy the game object, which ends the walk.
 void AddComponentsRequiredByScript(GameObject& gameObject, Object& script)
 {
     ScriptComponentServices* services = s_ScriptComponentServices;
     std::vector<ScriptingClass*> types;
     if (!services->GetRequiredComponentTypes(services->GetScriptClass(script), types))
         return;
+    const int gameObjectID = gameObject.GetInstanceID();
     for (ScriptingClass* type : types)
     {
+        if (!IsStillAlive(gameObjectID, &gameObject))
+            return;
         if (type == nullptr || GameObjectHasComponentMatching(gameObject, type))
             continue;
         int classID = ClassID(MonoBehaviour);
@@ -315,7 +328,7 @@ void AddComponentsRequiredByScript(GameObject& gameObject, Object& script)
         }
         std::string localError;
         if (!AddRequiredComponent(gameObject, classID, requiredScript, localError))
-            ErrorStringForObject(localError, gameObject);
+            LogAssertMessageString(localError, 0, __FILE__, __LINE__, kLogModeError, gameObjectID);
     }
 }
 
@@ -328,16 +341,41 @@ Component* ProduceComponent(int classID)
     return component;
 }
 
+// Attaches and wakes a produced component. Waking, the script's binding and
+// its reset run scripts, which may destroy the component (or its game
+// object): then it is not touched again and null is returned.
+Component* AttachProducedComponent(GameObject& gameObject, Component& component, Object* script)
+{
+    const int componentID = component.GetInstanceID();
+    component.Reset();
+    gameObject.AddComponentInternal(&component);
+    if (!IsStillAlive(componentID, &component))
+        return nullptr;
+    if (script != nullptr)
+    {
+        s_ScriptComponentServices->SetBehaviourScript(component, script);
+        if (!IsStillAlive(componentID, &component))
+            return nullptr;
+    }
+    component.Reset();
+    component.SmartReset();
+    if (!IsStillAlive(componentID, &component))
+        return nullptr;
+    component.AwakeFromLoad(kAwakeFromCopy);
+    return IsStillAlive(componentID, &component) ? &component : nullptr;
+}
+
+std::string DestroyedWhileAddedMessage(int classID, const std::string& gameObjectName)
+{
+    return FormatString("The component '%s' added to %s was destroyed by a script while it was being added.",
+                        ClassName(classID), gameObjectName.c_str());
+}
+
 // ---- Destroying ------------------------------------------------------------------------------------
 
 const char* const kDestroyedMultipleTimesMessage =
     "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or "
     "OnDestroy.";
-
-bool IsStillAlive(int instanceID, const Object* object)
-{
-    return Object::IDToPointer(instanceID) == object;
-}
 
 // The game object that owns the transform: it is destroyed with it. A bare
 // transform, or one its game object does not list, has none.
@@ -345,24 +383,6 @@ GameObject* OwningGameObject(Transform& transform)
 {
     GameObject* gameObject = transform.GetGameObject();
     return gameObject != nullptr && gameObject->ListsComponent(transform) ? gameObject : nullptr;
-}
-
-// The game objects of the transform's children, as instance IDs: callbacks
-// run while walking may destroy some of them, which are then skipped.
-std::vector<int> ChildGameObjectIDs(GameObject& gameObject)
-{
-    std::vector<int> childIDs;
-    Transform* transform = gameObject.QueryComponent<Transform>();
-    if (transform == nullptr)
-        return childIDs;
-    for (int index = 0; index < transform->GetChildrenCount(); ++index)
-    {
-        Transform* child = transform->GetChild(index);
-        GameObject* childObject = child != nullptr ? OwningGameObject(*child) : nullptr;
-        if (childObject != nullptr)
-            childIDs.push_back(childObject->GetInstanceID());
-    }
-    return childIDs;
 }
 
 // Children that no game object of the hierarchy takes with it leave it,
@@ -557,6 +577,10 @@ Component* AddComponent(GameObject& gameObject, int classID, Object* script, std
                               ClassName(classID), gameObject.GetName()));
         return nullptr;
     }
+    // Required components are woken as they are added, and their scripts may
+    // destroy the game object.
+    const int gameObjectID = gameObject.GetInstanceID();
+    const std::string gameObjectName = gameObject.GetName();
     if (!AddComponentsRequiredByClass(gameObject, classID))
         return nullptr;
 
@@ -566,6 +590,11 @@ Component* AddComponent(GameObject& gameObject, int classID, Object* script, std
         if (!CheckScriptCanBeAdded(script, error))
             return nullptr;
         AddComponentsRequiredByScript(gameObject, *script);
+    }
+    if (!IsStillAlive(gameObjectID, &gameObject))
+    {
+        SetError(error, DestroyedWhileAddedMessage(classID, gameObjectName));
+        return nullptr;
     }
     if (IsAbstractClass(classID))
     {
@@ -583,14 +612,10 @@ Component* AddComponent(GameObject& gameObject, int classID, Object* script, std
         return nullptr;
     }
 
-    component->Reset();
-    gameObject.AddComponentInternal(component);
-    if (isScript)
-        s_ScriptComponentServices->SetBehaviourScript(*component, script);
-    component->Reset();
-    component->SmartReset();
-    component->AwakeFromLoad(kAwakeFromCopy);
-    return component;
+    Component* attached = AttachProducedComponent(gameObject, *component, isScript ? script : nullptr);
+    if (attached == nullptr)
+        SetError(error, DestroyedWhileAddedMessage(classID, gameObjectName));
+    return attached;
 }
 
 Component* AddComponentByName(GameObject& gameObject, const std::string& name, std::string* error)
@@ -620,20 +645,25 @@ Component* AddComponentByName(GameObject& gameObject, const std::string& name, s
 
 void AddComponents(GameObject& gameObject, const char* const* componentNames)
 {
+    const int gameObjectID = gameObject.GetInstanceID();
     for (const char* const* name = componentNames; name != nullptr && *name != nullptr; ++name)
     {
         std::string error;
         if (AddComponentByName(gameObject, *name, &error) == nullptr)
-            ErrorStringForObject(error, gameObject);
+            LogAssertMessageString(error, 0, __FILE__, __LINE__, kLogModeError, gameObjectID);
+        // A woken script may have destroyed the game object.
+        if (!IsStillAlive(gameObjectID, &gameObject))
+            return;
     }
 }
 
 Component* AddComponentAndLogFailure(GameObject& gameObject, int classID)
 {
+    const int gameObjectID = gameObject.GetInstanceID();
     std::string error;
     Component* component = AddComponent(gameObject, classID, nullptr, &error);
     if (component == nullptr)
-        ErrorStringForObject(error, gameObject);
+        LogAssertMessageString(error, 0, __FILE__, __LINE__, kLogModeError, gameObjectID);
     return component;
 }
 
@@ -766,8 +796,26 @@ GameObject* CreateGameObject(const char* name, ...)
     gameObject->SetName(name);
     gameObject->AwakeFromLoad(kAwakeFromCopy);
     gameObject->Activate();
+    const int instanceID = gameObject->GetInstanceID();
     AddComponents(*gameObject, componentNames.data());
-    return gameObject;
+    // Null when a woken script destroyed it.
+    return IsStillAlive(instanceID, gameObject) ? gameObject : nullptr;
+}
+
+std::vector<int> ChildGameObjectIDs(GameObject& gameObject)
+{
+    std::vector<int> childIDs;
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    if (transform == nullptr)
+        return childIDs;
+    for (int index = 0; index < transform->GetChildrenCount(); ++index)
+    {
+        Transform* child = transform->GetChild(index);
+        GameObject* childObject = child != nullptr ? OwningGameObject(*child) : nullptr;
+        if (childObject != nullptr)
+            childIDs.push_back(childObject->GetInstanceID());
+    }
+    return childIDs;
 }
 
 void ResetAndAwakeFromLoad(Object& object)

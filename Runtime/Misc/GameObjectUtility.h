@@ -63,10 +63,15 @@ void DestroyGameObjectHierarchy(GameObject& gameObject);
 
 // A new active game object with the components of the null-terminated list:
 //   CreateGameObject("Cube", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-// Null only when no game object can be produced (the class is not bound).
+// Null when no game object can be produced (the class is not bound), or
+// when a script woken by its components destroyed it.
 GameObject* CreateGameObject(const char* name, ...) __attribute__((sentinel));
 // Reset, SmartReset and AwakeFromLoad from creation, in that order.
 void ResetAndAwakeFromLoad(Object& object);
+
+// The game objects of the transform's children, in child order, as instance
+// IDs: a walk that runs scripts finds each again and skips those they destroyed.
+std::vector<int> ChildGameObjectIDs(GameObject& gameObject);
 
 // ---- Queries ---------------------------------------------------------------------------------------------
 

@@ -131,6 +131,10 @@ MonoObject* Coroutine::CallCurrent(MonoObject** exception)
 
 void Coroutine::Run(Coroutine* coroutine)
 {
+    // A step that starts a coroutine runs that one's first step inside it:
+    // refused near the end of the stack, the coroutine is dropped.
+    if (!MayCallScript("MoveNext", coroutine->OwnerInstanceID()))
+        return;
     ++coroutine->m_RefCount;
     MonoObject* exception = nullptr;
     bool more = coroutine->CallMoveNext(&exception);

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Mono/MonoFieldTransfer.h"
 #include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -261,6 +262,8 @@ void MonoBehaviour::InvokeLogged(MonoMethod* method)
         return;
     // The method may destroy this component before it throws.
     int instanceID = GetInstanceID();
+    if (!MayCallScript(mono_method_get_name(method), instanceID))
+        return;
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, instance, nullptr, &exception);
     if (exception != nullptr)
@@ -279,6 +282,8 @@ void MonoBehaviour::CallMethodInCache(int slot)
     if (method == nullptr || instance == nullptr || !IsActive())
         return;
     int instanceID = GetInstanceID();
+    if (!MayCallScript(mono_method_get_name(method), instanceID))
+        return;
     MonoObject* exception = nullptr;
     if (ScriptMethodThunk thunk = (*m_EntryPoints)[slot])
         thunk(instance, &exception);

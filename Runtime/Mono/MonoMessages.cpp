@@ -105,7 +105,11 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* methodName, Mono
         if (resolved == nullptr || child >= resolved->GetChildrenCount())
             break;
         Transform* childTransform = resolved->GetChild(child);
-        if (GameObject* owner = childTransform != nullptr ? childTransform->GetGameObject() : nullptr)
+        GameObject* owner = childTransform != nullptr ? childTransform->GetGameObject() : nullptr;
+        // Nests once per level of the hierarchy, which scripts make as deep as they like.
+        if (owner != nullptr && !MayCallScript(methodName, owner->GetInstanceID()))
+            break;
+        if (owner != nullptr)
             found = BroadcastScriptMessage(*owner, methodName, argument) || found;
     }
     return found;
@@ -211,6 +215,8 @@ void MonoBehaviour::HandleEngineMessage(Object* receiver, int messageID, Message
     void* arguments[1] = {nullptr};
     if (mono_signature_get_param_count(mono_method_signature(method)) != 0 &&
         !MessageArgument(behaviour, method, data, &arguments[0]))
+        return;
+    if (!MayCallScript(mono_method_get_name(method), behaviour.GetInstanceID()))
         return;
     MonoObject* exception = nullptr;
     MonoObject* result = mono_runtime_invoke(method, instance, arguments, &exception);

@@ -3,6 +3,7 @@
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NatPunchthrough.h"
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/RemoteBudget.h"
 #include "Platform/NetKit/RemoteCall.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <deque>
 #include <thread>
@@ -30,6 +32,10 @@ namespace
 const char* const kLogFile = "Runtime/Network/NetworkManager";
 // The most batches one client initialisation may carry.
 const int32_t kMaxBatchesPerPlayer = 1024;
+// Error lines a sender, and all senders of one address, may cause in a minute.
+const int kRemoteLinesPerSender = 16;
+const int kRemoteLinesPerHost = 64;
+const double kRemoteLineWindowSeconds = 60.0;
 
 std::unique_ptr<netkit::Peer> DefaultPeer()
 {
@@ -155,11 +161,14 @@ void NetworkManager::StopPingWorker()
 }
 
 NetworkManager::NetworkManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : GlobalGameManager(allocator, mode), m_Peer(s_PeerFactory()), m_Ping(new PingWorker)
+    : GlobalGameManager(allocator, mode), m_Peer(s_PeerFactory()),
+      m_RemoteLines(new netkit::RemoteBudget(kRemoteLinesPerSender, kRemoteLinesPerHost, kRemoteLineWindowSeconds)),
+      m_Ping(new PingWorker)
 {
     if (m_Peer)
     {
         m_Peer->SetOccasionalPing(true);
+        ApplyLinkLimits();
         m_Punchthrough.reset(new netkit::NatPunchthroughClient(*m_Peer));
     }
     RegisterBuiltinCalls();
@@ -203,6 +212,8 @@ void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void NetworkManager::LogError(int line, const char* format, ...)
 {
+    if (!AllowsRemoteErrorLine())
+        return;
     va_list args;
     va_start(args, format);
     LogAt(kLogModeError, line, format, args);
@@ -227,6 +238,18 @@ void NetworkManager::LogFull(int line, const char* format, ...)
     va_start(args, format);
     LogAt(kLogInfo, line, format, args);
     va_end(args);
+}
+
+bool NetworkManager::AllowsRemoteErrorLine()
+{
+    return !m_HandlingRemotePacket || m_RemoteLines->Spend(ToKitAddress(m_RemoteSender), s_Clock());
+}
+
+void NetworkManager::ReportHeldBackLines(double now)
+{
+    for (const netkit::RemoteBudget::HeldBack& heldBack : m_RemoteLines->TakeClosed(now))
+        LogError(__LINE__, "%s",
+                 netkit::HeldBackLine(heldBack, m_RemoteLines->GetWindowSeconds(), "the network manager").c_str());
 }
 
 void NetworkManager::DropMalformed(const netkit::Packet& packet, const char* what)
@@ -358,6 +381,28 @@ void NetworkManager::SetIncomingPassword(const std::string& password)
         m_Peer->SetIncomingPassword(password);
 }
 
+void NetworkManager::SetMaxConnectionsPerAddress(int count)
+{
+    m_MaxConnectionsPerAddress = count < 1 ? 1 : count;
+    ApplyLinkLimits();
+}
+
+void NetworkManager::SetHandshakeTimeout(double seconds)
+{
+    m_HandshakeTimeout = std::isfinite(seconds) && seconds > 0.0 ? seconds : kDefaultHandshakeTimeout;
+    ApplyLinkLimits();
+}
+
+void NetworkManager::ApplyLinkLimits()
+{
+    if (!m_Peer)
+        return;
+    netkit::LinkLimits limits;
+    limits.linksPerAddress = m_MaxConnectionsPerAddress;
+    limits.handshakeTimeoutMs = uint32_t(std::min(m_HandshakeTimeout, 3600.0) * 1000.0);
+    m_Peer->SetLinkLimits(limits);
+}
+
 void NetworkManager::ChangeFacilitator(const NetworkAddress& address)
 {
     if (!m_Peer)
@@ -484,6 +529,7 @@ void NetworkManager::NetworkUpdate()
         ProcessPacket(*packet);
     }
     const double now = s_Clock();
+    ReportHeldBackLines(now);
     if (m_InternalConnectPending && now - m_InternalConnectStarted > 5.0)
     {
         m_InternalConnectPending = false;
@@ -524,6 +570,18 @@ void NetworkManager::SendStates(double)
 }
 
 void NetworkManager::ProcessPacket(const netkit::Packet& packet)
+{
+    // The lines this packet causes count against its sender.
+    const bool wasHandling = m_HandlingRemotePacket;
+    const NetworkAddress previousSender = m_RemoteSender;
+    m_HandlingRemotePacket = true;
+    m_RemoteSender = FromKitAddress(packet.sender);
+    DispatchPacket(packet);
+    m_HandlingRemotePacket = wasHandling;
+    m_RemoteSender = previousSender;
+}
+
+void NetworkManager::DispatchPacket(const netkit::Packet& packet)
 {
     if (packet.data.empty())
         return;
@@ -725,6 +783,7 @@ void NetworkManager::RemovePlayer(const NetworkAddress& address)
             m_Players.erase(m_Players.begin() + j);
             break;
         }
+        ReclaimViewIDBatches();
         return;
     }
     LogError(__LINE__, "A client which was not in the connected player list disconnected. ???");

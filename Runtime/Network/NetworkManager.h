@@ -9,7 +9,10 @@
 // that may send it (state from listed players, client initialisation once
 // from our own server while connecting, an initialisation request once per
 // unlisted peer on a server), and a malformed one is dropped with one log
-// line and counted against its sender by the kit.
+// line and counted against its sender by the kit. The error lines a remote
+// system causes are bounded per sender and per address, across reconnects;
+// what is held back is summed up in one line a minute. One address holds a
+// few links at most, and a link must finish the kit's handshake in time.
 //
 // Nothing in the player starts the peer; the native entry points below
 // (StartServer, Connect) do, for tools and tests. Main thread only.
@@ -33,6 +36,7 @@ namespace netkit
 class BitStream;
 class NatPunchthroughClient;
 class Peer;
+class RemoteBudget;
 class RemoteCallTable;
 struct Packet;
 struct SystemAddress;
@@ -180,6 +184,14 @@ public:
     // 0 sent, -3 direct connect failed; the outcome arrives as an event.
     int Connect(const std::string& host, uint16_t port, const std::string& password);
     void SetIncomingPassword(const std::string& password);
+    // Links one address may hold on this system's peer (players behind one
+    // NAT share an address; more are refused as "no free slots"), and how
+    // long a link may take over the kit's handshake before it is dropped (a
+    // connect then fails with 15). For links made after the call.
+    static const int kDefaultMaxConnectionsPerAddress = 4;
+    static constexpr double kDefaultHandshakeTimeout = 5.0;
+    void SetMaxConnectionsPerAddress(int count);
+    void SetHandshakeTimeout(double seconds);
     // Pings a NAT target's internal addresses (binding the peer if needed);
     // the first pong connects to its sender with the password. Without one
     // within 5 s the attempt fails with -5. False when nothing was sent.
@@ -320,12 +332,19 @@ public:
     void LogFull(int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
     // A malformed message: one escaped log line, and the sender is charged.
     void DropMalformed(const netkit::Packet& packet, const char* what);
+    // Whether an error line may be written now: always, except while a
+    // remote system's packet is handled and its line budget is spent (the
+    // line is then counted for the summary).
+    bool AllowsRemoteErrorLine();
 
 protected:
     ~NetworkManager() override;
 
 private:
     void ResetState();
+    void ApplyLinkLimits();
+    void DispatchPacket(const netkit::Packet& packet);
+    void ReportHeldBackLines(double now);
     void SendStates(double now);
     void OnConnectionAccepted(const netkit::Packet& packet);
     void OnNewIncomingConnection(const netkit::Packet& packet);
@@ -373,6 +392,8 @@ private:
     void ReceiveDestroy(const netkit::RemoteCall& call);
     void ReceiveBatchRequest(const netkit::RemoteCall& call);
     void ReceiveBatch(const netkit::RemoteCall& call);
+    // The batches of players who left and that nothing uses go back to the pool.
+    void ReclaimViewIDBatches();
     // Checks and performs an instantiation payload; false when refused. The
     // copy's root goes to outRoot: its own scripts may have destroyed it by
     // the return, which does not undo the instantiation for the others.
@@ -390,6 +411,12 @@ private:
     std::map<NetworkPrefabGUID, PPtr<GameObject>> m_AssetToPrefab;
 
     std::unique_ptr<netkit::Peer> m_Peer;
+    int m_MaxConnectionsPerAddress = kDefaultMaxConnectionsPerAddress;
+    double m_HandshakeTimeout = kDefaultHandshakeTimeout;
+    // The error lines of remote systems, and the sender of the packet being handled.
+    std::unique_ptr<netkit::RemoteBudget> m_RemoteLines;
+    bool m_HandlingRemotePacket = false;
+    NetworkAddress m_RemoteSender;
     bool m_MessageQueueRunning = true;
     int m_PeerType = kDisconnected;
     int m_PlayerID = -1;

@@ -66,6 +66,52 @@ void CollectComponents(GameObject& gameObject, std::vector<PPtr<Component>>& out
                 CollectComponents(*child, out);
 }
 
+// An instantiation's payload as it travels.
+struct InstantiatePayload
+{
+    int32_t group = 0;
+    NetworkPrefabGUID guid;
+    uint32_t componentIndex = 0;
+    Vector3f position;
+    Quaternionf rotation;
+    std::vector<NetworkViewID> viewIDs;
+};
+
+// False, with the reason, for a payload that is truncated, holds unusable
+// values or names more, or repeated, view IDs than an instantiation may.
+bool ReadInstantiatePayload(netkit::BitStream& stream, InstantiatePayload& out, const char*& outWhy)
+{
+    int32_t count = 0;
+    bool ok = ReadIntBE(stream, out.group);
+    for (uint32_t& word : out.guid.data)
+    {
+        int32_t value = 0;
+        ok = ok && ReadIntBE(stream, value);
+        word = uint32_t(value);
+    }
+    ok = ok && stream.ReadBits(out.componentIndex, 8) && ReadFloatBE(stream, out.position.x) &&
+         ReadFloatBE(stream, out.position.y) && ReadFloatBE(stream, out.position.z) &&
+         ReadFloatBE(stream, out.rotation.x) && ReadFloatBE(stream, out.rotation.y) &&
+         ReadFloatBE(stream, out.rotation.z) && ReadFloatBE(stream, out.rotation.w) && ReadIntBE(stream, count);
+    if (!ok || count < 0 || count > NetworkManager::kMaxInstantiatedViews || !IsFinite(out.position) ||
+        !IsUsableRotation(out.rotation))
+    {
+        outWhy = "its payload is truncated or holds unusable values";
+        return false;
+    }
+    out.viewIDs.resize(static_cast<size_t>(count));
+    std::set<NetworkViewID> seen;
+    for (NetworkViewID& viewID : out.viewIDs)
+    {
+        if (!viewID.Read(stream) || !seen.insert(viewID).second)
+        {
+            outWhy = "its view IDs are truncated or repeated";
+            return false;
+        }
+    }
+    return true;
+}
+
 // The script call header: view ID, mode bits and, for mode 3, the target.
 void WriteCallHeader(netkit::BitStream& stream, const NetworkViewID& viewID, int mode, bool withTarget, int target)
 {
@@ -402,36 +448,18 @@ void NetworkManager::ReceiveInstantiate(const netkit::RemoteCall& call)
 bool NetworkManager::InstantiateReceived(netkit::BitStream& payload, int senderID, uint64_t timestamp,
                                          PPtr<GameObject>& outRoot)
 {
-    int32_t group = 0, count = 0;
-    NetworkPrefabGUID guid;
-    uint32_t componentIndex = 0;
-    Vector3f position;
-    Quaternionf rotation;
-    bool ok = ReadIntBE(payload, group);
-    for (uint32_t& word : guid.data)
+    InstantiatePayload read;
+    const char* why = "";
+    if (!ReadInstantiatePayload(payload, read, why))
     {
-        int32_t value = 0;
-        ok = ok && ReadIntBE(payload, value);
-        word = uint32_t(value);
-    }
-    ok = ok && payload.ReadBits(componentIndex, 8) && ReadFloatBE(payload, position.x) &&
-         ReadFloatBE(payload, position.y) && ReadFloatBE(payload, position.z) && ReadFloatBE(payload, rotation.x) &&
-         ReadFloatBE(payload, rotation.y) && ReadFloatBE(payload, rotation.z) && ReadFloatBE(payload, rotation.w) &&
-         ReadIntBE(payload, count);
-    if (!ok || count < 0 || count > kMaxInstantiatedViews || !IsFinite(position) || !IsUsableRotation(rotation))
-    {
-        LogError(__LINE__, "Network.Instantiate was refused: its payload is truncated or holds unusable values.");
+        LogError(__LINE__, "Network.Instantiate was refused: %s.", why);
         return false;
     }
-    std::vector<NetworkViewID> viewIDs(static_cast<size_t>(count));
-    std::set<NetworkViewID> seen;
-    for (NetworkViewID& viewID : viewIDs)
+    const int32_t group = read.group;
+    const uint32_t componentIndex = read.componentIndex;
+    const std::vector<NetworkViewID>& viewIDs = read.viewIDs;
+    for (const NetworkViewID& viewID : viewIDs)
     {
-        if (!viewID.Read(payload) || !seen.insert(viewID).second)
-        {
-            LogError(__LINE__, "Network.Instantiate was refused: its view IDs are truncated or repeated.");
-            return false;
-        }
         // Only unused IDs of the sender's own batches (a client trusts its
         // server, which checked them, but never reuses a live ID).
         const bool owned = m_PeerType != kServer || senderID == m_PlayerID ||
@@ -444,7 +472,7 @@ bool NetworkManager::InstantiateReceived(netkit::BitStream& payload, int senderI
         }
     }
 
-    auto found = m_AssetToPrefab.find(guid);
+    auto found = m_AssetToPrefab.find(read.guid);
     if (found == m_AssetToPrefab.end())
     {
         LogError(__LINE__, "Network.Instantiate on the receiving client failed because the asset couldn't be found in "
@@ -476,7 +504,7 @@ bool NetworkManager::InstantiateReceived(netkit::BitStream& payload, int senderI
     }
 
     InstanceIDRemapTable table;
-    Object* copy = InstantiateObject(*source, position, rotation, table);
+    Object* copy = InstantiateObject(*source, read.position, read.rotation, table);
     if (copy == nullptr)
         return false;
     AwakeAndActivateClonedObjects(table);
@@ -618,6 +646,37 @@ bool NetworkManager::NetworkDestroy(const NetworkViewID& which)
 }
 
 // ---- View-ID batches -----------------------------------------------------------------------------------
+
+void NetworkManager::ReclaimViewIDBatches()
+{
+    if (m_PeerType != kServer)
+        return;
+    // A batch is in use while a view, or a buffered call that later players
+    // will run, names one of its identifiers.
+    std::set<uint32_t> inUse;
+    auto note = [&](const NetworkViewID& viewID) {
+        if (!viewID.IsZero() && !viewID.IsScene())
+            inUse.insert(m_Allocator.BatchOf(viewID));
+    };
+    for (ListNode<NetworkView>& node : m_AllViews)
+        note(node->GetViewID());
+    for (const RPCBufferEntry& entry : m_RPCBuffer)
+    {
+        note(entry.viewID);
+        if (entry.name != kInstantiateCall)
+            continue;
+        netkit::BitStream payload = netkit::BitStream::FromBits(entry.arguments.data(), entry.bitCount);
+        InstantiatePayload read;
+        const char* why = "";
+        if (ReadInstantiatePayload(payload, read, why))
+            for (const NetworkViewID& viewID : read.viewIDs)
+                note(viewID);
+    }
+    const size_t released = m_Allocator.ReleaseBatches(
+        [this](int playerID) { return playerID == m_PlayerID || FindPlayer(playerID) != nullptr; }, inUse);
+    if (released > 0)
+        LogFull(__LINE__, "%d view ID batches of players who left went back to the pool", int(released));
+}
 
 void NetworkManager::RequestBatchHandler(const netkit::RemoteCall& call, void* context)
 {

@@ -471,11 +471,19 @@ void NetworkView::SendState(const NetworkAddress& address, bool broadcast)
     }
 }
 
+// A received state comes from a remote system: the lines it causes count
+// against that system's log budget.
+static bool MayLogAboutReceivedState()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager == nullptr || manager->AllowsRemoteErrorLine();
+}
+
 bool NetworkView::ApplyRead(StatePacker& packer, const NetworkMessageInfo& info)
 {
     bool supported = true;
     const bool applied = PackObserved(packer, info, supported);
-    if (!supported)
+    if (!supported && MayLogAboutReceivedState())
         ErrorString("Network View synchronization error. Received packet but the observed class is not supported as a "
                     "synchronization type");
     return applied;
@@ -487,14 +495,17 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
     const bool initial = messageNumber == NetworkManager::kInitialState;
     if (!initial && IsReliable() && !m_InitialStateReceived)
     {
-        ErrorString(FormatString("Received state update for view ID %s but no initial state has ever been sent. "
-                                 "Ignoring message.\n",
-                                 m_ViewID.ToString().c_str()));
+        if (MayLogAboutReceivedState())
+            ErrorString(FormatString("Received state update for view ID %s but no initial state has ever been "
+                                     "sent. Ignoring message.\n",
+                                     m_ViewID.ToString().c_str()));
         return;
     }
     if (static_cast<Component*>(m_Observed) == nullptr)
     {
-        LogString("Receiving state for an object whose network view exists but the observed object no longer exists");
+        if (MayLogAboutReceivedState())
+            LogString("Receiving state for an object whose network view exists but the observed object no longer "
+                      "exists");
         return;
     }
     // A script's OnSerializeNetworkView may destroy this view's game object.
@@ -517,9 +528,10 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
         return;
     if (!applied)
     {
-        ErrorString(FormatString("Dropped a state for view ID %s that did not read whole or held unusable values; "
-                                 "nothing changed.",
-                                 m_ViewID.ToString().c_str()));
+        if (MayLogAboutReceivedState())
+            ErrorString(FormatString("Dropped a state for view ID %s that did not read whole or held unusable "
+                                     "values; nothing changed.",
+                                     m_ViewID.ToString().c_str()));
         return;
     }
     if (initial)

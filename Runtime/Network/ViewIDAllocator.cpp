@@ -9,12 +9,20 @@ void ViewIDAllocator::Initialize(uint32_t batchSize, uint32_t minimumFree, int s
     m_ServerPlayerID = serverPlayerID;
     m_OwnPlayerID = ownPlayerID;
     m_BatchOwners.clear();
+    m_ReleasedBatches.clear();
     m_OwnBatches.clear();
     m_FreeRanges.clear();
 }
 
 uint32_t ViewIDAllocator::AllocateBatch(int playerID)
 {
+    if (!m_ReleasedBatches.empty())
+    {
+        const uint32_t reused = *m_ReleasedBatches.begin();
+        m_ReleasedBatches.erase(m_ReleasedBatches.begin());
+        m_BatchOwners[reused] = playerID;
+        return reused;
+    }
     const uint32_t batch = uint32_t(m_BatchOwners.size());
     if (batch > GetMaxBatch())
         return kNoBatch;
@@ -72,4 +80,20 @@ int ViewIDAllocator::FindOwner(const NetworkViewID& viewID) const
 uint32_t ViewIDAllocator::CountBatchesOf(int playerID) const
 {
     return uint32_t(std::count(m_BatchOwners.begin(), m_BatchOwners.end(), playerID));
+}
+
+size_t ViewIDAllocator::ReleaseBatches(const std::function<bool(int playerID)>& ownerPresent,
+                                       const std::set<uint32_t>& batchesInUse)
+{
+    size_t released = 0;
+    for (uint32_t batch = 0; batch < m_BatchOwners.size(); ++batch)
+    {
+        const int owner = m_BatchOwners[batch];
+        if (owner == kNoOwner || ownerPresent(owner) || batchesInUse.count(batch) != 0)
+            continue;
+        m_BatchOwners[batch] = kNoOwner;
+        m_ReleasedBatches.insert(batch);
+        ++released;
+    }
+    return released;
 }

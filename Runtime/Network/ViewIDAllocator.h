@@ -4,10 +4,15 @@
 // batches out and records their owners; a client keeps the batches it was
 // fed and allocates identifiers from their free ranges. The owner of an
 // identifier is a player ID: scene identifiers belong to the server.
+// Batches of players who left go back to the server's pool once none of
+// their identifiers is in use, so that joining and leaving cannot use the
+// identifiers up; the pool hands out its lowest batch first.
 
 #include "Runtime/Network/NetworkViewID.h"
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <vector>
 
 class ViewIDAllocator
@@ -34,6 +39,12 @@ public:
     int FindOwner(const NetworkViewID& viewID) const;
     // The server's side: how many batches the player holds.
     uint32_t CountBatchesOf(int playerID) const;
+    // The server's side: the batches of owners that are not present any
+    // more go back to the pool, except those in use; the number released.
+    size_t ReleaseBatches(const std::function<bool(int playerID)>& ownerPresent,
+                          const std::set<uint32_t>& batchesInUse);
+    // The batch of an allocated identifier.
+    uint32_t BatchOf(const NetworkViewID& viewID) const { return viewID.id / m_BatchSize; }
 
     uint32_t GetBatchSize() const { return m_BatchSize; }
     uint32_t GetMinimumFree() const { return m_MinimumFree; }
@@ -42,6 +53,7 @@ public:
     uint32_t GetMaxBatch() const { return NetworkViewID::kMaxAllocatedID / m_BatchSize - 1; }
 
     static const uint32_t kNoBatch = 0xFFFFFFFFu;
+    static const int kNoOwner = -1;
 
 private:
     struct Range
@@ -54,7 +66,9 @@ private:
     uint32_t m_MinimumFree = kDefaultMinimumFree;
     int m_ServerPlayerID = 0;
     int m_OwnPlayerID = -1;
+    // Owner of each batch handed out so far; kNoOwner for one in the pool.
     std::vector<int> m_BatchOwners;
+    std::set<uint32_t> m_ReleasedBatches;
     std::vector<uint32_t> m_OwnBatches;
     std::vector<Range> m_FreeRanges;
 };

@@ -194,12 +194,19 @@ int TagToID(MonoString* tagName)
 
 // ---- Destruction -------------------------------------------------------------------------------
 
-void DisableAllBehaviours(GameObject& gameObject)
+// OnDisable may destroy anything, this game object included: the walk holds
+// the game object by instance ID and reads the list again after every call.
+void DisableAllBehaviours(int gameObjectID)
 {
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    for (int i = 0;; ++i)
     {
-        if (Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), ClassID(Behaviour)))
-            static_cast<Behaviour*>(gameObject.GetComponentPtrAtIndex(i))->SetEnabled(false);
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(gameObjectID));
+        if (gameObject == nullptr || i >= gameObject->GetComponentCount())
+            return;
+        if (!Object::IsDerivedFromClassID(gameObject->GetComponentClassIDAtIndex(i), ClassID(Behaviour)))
+            continue;
+        if (Behaviour* behaviour = static_cast<Behaviour*>(gameObject->GetComponentPtrAtIndex(i)))
+            behaviour->SetEnabled(false);
     }
 }
 
@@ -214,25 +221,23 @@ void DestroyObjectFromScripting(Object* object, float delay)
     }
     if (object == nullptr)
         return;
+    // Disabled at once, it does nothing more this frame. The OnDisable calls
+    // may destroy the object itself: it is found again before it is queued.
+    const int instanceID = object->GetInstanceID();
     if (delay <= 0.0f)
     {
         if (object->IsDerivedFrom(ClassID(Behaviour)))
             static_cast<Behaviour*>(object)->SetEnabled(false);
         else if (object->IsDerivedFrom(ClassID(GameObject)))
         {
-            GameObject& gameObject = static_cast<GameObject&>(*object);
-            DisableAllBehaviours(gameObject);
-            if (Transform* transform = gameObject.QueryComponent<Transform>())
-            {
-                for (int i = 0; i < transform->GetChildrenCount(); ++i)
-                {
-                    if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                        DisableAllBehaviours(*child);
-                }
-            }
+            std::vector<int> children = ChildGameObjectIDs(static_cast<GameObject&>(*object));
+            DisableAllBehaviours(instanceID);
+            for (int childID : children)
+                DisableAllBehaviours(childID);
         }
     }
-    DestroyObjectDelayed(object, delay);
+    if (Object* alive = Object::IDToPointer(instanceID))
+        DestroyObjectDelayed(alive, delay);
 }
 
 void DestroyObjectImmediateFromScripting(Object* object)

@@ -13,7 +13,19 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/StackHeadroom.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+bool MayCallScript(const char* methodName, int contextInstanceID)
+{
+    if (!IsThreadStackNearlyFull())
+        return true;
+    LogAssertMessageString(FormatString("%s was not called: scripts call back into the engine too deeply, and the "
+                                        "stack is nearly full.",
+                                        methodName),
+                           0, __FILE__, __LINE__, kLogModeError, contextInstanceID);
+    return false;
+}
 
 // Through mono_object_new, which enters the runtime's managed state first:
 // mono_object_new_specific does not, so a collection it started from native
@@ -233,6 +245,8 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
         ReportParameterCountMismatch(methodName, klass, parameterCount, argument != nullptr, contextObject);
         return nullptr;
     }
+    if (!MayCallScript(methodName, ContextInstanceID(contextObject)))
+        return nullptr;
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
     void* value = nullptr;

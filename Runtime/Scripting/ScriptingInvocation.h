@@ -18,6 +18,15 @@ MonoObject* CreateManagedObject(MonoClass* klass);
 // returns a normal handle on the object (0 when it could not be made).
 uint32_t CreateObjectWithNativeHandle(void* nativeRecord, MonoClass* klass);
 
+// Scripts that call back into the engine, which calls scripts again
+// (SendMessage from a receiver, StartCoroutine from a coroutine's first
+// step, AddComponent from Awake), nest without a bound of their own. Every
+// path that calls a script from such a chain asks here first: near the end
+// of the thread's stack the call is refused with an error naming the method
+// against the context object, and false returned. The frames above unwind as
+// usual, so an endless recursion logs once.
+bool MayCallScript(const char* methodName, int contextInstanceID);
+
 // Static methods by name, in the engine's namespaces over every loaded image.
 MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** parameters);
 MonoObject* MonoCallMethod(MonoMethod* method, void** parameters);

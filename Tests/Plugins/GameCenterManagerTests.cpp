@@ -363,17 +363,24 @@ TEST_F(GameCenterManagerTest, AScreenShownBeforeTheReleaseKeepsItsWrapper)
     EXPECT_NE(nullptr, GetTopModalScreen());
 }
 
-TEST_F(GameCenterManagerTest, HeadlessAScreenIsDoneAfterTwoSeconds)
+// The player's stand-in screens draw nothing: the run loop's next run, which
+// comes before the next frame's step, closes the screen and ends the pause,
+// so no frame is held back. A screen replaced before that run stays unheard.
+TEST_F(GameCenterManagerTest, AStandInScreenClosesAtTheRunLoopsNextRun)
 {
     SignIn();
-    SetModalScreensHeadless(true);
+    SetModalScreensCloseAtOnce(true);
     Manager().ShowAchievements();
-    AdvanceClock(1.9);
-    GetMainRunLoop().RunDue();
     EXPECT_EQ(std::vector<bool>{true}, m_Pauses);
-    AdvanceClock(0.1);
-    GetMainRunLoop().RunDue(); // presses done
-    GetMainRunLoop().RunDue(); // done reaches the manager
-    EXPECT_EQ((std::vector<bool>{true, false}), m_Pauses);
-    SetModalScreensHeadless(false);
+    ASSERT_NE(nullptr, GetTopModalScreen());
+    GetMainRunLoop().RunDue();
+    EXPECT_EQ((std::vector<bool>{true, false}), m_Pauses) << "without waiting for any time";
+    EXPECT_EQ(nullptr, GetTopModalScreen());
+
+    Manager().ShowAchievements();
+    Manager().ShowLeaderboard(2, nullptr);
+    GetMainRunLoop().RunDue();
+    EXPECT_EQ((std::vector<bool>{true, false, true, true, false}), m_Pauses) << "one done for the screen on top";
+    EXPECT_EQ(nullptr, GetTopModalScreen());
+    SetModalScreensCloseAtOnce(false);
 }

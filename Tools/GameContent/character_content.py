@@ -8,8 +8,9 @@ thirteen character kinds with their parts as children named in GameNames
 (launchers A, D and L; the body models E-J with the flying body, its
 fourteen motion states, a rigid body with its rotation frozen and
 continuous collision, the configurable joint that holds it in the play
-plane and a sphere; the menu figures B, C and K; the striker and catcher
-M), the play camera (orthographic, followed, tagged, far enough for the
+plane and a sphere and a path recorder; the menu figures B, C and K, on
+the menu layer, parts and all; the striker and catcher
+M, which the lanes build into their strikers), the play camera (orthographic, followed, tagged, far enough for the
 backdrop, blind to the menu layer), a backdrop piece and a depth follower.
 
 add_to(content, names, fail) adds them; it then refuses a body model, made
@@ -170,6 +171,9 @@ def character(kind):
         ] + [{"script": state} for state in STATES] + [
             {"script": "BodyMotionStates"},
             {"script": "FlyingBody"},
+            # Drops a marker along the flight every 0.2 s; they go with the
+            # game level at the next load.
+            {"script": "PathRecorder"},
         ]
     return {"name": prefab_name(kind), "components": components, "children": children}
 
@@ -200,8 +204,23 @@ def scene_prefabs():
     }
 
 
+# The standing figures of the menus, drawn by the menu camera: every part on its layer.
+MENU_FIGURES = "BCK"
+# The striker and catcher are built into the lanes' pieces (run_content), not placed as a prefab.
+PIECE_KINDS = "M"
+
+
+def on_layer(entry, layer):
+    entry["layer"] = layer
+    for child in entry.get("children", []):
+        on_layer(child, layer)
+    return entry
+
+
 def prefabs():
-    made = {prefab_name(kind): character(kind) for kind in sorted(KINDS)}
+    made = {prefab_name(kind): character(kind) for kind in sorted(KINDS) if kind not in PIECE_KINDS}
+    for kind in MENU_FIGURES:
+        on_layer(made[prefab_name(kind)], "$MenuLayerName")
     made.update(scene_prefabs())
     return made
 

@@ -19,9 +19,9 @@ unit quad, and the prefabs:
 
 The sound cues' drawing and warning sounds are cue slots 14-16 of the
 audio content. The play level ("$GameLevel") places the drawer and the
-burst, the HUD's level ("$SecondPlayLevel") the ink dial; the fields refer
-to children by the prefab's own name, so a level that renames one sets
-them anew.
+burst, the HUD's level ("$SecondPlayLevel") the ink dial, on the menu
+layer under its menu camera; the fields refer to children by the prefab's
+own name, so a level that places one elsewhere sets them anew.
 
 add_to(content, names, fail) adds them.
 """
@@ -31,6 +31,7 @@ import math
 import os
 
 import cached_files
+import character_content
 
 from effects_content import add_to_level
 
@@ -165,6 +166,13 @@ def lamp(index):
     return quad("Lamp %d" % index, "WidgetTint", position, (0.15, 0.15, 1))
 
 
+def dial_fields(path):
+    """The dial's needle, lamps and sound, for the dial at that path of its level."""
+    return {"needle": "@%s/Dial Needle#Transform" % path,
+            "lamps": ["@%s/Lamp %d" % (path, index) for index in range(LAMPS)],
+            "sound": "@%s#AudioSource" % path}
+
+
 def prefabs():
     below = [0, TEMPLATE_DEPTH, 0]
     return {
@@ -183,15 +191,12 @@ def prefabs():
             # ABGR words: a light blue and a white.
             "children": [burst_template("Burst A", 0xFFF0B070), burst_template("Burst B", 0xFFFFFFFF)],
         },
-        "InkDial": {
+        "InkDial": character_content.on_layer({
             "name": "InkDial",
             "components": [
                 {"class": "AudioSource", "fields": {"m_Enabled": True, "m_PlayOnAwake": False,
                                                     "m_audioClip": {"asset": "Cue14"}, "Loop": True}},
-                {"script": "TimerDial", "fields": {
-                    "needle": "@InkDial/Dial Needle#Transform",
-                    "lamps": ["@InkDial/Lamp %d" % index for index in range(LAMPS)],
-                    "sound": "@InkDial#AudioSource"}},
+                {"script": "TimerDial", "fields": dial_fields("InkDial")},
             ],
             "children": [quad("Dial Needle", "WidgetTint", (0, 0.5, -0.02), (0.1, 1.0, 1))] +
                         [lamp(index) for index in range(LAMPS)] + [{
@@ -200,12 +205,13 @@ def prefabs():
                             "children": [quad("$GlowChild", "WidgetUnlit", (0, 0, 0), (0.4, 3.0, 1)),
                                          quad("$MeterFlashChild", "WidgetTint", (0, 0, -0.01), (0.6, 3.2, 1))],
                         }],
-        },
+        }, "$MenuLayerName"),
     }
 
 
-# Where the HUD's level shows the dial: the top left, before the play.
-DIAL_PLACE = [-10, 9, 5]
+# Where the HUD's menu camera shows the dial, in its view (x -15..15, y
+# -10..10): on the left below the best distance, in front of its near plane.
+DIAL_PLACE = [-13, 6, 5]
 
 
 def add_to(content, names, fail):
@@ -226,5 +232,17 @@ def add_to(content, names, fail):
     content.assets.extend((document, made) for made in assets())
     add_to_level(content, names["GameLevel"], [{"name": "PathDrawer", "prefab": "PathDrawer"},
                                                {"name": "PathBurst", "prefab": "PathBurst"}], document)
-    add_to_level(content, names["SecondPlayLevel"], [{"name": "InkDial", "prefab": "InkDial",
-                                                      "position": DIAL_PLACE}], document)
+    add_dial(content, names, fail)
+
+
+def add_dial(content, names, fail):
+    """The dial under the HUD's menu camera, which draws the menu layer only."""
+    level = names["SecondPlayLevel"]
+    where, entries = content.levels.get(level, ("drawing_content.py", []))
+    for entry in entries:
+        if isinstance(entry, dict) and entry.get("name") == "Menu Camera":
+            entry["children"] = list(entry.get("children", [])) + [
+                {"name": "InkDial", "prefab": "InkDial", "position": DIAL_PLACE,
+                 "set": {"TimerDial": dial_fields("Menu Camera/InkDial")}}]
+            return
+    fail("%s: level \"%s\"" % (where, level), "has no menu camera to show the ink dial")

@@ -11,8 +11,10 @@ is a gold burst on the menu layer, so the menu camera that shows the
 readout draws it), the floating labels, the speed trail and follower, a
 kinematic shadow following the body and a prefab spawner of two
 decorations. The second play level ("$SecondPlayLevel") gets the screen
-fader, black, as the last child of its menu camera, so it wakes after the
-camera's locator. A level already defined by a content document (a test
+fader, black until the level start fades it in, and each menu screen one
+that starts clear, so that the first change of screen of a session fades
+out as every later one; each the last child of its level's menu camera,
+so it wakes after the camera's locator. A level already defined by a content document (a test
 bundle's stand-in) takes the objects; otherwise the level is made.
 
 add_to(content, names, fail) adds the shaders and a white sheet (written
@@ -24,6 +26,7 @@ import json
 import os
 
 import cached_files
+import menu_content
 
 def blended_shader(comment, name, texture, blend):
     """An unlit shader of the texture times the vertex colour, both faces, no depth writes."""
@@ -96,6 +99,8 @@ SLOTS = {
 }
 # The record: a burst the menu camera draws, over the HUD's readouts.
 RECORD_EFFECT = ("Record", 0xFF30D0FF, 30, 0.6, 5.0)
+# The video reward's burst on the coin screen (shop_content), a gold sparkle.
+REWARD_EFFECT = ("Reward Burst", 0xFF40D8FF, 24, 0.5, 4.0)
 CYCLE = ["Sparkle", "Burst", "Ring"]
 # The labels by index; the game shows 2, 6, 7, 9, 11, 17 and 18.
 LABEL_TEXTS = ["Nice", "Great", "Kick!", "Wow", "Combo", "Super", "High bounce!", "Bounce!", "Launch", "Boost!",
@@ -145,6 +150,8 @@ def assets():
             "m_Name": "WhiteSheet", "m_TextureFormat": 4, "m_MipMap": False,
             "m_TextureSettings": {"m_FilterMode": 0, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}}},
         material("FaderMaterial", "TexturedQuadShader", texture="WhiteSheet", colour={"r": 0, "g": 0, "b": 0, "a": 1}),
+        material("FaderClearMaterial", "TexturedQuadShader", texture="WhiteSheet",
+                 colour={"r": 0, "g": 0, "b": 0, "a": 0}),
         material("GlowMaterial", "TexturedQuadShader", texture="WhiteSheet",
                  colour={"r": 1, "g": 0.85, "b": 0.3, "a": 0.6}),
         {"name": "EffectQuad", "class": "Mesh", "fields": {"m_Name": "EffectQuad"}, "build": {
@@ -248,10 +255,10 @@ def play_objects():
     ]
 
 
-def fader(names):
+def fader(names, material="FaderMaterial"):
     return {"name": "Screen Fader", "layer": names["MenuLayer"], "components": [
         {"class": "MeshFilter"},
-        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "FaderMaterial"}]}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}},
         {"script": "TexturedQuad", "fields": {"texture": {"asset": "WhiteSheet"}}}, {"script": "FadeInQuad"}, {"script": "FadeOutQuad"}, {"script": "ScreenFader"}]}
 
 
@@ -270,17 +277,26 @@ def add_to_level(content, level, objects, document):
     content.settings.setdefault("levels", []).append(level)
 
 
-def add_fader(content, names, fail, document):
-    """The fader as the last child of the second play level's menu camera."""
-    level = names["SecondPlayLevel"]
+def add_fader(content, names, fail, level, material):
+    """The fader as the last child of the level's menu camera, so that it
+    wakes after the camera's locator."""
     if level not in content.levels:
         return
     where, entries = content.levels[level]
     for entry in entries:
         if isinstance(entry, dict) and has_scripts(entry, "MenuCamera", "MenuCameraLocator"):
-            entry["children"] = list(entry.get("children", [])) + [fader(names)]
+            entry["children"] = list(entry.get("children", [])) + [fader(names, material)]
             return
     fail("%s: level \"%s\"" % (where, level), "has no menu camera with its locator to put the screen fader under")
+
+
+def add_faders(content, names, fail):
+    """The play's fader, black until the level start fades it in; and each
+    menu screen's, clear until a change of screen fades it out, so that the
+    first change of a session fades too."""
+    add_fader(content, names, fail, names["SecondPlayLevel"], "FaderMaterial")
+    for screen, _ in menu_content.SCREENS:
+        add_fader(content, names, fail, names[screen], "FaderClearMaterial")
 
 
 def add_to(content, names, fail):
@@ -293,4 +309,4 @@ def add_to(content, names, fail):
     document = os.path.join(folder, "effects.json")
     content.assets.extend((document, made) for made in assets())
     add_to_level(content, names["GameLevel"], play_objects(), document)
-    add_fader(content, names, fail, document)
+    add_faders(content, names, fail)

@@ -45,6 +45,27 @@ def declarations(fail):
     return classes
 
 
+def kept_classes(fail):
+    """The game's classes whose own code keeps their game object across
+    level loads (a DontDestroyOnLoad of it between the class's declaration
+    and the next one)."""
+    if not os.path.isdir(GAME_SCRIPTS):
+        fail(GAME_SCRIPTS, "the game's scripts are not there")
+    kept = set()
+    for path in source_files():
+        with open(path, encoding="utf-8") as source:
+            text = source.read()
+        found = list(CLASS_DECLARATION.finditer(text))
+        for index, declaration in enumerate(found):
+            end = found[index + 1].start() if index + 1 < len(found) else len(text)
+            if KEEPS_ITS_OBJECT.search(text, declaration.end(), end):
+                kept.add(declaration.group(2))
+    return kept
+
+
+KEEPS_ITS_OBJECT = re.compile(r"DontDestroyOnLoad\(\s*gameObject\s*\)")
+
+
 def derived_classes(root, fail):
     """root and every class of the game derived from it."""
     bases = {name: declared[0] for name, declared in declarations(fail).items()}

@@ -62,6 +62,7 @@ import menu_content
 import effects_content
 import game_scripts
 import run_content
+import screen_checks
 import drawing_content
 import results_content
 import shop_content
@@ -183,7 +184,7 @@ class Content:
         if not isinstance(settings, dict):
             fail(path, "\"settings\" must be an object")
         for key, value in settings.items():
-            if key in ("assemblies", "tags", "shaders", "levels"):
+            if key in ("assemblies", "tags", "shaders", "levels", "codePrefabs"):
                 if not isinstance(value, list):
                     fail(path, "settings.%s must be a list" % key)
                 joined = self.settings.setdefault(key, [])
@@ -307,6 +308,7 @@ class SceneWriter:
         self.objects = []
         self.paths = {}  # path -> {"object": name, "components": {class or script: name}}
         self.pending = []  # (where, object fields to resolve "@" references in)
+        self.used_prefabs = set()
 
     def add_roots(self, entries, where):
         if not isinstance(entries, list):
@@ -345,6 +347,7 @@ class SceneWriter:
         if name in chain:
             fail(where, "prefab \"%s\" contains itself" % name)
         prefab_where, prefab = self.content.prefabs[name]
+        self.used_prefabs.add(name)
         prefab = substitute_names(copy.deepcopy(prefab), self.settings.names, prefab_where)
         prefab = self.expand_prefab(prefab, "%s (prefab %s)" % (prefab_where, name), chain + (name,))
         merged = dict(prefab)
@@ -692,13 +695,22 @@ def expand(folders, names_path, class_ids_path, first_level, prefab_level=None):
     for class_name, assembly in game_scripts.script_classes(fail):
         scripts.reference({"script": class_name, "assembly": assembly}, "the game's scripts")
 
+    # What a player touches and sees is checked on each level as written (not
+    # on the prefab level, a pile of copies for a test to wake), and every
+    # prefab must be placed or listed as made by scripts.
+    checks = screen_checks.ScreenChecks(content, names, assets, read_text, fail)
+    used_prefabs = set()
     scenes = {}
     for level in settings.build_order:
         path, entries = content.levels[level]
         writer = SceneWriter(level, content, settings, class_ids, scripts)
         writer.add_roots(entries, "%s: level \"%s\"" % (path, level))
         writer.resolve_references()
+        if level != prefab_level:
+            checks.check_level(level, writer)
+        used_prefabs |= writer.used_prefabs
         scenes[level] = writer.objects
+    checks.check_placed_prefabs(used_prefabs)
 
     outputs = {}
     script_objects = scripts.objects()

@@ -5,15 +5,17 @@ camera; here they are flat colours through one shader whose _Color the
 buttons dim and undim. The levels:
 
   - the loading level: its root object (the name the transitions remove)
-    with a camera that draws only the loading layer, and a quad in the
-    loading colour that fills the view at any aspect;
+    with a camera that draws only the loading layer, a quad in the
+    loading colour that fills the view at any aspect, and three dots that
+    a blink group lights in turn and takes under the root at start;
   - the menu screens B, A, C, D, E, F, G, H: a menu camera (orthographic
     10, with MenuCamera and MenuCameraLocator), a backdrop element in the
-    screen's colour, and a backdrop camera that fits a 4:3 screen
+    screen's colour behind the plane z 0 (where the credits' column and
+    the menu figures stand), and a backdrop camera that fits a 4:3 screen
     (ScreenFitCamera) for what is drawn behind the menus;
   - the second play level: a menu camera, its locator, the pause button
-    and the pause panel with its resume, again and menu buttons under the
-    camera.
+    and the pause panel with its resume, again, menu and help buttons
+    under the camera.
 
 Screens and the pause level place the sound bank and the music player,
 which presses and the panel's slides sound through.
@@ -67,9 +69,10 @@ MENU_SIZE = 10.0
 # The menu view is 30 x 20 units at 1.5; a 4:3 screen sees 30 x 22.5.
 BACKDROP_SCALE = [32, 24, 1]
 PANEL_SCALE = [16, 12, 1]
-# The panel's buttons: back to the run, the same world again, the main menu.
-PAUSE_BUTTONS = [("Resume", "ResumeButton", -4), ("Again", "ResumeToSavedLevelButton", 0),
-                 ("Menu", "ResumeToSceneCButton", 4)]
+# The panel's buttons: back to the run, the same world again, the main
+# menu, the help screen.
+PAUSE_BUTTONS = [("Resume", "ResumeButton", -6), ("Again", "ResumeToSavedLevelButton", -2),
+                 ("Menu", "ResumeToSceneCButton", 2), ("Help", "ResumeToSceneEButton", 6)]
 PAUSE_BUTTON_ROW = -3
 BUTTON_MATERIAL = "SceneCMaterial"
 BUTTON_SCALE = [2, 2, 1]
@@ -138,9 +141,14 @@ def menu_camera(names, children=()):
 SOUND_PREFABS = [{"name": "SoundBank", "prefab": "SoundBank"}, {"name": "GameAudio", "prefab": "GameAudio"}]
 
 
+# The backdrop stands behind the plane z 0, where the credits' column and
+# the menu figures stand.
+BACKDROP_Z = 1
+
+
 def screen_level(screen, names):
     everything_but_menus = 0xFFFFFFFF & ~(1 << names["MenuLayer"])
-    backdrop = quad("Backdrop", screen + "Material", BACKDROP_SCALE)
+    backdrop = quad("Backdrop", screen + "Material", BACKDROP_SCALE, (0, 0, BACKDROP_Z))
     backdrop["layer"] = "$MenuLayerName"
     backdrop["components"].append({"script": "PlainMenuElement"})
     return [
@@ -158,6 +166,26 @@ def loading_level(names):
     return [{"name": "$LoadingRoot", "children": [
         {"name": "Loading Camera", "components": [camera(LOADING_CAMERA_DEPTH, loading_layer, 3)]},
         fill]}]
+
+
+# The loading screen's sign of life: three dots below the middle, one lit
+# at a time, taken under the loading root at start so they leave with it.
+LOADING_DOTS = 3
+LOADING_DOTS_PLACE = (0, -3, 9.9)
+
+
+def loading_dots(names):
+    dots = []
+    for index in range(LOADING_DOTS):
+        dot = quad("Dot %d" % index, "PausePanelMaterial", [0.5, 0.5, 1], (index - 1, 0, 0))
+        dot["layer"] = "$LoadingLayerName"
+        dot["components"][1]["fields"]["m_Enabled"] = index == 0
+        dots.append(dot)
+    return {"name": "Loading Dots", "position": list(LOADING_DOTS_PLACE), "layer": "$LoadingLayerName",
+            "components": [{"script": "BlinkGroup", "fields": {
+                "newParent": "@%s#Transform" % names["LoadingRoot"],
+                "frames": ["@Loading Dots/%s#Transform" % dot["name"] for dot in dots]}}],
+            "children": dots}
 
 
 def button(name, script, position, material_name=BUTTON_MATERIAL):
@@ -181,7 +209,7 @@ def pause_level(names):
 
 
 def levels(names):
-    made = {names["LoadingLevel"]: loading_level(names)}
+    made = {names["LoadingLevel"]: loading_level(names) + [loading_dots(names)]}
     for screen, _ in SCREENS:
         made[names[screen]] = screen_level(screen, names)
     made[names["SecondPlayLevel"]] = pause_level(names)

@@ -12,7 +12,7 @@ else. Boot gets:
     (13.3 x 20 at 640 x 960): the picture filling the view behind two
     groups of three buttons, link, close and remind-later (the optional
     third), group A for the display option's first mode, B for its second;
-  - the orientation keeper.
+  - the orientation keeper and the start check.
 
 The panels start inactive: the manager shows one when the campaign is due.
 add_to(content, names, fail) adds them, after the menus' and the sounds'
@@ -83,7 +83,8 @@ def panel(name, width):
                                               "managerHolder": "@Promo Manager"}}]))
             paths.append("@%s/%s" % (name, button))
         groups[group] = paths
-    return {"name": name, "layer": "$PromoLayerName", "components": [
+    # Inactive until the manager shows it: one panel, one group of buttons at a time.
+    return {"name": name, "layer": "$PromoLayerName", "active": False, "components": [
         {"script": "PromoPanel", "fields": {"buttonsA": groups["A"], "buttonsB": groups["B"],
                                             "managerHolder": "@Promo Manager"}}],
         "children": children}
@@ -101,6 +102,8 @@ def boot_objects(names):
         panel("Promo Landscape", LANDSCAPE_WIDTH),
         panel("Promo Portrait", PORTRAIT_WIDTH),
         {"name": "Orientation Keeper", "components": [{"script": "OrientationKeeper"}]},
+        # Reads the transition manager's just-started flag at launch.
+        {"name": "Start Check", "components": [{"script": "StartCheck"}]},
     ]
 
 

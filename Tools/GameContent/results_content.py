@@ -10,8 +10,8 @@ GameNames, the badge with both mesh sets, its ticking source and the
 buttons to the menu, the world again and the shop, all on the menu layer), the
 coin, distance, best-distance and speed readouts, the speedometer (lamps
 "0"-"6" and its needle $GlowChild), the corner badge with its icon, and
-the credits roll with its two text prefabs, which join screen A's level
-($SceneA, made by the menus' content). The HUD's prefabs stand on the menu
+the credits roll with its two text prefabs on the menu layer and a standing
+figure, which join screen A's level ($SceneA, made by the menus' content). The HUD's prefabs stand on the menu
 layer, children and all, so the menu camera draws them: the results panel
 and the readouts join the menu camera of the second play level, the
 readouts along the edges of its 30 x 20 view (960 x 640 landscape), where
@@ -131,14 +131,6 @@ def corner_badge():
             "children": [count]}
 
 
-def on_menu_layer(entry):
-    """The entry and all its children on the menu layer, which only the menu camera draws."""
-    entry["layer"] = "$MenuLayerName"
-    for child in entry.get("children", []):
-        on_menu_layer(child)
-    return entry
-
-
 def prefabs():
     hud = {
         "ResultsPanel": results_panel(),
@@ -150,8 +142,7 @@ def prefabs():
         "CornerBadge": corner_badge(),
         "CornerBadgeIcon": quad("Corner Badge Icon", "TierMesh2", scale=(0.8, 0.8, 1)),
     }
-    made = {name: on_menu_layer(prefab) for name, prefab in hud.items()}
-    made["ResultsText"] = text("Results Text")
+    made = {name: shop_content.on_menu_layer(prefab) for name, prefab in hud.items()}
     return made
 
 
@@ -170,15 +161,22 @@ SPEEDOMETER_PLACE = (-10.5, -8.8)
 
 
 def credits_level():
-    """The roll and the two texts it copies, kept far above the view."""
+    """The roll and the two texts it copies, kept far above the view on the
+    menu layer (the column it builds stands at z 0, before the backdrop),
+    and a standing figure beside the column."""
     return [
-        text("Credits Title", position=(0, 1000, 0)),
-        text("Credits Line", position=(0, 1000, 0)),
+        shop_content.on_menu_layer(text("Credits Title", position=(0, 1000, 0))),
+        shop_content.on_menu_layer(text("Credits Line", position=(0, 1000, 0))),
+        shop_content.figure("K", CREDITS_FIGURE_X),
         {"name": "Credits", "components": [{"script": "CreditsRoll", "fields": {
             "titlePrefab": "@Credits Title#Transform", "linePrefab": "@Credits Line#Transform", "sectionGap": 1.5,
             "namesOffset": 1.6, "titleScale": 1.2, "nameSpacing": 1.3, "nameScale": 0.9, "lineScale": 1.0,
             "scrollSpeed": 2.0}}]},
     ]
+
+
+# Left of the column, which grows rightwards from the view's middle.
+CREDITS_FIGURE_X = -10
 
 
 def add_to(content, names, fail):

@@ -177,7 +177,7 @@ def game_level(names):
         {"name": "PlayCamera", "prefab": "PlayCamera"},
         # Loading the game level replaces the loading level's screen: this one
         # covers the view until the level start removes it as play begins.
-        menu_content.loading_level(names)[0],
+        menu_content.loading_level(names)[0], menu_content.loading_dots(names),
         {"name": "World Transition", "components": [{"script": "WorldTransitionOnStart"}]},
         {"name": "Start Ground", "tag": "$GroundTag", "position": [-10, -2, 1],
          "components": [box((60, 4, 4))], "children": [quad("Sprite", "K", (0, 0, -1), (60, 4, 1))]},

@@ -89,7 +89,8 @@ void Facilitator::OnRequest(const netkit::Packet& packet)
     const std::vector<uint8_t> requesterFrame = netkit::EncodeIntroduction(toRequester);
     peer.Send(requesterFrame.data(), requesterFrame.size(), netkit::kHighPriority, netkit::kReliable, 0,
               packet.sender, false);
-    Log(__LINE__, "Introduced " + packet.sender.ToString() + " to " + found->second.ToString() + ".", kLogInfo);
+    LogAbout(packet.sender, __LINE__, "Introduced " + packet.sender.ToString() + " to " + found->second.ToString() + ".",
+             kLogInfo);
 }
 
 } // namespace netservices

@@ -41,7 +41,9 @@ void MasterServer::HandlePacket(const netkit::Packet& packet)
         return;
     switch (packet.data[0])
     {
-    case netkit::kNewIncomingConnection: Log(__LINE__, "Connection from " + packet.sender.ToString(), kLogInfo); break;
+    case netkit::kNewIncomingConnection:
+        LogAbout(packet.sender, __LINE__, "Connection from " + packet.sender.ToString(), kLogInfo);
+        break;
     case netkit::kDisconnectionNotification:
     case netkit::kConnectionLost: RemoveRowsOf(packet.sender); break;
     case netkit::kDatabaseUpdateRow:
@@ -57,7 +59,7 @@ void MasterServer::OnRequest(const netkit::Packet& packet)
     std::string error;
     if (!netkit::DecodeDatabaseRequest(packet.data.data(), packet.data.size(), request, error))
     {
-        Log(__LINE__, "Dropped " + error + " from " + packet.sender.ToString() + ".", kLogModeError);
+        LogAbout(packet.sender, __LINE__, "Dropped " + error + " from " + packet.sender.ToString() + ".", kLogModeError);
         GetPeer().ReportMalformed(packet.sender);
         return;
     }
@@ -130,16 +132,52 @@ void MasterServer::RemoveRow(const netkit::SystemAddress& sender, const netkit::
     m_Rows.erase(m_Rows.begin() + (row - m_Rows.data()));
 }
 
-void MasterServer::Query(const netkit::SystemAddress& sender, const std::string& table)
+std::vector<const MasterServer::Row*> MasterServer::RowsToAnswer(const std::string& table)
 {
-    std::vector<netkit::DatabaseRow> rows;
-    const double now = Now();
+    // Each address's rows, oldest first; the addresses in the order they first registered.
+    std::vector<std::vector<const Row*>> byHost;
+    std::map<uint32_t, size_t> hostIndex;
     for (const Row& row : m_Rows)
     {
         if (row.table != table)
             continue;
-        if (rows.size() == netkit::kMaxReplyRows)
+        auto found = hostIndex.emplace(row.owner.host, byHost.size()).first;
+        if (found->second == byHost.size())
+            byHost.emplace_back();
+        byHost[found->second].push_back(&row);
+    }
+    std::vector<const Row*> answer;
+    if (byHost.empty())
+        return answer;
+    // The next query's first address is the one after the last this one's
+    // first turn reached: queries in a row page through every address.
+    const size_t first = m_QueryStart % byHost.size();
+    m_QueryStart = first + std::min(byHost.size(), netkit::kMaxReplyRows);
+    for (size_t turn = 0; answer.size() < netkit::kMaxReplyRows; ++turn)
+    {
+        bool took = false;
+        for (size_t i = 0; i < byHost.size() && answer.size() < netkit::kMaxReplyRows; ++i)
+        {
+            const std::vector<const Row*>& rows = byHost[(first + i) % byHost.size()];
+            if (turn < rows.size())
+            {
+                answer.push_back(rows[turn]);
+                took = true;
+            }
+        }
+        if (!took)
             break;
+    }
+    return answer;
+}
+
+void MasterServer::Query(const netkit::SystemAddress& sender, const std::string& table)
+{
+    std::vector<netkit::DatabaseRow> rows;
+    const double now = Now();
+    for (const Row* answered : RowsToAnswer(table))
+    {
+        const Row& row = *answered;
         netkit::SystemAddress publicAddress = row.owner;
         publicAddress.port = 0;
         std::string host = publicAddress.ToString();

@@ -9,7 +9,10 @@
 // - every request takes a token of its address's bucket; refused and
 //   rate-limited requests count as abuse, which earns a temporary ban
 //   (the kit refuses the address with kConnectionBanned);
-// - replies carry at most kMaxReplyRows rows.
+// - replies carry at most kMaxReplyRows rows; a table with more is cut
+//   fairly: one row of each address in turn, from an address that moves on
+//   with every query (queries in a row page through all addresses), so that
+//   neither an address nor the hosts registered last are always left out.
 // Refusals are answered with a 202 text message and logged with their line.
 //
 // Main thread of its program; the clock is injectable for tests.
@@ -76,6 +79,7 @@ private:
     void UpdateRow(const netkit::SystemAddress& sender, const netkit::DatabaseRequest& request);
     void RemoveRow(const netkit::SystemAddress& sender, const netkit::DatabaseRequest& request);
     void Query(const netkit::SystemAddress& sender, const std::string& table);
+    std::vector<const Row*> RowsToAnswer(const std::string& table);
     // Rows of connections the peer no longer has go.
     void AfterPackets() override;
     void RemoveRowsOf(const netkit::SystemAddress& owner);
@@ -90,6 +94,8 @@ private:
     MasterServerLimits m_Limits;
     std::vector<Row> m_Rows;
     uint32_t m_NextRowId = 1;
+    // Where the next answer's turns start, among the table's addresses.
+    size_t m_QueryStart = 0;
 };
 
 } // namespace netservices

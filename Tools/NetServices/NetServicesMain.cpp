@@ -1,11 +1,14 @@
 // kestrom-netservices: the outside servers the engine's networking talks
-// to, in one process. Binds "localhost" unless told otherwise.
+// to, in one process. Binds "localhost" unless told otherwise. Its log (who
+// was refused, why a server could not start) goes to standard output; it
+// exits with status 1 when a server cannot start.
 //
 //   kestrom-netservices [--bind HOST] [--master-port PORT] [--facilitator-port PORT]
 //                       [--proxy-port PORT] [--tester-port PORT]
 
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/NatPunchthrough.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tools/NetServices/ConnectionTesterServer.h"
 #include "Tools/NetServices/Facilitator.h"
 #include "Tools/NetServices/MasterServer.h"
@@ -70,6 +73,9 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // The engine's console opens with its player settings; this program has
+    // none, and its log is all it shows.
+    SetConsoleGate([] { return true; });
     std::signal(SIGINT, &OnSignal);
     std::signal(SIGTERM, &OnSignal);
 

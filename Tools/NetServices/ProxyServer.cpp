@@ -64,22 +64,41 @@ void ProxyServer::OnServerInit(const netkit::Packet& packet)
     }
     if (!AdmitJoin(packet.sender))
         return;
-    uint16_t relayPort = 0;
-    if (m_Servers.size() < m_Limits.maxServers)
-    {
-        m_Servers[KeyOf(packet.sender)];
-        relayPort = GetPort();
-        Log(__LINE__, "Relaying for the server " + packet.sender.ToString() + ".", kLogInfo);
-    }
-    else
-    {
-        Log(__LINE__, "No relay for " + packet.sender.ToString() + ": the proxy is full.", kLogModeError);
-    }
+    const uint16_t relayPort = GrantRelay(packet.sender);
     netkit::BitStream reply;
     reply.WriteBits(netkit::kProxyServerInit, 8);
     reply.WriteBits(netkit::kProxyVersion, 32);
     reply.WriteBits(relayPort, 16);
     GetPeer().Send(reply, netkit::kHighPriority, netkit::kReliableOrdered, 0, packet.sender, false);
+}
+
+uint16_t ProxyServer::GrantRelay(const netkit::SystemAddress& server)
+{
+    const std::string who = server.ToString();
+    if (m_Servers.size() >= m_Limits.maxServers)
+    {
+        LogAbout(server, __LINE__, "No relay for " + who + ": the proxy is full.", kLogModeError);
+        return 0;
+    }
+    if (RelaysOfHost(server.host) >= m_Limits.relaysPerAddress)
+    {
+        LogAbout(server, __LINE__,
+                 "No relay for " + who + ": its address holds " + std::to_string(m_Limits.relaysPerAddress) +
+                     " relays already.",
+                 kLogModeError);
+        return 0;
+    }
+    m_Servers[KeyOf(server)];
+    LogAbout(server, __LINE__, "Relaying for the server " + who + ".", kLogInfo);
+    return GetPort();
+}
+
+size_t ProxyServer::RelaysOfHost(uint32_t host) const
+{
+    size_t count = 0;
+    for (const auto& entry : m_Servers)
+        count += entry.first.first == host ? 1 : 0;
+    return count;
 }
 
 void ProxyServer::OnClientInit(const netkit::Packet& packet)
@@ -127,7 +146,8 @@ void ProxyServer::OnClientInit(const netkit::Packet& packet)
     init.WriteBytes(password.data(), password.size());
     const std::vector<uint8_t> bytes = Bytes(init);
     RelayToServer(packet.sender, bytes.data(), bytes.size(), true);
-    Log(__LINE__, "Relaying " + packet.sender.ToString() + " to " + server.ToString() + ".", kLogInfo);
+    LogAbout(packet.sender, __LINE__, "Relaying " + packet.sender.ToString() + " to " + server.ToString() + ".",
+             kLogInfo);
 }
 
 void ProxyServer::OnClientState(const netkit::Packet& packet)

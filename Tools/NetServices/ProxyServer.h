@@ -19,7 +19,8 @@
 // A client's departure reaches its server as a relayed 19; a server's
 // departure closes its clients' links. The relay port is the proxy's own:
 // every server shares its socket, and a client names its server by the
-// address the proxy sees the server at. The password is never logged.
+// address the proxy sees the server at. One address holds a few relays at
+// most. The password is never logged.
 // Joining (136, 132) takes a token of the address's bucket; refusals count
 // as abuse, which earns a temporary ban. Main thread of its program.
 
@@ -42,6 +43,9 @@ struct ProxyLimits
 {
     int maxConnections = 1024;
     size_t maxServers = 64;
+    // Relays the servers of one address may hold (a full proxy and an
+    // address past this answer with relay port 0).
+    size_t relaysPerAddress = 4;
     size_t maxClientsPerServer = 64;
     // The longest password a client may forward.
     size_t maxPasswordBytes = 256;
@@ -75,6 +79,9 @@ private:
     void RelayToServer(const netkit::SystemAddress& client, const uint8_t* data, size_t size, bool reliable);
     // A server's or client's first init: not joined yet, and a token left.
     bool AdmitJoin(const netkit::SystemAddress& sender);
+    // The relay port for a new server (0 when it gets none), with its line.
+    uint16_t GrantRelay(const netkit::SystemAddress& server);
+    size_t RelaysOfHost(uint32_t host) const;
 
     ProxyLimits m_Limits;
     // Servers and their clients; each client's server.

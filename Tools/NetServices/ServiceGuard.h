@@ -1,6 +1,7 @@
 #pragma once
 // What every outside server keeps per remote address: a token bucket of
-// requests and a count of abuses that earns a temporary ban. Time is the
+// requests and a count of abuses that earns a temporary ban; with them the
+// limits of the server's kit peer on one address's links. Time is the
 // server's injected clock, in seconds.
 
 #include <cstdint>
@@ -17,6 +18,10 @@ struct GuardLimits
     // Abuses (a refused or rate-limited request) before a ban, and its length.
     int abusesBeforeBan = 5;
     uint32_t banMilliseconds = 60000;
+    // Links one address may hold (systems behind one NAT share an address),
+    // and how long a link may take over the kit's handshake.
+    int linksPerAddress = 16;
+    uint32_t handshakeTimeoutMs = 5000;
 };
 
 class ServiceGuard

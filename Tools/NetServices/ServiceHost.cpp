@@ -7,6 +7,14 @@
 namespace netservices
 {
 
+namespace
+{
+// Lines a sender, and all senders of one address, may cause in a minute.
+const int kLinesPerSender = 8;
+const int kLinesPerHost = 32;
+const double kLineWindowSeconds = 60.0;
+} // namespace
+
 double SteadySeconds()
 {
     static const auto start = std::chrono::steady_clock::now();
@@ -15,7 +23,8 @@ double SteadySeconds()
 
 ServiceHost::ServiceHost(const char* name, const char* logFile, std::unique_ptr<netkit::Peer> peer,
                          ServiceClock clock, const GuardLimits& guard)
-    : m_Name(name), m_LogFile(logFile), m_Peer(std::move(peer)), m_Clock(std::move(clock)), m_Guard(guard)
+    : m_Name(name), m_LogFile(logFile), m_Peer(std::move(peer)), m_Clock(std::move(clock)), m_Guard(guard),
+      m_LineBudget(kLinesPerSender, kLinesPerHost, kLineWindowSeconds)
 {
 }
 
@@ -37,9 +46,19 @@ ServiceHost::~ServiceHost()
 
 bool ServiceHost::Start(const std::string& bindHost, uint16_t port, int maxConnections)
 {
+    if (m_Peer)
+    {
+        netkit::LinkLimits links;
+        links.linksPerAddress = m_Guard.GetLimits().linksPerAddress;
+        links.handshakeTimeoutMs = m_Guard.GetLimits().handshakeTimeoutMs;
+        m_Peer->SetLinkLimits(links);
+    }
     if (!m_Peer || !m_Peer->Startup(maxConnections, bindHost, port))
     {
-        Log(__LINE__, std::string("The ") + m_Name + " could not start.", kLogModeError);
+        Log(__LINE__,
+            std::string("The ") + m_Name + " could not start on " + (bindHost.empty() ? "every interface" : bindHost) +
+                " port " + std::to_string(port) + (m_Peer ? "." : ": the network kit is missing."),
+            kLogModeError);
         return false;
     }
     Log(__LINE__, std::string(m_Name) + " listening on " + m_Peer->GetOwnAddress().ToString(), kLogInfo);
@@ -58,7 +77,10 @@ void ServiceHost::Update()
     while (std::unique_ptr<netkit::Packet> packet = m_Peer->Receive())
         HandlePacket(*packet);
     AfterPackets();
-    m_Guard.Sweep(m_Clock());
+    const double now = m_Clock();
+    m_Guard.Sweep(now);
+    for (const netkit::RemoteBudget::HeldBack& heldBack : m_LineBudget.TakeClosed(now))
+        Log(__LINE__, netkit::HeldBackLine(heldBack, m_LineBudget.GetWindowSeconds(), m_Name), kLogModeError);
 }
 
 void ServiceHost::Log(int line, const std::string& message, int mode) const
@@ -66,9 +88,15 @@ void ServiceHost::Log(int line, const std::string& message, int mode) const
     LogAssertMessageString(message, 0, m_LogFile, line, mode);
 }
 
+void ServiceHost::LogAbout(const netkit::SystemAddress& sender, int line, const std::string& message, int mode)
+{
+    if (m_LineBudget.Spend(sender, m_Clock()))
+        Log(line, message, mode);
+}
+
 bool ServiceHost::Refuse(const netkit::SystemAddress& sender, int line, const std::string& reason)
 {
-    Log(line, "Refused a request from " + sender.ToString() + ": " + reason + ".", kLogModeError);
+    LogAbout(sender, line, "Refused a request from " + sender.ToString() + ": " + reason + ".", kLogModeError);
     if (!m_Guard.Abused(sender.host))
         return false;
     const uint32_t banMs = m_Guard.GetLimits().banMilliseconds;
@@ -79,8 +107,9 @@ bool ServiceHost::Refuse(const netkit::SystemAddress& sender, int line, const st
 
 void ServiceHost::DropUnknown(const netkit::Packet& packet, int line)
 {
-    Log(line, "Dropped message " + std::to_string(packet.data[0]) + " from " + packet.sender.ToString() + ".",
-        kLogModeError);
+    LogAbout(packet.sender, line,
+             "Dropped message " + std::to_string(packet.data[0]) + " from " + packet.sender.ToString() + ".",
+             kLogModeError);
     m_Peer->ReportMalformed(packet.sender);
 }
 

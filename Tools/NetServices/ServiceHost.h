@@ -4,8 +4,11 @@
 // admits the kit-level requests the service speaks. A service handles each
 // received packet; refusals are logged with their line and count as abuse,
 // which earns the address a ban (the kit refuses it with kConnectionBanned).
+// The lines strangers cause are bounded per sender and per address; what is
+// held back is summed up in one line per address a minute.
 
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/RemoteBudget.h"
 #include "Tools/NetServices/ServiceGuard.h"
 
 #include <functional>
@@ -40,6 +43,8 @@ protected:
     void AttachPlugin(netkit::PeerPlugin* plugin);
     virtual void AfterPackets() {}
     void Log(int line, const std::string& message, int mode) const;
+    // A line about a remote system, while its budget lasts.
+    void LogAbout(const netkit::SystemAddress& sender, int line, const std::string& message, int mode);
     // Logs the refusal with its line and counts the abuse; true when the
     // sender is banned now.
     bool Refuse(const netkit::SystemAddress& sender, int line, const std::string& reason);
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<netkit::Peer> m_Peer;
     ServiceClock m_Clock;
     ServiceGuard m_Guard;
+    netkit::RemoteBudget m_LineBudget;
     netkit::PeerPlugin* m_Plugin = nullptr;
 };
 

@@ -10,5 +10,11 @@ namespace KestromEngine
             [MethodImpl(MethodImplOptions.InternalCall)]
             get;
         }
+
+        // The text itself.
+        public override string ToString()
+        {
+            return text;
+        }
     }
 }

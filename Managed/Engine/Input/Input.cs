@@ -25,10 +25,10 @@ namespace KestromEngine
     // Keys, buttons, the mouse (emulated by the first touch) and touches of this frame.
     public static class Input
     {
-        // Held or went down this frame; raises for codes outside 1 to 529 (0 is false).
-        public static bool GetKey(int key)
+        // Held or went down this frame; raises for codes outside 1 to 529 (None is false).
+        public static bool GetKey(KeyCode key)
         {
-            return GetKeyInt(key);
+            return GetKeyInt((int)key);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]

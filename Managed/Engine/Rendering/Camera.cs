@@ -12,6 +12,12 @@ namespace KestromEngine
             get;
         }
 
+        // The same camera as main.
+        public static Camera mainCamera
+        {
+            get { return main; }
+        }
+
         public extern float nearClipPlane
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -7,78 +7,36 @@ namespace KestromEngine
     // element per vertex or none; the mesh logs and ignores arrays of another length.
     public class Mesh : Object
     {
+        // Every member below marked with it is bound by name to the engine's
+        // internal call of the same managed name.
+        const MethodImplOptions Bound = MethodImplOptions.InternalCall;
+
         public Mesh()
         {
             Internal_Create(this);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_Create(Mesh self);
+        [MethodImpl(Bound)] static extern void Internal_Create(Mesh self);
 
         public void Clear() { INTERNAL_CALL_Clear(this); }
         public void RecalculateBounds() { INTERNAL_CALL_RecalculateBounds(this); }
         public void RecalculateNormals() { INTERNAL_CALL_RecalculateNormals(this); }
         public void Optimize() { INTERNAL_CALL_Optimize(this); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_Clear(Mesh self);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_RecalculateBounds(Mesh self);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_RecalculateNormals(Mesh self);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void INTERNAL_CALL_Optimize(Mesh self);
+        [MethodImpl(Bound)] static extern void INTERNAL_CALL_Clear(Mesh self);
+        [MethodImpl(Bound)] static extern void INTERNAL_CALL_RecalculateBounds(Mesh self);
+        [MethodImpl(Bound)] static extern void INTERNAL_CALL_RecalculateNormals(Mesh self);
+        [MethodImpl(Bound)] static extern void INTERNAL_CALL_Optimize(Mesh self);
 
-        // Null raises: a mesh always has its vertex array.
-        public extern Vector3[] vertices
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern Vector3[] normals
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        // Null raises.
-        public extern Vector4[] tangents
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern Vector2[] uv
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern Vector2[] uv2
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        // Kept as 8-bit channels: a read gives each channel's byte / 255.
-        public extern Color[] colors
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
+        // The vertex channels: vertices and tangents raise on null (a mesh
+        // always has its vertex array); colours are kept as 8-bit channels,
+        // so a read gives each channel's byte / 255.
+        public extern Vector3[] vertices { [MethodImpl(Bound)] get; [MethodImpl(Bound)] set; }
+        public extern Vector3[] normals { [MethodImpl(Bound)] get; [MethodImpl(Bound)] set; }
+        public extern Vector4[] tangents { [MethodImpl(Bound)] get; [MethodImpl(Bound)] set; }
+        public extern Vector2[] uv { [MethodImpl(Bound)] get; [MethodImpl(Bound)] set; }
+        public extern Vector2[] uv2 { [MethodImpl(Bound)] get; [MethodImpl(Bound)] set; }
+        public extern Color[] colors { [MethodImpl(Bound)] get; [MethodImpl(Bound)] set; }
 
         public extern BoneWeight[] boneWeights
         {
@@ -102,16 +60,10 @@ namespace KestromEngine
             set { INTERNAL_set_bounds(ref value); }
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_get_bounds(out Bounds value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void INTERNAL_set_bounds(ref Bounds value);
+        [MethodImpl(Bound)] extern void INTERNAL_get_bounds(out Bounds value);
+        [MethodImpl(Bound)] extern void INTERNAL_set_bounds(ref Bounds value);
 
-        public extern int vertexCount
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
+        public extern int vertexCount { [MethodImpl(Bound)] get; }
 
         public extern int subMeshCount
         {
@@ -122,25 +74,14 @@ namespace KestromEngine
         }
 
         // Every submesh's triangles as one list; setting leaves one submesh.
-        public extern int[] triangles
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
+        public extern int[] triangles { [MethodImpl(Bound)] get; [MethodImpl(Bound)] set; }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern int[] GetTriangles(int submesh);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SetTriangles(int[] triangles, int submesh);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern int[] GetTriangleStrip(int submesh);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SetTriangleStrip(int[] triangles, int submesh);
+        [MethodImpl(Bound)] public extern int[] GetTriangles(int submesh);
+        [MethodImpl(Bound)] public extern void SetTriangles(int[] triangles, int submesh);
+        [MethodImpl(Bound)] public extern int[] GetTriangleStrip(int submesh);
+        [MethodImpl(Bound)] public extern void SetTriangleStrip(int[] triangles, int submesh);
         // For meshes edited every frame: the collision triangles are left as they were.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void SetTrianglesDontRebuildCollisionTriangles(int[] triangles, bool strip, int submesh);
+        [MethodImpl(Bound)] public extern void SetTrianglesDontRebuildCollisionTriangles(int[] triangles, bool strip, int submesh);
 
         public void CombineMeshes(CombineInstance[] combine)
         {
@@ -152,8 +93,7 @@ namespace KestromEngine
             CombineMeshes(combine, mergeSubMeshes, true);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void CombineMeshes(CombineInstance[] combine, bool mergeSubMeshes, bool useMatrices);
+        [MethodImpl(Bound)] extern void CombineMeshes(CombineInstance[] combine, bool mergeSubMeshes, bool useMatrices);
     }
 
     // One input of Mesh.CombineMeshes. The engine reads the array in place

@@ -144,7 +144,10 @@ public class MusicAlternator : MonoBehaviour
         }
         source.clip = clip;
         source.loop = true;
-        source.Play();
+        // With the music switched off the tracks change silently; the
+        // switch starts this source again when it is turned on.
+        if (PlayerProgress.Instance.GetMusic() != 0)
+            source.Play();
         RunTimer fadeIn = new RunTimer(CrossFadeSeconds);
         while (!fadeIn.IsExpired)
         {

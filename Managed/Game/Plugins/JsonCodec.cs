@@ -5,17 +5,20 @@ using System.Text;
 
 // The scripts' reader of the game service's JSON answers: objects become
 // Hashtables, arrays ArrayLists, numbers doubles, and strings, booleans and
-// null themselves. Lenient where the answers need it (commas are optional,
-// repeated or trailing ones skipped, a member name's first character is taken
-// as its quote), strict where a lenient reading would lose data: any malformed
-// value fails the whole decode, with ErrorPosition where that value began.
-// Numbers are read and written in the invariant culture. Main thread only:
-// the last text and error position are shared.
+// null themselves. Lenient as the answers' readers expect: commas are
+// optional, repeated or trailing ones skipped, a member name's first
+// character is taken as its quote, and a malformed object or array becomes
+// null in its place while the decode goes on (only a text that starts with
+// no value at all fails, at position 0). \uXXXX escapes become their
+// characters, so that the native writer's escaped aliases and titles read
+// back as written. A number that does not parse raises the runtime's
+// exception. Numbers are read and written in the invariant culture. Nesting
+// deeper than MaxDepth fails the whole decode instead of exhausting the
+// stack. Main thread only: the last text and error position are shared.
 public class JsonCodec
 {
     const string Whitespace = " \t\n\r";
     const string NumberCharacters = "0123456789+-.eE";
-    // Deeper answers fail instead of exhausting the stack.
     const int MaxDepth = 128;
 
     enum Token
@@ -38,10 +41,12 @@ public class JsonCodec
 
     string m_LastDecode = "";
     int m_LastErrorIndex = -1;
-    // While decoding: where the innermost failing value began, or -1.
-    int m_FailIndex = -1;
+    // While decoding: where a value nested too deeply began, or -1.
+    int m_TooDeepIndex = -1;
 
-    // The value tree of the text; null for a null text or when the text does not decode.
+    // The value tree of the text; null for a null text or one that starts
+    // with no value. Raises the runtime's exception for a number that does
+    // not parse.
     public static object Decode(string json)
     {
         s_Instance.m_LastDecode = json;
@@ -49,10 +54,17 @@ public class JsonCodec
             return null;
         char[] text = json.ToCharArray();
         int index = 0;
-        s_Instance.m_FailIndex = -1;
-        object value = s_Instance.ParseValue(text, ref index, 0);
-        s_Instance.m_LastErrorIndex = s_Instance.m_FailIndex;
-        return s_Instance.m_FailIndex == -1 ? value : null;
+        bool success = true;
+        s_Instance.m_TooDeepIndex = -1;
+        object value = s_Instance.ParseValue(text, ref index, ref success, 0);
+        if (s_Instance.m_TooDeepIndex != -1)
+        {
+            s_Instance.m_LastErrorIndex = s_Instance.m_TooDeepIndex;
+            return null;
+        }
+        // A failing top-level value has taken nothing: it began at 0.
+        s_Instance.m_LastErrorIndex = success ? -1 : 0;
+        return value;
     }
 
     // The JSON text of the tree, or null when it holds a value JSON cannot say.
@@ -60,6 +72,19 @@ public class JsonCodec
     {
         StringBuilder builder = new StringBuilder(2000);
         return s_Instance.SerializeValue(value, builder, 0) ? builder.ToString() : null;
+    }
+
+    // The JSON text of a Hashtable (an object) or an ArrayList (an array);
+    // null for any other value, or a tree holding a value JSON cannot say.
+    public static string EncodeTableOrList(object value)
+    {
+        StringBuilder builder = new StringBuilder(2000);
+        bool written = false;
+        if (value is Hashtable)
+            written = s_Instance.SerializeObject((Hashtable)value, builder, 1);
+        else if (value is ArrayList)
+            written = s_Instance.SerializeArray((ArrayList)value, builder, 1);
+        return written ? builder.ToString() : null;
     }
 
     public static bool DecodeSucceeded() { return s_Instance.m_LastErrorIndex == -1; }
@@ -80,30 +105,29 @@ public class JsonCodec
 
     // ---- Decoding -------------------------------------------------------------------------
 
-    object Fail(int valueStart)
+    bool TooDeep { get { return m_TooDeepIndex != -1; } }
+
+    object NestTooDeep(int start)
     {
-        if (m_FailIndex == -1)
-            m_FailIndex = valueStart;
+        m_TooDeepIndex = start;
         return null;
     }
 
-    bool Failed { get { return m_FailIndex != -1; } }
-
-    object ParseValue(char[] json, ref int index, int depth)
+    // A value; one that starts with no value's token clears success and
+    // takes nothing. Objects and arrays keep success flags of their own.
+    object ParseValue(char[] json, ref int index, ref bool success, int depth)
     {
         EatWhitespace(json, ref index);
-        int start = index;
         switch (LookAhead(json, index))
         {
         case Token.String:
-            string text = ParseString(json, ref index);
-            return text != null ? text : Fail(start);
+            return ParseString(json, ref index);
         case Token.Number:
             return ParseNumber(json, ref index);
         case Token.CurlyOpen:
-            return depth < MaxDepth ? ParseObject(json, ref index, depth + 1) : Fail(start);
+            return depth < MaxDepth ? ParseObject(json, ref index, depth + 1) : NestTooDeep(index);
         case Token.SquaredOpen:
-            return depth < MaxDepth ? ParseArray(json, ref index, depth + 1) : Fail(start);
+            return depth < MaxDepth ? ParseArray(json, ref index, depth + 1) : NestTooDeep(index);
         case Token.True:
             NextToken(json, ref index);
             return true;
@@ -114,21 +138,23 @@ public class JsonCodec
             NextToken(json, ref index);
             return null;
         default:
-            return Fail(start);
+            success = false;
+            return null;
         }
     }
 
+    // Null when malformed: the text ends first, a name is not a string or
+    // lacks its colon, or a member's value fails.
     Hashtable ParseObject(char[] json, ref int index, int depth)
     {
-        int start = index;
         Hashtable table = new Hashtable();
         NextToken(json, ref index);
+        bool success = true;
         while (true)
         {
             switch (LookAhead(json, index))
             {
             case Token.None:
-                Fail(start);
                 return null;
             case Token.Comma:
                 NextToken(json, ref index);
@@ -139,32 +165,26 @@ public class JsonCodec
             }
             string name = ParseString(json, ref index);
             if (name == null || NextToken(json, ref index) != Token.Colon)
-            {
-                Fail(start);
                 return null;
-            }
-            object value = ParseValue(json, ref index, depth);
-            if (Failed)
+            object value = ParseValue(json, ref index, ref success, depth);
+            if (!success || TooDeep)
                 return null;
             table[name] = value;
         }
     }
 
+    // Null when malformed: the text ends first or an element fails.
     ArrayList ParseArray(char[] json, ref int index, int depth)
     {
-        int start = index;
         ArrayList array = new ArrayList();
         NextToken(json, ref index);
+        bool success = true;
         while (true)
         {
-            Token next = LookAhead(json, index);
-            if (next == Token.None && AtEnd(json, index))
+            switch (LookAhead(json, index))
             {
-                Fail(start);
+            case Token.None:
                 return null;
-            }
-            switch (next)
-            {
             case Token.Comma:
                 NextToken(json, ref index);
                 continue;
@@ -172,8 +192,8 @@ public class JsonCodec
                 NextToken(json, ref index);
                 return array;
             }
-            object value = ParseValue(json, ref index, depth);
-            if (Failed)
+            object value = ParseValue(json, ref index, ref success, depth);
+            if (!success || TooDeep)
                 return null;
             array.Add(value);
         }
@@ -182,17 +202,19 @@ public class JsonCodec
     // Takes one character as the opening quote, whatever it is. Escapes:
     // \" \\ \/ \b \f \n \r \t and \uXXXX (surrogate pairs arrive as two
     // units that join); any other escaped character is dropped. Null when
-    // the text ends first or an escape is malformed.
+    // the text ends first, and (read to its closing quote, so that the rest
+    // is read in step) when a \u escape's four characters are not hexadecimal.
     static string ParseString(char[] json, ref int index)
     {
         EatWhitespace(json, ref index);
         StringBuilder text = new StringBuilder();
+        bool badEscape = false;
         index++;
         while (index < json.Length)
         {
             char c = json[index++];
             if (c == '"')
-                return text.ToString();
+                return badEscape ? null : text.ToString();
             if (c != '\\')
             {
                 text.Append(c);
@@ -207,17 +229,17 @@ public class JsonCodec
                 text.Append(unescaped);
                 continue;
             }
-            switch (c)
+            if (c == 'u')
             {
-            case 'u':
-                int unit;
-                if (json.Length - index < 4 ||
-                    !int.TryParse(new string(json, index, 4), NumberStyles.AllowHexSpecifier,
-                                  CultureInfo.InvariantCulture, out unit))
+                if (json.Length - index < 4)
                     return null;
-                text.Append((char)unit);
+                int unit;
+                if (int.TryParse(new string(json, index, 4), NumberStyles.AllowHexSpecifier,
+                                 CultureInfo.InvariantCulture, out unit))
+                    text.Append((char)unit);
+                else
+                    badEscape = true;
                 index += 4;
-                break;
             }
         }
         return null;
@@ -244,25 +266,18 @@ public class JsonCodec
         }
     }
 
-    object ParseNumber(char[] json, ref int index)
+    // The run of number characters as the runtime parses a double: one that
+    // does not parse raises its FormatException (OverflowException past the
+    // double's range) out of Decode.
+    static object ParseNumber(char[] json, ref int index)
     {
         EatWhitespace(json, ref index);
-        int start = index;
         int end = index;
         while (end < json.Length && NumberCharacters.IndexOf(json[end]) != -1)
             end++;
-        double number;
-        if (!double.TryParse(new string(json, start, end - start), NumberStyles.Float, CultureInfo.InvariantCulture,
-                             out number) || double.IsInfinity(number))
-            return Fail(start);
+        string text = new string(json, index, end - index);
         index = end;
-        return number;
-    }
-
-    static bool AtEnd(char[] json, int index)
-    {
-        EatWhitespace(json, ref index);
-        return index == json.Length;
+        return double.Parse(text, NumberStyles.Float | NumberStyles.AllowThousands, CultureInfo.InvariantCulture);
     }
 
     static void EatWhitespace(char[] json, ref int index)

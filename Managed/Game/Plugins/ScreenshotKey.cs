@@ -5,12 +5,11 @@ using KestromEngine;
 // named by the frame.
 public class ScreenshotKey : MonoBehaviour
 {
-    const int SKey = 115;
     const string FileNameFormat = "Screenshots/screenshot-of-frame-{0:D6}-for-the-S-key.png";
 
     void Update()
     {
-        if (Input.GetKey(SKey))
+        if (Input.GetKey(KeyCode.S))
             Application.CaptureScreenshot(string.Format(CultureInfo.InvariantCulture, FileNameFormat, Time.frameCount));
     }
 }

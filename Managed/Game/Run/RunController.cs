@@ -82,7 +82,6 @@ public class RunController : SingleInstanceBehaviour<RunController>
     const float AchievementSpeed = 80.0f;
     const float AchievementHeight = 100.0f;
     const int AchievementDistance = 1000;
-    const int SpaceKey = 32;
 
     static readonly WaitForSeconds s_GestureWait = new WaitForSeconds(0.8f);
     static readonly WaitForSeconds s_KickWait = new WaitForSeconds(0.5f);
@@ -156,7 +155,7 @@ public class RunController : SingleInstanceBehaviour<RunController>
     public bool IsTapping()
     {
         TouchInputManager touches = TouchInputManager.Instance;
-        return (touches != null && touches.HasTouches()) || Input.GetKey(SpaceKey);
+        return (touches != null && touches.HasTouches()) || Input.GetKey(KeyCode.Space);
     }
 
     public bool IsRunOver()

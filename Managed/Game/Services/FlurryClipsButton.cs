@@ -21,7 +21,8 @@ public class FlurryClipsButton : MenuActionBase
     const string RewardPrefix = "Coins +";
     const string NoVideoNotice = "No video today";
     const int RewardTextNumber = 0;
-    static readonly Vector3 FeedbackPosition = new Vector3(1.0f, 1.0f, -1.0f);
+    // Above the coin screen's pack row, in front of its buttons.
+    static readonly Vector3 FeedbackPosition = new Vector3(0.0f, 4.5f, -5.0f);
 
     // Shown in place of the button's own mesh for every language but the first.
     public Mesh alternateMesh;

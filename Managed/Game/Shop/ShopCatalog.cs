@@ -199,6 +199,8 @@ public class SelectionState : SingleInstanceBehaviour<SelectionState>
         selectedB = i;
         if (cursorB != null)
             cursorB.Select(i);
+        else
+            KeepWithoutCursor("B", i, PlayerProgress.Instance.SetCounterA);
     }
 
     public void SelectItemA(int i)
@@ -206,19 +208,29 @@ public class SelectionState : SingleInstanceBehaviour<SelectionState>
         selectedA = i;
         if (cursorA != null)
             cursorA.Select(i);
+        else
+            KeepWithoutCursor("A", i, PlayerProgress.Instance.SetSavedLevel);
     }
 
-    // The launcher also keeps its number without a cursor on the screen: the
-    // play button selects launcher 0 from any screen.
     public void SelectItemC(int i)
     {
         selectedC = i;
         if (cursorC != null)
             cursorC.Select(i);
         else
-            PlayerProgress.Instance.SetCounterB(i);
+            KeepWithoutCursor("C", i, PlayerProgress.Instance.SetCounterB);
         if (nameText != null && descriptionText != null)
             StartCoroutine(Caption(i));
+    }
+
+    // A screen whose selection has no cursor is a fault of its scene, logged;
+    // the choice is still kept where the cursor would keep it, so the play
+    // button plays what was chosen (and selects launcher 0 from any screen).
+    void KeepWithoutCursor(string catalogue, int i, System.Action<int> keep)
+    {
+        GameEnvironment.LogWarning("The selection of catalogue " + catalogue + " is missing its cursor on \"" + name +
+                                   "\"; item " + i + " is kept without it.");
+        keep(i);
     }
 
     public int GetSelectedB() { return selectedB; }

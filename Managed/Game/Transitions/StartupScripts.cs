@@ -2,8 +2,8 @@ using System.Collections;
 using KestromEngine;
 
 // Drops a named empty marker at its position every interval, under one
-// container. Markers pile up for as long as it lives: a tool for recording
-// a path while a level is built, never placed in the game's own scenes.
+// container. Markers pile up for as long as it lives: the body models carry
+// one through a run, and the game level's next load takes the markers.
 public class PathRecorder : MonoBehaviour
 {
     public GameObject container;

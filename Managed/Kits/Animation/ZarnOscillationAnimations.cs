@@ -103,6 +103,16 @@ public abstract class ZarnCrashAnimation : ZarnOscillationAnimation
         Start(subject, parms.vec, parms.duration, parms.delay, null, endDel);
         return true;
     }
+
+    // The manager's next object of the kind, started: the kinds' Do.
+    protected static T Launch<T>(ANIM_TYPE kind, GameObject subject, Vector3 magnitude, float duration, float delay,
+                                 AnimCompleteHandler startDel, AnimCompleteHandler endDel)
+        where T : ZarnCrashAnimation
+    {
+        T anim = Take<T>(kind);
+        anim.Start(subject, magnitude, duration, delay, startDel, endDel);
+        return anim;
+    }
 }
 
 public class PositionCrashAnimation : ZarnCrashAnimation
@@ -117,9 +127,8 @@ public class PositionCrashAnimation : ZarnCrashAnimation
     public static PositionCrashAnimation Do(GameObject subject, Vector3 magnitude, float duration, float delay,
                                             AnimCompleteHandler startDel, AnimCompleteHandler endDel)
     {
-        PositionCrashAnimation anim = Take<PositionCrashAnimation>(ANIM_TYPE.PositionCrash);
-        anim.Start(subject, magnitude, duration, delay, startDel, endDel);
-        return anim;
+        return Launch<PositionCrashAnimation>(ANIM_TYPE.PositionCrash, subject, magnitude, duration, delay,
+                                              startDel, endDel);
     }
 }
 
@@ -135,9 +144,8 @@ public class ScaleCrashAnimation : ZarnCrashAnimation
     public static ScaleCrashAnimation Do(GameObject subject, Vector3 magnitude, float duration, float delay,
                                          AnimCompleteHandler startDel, AnimCompleteHandler endDel)
     {
-        ScaleCrashAnimation anim = Take<ScaleCrashAnimation>(ANIM_TYPE.ScaleCrash);
-        anim.Start(subject, magnitude, duration, delay, startDel, endDel);
-        return anim;
+        return Launch<ScaleCrashAnimation>(ANIM_TYPE.ScaleCrash, subject, magnitude, duration, delay,
+                                           startDel, endDel);
     }
 }
 
@@ -153,9 +161,8 @@ public class RotationCrashAnimation : ZarnCrashAnimation
     public static RotationCrashAnimation Do(GameObject subject, Vector3 magnitude, float duration, float delay,
                                             AnimCompleteHandler startDel, AnimCompleteHandler endDel)
     {
-        RotationCrashAnimation anim = Take<RotationCrashAnimation>(ANIM_TYPE.RotationCrash);
-        anim.Start(subject, magnitude, duration, delay, startDel, endDel);
-        return anim;
+        return Launch<RotationCrashAnimation>(ANIM_TYPE.RotationCrash, subject, magnitude, duration, delay,
+                                              startDel, endDel);
     }
 }
 
@@ -183,17 +190,61 @@ public class PositionSmoothCrashAnimation : ZarnCrashAnimation
                                                   float delay, AnimCompleteHandler startDel,
                                                   AnimCompleteHandler endDel)
     {
-        PositionSmoothCrashAnimation anim = Take<PositionSmoothCrashAnimation>(ANIM_TYPE.PositionSmoothCrash);
-        anim.Start(subject, magnitude, duration, delay, startDel, endDel);
+        return Launch<PositionSmoothCrashAnimation>(ANIM_TYPE.PositionSmoothCrash, subject, magnitude, duration,
+                                                    delay, startDel, endDel);
+    }
+}
+
+// ---- The waving kinds: a number of oscillations over the run -----------------
+
+// Shakes and punches: besides the magnitude they take their oscillations, a
+// vector (one count per component) or one count (O).
+public abstract class ZarnWaveAnimation<O> : ZarnOscillationAnimation
+{
+    public O oscillations;
+
+    // The oscillations asked for, as the kind takes them.
+    protected abstract O OscillationsFrom(O asked);
+    // The oscillations of a transition element's parameter set.
+    protected abstract O OscillationsParam(ZarnAnimationParams parms);
+
+    public void Start(GameObject subject, Vector3 magnitude, O oscillations, float duration, float delay,
+                      AnimCompleteHandler startDel, AnimCompleteHandler endDel)
+    {
+        Start(subject, Read(subject), magnitude, oscillations, duration, delay, startDel, endDel);
+    }
+
+    public void Start(GameObject subject, Vector3 origin, Vector3 magnitude, O oscillations, float duration,
+                      float delay, AnimCompleteHandler startDel, AnimCompleteHandler endDel)
+    {
+        Begin(subject, origin, magnitude);
+        this.oscillations = OscillationsFrom(oscillations);
+        Run(duration, delay, startDel, endDel);
+    }
+
+    public override bool Start(GameObject subject, ZarnAnimationParams parms)
+    {
+        AnimCompleteHandler endDel = TakeFlags(parms);
+        Start(subject, parms.vec, OscillationsParam(parms), parms.duration, parms.delay, null, endDel);
+        return true;
+    }
+
+    // The manager's next object of the kind, started: the kinds' Do.
+    protected static T Launch<T>(ANIM_TYPE kind, GameObject subject, Vector3 magnitude, O oscillations,
+                                 float duration, float delay, AnimCompleteHandler startDel,
+                                 AnimCompleteHandler endDel)
+        where T : ZarnWaveAnimation<O>
+    {
+        T anim = Take<T>(kind);
+        anim.Start(subject, magnitude, oscillations, duration, delay, startDel, endDel);
         return anim;
     }
 }
 
 // ---- Shake: per-component oscillations, damped to rest ------------------------
 
-public abstract class ZarnShakeAnimation : ZarnOscillationAnimation
+public abstract class ZarnShakeAnimation : ZarnWaveAnimation<Vector3>
 {
-    public Vector3 oscillations;
     public float damping;
 
     protected override Vector3 Offset()
@@ -205,26 +256,8 @@ public abstract class ZarnShakeAnimation : ZarnOscillationAnimation
                            Sin(turn * oscillations.z) * magnitude.z * damping);
     }
 
-    public void Start(GameObject subject, Vector3 magnitude, Vector3 oscillations, float duration, float delay,
-                      AnimCompleteHandler startDel, AnimCompleteHandler endDel)
-    {
-        Start(subject, Read(subject), magnitude, oscillations, duration, delay, startDel, endDel);
-    }
-
-    public void Start(GameObject subject, Vector3 origin, Vector3 magnitude, Vector3 oscillations, float duration,
-                      float delay, AnimCompleteHandler startDel, AnimCompleteHandler endDel)
-    {
-        Begin(subject, origin, magnitude);
-        this.oscillations = Amounts(oscillations);
-        Run(duration, delay, startDel, endDel);
-    }
-
-    public override bool Start(GameObject subject, ZarnAnimationParams parms)
-    {
-        AnimCompleteHandler endDel = TakeFlags(parms);
-        Start(subject, parms.vec, parms.vec2, parms.duration, parms.delay, null, endDel);
-        return true;
-    }
+    protected override Vector3 OscillationsFrom(Vector3 asked) { return Amounts(asked); }
+    protected override Vector3 OscillationsParam(ZarnAnimationParams parms) { return parms.vec2; }
 }
 
 public class PositionShakeAnimation : ZarnShakeAnimation
@@ -240,9 +273,8 @@ public class PositionShakeAnimation : ZarnShakeAnimation
                                             float duration, float delay, AnimCompleteHandler startDel,
                                             AnimCompleteHandler endDel)
     {
-        PositionShakeAnimation anim = Take<PositionShakeAnimation>(ANIM_TYPE.PositionShake);
-        anim.Start(subject, magnitude, oscillations, duration, delay, startDel, endDel);
-        return anim;
+        return Launch<PositionShakeAnimation>(ANIM_TYPE.PositionShake, subject, magnitude, oscillations,
+                                              duration, delay, startDel, endDel);
     }
 }
 
@@ -259,17 +291,15 @@ public class RotationShakeAnimation : ZarnShakeAnimation
                                             float duration, float delay, AnimCompleteHandler startDel,
                                             AnimCompleteHandler endDel)
     {
-        RotationShakeAnimation anim = Take<RotationShakeAnimation>(ANIM_TYPE.RotationShake);
-        anim.Start(subject, magnitude, oscillations, duration, delay, startDel, endDel);
-        return anim;
+        return Launch<RotationShakeAnimation>(ANIM_TYPE.RotationShake, subject, magnitude, oscillations,
+                                              duration, delay, startDel, endDel);
     }
 }
 
 // ---- Punch: one wave over the whole magnitude, undamped -----------------------
 
-public abstract class ZarnPunchAnimation : ZarnOscillationAnimation
+public abstract class ZarnPunchAnimation : ZarnWaveAnimation<float>
 {
-    public float oscillations;
     public float wave;
 
     protected override Vector3 Offset()
@@ -278,26 +308,9 @@ public abstract class ZarnPunchAnimation : ZarnOscillationAnimation
         return wave * magnitude;
     }
 
-    public void Start(GameObject subject, Vector3 magnitude, float oscillations, float duration, float delay,
-                      AnimCompleteHandler startDel, AnimCompleteHandler endDel)
-    {
-        Start(subject, Read(subject), magnitude, oscillations, duration, delay, startDel, endDel);
-    }
+    protected override float OscillationsFrom(float asked) { return Amount(asked); }
 
-    public void Start(GameObject subject, Vector3 origin, Vector3 magnitude, float oscillations, float duration,
-                      float delay, AnimCompleteHandler startDel, AnimCompleteHandler endDel)
-    {
-        Begin(subject, origin, magnitude);
-        this.oscillations = Property == KitTransformProperty.Rotation ? oscillations : Amount(oscillations);
-        Run(duration, delay, startDel, endDel);
-    }
-
-    public override bool Start(GameObject subject, ZarnAnimationParams parms)
-    {
-        AnimCompleteHandler endDel = TakeFlags(parms);
-        Start(subject, parms.vec, parms.floatVal, parms.duration, parms.delay, null, endDel);
-        return true;
-    }
+    protected override float OscillationsParam(ZarnAnimationParams parms) { return parms.floatVal; }
 }
 
 public class PositionPunchAnimation : ZarnPunchAnimation
@@ -313,13 +326,12 @@ public class PositionPunchAnimation : ZarnPunchAnimation
                                             float duration, float delay, AnimCompleteHandler startDel,
                                             AnimCompleteHandler endDel)
     {
-        PositionPunchAnimation anim = Take<PositionPunchAnimation>(ANIM_TYPE.PositionPunch);
-        anim.Start(subject, magnitude, oscillations, duration, delay, startDel, endDel);
-        return anim;
+        return Launch<PositionPunchAnimation>(ANIM_TYPE.PositionPunch, subject, magnitude, oscillations,
+                                              duration, delay, startDel, endDel);
     }
 }
 
-// Its amounts are taken as given: no random ones.
+// Its magnitude and its count are taken as given: no random ones.
 public class RotationPunchAnimation : ZarnPunchAnimation
 {
     public RotationPunchAnimation()
@@ -329,17 +341,14 @@ public class RotationPunchAnimation : ZarnPunchAnimation
 
     internal override KitTransformProperty Property { get { return KitTransformProperty.Rotation; } }
 
-    protected override Vector3 Amounts(Vector3 asked)
-    {
-        return asked;
-    }
+    protected override Vector3 Amounts(Vector3 asked) { return asked; }
+    protected override float OscillationsFrom(float asked) { return asked; }
 
     public static RotationPunchAnimation Do(GameObject subject, Vector3 magnitude, float oscillations,
                                             float duration, float delay, AnimCompleteHandler startDel,
                                             AnimCompleteHandler endDel)
     {
-        RotationPunchAnimation anim = Take<RotationPunchAnimation>(ANIM_TYPE.RotationPunch);
-        anim.Start(subject, magnitude, oscillations, duration, delay, startDel, endDel);
-        return anim;
+        return Launch<RotationPunchAnimation>(ANIM_TYPE.RotationPunch, subject, magnitude, oscillations,
+                                              duration, delay, startDel, endDel);
     }
 }

@@ -4,7 +4,7 @@ using KestromEngine;
 // Grid clips played one after the other as one animation, with looping and
 // bouncing over the whole sequence. The owning animated sprite steps it at
 // its own fps; the sub-clips' rates only enter their pass times.
-public class MultiAnimClip
+public class MultiAnimClip : IFrameClip
 {
     static readonly GridAnimClip[] s_NoClips = new GridAnimClip[0];
 
@@ -63,6 +63,8 @@ public class MultiAnimClip
             clips[spareIndex].BuildFromPixels(sprite);
         UpdateTotalSeconds();
     }
+
+    SpriteAnimClipKind IFrameClip.EndAction { get { return endAction; } }
 
     public bool NextFrame(ref SPRITE_FRAME f)
     {

@@ -111,7 +111,7 @@ public class TextureAnimDef
     }
 }
 
-public class SpriteAnimClip
+public class SpriteAnimClip : IFrameClip
 {
     static readonly SPRITE_FRAME[] s_NoFrames = new SPRITE_FRAME[0];
 
@@ -188,6 +188,8 @@ public class SpriteAnimClip
         else
             direction = 1;
     }
+
+    SpriteAnimClipKind IFrameClip.EndAction { get { return endAction; } }
 
     // The next frame into f; false when the clip is over, which leaves
     // frameIndex on the last frame handed out.

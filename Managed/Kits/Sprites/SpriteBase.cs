@@ -4,12 +4,21 @@ using KestromEngine;
 public delegate void SpriteBaseAnimHandler(SpriteBase sprite);
 public delegate void SpriteBaseFrameHandler(SpriteBase sprite, int frame);
 
+// A frame clip as the stepping rule sees it: the state sprites'
+// SpriteAnimClip and the animated sprite's MultiAnimClip.
+internal interface IFrameClip
+{
+    // The next frame into f; false when the clip is over.
+    bool NextFrame(ref SPRITE_FRAME f);
+    SpriteAnimClipKind EndAction { get; }
+}
+
 // A sprite that plays frame animations on real time. It keeps the timing
 // state that turns elapsed seconds into frames owed, the completion handler
 // and the membership in the animation pump; the concrete kinds own the clips
 // and supply the six clip operations (StateSpriteBase over SpriteAnimClip,
-// the controls' animated sprite over MultiAnimClip). They step their clip
-// with OwesFrames, ShowFrameReceived and EndClip below.
+// the controls' animated sprite over MultiAnimClip). They start a clip with
+// BeginPlay and step it with StepClip below.
 public abstract class SpriteBase : SpriteRoot
 {
     [NonSerialized] public SpriteBaseAnimHandler onAnimDone;
@@ -190,12 +199,51 @@ public abstract class SpriteBase : SpriteRoot
 
     // ---- The stepping rule, shared by the concrete kinds ----------------------------
 
-    // Sets the clip's timing as a play starts: the next step shows a frame at once.
-    protected void StartTiming(ref float fps)
+    // The start of a play, with the clip's frame rate (raised to a minimum in
+    // place): the first step shows a frame at once. A clip that animates
+    // joins the pump; one whose single frame just stays tells onAnimDone,
+    // shows the frame and is done without joining.
+    protected void BeginPlay(ref float fps, bool animates)
     {
         fps = Mathf.Max(0.0001f, fps);
         secondsPerFrame = 1f / fps;
         elapsedSinceFrame = secondsPerFrame;
+        if (animates)
+        {
+            AdvanceAnim(0f);
+            JoinPump();
+            return;
+        }
+        if (onAnimDone != null)
+            onAnimDone(this);
+        AdvanceAnim(0f);
+    }
+
+    // One step of the current clip, the concrete kinds' AdvanceAnim: false
+    // without a clip; true while no frame is owed yet; otherwise every frame
+    // owed is taken and the last shown, or, when the clip has played out,
+    // its end action runs and the answer is false, with dropClip set when the
+    // sprite no longer animates. Only the state sprites resize a quad
+    // anchored at its texture offset with each frame (resizeOffsetAnchor):
+    // the two kinds differ there by design.
+    internal bool StepClip(IFrameClip clip, float seconds, bool resizeOffsetAnchor, out bool dropClip)
+    {
+        dropClip = false;
+        if (clip == null)
+            return false;
+        if (!OwesFrames(seconds))
+            return true;
+        while (framesDue >= 1)
+        {
+            if (!clip.NextFrame(ref frameInfo))
+            {
+                dropClip = EndClip(clip.EndAction);
+                return false;
+            }
+            TookFrame();
+        }
+        ShowFrameReceived(resizeOffsetAnchor);
+        return true;
     }
 
     // Adds the seconds (never fewer than none) and counts the whole frames

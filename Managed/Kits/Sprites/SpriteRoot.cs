@@ -687,6 +687,24 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
             Object.DestroyImmediate(filter);
     }
 
+    // The concrete sprites' Setup: the world size, then the material of an
+    // own mesh (a batched sprite draws with its batch's), then the texture.
+    internal void SetUpSizeAndMaterial(float w, float h, Material material)
+    {
+        width = w;
+        height = h;
+        SpriteMeshData own = spriteMesh as SpriteMeshData;
+        if (!managed && own != null)
+            own.SetMaterial(material);
+        SyncTexture();
+    }
+
+    // The material the sprite's mesh has now; null without a mesh.
+    internal Material MeshMaterial
+    {
+        get { return spriteMesh != null ? spriteMesh.material : null; }
+    }
+
     void MeasurePixel(Camera camera, Plane cameraPlane)
     {
         float depth = cameraPlane.GetDistanceToPoint(transform.position);

@@ -121,24 +121,14 @@ public abstract class StateSpriteBase : SpriteBase
         PlayAnimByIndex(index, 0);
     }
 
+    // A quad anchored at its texture offset takes each frame's size.
     public override bool AdvanceAnim(float seconds)
     {
-        if (currentClip == null)
-            return false;
-        if (!OwesFrames(seconds))
-            return true;
-        while (framesDue > 0)
-        {
-            if (!currentClip.NextFrame(ref frameInfo))
-            {
-                if (EndClip(currentClip.endAction))
-                    currentClip = null;
-                return false;
-            }
-            TookFrame();
-        }
-        ShowFrameReceived(true);
-        return true;
+        bool dropClip;
+        bool animating = StepClip(currentClip, seconds, true, out dropClip);
+        if (dropClip)
+            currentClip = null;
+        return animating;
     }
 
     // Start-up: one clip per state.
@@ -237,7 +227,7 @@ public abstract class StateSpriteBase : SpriteBase
         currentClipIndex = clip.listIndex;
         clip.Rewind();
         clip.SetFrameIndex(frame - 1);
-        BeginClip(clip, clip.FrameCount > 1 || clip.endAction != SpriteAnimClipKind.KeepLastFrame);
+        BeginPlay(ref clip.fps, clip.FrameCount > 1 || clip.endAction != SpriteAnimClipKind.KeepLastFrame);
     }
 
     public void PlayClip(SpriteAnimClip clip)
@@ -253,7 +243,7 @@ public abstract class StateSpriteBase : SpriteBase
         clip.RewindToEnd();
         if (frame >= 0)
             clip.SetFrameIndex(frame + 1);
-        BeginClip(clip, clip.FrameCount > 1);
+        BeginPlay(ref clip.fps, clip.FrameCount > 1);
     }
 
     public void PlayClipReverse(SpriteAnimClip clip)
@@ -343,36 +333,15 @@ public abstract class StateSpriteBase : SpriteBase
 
     public void Setup(float w, float h)
     {
-        Setup(w, h, spriteMesh != null ? spriteMesh.material : null);
+        Setup(w, h, MeshMaterial);
     }
 
     public void Setup(float w, float h, Material material)
     {
-        width = w;
-        height = h;
-        SpriteMeshData own = spriteMesh as SpriteMeshData;
-        if (!managed && own != null)
-            own.SetMaterial(material);
-        SyncTexture();
+        SetUpSizeAndMaterial(w, h, material);
     }
 
     // ---- Helpers ----------------------------------------------------------------------
-
-    // A clip whose single frame just stays is shown and done at once,
-    // without joining the pump.
-    void BeginClip(SpriteAnimClip clip, bool animates)
-    {
-        StartTiming(ref clip.fps);
-        if (animates)
-        {
-            AdvanceAnim(0f);
-            JoinPump();
-            return;
-        }
-        if (onAnimDone != null)
-            onAnimDone(this);
-        AdvanceAnim(0f);
-    }
 
     static SpriteAnimClip[] BuildClips(TextureAnimDef[] states)
     {

@@ -369,11 +369,18 @@ public partial class Tween : MonoBehaviour
             StepTween();
     }
 
+    // A callback that throws must not stop the tween's clock.
     void StepTween()
     {
         apply();
-        Notify(OnStep);
-        AdvanceTime();
+        try
+        {
+            Notify(OnStep);
+        }
+        finally
+        {
+            AdvanceTime();
+        }
     }
 
     void AdvanceTime()
@@ -433,8 +440,10 @@ public partial class Tween : MonoBehaviour
         string targetKey;
         string paramsKey;
         CallbackKeys(callback, out targetKey, out paramsKey);
-        object receiver = args[targetKey];
-        GameObject receiverObject = args.Contains(targetKey) ? (GameObject)receiver : gameObject;
+        // A receiver destroyed after the launch, or one that is no game object, counts as none.
+        GameObject receiverObject = args.Contains(targetKey) ? args[targetKey] as GameObject : gameObject;
+        if (receiverObject == null)
+            return;
         string method = args[callback] as string;
         if (method == null)
         {

@@ -74,17 +74,22 @@ public partial class Tween
         Launch(target, cleaned);
     }
 
-    static void CleanAndLaunch(GameObject target, Hashtable args, string entryPoint, string kind, string mode)
+    // The table overload's common pattern: clean the table, do the entry
+    // point's own work on the cleaned copy (work answers false to launch
+    // nothing), then set kind and mode and launch.
+    static void CleanAndLaunch(GameObject target, Hashtable args, string entryPoint, string kind, string mode,
+                               Func<Hashtable, bool> work = null)
     {
         Hashtable cleaned = CleanedOrRefused(args, entryPoint);
-        if (cleaned != null)
+        if (cleaned != null && (work == null || work(cleaned)))
             LaunchAs(target, cleaned, kind, mode);
     }
 
-    static void AddLinearUnlessEased(Hashtable cleaned)
+    static bool AddLinearUnlessEased(Hashtable cleaned)
     {
         if (!cleaned.Contains(EasingKey))
             cleaned.Add(EasingKey, EasingCurve.Linear);
+        return true;
     }
 
     static bool IsLocal(Hashtable cleaned)
@@ -124,6 +129,26 @@ public partial class Tween
             own.localEulerAngles = angles;
         else
             own.eulerAngles = angles;
+    }
+
+    // A Transform given under key is read now by readGiven: the tween does
+    // not follow it.
+    static bool ReadDestination(Hashtable cleaned, string key, Func<Transform, Vector3> readGiven)
+    {
+        Transform destination = cleaned[key] as Transform;
+        if (destination != null)
+            cleaned[key] = readGiven(destination);
+        return true;
+    }
+
+    // A "from" tween's start, which the caller gives the object at once: the
+    // table's value under key (GivenOrAxes); the key then holds end, the
+    // current value, where the tween goes back to.
+    static Vector3 StartAndEnd(Hashtable cleaned, string key, Vector3 end, Func<Transform, Vector3> readGiven)
+    {
+        Vector3 start = GivenOrAxes(cleaned, key, end, readGiven);
+        cleaned[key] = end;
+        return start;
     }
 
     // The value under key: a Transform read through readGiven, a Vector3 as
@@ -260,19 +285,23 @@ public partial class Tween
 
     public static void ColorTo(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "ColorTo");
-        if (cleaned == null)
-            return;
-        ColorChildren(target, cleaned, ColorTo);
-        AddLinearUnlessEased(cleaned);
-        LaunchAs(target, cleaned, "color", "to");
+        CleanAndLaunch(target, args, "ColorTo", "color", "to", cleaned => StartColorTo(target, cleaned));
     }
 
     public static void ColorFrom(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "ColorFrom");
-        if (cleaned == null)
-            return;
+        CleanAndLaunch(target, args, "ColorFrom", "color", "to", cleaned => StartColorFrom(target, cleaned));
+    }
+
+    static bool StartColorTo(GameObject target, Hashtable cleaned)
+    {
+        ColorChildren(target, cleaned, ColorTo);
+        return AddLinearUnlessEased(cleaned);
+    }
+
+    // The start colour at once, then a tween back to the current one.
+    static bool StartColorFrom(GameObject target, Hashtable cleaned)
+    {
         ColorChildren(target, cleaned, ColorFrom);
         AddLinearUnlessEased(cleaned);
 
@@ -291,7 +320,7 @@ public partial class Tween
         }
         WriteColor(target, start);
         cleaned[ColorKey] = current;
-        LaunchAs(target, cleaned, "color", "to");
+        return true;
     }
 
     delegate void ColorEntryPoint(GameObject target, Hashtable args);
@@ -379,29 +408,28 @@ public partial class Tween
 
     public static void AudioTo(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "AudioTo");
-        if (cleaned == null)
-            return;
-        AddLinearUnlessEased(cleaned);
-        LaunchAs(target, cleaned, "audio", "to");
+        CleanAndLaunch(target, args, "AudioTo", "audio", "to", AddLinearUnlessEased);
     }
 
     public static void AudioFrom(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "AudioFrom");
-        if (cleaned == null)
-            return;
+        CleanAndLaunch(target, args, "AudioFrom", "audio", "to", cleaned => StartAudioFrom(target, cleaned));
+    }
+
+    // The start volume and pitch at once, then a tween back to the current
+    // ones; false without an audio source.
+    static bool StartAudioFrom(GameObject target, Hashtable cleaned)
+    {
         AudioSource source = SourceOf(target, cleaned);
         if (source == null)
-            return;
+            return false;
         float endVolume = source.volume;
         float endPitch = source.pitch;
         source.volume = cleaned.Contains("volume") ? (float)cleaned["volume"] : endVolume;
         source.pitch = cleaned.Contains("pitch") ? (float)cleaned["pitch"] : endPitch;
         cleaned["volume"] = endVolume;
         cleaned["pitch"] = endPitch;
-        AddLinearUnlessEased(cleaned);
-        LaunchAs(target, cleaned, "audio", "to");
+        return AddLinearUnlessEased(cleaned);
     }
 
     // The table's audiosource, else the target's own; null, with the error
@@ -472,23 +500,19 @@ public partial class Tween
     // A Transform destination becomes its position now, in the space the move writes.
     public static void MoveTo(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "MoveTo");
-        if (cleaned == null)
-            return;
-        Transform destination = cleaned[PositionKey] as Transform;
-        if (destination != null)
-            cleaned[PositionKey] = PointInSpace(target.transform, IsLocal(cleaned), destination.position);
-        LaunchAs(target, cleaned, "move", "to");
+        CleanAndLaunch(target, args, "MoveTo", "move", "to", cleaned => ReadDestination(cleaned, PositionKey,
+            given => PointInSpace(target.transform, IsLocal(cleaned), given.position)));
+    }
+
+    public static void MoveFrom(GameObject target, Hashtable args)
+    {
+        CleanAndLaunch(target, args, "MoveFrom", "move", "to", cleaned => StartMoveFrom(target.transform, cleaned));
     }
 
     // Jumps to the start (the path's first point, or the given position) and
     // moves back to where the object stands.
-    public static void MoveFrom(GameObject target, Hashtable args)
+    static bool StartMoveFrom(Transform own, Hashtable cleaned)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "MoveFrom");
-        if (cleaned == null)
-            return;
-        Transform own = target.transform;
         bool local = IsLocal(cleaned);
         Vector3 end = ReadPosition(own, local);
         if (cleaned.Contains(PathKey))
@@ -507,12 +531,8 @@ public partial class Tween
             cleaned[PathKey] = points;
         }
         else
-        {
-            Vector3 start = GivenOrAxes(cleaned, PositionKey, end, given => PointInSpace(own, local, given.position));
-            WritePosition(own, local, start);
-            cleaned[PositionKey] = end;
-        }
-        LaunchAs(target, cleaned, "move", "to");
+            WritePosition(own, local, StartAndEnd(cleaned, PositionKey, end, given => PointInSpace(own, local, given.position)));
+        return true;
     }
 
     // A copy of a Vector3 array, or the positions of a Transform array in the
@@ -540,25 +560,19 @@ public partial class Tween
 
     public static void ScaleTo(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "ScaleTo");
-        if (cleaned == null)
-            return;
-        Transform destination = cleaned[ScaleKey] as Transform;
-        if (destination != null)
-            cleaned[ScaleKey] = destination.localScale;
-        LaunchAs(target, cleaned, "scale", "to");
+        CleanAndLaunch(target, args, "ScaleTo", "scale", "to",
+                       cleaned => ReadDestination(cleaned, ScaleKey, given => given.localScale));
     }
 
     public static void ScaleFrom(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "ScaleFrom");
-        if (cleaned == null)
-            return;
-        Transform own = target.transform;
-        Vector3 end = own.localScale;
-        own.localScale = GivenOrAxes(cleaned, ScaleKey, end, given => given.localScale);
-        cleaned[ScaleKey] = end;
-        LaunchAs(target, cleaned, "scale", "to");
+        CleanAndLaunch(target, args, "ScaleFrom", "scale", "to", cleaned => StartScaleFrom(target.transform, cleaned));
+    }
+
+    static bool StartScaleFrom(Transform own, Hashtable cleaned)
+    {
+        own.localScale = StartAndEnd(cleaned, ScaleKey, own.localScale, given => given.localScale);
+        return true;
     }
 
     // ---- Rotate ----------------------------------------------------------------------------------
@@ -572,26 +586,21 @@ public partial class Tween
 
     public static void RotateTo(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "RotateTo");
-        if (cleaned == null)
-            return;
-        Transform destination = cleaned[RotationKey] as Transform;
-        if (destination != null)
-            cleaned[RotationKey] = AnglesInSpace(target.transform, IsLocal(cleaned), destination.rotation);
-        LaunchAs(target, cleaned, "rotate", "to");
+        CleanAndLaunch(target, args, "RotateTo", "rotate", "to", cleaned => ReadDestination(cleaned, RotationKey,
+            given => AnglesInSpace(target.transform, IsLocal(cleaned), given.rotation)));
     }
 
     public static void RotateFrom(GameObject target, Hashtable args)
     {
-        Hashtable cleaned = CleanedOrRefused(args, "RotateFrom");
-        if (cleaned == null)
-            return;
-        Transform own = target.transform;
+        CleanAndLaunch(target, args, "RotateFrom", "rotate", "to", cleaned => StartRotateFrom(target.transform, cleaned));
+    }
+
+    static bool StartRotateFrom(Transform own, Hashtable cleaned)
+    {
         bool local = IsLocal(cleaned);
         Vector3 end = ReadAngles(own, local);
-        WriteAngles(own, local, GivenOrAxes(cleaned, RotationKey, end, given => AnglesInSpace(own, local, given.rotation)));
-        cleaned[RotationKey] = end;
-        LaunchAs(target, cleaned, "rotate", "to");
+        WriteAngles(own, local, StartAndEnd(cleaned, RotationKey, end, given => AnglesInSpace(own, local, given.rotation)));
+        return true;
     }
 
     // ---- Shake and punch -------------------------------------------------------------------------
@@ -610,13 +619,15 @@ public partial class Tween
     public static void PunchScale(GameObject target, Vector3 amount, float time) { PunchScale(target, MakeArgs(QuantityKey, amount, DurationKey, time)); }
     public static void PunchScale(GameObject target, Hashtable args) { LaunchPunch(target, args, "PunchScale", "scale"); }
 
-    // A punch has its own curve, whatever easing the table names.
     static void LaunchPunch(GameObject target, Hashtable args, string entryPoint, string mode)
     {
-        Hashtable cleaned = CleanedOrRefused(args, entryPoint);
-        if (cleaned == null)
-            return;
+        CleanAndLaunch(target, args, entryPoint, "punch", mode, PunchEased);
+    }
+
+    // A punch has its own curve, whatever easing the table names.
+    static bool PunchEased(Hashtable cleaned)
+    {
         cleaned[EasingKey] = EasingCurve.Punch;
-        LaunchAs(target, cleaned, "punch", mode);
+        return true;
     }
 }

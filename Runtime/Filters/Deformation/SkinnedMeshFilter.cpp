@@ -349,7 +349,9 @@ bool SkinnedMeshRenderer::PrepareSkin(UInt32 requestedChannels, SkinMeshInfo& ou
     RefreshSourceVertices(requestedChannels | m_ChannelsInSkinVBO);
 
     const int boneCount = int(m_Bones.size());
-    Matrix4x4f* bones = new Matrix4x4f[size_t(boneCount)];
+    // Kept from frame to frame: resizing to the same count allocates nothing.
+    m_BoneMatrices.resize(size_t(boneCount));
+    Matrix4x4f* bones = m_BoneMatrices.data();
     bool anyBone = false;
     for (int i = 0; i < boneCount; ++i)
     {
@@ -364,7 +366,6 @@ bool SkinnedMeshRenderer::PrepareSkin(UInt32 requestedChannels, SkinMeshInfo& ou
     }
     if (!anyBone)
     {
-        delete[] bones;
         SetZeroBounds();
         return false;
     }
@@ -384,6 +385,20 @@ bool SkinnedMeshRenderer::PrepareSkin(UInt32 requestedChannels, SkinMeshInfo& ou
     {
         const Object* context = this;
         ErrorStringObject("Number of bind poses doesn't match number of bones in skinned mesh.", context);
+        SetZeroBounds();
+        info.Release();
+        return false;
+    }
+    // Scripts set the skin and the poses as they like: the blend reads a
+    // matrix for every index it finds, so one outside the bones is refused.
+    SInt32 outsideBone = 0;
+    if (!mesh->SkinFitsBones(size_t(boneCount), &outsideBone))
+    {
+        const Object* context = this;
+        ErrorStringObject(FormatString("Bone index %d of the mesh's skin is outside its %d bones and bind poses; the "
+                                       "mesh is not skinned.",
+                                       int(outsideBone), boneCount),
+                          context);
         SetZeroBounds();
         info.Release();
         return false;

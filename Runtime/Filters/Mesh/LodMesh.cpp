@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include <algorithm>
 
 #include <type_traits>
 
@@ -305,21 +306,14 @@ const char* Mesh::CheckLoadedSubMesh(const SubMesh& submesh) const
 
 void Mesh::ValidateLoadedSkin()
 {
-    // Every slot's matrix is read by the skinning loops, weight or not.
-    for (const BoneInfluence& influence : m_Skin)
-    {
-        for (SInt32 bone : influence.boneIndex)
-        {
-            if (bone >= 0 && size_t(bone) < m_BindPose.size())
-                continue;
-            MeshErrorString(FormatString("The mesh \"%s\" read from its file has bone index %d but %u bind poses; "
-                                         "its skin is dropped.",
-                                         GetName(), int(bone), unsigned(m_BindPose.size())));
-            m_Skin.clear();
-            DropSkinCaches();
-            return;
-        }
-    }
+    SInt32 bone = 0;
+    if (SkinFitsBones(m_BindPose.size(), &bone))
+        return;
+    MeshErrorString(FormatString("The mesh \"%s\" read from its file has bone index %d but %u bind poses; "
+                                 "its skin is dropped.",
+                                 GetName(), int(bone), unsigned(m_BindPose.size())));
+    m_Skin.clear();
+    DropSkinCaches();
 }
 
 // ---- Queries -----------------------------------------------------------------------------
@@ -413,10 +407,42 @@ const void* Mesh::GetSkinInfluence(int bonesPerVertex)
     }
 }
 
+bool Mesh::SkinFitsBones(size_t boneCount, SInt32* outIndex)
+{
+    if (!m_SkinBoneRangeKnown)
+    {
+        m_SkinLowestBone = 0;
+        m_SkinHighestBone = -1;
+        for (const BoneInfluence& influence : m_Skin)
+        {
+            for (SInt32 bone : influence.boneIndex)
+            {
+                m_SkinLowestBone = std::min(m_SkinLowestBone, bone);
+                m_SkinHighestBone = std::max(m_SkinHighestBone, bone);
+            }
+        }
+        m_SkinBoneRangeKnown = true;
+    }
+    if (m_SkinLowestBone < 0)
+    {
+        if (outIndex != nullptr)
+            *outIndex = m_SkinLowestBone;
+        return false;
+    }
+    if (m_SkinHighestBone >= 0 && size_t(m_SkinHighestBone) >= boneCount)
+    {
+        if (outIndex != nullptr)
+            *outIndex = m_SkinHighestBone;
+        return false;
+    }
+    return true;
+}
+
 void Mesh::DropSkinCaches()
 {
     m_CachedSkin2.clear();
     m_CachedSkin1.clear();
+    m_SkinBoneRangeKnown = false;
 }
 
 // ---- Users and notifications -------------------------------------------------------------

@@ -103,6 +103,8 @@ enum MeshUsageFlags
 
 // The largest vertex count a mesh accepts (its indices are 16-bit).
 constexpr UInt32 kMeshMaxVertexCount = 65535;
+// The most submeshes a mesh takes: no more than it can have vertices to draw.
+constexpr UInt32 kMeshMaxSubMeshCount = kMeshMaxVertexCount;
 
 class Mesh;
 struct CombineInstance;
@@ -195,6 +197,11 @@ public:
     // The skin for 1, 2 or 4 bones per vertex (building the caches on first
     // use), or null without skin or for any other count.
     const void* GetSkinInfluence(int bonesPerVertex);
+    // Whether every bone index of the skin, in all four slots, lies in
+    // [0, boneCount): the skinning loops read each slot's matrix, weight or
+    // not. The first index outside goes to outIndex. The skin's range is
+    // found once after every change of the skin.
+    bool SkinFitsBones(size_t boneCount, SInt32* outIndex = nullptr);
 
     // ---- The device buffer (MeshVertexUpload.cpp) -----------------------------
 
@@ -238,7 +245,8 @@ public:
     bool SetIndicesComplex(const void* indices, size_t count, size_t submesh, int flags);
     bool SetTriangles(const UInt32* indices, size_t count, size_t submesh, bool strip);
     bool SetIndices16(const UInt16* indices, size_t count, size_t submesh, bool strip);
-    void SetSubMeshCount(size_t count);
+    // Counts above kMeshMaxSubMeshCount are refused (logged), the mesh unchanged.
+    bool SetSubMeshCount(size_t count);
 
     void Clear();
     void RecalculateBounds();
@@ -312,6 +320,10 @@ private:
     dynamic_array<BoneInfluence> m_Skin;
     dynamic_array<BoneInfluence2> m_CachedSkin2;
     dynamic_array<SInt32> m_CachedSkin1;
+    // The skin's lowest and highest bone index, known until the skin changes.
+    SInt32 m_SkinLowestBone = 0;
+    SInt32 m_SkinHighestBone = -1;
+    bool m_SkinBoneRangeKnown = false;
     dynamic_array<Vector2f> m_UV;
     dynamic_array<Vector2f> m_UV1;
     dynamic_array<ColorRGBA32> m_Colors;

@@ -283,6 +283,8 @@ void CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& output, 
         merged.firstVertex = 0;
         merged.vertexCount = UInt32(vertexTotal);
     }
+    // The skin was written in place: caches and bone range of the old one must go.
+    output.DropSkinCaches();
     output.SetChannelsDirty(true, true);
     output.RecalculateBounds();
 }

@@ -48,18 +48,22 @@ namespace GameScripts.Tests
             new object[] { "\"caf\\u00e9 \\ud83d\\ude00\"", "\"caf\u00e9 \ud83d\ude00\"", -1 },
             new object[] { "\"a\\xb\\/\\t\"", "\"ab/\t\"", -1 },
             new object[] { "[1] trailing", "[1]", -1 },
+            // Only a text that starts with no value fails, always at 0.
             new object[] { "", "null", 0 },
-            new object[] { "  ", "null", 2 },
+            new object[] { "  ", "null", 0 },
             new object[] { "]", "null", 0 },
-            new object[] { "[1,{]", "null", 3 },
-            new object[] { "[1,[2,{\"a\":x}]]", "null", 11 },
-            new object[] { "{\"a\":1", "null", 0 },
-            new object[] { "{abc:1}", "null", 0 },
-            new object[] { "1-2", "null", 0 },
-            new object[] { "[0, 1e999999]", "null", 4 },
-            new object[] { "\"open", "null", 0 },
-            new object[] { "\"\\u12\"", "null", 0 },
-            new object[] { "[\"\\uzzzz\"]", "null", 1 },
+            // A malformed object or array is null in its place; the decode goes on.
+            new object[] { "[{\"a\":1,\"b\"},2]", "[null,2]", -1 },
+            new object[] { "{\"a\":{\"b\"} \"c\":3}", "{a=null,c=3}", -1 },
+            new object[] { "[1,{]", "null", -1 },
+            new object[] { "[1,[2,{\"a\":x}]]", "null", -1 },
+            new object[] { "{\"a\":1", "null", -1 },
+            new object[] { "{abc:1}", "null", -1 },
+            // A string the text ends in, or whose \u escape is cut or not
+            // hexadecimal, is null.
+            new object[] { "\"open", "null", -1 },
+            new object[] { "\"\\u12\"", "null", -1 },
+            new object[] { "[\"\\uzzzz\"]", "[null]", -1 },
         };
 
         [Test]
@@ -76,19 +80,38 @@ namespace GameScripts.Tests
         }
 
         [Test]
+        public void ANumberThatDoesNotParseRaisesAndKeepsTheLastErrorPosition()
+        {
+            JsonCodec.Decode("]");
+            Assert.Throws<FormatException>(() => JsonCodec.Decode("1-2"));
+            Assert.Throws<FormatException>(() => JsonCodec.Decode("[1, -]"));
+            Assert.Throws<FormatException>(() => JsonCodec.Decode("{\"a\":1.2.3}"));
+            Assert.Throws<OverflowException>(() => JsonCodec.Decode("[0, 1e999999]"));
+            Assert.AreEqual(0, JsonCodec.ErrorPosition());
+            Assert.AreEqual("[0, 1e999999]", JsonCodec.ErrorContext());
+        }
+
+        [Test]
         public void ANullTextKeepsTheLastErrorPosition()
         {
-            JsonCodec.Decode("[1,{]");
+            JsonCodec.Decode("]");
             Assert.IsNull(JsonCodec.Decode(null));
-            Assert.AreEqual(3, JsonCodec.ErrorPosition());
+            Assert.AreEqual(0, JsonCodec.ErrorPosition());
             Assert.AreEqual("", JsonCodec.ErrorContext());
         }
 
         [Test]
         public void NestingPastTheLimitFailsWithoutExhaustingTheStack()
         {
-            Assert.IsNull(JsonCodec.Decode(new string('[', 10000)));
+            string tooDeep = new string('[', 10000);
+            Assert.IsNull(JsonCodec.Decode(tooDeep));
             Assert.AreEqual(128, JsonCodec.ErrorPosition());
+            Assert.AreEqual(tooDeep.Substring(123, 21), JsonCodec.ErrorContext());
+            StringBuilder members = new StringBuilder("[1, ");
+            for (int i = 0; i < 200; ++i)
+                members.Append("{\"a\":");
+            Assert.IsNull(JsonCodec.Decode(members.ToString()));
+            Assert.AreEqual(4 + 127 * 5, JsonCodec.ErrorPosition());
             string deepest = new string('[', 128) + new string(']', 128);
             Assert.IsNotNull(JsonCodec.Decode(deepest));
             Assert.IsTrue(JsonCodec.DecodeSucceeded());
@@ -103,9 +126,6 @@ namespace GameScripts.Tests
             Assert.AreEqual("]abc", JsonCodec.ErrorContext());
             JsonCodec.Decode("]123456789012345678");
             Assert.AreEqual("]123456789012345", JsonCodec.ErrorContext());
-            JsonCodec.Decode("[1,2,3,4,5,6,x,7,8,9,10,11,12]");
-            Assert.AreEqual(13, JsonCodec.ErrorPosition());
-            Assert.AreEqual(",5,6,x,7,8,9,10,11,12", JsonCodec.ErrorContext());
             JsonCodec.Decode("[1]");
             Assert.AreEqual("", JsonCodec.ErrorContext());
         }
@@ -127,6 +147,52 @@ namespace GameScripts.Tests
             Assert.AreEqual("[12.5,-3,0.1,1E+300,7]", Show(back["numbers"]));
             Assert.AreEqual("[True,False,null]", Show(back["flags"]));
             Assert.AreEqual("x", back["letter"]);
+        }
+
+        // value, text of the table-or-list encoder (null: refused)
+        static object[][] TableOrListCases()
+        {
+            Hashtable member = new Hashtable();
+            member["a"] = 1;
+            Hashtable nested = new Hashtable();
+            nested["t"] = new ArrayList { new Hashtable(), "x\u00e9" };
+            Hashtable withDate = new Hashtable();
+            withDate["d"] = DateTime.Now;
+            return new object[][]
+            {
+                new object[] { new Hashtable(), "{}" },
+                new object[] { new ArrayList(), "[]" },
+                new object[] { member, "{\"a\":1}" },
+                new object[] { new ArrayList { 1, "x", true, null, 'c' }, "[1, \"x\", true, null, \"c\"]" },
+                new object[] { new ArrayList { new object[] { 1.5, 2 } }, "[[1.5, 2]]" },
+                new object[] { nested, "{\"t\":[{}, \"x\\u00e9\"]}" },
+                // Anything but a table or a list at the top is refused...
+                new object[] { null, null },
+                new object[] { "text", null },
+                new object[] { 12.5, null },
+                new object[] { true, null },
+                new object[] { 'c', null },
+                new object[] { new object[] { 1 }, null },
+                // ...and so is a tree holding a value JSON cannot say.
+                new object[] { new ArrayList { new object() }, null },
+                new object[] { withDate, null },
+            };
+        }
+
+        [Test]
+        public void TheTableOrListEncoderWritesOnlyTablesAndLists()
+        {
+            foreach (object[] c in TableOrListCases())
+                Assert.AreEqual((string)c[1], JsonCodec.EncodeTableOrList(c[0]), Show(c[0]));
+        }
+
+        [Test]
+        public void TheTableOrListEncoderRefusesATreeThatHoldsItself()
+        {
+            ArrayList loop = new ArrayList();
+            loop.Add(loop);
+            Assert.IsNull(JsonCodec.EncodeTableOrList(loop));
+            Assert.IsNull(JsonCodec.Encode(loop));
         }
 
         [Test]

@@ -1,6 +1,6 @@
 #pragma once
-// Loopback helpers of the networking tests: kit peers bound to 127.0.0.1
-// port 0, bare UDP sockets, a pump that services them until a condition
+// Loopback helpers of the networking tests: kit peers bound to a loopback
+// address, port 0, bare UDP sockets, a pump that services them until a condition
 // holds (bounded by a wall-clock limit, so a lost packet fails the test
 // instead of hanging it), and a null peer for the fuzzers.
 
@@ -21,10 +21,12 @@
 namespace nettest
 {
 
-inline std::unique_ptr<netkit::Peer> StartPeer(int maxIncoming)
+// A kit peer bound to host port 0 (another loopback address, such as
+// 127.0.0.2, stands for another system).
+inline std::unique_ptr<netkit::Peer> StartPeer(int maxIncoming, const char* host = "127.0.0.1")
 {
     std::unique_ptr<netkit::Peer> peer = netkit::CreateEnetPeer();
-    if (peer && !peer->Startup(maxIncoming, "127.0.0.1", 0))
+    if (peer && !peer->Startup(maxIncoming, host, 0))
         peer.reset();
     return peer;
 }

@@ -70,10 +70,12 @@ TEST_F(InternalCallTest, TextAssetsGiveTheirTextUntilDestroyed)
     MonoObject* wrapper = ObjectToMonoObject(asset);
     void* arguments[] = {wrapper};
     EXPECT_EQ(ToString(Runtime().InvokeTestMethod("Calls", "TextOf", arguments)), "caf\xC3\xA9\nline two");
+    EXPECT_EQ(ToString(Runtime().InvokeTestMethod("Calls", "StringOf", arguments)), "caf\xC3\xA9\nline two");
 
     uint32_t holder = mono_gchandle_new(wrapper, false);
     DestroySingleObject(asset);
     EXPECT_EQ(ToString(Runtime().InvokeTestMethod("Calls", "TextOf", arguments)), "System.NullReferenceException: ");
+    EXPECT_EQ(ToString(Runtime().InvokeTestMethod("Calls", "StringOf", arguments)), "System.NullReferenceException: ");
     mono_gchandle_free(holder);
 }
 

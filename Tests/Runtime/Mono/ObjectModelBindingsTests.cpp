@@ -224,6 +224,7 @@ TEST_F(ObjectModel, CamerasAndLightsExistOnlyOnceTheCamerasInstallTheirTable)
     MonoObject* transform = ObjectToMonoObject(holder->QueryComponent(ClassID(Transform)));
     void* arguments[] = {transform, transform};
     const char* kNoCamera = "main = null\n"
+                            "mainCamera = null\n"
                             "nearClipPlane ! NullReferenceException: \n"
                             "orthographicSize ! NullReferenceException: \n"
                             "pixelWidth ! NullReferenceException: \n"

@@ -13,7 +13,9 @@
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderTexture.h"
+#include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Export/GraphicsBindings.h"
 #include "Runtime/Export/MeshBindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
@@ -396,6 +398,21 @@ TEST_F(RenderingBindingsTest, SharedMaterialOnThreeReplacesTheFirstAndMaterialsA
               Call("SharedMaterialOfThree", {ObjectToMonoObject(renderer), ObjectToMonoObject(replacement)}));
     for (const PPtr<Material>& instance : renderer->GetMaterials())
         DestroySingleObject(instance.Resolve());
+}
+
+// A camera's culling step hands its mask to the scripts' terrains, never a mask of 0.
+TEST_F(RenderingBindingsTest, CullingHandsTheCameraMaskToTheScriptsTerrains)
+{
+    GetCameraCullHooks().cullAllTerrains = &CallScriptCullAllTerrains;
+    Camera* camera = MakeGameObject("Camera").QueryComponent<Camera>();
+    ASSERT_NE(camera, nullptr);
+    for (UInt32 mask : {0x5u, 0u, 0xFFFFFFFFu})
+    {
+        camera->SetCullingMask(mask);
+        camera->StandaloneCull();
+    }
+    GetCameraCullHooks().cullAllTerrains = nullptr;
+    EXPECT_EQ(Call("TakeCulledTerrainMasks"), "5 -1");
 }
 
 TEST_F(RenderingBindingsTest, Meshes)

@@ -1,6 +1,7 @@
 #pragma once
 // The network manager tests' fixture: the manager (as a server or client)
-// over real ENet on loopback against bare kit peers, with an injected clock.
+// over real ENet on loopback against bare kit peers, with an injected clock,
+// and what scripts hear of it (NetworkEventRecorder).
 
 #include "Platform/NetKit/NetKit.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -12,8 +13,11 @@
 #include "Runtime/Network/StatePacker.h"
 #include "Tests/Platform/NetKit/NetKitTestSupport.h"
 #include "Tests/Runtime/Graphics/SceneTestSupport.h"
+#include "Tests/Runtime/Network/NetworkEventRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using nettest::BigEndianInts;
 using nettest::Inbox;
@@ -36,7 +40,11 @@ struct BareClient
     Inbox inbox;
     netkit::SystemAddress server;
 
-    explicit BareClient(int maxIncoming = 0) : peer(StartPeer(maxIncoming)) { inbox.peer = peer.get(); }
+    // Bound to host (another loopback address stands for another system).
+    explicit BareClient(int maxIncoming = 0, const char* host = "127.0.0.1") : peer(StartPeer(maxIncoming, host))
+    {
+        inbox.peer = peer.get();
+    }
     bool Send(const std::vector<uint8_t>& bytes)
     {
         return peer->Send(bytes.data(), bytes.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0, server, false);
@@ -81,7 +89,7 @@ class NetworkManagerTest : public SceneTest
 protected:
     void SetUp() override
     {
-        EnsureSceneEngineStarted(&RegisterNetworkClasses);
+        EnsureSceneEngineStarted(&BindNetworkTestClasses);
         SceneTest::SetUp();
         s_Now = 0.0;
         NetworkManager::SetClock(&TestClock);
@@ -100,6 +108,20 @@ protected:
     }
 
     NetworkManager& Manager() { return *m_Manager; }
+
+    // A game object whose recorder hears the manager's events from now on.
+    void ListenToEvents()
+    {
+        std::string error;
+        ASSERT_NE(nullptr, AddComponent(MakeGameObject("listener"), ClassID(NetworkEventRecorder), nullptr, &error))
+            << error;
+        NetworkEventRecorder::Heard().clear();
+    }
+    static bool Heard(const std::string& event)
+    {
+        const std::vector<std::string>& heard = NetworkEventRecorder::Heard();
+        return std::find(heard.begin(), heard.end(), event) != heard.end();
+    }
 
     void StartServer()
     {

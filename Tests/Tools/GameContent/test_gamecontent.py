@@ -169,7 +169,7 @@ class Expansion(GameContentTest):
         self.assertEqual({"Preload"}, set(objects_by_name(self.folder("out"), "sharedassets1.assets.json")))
         boot = objects_by_name(self.folder("out"), "level0.json")
         self.assertEqual({"CoinStoreSingleton", "NoticeManagerSingleton", "Promo Camera", "Promo Exit", "Promo Manager",
-                          "Promo Landscape", "Promo Portrait", "Orientation Keeper"},
+                          "Promo Landscape", "Promo Portrait", "Orientation Keeper", "Start Check"},
                          {name for name in boot if "/" not in name and "#" not in name}, "Boot's made-at-start objects")
         script = boot["CoinStoreSingleton#CoinStore"]["fields"]["m_Script"]
         self.assertEqual("mainData", script["file"], "the script named in mainData")
@@ -187,8 +187,8 @@ class Expansion(GameContentTest):
         roots = {name for name in prefabs if "/" not in name and "#" not in name}
         self.assertIn("CoinStoreSingleton", roots, "a prefab under its own name")
         self.assertIn("MenuScreenD", roots)
-        self.assertIn("CharacterM", roots, "a prefab no level places")
-        self.assertEqual(46, len(roots), "one copy of each prefab")
+        self.assertIn("CharacterK", roots, "a prefab placed inside another level's object")
+        self.assertEqual(43, len(roots), "one copy of each prefab")
 
     def test_the_sheet_has_a_colour_a_cell_and_the_left_half_of_each_marked(self):
         from PIL import Image
@@ -221,7 +221,7 @@ class BadEntries(GameContentTest):
         ("an unknown component class", {"levels": {"Extra": [{"name": "A", "components": [{"class": "Teapot"}]}]}},
          "\"Teapot\" is no component class"),
         ("a prefab \"set\" on a component it lacks",
-         {"levels": {"Extra": [{"name": "A", "prefab": "Flipbook", "set": {"Camera": {}}}]}},
+         {"levels": {"Extra": [{"name": "A", "prefab": "SoundBank", "set": {"Camera": {}}}]}},
          "\"set\" names \"Camera\""),
         ("a level the settings do not list", {"levels": {"Unlisted": []}}, "is not listed in settings.levels"),
         ("a file outside the content folder",

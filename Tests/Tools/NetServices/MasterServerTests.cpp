@@ -2,6 +2,7 @@
 #include "Platform/NetKit/HostTable.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Platform/NetKit/NetKitTestSupport.h"
+#include "Tests/Tools/NetServices/ServiceTestSupport.h"
 #include "Tools/NetServices/MasterServer.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +10,12 @@
 using namespace netkit;
 using nettest::Inbox;
 using nettest::PumpUntil;
+using nettest::Registration;
 
 namespace
 {
 
 double s_Now = 0.0;
-
-DatabaseRow Registration(const std::string& name, int port = 7777)
-{
-    std::string block;
-    MakeAddressBlock({"10.0.0.5", "192.168.1.20"}, block);
-    return DatabaseRow{DatabaseCell::Numeric(0),    DatabaseCell::Text(name),   DatabaseCell::Numeric(1),
-                       DatabaseCell::Numeric(8),    DatabaseCell::Numeric(0),   DatabaseCell::Bytes(block),
-                       DatabaseCell::Numeric(port), DatabaseCell::Text("a comment")};
-}
 
 // A bare kit peer with a database client, connected to the master server.
 struct Registrant

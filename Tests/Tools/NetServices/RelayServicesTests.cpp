@@ -6,65 +6,22 @@
 #include "Platform/NetKit/ProxyMessages.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Platform/NetKit/NetKitTestSupport.h"
+#include "Tests/Tools/NetServices/ServiceTestSupport.h"
 #include "Tools/NetServices/Facilitator.h"
 #include "Tools/NetServices/ProxyServer.h"
 
 #include <gtest/gtest.h>
 
 using nettest::Inbox;
+using nettest::JoinService;
+using nettest::PumpServiceUntil;
 using nettest::PumpUntil;
+using nettest::ServiceUser;
 
 namespace
 {
 
 double s_RelayServicesNow = 0.0;
-
-// A bare kit peer that takes every kit-level message a service sends it.
-struct ServiceUser : netkit::PeerPlugin
-{
-    std::unique_ptr<netkit::Peer> peer = nettest::StartPeer(0);
-    Inbox inbox;
-    netkit::SystemAddress service;
-
-    ServiceUser()
-    {
-        inbox.peer = peer.get();
-        peer->AttachPlugin(this);
-    }
-    ~ServiceUser() override { peer->DetachPlugin(this); }
-    bool Admits(const netkit::SystemAddress&, const uint8_t*, size_t) override { return true; }
-    bool Send(const std::vector<uint8_t>& bytes)
-    {
-        return peer->Send(bytes.data(), bytes.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0, service,
-                          false);
-    }
-    uint64_t Id() const { return netkit::HostPeerId(peer->GetOwnAddress()); }
-};
-
-template <class Service>
-void JoinService(Service& service, ServiceUser& user)
-{
-    ASSERT_TRUE(user.peer->Connect("127.0.0.1", service.GetPort(), ""));
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            service.Update();
-            user.inbox.Drain();
-        },
-        [&] { return user.inbox.Has(netkit::kConnectionAccepted); }));
-    user.service = user.inbox.Find(netkit::kConnectionAccepted)->sender;
-}
-
-template <class Service>
-bool PumpServiceUntil(Service& service, std::initializer_list<ServiceUser*> users, const std::function<bool()>& done)
-{
-    return PumpUntil(
-        [&] {
-            service.Update();
-            for (ServiceUser* user : users)
-                user->inbox.Drain();
-        },
-        done);
-}
 
 TEST(FacilitatorTest, IntroducesTwoConnectedSystemsAndRefusesTheRest)
 {

@@ -68,12 +68,6 @@ public static class SplitBarParts
         return child;
     }
 
-    // Entry i of a control's transition lists; null past the end.
-    public static ZarnTransitionList TransitionsAt(ZarnTransitionList[] lists, int stateIndex)
-    {
-        return lists != null && stateIndex >= 0 && stateIndex < lists.Length ? lists[stateIndex] : null;
-    }
-
     // Orientation, resizing and persistence, then the owner's material, or
     // its batch one draw layer above by the offset.
     public static void TakeSettings(SpriteControlBase owner, SpriteRoot part, int drawLayerOffset)
@@ -186,61 +180,21 @@ public class CompositeSpriteControl : SpriteControlBase
         get { return false; }
     }
 
-    public override TextureAnimDef[] States
-    {
-        get { return stateAnims; }
-        set { stateAnims = value; }
-    }
+    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
 
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return null; }
-        set { }
-    }
-
-    public override ZarnTransitionList GetTransitions(int stateIndex)
-    {
-        return null;
-    }
+    // The bar has no transitions: none for any state, and a set is ignored.
+    public override ZarnTransitionList[] Transitions { get { return null; } set { } }
 
     // The bar ignores every pointer event: no hook, no handler, no container.
     public override void ProcessInput(ref POINTER_INFO ptr)
     {
     }
 
-    public override void Hide(bool hide)
+    // The empty bar takes the bar's hiding, colour and clipping after it.
+    protected override void ForEachPart<T>(Action<SpriteRoot, T> apply, T argument)
     {
-        base.Hide(hide);
         if (emptyBar != null)
-            emptyBar.Hide(hide);
-    }
-
-    public override void SetColor(Color value)
-    {
-        base.SetColor(value);
-        if (emptyBar != null)
-            emptyBar.SetColor(value);
-    }
-
-    public override void SetClipped(bool value)
-    {
-        base.SetClipped(value);
-        if (emptyBar != null)
-            emptyBar.SetClipped(value);
-    }
-
-    public override void SetClippingRect(Rect3D rect)
-    {
-        base.SetClippingRect(rect);
-        if (emptyBar != null)
-            emptyBar.SetClippingRect(rect);
-    }
-
-    public override void Unclip()
-    {
-        base.Unclip();
-        if (emptyBar != null)
-            emptyBar.Unclip();
+            apply(emptyBar, argument);
     }
 
     public override IUIContainer Container

@@ -64,6 +64,15 @@ public class ControlGroup
         DropDestroyed(registry);
     }
 
+    // A radio class's registry: empty, and cleared of destroyed groups and
+    // members at every level load as well.
+    public static List<ControlGroup> NewRegistry()
+    {
+        List<ControlGroup> registry = new List<ControlGroup>();
+        UIInputManager.AddLevelLoadHook(() => DropDestroyed(registry));
+        return registry;
+    }
+
     // Groups whose parent was destroyed, and destroyed members of the others.
     public static void DropDestroyed(List<ControlGroup> registry)
     {

@@ -1,8 +1,9 @@
+using System;
 using KestromEngine;
 using Object = KestromEngine.Object;
 
-// What the sprite and non-sprite control bases do alike with their labels
-// and their place under containers.
+// What the sprite and non-sprite control bases do alike with their labels,
+// their colliders, their place under containers and the input they leave.
 public static class ControlLabels
 {
     // The label that is to show the text: the control's own, or, for a first
@@ -49,10 +50,41 @@ public static class ControlLabels
         return label;
     }
 
+    // A box collider for the input manager's ray tests, unless the control
+    // brought a collider of its own; true when one was added, to be fitted.
+    public static bool AddBoxCollider(Component control, bool ownCollider)
+    {
+        if (ownCollider)
+            return false;
+        control.gameObject.AddComponent(typeof(BoxCollider));
+        return true;
+    }
+
     // A point of the part's local space in the control's.
     public static Vector3 PointIn(Component control, Component part, Vector3 local)
     {
         return control.transform.InverseTransformPoint(part.transform.TransformPoint(local));
+    }
+
+    // The candidate becomes the control's container when it is the nearest
+    // container above the control's object; false, with nothing changed, when
+    // another container comes first or none does.
+    public static bool Claim(IUIObject control, Transform start, IUIContainer candidate)
+    {
+        if (!IsContainerAbove(start, candidate))
+            return false;
+        control.Container = candidate;
+        return true;
+    }
+
+    // What a control does not handle goes to its container, if it has one,
+    // with the record marked forwarded; the container hears a copy.
+    public static void Forward(IUIContainer container, ref POINTER_INFO ptr)
+    {
+        if (container == null)
+            return;
+        ptr.forwarded = true;
+        container.HandleInput(ptr);
     }
 
     // Walks up from the direct parent: true on reaching the candidate's own
@@ -71,6 +103,83 @@ public static class ControlLabels
                 return false;
         }
         return false;
+    }
+}
+
+// A control that calls a method by name on a target after a pointer event,
+// with a click sound: the push buttons, radio buttons and state toggles in
+// both forms. Its settings stay in fields of its own, where its stored form
+// has them; it lends them here by reference so that the rules below serve
+// every such control.
+internal interface IClickTarget
+{
+    ref MonoBehaviour MessageTarget { get; }
+    ref string MessageName { get; }
+    ref POINTER_EVENT InvokeOnEvent { get; }
+    ref float InvokeDelay { get; }
+    ref AudioSource ClickSound { get; }
+}
+
+// What the controls share beyond their two bases: the walk over a sprite
+// control's followers, the per-state transition lookup and the click
+// target's rules.
+internal static class ControlSupport
+{
+    // The operation with its argument on every follower of every layer; null
+    // layers and entries are passed by. The operations are lambdas without
+    // captures, made once, so the per-frame calls (hiding and clipping by a
+    // scroll list) allocate nothing.
+    public static void ForEachFollower<T>(SpriteRoot[][] followers, Action<SpriteRoot, T> apply, T argument)
+    {
+        if (followers == null)
+            return;
+        for (int i = 0; i < followers.Length; ++i)
+        {
+            SpriteRoot[] layer = followers[i];
+            if (layer == null)
+                continue;
+            for (int k = 0; k < layer.Length; ++k)
+            {
+                if (layer[k] != null)
+                    apply(layer[k], argument);
+            }
+        }
+    }
+
+    // Entry i of a control's per-state transition lists; null outside them.
+    public static ZarnTransitionList TransitionAt(ZarnTransitionList[] lists, int stateIndex)
+    {
+        return lists != null && stateIndex >= 0 && stateIndex < lists.Length ? lists[stateIndex] : null;
+    }
+
+    // COPY_INVOCATION takes the target, method, event and delay, COPY_SOUND
+    // the click sound.
+    public static void CopyClickTarget(IClickTarget to, IClickTarget from, int flags)
+    {
+        if ((flags & CONTROL_COPY_FLAGS.COPY_INVOCATION) != 0)
+        {
+            to.MessageTarget = from.MessageTarget;
+            to.MessageName = from.MessageName;
+            to.InvokeOnEvent = from.InvokeOnEvent;
+            to.InvokeDelay = from.InvokeDelay;
+        }
+        if ((flags & CONTROL_COPY_FLAGS.COPY_SOUND) != 0)
+            to.ClickSound = from.ClickSound;
+    }
+
+    public static void PlayClick(IClickTarget control)
+    {
+        AudioSource sound = control.ClickSound;
+        if (sound != null)
+            sound.PlayOneShot(sound.clip);
+    }
+
+    // The method by name after the delay, on a target that is set.
+    public static void CallTarget(IClickTarget control)
+    {
+        MonoBehaviour target = control.MessageTarget;
+        if (target != null)
+            target.Invoke(control.MessageName, control.InvokeDelay);
     }
 }
 

@@ -64,23 +64,75 @@ public static class RadioRules
         return next;
     }
 
-    // Sound and delayed call of an invoking event.
-    public static void Invoke(AudioSource clickSound, MonoBehaviour messageTarget, string messageName, float delay)
+    // The invoking event turns the radio on (also when it is on already),
+    // then plays the click sound and calls the target.
+    internal static void React(IRadioButton radio, ref POINTER_INFO ptr)
     {
-        if (clickSound != null)
-            clickSound.PlayOneShot(clickSound.clip);
-        if (messageTarget != null)
-            messageTarget.Invoke(messageName, delay);
+        if (ptr.eventType != radio.InvokeOnEvent)
+            return;
+        radio.SetOn(true);
+        ControlSupport.PlayClick(radio);
+        ControlSupport.CallTarget(radio);
     }
+
+    // After the enabled flag is set: on or off again, or the disabled look
+    // (the value is kept).
+    internal static void ShowEnabled(IRadioButton radio, bool enabled)
+    {
+        if (enabled)
+            radio.RefreshState();
+        else
+            radio.ShowDisabled();
+    }
+
+    // The same value again still refreshes, and so raises the change handler.
+    internal static void SetOn(IRadioButton radio, bool value)
+    {
+        radio.On = value;
+        if (value)
+            TurnOffOthers(radio);
+        radio.RefreshState();
+    }
+
+    internal static void TurnOffOthers(IRadioButton radio)
+    {
+        if (radio.Group != null)
+            radio.Group.TurnOffAllBut((MonoBehaviour)radio);
+    }
+
+    // Into the group of the radio's parent in the registry (each radio class
+    // keeps its own); a radio that is on turns the others off.
+    internal static void JoinGroup(IRadioButton radio, List<ControlGroup> registry)
+    {
+        radio.Group = ControlGroup.Join(registry, (MonoBehaviour)radio, radio.Group);
+        if (radio.On)
+            TurnOffOthers(radio);
+    }
+
+    internal static void LeaveGroup(IRadioButton radio, List<ControlGroup> registry)
+    {
+        ControlGroup.Leave(registry, (MonoBehaviour)radio, radio.Group);
+        radio.Group = null;
+    }
+}
+
+// A radio button, sprite or not, as the shared rules see it: what it lends
+// them by reference besides its click target, and its refresh.
+internal interface IRadioButton : IClickTarget, IGroupedControl
+{
+    ref ControlGroup Group { get; }
+    ref bool On { get; }
+    void RefreshState();
+    void ShowDisabled();
 }
 
 // The kit's sprite radio button: on or off, shown on, off or disabled, in
 // a group with every radio button under the same parent; turning one on
 // turns the others off. Its invoking event turns it on, plays a sound and
 // calls a method by name on a target after a delay.
-public class GroupedStateControl : SpriteControlBase, IGroupedControl
+public class GroupedStateControl : SpriteControlBase, IRadioButton
 {
-    static List<ControlGroup> allGroups = new List<ControlGroup>();
+    static List<ControlGroup> allGroups = ControlGroup.NewRegistry();
 
     [NonSerialized] public ControlGroup group;
     public TextureAnimDef[] stateAnims = {
@@ -101,55 +153,18 @@ public class GroupedStateControl : SpriteControlBase, IGroupedControl
     public POINTER_EVENT invokeOnEvent = POINTER_EVENT.TAP;
     public float invokeDelay;
 
-    static GroupedStateControl()
-    {
-        UIInputManager.AddLevelLoadHook(() => ControlGroup.DropDestroyed(allGroups));
-    }
-
     // The registry, for inspection.
     public static List<ControlGroup> AllGroups { get { return allGroups; } }
 
     public bool IsOn { get { return isOn; } }
-
-    public override TextureAnimDef[] States
-    {
-        get { return stateAnims; }
-        set { stateAnims = value; }
-    }
-
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return stateTransitions; }
-        set { stateTransitions = value; }
-    }
-
-    public override ZarnTransitionList GetTransitions(int stateIndex)
-    {
-        return stateTransitions != null && stateIndex < stateTransitions.Length ? stateTransitions[stateIndex] : null;
-    }
-
-    public override string GetStateLabel(int stateIndex)
-    {
-        return stateTexts[stateIndex];
-    }
-
-    public override void SetStateLabel(int stateIndex, string value)
-    {
-        stateTexts[stateIndex] = value;
-    }
+    ref bool IRadioButton.On { get { return ref isOn; } }
+    ref ControlGroup IRadioButton.Group { get { return ref group; } }
 
     // Before Start only the flag is stored: Start shows the state it gives.
     public override bool ControlEnabled
     {
         get { return controlEnabled; }
-        set
-        {
-            controlEnabled = value;
-            if (value)
-                RefreshState();
-            else
-                ShowDisabled();
-        }
+        set { controlEnabled = value; RadioRules.ShowEnabled(this, value); }
     }
 
     public override TextureAnimDef DefaultState()
@@ -158,33 +173,19 @@ public class GroupedStateControl : SpriteControlBase, IGroupedControl
         return stateAnims != null && stateAnims.Length > state ? stateAnims[state] : null;
     }
 
-    public void SetOn(bool value)
-    {
-        isOn = value;
-        if (value)
-            TurnOffOthersInGroup();
-        RefreshState();
-    }
+    // The per-state tables, which the base's state accessors serve.
+    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
+    protected override bool TransitionsByState { get { return true; } }
+    protected override string[] StateLabels { get { return stateTexts; } }
 
-    public void TurnOffOthersInGroup()
-    {
-        if (group != null)
-            group.TurnOffAllBut(this);
-    }
+    public void SetOn(bool value) { RadioRules.SetOn(this, value); }
+    public void TurnOffOthersInGroup() { RadioRules.TurnOffOthers(this); }
+    public void JoinGroup() { RadioRules.JoinGroup(this, allGroups); }
+    public void LeaveGroup() { RadioRules.LeaveGroup(this, allGroups); }
 
-    public void JoinGroup()
-    {
-        group = ControlGroup.Join(allGroups, this, group);
-        if (isOn)
-            TurnOffOthersInGroup();
-    }
-
-    public void LeaveGroup()
-    {
-        ControlGroup.Leave(allGroups, this, group);
-        group = null;
-    }
-
+    // Unlike the object radio's, this waits for the start and also shows the
+    // sprite state, the state text, the collider and the layers.
     public void RefreshState()
     {
         if (spriteMesh == null || !started)
@@ -220,18 +221,9 @@ public class GroupedStateControl : SpriteControlBase, IGroupedControl
 
     public override void ProcessInput(ref POINTER_INFO ptr)
     {
-        if (!controlEnabled || IsHidden())
-        {
-            base.ProcessInput(ref ptr);
+        if (!TakeInput(ref ptr))
             return;
-        }
-        if (inputHook != null)
-            inputHook(ref ptr);
-        if (ptr.eventType == invokeOnEvent)
-        {
-            SetOn(true);
-            RadioRules.Invoke(clickSound, messageTarget, messageName, invokeDelay);
-        }
+        RadioRules.React(this, ref ptr);
         base.ProcessInput(ref ptr);
     }
 
@@ -282,6 +274,9 @@ public class GroupedStateControl : SpriteControlBase, IGroupedControl
         base.InitUVs();
     }
 
+    // Unlike the object radio's copy, this takes the displayed state too, and
+    // the state (turning the others of the old group off) before the group:
+    // the two forms copy in these different ways by design.
     public override void CopyControl(SpriteRoot source, int flags)
     {
         base.CopyControl(source, flags);
@@ -300,15 +295,7 @@ public class GroupedStateControl : SpriteControlBase, IGroupedControl
             group = radio.group;
             startsOn = radio.startsOn;
         }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_INVOCATION) != 0)
-        {
-            messageTarget = radio.messageTarget;
-            messageName = radio.messageName;
-            invokeOnEvent = radio.invokeOnEvent;
-            invokeDelay = radio.invokeDelay;
-        }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_SOUND) != 0)
-            clickSound = radio.clickSound;
+        ControlSupport.CopyClickTarget(this, radio, flags);
     }
 
     public override void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
@@ -325,6 +312,14 @@ public class GroupedStateControl : SpriteControlBase, IGroupedControl
     {
         return (GroupedStateControl)UIFactory.Make(name, position, rotation, typeof(GroupedStateControl));
     }
+
+    // ---- Lent to the click-target rules ----------------------------------------------------
+
+    ref MonoBehaviour IClickTarget.MessageTarget { get { return ref messageTarget; } }
+    ref string IClickTarget.MessageName { get { return ref messageName; } }
+    ref POINTER_EVENT IClickTarget.InvokeOnEvent { get { return ref invokeOnEvent; } }
+    ref float IClickTarget.InvokeDelay { get { return ref invokeDelay; } }
+    ref AudioSource IClickTarget.ClickSound { get { return ref clickSound; } }
 
     void PlaySpriteState(int state)
     {

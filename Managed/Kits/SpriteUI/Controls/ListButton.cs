@@ -223,7 +223,7 @@ public class ListButton : SpriteButton, IScrollListItem
             inputHook(ref ptr);
         React(ref ptr);
         Forward(ref ptr);
-        PushButtonRules.Invoke(this, ref ptr, buttonState == SpriteButtonKind.PRESSED, Action());
+        PushButtonRules.Invoke(this, ref ptr, buttonState == SpriteButtonKind.PRESSED, changedHandler);
     }
 
     protected virtual void React(ref POINTER_INFO ptr)

@@ -14,7 +14,7 @@ public enum ObjectButtonKind
 // on its own object: the sprite button's states, transitions, sounds and
 // invocation, without sprite states, texts or layers. Unlike the sprite
 // button it plays no state at start and keeps its state when disabled.
-public class ObjectButton : UIControlBase
+public class ObjectButton : UIControlBase, IPushButton
 {
     public string[] stateNames = (string[])PushButtonRules.StateNames.Clone();
     public ZarnTransitionList[] stateTransitions = PushButtonRules.NewTransitions();
@@ -33,31 +33,20 @@ public class ObjectButton : UIControlBase
     public override bool ControlEnabled
     {
         get { return controlEnabled; }
-        set
-        {
-            controlEnabled = value;
-            SetButtonState(value ? ObjectButtonKind.NORMAL : ObjectButtonKind.DISABLED);
-        }
+        set { controlEnabled = value; SetButtonState(value ? ObjectButtonKind.NORMAL : ObjectButtonKind.DISABLED); }
     }
 
-    public override string[] GetStateNames()
-    {
-        return stateNames;
-    }
-
+    // The per-state tables.
+    public override string[] GetStateNames() { return stateNames; }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
     public override ZarnTransitionList GetTransitions(int stateIndex)
     {
-        return stateTransitions != null && stateIndex < stateTransitions.Length ? stateTransitions[stateIndex] : null;
+        return ControlSupport.TransitionAt(stateTransitions, stateIndex);
     }
 
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return stateTransitions; }
-        set { stateTransitions = value; }
-    }
-
-    // Plays no sprite state, applies no text and leaves the enabled flag and
-    // the collider as they are.
+    // Unlike the sprite button's, this plays no sprite state, applies no text
+    // and leaves the enabled flag and the collider as they are: the two forms
+    // differ here by design.
     public void SetButtonState(ObjectButtonKind s)
     {
         if (buttonState == s)
@@ -76,37 +65,19 @@ public class ObjectButton : UIControlBase
 
     public override void HandleInput(POINTER_INFO ptr)
     {
-        if (!controlEnabled)
-        {
-            base.HandleInput(ptr);
+        if (!TakeInput(ref ptr))
             return;
-        }
-        if (inputHook != null)
-            inputHook(ref ptr);
-        int next = PushButtonRules.StateFor(ref ptr, collider, (int)buttonState);
-        if (next >= 0)
-            SetButtonState((ObjectButtonKind)next);
-        if (ptr.eventType == POINTER_EVENT.HOVER && next == 1)
-            PushButtonRules.PlayHover(hoverSound);
+        PushButtonRules.React(this, ref ptr, collider);
         base.HandleInput(ptr);
-        PushButtonRules.Invoke(this, ref ptr, buttonState == ObjectButtonKind.PRESSED, Action());
+        PushButtonRules.Invoke(this, ref ptr, buttonState == ObjectButtonKind.PRESSED, changedHandler);
     }
 
     public override void CopyFrom(IUIObject source, int flags)
     {
         base.CopyFrom(source, flags);
         ObjectButton button = source as ObjectButton;
-        if (button == null)
-            return;
-        if ((flags & CONTROL_COPY_FLAGS.COPY_STATE) != 0)
-        {
-            lastTransition = button.lastTransition;
-            if (KitServices.IsPlaying())
-                SetButtonState(button.buttonState);
-        }
-        PushButtonAction mine = Action();
-        mine.CopyFrom(button.Action(), flags);
-        SetAction(mine);
+        if (button != null)
+            PushButtonRules.Copy(this, button, flags);
     }
 
     public override void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
@@ -127,31 +98,6 @@ public class ObjectButton : UIControlBase
             AddCollider();
     }
 
-    public PushButtonAction Action()
-    {
-        PushButtonAction action;
-        action.messageTarget = messageTarget;
-        action.messageName = messageName;
-        action.hoverSound = hoverSound;
-        action.clickSound = clickSound;
-        action.invokeOnEvent = invokeOnEvent;
-        action.invokeDelay = invokeDelay;
-        action.repeatWhileHeld = repeatWhileHeld;
-        action.changedHandler = changedHandler;
-        return action;
-    }
-
-    void SetAction(PushButtonAction action)
-    {
-        messageTarget = action.messageTarget;
-        messageName = action.messageName;
-        hoverSound = action.hoverSound;
-        clickSound = action.clickSound;
-        invokeOnEvent = action.invokeOnEvent;
-        invokeDelay = action.invokeDelay;
-        repeatWhileHeld = action.repeatWhileHeld;
-    }
-
     public static ObjectButton Create(string name, Vector3 position)
     {
         return Create(name, position, Quaternion.identity);
@@ -161,4 +107,17 @@ public class ObjectButton : UIControlBase
     {
         return (ObjectButton)UIFactory.Make(name, position, rotation, typeof(ObjectButton));
     }
+
+    // ---- Lent to the push-button rules ----------------------------------------------------
+
+    ref MonoBehaviour IClickTarget.MessageTarget { get { return ref messageTarget; } }
+    ref string IClickTarget.MessageName { get { return ref messageName; } }
+    ref POINTER_EVENT IClickTarget.InvokeOnEvent { get { return ref invokeOnEvent; } }
+    ref float IClickTarget.InvokeDelay { get { return ref invokeDelay; } }
+    ref AudioSource IClickTarget.ClickSound { get { return ref clickSound; } }
+    void IPushButton.EnterState(int state) { SetButtonState((ObjectButtonKind)state); }
+    int IPushButton.State { get { return (int)buttonState; } }
+    ref AudioSource IPushButton.HoverSound { get { return ref hoverSound; } }
+    ref bool IPushButton.RepeatWhileHeld { get { return ref repeatWhileHeld; } }
+    ref ZarnTransition IPushButton.LastTransition { get { return ref lastTransition; } }
 }

@@ -13,9 +13,9 @@ public enum ObjectRadioButtonKind
 // A radio button made of any object, whose looks come only from
 // transitions on its own object. It keeps a registry of groups of its own:
 // it never shares a group with a sprite radio button.
-public class ObjectRadioButton : UIControlBase, IGroupedControl
+public class ObjectRadioButton : UIControlBase, IRadioButton
 {
-    static List<ControlGroup> allGroups = new List<ControlGroup>();
+    static List<ControlGroup> allGroups = ControlGroup.NewRegistry();
 
     [NonSerialized] public ControlGroup group;
     public string[] stateNames = (string[])RadioRules.StateNames.Clone();
@@ -30,71 +30,33 @@ public class ObjectRadioButton : UIControlBase, IGroupedControl
     public POINTER_EVENT invokeOnEvent = POINTER_EVENT.TAP;
     public float invokeDelay;
 
-    static ObjectRadioButton()
-    {
-        UIInputManager.AddLevelLoadHook(() => ControlGroup.DropDestroyed(allGroups));
-    }
-
-    public static List<ControlGroup> AllGroups { get { return allGroups; } }
-
-    public bool IsOn { get { return isOn; } }
-
     public override bool ControlEnabled
     {
         get { return controlEnabled; }
-        set
-        {
-            controlEnabled = value;
-            if (value)
-                RefreshState();
-            else
-                ShowDisabled();
-        }
+        set { controlEnabled = value; RadioRules.ShowEnabled(this, value); }
     }
 
-    public override string[] GetStateNames()
-    {
-        return stateNames;
-    }
+    // The registry, for inspection.
+    public static List<ControlGroup> AllGroups { get { return allGroups; } }
 
+    public bool IsOn { get { return isOn; } }
+    ref bool IRadioButton.On { get { return ref isOn; } }
+    ref ControlGroup IRadioButton.Group { get { return ref group; } }
+
+    // The per-state tables.
+    public override string[] GetStateNames() { return stateNames; }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
     public override ZarnTransitionList GetTransitions(int stateIndex)
     {
-        return stateTransitions != null && stateIndex < stateTransitions.Length ? stateTransitions[stateIndex] : null;
+        return ControlSupport.TransitionAt(stateTransitions, stateIndex);
     }
 
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return stateTransitions; }
-        set { stateTransitions = value; }
-    }
+    public void SetOn(bool value) { RadioRules.SetOn(this, value); }
+    public void TurnOffOthersInGroup() { RadioRules.TurnOffOthers(this); }
+    public void JoinGroup() { RadioRules.JoinGroup(this, allGroups); }
+    public void LeaveGroup() { RadioRules.LeaveGroup(this, allGroups); }
 
-    public void SetOn(bool value)
-    {
-        isOn = value;
-        if (value)
-            TurnOffOthersInGroup();
-        RefreshState();
-    }
-
-    public void TurnOffOthersInGroup()
-    {
-        if (group != null)
-            group.TurnOffAllBut(this);
-    }
-
-    public void JoinGroup()
-    {
-        group = ControlGroup.Join(allGroups, this, group);
-        if (isOn)
-            TurnOffOthersInGroup();
-    }
-
-    public void LeaveGroup()
-    {
-        ControlGroup.Leave(allGroups, this, group);
-        group = null;
-    }
-
+    // The looks are the transitions alone: no start to wait for.
     public void RefreshState()
     {
         ObjectRadioButtonKind previous = buttonState;
@@ -117,18 +79,9 @@ public class ObjectRadioButton : UIControlBase, IGroupedControl
 
     public override void HandleInput(POINTER_INFO ptr)
     {
-        if (!controlEnabled)
-        {
-            base.HandleInput(ptr);
+        if (!TakeInput(ref ptr))
             return;
-        }
-        if (inputHook != null)
-            inputHook(ref ptr);
-        if (ptr.eventType == invokeOnEvent)
-        {
-            SetOn(true);
-            RadioRules.Invoke(clickSound, messageTarget, messageName, invokeDelay);
-        }
+        RadioRules.React(this, ref ptr);
         base.HandleInput(ptr);
     }
 
@@ -160,6 +113,9 @@ public class ObjectRadioButton : UIControlBase, IGroupedControl
     }
 
     // From another class nothing is copied, not even the base's settings.
+    // Unlike the sprite radio's copy, the group comes before the state (which
+    // turns that group's others off) and the displayed state is not taken:
+    // the two forms copy in these different ways by design.
     public override void CopyFrom(IUIObject source, int flags)
     {
         ObjectRadioButton radio = source as ObjectRadioButton;
@@ -177,15 +133,7 @@ public class ObjectRadioButton : UIControlBase, IGroupedControl
             if (KitServices.IsPlaying())
                 SetOn(radio.isOn);
         }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_INVOCATION) != 0)
-        {
-            messageTarget = radio.messageTarget;
-            messageName = radio.messageName;
-            invokeOnEvent = radio.invokeOnEvent;
-            invokeDelay = radio.invokeDelay;
-        }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_SOUND) != 0)
-            clickSound = radio.clickSound;
+        ControlSupport.CopyClickTarget(this, radio, flags);
     }
 
     public override void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
@@ -202,4 +150,12 @@ public class ObjectRadioButton : UIControlBase, IGroupedControl
     {
         return (ObjectRadioButton)UIFactory.Make(name, position, rotation, typeof(ObjectRadioButton));
     }
+
+    // ---- Lent to the click-target rules ----------------------------------------------------
+
+    ref MonoBehaviour IClickTarget.MessageTarget { get { return ref messageTarget; } }
+    ref string IClickTarget.MessageName { get { return ref messageName; } }
+    ref POINTER_EVENT IClickTarget.InvokeOnEvent { get { return ref invokeOnEvent; } }
+    ref float IClickTarget.InvokeDelay { get { return ref invokeDelay; } }
+    ref AudioSource IClickTarget.ClickSound { get { return ref clickSound; } }
 }

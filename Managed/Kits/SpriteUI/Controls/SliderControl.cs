@@ -89,22 +89,11 @@ public class SliderControl : SpriteControlBase
         get { return false; }
     }
 
-    public override TextureAnimDef[] States
-    {
-        get { return stateAnims; }
-        set { stateAnims = value; }
-    }
-
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return stateTransitions; }
-        set { stateTransitions = value; }
-    }
-
-    public override ZarnTransitionList GetTransitions(int stateIndex)
-    {
-        return SplitBarParts.TransitionsAt(stateTransitions, stateIndex);
-    }
+    // The per-state tables (entries 0 and 1 have no transitions), which the
+    // base's state accessors serve.
+    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
+    protected override bool TransitionsByState { get { return true; } }
 
     public override bool ControlEnabled
     {
@@ -136,49 +125,14 @@ public class SliderControl : SpriteControlBase
         }
     }
 
-    public override void Hide(bool hide)
+    // The empty bar, then the knob, take the slider's hiding, colour and
+    // clipping after it.
+    protected override void ForEachPart<T>(Action<SpriteRoot, T> apply, T argument)
     {
-        base.Hide(hide);
         if (emptyBar != null)
-            emptyBar.Hide(hide);
+            apply(emptyBar, argument);
         if (knob != null)
-            knob.Hide(hide);
-    }
-
-    public override void SetColor(Color value)
-    {
-        base.SetColor(value);
-        if (emptyBar != null)
-            emptyBar.SetColor(value);
-        if (knob != null)
-            knob.SetColor(value);
-    }
-
-    public override void SetClipped(bool value)
-    {
-        base.SetClipped(value);
-        if (emptyBar != null)
-            emptyBar.SetClipped(value);
-        if (knob != null)
-            knob.SetClipped(value);
-    }
-
-    public override void SetClippingRect(Rect3D rect)
-    {
-        base.SetClippingRect(rect);
-        if (emptyBar != null)
-            emptyBar.SetClippingRect(rect);
-        if (knob != null)
-            knob.SetClippingRect(rect);
-    }
-
-    public override void Unclip()
-    {
-        base.Unclip();
-        if (emptyBar != null)
-            emptyBar.Unclip();
-        if (knob != null)
-            knob.Unclip();
+            apply(knob, argument);
     }
 
     public override void Awake()

@@ -67,24 +67,47 @@ public static class PushButtonRules
         }
     }
 
-    // Sound, delayed call and change handler, when the event invokes the button.
-    public static void Invoke(IUIObject control, ref POINTER_INFO ptr, bool held,
-                              PushButtonAction action)
+    // The state the event leads to, and the hover sound on moving onto the button.
+    internal static void React(IPushButton button, ref POINTER_INFO ptr, Collider own)
     {
-        if (action.repeatWhileHeld ? !held : ptr.eventType != action.invokeOnEvent)
-            return;
-        if (ptr.eventType == action.invokeOnEvent && action.clickSound != null)
-            action.clickSound.PlayOneShot(action.clickSound.clip);
-        if (action.messageTarget != null)
-            action.messageTarget.Invoke(action.messageName, action.invokeDelay);
-        if (action.changedHandler != null)
-            action.changedHandler(control);
+        int next = StateFor(ref ptr, own, button.State);
+        if (next >= 0)
+            button.EnterState(next);
+        AudioSource hoverSound = button.HoverSound;
+        if (ptr.eventType == POINTER_EVENT.HOVER && next == 1 && hoverSound != null)
+            hoverSound.PlayOneShot(hoverSound.clip);
     }
 
-    public static void PlayHover(AudioSource hoverSound)
+    // Sound, delayed call and change handler, when the event invokes the
+    // button: while held with repeatWhileHeld, else on invokeOnEvent; the
+    // click sound only on invokeOnEvent.
+    internal static void Invoke(IPushButton button, ref POINTER_INFO ptr, bool held, ValueChangedHandler changedHandler)
     {
-        if (hoverSound != null)
-            hoverSound.PlayOneShot(hoverSound.clip);
+        if (button.RepeatWhileHeld ? !held : ptr.eventType != button.InvokeOnEvent)
+            return;
+        if (ptr.eventType == button.InvokeOnEvent)
+            ControlSupport.PlayClick(button);
+        ControlSupport.CallTarget(button);
+        if (changedHandler != null)
+            changedHandler(button);
+    }
+
+    // From a button of the same class: COPY_STATE the last transition and,
+    // while playing, the state; the click target; COPY_SOUND the hover
+    // sound; COPY_SETTINGS repeatWhileHeld.
+    internal static void Copy(IPushButton to, IPushButton from, int flags)
+    {
+        if ((flags & CONTROL_COPY_FLAGS.COPY_STATE) != 0)
+        {
+            to.LastTransition = from.LastTransition;
+            if (KitServices.IsPlaying())
+                to.EnterState(from.State);
+        }
+        ControlSupport.CopyClickTarget(to, from, flags);
+        if ((flags & CONTROL_COPY_FLAGS.COPY_SOUND) != 0)
+            to.HoverSound = from.HoverSound;
+        if ((flags & CONTROL_COPY_FLAGS.COPY_SETTINGS) != 0)
+            to.RepeatWhileHeld = from.RepeatWhileHeld;
     }
 
     // The transition of the change, started and answered as the last one.
@@ -96,36 +119,16 @@ public static class PushButtonRules
     }
 }
 
-// A push button's invocation and sound settings, gathered for the shared rules.
-public struct PushButtonAction
+// A push button, sprite or not, as the shared rules see it: its state by
+// number and what it lends them by reference besides its click target.
+internal interface IPushButton : IClickTarget, IUIObject
 {
-    public MonoBehaviour messageTarget;
-    public string messageName;
-    public AudioSource hoverSound;
-    public AudioSource clickSound;
-    public POINTER_EVENT invokeOnEvent;
-    public float invokeDelay;
-    public bool repeatWhileHeld;
-    public ValueChangedHandler changedHandler;
-
-    // The groups of a button's copy that these settings make up.
-    public void CopyFrom(PushButtonAction source, int flags)
-    {
-        if ((flags & CONTROL_COPY_FLAGS.COPY_INVOCATION) != 0)
-        {
-            messageTarget = source.messageTarget;
-            messageName = source.messageName;
-            invokeOnEvent = source.invokeOnEvent;
-            invokeDelay = source.invokeDelay;
-        }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_SOUND) != 0)
-        {
-            hoverSound = source.hoverSound;
-            clickSound = source.clickSound;
-        }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_SETTINGS) != 0)
-            repeatWhileHeld = source.repeatWhileHeld;
-    }
+    int State { get; }
+    // SetButtonState with the state of that number.
+    void EnterState(int state);
+    ref AudioSource HoverSound { get; }
+    ref bool RepeatWhileHeld { get; }
+    ref ZarnTransition LastTransition { get; }
 }
 
 // The kit's push button: a sprite control with four states, each with its
@@ -133,7 +136,7 @@ public struct PushButtonAction
 // state, hover and click sounds, and an action: on the invoking event it
 // calls a method by name on a target after a delay and raises its change
 // handler.
-public class SpriteButton : SpriteControlBase
+public class SpriteButton : SpriteControlBase, IPushButton
 {
     public TextureAnimDef[] stateAnims = {
         new TextureAnimDef(PushButtonRules.StateNames[0]), new TextureAnimDef(PushButtonRules.StateNames[1]),
@@ -153,43 +156,18 @@ public class SpriteButton : SpriteControlBase
     public float invokeDelay;
     public bool repeatWhileHeld;
 
+    // The per-state tables, which the base's state accessors serve.
+    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
+    protected override bool TransitionsByState { get { return true; } }
+    protected override string[] StateLabels { get { return stateTexts; } }
+
     public SpriteButtonKind ButtonState { get { return buttonState; } }
-
-    public override TextureAnimDef[] States
-    {
-        get { return stateAnims; }
-        set { stateAnims = value; }
-    }
-
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return stateTransitions; }
-        set { stateTransitions = value; }
-    }
-
-    public override ZarnTransitionList GetTransitions(int stateIndex)
-    {
-        return stateTransitions != null && stateIndex < stateTransitions.Length ? stateTransitions[stateIndex] : null;
-    }
-
-    public override string GetStateLabel(int stateIndex)
-    {
-        return stateTexts[stateIndex];
-    }
-
-    public override void SetStateLabel(int stateIndex, string value)
-    {
-        stateTexts[stateIndex] = value;
-    }
 
     public override bool ControlEnabled
     {
         get { return controlEnabled; }
-        set
-        {
-            controlEnabled = value;
-            SetButtonState(value ? SpriteButtonKind.NORMAL : SpriteButtonKind.DISABLED);
-        }
+        set { controlEnabled = value; SetButtonState(value ? SpriteButtonKind.NORMAL : SpriteButtonKind.DISABLED); }
     }
 
     public void SetButtonState(SpriteButtonKind s)
@@ -204,7 +182,7 @@ public class SpriteButton : SpriteControlBase
         ApplyStateLabel(state);
         controlEnabled = s != SpriteButtonKind.DISABLED;
         UpdateCollider();
-        ShowLayers(state);
+        ControlLayers.Show(layerSprites, layerStateIndex, state);
         if (lastTransition != null)
             lastTransition.StopRunningAnims();
         PlayStateTransition(state, previous);
@@ -217,37 +195,19 @@ public class SpriteButton : SpriteControlBase
 
     public override void ProcessInput(ref POINTER_INFO ptr)
     {
-        if (!controlEnabled || IsHidden())
-        {
-            base.ProcessInput(ref ptr);
+        if (!TakeInput(ref ptr))
             return;
-        }
-        if (inputHook != null)
-            inputHook(ref ptr);
-        int next = PushButtonRules.StateFor(ref ptr, collider, (int)buttonState);
-        if (next >= 0)
-            SetButtonState((SpriteButtonKind)next);
-        if (ptr.eventType == POINTER_EVENT.HOVER && next == 1)
-            PushButtonRules.PlayHover(hoverSound);
+        PushButtonRules.React(this, ref ptr, collider);
         base.ProcessInput(ref ptr);
-        PushButtonRules.Invoke(this, ref ptr, buttonState == SpriteButtonKind.PRESSED, Action());
+        PushButtonRules.Invoke(this, ref ptr, buttonState == SpriteButtonKind.PRESSED, changedHandler);
     }
 
     public override void CopyControl(SpriteRoot source, int flags)
     {
         base.CopyControl(source, flags);
         SpriteButton button = source as SpriteButton;
-        if (button == null)
-            return;
-        if ((flags & CONTROL_COPY_FLAGS.COPY_STATE) != 0)
-        {
-            lastTransition = button.lastTransition;
-            if (KitServices.IsPlaying())
-                SetButtonState(button.buttonState);
-        }
-        PushButtonAction mine = Action();
-        mine.CopyFrom(button.Action(), flags);
-        SetAction(mine);
+        if (button != null)
+            PushButtonRules.Copy(this, button, flags);
     }
 
     public override void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
@@ -294,31 +254,18 @@ public class SpriteButton : SpriteControlBase
         return (SpriteButton)UIFactory.Make(name, position, rotation, typeof(SpriteButton));
     }
 
-    public PushButtonAction Action()
-    {
-        PushButtonAction action;
-        action.messageTarget = messageTarget;
-        action.messageName = messageName;
-        action.hoverSound = hoverSound;
-        action.clickSound = clickSound;
-        action.invokeOnEvent = invokeOnEvent;
-        action.invokeDelay = invokeDelay;
-        action.repeatWhileHeld = repeatWhileHeld;
-        action.changedHandler = changedHandler;
-        return action;
-    }
+    // ---- Lent to the push-button rules ----------------------------------------------------
 
-    // The settings back from a copy (the change handler is the base's to copy).
-    void SetAction(PushButtonAction action)
-    {
-        messageTarget = action.messageTarget;
-        messageName = action.messageName;
-        hoverSound = action.hoverSound;
-        clickSound = action.clickSound;
-        invokeOnEvent = action.invokeOnEvent;
-        invokeDelay = action.invokeDelay;
-        repeatWhileHeld = action.repeatWhileHeld;
-    }
+    ref MonoBehaviour IClickTarget.MessageTarget { get { return ref messageTarget; } }
+    ref string IClickTarget.MessageName { get { return ref messageName; } }
+    ref POINTER_EVENT IClickTarget.InvokeOnEvent { get { return ref invokeOnEvent; } }
+    ref float IClickTarget.InvokeDelay { get { return ref invokeDelay; } }
+    ref AudioSource IClickTarget.ClickSound { get { return ref clickSound; } }
+    void IPushButton.EnterState(int state) { SetButtonState((SpriteButtonKind)state); }
+    int IPushButton.State { get { return (int)buttonState; } }
+    ref AudioSource IPushButton.HoverSound { get { return ref hoverSound; } }
+    ref bool IPushButton.RepeatWhileHeld { get { return ref repeatWhileHeld; } }
+    ref ZarnTransition IPushButton.LastTransition { get { return ref lastTransition; } }
 
     // Enabled, shown and hearing its invoking event: the variants act then.
     protected bool Invoked(ref POINTER_INFO ptr)
@@ -336,7 +283,7 @@ public class SpriteButton : SpriteControlBase
             SpriteRoot layer = layerSprites[i];
             if (layer == null)
             {
-                KitServices.LogError("Button \"" + name + "\" has an empty layer sprite entry " + i + "; it is skipped.");
+                ControlLayers.ReportEmpty(name, i);
                 continue;
             }
             for (int s = 0; s < 4; ++s)
@@ -347,31 +294,7 @@ public class SpriteButton : SpriteControlBase
                 foreach (ZarnTransition transition in stateTransitions[s].list)
                     transition.AddSubSubject(layer.gameObject);
             }
-            ShowLayer(i, (int)buttonState);
-        }
-    }
-
-    // Null layers, and every layer before Start has built the table, are passed by.
-    void ShowLayers(int state)
-    {
-        if (layerStateIndex == null)
-            return;
-        for (int i = 0; i < layerSprites.Length && i < layerStateIndex.GetLength(0); ++i)
-            ShowLayer(i, state);
-    }
-
-    void ShowLayer(int i, int state)
-    {
-        SpriteRoot layer = layerSprites[i];
-        if (layer == null)
-            return;
-        int index = layerStateIndex[i, state];
-        if (index == -1)
-            layer.Hide(true);
-        else
-        {
-            layer.Hide(false);
-            layer.SetState(index);
+            ControlLayers.ShowOne(layerSprites, layerStateIndex, i, (int)buttonState);
         }
     }
 }

@@ -206,10 +206,8 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
 
     public virtual void AddCollider()
     {
-        if (ownCollider)
-            return;
-        gameObject.AddComponent(typeof(BoxCollider));
-        UpdateCollider();
+        if (ControlLabels.AddBoxCollider(this, ownCollider))
+            UpdateCollider();
     }
 
     // Fits the box collider to the quad and, with labelInCollider, to a
@@ -283,11 +281,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
 
     // ---- IUIObject -----------------------------------------------------------------------
 
-    public virtual bool ControlEnabled
-    {
-        get { return controlEnabled; }
-        set { controlEnabled = value; }
-    }
+    public virtual bool ControlEnabled { get { return controlEnabled; } set { controlEnabled = value; } }
 
     // The label and the followers leave the old container and join the new one.
     public virtual IUIContainer Container
@@ -303,58 +297,39 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         }
     }
 
-    public bool ClaimContainer(IUIContainer candidate)
-    {
-        if (!ControlLabels.IsContainerAbove(transform, candidate))
-            return false;
-        Container = candidate;
-        return true;
-    }
+    public bool ClaimContainer(IUIContainer candidate) { return ControlLabels.Claim(this, transform, candidate); }
+    public virtual bool AcceptsFocus() { return false; }
+    public virtual void SetInputHook(PointerRefHandler hook) { inputHook = hook; }
+    public virtual void SetChangedHandler(ValueChangedHandler handler) { changedHandler = handler; }
 
-    public virtual bool AcceptsFocus()
-    {
-        return false;
-    }
-
-    public virtual void SetInputHook(PointerRefHandler hook)
-    {
-        inputHook = hook;
-    }
-
-    public virtual void SetChangedHandler(ValueChangedHandler handler)
-    {
-        changedHandler = handler;
-    }
-
-    public virtual void HandleInput(POINTER_INFO ptr)
-    {
-        ProcessInput(ref ptr);
-    }
+    public virtual void HandleInput(POINTER_INFO ptr) { ProcessInput(ref ptr); }
 
     // What a subclass does not handle goes to the container, marked forwarded.
     public virtual void ProcessInput(ref POINTER_INFO ptr)
     {
-        if (container == null)
-            return;
-        ptr.forwarded = true;
-        container.HandleInput(ptr);
+        ControlLabels.Forward(container, ref ptr);
+    }
+
+    // How a control that acts on input takes a record: while it is disabled
+    // or hidden the record only goes on to the container (false); otherwise
+    // the input hook sees it first (true).
+    protected bool TakeInput(ref POINTER_INFO ptr)
+    {
+        if (!controlEnabled || IsHidden())
+        {
+            ControlLabels.Forward(container, ref ptr);
+            return false;
+        }
+        if (inputHook != null)
+            inputHook(ref ptr);
+        return true;
     }
 
     // ---- IUIControl's edit-time and state operations ---------------------------------------
 
-    public virtual int DrawStateEditorHeader(int stateIndex, bool inInspector)
-    {
-        return 0;
-    }
-
-    public virtual int DrawStateEditorFooter(int stateIndex)
-    {
-        return 0;
-    }
-
-    public virtual void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
-    {
-    }
+    public virtual int DrawStateEditorHeader(int stateIndex, bool inInspector) { return 0; }
+    public virtual int DrawStateEditorFooter(int stateIndex) { return 0; }
+    public virtual void SelectTargetInEditor(int stateIndex, IScriptSelector selector) { }
 
     public virtual string[] StateNames()
     {
@@ -365,20 +340,37 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         return names;
     }
 
+    // ---- The per-state tables ----------------------------------------------------------------
+    // Most controls keep a transition list per state and many a text per
+    // state, in fields of their own where their stored forms have them. Such
+    // a control says so below, and these accessors serve it; a control that
+    // keeps none answers null for every state and ignores a label set.
+
+    // Transitions holds one list per state: GetTransitions answers entry i.
+    protected virtual bool TransitionsByState { get { return false; } }
+    // The text per state, or null.
+    protected virtual string[] StateLabels { get { return null; } }
+
+    // Null outside the lists.
     public virtual ZarnTransitionList GetTransitions(int stateIndex)
     {
-        return null;
+        return TransitionsByState ? ControlSupport.TransitionAt(Transitions, stateIndex) : null;
     }
 
     public abstract ZarnTransitionList[] Transitions { get; set; }
 
+    // An index outside the table is an index error.
     public virtual string GetStateLabel(int stateIndex)
     {
-        return null;
+        string[] texts = StateLabels;
+        return texts != null ? texts[stateIndex] : null;
     }
 
     public virtual void SetStateLabel(int stateIndex, string value)
     {
+        string[] texts = StateLabels;
+        if (texts != null)
+            texts[stateIndex] = value;
     }
 
     public void ApplyStateLabel(int stateIndex)
@@ -456,10 +448,17 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
                 box.size = savedColliderSize;
         }
         base.Hide(hide);
-        ForEachFollower((f, h) => f.Hide(h), hide);
+        ControlSupport.ForEachFollower(followerSprites, (f, h) => f.Hide(h), hide);
         if (label != null)
             label.Hide(hide);
         UpdateCollider();
+        ForEachPart((p, h) => p.Hide(h), hide);
+    }
+
+    public override void SetColor(Color value)
+    {
+        base.SetColor(value);
+        ForEachPart((p, c) => p.SetColor(c), value);
     }
 
     public override void SetCamera(Camera camera)
@@ -478,8 +477,9 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.SetClipped(value);
         if (label != null)
             label.Clipped = value;
-        ForEachFollower((f, v) => f.SetClipped(v), value);
+        ControlSupport.ForEachFollower(followerSprites, (f, v) => f.SetClipped(v), value);
         UpdateCollider();
+        ForEachPart((p, v) => p.SetClipped(v), value);
     }
 
     public override void SetClippingRect(Rect3D rect)
@@ -487,8 +487,9 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.SetClippingRect(rect);
         if (label != null)
             label.SetClippingRect(rect);
-        ForEachFollower((f, r) => f.SetClippingRect(r), rect);
+        ControlSupport.ForEachFollower(followerSprites, (f, r) => f.SetClippingRect(r), rect);
         UpdateCollider();
+        ForEachPart((p, r) => p.SetClippingRect(r), rect);
     }
 
     public override void Unclip()
@@ -496,8 +497,9 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.Unclip();
         if (label != null)
             label.ClearClipping();
-        ForEachFollower((f, unused) => f.Unclip(), false);
+        ControlSupport.ForEachFollower(followerSprites, (f, unused) => f.Unclip(), false);
         UpdateCollider();
+        ForEachPart((p, unused) => p.Unclip(), false);
     }
 
     public override void ResetFill()
@@ -532,24 +534,12 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
 
     // ---- Helpers ----------------------------------------------------------------------------
 
-    // The operation with its argument on every follower. The operations are
-    // lambdas without captures, made once, so the per-frame calls (hiding
-    // and clipping by a scroll list) allocate nothing.
-    void ForEachFollower<T>(Action<SpriteRoot, T> apply, T argument)
+    // The sprites a control made as parts of itself (a bar's empty part, a
+    // slider's knob): after the control, its label and its followers they
+    // take its hiding, colour and clipping, each part that exists. The base
+    // has none.
+    protected virtual void ForEachPart<T>(Action<SpriteRoot, T> apply, T argument)
     {
-        if (followerSprites == null)
-            return;
-        for (int i = 0; i < followerSprites.Length; ++i)
-        {
-            SpriteRoot[] layer = followerSprites[i];
-            if (layer == null)
-                continue;
-            for (int k = 0; k < layer.Length; ++k)
-            {
-                if (layer[k] != null)
-                    apply(layer[k], argument);
-            }
-        }
     }
 
     // Whether the followers take the control's trims. A control whose
@@ -563,13 +553,13 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
     void TrimFollowers(Action<SpriteRoot, float> apply, float fraction)
     {
         if (FollowersTakeTrims)
-            ForEachFollower(apply, fraction);
+            ControlSupport.ForEachFollower(followerSprites, apply, fraction);
     }
 
     // The followers' objects, then the label's: what the container registers.
     void ForEachMember(Action<GameObject> apply)
     {
-        ForEachFollower((f, a) => a(f.gameObject), apply);
+        ControlSupport.ForEachFollower(followerSprites, (f, a) => a(f.gameObject), apply);
         if (label != null)
             apply(label.gameObject);
     }

@@ -150,22 +150,11 @@ public class SpriteInputField : SpriteControlBase, IKeyFocusable
 
     ZarnTransition CaretBlink { get { return stateTransitions[1].list[0]; } }
 
-    public override TextureAnimDef[] States
-    {
-        get { return stateAnims; }
-        set { stateAnims = value; }
-    }
-
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return stateTransitions; }
-        set { stateTransitions = value; }
-    }
-
-    public override ZarnTransitionList GetTransitions(int stateIndex)
-    {
-        return SplitBarParts.TransitionsAt(stateTransitions, stateIndex);
-    }
+    // The per-state tables (the field's own look has no transitions), which
+    // the base's state accessors serve.
+    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
+    protected override bool TransitionsByState { get { return true; } }
 
     public override void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
     {

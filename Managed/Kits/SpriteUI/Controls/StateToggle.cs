@@ -83,6 +83,44 @@ public static class StateToggleRules
         }
     }
 
+    // The next state, then the change handler; answers the new state.
+    internal static int Step(IStateToggle toggle, ValueChangedHandler changedHandler)
+    {
+        toggle.SelectState(toggle.CurrentState + 1);
+        if (changedHandler != null)
+            changedHandler(toggle);
+        return toggle.CurrentState;
+    }
+
+    // A tap steps the state (its change handler runs before the click
+    // sound); invokeOnEvent, whatever it is, calls the target.
+    internal static void React(IStateToggle toggle, ref POINTER_INFO ptr)
+    {
+        if (ptr.eventType == POINTER_EVENT.TAP)
+        {
+            toggle.StepState();
+            ControlSupport.PlayClick(toggle);
+        }
+        if (ptr.eventType == toggle.InvokeOnEvent)
+            ControlSupport.CallTarget(toggle);
+    }
+
+    // After the base's copy from a toggle of the same class: COPY_SETTINGS
+    // the initial state, COPY_STATE the last transition and, while playing,
+    // the state; then the click target.
+    internal static void Copy(IStateToggle to, IStateToggle from, int flags)
+    {
+        if ((flags & CONTROL_COPY_FLAGS.COPY_SETTINGS) != 0)
+            to.InitialState = from.InitialState;
+        if ((flags & CONTROL_COPY_FLAGS.COPY_STATE) != 0)
+        {
+            to.LastTransition = from.LastTransition;
+            if (KitServices.IsPlaying())
+                to.SelectState(from.CurrentState);
+        }
+        ControlSupport.CopyClickTarget(to, from, flags);
+    }
+
     public static T[] Insert<T>(T[] array, int at, T value)
     {
         T[] result = new T[array.Length + 1];
@@ -135,6 +173,17 @@ public static class StateToggleRules
     }
 }
 
+// A state toggle, sprite or not, as the shared rules see it: its state and
+// what it lends them by reference besides its click target.
+internal interface IStateToggle : IClickTarget, IUIObject
+{
+    int CurrentState { get; }
+    void SelectState(int state);
+    int StepState();
+    ref int InitialState { get; }
+    ref ZarnTransition LastTransition { get; }
+}
+
 // The state editor's edits of a toggle's arrays.
 public interface IStateToggleEditing
 {
@@ -151,7 +200,7 @@ public interface IStateToggleEditing
 // The sprite state toggle: each tap moves to the next enabled state, each
 // state with its sprite animation (named as the state), text, transition
 // and the layer sprites' looks.
-public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
+public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing, IStateToggle
 {
     public TextureAnimDef[] stateAnims = {
         new TextureAnimDef(StateToggleRules.FirstStateName), new TextureAnimDef(StateToggleRules.DisabledName) };
@@ -170,33 +219,6 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
 
     public int CurrentState { get { return currentState; } }
     public string CurrentStateName { get { return stateAnims[currentState].defName; } }
-
-    public override TextureAnimDef[] States
-    {
-        get { return stateAnims; }
-        set { stateAnims = value; }
-    }
-
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return stateTransitions; }
-        set { stateTransitions = value; }
-    }
-
-    public override ZarnTransitionList GetTransitions(int stateIndex)
-    {
-        return stateTransitions != null && stateIndex < stateTransitions.Length ? stateTransitions[stateIndex] : null;
-    }
-
-    public override string GetStateLabel(int stateIndex)
-    {
-        return stateTexts[stateIndex];
-    }
-
-    public override void SetStateLabel(int stateIndex, string value)
-    {
-        stateTexts[stateIndex] = value;
-    }
 
     // Before Start only the flag is stored: Start shows what it gives.
     public override bool ControlEnabled
@@ -219,13 +241,15 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
         return initialState >= 0 && initialState < stateAnims.Length ? stateAnims[initialState] : null;
     }
 
-    public int StepState()
-    {
-        SelectState(currentState + 1);
-        if (changedHandler != null)
-            changedHandler(this);
-        return currentState;
-    }
+    // The per-state tables, which the base's state accessors serve.
+    public override TextureAnimDef[] States { get { return stateAnims; } set { stateAnims = value; } }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
+    protected override bool TransitionsByState { get { return true; } }
+    protected override string[] StateLabels { get { return stateTexts; } }
+
+    public int StepState() { return StateToggleRules.Step(this, changedHandler); }
+    ref int IStateToggle.InitialState { get { return ref initialState; } }
+    ref ZarnTransition IStateToggle.LastTransition { get { return ref lastTransition; } }
 
     public void SelectState(int state)
     {
@@ -265,21 +289,9 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
     // The handler runs before the sound, the sound before the call is asked for.
     public override void ProcessInput(ref POINTER_INFO ptr)
     {
-        if (!controlEnabled || IsHidden())
-        {
-            base.ProcessInput(ref ptr);
+        if (!TakeInput(ref ptr))
             return;
-        }
-        if (inputHook != null)
-            inputHook(ref ptr);
-        if (ptr.eventType == POINTER_EVENT.TAP)
-        {
-            StepState();
-            if (clickSound != null)
-                clickSound.PlayOneShot(clickSound.clip);
-        }
-        if (ptr.eventType == invokeOnEvent && messageTarget != null)
-            messageTarget.Invoke(messageName, invokeDelay);
+        StateToggleRules.React(this, ref ptr);
         base.ProcessInput(ref ptr);
     }
 
@@ -326,38 +338,12 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
         if (toggle == null)
             return;
         base.CopyControl(source, flags);
-        if ((flags & CONTROL_COPY_FLAGS.COPY_SETTINGS) != 0)
-            initialState = toggle.initialState;
-        if ((flags & CONTROL_COPY_FLAGS.COPY_STATE) != 0)
-        {
-            lastTransition = toggle.lastTransition;
-            if (KitServices.IsPlaying())
-                SelectState(toggle.currentState);
-        }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_INVOCATION) != 0)
-        {
-            messageTarget = toggle.messageTarget;
-            messageName = toggle.messageName;
-            invokeOnEvent = toggle.invokeOnEvent;
-            invokeDelay = toggle.invokeDelay;
-        }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_SOUND) != 0)
-            clickSound = toggle.clickSound;
+        StateToggleRules.Copy(this, toggle, flags);
     }
 
     public override void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
     {
         messageTarget = selector.SelectTarget(messageTarget, ref messageName);
-    }
-
-    public override int DrawStateEditorHeader(int stateIndex, bool inInspector)
-    {
-        return StateToggleRules.DrawHeader(this, stateIndex, inInspector);
-    }
-
-    public override int DrawStateEditorFooter(int stateIndex)
-    {
-        return StateToggleRules.DrawFooter(this, stateIndex);
     }
 
     // ---- The state editor's edits --------------------------------------------------------
@@ -395,6 +381,16 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
         initialState %= stateAnims.Length;
     }
 
+    public override int DrawStateEditorHeader(int stateIndex, bool inInspector)
+    {
+        return StateToggleRules.DrawHeader(this, stateIndex, inInspector);
+    }
+
+    public override int DrawStateEditorFooter(int stateIndex)
+    {
+        return StateToggleRules.DrawFooter(this, stateIndex);
+    }
+
     public static SpriteStateToggle Create(string name, Vector3 position)
     {
         return Create(name, position, Quaternion.identity);
@@ -404,6 +400,14 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
     {
         return (SpriteStateToggle)UIFactory.Make(name, position, rotation, typeof(SpriteStateToggle));
     }
+
+    // ---- Lent to the click-target rules ----------------------------------------------------
+
+    ref MonoBehaviour IClickTarget.MessageTarget { get { return ref messageTarget; } }
+    ref string IClickTarget.MessageName { get { return ref messageName; } }
+    ref POINTER_EVENT IClickTarget.InvokeOnEvent { get { return ref invokeOnEvent; } }
+    ref float IClickTarget.InvokeDelay { get { return ref invokeDelay; } }
+    ref AudioSource IClickTarget.ClickSound { get { return ref clickSound; } }
 
     // Looks wait for Start: before it there is no mesh to show them on.
     bool Shown()
@@ -442,7 +446,7 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing
 
 // The non-sprite state toggle: states are names and transitions only; the
 // looks come from the transitions on the control's own object.
-public class ObjectStateToggle : UIControlBase, IStateToggleEditing
+public class ObjectStateToggle : UIControlBase, IStateToggleEditing, IStateToggle
 {
     public string[] stateNames = { StateToggleRules.FirstStateName, StateToggleRules.DisabledName };
     public ZarnTransitionList[] stateTransitions = StateToggleRules.NewTransitions();
@@ -471,29 +475,17 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing
         }
     }
 
-    public override string[] GetStateNames()
-    {
-        return stateNames;
-    }
-
+    // The per-state tables.
+    public override string[] GetStateNames() { return stateNames; }
+    public override ZarnTransitionList[] Transitions { get { return stateTransitions; } set { stateTransitions = value; } }
     public override ZarnTransitionList GetTransitions(int stateIndex)
     {
-        return stateTransitions != null && stateIndex < stateTransitions.Length ? stateTransitions[stateIndex] : null;
+        return ControlSupport.TransitionAt(stateTransitions, stateIndex);
     }
 
-    public override ZarnTransitionList[] Transitions
-    {
-        get { return stateTransitions; }
-        set { stateTransitions = value; }
-    }
-
-    public int StepState()
-    {
-        SelectState(currentState + 1);
-        if (changedHandler != null)
-            changedHandler(this);
-        return currentState;
-    }
+    public int StepState() { return StateToggleRules.Step(this, changedHandler); }
+    ref int IStateToggle.InitialState { get { return ref initialState; } }
+    ref ZarnTransition IStateToggle.LastTransition { get { return ref lastTransition; } }
 
     public void SelectState(int state)
     {
@@ -518,21 +510,9 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing
 
     public override void HandleInput(POINTER_INFO ptr)
     {
-        if (!controlEnabled)
-        {
-            base.HandleInput(ptr);
+        if (!TakeInput(ref ptr))
             return;
-        }
-        if (inputHook != null)
-            inputHook(ref ptr);
-        if (ptr.eventType == POINTER_EVENT.TAP)
-        {
-            StepState();
-            if (clickSound != null)
-                clickSound.PlayOneShot(clickSound.clip);
-        }
-        if (ptr.eventType == invokeOnEvent && messageTarget != null)
-            messageTarget.Invoke(messageName, invokeDelay);
+        StateToggleRules.React(this, ref ptr);
         base.HandleInput(ptr);
     }
 
@@ -559,38 +539,12 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing
         if (toggle == null)
             return;
         base.CopyFrom(source, flags);
-        if ((flags & CONTROL_COPY_FLAGS.COPY_SETTINGS) != 0)
-            initialState = toggle.initialState;
-        if ((flags & CONTROL_COPY_FLAGS.COPY_STATE) != 0)
-        {
-            lastTransition = toggle.lastTransition;
-            if (KitServices.IsPlaying())
-                SelectState(toggle.currentState);
-        }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_INVOCATION) != 0)
-        {
-            messageTarget = toggle.messageTarget;
-            messageName = toggle.messageName;
-            invokeOnEvent = toggle.invokeOnEvent;
-            invokeDelay = toggle.invokeDelay;
-        }
-        if ((flags & CONTROL_COPY_FLAGS.COPY_SOUND) != 0)
-            clickSound = toggle.clickSound;
+        StateToggleRules.Copy(this, toggle, flags);
     }
 
     public override void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
     {
         messageTarget = selector.SelectTarget(messageTarget, ref messageName);
-    }
-
-    public override int DrawStateEditorHeader(int stateIndex, bool inInspector)
-    {
-        return StateToggleRules.DrawHeader(this, stateIndex, inInspector);
-    }
-
-    public override int DrawStateEditorFooter(int stateIndex)
-    {
-        return StateToggleRules.DrawFooter(this, stateIndex);
     }
 
     public int StateCount { get { return stateNames.Length; } }
@@ -623,6 +577,16 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing
         initialState %= stateNames.Length;
     }
 
+    public override int DrawStateEditorHeader(int stateIndex, bool inInspector)
+    {
+        return StateToggleRules.DrawHeader(this, stateIndex, inInspector);
+    }
+
+    public override int DrawStateEditorFooter(int stateIndex)
+    {
+        return StateToggleRules.DrawFooter(this, stateIndex);
+    }
+
     public static ObjectStateToggle Create(string name, Vector3 position)
     {
         return Create(name, position, Quaternion.identity);
@@ -632,4 +596,12 @@ public class ObjectStateToggle : UIControlBase, IStateToggleEditing
     {
         return (ObjectStateToggle)UIFactory.Make(name, position, rotation, typeof(ObjectStateToggle));
     }
+
+    // ---- Lent to the click-target rules ----------------------------------------------------
+
+    ref MonoBehaviour IClickTarget.MessageTarget { get { return ref messageTarget; } }
+    ref string IClickTarget.MessageName { get { return ref messageName; } }
+    ref POINTER_EVENT IClickTarget.InvokeOnEvent { get { return ref invokeOnEvent; } }
+    ref float IClickTarget.InvokeDelay { get { return ref invokeDelay; } }
+    ref AudioSource IClickTarget.ClickSound { get { return ref clickSound; } }
 }

@@ -62,15 +62,15 @@ public abstract class UIControlBase : MonoBehaviour, IUIControl, IUIObject
 
     public virtual void AddCollider()
     {
-        if (ownCollider)
-            return;
-        gameObject.AddComponent(typeof(BoxCollider));
-        UpdateCollider();
+        if (ControlLabels.AddBoxCollider(this, ownCollider))
+            UpdateCollider();
     }
 
     // With labelInCollider, widens the box to hold the label as well as its
     // previous extent, kept at full size; a label of no width or height adds
-    // nothing. The box is always made a trigger.
+    // nothing. The box is always made a trigger. Unlike the sprite base, which
+    // fits the box to its quad, this keeps the box it was given: the two
+    // bases differ here by design.
     public virtual void UpdateCollider()
     {
         if (ownCollider)
@@ -96,11 +96,7 @@ public abstract class UIControlBase : MonoBehaviour, IUIControl, IUIObject
 
     // ---- IUIObject -----------------------------------------------------------------------
 
-    public virtual bool ControlEnabled
-    {
-        get { return controlEnabled; }
-        set { controlEnabled = value; }
-    }
+    public virtual bool ControlEnabled { get { return controlEnabled; } set { controlEnabled = value; } }
 
     // Only the label is registered with a container.
     public virtual IUIContainer Container
@@ -116,36 +112,30 @@ public abstract class UIControlBase : MonoBehaviour, IUIControl, IUIObject
         }
     }
 
-    public bool ClaimContainer(IUIContainer candidate)
-    {
-        if (!ControlLabels.IsContainerAbove(transform, candidate))
-            return false;
-        Container = candidate;
-        return true;
-    }
-
-    public virtual bool AcceptsFocus()
-    {
-        return false;
-    }
-
-    public virtual void SetInputHook(PointerRefHandler hook)
-    {
-        inputHook = hook;
-    }
-
-    public virtual void SetChangedHandler(ValueChangedHandler handler)
-    {
-        changedHandler = handler;
-    }
+    public bool ClaimContainer(IUIContainer candidate) { return ControlLabels.Claim(this, transform, candidate); }
+    public virtual bool AcceptsFocus() { return false; }
+    public virtual void SetInputHook(PointerRefHandler hook) { inputHook = hook; }
+    public virtual void SetChangedHandler(ValueChangedHandler handler) { changedHandler = handler; }
 
     // What the control does not handle goes to the container, marked forwarded.
     public virtual void HandleInput(POINTER_INFO ptr)
     {
-        if (container == null)
-            return;
-        ptr.forwarded = true;
-        container.HandleInput(ptr);
+        ControlLabels.Forward(container, ref ptr);
+    }
+
+    // How a control that acts on input takes its copy of a record: while it
+    // is disabled the record only goes on to the container (false);
+    // otherwise the input hook sees it first (true). There is no hiding here.
+    protected bool TakeInput(ref POINTER_INFO ptr)
+    {
+        if (!controlEnabled)
+        {
+            ControlLabels.Forward(container, ref ptr);
+            return false;
+        }
+        if (inputHook != null)
+            inputHook(ref ptr);
+        return true;
     }
 
     // ---- IUIControl ----------------------------------------------------------------------
@@ -197,19 +187,9 @@ public abstract class UIControlBase : MonoBehaviour, IUIControl, IUIObject
 
     public abstract string[] GetStateNames();
 
-    public virtual int DrawStateEditorHeader(int stateIndex, bool inInspector)
-    {
-        return 0;
-    }
-
-    public virtual int DrawStateEditorFooter(int stateIndex)
-    {
-        return 0;
-    }
-
-    public virtual void SelectTargetInEditor(int stateIndex, IScriptSelector selector)
-    {
-    }
+    public virtual int DrawStateEditorHeader(int stateIndex, bool inInspector) { return 0; }
+    public virtual int DrawStateEditorFooter(int stateIndex) { return 0; }
+    public virtual void SelectTargetInEditor(int stateIndex, IScriptSelector selector) { }
 
     public virtual string[] StateNames()
     {

@@ -153,27 +153,14 @@ public class AnimatedSprite : SpriteBase, IPixelImage
             PlaySequence(animations[index]);
     }
 
-    // Shows the last of the frames owed; frames skipped over in one step are
-    // never shown. The quad keeps its size unless the sprite sizes itself
-    // from its frame.
+    // The quad keeps its size unless the sprite sizes itself from its frame.
     public override bool AdvanceAnim(float seconds)
     {
-        if (curAnim == null)
-            return false;
-        if (!OwesFrames(seconds))
-            return true;
-        while (framesDue >= 1)
-        {
-            if (!curAnim.NextFrame(ref frameInfo))
-            {
-                if (EndClip(curAnim.endAction))
-                    curAnim = null;
-                return false;
-            }
-            TookFrame();
-        }
-        ShowFrameReceived(false);
-        return true;
+        bool dropClip;
+        bool animating = StepClip(curAnim, seconds, false, out dropClip);
+        if (dropClip)
+            curAnim = null;
+        return animating;
     }
 
     // ---- Playing ----------------------------------------------------------------------
@@ -187,7 +174,7 @@ public class AnimatedSprite : SpriteBase, IPixelImage
         curAnim = anim;
         currentClipIndex = anim.spareValue;
         anim.ResetForward();
-        Begin(anim, HasSeveralFrames(anim) || anim.endAction != SpriteAnimClipKind.KeepLastFrame);
+        BeginPlay(ref anim.fps, HasSeveralFrames(anim) || anim.endAction != SpriteAnimClipKind.KeepLastFrame);
     }
 
     // Backwards from the last frame; an animation of one frame is done at once.
@@ -196,7 +183,7 @@ public class AnimatedSprite : SpriteBase, IPixelImage
         curAnim = anim;
         anim.ResetForward();
         anim.ResetBackward();
-        Begin(anim, HasSeveralFrames(anim));
+        BeginPlay(ref anim.fps, HasSeveralFrames(anim));
     }
 
     public void PlaySequence(int index)
@@ -283,37 +270,17 @@ public class AnimatedSprite : SpriteBase, IPixelImage
     {
         imageCorner = corner;
         imageSize = size;
-        PixelImage.Setup(this, w, h, material);
+        SetUpSizeAndMaterial(w, h, material);
     }
 
-    public void Setup(float w, float h, Vector2 corner, Vector2 size)
-    {
-        Setup(w, h, corner, size, PixelImage.CurrentMaterial(this));
-    }
-
-    public void SetImageCorner(Vector2 corner)
-    {
-        imageCorner = corner;
-        PixelImage.MoveCorner(this, corner, imageSize);
-    }
-
-    public void SetImageCorner(int x, int y)
-    {
-        SetImageCorner(new Vector2(x, y));
-    }
+    public void Setup(float w, float h, Vector2 corner, Vector2 size) { Setup(w, h, corner, size, MeshMaterial); }
 
     // Measured from the inset corner and inset on its far sides too, so the
-    // rectangle stays inset on all four.
-    public void SetImageSize(Vector2 size)
-    {
-        imageSize = size;
-        PixelImage.Resize(this, size, 2f);
-    }
-
-    public void SetImageSize(int x, int y)
-    {
-        SetImageSize(new Vector2(x, y));
-    }
+    // rectangle stays inset on all four: unlike the static sprite's, by design.
+    public void SetImageSize(Vector2 size) { imageSize = size; PixelImage.Resize(this, size, 2f); }
+    public void SetImageSize(int x, int y) { SetImageSize(new Vector2(x, y)); }
+    public void SetImageCorner(Vector2 corner) { imageCorner = corner; PixelImage.MoveCorner(this, corner, imageSize); }
+    public void SetImageCorner(int x, int y) { SetImageCorner(new Vector2(x, y)); }
 
     public static AnimatedSprite Create(string name, Vector3 position)
     {
@@ -337,21 +304,6 @@ public class AnimatedSprite : SpriteBase, IPixelImage
     {
         int total = anim.GetTotalFrameCount();
         return total > 1 || total < 0;
-    }
-
-    // The first step shows a frame at once.
-    void Begin(MultiAnimClip anim, bool animates)
-    {
-        StartTiming(ref anim.fps);
-        if (animates)
-        {
-            AdvanceAnim(0f);
-            JoinPump();
-            return;
-        }
-        if (onAnimDone != null)
-            onAnimDone(this);
-        AdvanceAnim(0f);
     }
 
     void MeasureCells()

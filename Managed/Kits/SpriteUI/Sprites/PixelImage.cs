@@ -71,22 +71,6 @@ internal static class PixelImage
             sprite.SetSize(source.width, source.height);
     }
 
-    // An own-mesh sprite takes the material; a managed one draws with its batch's.
-    public static void Setup(SpriteRoot sprite, float width, float height, Material material)
-    {
-        sprite.width = width;
-        sprite.height = height;
-        SpriteMeshData own = sprite.spriteMesh as SpriteMeshData;
-        if (!sprite.managed && own != null)
-            own.SetMaterial(material);
-        sprite.SyncTexture();
-    }
-
-    public static Material CurrentMaterial(SpriteRoot sprite)
-    {
-        return sprite.spriteMesh != null ? sprite.spriteMesh.material : null;
-    }
-
     // A new game object of that name and placement with a sprite of type T.
     public static T Create<T>(string name, Vector3 position, Quaternion rotation) where T : SpriteRoot
     {

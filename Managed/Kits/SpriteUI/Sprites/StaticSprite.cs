@@ -65,37 +65,17 @@ public class StaticSprite : SpriteRoot, IPixelImage
     {
         imageCorner = corner;
         imageSize = size;
-        PixelImage.Setup(this, w, h, material);
+        SetUpSizeAndMaterial(w, h, material);
     }
 
-    public void Setup(float w, float h, Vector2 corner, Vector2 size)
-    {
-        Setup(w, h, corner, size, PixelImage.CurrentMaterial(this));
-    }
-
-    public void SetImageCorner(Vector2 corner)
-    {
-        imageCorner = corner;
-        PixelImage.MoveCorner(this, corner, imageSize);
-    }
-
-    public void SetImageCorner(int x, int y)
-    {
-        SetImageCorner(new Vector2(x, y));
-    }
+    public void Setup(float w, float h, Vector2 corner, Vector2 size) { Setup(w, h, corner, size, MeshMaterial); }
 
     // Measured from the inset corner and not inset again: the right and top
-    // edges move outward by the inset.
-    public void SetImageSize(Vector2 size)
-    {
-        imageSize = size;
-        PixelImage.Resize(this, size, 0f);
-    }
-
-    public void SetImageSize(int x, int y)
-    {
-        SetImageSize(new Vector2(x, y));
-    }
+    // edges move outward by the inset, unlike the animated sprite's, by design.
+    public void SetImageSize(Vector2 size) { imageSize = size; PixelImage.Resize(this, size, 0f); }
+    public void SetImageSize(int x, int y) { SetImageSize(new Vector2(x, y)); }
+    public void SetImageCorner(Vector2 corner) { imageCorner = corner; PixelImage.MoveCorner(this, corner, imageSize); }
+    public void SetImageCorner(int x, int y) { SetImageCorner(new Vector2(x, y)); }
 
     public static StaticSprite Create(string name, Vector3 position)
     {

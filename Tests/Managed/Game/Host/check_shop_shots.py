@@ -26,8 +26,8 @@ MARK_OFFSET = (1.5 * shop_content.MARKED_SCALE[0], 1.0 * shop_content.MARKED_SCA
 NEIGHBOUR_CORNER = (-0.85, 0.6)
 OLD_MARK_OFFSET = (1.5 * shop_content.BUTTON_SCALE[0], 1.0 * shop_content.BUTTON_SCALE[1])
 # The dialog's resting place and its buy button's in it (shop_content.dialog).
-DIALOG_REST = (0, -2)
-BUY_IN_DIALOG = (2, -1.5)
+DIALOG_REST = shop_content.DIALOG_PLACE[:2]
+BUY_IN_DIALOG = shop_content.BUY_IN_DIALOG[:2]
 WHITE = (255, 255, 255)
 DIMMED = (51, 51, 51)
 
@@ -62,7 +62,7 @@ EXPECTED = {
                   ("no dialog before the tap", BUY, BACKDROP),
                   ("the second world's button", world_button(1), PANEL),
                   ("the first world's button, dimmed", world_button(0), DIMMED)],
-    "dialog.png": [("the slid-in dialog's buy button", BUY, PANEL),
+    "dialog.png": [("the slid-in dialog's buy button, undimmed for a price the balance pays", BUY, WHITE),
                    ("the first world's owned mark", mark_of(0), OWNED)],
     "bought.png": [("the bought world's button, undimmed", world_button(1), WHITE),
                    ("the dialog slid away", BUY, BACKDROP),

@@ -4,6 +4,7 @@
   game_plays.py determinism PLAYER BUNDLE WORK INPUT
   game_plays.py world-smoke PLAYER BUNDLE WORK INPUT
   game_plays.py run-bundle  PLAYER BUNDLE WORK INPUT
+  game_plays.py screens     PLAYER BUNDLE WORK INPUT
 
 end-to-end plays the input once on fresh user data and reads what the play
 left: the preferences (coins, best, the board's score, the first-play
@@ -17,7 +18,14 @@ saved level and the first-play marker. run-bundle plays the run test bundle
 the run ends within its frames, cleanly, with the lanes in their pools, its
 distance the best and the board's score and its analytics in order; the
 figures (distance, end frame, layout, copies made in flight) are the
-goldens' and alike in both plays. Prints each failure; status 1 when there
+goldens' and alike in both plays. screens plays the screens by taps once,
+on fresh user data: coins bought on the coin screen and a video's reward
+(burst, sound, label), the display option, an upgrade and a world bought
+with one tap each (under the option's second value, so through the
+alternative buy button), the music switch apart from the sound switch, a
+service screen with a tap right after it, the credits, the help pages, and
+the chosen world played, its ink gauge drawn and spent, and the pause
+panel's way to the help; the first change of screen and a later one fade. Prints each failure; status 1 when there
 is one."""
 
 import json
@@ -115,9 +123,9 @@ def shot_points():
                      ("the Start button", (40, 320), panel)],
         "launchers.png": [("the launchers' backdrop", (40, 40), [gameplay.rgb(screens["SceneG"])])],
         "kick.png": [("the first world's sky", (480, 100), [sky]), ("the body leaving the launcher", (353, 398), [BODY])],
-        "ride.png": [("the ribbon behind the body", (100, 529), RIBBON),
-                     ("the ribbon ahead of the body", (400, 532), RIBBON),
-                     ("the body on the line", (257, 531), [BODY])],
+        "ride.png": [("the ribbon behind the body", (100, 498), RIBBON),
+                     ("the ribbon ahead of the body", (450, 518), RIBBON),
+                     ("the body on the line", (244, 480), [BODY])],
         "results.png": [("the first world's sky", (480, 100), [sky]),
                         ("the tier badge of the run's distance", (700, 256), [RESULTS_BADGE]),
                         ("the button to the menu", (832, 352), panel)],
@@ -349,7 +357,158 @@ def run_bundle(player, bundle, work, input_path, failures):
     goldens.save()
 
 
-PLAYS = {"end-to-end": end_to_end, "determinism": determinism, "world-smoke": world_smoke, "run-bundle": run_bundle}
+# ---- The screens by taps ----
+
+# What the screens play buys: the coin screen's fourth pack, the video's
+# first reward, then the launcher's second level and the third world; the
+# coins would pay for the third level too.
+PACK_COINS = 8000
+FIRST_REWARD = 10
+LAUNCHER_LEVEL_2 = ("flag.owned.upgrade.Launch.2", 500)
+LAUNCHER_LEVEL_3 = "flag.owned.upgrade.Launch.3"
+THIRD_WORLD = ("flag.owned.world.2", 500)
+CHOSEN_WORLD = 2
+MUSIC, SOUND = "progress.music", "progress.sound"
+OPTION = "promo.mode"
+SERVICE_SCREEN = "Modal screens: leaderboard (time scope 2) screen presented"
+# The video reward's label and burst: yellow and gold near where they pop.
+REWARD_BOX = (380, 100, 580, 260)
+LEAST_REWARD_PIXELS = 500
+# The credits' column grows from the view's middle to the right and rises
+# from below; its text is white.
+CREDITS_BOX = (480, 320, 960, 640)
+LEAST_TEXT_PIXELS = 200
+# The help pages: the middle of the paged panel, where each page's text is.
+PAGE_BOX = (300, 180, 660, 290)
+# The ink gauge's bar, white, in its column on the left of the view.
+INK_BOX = (120, 60, 136, 200)
+# A backdrop point mid-fade is at most this share of its brightness before.
+FADE_SHARE = 0.8
+# Two shots of one page differ by a fraction of a pixel's place, no more.
+SAME_PAGE = 16
+
+
+def menu_pixel(x, y):
+    """A point of the menu camera's view (30 x 20 units) in a 960 x 640 shot."""
+    return (int(480 + 32 * x), int(320 - 32 * y))
+
+
+def count_pixels(image, box, wanted):
+    left, top, right, bottom = box
+    return sum(1 for x in range(left, right) for y in range(top, bottom) if wanted(image.getpixel((x, y))))
+
+
+def is_white(colour):
+    return min(colour) >= 230
+
+
+def is_gold(colour):
+    return colour[0] > 200 and colour[1] > 170 and colour[2] < 140
+
+
+def same_picture(first, second, box):
+    """Alike within SAME_PAGE on every channel of every pixel of the box."""
+    pairs = zip(first.crop(box).getdata(), second.crop(box).getdata())
+    return all(abs(a - b) <= SAME_PAGE for one, other in pairs for a, b in zip(one, other))
+
+
+def check_purchases(preferences, failures):
+    expected = PACK_COINS + FIRST_REWARD - LAUNCHER_LEVEL_2[1] - THIRD_WORLD[1]
+    if preferences.get(COINS) != expected:
+        failures.append("the coins are %r, not %d: the pack and the reward in, one upgrade level and one world "
+                        "out" % (preferences.get(COINS), expected))
+    for key, _ in (LAUNCHER_LEVEL_2, THIRD_WORLD):
+        if preferences.get(key) != 1:
+            failures.append("one tap on buy did not buy %s" % key)
+    if LAUNCHER_LEVEL_3 in preferences:
+        failures.append("one tap on buy bought two upgrade levels (%s is owned)" % LAUNCHER_LEVEL_3)
+    if preferences.get(OPTION) != 1:
+        failures.append("the option is %r: the purchases were not made under its second value" %
+                        preferences.get(OPTION))
+
+
+def check_switches_and_world(play, preferences, failures):
+    if preferences.get(MUSIC) != 0 or preferences.get(SOUND, 1) != 1:
+        failures.append("one tap on the music switch left music %r and sound %r" %
+                        (preferences.get(MUSIC), preferences.get(SOUND)))
+    if preferences.get(SAVED_LEVEL) != CHOSEN_WORLD:
+        failures.append("the chosen world %d is not the saved level %r" % (CHOSEN_WORLD, preferences.get(SAVED_LEVEL)))
+    worlds = [record.get("parameters", {}).get("world") for record in play.analytics()
+              if record.get("name") == RUN_STARTED]
+    if worlds != [WORLD_NAMES[CHOSEN_WORLD]]:
+        failures.append("the run started in %s, not the chosen %s" % (worlds, WORLD_NAMES[CHOSEN_WORLD]))
+    if SERVICE_SCREEN not in play.log:
+        failures.append("the leaderboard's screen was not opened: %r is not in the log" % SERVICE_SCREEN)
+
+
+def screen_points():
+    """{shot: [(what, pixel, colours)]} of the screens play."""
+    import menu_content
+    import shop_content
+    screens = dict(menu_content.SCREENS)
+    panel = gameplay.rgb(menu_content.PANEL_COLOUR)
+    dark = gameplay.rgb(menu_content.LOADING_COLOUR)
+    logo = menu_pixel(-5, 4.5)
+    music, sound = (menu_pixel(x, y) for _, (x, y, _) in shop_content.SWITCHES)
+    return {
+        "title.png": [("the logo", logo, [gameplay.rgb(screens[shop_content.LOGO_MATERIAL[:-8]])])],
+        "title-option.png": [("the logo in the option's second colour", logo,
+                              [gameplay.rgb(screens[shop_content.LOGO_ALTERNATIVE[:-8]])])],
+        "switches.png": [("the music switch, off", music, [dark]), ("the sound switch, on", sound, [panel])],
+        "service.png": [("the menu, frames going on behind the service screen", (40, 40),
+                         [gameplay.rgb(screens["SceneC"])])],
+        "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)])],
+        "help-from-pause.png": [("the help screen, by the pause panel's help button", (40, 40),
+                                 [gameplay.rgb(screens["SceneE"])])],
+    }
+
+
+def darker(before, during):
+    return sum(during) <= FADE_SHARE * sum(before)
+
+
+# The shots the screens play asks for, in its order.
+SCREEN_SHOTS = ["title.png", "title-fade.png", "coins.png", "reward.png", "menu.png", "menu-fade.png",
+                "title-option.png", "switches.png", "service.png", "credits.png", "help-1.png", "help-2.png",
+                "help-3.png", "ink-full.png", "ink-spent.png", "help-from-pause.png"]
+
+
+def check_screen_shots(play, failures):
+    missing = [name for name in SCREEN_SHOTS if name not in play.shot_names()]
+    if missing:
+        failures.append("the play stood still: %s were not taken" % ", ".join(missing))
+        return
+    check_shots(play, screen_points(), failures)
+    shots = {name: play.shot(name) for name in SCREEN_SHOTS}
+    for before, during in (("title.png", "title-fade.png"), ("menu.png", "menu-fade.png")):
+        if not darker(shots[before].getpixel((40, 40)), shots[during].getpixel((40, 40))):
+            failures.append("%s is not darker than %s: the change of screen did not fade" % (during, before))
+    gold = {name: count_pixels(shots[name], REWARD_BOX, is_gold) for name in ("coins.png", "reward.png")}
+    if gold["coins.png"] != 0 or gold["reward.png"] < LEAST_REWARD_PIXELS:
+        failures.append("the video reward's burst and label: %s gold pixels before and after" % gold)
+    text = count_pixels(shots["credits.png"], CREDITS_BOX, is_white)
+    if text < LEAST_TEXT_PIXELS:
+        failures.append("the credits show %d pixels of their text in the roll's column" % text)
+    first, second, back = (shots[name] for name in ("help-1.png", "help-2.png", "help-3.png"))
+    if same_picture(first, second, PAGE_BOX) or not same_picture(first, back, PAGE_BOX):
+        failures.append("the help pages did not go to the next page and back")
+    bar = {name: count_pixels(shots[name], INK_BOX, is_white) for name in ("ink-full.png", "ink-spent.png")}
+    if not 0 < bar["ink-spent.png"] < bar["ink-full.png"]:
+        failures.append("the ink gauge's bar in pixels, full and spent: %s" % bar)
+
+
+def screens(player, bundle, work, input_path, failures):
+    allowed = gameplay.read_allow_list()
+    play = gameplay.play(player, bundle, os.path.join(work, "play"), input_path, frames_of(input_path))
+    check_log(play, allowed, failures)
+    preferences = play.preferences()
+    check_purchases(preferences, failures)
+    check_switches_and_world(play, preferences, failures)
+    check_screen_shots(play, failures)
+
+
+PLAYS = {"end-to-end": end_to_end, "determinism": determinism, "world-smoke": world_smoke, "run-bundle": run_bundle,
+         "screens": screens}
 
 
 def main(argv):

@@ -169,6 +169,52 @@ TEST_F(TweenCore, ABadCallbackOrAnUnknownKindLeavesNothingRunning)
     EXPECT_EQ(3, log.Count("Tween: no tween of kind"));
 }
 
+// Mend: a receiver destroyed after the launch, or one that is no game
+// object, counts as none; the tween's clock runs on and it ends on time.
+TEST_F(TweenCore, ACallbackReceiverThatIsGoneCountsAsNone)
+{
+    const struct
+    {
+        const char* what;
+        bool stepReceiverIsText;
+        bool destroyStepReceiver;
+        bool destroyEndReceiver;
+        const char* trace;
+    } cases[] = {
+        {"the step receiver destroyed", false, true, false,
+         "1: TweenReceiver.SteppedOn Step 0 | 2: | 3: | 4: | 5: TweenReceiver.EndedWith End done"},
+        {"the end receiver destroyed", false, false, true,
+         "1: TweenReceiver.SteppedOn Step 0 | 2: TweenReceiver.SteppedOn Step 2.5 | 3: TweenReceiver.SteppedOn "
+         "Step 5 | 4: TweenReceiver.SteppedOn Step 7.5 | 5: TweenReceiver.SteppedOn Step 10"},
+        {"the step receiver no game object", true, false, false,
+         "1: | 2: | 3: | 4: | 5: TweenReceiver.EndedWith End done"},
+    };
+    for (const auto& testCase : cases)
+    {
+        GameObject* target = MakeGameObject("Sender");
+        GameObject* stepReceiver = MakeGameObject("Step");
+        GameObject* endReceiver = MakeGameObject("End");
+        LogCapture log;
+        Call("ElsewhereReceivers", {Managed(target), testCase.stepReceiverIsText ? Text("Step") : Managed(stepReceiver),
+                                    Managed(endReceiver)});
+        std::string trace = Frames(1);
+        if (testCase.destroyStepReceiver)
+            DestroyObjectHighLevel(stepReceiver);
+        if (testCase.destroyEndReceiver)
+            DestroyObjectHighLevel(endReceiver);
+        for (int frame = 2; frame <= 5; ++frame)
+        {
+            std::string calls = Frame();
+            trace += " | " + std::to_string(frame) + ":" + (calls.empty() ? "" : " " + calls);
+        }
+        EXPECT_EQ(trace, testCase.trace) << testCase.what;
+        EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), 0) << testCase.what;
+        EXPECT_EQ(0, Count()) << testCase.what;
+        Frames(1);
+        EXPECT_EQ(0, CountOn(target)) << testCase.what;
+    }
+}
+
 // Mend: each component takes the table launched for it, not the newest of its object.
 TEST_F(TweenCore, TwoTweensLaunchedOnAnInactiveObjectKeepTheirOwnTables)
 {

@@ -14,6 +14,7 @@ namespace ScriptingTests
         void Stepped(object value) { Callbacks.Add(this, "Stepped " + TweenCalls.Show(value)); }
         void Ended() { Callbacks.Add(this, "Ended"); }
         void EndedWith(object value) { Callbacks.Add(this, "EndedWith " + name + " " + TweenCalls.Show(value)); }
+        void SteppedOn(object value) { Callbacks.Add(this, "SteppedOn " + name + " " + TweenCalls.Show(value)); }
     }
 
     // Tween scenarios the embedded tests launch, and what they read back.
@@ -135,6 +136,21 @@ namespace ScriptingTests
         {
             receiver.AddComponent(typeof(TweenReceiver));
             LaunchValue(target, "duration", 0.25, "onend", "EndedWith", "onendtarget", receiver, "onendparams", "done");
+        }
+
+        // Step and end callbacks to receivers of their own, which the test
+        // may destroy after the launch; a receiver may be no game object at all.
+        public static void ElsewhereReceivers(GameObject target, object stepReceiver, object endReceiver)
+        {
+            foreach (object receiver in new[] { stepReceiver, endReceiver })
+            {
+                GameObject receiverObject = receiver as GameObject;
+                if (receiverObject != null)
+                    receiverObject.AddComponent(typeof(TweenReceiver));
+            }
+            Launch(target, "kind", "value", "mode", "float", "from", 0f, "to", 10f, "easing", "linear", "duration", 1,
+                   "onstep", "SteppedOn", "onsteptarget", stepReceiver, "onend", "EndedWith", "onendtarget",
+                   endReceiver, "onendparams", "done");
         }
 
         public static void DestroyTweens(GameObject target)

@@ -54,6 +54,12 @@ namespace ScriptingTests
             catch (Exception exception) { return Describe(exception); }
         }
 
+        public static string StringOf(TextAsset asset)
+        {
+            try { return asset.ToString(); }
+            catch (Exception exception) { return Describe(exception); }
+        }
+
         public static int ArgumentID(KestromEngine.Object argument)
         {
             return NativeCalls.TextAssetArgumentID(argument);

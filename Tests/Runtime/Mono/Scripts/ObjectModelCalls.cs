@@ -539,10 +539,10 @@ namespace ScriptingTests
         public static string Inputs()
         {
             return new CallTable()
-                .Row("GetKey 0", () => Input.GetKey(0))
-                .Row("GetKey 530", () => Input.GetKey(530))
-                .Row("GetKey -1", () => Input.GetKey(-1))
-                .Row("GetKey 97", () => Input.GetKey(97))
+                .Row("GetKey 0", () => Input.GetKey(KeyCode.None))
+                .Row("GetKey 530", () => Input.GetKey((KeyCode)530))
+                .Row("GetKey -1", () => Input.GetKey((KeyCode)(-1)))
+                .Row("GetKey 97", () => Input.GetKey(KeyCode.A))
                 .Row("GetKeyDown unknown", () => Input.GetKeyDown("nope"))
                 .Row("GetKeyDown a", () => Input.GetKeyDown("a"))
                 .Row("GetKeyDown b", () => Input.GetKeyDown("b"))
@@ -592,6 +592,7 @@ namespace ScriptingTests
         {
             return new CallTable()
                 .Row("main", () => Camera.main)
+                .Row("mainCamera", () => Camera.mainCamera)
                 .Row("nearClipPlane", () => camera.nearClipPlane)
                 .Do("orthographicSize", () => camera.orthographicSize = 2f)
                 .Row("pixelWidth", () => camera.pixelWidth)

@@ -369,6 +369,12 @@ namespace ScriptingTests
                                              CallTable.Show(PlayerPrefs.HasKey("a")))
                 .ToString();
         }
+
+        // The culling masks the cameras handed the scripts' terrains since the last call.
+        public static string TakeCulledTerrainMasks()
+        {
+            return KestromEngine.Terrain.TakeMasks();
+        }
     }
 
     // The loops the rendering benchmarks time; each answers the managed bytes
@@ -412,6 +418,27 @@ namespace ScriptingTests
             for (int i = 0; i < loops; ++i)
                 material.SetColor("_Color", color);
             return GC.GetTotalMemory(false) - before;
+        }
+    }
+}
+
+namespace KestromEngine
+{
+    // A project's own terrain class, which every camera asks to cull its terrains.
+    public static class Terrain
+    {
+        static string s_Masks = "";
+
+        public static void CullAllTerrains(int cullingMask)
+        {
+            s_Masks += (s_Masks.Length == 0 ? "" : " ") + cullingMask;
+        }
+
+        public static string TakeMasks()
+        {
+            string masks = s_Masks;
+            s_Masks = "";
+            return masks;
         }
     }
 }

@@ -1,0 +1,258 @@
+using System;
+using System.Collections;
+using KestromEngine;
+using Object = KestromEngine.Object;
+
+namespace ScriptingTests
+{
+    // Careless and hostile scripts: each does to the engine what a script may
+    // do and the engine must survive. Each records its callbacks (Callbacks).
+
+    // ---- Destroying what the engine is walking --------------------------------------------------
+
+    public class DestroysItselfInAwake : MonoBehaviour
+    {
+        void Awake() { Callbacks.Add(this, "Awake"); DestroyImmediate(this); }
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); }
+    }
+
+    public class DestroysItselfInOnEnable : MonoBehaviour
+    {
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); DestroyImmediate(this); }
+    }
+
+    // The duplicate singleton: a second copy takes its whole object away.
+    public class DestroysItsObjectInAwake : MonoBehaviour
+    {
+        void Awake() { Callbacks.Add(this, "Awake"); DestroyImmediate(gameObject); }
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); }
+    }
+
+    public class DestroysItsObjectInOnEnable : MonoBehaviour
+    {
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); DestroyImmediate(gameObject); }
+    }
+
+    public class DestroysItsObjectInOnDisable : MonoBehaviour
+    {
+        void OnDisable() { Callbacks.Add(this, "OnDisable"); DestroyImmediate(gameObject); }
+    }
+
+    // On a child: destroys the root of its hierarchy when disabled.
+    public class DestroysTheRootInOnDisable : MonoBehaviour
+    {
+        void OnDisable() { Callbacks.Add(this, "OnDisable"); DestroyImmediate(transform.root.gameObject); }
+    }
+
+    // Only records: a neighbour that must be woken or left alone as the case says.
+    public class Bystander : MonoBehaviour
+    {
+        void Awake() { Callbacks.Add(this, "Awake"); }
+        void OnDisable() { Callbacks.Add(this, "OnDisable"); }
+    }
+
+    // ---- Delays that are no numbers ---------------------------------------------------------------
+
+    public class InvokesWithoutADelay : MonoBehaviour
+    {
+        public static float s_Delay;
+
+        void Start() { Callbacks.Add(this, "Start"); Invoke("Later", s_Delay); }
+        void Later() { Callbacks.Add(this, "Later"); }
+    }
+
+    public class WaitsWithoutADelay : MonoBehaviour
+    {
+        public static float s_Delay;
+
+        IEnumerator Start()
+        {
+            Callbacks.Add(this, "Start");
+            yield return new WaitForSeconds(s_Delay);
+            Callbacks.Add(this, "Waited");
+        }
+    }
+
+    public class DestroysWithoutADelay : MonoBehaviour
+    {
+        public static float s_Delay;
+
+        void Start() { Callbacks.Add(this, "Start"); Destroy(gameObject, s_Delay); }
+    }
+
+    // Runs as often as its tiny rate lets it.
+    public class RepeatsTinily : MonoBehaviour
+    {
+        void Start() { InvokeRepeating("Tick", 0f, 0.00002f); }
+        void Tick() { }
+    }
+
+    public class StartsLater : MonoBehaviour
+    {
+        void Start() { Callbacks.Add(this, "Start"); }
+    }
+
+    // ---- Calling back into the engine without end ------------------------------------------------
+
+    public class Recurses : MonoBehaviour
+    {
+        public static int s_Depth;
+        public static int s_Deepest;
+
+        void Recurse()
+        {
+            ++s_Depth;
+            s_Deepest = Math.Max(s_Deepest, s_Depth);
+            gameObject.SendMessage("Recurse");
+            --s_Depth;
+        }
+
+        void Broadcast()
+        {
+            ++s_Depth;
+            s_Deepest = Math.Max(s_Deepest, s_Depth);
+            gameObject.BroadcastMessage("Broadcast");
+            --s_Depth;
+        }
+
+        void Nest() { StartCoroutine(Nested()); }
+
+        IEnumerator Nested()
+        {
+            ++s_Depth;
+            s_Deepest = Math.Max(s_Deepest, s_Depth);
+            StartCoroutine(Nested());
+            --s_Depth;
+            yield break;
+        }
+
+        void NestByName() { StartCoroutine("NestedByName"); }
+
+        IEnumerator NestedByName()
+        {
+            ++s_Depth;
+            s_Deepest = Math.Max(s_Deepest, s_Depth);
+            StartCoroutine("NestedByName");
+            --s_Depth;
+            yield break;
+        }
+
+        // How deep the last run went; the depth counters start again at 0.
+        public static int TakeDeepest()
+        {
+            int deepest = s_Deepest;
+            s_Deepest = 0;
+            s_Depth = 0;
+            return deepest;
+        }
+    }
+
+    // Adds another of itself to a new object when it wakes.
+    public class MultipliesInAwake : MonoBehaviour
+    {
+        void Awake()
+        {
+            ++Recurses.s_Depth;
+            Recurses.s_Deepest = Math.Max(Recurses.s_Deepest, Recurses.s_Depth);
+            new GameObject("Level").AddComponent<MultipliesInAwake>();
+            --Recurses.s_Depth;
+        }
+    }
+
+    // ---- Meshes edited past what they hold ----------------------------------------------------------
+
+    public static class HostileMeshCalls
+    {
+        // A triangle on the renderer, each vertex wholly on bone 0 of the two bones given.
+        public static Mesh SkinTriangle(SkinnedMeshRenderer renderer, Transform first, Transform second)
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = new Vector3[] { new Vector3(0, 0, 0), new Vector3(1, 0, 0), new Vector3(0, 1, 0) };
+            mesh.triangles = new int[] { 0, 1, 2 };
+            SetBoneIndex(mesh, 0);
+            mesh.bindposes = new Matrix4x4[] { Matrix4x4.identity, Matrix4x4.identity };
+            renderer.sharedMesh = mesh;
+            renderer.bones = new Transform[] { first, second };
+            return mesh;
+        }
+
+        // Every vertex wholly on that bone.
+        public static void SetBoneIndex(Mesh mesh, int bone)
+        {
+            BoneWeight[] weights = new BoneWeight[mesh.vertexCount];
+            for (int i = 0; i < weights.Length; ++i)
+            {
+                weights[i].boneIndex0 = bone;
+                weights[i].weight0 = 1f;
+            }
+            mesh.boneWeights = weights;
+        }
+
+        // The first count bind poses, identities.
+        public static void SetBindPoseCount(Mesh mesh, int count)
+        {
+            Matrix4x4[] poses = new Matrix4x4[count];
+            for (int i = 0; i < count; ++i)
+                poses[i] = Matrix4x4.identity;
+            mesh.bindposes = poses;
+        }
+
+        public static void SetBones(SkinnedMeshRenderer renderer, Transform[] bones) { renderer.bones = bones; }
+
+        // The submesh count the mesh has after it was asked for count.
+        public static int SetSubMeshCount(Mesh mesh, int count)
+        {
+            mesh.subMeshCount = count;
+            return mesh.subMeshCount;
+        }
+    }
+
+    // ---- Entry points for the tests ---------------------------------------------------------------
+
+    public static class HostileCalls
+    {
+        static Type ScriptType(string className)
+        {
+            return typeof(HostileCalls).Assembly.GetType("ScriptingTests." + className);
+        }
+
+        // AddComponent(Type) with the test script of that name: whether a component came back.
+        public static bool AddByType(GameObject gameObject, string className)
+        {
+            return gameObject.AddComponent(ScriptType(className)) != null;
+        }
+
+        public static void SetActive(GameObject gameObject, bool active) { gameObject.active = active; }
+
+        public static void SetActiveRecursively(GameObject gameObject, bool active)
+        {
+            gameObject.SetActiveRecursively(active);
+        }
+
+        public static void Destroy(GameObject gameObject) { Object.Destroy(gameObject); }
+
+        public static void DestroyImmediate(GameObject gameObject) { Object.DestroyImmediate(gameObject); }
+
+        public static void SetDelays(float delay)
+        {
+            InvokesWithoutADelay.s_Delay = delay;
+            WaitsWithoutADelay.s_Delay = delay;
+            DestroysWithoutADelay.s_Delay = delay;
+        }
+
+        // Sends the message to the object's scripts: the deepest nesting reached.
+        public static int Send(GameObject gameObject, string message)
+        {
+            Recurses.TakeDeepest();
+            gameObject.SendMessage(message);
+            return Recurses.TakeDeepest();
+        }
+
+        public static int AddMultiplying(GameObject gameObject)
+        {
+            Recurses.TakeDeepest();
+            gameObject.AddComponent<MultipliesInAwake>();
+            return Recurses.TakeDeepest();
+        }
+    }
+}

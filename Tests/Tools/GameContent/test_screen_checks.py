@@ -1,0 +1,142 @@
+"""What a player touches and sees: hand-made levels that the generator
+refuses with the level and the object named (two live hit areas that
+overlap, a text or button hidden behind an opaque quad, a button on a layer
+no camera of its level draws, a prefab no level places), and their sound
+variants that it takes."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "Tools", "GameContent"))
+from test_gamecontent import demo_copy_with, run  # noqa: E402
+
+MENUS = 11
+
+
+def camera(name, mask, depth, clear=3):
+    return {"name": name, "position": [0, 0, -10], "components": [{"class": "Camera", "fields": {
+        "m_Enabled": True, "m_ClearFlags": clear, "orthographic": True, "orthographic size": 10,
+        "near clip plane": 0.3, "far clip plane": 50, "m_Depth": depth, "m_CullingMask": {"m_Bits": mask}}}]}
+
+
+def menu_camera():
+    made = camera("Menu Camera", 1 << MENUS, 1)
+    made["components"] += [{"script": "MenuCamera"}, {"script": "MenuCameraLocator"}]
+    return made
+
+
+def quad(name, position, layer=MENUS, material="SceneAMaterial", scripts=(), **more):
+    made = {"name": name, "position": list(position), "scale": [2, 2, 1], "layer": layer, "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}}] +
+        [{"script": script} for script in scripts]}
+    made.update(more)
+    return made
+
+
+def button(name, position, layer=MENUS, **more):
+    return quad(name, position, layer, "PausePanelMaterial", ["SceneAButton"], **more)
+
+
+def option_kept(entry, value):
+    entry["components"].append({"script": "OptionVisibility", "fields": {"requiredValue": value}})
+    return entry
+
+
+def text(name, position, layer=MENUS):
+    return {"name": name, "position": list(position), "layer": layer, "components": [
+        {"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "ResultsFontMaterial"}]}},
+        {"script": "SpriteText", "assembly": "Assembly-CSharp-firstpass.dll",
+         "fields": {"text": "Hello", "fontAsset": {"asset": "ResultsFont"}}}]}
+
+
+def level(*entries, **settings):
+    return {"settings": dict({"levels": ["Extra"]}, **settings), "levels": {"Extra": list(entries)}}
+
+
+class ScreenChecksTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.mkdtemp(prefix="screen-checks-test-")
+        self.addCleanup(shutil.rmtree, self.scratch, True)
+
+    def generate(self, document):
+        folder = demo_copy_with(self.scratch, {"zz-extra.json": document})
+        output = os.path.join(tempfile.mkdtemp(prefix="out-", dir=self.scratch), "out")
+        status, errors = run([folder], output)
+        return status, errors, os.path.exists(output)
+
+    def assertRefused(self, document, where, problem):
+        status, errors, written = self.generate(document)
+        self.assertEqual(1, status, errors)
+        self.assertIn("zz-extra.json: level \"Extra\", %s: %s" % (where, problem), errors)
+        self.assertFalse(written, "nothing written")
+
+    def assertTaken(self, document):
+        status, errors, _ = self.generate(document)
+        self.assertEqual((0, ""), (status, errors))
+
+    def test_two_live_hit_areas_that_overlap_are_refused_unless_one_holds_the_other(self):
+        overlapping = level(menu_camera(), button("Buy", (0, 0, 0)), button("Buy Again", (1, 0, 0)))
+        self.assertRefused(overlapping, "Buy Again", "its hit area overlaps the one of \"Buy\"")
+        holder = button("Launcher", (0, 0, 0))
+        holder["children"] = [button("Unlock", (0, 0, -0.1), scale=[0.5, 0.5, 1])]
+        cases = [
+            ("a button and its own part", level(menu_camera(), holder)),
+            ("one for each value of the option",
+             level(menu_camera(), option_kept(button("Buy", (0, 0, 0)), 0), option_kept(button("Buy Alt", (0, 0, 0)), 1))),
+            ("one inactive until a script shows it",
+             level(menu_camera(), button("Buy", (0, 0, 0)), button("Offer", (0, 0, 0), active=False))),
+            ("side by side", level(menu_camera(), button("Left", (-1.1, 0, 0)), button("Right", (1.1, 0, 0)))),
+        ]
+        for what, document in cases:
+            with self.subTest(what):
+                self.assertTaken(document)
+
+    def test_a_text_or_button_behind_an_opaque_quad_is_refused(self):
+        backdrop = quad("Backdrop", (0, 0, 0), scale=[32, 24, 1])
+        backdrop_camera = camera("Backdrop Camera", 0xFFFFFFFF & ~(1 << MENUS), -1, clear=2)
+        cases = [
+            ("a text of an earlier camera", level(menu_camera(), backdrop_camera, backdrop, text("Title", (3, 2, 0), 0)),
+             "Title", "is hidden behind the opaque quad \"Backdrop\" in the view of \"Menu Camera\""),
+            ("a text the scripts copy into the view", level(menu_camera(), backdrop_camera, backdrop,
+                                                            text("Line", (0, 1000, 0), 0)),
+             "Line", "is hidden behind the opaque quad \"Backdrop\""),
+            ("a button at the quad's depth", level(menu_camera(), backdrop, button("Play", (2, 2, 0))),
+             "Play", "is hidden behind the opaque quad \"Backdrop\""),
+        ]
+        for what, document, where, problem in cases:
+            with self.subTest(what):
+                self.assertRefused(document, where, problem)
+        for what, document in [
+            ("in front of the quad", level(menu_camera(), backdrop, text("Title", (3, 2, -1)), button("Play", (2, 2, -1)))),
+            ("over a blended quad", level(menu_camera(), quad("Fader", (0, 0, -5), material="ResultsFontMaterial"),
+                                          text("Title", (3, 2, -1)))),
+        ]:
+            with self.subTest(what):
+                self.assertTaken(document)
+
+    def test_a_button_or_text_on_a_layer_no_camera_of_its_level_draws_is_refused(self):
+        self.assertRefused(level(menu_camera(), button("Pause", (0, 0, 0)), button("Gauge", (5, 0, 0), layer=0)),
+                           "Gauge", "stands on layer 0, which no camera of the level draws")
+        self.assertRefused(level(menu_camera(), quad("Gauge", (5, 0, 0), layer=0)),
+                           "Gauge", "stands on layer 0, which no camera of the level draws")
+        self.assertTaken(level(menu_camera(), quad("Template", (0, -1000, 0), layer=0)))
+        self.assertTaken(level(button("Pause", (0, 0, 0), layer=0), menu_camera(), camera("Play Camera", 1, 0)))
+
+    def test_a_prefab_no_level_places_is_refused_unless_the_scripts_make_it(self):
+        lonely = {"name": "Lonely", "components": [{"script": "ScalePulse"}]}
+        status, errors, written = self.generate(dict(level(), prefabs={"Lonely": lonely}))
+        self.assertEqual(1, status)
+        self.assertIn("zz-extra.json: prefab \"Lonely\": no level places it", errors)
+        self.assertFalse(written)
+        self.assertTaken(dict(level(), prefabs={"Lonely": lonely}, settings={"levels": ["Extra"],
+                                                                              "codePrefabs": ["Lonely"]}))
+        self.assertTaken(dict(level({"name": "Placed", "prefab": "Lonely"}), prefabs={"Lonely": lonely}))
+
+
+if __name__ == "__main__":
+    unittest.main()

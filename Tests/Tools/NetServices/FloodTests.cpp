@@ -1,0 +1,241 @@
+// The outside servers against hostile clients on loopback: a connect flood
+// from one address (127.0.0.1) that never finishes the kit's handshake
+// leaves an honest user from another address (127.0.0.2) served by each
+// server until the flood's handshakes run out; one address cannot take all
+// the proxy's relays, nor hide the master server's later hosts behind a
+// flood of rows; the program says why it cannot start. The clocks of the
+// services and of their kit peers are the test's.
+
+#include "Platform/NetKit/Database.h"
+#include "Platform/NetKit/HostTable.h"
+#include "Platform/NetKit/NatPunchthrough.h"
+#include "Platform/NetKit/NatTypeDetection.h"
+#include "Platform/NetKit/ProxyMessages.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Platform/NetKit/HostileEnet.h"
+#include "Tests/Platform/NetKit/NetKitTestSupport.h"
+#include "Tests/Tools/NetServices/ServiceTestSupport.h"
+#include "Tools/NetServices/ConnectionTesterServer.h"
+#include "Tools/NetServices/Facilitator.h"
+#include "Tools/NetServices/MasterServer.h"
+#include "Tools/NetServices/ProxyServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sys/wait.h>
+
+using nettest::JoinService;
+using nettest::KitNowForTests;
+using nettest::PumpServiceUntil;
+using nettest::ServiceUser;
+
+namespace
+{
+
+double s_FloodNow = 0.0;
+
+// Starts the service on a peer that reads the test's kit clock, floods it
+// from 127.0.0.1 with twice the connections it takes, and has an honest
+// user from 127.0.0.2 send the request: the answer numbered answer comes.
+template <class Service, class Limits>
+void ExpectTheHonestUserServedThroughAFlood(Limits limits, const std::vector<uint8_t>& request, int answer)
+{
+    KitNowForTests() = 1;
+    s_FloodNow = 0.0;
+    limits.maxConnections = 24;
+    Service service(netkit::CreateEnetPeer(nettest::KitClockForTests()), [] { return s_FloodNow; }, limits);
+    ASSERT_TRUE(service.Start("127.0.0.1", 0));
+    LogCapture log;
+    nettest::ConnectFlood flood(48);
+    ASSERT_TRUE(flood.ConnectTo(service.GetPort()));
+    const std::function<void()> serviceFlood = [&] { flood.Service(); };
+    const int linksPerAddress = limits.guard.linksPerAddress;
+    ASSERT_TRUE(PumpServiceUntil(
+        service, {}, [&] { return flood.GetConnectedCount() >= linksPerAddress; }, serviceFlood));
+
+    ServiceUser honest(0, "127.0.0.2");
+    JoinService(service, honest, serviceFlood);
+    ASSERT_TRUE(honest.Send(request));
+    ASSERT_TRUE(PumpServiceUntil(service, {&honest}, [&] { return honest.inbox.Has(answer); }, serviceFlood));
+
+    // The flood's links run out with their handshakes; the honest one stays.
+    KitNowForTests() += limits.guard.handshakeTimeoutMs;
+    ASSERT_TRUE(PumpServiceUntil(
+        service, {&honest}, [&] { return flood.GetDisconnectedCount() >= linksPerAddress; }, serviceFlood));
+    EXPECT_TRUE(honest.peer->IsConnected(honest.service));
+    EXPECT_LE(log.Size(), 8u) << "the flood is one sender: a few lines";
+}
+
+TEST(NetServicesFloodTest, AConnectFloodFromOneAddressLeavesAnHonestUserServedByEachServer)
+{
+    {
+        SCOPED_TRACE("master server");
+        netkit::DatabaseRequest query;
+        query.kind = netkit::kDatabaseQueryTable;
+        query.table = "Race";
+        ExpectTheHonestUserServedThroughAFlood<netservices::MasterServer>(
+            netservices::MasterServerLimits(), netkit::EncodeDatabaseRequest(query), netkit::kDatabaseNoSuchTable);
+    }
+    {
+        SCOPED_TRACE("facilitator");
+        ExpectTheHonestUserServedThroughAFlood<netservices::Facilitator>(
+            netservices::FacilitatorLimits(), netkit::EncodePunchthroughRequest(12345), netkit::kNatTargetNotConnected);
+    }
+    {
+        SCOPED_TRACE("proxy");
+        ExpectTheHonestUserServedThroughAFlood<netservices::ProxyServer>(
+            netservices::ProxyLimits(), nettest::BigEndianInts(netkit::kProxyServerInit, {1}),
+            netkit::kProxyServerInit);
+    }
+    {
+        SCOPED_TRACE("connection tester");
+        ExpectTheHonestUserServedThroughAFlood<netservices::ConnectionTesterServer>(
+            netservices::ConnectionTesterLimits(), netkit::EncodeNatTypeRequest(40000), netkit::kNatTypeResult);
+    }
+}
+
+TEST(NetServicesFloodTest, OneAddressHoldsAFewRelaysOfTheProxy)
+{
+    s_FloodNow = 0.0;
+    netservices::ProxyLimits limits;
+    limits.maxServers = 6;
+    limits.relaysPerAddress = 4;
+    netservices::ProxyServer proxy(netkit::CreateEnetPeer(), [] { return s_FloodNow; }, limits);
+    ASSERT_TRUE(proxy.Start("127.0.0.1", 0));
+    LogCapture log;
+    std::vector<std::unique_ptr<ServiceUser>> hostile;
+    for (int i = 0; i < 6; ++i)
+    {
+        hostile.emplace_back(new ServiceUser);
+        JoinService(proxy, *hostile.back());
+        ASSERT_TRUE(hostile.back()->Send(nettest::BigEndianInts(netkit::kProxyServerInit, {1})));
+    }
+    ServiceUser honest(0, "127.0.0.2");
+    JoinService(proxy, honest);
+    auto relayPortOf = [](ServiceUser& user) {
+        const std::vector<uint8_t>& reply = user.inbox.Find(netkit::kProxyServerInit)->data;
+        return reply.size() == 7 ? reply[5] << 8 | reply[6] : -1;
+    };
+    auto everyoneAnswered = [&] {
+        for (const auto& user : hostile)
+            if (!user->inbox.Has(netkit::kProxyServerInit))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpServiceUntil(proxy, {}, everyoneAnswered, [&] {
+        for (const auto& user : hostile)
+            user->inbox.Drain();
+    }));
+    int relayed = 0;
+    for (const auto& user : hostile)
+        relayed += relayPortOf(*user) != 0 ? 1 : 0;
+    EXPECT_EQ(4, relayed);
+    EXPECT_EQ(2, log.Count("its address holds 4 relays already"));
+
+    ASSERT_TRUE(honest.Send(nettest::BigEndianInts(netkit::kProxyServerInit, {1})));
+    ASSERT_TRUE(PumpServiceUntil(proxy, {&honest}, [&] { return honest.inbox.Has(netkit::kProxyServerInit); }));
+    EXPECT_EQ(proxy.GetPort(), relayPortOf(honest)) << "the honest server gets the relay left";
+}
+
+// A kit peer that keeps what it is asked to send, for a service fed
+// packets directly.
+struct RecordingPeer : nettest::NullPeer
+{
+    std::vector<std::vector<uint8_t>> sent;
+    bool Send(const uint8_t* data, size_t size, netkit::Priority, netkit::Reliability, int,
+              const netkit::SystemAddress&, bool) override
+    {
+        sent.emplace_back(data, data + size);
+        return true;
+    }
+};
+
+netkit::Packet RequestFrom(uint32_t host, uint16_t port, const netkit::DatabaseRequest& request)
+{
+    netkit::Packet packet;
+    packet.sender.host = host;
+    packet.sender.port = port;
+    packet.data = netkit::EncodeDatabaseRequest(request);
+    return packet;
+}
+
+netkit::DatabaseRequest RegistrationRequest(const std::string& name)
+{
+    netkit::DatabaseRequest request;
+    request.kind = netkit::kDatabaseUpdateRow;
+    request.table = "Race";
+    request.rowId = netkit::kNewRow;
+    request.cells = nettest::Registration(name);
+    return request;
+}
+
+// The game names of the master server's answer to one query of "Race".
+std::set<std::string> ListedNames(netservices::MasterServer& master, RecordingPeer& peer)
+{
+    netkit::DatabaseRequest query;
+    query.kind = netkit::kDatabaseQueryTable;
+    query.table = "Race";
+    master.HandlePacket(RequestFrom(0x7F0A0001, 9, query));
+    std::vector<netkit::DatabaseRow> rows;
+    std::string error;
+    EXPECT_TRUE(netkit::DecodeDatabaseReply(peer.sent.back().data(), peer.sent.back().size(), rows, error)) << error;
+    EXPECT_LE(rows.size(), netkit::kMaxReplyRows);
+    std::set<std::string> names;
+    for (const netkit::DatabaseRow& row : rows)
+        names.insert(row[netkit::kHostGameName].bytes);
+    return names;
+}
+
+TEST(NetServicesFloodTest, TheMasterServerListsAnHonestHostRegisteredAfterAFloodOfRows)
+{
+    RecordingPeer* peer = new RecordingPeer;
+    netservices::MasterServer master(std::unique_ptr<netkit::Peer>(peer), [] { return 0.0; });
+    LogCapture log;
+    // 126 addresses (127.0.0.1 to 127.0.0.126) register 4 hosts each, the
+    // most one address may; then an honest host registers.
+    for (uint32_t host = 1; host <= 126; ++host)
+        for (uint16_t port = 1; port <= 4; ++port)
+            master.HandlePacket(RequestFrom(0x7F000000 + host, port, RegistrationRequest("flood")));
+    master.HandlePacket(RequestFrom(0x7F010001, 1, RegistrationRequest("honest")));
+    ASSERT_EQ(505u, master.GetRowCount("Race"));
+    EXPECT_EQ(1u, ListedNames(master, *peer).count("honest"));
+
+    // Past 500 addresses an answer leaves some out, but queries in a row
+    // page through them all: the last host is listed by the second.
+    for (uint32_t host = 1; host <= 600; ++host)
+        master.HandlePacket(RequestFrom(0x7F100000 + host, 1, RegistrationRequest("wide " + std::to_string(host))));
+    master.HandlePacket(RequestFrom(0x7F200001, 1, RegistrationRequest("late")));
+    std::set<std::string> listed = ListedNames(master, *peer);
+    const std::set<std::string> second = ListedNames(master, *peer);
+    listed.insert(second.begin(), second.end());
+    EXPECT_EQ(1u, listed.count("late"));
+    EXPECT_EQ(1u, listed.count("honest"));
+    EXPECT_EQ(1u, listed.count("wide 1"));
+    EXPECT_EQ(1u, listed.count("wide 600"));
+}
+
+TEST(NetServicesProgramTest, ATakenPortEndsItWithTheReason)
+{
+    nettest::RawSocket taken;
+    ASSERT_NE(0, taken.port);
+    const std::string command = std::string("timeout 20 ") + KESTROM_NETSERVICES_PROGRAM +
+                                " --bind 127.0.0.1 --master-port " + std::to_string(taken.port) +
+                                " --facilitator-port 0 --proxy-port 0 --tester-port 0 2>&1";
+    FILE* program = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, program);
+    std::string output;
+    char buffer[512];
+    while (size_t got = fread(buffer, 1, sizeof(buffer), program))
+        output.append(buffer, got);
+    const int status = pclose(program);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(1, WEXITSTATUS(status)) << output;
+    EXPECT_NE(std::string::npos, output.find("Address already in use")) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("The master server could not start on 127.0.0.1 port " + std::to_string(taken.port)))
+        << output;
+}
+
+} // namespace
