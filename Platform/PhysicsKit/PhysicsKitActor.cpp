@@ -733,7 +733,7 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
         btVector3 inertia;
         shape.collisionShape->calculateLocalInertia(totalMass, inertia);
         actor.SetBodyFrame(shape.LeafPose());
-        actor.massSpaceInertia = inertia;
+        actor.massSpaceInertia = ClampedInertia(inertia);
         actor.ApplyMassProperties();
         return;
     }
