@@ -269,6 +269,11 @@ def icon_shield(pen):
     pen.outline = outline
 
 
+def icon_close(pen):
+    pen.stroke([(0.22, 0.22), (0.78, 0.78)], 0.16)
+    pen.stroke([(0.78, 0.22), (0.22, 0.78)], 0.16)
+
+
 def icon_plus(pen):
     pen.bar(0.4, 0.12, 0.6, 0.88)
     pen.bar(0.12, 0.4, 0.88, 0.6)
@@ -283,7 +288,7 @@ ICONS = {
     "boot": icon_boot, "globe": icon_globe, "video": icon_video, "lock": icon_lock, "check": icon_check,
     "heart": icon_heart, "home": icon_home, "again": icon_again, "ink": icon_ink, "spring": icon_spring,
     "bolt": icon_bolt, "rocket": icon_rocket, "clock": icon_clock, "feather": icon_feather,
-    "shield": icon_shield, "plus": icon_plus,
+    "shield": icon_shield, "plus": icon_plus, "close": icon_close,
 }
 
 

@@ -343,6 +343,14 @@ def button(faces, name, script, position, size, word=None, icon=None, colour="bl
     return made
 
 
+def on_layer(entry, layer):
+    """The entry and all under it on the layer."""
+    entry["layer"] = layer
+    for child in entry.get("children", []):
+        on_layer(child, layer)
+    return entry
+
+
 def word_place(size, layout):
     """Where a button's word stands in it: (x, y) from its middle."""
     width, height = size
