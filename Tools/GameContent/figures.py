@@ -216,8 +216,8 @@ def person_body(pen, kind, hat=None):
 
 
 def person_eyes(pen, kind):
-    plain(pen).disc(0.53, 0.22, 0.018, DARK)
-    plain(pen).disc(0.47, 0.22, 0.018, DARK)
+    plain(pen).disc(0.54, 0.22, 0.026, DARK)
+    plain(pen).disc(0.46, 0.22, 0.026, DARK)
 
 
 def person_arms(angle_front, angle_back):
