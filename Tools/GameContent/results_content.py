@@ -309,7 +309,8 @@ def credits_level():
         shop_content.on_menu_layer(text("Credits Line", position=(0, 1000, 0), anchor=1, size=0.8,
                                         font=ui_content.BODY_FONT)),
         shop_content.figure("K", CREDITS_FIGURE_X),
-        shop_content.on_menu_layer(text("Leave", "Tap to go back", (0, -9.0, -2.5), size=0.7, anchor=4)),
+        # In the bottom right corner, clear of the column rising up the middle.
+        shop_content.on_menu_layer(text("Leave", "Tap to go back", (10.5, -9.0, -2.5), size=0.7, anchor=4)),
         {"name": "Credits", "components": [{"script": "CreditsRoll", "fields": {
             "titlePrefab": "@Credits Title#Transform", "linePrefab": "@Credits Line#Transform", "sectionGap": 1.5,
             "namesOffset": 1.6, "titleScale": 1.2, "nameSpacing": 1.3, "nameScale": 0.9, "lineScale": 1.0,

@@ -154,7 +154,10 @@ def dialog(faces):
     children.append(quad_of("$DialogLevelIcon", faces.icon("plus"), (DIALOG_TEXT_X - 0.55, -0.35, 0), (0.7, 0.7)))
     # The copied button (up to 3.6 x 2.4 units at the icon's scales) on the
     # left; a coin pack's or an offer's page pulses the coins shown there first.
-    children.append(quad_of("$DialogIcon", faces.icon("coins", 96), (-10.3, 0, -0.1), (2.4, 2.4)))
+    # The page sets the icon's scale itself: its size is its mesh's.
+    icon = quad_of("$DialogIcon", faces.icon("coins", 96), (-10.3, 0, -0.1))
+    icon["components"][0]["fields"]["m_Mesh"] = {"asset": faces.mesh(2.4, 2.4)}
+    children.append(icon)
     children.append({"name": "$DialogSpare", "layer": "$MenuLayerName"})
     # The dialog takes the buy button of the display option's value; the
     # other one leaves the screen at start, so one press buys once.

@@ -434,8 +434,9 @@ SERVICE_SCREEN = "Modal screens: leaderboard (time scope 2) screen presented"
 # this many more than the coin screen showed there before.
 REWARD_BOX = (380, 100, 580, 260)
 LEAST_REWARD_PIXELS = 500
-# The credits' column rises up the view's middle; its text is white.
-CREDITS_BOX = (480, 320, 960, 640)
+# The credits' column rises up the view's middle; its text is white. The
+# box keeps clear of the way-out hint in the bottom right corner.
+CREDITS_BOX = (480, 320, 720, 580)
 LEAST_TEXT_PIXELS = 200
 # The help pages: the middle of the paged panel, where each page's text is.
 PAGE_BOX = (300, 180, 660, 290)
