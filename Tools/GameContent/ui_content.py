@@ -129,8 +129,14 @@ def picture_material(name, texture_name, shader=PICTURE_SHADER, colour=(255, 255
             "m_Floats": [], "m_Colors": [{"first": {"name": "_Color"}, "second": palette.unit(colour, alpha)}]}}}
 
 
-def pixels(units):
-    return max(4, min(1024, int(round(units * PIXELS_PER_UNIT))))
+# A board is a soft gradient in its rim: a third of the view's pixels a
+# unit keeps it as it looks, and its texture small to upload when the
+# results or the pause panel first shows.
+BOARD_PIXELS_PER_UNIT = 12
+
+
+def pixels(units, per_unit=PIXELS_PER_UNIT):
+    return max(4, min(1024, int(round(units * per_unit))))
 
 
 # ---- painters (each returns the finished image) ----
@@ -257,7 +263,8 @@ class Faces:
 
     def panel(self, width, height, colour=palette.PANEL, rim=palette.PANEL_RIM):
         name = "Panel %sx%s %s" % (number(width), number(height), "-".join(str(c) for c in colour))
-        return self.picture(name, paint_panel, (pixels(width), pixels(height), colour, rim))
+        return self.picture(name, paint_panel, (pixels(width, BOARD_PIXELS_PER_UNIT),
+                                                pixels(height, BOARD_PIXELS_PER_UNIT), colour, rim))
 
     def banner(self, width, height, colour="purple"):
         name = "Banner %sx%s %s" % (number(width), number(height), colour)
