@@ -74,18 +74,18 @@ FIGURES = {
 }
 FACING_LEFT = "M"
 # Where each family's limbs turn, in its frame (u right, v down), their
-# depth from the frame (behind the body is positive) and whether they wait
-# unseen until a clip shows them.
+# depth from the frame (behind the body is positive), whether they wait
+# unseen until a clip shows them, and the angle they rest at (degrees).
 LIMBS = {
-    "flyer": {"Limb3": ((0.5, 0.2), -0.3, True)},
-    "fan": {"Limb2": ((0.76, 0.56), 0.005, False)},
-    "crew": {"Limb0": ((0.47, 0.6), 0.005, False), "Limb1": ((0.53, 0.6), 0.004, False)},
-    "striker": {"Limb0": ((0.46, 0.6), 0.005, False), "Limb1": ((0.54, 0.6), 0.004, False),
-                "Limb3": ((0.78, 0.42), -0.2, True)},
-    "catapult": {"Limb2": ((0.5, 0.52), 0.005, False), "Limb3": ((0.24, 0.8), -0.15, False),
-                 "Limb4": ((0.76, 0.8), -0.15, False)},
-    "cannon": {"Limb3": ((0.3, 0.82), -0.15, False), "Limb4": ((0.62, 0.82), -0.15, False),
-               "Limb2": ((0.86, 0.46), -0.2, True)},
+    "flyer": {"Limb3": ((0.5, 0.2), -0.3, True, 0)},
+    "fan": {"Limb2": ((0.76, 0.56), 0.005, False, -140)},
+    "crew": {"Limb0": ((0.47, 0.6), 0.005, False, 0), "Limb1": ((0.53, 0.6), 0.004, False, 0)},
+    "striker": {"Limb0": ((0.46, 0.6), 0.005, False, 0), "Limb1": ((0.54, 0.6), 0.004, False, 0),
+                "Limb3": ((0.78, 0.42), -0.2, True, 0)},
+    "catapult": {"Limb2": ((0.5, 0.52), 0.005, False, 35), "Limb3": ((0.24, 0.8), -0.15, False, 0),
+                 "Limb4": ((0.76, 0.8), -0.15, False, 0)},
+    "cannon": {"Limb3": ((0.3, 0.82), -0.15, False, 0), "Limb4": ((0.62, 0.82), -0.15, False, 0),
+               "Limb2": ((0.86, 0.46), -0.2, True, 0)},
 }
 HIDDEN = 0.001
 
@@ -178,6 +178,19 @@ def shown(times_and_scales):
     return [(t, (s, s, 1)) for t, s in times_and_scales]
 
 
+# The run controller's timing of a launch: its gesture wait (0.8 s), then
+# its run-up (20 fixed steps of 0.02 s), then the kick.
+RUN_UP = 0.8
+KICK_TIME = 1.2
+
+
+def launcher_roll():
+    """The wheels rolling forward over the run-up, still before and after."""
+    steps = [RUN_UP + i * 0.1 for i in range(5)]
+    wheels = [(0, 0)] + [(t, -45 * (t - RUN_UP) / 0.1) for t in steps] + [(KICK_TIME + 0.5, -180)]
+    return [curve("Limb3", wheels, "rotation"), curve("Limb4", wheels, "rotation")]
+
+
 def family_clips(name, mirrored, kind):
     """{letter: (length, loops, [curves])} of a family; a letter it leaves out only bobs its rig."""
     m = -1 if mirrored else 1
@@ -197,15 +210,23 @@ def family_clips(name, mirrored, kind):
             "R": (1.0, False, [curve("Limb2", swing([0, 0.25, 0.75, 1.0], [rest, -95, -95, rest]), "rotation")]),
         }
     if name in ("striker", "crew"):
-        back, front = run_steps(0.32, 0.08, 35, m)
-        kick = front + [(0.36, 0), (0.44, 85 * m), (0.7, 85 * m), (0.9, 0)]
-        clips = {"C": (0.9, False, [curve("Limb0", back + [(0.44, -20 * m), (0.9, 0)], "rotation"),
-                                    curve("Limb1", kick, "rotation")])}
+        # The launcher's gesture (R) is all it plays of the run: it is
+        # started at the tap, and the run controller kicks KICK_TIME later,
+        # after its gesture wait and its run-up. So the clip leans back,
+        # runs over the run-up and swings the front leg through the kick.
+        back, front = run_steps(KICK_TIME - RUN_UP, 0.08, 35, m)
+        back = [(0, 0), (RUN_UP * 0.8, -30 * m), (RUN_UP, 0)] + [(t + RUN_UP, a) for t, a in back[1:]]
+        front = [(0, 0), (RUN_UP * 0.8, 20 * m), (RUN_UP, 0)] + [(t + RUN_UP, a) for t, a in front[1:]]
+        kick = front + [(KICK_TIME - 0.04, 0), (KICK_TIME + 0.04, 85 * m), (KICK_TIME + 0.3, 85 * m),
+                        (KICK_TIME + 0.5, 0)]
+        clips = {"R": (KICK_TIME + 0.5, False, [
+            curve("Limb0", back + [(KICK_TIME + 0.04, -20 * m), (KICK_TIME + 0.5, 0)], "rotation"),
+            curve("Limb1", kick, "rotation")])}
         if mirrored:
             # The level's striker: B runs (looping), W kicks; the catcher's
             # crouch, swing back and throw show the caught body as a ball.
             run_back, run_front = run_steps(0.4, 0.1, 35, m)
-            (u, v), depth, _ = LIMBS[name]["Limb3"]
+            (u, v), depth, _, _ = LIMBS[name]["Limb3"]
             x, y = frame_place(kind, u, v)
             hand, behind, thrown = (x, y, depth), (x - 1.4 * m, y + 0.6, depth), (x + 0.6 * m, y + 0.3, depth)
             clips.update({
@@ -224,18 +245,17 @@ def family_clips(name, mirrored, kind):
         return clips
     if name == "catapult":
         rest = 35
-        wheels = [(t, -45 * t / 0.1) for t in [i * 0.1 for i in range(9)]]
         return {
-            "C": (0.8, False, [curve("Limb3", wheels, "rotation"), curve("Limb4", wheels, "rotation"),
-                               curve("Limb2", swing([0, 0.34, 0.44, 0.7, 0.8], [rest, rest + 15, -50, -50, rest]),
-                                     "rotation")]),
+            "R": (KICK_TIME + 0.5, False, launcher_roll() + [
+                curve("Limb2", swing([0, RUN_UP, KICK_TIME - 0.04, KICK_TIME + 0.06, KICK_TIME + 0.35, KICK_TIME + 0.5],
+                                     [rest, rest + 25, rest + 25, -50, -50, rest]), "rotation")]),
             "D": (0.6, False, [curve("Limb2", swing([0, 0.3, 0.6], [rest, rest + 25, rest]), "rotation")]),
         }
     if name == "cannon":
-        wheels = [(t, -45 * t / 0.1) for t in [i * 0.1 for i in range(9)]]
-        return {"C": (0.8, False, [curve("Limb3", wheels, "rotation"), curve("Limb4", wheels, "rotation"),
-                                   curve("Limb2", shown([(0, HIDDEN), (0.37, HIDDEN), (0.42, 1.4), (0.55, 1.0),
-                                                         (0.66, HIDDEN), (0.8, HIDDEN)]), "scale")])}
+        return {"R": (KICK_TIME + 0.5, False, launcher_roll() + [
+            curve("Limb2", shown([(0, HIDDEN), (KICK_TIME - 0.03, HIDDEN), (KICK_TIME + 0.02, 1.4),
+                                  (KICK_TIME + 0.15, 1.0), (KICK_TIME + 0.26, HIDDEN), (KICK_TIME + 0.5, HIDDEN)]),
+                  "scale")])}
     return {}
 
 
@@ -300,10 +320,12 @@ def sprite(part, kind, z):
 def limbs(kind):
     size = FIGURES[kind][0]
     made = []
-    for limb, ((u, v), depth, hidden) in sorted(LIMBS.get(family(kind), {}).items()):
+    for limb, ((u, v), depth, hidden, rest) in sorted(LIMBS.get(family(kind), {}).items()):
         x, y = frame_place(kind, u, v)
         scale = HIDDEN if hidden else size
-        made.append({"name": limb, "position": [x, y, depth], "scale": [scale, scale, 1], "components": [
+        turn = z_rotation(-rest if kind in FACING_LEFT else rest)
+        made.append({"name": limb, "position": [x, y, depth], "scale": [scale, scale, 1],
+                     "rotation": [turn["x"], turn["y"], turn["z"], turn["w"]], "components": [
             {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "CharacterQuad" + limb}}},
             {"class": "MeshRenderer",
              "fields": {"m_Enabled": True, "m_Materials": [{"asset": "Character%sMaterial" % kind}]}}]})

@@ -89,10 +89,11 @@ class CharacterContentTest(unittest.TestCase):
             fields = clips[character_content.clip_name(sets[kind], letter)]
             return {curve["path"] for listed in ("m_RotationCurves", "m_ScaleCurves") for curve in fields[listed]}
 
-        self.assertEqual({"Limb0", "Limb1"}, moved("A", "C"), "the striker runs up and kicks")
+        # A launcher plays only its gesture of the run, from the tap to past the kick.
+        self.assertEqual({"Limb0", "Limb1"}, moved("A", "R"), "the striker runs up and kicks")
         self.assertEqual({"Limb0", "Limb1"}, moved("M", "W"), "the level's striker kicks")
-        self.assertIn("Limb2", moved("D", "C"), "the catapult's arm flings")
-        self.assertIn("Limb2", moved("L", "C"), "the cannon fires")
+        self.assertIn("Limb2", moved("D", "R"), "the catapult's arm flings")
+        self.assertIn("Limb2", moved("L", "R"), "the cannon fires")
         self.assertEqual({"Limb3"}, moved("E", "W"), "the flyer sees stars when it lands hard")
         prefab = character_content.character("A")
         rig = [child for child in prefab["children"] if child["name"] == "$AnimatedChild"][0]
