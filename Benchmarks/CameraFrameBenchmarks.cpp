@@ -26,6 +26,7 @@
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 
 #include "Benchmarks/NoopGLDevice.h"
+#include "Benchmarks/RenderManagersSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,12 +87,7 @@ struct FrameWorld
             InitializeEngine();
             InitializeEngineGraphics();
         }
-        scene = static_cast<Kestrom::Scene*>(Object::Produce(ClassID(Scene), 0, nullptr, CreateNormal));
-        SetManagerPtrInContext(ManagerContext::kScene, scene);
-        manager =
-            static_cast<RenderManager*>(Object::Produce(ClassID(RenderManager), 0, nullptr, CreateNormal));
-        SetManagerPtrInContext(ManagerContext::kRenderManager, manager);
-        manager->SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 960.0f));
+        manager = managers.Create();
         shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, nullptr, CreateNormal));
         shader->SetScriptText("Shader \"Plain\" { SubShader { Pass { Material { Diffuse (1,1,1,1) } } } }");
         for (int m = 0; m < 4; ++m)
@@ -114,37 +110,26 @@ struct FrameWorld
             Matrix4x4f world;
             world.SetTranslate(position);
             worldMatrices.push_back(world);
-            gameObjects.push_back(gameObject);
+            managers.gameObjects.push_back(gameObject);
         }
-        Renderer::UpdateAllRenderers();
-        GameObject* cameraObject = CreateGameObject("camera", "Transform", nullptr);
-        camera = static_cast<Camera*>(AddComponent(*cameraObject, ClassID(Camera), nullptr, nullptr));
-        camera->SetClearFlags(kCameraClearModeSolidColor);
-        gameObjects.push_back(cameraObject);
+        camera = managers.MakeCamera();
         device.Silence();
     }
 
     ~FrameWorld()
     {
-        for (GameObject* gameObject : gameObjects)
-            DestroyGameObjectHierarchy(*gameObject);
-        Renderer::UpdateAllRenderers();
+        managers.DestroyGameObjects();
         for (Material* material : materials)
             DestroySingleObject(material);
         DestroySingleObject(shader);
-        SetManagerPtrInContext(ManagerContext::kRenderManager, nullptr);
-        DestroySingleObject(manager);
-        SetManagerPtrInContext(ManagerContext::kScene, nullptr);
-        DestroySingleObject(scene);
     }
 
     NoopGLDevice device;
-    Kestrom::Scene* scene = nullptr;
+    RenderManagers managers;
     RenderManager* manager = nullptr;
     Camera* camera = nullptr;
     Shader* shader = nullptr;
     std::vector<Material*> materials;
-    std::vector<GameObject*> gameObjects;
     std::vector<Matrix4x4f> worldMatrices;
 };
 

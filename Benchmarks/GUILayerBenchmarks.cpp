@@ -2,10 +2,13 @@
 // characters, 100 nine-slice textures) on the no-op GL table: registry,
 // depth sort, layout into the dynamic buffer, matrices and passes, against
 // a plain loop issuing the same 200 chunks from vertices computed once
-// (fill the chunk, apply the same pass, draw). Items are elements.
+// (fill the chunk, apply the same pass, draw). Items are elements. The
+// "allocations" counter counts every global operator new of the timed loop
+// per frame: a steady frame allocates nothing.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Common/CountingAllocator.h"
 #include "Tests/Runtime/Camera/RenderLayers/GUILayerTestSupport.h"
 
 namespace
@@ -152,11 +156,16 @@ void BM_GUILayerFrame(benchmark::State& state)
         state.SkipWithError(bench.error.c_str());
         return;
     }
+    GUILayer::RenderForCamera(*bench.camera); // the first frame may grow buffers
+    GetTemporaryBlockAllocator().Reset(false);
+    const long before = GetCountedAllocations();
     for (auto _ : state)
     {
         GUILayer::RenderForCamera(*bench.camera);
         GetTemporaryBlockAllocator().Reset(false);
     }
+    state.counters["allocations"] =
+        double(GetCountedAllocations() - before) / double(std::max<int64_t>(state.iterations(), 1));
     state.SetItemsProcessed(state.iterations() * 2 * kElementsOfEachKind);
 }
 BENCHMARK(BM_GUILayerFrame);

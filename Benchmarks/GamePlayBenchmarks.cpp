@@ -17,31 +17,19 @@
 // instead prints, for the first <frames> frames of the replay, the frame
 // with the most live game objects: what to pin after the play changes.
 
+#include "Benchmarks/FreshProcess.h"
 #include "Benchmarks/NoopGLDevice.h"
-#include "Classes/AppController.h"
-#include "Classes/GLView.h"
-#include "Classes/PlayerEntryPoints.h"
-#include "Classes/RegisterAotModules.h"
-#include "Classes/ScriptedPlay.h"
-#include "Platform/App/RunLoop.h"
-#include "Platform/UserDefaults/UserDefaultsStore.h"
-#include "Platform/Input/ScriptedInputSource.h"
-#include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
-#include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Tests/Classes/ReplayedPlayer.h"
 #include "Tests/Runtime/Mono/ManagedAllocationCount.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -78,83 +66,33 @@ int CountLiveGameObjects()
 
 void DoNothing() {}
 
-// The play's recorded input; false (said why) when it cannot be read.
-bool LoadPlayInput(ScriptedInputSource& script)
+// The device keeps its state cache and makes every call; none reaches a
+// driver, and nothing is presented.
+void LeaveOutRasterization()
 {
-    std::string error;
-    if (script.LoadFile(KESTROM_PLAY_INPUT, error))
-        return true;
-    std::fprintf(stderr, "the play's input: %s\n", error.c_str());
-    return false;
+    static GLESFunctions s_Noop = MakeNoopGLTable();
+    g_GL = &s_Noop;
+    GfxDeviceShellServices services = GetGfxDeviceShellServices();
+    services.presentFrameWithStats = &DoNothing;
+    SetGfxDeviceShellServices(services);
 }
 
-// The player of one child process on its own user data, replaying the
-// input as the player program does: the script's clock, seed and date, its
-// events before each frame, the main run loop's due work.
-class ReplayedPlayer
+// The play on the demo bundle, rasterization left out once it started.
+class BusiestPlayPlayer : public ReplayedPlayer
 {
 public:
-    explicit ReplayedPlayer(const std::string& userData)
-        : m_Loaded(LoadPlayInput(m_Script)), m_Play(m_Script, userData), m_Device(KESTROM_PLAY_BUNDLE_DIR),
-          m_Player(m_Device, m_Play), m_Controller(m_Player, m_Accelerometer, m_Input)
+    explicit BusiestPlayPlayer(const std::string& userData)
+        : ReplayedPlayer(KESTROM_PLAY_BUNDLE_DIR, KESTROM_PLAY_INPUT, userData)
     {
-        if (!m_Loaded)
-            return;
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        setenv("XDG_DATA_HOME", userData.c_str(), 1);
-        SetPlayerUserDefaultsFolder(userData);
-        SetUserDefaultsFolder(userData);
-        SetGLViewHeadless(true);
-        RegisterAotModules();
-        m_Play.Install();
-        // A sample before the first frame keeps the accelerometer watchdog quiet.
-        m_Controller.GetAccelerometerDelegate().OnAcceleration(0.0f, -1.0f, 0.0f, 0.0);
-        m_Started = m_Controller.StartKestrom("4.3", true);
-        if (m_Started)
+        if (IsStarted())
             LeaveOutRasterization();
     }
-
-    bool IsStarted() const { return m_Started; }
-    int GetFrame() const { return m_Controller.GetFrameCount(); }
-
-    // The input up to the frame, then the frame; false once the player quit.
-    bool PlayFrame()
-    {
-        GetMainRunLoop().RunDue();
-        for (; m_FedFrames <= GetFrame(); ++m_FedFrames)
-            m_Script.FeedFrame(m_FedFrames, m_Controller.GetAccelerometerDelegate());
-        return m_Controller.Repaint();
-    }
-
-private:
-    // The device keeps its state cache and makes every call; none reaches a
-    // driver, and nothing is presented.
-    void LeaveOutRasterization()
-    {
-        m_Noop = MakeNoopGLTable();
-        g_GL = &m_Noop;
-        GfxDeviceShellServices services = GetGfxDeviceShellServices();
-        services.presentFrameWithStats = &DoNothing;
-        SetGfxDeviceShellServices(services);
-    }
-
-    ScriptedInputSource m_Script;
-    bool m_Loaded;
-    ScriptedPlay m_Play;
-    DevicePlayer m_Device;
-    ScriptedShellPlayer m_Player;
-    AccelerometerSimulation m_Accelerometer;
-    ShellInputDelegate m_Input;
-    AppController m_Controller;
-    GLESFunctions m_Noop;
-    bool m_Started = false;
-    int m_FedFrames = 0;
 };
 
 PlayFigures TimeBusiestStretch(const std::string& userData)
 {
     PlayFigures figures;
-    ReplayedPlayer player(userData);
+    BusiestPlayPlayer player(userData);
     if (!player.IsStarted())
         return figures;
     while (player.GetFrame() < kBusiestFrame)
@@ -192,7 +130,7 @@ PlayFigures TimeBusiestStretch(const std::string& userData)
 
 void PrintBusiestFrame(const std::string& userData, int frames)
 {
-    ReplayedPlayer player(userData);
+    BusiestPlayPlayer player(userData);
     int busiestFrame = -1;
     int most = -1;
     while (player.IsStarted() && player.GetFrame() < frames && player.PlayFrame())
@@ -207,45 +145,11 @@ void PrintBusiestFrame(const std::string& userData, int frames)
     std::printf("busiest after %d frames: %d live game objects\n", busiestFrame, most);
 }
 
-// Runs work in a child process on fresh user data and hands back what it
-// wrote to the pipe; a child that dies answers an unplayed result.
-template <class Work> PlayFigures InFreshProcess(Work work)
-{
-    char pattern[] = "/tmp/kestrom-play-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-        return {};
-    const std::string userData = pattern;
-    int channel[2];
-    if (pipe(channel) != 0)
-        return {};
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        close(channel[0]);
-        const PlayFigures figures = work(userData);
-        const bool written = write(channel[1], &figures, sizeof(figures)) == ssize_t(sizeof(figures));
-        std::fflush(nullptr);
-        // No teardown: the process ends with the runtime still up.
-        _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
-    PlayFigures figures;
-    if (child < 0 || read(channel[0], &figures, sizeof(figures)) != ssize_t(sizeof(figures)))
-        figures = {};
-    close(channel[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    std::error_code ignored;
-    std::filesystem::remove_all(userData, ignored);
-    return figures;
-}
-
 void BM_GameBusiestFrame(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        const PlayFigures figures = InFreshProcess(&TimeBusiestStretch);
+        const PlayFigures figures = InFreshProcess<PlayFigures>(&TimeBusiestStretch);
         if (!figures.played)
         {
             state.SkipWithError("the play did not reach its busiest stretch and 300 frames more");
@@ -268,10 +172,12 @@ int main(int argc, char** argv)
     if (const char* frames = std::getenv("KESTROM_FIND_BUSIEST_FRAME"))
     {
         const int count = std::atoi(frames);
-        InFreshProcess([count](const std::string& userData) {
-            PrintBusiestFrame(userData, count);
-            return PlayFigures();
-        });
+        InFreshProcess<PlayFigures>(
+            [count](const std::string& userData)
+            {
+                PrintBusiestFrame(userData, count);
+                return PlayFigures();
+            });
         return 0;
     }
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,7 @@
-// The vector routines against the plain scalar loops they replace: skinning
-// with one, two and four bones, a strided batch transform and the 4x4
-// product. Items are vertices (matrices for the product).
+// The vector routines against a plain SSE loop doing the same arithmetic
+// (skinning with one, two and four bones) and against the scalar loops they
+// replace (skinning, a strided batch transform and the 4x4 product). Items
+// are vertices (matrices for the product).
 
 #include "Benchmarks/SkinBenchmarkData.h"
 #include "Runtime/GfxDevice/VFPRoutines.h"
@@ -40,6 +41,17 @@ void SkinScalar(benchmark::State& state, int bones)
     state.SetItemsProcessed(state.iterations() * kVertexCount);
 }
 
+void SkinSSELoop(benchmark::State& state, int bones)
+{
+    SkinData& data = Data();
+    for (auto _ : state)
+    {
+        SSELoopSkin(bones, data.output.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
+}
+
 void BM_Skin1Bone_VFP(benchmark::State& state)
 {
     Skin(state, &s_SkinVertices_VFP, 1);
@@ -64,11 +76,26 @@ void BM_Skin4Bones_Scalar(benchmark::State& state)
 {
     SkinScalar(state, 4);
 }
+void BM_Skin1Bone_SSELoop(benchmark::State& state)
+{
+    SkinSSELoop(state, 1);
+}
+void BM_Skin2Bones_SSELoop(benchmark::State& state)
+{
+    SkinSSELoop(state, 2);
+}
+void BM_Skin4Bones_SSELoop(benchmark::State& state)
+{
+    SkinSSELoop(state, 4);
+}
 BENCHMARK(BM_Skin1Bone_VFP);
+BENCHMARK(BM_Skin1Bone_SSELoop);
 BENCHMARK(BM_Skin1Bone_Scalar);
 BENCHMARK(BM_Skin2Bones_VFP);
+BENCHMARK(BM_Skin2Bones_SSELoop);
 BENCHMARK(BM_Skin2Bones_Scalar);
 BENCHMARK(BM_Skin4Bones_VFP);
+BENCHMARK(BM_Skin4Bones_SSELoop);
 BENCHMARK(BM_Skin4Bones_Scalar);
 
 // Strided batch transform: 32-byte source vertices (position, normal, two

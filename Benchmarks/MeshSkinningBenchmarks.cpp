@@ -1,7 +1,7 @@
 // SkinMesh as the skinned renderer calls it (routine choice included)
-// against the scalar reference loops, for one, two and four bones on
-// 32-byte vertices (position, normal, one texture coordinate set). Items are
-// vertices.
+// against a plain SSE loop doing the same arithmetic, and against the scalar
+// reference loops, for one, two and four bones on 32-byte vertices
+// (position, normal, one texture coordinate set). Items are vertices.
 
 #include "Benchmarks/SkinBenchmarkData.h"
 #include "Runtime/Filters/Deformation/SkinMesh.h"
@@ -42,6 +42,18 @@ void BM_SkinMesh(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kVertexCount);
 }
 
+void BM_SkinSSELoop(benchmark::State& state)
+{
+    SkinData& data = Data();
+    const int bonesPerVertex = int(state.range(0));
+    for (auto _ : state)
+    {
+        SSELoopSkin(bonesPerVertex, data.output.data());
+        benchmark::DoNotOptimize(data.output.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
+}
+
 void BM_SkinScalarReference(benchmark::State& state)
 {
     SkinData& data = Data();
@@ -57,4 +69,5 @@ void BM_SkinScalarReference(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SkinMesh)->Arg(1)->Arg(2)->Arg(4);
+BENCHMARK(BM_SkinSSELoop)->Arg(1)->Arg(2)->Arg(4);
 BENCHMARK(BM_SkinScalarReference)->Arg(1)->Arg(2)->Arg(4);

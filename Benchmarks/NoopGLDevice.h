@@ -1,8 +1,9 @@
 #pragma once
-// The device on a GL table whose every call does nothing and returns zero:
-// the device's CPU cost without a driver behind it. The device is made on a
-// GL recorder (8 lights, 2 texture units) with the shader kit's texture
-// stages installed; Silence switches the calls to the no-op table.
+// The device on a GL table whose every call does nothing and returns zero
+// (buffer names aside): the device's CPU cost without a driver behind it.
+// The device is made on a GL recorder (8 lights, 2 texture units) with the
+// shader kit's texture stages installed; Silence switches the calls to the
+// no-op table.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
@@ -24,6 +25,15 @@ struct Noop<R(A...)>
 };
 } // namespace NoopGL
 
+// Buffer names are handed out as a driver would, so that meshes keep
+// buffers of their own and draw from them.
+inline void GL_APIENTRY NoopGenBuffers(GLsizei count, GLuint* names)
+{
+    static GLuint s_Next = 0;
+    for (GLsizei i = 0; i < count; ++i)
+        names[i] = ++s_Next;
+}
+
 inline GLESFunctions MakeNoopGLTable()
 {
     GLESFunctions table;
@@ -31,6 +41,7 @@ inline GLESFunctions MakeNoopGLTable()
     KESTROM_GLES_CORE_FUNCTIONS(KESTROM_NOOP)
     KESTROM_GLES_EXTENSION_FUNCTIONS(KESTROM_NOOP)
 #undef KESTROM_NOOP
+    table.GenBuffers = &NoopGenBuffers;
     return table;
 }
 

@@ -1,6 +1,11 @@
 // Physics, each against a baseline in the same run:
-// - a step of the kit's scene against a step of raw Bullet on the same
-//   1,000-body scene (spheres and boxes falling onto a floor and each other);
+// - the kit's scene against raw Bullet given the kit's settings with plain
+//   shapes (Tests/Platform/PhysicsKit/KitAgainstBullet.h), on 1,000 spheres
+//   and boxes dropped in a 10 x 10 x 10 grid onto a floor, in two windows:
+//   the free fall (the first 60 steps, no contact) and the pile (the next
+//   300 steps, in which the bodies land, pile up and settle). Each prints
+//   engine_over_raw, the kit's time over raw Bullet's, the two scenes
+//   stepped in turn and each step timed;
 // - the kit's closest-hit raycasts against Bullet's own rayTest on that scene;
 // - the physics manager's fixed step with the pose write-back into 1,000
 //   Transforms against the bare kit step it wraps;
@@ -10,11 +15,11 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
@@ -22,19 +27,25 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Platform/PhysicsKit/KitAgainstBullet.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 namespace
 {
 
+using kitvsbullet::BodySpec;
+using kitvsbullet::kStep;
+
 const int kBodyCount = 1000;
 const int kStepsPerRun = 60;
-const float kStep = 0.02f;
+const int kFreeFallSteps = 60;
+const int kPileSteps = 300;
 
 // Body i of the scene: a sphere or a box in a 10 x 10 x 10 grid above the floor.
 bool IsSphere(int i)
@@ -43,142 +54,86 @@ bool IsSphere(int i)
 }
 Vector3f GridPosition(int i)
 {
-    return Vector3f(float(i % 10) * 1.1f - 5.0f, 1.0f + float(i / 100) * 1.1f, float((i / 10) % 10) * 1.1f - 5.0f);
+    return Vector3f(float(i % 10) * 1.1f - 5.0f, 1.0f + float(i / 100) * 1.1f,
+                    float((i / 10) % 10) * 1.1f - 5.0f);
 }
 
-class NullErrorStream final : public physkit::ErrorStream
+// ---- The grid scene on the kit and on raw Bullet --------------------------------------------------
+
+template <class Scene> void AddGridScene(Scene& scene)
 {
-public:
-    void ReportError(int, const char*, const char*, int) override {}
-    int ReportAssertViolation(const char*, const char*, int) override { return 0; }
-    void Print(const char*) override {}
+    scene.Add(kitvsbullet::StaticBox(Vector3f(50.0f, 0.5f, 50.0f), Vector3f(0.0f, -0.5f, 0.0f)));
+    for (int i = 0; i < kBodyCount; ++i)
+    {
+        BodySpec body;
+        body.sphere = IsSphere(i);
+        body.position = GridPosition(i);
+        scene.Add(body);
+    }
+}
+
+struct KitGrid : kitvsbullet::KitScene
+{
+    KitGrid() { AddGridScene(*this); }
 };
 
-// ---- The kit's scene ------------------------------------------------------------------------------
-
-struct KitScene
+struct RawBulletGrid : kitvsbullet::RawBulletScene
 {
-    KitScene()
-    {
-        sdk = physkit::Sdk::Create(physkit::Sdk::kVersion, &errors);
-        physkit::SceneDesc desc;
-        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        scene = sdk->CreateScene(desc);
-        // Raw Bullet's bodies have friction 0.5 each, multiplied per contact:
-        // the kit's default material gives the same 0.25.
-        physkit::MaterialDesc material;
-        material.dynamicFriction = material.staticFriction = 0.25f;
-        scene->GetMaterialFromIndex(0)->LoadFromDesc(material);
-        physkit::ShapeDesc floorShape;
-        floorShape.type = physkit::kShapeBox;
-        floorShape.dimensions = Vector3f(50.0f, 0.5f, 50.0f);
-        const physkit::ShapeDesc* floorShapes[] = {&floorShape};
-        physkit::ActorDesc floor;
-        floor.globalPose.position = Vector3f(0.0f, -0.5f, 0.0f);
-        floor.shapes = floorShapes;
-        floor.shapeCount = 1;
-        scene->CreateActor(floor);
-        for (int i = 0; i < kBodyCount; ++i)
-        {
-            physkit::ShapeDesc shape;
-            shape.type = IsSphere(i) ? physkit::kShapeSphere : physkit::kShapeBox;
-            shape.radius = 0.5f;
-            shape.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
-            const physkit::ShapeDesc* shapes[] = {&shape};
-            physkit::BodyDesc body;
-            body.mass = 1.0f;
-            body.massSpaceInertia = Vector3f(1.0f, 1.0f, 1.0f);
-            body.angularDamping = 0.0f;
-            physkit::ActorDesc actor;
-            actor.globalPose.position = GridPosition(i);
-            actor.body = &body;
-            actor.shapes = shapes;
-            actor.shapeCount = 1;
-            scene->CreateActor(actor)->UpdateMassFromShapes(0.0f, 1.0f);
-        }
-    }
-    ~KitScene() { sdk->Release(); }
-
-    NullErrorStream errors;
-    physkit::Sdk* sdk;
-    physkit::Scene* scene;
+    RawBulletGrid() { AddGridScene(*this); }
 };
 
-// ---- The same scene in raw Bullet ------------------------------------------------------------------
+// ---- Steps: the kit against raw Bullet, window by window ------------------------------------------
 
-struct RawBulletScene
+template <class Scene> double TimeStep(Scene& scene)
 {
-    RawBulletScene()
-        : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration), sphere(0.5f),
-          box(btVector3(0.5f, 0.5f, 0.5f)), floorShape(btVector3(50.0f, 0.5f, 50.0f))
-    {
-        world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
-        AddBody(&floorShape, 0.0f, btVector3(0.0f, -0.5f, 0.0f));
-        for (int i = 0; i < kBodyCount; ++i)
-        {
-            Vector3f position = GridPosition(i);
-            AddBody(IsSphere(i) ? static_cast<btCollisionShape*>(&sphere) : &box, 1.0f,
-                    btVector3(position.x, position.y, position.z));
-        }
-    }
-    ~RawBulletScene()
-    {
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
-    }
-    void AddBody(btCollisionShape* shape, float mass, const btVector3& position)
-    {
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (mass > 0.0f)
-            shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-        info.m_startWorldTransform.setOrigin(position);
-        bodies.emplace_back(new btRigidBody(info));
-        world.addRigidBody(bodies.back().get());
-    }
+    const auto start = std::chrono::steady_clock::now();
+    scene.Step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher;
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world;
-    btSphereShape sphere;
-    btBoxShape box;
-    btBoxShape floorShape;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-};
-
-// ---- Steps -------------------------------------------------------------------------------------------
-
-// One run: the scene is built (untimed) and stepped kStepsPerRun times.
-template <class Scene, class StepFunction>
-void StepRuns(benchmark::State& state, StepFunction step)
+// Both scenes are built and advanced past the skipped steps untimed, then
+// stepped in turn, step by step, so that the machine's load falls on both
+// alike. The iteration time is the kit's.
+void StepWindow(benchmark::State& state, int skipped, int steps)
 {
+    double kitSeconds = 0.0;
+    double rawSeconds = 0.0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        auto scene = std::make_unique<Scene>();
-        state.ResumeTiming();
-        for (int i = 0; i < kStepsPerRun; ++i)
-            step(*scene);
-        state.PauseTiming();
-        scene.reset();
-        state.ResumeTiming();
+        KitGrid kit;
+        RawBulletGrid raw;
+        for (int i = 0; i < skipped; ++i)
+        {
+            kit.Step();
+            raw.Step();
+        }
+        double kitWindow = 0.0;
+        for (int i = 0; i < steps; ++i)
+        {
+            kitWindow += TimeStep(kit);
+            rawSeconds += TimeStep(raw);
+        }
+        kitSeconds += kitWindow;
+        state.SetIterationTime(kitWindow);
     }
-    state.SetItemsProcessed(state.iterations() * kStepsPerRun);
+    const double iterations = double(state.iterations());
+    state.counters["engine_ms"] = kitSeconds * 1000.0 / iterations;
+    state.counters["raw_ms"] = rawSeconds * 1000.0 / iterations;
+    state.counters["engine_over_raw"] = kitSeconds / rawSeconds;
+    state.SetItemsProcessed(state.iterations() * steps);
 }
 
-void BM_KitStep(benchmark::State& state)
+void BM_FreeFallEngineOverRaw(benchmark::State& state)
 {
-    StepRuns<KitScene>(state, [](KitScene& scene) { scene.scene->Simulate(kStep); });
+    StepWindow(state, 0, kFreeFallSteps);
 }
-BENCHMARK(BM_KitStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeFallEngineOverRaw)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-void BM_RawBulletStep(benchmark::State& state)
+void BM_PileEngineOverRaw(benchmark::State& state)
 {
-    StepRuns<RawBulletScene>(state, [](RawBulletScene& scene) { scene.world.stepSimulation(kStep, 0, kStep); });
+    StepWindow(state, kFreeFallSteps, kPileSteps);
 }
-BENCHMARK(BM_RawBulletStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PileEngineOverRaw)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // ---- Contact reports -----------------------------------------------------------------------------------
 
@@ -195,7 +150,7 @@ struct CountingContactReport final : physkit::ContactReport
 // A 32 x 32 layer of spheres resting on the floor, awake, in the group.
 void StepRestingBodies(benchmark::State& state, int group)
 {
-    NullErrorStream errors;
+    kitvsbullet::SilentErrorStream errors;
     physkit::Sdk* sdk = physkit::Sdk::Create(physkit::Sdk::kVersion, &errors);
     physkit::SceneDesc desc;
     desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
@@ -264,13 +219,13 @@ Vector3f RayOrigin(int i)
 
 void BM_KitRaycastClosest(benchmark::State& state)
 {
-    KitScene scene;
-    scene.scene->Simulate(0.0f);
+    KitGrid scene;
+    scene.GetScene().Simulate(0.0f);
     int i = 0;
     for (auto _ : state)
     {
         physkit::RaycastHit hit;
-        benchmark::DoNotOptimize(scene.scene->RaycastClosestShape(RayOrigin(i++ % 100), Vector3f(0.0f, -1.0f, 0.0f),
+        benchmark::DoNotOptimize(scene.GetScene().RaycastClosestShape(RayOrigin(i++ % 100), Vector3f(0.0f, -1.0f, 0.0f),
                                                                   physkit::kAllShapes, ~0u, 100.0f, hit));
     }
     state.SetItemsProcessed(state.iterations());
@@ -279,8 +234,8 @@ BENCHMARK(BM_KitRaycastClosest);
 
 void BM_RawBulletRayTest(benchmark::State& state)
 {
-    RawBulletScene scene;
-    scene.world.updateAabbs();
+    RawBulletGrid scene;
+    scene.GetWorld().updateAabbs();
     int i = 0;
     for (auto _ : state)
     {
@@ -288,7 +243,7 @@ void BM_RawBulletRayTest(benchmark::State& state)
         btVector3 from(origin.x, origin.y, origin.z);
         btVector3 to = from + btVector3(0.0f, -100.0f, 0.0f);
         btCollisionWorld::ClosestRayResultCallback callback(from, to);
-        scene.world.rayTest(from, to, callback);
+        scene.GetWorld().rayTest(from, to, callback);
         benchmark::DoNotOptimize(callback.hasHit());
     }
     state.SetItemsProcessed(state.iterations());
@@ -296,6 +251,24 @@ void BM_RawBulletRayTest(benchmark::State& state)
 BENCHMARK(BM_RawBulletRayTest);
 
 // ---- The manager's fixed step --------------------------------------------------------------------
+
+// One run: the scene is built (untimed) and stepped kStepsPerRun times.
+template <class Scene, class StepFunction>
+void StepRuns(benchmark::State& state, StepFunction step)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        state.ResumeTiming();
+        for (int i = 0; i < kStepsPerRun; ++i)
+            step(*scene);
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kStepsPerRun);
+}
 
 void EnsureEngineStarted()
 {

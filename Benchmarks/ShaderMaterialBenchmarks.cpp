@@ -1,8 +1,12 @@
 // Applying a material's pass on a warm device cache (Mesa's llvmpipe,
 // 64x64 pbuffer; run with EGL_PLATFORM=surfaceless): Material::SetPass of
 // an unlit two-stage pass against the same device calls made directly with
-// the values already resolved. The difference is what the material, the
-// shader asset and the pass add to every draw.
+// the values already resolved (the texture stages still set up by the
+// device's stage walk), and against plain device state calls: the same
+// states, each stage's texture bound and its combiners applied unit by unit
+// with everything resolved beforehand. The differences are what the
+// material, the shader asset and the pass, and then the stage walk, add to
+// every draw.
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
@@ -11,6 +15,7 @@
 #include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
@@ -24,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -88,6 +94,21 @@ public:
             g_GL = m_PreviousGL;
     }
 
+    ShaderKit::Pass& GetPass() { return *m_Shader->GetShaderKitShader()->GetSubShader(0).GetPass(0); }
+
+    // The pass's fixed-function states, its values resolved beforehand.
+    void ApplyResolvedStates()
+    {
+        const ShaderKit::ShaderState& shaderState = GetPass().GetState();
+        const ColorRGBAf color(1.0f, 0.5f, 0.25f, 1.0f);
+        m_Device->DisableFog();
+        m_Device->SetLighting(false, false, kColorMatDisabled);
+        m_Device->SetColor(color);
+        m_Device->SetBlendState(shaderState.blendState, 0.0f);
+        m_Device->SetDepthState(shaderState.depthState);
+        m_Device->SetRasterState(shaderState.rasterState);
+    }
+
     HeadlessGLContext m_Context;
     GLESFunctions* m_PreviousGL = nullptr;
     std::unique_ptr<GfxDevice> m_Device;
@@ -113,22 +134,50 @@ void BM_DirectDeviceCalls(benchmark::State& state)
     if (!bench.Start(state))
         return;
     GfxDevice& device = *bench.m_Device;
-    ShaderKit::Pass& pass = *bench.m_Shader->GetShaderKitShader()->GetSubShader(0).GetPass(0);
-    const ShaderKit::ShaderState& shaderState = pass.GetState();
+    ShaderKit::Pass& pass = bench.GetPass();
     const ShaderKit::PropertySheet* sheet = &bench.m_Material->GetProperties();
-    const ColorRGBAf color(1.0f, 0.5f, 0.25f, 1.0f);
     for (auto _ : state)
     {
-        device.DisableFog();
-        device.SetLighting(false, false, kColorMatDisabled);
-        device.SetColor(color);
-        device.SetBlendState(shaderState.blendState, 0.0f);
-        device.SetDepthState(shaderState.depthState);
-        device.SetRasterState(shaderState.rasterState);
+        bench.ApplyResolvedStates();
         device.SetTextureStages(pass.GetCombiners(), sheet);
         benchmark::DoNotOptimize(&pass.GetChannels());
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DirectDeviceCalls);
+
+// The plain baseline: the state setters, then per stage a texture bind, its
+// constant colour and its combiners, with handles and values resolved once.
+void BM_PlainDeviceStateCalls(benchmark::State& state)
+{
+    MaterialBench bench;
+    if (!bench.Start(state))
+        return;
+    GfxDevice& device = *bench.m_Device;
+    ShaderKit::Pass& pass = bench.GetPass();
+    const ShaderKit::PropertySheet& sheet = bench.m_Material->GetProperties();
+    const std::vector<ShaderKit::TextureStage>& stages = pass.GetTextureStages();
+    std::vector<int> handles;
+    for (const ShaderKit::TextureStage& stage : stages)
+    {
+        const ShaderKit::TexEnv* env = sheet.FindTexEnv(FastPropertyName(stage.textureProperty));
+        handles.push_back(env != nullptr ? env->GetTextureHandle() : 0);
+    }
+    const float constant[4] = {1.0f, 0.5f, 0.25f, 1.0f};
+    for (auto _ : state)
+    {
+        bench.ApplyResolvedStates();
+        for (size_t unit = 0; unit < stages.size(); ++unit)
+        {
+            device.BindTexture(int(unit), handles[unit], kTexDim2D);
+            if (stages[unit].hasConstantColor)
+                g_GL->TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
+            device.ApplyCombiner(int(unit), stages[unit].colorCombiner, stages[unit].alphaCombiner);
+        }
+        device.ActivateTextureUnit(0);
+        benchmark::DoNotOptimize(&pass.GetChannels());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainDeviceStateCalls);
 } // namespace

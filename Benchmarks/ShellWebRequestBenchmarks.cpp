@@ -1,8 +1,13 @@
 // A 64 MB download over loopback through the engine's web request (worker
-// thread, events pumped on this thread, body grown to the announced length)
-// against plain libcurl writing to memory on this thread. The server is a
-// thread here that writes the body from memory, so the network side is the
-// same for both.
+// thread, events pumped on this thread, body reserved to the announced
+// length) against plain libcurl writing to memory on this thread, into a
+// string reserved to the body's length (the like-for-like baseline) and
+// into one that regrows. The server is a thread here that writes the body
+// from memory, so the network side is the same for all. The request is also
+// pumped at a frame's pace (one pump each 33 ms, as a busy player would),
+// where the worker queues the most between pumps; the "longest pump"
+// counters give the longest single pump, which a frame pays for, on the
+// wall clock and in this thread's CPU time.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -10,9 +15,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -109,12 +117,14 @@ size_t AppendToString(char* bytes, size_t size, size_t count, void* body)
     return size * count;
 }
 
-void BM_PlainCurlToMemory(benchmark::State& state)
+void PlainCurlToMemory(benchmark::State& state, bool reserve)
 {
     std::string url = Server().Url();
     for (auto _ : state)
     {
         std::string body;
+        if (reserve)
+            body.reserve(kBodySize);
         CURL* easy = curl_easy_init();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendToString);
@@ -127,26 +137,73 @@ void BM_PlainCurlToMemory(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
 }
-BENCHMARK(BM_PlainCurlToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_WebRequestThroughPump(benchmark::State& state)
+void BM_PlainCurlToReservedMemory(benchmark::State& state)
+{
+    PlainCurlToMemory(state, true);
+}
+BENCHMARK(BM_PlainCurlToReservedMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainCurlToRegrowingMemory(benchmark::State& state)
+{
+    PlainCurlToMemory(state, false);
+}
+BENCHMARK(BM_PlainCurlToRegrowingMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// This thread's CPU time: a pump's own work, without the time the machine
+// gave other threads meanwhile.
+double ThreadCPUMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// framePace 0: pumps as soon as events are queued; otherwise one pump per frame of that length.
+void WebRequestThroughPump(benchmark::State& state, std::chrono::milliseconds framePace)
 {
     std::string url = Server().Url();
+    double longestPump = 0.0, longestPumpCPU = 0.0;
+    int64_t pumps = 0;
     for (auto _ : state)
     {
         WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWW::WWWHeaders(), 1, false, 0);
         www->Retain();
         while (!www->IsDone())
         {
-            GetWebSession().WaitForEvents(10.0);
+            if (framePace.count() > 0)
+                std::this_thread::sleep_for(framePace);
+            else
+                GetWebSession().WaitForEvents(10.0);
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCPUMilliseconds();
             PumpWebRequests();
+            longestPump = std::max(
+                longestPump,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            longestPumpCPU = std::max(longestPumpCPU, ThreadCPUMilliseconds() - cpuStart);
+            ++pumps;
         }
         if (www->GetSize() != static_cast<int>(kBodySize))
             state.SkipWithError("short body");
         www->Release();
     }
+    state.counters["longest pump ms"] = longestPump;
+    state.counters["longest pump cpu ms"] = longestPumpCPU;
+    state.counters["pumps"] = double(pumps) / double(std::max<int64_t>(state.iterations(), 1));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBodySize));
 }
+
+void BM_WebRequestThroughPump(benchmark::State& state)
+{
+    WebRequestThroughPump(state, std::chrono::milliseconds(0));
+}
 BENCHMARK(BM_WebRequestThroughPump)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WebRequestPumpedAtFramePace(benchmark::State& state)
+{
+    WebRequestThroughPump(state, std::chrono::milliseconds(33));
+}
+BENCHMARK(BM_WebRequestPumpedAtFramePace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace

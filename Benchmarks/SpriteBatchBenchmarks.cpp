@@ -6,8 +6,11 @@
 // the culling records refreshed and the vertex-lit render loop over the
 // scene's renderers, on a headless Mesa context (a 64 x 64 pbuffer), so
 // that every draw call costs what a driver charges for it. The counters give
-// the draw calls per frame and the objects Mono allocates per frame; the
-// allocation count checks itself by seeing one known allocation.
+// the draw calls per frame, the objects Mono allocates per frame (the count
+// checks itself by seeing one known allocation) and the engine's own
+// allocations per frame (every global operator new: the skinned-mesh path
+// should make none) and the microseconds the frame spends inside the
+// driver's draw calls.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -32,6 +35,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Common/CountingAllocator.h"
 #include "Tests/Runtime/Camera/FrontTestCamera.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
@@ -236,11 +240,15 @@ void RunFrames(benchmark::State& state, bool batchedScene, bool dynamicBatching)
     GfxDeviceStats& stats = g_GfxDevice->GetStats();
     stats.ResetFrame();
     StartManagedAllocationCount();
+    const long nativeBefore = GetCountedAllocations();
     for (auto _ : state)
         frame();
     const double frames = double(state.iterations() > 0 ? state.iterations() : 1);
     state.counters["draw calls"] = double(stats.drawStats.drawCalls) / frames;
     state.counters["managed allocations"] = double(CountedManagedAllocations()) / frames;
+    state.counters["native allocations"] = double(GetCountedAllocations() - nativeBefore) / frames;
+    // The part of the frame spent inside the driver's draw calls.
+    state.counters["draw call us"] = double(stats.drawStats.drawTime) / frames / 1000.0;
     state.SetItemsProcessed(state.iterations() * g_SpriteCount);
     SetDynamicBatcherFactory(nullptr);
 }

@@ -51,7 +51,7 @@ public:
     bool IsKeyboardShowing() override { return m_Input.IsKeyboardShowing(); }
     void OnKeyboardText(const std::string& text) override { m_Input.OnKeyboardText(text); }
     void OnKeyboardReturn() override { m_Input.OnKeyboardReturn(); }
-    void OnLifeCycle(const std::string& event) override { m_Input.OnLifeCycle(event); }
+    void OnLifeCycle(LifeCycleEvent event) override { m_Input.OnLifeCycle(event); }
 
 private:
     InputDelegate& m_Input;
@@ -175,20 +175,29 @@ int AppController::RunFrames(FrameClock& clock, int maxFrames, const std::functi
     return m_FrameCount;
 }
 
-void AppController::HandleLifeCycle(const std::string& event)
+void AppController::HandleLifeCycle(LifeCycleEvent event)
 {
-    if (event == "applicationWillResignActive")
+    switch (event)
+    {
+    case LifeCycleEvent::kWillResignActive:
         ApplicationWillResignActive();
-    else if (event == "applicationDidBecomeActive")
+        break;
+    case LifeCycleEvent::kDidBecomeActive:
         ApplicationDidBecomeActive();
-    else if (event == "applicationWillTerminate")
+        break;
+    case LifeCycleEvent::kWillTerminate:
         ApplicationWillTerminate();
-    else if (event == "applicationDidReceiveMemoryWarning")
+        break;
+    case LifeCycleEvent::kDidReceiveMemoryWarning:
         ApplicationDidReceiveMemoryWarning();
-    else if (event == "applicationWillEnterForeground")
+        break;
+    case LifeCycleEvent::kWillEnterForeground:
         ApplicationWillEnterForeground();
-    else if (event == "applicationDidEnterBackground")
+        break;
+    case LifeCycleEvent::kDidEnterBackground:
         ApplicationDidEnterBackground();
+        break;
+    }
 }
 
 void AppController::ApplicationWillResignActive()

@@ -86,8 +86,7 @@ public:
     // runs before each frame with the frame's number. Returns the frames run.
     int RunFrames(FrameClock& clock, int maxFrames, const std::function<void(int frame)>& serveEvents);
 
-    // Life-cycle events, by the platform's names ("applicationWillResignActive", ...).
-    void HandleLifeCycle(const std::string& event);
+    void HandleLifeCycle(LifeCycleEvent event);
     void ApplicationWillResignActive();
     void ApplicationDidBecomeActive();
     void ApplicationWillTerminate();

@@ -263,13 +263,15 @@ int GetSurfaceSampleCount()
     return State().sampleCount;
 }
 
-void CaptureScreenshotOfSurface()
+bool CaptureScreenshotOfSurface()
 {
     GLViewState& state = State();
-    if (!IsScreenshotPending() || !state.surface.IsCreated())
-        return;
-    CaptureScreenshotIfPending(0.0f, 0.0f, static_cast<float>(state.surface.GetWidth()),
-                               static_cast<float>(state.surface.GetHeight()));
+    if (!IsScreenshotPending())
+        return true;
+    if (!state.surface.IsCreated())
+        return false;
+    return CaptureScreenshotIfPending(0.0f, 0.0f, static_cast<float>(state.surface.GetWidth()),
+                                      static_cast<float>(state.surface.GetHeight()));
 }
 
 void PresentSurface()

@@ -42,8 +42,9 @@ int GetSurfaceSampleCount();
 // nothing while an orientation change renders its frames.
 void PresentSurface();
 void SetSuppressPresent(bool suppress);
-// A pending screenshot of what the bound frame buffer holds now.
-void CaptureScreenshotOfSurface();
+// A pending screenshot of what the bound frame buffer holds now; false when
+// one was pending and could not be taken or written.
+bool CaptureScreenshotOfSurface();
 void FinishRendering();
 // Gives the surface the view's new size.
 void RecreateSurface(int width, int height);

@@ -16,6 +16,7 @@ namespace
 {
 
 std::string s_PendingPath;
+ScreenshotObserver s_Observer = nullptr;
 
 // The frame's pixels as an RGB image; false when they cannot be read.
 bool ReadFrameBuffer(int x, int y, int width, int height, Image& rgb)
@@ -71,25 +72,40 @@ bool IsScreenshotPending()
     return !s_PendingPath.empty();
 }
 
+const std::string& GetPendingScreenshotPath()
+{
+    return s_PendingPath;
+}
+
 void CancelScreenshot()
 {
     s_PendingPath.clear();
 }
 
-void CaptureScreenshotIfPending(float x, float y, float width, float height)
+void SetScreenshotObserver(ScreenshotObserver observer)
+{
+    s_Observer = observer;
+}
+
+bool CaptureScreenshotIfPending(float x, float y, float width, float height)
 {
     if (s_PendingPath.empty())
-        return;
+        return true;
     const std::string path = s_PendingPath;
     s_PendingPath.clear();
     const int pixelWidth = static_cast<int>(width);
     const int pixelHeight = static_cast<int>(height);
     Image image(pixelWidth > 0 ? pixelWidth : 0, pixelHeight > 0 ? pixelHeight : 0, kTexFormatRGB24);
+    bool written = false;
     if (!ReadFrameBuffer(static_cast<int>(x), static_cast<int>(y), pixelWidth, pixelHeight, image))
-    {
         ErrorString("Failed to capture screen shot");
-        return;
+    else
+    {
+        written = StoreImage(image, path);
+        if (!written)
+            ErrorString("Failed to store screen shot");
     }
-    if (!StoreImage(image, path))
-        ErrorString("Failed to store screen shot");
+    if (s_Observer != nullptr)
+        s_Observer(path, written);
+    return written;
 }

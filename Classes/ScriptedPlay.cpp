@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Export/RandomBindings.h"
 #include "Runtime/Filters/Particles/ParticleRandom.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Random.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -28,7 +30,7 @@ const int kAudioSampleRate = 44100;
 const unsigned kAudioBlockFrames = 1024;
 
 // Web progress takes a plain function; there is one scripted play at a time.
-const ScriptedPlay* s_InstalledPlay = nullptr;
+ScriptedPlay* s_InstalledPlay = nullptr;
 
 double ScriptedWWWClock()
 {
@@ -62,6 +64,7 @@ ScriptedPlay::~ScriptedPlay()
     GetMainRunLoop().SetClock(&RunLoopSystemClock);
     SetWWWClock(nullptr);
     AudioManager::SetKitFactory(nullptr);
+    SetScreenshotObserver(nullptr);
     s_InstalledPlay = nullptr;
 }
 
@@ -72,6 +75,7 @@ void ScriptedPlay::Install()
     SetPlayerTimeClock([this] { return Now(); });
     GetMainRunLoop().SetClock([this] { return Now(); });
     SetWWWClock(&ScriptedWWWClock);
+    SetScreenshotObserver(&ScriptedPlay::OnScreenshotCaptured);
 
     GetScriptRandom().SetSeed(config.seed);
     SeedParticleRandom(config.seed);
@@ -109,7 +113,57 @@ void ScriptedPlay::BeginFrame(int frame)
     }
     RenderAudioUpToNow();
     if (const std::string* name = m_Script.GetScreenshot(frame))
-        RequestScreenshotAtPath(AppendPathName(m_ScreenshotFolder, *name));
+        RequestShot(frame, *name);
+}
+
+// The request is taken at the frame's present. A paused player draws and
+// presents nothing, so a frame it pauses has no picture to take; a request
+// still pending when the next one is made was never presented.
+void ScriptedPlay::RequestShot(int frame, const std::string& name)
+{
+    if (GetPlayerPause() != kPlayerRunning)
+    {
+        FailShot(frame, "was not taken: the frame was not drawn (the player was paused)");
+        return;
+    }
+    if (m_RequestedShot.frame >= 0)
+        FailShot(m_RequestedShot.frame, "was not taken: no frame was presented before the next screenshot");
+    m_RequestedShot.frame = frame;
+    m_RequestedShot.path = AppendPathName(m_ScreenshotFolder, name);
+    RequestScreenshotAtPath(m_RequestedShot.path);
+}
+
+void ScriptedPlay::OnScreenshotCaptured(const std::string& path, bool written)
+{
+    ScriptedPlay* play = s_InstalledPlay;
+    if (play == nullptr || play->m_RequestedShot.frame < 0 || path != play->m_RequestedShot.path)
+        return;
+    if (!written)
+        play->FailShot(play->m_RequestedShot.frame, "could not be written");
+    play->m_RequestedShot = RequestedShot();
+}
+
+void ScriptedPlay::FailShot(int frame, const std::string& reason)
+{
+    const std::string* name = m_Script.GetScreenshot(frame);
+    m_ShotFailures.push_back("frame " + std::to_string(frame) + ": the screenshot " + (name ? *name : "") +
+                             " " + reason);
+}
+
+std::vector<std::string> ScriptedPlay::FinishScreenshots(int framesPlayed)
+{
+    if (m_RequestedShot.frame >= 0)
+    {
+        if (GetPendingScreenshotPath() == m_RequestedShot.path)
+            CancelScreenshot();
+        FailShot(m_RequestedShot.frame, "was not taken: no frame was presented after it");
+        m_RequestedShot = RequestedShot();
+    }
+    const std::map<int, std::string>& shots = m_Script.GetScreenshots();
+    for (auto shot = shots.lower_bound(framesPlayed); shot != shots.end(); ++shot)
+        FailShot(shot->first,
+                 "was not taken: the play ended after " + std::to_string(framesPlayed) + " frames");
+    return m_ShotFailures;
 }
 
 void ScriptedPlay::RenderAudioUpToNow()

@@ -10,7 +10,9 @@
 // before have ended and the game service (whose answers are held during
 // frames) has given its answers, and a level load started in one frame is
 // done by the next. The script's screenshots are requested as their frames start, into
-// one folder, and stored once the frame has rendered. Main thread.
+// one folder, and stored once the frame has rendered; one that is not taken
+// (its frame not drawn or never reached) or not written is a failure of the
+// play, named by its frame. Main thread.
 
 #include "Classes/AppController.h"
 #include "Platform/GameService/GameService.h"
@@ -39,6 +41,11 @@ public:
     // included): the clock moves to it, web requests end, the game service
     // answers, the audio renders up to it, and its screenshot is requested.
     void BeginFrame(int frame);
+    // After the last frame (framesPlayed frames were): one line for each of
+    // the script's screenshots that was not taken or not written, naming its
+    // frame ("frame 9: the screenshot late.png was not taken: ..."); empty
+    // when every one was stored.
+    std::vector<std::string> FinishScreenshots(int framesPlayed);
 
     // Seconds since the play started; any thread.
     double Now() const { return m_Frame.load(std::memory_order_acquire) * m_Step; }
@@ -57,6 +64,16 @@ private:
     };
 
     void RenderAudioUpToNow();
+    // The screenshot requested at the start of the last frame, unless its
+    // capture has been heard of.
+    struct RequestedShot
+    {
+        int frame = -1;
+        std::string path;
+    };
+    static void OnScreenshotCaptured(const std::string& path, bool written);
+    void RequestShot(int frame, const std::string& name);
+    void FailShot(int frame, const std::string& reason);
 
     const ScriptedInputSource& m_Script;
     std::string m_ScreenshotFolder;
@@ -67,6 +84,8 @@ private:
     MixingAudioKit* m_AudioKit = nullptr;
     unsigned long long m_AudioFramesRendered = 0;
     std::vector<float> m_AudioBlock;
+    RequestedShot m_RequestedShot;
+    std::vector<std::string> m_ShotFailures;
 };
 
 // The shell's player with the scripted play's frame start before each

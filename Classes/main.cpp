@@ -243,7 +243,7 @@ int main(int argc, char** argv)
     ScriptedShellPlayer scriptedPlayer(devicePlayer, play);
     ShellPlayer& player = options.input.empty() ? static_cast<ShellPlayer&>(devicePlayer) : scriptedPlayer;
     AppController controller(player, sdl.GetAccelerometer(), input);
-    input.lifeCycle = [&controller](const std::string& event) { controller.HandleLifeCycle(event); };
+    input.lifeCycle = [&controller](LifeCycleEvent event) { controller.HandleLifeCycle(event); };
     controller.SetLaunchHook([&](const std::function<bool()>& startKestrom)
                              { return RunLaunchHook(keys, {&analytics, &ads}, startKestrom); });
 
@@ -259,19 +259,32 @@ int main(int argc, char** argv)
     events.sdl = &sdl;
     events.scripted = options.input.empty() ? nullptr : &scripted;
     events.scriptedDelegate = &controller.GetAccelerometerDelegate();
-    controller.RunFrames(GetSystemFrameClock(), options.frames, [&events](int frame) { events.Serve(frame); });
+    const int framesPlayed = controller.RunFrames(GetSystemFrameClock(), options.frames,
+                                                  [&events](int frame) { events.Serve(frame); });
 
+    // A screenshot asked for and missing fails the play, by its frame.
+    std::vector<std::string> missingShots;
     if (!controller.HasQuit() && !controller.IsTerminated())
     {
         if (!options.screenshot.empty())
         {
             RequestScreenshotAtPath(options.screenshot);
-            CaptureScreenshotOfSurface();
+            if (!CaptureScreenshotOfSurface())
+                missingShots.push_back("frame " + std::to_string(framesPlayed - 1) +
+                                       " (the last): the screenshot " + options.screenshot +
+                                       " could not be written");
         }
         controller.ApplicationWillTerminate();
     }
+    if (!options.input.empty())
+    {
+        const std::vector<std::string> scripted = play.FinishScreenshots(framesPlayed);
+        missingShots.insert(missingShots.begin(), scripted.begin(), scripted.end());
+    }
+    for (const std::string& missing : missingShots)
+        std::fprintf(stderr, "kestrom-player: %s\n", missing.c_str());
     TurnOffServiceBridges();
     DestroyGfxDevice();
     DestroyGLView();
-    return 0;
+    return missingShots.empty() ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,12 @@ struct AppSurface::Native
     SDL_Window* window = nullptr;
     bool sdlVideo = false;
     bool sdlEvents = false;
+    // The fence after the last frame presented (EGL_KHR_fence_sync), and
+    // the display's fence calls; null where the display has none.
+    EGLSyncKHR frameFence = EGL_NO_SYNC_KHR;
+    PFNEGLCREATESYNCKHRPROC createSync = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC clientWaitSync = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroySync = nullptr;
 };
 
 namespace
@@ -33,6 +40,22 @@ bool HasWord(const char* list, const char* word)
             return true;
     }
     return false;
+}
+
+// Centred on the display the window is on, and inside it: where the window
+// is larger, its top left corner stays on the display, so the top rows,
+// where the game's HUD is, show. X without a window manager keeps a resized
+// window's corner where it was, and centres no window itself.
+void PlaceWindowOnItsDisplay(SDL_Window* window)
+{
+    const int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect bounds;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &bounds) != 0)
+        return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_SetWindowPosition(window, bounds.x + std::max(0, (bounds.w - width) / 2),
+                          bounds.y + std::max(0, (bounds.h - height) / 2));
 }
 
 EGLDisplay GetPlatformDisplay(EGLenum platform, void* nativeDisplay)
@@ -91,10 +114,20 @@ bool AppSurface::OpenDisplay()
     }
     if (native.display == EGL_NO_DISPLAY)
         return false;
-    if (eglInitialize(native.display, nullptr, nullptr) == EGL_TRUE)
-        return true;
-    native.display = EGL_NO_DISPLAY;
-    return false;
+    if (eglInitialize(native.display, nullptr, nullptr) != EGL_TRUE)
+    {
+        native.display = EGL_NO_DISPLAY;
+        return false;
+    }
+    if (HasWord(eglQueryString(native.display, EGL_EXTENSIONS), "EGL_KHR_fence_sync"))
+    {
+        native.createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        native.clientWaitSync =
+            reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        native.destroySync =
+            reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+    }
+    return true;
 }
 
 bool AppSurface::Create(const AppSurfaceSettings& settings)
@@ -105,9 +138,12 @@ bool AppSurface::Create(const AppSurfaceSettings& settings)
     Native& native = *m_Native;
 
     // SDL's event queue serves both modes; headless, the offscreen video
-    // driver stands in for a display.
+    // driver stands in for a display (and is not kept for a window made
+    // after a headless surface).
     if (settings.headless)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     native.sdlVideo = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     native.sdlEvents = native.sdlVideo || SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
     if (!settings.headless)
@@ -165,6 +201,7 @@ bool AppSurface::CreateDrawable(int width, int height)
     else
     {
         SDL_SetWindowSize(native.window, width, height);
+        PlaceWindowOnItsDisplay(native.window);
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(native.window, &info) && info.subsystem == SDL_SYSWM_X11)
@@ -207,7 +244,42 @@ bool AppSurface::IsAnotherContextCurrent() const
 bool AppSurface::Present()
 {
     Native& native = *m_Native;
-    return native.surface != EGL_NO_SURFACE && eglSwapBuffers(native.display, native.surface) == EGL_TRUE;
+    if (native.surface == EGL_NO_SURFACE)
+        return false;
+    WaitForFrameBeforeThis();
+    const bool swapped = eglSwapBuffers(native.display, native.surface) == EGL_TRUE;
+    if (HasFrameFences())
+        native.frameFence = native.createSync(native.display, EGL_SYNC_FENCE_KHR, nullptr);
+    return swapped;
+}
+
+bool AppSurface::HasFrameFences() const
+{
+    const Native& native = *m_Native;
+    return native.createSync != nullptr && native.clientWaitSync != nullptr && native.destroySync != nullptr;
+}
+
+// At most one frame in flight, as a device's swap chain allows. The driver
+// keeps every frame handed to it (its commands, binned, and their data)
+// until it has drawn that frame, and a swap that does not wait for the
+// display (a pbuffer's) lets a frame loop run ahead of the drawing: the
+// frames in flight, and the memory they hold, would pile up to the
+// driver's own limit. So the previous frame must be drawn before this one
+// is handed over; without fences, every frame is.
+void AppSurface::WaitForFrameBeforeThis()
+{
+    Native& native = *m_Native;
+    if (!HasFrameFences())
+    {
+        eglWaitClient();
+        return;
+    }
+    if (native.frameFence == EGL_NO_SYNC_KHR)
+        return;
+    native.clientWaitSync(native.display, native.frameFence, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR,
+                          EGL_FOREVER_KHR);
+    native.destroySync(native.display, native.frameFence);
+    native.frameFence = EGL_NO_SYNC_KHR;
 }
 
 void AppSurface::Destroy()
@@ -215,6 +287,8 @@ void AppSurface::Destroy()
     Native& native = *m_Native;
     if (native.display != EGL_NO_DISPLAY)
     {
+        if (native.frameFence != EGL_NO_SYNC_KHR)
+            native.destroySync(native.display, native.frameFence);
         eglMakeCurrent(native.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (native.context != EGL_NO_CONTEXT)
             eglDestroyContext(native.display, native.context);

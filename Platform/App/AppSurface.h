@@ -33,11 +33,14 @@ public:
 
     // A new surface of the given size for the same context (an aspect flip):
     // the window is resized, the pbuffer made again. False when it failed.
+    // A window, made or resized, is centred on its display and kept inside
+    // it (its top left corner on the display where it is larger).
     bool Resize(int width, int height);
     bool MakeCurrent();
     // True when another context than this one is current on the thread.
     bool IsAnotherContextCurrent() const;
-    // Shows the finished frame; false when the swap failed.
+    // Shows the finished frame; false when the swap failed. Waits until the
+    // frame before it has been drawn: one frame is in flight at most.
     bool Present();
 
     bool IsCreated() const;
@@ -54,6 +57,8 @@ private:
     bool Fail(const std::string& step);
     bool OpenDisplay();
     bool CreateDrawable(int width, int height);
+    bool HasFrameFences() const;
+    void WaitForFrameBeforeThis();
 
     AppSurfaceSettings m_Settings;
     Native* m_Native;

@@ -297,6 +297,12 @@ public:
     virtual int LockDSP() = 0;
     virtual int GetDSPClock(uint32_t& high, uint32_t& low) = 0;
     virtual int UnlockDSP() = 0;
+    // A stretch of calls from one thread (the engine's frame update, a few
+    // per playing source): the kit's state is held still once for all of
+    // them instead of once per call. Pairs nest; a kit without a lock of
+    // its own does nothing.
+    virtual void BeginCallBatch() {}
+    virtual void EndCallBatch() {}
     virtual int Update() = 0;
     virtual int GetSoftwareFormat(int& sampleRate, int& speakerMode) = 0;
     // Closes the output and every object; the system can be set up again.

@@ -231,15 +231,41 @@ struct ThreadContext
 };
 thread_local ThreadContext t_ThreadContext;
 
-// Makes the kit's context current on this thread for the lock's life.
+// How a thread came to hold a kit's lock. The kit whose lock this thread
+// holds is remembered with the depth of its holds: taking it again on the
+// same thread (the calls under LockDSP that the engine's frame update
+// makes, hundreds a frame) only counts, without touching the mutex. A
+// thread that holds one kit and calls another locks the second plainly.
+enum class KitHold
+{
+    kCounted,
+    kOwner,
+    kPlain,
+};
+
+struct HeldKit
+{
+    OpenALAudioKit* kit = nullptr;
+    int depth = 0;
+};
+thread_local HeldKit t_HeldKit;
+
+KitHold AcquireKit(OpenALAudioKit& kit);
+void ReleaseKit(OpenALAudioKit& kit, KitHold hold);
+
+// Holds the kit's lock, with its context current on this thread, for the
+// lock's life.
 class KitLock
 {
 public:
-    explicit KitLock(OpenALAudioKit& kit);
-    ~KitLock();
+    explicit KitLock(OpenALAudioKit& kit) : m_Kit(kit), m_Hold(AcquireKit(kit)) {}
+    ~KitLock() { ReleaseKit(m_Kit, m_Hold); }
+    KitLock(const KitLock&) = delete;
+    KitLock& operator=(const KitLock&) = delete;
 
 private:
     OpenALAudioKit& m_Kit;
+    KitHold m_Hold;
 };
 
 class OpenALAudioKit : public MixingAudioKit
@@ -453,9 +479,23 @@ public:
 
     int LockDSP() override
     {
-        m_Lock.lock();
-        MakeCurrent();
+        BeginCallBatch();
         return kAudioOK;
+    }
+
+    void BeginCallBatch() override
+    {
+        const KitHold hold = AcquireKit(*this);
+        m_Holds.push_back(hold);
+    }
+
+    void EndCallBatch() override
+    {
+        if (m_Holds.empty())
+            return;
+        const KitHold hold = m_Holds.back();
+        m_Holds.pop_back();
+        ReleaseKit(*this, hold);
     }
 
     int GetDSPClock(uint32_t& high, uint32_t& low) override
@@ -468,7 +508,9 @@ public:
 
     int UnlockDSP() override
     {
-        m_Lock.unlock();
+        if (m_Holds.empty())
+            return kAudioErrInvalidParam;
+        EndCallBatch();
         return kAudioOK;
     }
 
@@ -1537,7 +1579,9 @@ private:
     {
         for (ChannelSlot& channel : m_Channels)
         {
-            if (!channel.active || !channel.started || channel.paused)
+            // Asking OpenAL takes its context lock: sources that cannot have
+            // stopped are not asked.
+            if (!channel.active || !channel.started || channel.paused || LoopsInSource(channel))
                 continue;
             ALint state = AL_PLAYING;
             alGetSourcei(channel.source, AL_SOURCE_STATE, &state);
@@ -1643,11 +1687,17 @@ private:
 
     // ---- Parameters -------------------------------------------------------------------------
 
-    void ApplyMode(ChannelSlot& channel)
+    // A looping sound that is not a stream loops in OpenAL itself, so its
+    // source never stops on its own (streams loop by rewinding their decoder).
+    static bool LoopsInSource(const ChannelSlot& channel)
     {
         const bool looping = (channel.mode & kAudioLoopNormal) && !(channel.mode & kAudioLoopOff);
-        // Streams loop by rewinding their decoder.
-        alSourcei(channel.source, AL_LOOPING, looping && channel.decoder == nullptr ? AL_TRUE : AL_FALSE);
+        return looping && channel.decoder == nullptr;
+    }
+
+    void ApplyMode(ChannelSlot& channel)
+    {
+        alSourcei(channel.source, AL_LOOPING, LoopsInSource(channel) ? AL_TRUE : AL_FALSE);
         if (channel.mode & kAudio3D)
         {
             alSourcei(channel.source, AL_SOURCE_RELATIVE, AL_FALSE);
@@ -2039,6 +2089,8 @@ private:
     SteadyClock m_SteadyClock;
     AudioKitClock* m_Clock;
     std::recursive_mutex m_Lock;
+    // How each LockDSP or call batch not yet ended took the lock; read under the lock.
+    std::vector<KitHold> m_Holds;
     std::condition_variable_any m_StreamWake;
     std::atomic<bool> m_Quit{false};
     std::thread m_MixerThread, m_StreamThread;
@@ -2076,13 +2128,43 @@ private:
     bool m_RoutingDirty = false;
 };
 
-KitLock::KitLock(OpenALAudioKit& kit) : m_Kit(kit)
+KitHold AcquireKit(OpenALAudioKit& kit)
 {
+    HeldKit& held = t_HeldKit;
+    if (held.kit == &kit)
+    {
+        ++held.depth;
+        kit.MakeCurrent();
+        return KitHold::kCounted;
+    }
     kit.Mutex().lock();
     kit.MakeCurrent();
+    if (held.kit != nullptr)
+        return KitHold::kPlain;
+    held.kit = &kit;
+    held.depth = 0;
+    return KitHold::kOwner;
 }
 
-KitLock::~KitLock() { m_Kit.Mutex().unlock(); }
+void ReleaseKit(OpenALAudioKit& kit, KitHold hold)
+{
+    HeldKit& held = t_HeldKit;
+    switch (hold)
+    {
+    case KitHold::kCounted:
+        --held.depth;
+        return;
+    case KitHold::kOwner:
+        held.kit = nullptr;
+        kit.Mutex().unlock();
+        return;
+    case KitHold::kPlain:
+        kit.Mutex().unlock();
+        // The kit held around this one gets its context back.
+        held.kit->MakeCurrent();
+        return;
+    }
+}
 
 } // namespace
 

@@ -1,6 +1,56 @@
 #include "Platform/Input/PlatformInput.h"
 
 #include <cmath>
+#include <iterator>
+
+// ---- Life-cycle events ----------------------------------------------------------
+
+namespace
+{
+
+const struct
+{
+    LifeCycleEvent event;
+    const char* name;
+} kLifeCycleNames[] = {
+    {LifeCycleEvent::kWillResignActive, "applicationWillResignActive"},
+    {LifeCycleEvent::kDidBecomeActive, "applicationDidBecomeActive"},
+    {LifeCycleEvent::kWillTerminate, "applicationWillTerminate"},
+    {LifeCycleEvent::kDidReceiveMemoryWarning, "applicationDidReceiveMemoryWarning"},
+    {LifeCycleEvent::kWillEnterForeground, "applicationWillEnterForeground"},
+    {LifeCycleEvent::kDidEnterBackground, "applicationDidEnterBackground"},
+};
+
+} // namespace
+
+const char* GetLifeCycleEventName(LifeCycleEvent event)
+{
+    for (const auto& entry : kLifeCycleNames)
+        if (entry.event == event)
+            return entry.name;
+    return "";
+}
+
+bool FindLifeCycleEvent(const std::string& name, LifeCycleEvent& event)
+{
+    for (const auto& entry : kLifeCycleNames)
+    {
+        if (name == entry.name)
+        {
+            event = entry.event;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ListLifeCycleEventNames()
+{
+    std::string list;
+    for (const auto& entry : kLifeCycleNames)
+        list += std::string(list.empty() ? "" : ", ") + "\"" + entry.name + "\"";
+    return list;
+}
 
 // ---- TouchTracker ---------------------------------------------------------------
 

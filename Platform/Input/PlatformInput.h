@@ -32,6 +32,24 @@ struct InputTouch
     int tapCount;
 };
 
+// The application's life-cycle events. Their platform names
+// ("applicationWillResignActive", ...) are one table in PlatformInput.cpp,
+// which recorded input is checked against.
+enum class LifeCycleEvent
+{
+    kWillResignActive,
+    kDidBecomeActive,
+    kWillTerminate,
+    kDidReceiveMemoryWarning,
+    kWillEnterForeground,
+    kDidEnterBackground,
+};
+const char* GetLifeCycleEventName(LifeCycleEvent event);
+// The event a platform name stands for; false for any other text.
+bool FindLifeCycleEvent(const std::string& name, LifeCycleEvent& event);
+// The names, for messages: "applicationWillResignActive", "...", ...
+std::string ListLifeCycleEventNames();
+
 class InputDelegate
 {
 public:
@@ -45,8 +63,7 @@ public:
     virtual bool IsKeyboardShowing() = 0;
     virtual void OnKeyboardText(const std::string& text) = 0;
     virtual void OnKeyboardReturn() = 0;
-    // "applicationDidBecomeActive", "applicationWillResignActive", ...
-    virtual void OnLifeCycle(const std::string& event) = 0;
+    virtual void OnLifeCycle(LifeCycleEvent event) = 0;
 };
 
 // The fingers that are down, and one delegate call per change with the

@@ -89,10 +89,10 @@ void SDLInputSource::HandleEvent(const void* rawEvent)
         HandleKey(event.key.keysym.sym, true);
         break;
     case SDL_QUIT:
-        m_Delegate.OnLifeCycle("applicationWillTerminate");
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kWillTerminate);
         break;
     case SDL_APP_LOWMEMORY:
-        m_Delegate.OnLifeCycle("applicationDidReceiveMemoryWarning");
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kDidReceiveMemoryWarning);
         break;
     case SDL_WINDOWEVENT:
         HandleWindowEvent(event.window.event);
@@ -108,10 +108,18 @@ void SDLInputSource::HandleWindowEvent(int windowEvent)
 {
     switch (windowEvent)
     {
-    case SDL_WINDOWEVENT_FOCUS_LOST: m_Delegate.OnLifeCycle("applicationWillResignActive"); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: m_Delegate.OnLifeCycle("applicationDidBecomeActive"); break;
-    case SDL_WINDOWEVENT_MINIMIZED: m_Delegate.OnLifeCycle("applicationDidEnterBackground"); break;
-    case SDL_WINDOWEVENT_RESTORED: m_Delegate.OnLifeCycle("applicationWillEnterForeground"); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kWillResignActive);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kDidBecomeActive);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kDidEnterBackground);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        m_Delegate.OnLifeCycle(LifeCycleEvent::kWillEnterForeground);
+        break;
     default: break;
     }
 }

@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 struct ScriptedInputSource::Event
@@ -26,6 +28,7 @@ struct ScriptedInputSource::Event
     int phase;
     float values[3]; // touch position, or acceleration
     int number;      // tap count, orientation, or line number
+    LifeCycleEvent lifeCycle;
     std::string text;
 };
 
@@ -62,15 +65,21 @@ int RequireInt(const nlohmann::json& object, const char* key, int minimum, int m
     return value.get<int>();
 }
 
+// Finite numbers a float holds: a larger one would become infinite.
 void ReadFloats(const nlohmann::json& value, const char* key, float* out, size_t count)
 {
+    const std::string expected = std::string("\"") + key + "\" must be an array of " + std::to_string(count) +
+                                 " finite numbers within " + "the range of a float (+-3.4e38)";
     if (!value.is_array() || value.size() != count)
-        throw LineError{std::string("\"") + key + "\" must be an array of " + std::to_string(count) + " numbers"};
+        throw LineError{expected};
     for (size_t i = 0; i < count; ++i)
     {
         if (!value[i].is_number())
-            throw LineError{std::string("\"") + key + "\" must be an array of " + std::to_string(count) + " numbers"};
-        out[i] = value[i].get<float>();
+            throw LineError{expected};
+        const double number = value[i].get<double>();
+        if (!std::isfinite(number) || std::fabs(number) > double(std::numeric_limits<float>::max()))
+            throw LineError{expected};
+        out[i] = float(number);
     }
 }
 
@@ -177,8 +186,17 @@ const char* FindKind(const nlohmann::json& object)
 
 Event ParseLine(const std::string& line, ScriptedInputConfig& config)
 {
-    nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
-    if (object.is_discarded() || !object.is_object())
+    nlohmann::json object;
+    try
+    {
+        object = nlohmann::json::parse(line);
+    }
+    catch (const nlohmann::json::exception& problem)
+    {
+        // Its reason names a number too large for any floating point, too.
+        throw LineError{std::string("not a JSON object (") + problem.what() + ")"};
+    }
+    if (!object.is_object())
         throw LineError{"not a JSON object"};
     Event event = {};
     event.frame = RequireInt(object, "frame", 0, 1 << 30);
@@ -200,10 +218,9 @@ Event ParseLine(const std::string& line, ScriptedInputConfig& config)
         ParseKeyboard(value, event);
     else if (kind == "lifecycle")
     {
-        if (!value.is_string() || value.get<std::string>().empty())
-            throw LineError{"\"lifecycle\" must be an event name"};
+        if (!value.is_string() || !FindLifeCycleEvent(value.get<std::string>(), event.lifeCycle))
+            throw LineError{"\"lifecycle\" must be one of " + ListLifeCycleEventNames()};
         event.kind = Event::kLifeCycle;
-        event.text = value.get<std::string>();
     }
     else if (kind == "screenshot")
     {
@@ -306,6 +323,13 @@ const std::string* ScriptedInputSource::GetScreenshot(int frame) const
     return found != m_Screenshots.end() ? &found->second : nullptr;
 }
 
+int ScriptedInputSource::GetLastFrame() const
+{
+    const int lastEvent = m_Events.empty() ? 0 : m_Events.back().frame;
+    const int lastScreenshot = m_Screenshots.empty() ? 0 : m_Screenshots.rbegin()->first;
+    return std::max(lastEvent, lastScreenshot);
+}
+
 size_t ScriptedInputSource::GetEventCount() const
 {
     return m_Events.size();
@@ -349,7 +373,7 @@ void ScriptedInputSource::FeedFrame(int frame, InputDelegate& delegate)
             delegate.OnKeyboardReturn();
             break;
         case Event::kLifeCycle:
-            delegate.OnLifeCycle(event.text);
+            delegate.OnLifeCycle(event.lifeCycle);
             break;
         case Event::kScreenshot:
         case Event::kConfig:

@@ -7,7 +7,8 @@
 //   {"frame": 7, "lifecycle": "applicationWillResignActive"}
 //   {"frame": 8, "screenshot": "title.png"}
 // Phases are "began", "moved", "ended" and "canceled" (a touch that stays
-// still simply sends nothing);
+// still simply sends nothing); life-cycle events are the platform's names
+// (LifeCycleEvent); numbers are finite and within a float's range;
 // positions are points of the view. The events of a frame are fed at the
 // start of that frame, in file order, stamped frame x step seconds, so a
 // replay is the same every time. Blank lines are skipped.
@@ -64,6 +65,10 @@ public:
     double GetFrameTime(int frame) const;
     // The file name of the screenshot taken after that frame, or null.
     const std::string* GetScreenshot(int frame) const;
+    // The last frame any line names (0 for an empty script).
+    int GetLastFrame() const;
+    // Every screenshot's file name by its frame.
+    const std::map<int, std::string>& GetScreenshots() const { return m_Screenshots; }
 
     struct Event;
 

@@ -15,8 +15,11 @@
 //   apply to object pairs, to the children of compound bodies and to CCD
 //   sweeps. A trigger shape is an object of its own, without contact
 //   response, kept at its actor's pose.
-// - A body actor is a compound whose pose is its origin, not its centre of
-//   mass; every pose that crosses this interface is the origin's.
+// - An actor's pose is its origin, not its centre of mass; every pose that
+//   crosses this interface is the origin's. Behind it, an actor whose one
+//   solid shape sits at its centre of mass (any static actor of one solid
+//   shape) is that plain Bullet shape; one of several solid shapes is a
+//   Bullet compound, which costs far more in contact.
 // - Materials combine per contact by mode (0 average, 1 min, 2 multiply,
 //   3 max; the higher mode of the two wins, an unknown mode averages). Bullet
 //   has one friction: the dynamic friction acts, static and anisotropic
@@ -839,7 +842,9 @@ public:
     // The kit's version number; another version gets null.
     static constexpr uint32_t kVersion = 0x02080300;
     // Null, reported to errorStream (which must outlive the SDK), when the
-    // version differs.
+    // version differs. There is one SDK: a second Create while it lives
+    // returns it again (keeping the first error stream); each Create is
+    // matched by one Release, and the last one ends it with its scenes.
     static Sdk* Create(uint32_t version, ErrorStream* errorStream);
     void Release();
 
@@ -971,6 +976,8 @@ public:
     bool IsSleeping() const;
     void WakeUp(float wakeCounter);
     void PutToSleep();
+    // A scene's step iterates its solver as often as the most demanding
+    // awake body asks (Bullet solves the whole scene alike).
     void SetSolverIterationCount(int count);
     int GetSolverIterationCount() const;
 

@@ -23,9 +23,49 @@ float CurrentSdkParameter(int parameter, float fallback)
     return sdk != nullptr ? sdk->parameters[parameter] : fallback;
 }
 
+// A compound child this close to the body's frame is the body's shape.
+bool IsNearIdentity(const btTransform& transform)
+{
+    const float kTolerance = 1.0e-6f;
+    if (transform.getOrigin().length2() > kTolerance * kTolerance)
+        return false;
+    const btMatrix3x3& basis = transform.getBasis();
+    for (int row = 0; row < 3; ++row)
+    {
+        btVector3 unit(0, 0, 0);
+        unit[row] = 1.0f;
+        if ((basis[row] - unit).length2() > kTolerance * kTolerance)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-// ---- Actor internals ------------------------------------------------------------------------------
+// ---- Bodies and actor internals -------------------------------------------------------------------
+
+void KitBody::Damp(float dt)
+{
+    if (linearDamping > 0.0f)
+        setLinearVelocity(getLinearVelocity() / (1.0f + linearDamping * dt));
+    if (angularDamping > 0.0f)
+        setAngularVelocity(getAngularVelocity() / (1.0f + angularDamping * dt));
+}
+
+void KitBody::LimitAngularVelocity()
+{
+    const btVector3 angular = getAngularVelocity();
+    const btScalar speed = angular.length();
+    if (speed > maxAngularVelocity && maxAngularVelocity >= 0.0f)
+        setAngularVelocity(angular * (maxAngularVelocity / speed));
+}
+
+void ActorImpl::ApplySweepRadius()
+{
+    const float radius = scene->continuousCollision ? ccdRadius : 0.0f;
+    body->setCcdMotionThreshold(radius);
+    body->setCcdSweptSphereRadius(radius);
+}
 
 btTransform ActorImpl::OriginTransform() const
 {
@@ -50,6 +90,8 @@ void ActorImpl::UpdateBounds()
 
 void ActorImpl::SyncTriggers()
 {
+    if (!hasTriggers)
+        return;
     btTransform origin;
     bool known = false;
     for (ShapeImpl* shape : shapes)
@@ -71,6 +113,7 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
 {
     if (shape->IsWheel())
     {
+        ++scene->wheelCount;
     }
     else if (shape->IsTrigger())
     {
@@ -79,6 +122,7 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
         shape->triggerObject.reset(new btCollisionObject());
         shape->triggerObject->setCollisionShape(shape->collisionShape.get());
         shape->triggerObject->setUserIndex(kObjectTrigger);
+        shape->triggerObject->setUserIndex2(static_cast<int>(1u << shape->group));
         shape->triggerObject->setUserPointer(shape);
         int flags = btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
         flags |= isDynamic ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
@@ -86,10 +130,12 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
         shape->triggerObject->setActivationState(DISABLE_DEACTIVATION);
         shape->triggerObject->setWorldTransform(OriginTransform() * shape->LeafPose());
         scene->world->addCollisionObject(shape->triggerObject.get());
+        ++scene->triggerObjectCount;
     }
     else
     {
         compound->addChildShape(centreOfMass.inverse() * shape->LeafPose(), shape->collisionShape.get());
+        FitBodyToShapes();
         UpdateBounds();
     }
     RefreshShapeSummary();
@@ -99,17 +145,87 @@ void ActorImpl::DetachShape(ShapeImpl* shape)
 {
     if (shape->IsWheel())
     {
+        --scene->wheelCount;
     }
     else if (shape->triggerObject)
     {
         scene->world->removeCollisionObject(shape->triggerObject.get());
         shape->triggerObject.reset();
+        --scene->triggerObjectCount;
     }
     else
     {
         compound->removeChildShape(shape->collisionShape.get());
+        FitBodyToShapes();
         UpdateBounds();
     }
+}
+
+void ActorImpl::ChooseBodyShape()
+{
+    btCollisionShape* wanted = compound.get();
+    if (compound->getNumChildShapes() == 1 && IsNearIdentity(compound->getChildTransform(0)))
+        wanted = compound->getChildShape(0);
+    if (body->getCollisionShape() == wanted)
+        return;
+    // Bullet keeps collision algorithms per pair for the shapes it found:
+    // the body leaves the world and comes back with its new shape.
+    btBroadphaseProxy* proxy = body->getBroadphaseHandle();
+    if (proxy == nullptr)
+    {
+        body->setCollisionShape(wanted);
+        return;
+    }
+    const int filterGroup = proxy->m_collisionFilterGroup;
+    const int filterMask = proxy->m_collisionFilterMask;
+    scene->world->removeRigidBody(body.get());
+    body->setCollisionShape(wanted);
+    scene->world->addRigidBody(body.get(), filterGroup, filterMask);
+}
+
+ShapeImpl* ActorImpl::DirectShape() const
+{
+    const btCollisionShape* shape = body->getCollisionShape();
+    return shape != compound.get() ? static_cast<ShapeImpl*>(shape->getUserPointer()) : nullptr;
+}
+
+ShapeImpl* ActorImpl::ShapeOfChild(int childIndex) const
+{
+    if (ShapeImpl* direct = DirectShape())
+        return direct;
+    if (childIndex < 0 || childIndex >= compound->getNumChildShapes())
+        return shapes.empty() ? nullptr : shapes.front();
+    return static_cast<ShapeImpl*>(compound->getChildShape(childIndex)->getUserPointer());
+}
+
+void ActorImpl::SetBodyFrame(const btTransform& frame)
+{
+    btTransform origin = OriginTransform();
+    centreOfMass = frame;
+    for (int i = 0; i < compound->getNumChildShapes(); ++i)
+    {
+        const ShapeImpl* shape = static_cast<const ShapeImpl*>(compound->getChildShape(i)->getUserPointer());
+        compound->updateChildTransform(i, centreOfMass.inverse() * shape->LeafPose(), false);
+    }
+    compound->recalculateLocalAabb();
+    ChooseBodyShape();
+    PlaceOrigin(origin, true);
+}
+
+void ActorImpl::FitBodyToShapes()
+{
+    if (!isDynamic)
+    {
+        btTransform frame = btTransform::getIdentity();
+        if (compound->getNumChildShapes() == 1)
+            frame = static_cast<const ShapeImpl*>(compound->getChildShape(0)->getUserPointer())->LeafPose();
+        if (!(frame == centreOfMass))
+        {
+            SetBodyFrame(frame);
+            return;
+        }
+    }
+    ChooseBodyShape();
 }
 
 void ActorImpl::RefreshShapeSummary()
@@ -117,8 +233,12 @@ void ActorImpl::RefreshShapeSummary()
     solidLayers = 0;
     ccdRadius = 0.0f;
     ccdAgainstBodies = false;
+    hasTriggers = false;
+    hasWheels = false;
     for (const ShapeImpl* shape : shapes)
     {
+        hasTriggers = hasTriggers || shape->triggerObject != nullptr;
+        hasWheels = hasWheels || shape->IsWheel();
         if (!shape->IsTrigger() && !shape->IsWheel())
             solidLayers |= 1u << shape->group;
         float radius = CCDSkeletonRadius(shape->ccdSkeleton);
@@ -128,6 +248,8 @@ void ActorImpl::RefreshShapeSummary()
             ccdAgainstBodies = ccdAgainstBodies || (shape->flags & kShapeDynamicDynamicCCD) != 0;
         }
     }
+    body->setUserIndex2(static_cast<int>(solidLayers));
+    ApplySweepRadius();
 }
 
 // Kinematic bodies reach Bullet's solver with zero mass (else it pushes
@@ -202,6 +324,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
     actor->scene = &scene;
     actor->userData = desc.userData;
     actor->group = desc.group;
+    scene.CountActorInGroup(desc.group, 1);
     actor->isDynamic = desc.body != nullptr;
     actor->compound.reset(new btCompoundShape(true, std::max(desc.shapeCount, 1)));
     if (actor->isDynamic)
@@ -210,23 +333,30 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
         actor->mass = body.mass;
         actor->massSpaceInertia = ToBullet(body.massSpaceInertia);
         actor->centreOfMass = ToBullet(body.massLocalPose);
-        actor->linearDamping = body.linearDamping;
-        actor->angularDamping = body.angularDamping;
         actor->bodyFlags = body.flags;
         actor->solverIterationCount = body.solverIterationCount;
-        actor->maxAngularVelocity =
-            body.maxAngularVelocity >= 0.0f ? body.maxAngularVelocity : CurrentSdkParameter(kParamMaxAngularVelocity, 7.0f);
     }
     btRigidBody::btRigidBodyConstructionInfo info(actor->isDynamic ? actor->mass : 0.0f, nullptr,
                                                   actor->compound.get(),
                                                   actor->isDynamic ? actor->massSpaceInertia : btVector3(0, 0, 0));
-    // The kit damps by itself (see Simulate); Bullet's friction and
+    // The kit damps by itself (see KitBody); Bullet's friction and
     // restitution come per contact from the shapes' materials.
     info.m_linearDamping = 0.0f;
     info.m_angularDamping = 0.0f;
-    actor->body.reset(new btRigidBody(info));
-    btRigidBody& body = *actor->body;
+    actor->body.reset(new KitBody(info));
+    KitBody& body = *actor->body;
+    if (actor->isDynamic)
+    {
+        const BodyDesc& bodyDesc = *desc.body;
+        body.linearDamping = bodyDesc.linearDamping;
+        body.angularDamping = bodyDesc.angularDamping;
+        body.maxAngularVelocity = bodyDesc.maxAngularVelocity >= 0.0f
+                                      ? bodyDesc.maxAngularVelocity
+                                      : CurrentSdkParameter(kParamMaxAngularVelocity, 7.0f);
+        scene.solverIterationsStale = true;
+    }
     body.setUserIndex(kObjectActor);
+    body.setUserIndex2(0);
     body.setUserPointer(actor);
     body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     body.setWorldTransform(ToBullet(desc.globalPose) * actor->centreOfMass);
@@ -273,11 +403,15 @@ void Scene::ReleaseActor(Actor* handle)
         KIT_ERROR(kErrorInvalidOperation, "Scene::ReleaseActor: not an actor of this scene.");
         return;
     }
+    // Out of the world first: its shapes then go without the body changing
+    // its Bullet shape in the world on the way.
+    scene.DetachJointsOf(actor);
+    scene.world->removeRigidBody(actor->body.get());
     while (!actor->shapes.empty())
         actor->ReleaseShape(actor->shapes.back());
     scene.PurgeReportsOf(actor);
-    scene.DetachJointsOf(actor);
-    scene.world->removeRigidBody(actor->body.get());
+    scene.CountActorInGroup(actor->group, -1);
+    scene.solverIterationsStale = true;
     ActorImpl* last = scene.actors.back();
     scene.actors[actor->sceneIndex] = last;
     last->sceneIndex = actor->sceneIndex;
@@ -397,7 +531,15 @@ Shape* Actor::GetShape(int index) const
 
 void Actor::SetGroup(int group)
 {
-    Impl(this).group = group;
+    ActorImpl& actor = Impl(this);
+    if (group < 0 || group > 0xFFFF)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGroup: group outside 0-65535.");
+        return;
+    }
+    actor.scene->CountActorInGroup(actor.group, -1);
+    actor.group = group;
+    actor.scene->CountActorInGroup(group, 1);
 }
 
 int Actor::GetGroup() const
@@ -488,9 +630,9 @@ void Actor::SaveBodyToDesc(BodyDesc& desc) const
     desc.mass = actor.mass;
     desc.linearVelocity = FromBullet(actor.body->getLinearVelocity());
     desc.angularVelocity = FromBullet(actor.body->getAngularVelocity());
-    desc.linearDamping = actor.linearDamping;
-    desc.angularDamping = actor.angularDamping;
-    desc.maxAngularVelocity = actor.maxAngularVelocity;
+    desc.linearDamping = actor.body->linearDamping;
+    desc.angularDamping = actor.body->angularDamping;
+    desc.maxAngularVelocity = actor.body->maxAngularVelocity;
     desc.sleepLinearVelocity = actor.body->getLinearSleepingThreshold();
     desc.sleepAngularVelocity = actor.body->getAngularSleepingThreshold();
     desc.flags = actor.bodyFlags;
@@ -523,15 +665,7 @@ void Actor::SetCMassLocalPose(const Pose& pose)
     ActorImpl& actor = Impl(this);
     if (actor.RefuseOnStatic("Actor::SetCMassLocalPose: a static actor has no body.") || !IsFinite(pose))
         return;
-    btTransform origin = actor.OriginTransform();
-    actor.centreOfMass = ToBullet(pose);
-    for (int i = 0; i < actor.compound->getNumChildShapes(); ++i)
-    {
-        const ShapeImpl* shape = static_cast<const ShapeImpl*>(actor.compound->getChildShape(i)->getUserPointer());
-        actor.compound->updateChildTransform(i, actor.centreOfMass.inverse() * shape->LeafPose(), false);
-    }
-    actor.compound->recalculateLocalAabb();
-    actor.PlaceOrigin(origin, true);
+    actor.SetBodyFrame(ToBullet(pose));
 }
 
 void Actor::SetMassSpaceInertia(const Vector3f& inertia)
@@ -545,7 +679,8 @@ void Actor::SetMassSpaceInertia(const Vector3f& inertia)
 }
 
 // The total mass spread over the solid shapes by their volumes; the centre of
-// mass and the principal inertia follow from Bullet's compound.
+// mass and the principal inertia follow from Bullet's compound. One shape
+// is its own principal frame, so that the body carries it directly.
 void Actor::UpdateMassFromShapes(float density, float totalMass)
 {
     ActorImpl& actor = Impl(this);
@@ -569,6 +704,16 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
     {
         SetCMassLocalPose(Pose());
         actor.massSpaceInertia = btVector3(1, 1, 1);
+        actor.ApplyMassProperties();
+        return;
+    }
+    if (childCount == 1)
+    {
+        const ShapeImpl& shape = *static_cast<const ShapeImpl*>(actor.compound->getChildShape(0)->getUserPointer());
+        btVector3 inertia;
+        shape.collisionShape->calculateLocalInertia(totalMass, inertia);
+        actor.SetBodyFrame(shape.LeafPose());
+        actor.massSpaceInertia = inertia;
         actor.ApplyMassProperties();
         return;
     }
@@ -596,12 +741,12 @@ void Actor::SetLinearDamping(float damping)
         KIT_ERROR(kErrorInvalidParameter, "Actor::SetLinearDamping: damping must be finite and not negative.");
         return;
     }
-    actor.linearDamping = damping;
+    actor.body->linearDamping = damping;
 }
 
 float Actor::GetLinearDamping() const
 {
-    return Impl(this).linearDamping;
+    return Impl(this).body->linearDamping;
 }
 
 void Actor::SetAngularDamping(float damping)
@@ -614,12 +759,12 @@ void Actor::SetAngularDamping(float damping)
         KIT_ERROR(kErrorInvalidParameter, "Actor::SetAngularDamping: damping must be finite and not negative.");
         return;
     }
-    actor.angularDamping = damping;
+    actor.body->angularDamping = damping;
 }
 
 float Actor::GetAngularDamping() const
 {
-    return Impl(this).angularDamping;
+    return Impl(this).body->angularDamping;
 }
 
 void Actor::RaiseBodyFlag(uint32_t flags)
@@ -636,6 +781,7 @@ void Actor::RaiseBodyFlag(uint32_t flags)
     }
     if ((flags & kBodyKinematic) && !(old & kBodyKinematic))
     {
+        actor.scene->solverIterationsStale = true;
         actor.body->setLinearVelocity(btVector3(0, 0, 0));
         actor.body->setAngularVelocity(btVector3(0, 0, 0));
         actor.body->setInterpolationWorldTransform(actor.body->getWorldTransform());
@@ -657,7 +803,10 @@ void Actor::ClearBodyFlag(uint32_t flags)
         actor.body->setGravity(actor.scene->world->getGravity());
     }
     if ((flags & kBodyKinematic) && (old & kBodyKinematic))
+    {
+        actor.scene->solverIterationsStale = true;
         actor.ApplyMassProperties();
+    }
     actor.ApplyFactors();
 }
 
@@ -838,12 +987,15 @@ void Actor::PutToSleep()
     actor.body->setActivationState(ISLAND_SLEEPING);
 }
 
-// Bullet's solver iterates the whole world alike; the count is kept per body
-// and read back without effect.
+// Bullet's solver iterates the whole world alike: each step takes the largest
+// count among the moving bodies (see SceneImpl::SolverIterations).
 void Actor::SetSolverIterationCount(int count)
 {
-    if (count >= 1)
-        Impl(this).solverIterationCount = count;
+    if (count < 1)
+        return;
+    ActorImpl& actor = Impl(this);
+    actor.solverIterationCount = count;
+    actor.scene->solverIterationsStale = true;
 }
 
 int Actor::GetSolverIterationCount() const

@@ -14,6 +14,9 @@ namespace
 // Slides a move may take before it gives up the rest.
 const int kMaxSlides = 4;
 const float kTinyMove = 1.0e-6f;
+// How far past a touched edge, and from how high, the ground under it is probed.
+const float kEdgeProbeReach = 0.02f;
+const float kEdgeProbeHeight = 0.05f;
 } // namespace
 
 struct ControllerManagerImpl;
@@ -36,12 +39,18 @@ struct ControllerImpl final : Controller
         btVector3 normal;
         ShapeImpl* shape = nullptr;
     };
+    // Whether a sweep or probe of the given groups meets the object.
+    bool MayTouch(const btCollisionObject& object, uint32_t groupMask) const;
     bool Sweep(const btVector3& from, const btVector3& to, uint32_t groupMask, Hit& hit) const;
+    // Whether the capsule, moved from start to end and touching ground at
+    // the point, stands on the edge of a step: the point no higher than the
+    // step offset above where it started, walkable ground just past it.
+    bool OnStepEdge(const btVector3& start, const btVector3& end, const btVector3& point, uint32_t groupMask) const;
     void Report(const Hit& hit, const btVector3& move);
     // Moves along move, sliding on what it meets; returns the end.
     btVector3 Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags);
-    // Straight up or down by distance; the hit normal of a stop in normal.
-    btVector3 Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped, btVector3& normal);
+    // Straight up or down by distance; the hit of a stop in hit.
+    btVector3 Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped, Hit& hit);
     void Place();
 };
 
@@ -75,8 +84,7 @@ ExtendedVec3 Extended(const btVector3& v)
     return out;
 }
 
-// Sweeps meet solid shapes of the groups asked for that collide with the
-// controller's group; never the controller's own actor or triggers.
+// Sweeps meet what the controller may touch (see MayTouch).
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 {
     SweepCallback(const btVector3& from, const btVector3& to, const ControllerImpl& controller, uint32_t groupMask)
@@ -86,16 +94,18 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (object == m_Controller.actor->body.get() || object->getUserIndex() != kObjectActor)
-            return false;
-        const ActorImpl* other = static_cast<const ActorImpl*>(object->getUserPointer());
-        const uint32_t ownGroup = 1u << m_Controller.actor->shapes[0]->group;
-        return (other->solidLayers & m_GroupMask & m_Controller.scene->RowOfLayers(ownGroup)) != 0;
+        return m_Controller.MayTouch(*static_cast<const btCollisionObject*>(proxy->m_clientObject), m_GroupMask);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
+        // A surface the capsule moves away from or along does not stop it:
+        // with no skin it rests on the floor it rises from.
+        const btVector3 normal =
+            normalInWorldSpace ? result.m_hitNormalLocal
+                               : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        if (normal.dot(m_convexToWorld - m_convexFromWorld) >= 0.0f)
+            return m_closestHitFraction;
         // A compound's child reports itself as part -1 with its index.
         childIndex = (result.m_localShapeInfo != nullptr && result.m_localShapeInfo->m_shapePart == -1)
                          ? result.m_localShapeInfo->m_triangleIndex
@@ -110,12 +120,26 @@ private:
     uint32_t m_GroupMask;
 };
 
+struct ProbeCallback final : btCollisionWorld::ClosestRayResultCallback
+{
+    ProbeCallback(const btVector3& from, const btVector3& to, const ControllerImpl& controller, uint32_t groupMask)
+        : ClosestRayResultCallback(from, to), m_Controller(controller), m_GroupMask(groupMask)
+    {
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return m_Controller.MayTouch(*static_cast<const btCollisionObject*>(proxy->m_clientObject), m_GroupMask);
+    }
+
+private:
+    const ControllerImpl& m_Controller;
+    uint32_t m_GroupMask;
+};
+
 ShapeImpl* ShapeOfHit(const btCollisionObject* object, int childIndex)
 {
-    ActorImpl* actor = static_cast<ActorImpl*>(object->getUserPointer());
-    if (childIndex >= 0 && childIndex < actor->compound->getNumChildShapes())
-        return static_cast<ShapeImpl*>(actor->compound->getChildShape(childIndex)->getUserPointer());
-    return actor->shapes.empty() ? nullptr : actor->shapes[0];
+    return static_cast<const ActorImpl*>(object->getUserPointer())->ShapeOfChild(childIndex);
 }
 
 } // namespace
@@ -129,6 +153,17 @@ bool CapsuleControllerDesc::IsValid() const
 }
 
 // ---- Moving --------------------------------------------------------------------------------------------
+
+// Solid shapes of the groups asked for that collide with the controller's
+// group; never the controller's own actor or triggers.
+bool ControllerImpl::MayTouch(const btCollisionObject& object, uint32_t groupMask) const
+{
+    if (&object == actor->body.get() || object.getUserIndex() != kObjectActor)
+        return false;
+    const ActorImpl* other = static_cast<const ActorImpl*>(object.getUserPointer());
+    const uint32_t ownGroup = 1u << actor->shapes[0]->group;
+    return (other->solidLayers & groupMask & scene->RowOfLayers(ownGroup)) != 0;
+}
 
 bool ControllerImpl::Sweep(const btVector3& from, const btVector3& to, uint32_t groupMask, Hit& hit) const
 {
@@ -188,19 +223,37 @@ btVector3 ControllerImpl::Slide(btVector3 from, btVector3 move, uint32_t groupMa
     return from;
 }
 
-btVector3 ControllerImpl::Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped,
-                                   btVector3& normal)
+btVector3 ControllerImpl::Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped, Hit& hit)
 {
     stopped = false;
     const btVector3 move(0.0f, distance, 0.0f);
-    Hit hit;
     if (!Sweep(from, from + move, groupMask, hit))
         return from + move;
     stopped = true;
-    normal = hit.normal;
     Report(hit, move);
     const float advance = std::max(0.0f, hit.fraction * std::fabs(distance) - desc.skinWidth);
     return from + btVector3(0.0f, distance > 0.0f ? advance : -advance, 0.0f);
+}
+
+// The capsule's round bottom meets a step's edge with a tilted contact, as it
+// meets a steep slope: the ground just past the touched point, away from the
+// capsule's axis, tells them apart. An edge above the step offset (the top
+// of a wall the capsule's side leans on) is no step.
+bool ControllerImpl::OnStepEdge(const btVector3& start, const btVector3& end, const btVector3& point,
+                                uint32_t groupMask) const
+{
+    const float startBottom = start.y() - 0.5f * desc.height - desc.radius;
+    if (point.y() - startBottom > desc.stepOffset + kTinyMove)
+        return false;
+    btVector3 outward(point.x() - end.x(), 0.0f, point.z() - end.z());
+    if (outward.length2() < kTinyMove * kTinyMove)
+        return false;
+    const btVector3 past = point + outward.normalized() * kEdgeProbeReach;
+    const btVector3 from = past + btVector3(0.0f, kEdgeProbeHeight, 0.0f);
+    const btVector3 to = past - btVector3(0.0f, kEdgeProbeHeight, 0.0f);
+    ProbeCallback probe(from, to, *this, groupMask);
+    scene->world->rayTest(from, to, probe);
+    return probe.hasHit() && probe.m_hitNormalWorld.normalized().y() >= desc.slopeLimit;
 }
 
 void ControllerImpl::Place()
@@ -231,29 +284,30 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
     const float fall = std::max(0.0f, -move.y());
 
     // Climb by the step offset, walk, and come down again onto what is there.
-    auto attempt = [&](float step, uint32_t& flags, btVector3& groundNormal, bool& grounded) {
+    auto attempt = [&](float step, uint32_t& flags, ControllerImpl::Hit& ground, bool& grounded) {
         bool stopped = false;
-        btVector3 normal;
-        btVector3 p = controller.Vertical(start, step + rise, groupMask, stopped, normal);
+        ControllerImpl::Hit above;
+        btVector3 p = controller.Vertical(start, step + rise, groupMask, stopped, above);
         if (stopped && rise > 0.0f)
             flags |= kControllerCollisionUp;
         const float climbed = std::max(0.0f, p.y() - start.y() - rise);
         p = controller.Slide(p, level, groupMask, flags);
-        p = controller.Vertical(p, -(climbed + fall), groupMask, grounded, groundNormal);
+        p = controller.Vertical(p, -(climbed + fall), groupMask, grounded, ground);
         if (grounded)
             flags |= kControllerCollisionDown;
         return p;
     };
     uint32_t flags = 0;
-    btVector3 groundNormal(0, 1, 0);
+    ControllerImpl::Hit ground;
     bool grounded = false;
     const float step = level.length2() > 0.0f ? controller.desc.stepOffset : 0.0f;
-    btVector3 end = attempt(step, flags, groundNormal, grounded);
+    btVector3 end = attempt(step, flags, ground, grounded);
     // Stepping must not carry the capsule up a slope it cannot walk.
-    if (step > 0.0f && grounded && groundNormal.y() < controller.desc.slopeLimit && end.y() > start.y() + kTinyMove)
+    if (step > 0.0f && grounded && ground.normal.y() < controller.desc.slopeLimit && end.y() > start.y() + kTinyMove &&
+        !controller.OnStepEdge(start, end, ground.point, groupMask))
     {
         flags = 0;
-        end = attempt(0.0f, flags, groundNormal, grounded);
+        end = attempt(0.0f, flags, ground, grounded);
     }
     controller.position = end;
     controller.Place();

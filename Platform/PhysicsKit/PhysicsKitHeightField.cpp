@@ -82,10 +82,8 @@ int HeightFieldData::TriangleMaterial(int partId, int triangleIndex) const
     return ((partId & 1) == 0 ? material0[index] : material1[index]) & kHeightFieldMaterialMask;
 }
 
-int ShapeImpl::ContactMaterial(int partId, int triangleIndex) const
+int ShapeImpl::HeightFieldMaterial(int partId, int triangleIndex) const
 {
-    if (type != kShapeHeightField)
-        return materialIndex;
     return heightData->TriangleMaterial(partId, triangleIndex) | materialIndexHighBits;
 }
 

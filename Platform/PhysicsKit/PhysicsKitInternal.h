@@ -24,12 +24,19 @@ struct JointImpl;
 void ReportKitError(int code, const char* message, const char* file, int line);
 #define KIT_ERROR(code, message) ::physkit::ReportKitError((code), (message), __FILE__, __LINE__)
 
-// What a Bullet collision object's user index says it is.
+// What a Bullet collision object's user index says it is. Its second user
+// index holds the layers it collides as (an actor's solid shapes', a
+// trigger's own), for the pair filter.
 enum ObjectKind
 {
     kObjectActor = 1,   // an actor's body; user pointer: ActorImpl
     kObjectTrigger = 2, // a trigger shape's own object; user pointer: ShapeImpl
 };
+
+inline uint32_t LayersOfObject(const btCollisionObject& object)
+{
+    return static_cast<uint32_t>(object.getUserIndex2());
+}
 
 struct MaterialImpl final : Material
 {
@@ -138,7 +145,11 @@ struct ShapeImpl final : Shape
     btTransform LeafPose() const { return localPose * leafOffset; }
     // The kit material index of a contact on the leaf Bullet names by
     // (part, index): a height field's triangle, or the shape's own.
-    int ContactMaterial(int partId, int triangleIndex) const;
+    int ContactMaterial(int partId, int triangleIndex) const
+    {
+        return type == kShapeHeightField ? HeightFieldMaterial(partId, triangleIndex) : materialIndex;
+    }
+    int HeightFieldMaterial(int partId, int triangleIndex) const;
     // Wheels are rays of the kit, not children of the body's compound.
     bool IsWheel() const { return type == kShapeWheel; }
     // Builds collisionShape from the dimensions; the user pointer leads back here.
@@ -147,24 +158,40 @@ struct ShapeImpl final : Shape
     float Volume() const;
 };
 
+// A Bullet body with the kit's settings that a step reads: damping as
+// v / (1 + d dt) (Bullet's own is (1 - d)^dt with d clamped to [0, 1]) and
+// the angular speed limit (Bullet has none). They live on the body, so that
+// a step reads the bodies and nothing else of the actors.
+struct KitBody final : btRigidBody
+{
+    using btRigidBody::btRigidBody;
+
+    // Before the step moves the body.
+    void Damp(float dt);
+    // After the step has moved it.
+    void LimitAngularVelocity();
+
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    float maxAngularVelocity = 7.0f;
+};
+
 struct ActorImpl final : Actor
 {
     SceneImpl* scene = nullptr;
-    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<KitBody> body;
     std::unique_ptr<btCompoundShape> compound;
     std::vector<ShapeImpl*> shapes;
     void* userData = nullptr;
     int group = 0;
     bool isDynamic = false;
     int sceneIndex = -1;
-    // The body sits at its centre of mass; the actor's origin is
-    // bodyWorld * centreOfMass^-1.
+    // Where the Bullet body sits in the actor's frame: a body's centre of
+    // mass; a static actor's one solid shape (the origin when it has
+    // several). The actor's origin is bodyWorld * centreOfMass^-1.
     btTransform centreOfMass = btTransform::getIdentity();
     float mass = 1.0f;
     btVector3 massSpaceInertia = btVector3(1, 1, 1);
-    float linearDamping = 0.0f;
-    float angularDamping = 0.05f;
-    float maxAngularVelocity = 7.0f;
     uint32_t bodyFlags = 0;
     int solverIterationCount = 4;
     // Layers of the solid shapes, and the layers they collide with.
@@ -174,6 +201,9 @@ struct ActorImpl final : Actor
     // shape sweeps against bodies too.
     float ccdRadius = 0.0f;
     bool ccdAgainstBodies = false;
+    // Whether any shape is a trigger or a wheel: most actors have neither.
+    bool hasTriggers = false;
+    bool hasWheels = false;
 
     bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
     btTransform OriginTransform() const;
@@ -181,16 +211,31 @@ struct ActorImpl final : Actor
     // Puts a shape into the compound, or a trigger into the world on its own.
     void AttachShape(ShapeImpl* shape);
     void DetachShape(ShapeImpl* shape);
+    // Bullet's compounds cost far more in contact than plain shapes: a body
+    // whose one solid shape sits at its frame carries that shape itself,
+    // else the compound of its solid shapes.
+    void ChooseBodyShape();
+    // The solid shape the body carries itself, or null for the compound.
+    ShapeImpl* DirectShape() const;
+    // The shape behind a compound child index that Bullet reports.
+    ShapeImpl* ShapeOfChild(int childIndex) const;
+    // Moves the body's frame within the actor, the origin staying put.
+    void SetBodyFrame(const btTransform& frame);
+    // A static actor's frame follows its one solid shape; then the body's
+    // shape is chosen.
+    void FitBodyToShapes();
     void RefreshShapeSummary();
     void SyncTriggers();
     void ApplyMassProperties();
     void ApplyFactors();
+    // The CCD skeletons' swept sphere while the scene sweeps, none otherwise.
+    void ApplySweepRadius();
     void UpdateBounds();
     bool RefuseOnStatic(const char* operation) const;
 };
 
 // The world of a scene. It integrates the bodies itself, so that bodies
-// (all compounds) get Bullet's continuous-collision clamp, which Bullet
+// (compounds too) get Bullet's continuous-collision clamp, which Bullet
 // gives single convex shapes only; the sweeps go through the kit's filter.
 class KitWorld final : public btDiscreteDynamicsWorld
 {
@@ -199,7 +244,12 @@ public:
              btConstraintSolver* solver, btCollisionConfiguration* configuration);
 
 protected:
+    // Damps the moving bodies, then predicts their motion as Bullet does.
+    void predictUnconstraintMotion(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;
+    // Bullet's predictive contacts for fast convex bodies would stop them
+    // at every body: the kit's own sweep above is the one clamp.
+    void createPredictiveContacts(btScalar) override {}
 
 private:
     SceneImpl& m_Scene;
@@ -207,6 +257,8 @@ private:
 
 struct SdkImpl final : Sdk
 {
+    // Creations not yet matched by a release.
+    int references = 1;
     ErrorStream* errorStream = nullptr;
     float parameters[kParamCount] = {};
     std::vector<SceneImpl*> scenes;
@@ -230,6 +282,11 @@ struct SceneImpl final : Scene
     };
 
     bool ObjectsMayCollide(const btCollisionObject* a, const btCollisionObject* b) const;
+    // The report flags of two actor groups; groups past 31 ask for none.
+    uint32_t PairFlags(int a, int b) const;
+    // Whether two actors of the scene's groups may be reported as touching.
+    bool MayReportContacts() const;
+    void CountActorInGroup(int group, int change);
     bool ShapesMayCollide(const ShapeImpl* a, const ShapeImpl* b) const;
     bool GroupsCollide(int a, int b) const { return (groupCollision[a] >> b) & 1u; }
     uint32_t RowOfLayers(uint32_t layers) const;
@@ -251,6 +308,16 @@ struct SceneImpl final : Scene
     std::vector<MaterialImpl*> materials;
     uint32_t groupCollision[32];
     uint32_t actorGroupPairFlags[32][32];
+    int actorsInGroup[32] = {};
+    int triggerObjectCount = 0;
+    int wheelCount = 0;
+    // The SDK's continuous collision as the bodies' sweep radii were set for it.
+    bool continuousCollision = false;
+    // Bullet's solver iterates the whole world alike: as often as the most
+    // demanding moving body asks, worked out again when a count or body changes.
+    int SolverIterations();
+    int solverIterations = 0;
+    bool solverIterationsStale = true;
     std::vector<std::pair<const ShapeImpl*, const ShapeImpl*>> ignoredShapePairs;
     bool refilterPending = false;
 
@@ -265,6 +332,7 @@ struct SceneImpl final : Scene
         ActorImpl* actors[2];
     };
     void Report(float dt);
+    std::vector<TriggerPair> TriggersTouching() const;
     void ReportTriggers(const std::vector<TriggerPair>& touching);
     void ReportContacts(float dt);
     // No later report names a released shape or actor.
@@ -341,6 +409,12 @@ inline HeightFieldImpl& Impl(HeightField* field) { return *static_cast<HeightFie
 inline const HeightFieldImpl& Impl(const HeightField* field) { return *static_cast<const HeightFieldImpl*>(field); }
 inline ConvexMeshImpl& Impl(ConvexMesh* mesh) { return *static_cast<ConvexMeshImpl*>(mesh); }
 inline const ConvexMeshImpl& Impl(const ConvexMesh* mesh) { return *static_cast<const ConvexMeshImpl*>(mesh); }
+
+inline const ActorImpl* ActorOfObject(const btCollisionObject& object)
+{
+    return object.getUserIndex() == kObjectTrigger ? static_cast<const ShapeImpl*>(object.getUserPointer())->actor
+                                                   : static_cast<const ActorImpl*>(object.getUserPointer());
+}
 
 inline btVector3 ToBullet(const Vector3f& v)
 {

@@ -19,11 +19,7 @@ ShapeImpl* ShapeAtPoint(const btCollisionObject& object, int childIndex)
 {
     if (object.getUserIndex() == kObjectTrigger)
         return static_cast<ShapeImpl*>(object.getUserPointer());
-    const ActorImpl* actor = static_cast<const ActorImpl*>(object.getUserPointer());
-    const btCompoundShape& compound = *actor->compound;
-    if (childIndex < 0 || childIndex >= compound.getNumChildShapes())
-        return actor->shapes.empty() ? nullptr : actor->shapes.front();
-    return static_cast<ShapeImpl*>(compound.getChildShape(childIndex)->getUserPointer());
+    return static_cast<const ActorImpl*>(object.getUserPointer())->ShapeOfChild(childIndex);
 }
 
 // An actor pair's key, the same in both orders.
@@ -76,10 +72,44 @@ void Scene::SetContactReport(ContactReport* report)
     Impl(this).contactReport = report;
 }
 
+uint32_t SceneImpl::PairFlags(int a, int b) const
+{
+    return a >= 0 && a < 32 && b >= 0 && b < 32 ? actorGroupPairFlags[a][b] : 0;
+}
+
+bool SceneImpl::MayReportContacts() const
+{
+    for (int a = 0; a < 32; ++a)
+    {
+        for (int b = a; b < 32 && actorsInGroup[a] > 0; ++b)
+        {
+            if (actorsInGroup[b] > 0 && actorGroupPairFlags[a][b] != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void SceneImpl::CountActorInGroup(int group, int change)
+{
+    if (group >= 0 && group < 32)
+        actorsInGroup[group] += change;
+}
+
 void SceneImpl::Report(float dt)
 {
     if (triggerReport == nullptr && contactReport == nullptr)
         return;
+    // A scene without triggers or reporting groups has nothing to read in
+    // its contacts (and nothing was touching at the last step).
+    if (triggerObjectCount > 0 || !triggerPairs.empty())
+        ReportTriggers(TriggersTouching());
+    if (!touchingPairs.empty() || MayReportContacts())
+        ReportContacts(dt);
+}
+
+std::vector<SceneImpl::TriggerPair> SceneImpl::TriggersTouching() const
+{
     std::vector<TriggerPair> triggersNow;
     btDispatcher& bulletDispatcher = *dispatcher;
     for (int i = 0; i < bulletDispatcher.getNumManifolds(); ++i)
@@ -103,8 +133,7 @@ void SceneImpl::Report(float dt)
                 triggersNow.push_back({trigger, other});
         }
     }
-    ReportTriggers(triggersNow);
-    ReportContacts(dt);
+    return triggersNow;
 }
 
 void SceneImpl::ReportTriggers(const std::vector<TriggerPair>& touching)
@@ -155,7 +184,7 @@ void SceneImpl::ReportContacts(float dt)
             continue;
         ActorImpl* actorA = static_cast<ActorImpl*>(a.getUserPointer());
         ActorImpl* actorB = static_cast<ActorImpl*>(b.getUserPointer());
-        if (actorGroupPairFlags[actorA->group][actorB->group] == 0)
+        if (PairFlags(actorA->group, actorB->group) == 0)
             continue;
         auto found = index.find(KeyOf(actorA, actorB));
         if (found == index.end())
@@ -257,7 +286,7 @@ void SceneImpl::ReportContacts(float dt)
         }
         const ActorImpl& first = Impl(pair.actors[0]);
         const ActorImpl& second = Impl(pair.actors[1]);
-        events &= actorGroupPairFlags[first.group][second.group];
+        events &= PairFlags(first.group, second.group);
         if (events != 0)
             contactReport->OnContactNotify(pair, events);
     }

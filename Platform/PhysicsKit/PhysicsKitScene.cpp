@@ -59,6 +59,13 @@ const ShapeImpl* ShapeOfContact(const btCollisionObjectWrapper* wrapper, int& ou
     return nullptr;
 }
 
+// The kit shape an object carries itself; null for an actor's compound.
+const ShapeImpl* PlainShapeOf(const btCollisionObject* object)
+{
+    const btCollisionShape* shape = object->getCollisionShape();
+    return shape->isCompound() ? nullptr : ShapeOfLeaf(shape);
+}
+
 // Compound bodies: Bullet pairs the children itself, so the per-shape
 // filter runs again here, for every child pair it considers.
 bool ChildShapesMayCollide(const btCollisionShape* a, const btCollisionShape* b)
@@ -220,7 +227,10 @@ Sdk* Sdk::Create(uint32_t version, ErrorStream* errorStream)
         return nullptr;
     }
     if (s_Sdk != nullptr)
+    {
+        ++s_Sdk->references;
         return s_Sdk;
+    }
     s_Sdk = new SdkImpl();
     s_Sdk->errorStream = errorStream;
     SetDefaultParameters(s_Sdk->parameters);
@@ -231,6 +241,8 @@ Sdk* Sdk::Create(uint32_t version, ErrorStream* errorStream)
 void Sdk::Release()
 {
     SdkImpl& sdk = Impl(this);
+    if (--sdk.references > 0)
+        return;
     while (!sdk.scenes.empty())
         ReleaseScene(sdk.scenes.back());
     if (s_Sdk == &sdk)
@@ -366,9 +378,23 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 
 } // namespace
 
-// Bullet clamps fast motion only for bodies of one convex shape; every body
-// here is a compound. The kit integrates the bodies itself and clamps a body
-// with a swept-sphere radius at its first hit, as Bullet does for convex ones.
+void KitWorld::predictUnconstraintMotion(btScalar timeStep)
+{
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        KitBody& body = static_cast<KitBody&>(*m_nonStaticRigidBodies[i]);
+        if (body.isStaticOrKinematicObject())
+            continue;
+        if (body.isActive())
+            body.Damp(timeStep);
+        body.predictIntegratedTransform(timeStep, body.getInterpolationWorldTransform());
+    }
+}
+
+// Bullet clamps fast motion only for bodies of one convex shape; a body of
+// several shapes here is a compound. The kit integrates the bodies itself
+// and clamps a body with a swept-sphere radius at its first hit, as Bullet
+// does for convex ones. Then the body's angular speed is held to its limit.
 void KitWorld::integrateTransforms(btScalar timeStep)
 {
     m_Scene.sweeping = true;
@@ -398,18 +424,32 @@ void KitWorld::integrateTransforms(btScalar timeStep)
             }
         }
         body.proceedToTransform(predicted);
+        static_cast<KitBody&>(body).LimitAngularVelocity();
     }
     m_Scene.sweeping = false;
 }
 
+int SceneImpl::SolverIterations()
+{
+    if (solverIterationsStale)
+    {
+        solverIterationsStale = false;
+        solverIterations = 0;
+        for (const ActorImpl* actor : actors)
+        {
+            if (actor->isDynamic && !actor->IsKinematic())
+                solverIterations = std::max(solverIterations, actor->solverIterationCount);
+        }
+    }
+    return solverIterations;
+}
+
 SceneImpl::SceneImpl()
 {
-    // Bullet fills its contact pools up front; a game's scenes hold far fewer
-    // pairs than its defaults, and a full pool falls back to the heap.
-    btDefaultCollisionConstructionInfo poolSizes;
-    poolSizes.m_defaultMaxPersistentManifoldPoolSize = 1024;
-    poolSizes.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
-    configuration.reset(new btDefaultCollisionConfiguration(poolSizes));
+    // Bullet's own pool sizes (a few megabytes, filled up front): a pile of
+    // a thousand bodies holds some three thousand pairs, and pairs past a
+    // full pool come from the heap, scattered, slowing every step.
+    configuration.reset(new btDefaultCollisionConfiguration());
     dispatcher.reset(new btCollisionDispatcher(configuration.get()));
     broadphase.reset(new btDbvtBroadphase());
     solver.reset(new btSequentialImpulseConstraintSolver());
@@ -447,6 +487,9 @@ bool SceneImpl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0
 
 uint32_t SceneImpl::RowOfLayers(uint32_t layers) const
 {
+    // Most actors' shapes share one layer.
+    if (layers != 0 && (layers & (layers - 1)) == 0)
+        return groupCollision[__builtin_ctz(layers)];
     uint32_t row = 0;
     for (int layer = 0; layers != 0; ++layer, layers >>= 1)
     {
@@ -458,35 +501,19 @@ uint32_t SceneImpl::RowOfLayers(uint32_t layers) const
 
 // The object-level test: whether any shape of one may touch any shape of
 // the other. The children of compounds are tested again one by one.
+// Bullet asks it again every step for each pair it holds of a moving body:
+// two bodies are decided on what their Bullet objects carry (static flag,
+// joints, layers), the actors are read only for triggers, sweeps and
+// ignored shape pairs.
 bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionObject* b) const
 {
-    const ActorImpl* actorA;
-    const ActorImpl* actorB;
-    uint32_t layersA, rowA, layersB;
-    bool triggerInvolved = false;
-    auto describe = [&](const btCollisionObject* object, const ActorImpl*& actor, uint32_t& layers) {
-        if (object->getUserIndex() == kObjectTrigger)
-        {
-            const ShapeImpl* shape = static_cast<const ShapeImpl*>(object->getUserPointer());
-            actor = shape->actor;
-            layers = 1u << shape->group;
-            triggerInvolved = true;
-        }
-        else
-        {
-            actor = static_cast<const ActorImpl*>(object->getUserPointer());
-            layers = actor->solidLayers;
-        }
-    };
-    describe(a, actorA, layersA);
-    describe(b, actorB, layersB);
-    if (actorA == actorB || (!actorA->isDynamic && !actorB->isDynamic))
+    // Static actors (and their triggers) never meet; jointed bodies never touch.
+    if ((a->isStaticObject() && b->isStaticObject()) || !a->checkCollideWith(b))
         return false;
-    // Jointed bodies never touch.
-    if (!a->checkCollideWith(b))
+    if ((RowOfLayers(LayersOfObject(*a)) & LayersOfObject(*b)) == 0)
         return false;
-    rowA = RowOfLayers(layersA);
-    if ((rowA & layersB) == 0)
+    const bool triggerInvolved = a->getUserIndex() == kObjectTrigger || b->getUserIndex() == kObjectTrigger;
+    if (triggerInvolved && ActorOfObject(*a) == ActorOfObject(*b))
         return false;
     if (sweeping)
     {
@@ -494,11 +521,18 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
         // sweep; bodies only stop it when its shapes asked for that.
         if (triggerInvolved)
             return false;
-        if (actorA->isDynamic && !actorB->ccdAgainstBodies)
+        if (ActorOfObject(*a)->isDynamic && !ActorOfObject(*b)->ccdAgainstBodies)
             return false;
     }
-    if (!ignoredShapePairs.empty() && actorA->shapes.size() == 1 && actorB->shapes.size() == 1)
-        return ShapesMayCollide(actorA->shapes[0], actorB->shapes[0]);
+    // Compound children are paired by Bullet and filtered one by one; a pair
+    // of plain shapes (a trigger, a body's direct shape) is decided here.
+    if (!ignoredShapePairs.empty())
+    {
+        const ShapeImpl* shapeA = PlainShapeOf(a);
+        const ShapeImpl* shapeB = PlainShapeOf(b);
+        if (shapeA != nullptr && shapeB != nullptr)
+            return ShapesMayCollide(shapeA, shapeB);
+    }
     return true;
 }
 
@@ -748,40 +782,29 @@ void Scene::Simulate(float dt)
     btContactSolverInfo& solverInfo = scene.world->getSolverInfo();
     solverInfo.m_restitutionVelocityThreshold =
         sdk != nullptr ? -sdk->parameters[kParamBounceThreshold] : solverInfo.m_restitutionVelocityThreshold;
-    bool continuous = sdk != nullptr && sdk->parameters[kParamContinuousCollision] != 0.0f;
-
-    // Damping as v / (1 + d dt): Bullet's own is (1 - d)^dt with d clamped to [0, 1].
-    for (ActorImpl* actor : scene.actors)
+    const bool continuous = sdk != nullptr && sdk->parameters[kParamContinuousCollision] != 0.0f;
+    if (continuous != scene.continuousCollision)
     {
-        btRigidBody& body = *actor->body;
-        if (!actor->isDynamic || actor->IsKinematic() || !body.isActive())
-            continue;
-        if (actor->linearDamping > 0.0f)
-            body.setLinearVelocity(body.getLinearVelocity() / (1.0f + actor->linearDamping * dt));
-        if (actor->angularDamping > 0.0f)
-            body.setAngularVelocity(body.getAngularVelocity() / (1.0f + actor->angularDamping * dt));
-        float ccdRadius = continuous ? actor->ccdRadius : 0.0f;
-        body.setCcdMotionThreshold(ccdRadius);
-        body.setCcdSweptSphereRadius(ccdRadius);
+        scene.continuousCollision = continuous;
+        for (ActorImpl* actor : scene.actors)
+            actor->ApplySweepRadius();
     }
+    if (const int iterations = scene.SolverIterations())
+        solverInfo.m_numIterations = iterations;
 
+    // Damping and the angular speed limit act inside the step (KitWorld):
+    // only the bodies are read, as Bullet reads them.
     scene.PrepareJoints(dt);
     scene.UpdateWheels(dt);
     scene.world->stepSimulation(dt, 0, dt);
 
-    for (ActorImpl* actor : scene.actors)
+    if (scene.triggerObjectCount > 0)
     {
-        btRigidBody& body = *actor->body;
-        if (!actor->isDynamic || !body.isActive())
-            continue;
-        if (!actor->IsKinematic())
+        for (ActorImpl* actor : scene.actors)
         {
-            btVector3 angular = body.getAngularVelocity();
-            btScalar speed = angular.length();
-            if (speed > actor->maxAngularVelocity && actor->maxAngularVelocity >= 0.0f)
-                body.setAngularVelocity(angular * (actor->maxAngularVelocity / speed));
+            if (actor->isDynamic && actor->body->isActive())
+                actor->SyncTriggers();
         }
-        actor->SyncTriggers();
     }
     scene.Report(dt);
     scene.BreakOverloadedJoints(dt);
@@ -806,10 +829,7 @@ struct KitRayCallback final : btCollisionWorld::RayResultCallback
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const ActorImpl* actor = object->getUserIndex() == kObjectTrigger
-                                     ? static_cast<const ShapeImpl*>(object->getUserPointer())->actor
-                                     : static_cast<const ActorImpl*>(object->getUserPointer());
+        const ActorImpl* actor = ActorOfObject(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return (m_ShapesType & (actor->isDynamic ? kDynamicShapes : kStaticShapes)) != 0;
     }
 

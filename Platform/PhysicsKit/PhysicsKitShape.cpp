@@ -149,6 +149,8 @@ void Shape::SetGroup(int group)
     if (group == shape.group)
         return;
     shape.group = group;
+    if (shape.triggerObject)
+        shape.triggerObject->setUserIndex2(static_cast<int>(1u << group));
     shape.actor->RefreshShapeSummary();
     shape.actor->scene->Refilter(shape.triggerObject ? shape.triggerObject.get() : shape.actor->body.get());
 }

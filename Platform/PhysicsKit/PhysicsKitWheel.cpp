@@ -159,9 +159,11 @@ float TireFunctionDesc::Evaluate(float slip) const
 
 void SceneImpl::UpdateWheels(float dt)
 {
+    if (wheelCount == 0)
+        return;
     for (ActorImpl* actor : actors)
     {
-        if (!actor->isDynamic || actor->IsKinematic() || !actor->body->isActive())
+        if (!actor->hasWheels || !actor->isDynamic || actor->IsKinematic() || !actor->body->isActive())
             continue;
         for (ShapeImpl* shape : actor->shapes)
             if (shape->IsWheel())

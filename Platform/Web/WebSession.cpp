@@ -1,6 +1,10 @@
 // The session's worker: one libcurl multi handle that every transfer of the
 // session runs on. The main thread talks to it through two queues under one
-// mutex: commands (start, cancel, stop) in, events out.
+// mutex: commands (start, cancel, stop) in, events out. A body travels in
+// chunks that the worker fills outside the lock and hands over whole (a
+// move under the lock, never a copy), and a pump hands its delegates a
+// bounded number of bytes, so neither side holds the lock, nor a frame, for
+// long however fast the bytes come.
 
 #include "Platform/Web/WebSession.h"
 
@@ -23,7 +27,23 @@ namespace
 typedef std::chrono::steady_clock Clock;
 
 const long kMaxRedirects = 10;
+// A body's bytes are handed over in chunks of this size (the last of a
+// burst may be shorter).
+const size_t kChunkBytes = 32u << 10;
+// A pump hands its delegates at most this many body bytes (whole chunks,
+// at least one), and stops handing over chunks once it has run this long;
+// the rest waits for the next pump. What a delegate does with a byte is
+// what a pump costs: a request copies it into a buffer it touches for the
+// first time, which on the machines measured costs 3 ms a megabyte and
+// more in page faults when the machine is busy.
+const size_t kPumpByteBudget = 1u << 20;
+const std::chrono::microseconds kPumpTimeBudget(2000);
+// Chunks the pump has emptied go back to the worker for reuse, up to this
+// many: no allocation, first touch or release of chunk memory per chunk.
+const size_t kSpareChunks = 32;
 const char kOverLimit[] = "The body is larger than its limit.";
+const char kIdle[] = "The request timed out.";
+const char kPastDeadline[] = "The request did not end within its deadline.";
 const char kAllowedProtocols[] = "http,https";
 
 bool HasWebScheme(const std::string& url)
@@ -100,6 +120,9 @@ struct WebSession::Worker
         uint64_t received;
         uint64_t maximumBody;
         bool overLimit;
+        // Body bytes received and not yet handed over (worker thread only).
+        std::string pending;
+        Clock::time_point started;
         Clock::time_point lastActivity;
         char errorText[CURL_ERROR_SIZE];
     };
@@ -133,8 +156,12 @@ struct WebSession::Worker
                 break;
             int running = 0;
             curl_multi_perform(multi, &running);
+            // What arrived in this round reaches the main thread now, not
+            // only once a chunk is full.
+            for (auto& entry : transfers)
+                HandOverPending(*entry.second);
             CollectEndedTransfers();
-            EndIdleTransfers();
+            EndStalledTransfers();
             curl_multi_poll(multi, nullptr, 0, PollMilliseconds(), nullptr);
         }
         for (auto& entry : transfers)
@@ -144,9 +171,9 @@ struct WebSession::Worker
 
     int PollMilliseconds() const
     {
-        // Often enough to notice an idle transfer promptly.
-        double idle = std::max(0.001, options.idleTimeoutSeconds);
-        return static_cast<int>(std::min(100.0, idle * 250.0)) + 1;
+        // Often enough to notice an idle or overdue transfer promptly.
+        double limit = std::max(0.001, std::min(options.idleTimeoutSeconds, options.totalTimeoutSeconds));
+        return static_cast<int>(std::min(100.0, limit * 250.0)) + 1;
     }
 
     // False when the session stops.
@@ -193,7 +220,7 @@ struct WebSession::Worker
         transfer->received = 0;
         transfer->maximumBody = UINT64_MAX;
         transfer->overLimit = false;
-        transfer->lastActivity = Clock::now();
+        transfer->started = transfer->lastActivity = Clock::now();
         transfer->errorText[0] = '\0';
         transfer->headers = nullptr;
         CURL* easy = transfer->easy = curl_easy_init();
@@ -251,6 +278,7 @@ struct WebSession::Worker
                 continue;
             Transfer* transfer = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+            HandOverPending(*transfer);
             if (message->data.result == CURLE_OK)
             {
                 QueueResponse(transfer);
@@ -267,20 +295,25 @@ struct WebSession::Worker
         }
     }
 
-    void EndIdleTransfers()
+    // Transfers quiet for the idle time, or running past the deadline.
+    void EndStalledTransfers()
     {
         Clock::time_point now = Clock::now();
-        std::vector<TransferID> idle;
+        std::vector<std::pair<TransferID, const char*>> stalled;
         for (auto& entry : transfers)
         {
             std::chrono::duration<double> quiet = now - entry.second->lastActivity;
+            std::chrono::duration<double> running = now - entry.second->started;
             if (quiet.count() >= options.idleTimeoutSeconds)
-                idle.push_back(entry.first);
+                stalled.emplace_back(entry.first, kIdle);
+            else if (running.count() >= options.totalTimeoutSeconds)
+                stalled.emplace_back(entry.first, kPastDeadline);
         }
-        for (TransferID id : idle)
+        for (const auto& transfer : stalled)
         {
-            Queue(Event{kFail, id, 0, 0, "The request timed out."});
-            End(id);
+            HandOverPending(*transfers[transfer.first]);
+            Queue(Event{kFail, transfer.first, 0, 0, transfer.second});
+            End(transfer.first);
         }
     }
 
@@ -323,12 +356,13 @@ struct WebSession::Worker
             uint64_t left = transfer->received <= transfer->maximumBody
                                 ? transfer->maximumBody + 1 - transfer->received
                                 : 0;
-            transfer->worker->QueueData(transfer->id, bytes, static_cast<size_t>(std::min<uint64_t>(left, length)));
+            transfer->worker->Collect(*transfer, bytes,
+                                      static_cast<size_t>(std::min<uint64_t>(left, length)));
             transfer->overLimit = true;
             return 0;
         }
         transfer->received += length;
-        transfer->worker->QueueData(transfer->id, bytes, length);
+        transfer->worker->Collect(*transfer, bytes, length);
         return length;
     }
 
@@ -341,17 +375,47 @@ struct WebSession::Worker
         eventsQueued.notify_all();
     }
 
-    // Chunks that arrive between two pumps travel as one.
-    void QueueData(TransferID id, const char* bytes, size_t length)
+    // Copies into the transfer's chunk outside the lock; each full chunk is
+    // handed over.
+    void Collect(Transfer& transfer, const char* bytes, size_t length)
+    {
+        while (length > 0)
+        {
+            if (transfer.pending.capacity() < kChunkBytes)
+                TakeSpareChunk(transfer.pending);
+            const size_t room = kChunkBytes - std::min(kChunkBytes, transfer.pending.size());
+            const size_t taken = std::min(room, length);
+            transfer.pending.append(bytes, taken);
+            bytes += taken;
+            length -= taken;
+            if (transfer.pending.size() >= kChunkBytes)
+                HandOverPending(transfer);
+        }
+    }
+
+    // A chunk the pump gave back, or a new one.
+    void TakeSpareChunk(std::string& chunk)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!events.empty() && events.back().kind == kData && events.back().transfer == id)
-                events.back().bytes.append(bytes, length);
-            else
-                events.push_back(Event{kData, id, 0, 0, std::string(bytes, length)});
+            if (!spareChunks.empty())
+            {
+                chunk.swap(spareChunks.back());
+                spareChunks.pop_back();
+            }
         }
-        eventsQueued.notify_all();
+        chunk.clear();
+        chunk.reserve(kChunkBytes);
+    }
+
+    // The chunk moves into the queue: the lock is held for a move, not a copy.
+    void HandOverPending(Transfer& transfer)
+    {
+        if (transfer.pending.empty())
+            return;
+        Event event{kData, transfer.id, 0, 0, std::string()};
+        event.bytes.swap(transfer.pending);
+        Queue(std::move(event));
     }
 
     // ---- Shared -----------------------------------------------------------------------
@@ -365,12 +429,37 @@ struct WebSession::Worker
     std::vector<std::pair<TransferID, WebRequest>> startQueue;
     std::vector<TransferID> cancelQueue;
     std::vector<std::pair<TransferID, uint64_t>> limitQueue;
+    std::vector<std::string> spareChunks;
     bool stopping = false;
 
     // ---- Main thread ------------------------------------------------------------------
 
     std::unordered_map<TransferID, WebTransferDelegate*> delegates;
     TransferID nextTransfer = 1;
+    // The events one pump delivers; kept for its storage.
+    std::vector<Event> pumped;
+    // Limited bodies and the bytes their delegates were handed.
+    struct BodyLimit
+    {
+        uint64_t maximum;
+        uint64_t delivered;
+    };
+    std::unordered_map<TransferID, BodyLimit> bodyLimits;
+
+    // Main thread: what of a body's bytes the delegate may have, at most
+    // one byte past its limit; true when the body went past it.
+    bool ClipToLimit(TransferID transfer, size_t& size)
+    {
+        auto found = bodyLimits.find(transfer);
+        if (found == bodyLimits.end())
+            return false;
+        BodyLimit& limit = found->second;
+        const uint64_t allowed = limit.delivered <= limit.maximum ? limit.maximum + 1 - limit.delivered : 0;
+        const bool over = limit.delivered + size > limit.maximum;
+        size = static_cast<size_t>(std::min<uint64_t>(size, allowed));
+        limit.delivered += size;
+        return over;
+    }
 
     // ---- Worker thread ----------------------------------------------------------------
 
@@ -400,6 +489,7 @@ WebSession::TransferID WebSession::Start(const WebRequest& request, WebTransferD
 
 void WebSession::Cancel(TransferID transfer)
 {
+    m_Worker->bodyLimits.erase(transfer);
     if (m_Worker->delegates.erase(transfer) == 0)
         return;
     {
@@ -413,6 +503,9 @@ void WebSession::LimitBody(TransferID transfer, uint64_t maximum)
 {
     if (m_Worker->delegates.count(transfer) == 0)
         return;
+    // Kept here too: the worker may have received bytes before the limit
+    // reached it, and the pump hands over no more than the limit allows.
+    m_Worker->bodyLimits[transfer] = Worker::BodyLimit{maximum, 0};
     {
         std::lock_guard<std::mutex> lock(m_Worker->mutex);
         m_Worker->limitQueue.emplace_back(transfer, maximum);
@@ -422,14 +515,34 @@ void WebSession::LimitBody(TransferID transfer, uint64_t maximum)
 
 size_t WebSession::Pump()
 {
-    std::deque<Worker::Event> events;
+    // The events up to the byte budget, moved out under the lock; what is
+    // left waits for the next pump, in order. The list's storage is kept
+    // (taken out, so that a delegate that pumps again gets its own).
+    std::vector<Worker::Event> events;
+    events.swap(m_Worker->pumped);
     {
         std::lock_guard<std::mutex> lock(m_Worker->mutex);
-        events.swap(m_Worker->events);
+        size_t bytes = 0;
+        while (!m_Worker->events.empty())
+        {
+            Worker::Event& next = m_Worker->events.front();
+            if (next.kind == Worker::kData && bytes > 0 && bytes + next.bytes.size() > kPumpByteBudget)
+                break;
+            if (next.kind == Worker::kData)
+                bytes += next.bytes.size();
+            events.push_back(std::move(next));
+            m_Worker->events.pop_front();
+        }
     }
     size_t delivered = 0;
-    for (Worker::Event& event : events)
+    const Clock::time_point deadline = Clock::now() + kPumpTimeBudget;
+    size_t next = 0;
+    for (; next < events.size(); ++next)
     {
+        Worker::Event& event = events[next];
+        // Past the time budget, the rest goes back to the front of the queue.
+        if (event.kind == Worker::kData && next > 0 && Clock::now() >= deadline)
+            break;
         // Looked up each time: a delegate may cancel transfers as it is told.
         auto found = m_Worker->delegates.find(event.transfer);
         if (found == m_Worker->delegates.end())
@@ -442,18 +555,48 @@ size_t WebSession::Pump()
             delegate->DidReceiveResponse(event.status, event.contentLength);
             break;
         case Worker::kData:
-            delegate->DidReceiveData(event.bytes.data(), event.bytes.size());
+        {
+            size_t size = event.bytes.size();
+            if (!m_Worker->ClipToLimit(event.transfer, size))
+            {
+                delegate->DidReceiveData(event.bytes.data(), size);
+                break;
+            }
+            // Past its limit: the byte after it, then, unless the delegate
+            // ended the transfer itself on seeing it, the failure; the
+            // transfer stops and the rest of its events are dropped.
+            if (size > 0)
+                delegate->DidReceiveData(event.bytes.data(), size);
+            if (m_Worker->delegates.count(event.transfer) == 0)
+                break;
+            Cancel(event.transfer);
+            delegate->DidFail(kOverLimit);
             break;
+        }
         case Worker::kFinish:
             m_Worker->delegates.erase(found);
+            m_Worker->bodyLimits.erase(event.transfer);
             delegate->DidFinish();
             break;
         case Worker::kFail:
             m_Worker->delegates.erase(found);
+            m_Worker->bodyLimits.erase(event.transfer);
             delegate->DidFail(event.bytes);
             break;
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(m_Worker->mutex);
+        for (size_t i = events.size(); i > next; --i)
+            m_Worker->events.push_front(std::move(events[i - 1]));
+        for (size_t i = 0; i < next && m_Worker->spareChunks.size() < kSpareChunks; ++i)
+        {
+            if (events[i].kind == Worker::kData && events[i].bytes.capacity() >= kChunkBytes)
+                m_Worker->spareChunks.push_back(std::move(events[i].bytes));
+        }
+    }
+    events.clear();
+    m_Worker->pumped.swap(events);
     return delivered;
 }
 
@@ -525,7 +668,8 @@ void PumpWebSessionUntilIdle()
 {
     if (!s_SharedSession)
         return;
-    // Every transfer ends: the session's own time-outs fail a silent peer.
+    // Every transfer ends: the idle time-out fails a silent peer, the
+    // deadline a trickling one.
     while (s_SharedSession->GetActiveTransferCount() > 0)
     {
         s_SharedSession->WaitForEvents(1.0);

@@ -48,6 +48,10 @@ struct WebSessionOptions
     double connectTimeoutSeconds = 60.0;
     // A transfer that receives nothing for this long fails.
     double idleTimeoutSeconds = 60.0;
+    // A transfer not ended this long after it started fails, however it
+    // trickles: a peer that sends a byte now and then never goes idle. Above
+    // the two timeouts and the game's own wait for a fetch, which speak first.
+    double totalTimeoutSeconds = 120.0;
     // Empty: the system's certificate authorities.
     std::string certificateAuthorityFile;
 };
@@ -72,7 +76,10 @@ public:
     // delegate hears at most maximum + 1 bytes of it, then a failure. Made
     // before the first Pump after Start, it bounds every byte received.
     void LimitBody(TransferID transfer, uint64_t maximum);
-    // Main thread: hands the queued events to their delegates; returns how many.
+    // Main thread: hands the queued events to their delegates, in order,
+    // with at most 1 MB of body bytes a pump (whole chunks of 32 KB, at
+    // least one) and no further chunk once the pump has run 2 ms; the rest
+    // waits for the next pump. Returns how many.
     size_t Pump();
     // Blocks until an event is queued or the timeout passes (tests and tools
     // that drive the session without frames); true when one is queued.

@@ -50,7 +50,7 @@ void ShellInputDelegate::OnKeyboardReturn()
     PressKeyboardReturn();
 }
 
-void ShellInputDelegate::OnLifeCycle(const std::string& event)
+void ShellInputDelegate::OnLifeCycle(LifeCycleEvent event)
 {
     if (lifeCycle)
         lifeCycle(event);

@@ -20,10 +20,10 @@ public:
     bool IsKeyboardShowing() override;
     void OnKeyboardText(const std::string& text) override;
     void OnKeyboardReturn() override;
-    void OnLifeCycle(const std::string& event) override;
+    void OnLifeCycle(LifeCycleEvent event) override;
 
     // Life-cycle events reach this; unset, they are ignored.
-    std::function<void(const std::string&)> lifeCycle;
+    std::function<void(LifeCycleEvent)> lifeCycle;
 
 private:
     // Reused, so touch events allocate only while the most fingers yet are down.

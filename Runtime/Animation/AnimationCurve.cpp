@@ -484,6 +484,12 @@ float AnimationCurve::Evaluate(float time) const
         const float inPeriod = first.time + Repeat(time - first.time, last.time - first.time);
         FindIndexForSampling(m_Cache, inPeriod, lhs, rhs);
         CalculateCacheData(m_Cache, lhs, rhs, time - inPeriod);
+        // The shifted period's ends are rounded: it must not reach into the
+        // keys' own range, or a time there would be answered from it.
+        if (time < first.time)
+            m_Cache.timeEnd = std::min(m_Cache.timeEnd, first.time);
+        else
+            m_Cache.time = std::max(m_Cache.time, last.time);
         return EvaluateCache(m_Cache, time);
     }
 

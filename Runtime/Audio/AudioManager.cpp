@@ -34,13 +34,18 @@ void LogKitFailure(const std::string& message, bool warningOnly)
     LogAssertMessageString(message, 0, "Runtime/Audio/AudioManager", 0, warningOnly ? kLogScriptingWarning : kLogModeError);
 }
 
-template<class T>
-std::vector<T*> Snapshot(List<T>& list)
+template <class T> const std::vector<T*>& SnapshotInto(List<T>& list, std::vector<T*>& items)
 {
-    std::vector<T*> items;
+    items.clear();
     for (ListNode<T>& node : list)
         items.push_back(node.GetData());
     return items;
+}
+
+template <class T> std::vector<T*> Snapshot(List<T>& list)
+{
+    std::vector<T*> items;
+    return SnapshotInto(list, items);
 }
 
 } // namespace
@@ -276,23 +281,29 @@ void AudioManager::Update()
     }
     m_System->UnlockDSP();
 
-    for (AudioListenerInterface* listener : Snapshot(m_Listeners))
+    // The objects' updates make a few kit calls each, hundreds a frame: one
+    // batch holds the kit for all of them.
+    m_System->BeginCallBatch();
+    for (AudioListenerInterface* listener : SnapshotInto(m_Listeners, m_UpdatedListeners))
         listener->Update();
-    for (AudioSourceInterface* source : Snapshot(m_Sources))
+    for (AudioSourceInterface* source : SnapshotInto(m_Sources, m_UpdatedSources))
         source->Update();
-    for (AudioReverbZoneInterface* zone : Snapshot(m_ReverbZones))
+    for (AudioReverbZoneInterface* zone : SnapshotInto(m_ReverbZones, m_UpdatedZones))
         zone->Update();
     m_System->Update();
+    m_System->EndCallBatch();
 }
 
 void AudioManager::FixedUpdate()
 {
     if (m_System == nullptr)
         return;
-    for (AudioListenerInterface* listener : Snapshot(m_Listeners))
+    m_System->BeginCallBatch();
+    for (AudioListenerInterface* listener : SnapshotInto(m_Listeners, m_UpdatedListeners))
         listener->FixedUpdate();
-    for (AudioSourceInterface* source : Snapshot(m_Sources))
+    for (AudioSourceInterface* source : SnapshotInto(m_Sources, m_UpdatedSources))
         source->FixedUpdate();
+    m_System->EndCallBatch();
 }
 
 void AudioManager::SetPause(bool pause)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -178,6 +179,11 @@ private:
     int m_DriverSpeakerMode;
     std::string m_LastErrorString;
     int m_LastError;
+    // The lists as the frame's and the fixed step's updates walk them (an
+    // update may change a list); kept so that a steady frame allocates nothing.
+    std::vector<AudioListenerInterface*> m_UpdatedListeners;
+    std::vector<AudioSourceInterface*> m_UpdatedSources;
+    std::vector<AudioReverbZoneInterface*> m_UpdatedZones;
 };
 
 // Manager-context slot 3; null before the settings are loaded.

@@ -35,15 +35,15 @@ void LogSourceKitFailure(int result)
 }
 
 // A curve of one key is read directly; others are evaluated at the distance
-// held inside their keys' range.
+// held inside their keys' range. Clamped evaluation: a curve whose wrap mode
+// loops would answer its first key's value at its last key's time.
 float EvaluateByDistance(const AnimationCurve& curve, float distance)
 {
     if (curve.GetKeyCount() == 1)
         return curve.GetKey(0).value;
     if (curve.GetKeyCount() == 0)
         return 0.0f;
-    const std::pair<float, float> range = curve.GetRange();
-    return curve.Evaluate(std::min(std::max(distance, range.first), range.second));
+    return curve.EvaluateClamp(distance);
 }
 
 void SetSingleKey(AnimationCurve& curve, float value)
@@ -538,7 +538,8 @@ void AudioSource::UpdateChannels()
     {
         bool playing = false;
         AudioOneShot* shot = m_OneShots[i];
-        if (kit->ChannelIsPlaying(shot->channel, playing) == kAudioOK && playing && UpdateChannel3D(shot->channel))
+        if (kit->ChannelIsPlaying(shot->channel, playing) == kAudioOK && playing &&
+            UpdateLiveChannel3D(shot->channel))
         {
             ++i;
             continue;
@@ -553,16 +554,23 @@ void AudioSource::UpdateChannels()
     if (kit->ChannelGetPaused(m_Channel, paused) == kAudioErrInvalidHandle)
         m_Channel = AudioChannel(); // it ended; the source stays listed until stopped
     else if (!paused)
-        UpdateChannel3D(m_Channel);
+        UpdateLiveChannel3D(m_Channel);
 }
 
 bool AudioSource::UpdateChannel3D(AudioChannel channel)
 {
     AudioKit* kit = Kit();
-    GameObject* gameObject = GetGameObject();
     bool playing = false;
-    if (kit == nullptr || gameObject == nullptr || !channel ||
-        kit->ChannelIsPlaying(channel, playing) == kAudioErrInvalidHandle)
+    if (kit == nullptr || !channel || kit->ChannelIsPlaying(channel, playing) == kAudioErrInvalidHandle)
+        return false;
+    return UpdateLiveChannel3D(channel);
+}
+
+bool AudioSource::UpdateLiveChannel3D(AudioChannel channel)
+{
+    AudioKit* kit = Kit();
+    GameObject* gameObject = GetGameObject();
+    if (kit == nullptr || gameObject == nullptr || !channel)
         return false;
 
     Vector3f position(0.0f, 0.0f, 0.0f);
@@ -590,8 +598,14 @@ bool AudioSource::UpdateChannel3D(AudioChannel channel)
         if (lowPass != nullptr && lowPass->m_LowpassLevelCustomCurve.GetKeyCount() > 1)
         {
             const float level = EvaluateByDistance(lowPass->m_LowpassLevelCustomCurve, distance);
-            lowPass->m_CutoffFrequency = 22000.0f - 21990.0f * level;
-            lowPass->PushParameters();
+            const float cutoff = 22000.0f - 21990.0f * level;
+            // The filter holds what it last pushed (its setters push too):
+            // an unchanged cutoff would push the same values again.
+            if (cutoff != lowPass->m_CutoffFrequency)
+            {
+                lowPass->m_CutoffFrequency = cutoff;
+                lowPass->PushParameters();
+            }
         }
     }
     m_LastPosition = position;

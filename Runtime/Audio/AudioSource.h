@@ -111,6 +111,9 @@ public:
     // ---- 3D ----------------------------------------------------------------------------------
     void UpdateChannels();
     bool UpdateChannel3D(AudioChannel channel);
+    // The same for a channel the caller has just found live (the playing
+    // query, one more kit call per source and frame, is not asked again).
+    bool UpdateLiveChannel3D(AudioChannel channel);
     // The kit's roll-off callback: the distance gain of the channel's source.
     static float RolloffCallback(AudioKit& kit, AudioChannel channel, float distance);
     float GetRolloffGain(float distance) override;

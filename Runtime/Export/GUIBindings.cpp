@@ -28,7 +28,9 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -347,6 +349,36 @@ void GUIUtility_INTERNAL_set_textFieldCursorPos(const Vector2f* value)
 int s_SkinInstanceIDs[3] = {0, 0, 0};
 const int kMonoBehaviourClassID = 114;
 const char* const kGameSkinResource = "GameSkin/GameSkin.guiskin";
+const char* const kRunTimeSkinName = "GameSkin (made at run time)";
+// Hidden, never saved and kept by the unused-asset collection, as the
+// built-in textures are.
+const int kRunTimeSkinHideFlags = 13;
+
+// Without the skin resource the game skin is made at run time: an engine
+// object of the managed skin class, so that scripts see a live skin, whose
+// empty style slots the managed side fills with its defaults.
+Object* MakeRunTimeSkin()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoImage* engine = manager != nullptr ? manager->GetEngineImage() : nullptr;
+    MonoClass* skinClass = engine != nullptr ? mono_class_from_name(engine, "KestromEngine", "GUISkin") : nullptr;
+    if (skinClass == nullptr)
+        return nullptr;
+    MonoScript* script = manager->FindScriptByClass(skinClass);
+    if (script == nullptr)
+        script = CreateScriptForClass(skinClass);
+    MonoBehaviour* skin =
+        script != nullptr
+            ? static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, nullptr, CreateNormal))
+            : nullptr;
+    if (skin == nullptr)
+        return nullptr;
+    skin->SetScript(PPtr<MonoScript>(script));
+    skin->SetName(kRunTimeSkinName);
+    skin->SetHideFlags(kRunTimeSkinHideFlags);
+    skin->AwakeFromLoad(kAwakeFromCreate);
+    return skin;
+}
 
 MonoObject* GUIUtility_Internal_LoadSkin(int index)
 {
@@ -354,9 +386,14 @@ MonoObject* GUIUtility_Internal_LoadSkin(int index)
         return nullptr;
     if (Object::IDToPointer(s_SkinInstanceIDs[0]) == nullptr)
     {
-        Object* skin = GetBuiltinResourceManager().GetResource(kMonoBehaviourClassID, kGameSkinResource);
-        if (skin == nullptr)
+        // The resource manager reports a skin of its table it cannot load;
+        // without a table (no resource file opened) it is said here.
+        BuiltinResourceManager& resources = GetBuiltinResourceManager();
+        Object* skin = resources.GetResource(kMonoBehaviourClassID, kGameSkinResource);
+        if (skin == nullptr && !resources.IsBuilt())
             ErrorString(std::string("The resource ") + kGameSkinResource + " could not be loaded from the resource file!");
+        if (skin == nullptr)
+            skin = MakeRunTimeSkin();
         s_SkinInstanceIDs[0] = skin != nullptr ? skin->GetInstanceID() : 0;
     }
     return ObjectToMonoObject(Object::IDToPointer(s_SkinInstanceIDs[index]));
@@ -364,12 +401,12 @@ MonoObject* GUIUtility_Internal_LoadSkin(int index)
 
 MonoString* GUIUtility_get_systemCopyBuffer()
 {
-    return CreateMonoString(GetCopyBuffer());
+    return CreateMonoStringWhole(GetCopyBuffer());
 }
 
 void GUIUtility_set_systemCopyBuffer(MonoString* text)
 {
-    SetCopyBuffer(MonoStringToCpp(text));
+    SetCopyBuffer(MonoStringToCppWhole(text));
 }
 
 float GUISettings_Internal_GetCursorFlashSpeed()

@@ -271,11 +271,11 @@ void TextMeshGenerator2::Generate()
             continue;
         }
 
-        Rectf vert, uv;
-        bool flipped;
-        font->LookupGlyph(c, m_FontSize, m_FontStyle, vert, uv, flipped);
-        const float advance = Round(font->GetAdvance(c, m_FontSize, m_FontStyle));
-        vert = Rectf(Round(vert.x), Round(vert.y), Round(vert.width), Round(vert.height));
+        Font::GlyphMetrics glyph;
+        font->LookupGlyphAndAdvance(c, m_FontSize, m_FontStyle, glyph);
+        const float advance = Round(glyph.advance);
+        const Rectf vert(Round(glyph.vert.x), Round(glyph.vert.y), Round(glyph.vert.width),
+                         Round(glyph.vert.height));
         if (kerning && i > 0)
         {
             if (const Font::KerningEntry* pair = font->FindKerningPair(text[i - 1], text[i]))
@@ -285,7 +285,7 @@ void TextMeshGenerator2::Generate()
         positions[base + 1] = Vector3f(x + vert.x + vert.width, y - vert.y, 0.0f);
         positions[base + 2] = Vector3f(x + vert.x + vert.width, y - (vert.y + vert.height), 0.0f);
         positions[base + 3] = Vector3f(x + vert.x, y - (vert.y + vert.height), 0.0f);
-        WriteGlyphUVs(&uvs[base], uv, flipped);
+        WriteGlyphUVs(&uvs[base], glyph.uv, glyph.flipped);
         WriteGlyphIndices(indices + indexCount, UInt16(base));
 
         if (wrap && x + advance > m_WrapWidth)

@@ -3,45 +3,138 @@
 #include <cstdint>
 #include <cstring>
 
-// Every value passes through a small fixed-size array of four lanes (x, y, z
-// and a spare), so the compiler turns each matrix-times-vector into a few
-// four-wide vector operations. Records are moved with memcpy: the sources are
-// untyped byte streams, and the copied words must keep their exact bits.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Every matrix column and every result is one four-lane value: on x86 an
+// SSE register, elsewhere four floats the compiler vectorises. A point is
+// ((c3 + c0 x) + c1 y) + c2 z and a direction (c0 x + c1 y) + c2 z, lane by
+// lane, so both forms give the same bits as the scalar loops the tests
+// compare with. Components are broadcast one float at a time (no load reads
+// past the field it needs); a result is stored four lanes wide only where
+// the field that follows overwrites the fourth lane, and three wide at the
+// end of a vertex. The copied words go through memcpy so their bits stay
+// intact.
 namespace
 {
+#if defined(__SSE2__)
+typedef __m128 Lanes;
+inline Lanes Load4(const float* p)
+{
+    return _mm_loadu_ps(p);
+}
+inline Lanes Splat(const float* p)
+{
+    return _mm_load1_ps(p);
+}
+inline Lanes Splat(float value)
+{
+    return _mm_set1_ps(value);
+}
+inline Lanes Zero()
+{
+    return _mm_setzero_ps();
+}
+inline Lanes Add(Lanes a, Lanes b)
+{
+    return _mm_add_ps(a, b);
+}
+inline Lanes Mul(Lanes a, Lanes b)
+{
+    return _mm_mul_ps(a, b);
+}
+inline void Store4(float* p, Lanes v)
+{
+    _mm_storeu_ps(p, v);
+}
+inline void Store3(float* p, Lanes v)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+    _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+}
+#else
+struct Lanes
+{
+    float v[4];
+};
+inline Lanes Load4(const float* p)
+{
+    Lanes r;
+    std::memcpy(r.v, p, sizeof r.v);
+    return r;
+}
+inline Lanes Splat(float value)
+{
+    return Lanes{{value, value, value, value}};
+}
+inline Lanes Splat(const float* p)
+{
+    float value;
+    std::memcpy(&value, p, sizeof value);
+    return Splat(value);
+}
+inline Lanes Zero()
+{
+    return Splat(0.0f);
+}
+inline Lanes Add(Lanes a, Lanes b)
+{
+    for (int i = 0; i < 4; ++i)
+        a.v[i] += b.v[i];
+    return a;
+}
+inline Lanes Mul(Lanes a, Lanes b)
+{
+    for (int i = 0; i < 4; ++i)
+        a.v[i] *= b.v[i];
+    return a;
+}
+inline void Store4(float* p, Lanes v)
+{
+    std::memcpy(p, v.v, sizeof v.v);
+}
+inline void Store3(float* p, Lanes v)
+{
+    std::memcpy(p, v.v, 3 * sizeof(float));
+}
+#endif
+
+// Written out column by column: loops over the four columns would keep them
+// in memory rather than in registers.
 struct Columns
 {
-    float c[4][4]; // c[column][row]
+    Lanes c0, c1, c2, c3;
 };
 
 inline void LoadColumns(const Matrix4x4f& matrix, Columns& out)
 {
-    std::memcpy(out.c, matrix.GetPtr(), sizeof(out.c));
+    const float* m = matrix.GetPtr();
+    out.c0 = Load4(m);
+    out.c1 = Load4(m + 4);
+    out.c2 = Load4(m + 8);
+    out.c3 = Load4(m + 12);
 }
 
-inline void AddWeightedColumns(const Matrix4x4f& matrix, float weight, Columns& inOut)
+inline void AddWeightedColumns(const Matrix4x4f& matrix, Lanes weight, Columns& inOut)
 {
     const float* m = matrix.GetPtr();
-    for (int column = 0; column < 4; ++column)
-        for (int lane = 0; lane < 4; ++lane)
-            inOut.c[column][lane] += weight * m[column * 4 + lane];
+    inOut.c0 = Add(inOut.c0, Mul(weight, Load4(m)));
+    inOut.c1 = Add(inOut.c1, Mul(weight, Load4(m + 4)));
+    inOut.c2 = Add(inOut.c2, Mul(weight, Load4(m + 8)));
+    inOut.c3 = Add(inOut.c3, Mul(weight, Load4(m + 12)));
 }
 
-inline void TransformPoint(const Columns& m, const float* point, float* out)
+inline Lanes TransformPoint(const Columns& m, const float* point)
 {
-    float lanes[4];
-    for (int lane = 0; lane < 4; ++lane)
-        lanes[lane] =
-            m.c[3][lane] + m.c[0][lane] * point[0] + m.c[1][lane] * point[1] + m.c[2][lane] * point[2];
-    std::memcpy(out, lanes, 3 * sizeof(float));
+    return Add(Add(Add(m.c3, Mul(m.c0, Splat(point))), Mul(m.c1, Splat(point + 1))),
+               Mul(m.c2, Splat(point + 2)));
 }
 
-inline void TransformDirection(const Columns& m, const float* direction, float* out)
+inline Lanes TransformDirection(const Columns& m, const float* direction)
 {
-    float lanes[4];
-    for (int lane = 0; lane < 4; ++lane)
-        lanes[lane] = m.c[0][lane] * direction[0] + m.c[1][lane] * direction[1] + m.c[2][lane] * direction[2];
-    std::memcpy(out, lanes, 3 * sizeof(float));
+    return Add(Add(Mul(m.c0, Splat(direction)), Mul(m.c1, Splat(direction + 1))),
+               Mul(m.c2, Splat(direction + 2)));
 }
 
 // Whole records between begin and end; a ragged tail is left alone rather
@@ -53,7 +146,8 @@ inline size_t WholeRecords(const void* begin, const void* end, size_t recordByte
     return last > first ? size_t(last - first) / recordBytes : 0;
 }
 
-// Influence records of one, two or four bones.
+// Influence records of one, two or four bones. A blend starts from zero and
+// adds each weighted column, as the scalar loops do.
 template <int kBones> struct Influence;
 
 template <> struct Influence<1>
@@ -69,20 +163,29 @@ template <> struct Influence<1>
 
 template <int kBones> struct Influence
 {
+    static_assert(kBones == 2 || kBones == 4, "one, two or four bones");
     static constexpr size_t kBytes = kBones * 8;
     static void Blend(const Matrix4x4f* bones, const uint8_t* record, Columns& out)
     {
-        float weights[kBones];
-        int32_t indices[kBones];
-        std::memcpy(weights, record, sizeof(weights));
-        std::memcpy(indices, record + sizeof(weights), sizeof(indices));
-        std::memset(out.c, 0, sizeof(out.c));
-        for (int bone = 0; bone < kBones; ++bone)
-            AddWeightedColumns(bones[indices[bone]], weights[bone], out);
+        out.c0 = out.c1 = out.c2 = out.c3 = Zero();
+        AddBone(bones, record, 0, out);
+        AddBone(bones, record, 1, out);
+        if (kBones == 4)
+        {
+            AddBone(bones, record, 2, out);
+            AddBone(bones, record, 3, out);
+        }
+    }
+    // Record: kBones weights, then kBones indices.
+    static void AddBone(const Matrix4x4f* bones, const uint8_t* record, int bone, Columns& out)
+    {
+        int32_t index;
+        std::memcpy(&index, record + (kBones + bone) * 4, sizeof(index));
+        AddWeightedColumns(bones[index], Splat(reinterpret_cast<const float*>(record) + bone), out);
     }
 };
 
-// Packed vertex: position, [normal], copied words, [tangent].
+// Packed vertex: position, [normal], copied words, [tangent] (float offsets).
 template <bool kNormals, bool kTangents, int kCopyWords> struct VertexLayout
 {
     static constexpr int kNormal = 3;
@@ -92,21 +195,47 @@ template <bool kNormals, bool kTangents, int kCopyWords> struct VertexLayout
     static constexpr size_t kBytes = kFloats * sizeof(float);
 };
 
-// Transforms one gathered vertex. Input and output are both packed
-// layouts; the copied words go through memcpy so their bits stay intact.
+// One vertex from its sources into a packed output. Everything is read
+// before anything is written, so the output may be the input.
 template <bool kNormals, bool kTangents, int kCopyWords>
-inline void TransformVertex(const Columns& m, const float* in, float* out)
+inline void TransformVertex(const Columns& m, const float* position, const void* words, const float* tangent,
+                            float* out)
 {
     typedef VertexLayout<kNormals, kTangents, kCopyWords> Layout;
-    TransformPoint(m, in, out);
+    const Lanes p = TransformPoint(m, position);
+    Lanes n = p, t = p;
     if (kNormals)
-        TransformDirection(m, in + Layout::kNormal, out + Layout::kNormal);
+        n = TransformDirection(m, position + 3);
+    uint32_t copied[kCopyWords > 0 ? kCopyWords : 1];
     if (kCopyWords > 0)
-        std::memcpy(out + Layout::kWords, in + Layout::kWords, kCopyWords * sizeof(float));
+        std::memcpy(copied, words, kCopyWords * sizeof(float));
+    float w = 0.0f;
     if (kTangents)
     {
-        TransformDirection(m, in + Layout::kTangent, out + Layout::kTangent);
-        std::memcpy(out + Layout::kTangent + 3, in + Layout::kTangent + 3, sizeof(float));
+        t = TransformDirection(m, tangent);
+        std::memcpy(&w, tangent + 3, sizeof(float));
+    }
+    // Fields in order; each four-lane store's spare lane is overwritten by
+    // the next field.
+    const bool positionLast = !kNormals && kCopyWords == 0 && !kTangents;
+    const bool normalLast = kNormals && kCopyWords == 0 && !kTangents;
+    if (positionLast)
+        Store3(out, p);
+    else
+        Store4(out, p);
+    if (kNormals)
+    {
+        if (normalLast)
+            Store3(out + Layout::kNormal, n);
+        else
+            Store4(out + Layout::kNormal, n);
+    }
+    if (kCopyWords > 0)
+        std::memcpy(out + Layout::kWords, copied, kCopyWords * sizeof(float));
+    if (kTangents)
+    {
+        Store4(out + Layout::kTangent, t);
+        std::memcpy(out + Layout::kTangent + 3, &w, sizeof(float));
     }
 }
 
@@ -121,13 +250,12 @@ void SkinVertices(const Matrix4x4f* bones, const void* sourceBegin, const void* 
     const size_t count = WholeRecords(sourceBegin, sourceEnd, Layout::kBytes);
     for (size_t vertex = 0; vertex < count; ++vertex)
     {
-        float in[Layout::kFloats];
-        float result[Layout::kFloats];
-        std::memcpy(in, source + vertex * Layout::kBytes, Layout::kBytes);
+        const float* in = reinterpret_cast<const float*>(source + vertex * Layout::kBytes);
         Columns m;
         Influence<kBones>::Blend(bones, influence + vertex * Influence<kBones>::kBytes, m);
-        TransformVertex<kNormals, kTangents, kCopyWords>(m, in, result);
-        std::memcpy(out + vertex * Layout::kBytes, result, Layout::kBytes);
+        TransformVertex<kNormals, kTangents, kCopyWords>(
+            m, in, in + Layout::kWords, in + Layout::kTangent,
+            reinterpret_cast<float*>(out + vertex * Layout::kBytes));
     }
 }
 
@@ -152,15 +280,10 @@ void TransformVerticesStrided(const void* sourceBegin, const void* sourceEnd, co
     for (size_t vertex = 0; vertex < count; ++vertex)
     {
         const size_t offset = vertex * size_t(stride);
-        float in[Layout::kFloats];
-        float result[Layout::kFloats];
-        std::memcpy(in, first + offset, Layout::kWords * sizeof(float));
-        if (kCopyWords > 0)
-            std::memcpy(in + Layout::kWords, words + offset, kCopyWords * sizeof(float));
-        if (kTangents)
-            std::memcpy(in + Layout::kTangent, tangents + offset, 4 * sizeof(float));
-        TransformVertex<kNormals, kTangents, kCopyWords>(m, in, result);
-        std::memcpy(out + vertex * Layout::kBytes, result, Layout::kBytes);
+        TransformVertex<kNormals, kTangents, kCopyWords>(
+            m, reinterpret_cast<const float*>(first + offset), kCopyWords > 0 ? words + offset : nullptr,
+            kTangents ? reinterpret_cast<const float*>(tangents + offset) : nullptr,
+            reinterpret_cast<float*>(out + vertex * Layout::kBytes));
     }
 }
 } // namespace

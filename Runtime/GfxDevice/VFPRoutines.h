@@ -1,8 +1,10 @@
 #pragma once
 // Single-precision vector routines of the hot paths: 4x4 matrix products,
 // CPU skinning with one, two or four bone influences, and the transform of
-// strided vertex streams by one matrix. Written as plain loops over whole
-// vertices that the compiler vectorises; every routine reads a whole vertex
+// strided vertex streams by one matrix. On x86 each matrix column is one
+// SSE register (elsewhere four floats the compiler vectorises), with the
+// scalar loops' order of operations, so the results are bit for bit those of
+// the scalar reference the tests keep. Every routine reads a whole vertex
 // before it writes one, so a destination may be the source itself (in place)
 // when the output vertex is no larger than the input one.
 

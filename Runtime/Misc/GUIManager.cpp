@@ -71,11 +71,15 @@ void GUIManager::QueueEvent(const InputEvent& event)
 
 void GUIManager::ProcessQueuedEvents()
 {
-    while (!m_Queue.empty())
+    // Scripts may queue more while an event is dispatched: each is copied
+    // out first, as the queue may grow under it.
+    while (m_QueueFront < m_Queue.size())
     {
-        DoGUI(m_Queue.front(), true);
-        m_Queue.pop_front();
+        InputEvent event = m_Queue[m_QueueFront++];
+        DoGUI(event, true);
     }
+    m_Queue.clear();
+    m_QueueFront = 0;
 }
 
 void GUIManager::Repaint()

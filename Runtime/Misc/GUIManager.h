@@ -18,7 +18,6 @@
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Utilities/LinkedList.h"
 
-#include <deque>
 #include <vector>
 
 class Object;
@@ -41,7 +40,7 @@ public:
     // Dispatches a repaint of the current event.
     void Repaint();
 
-    size_t GetQueuedEventCount() const { return m_Queue.size(); }
+    size_t GetQueuedEventCount() const { return m_Queue.size() - m_QueueFront; }
     const InputEvent& GetCurrentEvent() const { return m_CurrentEvent; }
 
     // Script components with an OnGUI handler, in the order they were enabled.
@@ -95,7 +94,10 @@ private:
     bool IsInDispatchList(int instanceID) const;
 
     GUIBehaviourList m_Behaviours;
-    std::deque<InputEvent> m_Queue;
+    // Events waiting from m_QueueFront on; emptied (storage kept) once all
+    // are dispatched, so a steady stream of input allocates nothing.
+    std::vector<InputEvent> m_Queue;
+    size_t m_QueueFront = 0;
     int m_Depth;
     bool m_MouseUsed;
     bool m_Repainting;

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 
 #include <cstring>
+#include <vector>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -351,6 +352,37 @@ bool TryMonoStringToCpp(MonoString* text, std::string& out)
         out = converted;
     mono_free(converted);
     return true;
+}
+
+std::string MonoStringToCppWhole(MonoString* text)
+{
+    std::string out;
+    if (text == nullptr)
+        return out;
+    const mono_unichar2* units = mono_string_chars(text);
+    const int32_t length = mono_string_length(text);
+    out.reserve(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i)
+    {
+        uint32_t codePoint = units[i];
+        const bool high = codePoint >= 0xD800 && codePoint <= 0xDBFF;
+        if (high && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (units[++i] - 0xDC00);
+        else if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
+            codePoint = 0xFFFD;
+        AppendUTF8Character(out, codePoint);
+    }
+    return out;
+}
+
+MonoString* CreateMonoStringWhole(const std::string& utf8)
+{
+    static const mono_unichar2 kNoUnits[1] = {0};
+    std::vector<uint16_t> units;
+    if (!ConvertUTF8toUTF16(utf8, units))
+        units.clear();
+    const mono_unichar2* data = units.empty() ? kNoUnits : reinterpret_cast<const mono_unichar2*>(units.data());
+    return mono_string_new_utf16(mono_domain_get(), data, static_cast<int32_t>(units.size()));
 }
 
 std::string MonoStringToCpp(MonoString* text)

@@ -99,6 +99,13 @@ MonoString* CreateMonoString(const std::string& utf8);
 std::string MonoStringToCpp(MonoString* text);
 // The same, but false (out empty) for an unconvertible string; null is "".
 bool TryMonoStringToCpp(MonoString* text, std::string& out);
+// Every character of a text that is kept as UTF-8 and given back (the copy
+// buffer): zero characters stay, and a lone surrogate half, which has no
+// UTF-8 form, becomes U+FFFD. Null is "".
+std::string MonoStringToCppWhole(MonoString* text);
+// A managed string of every character of the UTF-8, zero characters
+// included; invalid UTF-8 gives "".
+MonoString* CreateMonoStringWhole(const std::string& utf8);
 
 // count elements of elementClass, filled by a byte copy of data (none when
 // data is null).

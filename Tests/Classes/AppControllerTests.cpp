@@ -52,7 +52,7 @@ public:
     bool IsKeyboardShowing() override { return false; }
     void OnKeyboardText(const std::string&) override {}
     void OnKeyboardReturn() override {}
-    void OnLifeCycle(const std::string&) override {}
+    void OnLifeCycle(LifeCycleEvent) override {}
     int samples = 0;
 };
 
@@ -179,10 +179,10 @@ TEST_F(AppControllerTest, ResignThenBecomeActiveResumesButBecomeActiveAloneKeeps
     Start();
     player.calls.clear();
     testing::internal::CaptureStdout();
-    controller.HandleLifeCycle("applicationDidBecomeActive"); // the pause was made elsewhere
-    controller.HandleLifeCycle("applicationWillResignActive");
-    controller.HandleLifeCycle("applicationDidBecomeActive");
-    controller.HandleLifeCycle("applicationDidBecomeActive");
+    controller.HandleLifeCycle(LifeCycleEvent::kDidBecomeActive); // the pause was made elsewhere
+    controller.HandleLifeCycle(LifeCycleEvent::kWillResignActive);
+    controller.HandleLifeCycle(LifeCycleEvent::kDidBecomeActive);
+    controller.HandleLifeCycle(LifeCycleEvent::kDidBecomeActive);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ((std::vector<std::string>{"pause", "resume"}), player.calls);
     EXPECT_EQ("-> applicationDidBecomeActive()\n-> applicationDidResignActive()\n"
@@ -195,8 +195,9 @@ TEST_F(AppControllerTest, OtherLifeCycleEventsOnlyPrintAndTerminateQuitsOnce)
     Start();
     player.calls.clear();
     testing::internal::CaptureStdout();
-    for (const char* event : {"applicationDidReceiveMemoryWarning", "applicationWillEnterForeground",
-                              "applicationDidEnterBackground", "applicationWillTerminate", "applicationWillTerminate"})
+    for (LifeCycleEvent event : {LifeCycleEvent::kDidReceiveMemoryWarning,
+                                 LifeCycleEvent::kWillEnterForeground, LifeCycleEvent::kDidEnterBackground,
+                                 LifeCycleEvent::kWillTerminate, LifeCycleEvent::kWillTerminate})
         controller.HandleLifeCycle(event);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::vector<std::string>{"quit"}, player.calls);

@@ -23,6 +23,10 @@
 #                 status 2 with its line, before the player starts.
 #   input-shots   a script's config and screenshots: its screenshots in the
 #                 folder of --screenshot, the start-up's first frame too.
+#   shots-missing a screenshot of a frame not drawn (the player paused) and
+#                 one past the play's end: status 1, each named by its frame.
+#   shots-unwritable the folder of --screenshot is missing: status 1, the
+#                 script's screenshot and the last frame's named by frame.
 #   relative-paths the bundle, user defaults and screenshot given relative
 #                 to the folder the player runs in: status 0, the screenshot
 #                 there.
@@ -102,6 +106,25 @@ elseif(CASE STREQUAL "input-shots")
     file(MAKE_DIRECTORY "${WORK}/shots")
     list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/shots/last-frame.png")
     set(expected_output "-> applicationWillTerminate\\(\\)")
+elseif(CASE STREQUAL "shots-missing")
+    set(expected_status 1)
+    file(WRITE "${WORK}/input.jsonl" "${clock}"
+        "{\"frame\": 3, \"lifecycle\": \"applicationWillResignActive\"}\n"
+        "{\"frame\": 4, \"screenshot\": \"paused.png\"}\n"
+        "{\"frame\": 5, \"lifecycle\": \"applicationDidBecomeActive\"}\n"
+        "{\"frame\": 6, \"screenshot\": \"drawn.png\"}\n"
+        "{\"frame\": 9, \"screenshot\": \"late.png\"}\n")
+    file(MAKE_DIRECTORY "${WORK}/shots")
+    set(arguments --headless --frames 8 --user-defaults "${WORK}/defaults" --bundle "${bundle}"
+        --input "${WORK}/input.jsonl" --screenshot "${WORK}/shots/last-frame.png")
+    string(CONCAT expected_output "kestrom-player: frame 4: the screenshot paused.png was not taken: the frame was not drawn \\(the player was paused\\)\n"
+        "kestrom-player: frame 9: the screenshot late.png was not taken: the play ended after 8 frames\n")
+elseif(CASE STREQUAL "shots-unwritable")
+    set(expected_status 1)
+    file(WRITE "${WORK}/input.jsonl" "${clock}" "{\"frame\": 3, \"screenshot\": \"third.png\"}\n")
+    list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/no-folder/last-frame.png")
+    string(CONCAT expected_output "Failed to store screen shot.*kestrom-player: frame 3: the screenshot third.png could not be written\n"
+        "kestrom-player: frame 4 \\(the last\\): the screenshot [^\n]*/no-folder/last-frame.png could not be written\n")
 elseif(CASE STREQUAL "relative-paths")
     # Every path relative to where the player runs.
     set(expected_status 0)
@@ -212,6 +235,14 @@ if(CASE STREQUAL "demo")
 endif()
 if(CASE STREQUAL "input-refused" AND output MATCHES "registered mono modules")
     message(FATAL_ERROR "the player started on a refused script:\n${output}")
+endif()
+if(CASE STREQUAL "shots-missing")
+    # Only the drawn frame's screenshot, and the last frame's.
+    check_colours("${WORK}/shots/drawn.png" "the drawn frame's screenshot is missing or wrong" 20,20,26,51,102)
+    check_colours("${WORK}/shots/last-frame.png" "the last frame's screenshot is missing or wrong" 20,20,26,51,102)
+    if(EXISTS "${WORK}/shots/paused.png")
+        message(FATAL_ERROR "a frame the paused player did not draw was shot under the paused frame's name")
+    endif()
 endif()
 if(CASE STREQUAL "input-shots")
     # The demo's camera colour in the corner of each.

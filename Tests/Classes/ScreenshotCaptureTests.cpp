@@ -83,7 +83,7 @@ bool DecodePNG(const std::string& path, DecodedPNG& decoded)
 TEST_F(ScreenshotTest, TheFrameIsStoredUprightAsAnRGBPNG)
 {
     ASSERT_TRUE(RequestScreenshot("shot.png"));
-    CaptureScreenshotIfPending(0.0f, 0.0f, 8.9f, 4.2f); // fractions are truncated
+    EXPECT_TRUE(CaptureScreenshotIfPending(0.0f, 0.0f, 8.9f, 4.2f)); // fractions are truncated
     EXPECT_FALSE(IsScreenshotPending());
     DecodedPNG png;
     ASSERT_TRUE(DecodePNG(Documents("shot.png"), png));
@@ -107,13 +107,36 @@ TEST_F(ScreenshotTest, TwoRequestsInOneFrameWriteOnlyTheSecond)
     EXPECT_TRUE(IsFileCreated(Documents("second.png")));
 }
 
-TEST_F(ScreenshotTest, ANameInAMissingFolderFailsToStoreAndDropsTheRequest)
+namespace
+{
+
+std::vector<std::pair<std::string, bool>> s_ObservedShots;
+
+void ObserveShot(const std::string& path, bool written)
+{
+    s_ObservedShots.emplace_back(path, written);
+}
+
+} // namespace
+
+// A scripted play learns of each capture through the observer and fails on
+// a shot that was not written.
+TEST_F(ScreenshotTest, ANameInAMissingFolderFailsToStoreDropsTheRequestAndTellsTheObserver)
 {
     LogCapture log;
+    s_ObservedShots.clear();
+    SetScreenshotObserver(&ObserveShot);
     ASSERT_TRUE(RequestScreenshot("missing/shot.png"));
-    CaptureScreenshotIfPending(0.0f, 0.0f, 8.0f, 4.0f);
+    EXPECT_FALSE(CaptureScreenshotIfPending(0.0f, 0.0f, 8.0f, 4.0f));
     EXPECT_TRUE(log.Contains("Failed to store screen shot"));
     EXPECT_FALSE(IsScreenshotPending());
+    ASSERT_TRUE(RequestScreenshot("kept.png"));
+    EXPECT_TRUE(CaptureScreenshotIfPending(0.0f, 0.0f, 8.0f, 4.0f));
+    EXPECT_TRUE(CaptureScreenshotIfPending(0.0f, 0.0f, 8.0f, 4.0f)); // nothing pending
+    SetScreenshotObserver(nullptr);
+    const std::vector<std::pair<std::string, bool>> expected = {{Documents("missing/shot.png"), false},
+                                                                {Documents("kept.png"), true}};
+    EXPECT_EQ(expected, s_ObservedShots);
 }
 
 TEST_F(ScreenshotTest, NamesThatLeaveTheDocumentsFolderAreRefused)
@@ -131,7 +154,7 @@ TEST_F(ScreenshotTest, AnEmptyRectangleFailsToCapture)
 {
     LogCapture log;
     RequestScreenshotAtPath(m_Folder + "/empty.png");
-    CaptureScreenshotIfPending(0.0f, 0.0f, 0.0f, 4.0f);
+    EXPECT_FALSE(CaptureScreenshotIfPending(0.0f, 0.0f, 0.0f, 4.0f));
     EXPECT_TRUE(log.Contains("Failed to capture screen shot"));
     EXPECT_FALSE(IsFileCreated(m_Folder + "/empty.png"));
 }

@@ -36,8 +36,9 @@ namespace KestromEngine
 
         // Built on the first lookup; name to style, in any case.
         [NonSerialized] Dictionary<string, GUIStyle> m_Styles;
-        // A skin of default styles made when there is no skin asset; it has
-        // no engine object (an engine skin needs its script asset).
+        // A skin of default styles made here when the engine gives no skin
+        // at all; it has no engine object (the engine makes its own stand-in
+        // for a missing skin asset, whose empty slots take default styles).
         [NonSerialized] bool m_RunTime;
 
         static GUIStyle s_Error;
@@ -62,9 +63,38 @@ namespace KestromEngine
             for (int i = 0; i < slots.Length; ++i)
             {
                 if (slots[i] == null)
-                    slots[i] = new GUIStyle();
+                    slots[i] = DefaultSlotStyle(kSlotKeys[i]);
             }
             StoreSlots(slots);
+        }
+
+        // Scroll bars of a default style must be there to see and drag:
+        // bars of this thickness, thumbs at least twice their end padding long.
+        const float kDefaultBarThickness = 15;
+        const int kDefaultThumbEnd = 6;
+
+        static GUIStyle DefaultSlotStyle(string key)
+        {
+            GUIStyle style = new GUIStyle();
+            switch (key)
+            {
+                case "horizontalscrollbar":
+                case "horizontalscrollbarthumb":
+                    style.m_FixedHeight = kDefaultBarThickness;
+                    break;
+                case "verticalscrollbar":
+                case "verticalscrollbarthumb":
+                    style.m_FixedWidth = kDefaultBarThickness;
+                    break;
+                default:
+                    return style;
+            }
+            if (key == "horizontalscrollbarthumb")
+                style.m_Padding.m_Left = style.m_Padding.m_Right = kDefaultThumbEnd;
+            else if (key == "verticalscrollbarthumb")
+                style.m_Padding.m_Top = style.m_Padding.m_Bottom = kDefaultThumbEnd;
+            style.Apply();
+            return style;
         }
 
         internal static GUISkin CreateRunTimeSkin()

@@ -219,8 +219,10 @@ namespace KestromEngine
         static GUISkin s_RunTimeSkin;
         static bool s_SkinResourceMissing;
 
-        // The skin of the mode. Without a skin resource one message is
-        // logged (by the engine) and a skin of default styles stands in.
+        // The skin of the mode. Without a skin resource the engine logs once
+        // and gives a live skin it made, whose empty slots take default
+        // styles; when it gives none, a skin of default styles made here
+        // stands in.
         internal static GUISkin LoadSkin(int skinMode)
         {
             if (!s_SkinResourceMissing)

@@ -168,13 +168,23 @@ internal static class SpriteGeometry
 
     // The frame f trimmed by the fill and clip fractions, so that the shown
     // part of the texture is not stretched.
+    // Along each axis the fill keeps a span of the frame and the clip keeps
+    // a share of that span (its fractions are of the filled quad, not of
+    // the whole): scaling the fill and the clip apart would show another
+    // part of the texture, or a mirrored one, when both act.
     public static Rect FilledUVs(Rect f, Vector2 fillTopLeft, Vector2 fillBottomRight, float clipLeft, float clipRight,
                                  float clipTop, float clipBottom)
     {
-        float x = (f.x + f.width) - f.width * fillTopLeft.x * clipLeft;
-        float y = (f.y + f.height) - f.height * fillBottomRight.y * clipBottom;
-        return new Rect(x, y, (f.x + f.width * fillBottomRight.x * clipRight) - x,
-                        (f.y + f.height * fillTopLeft.y * clipTop) - y);
+        float spanLeft = 1f - fillTopLeft.x;
+        float spanWidth = fillTopLeft.x * fillBottomRight.x;
+        float spanBottom = fillTopLeft.y * (1f - fillBottomRight.y);
+        float spanHeight = fillTopLeft.y * fillBottomRight.y;
+        float left = spanLeft + (1f - Mathf.Clamp01(clipLeft)) * spanWidth;
+        float right = spanLeft + Mathf.Clamp01(clipRight) * spanWidth;
+        float bottom = spanBottom + (1f - Mathf.Clamp01(clipBottom)) * spanHeight;
+        float top = spanBottom + Mathf.Clamp01(clipTop) * spanHeight;
+        return new Rect(f.x + f.width * left, f.y + f.height * bottom, f.width * (right - left),
+                        f.height * (top - bottom));
     }
 
     // The frame f trimmed by the clip fractions alone.

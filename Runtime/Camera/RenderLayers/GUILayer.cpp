@@ -1,7 +1,5 @@
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 
-#include <algorithm>
-
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Camera/Camera.h"
@@ -64,8 +62,18 @@ void GUILayer::RenderGUILayer()
         if (transform != nullptr)
             elements[count++] = {transform->GetLocalPosition().z, element};
     }
-    // Equal depths keep the registry's order, so frames do not flicker.
-    std::stable_sort(elements, elements + count, &CompareGUIElementDepth);
+    // Equal depths keep the registry's order, so frames do not flicker. An
+    // insertion sort is stable without the buffer a stable sort takes from
+    // the heap every frame; the depths rarely change, so it mostly walks an
+    // ordered list once.
+    for (size_t i = 1; i < count; ++i)
+    {
+        const GUIElementDepth moving = elements[i];
+        size_t j = i;
+        for (; j > 0 && CompareGUIElementDepth(moving, elements[j - 1]); --j)
+            elements[j] = elements[j - 1];
+        elements[j] = moving;
+    }
 
     const UInt32 cullingMask = camera->GetCullingMask();
     const Rectf pixels = camera->GetScreenViewportRect();

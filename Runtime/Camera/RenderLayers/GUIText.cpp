@@ -178,7 +178,7 @@ void GUIText::FillLayout(Font& font, TextLayout& layout)
     if (!m_UnitsValid)
         ConvertText();
     layout.SetFont(&font);
-    layout.SetText(m_Units.data(), m_Units.size());
+    layout.UseText(m_Units.data(), m_Units.size());
     layout.offsetZ = 0.0f;
     layout.alignment = m_Alignment;
     layout.anchor = m_Anchor;

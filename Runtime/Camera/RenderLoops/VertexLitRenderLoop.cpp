@@ -58,81 +58,81 @@ bool IsLightmapIndexUsed(const LightmapSettings* settings, int index)
 
 // ---- Sort orders ------------------------------------------------------------------------
 
-struct SortView
+// Everything the two orders compare, read once per entry: sorting then
+// compares plain numbers instead of reaching through the render object and
+// its material for every comparison. Two equal static batch indices are
+// either both 0 (then the material index counts) or the same batch (then it
+// does not), so the material index is kept only for entries outside a
+// static batch; the material's instance ID is equal exactly when the
+// material is the same one, so comparing it stands for the skipped
+// comparison too.
+struct SortKey
 {
-    const RenderObject& object;
+    SInt16 queue;
+    UInt8 firstPassClear; // 0 for an object's first pass: first passes go first
+    UInt8 pass;
+    SInt32 staticBatchIndex;
+    SInt32 materialIndex;
+    SInt32 materialID;
+    float sortDistance;
+    SInt32 index;
     UInt32 flags;
-    int index;
 };
 
-// -1, 0 or 1 for a before b, undecided, after.
-template <class T>
-int Compare(T a, T b)
+SortKey MakeSortKey(const RenderObject& object, UInt32 flags, int index)
 {
-    return a < b ? -1 : (b < a ? 1 : 0);
+    SortKey key;
+    key.queue = object.queue;
+    key.firstPassClear = (flags & kPassEntryFirstPass) != 0 ? 0 : 1;
+    key.pass = UInt8(flags & kPassEntryPassMask);
+    key.staticBatchIndex = object.staticBatchIndex;
+    key.materialIndex = object.staticBatchIndex == 0 ? object.materialIndex : 0;
+    key.materialID = object.material->GetInstanceID();
+    key.sortDistance = object.sortDistance;
+    key.index = index;
+    key.flags = flags;
+    return key;
 }
 
-int CompareFirstPass(UInt32 a, UInt32 b)
+// Lexicographic on the keys' listed fields; sort distances equal as floats fall through.
+#define KESTROM_SORT_BY(field)                                                                               \
+    if (a.field != b.field)                                                                                  \
+        return a.field < b.field;
+#define KESTROM_SORT_BY_DESCENDING(field)                                                                    \
+    if (a.field < b.field || b.field < a.field)                                                              \
+        return b.field < a.field;
+#define KESTROM_SORT_BY_FLOAT(field)                                                                         \
+    if (a.field < b.field || b.field < a.field)                                                              \
+        return a.field < b.field;
+
+// Queue; first passes; static batch; material index; material; pass; near to far.
+bool OpaqueSortOrder(const SortKey& a, const SortKey& b)
 {
-    return Compare<int>((b & kPassEntryFirstPass) != 0, (a & kPassEntryFirstPass) != 0);
+    KESTROM_SORT_BY(queue)
+    KESTROM_SORT_BY(firstPassClear)
+    KESTROM_SORT_BY(staticBatchIndex)
+    KESTROM_SORT_BY(materialIndex)
+    KESTROM_SORT_BY(materialID)
+    KESTROM_SORT_BY(pass)
+    KESTROM_SORT_BY_DESCENDING(sortDistance)
+    return a.index < b.index;
 }
 
-int CompareMaterials(const RenderObject& a, const RenderObject& b)
+// Queue; far to near; first passes; static batch; material index; material; pass.
+bool TransparentSortOrder(const SortKey& a, const SortKey& b)
 {
-    if (a.staticBatchIndex == 0 && b.staticBatchIndex == 0)
-    {
-        if (int c = Compare(a.materialIndex, b.materialIndex))
-            return c;
-    }
-    return 0;
+    KESTROM_SORT_BY(queue)
+    KESTROM_SORT_BY_FLOAT(sortDistance)
+    KESTROM_SORT_BY(firstPassClear)
+    KESTROM_SORT_BY(staticBatchIndex)
+    KESTROM_SORT_BY(materialIndex)
+    KESTROM_SORT_BY(materialID)
+    KESTROM_SORT_BY(pass)
+    return a.index < b.index;
 }
-
-int CompareInstanceIDs(const RenderObject& a, const RenderObject& b)
-{
-    if (a.material == b.material)
-        return 0;
-    return Compare(a.material->GetInstanceID(), b.material->GetInstanceID());
-}
-
-bool OpaqueSortOrder(const SortView& a, const SortView& b)
-{
-    int c = Compare<SInt16>(a.object.queue, b.object.queue);
-    if (c == 0)
-        c = CompareFirstPass(a.flags, b.flags);
-    if (c == 0)
-        c = Compare(a.object.staticBatchIndex, b.object.staticBatchIndex);
-    if (c == 0)
-        c = CompareMaterials(a.object, b.object);
-    if (c == 0)
-        c = CompareInstanceIDs(a.object, b.object);
-    if (c == 0)
-        c = Compare<UInt32>(a.flags & kPassEntryPassMask, b.flags & kPassEntryPassMask);
-    if (c == 0)
-        c = Compare(b.object.sortDistance, a.object.sortDistance);
-    if (c == 0)
-        c = Compare(a.index, b.index);
-    return c < 0;
-}
-
-bool TransparentSortOrder(const SortView& a, const SortView& b)
-{
-    int c = Compare<SInt16>(a.object.queue, b.object.queue);
-    if (c == 0)
-        c = Compare(a.object.sortDistance, b.object.sortDistance);
-    if (c == 0)
-        c = CompareFirstPass(a.flags, b.flags);
-    if (c == 0)
-        c = Compare(a.object.staticBatchIndex, b.object.staticBatchIndex);
-    if (c == 0)
-        c = CompareMaterials(a.object, b.object);
-    if (c == 0)
-        c = CompareInstanceIDs(a.object, b.object);
-    if (c == 0)
-        c = Compare<UInt32>(a.flags & kPassEntryPassMask, b.flags & kPassEntryPassMask);
-    if (c == 0)
-        c = Compare(a.index, b.index);
-    return c < 0;
-}
+#undef KESTROM_SORT_BY
+#undef KESTROM_SORT_BY_DESCENDING
+#undef KESTROM_SORT_BY_FLOAT
 
 // ---- Batch keys ---------------------------------------------------------------------------
 
@@ -302,15 +302,28 @@ void VertexLitRenderLoop::Run(RenderLoop& loop, std::vector<RenderObject>& objec
     m_LightBlocks.Clear();
     m_Scratch.Clear();
     BuildPassEntries();
-
-    std::sort(m_Entries.begin(), m_Entries.end(),
-              [&objects, opaque](const RenderPassEntry& a, const RenderPassEntry& b)
-              {
-                  const SortView va = {objects[a.objectIndex], a.flags, a.objectIndex};
-                  const SortView vb = {objects[b.objectIndex], b.flags, b.objectIndex};
-                  return opaque ? OpaqueSortOrder(va, vb) : TransparentSortOrder(va, vb);
-              });
+    SortPassEntries(opaque);
     ExecutePasses();
+}
+
+void VertexLitRenderLoop::SortPassEntries(bool opaque)
+{
+    // Filled and emptied before any entry runs (no callback can reach it
+    // meanwhile), so one buffer serves every loop; it keeps its storage.
+    static std::vector<SortKey> s_Keys;
+    const std::vector<RenderObject>& objects = *m_Objects;
+    s_Keys.clear();
+    for (const RenderPassEntry& entry : m_Entries)
+        s_Keys.push_back(MakeSortKey(objects[size_t(entry.objectIndex)], entry.flags, entry.objectIndex));
+    if (opaque)
+        std::sort(s_Keys.begin(), s_Keys.end(),
+                  [](const SortKey& a, const SortKey& b) { return OpaqueSortOrder(a, b); });
+    else
+        std::sort(s_Keys.begin(), s_Keys.end(),
+                  [](const SortKey& a, const SortKey& b) { return TransparentSortOrder(a, b); });
+    for (size_t i = 0; i < s_Keys.size(); ++i)
+        m_Entries[i] = RenderPassEntry{s_Keys[i].index, s_Keys[i].flags};
+    s_Keys.clear();
 }
 
 void VertexLitRenderLoop::BuildPassEntries()

@@ -49,6 +49,8 @@ public:
 
 private:
     void BuildPassEntries();
+    // Sorts the entries in the run's order (opaque or transparent).
+    void SortPassEntries(bool opaque);
 
     RenderLoop* m_Loop;
     std::vector<RenderObject>* m_Objects;

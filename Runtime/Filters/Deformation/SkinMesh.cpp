@@ -109,7 +109,6 @@ bool HasSupportedBoneCount(const SkinMeshInfo& info)
 
 void SkinMeshInfo::Release()
 {
-    delete[] boneMatrices;
     boneMatrices = nullptr;
     if (!outIsVBO)
         std::free(outVertices);

@@ -11,8 +11,9 @@
 struct SkinMeshInfo
 {
     Matrix4x4f worldToLocal;
-    // Owned; one world matrix per bone.
-    Matrix4x4f* boneMatrices = nullptr;
+    // One world matrix per bone, held by the renderer and reused from frame
+    // to frame (not freed by Release).
+    const Matrix4x4f* boneMatrices = nullptr;
     const Matrix4x4f* bindPoses = nullptr;
     int bonesPerVertex = 0;
     // One int32 bone index, BoneInfluence2 or BoneInfluence per vertex.

@@ -349,7 +349,9 @@ bool SkinnedMeshRenderer::PrepareSkin(UInt32 requestedChannels, SkinMeshInfo& ou
     RefreshSourceVertices(requestedChannels | m_ChannelsInSkinVBO);
 
     const int boneCount = int(m_Bones.size());
-    Matrix4x4f* bones = new Matrix4x4f[size_t(boneCount)];
+    // Kept from frame to frame: resizing to the same count allocates nothing.
+    m_BoneMatrices.resize(size_t(boneCount));
+    Matrix4x4f* bones = m_BoneMatrices.data();
     bool anyBone = false;
     for (int i = 0; i < boneCount; ++i)
     {
@@ -364,7 +366,6 @@ bool SkinnedMeshRenderer::PrepareSkin(UInt32 requestedChannels, SkinMeshInfo& ou
     }
     if (!anyBone)
     {
-        delete[] bones;
         SetZeroBounds();
         return false;
     }

@@ -117,6 +117,8 @@ private:
     bool m_SkinOnNextRender;
     VBO* m_SkinVBO;
     std::vector<UInt8> m_SourceVertices;
+    // The bones' world matrices of the last skinning, which its record reads.
+    std::vector<Matrix4x4f> m_BoneMatrices;
     int m_SourceStride;
     UInt32 m_ChannelsInSkinVBO;
     UInt32 m_ChannelsMissing;

@@ -13,6 +13,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Sections: the batcher - drawing alone - static runs - dynamic runs.
 
 namespace
@@ -243,22 +247,38 @@ void TransformVerticesStrided(const VertexSources& source, UInt8* out, const Mat
         kPositions[words](begin, end, copySource, matrix, out, stride);
 }
 
+// out[i] = indices[i] + rebase, wrapping at 16 bits as the index type does;
+// eight at a time on x86.
+void RebaseIndices(const UInt16* indices, UInt32 count, int rebase, UInt16* out)
+{
+    UInt32 i = 0;
+#if defined(__SSE2__)
+    const __m128i offset = _mm_set1_epi16(short(rebase));
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(block, offset));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = UInt16(indices[i] + rebase);
+}
+
 // Appends one object's vertices in world space and its indices rebased
 // after the vertices already in the batch. The vertices are read from the
-// object's buffer.
+// object's buffer, as the run resolved it.
 void CopyObjectToBatch(UInt8*& vertexOut, UInt16*& indexOut, int& vertexCount, int& indexCount,
-                       const BatchEntry& entry, Mesh& mesh, int subsetIndex, const ChannelAssigns& channels,
+                       const BatchEntry& entry, const EntryMesh& resolved, const ChannelAssigns& channels,
                        int stride)
 {
     const UInt32 passMask = channels.GetSourceMask();
-    UInt32 missing = 0;
-    VBO* vbo = mesh.GetVBO(passMask, missing);
+    VBO* vbo = resolved.vbo;
     if (vbo == nullptr)
         return;
     VertexStreams streams;
     const int sourceStride = vbo->MapVertexStreamsForRead(streams);
-    const SubMesh& subMesh = mesh.GetSubMeshes()[size_t(subsetIndex)];
-    const UInt16* indices = mesh.GetSubMeshBuffer16(size_t(subsetIndex));
+    const SubMesh& subMesh = *resolved.subMesh;
+    const UInt16* indices = resolved.mesh->GetSubMeshBuffer16(size_t(resolved.subsetIndex));
 
     UInt16* const indexStart = indexOut;
     const int base = vertexCount;
@@ -269,8 +289,8 @@ void CopyObjectToBatch(UInt8*& vertexOut, UInt16*& indexOut, int& vertexCount, i
         *indexOut++ = previous;
         *indexOut++ = UInt16(indices[0] + rebase);
     }
-    for (UInt32 i = 0; i < subMesh.indexCount; ++i)
-        *indexOut++ = UInt16(indices[i] + rebase);
+    RebaseIndices(indices, subMesh.indexCount, rebase, indexOut);
+    indexOut += subMesh.indexCount;
     if (subMesh.isTriStrip && (subMesh.indexCount & 1) != 0)
     {
         const UInt16 last = indexOut[-1];
@@ -302,6 +322,15 @@ void CopyObjectToBatch(UInt8*& vertexOut, UInt16*& indexOut, int& vertexCount, i
     vertexCount += int(subMesh.vertexCount);
 }
 
+// The run's entries as resolved while the run was built, so that each
+// renderer's mesh, buffer and submesh are looked up once. Main thread only;
+// a run never starts another, so one buffer serves every run.
+std::vector<EntryMesh>& DynamicRunMeshes()
+{
+    static std::vector<EntryMesh> s_Meshes;
+    return s_Meshes;
+}
+
 int DrawDynamicRun(const BatchEntry* entries, int count, const ChannelAssigns& channels, const EntryMesh& first)
 {
     const UInt32 passMask = channels.GetSourceMask();
@@ -314,6 +343,9 @@ int DrawDynamicRun(const BatchEntry* entries, int count, const ChannelAssigns& c
         DrawAlone(entries[0], channels);
         return 1;
     }
+    std::vector<EntryMesh>& run = DynamicRunMeshes();
+    run.clear();
+    run.push_back(first);
     int vertexBudget = int(first.subMesh->vertexCount);
     int length = 1;
     for (; length < count; ++length)
@@ -328,6 +360,7 @@ int DrawDynamicRun(const BatchEntry* entries, int count, const ChannelAssigns& c
             break;
         indexBudget += int(next.subMesh->indexCount) + 3;
         vertexBudget += int(next.subMesh->vertexCount);
+        run.push_back(next);
     }
     if (length == 1 || g_GfxDevice == nullptr)
     {
@@ -353,12 +386,10 @@ int DrawDynamicRun(const BatchEntry* entries, int count, const ChannelAssigns& c
     int vertexCount = 0, indexCount = 0, triangleSum = 0;
     for (int i = 0; i < length; ++i)
     {
-        Mesh* mesh = entries[i].renderer->GetMeshUsed();
-        if (mesh == nullptr || mesh->GetSubMeshCount() == 0)
-            continue;
-        const int subset = ClampSubset(*mesh, entries[i].subsetIndex);
-        CopyObjectToBatch(vertexOut, indexOut, vertexCount, indexCount, entries[i], *mesh, subset, channels, stride);
-        triangleSum += int(mesh->GetSubMeshes()[size_t(subset)].triangleCount);
+        const EntryMesh& resolved = run[size_t(i)];
+        CopyObjectToBatch(vertexOut, indexOut, vertexCount, indexCount, entries[i], resolved, channels,
+                          stride);
+        triangleSum += int(resolved.subMesh->triangleCount);
     }
     const int64_t fillTicks = GetGfxTicks() - fillStart;
     dynamicVBO.ReleaseChunk(UInt32(vertexCount), UInt32(indexCount));

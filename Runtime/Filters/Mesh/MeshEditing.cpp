@@ -176,22 +176,33 @@ bool Mesh::SetUVs1(const Vector2f* uv, size_t count)
                       "array.");
 }
 
+namespace
+{
+const char kColorsOutOfBounds[] =
+    "Mesh.colors is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.";
+}
+
 bool Mesh::SetColors32(const ColorRGBA32* colors, size_t count)
 {
-    return SetChannel(m_Colors, colors, count, true,
-                      "Mesh.colors is out of bounds. The supplied array needs to be the same size as the "
-                      "Mesh.vertices array.");
+    return SetChannel(m_Colors, colors, count, true, kColorsOutOfBounds);
 }
 
 bool Mesh::SetColors(const ColorRGBAf* colors, size_t count)
 {
     if (colors == nullptr || count == 0)
         return SetColors32(nullptr, 0);
-    dynamic_array<ColorRGBA32> converted;
-    converted.resize_uninitialized(count);
+    if (count != m_Vertices.size())
+    {
+        MeshErrorString(kColorsOutOfBounds);
+        return false;
+    }
+    // Converted straight into the channel, which keeps its storage: a mesh
+    // recoloured every frame allocates nothing.
+    m_Colors.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
-        converted[i] = ColorRGBA32::FromColorRGBAf(colors[i]);
-    return SetColors32(converted.data(), count);
+        m_Colors[i] = ColorRGBA32::FromColorRGBAf(colors[i]);
+    SetChannelsDirty(true, false);
+    return true;
 }
 
 bool Mesh::SetBoneWeights(const BoneInfluence* weights, size_t count)

@@ -19,7 +19,6 @@
 namespace
 {
 
-const int kGlyphTableSize = 256;
 const int kMaxDynamicTextureSize = 4096;
 const char* const kOverrideMessage = "Font size and style overrides are only supported for dynamic fonts.";
 
@@ -236,13 +235,14 @@ int Font::ConvertToIndex(UInt16 character) const
     return int(index);
 }
 
-void Font::NormalizeSizeAndStyle(int& size, int& style) const
+void Font::NormalizeSizeAndStyle(int& size, int& style, int queries) const
 {
     if (size == m_FontSize)
         size = 0;
     if (!IsDynamic() && (size != 0 || style != 0))
     {
-        FontError(kOverrideMessage);
+        for (int i = 0; i < queries; ++i)
+            FontError(kOverrideMessage);
         size = 0;
         style = 0;
     }
@@ -259,24 +259,38 @@ const CharacterInfo* Font::FindGlyph(int index, int size, int style) const
     return nullptr;
 }
 
+void Font::GridGlyph(int index, Rectf& outVert, Rectf& outUV) const
+{
+    if (!HasUsableGrid())
+    {
+        outVert = Rectf();
+        outUV = Rectf();
+        return;
+    }
+    const float countX = float(m_FontCountX);
+    const float countY = float(m_FontCountY);
+    const SInt16 column = SInt16(index % m_FontCountX);
+    const SInt16 row = SInt16(index / m_FontCountX);
+    outVert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
+    outUV = Rectf(column / countX, 1.0f - row / countY - 1.0f / countY, 1.0f / countX, 1.0f / countY);
+}
+
+float Font::GridAdvance(int index) const
+{
+    auto at = std::lower_bound(m_CharacterAdvanceFactors.begin(), m_CharacterAdvanceFactors.end(), index,
+                               [](const std::pair<int, float>& a, int key) { return a.first < key; });
+    if (at != m_CharacterAdvanceFactors.end() && at->first == index)
+        return at->second * m_Kerning;
+    return m_Kerning;
+}
+
 void Font::LookupGlyph(UInt16 character, int size, int style, Rectf& outVert, Rectf& outUV, bool& outFlipped) const
 {
     const int index = ConvertToIndex(character);
     outFlipped = false;
     if (m_GridFont)
     {
-        if (!HasUsableGrid())
-        {
-            outVert = Rectf();
-            outUV = Rectf();
-            return;
-        }
-        const float countX = float(m_FontCountX);
-        const float countY = float(m_FontCountY);
-        const SInt16 column = SInt16(index % m_FontCountX);
-        const SInt16 row = SInt16(index / m_FontCountX);
-        outVert = Rectf(0.0f, 0.0f, 1.0f, -1.0f);
-        outUV = Rectf(column / countX, 1.0f - row / countY - 1.0f / countY, 1.0f / countX, 1.0f / countY);
+        GridGlyph(index, outVert, outUV);
         return;
     }
     NormalizeSizeAndStyle(size, style);
@@ -291,20 +305,39 @@ void Font::LookupGlyph(UInt16 character, int size, int style, Rectf& outVert, Re
     outUV = Rectf();
 }
 
-float Font::GetAdvance(UInt16 character, int size, int style) const
+float Font::SearchAdvance(UInt16 character, int size, int style) const
 {
     const int index = ConvertToIndex(character);
     if (m_GridFont)
-    {
-        auto at = std::lower_bound(m_CharacterAdvanceFactors.begin(), m_CharacterAdvanceFactors.end(), index,
-                                   [](const std::pair<int, float>& a, int key) { return a.first < key; });
-        if (at != m_CharacterAdvanceFactors.end() && at->first == index)
-            return at->second * m_Kerning;
-        return m_Kerning;
-    }
+        return GridAdvance(index);
     NormalizeSizeAndStyle(size, style);
     const CharacterInfo* glyph = FindGlyph(index, size, style);
     return glyph != nullptr ? glyph->width * m_Kerning : 0.0f;
+}
+
+void Font::SearchGlyphAndAdvance(UInt16 character, int size, int style, GlyphMetrics& out) const
+{
+    const int index = ConvertToIndex(character);
+    out.flipped = false;
+    if (m_GridFont)
+    {
+        GridGlyph(index, out.vert, out.uv);
+        out.advance = GridAdvance(index);
+        return;
+    }
+    NormalizeSizeAndStyle(size, style, 2);
+    const CharacterInfo* glyph = FindGlyph(index, size, style);
+    if (glyph == nullptr)
+    {
+        out.vert = Rectf();
+        out.uv = Rectf();
+        out.advance = 0.0f;
+        return;
+    }
+    out.vert = glyph->vert;
+    out.uv = glyph->uv;
+    out.flipped = glyph->flipped != 0;
+    out.advance = glyph->width * m_Kerning;
 }
 
 float Font::GetTabUnit() const

@@ -11,6 +11,7 @@
 // rectangles are normalised with y up. Size and style arguments of 0 mean
 // the font's own; a size equal to m_FontSize counts as 0.
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,33 @@ public:
     int ConvertToIndex(UInt16 character) const;
     // The glyph's quad and atlas rectangle; zero rectangles for a missing glyph.
     void LookupGlyph(UInt16 character, int size, int style, Rectf& outVert, Rectf& outUV, bool& outFlipped) const;
-    float GetAdvance(UInt16 character, int size, int style) const;
+    float GetAdvance(UInt16 character, int size, int style) const
+    {
+        if (const CharacterInfo* glyph = TableGlyph(character, size, style))
+            return glyph->width * m_Kerning;
+        return SearchAdvance(character, size, style);
+    }
+    // LookupGlyph and GetAdvance of one character with one search (text
+    // layouts ask both for every glyph); logs what the two would.
+    struct GlyphMetrics
+    {
+        Rectf vert;
+        Rectf uv;
+        bool flipped;
+        float advance;
+    };
+    void LookupGlyphAndAdvance(UInt16 character, int size, int style, GlyphMetrics& out) const
+    {
+        if (const CharacterInfo* glyph = TableGlyph(character, size, style))
+        {
+            out.vert = glyph->vert;
+            out.uv = glyph->uv;
+            out.flipped = glyph->flipped != 0;
+            out.advance = glyph->width * m_Kerning;
+            return;
+        }
+        SearchGlyphAndAdvance(character, size, style, out);
+    }
     // The advance of a tab (grid font) or space (rect font) at the font's own size.
     float GetTabUnit() const;
     float GetLineSpacingForSize(int size) const;
@@ -109,10 +136,30 @@ protected:
     ~Font() override;
 
 private:
+    static constexpr int kGlyphTableSize = 256;
+
+    // What most glyphs of a text are: a rect font's glyph at the font's own
+    // size and style, without case conversion, in the 256-entry table. Null
+    // sends the query to the general search (grids, case, overrides, the
+    // sized list).
+    const CharacterInfo* TableGlyph(UInt16 character, int size, int style) const
+    {
+        if (m_GridFont || size != 0 || style != 0 || m_ConvertCase == kUpperCase ||
+            m_ConvertCase == kLowerCase)
+            return nullptr;
+        const int64_t index = int64_t(character) - m_AsciiStartOffset;
+        return uint64_t(index) < uint64_t(kGlyphTableSize) ? &m_GlyphTable[size_t(index)] : nullptr;
+    }
+    float SearchAdvance(UInt16 character, int size, int style) const;
+    void SearchGlyphAndAdvance(UInt16 character, int size, int style, GlyphMetrics& out) const;
     bool HasUsableGrid() const { return m_FontCountX >= 1 && m_FontCountY >= 1; }
-    // Size and style reduced to what the font can answer (see LookupGlyph).
-    void NormalizeSizeAndStyle(int& size, int& style) const;
+    // Size and style reduced to what the font can answer (see LookupGlyph);
+    // an override it drops is reported once per query it stands for.
+    void NormalizeSizeAndStyle(int& size, int& style, int queries = 1) const;
     const CharacterInfo* FindGlyph(int index, int size, int style) const;
+    // A grid font's cell of a glyph index, and its advance.
+    void GridGlyph(int index, Rectf& outVert, Rectf& outUV) const;
+    float GridAdvance(int index) const;
 
     int m_AsciiStartOffset = 0;
     int m_FontCountX = 16;

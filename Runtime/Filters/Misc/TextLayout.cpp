@@ -43,13 +43,27 @@ Font* TextLayout::GetFont() const
 
 void TextLayout::SetText(const std::string& utf8, const Object* owner)
 {
-    if (!ConvertUTF8toUTF16(utf8, m_Text))
+    m_LentText = nullptr;
+    if (!ConvertUTF8toUTF16(utf8, m_OwnedText))
         ErrorStringObject("The text is not valid UTF-8; it is left empty.", owner);
+}
+
+void TextLayout::SetText(const UInt16* units, size_t count)
+{
+    m_LentText = nullptr;
+    m_OwnedText.assign(units, units + count);
+}
+
+void TextLayout::UseText(const UInt16* units, size_t count)
+{
+    m_OwnedText.clear();
+    m_LentText = units;
+    m_LentLength = count;
 }
 
 UInt16 TextLayout::GetCharacter(size_t i) const
 {
-    const UInt16 unit = m_Text[i];
+    const UInt16 unit = Units()[i];
     if (caseMode != 1 && caseMode != 2)
         return unit;
     const char byte = char(unit & 0xFF);
@@ -101,8 +115,9 @@ float TextLayout::MeasureLine(size_t start, size_t& outEnd) const
     const Font& font = *GetFont();
     float committed = 0.0f;
     float pending = 0.0f;
+    const size_t length = GetTextLength();
     size_t i = start;
-    for (; i < m_Text.size(); ++i)
+    for (; i < length; ++i)
     {
         const UInt16 c = GetCharacter(i);
         if (c == '\n')
@@ -127,16 +142,17 @@ float TextLayout::GetLineHeight() const
     return font != nullptr ? lineSpacing * font->GetLineSpacingForSize(fontSize) * characterSize : 0.0f;
 }
 
-TextLayout::Block TextLayout::MeasureBlock(std::vector<float>* lineWidths) const
+TextLayout::Block TextLayout::MeasureBlock(float* lineWidths) const
 {
     float widest = 0.0f;
     int lines = 0;
-    for (size_t start = 0; start < m_Text.size();)
+    const size_t length = GetTextLength();
+    for (size_t start = 0; start < length;)
     {
         size_t end;
         const float width = MeasureLine(start, end);
-        if (lineWidths != nullptr)
-            lineWidths->push_back(width);
+        if (lineWidths != nullptr && size_t(lines) < kKeptLineWidths)
+            lineWidths[lines] = width;
         widest = std::max(widest, width);
         ++lines;
         start = end + 1;
@@ -174,9 +190,11 @@ void TextLayout::Generate(TextVertex* vertices, UInt16* indices, int& outVertexC
         outBounds = AABB(Vector3f(0.0f, 0.0f, offsetZ), Vector3f(0.0f, 0.0f, 0.0f));
         return;
     }
-    font->PrepareText(m_Text.data(), int(m_Text.size()), fontSize, fontStyle);
-    std::vector<float> lineWidths;
-    const Block block = MeasureBlock(&lineWidths);
+    const UInt16* text = Units();
+    const size_t length = GetTextLength();
+    font->PrepareText(text, int(length), fontSize, fontStyle);
+    float lineWidths[kKeptLineWidths];
+    const Block block = MeasureBlock(lineWidths);
     size_t line = 0;
     outBounds = AABB(MinMaxAABB(Vector3f(block.x0, block.y0 - block.height, offsetZ),
                                 Vector3f(block.x0 + block.widest, block.y0, offsetZ)));
@@ -195,13 +213,15 @@ void TextLayout::Generate(TextVertex* vertices, UInt16* indices, int& outVertexC
     int vertexCount = 0;
     int indexCount = 0;
     // Quads past the 16-bit index range are not laid out.
-    const size_t count = std::min(m_Text.size(), kMaxLaidOutCodeUnits);
+    const size_t count = std::min(length, kMaxLaidOutCodeUnits);
     for (size_t i = 0; i < count; ++i)
     {
         const UInt16 c = GetCharacter(i);
         if (lineStart)
         {
-            const float width = line < lineWidths.size() ? lineWidths[line++] : 0.0f;
+            size_t lineEnd;
+            const float width = line < kKeptLineWidths ? lineWidths[line] : MeasureLine(i, lineEnd);
+            ++line;
             if (alignment == 1)
                 x += (block.widest - width) * 0.5f;
             else if (alignment == 2)
@@ -231,16 +251,16 @@ void TextLayout::Generate(TextVertex* vertices, UInt16* indices, int& outVertexC
             continue;
         }
 
-        Rectf vert, uv;
-        bool flipped;
-        font->LookupGlyph(c, fontSize, fontStyle, vert, uv, flipped);
+        Font::GlyphMetrics glyph;
+        font->LookupGlyphAndAdvance(c, fontSize, fontStyle, glyph);
+        Rectf& vert = glyph.vert;
         vert.x *= characterSize;
         vert.y *= characterSize;
         vert.width *= characterSize;
         vert.height *= characterSize;
         if (kerning && i > 0)
         {
-            if (const Font::KerningEntry* pair = font->FindKerningPair(m_Text[i - 1], m_Text[i]))
+            if (const Font::KerningEntry* pair = font->FindKerningPair(text[i - 1], text[i]))
                 x += characterSize * pair->second;
         }
         if (x > rightLimit)
@@ -256,14 +276,14 @@ void TextLayout::Generate(TextVertex* vertices, UInt16* indices, int& outVertexC
         quad[2].position = Vector3f(Snap(right, snap), Snap(bottom, snap), z);
         quad[3].position = Vector3f(Snap(left, snap), Snap(bottom, snap), z);
         Vector2f corners[4];
-        WriteGlyphUVs(corners, uv, flipped);
+        WriteGlyphUVs(corners, glyph.uv, glyph.flipped);
         for (int k = 0; k < 4; ++k)
             quad[k].uv = corners[k];
         WriteGlyphIndices(indices + indexCount, UInt16(vertexCount));
         vertexCount += 4;
         indexCount += 6;
 
-        x += characterSize * extraSpacing + font->GetAdvance(c, fontSize, fontStyle) * characterSize;
+        x += characterSize * extraSpacing + glyph.advance * characterSize;
         if (snap)
             x = std::floor(x + 0.5f);
     }

@@ -53,8 +53,12 @@ public:
     Font* GetFont() const;
     // Invalid UTF-8 leaves the text empty, with one error naming owner.
     void SetText(const std::string& utf8, const Object* owner = nullptr);
-    void SetText(const UInt16* units, size_t count) { m_Text.assign(units, units + count); }
-    const std::vector<UInt16>& GetText() const { return m_Text; }
+    void SetText(const UInt16* units, size_t count);
+    // Lays out the caller's units without copying them; they must stay
+    // unchanged while the layout is used (a text drawn every frame lends
+    // its converted text, so drawing allocates nothing).
+    void UseText(const UInt16* units, size_t count);
+    size_t GetTextLength() const { return m_LentText != nullptr ? m_LentLength : m_OwnedText.size(); }
 
     float GetLineHeight() const;
     AABB ComputeBounds() const;
@@ -72,10 +76,18 @@ private:
     {
         float x0, y0, widest, height;
     };
-    // The block's size and origin; each line's width goes to lineWidths when given.
-    Block MeasureBlock(std::vector<float>* lineWidths) const;
+    // The widths of the first lines are kept while the block is measured;
+    // a longer text measures its later lines again when it places them.
+    static constexpr size_t kKeptLineWidths = 32;
+    // The block's size and origin; the first lines' widths go to lineWidths when given.
+    Block MeasureBlock(float* lineWidths) const;
 
-    std::vector<UInt16> m_Text;
+    const UInt16* Units() const { return m_LentText != nullptr ? m_LentText : m_OwnedText.data(); }
+
+    // The text laid out: units lent by the caller, else the owned copy.
+    std::vector<UInt16> m_OwnedText;
+    const UInt16* m_LentText = nullptr;
+    size_t m_LentLength = 0;
     Font* m_Font = nullptr;
 };
 

@@ -161,7 +161,7 @@ void TextMesh::ApplyToMesh()
     layout.fontStyle = m_FontStyle;
     layout.tabSize = m_TabSize * font->GetTabUnit() * layout.characterSize;
 
-    const size_t units = layout.GetText().size();
+    const size_t units = layout.GetTextLength();
     std::vector<TextVertex> vertices(units * 4);
     std::vector<UInt16> indices(units * 6);
     int vertexCount = 0;

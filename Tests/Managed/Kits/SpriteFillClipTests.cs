@@ -62,6 +62,34 @@ namespace KestromUIKit.Tests
                      SpriteGeometry.FilledUVs(s_Frame, keepQuarterHeight, s_Whole, 1f, 1f, 1f, 1f));
         }
 
+        // Filled and clipped (a progress bar cut by a scroll list's window):
+        // the texture shown is the part of the frame under the visible quad,
+        // as it lies under the whole quad, whichever edges fill and clip move.
+        [TestCase(1f, 0.6f, 1f, 1f, -0.5f, -5f, 10f, 10f, TestName = "fill from the left, clip the left")]
+        [TestCase(1f, 0.6f, 1f, 1f, -5f, -5f, 4.9f, 10f, TestName = "fill from the left, clip the right")]
+        [TestCase(0.6f, 1f, 1f, 1f, 0f, -5f, 10f, 10f, TestName = "fill from the right, clip the left")]
+        [TestCase(0.6f, 1f, 1f, 1f, -5f, -5f, 5.5f, 10f, TestName = "fill from the right, clip the right")]
+        [TestCase(1f, 1f, 0.6f, 1f, -5f, -5f, 10f, 5f, TestName = "fill from the bottom, clip the top")]
+        [TestCase(1f, 1f, 0.6f, 1f, -5f, -0.5f, 10f, 10f, TestName = "fill from the bottom, clip the bottom")]
+        [TestCase(1f, 1f, 1f, 0.6f, -5f, 0f, 10f, 10f, TestName = "fill from the top, clip the bottom")]
+        [TestCase(1f, 1f, 1f, 0.6f, -5f, -5f, 10f, 5.5f, TestName = "fill from the top, clip the top")]
+        public void AFilledAndClippedQuadShowsTheFrameUnderIt(float keepFromRight, float keepFromLeft,
+                                                              float keepFromBottom, float keepFromTop, float x, float y,
+                                                              float w, float h)
+        {
+            Vector2 fillTopLeft = new Vector2(keepFromRight, keepFromBottom);
+            Vector2 fillBottomRight = new Vector2(keepFromLeft, keepFromTop);
+            SpriteGeometry.Fill(ref m_TopLeft, ref m_BottomRight, fillTopLeft, fillBottomRight);
+            Clip(new Rect(x, y, w, h));
+            // The whole quad spans -1 to 1 on both axes.
+            AreEqual(new Rect(s_Frame.x + s_Frame.width * (m_TopLeft.x + 1f) / 2f,
+                              s_Frame.y + s_Frame.height * (m_BottomRight.y + 1f) / 2f,
+                              s_Frame.width * (m_BottomRight.x - m_TopLeft.x) / 2f,
+                              s_Frame.height * (m_TopLeft.y - m_BottomRight.y) / 2f),
+                     SpriteGeometry.FilledUVs(s_Frame, fillTopLeft, fillBottomRight, m_ClipLeft, m_ClipRight,
+                                              m_ClipTop, m_ClipBottom));
+        }
+
         [Test]
         public void ACoveringClipKeepsEveryFractionAndTheQuad()
         {

@@ -144,6 +144,39 @@ private:
     std::vector<uint64_t> m_Deadlines;
 };
 
+// A call batch holds the mixer still through every call inside it, nested
+// batches and DSP locks included, and lets it go at its end (were a hold
+// left behind, the mixer would never advance again and the wait would not end).
+TEST(AudioKitThreads, ACallBatchHoldsTheMixerUntilItsEnd)
+{
+    InstantClock clock;
+    AudioKitOptions options;
+    options.clock = &clock;
+    options.blockFrames = 256;
+    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
+    ASSERT_EQ(kAudioOK, kit->SetOutputNoSound());
+    ASSERT_EQ(kAudioOK, kit->Init(4, 0, AudioDriverRecord()));
+    while (Clock(*kit) == 0)
+        kit->Update();
+
+    kit->BeginCallBatch();
+    const uint64_t held = Clock(*kit);
+    kit->BeginCallBatch();
+    EXPECT_EQ(kAudioOK, kit->LockDSP());
+    EXPECT_EQ(kAudioOK, kit->Update());
+    EXPECT_EQ(kAudioOK, kit->UnlockDSP());
+    kit->EndCallBatch();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(kAudioOK, kit->Update());
+    EXPECT_EQ(held, Clock(*kit));
+    kit->EndCallBatch();
+
+    while (Clock(*kit) == held)
+        kit->Update();
+    EXPECT_EQ(kAudioErrInvalidParam, kit->UnlockDSP()) << "an unlock without its lock";
+    kit->Close();
+}
+
 TEST(AudioKitThreads, NoSoundOutputDiscardsEachBlockAtItsRealTimeDeadline)
 {
     DeadlineRecorder clock;

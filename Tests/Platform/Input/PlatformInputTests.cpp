@@ -37,7 +37,7 @@ public:
     bool IsKeyboardShowing() override { return keyboardShowing; }
     void OnKeyboardText(const std::string& text) override { typed += text; }
     void OnKeyboardReturn() override { ++returns; }
-    void OnLifeCycle(const std::string& event) override { lifeCycle.push_back(event); }
+    void OnLifeCycle(LifeCycleEvent event) override { lifeCycle.push_back(GetLifeCycleEventName(event)); }
 
     std::vector<TouchCall> touches;
     std::vector<std::array<float, 4>> samples;
@@ -256,11 +256,31 @@ TEST(ScriptedInputSource, MalformedLinesAreRefusedWithTheirNumber)
         {"{\"frame\": 1}", "line 1: needs exactly one of"},
         {"{\"frame\": 1, \"orientation\": 2, \"lifecycle\": \"x\"}", "line 1: needs exactly one of"},
         {"{\"frame\": 1, \"orientation\": 9}", "line 1: \"orientation\" must be an integer from 1 to 4"},
-        {"{\"frame\": 1, \"touch\": {\"id\": 1, \"phase\": \"hover\", \"position\": [1, 2]}}", "line 1: \"phase\""},
-        {"{\"frame\": 1, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [1]}}", "line 1: \"position\""},
+        {"{\"frame\": 1, \"touch\": {\"id\": 1, \"phase\": \"hover\", \"position\": [1, 2]}}",
+         "line 1: \"phase\""},
+        {"{\"frame\": 1, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [1]}}",
+         "line 1: \"position\""},
         {"{\"frame\": 1, \"acceleration\": [0, \"a\", 0]}", "line 1: \"acceleration\""},
         {"{\"frame\": 1, \"keyboard\": \"enter\"}", "line 1: \"keyboard\""},
-        {"{\"frame\": 1, \"lifecycle\": 3}", "line 1: \"lifecycle\""},
+        {"{\"frame\": 1, \"lifecycle\": 3}",
+         "line 1: \"lifecycle\" must be one of \"applicationWillResignActive\", "},
+        // A misspelt event would be dropped while the play goes on as if it happened.
+        {"{\"frame\": 1, \"lifecycle\": \"applicationDidBecomeActiv\"}",
+         "line 1: \"lifecycle\" must be one of \"applicationWillResignActive\", "
+         "\"applicationDidBecomeActive\", "
+         "\"applicationWillTerminate\", \"applicationDidReceiveMemoryWarning\", "
+         "\"applicationWillEnterForeground\", "
+         "\"applicationDidEnterBackground\""},
+        {"{\"frame\": 1, \"lifecycle\": \"\"}", "line 1: \"lifecycle\" must be one of"},
+        // Numbers a float cannot hold would reach the game as infinities.
+        {"{\"frame\": 1, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [1e39, 2]}}",
+         "line 1: \"position\" must be an array of 2 finite numbers within the range of a float"},
+        {"{\"frame\": 1, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [1, -1e999]}}",
+         "line 1: not a JSON object ([json.exception.out_of_range.406] number overflow parsing '-1e999')"},
+        {"{\"frame\": 1, \"acceleration\": [0, -3.5e38, 0]}",
+         "line 1: \"acceleration\" must be an array of 3 finite"},
+        {"{\"frame\": 1, \"acceleration\": [1e300, 0, 0]}",
+         "line 1: \"acceleration\" must be an array of 3 finite"},
         {"{\"frame\": 1, \"tap\": [1, 2]}", "line 1: unknown kind \"tap\""},
         {"{\"frame\": 1, \"orientation\": 2, \"tap\": 1}", "line 1: unknown kind \"tap\""},
     };

@@ -122,6 +122,30 @@ TEST_F(PhysicsKitTest, DampingAndTheAngularSpeedLimitActEveryStep)
     EXPECT_NEAR(7.0f, body->GetAngularVelocity().y, 1e-4f);
 }
 
+// The bodies' solver iteration count reaches Bullet: a stack of boxes
+// solved once a step sinks into itself, solved thirty times it stands.
+TEST_F(PhysicsKitTest, TheSolverIterationCountDecidesHowFirmAStackStands)
+{
+    auto topOfStack = [this](int iterations) {
+        std::vector<Actor*> stack;
+        for (int level = 0; level < 8; ++level)
+        {
+            stack.push_back(MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(0, 0.5f + float(level), 0), true));
+            stack.back()->SetSolverIterationCount(iterations);
+        }
+        Run(30);
+        const float top = stack.back()->GetGlobalPose().position.y;
+        for (Actor* box : stack)
+            m_Scene->ReleaseActor(box);
+        return top;
+    };
+    MakeFloor();
+    const float solvedOnce = topOfStack(1);
+    const float solvedOften = topOfStack(30);
+    EXPECT_GT(solvedOften - solvedOnce, 0.05f) << solvedOnce << " against " << solvedOften;
+    EXPECT_NEAR(7.5f, solvedOften, 0.05f);
+}
+
 TEST_F(PhysicsKitTest, RefusalsAreReportedAndChangeNothing)
 {
     Actor* wall = MakeFloor();
@@ -158,6 +182,20 @@ TEST_F(PhysicsKitTest, RefusalsAreReportedAndChangeNothing)
     EXPECT_FLOAT_EQ(-9.81f, m_Scene->GetGravity().y);
 }
 
+TEST_F(PhysicsKitTest, ASecondCreateSharesTheSdkUntilTheLastRelease)
+{
+    m_Sdk->SetParameter(kParamMaxAngularVelocity, 3.0f);
+    Sdk* second = Sdk::Create(Sdk::kVersion, &m_Errors);
+    EXPECT_EQ(m_Sdk, second);
+    second->Release();
+    // The fixture's reference still holds the SDK and its scene.
+    MakeFloor();
+    EXPECT_EQ(1, m_Scene->GetActorCount());
+    Sdk* again = Sdk::Create(Sdk::kVersion, &m_Errors);
+    EXPECT_EQ(3.0f, again->GetParameter(kParamMaxAngularVelocity)) << "the same SDK, not a new one";
+    again->Release();
+}
+
 TEST_F(PhysicsKitTest, ARayOfFltMaxIsClippedToTheSceneAndStillHits)
 {
     MakeFloor(4);
@@ -172,7 +210,8 @@ TEST_F(PhysicsKitTest, ARayOfFltMaxIsClippedToTheSceneAndStillHits)
 
 // A ball of radius 0.1 shot at 200 m/s (4 m a step) at a 0.1 m plate: it
 // tunnels without continuous collision; with a skeleton it stops at a
-// static plate, and at a body's plate only when its shape asks for bodies.
+// static plate, and at a body's plate only when its shape asks for bodies
+// (then pushing the plate on, never passing it).
 TEST_F(PhysicsKitTest, ContinuousCollisionSweepsAgainstStaticShapesAndOnRequestBodies)
 {
     m_Scene->SetGravity(Vector3f(0, 0, 0));
@@ -205,7 +244,8 @@ TEST_F(PhysicsKitTest, ContinuousCollisionSweepsAgainstStaticShapesAndOnRequestB
         Actor* bullet = MakeActor({ball}, Vector3f(x + 0.5f, 0, 0), true);
         bullet->SetLinearVelocity(Vector3f(200.0f, 0, 0));
         Run(3);
-        EXPECT_EQ(testCase.stopped, bullet->GetGlobalPose().position.x < x + 5.0f) << testCase.what;
+        EXPECT_EQ(testCase.stopped, bullet->GetGlobalPose().position.x < plate->GetGlobalPose().position.x)
+            << testCase.what;
         m_Scene->ReleaseActor(bullet);
         m_Scene->ReleaseActor(plate);
         if (ball.ccdSkeleton != nullptr)
@@ -348,7 +388,7 @@ TEST_F(PhysicsKitTest, AMixedStackHashesToItsPinnedValueEveryTime)
     uint64_t first = SimulateMixedStack(*m_Sdk);
     uint64_t second = SimulateMixedStack(*m_Sdk);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(0x8c7c146f503c6194ull, first) << std::hex << first;
+    EXPECT_EQ(0xec838e2de099bf9eull, first) << std::hex << first;
 }
 
 TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinnedValue)
@@ -356,7 +396,7 @@ TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinn
     uint64_t first = SimulateMixedStack(*m_Sdk, true);
     uint64_t second = SimulateMixedStack(*m_Sdk, true);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(0x3eae26539e7f9564ull, first) << std::hex << first;
+    EXPECT_EQ(0xfc10b2949bfab936ull, first) << std::hex << first;
 }
 
 // ---- Reports ----------------------------------------------------------------------------------------

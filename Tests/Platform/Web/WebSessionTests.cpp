@@ -129,18 +129,25 @@ TEST_F(WebSessionTest, AQuietServerTimesOutAfterTheIdleTime)
 }
 
 // A scripted play's frame starts only once the requests before it ended:
-// the shared session is pumped until each has, a slow one included.
+// the shared session is pumped until each has, a slow one included. A
+// silent server is ended by the idle time; one that sends a byte now and
+// then is never idle, and is ended by the deadline.
 TEST_F(WebSessionTest, PumpingUntilIdleEndsEveryTransferOfTheSharedSession)
 {
     WebSessionOptions options;
     options.idleTimeoutSeconds = 0.3;
+    options.totalTimeoutSeconds = 0.6;
     ResetWebSession(options);
-    Recorder quiet, answered;
+    Recorder quiet, trickled, answered;
     GetWebSession().Start(Get(server.Url("/hang")), &quiet);
+    GetWebSession().Start(Get(server.Url("/trickle")), &trickled);
     GetWebSession().Start(Get(server.Url("/ok")), &answered);
     PumpWebSessionUntilIdle();
     EXPECT_TRUE(quiet.failed);
     EXPECT_EQ(quiet.error, "The request timed out.");
+    EXPECT_TRUE(trickled.failed);
+    EXPECT_EQ(trickled.error, "The request did not end within its deadline.");
+    EXPECT_FALSE(trickled.body.empty());
     EXPECT_TRUE(answered.finished);
     EXPECT_EQ(answered.body, "hello");
     EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
@@ -162,6 +169,31 @@ TEST_F(WebSessionTest, LargeBodiesArriveWholeWithAndWithoutALength)
             pattern = static_cast<unsigned char>(r.body[i]) == (i & 0xff);
         EXPECT_TRUE(pattern);
     }
+}
+
+// However much has arrived, one pump hands over at most a megabyte (whole
+// chunks), so a frame never pays for a whole download; the body still
+// arrives whole and in order, its end after its last byte.
+TEST_F(WebSessionTest, APumpHandsOverAtMostAMegabyte)
+{
+    const int64_t size = 16 << 20;
+    Recorder r;
+    r.transfer = session.Start(Get(server.Url("/big?n=" + std::to_string(size) + "&length=1")), &r);
+    // Loopback outruns the pumps: megabytes wait in the queue at most of them.
+    while (!r.Ended())
+    {
+        ASSERT_TRUE(session.WaitForEvents(60.0));
+        const size_t before = r.body.size();
+        session.Pump();
+        EXPECT_LE(r.body.size() - before, size_t(1) << 20);
+    }
+    ASSERT_TRUE(r.finished) << r.error;
+    ASSERT_EQ(static_cast<int64_t>(r.body.size()), size);
+    bool pattern = true;
+    for (size_t i = 0; i < r.body.size() && pattern; i += 4093)
+        pattern = static_cast<unsigned char>(r.body[i]) == (i & 0xff);
+    EXPECT_TRUE(pattern);
+    EXPECT_GE(r.dataEvents, int(size >> 17));
 }
 
 // A limited body arrives whole up to its limit; a longer one, announced or
@@ -190,6 +222,22 @@ TEST_F(WebSessionTest, ABodyPastItsLimitEndsOneBytePastIt)
         if (!c.finished)
             EXPECT_EQ(r.error, "The body is larger than its limit.") << c.path;
     }
+    EXPECT_EQ(session.GetActiveTransferCount(), 0u);
+}
+
+// The worker may take a transfer and its first bytes before a limit made
+// right after the start reaches it; the limit still bounds what the
+// delegate hears before its first pump.
+TEST_F(WebSessionTest, ALimitMadeBeforeTheFirstPumpBoundsBytesAlreadyReceived)
+{
+    Recorder r;
+    r.transfer = session.Start(Get(server.Url("/big?n=8000000&length=0")), &r);
+    ASSERT_TRUE(session.WaitForEvents(60.0));
+    session.LimitBody(r.transfer, 4096);
+    ASSERT_TRUE(PumpUntilEnded(session, r));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.error, "The body is larger than its limit.");
+    EXPECT_EQ(r.body.size(), 4097u);
     EXPECT_EQ(session.GetActiveTransferCount(), 0u);
 }
 

@@ -123,6 +123,19 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             closed_event(query["id"]).set()
 
+    def route_trickle(self, query):
+        # One byte every few hundredths of a second, never idle and never done.
+        self.send_response(200)
+        self.send_header("Content-Length", str(1 << 20))
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"t")
+                self.wfile.flush()
+                threading.Event().wait(0.02)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
+
     def route_endless(self, query):
         # A body without a length that never ends, until the client closes.
         self.send_response(200)

@@ -21,7 +21,8 @@ protected:
         std::string error;
         EXPECT_TRUE(source.LoadFile(path, error)) << error;
         ShellInputDelegate delegate;
-        delegate.lifeCycle = [this](const std::string& event) { m_LifeCycle.push_back(event); };
+        delegate.lifeCycle = [this](LifeCycleEvent event)
+        { m_LifeCycle.push_back(GetLifeCycleEventName(event)); };
         std::vector<std::string> seen;
         for (int frame = 1; frame <= frames; ++frame)
         {

@@ -207,6 +207,33 @@ TEST(AnimationCurve, EvaluateCachesConstantAndRepeatedIntervals)
     EXPECT_EQ(start + 2, Computations());
 }
 
+// A repeated period is shifted by a rounded offset: its cached interval
+// could end one float step inside the keys (before them) or begin one step
+// inside (after them), and answer the next time there from the wrong period.
+TEST(AnimationCurve, ARepeatedPeriodNeverAnswersForTimesInsideTheKeys)
+{
+    struct Case
+    {
+        const char* what;
+        float firstKey, lastKey;
+        float wrappedTime, insideTime, expected;
+    };
+    const Case cases[] = {
+        {"pre-wrap loop, then the first key", 0.1f, 1.0f, 0.09f, 0.1f, 0.0f},
+        {"post-wrap loop, then just before the last key", 0.1f, 1.3f, 2.1001f, std::nextafter(1.3f, 0.0f), 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationCurve curve;
+        const Keyframe keys[2] = {Keyframe(c.firstKey, 0), Keyframe(c.lastKey, 1)};
+        curve.SetKeys(keys, 2);
+        curve.SetPreInfinity(kWrapModeLoop);
+        curve.SetPostInfinity(kWrapModeLoop);
+        curve.Evaluate(c.wrappedTime);
+        EXPECT_NEAR(c.expected, curve.Evaluate(c.insideTime), 1e-4f) << c.what;
+    }
+}
+
 TEST(AnimationCurve, EvaluateEdgeCases)
 {
     AnimationCurve empty;

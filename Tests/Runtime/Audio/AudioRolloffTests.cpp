@@ -76,6 +76,25 @@ TEST_F(AudioRolloffTest, CallbackKeepsEachModesValuesUnclamped)
     }
 }
 
+// A distance curve holds its end values whatever its wrap modes say: a
+// looping or ping-ponging curve does not start again beyond its last key.
+TEST_F(AudioRolloffTest, ACustomCurveHoldsItsEndsWhateverItsWrapModes)
+{
+    StartManager();
+    AudioSource& source = AddAt<AudioSource>(Vector3f(0, 0, 0));
+    source.SetRolloffMode(AudioSource::kRolloffCustom);
+    Keyframe keys[] = {Keyframe(1.0f, 0.8f), Keyframe(5.0f, 0.2f)};
+    source.GetRolloffCurve().SetKeys(keys, 2);
+    for (int mode : {kWrapModeLoop, kWrapModePingPong})
+    {
+        source.GetRolloffCurve().SetPreInfinity(mode);
+        source.GetRolloffCurve().SetPostInfinity(mode);
+        EXPECT_FLOAT_EQ(0.2f, source.GetRolloffGain(5.0f)) << "at the last key, wrap mode " << mode;
+        EXPECT_FLOAT_EQ(0.2f, source.GetRolloffGain(7.0f)) << "beyond it, wrap mode " << mode;
+        EXPECT_FLOAT_EQ(0.8f, source.GetRolloffGain(0.5f)) << "before the first, wrap mode " << mode;
+    }
+}
+
 TEST_F(AudioRolloffTest, LogarithmicAtFourTimesTheMinimumIsTwelveDecibelsDown)
 {
     StartScene(AudioSource::kRolloffLogarithmic, 1.0f, 500.0f);

@@ -138,6 +138,45 @@ TEST_F(CharacterControllerTest, AStepBelowTheStepOffsetIsClimbedAndHitsNameTheCo
     EXPECT_TRUE(CharacterController::GetHitRecords().empty());
 }
 
+// Every step up to the step offset (0.3) is climbed whatever the skin: the
+// capsule comes down on the step's edge, whose tilted contact is no slope,
+// and with no skin it rises from the floor it rests on. A step well above
+// the offset is a wall.
+TEST_F(CharacterControllerTest, EveryStepUpToTheStepOffsetIsClimbedWhateverTheSkin)
+{
+    struct Case
+    {
+        float skin;
+        float stepHeight;
+        bool climbs;
+    };
+    const Case cases[] = {{0.08f, 0.1f, true},  {0.08f, 0.23f, true}, {0.08f, 0.26f, true}, {0.08f, 0.29f, true},
+                          {0.08f, 0.8f, false}, {0.0f, 0.1f, true},   {0.0f, 0.2f, true},   {0.0f, 0.29f, true},
+                          {0.0f, 0.8f, false}};
+    MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 60));
+    float lane = -25.0f;
+    for (const Case& c : cases)
+    {
+        MakeBox("Step", Vector3f(3, c.stepHeight * 0.5f, lane), Vector3f(2, c.stepHeight, 4));
+        CharacterController& character = MakeCharacter(Vector3f(0, 1.05f + c.skin, lane));
+        character.SetSkinWidth(c.skin);
+        character.Create(nullptr);
+        Vector3f end = Walk(character, 60);
+        if (c.climbs)
+        {
+            EXPECT_GT(end.x, 2.5f) << "skin " << c.skin << ", step " << c.stepHeight;
+            // On the step's top, within the skin width.
+            EXPECT_GT(end.y, 1.0f + c.stepHeight - 0.001f) << "skin " << c.skin << ", step " << c.stepHeight;
+            EXPECT_LT(end.y, 1.0f + c.stepHeight + c.skin + 0.001f) << "skin " << c.skin << ", step " << c.stepHeight;
+        }
+        else
+        {
+            EXPECT_LT(end.x, 2.0f - 0.5f) << "skin " << c.skin << ", step " << c.stepHeight;
+        }
+        lane += 6.0f;
+    }
+}
+
 // The kit refuses a negative skin width: logged, and the component simply
 // has no controller (nothing to write back, no move).
 TEST_F(CharacterControllerTest, AControllerTheKitRefusesLeavesTheComponentWithout)

@@ -25,7 +25,7 @@ protected:
     void Generate(const std::string& text)
     {
         m_Layout.SetText(text);
-        const size_t units = m_Layout.GetText().size();
+        const size_t units = m_Layout.GetTextLength();
         m_Vertices.assign(units * 4, TextVertex());
         m_Indices.assign(units * 6, 0);
         m_Layout.Generate(m_Vertices.data(), m_Indices.data(), m_VertexCount, m_IndexCount, m_Bounds);
@@ -73,6 +73,24 @@ TEST_F(TextLayoutTest, AlignmentPlacesLinesWithinTheWidest)
     EXPECT_FLOAT_EQ(GlyphLeft(2), 0 + 1);
     EXPECT_FLOAT_EQ(GlyphLeft(6), 5 + 1);
     EXPECT_FLOAT_EQ(m_Vertices[6 * 4].position.y, -32 - 2);
+}
+
+// Only the first lines' widths are kept while the block is measured; the
+// later ones are measured again as they are placed, to the same place.
+TEST_F(TextLayoutTest, AlignmentHoldsPastTheLinesWhoseWidthsAreKept)
+{
+    m_Layout.alignment = 2;
+    std::string text;
+    for (int line = 0; line < 40; ++line)
+        text += line % 2 == 0 ? "abc\n" : "a\n";
+    Generate(text + "ab");
+    for (int line : {0, 1, 31, 32, 33, 39})
+    {
+        SCOPED_TRACE(line);
+        const int first = (line / 2) * 6 + (line % 2 == 0 ? 0 : 4);
+        EXPECT_FLOAT_EQ(GlyphLeft(first), (line % 2 == 0 ? 0 : 20) + 1);
+    }
+    EXPECT_FLOAT_EQ(GlyphLeft(40 * 6 / 2), 10 + 1);
 }
 
 TEST_F(TextLayoutTest, TrailingSpacesHangPastTheRightEdge)
@@ -131,7 +149,7 @@ TEST_F(TextLayoutTest, HostileTextsFallBack)
 
     LogCapture log;
     m_Layout.SetText(std::string("ab\xC3"), m_Font);
-    EXPECT_TRUE(m_Layout.GetText().empty());
+    EXPECT_EQ(m_Layout.GetTextLength(), 0u);
     EXPECT_EQ(log.Count("not valid UTF-8"), 1);
 
     // Longer than 16-bit indexes reach: only the first 16383 units are laid out.

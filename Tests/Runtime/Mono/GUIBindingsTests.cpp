@@ -182,6 +182,34 @@ TEST_F(GUIBindings, ADetachedIDListRaisesAndALiveOneHandsOutIDs)
     EXPECT_EQ(EngineClass("IDList"), mono_object_get_class(windows));
 }
 
+// The copy buffer keeps what it is given: a zero character stays, a
+// character beyond U+FFFF stays whole, a lone surrogate half becomes U+FFFD.
+TEST_F(GUIBindings, TheCopyBufferKeepsEveryCharacter)
+{
+    struct Case
+    {
+        const char* what;
+        std::u16string given, readBack;
+    };
+    const Case cases[] = {
+        {"lone surrogate", u"a\xD800" u"b", u"a\xFFFD" u"b"},
+        {"zero character", std::u16string(u"a\0b", 3), std::u16string(u"a\0b", 3)},
+        {"pair beyond U+FFFF", u"x\U0001F600y", u"x\U0001F600y"},
+        {"empty", u"", u""},
+    };
+    for (const Case& c : cases)
+    {
+        void* copy[] = {mono_string_new_utf16(mono_domain_get(), reinterpret_cast<const mono_unichar2*>(c.given.data()),
+                                              int32_t(c.given.size()))};
+        InvokeEngine("GUIUtility", "set_systemCopyBuffer", 1, copy);
+        MonoString* back = reinterpret_cast<MonoString*>(InvokeEngine("GUIUtility", "get_systemCopyBuffer", 0, nullptr));
+        ASSERT_NE(nullptr, back) << c.what;
+        const std::u16string read(reinterpret_cast<const char16_t*>(mono_string_chars(back)),
+                                  size_t(mono_string_length(back)));
+        EXPECT_TRUE(read == c.readBack) << c.what;
+    }
+}
+
 TEST_F(GUIBindings, StateCallsReachTheGUIManagerShellAndConstants)
 {
     const bool madeManager = GetGUIManagerPtr() == nullptr;
@@ -204,12 +232,18 @@ TEST_F(GUIBindings, StateCallsReachTheGUIManagerShellAndConstants)
               MonoStringToCpp(reinterpret_cast<MonoString*>(InvokeEngine("GUIUtility", "get_systemCopyBuffer", 0, nullptr))));
 
     LogCapture log;
-    for (int index : {5, -1, 0})
+    for (int index : {5, -1, 1})
     {
         void* skin[] = {&index};
         EXPECT_EQ(nullptr, InvokeEngine("GUIUtility", "Internal_LoadSkin", 1, skin)) << index;
     }
-    EXPECT_TRUE(log.Contains("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"));
+    // Without the resource, the game skin is one made at run time.
+    int game = 0;
+    void* gameSkin[] = {&game};
+    MonoObject* standIn = InvokeEngine("GUIUtility", "Internal_LoadSkin", 1, gameSkin);
+    ASSERT_NE(nullptr, standIn);
+    EXPECT_EQ(EngineClass("GUISkin"), mono_object_get_class(standIn));
+    EXPECT_EQ(1, log.Count("The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!"));
     if (madeManager)
         CleanupGUIManager();
 }

@@ -10,6 +10,7 @@
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "Runtime/GUI/GUIClip.h"
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"

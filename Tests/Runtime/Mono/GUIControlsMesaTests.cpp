@@ -4,6 +4,9 @@
 // registers every class the demo's default resources hold, so it also
 // reads the game skin from them.
 
+// The fixture first, so that it compiles on its own: this source opens its batch.
+#include "Tests/Runtime/Mono/GUIControlsMesaFixture.h"
+
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
 
@@ -35,7 +38,6 @@
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Runtime/Camera/RenderLayers/GUILayerTestSupport.h"
 #include "Tests/Common/MadeObjects.h"
-#include "Tests/Runtime/Mono/GUIControlsMesaFixture.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace

@@ -13,6 +13,8 @@
 #include "Runtime/Export/iPhoneBindings.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/InputEvent.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
@@ -159,4 +161,26 @@ TEST_F(GUISlider, APressJumpsTheValueAndADragCarriesIt)
     DispatchAt(InputEvent::kMouseUp, 400.0f, 110.0f);
     DispatchAt(InputEvent::kMouseDrag, 90.0f, 110.0f);
     EXPECT_FLOAT_EQ(Value(), 1.0f) << "released";
+}
+
+// Without the game skin resource (its row in the resource table, no file
+// to read it from) the miss is reported once, and scripts draw with a live
+// skin made at run time whose scroll bars have a thickness.
+class GUIGameSkin : public ScriptComponentTest
+{
+};
+
+TEST_F(GUIGameSkin, AGameSkinThatDoesNotLoadIsReportedOnceAndALiveSkinStandsIn)
+{
+    const char* const missing = "The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!";
+    PathNamePersistentManager files(2);
+    GetBuiltinResourceManager().InitializeResources();
+    LogCapture log;
+    AddScript("GUISkinProbe");
+    TakeCalls();
+    GetGUIManager().Repaint();
+    EXPECT_EQ(TakeCalls(), "GUISkinProbe.live:GameSkin (made at run time):15:15:15");
+    GetGUIManager().Repaint();
+    EXPECT_EQ(TakeCalls(), "GUISkinProbe.live:GameSkin (made at run time):15:15:15") << "the same skin, kept";
+    EXPECT_EQ(1, log.Count(missing));
 }

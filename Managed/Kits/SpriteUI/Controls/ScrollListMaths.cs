@@ -68,19 +68,23 @@ public static class ScrollListMaths
     }
 
     // One frame of coasting: friction, the spring back past an end, and rest
-    // at a tiny speed. The caller then moves to fraction + speed.
+    // at a tiny speed. The caller then moves to fraction + speed. A long
+    // frame takes at most all the speed and all the overshoot: friction
+    // stops the row, never reverses it; the spring brings it to its end,
+    // never past it.
     public static void Coast(ref float fraction, ref float speed, float frameTime, float allowance)
     {
         float k = frameTime / StepSeconds;
-        speed -= speed * FrictionPerStep * k;
+        speed -= speed * Mathf.Min(FrictionPerStep * k, 1f);
+        float spring = Mathf.Min(SpringPerStep * k, 1f);
         if (fraction < 0f)
         {
-            fraction -= fraction * SpringPerStep * k;
+            fraction -= fraction * spring;
             speed *= Mathf.Clamp01(1f + Quotient(fraction, allowance));
         }
         else if (fraction > 1f)
         {
-            fraction -= (fraction - 1f) * SpringPerStep * k;
+            fraction -= (fraction - 1f) * spring;
             speed *= Mathf.Clamp01(1f - Quotient(fraction - 1f, allowance));
         }
         if (Mathf.Abs(speed) < RestSpeed)

@@ -59,13 +59,22 @@ namespace KestromUIKit.Tests
             Assert.AreEqual(damped, ScrollListMaths.DampedDragSpeed(speed, fraction, Allowance), 1e-6f);
         }
 
+        // A step of 0.166 s keeps six tenths of the speed and springs all the
+        // way back. A long frame (a pause, a level loading) bounds its step:
+        // friction stops a thrown row instead of reversing it, and the spring
+        // brings an overscrolled row to its end instead of past it.
         [TestCase(0.5f, 0.1f, 0.166f, 0.5f, 0.06f)]
         [TestCase(1.2f, 0f, 0.166f, 1f, 0f)]
         [TestCase(-0.2f, 0f, 0.166f, 0f, 0f)]
         [TestCase(0.5f, 0.1f, 0.083f, 0.5f, 0.08f)]
         [TestCase(-0.00005f, 0.0001f, 0.166f, 0f, 0f)]
-        public void CoastingKeepsSixTenthsAStepAndSpringsBack(float fraction, float speed, float frame,
-                                                              float restFraction, float restSpeed)
+        [TestCase(0.5f, 0.1f, 0.5f, 0.5f, 0f, TestName = "a half-second frame stops a thrown row")]
+        [TestCase(0.5f, -0.1f, 2f, 0.5f, 0f, TestName = "a two-second frame stops a row thrown back")]
+        [TestCase(1.2f, 0f, 2f, 1f, 0f, TestName = "a two-second frame springs to the far end, not past it")]
+        [TestCase(-0.2f, 0f, 2f, 0f, 0f, TestName = "a two-second frame springs to the start, not past it")]
+        [TestCase(1.1f, 0.05f, 0.5f, 1f, 0f, TestName = "a half-second frame past the end, thrown on")]
+        public void CoastingKeepsSixTenthsAStepAndSpringsBackNeverPastTheEnd(float fraction, float speed, float frame,
+                                                                             float restFraction, float restSpeed)
         {
             ScrollListMaths.Coast(ref fraction, ref speed, frame, Allowance);
             Assert.AreEqual(restFraction, fraction, 1e-6f);

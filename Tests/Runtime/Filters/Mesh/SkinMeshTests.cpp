@@ -47,12 +47,7 @@ struct SkinFixture
         info.vertexCount = vertexCount;
         info.outIsVBO = true;
     }
-    void Deform()
-    {
-        Matrix4x4f* owned = info.boneMatrices;
-        DeformSkinnedMesh(info);
-        info.boneMatrices = owned;
-    }
+    void Deform() { DeformSkinnedMesh(info); }
 };
 } // namespace
 

@@ -13,6 +13,21 @@ namespace ScriptingTests
         }
     }
 
+    // What a repaint pass sees of the skin it draws with: whether it is a
+    // live engine object, its name, and how thick its scroll bars are.
+    public class GUISkinProbe : MonoBehaviour
+    {
+        void OnGUI()
+        {
+            if (Event.current.type != EventType.Repaint)
+                return;
+            GUISkin skin = GUI.skin;
+            Callbacks.Add(this, (skin == null ? "gone" : "live") + ":" + skin.name + ":" +
+                                    skin.horizontalScrollbar.fixedHeight + ":" + skin.verticalScrollbar.fixedWidth +
+                                    ":" + skin.verticalScrollbarThumb.fixedWidth);
+        }
+    }
+
     // Three keyboard-focusable controls stacked down the screen.
     public class GUIThreeFocusable : MonoBehaviour
     {
