@@ -182,6 +182,7 @@ def shown(times_and_scales):
 # its run-up (20 fixed steps of 0.02 s), then the kick.
 RUN_UP = 0.8
 KICK_TIME = 1.2
+STRIDE = 0.08
 
 
 def launcher_roll():
@@ -214,7 +215,8 @@ def family_clips(name, mirrored, kind):
         # started at the tap, and the run controller kicks KICK_TIME later,
         # after its gesture wait and its run-up. So the clip leans back,
         # runs over the run-up and swings the front leg through the kick.
-        back, front = run_steps(KICK_TIME - RUN_UP, 0.08, 35, m)
+        # The steps stop a stride before the kick, so the swing starts after the last one.
+        back, front = run_steps(KICK_TIME - RUN_UP - STRIDE, STRIDE, 35, m)
         back = [(0, 0), (RUN_UP * 0.8, -30 * m), (RUN_UP, 0)] + [(t + RUN_UP, a) for t, a in back[1:]]
         front = [(0, 0), (RUN_UP * 0.8, 20 * m), (RUN_UP, 0)] + [(t + RUN_UP, a) for t, a in front[1:]]
         kick = front + [(KICK_TIME - 0.04, 0), (KICK_TIME + 0.04, 85 * m), (KICK_TIME + 0.3, 85 * m),

@@ -79,6 +79,11 @@ class CharacterContentTest(unittest.TestCase):
         self.assertGreaterEqual(length("Y", "M"), 1.1, "the catcher's throw event")
         for clip in clips.values():
             self.assertEqual(self.names["Clip" + clip["name"][4]], clip["fields"]["m_Name"], "named as GameNames says")
+            for listed in ("m_PositionCurves", "m_RotationCurves", "m_ScaleCurves"):
+                for curve in clip["fields"][listed]:
+                    times = [key["time"] for key in curve["curve"]["m_Curve"]]
+                    self.assertEqual(sorted(set(times)), times, "%s's keys of %s in time order, none twice"
+                                     % (clip["name"], curve["path"]))
 
     def test_the_kick_and_the_landing_move_their_limbs(self):
         sets = character_content.clip_sets()
