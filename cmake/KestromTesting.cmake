@@ -216,6 +216,8 @@ endfunction()
 # its failure is reported with its own output. Tests that need a fresh
 # process (a thing done once per process, a global state they must find
 # untouched) are named in ISOLATE and always run alone.
+# `ctest -R <test> -FS '.*'` runs a chosen test alone, without its program's
+# batch run.
 option(KESTROM_BATCH_TESTS "Run each test program's tests in one process first" ON)
 find_program(KESTROM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 
