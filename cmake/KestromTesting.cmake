@@ -279,14 +279,23 @@ function(kestrom_add_gtest name)
     endif()
     kestrom_test_launcher(launcher ${gl})
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR "${launcher}")
-    set(batch "")
+    # Property and value pairs: an empty value would vanish from the list
+    # and pair the rest wrongly, so an empty environment is left out.
+    set(properties LABELS "${ARG_LABEL}" TIMEOUT 300)
+    list(LENGTH ARG_ENVIRONMENT variables)
+    if(variables GREATER 1)
+        message(FATAL_ERROR "kestrom_add_gtest(${name}): one ENVIRONMENT variable at most "
+            "(the discovered tests' properties are one list)")
+    elseif(ARG_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
     if(KESTROM_BATCH_TESTS)
         kestrom_add_test_batches(${name} ${ARG_LABEL} "${launcher}" ${ARG_SHARES} "${ARG_ISOLATE}"
             "${ARG_ENVIRONMENT}")
-        set(batch FIXTURES_REQUIRED ${name}.batch)
+        list(APPEND properties FIXTURES_REQUIRED ${name}.batch)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300 ${batch})
+        PROPERTIES ${properties})
 endfunction()
