@@ -32,6 +32,8 @@ import os
 
 import cached_files
 import character_content
+import painting
+import ui_content
 
 from effects_content import add_to_level
 
@@ -134,12 +136,16 @@ def assets():
             "vertices": [xyz(-0.5, -0.5, 0), xyz(0.5, -0.5, 0), xyz(0.5, 0.5, 0), xyz(-0.5, 0.5, 0)],
             "uv": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}, {"x": 0, "y": 1}],
             "submeshes": [{"triangles": [0, 2, 1, 0, 3, 2], "strip": False}]}},
+        {"name": "DialHandMesh", "class": "Mesh", "fields": {"m_Name": "DialHandMesh"}, "build": {
+            "vertices": [xyz(-0.5, 0, 0), xyz(0.5, 0, 0), xyz(0.5, 1, 0), xyz(-0.5, 1, 0)],
+            "uv": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}, {"x": 0, "y": 1}],
+            "submeshes": [{"triangles": [0, 2, 1, 0, 3, 2], "strip": False}]}},
     ]
 
 
-def quad(name, material_name, position, scale):
+def quad(name, material_name, position, scale, mesh="WidgetQuad"):
     return {"name": name, "position": list(position), "scale": list(scale), "components": [
-        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "WidgetQuad"}}},
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": mesh}}},
         {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material_name}]}}]}
 
 
@@ -156,14 +162,14 @@ def burst_template(name, colour):
                                                  "colorAnimation[3]": {"rgba": colour},
                                                  "colorAnimation[4]": {"rgba": colour & 0x00FFFFFF},
                                                  "damping": 0.8}},
-        {"class": "ParticleRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "WidgetTint"}]}},
+        {"class": "ParticleRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "BurstDot"}]}},
     ]}
 
 
 def lamp(index):
     radians = math.radians(90.0 + LAMP_DEGREES * (index + 0.5))
     position = (LAMP_RADIUS * math.cos(radians), LAMP_RADIUS * math.sin(radians), -0.01)
-    return quad("Lamp %d" % index, "WidgetTint", position, (0.15, 0.15, 1))
+    return quad("Lamp %d" % index, "DialLamp", position, (0.24, 0.24, 1))
 
 
 def dial_fields(path):
@@ -198,12 +204,14 @@ def prefabs():
                                                     "m_audioClip": {"asset": "Cue14"}, "Loop": True}},
                 {"script": "TimerDial", "fields": dial_fields("InkDial")},
             ],
-            "children": [quad("Dial Needle", "WidgetTint", (0, 0.5, -0.02), (0.1, 1.0, 1))] +
+            # The hand turns about the dial's middle, its foot.
+            "children": [quad("Dial Needle", "DialNeedle", (0, 0, -0.02), (0.18, 1.1, 1), mesh="DialHandMesh"),
+                         quad("Dial Face", "DialFace", (0, 0, 0.02), (2.9, 2.9, 1))] +
                         [lamp(index) for index in range(LAMPS)] + [{
                             "name": "Ink Meter", "position": [2.0, 0, 0],
                             "components": [{"script": "InkMeter"}],
-                            "children": [quad("$GlowChild", "WidgetUnlit", (0, 0, 0), (0.4, 3.0, 1)),
-                                         quad("$MeterFlashChild", "WidgetTint", (0, 0, -0.01), (0.6, 3.2, 1))],
+                            "children": [quad("$GlowChild", "InkBar", (0, 0, 0), (0.45, 3.0, 1)),
+                                         quad("$MeterFlashChild", "MeterFrame", (0, 0, -0.01), (0.8, 3.4, 1))],
                         }],
         }, "$MenuLayerName"),
     }
@@ -230,9 +238,66 @@ def add_to(content, names, fail):
     document = os.path.join(folder, "drawing.json")
     content.merge_named(document, "prefabs", prefabs(), content.prefabs)
     content.assets.extend((document, made) for made in assets())
+    add_widget_pictures(content, fail)
     add_to_level(content, names["GameLevel"], [{"name": "PathDrawer", "prefab": "PathDrawer"},
                                                {"name": "PathBurst", "prefab": "PathBurst"}], document)
     add_dial(content, names, fail)
+
+
+# The widgets' pictures: the ink column (unlit, so the dial's fading leaves
+# it shown), the meter's frame that flashes, the dial's face, lamps and
+# hand, and the burst's soft dots.
+INK_DARK = (20, 60, 170)
+INK_LIGHT = (90, 170, 255)
+
+
+def paint_ink_bar(fail, path, width, height):
+    canvas = painting.Canvas(width, height, fail=fail, path=path)
+    canvas.rectangle((0, 0, width, height), INK_DARK)
+    canvas.rectangle((width * 0.2, 0, width * 0.55, height), INK_LIGHT)
+    return canvas.finish()
+
+
+def paint_frame(fail, path, width, height):
+    canvas = painting.Canvas(width, height, fail=fail, path=path)
+    canvas.rounded((0, 0, width, height), width * 0.35, outline=(255, 255, 255), width=width * 0.16)
+    return canvas.finish()
+
+
+def paint_dial_face(fail, path, size):
+    canvas = painting.Canvas(size, size, fail=fail, path=path)
+    canvas.circle((size / 2.0, size / 2.0), size * 0.47, fill=(250, 245, 225), outline=(60, 50, 40),
+                  width=size * 0.05)
+    return canvas.finish()
+
+
+def paint_dot(fail, path, size, colour, outline):
+    canvas = painting.Canvas(size, size, fail=fail, path=path)
+    canvas.circle((size / 2.0, size / 2.0), size * 0.42, fill=colour, outline=outline, width=size * 0.1 if outline else 0)
+    return canvas.finish()
+
+
+def paint_hand(fail, path, width, height):
+    canvas = painting.Canvas(width, height, fail=fail, path=path)
+    canvas.polygon([(width * 0.5, 0), (width, height * 0.9), (width * 0.5, height), (0, height * 0.9)],
+                   fill=(210, 50, 40))
+    return canvas.finish()
+
+
+def add_widget_pictures(content, fail):
+    pictures = ui_content.Faces("drawing")
+    made = {
+        "InkBar": pictures.texture("Ink Bar", paint_ink_bar, (16, 64)),
+        "MeterFrame": pictures.texture("Meter Frame", paint_frame, (24, 96)),
+        "DialFace": pictures.texture("Dial Face", paint_dial_face, (96,)),
+        "DialLamp": pictures.texture("Dial Lamp", paint_dot, (16, (255, 210, 40), (120, 80, 20))),
+        "DialNeedle": pictures.texture("Dial Hand", paint_hand, (16, 64)),
+        "BurstDot": pictures.texture("Burst Dot", paint_dot, (16, (255, 255, 255), None)),
+    }
+    for name, picture in made.items():
+        shader = "UnlitTextureShader" if name == "InkBar" else "TexturedQuadShader"
+        pictures.assets[name] = material(name, shader, picture, None if name == "InkBar" else WHITE)
+    pictures.add_to(content, fail, painting.source_of(__file__))
 
 
 def add_dial(content, names, fail):

@@ -27,6 +27,8 @@ import os
 
 import cached_files
 import menu_content
+import painting
+import ui_content
 
 def blended_shader(comment, name, texture, blend):
     """An unlit shader of the texture times the vertex colour, both faces, no depth writes."""
@@ -117,6 +119,25 @@ def cache_folder():
                                      json.dumps(SHADERS, sort_keys=True))
 
 
+# A particle's soft dot, and the round glow of the auras and followers.
+SPARK = "Spark"
+GLOW = "Glow Disc"
+
+
+def paint_spark(fail, path, size):
+    canvas = painting.Canvas(size, size, fail=fail, path=path)
+    canvas.glow((size / 2.0, size / 2.0), size / 2.0, (255, 255, 255, 255), steps=16)
+    return canvas.finish()
+
+
+def paint_glow(fail, path, size):
+    """A bright rim fading into a softer middle and out past the rim."""
+    canvas = painting.Canvas(size, size, fail=fail, path=path)
+    canvas.glow((size / 2.0, size / 2.0), size / 2.0, (255, 255, 255, 200), steps=20)
+    canvas.circle((size / 2.0, size / 2.0), size * 0.36, outline=(255, 255, 255, 220), width=size * 0.05)
+    return canvas.finish()
+
+
 def paint_white_sheet(path, fail):
     Image, _ = cached_files.image_module(path, fail)
     cached_files.save_png(Image.new("RGBA", (4, 4), (255, 255, 255, 255)), path)
@@ -138,7 +159,7 @@ def assets():
          "fields": {"m_Name": "ParticleAdditive.shader", "m_Script": {"file": "Shaders/ParticleAdditive.shader"}}},
         {"name": "LabelTextShader", "class": "Shader",
          "fields": {"m_Name": "LabelText.shader", "m_Script": {"file": "Shaders/LabelText.shader"}}},
-        material("EffectMaterial", "ParticleAdditiveShader"),
+        material("EffectMaterial", "ParticleAdditiveShader", texture=SPARK + " Picture"),
         {"name": "LabelFontPage", "class": "Texture2D", "fields": {
             "m_Name": "LabelFontPage", "m_TextureFormat": 4, "m_MipMap": False,
             "m_TextureSettings": {"m_FilterMode": 1, "m_Aniso": 1, "m_MipBias": 0, "m_WrapMode": 1}}},
@@ -152,8 +173,10 @@ def assets():
         material("FaderMaterial", "TexturedQuadShader", texture="WhiteSheet", colour={"r": 0, "g": 0, "b": 0, "a": 1}),
         material("FaderClearMaterial", "TexturedQuadShader", texture="WhiteSheet",
                  colour={"r": 0, "g": 0, "b": 0, "a": 0}),
-        material("GlowMaterial", "TexturedQuadShader", texture="WhiteSheet",
-                 colour={"r": 1, "g": 0.85, "b": 0.3, "a": 0.6}),
+        material("ShadowMaterial", "TexturedQuadShader", texture=SPARK + " Picture",
+                 colour={"r": 0, "g": 0, "b": 0, "a": 0.45}),
+        material("GlowMaterial", "TexturedQuadShader", texture=GLOW + " Picture",
+                 colour={"r": 1, "g": 0.85, "b": 0.3, "a": 0.8}),
         {"name": "EffectQuad", "class": "Mesh", "fields": {"m_Name": "EffectQuad"}, "build": {
             "vertices": [xyz(-0.5, -0.5, 0), xyz(0.5, -0.5, 0), xyz(0.5, 0.5, 0), xyz(-0.5, 0.5, 0)],
             "uv": [{"x": 0, "y": 0}, {"x": 1, "y": 0}, {"x": 1, "y": 1}, {"x": 0, "y": 1}],
@@ -239,7 +262,7 @@ def play_objects():
     trail = {"name": "Speed Trail", "components": emitter(6, 0.2, 0.5, emit=True) + [{"script": "SpeedTrail"}]}
     follower = dict(quad("Speed Follower", "GlowMaterial", 2.0))
     follower["components"] = follower["components"] + [{"script": "SpeedFollower"}]
-    shadow = dict(quad("Body Shadow", "FaderMaterial", 1.2))
+    shadow = dict(quad("Body Shadow", "ShadowMaterial", 1.2))
     shadow["position"] = [0, 0.05, 2]
     shadow["components"] = shadow["components"] + [
         {"class": "Rigidbody", "fields": {"m_IsKinematic": True, "m_UseGravity": False}},
@@ -308,5 +331,9 @@ def add_to(content, names, fail):
         paint_white_sheet(os.path.join(folder, WHITE_SHEET), fail)
     document = os.path.join(folder, "effects.json")
     content.assets.extend((document, made) for made in assets())
+    pictures = ui_content.Faces("effects")
+    pictures.texture(SPARK, paint_spark, (32,))
+    pictures.texture(GLOW, paint_glow, (64,))
+    pictures.add_to(content, fail, painting.source_of(__file__))
     add_to_level(content, names["GameLevel"], play_objects(), document)
     add_faders(content, names, fail)

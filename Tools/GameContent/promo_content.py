@@ -10,8 +10,9 @@ else. Boot gets:
   - the exit, which hands over to the title screen;
   - two panels, landscape (a 30 x 20 view at 960 x 640) and portrait
     (13.3 x 20 at 640 x 960): the picture filling the view behind two
-    groups of three buttons, link, close and remind-later (the optional
-    third), group A for the display option's first mode, B for its second;
+    groups of three buttons, link ("Get it"), close (a cross) and
+    remind-later ("Later", the optional third), group A for the display
+    option's first mode, B for its second, mirrored;
   - the orientation keeper and the start check.
 
 The panels start inactive: the manager shows one when the campaign is due.
@@ -19,35 +20,26 @@ add_to(content, names, fail) adds them, after the menus' and the sounds'
 content (it draws with their quad, shader and clip).
 """
 
-from menu_content import camera, colour
+import painting
+import ui_content
+from menu_content import camera
 
 PICTURE_MATERIAL = "PromoPictureMaterial"
 CAMERA_Z = -10
 VIEW_HEIGHT = 20.0
 LANDSCAPE_WIDTH = 30.0
 PORTRAIT_WIDTH = VIEW_HEIGHT * 640 / 960
-BUTTON_COLOURS = {"Link": (0.20, 0.70, 0.30), "Close": (0.80, 0.25, 0.25), "Remind": (0.95, 0.80, 0.20)}
-GROUP_B_TINT = 0.6
-# Each group's buttons in the panel's order: link, close, then the optional remind-later.
+# Each group's buttons in the panel's order: link, close, then the optional
+# remind-later; each with its word and icon, in its colour.
 BUTTON_SCRIPTS = [("Link", "PromoLinkButton"), ("Close", "PromoCloseButton"), ("Remind", "PromoRemindButton")]
-
-
-def button_material_name(kind, group):
-    return "Promo%s%sMaterial" % (kind, group)
+BUTTON_LOOKS = {"Link": ("Get it", "gamepad", "green"), "Close": (None, "close", "red"),
+                "Remind": ("Later", "clock", "gold")}
 
 
 def assets():
-    made = [{"name": PICTURE_MATERIAL, "class": "Material", "fields": {
+    return [{"name": PICTURE_MATERIAL, "class": "Material", "fields": {
         "m_Name": PICTURE_MATERIAL + ".mat", "m_Shader": "TexturedQuadShader",
         "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": []}}}]
-    for kind, rgb in BUTTON_COLOURS.items():
-        for group, scale in (("A", 1.0), ("B", GROUP_B_TINT)):
-            name = button_material_name(kind, group)
-            made.append({"name": name, "class": "Material", "fields": {
-                "m_Name": name + ".mat", "m_Shader": "MenuColourShader",
-                "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": [
-                    {"first": {"name": "_Color"}, "second": colour([c * scale for c in rgb])}]}}})
-    return made
 
 
 def quad(name, material, position, scale, scripts=()):
@@ -59,28 +51,36 @@ def quad(name, material, position, scale, scripts=()):
 
 
 def button_places(width):
-    """Each group's (position, scale) per button kind: group B mirrors group A."""
+    """Each group's (position, size) per button kind: group B mirrors group A.
+    The link along the bottom, the close in the top corner, remind-later
+    above the link on the left; wide enough for their words in portrait too."""
     half_w, half_h = width / 2, VIEW_HEIGHT / 2
-    link = ((0, -half_h + 2.5, -1), (width * 0.3, 2.5, 1))
-    close = ((half_w - 1.5, half_h - 1.5, -1), (2, 2, 1))
-    remind = ((-half_w * 0.6, -half_h + 5.5, -1), (width * 0.25, 2, 1))
+    link = ((0, -half_h + 2.5, -1), (max(width * 0.3, 7.0), 2.5))
+    close = ((half_w - 1.5, half_h - 1.5, -1), (2, 2))
+    remind_width = min(width * 0.45, 6.0)
+    remind = ((-min(half_w * 0.6, half_w - remind_width / 2 - 0.4), -half_h + 5.5, -1), (remind_width, 2))
     group_a = {"Link": link, "Close": close, "Remind": remind}
     group_b = {kind: ((-p[0], p[1], p[2]), s) for kind, (p, s) in group_a.items()}
     return {"A": group_a, "B": group_b}
 
 
-def panel(name, width):
+def promo_button(faces, name, kind, script, position, size):
+    words, icon, tint = BUTTON_LOOKS[kind]
+    made = ui_content.button(faces, name, script, position, size[:2], word=words, icon=icon, colour=tint,
+                             fields={"viewCamera": "@Promo Camera#Camera", "managerHolder": "@Promo Manager"})
+    return ui_content.on_layer(made, "$PromoLayerName")
+
+
+def panel(faces, name, width):
     places = button_places(width)
     children = [quad("Picture", PICTURE_MATERIAL, (0, 0, 0), (width, VIEW_HEIGHT, 1))]
     groups = {}
     for group in ("A", "B"):
         paths = []
         for kind, script in BUTTON_SCRIPTS:
-            position, scale = places[group][kind]
+            position, size = places[group][kind]
             button = "%s %s" % (kind, group)
-            children.append(quad(button, button_material_name(kind, group), position, scale, [
-                {"script": script, "fields": {"viewCamera": "@Promo Camera#Camera",
-                                              "managerHolder": "@Promo Manager"}}]))
+            children.append(promo_button(faces, button, kind, script, position, size))
             paths.append("@%s/%s" % (name, button))
         groups[group] = paths
     # Inactive until the manager shows it: one panel, one group of buttons at a time.
@@ -90,7 +90,7 @@ def panel(name, width):
         "children": children}
 
 
-def boot_objects(names):
+def boot_objects(faces, names):
     return [
         {"name": "Promo Camera", "position": [0, 0, CAMERA_Z],
          "components": [camera(0, 1 << names["PromoLayer"], 2)]},
@@ -99,8 +99,8 @@ def boot_objects(names):
             "exitHolder": "@Promo Exit", "tapClip": {"asset": "Sound0"},
             "landscapePanel": "@Promo Landscape", "portraitPanel": "@Promo Portrait",
             "pictureMaterial": {"asset": PICTURE_MATERIAL}}}]},
-        panel("Promo Landscape", LANDSCAPE_WIDTH),
-        panel("Promo Portrait", PORTRAIT_WIDTH),
+        panel(faces, "Promo Landscape", LANDSCAPE_WIDTH),
+        panel(faces, "Promo Portrait", PORTRAIT_WIDTH),
         {"name": "Orientation Keeper", "components": [{"script": "OrientationKeeper"}]},
         # Reads the transition manager's just-started flag at launch.
         {"name": "Start Check", "components": [{"script": "StartCheck"}]},
@@ -118,4 +118,6 @@ def add_to(content, names, fail):
     path, entries = content.levels[level]
     if not isinstance(entries, list):
         fail(path, "level \"%s\" must be a list" % level)
-    entries.extend(boot_objects(names))
+    faces = ui_content.Faces("promo")
+    entries.extend(boot_objects(faces, names))
+    faces.add_to(content, fail, painting.source_of(__file__))

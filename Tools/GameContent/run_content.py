@@ -28,6 +28,10 @@ level another document or module made, its objects are appended).
 
 import character_content
 import menu_content
+import painting
+import palette
+import ui_content
+import world_art
 from effects_content import add_to_level
 
 # The levels a world transition loads, as GameNames constants.
@@ -44,12 +48,36 @@ STEP_TRAVEL = 1.6
 THINNEST_GROUND = 3.0
 
 
-def quad(name, kind, position=(0, 0, 0), scale=(1, 1, 1)):
-    made = character_content.sprite("BodyChild", kind, 0)
-    made["name"] = name
-    made["position"] = list(position)
-    made["scale"] = list(scale)
-    return made
+def quad(name, material, position=(0, 0, 0), scale=(1, 1, 1), mesh="MenuQuad"):
+    """A picture on a quad in the play."""
+    return {"name": name, "position": list(position), "scale": list(scale), "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": mesh}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}}]}
+
+
+class Pictures:
+    """The run's pictures as blended materials, painted once (world_art)."""
+
+    def __init__(self):
+        self.faces = ui_content.Faces("run")
+
+    def __call__(self, name, painter, *arguments):
+        return self.faces.picture(name, painter, arguments, mipmaps=True, shader="TexturedQuadShader")
+
+    def tiled(self, name, width, height, repeats):
+        """A mesh of the size whose texture repeats across it."""
+        mesh = "%s Mesh" % name
+        made = ui_content.quad_mesh(mesh, width, height)
+        made["build"]["uv"] = [{"x": 0, "y": 0}, {"x": repeats, "y": 0}, {"x": repeats, "y": 1}, {"x": 0, "y": 1}]
+        self.faces.assets.setdefault(mesh, made)
+        return mesh
+
+    def repeating(self, name, painter, *arguments):
+        """A picture that repeats along a tiled mesh."""
+        material = self(name, painter, *arguments)
+        texture = self.faces.assets[name + " Picture"]
+        texture["fields"]["m_TextureSettings"]["m_WrapMode"] = 0
+        return material
 
 
 def box(size, center=(0, 0, 0), trigger=False):
@@ -90,71 +118,85 @@ def character_m(name, components, children=()):
     return made
 
 
-def striker(kind, lane):
+def striker(pictures, kind, lane):
     name = "Striker %d" % kind
     piece = {"script": "StrikerPiece", "fields": {"kind": kind}}
     if kind in (0, 4, 5):
+        pad = pictures("Launch Pad", world_art.paint_pad, 160, 48)
         return {"name": name, "components": [box((4, 1, 4), trigger=True), {"script": "LaunchPad"}, piece],
-                "children": [quad("Pad", "H", (0, 0, 0), (4, 1, 1))]}
+                "children": [quad("Pad", pad, (0, 0.1, 0), (4.4, 1.3, 1))]}
     if kind in (3, 6):
+        ball = pictures("Bumper", world_art.paint_bumper, 96)
         return {"name": name, "components": [sphere(1.5), {"script": "BounceItem"}, piece],
-                "children": [quad("Item", "F", (0, 0, 0), (2, 2, 1))]}
+                "children": [quad("Item", ball, (0, 0, 0), (2.6, 2.6, 1))]}
     if kind == 1:
         return character_m(name, [box((3, 3, 4), trigger=True), {"script": "KickTrigger"}, piece])
     indicators = {"indicators": ["@%s/%s/Indicator#MeshRenderer" % (lane, name)], "showIndicatorsAtRest": True}
+    target = pictures("Catch Target", world_art.paint_target, 64)
     return character_m(name, [{"script": "Catcher", "fields": indicators}, piece], [
         {"name": "$CatcherHand", "position": [0, 1.5, 0], "components": [{"script": "CatchSensor"}]},
-        quad("Indicator", "G", (0, 2.5, -0.1), (1, 1, 1)),
+        quad("Indicator", target, (0, 3.0, -0.1), (1.4, 1.4, 1)),
     ])
 
 
-def ground_tile():
+def ground_tile(pictures):
+    soil = pictures.repeating("Soil", world_art.paint_soil, 64, 64)
     return {"name": "Ground Tile", "components": [{"script": "GroundPiece"}], "children": [
-        dict(quad("Ground", "K", (0, -2, 0), (100, 4, 1)), tag="$GroundTag",
-             components=quad("Ground", "K")["components"] + [box((1, 1, 4))]),
+        dict(quad("Ground", soil, (0, -2, 0), mesh=pictures.tiled("Ground Tile", 100, 4, 25)), tag="$GroundTag",
+             components=quad("Ground", soil, mesh=pictures.tiled("Ground Tile", 100, 4, 25))["components"] +
+             [{"class": "BoxCollider", "fields": {"m_Size": xyz((100, 4, 4)), "m_Center": xyz((0, 0, 0)),
+                                                  "m_IsTrigger": False}}]),
     ]}
 
 
-def ink_piece(index, drops):
+def ink_piece(pictures, index, drops):
+    drop = "Pictured Icon ink"
     children = [{"name": "Drop %d" % i, "position": [3 * i, 0, 0], "components": [{"script": "InkDrop"}],
-                 "children": [quad("Sprite", "J", (0, 0, 0), (0.8, 0.8, 1))]} for i in range(drops)]
-    children.append(quad("Span", "J", (1.5 * (drops - 1), 0, 0.5), (3 * drops, 0.2, 1)))
+                 "children": [quad("Sprite", drop, (0, 0, 0), (1.2, 1.2, 1))]} for i in range(drops)]
+    span = pictures("Ink Span", world_art.paint_span, 96, 8)
+    children.append(quad("Span", span, (1.5 * (drops - 1), 0, 0.5), (3 * drops, 0.2, 1)))
     return {"name": "Ink %d" % index, "components": [{"script": "InkPiece"}], "children": children}
 
 
-def power_up(power):
+def power_up(pictures, power):
+    icon, colour = world_art.POWER_UPS[power]
+    orb = pictures("Power %d" % power, world_art.paint_orb, 96, icon, colour)
     return {"name": "Power %d" % power, "components": [
-        sphere(1.2), {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "CharacterQuadBodyChild"}}},
-        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": "CharacterIMaterial"}]}},
-        {"script": "PowerUpPiece", "fields": {"power": power}}], "scale": [2, 2, 1]}
+        sphere(1.2), {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": orb}]}},
+        {"script": "PowerUpPiece", "fields": {"power": power}}], "scale": [2.2, 2.2, 1]}
 
 
-def decor_pieces():
+def decor_pieces(pictures):
+    blade = pictures("Blade", world_art.paint_blade, 32, 128)
+    bush = pictures("Bush", world_art.paint_bush, 64)
+    balloon = pictures("Balloon", world_art.paint_balloon, 48, 96)
     return [
         {"name": "Spinner", "components": [{"script": "Spinner"}, {"script": "DecorPiece"}],
-         "children": [quad("Blade", "C", (0, 2, 0), (0.5, 4, 1))]},
+         "children": [quad("Blade", blade, (0, 2, 0), (1.0, 4, 1))]},
         {"name": "Random Child", "components": [{"script": "RandomChildActivator"}, {"script": "DecorPiece"}],
-         "children": [quad("Bush %d" % i, "L", (0, 0.5 * (i + 1), 0), (1 + i, 1 + i, 1)) for i in range(3)]},
+         "children": [quad("Bush %d" % i, bush, (0, 0.5 * (i + 1), 0), (1 + i, 1 + i, 1)) for i in range(3)]},
         {"name": "Marker", "components": [{"script": "FloatingMarker"}, {"script": "DecorPiece"}],
-         "children": [quad("Sprite", "B", (0, 3, 0), (1, 1, 1))]},
+         "children": [quad("Sprite", balloon, (0, 3, 0), (1.0, 2.0, 1))]},
     ]
 
 
 # The lanes, each with its prefabs under it (kept inactive).
 LANES = [
-    ("StrikerLaneObject", "StrikerLane", lambda lane: [striker(kind, lane) for kind in range(7)]),
-    ("GroundLaneObject", "GroundLane", lambda lane: [ground_tile()]),
-    ("InkLaneObject", "InkLane", lambda lane: [ink_piece(0, 3), ink_piece(1, 5), ink_piece(2, 7)]),
-    ("PowerUpLaneObject", "PowerUpLane", lambda lane: [power_up(power) for power in range(5)]),
-    ("DecorLaneObject", "DecorLane", lambda lane: decor_pieces()),
+    ("StrikerLaneObject", "StrikerLane", lambda art, lane: [striker(art, kind, lane) for kind in range(7)]),
+    ("GroundLaneObject", "GroundLane", lambda art, lane: [ground_tile(art)]),
+    ("InkLaneObject", "InkLane", lambda art, lane: [ink_piece(art, 0, 3), ink_piece(art, 1, 5),
+                                                    ink_piece(art, 2, 7)]),
+    ("PowerUpLaneObject", "PowerUpLane", lambda art, lane: [power_up(art, power) for power in range(5)]),
+    ("DecorLaneObject", "DecorLane", lambda art, lane: decor_pieces(art)),
 ]
 
 
-def lanes_level(names):
+def lanes_level(pictures, names):
     made = []
     for constant, script, pieces in LANES:
         lane = names[constant]
-        prefabs = [inactive(piece) for piece in pieces(lane)]
+        prefabs = [inactive(piece) for piece in pieces(pictures, lane)]
         made.append({"name": lane, "components": [
             {"script": script, "fields": {"prefabs": ["@%s/%s#Transform" % (lane, piece["name"]) for piece in prefabs]}}],
             "children": prefabs})
@@ -163,13 +205,16 @@ def lanes_level(names):
 
 # ---- the game level, the HUD and the worlds ----
 
-def game_level(names):
+def game_level(pictures, names):
     models = [inactive_root({"name": "Model %s" % kind, "prefab": character_content.prefab_name(kind)})
               for kind in BODY_MODELS]
-    worlds = [inactive_root({"name": "World Marker %d" % index, "children": [quad("Flag", "C", (0, 0, 0))]})
+    flag = pictures("Flag", world_art.paint_flag, 64)
+    worlds = [inactive_root({"name": "World Marker %d" % index, "children": [quad("Flag", flag, (0, 0, 0))]})
               for index in range(WORLD_COUNT)]
     launchers = [{"name": "$Launcher%d" % number, "prefab": character_content.prefab_name(kind),
                   "position": [-12, 0, 0]} for number, kind in enumerate(LAUNCHER_KINDS)]
+    deck = pictures.repeating("Launch Deck", world_art.paint_planks, 128, 64)
+    arrow = pictures("Arrow", world_art.paint_arrow, 48)
     return [
         {"name": "Level Start", "components": [{"script": "LevelStart"}]},
         {"name": "Run Controller", "components": [{"script": "RunController"}]},
@@ -180,8 +225,13 @@ def game_level(names):
         menu_content.loading_level(names)[0], menu_content.loading_dots(names),
         {"name": "World Transition", "components": [{"script": "WorldTransitionOnStart"}]},
         {"name": "Start Ground", "tag": "$GroundTag", "position": [-10, -2, 1],
-         "components": [box((60, 4, 4))], "children": [quad("Sprite", "K", (0, 0, -1), (60, 4, 1))]},
-        {"name": "Prefabs", "children": models + worlds},
+         "components": [box((60, 4, 4))],
+         "children": [quad("Sprite", deck, (0, 0, -1), mesh=pictures.tiled("Launch Deck", 60, 4, 15))]},
+        # Where the run starts, above the launchers: the camera leaves it behind after the kick.
+        ui_content.text("Hint", HINT, 1.4, HINT_PLACE, colour=palette.TEXT, layer=None),
+        # The spawner's templates, far below the play: a level keeps only their
+        # roots inactive, and their parts would show.
+        {"name": "Prefabs", "position": [0, -1000, 0], "children": models + worlds},
         {"name": "Model Spawner", "position": [0, 1, 0], "components": [{"script": "SelectedModelSpawner", "fields": {
             "models": ["@Prefabs/%s" % model["name"] for model in models],
             "worlds": ["@Prefabs/%s" % world["name"] for world in worlds]}}]},
@@ -189,34 +239,59 @@ def game_level(names):
         {"name": "SoundCues", "prefab": "SoundCues"},
         {"name": "SoundBank", "prefab": "SoundBank"},
         {"name": "Body Marker", "components": [{"script": "BodyMarker"}],
-         "children": [quad("Sprite", "E", (0, 0, 0), (1, 1, 1))]},
+         "children": [quad("Sprite", arrow, (0, 0, 0), (1.2, 1.2, 1))]},
     ] + launchers
 
 
-def hud_level():
-    return [{"name": "Height Indicator", "position": [0, 10, 5], "components": [
-        {"script": "OffscreenHeightIndicator", "fields": {"marker": "@Height Indicator/Pointer#Transform"}}],
-        "children": [{"name": "$HeightTextChild"}, quad("Pointer", "E", (0, 0, 0), (0.6, 0.6, 1))]}]
+HINT = "Tap to kick off!"
+HINT_PLACE = (-6, 8, 0)
 
 
-# Each world's sky, behind everything the play camera draws; GameNames.WorldLevels' order.
-WORLD_SKIES = [(0.60, 0.85, 0.80), (0.95, 0.80, 0.55), (0.40, 0.60, 0.45), (0.80, 0.90, 1.00), (0.55, 0.30, 0.30)]
+def hud_level(pictures):
+    """How far above the view the body flies: an arrow and the height, under
+    the top strip of the HUD's view; the marker that follows the body has
+    nothing to show."""
+    arrow = pictures("Arrow", world_art.paint_arrow, 48)
+    height = ui_content.text("$HeightTextChild", "", 1.0, (0.9, 0, 0), anchor=3, alignment=0)
+    return [{"name": "Height Indicator", "position": [0, 6.6, 5], "layer": "$MenuLayerName", "components": [
+        {"script": "OffscreenHeightIndicator", "fields": {"marker": "@Height Indicator/Tracker#Transform"}}],
+        "children": [height, dict(quad("Arrow", arrow, (0, 0, 0), (1.3, 1.3, 1)), layer="$MenuLayerName"),
+                     {"name": "Tracker", "layer": "$MenuLayerName"}]}]
+
+
+# Each world's sky, behind everything the play camera draws; GameNames.WorldLevels' order:
+# the flat colour of its upper part, where the view looks.
+WORLD_SKIES = [tuple(c / 255.0 for c in world["sky"]) for world in palette.WORLDS]
 # Wider and taller than the widest view the follow camera zooms out to (48 x 72),
 # around the ground line it keeps at the view's bottom; behind the depth layer.
 SKY_SCALE = [160, 200, 1]
 SKY_PLACE = (0, 60, 5)
+# The world's own ground, in front of the lanes' tiles (z 1) and behind the
+# pieces and the launch deck (z 0): from the ground line down; it follows
+# the camera with the sky, level along x, so it needs no seams.
+GROUND_SIZE = (160, 14)
+GROUND_Z = 0.6
+GROUND_LIP = 0.05
+# The far land along the view's bottom, and the drifting clouds' size.
+HILLS_SIZE = (96, 14)
+HILLS_PLACE = (0, 5.5, 40)
+CLOUD_SIZE = (4, 2)
 
 
-def sky_material(index):
-    return menu_content.material("World%dSkyMaterial" % (index + 1), WORLD_SKIES[index])
-
-
-def world_level(index):
-    sky = menu_content.quad("Fill", "World%dSkyMaterial" % (index + 1), SKY_SCALE, SKY_PLACE)
+def world_level(pictures, index):
+    sky = quad("Fill", pictures("Sky %d" % index, world_art.paint_sky, index, 256), SKY_PLACE, SKY_SCALE)
+    # The sky's follower stands at z 40: the ground is its child, brought forward.
+    ground = quad("Ground", pictures("Ground %d" % index, world_art.paint_ground, index, 128, GROUND_LIP),
+                  (0, -GROUND_SIZE[1] / 2.0, GROUND_Z - 40), GROUND_SIZE + (1,))
+    hills = quad("Layer", pictures("Hills %d" % index, world_art.paint_hills, index, 512, 96), scale=HILLS_SIZE + (1,))
+    cloud = quad("$BackdropSprite", pictures("Cloud %d" % index, world_art.paint_cloud, index, 96, 48),
+                 scale=CLOUD_SIZE + (1,))
     return [
-        {"name": "Sky", "components": [{"script": "CameraDepthFollower"}], "children": [sky]},
-        {"name": "Backdrop", "prefab": "BackdropPiece", "position": [0, 6 + index, 30]},
-        {"name": "Depth Follower", "prefab": "DepthFollower", "position": [0, -3, 40]},
+        {"name": "Sky", "components": [{"script": "CameraDepthFollower"}], "children": [sky, ground]},
+        {"name": "Backdrop", "position": [0, 6 + index, 30], "components": [{"script": "DriftingBackdrop"}],
+         "children": [cloud]},
+        {"name": "Depth Follower", "position": list(HILLS_PLACE), "components": [{"script": "CameraDepthFollower"}],
+         "children": [hills]},
         {"name": "Music", "prefab": "MusicTrigger", "set": {"MusicTrigger": {"track": index % 2}}},
     ]
 
@@ -262,16 +337,17 @@ def check_pieces(where, objects, fail, placed_z):
 
 def add_to(content, names, fail):
     document = "run_content.py"
+    pictures = Pictures()
     # The loading screen the world transition shows, unless the menus' content made it.
     if names["LoadingLevel"] not in content.levels:
         add_to_level(content, names["LoadingLevel"], [{"name": "$LoadingRoot"}], document)
-    lanes = lanes_level(names)
+    lanes = lanes_level(pictures, names)
     placed_z = {names["GroundLaneObject"]: 1.0, names["InkLaneObject"]: 1.0, names["PowerUpLaneObject"]: 0.2,
                 names["DecorLaneObject"]: 2.0, names["StrikerLaneObject"]: 0.0}
     check_pieces(document, lanes, fail, placed_z)
-    add_to_level(content, names[GAME_LEVEL], game_level(names), document)
-    add_to_level(content, names[HUD_LEVEL], hud_level(), document)
+    add_to_level(content, names[GAME_LEVEL], game_level(pictures, names), document)
+    add_to_level(content, names[HUD_LEVEL], hud_level(pictures), document)
     for index in range(WORLD_COUNT):
-        add_to_level(content, WORLD_LEVEL % (index + 1), world_level(index), document)
-    content.assets.extend((document, sky_material(index)) for index in range(WORLD_COUNT))
+        add_to_level(content, WORLD_LEVEL % (index + 1), world_level(pictures, index), document)
     add_to_level(content, names[LANES_LEVEL], lanes, document)
+    pictures.faces.add_to(content, fail, painting.source_of(world_art.__file__))

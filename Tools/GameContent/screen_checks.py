@@ -14,6 +14,14 @@ every level the content refuses, naming the level and the object:
     of the same camera and no farther from it;
   - a text or a button on a layer that none of its level's cameras draws,
     and any renderer in one of their views on such a layer;
+  - a live button that says nothing: without a word (a text under it) and
+    without a picture that says what it does (a material named
+    ui_content.PICTURED first);
+  - a text drawn smaller than ui_content.LEAST_TEXT_PIXELS pixels high on
+    the 960 x 640 view (its font's full size, through the camera that
+    draws it);
+  - a word wider than the quad it stands on (a text whose parent shows a
+    quad), measured with its font's face;
 
 and, over the whole content, a prefab that no level places and that the
 settings' "codePrefabs" do not list as made only by scripts.
@@ -26,11 +34,14 @@ drawn by the cameras of the levels loaded with it; only its hit areas are
 judged. Quads are opaque when their shader blends nothing.
 """
 
+import os
 import re
 
 import game_scripts
+import ui_content
 
 ASPECT = 1.5
+VIEW_HEIGHT_PIXELS = 640
 HIT_AREA_ROOTS = ("MenuActionBase", "PromoTapTarget")
 TEXT_SCRIPT = "SpriteText"
 OPTION_SCRIPT = "OptionVisibility"
@@ -183,6 +194,13 @@ class Level:
         return ([min(c[axis] for c in corners) for axis in range(3)],
                 [max(c[axis] for c in corners) for axis in range(3)])
 
+    @staticmethod
+    def text_size(node, axis):
+        """The world length of a text's font size along x (0) or y (1): its size times what its transform makes of a unit."""
+        size = node.components[TEXT_SCRIPT].get("characterSize", 1.0)
+        linear = node.world[0]
+        return size * (sum(linear[row][axis] ** 2 for row in range(3)) ** 0.5)
+
     def is_opaque(self, node):
         renderer = node.components.get("MeshRenderer")
         return (renderer is not None and renderer.get("m_Enabled", True) and
@@ -245,9 +263,12 @@ class ScreenChecks:
         buttons = [node for node in judged if self.hit_scripts & set(node.components)]
         texts = [node for node in judged if TEXT_SCRIPT in node.components]
         self.check_hit_areas(screen, buttons)
+        self.check_said(screen, buttons, texts)
+        self.check_fit(screen, texts)
         if screen.cameras:
             self.check_layers(screen, judged, buttons + texts)
             self.check_covered(screen, judged, buttons, texts)
+            self.check_text_sizes(screen, texts)
 
     def left_alone(self, node):
         """Kept across loads, or the loading cover."""
@@ -317,9 +338,56 @@ class ScreenChecks:
             return cover_point[2] <= point[2]
         return drawer.depth > camera.depth
 
+    def check_said(self, screen, buttons, texts):
+        """A live button shows a picture that says what it does, or a word under it."""
+        worded = set()
+        for text in texts:
+            if text.active and text.components[TEXT_SCRIPT].get("text"):
+                worded |= set(text.above())
+        for node in buttons:
+            if not node.active or not node.options or node in worded:
+                continue
+            if (screen.material(node) or "").startswith(ui_content.PICTURED):
+                continue
+            self.fail(screen.where_of(node), "a button that says nothing: no word under it and no picture of "
+                      "what it does (a material named \"%s...\")" % ui_content.PICTURED)
+
+    def check_text_sizes(self, screen, texts):
+        for node in texts:
+            height = screen.text_size(node, 1)
+            point = apply(node.world, [0.0, 0.0, 0.0])
+            drawers = [camera for camera in screen.cameras if camera.draws(node.layer) and camera.orthographic]
+            seeing = [camera for camera in drawers if camera.sees(point)] or drawers
+            for camera in seeing:
+                pixels = height * VIEW_HEIGHT_PIXELS / (2.0 * camera.size)
+                if pixels + 1e-6 < ui_content.LEAST_TEXT_PIXELS:
+                    self.fail(screen.where_of(node), "a text %.1f pixels high on the 960 x 640 view of \"%s\", below "
+                              "the %d that read at a glance" % (pixels, camera.node.path, ui_content.LEAST_TEXT_PIXELS))
+
+    def check_fit(self, screen, texts):
+        """A word on a quad keeps inside the quad, clear of its sides."""
+        for node in texts:
+            fields = node.components[TEXT_SCRIPT]
+            words = fields.get("text")
+            plate = screen.bounds(node.parent) if node.parent is not None else None
+            if not words or plate is None or fields.get("maxWidth", 0) > 0:
+                continue
+            font = asset_name(fields.get("fontAsset"))
+            if font not in ui_content.FONT_FACES:
+                continue
+            width = ui_content.word_width(font, words, self.fail) * screen.text_size(node, 0)
+            x = apply(node.world, [0.0, 0.0, 0.0])[0]
+            anchor = fields.get("anchor", 0)
+            left = x - (0 if anchor in (0, 3, 6) else (width if anchor in (2, 5, 8) else width / 2.0))
+            margin = ui_content.word_margin((plate[1][0] - plate[0][0], plate[1][1] - plate[0][1]))
+            if left < plate[0][0] + margin - 1e-6 or left + width > plate[1][0] - margin + 1e-6:
+                self.fail(screen.where_of(node), "the words \"%s\" (%.2f units wide) do not fit on \"%s\" (%.2f "
+                          "wide, less its sides)" % (words, width, node.parent.path, plate[1][0] - plate[0][0]))
+
     def check_placed_prefabs(self, used):
         listed = set(self.content.settings.get("codePrefabs", []))
         for name in sorted(set(self.content.prefabs) - used - listed):
             self.fail("%s: prefab \"%s\"" % (self.content.prefabs[name][0], name),
                       "no level places it and settings.codePrefabs does not list it as made only by scripts")
+
 

@@ -2,17 +2,24 @@
 
 Prefabs, each placed under its own name (their fields name their children by
 that path): the purchase dialog with its named children (GameNames' Dialog
-texts; it has no close button), the owned and price marks, the coin label,
-and one screen per menu scene B-H ("MenuScreenB" .. "MenuScreenH") holding that scene's buttons: the
-title's logo and caption that the display option changes, and two standing
-figures (B); the menu's buttons, switches and music (C); the shop's item
-and upgrade buttons with the purchase flow and the dialog (F), the world
-and launcher selections with their cursors and the social unlock (D, G),
-the help pages (E), and the coin pack screen with its pack buttons, its
-confirm button, the video button on the object "FlurryClipsButton" and
-the video reward's burst, label and sound (H). The dialog's two buy
-buttons are each kept for one value of the display option. Every button
-is a quad of the menus' mesh and colours on the menu layer.
+texts; it has no close button) on its framed board, the owned and price
+marks (a tick, a padlock), the coin label, and one screen per menu scene B-H
+("MenuScreenB" .. "MenuScreenH") holding that scene's buttons: the title's
+logo and caption that the display option changes, two standing figures
+and its way in (B); the menu's buttons, switches and music (C); the shop's
+world, hat and upgrade cards with their prices, the purchase flow and the
+dialog (F); the world and launcher selections with their cursors and the
+social unlock (D, G); the help pages (E); and the coin pack screen with its
+pack cards, its confirm button, the video button on the object
+"FlurryClipsButton" and the video reward's burst, label and sound (H). The
+dialog's two buy buttons are each kept for one value of the display option.
+
+Every button says what it does: a painted plate with its word (in the bold
+font, through the sprite text) and an icon, or a card with its picture and
+name. The names and prices of the catalogue's cards come from the game's
+tables (game_tables). Cards are the shop's marked quad (3 x 2, its top
+right corner where the flow puts a mark) scaled alike both ways, so their
+words keep their shape, also in the dialog's copy.
 
 The screens are placed by the levels that show them, each under its own
 name in front of a menu level's backdrop (menu_content's levels hold the
@@ -23,43 +30,41 @@ level: both are made at start-up and kept across loads.
 """
 
 import character_content
+import game_tables
+import painting
+import palette
+import ui_content
 
-FIRSTPASS = "Assembly-CSharp-firstpass.dll"
 ITEMS_A = 5
 ITEMS_B = 6
 ITEMS_C = 3
 UPGRADE_GROUPS = 5
 PACKS = 5
-SPACING = 2.5
 
-
-# The menus' quad and flat colours (menu_content).
-BUTTON_MATERIAL = "PausePanelMaterial"
-OWNED_MATERIAL = "SceneCMaterial"
-PRICE_MATERIAL = "SceneBMaterial"
-BUTTON_SCALE = [2, 2, 1]
 # The buttons that carry a mark: the flow places it at (1.5, 1.0) of the
-# button's own units (GameNames.ShopMarkOffset), which is this quad's top
-# right corner. Scaled to 2 x 1.5 units, a row keeps its gaps and a mark
-# stands on its own button's corner, clear of the neighbours.
+# button's own units (GameNames.ShopMarkOffset), this quad's top right corner.
 MARKED_QUAD = "ShopMarkedQuad"
 MARKED_HALF_EXTENTS = (1.5, 1.0)
-MARKED_SCALE = [2.0 / 3.0, 0.75, 1]
+# The shop's rows: (y, scale of the marked quad, spacing).
+WORLD_ROW = (4.9, 1.5, 5.2)
+HAT_ROW = (0.85, 1.3, 4.35)
+UPGRADE_ROW = (-3.0, 1.55, 5.2)
+PRICE_BELOW = 0.42
+MARK_SIZE = 1.2
+# Back to the menu, top left; the balance, top right.
+BACK_PLACE = (-12.5, 8.5, 0)
+BACK_SIZE = (4.6, 1.9)
+COIN_LABEL_PLACE = (10.0, 8.5, 0)
+# The main menu's, between its title and its switches.
+MENU_COIN_LABEL_PLACE = (5.4, 8.5, 0)
+# How far the title and the cards' words stand in front of their plates.
+WORD_SIZE = 0.62
 
 
-def quad_components(material=BUTTON_MATERIAL, mesh="MenuQuad"):
-    return [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": mesh}}},
-            {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}}]
-
-
-def button(name, script, position, fields=None):
-    return {"name": name, "position": list(position), "scale": BUTTON_SCALE, "layer": "$MenuLayerName",
-            "components": quad_components() + [{"script": script, "fields": fields or {}}]}
-
-
-def marked_button(name, script, position, fields=None):
-    return {"name": name, "position": list(position), "scale": MARKED_SCALE, "layer": "$MenuLayerName",
-            "components": quad_components(mesh=MARKED_QUAD) + [{"script": script, "fields": fields or {}}]}
+def row(count, y, spacing, make):
+    """count entries along x, centred, at height y."""
+    left = -(count - 1) * spacing / 2.0
+    return [make(index, (left + index * spacing, y, 0)) for index in range(count)]
 
 
 def marked_quad():
@@ -71,140 +76,263 @@ def marked_quad():
         "submeshes": [{"triangles": [0, 2, 1, 0, 3, 2], "strip": False}]}}
 
 
-# The shop's texts are written in the results' font (results_content's assets).
-FONT = "ResultsFont"
-FONT_MATERIAL = "ResultsFontMaterial"
-TEXT_SIZE = 0.5
+def card(faces, name, script, position, scale, icon, word, fields=None, alternative=None, colour="blue"):
+    """A catalogue card and its name: the picture on top, the name on the
+    coloured strip below; the shop's marked quad scaled alike both ways.
+    The name is the card's neighbour, not its child: the dialog copies the
+    card, and a copied text would take its original's mesh with it. It
+    turns into the record's second text under the display option's second
+    value."""
+    size = (3 * scale, 2 * scale)
+    made = ui_content.button(faces, name, script, position, size, icon=icon, colour=colour, fields=fields,
+                             layout="top", scale=scale, mesh=MARKED_QUAD)
+    x, y = ui_content.word_place(size, "top")
+    words = ui_content.fitted(word, max(ui_content.LEAST_TEXT_SIZE, min(WORD_SIZE, size[1] * ui_content.CARD_STRIP * 0.72)),
+                              ui_content.word_room(size, "top"))
+    label = ui_content.text(name + " Name", word, words,
+                            (position[0] + x, position[1] + y, position[2] + ui_content.WORD_DEPTH))
+    if alternative and alternative != word:
+        label["components"].append({"script": "OptionText", "fields": {"alternativeText": alternative}})
+    return [made, label]
 
 
-def text_components():
-    """A sprite text in the font, drawn through the font's material: a text
-    without one shows nothing, and a tween that fades it colours the
-    engine's default material instead."""
-    return [{"class": "MeshFilter"},
-            {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": FONT_MATERIAL}]}},
-            {"script": "SpriteText", "assembly": FIRSTPASS,
-             "fields": {"text": "", "fontAsset": {"asset": FONT}, "characterSize": TEXT_SIZE}}]
+def price_tag(name, price, position):
+    """A price below a card: a coin and the number, or the word for nothing to pay."""
+    x, y, z = position
+    words = "%d" % price if price else "Free"
+    tag = ui_content.text(name, words, 0.62, (x + 0.35, y, z), colour=palette.TEXT)
+    if price:
+        tag["children"] = [coin_icon("Coin", (-0.5 - 0.22 * len(words), 0, 0), 0.6)]
+    return tag
 
 
-def text(name, position=(0, 0, 0), scale=None):
-    made = {"name": name, "position": list(position), "layer": "$MenuLayerName", "components": text_components()}
-    if scale:
-        made["scale"] = list(scale)
+def coin_icon(name, position, size):
+    return {"name": name, "position": list(position), "scale": [size, size, 1], "layer": "$MenuLayerName",
+            "components": [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}},
+                           {"class": "MeshRenderer",
+                            "fields": {"m_Enabled": True, "m_Materials": [{"asset": "Pictured Icon coin"}]}}]}
+
+
+def quad_of(name, material, position=(0, 0, 0), size=(1, 1), layer="$MenuLayerName", active=True):
+    made = {"name": name, "position": list(position), "scale": [size[0], size[1], 1], "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}}]}
+    if layer:
+        made["layer"] = layer
+    if not active:
+        made["active"] = False
     return made
 
 
-def row(count, y, make):
-    """count entries along x, centred, at height y."""
-    left = -(count - 1) * SPACING / 2.0
-    return [make(index, (left + index * SPACING, y, 0)) for index in range(count)]
+def board(faces, name, size, position=(0, 0, 0.2)):
+    """A framed board behind a group: a dialog's, a page's, a panel's."""
+    return {"name": name, "position": list(position), "layer": "$MenuLayerName", "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": faces.mesh(*size)}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": faces.panel(*size)}]}}]}
 
 
-def dialog():
-    names = ["$DialogTitle", "$DialogLine", "$DialogLevel", "$DialogDetail", "$DialogPrice"]
-    children = [text(name, (0, 1.5 - 0.6 * index, 0)) for index, name in enumerate(names)]
-    children.append({"name": "$DialogLevelIcon", "position": [-2, 0.3, 0], "layer": "$MenuLayerName",
-                     "components": quad_components()})
-    # The copied button (up to 3.6 x 2.4 units at the icon's scales) clear of the level icon.
-    children.append({"name": "$DialogIcon", "position": [-4.5, 1.5, 0], "layer": "$MenuLayerName"})
+# ---- the dialog ----
+
+# Where the dialog rests on its screens: along the bottom, below every row
+# of buttons, with its buy button inside the view; one unit behind the
+# screen's buttons.
+DIALOG_PLACE = (0, -7.75, 1)
+DIALOG_SIZE = (25, 4.2)
+BUY_IN_DIALOG = (8.6, -0.75, 0)
+BUY_SIZE = (5.6, 1.9)
+DIALOG_TEXTS = [("$DialogTitle", 1.3, 0.8, ui_content.FONT), ("$DialogLine", 0.45, 0.6, ui_content.BODY_FONT),
+                ("$DialogLevel", -0.35, 0.6, ui_content.BODY_FONT), ("$DialogDetail", -1.15, 0.6, ui_content.BODY_FONT)]
+DIALOG_TEXT_X = -7.6
+
+
+def dialog(faces):
+    children = [board(faces, "Board", DIALOG_SIZE)]
+    children += [ui_content.text(name, "", size, (DIALOG_TEXT_X, y, 0), anchor=3, colour=palette.DARK_TEXT,
+                                 font=font, alignment=0) for name, y, size, font in DIALOG_TEXTS]
+    children.append(ui_content.text("$DialogPrice", "", 0.8, (BUY_IN_DIALOG[0], 1.05, 0),
+                                    colour=palette.DARK_TEXT))
+    children.append(quad_of("$DialogLevelIcon", faces.icon("plus"), (DIALOG_TEXT_X - 0.55, -0.35, 0), (0.7, 0.7)))
+    # The copied button (up to 3.6 x 2.4 units at the icon's scales) on the
+    # left; a coin pack's or an offer's page pulses the coins shown there first.
+    # The page sets the icon's scale itself: its size is its mesh's.
+    icon = quad_of("$DialogIcon", faces.icon("coins", 96), (-10.3, 0, -0.1))
+    icon["components"][0]["fields"]["m_Mesh"] = {"asset": faces.mesh(2.4, 2.4)}
+    children.append(icon)
     children.append({"name": "$DialogSpare", "layer": "$MenuLayerName"})
     # The dialog takes the buy button of the display option's value; the
     # other one leaves the screen at start, so one press buys once.
     for name, value in (("$DialogBuy", 0), ("$DialogBuyAlternative", 1)):
-        buy = button(name, "BuyButton", BUY_IN_DIALOG)
+        # A hidden button keeps its children: the cart alone says buy.
+        buy = ui_content.button(faces, name, "BuyButton", BUY_IN_DIALOG, BUY_SIZE, icon="cart", colour="green")
         buy["components"].append({"script": "OptionVisibility", "fields": {"requiredValue": value}})
         children.append(buy)
     return {"name": "PurchaseDialog", "layer": "$MenuLayerName",
             "components": [{"script": "PurchaseDialog"}], "children": children}
 
 
-# Where the dialog rests on its screens: below every row of buttons, with
-# its buy button inside the view; one unit behind the screen's buttons.
-DIALOG_PLACE = (0, -7, 1)
-BUY_IN_DIALOG = (2, -1.5, 0)
-
-
 def placed_dialog():
     return {"name": "PurchaseDialog", "prefab": "PurchaseDialog", "position": list(DIALOG_PLACE)}
 
 
-def mark(name, material):
-    return {"name": name, "scale": [0.5, 0.5, 1], "layer": "$MenuLayerName", "active": False,
-            "components": quad_components(material)}
+def mark(faces, name, icon):
+    made = quad_of(name, faces.icon(icon), size=(MARK_SIZE, MARK_SIZE), active=False)
+    return made
 
 
-def coin_label():
-    return {"name": "CoinLabel", "position": [6, 4, 0], "layer": "$MenuLayerName",
-            "components": text_components() + [{"script": "CoinLabel"}]}
+def coin_label(faces):
+    """The balance: its number left-aligned beside a coin, on a dark pill."""
+    label = ui_content.text("CoinLabel", "0", 0.8, anchor=3, alignment=0, scripts=["CoinLabel"])
+    pill = (5.2, 1.6)
+    label["children"] = [
+        coin_icon("Coin", (-0.7, 0, -0.01), 1.1),
+        {"name": "Pill", "position": [1.55, 0, 0.1], "layer": "$MenuLayerName", "components": [
+            {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": faces.mesh(*pill)}}},
+            {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [
+                {"asset": faces.panel(pill[0], pill[1], (50, 45, 70), (25, 20, 35))}]}}]}]
+    return label
 
 
 def placed_coin_label():
-    return {"name": "CoinLabel", "prefab": "CoinLabel"}
+    return {"name": "CoinLabel", "prefab": "CoinLabel", "position": list(COIN_LABEL_PLACE)}
 
 
-def back_button(position=(-6, 4, 0)):
-    return button("Back", "ResumeToSceneCButton", position)
+def back_button(faces, position=BACK_PLACE):
+    return ui_content.button(faces, "Back", "ResumeToSceneCButton", position, BACK_SIZE, word="Back", icon="back",
+                             colour="red")
 
 
-def shop_screen(place):
-    """Scene F: items A and B, the upgrade groups, the flow with its marks, the dialog."""
-    items_a = row(ITEMS_A, 2, lambda i, at: marked_button("World %d" % i, "ShopItemButtonA", at, {"itemIndex": i}))
-    items_b = row(ITEMS_B, 0, lambda i, at: marked_button("Hat %d" % i, "ShopItemButtonB", at, {"itemIndex": i}))
-    # The level label below its button, at the size the other texts have.
-    label_scale = [BUTTON_SCALE[0] / MARKED_SCALE[0], BUTTON_SCALE[1] / MARKED_SCALE[1], 1]
-    upgrades = row(UPGRADE_GROUPS, -2, lambda i, at: dict(
-        marked_button("Upgrade %d" % i, "ShopUpgradeButton", at,
-                      {"group": i, "levelLabel": "@%s/Upgrade %d/Label#SpriteText" % (place, i)}),
-        children=[text("Label", (0, -1.6 / MARKED_SCALE[1], 0), label_scale)]))
+# ---- the screens ----
+
+def shop_screen(faces, tables, place):
+    """Scene F: the worlds, hats and upgrade groups with their prices, the
+    flow with its marks, the dialog."""
+    worlds, hats = tables["ItemsA"], tables["ItemsB"]
+    groups = {record["group"]: record["text1"] for record in tables["Upgrades"] if record["level"] == 1}
+    y, scale, spacing = WORLD_ROW
+    children = flat(row(ITEMS_A, y, spacing, lambda i, at: card(
+        faces, "World %d" % i, "ShopItemButtonA", at, scale, "world %d" % i, worlds[i]["text1"],
+        {"itemIndex": i}, worlds[i]["text2"])))
+    children += row(ITEMS_A, y - scale - PRICE_BELOW, spacing, lambda i, at: price_tag(
+        "World %d Price" % i, worlds[i]["price"], at))
+    y, scale, spacing = HAT_ROW
+    children += flat(row(ITEMS_B, y, spacing, lambda i, at: card(
+        faces, "Hat %d" % i, "ShopItemButtonB", at, scale, "hat %d" % i, hats[i]["text1"], {"itemIndex": i},
+        hats[i]["text2"])))
+    children += row(ITEMS_B, y - scale - PRICE_BELOW, spacing, lambda i, at: price_tag(
+        "Hat %d Price" % i, hats[i]["price"], at))
+    y, scale, spacing = UPGRADE_ROW
+    children += flat(row(UPGRADE_GROUPS, y, spacing, lambda i, at: upgrade_card(faces, place, i, at, scale,
+                                                                                groups[i])))
     flow = {"name": "Purchases",
             "components": [{"script": "PurchaseFlow",
                             "fields": {"ownedMarkPrefab": "@%s/OwnedMark#Transform" % place,
                                        "priceMarkPrefab": "@%s/PriceMark#Transform" % place}}]}
-    return {"name": place, "children": items_a + items_b + upgrades + [
+    return {"name": place, "children": children + [
         flow, {"name": "OwnedMark", "prefab": "OwnedMark"}, {"name": "PriceMark", "prefab": "PriceMark"},
-        placed_dialog(), placed_coin_label(), back_button()]}
+        placed_dialog(), placed_coin_label(), back_button(faces)]}
 
 
-def cursor(name, script, place, slots):
+def upgrade_card(faces, place, group, position, scale, name):
+    """An upgrade group's card, its level label below it (a neighbour too) at the size the other texts have."""
+    label = "Upgrade %d Level" % group
+    made = card(faces, "Upgrade %d" % group, "ShopUpgradeButton", position, scale, UPGRADE_ICONS[group], name,
+                {"group": group, "levelLabel": "@%s/%s#SpriteText" % (place, label)}, colour="purple")
+    x, y, z = position
+    return made + [ui_content.text(label, "", 0.62, (x, y - scale - PRICE_BELOW, z))]
+
+
+def flat(groups):
+    return [entry for group in groups for entry in group]
+
+
+# The upgrade groups' signs by group number: the launcher, the kick, the ink
+# tank, the bounce and the power-ups.
+UPGRADE_ICONS = ["rocket", "boot", "ink", "spring", "bolt"]
+
+
+def cursor(faces, name, script, place, slots, size):
+    """The selection's ring: it glides to the chosen card, in front of it,
+    blended so the card shows through."""
+    ring = faces.picture("Ring %sx%s" % (ui_content.number(size[0]), ui_content.number(size[1])), paint_ring,
+                         (ui_content.pixels(size[0]), ui_content.pixels(size[1])), shader="TexturedQuadShader")
     return {"name": name, "layer": "$MenuLayerName",
             "components": [{"script": script,
                             "fields": {"slots": ["@%s/%s#Transform" % (place, slot) for slot in slots],
                                        "cursor": "@%s/%s/Pointer#Transform" % (place, name)}}],
-            "children": [{"name": "Pointer", "layer": "$MenuLayerName", "components": quad_components()}]}
+            "children": [{"name": "Pointer", "layer": "$MenuLayerName", "components": [
+                {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": faces.mesh(*size)}}},
+                {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": ring}]}}]}]}
 
 
-def worlds_screen(place):
+def paint_ring(fail, path, width, height):
+    """A glowing gold frame with a clear middle."""
+    canvas = painting.Canvas(width, height, fail=fail, path=path)
+    thick = min(width, height) * 0.07
+    radius = min(width, height) * 0.22
+    canvas.rounded((0, 0, width, height), radius, outline=(255, 230, 90, 110), width=thick * 1.8)
+    canvas.rounded((thick * 0.5, thick * 0.5, width - thick * 0.5, height - thick * 0.5), radius,
+                   outline=(255, 215, 40, 255), width=thick)
+    return canvas.finish()
+
+
+WORLD_CARD = (4.9, 5.6)
+
+
+def worlds_screen(faces, tables, place):
     """Scene D: the world selection and play in the saved world."""
+    worlds = tables["ItemsA"]
     slots = ["World %d" % i for i in range(ITEMS_A)]
-    worlds = row(ITEMS_A, 1, lambda i, at: button(slots[i], "SelectButtonA", at, {"itemIndex": i}))
+    cards = row(ITEMS_A, 2.2, 5.6, lambda i, at: ui_content.button(
+        faces, slots[i], "SelectButtonA", at, WORLD_CARD, word=worlds[i]["text1"], icon="world %d" % i,
+        layout="top", fields={"itemIndex": i}))
+    for index, made in enumerate(cards):
+        if worlds[index]["text2"] != worlds[index]["text1"]:
+            made["children"][0]["components"].append(
+                {"script": "OptionText", "fields": {"alternativeText": worlds[index]["text2"]}})
     # The selection the world buttons report to: their cursor keeps the
     # chosen world as the saved level that Play starts.
     selection = {"name": "Selection", "components": [{"script": "SelectionState", "fields": {
         "cursorA": "@%s/CursorA#SelectionCursorA" % place}}]}
-    return {"name": place, "children": worlds + [
-        cursor("CursorA", "SelectionCursorA", place, slots), selection,
-        button("Play", "SavedLevelButton", (0, -3, 0)), back_button()]}
+    hint = ui_content.text("Hint", "Pick a world, then play", 0.7, (0, -2.3, 0))
+    play = ui_content.button(faces, "Play", "SavedLevelButton", (0, -5.6, 0), (9, 2.8), word="Play", icon="play",
+                             colour="green", word_size=1.0)
+    return {"name": place, "children": cards + [
+        cursor(faces, "CursorA", "SelectionCursorA", place, slots, (WORLD_CARD[0] + 0.6, WORLD_CARD[1] + 0.6)),
+        selection, hint, play, back_button(faces)]}
 
 
-def launchers_screen(place):
+LAUNCHER_CARD = (6.4, 4.4)
+HAT_CARD = (4.1, 3.4)
+
+
+def launchers_screen(faces, tables, place):
     """Scene G: launchers and hats, the captions, the social unlock and play."""
     launchers = ["Launcher %d" % i for i in range(ITEMS_C)]
     hats = ["Hat %d" % i for i in range(ITEMS_B)]
-    children = row(ITEMS_C, 2, lambda i, at: button(launchers[i], "SelectButtonC", at, {"itemIndex": i}))
-    children += row(ITEMS_B, -1, lambda i, at: button(hats[i], "SelectButtonB", at, {"itemIndex": i}))
-    # The unlock button sits small on the third launcher, inside it: the
-    # launcher's own press reaches it through the parent.
-    unlock = button("Unlock", "SocialUnlockButton", (0, 0, -0.5), {
-        "lockIcon": "@%s/%s/Unlock/Lock#Transform" % (place, launchers[2]),
-        "waitPanel": "@%s/Wait#Transform" % place,
-        "messageText": "@%s/Message#SpriteText" % place,
-        "otherButtons": ["@%s/Play#PlayButton" % place, "@%s/Back#ResumeToSceneCButton" % place]})
-    unlock["scale"] = list(UNLOCK_SCALE)
-    unlock["children"] = [{"name": "Lock", "layer": "$MenuLayerName", "components": quad_components()}]
-    children[2]["children"] = [unlock]
+    named_c, named_b = tables["ItemsC"], tables["ItemsB"]
+    children = row(ITEMS_C, 4.9, 7.2, lambda i, at: ui_content.button(
+        faces, launchers[i], "SelectButtonC", at, LAUNCHER_CARD, word=named_c[i]["text1"], icon="launcher %d" % i,
+        layout="top", fields={"itemIndex": i}))
+    children += row(ITEMS_B, -1.9, 4.5, lambda i, at: ui_content.button(
+        faces, hats[i], "SelectButtonB", at, HAT_CARD, word=named_b[i]["text1"], icon="hat %d" % i,
+        layout="top", fields={"itemIndex": i}))
+    # The unlock button sits small on the third launcher's top right corner,
+    # inside it: the launcher's own press reaches it through the parent. Its
+    # padlock covers the launcher's picture until the page is liked.
+    width, height = LAUNCHER_CARD
+    unlock = ui_content.button(faces, "Unlock", "SocialUnlockButton", UNLOCK_PLACE, UNLOCK_SIZE, icon="heart",
+                               colour="red", fields={
+                                   "lockIcon": "@%s/%s/Unlock/Lock#Transform" % (place, launchers[2]),
+                                   "waitPanel": "@%s/Wait#Transform" % place,
+                                   "messageText": "@%s/Message#SpriteText" % place,
+                                   "otherButtons": ["@%s/Play#PlayButton" % place,
+                                                    "@%s/Back#ResumeToSceneCButton" % place]})
+    unlock["children"] = [quad_of("Lock", faces.icon("lock"), (-UNLOCK_PLACE[0], 0.6 - UNLOCK_PLACE[1], -0.1),
+                                  (1.8, 1.8))]
+    children[2]["children"] = children[2].get("children", []) + [unlock]
     children += [
-        cursor("CursorC", "SelectionCursorC", place, launchers),
-        cursor("CursorB", "SelectionCursorB", place, hats),
+        cursor(faces, "CursorC", "SelectionCursorC", place, launchers, (width + 0.6, height + 0.6)),
+        cursor(faces, "CursorB", "SelectionCursorB", place, hats, (HAT_CARD[0] + 0.4, HAT_CARD[1] + 0.4)),
         {"name": "Selection",
          "components": [{"script": "SelectionState",
                          "fields": {"cursorB": "@%s/CursorB#SelectionCursorB" % place,
@@ -212,19 +340,34 @@ def launchers_screen(place):
                                     "nameText": "@%s/Name#SpriteText" % place,
                                     "descriptionText": "@%s/Description#SpriteText" % place,
                                     "restoreOnStart": True}}]},
-        text("Name", (0, 4, 0)), text("Description", (0, 3.4, 0)), text("Message", (0, -3.5, 0)),
-        {"name": "Wait", "layer": "$MenuLayerName", "components": quad_components()},
-        button("Play", "PlayButton", (5, -3, 0)), button("Worlds", "SceneDButton", (-5, -3, 0)), back_button()]
+        ui_content.text("Name", "", 0.8, (0, 1.95, 0)),
+        ui_content.text("Description", "", 0.62, (0, 1.1, 0), font=ui_content.BODY_FONT),
+        ui_content.text("Message", "", 0.62, (0, -4.45, 0)),
+        dict(board(faces, "Wait", (14, 1.3), (0, -4.45, 0.2))),
+        ui_content.button(faces, "Play", "PlayButton", (6.5, -7.3, 0), (8.5, 2.4), word="Play", icon="play",
+                          colour="green"),
+        ui_content.button(faces, "Worlds", "SceneDButton", (-6.5, -7.3, 0), (8.5, 2.4), word="Worlds", icon="globe",
+                          colour="blue"),
+        back_button(faces)]
     return {"name": place, "children": children}
 
 
-# Of its launcher's size: half its width and height.
-UNLOCK_SCALE = (0.5, 0.5, 1)
+# On the third launcher's card, by its top right corner (the card's own units).
+UNLOCK_PLACE = (2.35, 1.35, -0.3)
+UNLOCK_SIZE = (1.3, 1.3)
+PACK_CARD = (5.0, 4.0)
+# The video button keeps its size in the option's other look.
+VIDEO_SIZE = (9, 2.4)
 
 
-def coins_screen(place):
-    """Scene H: the coin packs, their dialog, the confirm and the video buttons."""
-    packs = row(PACKS, 1, lambda i, at: button("Pack %d" % i, "PackButton", at, {"packIndex": i}))
+def coins_screen(faces, tables, place):
+    """Scene H: the coin packs with their amounts, their dialog, the confirm and the video buttons."""
+    packs = tables["CoinPacks"]
+    children = row(PACKS, 4.1, 5.6, lambda i, at: ui_content.button(
+        faces, "Pack %d" % i, "PackButton", at, PACK_CARD, word=packs[i]["text1"], icon="pack %d" % i,
+        colour="gold", layout="top", fields={"packIndex": i}))
+    children += row(PACKS, 4.1 - PACK_CARD[1] / 2 - PRICE_BELOW, 5.6, lambda i, at: ui_content.text(
+        "Pack %d Amount" % i, packs[i]["text3"], 0.62, at))
     screen = {"name": "Coin Packs",
               "components": [{"script": "CoinPackScreen",
                               "fields": {"busyOverlay": "@%s/Busy#Transform" % place,
@@ -232,12 +375,18 @@ def coins_screen(place):
                                          "otherButtons": ["@%s/Back#ResumeToSceneCButton" % place,
                                                           "@%s/FlurryClipsButton#FlurryClipsButton" % place],
                                          "confirmButton": "@%s/Confirm#PackConfirmButton" % place}}]}
-    video = button("FlurryClipsButton", "FlurryClipsButton", (4, -3, 0),
-                   {"shopScreenLink": "@%s/Coin Packs#CoinPackScreen" % place, "alternateMesh": {"asset": "MenuQuad"}})
-    return {"name": place, "children": packs + [
-        screen, video, button("Confirm", "PackConfirmButton", (0, -3, 0)),
-        {"name": "Busy", "layer": "$MenuLayerName", "active": False, "components": quad_components()},
-        placed_dialog(), placed_coin_label(), back_button()] + reward_feedback(place)}
+    video = ui_content.button(faces, "FlurryClipsButton", "FlurryClipsButton", (-7.5, -2.6, 0), VIDEO_SIZE,
+                              word="Free coins", icon="video", colour="purple",
+                              fields={"shopScreenLink": "@%s/Coin Packs#CoinPackScreen" % place,
+                                      "alternateMesh": {"asset": faces.mesh(*VIDEO_SIZE)}})
+    confirm = ui_content.button(faces, "Confirm", "PackConfirmButton", (7.5, -2.6, 0), (9, 2.4), word="Confirm",
+                                icon="check", colour="green")
+    # One quad: the screen switches only its own object off.
+    busy = ui_content.button(faces, "Busy", None, (0, 0, -0.5), (6, 3), icon="clock", colour="slate")
+    busy["active"] = False
+    return {"name": place, "children": children + [
+        screen, video, confirm, busy, placed_dialog(), placed_coin_label(), back_button(faces)] +
+        reward_feedback(place)}
 
 
 # The video reward's burst (the effect spawner's slot 19), its amount label
@@ -268,36 +417,61 @@ def on_menu_layer(entry):
     return character_content.on_layer(entry, "$MenuLayerName")
 
 
-def menu_screen(place):
+# The main menu's buttons, three to a row: (object, script, word, icon, colour).
+MENU_BUTTONS = [("Start", "StartButton", "Play", "play", "green"), ("Shop", "SceneFButton", "Shop", "cart", "gold"),
+                ("Coins", "SceneHButton", "Coins", "coins", "gold"),
+                ("Launchers", "SceneGButton", "Launchers", "boot", "blue"),
+                ("Credits", "SceneAButton", "Credits", "star", "purple"),
+                ("Option", "OptionButton", "Style", "palette", "teal"),
+                ("Achievements", "AchievementsButton", "Achievements", "trophy", "purple"),
+                ("Leaderboards", "LeaderboardButton", "Scores", "board", "purple"),
+                ("Offers", "AdOfferButton", "Offers", "gift", "gold"),
+                ("More", "LinkButtonA", "More games", "gamepad", "slate"),
+                ("Support", "LinkButtonB", "Support", "support", "slate"),
+                ("Privacy", "LinkButtonC", "Privacy", "privacy", "slate")]
+MENU_COLUMNS = (-9.85, 0, 9.85)
+MENU_ROWS = (4.8, 1.6, -1.6, -4.8)
+MENU_BUTTON_SIZE = (9.4, 2.6)
+MENU_WORD_SIZE = 0.76
+
+
+def menu_button_place(name):
+    """Where a main menu's button stands: three to a row, in MENU_BUTTONS' order."""
+    index = [button[0] for button in MENU_BUTTONS].index(name)
+    return (MENU_COLUMNS[index % 3], MENU_ROWS[index // 3], 0)
+
+
+def menu_screen(faces, place):
     """Scene C: the main menu's buttons, the help button, the music and sound
     switches and the menu's music."""
-    names = [("Start", "StartButton"), ("Shop", "SceneFButton"), ("Coins", "SceneHButton"),
-             ("Launchers", "SceneGButton"), ("Credits", "SceneAButton"), ("Option", "OptionButton"),
-             ("Achievements", "AchievementsButton"), ("Leaderboards", "LeaderboardButton"),
-             ("Offers", "AdOfferButton"), ("More", "LinkButtonA"), ("Support", "LinkButtonB"),
-             ("Privacy", "LinkButtonC")]
-    children = row(len(names), 0, lambda i, at: button(names[i][0], names[i][1], at))
-    children += [audio_switch(kind, at) for kind, at in SWITCHES]
-    children += [button("Help", "SceneEButton", HELP_PLACE), placed_coin_label(), menu_music()]
+    children = []
+    for name, script, word, icon, tint in MENU_BUTTONS:
+        at = menu_button_place(name)
+        children.append(ui_content.button(faces, name, script, at, MENU_BUTTON_SIZE, word=word, icon=icon,
+                                          colour=tint, word_size=MENU_WORD_SIZE))
+    children += [audio_switch(faces, kind, at) for kind, at in SWITCHES]
+    children += [ui_content.button(faces, "Help", "SceneEButton", HELP_PLACE, BACK_SIZE, word="Help", icon="help",
+                                   colour="purple"),
+                 dict(placed_coin_label(), position=list(MENU_COIN_LABEL_PLACE)),
+                 menu_music()]
     return {"name": place, "children": children}
 
 
 # The music (1) and sound (0) switches side by side in the top right, clear
 # of each other: one touch switches one of them.
-SWITCHES = [(1, (10.5, 4, 0)), (0, (13, 4, 0))]
-HELP_PLACE = (-10, 4, 0)
-# A switch that is off shows dark.
-SWITCH_OFF_MATERIAL = "LoadingMaterial"
+SWITCHES = [(1, (10.9, 8.5, 0)), (0, (13.4, 8.5, 0))]
+SWITCH_SIZE = (2.2, 2.0)
+HELP_PLACE = BACK_PLACE
 
 
-def audio_switch(kind, position):
+def audio_switch(faces, kind, position):
     """The switch that takes the presses shows "on"; its "off" picture is a
     child in front of it, shown instead while the switch is off."""
-    what = "Music" if kind else "Sounds"
-    switch = button("%s On" % what, "AudioToggleButton", position, {"kind": kind, "showWhenOn": True})
-    off = button("%s Off" % what, "AudioToggleButton", (0, 0, -0.01), {"kind": kind, "showWhenOn": False})
-    off["scale"] = [1, 1, 1]
-    off["components"] = quad_components(SWITCH_OFF_MATERIAL) + off["components"][2:]
+    what, icon = ("Music", "music") if kind else ("Sounds", "sound")
+    switch = ui_content.button(faces, "%s On" % what, "AudioToggleButton", position, SWITCH_SIZE, icon=icon,
+                               colour="teal", fields={"kind": kind, "showWhenOn": True})
+    off = ui_content.button(faces, "%s Off" % what, "AudioToggleButton", (0, 0, -0.01), SWITCH_SIZE,
+                            icon=icon + " off", colour="slate", fields={"kind": kind, "showWhenOn": False})
     switch["children"] = [off]
     return switch
 
@@ -311,31 +485,54 @@ def menu_music():
         {"script": "MusicAlternator", "fields": {"otherTrack": {"asset": "AlternatorOther"}}}]}
 
 
-def simple_screen(place, buttons):
-    return {"name": place, "children": [button(name, script, (index * SPACING, -3, 0))
-                                        for index, (name, script) in enumerate(buttons)]}
+# The title's ways on: play (the worlds, or the help on a first play), the
+# shop, the coin packs and the main menu.
+TITLE_BUTTONS = [("Play", "StartButton", (0, -1.3, 0), (8.5, 2.8), "play", "green", 1.0),
+                 ("Shop", "SceneFButton2", (-4.4, -4.7, 0), (7.2, 2.4), "cart", "gold", None),
+                 ("Coins", "SceneHButton2", (4.4, -4.7, 0), (7.2, 2.4), "coins", "gold", None),
+                 ("Menu", "ResumeToSceneCButton", (0, -7.8, 0), (7.2, 2.2), "home", "blue", None)]
 
 
-def title_screen(place):
-    """Scene B, the title: the shop and coin buttons, the logo and its
-    caption, which the display option recolours and rewords, and two
-    standing figures."""
-    screen = simple_screen(place, [("Shop", "SceneFButton2"), ("Coins", "SceneHButton2")])
-    logo = {"name": "Logo", "position": [0, 4, 0], "scale": [12, 3, 1], "layer": "$MenuLayerName",
-            "components": quad_components(LOGO_MATERIAL) + [
-                {"script": "OptionMaterial", "fields": {"alternativeMaterial": {"asset": LOGO_ALTERNATIVE}}},
-                {"script": "ScalePulse"}]}
-    caption = text("Caption", (0, 4, -0.5), (3, 3, 1))
-    caption["components"][-1]["fields"].update(text=CAPTION[0], anchor=4)
+def title_screen(faces, place):
+    """Scene B, the title: the logo and its caption, which the display
+    option recolours and rewords, two standing figures and the ways on."""
+    children = [ui_content.button(faces, name, script, at, size, word=name, icon=icon, colour=tint, word_size=words)
+                for name, script, at, size, icon, tint, words in TITLE_BUTTONS]
+    logo = {"name": "Logo", "position": [0, 5.2, 0], "layer": "$MenuLayerName", "components": [
+        {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": faces.mesh(*LOGO_SIZE)}}},
+        {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": logo_material(faces, 0)}]}},
+        {"script": "OptionMaterial", "fields": {"alternativeMaterial": {"asset": logo_material(faces, 1)}}},
+        {"script": "ScalePulse"}]}
+    caption = ui_content.text("Caption", CAPTION[0], 2.6, (0, 5.35, -0.5))
     caption["components"].append({"script": "OptionText", "fields": {"alternativeText": CAPTION[1]}})
-    screen["children"] += [logo, caption, figure("B", -10), figure("C", 10)]
-    return screen
+    children += [logo, caption, figure("B", -10.5), figure("C", 10.5)]
+    return {"name": place, "children": children}
 
 
-LOGO_MATERIAL = "SceneAMaterial"
-LOGO_ALTERNATIVE = "SceneDMaterial"
 CAPTION = ("Inkfall", "INKFALL")
+LOGO_SIZE = (15, 5)
+# The logo's board in the option's two looks.
+LOGO_COLOURS = [(60, 120, 220), (225, 120, 40)]
 FIGURE_SCALE = [3, 3, 1]
+
+
+def logo_material(faces, option):
+    width, height = LOGO_SIZE
+    return faces.picture("Logo %d" % option, paint_logo, (ui_content.pixels(width), ui_content.pixels(height),
+                                                          LOGO_COLOURS[option]))
+
+
+def paint_logo(fail, path, width, height, colour):
+    """The title's board: a raised plate with ink drops splashed about it."""
+    canvas = painting.Canvas(width, height, fail=fail, path=path)
+    canvas.plate((height * 0.2, height * 0.12, width - height * 0.2, height * 0.92), height * 0.3, colour,
+                 outline_width=height * 0.05)
+    for u, v, size in ((0.06, 0.3, 0.16), (0.1, 0.72, 0.11), (0.93, 0.24, 0.13), (0.9, 0.78, 0.17),
+                       (0.5, 0.06, 0.08)):
+        box = (u * width - size * height, v * height - size * height, u * width + size * height,
+               v * height + size * height)
+        canvas.icon("ink", box)
+    return canvas.finish()
 
 
 def figure(kind, x):
@@ -344,51 +541,65 @@ def figure(kind, x):
             "children": [{"name": "Character%s" % kind, "prefab": character_content.prefab_name(kind)}]}
 
 
-def help_screen(place):
+def help_screen(faces, place):
     """Scene E, where a first play starts: three pages of help that the next
     and previous buttons page through, then the worlds or play."""
-    screen = simple_screen(place, [("Worlds", "SceneDButton2"), ("Play", "SavedLevelButton2")])
-    pages = [{"name": "Page %d" % index, "position": [index * PAGE_WIDTH, 0, 0], "children": [
-        dict(quad_components_entry("Panel", PAGE_MATERIAL, PAGE_SCALE)),
-        text("Text", (0, 0, -0.5), (2, 2, 1))]} for index in range(len(HELP_PAGES))]
-    for page, words in zip(pages, HELP_PAGES):
-        page["children"][1]["components"][-1]["fields"].update(text=words, anchor=4)
-    screen["children"] += [
-        {"name": "Pages", "position": [0, 3, 0], "layer": "$MenuLayerName",
+    children = [ui_content.button(faces, "Worlds", "SceneDButton2", (-5.5, -6.6, 0), (9, 2.6), word="Worlds",
+                                  icon="globe", colour="blue"),
+                ui_content.button(faces, "Play", "SavedLevelButton2", (5.5, -6.6, 0), (9, 2.6), word="Play",
+                                  icon="play", colour="green")]
+    pages = []
+    for index, (icon, heading, lines) in enumerate(HELP_PAGES):
+        texts = [ui_content.text("Text", heading, 1.3, (-3.9, 1.5, -0.5), anchor=3, alignment=0,
+                                 colour=palette.DARK_TEXT)]
+        texts += [ui_content.text("Line %d" % number, line, 0.75, (-3.9, -0.4 - 1.0 * number, -0.5), anchor=3,
+                                  alignment=0, colour=palette.DARK_TEXT, font=ui_content.BODY_FONT)
+                  for number, line in enumerate(lines)]
+        pages.append({"name": "Page %d" % index, "position": [index * PAGE_WIDTH, 0, 0], "children": [
+            board(faces, "Panel", PAGE_SIZE),
+            quad_of("Picture", faces.icon(icon, 128), (-7.6, 0, 0), (5.2, 5.2))] + texts})
+    children += [
+        {"name": "Pages", "position": [0, 2.4, 0], "layer": "$MenuLayerName",
          "components": [{"script": "PageScroller", "fields": {"pageCount": len(HELP_PAGES)}}],
          "children": pages},
-        button("Previous", "PreviousItemButton", (-10, -3, 0)), button("Next", "NextItemButton", (10, -3, 0))]
-    return screen
+        ui_content.button(faces, "Previous", "PreviousItemButton", (-13.3, 2.4, 0), (2.4, 2.8), icon="previous",
+                          colour="blue"),
+        ui_content.button(faces, "Next", "NextItemButton", (13.3, 2.4, 0), (2.4, 2.8), icon="next", colour="blue")]
+    return {"name": place, "children": children}
 
 
 # A page is the menu view's width; the pager slides by it.
 PAGE_WIDTH = 30
-PAGE_SCALE = [24, 8, 1]
-PAGE_MATERIAL = "LoadingMaterial"
-HELP_PAGES = ["Tap to kick", "Draw ink to ride", "Buy worlds"]
+PAGE_SIZE = (23, 8.4)
+HELP_PAGES = [("play", "Tap to kick", ["Tap the screen:", "the launcher kicks you off."]),
+              ("ink", "Draw ink to ride", ["Draw a line with your finger", "and land on it to ride."]),
+              ("coins", "Buy worlds", ["Spend your coins on worlds,", "hats and upgrades."])]
 
 
-def quad_components_entry(name, material, scale):
-    return {"name": name, "scale": scale, "layer": "$MenuLayerName", "components": quad_components(material)}
+def notice(faces):
+    """The notice a service screen or a failed purchase shows, in front of every screen."""
+    size = (16, 2.4)
+    made = board(faces, "$NoticeObject", size, (0, 0, -4))
+    made["children"] = [ui_content.text("$NoticeTextChild", "", 0.8, (0, 0, -0.05), colour=palette.DARK_TEXT)]
+    return made
 
 
-def prefabs():
+def prefabs(faces, tables):
     return {
-        "PurchaseDialog": dialog(),
-        "OwnedMark": mark("OwnedMark", OWNED_MATERIAL),
-        "PriceMark": mark("PriceMark", PRICE_MATERIAL),
-        "CoinLabel": coin_label(),
-        "MenuScreenB": title_screen("MenuScreenB"),
-        "MenuScreenC": menu_screen("MenuScreenC"),
-        "MenuScreenD": worlds_screen("MenuScreenD"),
-        "MenuScreenE": help_screen("MenuScreenE"),
-        "MenuScreenF": shop_screen("MenuScreenF"),
-        "MenuScreenG": launchers_screen("MenuScreenG"),
-        "MenuScreenH": coins_screen("MenuScreenH"),
+        "PurchaseDialog": dialog(faces),
+        "OwnedMark": mark(faces, "OwnedMark", "check"),
+        "PriceMark": mark(faces, "PriceMark", "lock"),
+        "CoinLabel": coin_label(faces),
+        "MenuScreenB": title_screen(faces, "MenuScreenB"),
+        "MenuScreenC": menu_screen(faces, "MenuScreenC"),
+        "MenuScreenD": worlds_screen(faces, tables, "MenuScreenD"),
+        "MenuScreenE": help_screen(faces, "MenuScreenE"),
+        "MenuScreenF": shop_screen(faces, tables, "MenuScreenF"),
+        "MenuScreenG": launchers_screen(faces, tables, "MenuScreenG"),
+        "MenuScreenH": coins_screen(faces, tables, "MenuScreenH"),
         "CoinStore": {"name": "$StoreObject", "components": [{"script": "CoinStore"}]},
         "NoticeManager": {"name": "NoticeManagerSingleton", "components": [{"script": "NoticeManager"}],
-                          "children": [{"name": "$NoticeObject", "layer": "$MenuLayerName",
-                                        "children": [text("$NoticeTextChild")]}]},
+                          "children": [notice(faces)]},
     }
 
 
@@ -414,8 +625,11 @@ def add_to(content, names, fail):
     """The prefabs join the content and the screens their menu levels; the
     "Boot" level, when there is one, gets the coin store and the notice manager."""
     document = "shop_content.py"
-    content.merge_named(document, "prefabs", prefabs(), content.prefabs)
+    faces = ui_content.Faces("shop")
+    faces.icon("coin")
+    content.merge_named(document, "prefabs", prefabs(faces, game_tables.records(fail)), content.prefabs)
     content.assets.append((document, marked_quad()))
+    faces.add_to(content, fail, painting.source_of(__file__))
     place_screens(content, names, fail)
     if "Boot" in content.levels:
         path, entries = content.levels["Boot"]

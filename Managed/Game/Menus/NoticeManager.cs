@@ -5,6 +5,8 @@ using KestromEngine;
 // GameNames.NoticeObject, with its text on the child GameNames.NoticeTextChild;
 // the manager adopts it on first use. A new notice replaces the one showing
 // and starts its time again. Without a notice object the text is only logged.
+// The notice shows and hides with everything under it: a child stays
+// active when only its parent is switched off.
 public class NoticeManager : SingleInstanceBehaviour<NoticeManager>
 {
     public Transform notice;
@@ -22,7 +24,7 @@ public class NoticeManager : SingleInstanceBehaviour<NoticeManager>
         notice.parent = transform;
         Transform text = notice.Find(GameNames.NoticeTextChild);
         noticeText = text != null ? text.GetComponent<SpriteText>() : null;
-        notice.gameObject.active = false;
+        notice.gameObject.SetActiveRecursively(false);
     }
 
     public bool IsShowing { get { return m_Shown != null; } }
@@ -35,7 +37,7 @@ public class NoticeManager : SingleInstanceBehaviour<NoticeManager>
         if (noticeText != null)
             noticeText.SetText(text);
         if (notice != null)
-            notice.gameObject.active = true;
+            notice.gameObject.SetActiveRecursively(true);
     }
 
     void Update()
@@ -45,6 +47,6 @@ public class NoticeManager : SingleInstanceBehaviour<NoticeManager>
         m_Shown = null;
         shownText = "";
         if (notice != null)
-            notice.gameObject.active = false;
+            notice.gameObject.SetActiveRecursively(false);
     }
 }

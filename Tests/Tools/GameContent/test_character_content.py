@@ -1,7 +1,9 @@
-"""The characters' content: the atlas of flat cells, the clips long enough
-for the standing figures' events, the body models with everything the
-flight needs, placed by a level as the data tool receives them; and body
-models that lack a state or a part, refused by name with nothing written."""
+"""The characters' content: each kind's sheet with every part it looks for
+drawn in its cell, the clips of each kind's own set long enough for the
+standing figures' and the catcher's events and moving the limbs of its rig,
+the body models with everything the flight needs, placed by a level as the
+data tool receives them; and body models that lack a state or a part,
+refused by name with nothing written."""
 
 import json
 import os
@@ -42,30 +44,65 @@ class CharacterContentTest(unittest.TestCase):
         return status, errors, output
 
     @unittest.skipIf(Image is None, "python3-pil is missing")
-    def test_the_atlas_has_one_flat_cell_a_part(self):
+    def test_each_kind_draws_every_part_it_looks_for_in_its_own_colour(self):
         status, errors, output = self.generate({"characters.json": level_placing("CharacterE")})
         self.assertEqual((0, ""), (status, errors))
-        with Image.open(os.path.join(output, "CharacterAtlas.png")) as atlas:
-            atlas = atlas.convert("RGBA")
-            cell = character_content.CELL
-            for index in range(len(character_content.PARTS)):
-                left = (index % character_content.COLUMNS) * cell
-                top = (index // character_content.COLUMNS) * cell
-                colours = {atlas.getpixel((left + x, top + y)) for x in range(cell) for y in range(cell)}
-                self.assertEqual({character_content.cell_colour(index)}, colours, "cell %d" % index)
+        import figures
+        import palette
+        for kind, parts in sorted(character_content.KINDS.items()):
+            with Image.open(os.path.join(output, character_content.sheet_name(kind) + ".png")) as sheet:
+                sheet = sheet.convert("RGBA")
+                for part in parts + ["BodyChild"]:
+                    box = figures.cell_box(character_content.CELLS.index(part))
+                    shown = sum(1 for pixel in sheet.crop(box).getdata() if pixel[3] > 128)
+                    self.assertGreater(shown, 12, "kind %s draws its %s" % (kind, part))
+                body = sheet.crop(figures.cell_box(character_content.CELLS.index("BodyChild"))).getdata()
+                main = palette.KINDS[kind][0]
+                own = sum(1 for pixel in body if pixel[3] == 255 and max(abs(a - b) for a, b in zip(pixel, main)) < 8)
+                self.assertGreater(own, 20, "kind %s's body in its colour %s" % (kind, main))
 
     def test_the_clips_cover_the_standing_figures_event_times(self):
         clips = {made["name"]: made for made in character_content.assets(self.names, self.scratch)
                  if made["class"] == "AnimationClip"}
-        self.assertEqual(len(character_content.CLIP_LETTERS), len(clips))
+        sets = set(character_content.clip_sets().values())
+        self.assertEqual(len(character_content.CLIP_LETTERS) * len(sets), len(clips))
 
-        def length(letter):
-            curve = clips["Clip" + letter]["fields"]["m_PositionCurves"][0]["curve"]["m_Curve"]
-            return curve[-1]["time"]
+        def length(letter, kind):
+            fields = clips[character_content.clip_name(character_content.clip_sets()[kind], letter)]["fields"]
+            return max(curve["curve"]["m_Curve"][-1]["time"] for listed in ("m_PositionCurves", "m_RotationCurves",
+                                                                           "m_ScaleCurves") for curve in fields[listed])
 
-        self.assertGreaterEqual(length("G"), 0.8)
-        self.assertGreaterEqual(length("F"), 2.0)
-        self.assertEqual(self.names["ClipA"], clips["ClipA"]["fields"]["m_Name"], "named as GameNames says")
+        for kind in "BC":
+            self.assertGreaterEqual(length("G", kind), 0.8)
+            self.assertGreaterEqual(length("F", kind), 2.0)
+            self.assertGreaterEqual(length("H", kind), 0.8)
+        self.assertGreaterEqual(length("Y", "M"), 1.1, "the catcher's throw event")
+        for clip in clips.values():
+            self.assertEqual(self.names["Clip" + clip["name"][4]], clip["fields"]["m_Name"], "named as GameNames says")
+            for listed in ("m_PositionCurves", "m_RotationCurves", "m_ScaleCurves"):
+                for curve in clip["fields"][listed]:
+                    times = [key["time"] for key in curve["curve"]["m_Curve"]]
+                    self.assertEqual(sorted(set(times)), times, "%s's keys of %s in time order, none twice"
+                                     % (clip["name"], curve["path"]))
+
+    def test_the_kick_and_the_landing_move_their_limbs(self):
+        sets = character_content.clip_sets()
+        clips = {made["name"]: made["fields"] for made in character_content.assets(self.names, self.scratch)
+                 if made["class"] == "AnimationClip"}
+
+        def moved(kind, letter):
+            fields = clips[character_content.clip_name(sets[kind], letter)]
+            return {curve["path"] for listed in ("m_RotationCurves", "m_ScaleCurves") for curve in fields[listed]}
+
+        # A launcher plays only its gesture of the run, from the tap to past the kick.
+        self.assertEqual({"Limb0", "Limb1"}, moved("A", "R"), "the striker runs up and kicks")
+        self.assertEqual({"Limb0", "Limb1"}, moved("M", "W"), "the level's striker kicks")
+        self.assertIn("Limb2", moved("D", "R"), "the catapult's arm flings")
+        self.assertIn("Limb2", moved("L", "R"), "the cannon fires")
+        self.assertEqual({"Limb3"}, moved("E", "W"), "the flyer sees stars when it lands hard")
+        prefab = character_content.character("A")
+        rig = [child for child in prefab["children"] if child["name"] == "$AnimatedChild"][0]
+        self.assertEqual(["Limb0", "Limb1", "Limb3"], [limb["name"] for limb in rig["children"]])
 
     def test_a_placed_body_model_has_its_states_physics_and_parts(self):
         status, errors, output = self.generate({"characters.json": level_placing("CharacterH", "PlayCamera")})

@@ -188,7 +188,7 @@ class Expansion(GameContentTest):
         self.assertIn("CoinStoreSingleton", roots, "a prefab under its own name")
         self.assertIn("MenuScreenD", roots)
         self.assertIn("CharacterK", roots, "a prefab placed inside another level's object")
-        self.assertEqual(43, len(roots), "one copy of each prefab")
+        self.assertEqual(41, len(roots), "one copy of each prefab")
 
     def test_the_sheet_has_a_colour_a_cell_and_the_left_half_of_each_marked(self):
         from PIL import Image

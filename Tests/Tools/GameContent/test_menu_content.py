@@ -23,7 +23,7 @@ def level_of(*entries):
 def quad_element(name, script="PlainMenuElement", renderer=True):
     components = [{"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}}] if renderer else []
     if renderer:
-        components.append({"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "SceneAMaterial"}]}})
+        components.append({"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "Pictured Icon coin"}]}})
     return {"name": name, "components": components + [{"script": script}]}
 
 
@@ -50,6 +50,20 @@ class MenuContentTest(unittest.TestCase):
                     levels = made["fields"]["levels"]
         index = levels.index("Assets/Game/%s.scene" % level)
         return objects_by_name(output, "mainData.json" if index == 0 else "level%d.json" % (index - 1))
+
+    def test_every_screen_says_its_name_and_the_loading_screen_that_it_loads(self):
+        status, errors, output = self.generate({}, first_level="Boot")
+        self.assertEqual((0, ""), (status, errors))
+        for screen, words in menu_content.SCREENS:
+            objects = self.level_objects(output, self.names[screen])
+            if words is None:
+                # The title's name is its logo's caption.
+                self.assertEqual("Inkfall", objects["MenuScreenB/Caption#SpriteText"]["fields"]["text"])
+                continue
+            self.assertEqual(words, objects["Title/Name#SpriteText"]["fields"]["text"], screen)
+        loading = self.level_objects(output, self.names["LoadingLevel"])
+        self.assertEqual(menu_content.LOADING_WORD,
+                         loading[self.names["LoadingRoot"] + "/Loading#SpriteText"]["fields"]["text"])
 
     def test_the_screens_loading_and_pause_levels_join_the_build(self):
         status, errors, output = self.generate({}, first_level="Boot")
@@ -82,10 +96,15 @@ class MenuContentTest(unittest.TestCase):
                              pause["%s#%s" % (path, script)]["fields"]["m_Script"], path)
             self.assertEqual(self.names["MenuLayer"], pause[path]["fields"]["m_Layer"], path)
             self.assertIn("%s#MeshRenderer" % path, pause, path)
-        # Inside the 30 x 20 menu view, where the panel's own middle stays clear.
+        # Inside the 30 x 20 menu view, and the panel's buttons on its board.
         x, y, _ = menu_content.PAUSE_BUTTON_PLACE
-        self.assertTrue(abs(x) + 1 <= 15 and abs(y) + 1 <= 10, menu_content.PAUSE_BUTTON_PLACE)
-        self.assertGreaterEqual(abs(menu_content.PAUSE_BUTTON_ROW), 2)
+        w, h = menu_content.PAUSE_BUTTON_SIZE
+        self.assertTrue(abs(x) + w / 2 <= 15 and abs(y) + h / 2 <= 10, menu_content.PAUSE_BUTTON_PLACE)
+        for name, _, (x, y), _, _ in menu_content.PAUSE_BUTTONS:
+            w, h = menu_content.PANEL_BUTTON_SIZE
+            self.assertTrue(abs(x) + w / 2 <= menu_content.PANEL_SIZE[0] / 2 and
+                            abs(y) + h / 2 <= menu_content.PANEL_SIZE[1] / 2, name)
+            self.assertEqual(name, pause["Menu Camera/Pause Panel/%s/Word#SpriteText" % name]["fields"]["text"])
 
     def test_a_menu_element_without_a_renderer_is_refused(self):
         for script in ("PlainMenuElement", "MenuActionBase", "SceneAButton"):

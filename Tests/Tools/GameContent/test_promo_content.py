@@ -1,7 +1,8 @@
 """The promotion's content in "Boot": the manager wired to its exit, sound,
 picture material and both panels; each panel's two groups of three buttons
 (link, close, the optional remind-later) on the promotion's layer, each
-button knowing the camera that draws it and the manager."""
+button knowing the camera that draws it and the manager, and saying what
+it does."""
 
 import os
 import shutil
@@ -58,6 +59,11 @@ class PromoContentTest(unittest.TestCase):
                     button = self.fields(name + "#" + script)
                     self.assertEqual("Promo Camera#Camera", button["viewCamera"], name)
                     self.assertEqual("Promo Manager", button["managerHolder"], name)
+                words = {kind: self.boot.get(panel + "/%s %s/Word#SpriteText" % (kind, group), {}).get("fields", {})
+                         .get("text") for kind in ("Link", "Close", "Remind")}
+                self.assertEqual({"Link": "Get it", "Close": None, "Remind": "Later"}, words)
+                close = self.fields(panel + "/Close %s#MeshRenderer" % group)["m_Materials"][0]["object"]
+                self.assertTrue(close.startswith("Pictured "), "the close button's cross")
             picture = self.fields(panel + "/Picture#MeshRenderer")
             self.assertEqual("PromoPictureMaterial", picture["m_Materials"][0]["object"])
 

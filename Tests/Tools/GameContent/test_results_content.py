@@ -1,6 +1,7 @@
-"""The results' content: fourteen badge quads each over its own coloured
-cell, best tier first, in the badge's two sets; the panel with its six
-counters by their GameNames and the badge wired where a level places it;
+"""The results' content: fourteen badge quads each over its own medal of
+the painted sheet, best tier first, in the badge's two sets; the panel with
+its six counters by their GameNames, its worded buttons and the badge wired
+where a level places it;
 screen A's level with the credits roll over its two text prefabs; the
 HUD's readouts inside the menu camera's view on its layer, and the record
 effect the best distance's readout plays, also on that layer."""
@@ -24,8 +25,9 @@ class ResultsContentTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.scratch, True)
         self.names = gamecontent.read_game_names(NAMES)
 
-    def test_each_tier_mesh_cuts_its_own_coloured_cell(self):
-        meshes = [made for made in results_content.assets() if made["class"] == "Mesh"]
+    def test_each_tier_mesh_cuts_its_own_medal(self):
+        meshes = [made for made in results_content.assets() if made["name"].endswith(tuple("0123456")) and
+                  "Tier" in made["name"]]
         self.assertEqual(["TierMesh%d" % tier for tier in range(7)] + ["AltTierMesh%d" % tier for tier in range(7)],
                          [mesh["name"] for mesh in meshes])
         cells = set()
@@ -35,13 +37,17 @@ class ResultsContentTest(unittest.TestCase):
             v0, v1 = min(p["y"] for p in uv), max(p["y"] for p in uv)
             column, row = int(u0 * 7), int((1.0 - v1) * 2)
             self.assertEqual(column, int(u1 * 7 - 1e-9), mesh["name"])
-            self.assertGreater(u0 * 7 - column, 0.5, "past the cell's white half: " + mesh["name"])
             self.assertEqual(row, int((1.0 - v0) * 2 - 1e-9), mesh["name"])
+            self.assertGreater(u1 - u0, 0.85 / 7, "the whole medal: " + mesh["name"])
             cells.add((column, row))
         self.assertEqual(14, len(cells))
+        # Each tier's medal has its own colour, in both looks.
+        for option in (0, 1):
+            self.assertEqual(7, len({results_content.tier_colour(tier, option) for tier in range(7)}))
 
     def test_the_panel_has_its_six_counters_and_the_badge_both_sets(self):
-        panel = results_content.prefabs()["ResultsPanel"]
+        import ui_content
+        panel = results_content.prefabs(ui_content.Faces("test"))["ResultsPanel"]
         names = [child["name"] for child in panel["children"]]
         self.assertEqual(["$" + name for name in ("DistanceCounterChild", "HeightCounterChild", "SpeedCounterChild",
                                                   "HitsCounterChild", "EarnedCounterChild", "BalanceCounterChild")],
@@ -53,9 +59,11 @@ class ResultsContentTest(unittest.TestCase):
         def layers(entry):
             return [entry.get("layer")] + [layer for child in entry.get("children", []) for layer in layers(child)]
         self.assertEqual({"$MenuLayerName"}, set(layers(panel)), "the menu camera draws the menu layer only")
-        buttons = [child["components"][-1]["script"] for child in panel["children"][7:]]
-        self.assertEqual(["ResumeToSceneCButton", "ResumeToSavedLevelButton", "ResumeToSceneFButton"], buttons,
-                         "the ways on from the results")
+        buttons = [(child["components"][2]["script"], child["children"][0]["components"][2]["fields"]["text"])
+                   for child in panel["children"] if len(child.get("components", [])) > 2 and
+                   child["components"][2].get("script", "").startswith("Resume")]
+        self.assertEqual([("ResumeToSceneCButton", "Menu"), ("ResumeToSavedLevelButton", "Again"),
+                          ("ResumeToSceneFButton", "Shop")], buttons, "the ways on from the results, worded")
 
     def level_objects(self, level):
         output = os.path.join(self.scratch, level)

@@ -1,5 +1,5 @@
 """The run's content as the world transition shows it: each world level
-brings its own sky colour behind the flight, the game level brings its own
+brings its own sky and ground behind the flight, the game level brings its own
 loading screen (loading it replaces the loading level's), and the shop's
 texts carry a font and its material."""
 
@@ -39,24 +39,34 @@ class RunContentTest(unittest.TestCase):
         index = self.levels.index("Assets/Game/%s.scene" % level)
         return objects_by_name(self.output, "mainData.json" if index == 0 else "level%d.json" % (index - 1))
 
-    def material_colour(self, reference):
+    def picture(self, reference):
+        """The picture file of a material's texture, as the generator wrote it."""
+        from PIL import Image
         material = self.assets[reference["object"]]
-        colours = material["fields"]["m_SavedProperties"]["m_Colors"]
-        return [tuple(c["second"][k] for k in "rgb") for c in colours if c["first"]["name"] == "_Color"][0]
+        texture = material["fields"]["m_SavedProperties"]["m_TexEnvs"][0]["second"]["m_Texture"]
+        return Image.open(os.path.join(self.output, self.assets[texture]["image"])).convert("RGB")
 
-    def test_every_world_has_its_own_sky_behind_the_flight_that_follows_the_camera(self):
-        skies = []
+    def test_every_world_has_its_own_sky_and_ground_behind_the_flight_that_follow_the_camera(self):
+        skies, grounds = [], []
         for index in range(run_content.WORLD_COUNT):
             objects = self.level_objects(run_content.WORLD_LEVEL % (index + 1))
             self.assertIn("Sky#CameraDepthFollower", objects)
-            renderer = objects["Sky/Fill#MeshRenderer"]["fields"]
-            skies.append(self.material_colour(renderer["m_Materials"][0]))
-        self.assertEqual([tuple(sky) for sky in run_content.WORLD_SKIES], skies)
+            sky = self.picture(objects["Sky/Fill#MeshRenderer"]["fields"]["m_Materials"][0])
+            skies.append(sky.getpixel((0, 0)))
+            ground = self.picture(objects["Sky/Ground#MeshRenderer"]["fields"]["m_Materials"][0])
+            grounds.append((ground.getpixel((0, 0)), ground.getpixel((0, ground.size[1] // 2))))
+            # Between the lanes' tiles (z 1) and the pieces (z 0), its top on the ground line.
+            at = objects["Sky/Ground#Transform"]["fields"]["m_LocalPosition"]
+            self.assertAlmostEqual(run_content.GROUND_Z, at["z"] + 40)
+            self.assertAlmostEqual(0, at["y"] + run_content.GROUND_SIZE[1] / 2.0)
+        self.assertEqual([tuple(round(255 * c) for c in sky) for sky in run_content.WORLD_SKIES], skies)
         self.assertEqual(len(skies), len(set(skies)))
+        self.assertEqual(len(grounds), len(set(grounds)))
         # Wider and taller than the follow camera's widest view (72 x 48).
         width, height, _ = run_content.SKY_SCALE
         self.assertGreater(width, 72)
         self.assertGreater(height, 48)
+        self.assertGreater(run_content.GROUND_SIZE[0], 72)
 
     def test_the_game_level_brings_its_own_loading_screen(self):
         root = self.names["LoadingRoot"]

@@ -1,8 +1,9 @@
 """What a player touches and sees: hand-made levels that the generator
 refuses with the level and the object named (two live hit areas that
 overlap, a text or button hidden behind an opaque quad, a button on a layer
-no camera of its level draws, a prefab no level places), and their sound
-variants that it takes."""
+no camera of its level draws, a button that says nothing, a text too small
+to read, a word wider than its quad, a prefab no level places), and their
+sound variants that it takes."""
 
 import os
 import shutil
@@ -29,7 +30,13 @@ def menu_camera():
     return made
 
 
-def quad(name, position, layer=MENUS, material="SceneAMaterial", scripts=(), **more):
+# An opaque flat quad, and a picture that says what a button does (the
+# content's own coin icon).
+FLAT = "LoadingMaterial"
+PICTURED = "Pictured Icon coin"
+
+
+def quad(name, position, layer=MENUS, material=FLAT, scripts=(), **more):
     made = {"name": name, "position": list(position), "scale": [2, 2, 1], "layer": layer, "components": [
         {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": "MenuQuad"}}},
         {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": material}]}}] +
@@ -38,8 +45,8 @@ def quad(name, position, layer=MENUS, material="SceneAMaterial", scripts=(), **m
     return made
 
 
-def button(name, position, layer=MENUS, **more):
-    return quad(name, position, layer, "PausePanelMaterial", ["SceneAButton"], **more)
+def button(name, position, layer=MENUS, material=PICTURED, **more):
+    return quad(name, position, layer, material, ["SceneAButton"], **more)
 
 
 def option_kept(entry, value):
@@ -47,11 +54,11 @@ def option_kept(entry, value):
     return entry
 
 
-def text(name, position, layer=MENUS):
+def text(name, position, layer=MENUS, words="Hello", size=1.0, font="ResultsFont"):
     return {"name": name, "position": list(position), "layer": layer, "components": [
-        {"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": "ResultsFontMaterial"}]}},
+        {"class": "MeshFilter"}, {"class": "MeshRenderer", "fields": {"m_Materials": [{"asset": font + "Material"}]}},
         {"script": "SpriteText", "assembly": "Assembly-CSharp-firstpass.dll",
-         "fields": {"text": "Hello", "fontAsset": {"asset": "ResultsFont"}}}]}
+         "fields": {"text": words, "fontAsset": {"asset": font}, "characterSize": size, "anchor": 4}}]}
 
 
 def level(*entries, **settings):
@@ -126,6 +133,38 @@ class ScreenChecksTest(unittest.TestCase):
                            "Gauge", "stands on layer 0, which no camera of the level draws")
         self.assertTaken(level(menu_camera(), quad("Template", (0, -1000, 0), layer=0)))
         self.assertTaken(level(button("Pause", (0, 0, 0), layer=0), menu_camera(), camera("Play Camera", 1, 0)))
+
+    def test_a_button_that_says_nothing_is_refused(self):
+        self.assertRefused(level(menu_camera(), button("Mute", (0, 0, 0), material=FLAT)), "Mute",
+                           "a button that says nothing")
+        worded = button("Mute", (0, 0, 0), material=FLAT)
+        worded["children"] = [text("Word", (0, 0, -0.1), words="Off", size=0.3)]
+        silent = button("Mute", (0, 0, 0), material=FLAT)
+        silent["children"] = [text("Word", (0, 0, -0.1), words="", size=0.3)]
+        self.assertRefused(level(menu_camera(), silent), "Mute", "a button that says nothing")
+        for what, document in [("a word under it", level(menu_camera(), worded)),
+                               ("a picture", level(menu_camera(), button("Mute", (0, 0, 0)))),
+                               ("kept out of the view until shown",
+                                level(menu_camera(), button("Mute", (0, 0, 0), material=FLAT, active=False)))]:
+            with self.subTest(what):
+                self.assertTaken(document)
+
+    def test_a_text_too_small_to_read_is_refused(self):
+        # 32 pixels a unit on the menu camera's view: 18 pixels are 0.5625 units.
+        self.assertRefused(level(menu_camera(), text("Fine Print", (0, 0, 0), size=0.55)), "Fine Print",
+                           "a text 17.6 pixels high on the 960 x 640 view of \"Menu Camera\"")
+        shrunk = {"name": "Shrunk", "scale": [0.5, 0.5, 1], "children": [text("Line", (0, 0, 0), size=1.0)]}
+        self.assertRefused(level(menu_camera(), shrunk), "Shrunk/Line", "a text 16.0 pixels high")
+        self.assertTaken(level(menu_camera(), text("Caption", (0, 0, 0), size=0.5625)))
+
+    def test_a_word_wider_than_its_quad_is_refused(self):
+        # The button is 2 units wide; its word keeps 0.24 clear of each side.
+        long = button("Scores", (0, 0, 0))
+        long["children"] = [text("Word", (0, 0, -0.1), words="Leaderboards", size=0.4, font="UiFont")]
+        self.assertRefused(level(menu_camera(), long), "Scores/Word", "the words \"Leaderboards\"")
+        short = button("Scores", (0, 0, 0))
+        short["children"] = [text("Word", (0, 0, -0.1), words="Go", size=0.4, font="UiFont")]
+        self.assertTaken(level(menu_camera(), short))
 
     def test_a_prefab_no_level_places_is_refused_unless_the_scripts_make_it(self):
         lonely = {"name": "Lonely", "components": [{"script": "ScalePulse"}]}

@@ -47,7 +47,7 @@ const char* const kSharedAssets = "sharedassets0.assets";
 // The script mapper's place among mainData's global managers.
 const int kScriptMapperFileID = 5;
 // Past the game's shared assets, the characters' among them.
-const int kLargestAssetFileID = 256;
+const int kLargestAssetFileID = 1024;
 
 class GameMesa : public GameTest
 {
@@ -207,9 +207,9 @@ TEST_F(GameMesa, AWatchingQuadShowsTheOptionWithinATenthOfASecond)
     Call("OptionChecks", "DestroyWatchingQuadsAssets");
 }
 
-// The body sprite of kind E: the atlas's body cell tinted by the kind's
-// colour through the blended character shader.
-TEST_F(GameMesa, ABodySpriteShowsItsKindsTint)
+// The body sprite of kind E: its sheet's body cell, in the kind's own
+// colour, through the blended character shader.
+TEST_F(GameMesa, ABodySpriteShowsItsKindsColour)
 {
     Object* material = LoadNamed("CharacterEMaterial.mat");
     Object* mesh = LoadNamed("CharacterQuadBodyChild");
@@ -217,8 +217,9 @@ TEST_F(GameMesa, ABodySpriteShowsItsKindsTint)
     ASSERT_NE(nullptr, mesh);
     void* arguments[] = {ObjectToMonoObject(material), ObjectToMonoObject(mesh)};
     Draw(Call("CharacterLookChecks", "MakeBodySprite", arguments));
-    // The body cell's colour (129, 250, 232) times the tint (0.3, 0.85, 0.45).
-    const Colour tinted = {39, 213, 104};
+    // The middle of the body is its belly: the kind's green (110, 200, 90)
+    // lightened 28% towards white, as the content paints it.
+    const Colour tinted = {151, 215, 136};
     Colour centre = Pixel(kScreenWidth / 2, kScreenHeight / 2);
     for (size_t channel = 0; channel < 3; ++channel)
         EXPECT_NEAR(tinted[channel], centre[channel], 3) << "channel " << channel;

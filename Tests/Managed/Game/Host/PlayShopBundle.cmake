@@ -1,8 +1,8 @@
 # Plays the shop test bundle headless with kestrom-player on fresh user
 # defaults: the probe gives 250 coins and opens the shop's screen; a tap on
-# the second world's button (point (200, 128) of the 480 x 320 landscape
+# the second world's card (point (157, 82) of the 480 x 320 landscape
 # view, scale 2) offers it, a tap on the dialog's buy button (point
-# (272, 296)) buys it.
+# (378, 296)) buys it.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder>
 # Passes when the player ends with status 0, the world was bought with the
 # coins through the taps, nothing logged an error, and check_shop_shots.py
@@ -13,10 +13,10 @@ include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(WRITE "${WORK}/taps.jsonl"
-    "{\"frame\": 100, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [200, 128]}}\n"
-    "{\"frame\": 102, \"touch\": {\"id\": 1, \"phase\": \"ended\", \"position\": [200, 128]}}\n"
-    "{\"frame\": 135, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [272, 296]}}\n"
-    "{\"frame\": 137, \"touch\": {\"id\": 1, \"phase\": \"ended\", \"position\": [272, 296]}}\n")
+    "{\"frame\": 100, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [157, 82]}}\n"
+    "{\"frame\": 102, \"touch\": {\"id\": 1, \"phase\": \"ended\", \"position\": [157, 82]}}\n"
+    "{\"frame\": 135, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [378, 296]}}\n"
+    "{\"frame\": 137, \"touch\": {\"id\": 1, \"phase\": \"ended\", \"position\": [378, 296]}}\n")
 kestrom_play_bundle("${WORK}/run" 165 "${WORK}/taps.jsonl" all)
 if(NOT all MATCHES "shop probe: done, coins 0, world 1 owned True, 0 errors logged")
     message(FATAL_ERROR "the taps did not buy the world cleanly:\n${all}")

@@ -1,6 +1,6 @@
 # Plays the walk bundle headless with kestrom-player twice on the same
 # recorded taps: a tap every 45 frames on the test button of each screen
-# (point (400, 256) of the landscape view, scale 2). Each run must press all
+# (point (440, 296) of the landscape view, scale 2). Each run must press all
 # nine buttons with no error logged; then check_walk_shots.py reads both
 # runs' screenshots (in their Documents folders).
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder>
@@ -13,8 +13,8 @@ set(taps "")
 foreach(tap RANGE 8)
     math(EXPR down "60 + 45 * ${tap}")
     math(EXPR up "${down} + 2")
-    string(APPEND taps "{\"frame\": ${down}, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [400, 256]}}\n")
-    string(APPEND taps "{\"frame\": ${up}, \"touch\": {\"id\": 1, \"phase\": \"ended\", \"position\": [400, 256]}}\n")
+    string(APPEND taps "{\"frame\": ${down}, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [440, 296]}}\n")
+    string(APPEND taps "{\"frame\": ${up}, \"touch\": {\"id\": 1, \"phase\": \"ended\", \"position\": [440, 296]}}\n")
 endforeach()
 file(WRITE "${WORK}/taps.jsonl" "${taps}")
 set(shots "")

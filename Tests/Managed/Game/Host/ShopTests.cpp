@@ -219,6 +219,18 @@ TEST_F(Shop, AFailedPurchaseGivesANoticeAndACancelledOneNothing)
     }
 }
 
+// The notice goes with its text: a text left on after its frame would
+// stay on screen once the notice's time is over.
+TEST_F(Shop, ANoticeShowsAndHidesWithTheTextUnderIt)
+{
+    Text("MakeTheNotice");
+    EXPECT_EQ("frame off, text off", Text("NoticeParts")) << "adopted hidden";
+    Text("ShowANotice");
+    EXPECT_EQ("frame on, text on", Text("NoticeParts"));
+    Step(80);
+    EXPECT_EQ("frame off, text off", Text("NoticeParts")) << "after its 2.5 s";
+}
+
 TEST_F(Shop, ASlowPurchaseIsCreditedOnceAfterThePlayerLeftTheScreen)
 {
     StartStore(StoreMode::kSlow);

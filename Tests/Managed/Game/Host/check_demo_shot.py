@@ -1,13 +1,13 @@
 """Reads the demo bundle's last frame (the file given): Boot has handed over
 to a menu screen, whose backdrop fills the corner away from its buttons in
-that screen's colour. Prints the failure and exits 1, else prints the
-screen and exits 0."""
+that screen's bottom colour. Prints the failure and exits 1, else prints
+the screen and exits 0."""
 
 import sys
 
 from PIL import Image
 
-from check_walk_shots import CORNER, menu_content, near, rgb
+from check_walk_shots import CORNER, near, palette
 
 
 def main(path):
@@ -16,8 +16,8 @@ def main(path):
         print("the last frame is %d x %d, not landscape 960 x 640" % shot.size)
         return 1
     colour = shot.getpixel(CORNER)
-    for screen, backdrop in menu_content.SCREENS:
-        if near(rgb(backdrop), colour):
+    for screen, (_, bottom) in sorted(palette.SCREENS.items()):
+        if near(bottom, colour):
             print("the last frame shows %s" % screen)
             return 0
     print("the last frame shows no menu screen: %s at %s" % (colour, CORNER))

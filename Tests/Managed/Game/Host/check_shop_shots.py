@@ -1,88 +1,113 @@
 """Reads the shop bundle's three shots (in the folder given) and samples
-the colours the shop's screen drew at 960 x 640 (32 pixels a unit, the
-view's centre in the middle): the owned mark on the first world's top right
-corner and none over the second world's button or above it, where a mark in
-the units of a scale-2 button stood; none beside the second (its price is
-the balance), the price mark beside the third; the dialog's buy button where the dialog rests once slid in, and
-the backdrop there before and after; the second world's button in the
-panel's colour before the buy and undimmed white after it, the first
-world's dimmed throughout. Prints one line per failure; status 1 when
-there is one."""
+what the shop's screen drew at 960 x 640 (32 pixels a unit, the view's
+centre in the middle): the owned mark's green tick on the first world's
+card's top right corner, none on the second's (its price is the balance),
+the price mark's padlock on the third's; the dialog's buy button (its
+plate right of its cart) where the dialog rests once slid in, and the
+backdrop there before and after; the second world's picture bright before
+the buy and after it, the first world's dimmed throughout. Prints one line
+per failure; status 1 when there is one."""
 
 import os
 import sys
 
 from PIL import Image
 
-from shot_colours import near, pixel, report, rgb
-import menu_content  # noqa: E402 (on the path through shot_colours)
+from shot_colours import pixel, report
+import palette  # noqa: E402 (on the path through shot_colours)
 import shop_content  # noqa: E402
 
-# Where a button's mark stands from it, in the button's own units
-# (GameNames.ShopMarkOffset), scaled with the button: its top right corner.
-MARK_OFFSET = (1.5 * shop_content.MARKED_SCALE[0], 1.0 * shop_content.MARKED_SCALE[1])
-# Inside the second world's button by its top left corner; and where the
-# first world's mark stood on a scale-2 button, above the second world.
-NEIGHBOUR_CORNER = (-0.85, 0.6)
-OLD_MARK_OFFSET = (1.5 * shop_content.BUTTON_SCALE[0], 1.0 * shop_content.BUTTON_SCALE[1])
-# The dialog's resting place and its buy button's in it (shop_content.dialog).
+# Where a card's mark stands from it: the flow puts it at (1.5, 1.0) of the
+# card's own units (GameNames.ShopMarkOffset), scaled with the card.
+_, SCALE, SPACING = shop_content.WORLD_ROW
+MARK_OFFSET = (shop_content.MARKED_HALF_EXTENTS[0] * SCALE, shop_content.MARKED_HALF_EXTENTS[1] * SCALE)
+# How far around a mark its colours are counted, and how many must show.
+MARK_REACH = 14
+LEAST_MARK_PIXELS = 40
+# The tick's green disc and the padlock's gold body.
+TICK = (70, 190, 80)
+LOCK = (255, 200, 40)
+# The dialog's resting place and its buy button's plate, right of the cart.
 DIALOG_REST = shop_content.DIALOG_PLACE[:2]
-BUY_IN_DIALOG = shop_content.BUY_IN_DIALOG[:2]
-WHITE = (255, 255, 255)
-DIMMED = (51, 51, 51)
+BUY = (DIALOG_REST[0] + shop_content.BUY_IN_DIALOG[0] + shop_content.BUY_SIZE[0] / 2.0 - 0.4,
+       DIALOG_REST[1] + shop_content.BUY_IN_DIALOG[1])
+BACKDROP = palette.SCREENS["SceneF"][1]
+BUY_PLATE = palette.BUTTONS["green"]
+# A card's picture, at its middle: bright as painted, or dimmed to a fifth.
+BRIGHT = 150
+DIM = 80
+TOLERANCE = 12
+PLATE_TOLERANCE = 45
 
 
-def screen_colour(name):
-    return rgb(dict(menu_content.SCREENS)[name])
+def world_card(index):
+    left = -(shop_content.ITEMS_A - 1) * SPACING / 2.0
+    return (left + index * SPACING, shop_content.WORLD_ROW[0])
 
 
-def world_button(index):
-    left = -(shop_content.ITEMS_A - 1) * shop_content.SPACING / 2.0
-    return (left + index * shop_content.SPACING, 2)
+def mark_of(index):
+    x, y = world_card(index)
+    return (x + MARK_OFFSET[0], y + MARK_OFFSET[1])
 
 
-def mark_of(index, offset=MARK_OFFSET):
-    x, y = world_button(index)
-    return (x + offset[0], y + offset[1])
+def near(expected, actual, tolerance=TOLERANCE):
+    return all(abs(a - b) <= tolerance for a, b in zip(expected, actual))
 
 
-BUY = (DIALOG_REST[0] + BUY_IN_DIALOG[0], DIALOG_REST[1] + BUY_IN_DIALOG[1])
-BACKDROP = screen_colour("SceneF")
-PANEL = rgb(menu_content.PANEL_COLOUR)
-OWNED = screen_colour(shop_content.OWNED_MATERIAL.replace("Material", ""))
-PRICE = screen_colour(shop_content.PRICE_MATERIAL.replace("Material", ""))
+def around(shot, point, colour):
+    """The pixels near the colour within the mark's reach of the point."""
+    x, y = pixel(*point)
+    area = shot.crop((x - MARK_REACH, y - MARK_REACH, x + MARK_REACH + 1, y + MARK_REACH + 1))
+    return sum(1 for seen in area.getdata() if near(colour, seen))
 
-# shot -> [(what, point of the menu layer, colour)]
-EXPECTED = {
-    "marks.png": [("the first world's owned mark", mark_of(0), OWNED),
-                  ("the second world's button by its top left corner", mark_of(1, NEIGHBOUR_CORNER), PANEL),
-                  ("no mark above the second world", mark_of(0, OLD_MARK_OFFSET), BACKDROP),
-                  ("no mark beside the second world", mark_of(1), BACKDROP),
-                  ("the third world's price mark", mark_of(2), PRICE),
-                  ("no dialog before the tap", BUY, BACKDROP),
-                  ("the second world's button", world_button(1), PANEL),
-                  ("the first world's button, dimmed", world_button(0), DIMMED)],
-    "dialog.png": [("the slid-in dialog's buy button, undimmed for a price the balance pays", BUY, WHITE),
-                   ("the first world's owned mark", mark_of(0), OWNED)],
-    "bought.png": [("the bought world's button, undimmed", world_button(1), WHITE),
-                   ("the dialog slid away", BUY, BACKDROP),
-                   ("the third world's price mark", mark_of(2), PRICE)],
-}
+
+def marks(shot):
+    return [("the first world's owned tick", around(shot, mark_of(0), TICK) >= LEAST_MARK_PIXELS),
+            ("no mark on the second world", around(shot, mark_of(1), TICK) + around(shot, mark_of(1), LOCK) == 0),
+            ("the third world's price padlock", around(shot, mark_of(2), LOCK) >= LEAST_MARK_PIXELS)]
+
+
+def brightness(shot, point):
+    return max(shot.getpixel(pixel(*point)))
+
+
+def picture_bright(shot, index):
+    return brightness(shot, world_card(index)) >= BRIGHT
+
+
+def picture_dimmed(shot, index):
+    return brightness(shot, world_card(index)) <= DIM
+
+
+def expected(name, shot):
+    """[(what, held)] of a shot."""
+    buy = shot.getpixel(pixel(*BUY))
+    if name == "marks.png":
+        return marks(shot) + [("no dialog before the tap", near(BACKDROP, buy)),
+                              ("the second world's card, bright", picture_bright(shot, 1)),
+                              ("the first world's card, dimmed", picture_dimmed(shot, 0))]
+    if name == "dialog.png":
+        return [("the slid-in dialog's buy button, for a price the balance pays",
+                 near(BUY_PLATE, buy, PLATE_TOLERANCE)),
+                ("the first world's owned tick", marks(shot)[0][1])]
+    return [("the bought world's card, bright", picture_bright(shot, 1)),
+            ("the dialog slid away", near(BACKDROP, buy)),
+            ("the third world's price padlock", marks(shot)[2][1])]
 
 
 def main(folder):
     failures = []
-    for name, samples in EXPECTED.items():
+    for name in ("marks.png", "dialog.png", "bought.png"):
         path = os.path.join(folder, name)
         if not os.path.isfile(path):
             failures.append("%s: not taken" % name)
             continue
         with Image.open(path) as shot:
             shot = shot.convert("RGB")
-            for what, point, colour in samples:
-                seen = shot.getpixel(pixel(*point))
-                if not near(colour, seen):
-                    failures.append("%s: %s at %s is %s, not %s" % (name, what, pixel(*point), seen, colour))
+            for what, held in expected(name, shot):
+                if not held:
+                    failures.append("%s: %s does not show (the buy button's pixel %s is %s)" %
+                                    (name, what, pixel(*BUY), shot.getpixel(pixel(*BUY))))
     return report(failures)
 
 

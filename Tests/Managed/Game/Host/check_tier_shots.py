@@ -1,8 +1,8 @@
 """Reads the tier bundle's shots (in the folder given first) with the
 player's output (the file given second), whose tier probe lines name each
 run's shot, tier, option and the badge's pixel, and checks the badge there
-in its tier cell's colour: the tier's column of the painted sheet, the
-plain row at option 0 and the alternate one at 1. Prints one line per
+in its tier's colour: the middle of the tier's medal, the plain look at
+option 0 and the alternate one at 1. Prints one line per
 failure; status 1 when there is one."""
 
 import os
@@ -12,8 +12,7 @@ import sys
 from PIL import Image
 
 from shot_colours import near, report
-import gamecontent  # noqa: E402 (on the path through shot_colours)
-import results_content  # noqa: E402
+import results_content  # noqa: E402 (on the path through shot_colours)
 
 SHOT = re.compile(r"tier probe: shot (tier-\d+\.png) of (\d+) at option (\d), tier (\d) at (\d+),(\d+)")
 
@@ -23,7 +22,7 @@ def main(folder, output_file):
         shots = SHOT.findall(text.read())
     failures = [] if shots else ["no tier shot in the output"]
     for name, distance, option, tier, x, y in shots:
-        expected = gamecontent.sheet_colour(int(tier), int(option))[:3]
+        expected = results_content.tier_colour(int(tier), int(option))
         with Image.open(os.path.join(folder, name)) as shot:
             seen = shot.convert("RGB").getpixel((int(x), int(y)))
         if not near(expected, seen):

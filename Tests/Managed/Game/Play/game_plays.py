@@ -94,11 +94,15 @@ def with_config(input_path, folder, **changes):
     return path
 
 
-# Colours the body and the ribbon draw (no content module names them).
-BODY = (60, 178, 76)
+# The ribbon's stripe under the normal tint (no content module names them).
 RIBBON = [(38, 89, 242), (28, 67, 180)]
-# The tier sheet's cell of this seed's distance.
-RESULTS_BADGE = (160, 40, 160)
+# How near a painted plate's middle comes to its role's colour, and how many
+# pixels of a figure's colours must show around where it stands.
+PLATE_TOLERANCE = 45
+FIGURE_REACH = 24
+LEAST_FIGURE_PIXELS = 30
+# The body a fresh player flies: the bare-headed flyer.
+FRESH_BODY = "E"
 
 
 def world_sky(world):
@@ -107,33 +111,69 @@ def world_sky(world):
     return gameplay.rgb(run_content.WORLD_SKIES[world])
 
 
+def menu_pixel(x, y):
+    """A point of the menu camera's view (30 x 20 units) in a 960 x 640 shot."""
+    return (int(480 + 32 * x), int(320 - 32 * y))
+
+
+def plate(what, centre, size, role):
+    """A sample of a button's plate: right of its word, in its role's colour."""
+    import palette
+    x, y = centre[:2]
+    return (what, menu_pixel(x + size[0] / 2.0 - 0.4, y), [palette.BUTTONS[role]], PLATE_TOLERANCE)
+
+
+def backdrop(screen):
+    """A sample of a screen's backdrop where no screen puts anything: its bottom colour."""
+    import menu_content
+    import palette
+    return ("the backdrop of %s" % screen, menu_content.BACKDROP_SAMPLE_PIXEL, [palette.SCREENS[screen][1]])
+
+
+def body_colours(kind=FRESH_BODY):
+    """The flyer's colours: its own and its lighter belly."""
+    import painting
+    import palette
+    main = palette.KINDS[kind][0]
+    return [main, painting.mix(main, (255, 255, 255), 0.28)[:3]]
+
+
 def shot_points():
     """{shot: [(what, point in pixels from the top left, colours it may
-    show)]}: where the end-to-end play's screenshots must show what the
-    content drew (the menus at scale 2: a point of the view is 2 pixels)."""
-    import menu_content
-    screens = dict(menu_content.SCREENS)
-    panel = [gameplay.rgb(menu_content.PANEL_COLOUR)]
+    show[, how near])]}: where the end-to-end play's screenshots must show
+    what the content drew (the menus at scale 2: a point of the view is 2
+    pixels)."""
+    import results_content
+    import shop_content
+    start = plate("the Start button", shop_content.menu_button_place("Start"), shop_content.MENU_BUTTON_SIZE, "green")
+    coins = [button for button in shop_content.TITLE_BUTTONS if button[0] == "Coins"][0]
+    results_menu = [button for button in results_content.RESULTS_BUTTONS if button[0] == "Menu"][0]
     # A fresh player plays the first world.
     sky = world_sky(0)
+    bx, by, _ = results_content.BADGE_PLACE
     return {
-        "title.png": [("the title's backdrop", (40, 40), [gameplay.rgb(screens["SceneB"])]),
-                      ("the coin packs button", (560, 416), panel)],
-        "menu.png": [("the menu's backdrop", (40, 40), [gameplay.rgb(screens["SceneC"])]),
-                     ("the Start button", (40, 320), panel)],
-        "launchers.png": [("the launchers' backdrop", (40, 40), [gameplay.rgb(screens["SceneG"])])],
-        "kick.png": [("the first world's sky", (480, 100), [sky]), ("the body leaving the launcher", (353, 398), [BODY])],
+        "title.png": [backdrop("SceneB"), plate("the coin packs button", coins[2], coins[3], "gold")],
+        "menu.png": [backdrop("SceneC"), start],
+        "launchers.png": [backdrop("SceneG")],
+        "kick.png": [("the first world's sky", (480, 100), [sky])],
         "ride.png": [("the ribbon behind the body", (100, 498), RIBBON),
-                     ("the ribbon ahead of the body", (450, 518), RIBBON),
-                     ("the body on the line", (244, 480), [BODY])],
-        "results.png": [("the first world's sky", (480, 100), [sky]),
-                        ("the tier badge of the run's distance", (700, 256), [RESULTS_BADGE]),
-                        ("the button to the menu", (832, 352), panel)],
-        "hub.png": [("the menu's backdrop", (40, 40), [gameplay.rgb(screens["SceneC"])]),
-                    ("the Start button", (40, 320), panel)],
+                     ("the ribbon ahead of the body", (450, 518), RIBBON)],
+        "results.png": [("the first world's sky", SKY_BESIDE_RESULTS, [sky]),
+                        ("the tier badge, stamped", menu_pixel(bx, by),
+                         [results_content.tier_colour(tier) for tier in range(results_content.TIER_COUNT)]),
+                        plate("the button to the menu", (results_menu[2], results_content.RESULTS_BUTTON_Y),
+                              results_content.RESULTS_BUTTON_SIZE, "blue")],
+        "hub.png": [backdrop("SceneC"), start],
     }
 
 
+# Where the body stands in the end-to-end play's shots: its colours show around there.
+BODY_POINTS = {"kick.png": ("the body leaving the launcher", (353, 398)),
+               "ride.png": ("the body on the line", (244, 480))}
+
+
+# Left of the results panel, below the HUD's strip: the sky.
+SKY_BESIDE_RESULTS = (20, 100)
 # The loading screen covers the view: these points show its colour.
 COVER_SHOT = "loading.png"
 COVER_POINTS = [(480, 320), (40, 40), (920, 600)]
@@ -153,19 +193,36 @@ def check_shots(play, points, failures):
             failures.append("the screenshot %s was not taken" % name)
             continue
         image = play.shot(name)
-        for what, point, colours in samples:
+        for sample in samples:
+            what, point, colours = sample[:3]
+            tolerance = sample[3] if len(sample) > 3 else TOLERANCE
             found = gameplay.sample(image, point)
-            if not any(gameplay.near(colour, found, TOLERANCE) for colour in colours):
+            if callable(colours):
+                if not colours(found):
+                    failures.append("%s, %s at %s: %s, not %s" % (name, what, point, found, colours.__doc__))
+            elif not any(gameplay.near(colour, found, tolerance) for colour in colours):
                 failures.append("%s, %s at %s: %s, not %s" % (name, what, point, found,
                                                               " or ".join(map(str, colours))))
+
+
+def check_figures(play, points, colours, failures):
+    """Enough of the figure's colours around each point: an effect or a label may cover some of it."""
+    for name, (what, (x, y)) in points.items():
+        if not os.path.isfile(os.path.join(play.shots, name)):
+            failures.append("the screenshot %s was not taken" % name)
+            continue
+        area = play.shot(name).crop((x - FIGURE_REACH, y - FIGURE_REACH, x + FIGURE_REACH + 1, y + FIGURE_REACH + 1))
+        found = sum(1 for pixel in area.getdata() if any(gameplay.near(c, pixel, 12) for c in colours))
+        if found < LEAST_FIGURE_PIXELS:
+            failures.append("%s, %s at %s: %d pixels of %s" % (name, what, (x, y), found, colours))
 
 
 def check_cover(play, failures):
     if not os.path.isfile(os.path.join(play.shots, COVER_SHOT)):
         failures.append("the screenshot %s was not taken" % COVER_SHOT)
         return
-    import menu_content
-    loading = gameplay.rgb(menu_content.LOADING_COLOUR)
+    import palette
+    loading = palette.LOADING
     image = play.shot(COVER_SHOT)
     found = [gameplay.sample(image, point) for point in COVER_POINTS]
     if any(not gameplay.near(loading, colour, TOLERANCE) for colour in found):
@@ -219,6 +276,7 @@ def end_to_end(player, bundle, work, input_path, failures):
 
     check_log(play, allowed, failures)
     check_shots(play, shot_points(), failures)
+    check_figures(play, BODY_POINTS, body_colours(), failures)
     check_cover(play, failures)
     for name in play.shot_names():
         goldens.compare("shot " + name, gameplay.shot_hash(play.shot(name)), failures)
@@ -276,7 +334,8 @@ def world_smoke(player, bundle, work, input_path, failures):
         if worlds != [name]:
             failures.append("%s: the runs started in %s" % (what, worlds))
         check_log(play, allowed, failures, what)
-        check_shots(play, {WORLD_SHOT: [("the world's sky behind the flight", (480, 100), [world_sky(world)])]},
+        check_shots(play, {WORLD_SHOT: [("the world's sky beside the results", SKY_BESIDE_RESULTS,
+                                          [world_sky(world)])]},
                     failures)
 
 
@@ -371,26 +430,22 @@ CHOSEN_WORLD = 2
 MUSIC, SOUND = "progress.music", "progress.sound"
 OPTION = "promo.mode"
 SERVICE_SCREEN = "Modal screens: leaderboard (time scope 2) screen presented"
-# The video reward's label and burst: yellow and gold near where they pop.
+# The video reward's label and burst: yellow and gold near where they pop,
+# this many more than the coin screen showed there before.
 REWARD_BOX = (380, 100, 580, 260)
 LEAST_REWARD_PIXELS = 500
-# The credits' column grows from the view's middle to the right and rises
-# from below; its text is white.
-CREDITS_BOX = (480, 320, 960, 640)
+# The credits' column rises up the view's middle; its text is white. The
+# box keeps clear of the way-out hint in the bottom right corner.
+CREDITS_BOX = (480, 320, 720, 580)
 LEAST_TEXT_PIXELS = 200
 # The help pages: the middle of the paged panel, where each page's text is.
 PAGE_BOX = (300, 180, 660, 290)
-# The ink gauge's bar, white, in its column on the left of the view.
+# The ink gauge's bar, ink blue, in its column on the left of the view.
 INK_BOX = (120, 60, 136, 200)
 # A backdrop point mid-fade is at most this share of its brightness before.
 FADE_SHARE = 0.8
 # Two shots of one page differ by a fraction of a pixel's place, no more.
 SAME_PAGE = 16
-
-
-def menu_pixel(x, y):
-    """A point of the menu camera's view (30 x 20 units) in a 960 x 640 shot."""
-    return (int(480 + 32 * x), int(320 - 32 * y))
 
 
 def count_pixels(image, box, wanted):
@@ -404,6 +459,10 @@ def is_white(colour):
 
 def is_gold(colour):
     return colour[0] > 200 and colour[1] > 170 and colour[2] < 140
+
+
+def is_ink(colour):
+    return colour[2] > 150 and colour[0] < 100
 
 
 def same_picture(first, second, box):
@@ -442,25 +501,40 @@ def check_switches_and_world(play, preferences, failures):
 
 
 def screen_points():
-    """{shot: [(what, pixel, colours)]} of the screens play."""
-    import menu_content
+    """{shot: [(what, pixel, colours[, how near])]} of the screens play."""
     import shop_content
-    screens = dict(menu_content.SCREENS)
-    panel = gameplay.rgb(menu_content.PANEL_COLOUR)
-    dark = gameplay.rgb(menu_content.LOADING_COLOUR)
-    logo = menu_pixel(-5, 4.5)
-    music, sound = (menu_pixel(x, y) for _, (x, y, _) in shop_content.SWITCHES)
+    import palette
+    logo = menu_pixel(*LOGO_POINT)
+    music, sound = (menu_pixel(x + shop_content.SWITCH_SIZE[0] / 2.0 - 0.25, y)
+                    for _, (x, y, _) in shop_content.SWITCHES)
     return {
-        "title.png": [("the logo", logo, [gameplay.rgb(screens[shop_content.LOGO_MATERIAL[:-8]])])],
-        "title-option.png": [("the logo in the option's second colour", logo,
-                              [gameplay.rgb(screens[shop_content.LOGO_ALTERNATIVE[:-8]])])],
-        "switches.png": [("the music switch, off", music, [dark]), ("the sound switch, on", sound, [panel])],
-        "service.png": [("the menu, frames going on behind the service screen", (40, 40),
-                         [gameplay.rgb(screens["SceneC"])])],
+        "title.png": [("the logo", logo, is_blue)],
+        "title-option.png": [("the logo in the option's second colour", logo, is_orange)],
+        "switches.png": [("the music switch, off", music, [palette.BUTTONS["slate"]], PLATE_TOLERANCE),
+                         ("the sound switch, on", sound, [palette.BUTTONS["teal"]], PLATE_TOLERANCE)],
+        "service.png": [named_backdrop("SceneC", "the menu, frames going on behind the service screen")],
         "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)])],
-        "help-from-pause.png": [("the help screen, by the pause panel's help button", (40, 40),
-                                 [gameplay.rgb(screens["SceneE"])])],
+        "help-from-pause.png": [named_backdrop("SceneE", "the help screen, by the pause panel's help button")],
     }
+
+
+# On the title's logo board, below its caption (which pulses with it): the
+# board's blue, or the option's orange (shop_content.LOGO_COLOURS), shaded.
+LOGO_POINT = (0, 3.85)
+
+
+def is_blue(colour):
+    """the logo's blue"""
+    return colour[2] > colour[0] + 60 and colour[2] > 120
+
+
+def is_orange(colour):
+    """the option's orange"""
+    return colour[0] > colour[2] + 80 and colour[0] > 140
+
+
+def named_backdrop(screen, what):
+    return (what,) + backdrop(screen)[1:]
 
 
 def darker(before, during):
@@ -484,7 +558,7 @@ def check_screen_shots(play, failures):
         if not darker(shots[before].getpixel((40, 40)), shots[during].getpixel((40, 40))):
             failures.append("%s is not darker than %s: the change of screen did not fade" % (during, before))
     gold = {name: count_pixels(shots[name], REWARD_BOX, is_gold) for name in ("coins.png", "reward.png")}
-    if gold["coins.png"] != 0 or gold["reward.png"] < LEAST_REWARD_PIXELS:
+    if gold["reward.png"] - gold["coins.png"] < LEAST_REWARD_PIXELS:
         failures.append("the video reward's burst and label: %s gold pixels before and after" % gold)
     text = count_pixels(shots["credits.png"], CREDITS_BOX, is_white)
     if text < LEAST_TEXT_PIXELS:
@@ -492,7 +566,7 @@ def check_screen_shots(play, failures):
     first, second, back = (shots[name] for name in ("help-1.png", "help-2.png", "help-3.png"))
     if same_picture(first, second, PAGE_BOX) or not same_picture(first, back, PAGE_BOX):
         failures.append("the help pages did not go to the next page and back")
-    bar = {name: count_pixels(shots[name], INK_BOX, is_white) for name in ("ink-full.png", "ink-spent.png")}
+    bar = {name: count_pixels(shots[name], INK_BOX, is_ink) for name in ("ink-full.png", "ink-spent.png")}
     if not 0 < bar["ink-spent.png"] < bar["ink-full.png"]:
         failures.append("the ink gauge's bar in pixels, full and spent: %s" % bar)
 

@@ -280,6 +280,27 @@ namespace GameTests
                    (shown == null ? "none" : shown.Key()) + ", notice \"" + notice + "\"";
         }
 
+        // The scene's notice: its frame with its text under it.
+        public static void MakeTheNotice()
+        {
+            GameObject frame = Check.Make(GameNames.NoticeObject);
+            Check.MakeChild(GameNames.NoticeTextChild, frame);
+        }
+
+        public static void ShowANotice()
+        {
+            NoticeManager.Instance.Show(GameNames.PurchaseFailedNotice);
+        }
+
+        // Whether the notice's frame and its text are active.
+        public static string NoticeParts()
+        {
+            Transform frame = NoticeManager.Instance.notice;
+            Transform text = frame.Find(GameNames.NoticeTextChild);
+            return "frame " + (frame.gameObject.active ? "on" : "off") + ", text " +
+                   (text.gameObject.active ? "on" : "off");
+        }
+
         public static void SetRewardFlag()
         {
             Progress.SetRewardFlag();

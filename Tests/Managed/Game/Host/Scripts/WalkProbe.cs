@@ -34,8 +34,9 @@ namespace GameTests
     // ends with the number of presses and of errors logged.
     public class WalkProbe : KeptProbe
     {
-        // Where the test buttons stand on the menu layer, and their size.
-        public static readonly Vector3 ButtonPosition = new Vector3(10.0f, -6.0f, -1.0f);
+        // Where the test buttons stand on the menu layer, and their size: in
+        // the bottom right corner, which no screen of the game fills.
+        public static readonly Vector3 ButtonPosition = new Vector3(12.5f, -8.5f, -1.0f);
         public static readonly Vector3 ButtonScale = new Vector3(4.0f, 3.0f, 1.0f);
         const int ScreenShotDelay = 5;
         const int LoadingShotDelay = 0;
