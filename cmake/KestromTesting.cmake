@@ -52,11 +52,11 @@ function(kestrom_test_environment out)
     set(${out} "${environment}" PARENT_SCOPE)
 endfunction()
 
-# kestrom_test_launcher(<out-var> [HEADLESS_GL]): a script that runs a
-# command in that environment, or nothing when the environment is empty. A
-# test program runs through it (its CROSSCOMPILING_EMULATOR, which ctest and
-# the test discovery both use): a list of variables does not survive being
-# passed on as a test property.
+# kestrom_test_launcher(<out-var> [HEADLESS_GL]): the script a test program
+# runs through (its CROSSCOMPILING_EMULATOR, which ctest and the test
+# discovery both use): it sets that environment (a list of variables does not
+# survive being passed on as a test property), and answers for a test that
+# its program's batch run passed (see kestrom_add_test_batches).
 function(kestrom_test_launcher out)
     cmake_parse_arguments(ARG "HEADLESS_GL" "" "" ${ARGN})
     set(gl "")
@@ -66,16 +66,31 @@ function(kestrom_test_launcher out)
         set(suffix "-gl")
     endif()
     kestrom_test_environment(environment ${gl})
-    if(NOT environment)
-        set(${out} "" PARENT_SCOPE)
-        return()
-    endif()
     set(launcher "${CMAKE_BINARY_DIR}/TestEnvironment/run${suffix}")
     set(text "#!/bin/sh\n# Made by cmake/KestromTesting.cmake: runs a test in this build's environment.\n")
     foreach(variable IN LISTS environment)
         string(APPEND text "export '${variable}'\n")
     endforeach()
-    string(APPEND text "exec \"$@\"\n")
+    string(APPEND text [=[
+# One test of a program (its name as the test discovery passes it) that the
+# program's batch run passed or skipped answers from the run's record, made
+# after the program was built (Tests/Common/test_batch.py).
+if [ $# -eq 3 ] && [ "$3" = --gtest_also_run_disabled_tests ]; then
+    case $2 in
+    --gtest_filter=*)
+        test=${2#--gtest_filter=}
+        for record in "$1.results"/passed-* "$1.results"/skipped-*; do
+            [ "$record" -nt "$1" ] && grep -qxF -e "$test" "$record" || continue
+            case $record in
+            */skipped-*) echo "[  SKIPPED ] $test, in the batch run ($1.results)" ;;
+            *) echo "[       OK ] $test, in the batch run ($1.results)" ;;
+            esac
+            exit 0
+        done ;;
+    esac
+fi
+exec "$@"
+]=])
     file(WRITE "${launcher}" "${text}")
     file(CHMOD "${launcher}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
         WORLD_READ WORLD_EXECUTE)
@@ -187,15 +202,71 @@ function(kestrom_write_test_batch target index text out_unit)
     set(${out_unit} "${unit}" PARENT_SCOPE)
 endfunction()
 
+# ---- Running the test programs ---------------------------------------------------
+# Every test of a GoogleTest program is a ctest test of its own, named
+# <Suite>.<Test>, so that ctest names a failing test. Started one process per
+# test, a program pays its start (the sanitizer run-time, the embedded
+# runtime, a GL context, the audio kit) once per test; so each program's
+# tests first run together in one batch process per share, a ctest fixture
+# named <program>.batch (<program>.batch-<k> with several shares), and each
+# test's own ctest test then answers from that run's record when the batch
+# passed it. Any test that the batch did not pass cleanly, and every test of a
+# share that did not end cleanly (a failure, a crash, a leak found at exit, a
+# timeout), runs alone in its own process as it would without the batch, so
+# its failure is reported with its own output. Tests that need a fresh
+# process (a thing done once per process, a global state they must find
+# untouched) are named in ISOLATE and always run alone.
+# `ctest -R <test> -FS '.*'` runs a chosen test alone, without its program's
+# batch run.
+option(KESTROM_BATCH_TESTS "Run each test program's tests in one process first" ON)
+find_program(KESTROM_PYTHON3 NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+
+# kestrom_add_test_batches(<program> <label> <launcher> <shares> <isolated filter> <environment>):
+# the batch runs of <program> and the cleanup that drops their record once
+# the program's tests have read it (a later run never reads an old record).
+function(kestrom_add_test_batches program label launcher shares isolated environment)
+    set(results "$<TARGET_FILE:${program}>.results")
+    set(fixture ${program}.batch)
+    math(EXPR last "${shares} - 1")
+    foreach(share RANGE ${last})
+        set(test ${program}.batch)
+        if(shares GREATER 1)
+            math(EXPR number "${share} + 1")
+            set(test ${program}.batch-${number})
+        endif()
+        add_test(NAME ${test}
+            COMMAND "${KESTROM_PYTHON3}" "${PROJECT_SOURCE_DIR}/Tests/Common/test_batch.py"
+                "${results}" ${share} ${shares} ${KESTROM_TEST_BATCH_TIMEOUT} "${isolated}"
+                "${launcher}" $<TARGET_FILE:${program}>
+            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+        # Started before the short tests, so that two jobs end together.
+        set_tests_properties(${test} PROPERTIES LABELS "${label}" ENVIRONMENT "${environment}"
+            FIXTURES_SETUP ${fixture} TIMEOUT ${KESTROM_TEST_BATCH_TIMEOUT_CTEST} COST 1000)
+    endforeach()
+    add_test(NAME ${program}.batch-done
+        COMMAND sh -c "rm -f \"$0\"/passed-* \"$0\"/skipped-*" "${results}")
+    set_tests_properties(${program}.batch-done PROPERTIES LABELS "${label}" FIXTURES_CLEANUP ${fixture})
+endfunction()
+# A batch share that takes longer stops, and its tests run alone.
+set(KESTROM_TEST_BATCH_TIMEOUT 1500)
+set(KESTROM_TEST_BATCH_TIMEOUT_CTEST 1600)
+
 # kestrom_add_gtest(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>]
-#                   [HEADLESS_GL] [ENVIRONMENT <VAR=value...>])
+#                   [HEADLESS_GL] [ENVIRONMENT <VAR=value...>]
+#                   [SHARES <n>] [ISOLATE <GoogleTest filter>])
 # One GoogleTest program; its cases are listed when ctest runs, not at build
 # time, so the build never runs test programs. HEADLESS_GL (or an
 # EGL_PLATFORM in ENVIRONMENT) marks a program that renders through Mesa.
+# SHARES splits its batch run into that many processes (a long program, so
+# that the jobs stay even); ISOLATE names the tests (Suite.Test patterns,
+# ':'-separated) that always run in a process of their own.
 function(kestrom_add_gtest name)
-    cmake_parse_arguments(ARG "HEADLESS_GL" "LABEL" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "HEADLESS_GL" "LABEL;SHARES;ISOLATE" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT ARG_LABEL)
         message(FATAL_ERROR "kestrom_add_gtest(${name}): LABEL is required")
+    endif()
+    if(NOT ARG_SHARES)
+        set(ARG_SHARES 1)
     endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrom_test_support GTest::gtest GTest::gmock)
@@ -207,11 +278,24 @@ function(kestrom_add_gtest name)
         list(FILTER ARG_ENVIRONMENT EXCLUDE REGEX "^EGL_PLATFORM=")
     endif()
     kestrom_test_launcher(launcher ${gl})
-    if(launcher)
-        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR "${launcher}")
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR "${launcher}")
+    # Property and value pairs: an empty value would vanish from the list
+    # and pair the rest wrongly, so an empty environment is left out.
+    set(properties LABELS "${ARG_LABEL}" TIMEOUT 300)
+    list(LENGTH ARG_ENVIRONMENT variables)
+    if(variables GREATER 1)
+        message(FATAL_ERROR "kestrom_add_gtest(${name}): one ENVIRONMENT variable at most "
+            "(the discovered tests' properties are one list)")
+    elseif(ARG_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    if(KESTROM_BATCH_TESTS)
+        kestrom_add_test_batches(${name} ${ARG_LABEL} "${launcher}" ${ARG_SHARES} "${ARG_ISOLATE}"
+            "${ARG_ENVIRONMENT}")
+        list(APPEND properties FIXTURES_REQUIRED ${name}.batch)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${ARG_ENVIRONMENT}" TIMEOUT 300)
+        PROPERTIES ${properties})
 endfunction()
