@@ -28,6 +28,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSeams.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingPlayerHooks.h"
 #include "Runtime/GUI/RegisterGUIClasses.h"
@@ -128,7 +129,10 @@ bool InitializePlayer(const std::string& bundlePath)
     const std::string managedFolder = AppendPathName(dataFolder, "Managed");
     InstallProgramHooks();
 
-    if (!IsDirectoryCreated(managedFolder) || !InitializeMono({managedFolder}, managedFolder))
+    // The runtime ends the process inside itself on an assembly whose
+    // structure does not hold: the bundle's are checked before it starts.
+    if (!IsDirectoryCreated(managedFolder) || !CheckAssembliesInFolder(managedFolder) ||
+        !InitializeMono({managedFolder}, managedFolder))
         return Fail("   mono intialization failed\n");
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
         return Fail("   engine intialization failed\n");

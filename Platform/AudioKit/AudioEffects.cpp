@@ -22,6 +22,11 @@ const float kMaxChorusRate = 10.0f;
 const float kMinimumShelfGain = 0.01f;
 
 float Clamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
+
+// A level in millibels as the reverb record holds it: a parameter of 1e30
+// would overflow the conversion to int. Every EFX gain saturates within
+// +-10000 mB (+-100 dB).
+int MillibelsFromParameter(float value) { return int(Clamp(value, -10000.0f, 10000.0f)); }
 } // namespace
 
 float MillibelsToGain(float millibels) { return std::pow(10.0f, millibels / 2000.0f); }
@@ -120,19 +125,19 @@ DSPContribution ContributionOf(int type, const float* parameters)
 AudioReverbProperties ReverbPropertiesFromSFXParameters(const float* p)
 {
     AudioReverbProperties properties;
-    properties.room = int(p[1]);
-    properties.roomHF = int(p[2]);
+    properties.room = MillibelsFromParameter(p[1]);
+    properties.roomHF = MillibelsFromParameter(p[2]);
     properties.roomRolloffFactor = p[3];
     properties.decayTime = p[4];
     properties.decayHFRatio = p[5];
-    properties.reflections = int(p[6]);
+    properties.reflections = MillibelsFromParameter(p[6]);
     properties.reflectionsDelay = p[7];
-    properties.reverb = int(p[8]);
+    properties.reverb = MillibelsFromParameter(p[8]);
     properties.reverbDelay = p[9];
     properties.diffusion = p[10];
     properties.density = p[11];
     properties.hfReference = p[12];
-    properties.roomLF = int(p[13]);
+    properties.roomLF = MillibelsFromParameter(p[13]);
     properties.lfReference = p[14];
     return properties;
 }

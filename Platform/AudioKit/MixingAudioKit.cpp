@@ -62,6 +62,19 @@ public:
 
 bool IsFinite(float value) { return std::isfinite(value); }
 bool IsFinite(const AudioVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const AudioReverbProperties& r)
+{
+    const float values[] = {r.environmentSize, r.environmentDiffusion, r.decayTime,       r.decayHFRatio,
+                            r.decayLFRatio,    r.reflectionsDelay,     r.reflectionsPan[0], r.reflectionsPan[1],
+                            r.reflectionsPan[2], r.reverbDelay,        r.reverbPan[0],    r.reverbPan[1],
+                            r.reverbPan[2],    r.echoTime,             r.echoDepth,       r.modulationTime,
+                            r.modulationDepth, r.airAbsorptionHF,      r.hfReference,     r.lfReference,
+                            r.roomRolloffFactor, r.diffusion,          r.density};
+    for (float value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
 bool SameVector(const AudioVector& a, const AudioVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // Engine space is left-handed (z forward); OpenAL's is right-handed.
@@ -1354,6 +1367,8 @@ public:
         ReverbRecord* reverb = FindReverb(handle);
         if (reverb == nullptr)
             return kAudioErrInvalidHandle;
+        if (!IsFinite(properties))
+            return kAudioErrInvalidParam;
         audiokit::LoadReverbEffect(reverb->effect, properties);
         alAuxiliaryEffectSloti(reverb->slot, AL_EFFECTSLOT_EFFECT, ALint(reverb->effect));
         return kAudioOK;

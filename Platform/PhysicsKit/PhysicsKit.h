@@ -277,6 +277,12 @@ struct ShapeDesc
     bool IsValid() const;
 };
 
+// The largest mass and principal inertia a body takes: beyond them Bullet's
+// float arithmetic overflows (gravity on a mass of 3.4e38, the angular step
+// of an inertia of 1e17) and NaN spreads through the scene.
+const float kMaxBodyMass = 1e15f;
+const float kMaxBodyInertia = 1e15f;
+
 struct BodyDesc
 {
     Pose massLocalPose;

@@ -23,6 +23,18 @@ float CurrentSdkParameter(int parameter, float fallback)
     return sdk != nullptr ? sdk->parameters[parameter] : fallback;
 }
 
+// The inertia a mass and its shapes give, within what the body takes; a
+// larger one is cut, told.
+btVector3 ClampedInertia(const btVector3& inertia)
+{
+    if (inertia.x() <= kMaxBodyInertia && inertia.y() <= kMaxBodyInertia && inertia.z() <= kMaxBodyInertia)
+        return inertia;
+    KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the shapes give an inertia above 1e15; it is cut "
+                                      "to 1e15.");
+    return btVector3(std::min<btScalar>(inertia.x(), kMaxBodyInertia), std::min<btScalar>(inertia.y(), kMaxBodyInertia),
+                     std::min<btScalar>(inertia.z(), kMaxBodyInertia));
+}
+
 // A compound child this close to the body's frame is the body's shape.
 bool IsNearIdentity(const btTransform& transform)
 {
@@ -556,7 +568,7 @@ void Actor::SetGlobalPose(const Pose& pose)
 {
     if (!IsFinite(pose))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalPose: non-finite pose.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalPose: non-finite pose or zero rotation.");
         return;
     }
     Impl(this).PlaceOrigin(ToBullet(pose), true);
@@ -578,7 +590,7 @@ void Actor::SetGlobalOrientation(const Quaternionf& rotation)
     check.rotation = rotation;
     if (!IsFinite(check))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalOrientation: non-finite rotation.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalOrientation: non-finite or zero rotation.");
         return;
     }
     ActorImpl& actor = Impl(this);
@@ -599,7 +611,7 @@ void Actor::MoveGlobalPose(const Pose& pose)
     }
     if (!IsFinite(pose))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::MoveGlobalPose: non-finite pose.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::MoveGlobalPose: non-finite pose or zero rotation.");
         return;
     }
     actor.PlaceOrigin(ToBullet(pose), false);
@@ -645,9 +657,9 @@ void Actor::SetMass(float mass)
     ActorImpl& actor = Impl(this);
     if (actor.RefuseOnStatic("Actor::SetMass: a static actor has no mass."))
         return;
-    if (!std::isfinite(mass) || mass <= 0.0f)
+    if (!std::isfinite(mass) || mass <= 0.0f || mass > kMaxBodyMass)
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMass: the mass must be finite and above 0.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMass: the mass must be finite and above 0, and at most 1e15.");
         return;
     }
     actor.mass = mass;
@@ -674,6 +686,12 @@ void Actor::SetMassSpaceInertia(const Vector3f& inertia)
     if (actor.RefuseOnStatic("Actor::SetMassSpaceInertia: a static actor has no body.") ||
         !CheckFinite(inertia, "Actor::SetMassSpaceInertia: non-finite inertia."))
         return;
+    if (inertia.x < 0.0f || inertia.y < 0.0f || inertia.z < 0.0f || inertia.x > kMaxBodyInertia ||
+        inertia.y > kMaxBodyInertia || inertia.z > kMaxBodyInertia)
+    {
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMassSpaceInertia: each inertia must lie in 0 to 1e15.");
+        return;
+    }
     actor.massSpaceInertia = ToBullet(inertia);
     actor.ApplyMassProperties();
 }
@@ -686,9 +704,11 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
     ActorImpl& actor = Impl(this);
     if (actor.RefuseOnStatic("Actor::UpdateMassFromShapes: a static actor has no mass."))
         return;
-    if (!std::isfinite(totalMass) || totalMass <= 0.0f || !std::isfinite(density) || density < 0.0f)
+    if (!std::isfinite(totalMass) || totalMass <= 0.0f || totalMass > kMaxBodyMass || !std::isfinite(density) ||
+        density < 0.0f)
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the total mass must be finite and above 0.");
+        KIT_ERROR(kErrorInvalidParameter,
+                  "Actor::UpdateMassFromShapes: the total mass must be finite and above 0, and at most 1e15.");
         return;
     }
     int childCount = actor.compound->getNumChildShapes();
@@ -713,7 +733,7 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
         btVector3 inertia;
         shape.collisionShape->calculateLocalInertia(totalMass, inertia);
         actor.SetBodyFrame(shape.LeafPose());
-        actor.massSpaceInertia = inertia;
+        actor.massSpaceInertia = ClampedInertia(inertia);
         actor.ApplyMassProperties();
         return;
     }
@@ -726,8 +746,16 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
     btVector3 inertia;
     actor.compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
     Pose centre = FromBullet(oldCentre * principal);
+    if (!IsFinite(centre))
+    {
+        // Shapes too large for the mass's spread to be computed in floats.
+        KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the shapes' principal axes are not finite; "
+                                          "the centre of mass stays at the origin.");
+        centre = Pose();
+        inertia = btVector3(1, 1, 1);
+    }
     SetCMassLocalPose(centre);
-    actor.massSpaceInertia = inertia;
+    actor.massSpaceInertia = ClampedInertia(inertia);
     actor.ApplyMassProperties();
 }
 

@@ -431,6 +431,8 @@ inline btTransform ToBullet(const Pose& pose)
 }
 Pose FromBullet(const btTransform& transform);
 
+// A finite position and a finite rotation of usable length: a zero
+// quaternion is no rotation, and Bullet's matrix of it is NaN.
 bool IsFinite(const Pose& pose);
 // False, reported as the operation's error, for a non-finite vector.
 bool CheckFinite(const Vector3f& v, const char* operation);

@@ -162,8 +162,11 @@ bool CheckFinite(const Vector3f& v, const char* operation)
 bool IsFinite(const Pose& pose)
 {
     const Quaternionf& q = pose.rotation;
-    return IsFinite(pose.position) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
-           std::isfinite(q.w);
+    if (!IsFinite(pose.position) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
+        !std::isfinite(q.w))
+        return false;
+    const double lengthSquared = double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w;
+    return lengthSquared > 1e-12;
 }
 
 // ---- Descriptors ------------------------------------------------------------------------------------
@@ -208,8 +211,10 @@ bool ShapeDesc::IsValid() const
 
 bool BodyDesc::IsValid() const
 {
-    return std::isfinite(mass) && mass > 0.0f && IsFinite(massSpaceInertia) && massSpaceInertia.x >= 0.0f &&
-           massSpaceInertia.y >= 0.0f && massSpaceInertia.z >= 0.0f && IsFinite(massLocalPose) &&
+    return std::isfinite(mass) && mass > 0.0f && mass <= kMaxBodyMass && IsFinite(massSpaceInertia) &&
+           massSpaceInertia.x >= 0.0f && massSpaceInertia.y >= 0.0f && massSpaceInertia.z >= 0.0f &&
+           massSpaceInertia.x <= kMaxBodyInertia && massSpaceInertia.y <= kMaxBodyInertia &&
+           massSpaceInertia.z <= kMaxBodyInertia && IsFinite(massLocalPose) &&
            IsFinite(linearVelocity) && IsFinite(angularVelocity) && std::isfinite(linearDamping) &&
            linearDamping >= 0.0f && std::isfinite(angularDamping) && angularDamping >= 0.0f &&
            solverIterationCount >= 1;

@@ -16,10 +16,27 @@
 namespace
 {
 const char kStoreFileName[] = "UserDefaults.txt";
+// Damaged stores kept aside, each under its own name, before giving up.
+const int kSetAsideNames = 100;
 
 std::string SystemErrorText()
 {
     return strerror(errno);
+}
+
+// Renames unless the new name exists (EEXIST then): a store set aside
+// earlier is never replaced by a later one.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without the flag: a second link, then the old name goes.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    unlink(from.c_str());
+    return true;
 }
 
 } // namespace
@@ -57,8 +74,16 @@ void UserDefaultsStore::Load()
 
 void UserDefaultsStore::SetCorruptFileAside(const std::string& reason)
 {
-    std::string asidePath = GetSetAsideFilePath();
-    if (rename(m_FilePath.c_str(), asidePath.c_str()) != 0)
+    std::string asidePath;
+    bool kept = false;
+    for (int n = 0; n < kSetAsideNames && !kept; ++n)
+    {
+        asidePath = GetSetAsideFilePath(n);
+        kept = MoveWithoutReplacing(m_FilePath, asidePath);
+        if (!kept && errno != EEXIST && errno != ENOTEMPTY)
+            break;
+    }
+    if (!kept)
     {
         ErrorString(FormatString("The user-defaults store %s is damaged (%s) and could not be kept aside "
                                  "(%s); the game starts with default preferences and will not save over it.",

@@ -45,7 +45,12 @@ public:
 
     const std::string& GetFilePath() const { return m_FilePath; }
     std::string GetTemporaryFilePath() const { return TemporaryFilePathFor(m_FilePath); }
-    std::string GetSetAsideFilePath() const { return m_FilePath + ".corrupt"; }
+    // Where the n-th damaged store found here is kept: ".corrupt", then
+    // ".corrupt.1", ".corrupt.2"... (the first whose name is free).
+    std::string GetSetAsideFilePath(int n = 0) const
+    {
+        return n == 0 ? m_FilePath + ".corrupt" : m_FilePath + ".corrupt." + std::to_string(n);
+    }
 
     // Test seam: called after the temporary file is complete and flushed and
     // before it replaces the store file; returning false abandons the save

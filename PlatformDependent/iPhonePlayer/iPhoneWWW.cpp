@@ -21,6 +21,7 @@ WWWReallocate* s_Reallocate = &std::realloc;
 const char kOutOfMemory[] = "WWW: out of memory";
 const char kCancelled[] = "WWW request was cancelled";
 const char kTooLarge[] = "WWW: the body is larger than the request allows";
+const uint64_t kUpFrontReservation = 1u << 20;
 
 class iPhoneWWW : public WWW, private WebTransferDelegate
 {
@@ -215,7 +216,8 @@ void iPhoneWWW::FeedStream(bool final)
         switch (ParseStreamHeader(m_Data, m_Data + m_Size, &header))
         {
         case kWebStreamHeaderParsed:
-            m_Stream = new KestromWebStream();
+            // The request's maximum bounds what the stream may decode too.
+            m_Stream = new KestromWebStream(m_MaximumSize);
             m_Stream->SetThreadPriority(m_ThreadPriority);
             m_StreamSize = std::min(header.completeSize, kMaxWWWBodySize);
             m_Stream->Retain();
@@ -242,12 +244,16 @@ void iPhoneWWW::DidFail(const std::string& error)
     m_Finished = true;
 }
 
-// To the announced length in one step when it is known, else by half plus the chunk.
+// To the announced length in one step when it is known, else by half plus the
+// chunk. An announced length is only a claim: the step reserves at most what
+// has arrived again plus kUpFrontReservation, so a lying header cannot take
+// gigabytes for a few bytes.
 bool iPhoneWWW::Grow(uint64_t needed)
 {
     if (needed > kMaxWWWBodySize)
         return false;
-    uint64_t capacity = GetExpectedSize() >= needed ? GetExpectedSize() : m_AllocSize * 3ull / 2 + (needed - m_Size);
+    const uint64_t announced = std::min<uint64_t>(GetExpectedSize(), needed * 2 + kUpFrontReservation);
+    uint64_t capacity = announced >= needed ? announced : m_AllocSize * 3ull / 2 + (needed - m_Size);
     if (capacity > kMaxWWWBodySize)
         capacity = kMaxWWWBodySize;
     uint8_t* grown = static_cast<uint8_t*>(s_Reallocate(m_Data, static_cast<size_t>(capacity)));

@@ -7,6 +7,7 @@
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
 #include <vector>
@@ -22,6 +23,11 @@ const float kGravityWakeCounter = 0.39999998f;
 // allocating (a 1999-byte budget of 32-bit pointers on the device; pointers
 // are wider here, the count stays).
 const int kInlineColliderCount = 499;
+
+bool IsAcceptedMass(float mass)
+{
+    return std::isfinite(mass) && mass > 0.0f && mass <= physkit::kMaxBodyMass;
+}
 
 physkit::Pose PoseOf(const Transform& transform)
 {
@@ -151,6 +157,7 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     if (GetGameObject() == nullptr)
         return;
+    CheckStoredMass();
     Create(IsActive());
     if ((mode & 2) == 0)
     {
@@ -212,6 +219,19 @@ void Rigidbody::Reset()
     m_Interpolate = kNoInterpolation;
 }
 
+// The stored mass goes into the kit's body as it is: one the kit cannot
+// simulate (3.4e38 overflows the gravity on it) is brought into its range.
+void Rigidbody::CheckStoredMass()
+{
+    if (IsAcceptedMass(m_Mass))
+        return;
+    const float stored = m_Mass;
+    m_Mass = std::isfinite(stored) && stored > 0.0f ? physkit::kMaxBodyMass : 1.0f;
+    ErrorString(FormatString("The rigidbody of \"%s\" has the mass %g; a mass must be finite, above 0 and at most "
+                             "1e15. It is %g.",
+                             GetGameObject()->GetName(), double(stored), double(m_Mass)));
+}
+
 // Actor group 2 asks for ongoing contacts, 1 for their start and end, 0 for none.
 void Rigidbody::SupportedMessagesDidChange(int mask)
 {
@@ -225,7 +245,7 @@ void Rigidbody::SupportedMessagesDidChange(int mask)
 // The field keeps only a mass the kit can take, so a refused value changes nothing.
 void Rigidbody::SetMass(float mass)
 {
-    if (std::isfinite(mass) && mass > 0.0f)
+    if (IsAcceptedMass(mass))
         m_Mass = mass;
     else if (m_Actor != nullptr)
         m_Actor->SetMass(mass); // refused, and reported, by the kit

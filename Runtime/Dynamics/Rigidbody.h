@@ -119,6 +119,7 @@ protected:
     ~Rigidbody() override;
 
 private:
+    void CheckStoredMass();
     void SetSkipInterpolation();
     template <class Value>
     void FollowTransformValue(const Value& value, void (physkit::Actor::*place)(const Value&),

@@ -30,7 +30,9 @@ void GetInterleavedChannels(uint32_t channelMask, uint8_t* base, void* outChanne
             outChannels[channel] = nullptr;
             continue;
         }
-        outChannels[channel] = base + offset;
+        // With no base the results are offsets into a buffer object, made
+        // as integers: an offset added to a null pointer is undefined.
+        outChannels[channel] = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(base) + offset);
         offset += GetVertexChannelSize(channel);
     }
 }

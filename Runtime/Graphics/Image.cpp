@@ -39,20 +39,29 @@ bool WriteColor(uint8_t* pixel, int format, const ColorRGBA32& color)
     return true;
 }
 
+// How a compressed format's image is laid out in memory, as the storage rule
+// sizes it: blocks of width x height pixels, bytes each, over at least
+// minimumWidth x minimumHeight pixels (PVRTC's images are never smaller).
 struct CompressedBlockLayout
 {
     int width;
     int height;
     int bytes;
+    int minimumWidth;
+    int minimumHeight;
 };
 
 CompressedBlockLayout GetCompressedBlockLayout(int format)
 {
     TextureBlockSize tiled;
     if (GetTextureBlockSize(format, tiled))
-        return {tiled.width, tiled.height, 32};
+        return {tiled.width, tiled.height, 32, 1, 1};
+    if (format == kTexFormatPVRTC_RGB4 || format == kTexFormatPVRTC_RGBA4)
+        return {4, 4, 8, 8, 8};
+    if (format == kTexFormatPVRTC_RGB2 || format == kTexFormatPVRTC_RGBA2)
+        return {8, 4, 8, 16, 8};
     const bool eightBytes = format == kTexFormatDXT1 || format == kTexFormatETC_RGB4 || format == kTexFormatATC_RGB4;
-    return {4, 4, eightBytes ? 8 : 16};
+    return {4, 4, eightBytes ? 8 : 16, 1, 1};
 }
 } // namespace
 
@@ -283,6 +292,10 @@ void BlitCompressedImage(int format, const uint8_t* src, int srcWidth, int srcHe
     if (src == nullptr || dst == nullptr)
         return;
     const CompressedBlockLayout block = GetCompressedBlockLayout(format);
+    srcWidth = std::max(srcWidth, block.minimumWidth);
+    srcHeight = std::max(srcHeight, block.minimumHeight);
+    dstWidth = std::max(dstWidth, block.minimumWidth);
+    dstHeight = std::max(dstHeight, block.minimumHeight);
     const int srcColumns = (srcWidth + block.width - 1) / block.width;
     const int srcRows = (srcHeight + block.height - 1) / block.height;
     const int dstColumns = (dstWidth + block.width - 1) / block.width;

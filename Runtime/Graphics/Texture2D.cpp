@@ -252,7 +252,9 @@ int Texture2D::GetUnscaledTextureID() const
 
 bool Texture2D::GetImageReference(ImageReference* out, int imageIndex, int mipLevel) const
 {
-    if (m_ImageData == nullptr || IsCompressedTextureFormat(m_TextureFormat))
+    // A side of 0 holds no pixel: a level of it would still be one pixel
+    // wide or high, and reach past the buffer.
+    if (m_ImageData == nullptr || IsCompressedTextureFormat(m_TextureFormat) || IsEmpty())
         return false;
     if (imageIndex < 0 || imageIndex >= m_ImageCount || mipLevel < 0 || mipLevel >= CountDataMipmaps())
         return false;
@@ -386,7 +388,7 @@ void Texture2D::SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color)
 void Texture2D::SetPixels(int x, int y, int blockWidth, int blockHeight, int colorCount, const ColorRGBAf* colors,
                           int mipLevel, int imageIndex)
 {
-    if (blockWidth == 0 || blockHeight == 0 || !CheckReadable())
+    if (blockWidth == 0 || blockHeight == 0 || IsEmpty() || !CheckReadable())
         return;
     if (mipLevel < 0 || mipLevel >= CountDataMipmaps())
     {
@@ -450,6 +452,7 @@ bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
     images.scaled.reset(new uint8_t[size_t(scaledTotal)]);
     images.padded.reset(new uint8_t[size_t(paddedTotal)]);
 
+    bool warnedUndecodable = false;
     for (int image = 0; image < m_ImageCount; ++image)
     {
         for (int level = 0; level < levels; ++level)
@@ -460,9 +463,20 @@ bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
                                    CalculateMipMapOffset(m_GLWidth, m_GLHeight, images.scaledFormat, level);
             uint8_t* paddedLevel = images.padded.get() + image * paddedImageSize +
                                    CalculateMipMapOffset(m_GLWidth, m_GLHeight, m_TextureFormat, level);
-            CopyMipToImage(ImageReference(width, height, int(GetRowBytesFromWidthAndFormat(width, images.scaledFormat)),
-                                          images.scaledFormat, scaledLevel),
-                           true, image);
+            ImageReference scaled(width, height, int(GetRowBytesFromWidthAndFormat(width, images.scaledFormat)),
+                                  images.scaledFormat, scaledLevel);
+            if (!CopyMipToImage(scaled, true, image))
+            {
+                // No decoder for the format here (DXT, ATC): the copy shows
+                // the colour the device gives undecodable data, never
+                // whatever the heap held.
+                scaled.ClearImage(ColorRGBA32(255, 0, 255, 255));
+                if (!warnedUndecodable)
+                    WarningString(FormatString("Texture '%s' of format %d cannot be decoded here to scale it; its "
+                                               "scaled copy shows magenta",
+                                               GetName(), m_TextureFormat));
+                warnedUndecodable = true;
+            }
             if (compressed)
                 CopyPaddedCompressedLevel(paddedLevel, width, height, image);
             else

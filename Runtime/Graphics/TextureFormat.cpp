@@ -70,7 +70,9 @@ int64_t CalculateImageSize(int width, int height, int format)
     case kTexFormatPVRTC_RGBA2:
         return (int64_t(std::max(width, 16)) * std::max(height, 8) * 2 + 7) / 8;
     case kTexFormatETC_RGB4:
-        return (int64_t(std::max(width, 4)) * std::max(height, 4) * 4 + 7) / 8;
+        // Whole 4x4 blocks, as the decoder and the GL read them: a side above
+        // 4 that is not a multiple of 4 (a 6x6 level) still fills its last block.
+        return BlockCount(width, height) * 8;
     default:
         break;
     }

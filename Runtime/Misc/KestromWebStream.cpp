@@ -21,6 +21,9 @@ const size_t kKeptChunks = 4;
 const UInt32 kOutputSize = 262144;
 const UInt32 kBlockSize = MemoryCacherReadBlocks::kBlockSize;
 const size_t kLzmaHeaderSize = 13;
+// The decoder's memory is mostly its dictionary, whose size the stream
+// announces: up to 64 MiB (the largest of the LZMA presets) and some room.
+const uint64_t kDecoderMemoryLimit = (64u + 1u) << 20;
 
 const char kCantParseHeader[] = "Invalid Kestrom Web File (Can't parse header).";
 const char kCantDecodeProperties[] = "Invalid Kestrom Web File (Couldn't Decode Properties).";
@@ -28,6 +31,7 @@ const char kDecompressionFailure[] = "Invalid Kestrom Web File (Decompression Fa
 const char kCantReadDirectory[] = "Invalid Kestrom Web File (Can't read Directory).";
 const char kBadFileLength[] = "Bad file length.";
 const char kOutOfMemory[] = "Invalid Kestrom Web File (out of memory).";
+const char kTooLarge[] = "Invalid Kestrom Web File (decoded data larger than the request allows).";
 
 // ---- Reading big-endian words and texts within bounds ----
 
@@ -101,6 +105,7 @@ FreeChunks s_FreeChunks;
 class CompressedFileStreamMemory
 {
 public:
+    explicit CompressedFileStreamMemory(UInt32 maximumDecodedSize) : m_MaximumDecodedSize(maximumDecodedSize) {}
     ~CompressedFileStreamMemory()
     {
         FinishDecompression();
@@ -125,6 +130,7 @@ public:
     bool HasFinishedDecoding() const { return m_Decoded.load() == m_UncompressedSize && m_UncompressedSizeKnown; }
     const char* GetError() const { return m_Error.load(); }
     UInt8** GetBlocks() { return m_BlocksReady.load() ? m_Blocks.data() : nullptr; }
+    size_t GetDecodedMemorySize() const { return m_AllocatedBlocks.load() * size_t(kBlockSize); }
     const std::vector<KestromWebStream::DecodedFile>& GetDirectory() const { return m_Directory; }
 
 private:
@@ -133,6 +139,9 @@ private:
     bool OnDecompressed(UInt32 count);
     void AddFile(const std::string& name, UInt32 start, UInt32 end);
 
+    bool AllocateBlocksUpTo(UInt32 end);
+
+    const UInt32 m_MaximumDecodedSize;
     bool m_Started = false;
     bool m_UncompressedSizeKnown = false;
     lzma_stream m_Lzma = LZMA_STREAM_INIT;
@@ -142,7 +151,11 @@ private:
     std::atomic<UInt32> m_Decoded{0};
     UInt8* m_Output = nullptr;
     std::atomic<const char*> m_Error{nullptr};
+    // One slot per block the announced size needs, filled as the decoded
+    // bytes reach it: the persistent manager reads files through this
+    // table, so it never moves once made.
     std::vector<UInt8*> m_Blocks;
+    std::atomic<size_t> m_AllocatedBlocks{0};
     std::atomic<bool> m_BlocksReady{false};
     std::vector<KestromWebStream::DecodedFile> m_Directory;
 };
@@ -159,8 +172,13 @@ bool CompressedFileStreamMemory::Start(const UInt8* data, size_t length, size_t*
     m_UncompressedSize = UInt32(m_LzmaHeader[5]) | (UInt32(m_LzmaHeader[6]) << 8) | (UInt32(m_LzmaHeader[7]) << 16) |
                          (UInt32(m_LzmaHeader[8]) << 24);
     m_UncompressedSizeKnown = true;
+    if (m_UncompressedSize > m_MaximumDecodedSize)
+    {
+        m_Error = kTooLarge;
+        return false;
+    }
     m_Output = static_cast<UInt8*>(std::malloc(kOutputSize));
-    if (m_Output == nullptr || lzma_alone_decoder(&m_Lzma, UINT64_MAX) != LZMA_OK)
+    if (m_Output == nullptr || lzma_alone_decoder(&m_Lzma, kDecoderMemoryLimit) != LZMA_OK)
     {
         m_Error = m_Output == nullptr ? kOutOfMemory : kCantDecodeProperties;
         return false;
@@ -217,24 +235,32 @@ void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
     }
 }
 
-bool CompressedFileStreamMemory::OnDecompressed(UInt32 count)
+// Blocks are allocated as the decoded bytes reach them, never for the size
+// the stream announces: a few hostile bytes can announce 4 GB.
+bool CompressedFileStreamMemory::AllocateBlocksUpTo(UInt32 end)
 {
     if (m_Blocks.empty())
+        m_Blocks.assign(m_UncompressedSize / kBlockSize + 1, nullptr);
+    const size_t needed = (size_t(end) + kBlockSize - 1) / kBlockSize;
+    for (size_t i = m_AllocatedBlocks.load(); i < needed; ++i)
     {
-        size_t blockCount = m_UncompressedSize / kBlockSize + 1;
-        m_Blocks.assign(blockCount, nullptr);
-        for (UInt8*& block : m_Blocks)
+        m_Blocks[i] = static_cast<UInt8*>(std::malloc(kBlockSize));
+        if (m_Blocks[i] == nullptr)
         {
-            block = static_cast<UInt8*>(std::malloc(kBlockSize));
-            if (block == nullptr)
-            {
-                PrintfConsole("Could not allocate small decompress buffer block (size %d)\n", int(kBlockSize));
-                m_Error = kOutOfMemory;
-                return false;
-            }
+            PrintfConsole("Could not allocate small decompress buffer block (size %d)\n", int(kBlockSize));
+            m_Error = kOutOfMemory;
+            return false;
         }
-        m_BlocksReady = true;
+        m_AllocatedBlocks = i + 1;
     }
+    m_BlocksReady = true;
+    return true;
+}
+
+bool CompressedFileStreamMemory::OnDecompressed(UInt32 count)
+{
+    if (!AllocateBlocksUpTo(m_Decoded.load() + count))
+        return false;
     UInt32 position = m_Decoded.load();
     const UInt8* source = m_Output;
     while (count > 0)
@@ -336,7 +362,8 @@ WebStreamHeaderResult ParseStreamHeader(const UInt8* data, const UInt8* end, Web
 
 // ---- The stream --------------------------------------------------------------------------------
 
-KestromWebStream::KestromWebStream() : m_Node(this), m_Decoder(new CompressedFileStreamMemory())
+KestromWebStream::KestromWebStream(UInt32 maximumDecodedSize)
+    : m_Node(this), m_Decoder(new CompressedFileStreamMemory(maximumDecodedSize))
 {
     m_Thread.Run(&KestromWebStream::DecompressionThread, this);
     std::lock_guard<std::mutex> lock(StreamListMutex());
@@ -548,6 +575,11 @@ std::vector<KestromWebStream::DecodedFile> KestromWebStream::GetDecodedFiles() c
 UInt8** KestromWebStream::GetBlocks() const
 {
     return m_Decoder->GetBlocks();
+}
+
+size_t KestromWebStream::GetDecodedMemorySize() const
+{
+    return m_Decoder->GetDecodedMemorySize();
 }
 
 void UpdateCompressedStreams()

@@ -59,8 +59,10 @@ public:
         UInt32 end;
     };
 
-    // The memory variant; the decoding thread starts at once. Count 0.
-    KestromWebStream();
+    // The memory variant; the decoding thread starts at once. Count 0. A
+    // stream whose decoded data would pass maximumDecodedSize (the request's
+    // maximum) fails before anything is decoded.
+    explicit KestromWebStream(UInt32 maximumDecodedSize = 0xffffffffu);
     KestromWebStream(const KestromWebStream&) = delete;
     KestromWebStream& operator=(const KestromWebStream&) = delete;
 
@@ -87,6 +89,9 @@ public:
     std::vector<DecodedFile> GetDecodedFiles() const;
     // The decoded data's blocks (null before the first decoded bytes).
     UInt8** GetBlocks() const;
+    // Bytes of the blocks allocated so far: what the decoded data holds, in
+    // whole blocks.
+    size_t GetDecodedMemorySize() const;
 
     ListNode<KestromWebStream> m_Node;
     // A 128 KB piece of the download and its fill.

@@ -6,6 +6,9 @@
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 #include <algorithm>
 #include <memory>
@@ -159,7 +162,11 @@ void PreloadLevelOperation::Perform()
     manager.LoadObjectsThreaded(m_PreloadList.data(), static_cast<int>(m_PreloadList.size()));
     std::vector<SInt32> assetIdentifiers;
     std::vector<SInt32> assetInstanceIDs;
-    manager.LoadFileCompletelyThreaded(m_AssetPath, assetIdentifiers, assetInstanceIDs, -1, false);
+    // A level's objects refer to its shared assets: without them it loads as nothing.
+    if (manager.LoadFileCompletelyThreaded(m_AssetPath, assetIdentifiers, assetInstanceIDs, -1, false) != 0 &&
+        !IsFileCreated(PathToAbsolutePath(m_AssetPath)))
+        ErrorString(FormatString("The shared assets file \"%s\" of the level \"%s\" is missing.", m_AssetPath.c_str(),
+                                 m_LevelPath.c_str()));
     manager.AllowIntegrationAndWait();
 
     // The level's objects are made at load, not stored assets: one range of

@@ -15,6 +15,7 @@
 #include "Runtime/Export/iPhoneBindings.h"
 #include "Runtime/Export/NetworkBindings.h"
 #include "Runtime/Export/PhysicsBindings.h"
+#include "Runtime/Mono/AssemblyImageCheck.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
@@ -165,6 +166,12 @@ MonoImage* LoadAssemblyImage(const std::string& path)
     std::string data;
     if (!IsFileCreated(absolutePath) || !ReadStringFromFile(&data, absolutePath))
         return nullptr;
+    const std::string problem = CheckAssemblyImage(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    if (!problem.empty())
+    {
+        PrintfConsole("Failed loading assembly %s: %s\n", path.c_str(), problem.c_str());
+        return nullptr;
+    }
     // Named by its path, the image finds its symbol file beside it, which
     // gives stack traces their files and lines.
     MonoImageOpenStatus status = MONO_IMAGE_OK;

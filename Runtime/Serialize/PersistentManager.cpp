@@ -178,6 +178,9 @@ SerializedFile* PersistentManager::OpenStream(int fileIndex)
     m_Streams[fileIndex].reset(new SerializedFile());
     if (!m_Streams[fileIndex]->InitializeRead(resolved, images, kFileCacheBlockSize, UInt32(m_CacheBlockCount), options))
     {
+        // Every load through it comes back empty: say which file once.
+        ErrorString(FormatString("The serialized file \"%s\" could not be read: it is damaged or truncated.",
+                                 path.c_str()));
         m_Streams[fileIndex].reset();
         return nullptr;
     }

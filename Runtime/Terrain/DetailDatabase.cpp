@@ -12,6 +12,8 @@
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Utilities/Allocator.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -230,7 +232,10 @@ void DetailDatabase::BuildPrototypeAtlas()
             return;
         m_Atlas->Reset();
         m_Atlas->SetHideFlags(kAtlasHideFlags);
-        m_Atlas->InitTexture(2, 2, kTexFormatARGB32, kTextureInitMipMap, 1);
+        // Cleared as packing clears it: with no prototype texture to pack,
+        // the atlas is uploaded as it stands.
+        if (m_Atlas->InitTexture(2, 2, kTexFormatARGB32, kTextureInitMipMap, 1))
+            std::memset(m_Atlas->GetRawImageData(), 0, size_t(m_Atlas->GetCompleteImageSize()));
         m_Atlas->SetWrapMode(kTexWrapClamp);
     }
     std::vector<Rectf> rectangles(textures.size(), Rectf());

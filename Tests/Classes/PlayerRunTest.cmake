@@ -18,6 +18,11 @@
 #   gui-window    a recorded touch drags the demo's GUILayout window by its
 #                 body: the window is drawn at its new place, its old place
 #                 shows the camera's colour.
+#   damaged-assembly the engine assembly's string heap cut to one byte, so
+#                 every name lies past it: status 1, the file named, before
+#                 the runtime reads it.
+#   damaged-shared-assets, no-shared-assets: the first level's shared assets
+#                 truncated or removed: status 0, the file named.
 #   bad-option    status 2 with the usage.
 #   input-refused a script whose screenshot has no --screenshot folder:
 #                 status 2 with its line, before the player starts.
@@ -150,6 +155,25 @@ elseif(CASE STREQUAL "no-maindata")
 elseif(CASE STREQUAL "truncated-maindata")
     execute_process(COMMAND truncate -s 100 "${bundle}/Data/mainData" COMMAND_ERROR_IS_FATAL ANY)
     set(expected_output "   engine intialization failed")
+elseif(CASE STREQUAL "damaged-assembly")
+    # The size word of the "#Strings" stream header stands just before its name.
+    execute_process(COMMAND python3 -c [=[
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = data.index(b"#Strings\0") - 4
+data[at:at + 4] = (1).to_bytes(4, "little")
+open(path, "wb").write(data)
+]=] "${bundle}/Data/Managed/KestromEngine.dll" COMMAND_ERROR_IS_FATAL ANY)
+    set(expected_output "The assembly \"[^\"]*KestromEngine\\.dll\" is damaged: a string index lies past the string heap[^\n]*\n.*   mono intialization failed")
+elseif(CASE STREQUAL "damaged-shared-assets")
+    set(expected_status 0)
+    execute_process(COMMAND truncate -s 100 "${bundle}/Data/sharedassets0.assets" COMMAND_ERROR_IS_FATAL ANY)
+    set(expected_output "The serialized file \"sharedassets0.assets\" could not be read: it is damaged or truncated\\.")
+elseif(CASE STREQUAL "no-shared-assets")
+    set(expected_status 0)
+    file(REMOVE "${bundle}/Data/sharedassets0.assets")
+    set(expected_output "The shared assets file \"sharedassets0.assets\" of the level \"mainData\" is missing\\.")
 elseif(CASE STREQUAL "no-gl")
     # Mesa cannot load its driver, so no OpenGL ES context can be made.
     list(APPEND environment LIBGL_DRIVERS_PATH=${WORK}/no-drivers)

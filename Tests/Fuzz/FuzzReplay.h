@@ -45,6 +45,19 @@ inline void MutateFuzzInput(FuzzInput& input, std::mt19937& random)
     }
 }
 
+// The inputs fuzzing once crashed on, kept as files in folder, join the seeds.
+inline void AppendKeptInputs(std::vector<FuzzInput>& seeds, const std::string& folder)
+{
+    std::set<std::string> paths;
+    GetFolderContentsAtPath(folder, paths);
+    for (const std::string& path : paths)
+    {
+        std::string bytes;
+        if (!IsDirectoryCreated(path) && ReadStringFromFile(&bytes, path))
+            seeds.push_back(FuzzInput(bytes.begin(), bytes.end()));
+    }
+}
+
 inline int ReplayFuzzPath(const FuzzTarget& target, const std::string& path)
 {
     std::set<std::string> contents;

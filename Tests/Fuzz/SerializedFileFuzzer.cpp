@@ -395,26 +395,14 @@ std::vector<UInt8> LoopedTransformsSeed()
     return file;
 }
 
-// The inputs fuzzing has crashed on, kept in Tests/Fuzz/Seeds.
-void AppendKeptInputs(std::vector<FuzzInput>& seeds)
-{
-    std::set<std::string> paths;
-    GetFolderContentsAtPath(KESTROM_FUZZ_SEED_DIR, paths);
-    for (const std::string& path : paths)
-    {
-        std::string bytes;
-        if (ReadStringFromFile(&bytes, path))
-            seeds.push_back(FuzzInput(bytes.begin(), bytes.end()));
-    }
-}
-
 std::vector<FuzzInput> MakeSeeds()
 {
     std::vector<FuzzInput> seeds;
     seeds.push_back(LoopedTransformsSeed());
     seeds.push_back(SceneSeed());
     seeds.push_back(DamagedSceneSeed());
-    AppendKeptInputs(seeds);
+    // The inputs fuzzing has crashed on, kept in Tests/Fuzz/Seeds.
+    AppendKeptInputs(seeds, KESTROM_FUZZ_SEED_DIR);
     for (UInt32 version : {9u, 8u, 5u, 2u})
     {
         for (bool bigEndian : {false, true})

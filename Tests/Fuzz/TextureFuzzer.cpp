@@ -21,9 +21,8 @@
 #include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Serialize/MemoryCacher.h"
-#include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/StoredTextures.h"
 
 namespace
 {
@@ -39,20 +38,9 @@ void StartTextureClasses()
     BuildClassRegistry();
 }
 
-Texture2D* NewTexture()
+void ReadAndWakeStoredTexture(const uint8_t* data, size_t size)
 {
-    return static_cast<Texture2D*>(Object::Produce(ClassID(Texture2D), 0, nullptr, CreateNormal));
-}
-
-void ReadStoredTexture(const uint8_t* data, size_t size)
-{
-    std::vector<UInt8> bytes(data, data + size);
-    Texture2D* texture = NewTexture();
-    MemoryCacher cache(bytes, UInt32(bytes.size()));
-    BinaryReadTransfer transfer;
-    transfer.GetCacheReader().InitRead(cache, 0, UInt32(bytes.size()));
-    texture->TransferRead(transfer);
-    transfer.GetCacheReader().End();
+    Texture2D* texture = ReadStoredTexture(data, size);
     // Whatever was accepted must be usable.
     texture->AwakeFromLoad(kAwakeFromMainThreadLoad);
     texture->RebuildMipMap();
@@ -73,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     if (data[0] & 1)
-        ReadStoredTexture(data + 1, size - 1);
+        ReadAndWakeStoredTexture(data + 1, size - 1);
     else
         LoadImage(data + 1, size - 1);
     return 0;
@@ -82,7 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 #if KESTROM_FUZZ_REPLAY_MAIN
 
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Serialize/BinaryWriteTransfer.h"
 #include "Tests/Fuzz/FuzzReplay.h"
 #include "Tests/Runtime/Graphics/ImageFileMaker.h"
 
@@ -98,19 +85,7 @@ std::vector<uint8_t> Tagged(uint8_t tag, const std::vector<uint8_t>& bytes)
 std::vector<uint8_t> StoredTextureSeed(int width, int height, int format, int flags)
 {
     StartTextureClasses();
-    Texture2D* texture = NewTexture();
-    std::vector<UInt8> bytes;
-    if (texture->InitTexture(width, height, format, flags, 1))
-    {
-        std::fill(texture->GetRawImageData(), texture->GetRawImageData() + texture->GetCompleteImageSize(), 0x5A);
-        MemoryCacher cache(bytes, 0);
-        BinaryWriteTransfer transfer(kNoTransferInstructionFlags);
-        transfer.GetCacheWriter().InitWrite(cache);
-        texture->TransferWrite(transfer);
-        transfer.GetCacheWriter().CompleteWriting();
-    }
-    DestroySingleObject(texture);
-    return Tagged(1, bytes);
+    return Tagged(1, StoredTextureBytes(width, height, format, flags));
 }
 
 std::vector<FuzzInput> MakeSeeds()

@@ -45,6 +45,9 @@ public class BitmapFont
     static readonly char[] s_FieldSeparators = { ' ', '=' };
     static readonly char[] s_EqualsSign = { '=' };
     static readonly char[] s_LineFeed = { '\n' };
+    // Pixel positions, sizes and offsets beyond this are no font's: larger
+    // ones reach the text's quads as infinities.
+    const float kLargestPixelValue = 1000000f;
 
     public TextAsset definitionAsset;
     public Dictionary<char, int> charTable = new Dictionary<char, int>();
@@ -104,6 +107,9 @@ public class BitmapFont
             return;
         }
         ReportCharLinesBefore(lines, afterCount - 1);
+        if (!HasTextureSize())
+            KitServices.LogError("Font definition \"" + m_AssetName + "\": its texture size " + textureWidth + " x " +
+                                 textureHeight + " is not above 0, so no glyph can be placed.");
         chars = new BitmapFontChar[CutCharCount(m_AnnouncedChars, lines.Length - afterCount)];
         next = ReadCharSection(lines, afterCount);
         next = FindSection(lines, "kernings count", next, ParseKerningsCount);
@@ -346,7 +352,7 @@ public class BitmapFont
             !ReadFloat(parts, "y", ref at, out y) || !ReadFloat(parts, "width", ref at, out width) ||
             !ReadFloat(parts, "height", ref at, out height) || !ReadFloat(parts, "xoffset", ref at, out xOffset) ||
             !ReadFloat(parts, "yoffset", ref at, out yOffset) || !ReadInt(parts, "xadvance", ref at, out advance) ||
-            !IsCharacterCode(id))
+            !IsCharacterCode(id) || !HasTextureSize())
             return true;
         float u = x / textureWidth, v = 1f - y / textureHeight;
         float w = width / textureWidth, h = height / textureHeight;
@@ -423,12 +429,26 @@ public class BitmapFont
                ParsedOrReported(key, text, int.TryParse(text, NumberStyles.Integer, CultureInfo.InvariantCulture, out value));
     }
 
+    // A number of font pixels: "NaN", "Infinity" and huge values parse as
+    // floats but are no position, size or offset.
     bool ReadFloat(string[] parts, string key, ref int at, out float value)
     {
         string text;
         value = 0f;
-        return ReadField(parts, key, ref at, out text) &&
-               ParsedOrReported(key, text, float.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value));
+        if (!ReadField(parts, key, ref at, out text) ||
+            !ParsedOrReported(key, text, float.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value)))
+            return false;
+        if (Math.Abs(value) <= kLargestPixelValue)
+            return true;
+        KitServices.LogError("Font definition \"" + m_AssetName + "\": the value \"" + text.Trim() + "\" of \"" + key +
+                             "\" is no number of pixels (finite, at most 1000000 in size); the line is skipped.");
+        return false;
+    }
+
+    // Glyph rectangles are divided by the texture's size.
+    bool HasTextureSize()
+    {
+        return textureWidth > 0 && textureHeight > 0;
     }
 
     bool ParsedOrReported(string key, string text, bool parsed)

@@ -6,6 +6,8 @@ using KestromEngine;
 public partial class SpriteText
 {
     static readonly Vector3[] s_NoVertices = new Vector3[0];
+    // One mesh holds at most 65535 vertices, four a character slot.
+    public const int kMostCharacters = 65535 / 4;
 
     // The rebuild every change ends with. The buffers are replaced only when
     // the text outgrows them, and only then are normals recalculated: the
@@ -19,6 +21,14 @@ public partial class SpriteText
         bool replaced = false;
         if (shown.Length == 0)
             layout.ClearMesh();
+        else if (shown.Length > kMostCharacters)
+        {
+            // Buffers grown past what a mesh holds fail this upload and,
+            // never shrinking, every later one: the text is not shown.
+            KitServices.LogError("Sprite text \"" + name + "\" has " + shown.Length + " characters, more than the " +
+                                 kMostCharacters + " one mesh holds; it shows nothing.");
+            layout.ClearMesh();
+        }
         else
         {
             if (shown.Length > layout.capacity)

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
+#include "Runtime/Filters/Mesh/TriStripper.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/Allocator.h"
@@ -238,7 +239,9 @@ bool Mesh::ValidateLoadedGeometry()
 {
     const size_t vertexCount = m_Vertices.size();
     const char* problem = nullptr;
-    if (!ChannelFits(m_Normals, vertexCount) || !ChannelFits(m_Tangents, vertexCount) ||
+    if (vertexCount > kMeshMaxVertexCount)
+        problem = "it has more than 65535 vertices";
+    else if (!ChannelFits(m_Normals, vertexCount) || !ChannelFits(m_Tangents, vertexCount) ||
         !ChannelFits(m_UV, vertexCount) || !ChannelFits(m_UV1, vertexCount) || !ChannelFits(m_Colors, vertexCount) ||
         !ChannelFits(m_Skin, vertexCount))
         problem = "a vertex channel's length differs from the vertex count";
@@ -257,6 +260,8 @@ bool Mesh::ValidateLoadedGeometry()
     }
     if (problem == nullptr && !CheckIndices(vertexCount, nullptr, 0, 0))
         problem = "an index refers past the vertices";
+    for (size_t i = 0; problem == nullptr && i < m_SubMeshes.size(); ++i)
+        problem = CheckLoadedSubMesh(m_SubMeshes[i]);
 
     if (problem == nullptr && (m_CollisionVertexCount < 0 || size_t(m_CollisionVertexCount) > vertexCount))
         problem = "the collision vertex count exceeds the vertices";
@@ -269,6 +274,34 @@ bool Mesh::ValidateLoadedGeometry()
         return true;
     MeshErrorString(FormatString("The mesh \"%s\" read from its file is damaged (%s); it is cleared.", GetName(), problem));
     return false;
+}
+
+// The batcher copies a submesh's vertex range and rebases its indices by its
+// first vertex; the device and the draw statistics take its triangle count.
+// Stored values must be what the edits would have made of the indices (or,
+// for the range, hold them within the vertices).
+const char* Mesh::CheckLoadedSubMesh(const SubMesh& submesh) const
+{
+    if (uint64_t(submesh.firstVertex) + submesh.vertexCount > m_Vertices.size())
+        return "a submesh's vertex range lies past the vertices";
+    if (submesh.indexCount > 0)
+    {
+        SubMesh used = submesh;
+        RecalculateSubMeshBounds(used, true);
+        if (used.firstVertex < submesh.firstVertex ||
+            uint64_t(used.firstVertex) + used.vertexCount > uint64_t(submesh.firstVertex) + submesh.vertexCount)
+            return "a submesh's vertex range does not hold its indices";
+    }
+    if (submesh.isTriStrip == 0 && submesh.indexCount % 3 != 0)
+        return "a triangle list's index count is not a multiple of 3";
+    const void* indices = m_IndexBuffer.data() + submesh.firstByte;
+    size_t triangles = submesh.indexCount / 3;
+    if (submesh.isTriStrip != 0)
+        triangles = m_Use16BitIndices ? CountTrianglesInStrip(static_cast<const UInt16*>(indices), submesh.indexCount)
+                                      : CountTrianglesInStrip(static_cast<const UInt32*>(indices), submesh.indexCount);
+    if (submesh.triangleCount != triangles)
+        return "a submesh's triangle count does not match its indices";
+    return nullptr;
 }
 
 void Mesh::ValidateLoadedSkin()

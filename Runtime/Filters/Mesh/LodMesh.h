@@ -305,6 +305,8 @@ private:
 
     // Checks of a mesh read from a file; each failure is logged.
     bool ValidateLoadedGeometry();
+    // What is wrong with a tiled submesh's ranges and counts, or null.
+    const char* CheckLoadedSubMesh(const SubMesh& submesh) const;
     void ValidateLoadedSkin();
 
     // Member order follows the stored form's owner, then run-time state.

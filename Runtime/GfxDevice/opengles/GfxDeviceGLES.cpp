@@ -92,21 +92,32 @@ void GfxDeviceStats::ResetFrame()
     batchStats = BatchStats();
 }
 
+namespace
+{
+// Counts come from meshes, which may be damaged or huge: a frame's totals
+// stop at the largest int instead of overflowing.
+void AddCount(int& total, int amount)
+{
+    const int64_t sum = int64_t(total) + amount;
+    total = sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : int(sum));
+}
+} // namespace
+
 void GfxDeviceStats::AddBatch(int objects, int primitives, int vertices, int64_t fillTicks)
 {
-    ++batchStats.batches;
-    batchStats.objects += objects;
-    batchStats.primitives += primitives;
-    batchStats.vertices += vertices;
+    AddCount(batchStats.batches, 1);
+    AddCount(batchStats.objects, objects);
+    AddCount(batchStats.primitives, primitives);
+    AddCount(batchStats.vertices, vertices);
     batchStats.fillTime += fillTicks;
 }
 
 void GfxDeviceStats::AddDrawCall(int triangles, int vertices, int64_t ticks, int drawnTriangles)
 {
-    ++drawStats.drawCalls;
-    drawStats.triangles += triangles;
-    drawStats.drawnTriangles += drawnTriangles;
-    drawStats.vertices += vertices;
+    AddCount(drawStats.drawCalls, 1);
+    AddCount(drawStats.triangles, triangles);
+    AddCount(drawStats.drawnTriangles, drawnTriangles);
+    AddCount(drawStats.vertices, vertices);
     drawStats.drawTime += ticks;
 }
 

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+
 GLESVBO::GLESVBO(GfxDevice& device)
     : m_Device(device), m_ChannelMask(0), m_VertexBufferID(0), m_VertexBufferSize(0), m_ReadOnlyMapping(false)
 {
@@ -60,28 +62,43 @@ void GLESVBO::UploadCPUCopy()
     DestroyVertexArrayObjects();
 }
 
+// GL ES 1.1 draws 16-bit indices. A mesh has fewer than 65536 vertices, so
+// 32-bit indices are narrowed once here into a copy the buffer keeps; 16-bit
+// ones are drawn from the mesh's own buffer.
 void GLESVBO::UpdateIndexData(const VertexStreams& streams)
 {
-    m_Streams.indexData = streams.indexData;
-    m_Streams.indexElementSize = streams.indexElementSize;
     m_Streams.indexCount = streams.indexCount;
+    m_SourceIndexElementSize = streams.indexElementSize;
+    m_Streams.indexElementSize = 2;
+    if (streams.indexElementSize != 4 || streams.indexData == nullptr)
+    {
+        m_NarrowedIndices.clear();
+        m_Streams.indexData = streams.indexData;
+        return;
+    }
+    const uint32_t* wide = static_cast<const uint32_t*>(streams.indexData);
+    m_NarrowedIndices.resize(streams.indexCount);
+    for (uint32_t i = 0; i < streams.indexCount; ++i)
+        m_NarrowedIndices[i] = uint16_t(std::min<uint32_t>(wide[i], UINT16_MAX));
+    m_Streams.indexData = m_NarrowedIndices.data();
 }
 
+// firstIndexByte counts in the mesh's own index width.
 void GLESVBO::DrawSubset(const ChannelAssigns& channels, int firstIndexByte, int indexCount, bool strip,
                          int triangleCount, int firstVertex, int vertexCount, uint32_t missingSources)
 {
     if (m_Streams.indexData == nullptr)
         return;
-    const size_t indexBytes = size_t(m_Streams.indexCount) * m_Streams.indexElementSize;
-    if (firstIndexByte < 0 || indexCount < 0 || size_t(firstIndexByte) + size_t(indexCount) * 2 > indexBytes)
+    const uint32_t elementSize = m_SourceIndexElementSize == 4 ? 4u : 2u;
+    if (firstIndexByte < 0 || indexCount < 0 || uint32_t(firstIndexByte) % elementSize != 0 ||
+        uint64_t(uint32_t(firstIndexByte) / elementSize) + uint64_t(indexCount) > m_Streams.indexCount)
     {
         ErrorString(FormatString("Mesh subset out of range: %d indices from byte %d of %u index bytes",
-                                 indexCount, firstIndexByte, unsigned(indexBytes)));
+                                 indexCount, firstIndexByte, unsigned(m_Streams.indexCount * elementSize)));
         return;
     }
-    const uint8_t* indices = static_cast<const uint8_t*>(m_Streams.indexData) + firstIndexByte;
-    Draw(channels, reinterpret_cast<const uint16_t*>(indices), indexCount, strip, triangleCount, vertexCount,
-         missingSources);
+    const uint16_t* indices = static_cast<const uint16_t*>(m_Streams.indexData) + uint32_t(firstIndexByte) / elementSize;
+    Draw(channels, indices, indexCount, strip, triangleCount, vertexCount, missingSources);
 }
 
 void GLESVBO::DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* indices, int indexCount,
@@ -200,7 +217,8 @@ void GLESVBO::GetCPUStreams(VertexStreams& outStreams) const
     for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
         if ((m_ChannelMask & (1u << channel)) != 0)
-            outStreams.channels[channel] = base + reinterpret_cast<uintptr_t>(m_Streams.channels[channel]);
+            outStreams.channels[channel] = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(base) +
+                                                                   reinterpret_cast<uintptr_t>(m_Streams.channels[channel]));
     }
 }
 

@@ -51,6 +51,9 @@ private:
     unsigned int m_VertexBufferID;
     int m_VertexBufferSize;
     std::vector<uint8_t> m_VertexData;
+    // 32-bit indices narrowed to what the GL draws; empty for 16-bit ones.
+    std::vector<uint16_t> m_NarrowedIndices;
+    uint32_t m_SourceIndexElementSize = 2;
     // One vertex-array object per source mask of the passes that drew it.
     std::map<uint32_t, unsigned int> m_VertexArrayObjects;
     bool m_ReadOnlyMapping;

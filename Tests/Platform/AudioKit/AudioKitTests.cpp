@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <thread>
+#include <vector>
 
+#include "Platform/AudioKit/AudioEffects.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
 
@@ -245,9 +247,14 @@ TEST_F(AudioKitMixTest, NonFiniteParametersAreRefusedAndChangeNothing)
     AudioChannel channel = Play(sound);
     AudioChannelGroup master;
     m_Kit->GetMasterChannelGroup(master);
+    AudioReverb reverb;
+    ASSERT_EQ(kAudioOK, m_Kit->CreateReverb(reverb));
     const float kBad[] = {NAN, INFINITY, -INFINITY};
     for (float bad : kBad)
     {
+        AudioReverbProperties properties;
+        properties.decayTime = bad;
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ReverbSetProperties(reverb, properties));
         EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSetVolume(channel, bad));
         EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSetPan(channel, bad));
         EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSetFrequency(channel, bad));
@@ -256,6 +263,28 @@ TEST_F(AudioKitMixTest, NonFiniteParametersAreRefusedAndChangeNothing)
         EXPECT_EQ(kAudioErrInvalidParam, m_Kit->Set3DSettings(bad, 1, 1));
     }
     EXPECT_NEAR(kFullScaleSineRMS, ChannelRMS(Render(4410), 2, 0), 0.01 * kFullScaleSineRMS);
+    EXPECT_EQ(kAudioOK, m_Kit->ReleaseReverb(reverb));
+}
+
+// Levels of the SFX reverb are millibels the kit converts to whole numbers:
+// one of 1e30 saturates instead of overflowing the conversion.
+TEST_F(AudioKitMixTest, AHugeReverbLevelSaturates)
+{
+    AudioDSP dsp;
+    ASSERT_EQ(kAudioOK, m_Kit->CreateDSPByType(kAudioDSPSFXReverb, dsp));
+    AudioChannelGroup master;
+    m_Kit->GetMasterChannelGroup(master);
+    ASSERT_EQ(kAudioOK, m_Kit->ChannelGroupAddDSP(master, dsp));
+    for (int index : {1, 2, 6, 8, 13})
+    {
+        EXPECT_EQ(kAudioOK, m_Kit->DSPSetParameter(dsp, index, 1e30f)) << index;
+        EXPECT_EQ(kAudioOK, m_Kit->DSPSetParameter(dsp, index, -1e30f)) << index;
+    }
+    const AudioReverbProperties properties =
+        audiokit::ReverbPropertiesFromSFXParameters(std::vector<float>(15, 1e30f).data());
+    EXPECT_EQ(10000, properties.room);
+    EXPECT_EQ(10000, properties.roomLF);
+    EXPECT_EQ(kAudioOK, m_Kit->ReleaseDSP(dsp));
 }
 
 TEST_F(AudioKitMixTest, ThreeSecondStreamPlaysGapless)

@@ -153,12 +153,19 @@ TEST_F(PhysicsKitTest, RefusalsAreReportedAndChangeNothing)
     Actor* kinematic = MakeActor({Sphere(0.5f)}, Vector3f(3, 5, 0), true);
     kinematic->RaiseBodyFlag(kBodyKinematic);
     const float nan = std::nanf("");
+    Pose unrotated;
+    unrotated.rotation = Quaternionf(0, 0, 0, 0);
     const struct
     {
         const char* what;
         std::function<void()> act;
     } cases[] = {
         {"mass on a static actor", [&] { wall->SetMass(2.0f); }},
+        // Beyond these Bullet's floats overflow into NaN.
+        {"mass above 1e15", [&] { body->SetMass(3.4e38f); }},
+        {"total mass above 1e15", [&] { body->UpdateMassFromShapes(0.0f, 3.4e38f); }},
+        {"inertia above 1e15", [&] { body->SetMassSpaceInertia(Vector3f(1e20f, 1, 1)); }},
+        {"zero rotation", [&] { body->SetGlobalPose(unrotated); }},
         {"velocity on a kinematic body", [&] { kinematic->SetLinearVelocity(Vector3f(1, 0, 0)); }},
         {"mass 0", [&] { body->SetMass(0.0f); }},
         {"negative damping", [&] { body->SetLinearDamping(-0.1f); }},
@@ -180,6 +187,23 @@ TEST_F(PhysicsKitTest, RefusalsAreReportedAndChangeNothing)
     EXPECT_EQ(1, body->GetShapeCount());
     EXPECT_EQ(Vector3f(0, 0, 0), kinematic->GetLinearVelocity());
     EXPECT_FLOAT_EQ(-9.81f, m_Scene->GetGravity().y);
+}
+
+// A mass the kit takes, spread over a huge box, would give an inertia that
+// turns the angular step into NaN: it is cut, told, and the scene stays finite.
+TEST_F(PhysicsKitTest, AnInertiaPastTheLimitIsCutAndTheBodyStaysFinite)
+{
+    MakeFloor();
+    Actor* body = MakeActor({Box(Vector3f(10000, 1, 10000))}, Vector3f(0, 1.5f, 0), true);
+    m_Errors.errors.clear();
+    body->UpdateMassFromShapes(0.0f, kMaxBodyMass);
+    EXPECT_EQ(1u, m_Errors.errors.size());
+    body->SetAngularVelocity(Vector3f(0.1f, 0.2f, 0.3f));
+    Run(20);
+    const Pose pose = body->GetGlobalPose();
+    const Vector3f spin = body->GetAngularVelocity();
+    for (float value : {pose.position.x, pose.position.y, pose.position.z, pose.rotation.w, spin.x, spin.y, spin.z})
+        EXPECT_TRUE(std::isfinite(value));
 }
 
 TEST_F(PhysicsKitTest, ASecondCreateSharesTheSdkUntilTheLastRelease)

@@ -193,6 +193,23 @@ TEST_F(UserDefaultsStoreTest, ADamagedFileIsKeptAsideAndTheGameStartsWithDefault
     EXPECT_EQ(damaged, ReadFile(m_Path + ".corrupt"));
 }
 
+// Each damaged store is kept under its own name: the second never replaces the first.
+TEST_F(UserDefaultsStoreTest, EveryDamagedStoreIsKeptUnderItsOwnName)
+{
+    ASSERT_EQ(0, mkdir((m_Folder + "/prefs").c_str(), 0700));
+    const std::string first = "KestromUserDefaults 1\ni\tcoins\tmany\n";
+    const std::string second = "KestromUserDefaults 1\ni\tgems\tlots\n";
+    WriteFile(m_Path, first);
+    Open();
+    m_Store.reset();
+    WriteFile(m_Path, second);
+    LogCapture log;
+    Open();
+    EXPECT_TRUE(log.Contains("it was kept as " + m_Path + ".corrupt.1")) << Messages(log);
+    EXPECT_EQ(first, ReadFile(m_Path + ".corrupt"));
+    EXPECT_EQ(second, ReadFile(m_Path + ".corrupt.1"));
+}
+
 // A store that exists but gives an I/O error (reading the process's memory
 // at address 0 does) may hold every preference: it is kept aside like a
 // damaged one; when even that fails, saving over it is refused.
@@ -213,11 +230,15 @@ TEST_F(UserDefaultsStoreTest, AStoreThatCannotBeReadIsNeverSavedOver)
         EXPECT_STREQ("/proc/self/mem", target);
     }
 
-    // The place to keep it aside is taken by a folder with contents.
+    // Every place to keep it aside is taken by a folder with contents.
     m_Store.reset();
     ASSERT_EQ(0, unlink((m_Path + ".corrupt").c_str()));
-    ASSERT_EQ(0, mkdir((m_Path + ".corrupt").c_str(), 0700));
-    WriteFile(m_Path + ".corrupt/inside", "x");
+    for (int n = 0; n < 100; ++n)
+    {
+        const std::string taken = n == 0 ? m_Path + ".corrupt" : m_Path + ".corrupt." + std::to_string(n);
+        ASSERT_EQ(0, mkdir(taken.c_str(), 0700));
+        WriteFile(taken + "/inside", "x");
+    }
     ASSERT_EQ(0, unlink(m_Path.c_str()));
     ASSERT_EQ(0, symlink("/proc/self/mem", m_Path.c_str()));
     LogCapture log;

@@ -110,6 +110,15 @@ class Handler(BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             pass  # a client that stopped reading: a limit or a cancel
 
+    def route_lying(self, query):
+        # Announces far more than it sends, then closes.
+        self.send_response(200)
+        self.send_header("Content-Length", query["announce"])
+        self.end_headers()
+        self.wfile.write(b"y" * int(query["n"]))
+        self.wfile.flush()
+        self.close_connection = True
+
     def route_drip(self, query):
         # Writes until the client closes the connection, then tells /closed.
         self.send_response(200)

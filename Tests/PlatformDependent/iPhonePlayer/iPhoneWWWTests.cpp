@@ -179,6 +179,27 @@ TEST_F(iPhoneWWWTest, ABodyThatCannotGrowEndsAsOutOfMemory)
     }
 }
 
+size_t s_LargestBuffer = 0;
+void* RecordBufferSizes(void* block, size_t size)
+{
+    s_LargestBuffer = std::max(s_LargestBuffer, size);
+    return std::realloc(block, size);
+}
+
+// A length header is only a claim: 16 bytes announced as 2 GB reserve what
+// those bytes allow, not the 2 GB.
+TEST_F(iPhoneWWWTest, ALyingLengthReservesLittleUpFront)
+{
+    s_LargestBuffer = 0;
+    SetWWWReallocate(&RecordBufferSizes);
+    WWW* www = Start(server.Url("/lying?n=16&announce=2000000000"));
+    ASSERT_TRUE(PumpUntilDone(www));
+    EXPECT_NE(www->GetError(), nullptr) << "the body ends short of its length";
+    EXPECT_GT(s_LargestBuffer, 0u);
+    EXPECT_LE(s_LargestBuffer, size_t(2) << 20);
+    www->Release();
+}
+
 // A body past the request's maximum ends it, announced or not, and closes
 // the connection; one of exactly the maximum arrives whole.
 TEST_F(iPhoneWWWTest, ABodyPastTheMaximumSizeEndsTheRequest)
@@ -232,20 +253,41 @@ TEST_F(iPhoneWWWTest, ReleasingARunningRequestEndsItsTransfer)
     EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
 }
 
+// A stream written to a file of its own folder for the test server to serve;
+// the path is empty if it could not be written. Both go with the object.
+struct StreamFileOnDisk
+{
+    explicit StreamFileOnDisk(const Bytes& stream)
+    {
+        if (mkdtemp(folder) == nullptr)
+            return;
+        const std::string file = std::string(folder) + "/stream.kweb";
+        FILE* out = std::fopen(file.c_str(), "wb");
+        if (out == nullptr)
+            return;
+        const bool written = std::fwrite(stream.data(), 1, stream.size(), out) == stream.size();
+        if (std::fclose(out) == 0 && written)
+            path = file;
+    }
+    ~StreamFileOnDisk()
+    {
+        std::remove((std::string(folder) + "/stream.kweb").c_str());
+        rmdir(folder);
+    }
+
+    char folder[24] = "/tmp/kestrom-www-XXXXXX";
+    std::string path;
+};
+
 TEST_F(iPhoneWWWTest, AStreamIsFedWhileDownloadingAndTheRequestWaitsForItsDecoder)
 {
     std::vector<StreamFile> files = {{"level0", Pattern(400000, 7)}, {"level1", Pattern(1000, 8)}};
     Bytes stream = MakeStream(files, 2);
-    char folder[] = "/tmp/kestrom-www-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string path = std::string(folder) + "/stream.kweb";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(stream.data(), 1, stream.size(), file);
-    std::fclose(file);
+    const StreamFileOnDisk file(stream);
+    ASSERT_FALSE(file.path.empty());
 
     // Served without a length: the stream's header tells the size.
-    WWW* www = Start(server.Url("/file?length=0&path=" + path));
+    WWW* www = Start(server.Url("/file?length=0&path=" + file.path));
     while (!www->IsDownloadFinished())
         ASSERT_TRUE(PumpOnce());
     // Ready only once an update has counted the decoded entries; FinishStream waits and updates.
@@ -259,8 +301,27 @@ TEST_F(iPhoneWWWTest, AStreamIsFedWhileDownloadingAndTheRequestWaitsForItsDecode
     EXPECT_EQ(www->GetStream()->GetDecodedFiles().size(), 2u);
     EXPECT_EQ(www->GetSize(), static_cast<int>(stream.size()));
     www->Release();
-    std::remove(path.c_str());
-    rmdir(folder);
+}
+
+// The request's maximum bounds what its stream decodes: 300 KB of one byte
+// pack into far less than the 4 KB the request allows.
+TEST_F(iPhoneWWWTest, ARequestsMaximumBoundsWhatItsStreamDecodes)
+{
+    Bytes stream = MakeStream({{"level0", std::string(300000, 'z')}}, 1);
+    ASSERT_LT(stream.size(), 4096u);
+    const StreamFileOnDisk file(stream);
+    ASSERT_FALSE(file.path.empty());
+
+    WWW* www = Start(server.Url("/file?path=" + file.path));
+    www->SetMaximumSize(4096);
+    while (!www->IsDownloadFinished())
+        ASSERT_TRUE(PumpOnce());
+    www->FinishStream();
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_STREQ(www->GetError(), "Invalid Kestrom Web File (decoded data larger than the request allows).");
+    ASSERT_NE(www->GetStream(), nullptr);
+    EXPECT_EQ(www->GetStream()->GetDecodedMemorySize(), 0u);
+    www->Release();
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include "Runtime/Dynamics/BoxCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -190,6 +193,40 @@ TEST_F(RigidbodyTest, BadValuesAreRefusedWithAnErrorAndChangeNothing)
         EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), body.GetPosition()) << testCase.what;
         EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), body.GetVelocity()) << testCase.what;
     }
+}
+
+// A level's body whose stored mass the kit cannot simulate (gravity on 3.4e38
+// overflows) is brought into range as it wakes; a zero rotation is refused.
+TEST_F(RigidbodyTest, AStoredMassPastTheKitsRangeAndAZeroRotationLeaveTheSceneFinite)
+{
+    MakeFloor();
+    Rigidbody& body = MakeBall(Vector3f(0.0f, 1.0f, 0.0f));
+    body.SetMass(1.25f);
+    std::vector<UInt8> stored;
+    WriteObjectToVector(body, stored);
+    const float wanted = 1.25f, hostile = 3.4e38f;
+    auto at = std::search(stored.begin(), stored.end(), reinterpret_cast<const UInt8*>(&wanted),
+                          reinterpret_cast<const UInt8*>(&wanted) + 4);
+    ASSERT_NE(at, stored.end());
+    std::memcpy(&*at, &hostile, 4);
+    ReadObjectFromVector(body, stored);
+    {
+        LogCapture log;
+        body.AwakeFromLoad(kAwakeFromMainThreadLoad);
+        EXPECT_EQ(1, log.CountOfType(LogType_Error));
+        EXPECT_TRUE(log.Contains("has the mass 3.4e+38"));
+    }
+    EXPECT_FLOAT_EQ(physkit::kMaxBodyMass, body.GetMass());
+    {
+        LogCapture log;
+        body.SetRotation(Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+        EXPECT_EQ(1, log.CountOfType(LogType_Error));
+    }
+    Step(20);
+    const Vector3f position = body.GetPosition();
+    const Quaternionf rotation = body.GetRotation();
+    for (float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w})
+        EXPECT_TRUE(std::isfinite(value));
 }
 
 TEST_F(RigidbodyTest, AKinematicBodyRefusesVelocitiesAndIgnoresForces)

@@ -162,6 +162,60 @@ TEST_F(VertexBuffers, SubsetsOutsideTheIndexDataAndLostBuffersDrawNothing)
     m_Device->DeleteVBO(lost);
 }
 
+// A mesh stored with 32-bit indices: the GL draws 16-bit ones, so the buffer
+// draws a narrowed copy; subsets are still given in the mesh's byte offsets.
+TEST_F(VertexBuffers, ThirtyTwoBitIndicesAreDrawnNarrowed)
+{
+    MeshData mesh;
+    uint32_t wide[6] = {0, 1, 2, 2, 1, 0};
+    VertexStreams streams = mesh.Streams();
+    streams.indexData = wide;
+    streams.indexElementSize = 4;
+    streams.indexCount = 6;
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->UpdateVertexData(streams);
+    vbo->UpdateIndexData(streams);
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex);
+    vbo->DrawSubset(channels, 12, 3, false, 1, 0, 3, 0);
+    ASSERT_EQ(m_GL.Count("DrawElements"), 1);
+    const GLCall draw = m_GL.Find("DrawElements")[0];
+    EXPECT_EQ(draw.args[1], 3);
+    EXPECT_EQ(draw.args[2], GL_UNSIGNED_SHORT);
+    const uint16_t* drawn = reinterpret_cast<const uint16_t*>(uintptr_t(draw.args[3]));
+    EXPECT_EQ(std::vector<uint16_t>(drawn, drawn + 3), (std::vector<uint16_t>{2, 1, 0}));
+    {
+        LogCapture log;
+        vbo->DrawSubset(channels, 14, 3, false, 1, 0, 3, 0); // not on an index
+        vbo->DrawSubset(channels, 16, 3, false, 1, 0, 3, 0); // past the last
+        EXPECT_EQ(log.Size(), 2u);
+    }
+    EXPECT_EQ(m_GL.Count("DrawElements"), 1);
+    m_Device->DeleteVBO(vbo);
+}
+
+// Counts of damaged or huge meshes stop the frame's totals at the largest int.
+TEST_F(VertexBuffers, DrawStatisticsStopAtTheLargestInt)
+{
+    MeshData mesh;
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->UpdateVertexData(mesh.Streams());
+    vbo->UpdateIndexData(mesh.Streams());
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex);
+    GfxDeviceStats& stats = m_Device->GetStats();
+    for (int i = 0; i < 2; ++i)
+    {
+        vbo->DrawSubset(channels, 0, 3, false, INT32_MAX, 0, INT32_MAX, 0);
+        stats.AddBatch(INT32_MAX, INT32_MAX, INT32_MAX, 0);
+    }
+    EXPECT_EQ(stats.drawStats.triangles, INT32_MAX);
+    EXPECT_EQ(stats.drawStats.vertices, INT32_MAX);
+    EXPECT_EQ(stats.drawStats.drawnTriangles, 2);
+    EXPECT_EQ(stats.batchStats.objects, INT32_MAX);
+    EXPECT_EQ(stats.batchStats.primitives, INT32_MAX);
+    EXPECT_EQ(stats.batchStats.vertices, INT32_MAX);
+    m_Device->DeleteVBO(vbo);
+}
+
 TEST_F(VertexBuffers, ClientArrayBuffersDrawFromTheirCPUCopy)
 {
     MeshData mesh;

@@ -142,6 +142,69 @@ TEST_F(Texture2DTest, CompressedLevelsArePaddedWithWholeBlocksAndZeros)
     EXPECT_EQ(images.scaledFormat, kTexFormatRGBA32) << "compressed sources are resampled decoded";
 }
 
+// Scaling a compressed texture decodes it; DXT has no decoder here, and its
+// scaled copy was uploaded as the heap left it.
+TEST_F(Texture2DTest, AnUndecodableCompressedTextureScalesToMagentaWithOneWarning)
+{
+    Texture2D* texture = MakeTexture();
+    ASSERT_TRUE(texture->InitTexture(10, 6, kTexFormatDXT1, kTextureInitMipMap, 1));
+    std::memset(texture->GetRawImageData(), 0x42, size_t(texture->GetCompleteImageSize()));
+    LogCapture log;
+    TextureUploadImages images;
+    ASSERT_TRUE(texture->PrepareUploadImages(images));
+    EXPECT_EQ(log.CountOfType(LogType_Warning), 1);
+    EXPECT_TRUE(log.Contains("cannot be decoded here to scale it"));
+    const int64_t scaledBytes = CalculateImageMipMapSize(16, 8, kTexFormatRGBA32);
+    for (int64_t pixel = 0; pixel < scaledBytes / 4; ++pixel)
+    {
+        const uint8_t* rgba = images.scaled.get() + pixel * 4;
+        ASSERT_EQ(std::vector<int>(rgba, rgba + 4), (std::vector<int>{255, 0, 255, 255})) << pixel;
+    }
+}
+
+// ETC levels hold whole 4x4 blocks, as the decoder and the GL read them:
+// sized by its pixels, a 6x6 image was read past its buffer.
+TEST_F(Texture2DTest, ETCLevelsHoldWholeBlocks)
+{
+    Texture2D* single = MakeTexture();
+    ASSERT_TRUE(single->InitTexture(6, 6, kTexFormatETC_RGB4, 0, 1));
+    EXPECT_EQ(single->GetCompleteImageSize(), 32);
+    std::memset(single->GetRawImageData(), 0x42, 32);
+    std::vector<uint8_t> pixels(6 * 6 * 4);
+    EXPECT_TRUE(single->GetPixels32Decompressed(0, pixels.data()));
+    single->UploadTexture(false);
+    EXPECT_TRUE(single->IsUploaded());
+
+    Texture2D* chain = MakeTexture();
+    ASSERT_TRUE(chain->InitTexture(12, 12, kTexFormatETC_RGB4, kTextureInitMipMap, 1));
+    EXPECT_EQ(chain->GetCompleteImageSize(), 72 + 32 + 8 + 8);
+    std::memset(chain->GetRawImageData(), 0x42, size_t(chain->GetCompleteImageSize()));
+    for (int level = 0; level < 4; ++level)
+    {
+        const int side = std::max(12 >> level, 1);
+        std::vector<uint8_t> levelPixels(size_t(side * side * 4));
+        EXPECT_TRUE(chain->GetPixels32Decompressed(level, levelPixels.data())) << level;
+    }
+    chain->UploadTexture(false);
+    EXPECT_TRUE(chain->IsUnscaledUploaded());
+}
+
+// PVRTC images are at least 8x8 (4 bits) or 16x8 (2 bits) pixels of 8-byte
+// blocks: a 5x6 one is 32 bytes, read as such when padded (found by
+// fuzzing: read as 16-byte blocks it was read past its buffer).
+TEST_F(Texture2DTest, APVRTCImageIsPaddedWithinItsBytes)
+{
+    Texture2D* texture = MakeTexture();
+    ASSERT_TRUE(texture->InitTexture(5, 6, kTexFormatPVRTC_RGB4, 0, 1));
+    ASSERT_EQ(texture->GetCompleteImageSize(), 32);
+    for (int i = 0; i < 32; ++i)
+        texture->GetRawImageData()[i] = uint8_t(i + 1);
+    TextureUploadImages images;
+    ASSERT_TRUE(texture->PrepareUploadImages(images));
+    EXPECT_EQ(std::vector<uint8_t>(images.padded.get(), images.padded.get() + 32),
+              std::vector<uint8_t>(texture->GetRawImageData(), texture->GetRawImageData() + 32));
+}
+
 TEST_F(Texture2DTest, PixelWritesAreCheckedAndLogged)
 {
     Texture2D* texture = MakeTexture();
@@ -209,7 +272,11 @@ TEST_F(Texture2DTest, EmptyTexturesHaveNothingToCopyOrUpload)
         texture->RebuildMipMap();
         uint8_t pixels[16];
         EXPECT_FALSE(texture->CopyMipToImage(ImageReference(1, 1, 4, kTexFormatRGBA32, pixels), false, 0));
-        EXPECT_FALSE(IsCompressedTextureFormat(c.format) && texture->GetPixels32Decompressed(0, pixels));
+        EXPECT_FALSE(texture->GetPixels32Decompressed(0, pixels));
+        ImageReference level;
+        EXPECT_FALSE(texture->GetImageReference(&level, 0, 0));
+        const ColorRGBAf colors[16] = {};
+        texture->SetPixels(0, 0, 1, 4, 16, colors, 0, 0); // found by fuzzing: read and written past the buffer
         m_GL.Clear();
         texture->UploadTexture(false);
         EXPECT_EQ(m_GL.Count("TexImage2D") + m_GL.Count("CompressedTexImage2D"), 0) << c.width << "x" << c.height;

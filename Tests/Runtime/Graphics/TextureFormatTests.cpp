@@ -25,6 +25,8 @@ const ImageSizeCase kImageSizes[] = {
     {64, 32, kTexFormatPVRTC_RGB4, 1024},
     {32, 32, kTexFormatPVRTC_RGBA2, 256},
     {8, 8, kTexFormatETC_RGB4, 32},
+    {6, 6, kTexFormatETC_RGB4, 32},     // whole blocks, as the decoder reads them
+    {5, 4, kTexFormatETC_RGB4, 16},
     {9, 9, kTexFormatBlockFormat13, 128}, // 16x16 at 4 bits
     {5, 3, 19, 128},                      // 8x4 at 32 bits
     {3, 5, kTexFormatRGB24, 45},

@@ -131,6 +131,54 @@ TEST(KestromWebStreamTest, BrokenStreamsEndWithTheirError)
     }
 }
 
+// Where the LZMA-alone block starts: its properties byte, the dictionary
+// size and the 8-byte uncompressed size, little-endian.
+size_t LzmaHeaderAt(const Bytes& stream)
+{
+    WebStreamHeader header;
+    EXPECT_EQ(ParseStreamHeader(stream.data(), stream.data() + stream.size(), &header), kWebStreamHeaderParsed);
+    return header.headerSize;
+}
+
+void PutLittleEndian(Bytes& bytes, size_t at, UInt32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = UInt8(value >> (8 * i));
+}
+
+// What a stream takes is bounded by what it holds, not by what its header
+// announces: the decoder's dictionary has a limit, blocks are made as the
+// decoded bytes reach them, and the owner's maximum stops it before any.
+TEST(KestromWebStreamTest, AnnouncedSizesReserveNothingAhead)
+{
+    const Bytes whole = MakeStream({{"a", Pattern(200000, 4)}}, 1);
+    const size_t lzma = LzmaHeaderAt(whole);
+
+    Bytes hugeDictionary = whole;
+    PutLittleEndian(hugeDictionary, lzma + 1, 0xFFFFFFFFu);
+    KestromWebStream* stream = Feed(hugeDictionary);
+    EXPECT_STREQ(stream->GetError(), "Invalid Kestrom Web File (Couldn't Decode Properties).");
+    EXPECT_EQ(stream->GetDecodedMemorySize(), 0u);
+    stream->Release();
+
+    // 4 GB announced, about 150 KB there.
+    Bytes hugeSize(whole.begin(), whole.end() - 50000);
+    PutLittleEndian(hugeSize, lzma + 5, 0xFFFFFF00u);
+    stream = Feed(hugeSize);
+    EXPECT_STREQ(stream->GetError(), "Bad file length.");
+    EXPECT_GT(stream->GetDecodedMemorySize(), 0u);
+    EXPECT_LE(stream->GetDecodedMemorySize(), size_t(3 * MemoryCacherReadBlocks::kBlockSize));
+    stream->Release();
+
+    stream = new KestromWebStream(65536);
+    stream->Retain();
+    stream->FeedDownloadedData(whole.data(), whole.size(), true);
+    stream->WaitForThreadAndUpdate();
+    EXPECT_STREQ(stream->GetError(), "Invalid Kestrom Web File (decoded data larger than the request allows).");
+    EXPECT_EQ(stream->GetDecodedMemorySize(), 0u);
+    stream->Release();
+}
+
 TEST(WebStreamPackerTest, PackedFilesSitOnFourByteBoundsAndDecodeToTheirSources)
 {
     std::vector<WebStreamSource> sources = {{"mainData", Bytes{1, 2, 3}}, {"level0", Bytes(70001, 9)},

@@ -125,6 +125,22 @@ TEST_F(DetailDatabaseTest, ABillboardIsOneQuadWhoseUvsLieInItsAtlasRectangle)
     EXPECT_TRUE(database.GetDetailPrototypes()[2].vertices.empty()) << "no texture: emptied";
 }
 
+// With no prototype texture there is nothing to pack: the atlas the
+// terrain uploads is transparent black, not what the heap held.
+TEST_F(DetailDatabaseTest, AnAtlasWithNothingToPackIsClear)
+{
+    TerrainData& terrain = MakeTerrain();
+    DetailDatabase& database = terrain.GetDetailDatabase();
+    database.GetDetailPrototypes() = {Billboard(nullptr)};
+    database.BuildAtlasIfDirty();
+    Texture2D* atlas = database.GetAtlas();
+    ASSERT_NE(nullptr, atlas);
+    ASSERT_NE(nullptr, atlas->GetRawImageData());
+    const UInt8* pixels = atlas->GetRawImageData();
+    EXPECT_EQ(std::vector<UInt8>(pixels, pixels + atlas->GetCompleteImageSize()),
+              std::vector<UInt8>(size_t(atlas->GetCompleteImageSize()), 0));
+}
+
 TEST_F(DetailDatabaseTest, MeshPrototypesTakeTheirPrefabsGeometryOrAreEmptied)
 {
     Texture2D& texture = MakeSolidTexture(8, 8, 0xFFFFFFFFu);

@@ -127,6 +127,13 @@ TEST_F(SpriteTextMeshStarted, BuffersOnlyGrowAndNormalsAreRecalculatedOnlyForNew
     EXPECT_EQ("", Run("SpriteTextChecks", "BuffersOnlyGrowAndNormalsFollowReplacement"));
 }
 
+TEST_F(SpriteTextMeshStarted, ALabelTooLongForAMeshIsRefusedAndDrawsAgainAfter)
+{
+    LogCapture log;
+    EXPECT_EQ("", Run("SpriteTextChecks", "ALabelTooLongForAMeshIsRefusedAndDrawsAgainAfter"));
+    EXPECT_EQ(1, log.Count("characters, more than the 16383 one mesh holds"));
+}
+
 TEST_F(SpriteTextMesh, ARebuildAllocatesOnlyItsNewStrings)
 {
     EXPECT_EQ("", Run("SpriteTextChecks", "ARebuildAllocatesOnlyItsNewStrings", m_FontAndMaterial));

@@ -182,6 +182,11 @@ namespace KestromUIKit.Tests
         [TestCase("x=40 ", "x=abc ", 3, TestName = "ANonNumericValue")]
         [TestCase("id=99 ", "id=70000 ", 3, TestName = "AnIdOutsideSixteenBits")]
         [TestCase("xadvance=9 ", "", 3, TestName = "ALineLackingAKey")]
+        // Values that parse as floats but would give the glyph's quad infinities.
+        [TestCase("scaleW=256", "scaleW=0", 0, TestName = "AZeroTextureWidthPlacesNoGlyph")]
+        [TestCase("x=40 ", "x=NaN ", 3, TestName = "ANaNPosition")]
+        [TestCase("yoffset=11", "yoffset=-Infinity", 3, TestName = "AnInfiniteOffset")]
+        [TestCase("width=8 ", "width=3e38 ", 3, TestName = "ASizeBeyondAnyTexture")]
         public void HostileLinesAreReportedAndSkipped(string replaced, string by, int glyphs)
         {
             BitmapFont font = null;

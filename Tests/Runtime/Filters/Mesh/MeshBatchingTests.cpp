@@ -337,7 +337,7 @@ TEST_F(MeshBatchingFileTest, AMeshWith32BitIndicesIsDrawnAlone)
 {
     const std::string source =
         R"({"output": "wide.assets", "objects": [{"name": "Wide", "class": "Mesh", "fields": {"m_Name": "Wide", )"
-        R"("m_Use16BitIndices": 0, "m_SubMeshes": [{"indexCount": 6, "vertexCount": 4}], )"
+        R"("m_Use16BitIndices": 0, "m_SubMeshes": [{"indexCount": 6, "triangleCount": 2, "vertexCount": 4}], )"
         R"("m_IndexBuffer": [0,0,0,0, 1,0,0,0, 2,0,0,0, 2,0,0,0, 1,0,0,0, 3,0,0,0], )"
         R"("m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0},{"x":0,"y":1,"z":0},{"x":1,"y":1,"z":0}]}}]})";
     ASSERT_TRUE(Build({{"wide.json", source}})) << (m_Errors.empty() ? "" : m_Errors[0]);

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Camera/FrontTestCamera.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -150,7 +152,57 @@ Mesh* MakeCube(Mesh* mesh, float half)
     mesh->RecalculateBounds();
     return mesh;
 }
+UInt32 ReadWord(const std::vector<UInt8>& bytes, size_t at)
+{
+    UInt32 word;
+    std::memcpy(&word, &bytes[at], 4);
+    return word;
+}
+
+// A mesh's stored form with its index buffer widened to 32 bits, as only
+// files carry it: the buffer follows the name, the index-width flag, the
+// submeshes (48 bytes each) and the padded compression byte.
+std::vector<UInt8> WithWideIndices(const std::vector<UInt8>& stored)
+{
+    const size_t flag = 4 + ((ReadWord(stored, 0) + 3) & ~3u);
+    const size_t count = flag + 8 + 48 * size_t(ReadWord(stored, flag + 4)) + 4;
+    const UInt32 narrowBytes = ReadWord(stored, count);
+    std::vector<UInt8> wide(stored.begin(), stored.begin() + count);
+    std::memset(&wide[flag], 0, 4);
+    const UInt32 wideBytes = narrowBytes * 2;
+    wide.insert(wide.end(), reinterpret_cast<const UInt8*>(&wideBytes), reinterpret_cast<const UInt8*>(&wideBytes) + 4);
+    for (UInt32 i = 0; i < narrowBytes; i += 2)
+    {
+        const UInt32 index = UInt32(stored[count + 4 + i]) | (UInt32(stored[count + 5 + i]) << 8);
+        wide.insert(wide.end(), reinterpret_cast<const UInt8*>(&index), reinterpret_cast<const UInt8*>(&index) + 4);
+    }
+    const size_t rest = count + 4 + ((narrowBytes + 3) & ~3u);
+    wide.insert(wide.end(), stored.begin() + rest, stored.end());
+    return wide;
+}
 } // namespace
+
+// Pixels, not draw calls: 32-bit indices read as 16-bit ones make degenerate
+// triangles, which draw nothing.
+TEST_F(MeshMesaTest, AMeshStoredWithThirtyTwoBitIndicesDrawsItsTriangles)
+{
+    std::vector<UInt8> stored;
+    WriteObjectToVector(*MakeCube(Make<Mesh>(), 0.5f), stored, kReadWriteFromSerializedFile);
+    Mesh* cube = Make<Mesh>();
+    ReadObjectFromVector(*cube, WithWideIndices(stored), kReadWriteFromSerializedFile);
+    cube->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    ASSERT_FALSE(cube->Uses16BitIndices());
+    ASSERT_EQ(cube->GetIndexCount(), 36u);
+
+    MeshRenderer& renderer = MakeRenderer<MeshRenderer>("MeshRenderer", Vector3f(-0.4f, 0, 0));
+    renderer.SetSharedMesh(PPtr<Mesh>(cube));
+    AddVisible(renderer);
+    const std::vector<UInt8> pixels = Render();
+    EXPECT_EQ(255, Red(pixels, -0.4f, 0.0f));
+    EXPECT_EQ(255, Red(pixels, -0.85f, 0.45f));
+    EXPECT_EQ(0, Red(pixels, 0.5f, 0.0f));
+    ForgetRecords();
+}
 
 TEST_F(MeshMesaTest, FiftyCubesDrawAsOneBatchWithTheUnbatchedImage)
 {

@@ -317,6 +317,15 @@ TEST_F(MeshFileTest, TheToolsFixturesHaveComputedBoundsAndCollisionData)
     EXPECT_EQ(std::memcmp(compressed->GetIndexBuffer().data(), cube->GetIndexBuffer().data(), 72), 0);
 }
 
+// The stored field of count vertices at the origin.
+std::string ManyVertices(size_t count)
+{
+    std::string field = R"("m_Vertices": [)";
+    for (size_t i = 0; i < count; ++i)
+        field += i == 0 ? R"({"x":0,"y":0,"z":0})" : R"(,{"x":0,"y":0,"z":0})";
+    return field + "]";
+}
+
 TEST_F(MeshFileTest, DamagedMeshesAreClearedOrLoseTheirSkinWhenTheyWake)
 {
     const std::string vertices = R"("m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0},{"x":0,"y":1,"z":0}])";
@@ -332,16 +341,30 @@ TEST_F(MeshFileTest, DamagedMeshesAreClearedOrLoseTheirSkinWhenTheyWake)
         {vertices + R"(, "m_Normals": [{"x":0,"y":0,"z":1}])", "a vertex channel's length differs", 0},
         {vertices + R"(, "m_CollisionTriangles": [0, 1, 7], "m_CollisionVertexCount": 3)", "collision index refers past", 0},
         {vertices + R"(, "m_BindPose": [{}, {}], "m_Skin": [{"boneIndex[0]": 40}, {}, {}])", "has bone index 40 but 2 bind poses", 3},
+        // Tiled, indices in range, but the ranges the batcher and the draw statistics trust are wrong.
+        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0], )"
+                    R"("m_SubMeshes": [{"indexCount": 3, "triangleCount": 1, "firstVertex": 100000000, "vertexCount": 3}])",
+         "a submesh's vertex range lies past the vertices", 0},
+        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0], )"
+                    R"("m_SubMeshes": [{"indexCount": 3, "triangleCount": 1, "firstVertex": 1, "vertexCount": 2}])",
+         "a submesh's vertex range does not hold its indices", 0},
+        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0], )"
+                    R"("m_SubMeshes": [{"indexCount": 3, "triangleCount": 2147483647, "vertexCount": 3}])",
+         "a submesh's triangle count does not match its indices", 0},
+        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0,0,0], )"
+                    R"("m_SubMeshes": [{"indexCount": 4, "triangleCount": 1, "vertexCount": 3}])",
+         "a triangle list's index count is not a multiple of 3", 0},
+        {ManyVertices(kMeshMaxVertexCount + 1), "it has more than 65535 vertices", 0},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
     {
         const Case& c = cases[i];
         LogCapture log;
         Mesh* mesh = BuildAndLoad(c.fields, int(i));
-        ASSERT_NE(mesh, nullptr) << (m_Errors.empty() ? c.fields : m_Errors[0]);
-        EXPECT_TRUE(log.Contains(c.message)) << c.fields;
-        EXPECT_TRUE(log.Contains("\"Bad\"")) << c.fields;
-        EXPECT_EQ(mesh->GetVertexCount(), c.vertexCountAfter) << c.fields;
+        ASSERT_NE(mesh, nullptr) << (m_Errors.empty() ? c.message : m_Errors[0]);
+        EXPECT_TRUE(log.Contains(c.message)) << c.message;
+        EXPECT_TRUE(log.Contains("\"Bad\"")) << c.message;
+        EXPECT_EQ(mesh->GetVertexCount(), c.vertexCountAfter) << c.message;
         EXPECT_TRUE(mesh->GetSkin().empty());
     }
 }
@@ -350,7 +373,7 @@ TEST_F(MeshFileTest, DamagedMeshesAreClearedOrLoseTheirSkinWhenTheyWake)
 TEST_F(MeshFileTest, ThirtyTwoBitIndicesAreReadAtTheirWidth)
 {
     const std::string fields =
-        R"("m_Use16BitIndices": 0, "m_SubMeshes": [{"indexCount": 6}], )"
+        R"("m_Use16BitIndices": 0, "m_SubMeshes": [{"indexCount": 6, "triangleCount": 2, "vertexCount": 4}], )"
         R"("m_IndexBuffer": [0,0,0,0, 1,0,0,0, 2,0,0,0, 2,0,0,0, 1,0,0,0, 3,0,0,0], )"
         R"("m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0},{"x":0,"y":1,"z":0},{"x":1,"y":1,"z":0}])";
     Mesh* mesh = BuildAndLoad(fields, 0);

@@ -284,6 +284,23 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // More characters than one mesh holds are refused, not grown into
+        // buffers whose uploads fail: the label draws again with a shorter text.
+        public static string ALabelTooLongForAMeshIsRefusedAndDrawsAgainAfter()
+        {
+            Check check = new Check();
+            s_Text.SetText(new string('x', 20));
+            s_Text.SetText(new string('x', SpriteText.kMostCharacters + 1));
+            check.Equal(20, s_Text.layout.capacity, "the buffers keep their size");
+            check.Equal(20, TextKit.Zeroed(s_Text.GetVertices(), 0, 19), "nothing shown");
+            s_Text.SetText("xxxxx");
+            check.Equal(80, s_Text.GetVertices().Length, "the mesh holds its 20 quads");
+            check.Equal(15, TextKit.Zeroed(s_Text.GetVertices(), 5, 19), "five characters shown");
+            s_Text.SetText(new string('x', SpriteText.kMostCharacters));
+            check.Equal(4 * SpriteText.kMostCharacters, s_Text.GetVertices().Length, "the longest label fits a mesh");
+            return check.Failures();
+        }
+
         // Every rebuild of the benchmark's label (100 characters, two lines,
         // two colour tags) makes new strings: the shown and plain texts and
         // the lines hold about three times the shown characters, two bytes
