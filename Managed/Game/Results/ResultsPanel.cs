@@ -103,6 +103,9 @@ public class ResultsPanel : SingleInstanceBehaviour<ResultsPanel>
             distanceCounter, heightCounter, speedCounter, hitsCounter, earnedCounter, balanceCounter,
         };
         transform.localPosition = new Vector3(0.0f, WaitingHeight, PanelDepth);
+        // The panel first shows in the middle of play: its pictures are read
+        // now, while the level loads.
+        PictureWarmUp.LoadPictures(gameObject);
     }
 
     CounterDisplay Counter(string childName)
