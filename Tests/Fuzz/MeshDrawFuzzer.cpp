@@ -18,20 +18,17 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Culler.h"
-#include "Runtime/Camera/RegisterCameraClasses.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshBatching.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
-#include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
-#include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Runtime/Shaders/RegisterShaderClasses.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Fuzz/FuzzGLDevice.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
 #include "Tests/Runtime/Filters/Mesh/PassChannels.h"
 
 namespace
@@ -42,10 +39,7 @@ void StartMeshDrawing()
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     SetConsoleMuted(true);
     RegisterGameObjectClasses();
-    RegisterGfxClasses();
-    RegisterShaderClasses();
-    RegisterCameraClasses();
-    RegisterMeshClasses();
+    RegisterRenderingClasses();
     RegisterAllClasses();
     BuildClassRegistry();
     InitializeMessageIdentifiers();
