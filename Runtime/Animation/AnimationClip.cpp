@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
@@ -11,8 +12,7 @@
 namespace
 {
 
-const float kInfinity = std::numeric_limits<float>::infinity();
-const std::pair<float, float> kRangeToCompute(kInfinity, -kInfinity);
+const std::pair<float, float> kRangeToCompute(kFloatInfinity, -kFloatInfinity);
 
 AnimationClip::ClipChangeCallback* s_ClipChangeCallback = nullptr;
 
@@ -143,7 +143,7 @@ bool UsableSlope(const T& slope)
 {
     const float* components = reinterpret_cast<const float*>(&slope);
     for (size_t i = 0; i < sizeof(T) / sizeof(float); ++i)
-        if (std::isnan(components[i]) || components[i] == -kInfinity)
+        if (std::isnan(components[i]) || components[i] == -kFloatInfinity)
             return false;
     return true;
 }

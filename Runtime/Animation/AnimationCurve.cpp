@@ -1,4 +1,5 @@
 #include "Runtime/Animation/AnimationCurve.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@
 namespace
 {
 
-const float kInfinity = std::numeric_limits<float>::infinity();
 // Keys closer than this are evaluated as if this far apart.
 const float kMinSegmentLength = 0.0001f;
 // MoveKey's collision distance.
@@ -209,13 +209,13 @@ void AnimationCurveTpl<T>::CalculateCacheData(AnimationCurveCache<T>& cache, int
     if constexpr (kStepsAsAWhole<T>)
     {
         for (int i = 0; i < kComponents<T>; ++i)
-            wholeStep = wholeStep || outSlope[i] == kInfinity || inSlope[i] == kInfinity;
+            wholeStep = wholeStep || outSlope[i] == kFloatInfinity || inSlope[i] == kFloatInfinity;
     }
     for (int i = 0; i < kComponents<T>; ++i)
     {
         const float m1 = outSlope[i];
         const float m2 = inSlope[i];
-        if (wholeStep || m1 == kInfinity || m2 == kInfinity)
+        if (wholeStep || m1 == kFloatInfinity || m2 == kFloatInfinity)
         {
             a[i] = b[i] = c[i] = 0.0f;
             d[i] = p0[i];
@@ -275,7 +275,7 @@ T AnimationCurveTpl<T>::EvaluateClamp(float time) const
     if (!std::isfinite(time))
         return time > 0.0f ? last.value : first.value;
     if (time > last.time)
-        CacheConstant(m_ClampCache, last.time, kInfinity, last.value);
+        CacheConstant(m_ClampCache, last.time, kFloatInfinity, last.value);
     else if (time < first.time)
         CacheConstant(m_ClampCache, time - 1000.0f, first.time, first.value);
     else
@@ -381,7 +381,7 @@ template <class T>
 std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
 {
     if (m_Curve.empty())
-        return std::make_pair(kInfinity, -kInfinity);
+        return std::make_pair(kFloatInfinity, -kFloatInfinity);
     return std::make_pair(m_Curve[0].time, m_Curve.back().time);
 }
 
@@ -462,7 +462,7 @@ float AnimationCurve::Evaluate(float time) const
         return time > 0.0f ? last.value : first.value;
     if (time >= last.time && IsClampCode(m_PostInfinity))
     {
-        CacheConstant(m_Cache, last.time, kInfinity, last.value);
+        CacheConstant(m_Cache, last.time, kFloatInfinity, last.value);
         return last.value;
     }
     if (time < first.time && IsClampCode(m_PreInfinity))
@@ -499,7 +499,7 @@ float AnimationCurve::Evaluate(float time) const
     FindIndexForSampling(m_Cache, wrapped, lhs, rhs);
     const Key& k = m_Curve[lhs];
     const Key& p = m_Curve[rhs];
-    if (k.outSlope == kInfinity || p.inSlope == kInfinity)
+    if (k.outSlope == kFloatInfinity || p.inSlope == kFloatInfinity)
         return k.value;
     const float dx = p.time - k.time;
     float s = 0.0f, m0 = 0.0f, m1 = 0.0f;

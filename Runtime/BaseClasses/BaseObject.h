@@ -32,6 +32,11 @@ class PPtrRemapTransfer;
 class JSONReadTransfer;
 
 // How Object::Produce registers a new object (see Produce).
+// The hide flags of the objects the engine makes for itself (built-in
+// textures and shaders, run-time meshes and materials): hidden, never saved,
+// not editable.
+constexpr int kEngineObjectHideFlags = 13;
+
 enum ObjectCreationMode
 {
     CreateNormal = 0,            // no lock held; registered under the object lock

@@ -248,6 +248,11 @@ DelayedCallManager& GetDelayedCallManager()
     return *static_cast<DelayedCallManager*>(GetManagerFromContext(ManagerContext::kDelayedCallManager));
 }
 
+DelayedCallManager* GetDelayedCallManagerPtr()
+{
+    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+}
+
 // ---- Delayed destruction --------------------------------------------------------------
 
 void SetDelayedDestructionFunction(DelayedDestructionFunction* function)

@@ -152,10 +152,15 @@ private:
 
 // The manager at manager-context index 9; it exists once the global managers do.
 DelayedCallManager& GetDelayedCallManager();
+// The same, or null while the global managers do not exist (a component
+// loaded by a tool).
+DelayedCallManager* GetDelayedCallManagerPtr();
 
 // Destroys the object after delay seconds (at the next run for a delay of 0 or
 // below), through the installed destruction routine, when it still exists then.
 void DestroyObjectDelayed(Object* object, float delay);
+// A delay for destruction that is due at the next delayed-call pass.
+constexpr float kDestroyAtNextRun = -100.0f;
 
 // The destruction that a due DestroyObjectDelayed runs: the high-level
 // destruction of game objects and components installs itself here. Until then

@@ -16,8 +16,6 @@ const int kStaleSupportedMessages = -1;
 // Made or read but never computed: its components have not been told any
 // mask yet. A copied transform may ask before its game object wakes.
 const int kSupportedMessagesNeverComputed = -2;
-// Hidden and not saved: a component that claims another game object is kept out of everything.
-const int kOrphanedComponentHideFlags = 13;
 
 AddComponentFunction* s_AddComponentFunction = nullptr;
 
@@ -476,7 +474,8 @@ void GameObject::RemoveForeignComponents()
         {
             ErrorStringAboutThis("Failed to load component (" + component->GetClassName() +
                                  ")! Removing it!");
-            component->SetHideFlags(kOrphanedComponentHideFlags);
+            // Hidden and not saved: a component that claims another game object is kept out of everything.
+            component->SetHideFlags(kEngineObjectHideFlags);
         }
         else
         {

@@ -58,6 +58,9 @@ public:
     GameObject* GetGameObject() const;
     // Attached to a game object that is active.
     bool IsActive() const;
+    // The bit of the game object's layer in a layer mask (layer 0's while
+    // detached).
+    UInt32 GetLayerMask() const;
 
     // Forwarded to the game object; nothing happens while detached.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
@@ -239,6 +242,12 @@ inline bool Component::IsActive() const
 {
     GameObject* gameObject = m_GameObject;
     return gameObject != nullptr && gameObject->IsActive();
+}
+
+inline UInt32 Component::GetLayerMask() const
+{
+    const int layer = m_GameObject != nullptr ? m_GameObject->GetLayer() : 0;
+    return layer < 32 ? 1u << layer : 0u;
 }
 
 } // namespace Kestrom

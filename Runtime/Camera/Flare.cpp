@@ -23,7 +23,6 @@
 namespace
 {
 
-const int kFlareHideFlags = 13;
 const float kDirectionalRayLength = 10000.0f;
 // Brightness per second of fading in; fading out takes twice as long.
 const float kFadeRate = 3.0f;
@@ -35,13 +34,6 @@ FastPropertyName FlareTextureName()
     FastPropertyName name;
     name.Init("_FlareTexture");
     return name;
-}
-
-UInt32 LayerMaskOf(const Component& component)
-{
-    GameObject* gameObject = component.GetGameObject();
-    const int layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
-    return layer < 32 ? 1u << layer : 0u;
 }
 
 ColorRGBA32 ToVertexColor(const ColorRGBAf& color, bool swapRedBlue)
@@ -283,7 +275,7 @@ FlareManager& FlareManager::Get()
     if (s_FlareMaterial == nullptr)
     {
         if (Shader* shader = dynamic_pptr_cast<Shader>(GetBuiltinShader("Internal-Flare.shader")))
-            s_FlareMaterial = Material::CreateMaterialFromShader(shader, kFlareHideFlags);
+            s_FlareMaterial = Material::CreateMaterialFromShader(shader, kEngineObjectHideFlags);
     }
     static FlareManager s_Manager;
     return s_Manager;
@@ -533,7 +525,7 @@ void LensFlare::UpdateFlare()
     if (transform != nullptr)
         position = m_Directional ? transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)) : transform->GetPosition();
     FlareManager::Get().UpdateFlare(m_Handle, m_Flare.Resolve(), position, m_Directional, m_Brightness, m_Color,
-                                    LayerMaskOf(*this), m_IgnoreLayers.m_Bits);
+                                    GetLayerMask(), m_IgnoreLayers.m_Bits);
 }
 
 void LensFlare::AddToManager()

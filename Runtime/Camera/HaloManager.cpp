@@ -21,7 +21,6 @@ namespace
 {
 
 const int kHaloQueue = 3000;
-const int kHaloHideFlags = 13;
 // A fan of eight triangles; the doubled centre vertices at both ends only
 // join neighbouring halos with degenerate triangles.
 const int kTrianglesPerHalo = 19;
@@ -76,13 +75,6 @@ void DeleteHaloFromScene(int handle)
         manager->DeleteHalo(handle);
 }
 
-UInt32 LayerMaskOf(const Component& component)
-{
-    GameObject* gameObject = component.GetGameObject();
-    const int layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
-    return layer < 32 ? 1u << layer : 0u;
-}
-
 } // namespace
 
 HaloManager* GetHaloManagerPtr()
@@ -121,7 +113,7 @@ void HaloManager::AwakeFromLoad(AwakeFromLoadMode mode)
     if (s_HaloMaterial == nullptr)
     {
         if (Shader* shader = dynamic_pptr_cast<Shader>(GetBuiltinShader("Internal-Halo.shader")))
-            s_HaloMaterial = Material::CreateMaterialFromShader(shader, kHaloHideFlags);
+            s_HaloMaterial = Material::CreateMaterialFromShader(shader, kEngineObjectHideFlags);
     }
 }
 
@@ -299,7 +291,7 @@ void Halo::UpdateRecord()
     GameObject* gameObject = GetGameObject();
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    UpdateHaloInScene(m_Handle, position, m_Color, m_Size, LayerMaskOf(*this));
+    UpdateHaloInScene(m_Handle, position, m_Color, m_Size, GetLayerMask());
 }
 
 template <class TransferFunction>

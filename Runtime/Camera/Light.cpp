@@ -207,13 +207,6 @@ bool Light::IsLive() const
     return GetEnabled() && IsActive();
 }
 
-UInt32 Light::GetLayerMask() const
-{
-    GameObject* gameObject = GetGameObject();
-    const int layer = gameObject != nullptr ? gameObject->GetLayer() : 0;
-    return layer < 32 ? 1u << layer : 0u;
-}
-
 // ---- Queries and setters ------------------------------------------------------------------
 
 bool Light::HasEffect() const

@@ -169,7 +169,6 @@ protected:
 private:
     void CacheTransform();
     bool IsLive() const;
-    UInt32 GetLayerMask() const;
 
     int m_Type;
     ColorRGBAf m_Color;

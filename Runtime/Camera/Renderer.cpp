@@ -28,9 +28,6 @@ List<Renderer>& DirtyRenderers()
 
 ImmediatePtr<Transform> s_SharedRendererTransform;
 
-// Hidden, not saved, not unloaded (the flags built-in objects use).
-const int kBuiltinHideFlags = 13;
-
 void UpdateSceneVisibility(int16_t frameStamp)
 {
     Kestrom::Scene* scene = Kestrom::GetScenePtr();
@@ -420,7 +417,7 @@ void CreateSharedRendererTransform()
     if (transform == nullptr)
         return;
     transform->Reset();
-    transform->SetHideFlags(kBuiltinHideFlags);
+    transform->SetHideFlags(kEngineObjectHideFlags);
     s_SharedRendererTransform = transform;
 }
 

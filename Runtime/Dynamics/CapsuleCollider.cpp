@@ -9,13 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-
-const float kMinDimension = 0.00001f;
-
-} // namespace
-
 CapsuleCollider::CapsuleCollider(BaseAllocator* allocator, ObjectCreationMode mode)
     : Collider(allocator, mode), m_Radius(0.5f), m_Height(1.0f), m_Direction(1), m_Center(0.0f, 0.0f, 0.0f)
 {
@@ -79,14 +72,14 @@ void CapsuleCollider::AwakeFromLoad(AwakeFromLoadMode mode)
 float CapsuleCollider::GetScaledRadius() const
 {
     Vector3f scale = GetTransform().GetWorldScaleLossy();
-    return std::max(kMinDimension, std::max(std::fabs(scale.x), std::fabs(scale.z)) * m_Radius);
+    return std::max(kMinColliderDimension, std::max(std::fabs(scale.x), std::fabs(scale.z)) * m_Radius);
 }
 
 float CapsuleCollider::GetScaledHeight() const
 {
     Vector3f scale = GetTransform().GetWorldScaleLossy();
     float radius = std::max(std::fabs(scale.x), std::fabs(scale.z)) * m_Radius;
-    return std::max(kMinDimension, std::max(kMinDimension, std::fabs(m_Height * scale.y)) - 2.0f * radius);
+    return std::max(kMinColliderDimension, std::max(kMinColliderDimension, std::fabs(m_Height * scale.y)) - 2.0f * radius);
 }
 
 Quaternionf CapsuleCollider::AxisRotation(int direction)

@@ -14,7 +14,6 @@
 namespace
 {
 
-const float kMinDimension = 0.00001f;
 const float kDegreesToRadians = 3.1415927f / 180.0f;
 
 // Collects the touches of moves for controllers whose game object wants them.
@@ -172,14 +171,14 @@ void CharacterController::AwakeFromLoad(AwakeFromLoadMode mode)
 float CharacterController::GetScaledRadius() const
 {
     const Vector3f s = GetTransform().GetWorldScaleLossy();
-    return std::max(kMinDimension, std::max(std::fabs(s.x), std::fabs(s.z)) * m_Radius);
+    return std::max(kMinColliderDimension, std::max(std::fabs(s.x), std::fabs(s.z)) * m_Radius);
 }
 
 float CharacterController::GetScaledHeight() const
 {
     const Vector3f s = GetTransform().GetWorldScaleLossy();
     const float r = std::max(std::fabs(s.x), std::fabs(s.z)) * m_Radius;
-    return std::max(kMinDimension, std::max(kMinDimension, std::fabs(m_Height * s.y)) - 2.0f * r);
+    return std::max(kMinColliderDimension, std::max(kMinColliderDimension, std::fabs(m_Height * s.y)) - 2.0f * r);
 }
 
 void CharacterController::ApplyScaledSize()

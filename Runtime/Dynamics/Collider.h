@@ -36,6 +36,10 @@ enum
     kColliderParameterChanged = static_cast<int>(0x80000000u),
 };
 
+// The smallest extent a scaled shape reaches the physics kit with: a scale of
+// zero never makes a zero radius, length or travel.
+constexpr float kMinColliderDimension = 0.00001f;
+
 class Collider : public Component
 {
     DECLARE_OBJECT_CLASS(Collider, Component)

@@ -1,4 +1,5 @@
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
@@ -12,8 +13,6 @@
 
 namespace
 {
-
-const float kInfinity = std::numeric_limits<float>::infinity();
 
 // The kit's maxima know no infinity: the largest float stands for it.
 float KitMaximum(float value)
@@ -86,7 +85,7 @@ Vector3f JointAxisOrDefault(const Vector3f& axis)
 
 Joint::Joint(BaseAllocator* allocator, ObjectCreationMode mode)
     : Component(allocator, mode), m_Joint(nullptr), m_Anchor(0.0f, 0.0f, 0.0f), m_Axis(1.0f, 0.0f, 0.0f),
-      m_FramesComputed(false), m_BreakForce(kInfinity), m_BreakTorque(kInfinity)
+      m_FramesComputed(false), m_BreakForce(kFloatInfinity), m_BreakTorque(kFloatInfinity)
 {
 }
 

@@ -11,8 +11,6 @@
 
 namespace
 {
-
-const float kMinDimension = 0.00001f;
 // A trigger probe is thick enough to overlap; a solid one is a line.
 const float kTriggerRadius = 0.05f;
 // The kit's flag for a capsule that stands for a point swept along its axis.
@@ -73,7 +71,7 @@ void RaycastCollider::AwakeFromLoad(AwakeFromLoadMode mode)
 
 float RaycastCollider::GetScaledLength() const
 {
-    return std::max(kMinDimension, std::fabs(m_Length * GetTransform().GetWorldScaleLossy().y));
+    return std::max(kMinColliderDimension, std::fabs(m_Length * GetTransform().GetWorldScaleLossy().y));
 }
 
 void RaycastCollider::Create(const Rigidbody* ignoreRigidbody)
@@ -81,7 +79,7 @@ void RaycastCollider::Create(const Rigidbody* ignoreRigidbody)
     Cleanup();
     physkit::ShapeDesc desc;
     desc.type = physkit::kShapeCapsule;
-    desc.radius = GetIsTrigger() ? kTriggerRadius : kMinDimension;
+    desc.radius = GetIsTrigger() ? kTriggerRadius : kMinColliderDimension;
     desc.height = GetScaledLength();
     desc.capsuleFlags = kSweptCapsule;
     FinalizeCreate(desc, true, ignoreRigidbody);

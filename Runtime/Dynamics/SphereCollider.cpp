@@ -9,12 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-// Scale zero never reaches the kit as a zero radius.
-const float kMinDimension = 0.00001f;
-} // namespace
-
 SphereCollider::SphereCollider(BaseAllocator* allocator, ObjectCreationMode mode)
     : Collider(allocator, mode), m_Radius(0.5f), m_Center(0.0f, 0.0f, 0.0f)
 {
@@ -71,7 +65,7 @@ float SphereCollider::GetScaledRadius() const
 {
     Vector3f scale = GetTransform().GetWorldScaleLossy();
     float largest = std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
-    return std::max(kMinDimension, std::fabs(largest * m_Radius));
+    return std::max(kMinColliderDimension, std::fabs(largest * m_Radius));
 }
 
 AABB SphereCollider::GetBounds()

@@ -11,9 +11,7 @@
 
 namespace
 {
-// Scale zero never reaches the kit as a zero radius or travel, nor a zero
-// mass as an infinite inverse mass.
-const float kMinDimension = 0.00001f;
+// A zero mass never reaches the kit as an infinite inverse mass.
 const float kMinMass = 0.00001f;
 // The physics manager's second extra material: frictionless, since the
 // tires make the wheel's grip.
@@ -149,12 +147,12 @@ void WheelCollider::AwakeFromLoad(AwakeFromLoadMode mode)
 
 float WheelCollider::GetScaledRadius() const
 {
-    return std::max(kMinDimension, std::fabs(m_Radius * GetTransform().GetWorldScaleLossy().y));
+    return std::max(kMinColliderDimension, std::fabs(m_Radius * GetTransform().GetWorldScaleLossy().y));
 }
 
 float WheelCollider::GetScaledSuspensionDistance() const
 {
-    return std::max(kMinDimension, std::fabs(m_SuspensionDistance * GetTransform().GetWorldScaleLossy().y));
+    return std::max(kMinColliderDimension, std::fabs(m_SuspensionDistance * GetTransform().GetWorldScaleLossy().y));
 }
 
 void WheelCollider::Create(const Rigidbody* ignoreRigidbody)

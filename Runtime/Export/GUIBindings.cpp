@@ -350,9 +350,6 @@ int s_SkinInstanceIDs[3] = {0, 0, 0};
 const int kMonoBehaviourClassID = 114;
 const char* const kGameSkinResource = "GameSkin/GameSkin.guiskin";
 const char* const kRunTimeSkinName = "GameSkin (made at run time)";
-// Hidden, never saved and kept by the unused-asset collection, as the
-// built-in textures are.
-const int kRunTimeSkinHideFlags = 13;
 
 // Without the skin resource the game skin is made at run time: an engine
 // object of the managed skin class, so that scripts see a live skin, whose
@@ -375,7 +372,7 @@ Object* MakeRunTimeSkin()
         return nullptr;
     skin->SetScript(PPtr<MonoScript>(script));
     skin->SetName(kRunTimeSkinName);
-    skin->SetHideFlags(kRunTimeSkinHideFlags);
+    skin->SetHideFlags(kEngineObjectHideFlags);
     skin->AwakeFromLoad(kAwakeFromCreate);
     return skin;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/GUI/GUIClip.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,11 +39,6 @@ const float kClipTextureInnerOffset = 0.0625f;
 std::unique_ptr<GUIClipState> s_ClipState;
 Rectf s_GUIClipRect;
 int s_ClipTextureID = 0;
-
-float Round(float value)
-{
-    return std::floor(value + 0.5f);
-}
 
 void FillClipTexturePixel(uint8_t* pixel, int x, int y, int width, int height)
 {
@@ -242,8 +238,8 @@ void GUIClipState::LoadRepaintMatrices(const GUIClipRecord& top)
     GetScreenSize(screenWidth, screenHeight);
     const float width = std::max(top.rect.width, 0.0f);
     const float height = std::max(top.rect.height, 0.0f);
-    const float originX = Round(top.rect.x - top.renderOffset.x);
-    const float originY = Round(top.rect.y - top.renderOffset.y);
+    const float originX = RoundHalfUp(top.rect.x - top.renderOffset.x);
+    const float originY = RoundHalfUp(top.rect.y - top.renderOffset.y);
     const float scaleX = screenWidth > 0.0f ? std::trunc(width + 0.5f) / screenWidth : 0.0f;
     const float scaleY = screenHeight > 0.0f ? std::trunc(height + 0.5f) / screenHeight : 0.0f;
     const Vector3f origin = m_Matrix.MultiplyPoint3(Vector3f(originX, originY, 0.0f));
@@ -259,7 +255,7 @@ void GUIClipState::LoadRepaintMatrices(const GUIClipRecord& top)
     offset.y *= scaleY;
     Matrix4x4f matrix;
     MultiplyMatrices4x4(&placement, &m_Matrix, &matrix);
-    ApplyProjection(offset.x, offset.x + Round(top.rect.width), offset.y + Round(top.rect.height), offset.y, matrix);
+    ApplyProjection(offset.x, offset.x + RoundHalfUp(top.rect.width), offset.y + RoundHalfUp(top.rect.height), offset.y, matrix);
 }
 
 // ---- The global state -----------------------------------------------------------------------------

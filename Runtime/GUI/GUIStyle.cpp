@@ -1,4 +1,5 @@
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,6 @@
 namespace
 {
 
-const int kGUIMaterialHideFlags = 13;
 const float kGUITabSize = 16.0f;
 
 GUIDrawingState s_DrawingState;
@@ -39,17 +39,12 @@ Material* GetGUIMaterial(GUIMaterialSlot& slot)
     if (Material* material = dynamic_pptr_cast<Material>(Object::IDToPointer(slot.materialID)))
         return material;
     Shader* shader = dynamic_pptr_cast<Shader>(GetBuiltinShader(slot.shaderName));
-    Material* material = shader != nullptr ? Material::CreateMaterialFromShader(shader, kGUIMaterialHideFlags) : nullptr;
+    Material* material = shader != nullptr ? Material::CreateMaterialFromShader(shader, kEngineObjectHideFlags) : nullptr;
     if (material == nullptr)
         return nullptr;
     slot.materialID = material->GetInstanceID();
     InitializeGUIClipTexture(material);
     return material;
-}
-
-float Round(float value)
-{
-    return std::floor(value + 0.5f);
 }
 
 ColorRGBAf Multiply(const ColorRGBAf& a, const ColorRGBAf& b)
@@ -191,7 +186,7 @@ TextMeshGenerator2* GUIStyle::GetGenerator(const Rectf& rect, const UTF16String&
     {
         const Vector2f size = ImageSize(image);
         if (size.x > 0.0f && size.y > 0.0f)
-            wrapWidth -= Round(FitScale(content.width / size.x, content.height / size.y) * size.x);
+            wrapWidth -= RoundHalfUp(FitScale(content.width / size.x, content.height / size.y) * size.x);
     }
     const bool ownFont = font.Resolve() != nullptr;
     return TextMeshGenerator2::Get(text, styleFont, alignment, wrapWidth, kGUITabSize, ownFont ? fontSize : 0,
@@ -248,8 +243,8 @@ void GUIStyle::Draw(const Rectf& rect, const UTF16String& text, Texture* image, 
                     bool focus) const
 {
     const Rectf styled = GetStyleRect(rect);
-    const float x0 = Round(styled.x), x1 = Round(styled.x + styled.width);
-    const float y0 = Round(styled.y), y1 = Round(styled.y + styled.height);
+    const float x0 = RoundHalfUp(styled.x), x1 = RoundHalfUp(styled.x + styled.width);
+    const float y0 = RoundHalfUp(styled.y), y1 = RoundHalfUp(styled.y + styled.height);
     const Rectf snapped(x0, y0, x1 - x0, y1 - y0);
     const GUIStyleState& state = GetState(hover, active, on, focus);
     DrawBackground(snapped, state);
@@ -261,7 +256,7 @@ void GUIStyle::DrawWithTextSelection(const Rectf& rect, const UTF16String& text,
                                      const ColorRGBAf& cursorColor, const ColorRGBAf& selectionColor) const
 {
     const Rectf styled = GetStyleRect(rect);
-    const Rectf snapped(Round(styled.x), Round(styled.y), Round(styled.width), Round(styled.height));
+    const Rectf snapped(RoundHalfUp(styled.x), RoundHalfUp(styled.y), RoundHalfUp(styled.width), RoundHalfUp(styled.height));
     const GUIStyleState& state = GetState(hover, active, on, focus);
     DrawBackground(snapped, state);
     if (focus)
@@ -302,7 +297,7 @@ void GUIStyle::DrawContent(const Rectf& rect, const UTF16String& text, Texture* 
     }
     Vector2f imageSize = imagePosition != kTextOnly ? ImageSize(image) : Vector2f(0.0f, 0.0f);
 
-    auto scaleImage = [&imageSize](float k) { imageSize = Vector2f(Round(k * imageSize.x), Round(k * imageSize.y)); };
+    auto scaleImage = [&imageSize](float k) { imageSize = Vector2f(RoundHalfUp(k * imageSize.x), RoundHalfUp(k * imageSize.y)); };
     if (imageSize.x > 0.0f)
     {
         switch (imagePosition)
@@ -323,8 +318,8 @@ void GUIStyle::DrawContent(const Rectf& rect, const UTF16String& text, Texture* 
     const Vector2f size = CombinedContentSize(imagePosition, textSize, imageSize);
 
     const Vector2f factors = AlignmentFactors(alignment);
-    const Vector2f position(Round(content.x + (content.width - size.x) * factors.x + contentOffset.x),
-                            Round(content.y + (content.height - size.y) * factors.y + contentOffset.y));
+    const Vector2f position(RoundHalfUp(content.x + (content.width - size.x) * factors.x + contentOffset.x),
+                            RoundHalfUp(content.y + (content.height - size.y) * factors.y + contentOffset.y));
 
     const ColorRGBAf contentColor = Multiply(s_DrawingState.color, s_DrawingState.contentColor);
     const ColorRGBAf textColor = Dimmed(Multiply(state.textColor, contentColor));
@@ -342,14 +337,14 @@ void GUIStyle::DrawContent(const Rectf& rect, const UTF16String& text, Texture* 
         break;
     case kImageAbove:
         if (imageSize.x > 0.0f)
-            imageRect = Rectf(Round(position.x + (size.x - imageSize.x) * 0.5f), position.y, imageSize.x, imageSize.y);
+            imageRect = Rectf(RoundHalfUp(position.x + (size.x - imageSize.x) * 0.5f), position.y, imageSize.x, imageSize.y);
         if (textSize.x > 0.0f)
-            textRect = Rectf(Round(position.x + (size.x - textSize.x) * 0.5f), position.y + imageSize.y, textSize.x,
+            textRect = Rectf(RoundHalfUp(position.x + (size.x - textSize.x) * 0.5f), position.y + imageSize.y, textSize.x,
                              textSize.y);
         break;
     case kImageOnly:
         if (imageSize.x > 0.0f)
-            imageRect = Rectf(Round(position.x + (size.x - imageSize.x) * 0.5f), position.y, imageSize.x, imageSize.y);
+            imageRect = Rectf(RoundHalfUp(position.x + (size.x - imageSize.x) * 0.5f), position.y, imageSize.x, imageSize.y);
         break;
     case kTextOnly:
         if (textSize.x > 0.0f)

@@ -1,4 +1,5 @@
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,6 @@ std::vector<TextMeshGenerator2*>& Cache()
     static std::vector<TextMeshGenerator2*> s_Cache;
     return s_Cache;
 }
-
-float Round(float value) { return std::floor(value + 0.5f); }
 
 void PutPenVertices(std::vector<Vector3f>& positions, int base, float x, float y)
 {
@@ -140,7 +139,7 @@ int TextMeshGenerator2::GetValidAnchor() const
 int TextMeshGenerator2::LineHeight() const
 {
     const Font* font = m_Font.Resolve();
-    const float height = font != nullptr ? Round(font->GetLineSpacingForSize(m_FontSize)) : 0.0f;
+    const float height = font != nullptr ? RoundHalfUp(font->GetLineSpacingForSize(m_FontSize)) : 0.0f;
     // A damaged font's spacing (NaN, beyond a pixel count) gives flat lines.
     return std::fabs(height) < 1.0e7f ? int(height) : 0;
 }
@@ -273,9 +272,9 @@ void TextMeshGenerator2::Generate()
 
         Font::GlyphMetrics glyph;
         font->LookupGlyphAndAdvance(c, m_FontSize, m_FontStyle, glyph);
-        const float advance = Round(glyph.advance);
-        const Rectf vert(Round(glyph.vert.x), Round(glyph.vert.y), Round(glyph.vert.width),
-                         Round(glyph.vert.height));
+        const float advance = RoundHalfUp(glyph.advance);
+        const Rectf vert(RoundHalfUp(glyph.vert.x), RoundHalfUp(glyph.vert.y), RoundHalfUp(glyph.vert.width),
+                         RoundHalfUp(glyph.vert.height));
         if (kerning && i > 0)
         {
             if (const Font::KerningEntry* pair = font->FindKerningPair(text[i - 1], text[i]))
@@ -316,11 +315,11 @@ void TextMeshGenerator2::Generate()
     }
 
     const int column = GetValidAnchor() % 3;
-    const float width = Round(widest);
+    const float width = RoundHalfUp(widest);
     m_BlockRect.y = 0.0f;
     m_BlockRect.height = y;
     m_BlockRect.width = width;
-    m_BlockRect.x = column == 0 ? 0.0f : column == 1 ? -Round(widest * 0.5f) : -width;
+    m_BlockRect.x = column == 0 ? 0.0f : column == 1 ? -RoundHalfUp(widest * 0.5f) : -width;
 
     m_Mesh->SetVertices(positions.data(), positions.size());
     m_Mesh->SetUVs(uvs.data(), uvs.size());
@@ -337,10 +336,10 @@ Vector2f TextMeshGenerator2::GetTextOffset(const Rectf& rect) const
     const int row = anchor / 3;
     const float blockHeight = m_BlockRect.height;
     Vector2f offset;
-    offset.x = column == 0 ? Round(rect.x) : column == 1 ? Round(rect.x + rect.width * 0.5f) : Round(rect.x + rect.width);
-    offset.y = row == 0 ? Round(rect.y)
-             : row == 1 ? Round((2.0f * rect.y + rect.height - blockHeight) * 0.5f)
-                        : Round(rect.y + rect.height - blockHeight);
+    offset.x = column == 0 ? RoundHalfUp(rect.x) : column == 1 ? RoundHalfUp(rect.x + rect.width * 0.5f) : RoundHalfUp(rect.x + rect.width);
+    offset.y = row == 0 ? RoundHalfUp(rect.y)
+             : row == 1 ? RoundHalfUp((2.0f * rect.y + rect.height - blockHeight) * 0.5f)
+                        : RoundHalfUp(rect.y + rect.height - blockHeight);
     return offset;
 }
 

@@ -12,8 +12,6 @@
 
 namespace
 {
-// Hidden in the hierarchy, never saved, not editable.
-const int kBuiltinTextureHideFlags = 13;
 
 bool s_Created = false;
 Texture2D* s_Textures[kBuiltinTextureKindCount] = {};
@@ -77,7 +75,7 @@ template <class T> T* ProduceHiddenTexture()
     }
     texture->Reset();
     texture->AwakeFromLoad(kAwakeFromCopy);
-    texture->SetHideFlags(kBuiltinTextureHideFlags);
+    texture->SetHideFlags(kEngineObjectHideFlags);
     return texture;
 }
 

@@ -21,6 +21,8 @@ inline float Sqr(float value) { return value * value; }
 inline float FloatMin(float a, float b) { return a < b ? a : b; }
 inline float FloatMax(float a, float b) { return a > b ? a : b; }
 inline bool IsFinite(float value) { return std::isfinite(value); }
+// To the nearest whole number, halves up (pixel snapping).
+inline float RoundHalfUp(float value) { return std::floor(value + 0.5f); }
 
 // Strictly within epsilon.
 inline bool CompareApproximately(float a, float b, float epsilon) { return Abs(a - b) < epsilon; }

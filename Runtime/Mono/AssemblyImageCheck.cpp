@@ -108,7 +108,7 @@ Column String() { return {kString}; }
 Column Guid() { return {kGuid}; }
 Column Blob(Signature signature = kOpaque) { return {kBlob, signature}; }
 Column Index(int table) { return {kIndex, table}; }
-Column List(int table) { return {kList, table}; }
+Column ListOf(int table) { return {kList, table}; }
 Column CodedIndex(int coded, bool nullable = false) { return {kCodedIndex, coded, nullable}; }
 
 const std::vector<Column>& ColumnsOf(int table)
@@ -116,11 +116,11 @@ const std::vector<Column>& ColumnsOf(int table)
     static const std::array<std::vector<Column>, kTableCount> kSchema = {{
         /* Module */ {Fixed2(), String(), Guid(), Guid(), Guid()},
         /* TypeRef */ {CodedIndex(kResolutionScope, true), String(), String()},
-        /* TypeDef */ {Fixed4(), String(), String(), CodedIndex(kTypeDefOrRef, true), List(kField), List(kMethodDef)},
+        /* TypeDef */ {Fixed4(), String(), String(), CodedIndex(kTypeDefOrRef, true), ListOf(kField), ListOf(kMethodDef)},
         /* FieldPtr */ {Index(kField)},
         /* Field */ {Fixed2(), String(), Blob(kFieldSig)},
         /* MethodPtr */ {Index(kMethodDef)},
-        /* MethodDef */ {Fixed4(), Fixed2(), Fixed2(), String(), Blob(kMethodSig), List(kParam)},
+        /* MethodDef */ {Fixed4(), Fixed2(), Fixed2(), String(), Blob(kMethodSig), ListOf(kParam)},
         /* ParamPtr */ {Index(kParam)},
         /* Param */ {Fixed2(), Fixed2(), String()},
         /* InterfaceImpl */ {Index(kTypeDef), CodedIndex(kTypeDefOrRef)},
@@ -132,10 +132,10 @@ const std::vector<Column>& ColumnsOf(int table)
         /* ClassLayout */ {Fixed2(), Fixed4(), Index(kTypeDef)},
         /* FieldLayout */ {Fixed4(), Index(kField)},
         /* StandAloneSig */ {Blob(kLocalsSig)},
-        /* EventMap */ {Index(kTypeDef), List(kEvent)},
+        /* EventMap */ {Index(kTypeDef), ListOf(kEvent)},
         /* EventPtr */ {Index(kEvent)},
         /* Event */ {Fixed2(), String(), CodedIndex(kTypeDefOrRef)},
-        /* PropertyMap */ {Index(kTypeDef), List(kProperty)},
+        /* PropertyMap */ {Index(kTypeDef), ListOf(kProperty)},
         /* PropertyPtr */ {Index(kProperty)},
         /* Property */ {Fixed2(), String(), Blob(kPropertySig)},
         /* MethodSemantics */ {Fixed2(), Index(kMethodDef), CodedIndex(kHasSemantics)},

@@ -41,11 +41,6 @@ std::unordered_set<Coroutine*>& AwaitingFinalizer()
     return *s_Awaiting;
 }
 
-DelayedCallManager* DelayedCalls()
-{
-    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
-}
-
 const CommonScriptingClasses* CommonClasses()
 {
     MonoManager* manager = GetMonoManagerPtr();
@@ -218,7 +213,7 @@ void Coroutine::ScheduleResumption(Coroutine* coroutine, MonoObject* current)
 
 void Coroutine::QueueContinuation(Coroutine* coroutine, float delay, int mode)
 {
-    DelayedCallManager* calls = DelayedCalls();
+    DelayedCallManager* calls = GetDelayedCallManagerPtr();
     if (calls == nullptr)
         return;
     ++coroutine->m_RefCount;
@@ -513,7 +508,7 @@ bool WasStartedByMethodNamed(void* callUserData, void* name)
 
 void MonoBehaviour::StopCoroutine(const char* name)
 {
-    if (DelayedCallManager* calls = DelayedCalls())
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &WasStartedByMethodNamed,
                                  const_cast<char*>(name));
 }
@@ -522,7 +517,7 @@ void MonoBehaviour::StopAllCoroutines()
 {
     if (m_ActiveCoroutines.empty())
         return;
-    if (DelayedCallManager* calls = DelayedCalls())
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, nullptr, nullptr);
     while (!m_ActiveCoroutines.empty())
         m_ActiveCoroutines.front()->DetachFromBehaviour();

@@ -58,15 +58,9 @@ std::string DescribeUnusableScript(const MonoScript& script)
 
 const char* const kMissingScript = "The referenced script on this Behaviour is missing!";
 
-// Null while the global managers do not exist (a component loaded by a tool).
-DelayedCallManager* GetDelayedCalls()
-{
-    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
-}
-
 void QueueFirstPassCall(DelayedCall* call, Object& behaviour, float delay)
 {
-    if (DelayedCallManager* manager = GetDelayedCalls())
+    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
         manager->CallDelayed(call, PPtr<Object>(&behaviour), delay, nullptr, 0.0f, nullptr,
                              kFirstPassOfAnyKind);
 }
@@ -201,7 +195,7 @@ void MonoBehaviour::ReleaseMonoInstance()
 void MonoBehaviour::ReleaseForScript()
 {
     StopAllCoroutines();
-    if (DelayedCallManager* manager = GetDelayedCalls())
+    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
         manager->CancelAllCallDelayed(PPtr<Object>(this));
     ReleaseMonoInstance();
 }
@@ -449,7 +443,7 @@ void MonoBehaviour::RemoveFromManager()
         InvokeSlotLogged(kScriptOnDisableInternal);
     if (IsAlive(instance) && (HasMethodInCache(kScriptStart) || HasMethodInCache(kScriptMain)))
     {
-        if (DelayedCallManager* manager = GetDelayedCalls())
+        if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
             manager->CancelCallDelayed(PPtr<Object>(this), &MonoBehaviour::DelayedStart, nullptr, nullptr);
     }
 }

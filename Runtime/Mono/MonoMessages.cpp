@@ -26,11 +26,6 @@ namespace
 
 ScriptCollisionConverter* s_CollisionConverter = nullptr;
 
-DelayedCallManager* DelayedCalls()
-{
-    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
-}
-
 void LogException(MonoObject* exception, int instanceID)
 {
     if (exception != nullptr)
@@ -283,7 +278,7 @@ bool MonoBehaviour::InvokeDelayed(const char* name, float delay, float repeatRat
         RaiseKestromException("Invoke repeat rate has to be larger than 0.00001F)");
         return false;
     }
-    if (DelayedCallManager* calls = DelayedCalls())
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CallDelayed(&InvokeCallback, PPtr<Object>(this), delay, strdup(name), repeatRate, &FreeName,
                            kFixedStepAndUpdatePasses);
     return true;
@@ -291,6 +286,6 @@ bool MonoBehaviour::InvokeDelayed(const char* name, float delay, float repeatRat
 
 void MonoBehaviour::CancelInvoke(const char* name)
 {
-    if (DelayedCallManager* calls = DelayedCalls())
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CancelCallDelayed(PPtr<Object>(this), &InvokeCallback, &IsNamed, const_cast<char*>(name));
 }

@@ -18,13 +18,13 @@
 namespace
 {
 
-const char* const kLogFile = "Runtime/Network/MasterServerInterface";
+const char* const kMasterServerLogFile = "Runtime/Network/MasterServerInterface";
 // Below this many seconds since the last registration a new one is ignored.
 const double kRegistrationInterval = 2.0;
 // An idle own peer shuts down this long after the last query request.
 const double kIdleQueryPeerSeconds = 20.0;
 
-std::unique_ptr<netkit::Peer> DefaultPeer()
+std::unique_ptr<netkit::Peer> DefaultQueryPeer()
 {
     return netkit::CreateEnetPeer();
 }
@@ -45,8 +45,8 @@ std::vector<std::string> DeviceAddresses()
     return addresses;
 }
 
-MasterServerInterface::PeerFactory s_PeerFactory = &DefaultPeer;
-MasterServerInterface::Clock s_Clock = &WallClock;
+MasterServerInterface::PeerFactory s_QueryPeerFactory = &DefaultQueryPeer;
+MasterServerInterface::Clock s_QueryClock = &WallClock;
 MasterServerInterface::AddressSource s_AddressSource = &DeviceAddresses;
 
 void SendEvent(const MessageIdentifier& message, int value)
@@ -75,12 +75,12 @@ MasterServerInterface* GetMasterServerInterfacePtr()
 
 void MasterServerInterface::SetPeerFactory(PeerFactory factory)
 {
-    s_PeerFactory = factory != nullptr ? factory : &DefaultPeer;
+    s_QueryPeerFactory = factory != nullptr ? factory : &DefaultQueryPeer;
 }
 
 void MasterServerInterface::SetClock(Clock clock)
 {
-    s_Clock = clock != nullptr ? clock : &WallClock;
+    s_QueryClock = clock != nullptr ? clock : &WallClock;
 }
 
 void MasterServerInterface::SetAddressSource(AddressSource source)
@@ -89,11 +89,11 @@ void MasterServerInterface::SetAddressSource(AddressSource source)
 }
 
 MasterServerInterface::MasterServerInterface(BaseAllocator* allocator, ObjectCreationMode mode)
-    : GlobalGameManager(allocator, mode), m_Peer(s_PeerFactory()), m_QueryClient(new netkit::DatabaseClient),
+    : GlobalGameManager(allocator, mode), m_Peer(s_QueryPeerFactory()), m_QueryClient(new netkit::DatabaseClient),
       m_RegistrationClient(new netkit::DatabaseClient), m_Cells(new Cells)
 {
     m_MasterServerAddress.port = kDefaultPort;
-    m_LastQueryTime = s_Clock();
+    m_LastQueryTime = s_QueryClock();
 }
 
 MasterServerInterface::~MasterServerInterface()
@@ -123,7 +123,7 @@ void MasterServerInterface::LogError(int line, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    LogAssertMessageString(VFormat(format, args), 0, kLogFile, line, kLogModeError);
+    LogAssertMessageString(VFormat(format, args), 0, kMasterServerLogFile, line, kLogModeError);
     va_end(args);
 }
 
@@ -133,7 +133,7 @@ void MasterServerInterface::LogInfo(int line, const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    LogAssertMessageString(VFormat(format, args), 0, kLogFile, line, kLogInfo);
+    LogAssertMessageString(VFormat(format, args), 0, kMasterServerLogFile, line, kLogInfo);
     va_end(args);
 }
 
@@ -143,7 +143,7 @@ void MasterServerInterface::LogFull(int line, const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    LogAssertMessageString(VFormat(format, args), 0, kLogFile, line, kLogInfo);
+    LogAssertMessageString(VFormat(format, args), 0, kMasterServerLogFile, line, kLogInfo);
     va_end(args);
 }
 
@@ -202,7 +202,7 @@ bool MasterServerInterface::EnsureConnection()
 void MasterServerInterface::RegisterHost(const std::string& gameType, const std::string& gameName,
                                          const std::string& comment)
 {
-    const double now = s_Clock();
+    const double now = s_QueryClock();
     if (m_RegistrationPending || now - m_LastUpdateTime < kRegistrationInterval)
         return;
     NetworkManager* manager = GetNetworkManagerPtr();
@@ -232,7 +232,7 @@ void MasterServerInterface::RegisterHost(const std::string& gameType, const std:
     if (!EnsureConnection())
         return;
     RebuildCells();
-    m_LastUpdateTime = s_Clock();
+    m_LastUpdateTime = s_QueryClock();
     m_RegistrationClient->UpdateRow(*m_RegistrationPeer, ToKitAddress(m_MasterServerAddress), m_GameType,
                                     netkit::kNewRow, m_Cells->row);
     const netkit::DatabaseRow& cells = m_Cells->row;
@@ -280,7 +280,7 @@ void MasterServerInterface::SendHostUpdate()
     }
     if (m_RegistrationPeer == nullptr || !EnsureConnection() || !RebuildCells())
         return;
-    m_LastUpdateTime = s_Clock();
+    m_LastUpdateTime = s_QueryClock();
     const netkit::SystemAddress master = ToKitAddress(m_MasterServerAddress);
     if (m_RowIdentifier < 0)
     {
@@ -321,7 +321,7 @@ void MasterServerInterface::UnregisterHost()
 
 void MasterServerInterface::QueryHostList(const std::string& gameType)
 {
-    m_LastQueryTime = s_Clock();
+    m_LastQueryTime = s_QueryClock();
     if (m_QueryPending || !m_Peer)
         return;
     if (gameType.empty())
@@ -381,7 +381,7 @@ void MasterServerInterface::NetworkUpdate()
 {
     if (!m_Peer)
         return;
-    const double now = s_Clock();
+    const double now = s_QueryClock();
     if (m_UpdateRate > 0 && m_Registered && now - m_LastUpdateTime > m_UpdateRate && m_GameName.size() > 1 &&
         !m_RegistrationPending)
         SendHostUpdate();
@@ -423,7 +423,7 @@ void MasterServerInterface::RestoreDefaults()
     m_RowIdentifier = -1;
     m_RegistrationPending = m_QueryPending = m_UpdatePending = m_Registered = false;
     m_LastUpdateTime = 0.0;
-    m_LastQueryTime = s_Clock();
+    m_LastQueryTime = s_QueryClock();
     m_UpdateRate = 10;
     m_DedicatedServer = false;
     m_Cells->row.clear();
@@ -528,7 +528,7 @@ void MasterServerInterface::ProcessPacket(const netkit::Packet& packet)
         // Shown at every debug level: the master server's word on a refusal.
         LogAssertMessageString(
             FormatString("Message from master server: %s", netkit::EscapeRemoteText(text, size, 512).c_str()), 0,
-            kLogFile, __LINE__, kLogInfo);
+            kMasterServerLogFile, __LINE__, kLogInfo);
         break;
     }
     default:

@@ -18,7 +18,6 @@
 namespace
 {
 const int kQueueKeptBit = static_cast<int>(0x80000000u);
-const int kInternalHideFlags = 13;
 int s_DefaultMaterialID = 0;
 
 template<class Map>
@@ -152,7 +151,7 @@ Material* Material::GetDefaultMaterial()
     Material* material = CreateMaterial();
     if (material == nullptr)
         return nullptr;
-    material->SetHideFlags(kInternalHideFlags);
+    material->SetHideFlags(kEngineObjectHideFlags);
     s_DefaultMaterialID = material->GetInstanceID();
     return material;
 }

@@ -25,9 +25,6 @@ namespace
 ShaderKit::IntShader* s_DefaultIntShader = nullptr;
 int s_DefaultShaderID = 0;
 
-// The hide flags of the engine's own objects.
-const int kInternalHideFlags = 13;
-
 void ParseDefaultShaderOnce()
 {
     if (s_DefaultIntShader != nullptr)
@@ -245,7 +242,7 @@ Shader* Shader::GetDefault()
     Shader* shader = dynamic_cast<Shader*>(Object::Produce(ClassID(Shader), 0, nullptr, CreateNormal));
     if (shader == nullptr)
         return nullptr;
-    shader->SetHideFlags(kInternalHideFlags);
+    shader->SetHideFlags(kEngineObjectHideFlags);
     shader->PostLoad();
     s_DefaultShaderID = shader->GetInstanceID();
     return shader;

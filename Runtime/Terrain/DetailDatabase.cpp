@@ -17,7 +17,6 @@
 namespace
 {
 
-const int kAtlasHideFlags = 13;
 const int kAtlasMaximumSize = 2048;
 
 // The quad of a billboard prototype: bottom corners grey and clear, top white.
@@ -218,7 +217,7 @@ void DetailDatabase::BuildPrototypeAtlas()
     {
         // Packed on the loading thread: registered and uploaded here.
         m_Atlas->AllocateAndAssignInstanceID();
-        m_Atlas->SetHideFlags(kAtlasHideFlags);
+        m_Atlas->SetHideFlags(kEngineObjectHideFlags);
         m_Atlas->SetWrapMode(kTexWrapClamp);
         RemapUVs(m_AtlasRectangles);
         m_Atlas->AwakeFromLoad(kAwakeFromCreate);
@@ -231,7 +230,7 @@ void DetailDatabase::BuildPrototypeAtlas()
         if (m_Atlas == nullptr)
             return;
         m_Atlas->Reset();
-        m_Atlas->SetHideFlags(kAtlasHideFlags);
+        m_Atlas->SetHideFlags(kEngineObjectHideFlags);
         // Cleared as packing clears it: with no prototype texture to pack,
         // the atlas is uploaded as it stands.
         if (m_Atlas->InitTexture(2, 2, kTexFormatARGB32, kTextureInitMipMap, 1))

@@ -18,7 +18,6 @@
 namespace
 {
 
-const int kBaseMapHideFlags = 13;
 const int kMaximumResolution = 10000;
 
 // References may be resolved on the loading thread.
@@ -336,7 +335,7 @@ void SplatDatabase::ApplyBaseMap()
     if (m_BaseMap->GetInstanceID() == 0)
     {
         m_BaseMap->AllocateAndAssignInstanceID();
-        m_BaseMap->SetHideFlags(kBaseMapHideFlags);
+        m_BaseMap->SetHideFlags(kEngineObjectHideFlags);
         m_BaseMap->SetWrapMode(kTexWrapClamp);
     }
     m_BaseMap->AwakeFromLoad(kAwakeFromCreate);

@@ -40,8 +40,6 @@ INSTANTIATE_TEMPLATE_TRANSFER(TreeInstance)
 namespace
 {
 
-const int kCopyHideFlags = 13;
-
 // Plain log mode, with the prefab as the context object.
 void LogTree(const std::string& message, const Object* prefab)
 {
@@ -167,7 +165,7 @@ bool TreeRenderPrototype::SetupMaterialAt(int index, Kestrom::Material& material
     {
         if (*copy != nullptr)
             DestroySingleObject(*copy);
-        *copy = Kestrom::Material::CreateCopy(material, kCopyHideFlags);
+        *copy = Kestrom::Material::CreateCopy(material, kEngineObjectHideFlags);
     }
     Kestrom::Material* billboard = billboardMaterials[index];
     Shader* shader = billboard != nullptr ? billboard->GetShader() : nullptr;

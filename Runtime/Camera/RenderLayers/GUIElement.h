@@ -15,6 +15,9 @@
 
 class Transform;
 
+// The stored form of the GUI elements marks their leading fields with this flag.
+constexpr TransferMetaFlags kGUIElementFieldFlag = 0x800;
+
 class GUIElement : public Behaviour
 {
     DECLARE_OBJECT_CLASS(GUIElement, Behaviour)

@@ -22,10 +22,6 @@
 namespace
 {
 
-// The stored form marks its leading fields with this flag.
-const TransferMetaFlags kGUIElementFieldFlag = 0x800;
-// A rect font's units are pixels: scaled texts shrink them to a tenth.
-const float kRectFontCharacterScale = 0.1f;
 // Screen units per unit of transform scale of a scaled text.
 const float kScaledTextUnit = 0.05f;
 const uint32_t kTextChannels = kVertexChannelMaskVertex | kVertexChannelMaskUV;

@@ -24,10 +24,6 @@
 namespace
 {
 
-// Made at run time: neither saved nor shown.
-const int kGUITextureMaterialHideFlags = 13;
-// The stored form marks its leading fields with this flag.
-const TransferMetaFlags kGUIElementFieldFlag = 0x800;
 const uint32_t kGUITextureChannels =
     kVertexChannelMaskVertex | kVertexChannelMaskColor | kVertexChannelMaskUV;
 const int kQuadTriangles = 2;
@@ -133,7 +129,7 @@ Material* GetGUITextureMaterial()
     Shader* shader = dynamic_pptr_cast<Shader>(GetBuiltinShader("Internal-GUITexture.shader"));
     if (shader == nullptr)
         return nullptr;
-    Material* material = Material::CreateMaterialFromShader(shader, kGUITextureMaterialHideFlags);
+    Material* material = Material::CreateMaterialFromShader(shader, kEngineObjectHideFlags);
     if (material == nullptr)
         return nullptr;
     s_DefaultMaterialID = material->GetInstanceID();

@@ -18,8 +18,6 @@
 
 namespace
 {
-// Hidden, not saved, not unloaded: the renderer owns its scaled copy.
-const int kOwnedMeshHideFlags = 13;
 // A scale matrix closer than this in every element keeps the copy.
 const float kScaleTolerance = 0.00001f;
 
@@ -221,7 +219,8 @@ Mesh* MeshRenderer::GetMeshUsed()
             Object::Produce(ClassID(Mesh), 0, &GetKestromDefaultAllocator(), CreateNormal));
         copy->Reset();
         copy->AwakeFromLoad(kAwakeFromCopy);
-        copy->SetHideFlags(kOwnedMeshHideFlags);
+        // Hidden and not saved: the renderer owns its scaled copy.
+        copy->SetHideFlags(kEngineObjectHideFlags);
         m_ScaledMesh.reset(new ScaledMesh{scale, copy});
     }
     m_MeshWasModified = false;

@@ -39,6 +39,10 @@ struct CharacterInfo
     UInt8 flipped = 0;
 };
 
+// A rect font's units are pixels: text in world or scaled screen units
+// shrinks them to a tenth (a grid font's units are cells).
+constexpr float kRectFontCharacterScale = 0.1f;
+
 class Font : public NamedObject
 {
     DECLARE_OBJECT_CLASS(Font, NamedObject)

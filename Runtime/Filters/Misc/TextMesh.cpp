@@ -12,11 +12,6 @@
 namespace
 {
 
-// Meshes made at run time for text: not saved, not shown.
-const int kTextMeshHideFlags = 13;
-// A rect font's units are pixels; a grid font's are cells.
-const float kRectFontCharacterScale = 0.1f;
-
 std::vector<TextMesh*>& LiveTextMeshes()
 {
     static std::vector<TextMesh*> s_Live;
@@ -93,7 +88,7 @@ Mesh* CreateHiddenTextMesh()
         return nullptr;
     mesh->Reset();
     mesh->AwakeFromLoad(kAwakeFromCopy);
-    mesh->SetHideFlags(kTextMeshHideFlags);
+    mesh->SetHideFlags(kEngineObjectHideFlags);
     return mesh;
 }
 

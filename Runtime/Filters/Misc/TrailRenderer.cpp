@@ -10,11 +10,6 @@
 
 #include <cstring>
 
-namespace
-{
-const float kDestroyAtOnce = -100.0f;
-}
-
 TrailRenderer::TrailRenderer(BaseAllocator* allocator, ObjectCreationMode mode)
     : Renderer(kRendererTrail, allocator, mode), m_Time(5.0f), m_MinVertexDistance(0.1f), m_Autodestruct(0),
       m_Moved(false)
@@ -96,7 +91,7 @@ void TrailRenderer::UpdateRenderer()
     if (m_Points.size() <= 2)
     {
         if (m_Autodestruct == 2 && IsWorldPlaying() && gameObject != nullptr)
-            DestroyObjectDelayed(gameObject, kDestroyAtOnce);
+            DestroyObjectDelayed(gameObject, kDestroyAtNextRun);
         SetVisible(false);
     }
     else

@@ -9,12 +9,6 @@
 
 #include <cmath>
 
-namespace
-{
-// Destruction that is due at the next delayed-call pass.
-const float kDestroyAtOnce = -100.0f;
-} // namespace
-
 ParticleAnimator::ParticleAnimator(BaseAllocator* allocator, ObjectCreationMode mode)
     : Component(allocator, mode), m_WorldRotationAxis(0, 0, 0), m_LocalRotationAxis(0, 0, 0), m_RndForce(0, 0, 0),
       m_Force(0, 0, 0), m_SizeGrow(0.0f), m_Damping(1.0f), m_Autodestruct(kAutodestructOff),
@@ -78,7 +72,7 @@ void ParticleAnimator::UpdateAnimator(ParticleArray& particles, ParticleInfo& in
     if (particles.empty())
     {
         if (ShouldAutodestruct(info))
-            DestroyObjectDelayed(GetGameObject(), kDestroyAtOnce);
+            DestroyObjectDelayed(GetGameObject(), kDestroyAtNextRun);
         return;
     }
     if (m_Autodestruct == kAutodestructArmed)

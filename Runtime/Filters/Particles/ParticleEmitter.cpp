@@ -1,4 +1,5 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
@@ -13,7 +14,6 @@
 
 namespace
 {
-const float kTwoPi = 6.28318530718f;
 const float kMinDeltaTime = 0.00001f;
 
 // Every emitter whose game object is active, in joining order.
@@ -302,7 +302,7 @@ void ParticleEmitter::InitParticleEnergy(Rand& rand, Particle& particle, float d
 
 void ParticleEmitter::InitParticleLook(Rand& rand, Particle& particle) const
 {
-    particle.rotation = m_RndInitialRotations ? RandomRange(rand, 0.0f, kTwoPi) : 0.0f;
+    particle.rotation = m_RndInitialRotations ? RandomRange(rand, 0.0f, kTwoPI) : 0.0f;
     particle.angularVelocity =
-        (RandomRange(rand, -m_RndAngularVelocity, m_RndAngularVelocity) + m_AngularVelocity) / 360.0f * kTwoPi;
+        (RandomRange(rand, -m_RndAngularVelocity, m_RndAngularVelocity) + m_AngularVelocity) / 360.0f * kTwoPI;
 }

@@ -1,11 +1,10 @@
 #include "Runtime/Filters/Particles/ParticleRandom.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include <cmath>
 
 namespace
 {
-const float kTwoPi = 6.28318530718f;
-
 Rand s_Emission(kEmissionRandomSeed);
 Rand s_Ellipsoid(kEllipsoidRandomSeed);
 Rand s_MeshEmitter(kMeshEmitterRandomSeed);
@@ -45,7 +44,7 @@ void SeedParticleRandom(uint32_t seed)
 Vector3f RandomPointOnUnitSphere(Rand& rand)
 {
     const float z = RandomRange(rand, -1.0f, 1.0f);
-    const float angle = RandomRange(rand, 0.0f, kTwoPi);
+    const float angle = RandomRange(rand, 0.0f, kTwoPI);
     const float s = std::sqrt(1.0f - z * z);
     return Vector3f(s * std::cos(angle), s * std::sin(angle), z);
 }

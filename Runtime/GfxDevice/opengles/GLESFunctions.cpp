@@ -37,3 +37,11 @@ void EnsureGLESFunctions()
     if (g_GL == nullptr)
         g_GL = &GetSystemGLESFunctions();
 }
+
+bool ClearGLErrors()
+{
+    bool hadError = false;
+    for (int i = 0; i < 16 && g_GL->GetError() != GL_NO_ERROR; ++i)
+        hadError = true;
+    return hadError;
+}

@@ -130,3 +130,7 @@ GLESFunctions& GetSystemGLESFunctions();
 
 // Makes g_GL usable: keeps an installed table, else loads the system's.
 void EnsureGLESFunctions();
+
+// Reads and drops the pending GL errors through g_GL, a bounded number (a
+// lost context may report one for ever); true when there was one.
+bool ClearGLErrors();

@@ -127,16 +127,6 @@ int ReadNPOTSupport()
     return kNPOTNone;
 }
 
-// Reads and discards pending GL errors (a bounded number: a lost context
-// may report one for ever).
-bool ClearGLErrors()
-{
-    bool hadError = false;
-    for (int i = 0; i < 16 && g_GL->GetError() != GL_NO_ERROR; ++i)
-        hadError = true;
-    return hadError;
-}
-
 // Some drivers name the extension without serving its entry points in an
 // OpenGL ES 1.x context (Mesa's answer is no name and an invalid
 // operation), so one array object is made and bound before trusting it.

@@ -48,14 +48,6 @@ bool CanMakeSurface(bool isPowerOfTwo)
     return g_GraphicsCaps.hasRenderToTexture && (isPowerOfTwo || g_GraphicsCaps.npotSupport != kNPOTNone);
 }
 
-// Reads and drops pending GL errors (bounded: a lost context repeats one forever).
-void ClearGLErrors()
-{
-    for (int i = 0; i < 16 && g_GL->GetError() != GL_NO_ERROR; ++i)
-    {
-    }
-}
-
 int RenderbufferFormatToRenderTextureFormat(GLint internalFormat)
 {
     switch (internalFormat)
