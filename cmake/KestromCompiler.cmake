@@ -48,4 +48,85 @@ endif()
 function(kestrom_library name)
     add_library(${name} STATIC ${ARGN})
     target_link_libraries(${name} PUBLIC kestrom_options)
+    kestrom_unity_build(${name} ${KESTROM_UNITY_BATCH_SIZE})
+endfunction()
+
+# ---- Unity builds -----------------------------------------------------------------
+# An engine unit spends two thirds of its compile time reading headers (the
+# standard library's, the runtime's, the engine's own), a test unit half of
+# its time reading GoogleTest's. A library's or test program's sources are
+# therefore compiled in batches, each batch one unit that includes them in
+# source order, so those headers are read once per batch. The sources of one
+# target share a scope: helpers in an anonymous namespace need names unique
+# within their target, or the file keeps out of the batch with
+# set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# The batch units are written here rather than by CMake's own unity build,
+# which includes each source by its absolute path: a batch that names its
+# sources from the project root reads the same in every clone, so the
+# compiler cache serves a fresh clone in another folder too.
+option(KESTROM_UNITY_BUILD "Compile the libraries' and test programs' sources in batches (unity build)" ON)
+# An engine batch spends most of its time generating code, so batches of eight
+# keep an edit's rebuild short; a test batch spends more of it reading headers.
+set(KESTROM_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a library")
+set(KESTROM_TEST_BATCH_SIZE 16 CACHE STRING "Sources per unity batch of a test program")
+
+# kestrom_unity_build(<target> <batch size>): compiles <target> in batches
+# once every folder has added its sources (subsystems gather sources from
+# several folders), at the end of the top-level list file. A deferred call
+# reads its arguments when it runs, so they are written into it now.
+function(kestrom_unity_build target batch_size)
+    if(KESTROM_UNITY_BUILD)
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL kestrom_write_unity_batches [[${target}]] ${batch_size})")
+    endif()
+endfunction()
+
+# kestrom_write_unity_batches(<target> <batch size>): replaces the target's
+# C++ sources by batch units of that many sources each, in source order;
+# generated sources and those marked SKIP_UNITY_BUILD_INCLUSION stay units of
+# their own. A target's UNITY_BUILD_CODE_BEFORE_INCLUDE comes before each source.
+function(kestrom_write_unity_batches target batch_size)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_target_property(code_before ${target} UNITY_BUILD_CODE_BEFORE_INCLUDE)
+    if(NOT code_before)
+        set(code_before "")
+    endif()
+    set(kept_sources "")
+    set(batch_units "")
+    set(batch_text "")
+    set(batch_count 0)
+    set(batch_index 0)
+    foreach(source IN LISTS sources)
+        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+        get_source_file_property(skip "${path}" TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+        get_source_file_property(generated "${path}" TARGET_DIRECTORY ${target} GENERATED)
+        file(RELATIVE_PATH from_root "${PROJECT_SOURCE_DIR}" "${path}")
+        if(NOT path MATCHES "\\.(cpp|cc|cxx)$" OR skip OR generated OR from_root MATCHES "^\\.\\.")
+            list(APPEND kept_sources "${source}")
+            continue()
+        endif()
+        string(APPEND batch_text "${code_before}\n#include \"${from_root}\"\n")
+        math(EXPR batch_count "${batch_count} + 1")
+        if(batch_count EQUAL batch_size)
+            kestrom_write_unity_batch(${target} ${batch_index} "${batch_text}" unit)
+            list(APPEND batch_units "${unit}")
+            set(batch_text "")
+            set(batch_count 0)
+            math(EXPR batch_index "${batch_index} + 1")
+        endif()
+    endforeach()
+    if(batch_count GREATER 0)
+        kestrom_write_unity_batch(${target} ${batch_index} "${batch_text}" unit)
+        list(APPEND batch_units "${unit}")
+    endif()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept_sources} ${batch_units})
+endfunction()
+
+# Writes one batch unit, touching it only when its text changed.
+function(kestrom_write_unity_batch target index text out_unit)
+    get_target_property(binary_dir ${target} BINARY_DIR)
+    set(unit "${binary_dir}/${target}.batches/batch_${index}.cxx")
+    file(CONFIGURE OUTPUT "${unit}" CONTENT "/* Generated: one batch of ${target}'s sources. */\n${text}" @ONLY)
+    set(${out_unit} "${unit}" PARENT_SCOPE)
 endfunction()

@@ -120,86 +120,26 @@ function(kestrom_set_test_environment)
 endfunction()
 
 # ---- Building the test programs -------------------------------------------------
-# A test unit spends about half its compile time reading GoogleTest's headers.
-# A test program's sources are compiled in batches, each batch one unit
-# (a unity build), so those headers are read once per batch. The sources of
-# one program therefore share one scope: helpers in an anonymous namespace
-# need names unique within their program, or the file keeps out of the batch
-# with set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
+# A test unit spends about half its compile time reading GoogleTest's headers:
+# a test program is a unity build like the libraries (kestrom_unity_build),
+# so those headers are read once per batch. The sources of one program
+# therefore share one scope: helpers in an anonymous namespace need names
+# unique within their program, or the file keeps out of the batch with
+# set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON).
 # GoogleMock declares a function named Assert, which the engine's Assert macro
 # rewrites once an engine header has been read: a program that uses
 # GoogleMock reads it first in each batch (its UNITY_BUILD_CODE_BEFORE_INCLUDE
 # "#include <gmock/gmock.h>", as the camera tests do).
-# The batch units are written here rather than by CMake's own unity build,
-# which includes each source by its absolute path: a batch that names its
-# sources from the project root reads the same in every clone, so the
-# compiler cache serves a fresh clone in another folder too.
-option(KESTROM_UNITY_TESTS "Compile each test program's sources in batches (unity build)" ON)
-set(KESTROM_TEST_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a test program")
 
 # kestrom_test_program_build(<target>): how a test program is compiled.
 function(kestrom_test_program_build target)
-    if(KESTROM_UNITY_TESTS)
+    if(KESTROM_UNITY_BUILD)
         # Included into the batch's unit, a source reads to GCC like a header
         # whose test classes derive from its own file-local fixtures; that
         # is what they are meant to be.
         target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-        # At the end of the folder's list file, once the program's sources
-        # and their batch properties are all set (a deferred call reads its
-        # arguments when it runs, so the name is written into it now).
-        cmake_language(EVAL CODE "cmake_language(DEFER CALL kestrom_write_test_batches [[${target}]])")
     endif()
-endfunction()
-
-# kestrom_write_test_batches(<target>): replaces the program's C++ sources by
-# batch units of KESTROM_TEST_BATCH_SIZE sources each, in source order;
-# sources marked SKIP_UNITY_BUILD_INCLUSION stay units of their own.
-function(kestrom_write_test_batches target)
-    get_target_property(sources ${target} SOURCES)
-    get_target_property(source_dir ${target} SOURCE_DIR)
-    get_target_property(code_before ${target} UNITY_BUILD_CODE_BEFORE_INCLUDE)
-    if(NOT code_before)
-        set(code_before "")
-    endif()
-    set(kept_sources "")
-    set(batch_units "")
-    set(batch_text "")
-    set(batch_count 0)
-    set(batch_index 0)
-    foreach(source IN LISTS sources)
-        get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_dir}")
-        get_source_file_property(skip "${path}" SKIP_UNITY_BUILD_INCLUSION)
-        if(NOT path MATCHES "\\.(cpp|cc|cxx)$" OR skip)
-            list(APPEND kept_sources "${source}")
-            continue()
-        endif()
-        file(RELATIVE_PATH from_root "${PROJECT_SOURCE_DIR}" "${path}")
-        if(from_root MATCHES "^\\.\\.")
-            set(from_root "${path}")
-        endif()
-        string(APPEND batch_text "${code_before}\n#include \"${from_root}\"\n")
-        math(EXPR batch_count "${batch_count} + 1")
-        if(batch_count EQUAL KESTROM_TEST_BATCH_SIZE)
-            kestrom_write_test_batch(${target} ${batch_index} "${batch_text}" unit)
-            list(APPEND batch_units "${unit}")
-            set(batch_text "")
-            set(batch_count 0)
-            math(EXPR batch_index "${batch_index} + 1")
-        endif()
-    endforeach()
-    if(batch_count GREATER 0)
-        kestrom_write_test_batch(${target} ${batch_index} "${batch_text}" unit)
-        list(APPEND batch_units "${unit}")
-    endif()
-    set_property(TARGET ${target} PROPERTY SOURCES ${kept_sources} ${batch_units})
-endfunction()
-
-# Writes one batch unit, touching it only when its text changed.
-function(kestrom_write_test_batch target index text out_unit)
-    get_target_property(binary_dir ${target} BINARY_DIR)
-    set(unit "${binary_dir}/${target}.batches/batch_${index}.cxx")
-    file(CONFIGURE OUTPUT "${unit}" CONTENT "/* Generated: one batch of ${target}'s sources. */\n${text}" @ONLY)
-    set(${out_unit} "${unit}" PARENT_SCOPE)
+    kestrom_unity_build(${target} ${KESTROM_TEST_BATCH_SIZE})
 endfunction()
 
 # ---- Running the test programs ---------------------------------------------------
