@@ -36,6 +36,41 @@ void MesaDeviceTest::TearDown()
     g_GraphicsCaps = GraphicsCaps();
 }
 
+namespace
+{
+std::unique_ptr<HeadlessGLContext> s_SuiteContext;
+std::shared_ptr<GfxDevice> s_SuiteDevice;
+} // namespace
+
+void MesaSuiteDeviceTest::SetUpTestSuite()
+{
+    s_SuiteContext.reset(new HeadlessGLContext());
+    if (!s_SuiteContext->Create(kSize, kSize))
+        return; // each test reports it
+    g_GL = &GetSystemGLESFunctions();
+    s_SuiteDevice.reset(GfxDevice::Create());
+}
+
+void MesaSuiteDeviceTest::TearDownTestSuite()
+{
+    s_SuiteDevice.reset();
+    s_SuiteContext.reset();
+    g_GraphicsCaps = GraphicsCaps();
+}
+
+void MesaSuiteDeviceTest::SetUp()
+{
+    ASSERT_TRUE(s_SuiteDevice) << "no headless OpenGL ES 1.1 context: " << s_SuiteContext->GetError();
+    m_Device = s_SuiteDevice;
+    g_GfxDevice = m_Device.get();
+}
+
+void MesaSuiteDeviceTest::TearDown()
+{
+    g_GfxDevice = nullptr;
+    m_Device.reset();
+}
+
 void MesaDeviceTest::DrawQuadOverView()
 {
     m_Device->ImmediateBegin(kPrimitiveQuads);

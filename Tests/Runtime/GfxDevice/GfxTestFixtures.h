@@ -48,7 +48,22 @@ protected:
     Pixel ReadPixel(int x, int y) const;
 
     HeadlessGLContext m_Context;
-    std::unique_ptr<GfxDevice> m_Device;
+    // Shared with the suite's own in MesaSuiteDeviceTest.
+    std::shared_ptr<GfxDevice> m_Device;
+};
+
+// The same with one context and device made before the suite's first test
+// and kept until after its last, as the player keeps its one device for the
+// whole run: for what the engine makes once per process on the device it
+// finds then (the built-in textures), which a new device for each test
+// would not hold.
+class MesaSuiteDeviceTest : public MesaDeviceTest
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
 };
 
 ::testing::AssertionResult PixelNear(const Pixel& actual, const Pixel& expected, int tolerance = 3);

@@ -7,11 +7,13 @@
 #include <mono/metadata/object.h>
 
 #include <string>
+#include <vector>
 
 #include "PlatformDependent/iPhonePlayer/CopyBuffer.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/Export/iPhoneBindings.h"
 #include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -168,11 +170,26 @@ TEST_F(GUISlider, APressJumpsTheValueAndADragCarriesIt)
 // skin made at run time whose scroll bars have a thickness.
 class GUIGameSkin : public ScriptComponentTest
 {
+protected:
+    static constexpr const char* kMissing =
+        "The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!";
+
+    static Object* FindRunTimeSkin()
+    {
+        std::vector<Object*> scripts;
+        Object::FindObjectsOfType(ClassID(MonoBehaviour), &scripts);
+        for (Object* script : scripts)
+        {
+            if (std::string(script->GetName()) == "GameSkin (made at run time)")
+                return script;
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(GUIGameSkin, AGameSkinThatDoesNotLoadIsReportedOnceAndALiveSkinStandsIn)
 {
-    const char* const missing = "The resource GameSkin/GameSkin.guiskin could not be loaded from the resource file!";
+    const char* const missing = kMissing;
     PathNamePersistentManager files(2);
     GetBuiltinResourceManager().InitializeResources();
     LogCapture log;
@@ -183,4 +200,25 @@ TEST_F(GUIGameSkin, AGameSkinThatDoesNotLoadIsReportedOnceAndALiveSkinStandsIn)
     GetGUIManager().Repaint();
     EXPECT_EQ(TakeCalls(), "GUISkinProbe.live:GameSkin (made at run time):15:15:15") << "the same skin, kept";
     EXPECT_EQ(1, log.Count(missing));
+}
+
+// A skin that goes (as a script's Destroy would take it) is looked up again:
+// the miss is reported again and a new live skin stands in, never the dead one.
+TEST_F(GUIGameSkin, AGameSkinThatGoesIsLookedUpAgainAndANewLiveSkinStandsIn)
+{
+    PathNamePersistentManager files(2);
+    GetBuiltinResourceManager().InitializeResources();
+    LogCapture log;
+    AddScript("GUISkinProbe");
+    GetGUIManager().Repaint();
+    TakeCalls();
+    Object* skin = FindRunTimeSkin();
+    ASSERT_NE(skin, nullptr);
+    const int first = skin->GetInstanceID();
+    DestroyObjectHighLevel(skin);
+    GetGUIManager().Repaint();
+    EXPECT_EQ(TakeCalls(), "GUISkinProbe.live:GameSkin (made at run time):15:15:15");
+    ASSERT_NE(FindRunTimeSkin(), nullptr);
+    EXPECT_NE(FindRunTimeSkin()->GetInstanceID(), first);
+    EXPECT_EQ(2, log.Count(kMissing));
 }

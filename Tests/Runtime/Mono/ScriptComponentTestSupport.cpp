@@ -20,10 +20,23 @@
 namespace
 {
 
+// What a test's tear-down takes, in this order: game objects (they take
+// their components along), script objects on no game object (such as the
+// GUI's game skin made at run time), then scripts. A script goes only after
+// the objects that run it: one left with its script destroyed is an object
+// no player ever has, and the engine would keep handing it out.
+const int kMadeClassesInOrder[] = {ClassID(GameObject), ClassID(MonoBehaviour), ClassID(MonoScript)};
+
+bool TakenAtTearDown(Object& object)
+{
+    const MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(&object);
+    return script == nullptr || script->GetGameObject() == nullptr;
+}
+
 std::vector<int> GameObjectsAndScripts()
 {
     std::vector<int> found;
-    for (int classID : {ClassID(GameObject), ClassID(MonoScript)})
+    for (int classID : kMadeClassesInOrder)
     {
         std::vector<Object*> objects;
         Object::FindObjectsOfType(classID, &objects);
@@ -34,17 +47,17 @@ std::vector<int> GameObjectsAndScripts()
     return found;
 }
 
-// Game objects first (they take their components along), then scripts.
 void DestroyMadeSince(const std::vector<int>& before)
 {
-    for (int classID : {ClassID(GameObject), ClassID(MonoScript)})
+    for (int classID : kMadeClassesInOrder)
     {
         std::vector<Object*> objects;
         Object::FindObjectsOfType(classID, &objects);
         std::vector<int> made;
         for (Object* object : objects)
         {
-            if (!std::binary_search(before.begin(), before.end(), object->GetInstanceID()))
+            if (!std::binary_search(before.begin(), before.end(), object->GetInstanceID()) &&
+                TakenAtTearDown(*object))
                 made.push_back(object->GetInstanceID());
         }
         for (int instanceID : made)

@@ -1,8 +1,9 @@
 // The built-in textures on Mesa: what they hold, how they are bound to the
 // built-in names, and real pixels of each drawn through a texture
 // environment (PrepareDeviceState, ApplyToDevice) on a quad over the view.
-// The built-in textures are made once per process, so every test here runs
-// in its own process (as ctest runs them).
+// The built-in textures are made once per process, on the device there is
+// then, as the player makes them once on its one device: the tests here
+// share one device for the suite likewise.
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/TextureCombiners.h"
@@ -34,13 +35,13 @@ FastPropertyName Name(const char* name)
     return id;
 }
 
-class MesaBuiltinTextureTest : public MesaDeviceTest
+class MesaBuiltinTextureTest : public MesaSuiteDeviceTest
 {
 protected:
     void SetUp() override
     {
         RegisterTextureClassesOnce();
-        MesaDeviceTest::SetUp();
+        MesaSuiteDeviceTest::SetUp();
         SetUpFlatView();
         m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
         ShaderKit::InitShaderKit();
@@ -50,7 +51,7 @@ protected:
     {
         SetTextureStageServices(TextureStageServices());
         ShaderKit::CleanupShaderKit();
-        MesaDeviceTest::TearDown();
+        MesaSuiteDeviceTest::TearDown();
     }
 
     // A quad over the whole view with u and v running 0 to 1, coloured by
