@@ -20,10 +20,17 @@
 namespace
 {
 
-std::vector<int> GameObjectsAndScripts()
+// What a test's scripts make at run time and a level change takes: game
+// objects first (they take their components along), then scripts, then the
+// level managers a level load made (render settings and the like, which the
+// next load or the player's shutdown would destroy; left alive, a later test
+// that puts its own in the context strands them).
+const int kRunTimeClasses[] = {ClassID(GameObject), ClassID(MonoScript), ClassID(LevelGameManager)};
+
+std::vector<int> RunTimeObjects()
 {
     std::vector<int> found;
-    for (int classID : {ClassID(GameObject), ClassID(MonoScript)})
+    for (int classID : kRunTimeClasses)
     {
         std::vector<Object*> objects;
         Object::FindObjectsOfType(classID, &objects);
@@ -34,10 +41,9 @@ std::vector<int> GameObjectsAndScripts()
     return found;
 }
 
-// Game objects first (they take their components along), then scripts.
 void DestroyMadeSince(const std::vector<int>& before)
 {
-    for (int classID : {ClassID(GameObject), ClassID(MonoScript)})
+    for (int classID : kRunTimeClasses)
     {
         std::vector<Object*> objects;
         Object::FindObjectsOfType(classID, &objects);
@@ -60,7 +66,7 @@ void DestroyMadeSince(const std::vector<int>& before)
 void ScriptComponentTest::SetUp()
 {
     ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
-    m_ObjectsBefore = GameObjectsAndScripts();
+    m_ObjectsBefore = RunTimeObjects();
     // The behaviour managers and the message tables come with the classes' initialisation.
     InitializeEngineGraphics();
     ScriptingTestRuntime::Get().LoadedManager();

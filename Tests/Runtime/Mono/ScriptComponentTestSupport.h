@@ -40,9 +40,10 @@ protected:
 
 private:
     std::vector<int> m_GameObjects;
-    // Game objects and scripts that were there before the test: what scripts
-    // make at run time (objects, the script of a class added by type) goes
-    // at the end, as a level change would take it.
+    // Game objects, scripts and level managers that were there before the
+    // test: what scripts make at run time (objects, the script of a class
+    // added by type, the managers of a level they load) goes at the end, as
+    // a level change would take it.
     std::vector<int> m_ObjectsBefore;
     Object* m_OwnDelayedCalls = nullptr;
     bool m_OwnGUIManager = false;
