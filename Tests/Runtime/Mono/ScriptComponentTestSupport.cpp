@@ -22,10 +22,14 @@ namespace
 
 // What a test's tear-down takes, in this order: game objects (they take
 // their components along), script objects on no game object (such as the
-// GUI's game skin made at run time), then scripts. A script goes only after
-// the objects that run it: one left with its script destroyed is an object
-// no player ever has, and the engine would keep handing it out.
-const int kMadeClassesInOrder[] = {ClassID(GameObject), ClassID(MonoBehaviour), ClassID(MonoScript)};
+// GUI's game skin made at run time), scripts, then the level managers a level
+// load made (render settings and the like, which the next load or the
+// player's shutdown would destroy; left alive, a later test that puts its own
+// in the context strands them). A script goes only after the objects that run
+// it: one left with its script destroyed is an object no player ever has, and
+// the engine would keep handing it out.
+const int kMadeClassesInOrder[] = {ClassID(GameObject), ClassID(MonoBehaviour), ClassID(MonoScript),
+                                   ClassID(LevelGameManager)};
 
 bool TakenAtTearDown(Object& object)
 {
@@ -33,7 +37,7 @@ bool TakenAtTearDown(Object& object)
     return script == nullptr || script->GetGameObject() == nullptr;
 }
 
-std::vector<int> GameObjectsAndScripts()
+std::vector<int> RunTimeObjects()
 {
     std::vector<int> found;
     for (int classID : kMadeClassesInOrder)
@@ -73,7 +77,7 @@ void DestroyMadeSince(const std::vector<int>& before)
 void ScriptComponentTest::SetUp()
 {
     ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
-    m_ObjectsBefore = GameObjectsAndScripts();
+    m_ObjectsBefore = RunTimeObjects();
     // The behaviour managers and the message tables come with the classes' initialisation.
     InitializeEngineGraphics();
     ScriptingTestRuntime::Get().LoadedManager();

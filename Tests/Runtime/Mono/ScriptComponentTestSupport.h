@@ -40,10 +40,11 @@ protected:
 
 private:
     std::vector<int> m_GameObjects;
-    // Game objects, script objects and scripts that were there before the
-    // test: what the test and the engine make at run time (objects, script
-    // objects on no game object, the script of a class added by type) goes
-    // at the end, so the next test starts without them.
+    // Game objects, script objects, scripts and level managers that were
+    // there before the test: what the test and the engine make at run time
+    // (objects, script objects on no game object, the script of a class added
+    // by type, the managers of a level a script loads) goes at the end, so the
+    // next test starts without them.
     std::vector<int> m_ObjectsBefore;
     Object* m_OwnDelayedCalls = nullptr;
     bool m_OwnGUIManager = false;

@@ -217,6 +217,29 @@ TEST_F(RadioLevel, TwentyLoadsKeepTheRegistriesSize)
     EXPECT_EQ("1", Run("RadioToggleChecks", "MemberCount")) << "the kept radio";
 }
 
+// The render settings a load makes for the level (which has none) go with
+// the test that loaded it, as the next load would take them: left alive, a
+// later test that puts its own in the context strands them for the rest of
+// the process.
+TEST(RadioLevelTearDown, TakesTheManagersOfTheLevelTheTestLoaded)
+{
+    struct OneLoad : RadioLevel
+    {
+        void TestBody() override { LoadTheEmptyLevel(); }
+        using RadioLevel::SetUp;
+        using RadioLevel::TearDown;
+    } test;
+    test.SetUp();
+    test.TestBody();
+    Object* settings = GetManagerPtrFromContext(ManagerContext::kRenderSettings);
+    int settingsID = settings != nullptr ? settings->GetInstanceID() : 0;
+    test.TearDown();
+
+    ASSERT_NE(0, settingsID) << "the load makes the level's render settings";
+    EXPECT_EQ(nullptr, Object::IDToPointer(settingsID));
+    EXPECT_EQ(nullptr, GetManagerPtrFromContext(ManagerContext::kRenderSettings));
+}
+
 TEST_F(PanelTab, WithANavigatorTheTabBringsInItsPanelAndToggles)
 {
     EXPECT_EQ("", Check("TabsWithANavigator"));
