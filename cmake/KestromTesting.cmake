@@ -199,7 +199,8 @@ set(KESTROM_TEST_BATCH_TIMEOUT_CTEST 1600)
 # EGL_PLATFORM in ENVIRONMENT) marks a program that renders through Mesa.
 # SHARES splits its batch run into that many processes (a long program, so
 # that the jobs stay even); ISOLATE names the tests (Suite.Test patterns,
-# ':'-separated) that always run in a process of their own.
+# ':'-separated) that always run in a process of their own ("*": all of
+# them, and the program has no batch run).
 function(kestrom_add_gtest name)
     cmake_parse_arguments(ARG "HEADLESS_GL" "LABEL;SHARES;ISOLATE" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     if(NOT ARG_LABEL)
@@ -229,7 +230,8 @@ function(kestrom_add_gtest name)
     elseif(ARG_ENVIRONMENT)
         list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
-    if(KESTROM_BATCH_TESTS)
+    # A program whose every test needs a fresh process has no batch run.
+    if(KESTROM_BATCH_TESTS AND NOT ARG_ISOLATE STREQUAL "*")
         kestrom_add_test_batches(${name} ${ARG_LABEL} "${launcher}" ${ARG_SHARES} "${ARG_ISOLATE}"
             "${ARG_ENVIRONMENT}")
         list(APPEND properties FIXTURES_REQUIRED ${name}.batch)

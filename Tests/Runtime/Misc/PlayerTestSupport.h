@@ -3,8 +3,10 @@
 // (Fixtures/Player), with a few doubles bound to listed class IDs: a listener
 // component that records "OnLevelWasLoaded" and may cancel a quit, a
 // renderer and a material that hold references, and a holder that skips
-// reference tracking. Each test runs in its own process, so each starts the
-// player from nothing.
+// reference tracking. Each test runs in its own process (the program's
+// ISOLATE filter), so each starts the player from nothing: the engine lives
+// once per process, and a start after another test's cleanup would find it
+// torn down.
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
