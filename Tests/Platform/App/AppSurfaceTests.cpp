@@ -201,7 +201,9 @@ TEST(AppSurfaceWindow, AWindowIsCentredOnItsDisplayAndKeepsItsTopRowsOnIt)
     for (const auto& size : kSizes)
     {
         if (size.width != surface.GetWidth())
+        {
             ASSERT_TRUE(surface.Resize(size.width, size.height)) << surface.GetError();
+        }
         PaintWindow(size.width, size.height, kTopRows);
         ASSERT_TRUE(surface.Present());
         const ScreenRect top = FindOnScreen(screen.GetName(), Primary::kRed);

@@ -220,7 +220,9 @@ TEST_F(WebSessionTest, ABodyPastItsLimitEndsOneBytePastIt)
         EXPECT_EQ(r.finished, c.finished) << c.path;
         EXPECT_EQ(r.body.size(), c.size) << c.path;
         if (!c.finished)
+        {
             EXPECT_EQ(r.error, "The body is larger than its limit.") << c.path;
+        }
     }
     EXPECT_EQ(session.GetActiveTransferCount(), 0u);
 }

@@ -226,7 +226,9 @@ TEST_F(iPhoneWWWTest, ABodyPastTheMaximumSizeEndsTheRequest)
         else
             EXPECT_STREQ(www->GetError(), c.error) << c.url;
         if (c.size >= 0)
+        {
             EXPECT_EQ(www->GetSize(), c.size) << c.url;
+        }
         EXPECT_LE(www->GetSize(), 4096) << c.url;
         EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u) << c.url;
         www->Release();
