@@ -27,8 +27,22 @@ endif()
 # The sanitizer builds check behaviour, they are not measured: at -O1 (what
 # the sanitizers are made for) the engine compiles in about 45% less time
 # than at -O2 with the instrumentation, and reports keep their frames.
+# Test code (every target of a folder with KESTROM_TEST_CODE set, which
+# Tests/ sets for its whole tree) checks results and is not what is
+# measured: it is optimised only as far as debugging keeps every variable
+# (-Og), which under the sanitizers compiles in about 40% less time than
+# -O1, while the engine it links keeps the build's optimisation.
+define_property(DIRECTORY PROPERTY KESTROM_TEST_CODE INHERITED
+    BRIEF_DOCS "Targets of this folder and below are test code"
+    FULL_DOCS "Test code compiles at -Og in optimised builds (cmake/KestromCompiler.cmake).")
+define_property(TARGET PROPERTY KESTROM_TEST_CODE INHERITED
+    BRIEF_DOCS "The target is test code"
+    FULL_DOCS "Unset on a target, the value of its folder.")
+set(kestrom_test_code "$<BOOL:$<TARGET_PROPERTY:KESTROM_TEST_CODE>>")
 if(NOT KESTROM_SANITIZE STREQUAL "")
-    target_compile_options(kestrom_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+    target_compile_options(kestrom_options INTERFACE $<$<NOT:$<CONFIG:Debug>>:$<IF:${kestrom_test_code},-Og,-O1>>)
+else()
+    target_compile_options(kestrom_options INTERFACE $<$<AND:$<NOT:$<CONFIG:Debug>>,${kestrom_test_code}>:-Og>)
 endif()
 if(KESTROM_SANITIZE STREQUAL "address")
     # float-cast-overflow is not part of "undefined" here: a NaN or
