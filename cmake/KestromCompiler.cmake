@@ -8,6 +8,15 @@ if(KESTROM_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${KESTROM_CCACHE}")
 endif()
 
+# LLVM's linker: a test program links in about a third of the time the
+# default linker takes (a quarter under the sanitizers), and every build
+# links some two hundred programs. Without it the default linker serves.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KESTROM_HAS_LLD)
+if(KESTROM_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(kestrom_options INTERFACE)
 target_compile_options(kestrom_options INTERFACE
     -Wall -Wextra -Wno-unused-parameter
