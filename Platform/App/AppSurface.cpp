@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 struct AppSurface::Native
 {
@@ -56,6 +57,29 @@ void PlaceWindowOnItsDisplay(SDL_Window* window)
     SDL_GetWindowSize(window, &width, &height);
     SDL_SetWindowPosition(window, bounds.x + std::max(0, (bounds.w - width) / 2),
                           bounds.y + std::max(0, (bounds.h - height) / 2));
+}
+
+// The config whose colour channels are exactly the ones asked for. EGL
+// lists deeper colour first (a 10-bit config satisfies "at least 8"), into
+// which Mesa's software rasteriser draws the game's frames about a third
+// slower: the display buffer a game asks for is what it gets. With no exact
+// match, EGL's first choice.
+EGLConfig ExactColourConfig(EGLDisplay display, const EGLConfig* configs, EGLint count, const EGLint (&rgba)[4])
+{
+    const EGLint channels[4] = {EGL_RED_SIZE, EGL_GREEN_SIZE, EGL_BLUE_SIZE, EGL_ALPHA_SIZE};
+    for (EGLint i = 0; i < count; ++i)
+    {
+        bool exact = true;
+        for (int channel = 0; channel < 4 && exact; ++channel)
+        {
+            EGLint size = -1;
+            exact = eglGetConfigAttrib(display, configs[i], channels[channel], &size) == EGL_TRUE &&
+                    size == rgba[channel];
+        }
+        if (exact)
+            return configs[i];
+    }
+    return configs[0];
 }
 
 EGLDisplay GetPlatformDisplay(EGLenum platform, void* nativeDisplay)
@@ -160,19 +184,25 @@ bool AppSurface::Create(const AppSurfaceSettings& settings)
         return Fail("opening an EGL display");
     if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE)
         return Fail("eglBindAPI(EGL_OPENGL_ES_API)");
-    const int red = settings.rgba8 ? 8 : 5;
-    const int green = settings.rgba8 ? 8 : 6;
-    const int blue = settings.rgba8 ? 8 : 5;
+    // The display shows no alpha, so its buffer has none: what is drawn over
+    // it blends as over an opaque screen.
+    const EGLint rgb888[4] = {8, 8, 8, 0};
+    const EGLint rgb565[4] = {5, 6, 5, 0};
+    const EGLint(&colour)[4] = settings.rgba8 ? rgb888 : rgb565;
     const EGLint configAttributes[] = {
         EGL_SURFACE_TYPE, settings.headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT,
         EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
-        EGL_RED_SIZE, red, EGL_GREEN_SIZE, green, EGL_BLUE_SIZE, blue,
+        EGL_RED_SIZE, colour[0], EGL_GREEN_SIZE, colour[1], EGL_BLUE_SIZE, colour[2],
         EGL_DEPTH_SIZE, 16,
         EGL_NONE};
     EGLint configCount = 0;
-    if (eglChooseConfig(native.display, configAttributes, &native.config, 1, &configCount) != EGL_TRUE ||
+    if (eglChooseConfig(native.display, configAttributes, nullptr, 0, &configCount) != EGL_TRUE || configCount < 1)
+        return Fail("eglChooseConfig (OpenGL ES 1.x)");
+    std::vector<EGLConfig> configs(configCount);
+    if (eglChooseConfig(native.display, configAttributes, configs.data(), configCount, &configCount) != EGL_TRUE ||
         configCount < 1)
         return Fail("eglChooseConfig (OpenGL ES 1.x)");
+    native.config = ExactColourConfig(native.display, configs.data(), configCount, colour);
     const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
     native.context = eglCreateContext(native.display, native.config, EGL_NO_CONTEXT, contextAttributes);
     if (native.context == EGL_NO_CONTEXT)

@@ -67,6 +67,35 @@ TEST(AppSurface, PresentingAFrameWaitsUntilTheFrameBeforeItIsDrawn)
     }
 }
 
+// The display buffer has the colour channels the game asked for, not
+// merely at least as many bits: the driver offers deeper colour first
+// (10-bit), into which it draws about a third slower. The display shows no
+// alpha, so neither buffer has any.
+TEST(AppSurface, TheDisplayBufferHasExactlyTheColourChannelsAskedFor)
+{
+    struct Case
+    {
+        bool rgba8;
+        GLint red, green, blue, alpha;
+    };
+    for (const Case& wanted : {Case{true, 8, 8, 8, 0}, Case{false, 5, 6, 5, 0}})
+    {
+        AppSurface surface;
+        AppSurfaceSettings settings;
+        settings.rgba8 = wanted.rgba8;
+        ASSERT_TRUE(surface.Create(settings)) << surface.GetError();
+        GLint red = 0, green = 0, blue = 0, alpha = 0;
+        glGetIntegerv(GL_RED_BITS, &red);
+        glGetIntegerv(GL_GREEN_BITS, &green);
+        glGetIntegerv(GL_BLUE_BITS, &blue);
+        glGetIntegerv(GL_ALPHA_BITS, &alpha);
+        EXPECT_EQ(red, wanted.red) << "rgba8 " << wanted.rgba8;
+        EXPECT_EQ(green, wanted.green) << "rgba8 " << wanted.rgba8;
+        EXPECT_EQ(blue, wanted.blue) << "rgba8 " << wanted.rgba8;
+        EXPECT_EQ(alpha, wanted.alpha) << "rgba8 " << wanted.rgba8;
+    }
+}
+
 // Xvfb on the first free display, for the life of the object; its size is
 // the screen's. It runs no window manager, so nothing places windows but the
 // program that makes them.
