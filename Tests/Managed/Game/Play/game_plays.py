@@ -11,7 +11,7 @@ left: the preferences (coins, best, the board's score, the first-play
 marker, the day stamp), the analytics stand-in's log (the run's start and
 end), the screenshots (colours at points, hashes) and the log (no error
 line outside the allow-list). determinism plays the input twice on fresh
-folders and compares everything, then once more with another seed, which
+folders and compares everything, and once more with another seed, which
 must change the kick's screenshot. world-smoke plays each world from a
 saved level and the first-play marker. run-bundle plays the run test bundle
 (the input's tap kicks the run off) twice and reads the run probe's report:
@@ -25,8 +25,9 @@ with one tap each (under the option's second value, so through the
 alternative buy button), the music switch apart from the sound switch, a
 service screen with a tap right after it, the credits, the help pages, and
 the chosen world played, its ink gauge drawn and spent, and the pause
-panel's way to the help; the first change of screen and a later one fade. Prints each failure; status 1 when there
-is one."""
+panel's way to the help; the first change of screen and a later one fade.
+The independent plays of one command run at once, as many as there are
+cores to run them. Prints each failure; status 1 when there is one."""
 
 import json
 import os
@@ -295,8 +296,11 @@ def fingerprint(play):
 def determinism(player, bundle, work, input_path, failures):
     allowed = gameplay.read_allow_list()
     seed = config_of(input_path).get("seed", 1)
-    plays = [gameplay.play(player, bundle, os.path.join(work, "play%d" % run), input_path, frames_of(input_path))
-             for run in (1, 2)]
+    reseeded_input = with_config(input_path, os.path.join(work, "reseeded"), seed=seed + 1)
+    frames = frames_of(input_path)
+    *plays, reseeded = gameplay.played(gameplay.play_together(
+        [(player, bundle, os.path.join(work, "play%d" % run), input_path, frames) for run in (1, 2)] +
+        [(player, bundle, os.path.join(work, "reseeded", "play"), reseeded_input, frames)]))
     for number, play in enumerate(plays, 1):
         check_log(play, allowed, failures, "play %d" % number)
     first, second = (fingerprint(play) for play in plays)
@@ -308,9 +312,6 @@ def determinism(player, bundle, work, input_path, failures):
         if first["shots"].get(name) != second["shots"].get(name):
             failures.append("the two plays' %s differ" % name)
 
-    reseeded_input = with_config(input_path, os.path.join(work, "reseeded"), seed=seed + 1)
-    reseeded = gameplay.play(player, bundle, os.path.join(work, "reseeded", "play"), reseeded_input,
-                             frames_of(input_path))
     kick = fingerprint(reseeded)["shots"].get(KICK_SHOT)
     if kick is None or first["shots"].get(KICK_SHOT) is None:
         failures.append("no %s to compare across seeds" % KICK_SHOT)
@@ -320,12 +321,14 @@ def determinism(player, bundle, work, input_path, failures):
 
 def world_smoke(player, bundle, work, input_path, failures):
     allowed = gameplay.read_allow_list()
-    for world, name in enumerate(WORLD_NAMES):
-        preset = {SAVED_LEVEL: world, FIRST_PLAY_MARKER: MARKER_VALUE}
+    outcomes = gameplay.play_together(
+        [(player, bundle, os.path.join(work, "world%d" % (world + 1)), input_path, frames_of(input_path),
+          {SAVED_LEVEL: world, FIRST_PLAY_MARKER: MARKER_VALUE}) for world in range(len(WORLD_NAMES))])
+    for world, (name, play) in enumerate(zip(WORLD_NAMES, outcomes)):
         what = "world %d (%s)" % (world + 1, name)
         try:
-            play = gameplay.play(player, bundle, os.path.join(work, "world%d" % (world + 1)), input_path,
-                                 frames_of(input_path), preset)
+            if isinstance(play, PlayFailure):
+                raise play
             worlds = [record.get("parameters", {}).get("world") for record in play.analytics()
                       if record.get("name") == RUN_STARTED]
         except PlayFailure as failure:
@@ -404,8 +407,8 @@ def check_run_shots(play, failures):
 
 def run_bundle(player, bundle, work, input_path, failures):
     goldens = gameplay.Goldens("RunBundle")
-    plays = [gameplay.play(player, bundle, os.path.join(work, "play%d" % run), input_path, RUN_FRAMES)
-             for run in (1, 2)]
+    plays = gameplay.played(gameplay.play_together(
+        [(player, bundle, os.path.join(work, "play%d" % run), input_path, RUN_FRAMES) for run in (1, 2)]))
     first, second = (run_figures(play) for play in plays)
     check_run(plays[0], first, failures)
     check_run_shots(plays[0], failures)

@@ -7,6 +7,7 @@ A play's folder holds defaults/ (the preferences and the services'
 stand-ins' files), data/ (the user data folder: Documents) and shots/ (the
 screenshots the input asks for); the player's output is kept in log.txt."""
 
+import concurrent.futures
 import hashlib
 import json
 import os
@@ -107,6 +108,30 @@ def play(player, bundle, folder, input_path, frames, preferences=None):
     if done.returncode != 0:
         raise PlayFailure("the player ended with status %d:\n%s" % (done.returncode, tail(play_run.log)))
     return play_run
+
+
+def play_together(plays):
+    """Runs independent plays at once, as many as this process may use cores
+    (each is one player process), each given as play()'s arguments; returns
+    what each play() returned or the PlayFailure it raised, in their order."""
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
+
+    def one(arguments):
+        try:
+            return play(*arguments)
+        except PlayFailure as failure:
+            return failure
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(len(plays), cores))) as pool:
+        return list(pool.map(one, plays))
+
+
+def played(outcomes):
+    """The plays of play_together()'s outcomes; raises the first failure."""
+    for outcome in outcomes:
+        if isinstance(outcome, PlayFailure):
+            raise outcome
+    return outcomes
 
 
 def tail(text, lines=60):
