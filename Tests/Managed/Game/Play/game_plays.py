@@ -321,8 +321,9 @@ def determinism(player, bundle, work, input_path, failures):
 
 def world_smoke(player, bundle, work, input_path, failures):
     allowed = gameplay.read_allow_list()
+    frames = frames_of(input_path)
     outcomes = gameplay.play_together(
-        [(player, bundle, os.path.join(work, "world%d" % (world + 1)), input_path, frames_of(input_path),
+        [(player, bundle, os.path.join(work, "world%d" % (world + 1)), input_path, frames,
           {SAVED_LEVEL: world, FIRST_PLAY_MARKER: MARKER_VALUE}) for world in range(len(WORLD_NAMES))])
     for world, (name, play) in enumerate(zip(WORLD_NAMES, outcomes)):
         what = "world %d (%s)" % (world + 1, name)
