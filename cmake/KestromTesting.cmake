@@ -119,6 +119,20 @@ function(kestrom_set_test_environment)
     set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
+# kestrom_add_player_play(<name> <label> <bundle folder> <play script> [-D<VAR>=<value>...])
+#   A test that plays a bundle headless with kestrom-player: the cmake script
+#   runs (cmake -P) with PLAYER, BUNDLE, WORK (a scratch folder of the
+#   test's own) and the further definitions, and reads the player's output.
+#   The label's programs include the player.
+function(kestrom_add_player_play name label bundle script)
+    add_test(NAME ${name}
+        COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:kestrom-player> -DBUNDLE=${bundle}
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work ${ARGN} -P ${script})
+    set_tests_properties(${name} PROPERTIES LABELS ${label})
+    kestrom_set_test_environment(MESA ${name})
+    kestrom_add_to_label_target(${label} kestrom-player)
+endfunction()
+
 # ---- Building the test programs -------------------------------------------------
 # A test unit spends about half its compile time reading GoogleTest's headers:
 # a test program is a unity build like the libraries (kestrom_unity_build),

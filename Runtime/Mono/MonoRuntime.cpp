@@ -6,6 +6,7 @@
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/mono-debug.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
@@ -21,6 +22,15 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/ScopedEnvironmentValue.h"
+
+// The runtime's thread-state transitions, exported by the runtime without a
+// header of their own. Each returns null when the runtime keeps no thread
+// states, or when the thread is in the asked state already.
+extern "C" void* mono_threads_enter_gc_unsafe_region(void** stackData);
+extern "C" void mono_threads_exit_gc_unsafe_region(void* cookie, void** stackData);
+extern "C" void* mono_threads_enter_gc_safe_region(void** stackData);
+extern "C" void mono_threads_exit_gc_safe_region(void* cookie, void** stackData);
 
 namespace
 {
@@ -40,6 +50,49 @@ std::string JoinFolders(const std::vector<std::string>& folders)
     return joined;
 }
 
+// How the runtime stops threads for a collection. The build embedded here
+// collects with Boehm's collector, which stops every thread registered with
+// it by a signal, wherever the thread is: the preemptive policy, the one
+// that collector supports. The build's default is the hybrid policy, under
+// which the runtime also tracks each thread's state (running managed code,
+// or blocking in native code: the state it puts an internal call's thread
+// in) and aborts the process when a collection starts on a thread in the
+// blocking state ("Cannot transition thread ... from STATE_BLOCKING with
+// DO_BLOCKING"): any internal call that makes a new string, array or object
+// could start one. Under the preemptive policy the runtime tracks no states,
+// so native code on any thread attached to the runtime may touch managed
+// objects. The runtime reads its policy from the environment once, while
+// it starts, and this build has no call to set it: the host sets the
+// variable for the start alone, whatever the user's environment holds, and
+// puts the user's value back.
+const char* const kSuspendPolicyVariable = "MONO_THREADS_SUSPEND";
+const char* const kSuspendPolicy = "preemptive";
+
+// Whether the runtime tracks thread states: entering the blocking state
+// from the running one answers a cookie only then.
+bool RuntimeTracksThreadStates()
+{
+    void* stackData = nullptr;
+    void* running = mono_threads_enter_gc_unsafe_region(&stackData);
+    void* blocking = mono_threads_enter_gc_safe_region(&stackData);
+    const bool tracked = blocking != nullptr;
+    mono_threads_exit_gc_safe_region(blocking, &stackData);
+    mono_threads_exit_gc_unsafe_region(running, &stackData);
+    return tracked;
+}
+
+MonoDomain* StartRootDomain()
+{
+    ScopedEnvironmentValue policy(kSuspendPolicyVariable, kSuspendPolicy);
+    // The system's configuration, wherever the caller keeps its own: without
+    // it, class-library code that reaches native helpers (formatting a
+    // float, an exception's text) aborts.
+    mono_config_parse(nullptr);
+    // Source files and lines in stack traces, from the assemblies' symbol files.
+    mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+    return mono_jit_init_version("Kestrom Root Domain", "v4.0.30319");
+}
+
 } // namespace
 
 bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
@@ -54,16 +107,18 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     // setting its folders would lose.
     mono_set_assemblies_path(JoinFolders(assemblyFolders).c_str());
     s_AssemblyFolders = assemblyFolders;
-    // The system's configuration, wherever the caller keeps its own: without
-    // it, class-library code that reaches native helpers (formatting a
-    // float, an exception's text) aborts.
-    mono_config_parse(nullptr);
-    // Source files and lines in stack traces, from the assemblies' symbol files.
-    mono_debug_init(MONO_DEBUG_FORMAT_MONO);
 
-    s_RootDomain = mono_jit_init_version("Kestrom Root Domain", "v4.0.30319");
-    if (s_RootDomain == nullptr)
+    MonoDomain* domain = StartRootDomain();
+    if (domain == nullptr)
         return false;
+    if (RuntimeTracksThreadStates())
+    {
+        ErrorString(FormatString("The runtime did not take the %s thread-suspend policy its collector needs: a "
+                                 "collection started from native code would end the process.",
+                                 kSuspendPolicy));
+        return false;
+    }
+    s_RootDomain = domain;
     mono_thread_set_main(mono_thread_current());
 
     InstallScriptingWrapperBackend(true);
@@ -103,15 +158,8 @@ void CleanupMono()
 
 void CollectManagedHeap()
 {
-    if (s_RootDomain == nullptr)
-        return;
-    // Through the class library: the embedding call for this leaves the
-    // thread in the state native code runs in, in which the collector
-    // cannot stop the world.
-    static MonoMethod* s_Collect =
-        mono_class_get_method_from_name(mono_class_from_name(mono_get_corlib(), "System", "GC"), "Collect", 0);
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(s_Collect, nullptr, nullptr, &exception);
+    if (s_RootDomain != nullptr)
+        mono_gc_collect(mono_gc_max_generation());
 }
 
 // The thread's runtime record while this thread is attached through here.

@@ -27,13 +27,10 @@ bool MayCallScript(const char* methodName, int contextInstanceID)
     return false;
 }
 
-// Through mono_object_new, which enters the runtime's managed state first:
-// mono_object_new_specific does not, so a collection it started from native
-// code would find this thread outside and abort.
 MonoObject* InstantiateWrapperForClassID(int classID)
 {
     MonoVTable* vtable = GetScriptingVTableForClassID(classID);
-    return vtable != nullptr ? mono_object_new(mono_domain_get(), mono_vtable_class(vtable)) : nullptr;
+    return vtable != nullptr ? mono_object_new_specific(vtable) : nullptr;
 }
 
 MonoObject* CreateManagedObject(MonoClass* klass)

@@ -1,6 +1,7 @@
 #include "Platform/Device/Device.h"
 
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/ScopedEnvironmentValue.h"
 
 #include <gtest/gtest.h>
 
@@ -79,39 +80,13 @@ TEST(ResolveXdgBaseFolder, TakesAbsoluteVariablesOnly)
     EXPECT_EQ("/home/u/.cache", ResolveXdgBaseFolder("relative/cache", "/home/u/", ".cache"));
 }
 
-// The folders follow the environment; these tests set it and put it back.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const char* value) : m_Name(name)
-    {
-        const char* old = getenv(name);
-        m_HadValue = old != nullptr;
-        if (m_HadValue)
-            m_OldValue = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_HadValue)
-            setenv(m_Name.c_str(), m_OldValue.c_str(), 1);
-        else
-            unsetenv(m_Name.c_str());
-    }
-
-private:
-    std::string m_Name;
-    std::string m_OldValue;
-    bool m_HadValue;
-};
-
 TEST(DeviceFolders, LiveUnderTheXdgHomesAndExist)
 {
     char pattern[] = "/tmp/kestrom-device-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern));
     std::string root = pattern;
-    ScopedEnvironment dataHome("XDG_DATA_HOME", (root + "/data").c_str());
-    ScopedEnvironment cacheHome("XDG_CACHE_HOME", (root + "/cache").c_str());
+    ScopedEnvironmentValue dataHome("XDG_DATA_HOME", (root + "/data").c_str());
+    ScopedEnvironmentValue cacheHome("XDG_CACHE_HOME", (root + "/cache").c_str());
 
     EXPECT_EQ(root + "/data/kestrom", DeviceGetUserDataFolder());
     std::string documents = DeviceGetSearchPathDirectory(kDeviceDocumentDirectory);

@@ -190,9 +190,8 @@ TEST_F(ScriptingConversionTest, AnAttachedThreadMakesManagedObjectsAndFindsWrapp
     EXPECT_EQ(found, ObjectToMonoObject(asset));
 }
 
-// Native code runs outside the runtime's managed state: a wrapper made there
-// must enter it before allocating, or a collection the allocation starts
-// aborts the process.
+// Wrappers made by native code outside any internal call start collections
+// of their own, which the process survives.
 TEST_F(ScriptingConversionTest, WrappersMadeFromNativeCodeSurviveTheCollectionsTheyStart)
 {
     MonoObject* last = nullptr;
