@@ -16,9 +16,19 @@
 #include "Runtime/Threads/StackHeadroom.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+namespace
+{
+
+// The runtime protects 32 KiB one page above the lowest address of every
+// thread it attaches, and native code that reaches them ends the process
+// ("Stack overflow in unmanaged"): the guard's reserve lies above them.
+const size_t kRuntimeStackGuard = size_t(36) << 10;
+
+} // namespace
+
 bool MayCallScript(const char* methodName, int contextInstanceID)
 {
-    if (!IsThreadStackNearlyFull())
+    if (!IsThreadStackNearlyFull(kRuntimeStackGuard))
         return true;
     LogAssertMessageString(FormatString("%s was not called: scripts call back into the engine too deeply, and the "
                                         "stack is nearly full.",

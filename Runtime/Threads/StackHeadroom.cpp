@@ -1,27 +1,34 @@
 #include "Runtime/Threads/StackHeadroom.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 
 namespace
 {
 
-const size_t kLargestReserve = size_t(1) << 20;
+const size_t kSmallestReserve = size_t(64) << 10;
+const size_t kLargestReserve = size_t(256) << 10;
+const size_t kUnlimitedMainStack = size_t(8) << 20;
 
-struct StackBounds
+// The main thread's stack has no size of its own: the C library reports the
+// limit, and without one the distance to the next mapping below (terabytes).
+bool IsUnlimitedMainThreadStack()
 {
-    uintptr_t lowest = 0;  // the stack grows down toward this address
-    size_t reserve = 0;
-    bool known = false;
-};
+    if (getpid() != gettid())
+        return false;
+    rlimit limit = {};
+    return getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+}
 
-// Read once per thread: a thread's stack does not move.
-StackBounds ReadStackBounds()
+} // namespace
+
+ThreadStackBounds GetThreadStackBounds()
 {
-    StackBounds bounds;
+    ThreadStackBounds bounds;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0)
         return bounds;
@@ -29,21 +36,26 @@ StackBounds ReadStackBounds()
     size_t size = 0;
     if (pthread_attr_getstack(&attributes, &address, &size) == 0 && size != 0)
     {
-        bounds.lowest = reinterpret_cast<uintptr_t>(address);
-        bounds.reserve = std::min(kLargestReserve, size / 4);
+        const uintptr_t top = reinterpret_cast<uintptr_t>(address) + size;
+        bounds.size = IsUnlimitedMainThreadStack() ? std::min(size, kUnlimitedMainStack) : size;
+        bounds.lowest = top - bounds.size;
         bounds.known = true;
     }
     pthread_attr_destroy(&attributes);
     return bounds;
 }
 
-} // namespace
-
-bool IsThreadStackNearlyFull()
+size_t StackReserveFor(size_t stackSize)
 {
-    thread_local const StackBounds s_Bounds = ReadStackBounds();
+    return std::clamp(stackSize / 4, kSmallestReserve, kLargestReserve);
+}
+
+bool IsThreadStackNearlyFull(size_t farEndGuard)
+{
+    // A thread's stack does not move.
+    thread_local const ThreadStackBounds s_Bounds = GetThreadStackBounds();
     if (!s_Bounds.known)
         return false;
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return here < s_Bounds.lowest + s_Bounds.reserve;
+    return here < s_Bounds.lowest + farEndGuard + StackReserveFor(s_Bounds.size);
 }
