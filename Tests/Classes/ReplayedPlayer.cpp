@@ -5,6 +5,7 @@
 #include "Platform/App/RunLoop.h"
 #include "Platform/UserDefaults/UserDefaultsStore.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <chrono>
@@ -28,11 +29,14 @@ bool LoadInput(ScriptedInputSource& script, const std::string& input)
 // The analytics bridge logs each event the game sends; "LevelEnd" is a run's end.
 const char kRunEndedLog[] = "called with event: LevelEnd,";
 int s_RunsEnded = 0;
+int s_ErrorsLogged = 0;
 
-void CountRunEnds(const std::string& message, const std::string&, LogType)
+void CountRunEndsAndErrors(const std::string& message, const std::string&, LogType type)
 {
     if (message.find(kRunEndedLog) != std::string::npos)
         ++s_RunsEnded;
+    if (type == LogType_Error || type == LogType_Assert || type == LogType_Exception)
+        ++s_ErrorsLogged;
 }
 
 } // namespace
@@ -77,10 +81,11 @@ size_t ReadResidentMemoryBytes()
     return read ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings)
+bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings, int collectEvery)
 {
     s_RunsEnded = 0;
-    SetLogCallback(&CountRunEnds, false);
+    s_ErrorsLogged = 0;
+    SetLogCallback(&CountRunEndsAndErrors, false);
     const int lastFrame = player.GetScript().GetLastFrame();
     bool played = true;
     while (int(readings.residentAfterRun.size()) < runs)
@@ -91,6 +96,8 @@ bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings)
             played = false;
             break;
         }
+        if (collectEvery > 0 && frame % collectEvery == 0)
+            CollectManagedHeap();
         const auto start = std::chrono::steady_clock::now();
         if (!player.PlayFrame())
         {
@@ -104,5 +111,6 @@ bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings)
     }
     SetLogCallback(nullptr, false);
     readings.runsEnded = s_RunsEnded;
+    readings.errorsLogged = s_ErrorsLogged;
     return played;
 }

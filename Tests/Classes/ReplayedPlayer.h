@@ -59,9 +59,12 @@ struct SessionReadings
     std::vector<double> frameSeconds;
     // The runs the game ended (its "LevelEnd" analytics events).
     int runsEnded = 0;
+    // Errors, failed assertions and exceptions logged during the session.
+    int errorsLogged = 0;
 };
 
 // Plays the session until `runs` runs have ended, a run ending at each frame
 // the script takes a screenshot after. False when the player quit or the
-// script ran out first.
-bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings);
+// script ran out first. With collectEvery above 0, a full collection of the
+// managed heap runs before every collectEvery-th frame.
+bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings, int collectEvery = 0);

@@ -7,11 +7,12 @@ namespace StressScripts
     // makes about 1 GB of managed objects in all through the engine calls
     // that return new ones: strings (the copy buffer, object names, a text
     // asset's text), arrays (a mesh's vertices, GetComponents) and objects
-    // (Instantiate), each family's results dropped at once, so that the
-    // collections the allocations start run while those calls are inside the
-    // engine. It checks what each call gave and logs "stress: ..." with the
-    // megabytes and the collections, or "stress failed: ..." for each
-    // difference.
+    // (Instantiate), each result dropped at once, so that the collections the
+    // allocations start run while those calls are inside the engine. Most of
+    // the bytes go through the vertices, whose copy costs least under the
+    // sanitizers; every family starts collections of its own. It checks what
+    // each call gave and logs "stress: ..." with the megabytes and the
+    // collections, or "stress failed: ..." for each difference.
     public class AllocationStress : MonoBehaviour
     {
         // The text asset that holds this script's own source.
@@ -23,18 +24,24 @@ namespace StressScripts
         void Start()
         {
             int collectionsBefore = GC.CollectionCount(0);
-            ReadCopyBuffer(512, 150000);
-            ReadCopyBuffer(256 * 1024, 400);
-            ReadNames(32 * 1024, 2500);
-            ReadText(16000);
-            ReadVertices(10000, 1300);
-            ReadComponents(256, 90000);
-            Clone(20000);
+            Family("small copy buffers", () => ReadCopyBuffer(512, 40000));
+            Family("large copy buffers", () => ReadCopyBuffer(256 * 1024, 80));
+            Family("names", () => ReadNames(32 * 1024, 640));
+            Family("text asset texts", () => ReadText(4000));
+            Family("vertices", () => ReadVertices(10000, 6600));
+            Family("GetComponents", () => ReadComponents(256, 20000));
+            Family("Instantiate", () => Clone(10000));
             int collections = GC.CollectionCount(0) - collectionsBefore;
-            Check(collections > 0, "no collection ran");
             if (m_Failures == 0)
                 Debug.Log("stress: " + (m_Bytes >> 20) + " MB in " + collections + " collections, thread-suspend " +
                           "variable '" + Environment.GetEnvironmentVariable("MONO_THREADS_SUSPEND") + "'");
+        }
+
+        void Family(string what, Action work)
+        {
+            int collectionsBefore = GC.CollectionCount(0);
+            work();
+            Check(GC.CollectionCount(0) > collectionsBefore, "no collection ran among the " + what);
         }
 
         void ReadCopyBuffer(int length, int reads)
