@@ -7,11 +7,16 @@ namespace
 std::vector<const char*> s_RegisteredCallNames;
 }
 
+void AddInternalCall(const char* fullName, const void* function)
+{
+    mono_dangerous_add_raw_internal_call(fullName, function);
+}
+
 void RegisterInternalCallTable(const InternalCall* calls, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
     {
-        mono_add_internal_call(calls[i].fullName, calls[i].function);
+        AddInternalCall(calls[i].fullName, calls[i].function);
         s_RegisteredCallNames.push_back(calls[i].fullName);
     }
 }

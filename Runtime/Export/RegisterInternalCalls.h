@@ -18,7 +18,15 @@ struct InternalCall
 // One table entry: {KESTROM_CALL("Quaternion", "INTERNAL_CALL_Inverse", Quaternion_CUSTOM_INTERNAL_CALL_Inverse)}.
 #define KESTROM_CALL(className, member, function) {KESTROM_INTERNAL_CALL_NAME(className, member), (const void*)&function}
 
-// Adds the table's calls to the runtime's table (the runtime copies the names).
+// Adds one call to the runtime's table (the runtime copies the name). The
+// runtime calls it directly, in its managed caller's state, in which native
+// code may touch managed objects, as every internal call of the engine
+// does; a call registered the plain way gets a wrapper as a P/Invoke does,
+// which costs as much again and, under the thread-suspend policies that
+// track thread states, moves the call out of that state.
+void AddInternalCall(const char* fullName, const void* function);
+
+// Adds the table's calls to the runtime's table.
 void RegisterInternalCallTable(const InternalCall* calls, size_t count);
 template <size_t kCount>
 void RegisterInternalCallTable(const InternalCall (&calls)[kCount])

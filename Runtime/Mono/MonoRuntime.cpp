@@ -81,6 +81,8 @@ bool RuntimeTracksThreadStates()
     return tracked;
 }
 
+// The player starts the runtime before any thread of its own, so nothing
+// reads the environment while the policy is in it.
 MonoDomain* StartRootDomain()
 {
     ScopedEnvironmentValue policy(kSuspendPolicyVariable, kSuspendPolicy);

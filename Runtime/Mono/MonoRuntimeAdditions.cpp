@@ -12,6 +12,7 @@
 #include <mono/metadata/object.h>
 #include <mono/utils/mono-dl-fallback.h>
 
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
 namespace
@@ -121,10 +122,10 @@ void InstallRuntimeAdditions()
     mono_dllmap_insert(nullptr, "__Internal", nullptr, kInternalLibraryName, nullptr);
     mono_dl_fallback_register(&OpenInternalLibrary, &FindInternalSymbol, &CloseInternalLibrary, nullptr);
 
-    mono_add_internal_call("System.Environment::get_EmbeddingHostName",
-                           reinterpret_cast<const void*>(&Environment_get_EmbeddingHostName));
-    mono_add_internal_call("System.Environment::get_SocketSecurityEnabled",
-                           reinterpret_cast<const void*>(&Environment_get_SocketSecurityEnabled));
-    mono_add_internal_call("System.IO.KestromLogWriter::WriteStringToKestromLog",
-                           reinterpret_cast<const void*>(&KestromLogWriter_WriteStringToKestromLog));
+    AddInternalCall("System.Environment::get_EmbeddingHostName",
+                    reinterpret_cast<const void*>(&Environment_get_EmbeddingHostName));
+    AddInternalCall("System.Environment::get_SocketSecurityEnabled",
+                    reinterpret_cast<const void*>(&Environment_get_SocketSecurityEnabled));
+    AddInternalCall("System.IO.KestromLogWriter::WriteStringToKestromLog",
+                    reinterpret_cast<const void*>(&KestromLogWriter_WriteStringToKestromLog));
 }

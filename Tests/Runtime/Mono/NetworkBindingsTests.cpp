@@ -14,6 +14,7 @@
 
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteCall.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -66,8 +67,8 @@ protected:
         // Once the runtime runs, before the script's first call.
         static bool s_Registered = false;
         if (!s_Registered)
-            mono_add_internal_call("ScriptingTests.SyncedValue::SerializeFloat",
-                                   reinterpret_cast<const void*>(&SyncedValue_SerializeFloat));
+            AddInternalCall("ScriptingTests.SyncedValue::SerializeFloat",
+                            reinterpret_cast<const void*>(&SyncedValue_SerializeFloat));
         s_Registered = true;
     }
 

@@ -190,6 +190,35 @@ TEST_F(ScriptingConversionTest, AnAttachedThreadMakesManagedObjectsAndFindsWrapp
     EXPECT_EQ(found, ObjectToMonoObject(asset));
 }
 
+// The main thread and threads attached to the runtime make strings and
+// wrappers from native code at once (about 150 MB): the collections that
+// those allocations start on any of the threads stop the others wherever
+// they are, and every object comes out whole.
+TEST_F(ScriptingConversionTest, AttachedThreadsAndTheMainThreadAllocateTogetherThroughCollections)
+{
+    const int kStrings = 50000;
+    const std::string text(512, 't');
+    auto allocate = [&text](int& whole) {
+        for (int i = 0; i < kStrings; ++i)
+            whole += mono_string_length(CreateMonoString(text)) == int(text.size()) ? 1 : 0;
+        for (int i = 0; i < kStrings; ++i)
+            whole += InstantiateWrapperForClassID(ClassID(GameObject)) != nullptr ? 1 : 0;
+    };
+    int whole[3] = {};
+    std::thread workers[2];
+    for (int worker = 0; worker < 2; ++worker)
+        workers[worker] = std::thread([&, worker] {
+            AttachCurrentThreadToMono();
+            allocate(whole[worker]);
+            DetachCurrentThreadFromMono();
+        });
+    allocate(whole[2]);
+    for (std::thread& worker : workers)
+        worker.join();
+    for (int made : whole)
+        EXPECT_EQ(made, 2 * kStrings);
+}
+
 // Wrappers made by native code outside any internal call start collections
 // of their own, which the process survives.
 TEST_F(ScriptingConversionTest, WrappersMadeFromNativeCodeSurviveTheCollectionsTheyStart)

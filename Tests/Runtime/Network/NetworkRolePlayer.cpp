@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/ShellInputDelegate.h"
 #include "PlatformDependent/iPhonePlayer/ShellPlayerHooks.h"
 #include "Runtime/Export/ExportUtility.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Quaternion.h"
@@ -126,7 +127,7 @@ void RegisterRoleCalls()
         {"NetworkRoles.RoleNet::Finish", (const void*)&RoleNet_Finish},
     };
     for (const auto& call : kCalls)
-        mono_add_internal_call(call.name, call.function);
+        AddInternalCall(call.name, call.function);
 }
 
 int PrintUsage()
