@@ -413,8 +413,10 @@ TEST_F(MeshFileTest, DamagedMeshesAreClearedOrLoseTheirSkinWhenTheyWake)
         size_t vertexCountAfter;
     };
     const Case cases[] = {
-        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,5,0], "m_SubMeshes": [{"indexCount": 3}])", "an index refers past the vertices", 0},
-        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0], "m_SubMeshes": [{"indexCount": 6}])", "do not tile the index buffer", 0},
+        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,5,0], "m_SubMeshes": [{"indexCount": 3, "triangleCount": 1, "vertexCount": 6}])",
+         "an index refers past the vertices", 0},
+        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0], "m_SubMeshes": [{"indexCount": 6, "triangleCount": 2, "vertexCount": 3}])",
+         "do not tile the index buffer", 0},
         {vertices + R"(, "m_Normals": [{"x":0,"y":0,"z":1}])", "a vertex channel's length differs", 0},
         {vertices + R"(, "m_CollisionTriangles": [0, 1, 7], "m_CollisionVertexCount": 3)", "collision index refers past", 0},
         {vertices + R"(, "m_BindPose": [{}, {}], "m_Skin": [{"boneIndex[0]": 40}, {}, {}])", "has bone index 40 but 2 bind poses", 3},
@@ -447,6 +449,37 @@ TEST_F(MeshFileTest, DamagedMeshesAreClearedOrLoseTheirSkinWhenTheyWake)
 }
 
 // Only loaded meshes carry 32-bit indices; every reader honours their width.
+// A submesh given by its indices alone gets the fields the player checks
+// from them; one whose indices cannot give them is refused, the mesh named.
+TEST_F(MeshFileTest, SubMeshesWithoutTheirDerivedFieldsGetThemOrAreRefused)
+{
+    const std::string vertices = R"("m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0},{"x":0,"y":1,"z":0}, )"
+                                 R"({"x":1,"y":1,"z":0}])";
+    LogCapture log;
+    Mesh* mesh = BuildAndLoad(vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0, 3,0,2,0,1,0], )"
+                                         R"("m_SubMeshes": [{"indexCount": 3}, {"firstByte": 6, "indexCount": 3}])",
+                              0);
+    ASSERT_NE(mesh, nullptr) << (m_Errors.empty() ? "" : m_Errors[0]);
+    EXPECT_EQ(log.Size(), 0u) << log.Entries()[0].message;
+    ASSERT_EQ(mesh->GetIndexCount(), 6u);
+    const SubMesh& second = mesh->GetSubMeshes()[1];
+    EXPECT_EQ(second.triangleCount, 1u);
+    EXPECT_EQ(second.firstVertex, 1u);
+    EXPECT_EQ(second.vertexCount, 3u);
+    EXPECT_EQ(second.localAABB.GetCenter(), Vector3f(0.5f, 0.5f, 0));
+
+    for (const char* refused : {R"("m_IndexBuffer": [0,0,1,0,2,0], "m_SubMeshes": [{"indexCount": 6}])",
+                                R"("m_IndexBuffer": [0,0,1,0,7,0], "m_SubMeshes": [{"indexCount": 3}])"})
+    {
+        m_Errors.clear();
+        EXPECT_EQ(BuildAndLoad(vertices + ", " + refused, 1), nullptr) << refused;
+        ASSERT_FALSE(m_Errors.empty()) << refused;
+        EXPECT_NE(m_Errors[0].find("object \"Bad\" (Mesh): submesh 0 gives no triangle count or vertex range"),
+                  std::string::npos)
+            << m_Errors[0];
+    }
+}
+
 TEST_F(MeshFileTest, ThirtyTwoBitIndicesAreReadAtTheirWidth)
 {
     const std::string fields =
