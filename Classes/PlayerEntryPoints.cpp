@@ -131,8 +131,15 @@ bool InitializePlayer(const std::string& bundlePath)
 
     // The runtime ends the process inside itself on an assembly whose
     // structure does not hold: the bundle's are checked before it starts.
-    if (!IsDirectoryCreated(managedFolder) || !CheckAssembliesInFolder(managedFolder) ||
-        !InitializeMono({managedFolder}, managedFolder))
+    if (!IsDirectoryCreated(managedFolder))
+    {
+        // Say what is missing before the step that cannot start without it.
+        const bool hasData = IsDirectoryCreated(dataFolder);
+        PrintfConsoleAlways("   no %s folder in '%s'\n", hasData ? "Managed" : "Data",
+                            (hasData ? dataFolder : bundlePath).c_str());
+        return Fail("   mono intialization failed\n");
+    }
+    if (!CheckAssembliesInFolder(managedFolder) || !InitializeMono({managedFolder}, managedFolder))
         return Fail("   mono intialization failed\n");
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
         return Fail("   engine intialization failed\n");

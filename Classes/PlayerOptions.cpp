@@ -23,7 +23,7 @@ bool ParseFrameCount(const char* text, int& frames)
 const char* GetPlayerUsage()
 {
     return "usage: kestrom-player [--bundle DIR] [--frames N] [--screenshot FILE.png] [--headless]\n"
-           "                      [--input FILE] [--user-defaults DIR]\n";
+           "                      [--input FILE] [--user-defaults DIR] [--help]\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
@@ -31,9 +31,12 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
     for (int i = 1; i < argc; ++i)
     {
         const char* option = argv[i];
-        if (std::strcmp(option, "--headless") == 0)
+        bool* flag = std::strcmp(option, "--headless") == 0 ? &options.headless
+                     : std::strcmp(option, "--help") == 0   ? &options.help
+                                                            : nullptr;
+        if (flag != nullptr)
         {
-            options.headless = true;
+            *flag = true;
             continue;
         }
         std::string* text = nullptr;

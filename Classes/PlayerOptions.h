@@ -6,6 +6,7 @@
 //   --headless           no window: a pbuffer and frames back to back
 //   --input FILE         recorded input, one JSON event per line
 //   --user-defaults DIR  where the player preferences are kept
+//   --help               print the usage and play nothing
 
 #include <string>
 
@@ -17,6 +18,7 @@ struct PlayerOptions
     bool headless = false;
     std::string input;
     std::string userDefaults;
+    bool help = false;
 };
 
 // False, with the reason in error, for an unknown option, a missing or bad

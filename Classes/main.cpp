@@ -167,6 +167,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestrom-player: %s\n%s", error.c_str(), GetPlayerUsage());
         return 2;
     }
+    if (options.help)
+    {
+        std::fputs(GetPlayerUsage(), stdout);
+        return 0;
+    }
     if (options.bundle.empty())
         options.bundle = KESTROM_DEFAULT_BUNDLE_DIR;
     // Paths on the command line are the caller's, relative to where it runs;

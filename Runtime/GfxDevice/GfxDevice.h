@@ -145,6 +145,9 @@ public:
     // levels larger than the device allows, are not uploaded.
     void UploadTexture2D(int textureName, int dimension, const uint8_t* data, int width, int height, int format,
                          int mipCount, bool unused, int skipLevels);
+    // Whether UploadTexture2D hands levels of a compressed format to the GL as
+    // they are, rather than decoding them in software first.
+    bool UploadsCompressed(int format) const;
     // A rectangle of one level of an uncompressed format.
     void UploadTextureSubData2D(int textureName, const uint8_t* data, int mipLevel, int x, int y, int width,
                                 int height, int format);

@@ -66,6 +66,26 @@ void JPEGOutputMessage(j_common_ptr decompressor)
     SetMessage(errors->message, text);
 }
 
+// A header's size is a claim: the picture is made only when the file's bytes
+// can hold its data at the codec's best compression, so a few bytes cannot
+// size a picture of hundreds of megabytes.
+// Deflate expands at most 1032 times.
+constexpr uint64_t kDeflateMostExpansion = 1032;
+// Baseline JPEG codes an 8x8 block of one component in 2 bits at least (a DC
+// difference and an end of block).
+constexpr uint64_t kJPEGLeastBitsPerBlock = 2;
+
+bool PNGDataFits(uint64_t height, uint64_t storedRowBytes, size_t fileBytes)
+{
+    return height * (storedRowBytes + 1) <= uint64_t(fileBytes) * kDeflateMostExpansion;
+}
+
+bool JPEGDataFits(uint64_t width, uint64_t height, size_t fileBytes)
+{
+    const uint64_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
+    return blocks * kJPEGLeastBitsPerBlock <= uint64_t(fileBytes) * 8;
+}
+
 // ---- PNG -----------------------------------------------------------------------------------
 
 struct PNGMemoryReader
@@ -215,6 +235,12 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
+    if (!JPEGDataFits(decompressor.image_width, decompressor.image_height, size))
+    {
+        SetMessage(message, "JPEG picture is larger than its bytes can hold");
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
     jpeg_start_decompress(&decompressor);
     const int width = int(decompressor.output_width);
     const int height = int(decompressor.output_height);
@@ -278,6 +304,12 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
     png_read_info(png, info);
     const int width = int(png_get_image_width(png, info));
     const int height = int(png_get_image_height(png, info));
+    if (!PNGDataFits(uint64_t(height), png_get_rowbytes(png, info), size))
+    {
+        SetMessage(message, "PNG picture is larger than its bytes can hold");
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     RequestARGB32Rows(png, info);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);

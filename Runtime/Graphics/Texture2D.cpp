@@ -452,7 +452,7 @@ bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
     images.scaled.reset(new uint8_t[size_t(scaledTotal)]);
     images.padded.reset(new uint8_t[size_t(paddedTotal)]);
 
-    bool warnedUndecodable = false;
+    images.undecodable = false;
     for (int image = 0; image < m_ImageCount; ++image)
     {
         for (int level = 0; level < levels; ++level)
@@ -471,11 +471,11 @@ bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
                 // the colour the device gives undecodable data, never
                 // whatever the heap held.
                 scaled.ClearImage(ColorRGBA32(255, 0, 255, 255));
-                if (!warnedUndecodable)
+                if (!images.undecodable)
                     WarningString(FormatString("Texture '%s' of format %d cannot be decoded here to scale it; its "
                                                "scaled copy shows magenta",
                                                GetName(), m_TextureFormat));
-                warnedUndecodable = true;
+                images.undecodable = true;
             }
             if (compressed)
                 CopyPaddedCompressedLevel(paddedLevel, width, height, image);
@@ -531,7 +531,13 @@ void Texture2D::UploadTexture(bool dontReuseTextures)
 
         const bool anew = dontReuseTextures || !m_UnscaledUploaded;
         m_UnscaledUploaded = true;
-        UploadImages(GetUnscaledTextureID(), images.padded.get(), m_GLWidth, m_GLHeight, m_TextureFormat, anew);
+        // Data that could not be decoded for the scaled copy cannot be for
+        // the padded one either, unless the GL takes it as it is: the padded
+        // texture shows the same magenta, and the fault is told once.
+        if (images.undecodable && !g_GfxDevice->UploadsCompressed(m_TextureFormat))
+            UploadImages(GetUnscaledTextureID(), images.scaled.get(), m_GLWidth, m_GLHeight, images.scaledFormat, anew);
+        else
+            UploadImages(GetUnscaledTextureID(), images.padded.get(), m_GLWidth, m_GLHeight, m_TextureFormat, anew);
         m_TextureSettings.Apply(GetUnscaledTextureID(), GetDimension(), m_MipMap);
     }
 

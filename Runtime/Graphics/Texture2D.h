@@ -42,6 +42,8 @@ struct TextureUploadImages
     std::unique_ptr<uint8_t[]> scaled;
     std::unique_ptr<uint8_t[]> padded;
     int scaledFormat = 0;
+    // The source could not be decoded: the scaled copy is magenta (told once).
+    bool undecodable = false;
 };
 
 // The largest side a texture may have.

@@ -111,6 +111,7 @@ PersistentManager::~PersistentManager()
 void PersistentManager::AddFileIndex()
 {
     m_Streams.emplace_back();
+    m_UnreadableStreams.push_back(false);
     m_GlobalToLocal.emplace_back();
     m_LocalToGlobal.emplace_back();
 }
@@ -158,6 +159,10 @@ SerializedFile* PersistentManager::OpenStream(int fileIndex)
         return nullptr;
     if (m_Streams[fileIndex])
         return m_Streams[fileIndex].get();
+    // A file found damaged stays refused without being read and reported
+    // again at every lookup that reaches it.
+    if (m_UnreadableStreams[fileIndex])
+        return nullptr;
 
     std::string path = PathIDToPathName(fileIndex);
     if (path.empty())
@@ -182,6 +187,7 @@ SerializedFile* PersistentManager::OpenStream(int fileIndex)
         ErrorString(FormatString("The serialized file \"%s\" could not be read: it is damaged or truncated.",
                                  path.c_str()));
         m_Streams[fileIndex].reset();
+        m_UnreadableStreams[fileIndex] = true;
         return nullptr;
     }
     RegisterNameSpace(fileIndex);
@@ -214,6 +220,7 @@ void PersistentManager::RegisterNameSpace(int fileIndex)
 void PersistentManager::CloseStream(int fileIndex)
 {
     m_Streams[fileIndex].reset();
+    m_UnreadableStreams[fileIndex] = false;
     m_GlobalToLocal[fileIndex].clear();
     m_LocalToGlobal[fileIndex].clear();
 }
@@ -729,6 +736,10 @@ void PersistentManager::SetPathRemap(const std::string& path, const std::string&
     std::vector<std::pair<std::string, std::string>>::iterator found =
         std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, PathRemapLess);
     bool exists = found != m_PathRemap.end() && StrICmp(found->first.c_str(), path.c_str()) == 0;
+    // A file refused as damaged is tried again where the path now leads.
+    const int fileIndex = InsertPathName(path, false);
+    if (fileIndex != -1)
+        m_UnreadableStreams[fileIndex] = false;
     if (replacement.empty())
     {
         if (exists)

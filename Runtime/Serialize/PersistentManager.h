@@ -196,6 +196,9 @@ private:
     Object* IntegrateQueuedObjectNow(SInt32 instanceID);
 
     std::vector<std::unique_ptr<SerializedFile>> m_Streams;
+    // Per file index: its file was found damaged (reported once) until it is
+    // closed or its path is remapped.
+    std::vector<bool> m_UnreadableStreams;
     std::vector<IndexTable> m_GlobalToLocal;
     std::vector<IndexTable> m_LocalToGlobal;
     std::unique_ptr<Remapper> m_Remapper;

@@ -39,6 +39,11 @@ TEST(PlayerOptions, EveryOptionIsRead)
     ASSERT_TRUE(Parse({}, defaults, error));
     EXPECT_EQ(-1, defaults.frames);
     EXPECT_FALSE(defaults.headless);
+    EXPECT_FALSE(defaults.help);
+
+    PlayerOptions help;
+    ASSERT_TRUE(Parse({"--frames", "2", "--help"}, help, error)) << error;
+    EXPECT_TRUE(help.help);
 }
 
 TEST(PlayerOptions, BadOptionsAreRefusedWithAReason)

@@ -9,8 +9,9 @@
 #                 ambient, and its face turned away ambient only; a row
 #                 of batched sprites and a state sprite; the GUI layer's
 #                 caption and panel over them.
-#   no-bundle, no-managed, no-maindata, truncated-maindata, no-gl:
-#                 status 1 with the failing step's line.
+#   no-bundle, no-data, no-managed, no-maindata, truncated-maindata, no-gl:
+#                 status 1 with the failing step's line (and, without Data
+#                 or Managed, the line naming the missing folder first).
 #   input         recorded life-cycle events reach the delegate in order.
 #   touch-pad     a recorded touch pressed and dragged on the demo's touch
 #                 pad (a sprite control): the UI input manager delivers it and
@@ -22,8 +23,9 @@
 #                 every name lies past it: status 1, the file named, before
 #                 the runtime reads it.
 #   damaged-shared-assets, no-shared-assets: the first level's shared assets
-#                 truncated or removed: status 0, the file named.
+#                 truncated or removed: status 0, the file named (once).
 #   bad-option    status 2 with the usage.
+#   help          --help: status 0 with the usage, nothing played.
 #   input-refused a script whose screenshot has no --screenshot folder:
 #                 status 2 with its line, before the player starts.
 #   input-shots   a script's config and screenshots: its screenshots in the
@@ -146,9 +148,12 @@ elseif(CASE STREQUAL "services-bad")
     set(expected_output "Start kestrom from costum hook!.*PlatformServices\\.json is not valid \\([^\n]*\\); the services keep their defaults\\.")
 elseif(CASE STREQUAL "no-bundle")
     set(expected_output "   no bundle at '")
+elseif(CASE STREQUAL "no-data")
+    file(REMOVE_RECURSE "${bundle}/Data")
+    set(expected_output "   no Data folder in '[^']*/Bundle'\n   mono intialization failed")
 elseif(CASE STREQUAL "no-managed")
     file(REMOVE_RECURSE "${bundle}/Data/Managed")
-    set(expected_output "   mono intialization failed")
+    set(expected_output "   no Managed folder in '[^']*/Bundle/Data'\n   mono intialization failed")
 elseif(CASE STREQUAL "no-maindata")
     file(REMOVE "${bundle}/Data/mainData")
     set(expected_output "No mainData file was found, quitting player!.*   engine intialization failed")
@@ -182,6 +187,10 @@ elseif(CASE STREQUAL "bad-option")
     set(arguments --frames)
     set(expected_status 2)
     set(expected_output "usage: kestrom-player")
+elseif(CASE STREQUAL "help")
+    set(arguments --help --bundle "${bundle}")
+    set(expected_status 0)
+    set(expected_output "^usage: kestrom-player [^\n]*\n[^\n]*--help\\]\n$")
 else()
     message(FATAL_ERROR "unknown case ${CASE}")
 endif()
@@ -197,6 +206,14 @@ if(NOT "${output}${errors}" MATCHES "${expected_output}")
     message(FATAL_ERROR "${CASE}: the output does not match '${expected_output}':\n${output}\n${errors}")
 endif()
 
+if(CASE STREQUAL "damaged-shared-assets")
+    # Said once for the file, not at every lookup that reaches it.
+    string(REGEX MATCHALL "could not be read" reports "${output}${errors}")
+    list(LENGTH reports report_count)
+    if(NOT report_count EQUAL 1)
+        message(FATAL_ERROR "the damaged file was reported ${report_count} times:\n${output}\n${errors}")
+    endif()
+endif()
 if(CASE STREQUAL "relative-paths" AND NOT EXISTS "${WORK}/last-frame.png")
     message(FATAL_ERROR "no screenshot in the folder the player ran in")
 endif()

@@ -9,6 +9,8 @@
 // and seeded mutations is a ctest test; see FuzzReplay.h.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -100,6 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Mesh* mesh = NewMesh();
     // Read as from a file, where the compressed form lives.
     ReadObjectFromVector(*mesh, std::vector<UInt8>(data, data + size), kReadWriteFromSerializedFile);
+    // What a read makes is bounded by the bytes read or by what a mesh can
+    // hold (its vertex, index and bone limits: about 14 MB with every
+    // channel), never by a count the input announces.
+    if (mesh->GetRuntimeMemorySize() > size + (32u << 20))
+    {
+        std::fprintf(stderr, "A mesh of %zu stored bytes claimed %zu bytes\n", size, mesh->GetRuntimeMemorySize());
+        std::abort();
+    }
     mesh->SetMeshUsageFlags(mesh->GetMeshUsageFlags() | kMeshUsageCookConvex | kMeshUsageCookTriangles);
     mesh->AwakeFromLoadThreaded();
     mesh->AwakeFromLoad(kAwakeFromThreadedLoad);

@@ -1,13 +1,44 @@
 #pragma once
 // The seeds of the mesh fuzz targets: a skinned mesh with every channel, a
-// list and a strip submesh, stored plainly and at each compression level.
-// The mesh classes must be registered.
+// list and a strip submesh, stored plainly and at each compression level,
+// and compressed with records whose vectors of 0-bit values claim counts no
+// stored byte stands behind. The mesh classes must be registered.
 
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Fuzz/FuzzReplay.h"
+#include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 
+#include <algorithm>
 #include <vector>
+
+// The mesh's compressed stream with its record replaced by the damaged one.
+inline FuzzInput WithDamagedRecord(Mesh& mesh, UInt8 level, void (*damage)(CompressedMesh&))
+{
+    mesh.SetMeshCompression(level);
+    std::vector<UInt8> stream;
+    WriteObjectToVector(mesh, stream, kReadWriteFromSerializedFile);
+    CompressedMesh record;
+    record.Compress(mesh, level);
+    const std::vector<UInt8> stored = WriteToBytes(record, kReadWriteFromSerializedFile);
+    damage(record);
+    const std::vector<UInt8> damaged = WriteToBytes(record, kReadWriteFromSerializedFile);
+    std::vector<UInt8>::iterator at = std::search(stream.begin(), stream.end(), stored.begin(), stored.end());
+    if (at == stream.end())
+        return stream;
+    at = stream.erase(at, at + std::ptrdiff_t(stored.size()));
+    stream.insert(at, damaged.begin(), damaged.end());
+    return stream;
+}
+
+template <class Vector>
+void ClaimItemsWithoutBytes(Vector& vector, UInt32 count)
+{
+    vector.m_NumItems = count;
+    vector.m_BitSize = 0;
+    vector.m_Data.clear();
+}
 
 inline std::vector<FuzzInput> MakeStoredMeshSeeds()
 {
@@ -50,6 +81,22 @@ inline std::vector<FuzzInput> MakeStoredMeshSeeds()
         WriteObjectToVector(*mesh, bytes, kReadWriteFromSerializedFile);
         seeds.push_back(bytes);
     }
+    // Every vector but the positions claims 2^24 values of 0 bits; then each
+    // at the largest count the mesh can hold.
+    seeds.push_back(WithDamagedRecord(*mesh, 1, [](CompressedMesh& record) {
+        for (PackedFloatVector* vector : {&record.m_UV, &record.m_BindPoses, &record.m_Normals, &record.m_Tangents})
+            ClaimItemsWithoutBytes(*vector, 1u << 24);
+        for (PackedIntVector* vector : {&record.m_NormalSigns, &record.m_TangentSigns, &record.m_Weights,
+                                        &record.m_BoneIndices, &record.m_Triangles})
+            ClaimItemsWithoutBytes(*vector, 1u << 24);
+    }));
+    seeds.push_back(WithDamagedRecord(*mesh, 1, [](CompressedMesh& record) {
+        ClaimItemsWithoutBytes(record.m_BindPoses, 16 * 4);
+        ClaimItemsWithoutBytes(record.m_NormalSigns, 8);
+        ClaimItemsWithoutBytes(record.m_TangentSigns, 16);
+        ClaimItemsWithoutBytes(record.m_BoneIndices, 32);
+        ClaimItemsWithoutBytes(record.m_Triangles, 11);
+    }));
     DestroySingleObject(mesh);
     return seeds;
 }

@@ -466,6 +466,13 @@ void DataBuilder::FillObject(const Source& source, SourceObject& object)
         Report(source, "object \"" + object.name + "\": " + problem);
     if (object.build != nullptr)
         ApplyBuildForm(source, object, *made);
+    if (DataToolFieldsCompletion* complete = FindDataToolFieldsCompletion(object.classID))
+    {
+        std::vector<std::string> problems;
+        complete(*made, problems);
+        for (const std::string& found : problems)
+            Report(source, "object \"" + object.name + "\" (" + object.className + "): " + found);
+    }
 }
 
 void DataBuilder::ApplyBuildForm(const Source& source, const SourceObject& object, Object& made)

@@ -12,10 +12,19 @@
 namespace
 {
 
-std::map<int, DataToolBuildForm*>& BuildForms()
+// One table per kind of per-class function.
+template <class Function>
+std::map<int, Function*>& ClassFunctions()
 {
-    static std::map<int, DataToolBuildForm*> s_BuildForms;
-    return s_BuildForms;
+    static std::map<int, Function*> s_Functions;
+    return s_Functions;
+}
+
+template <class Function>
+Function* FindClassFunction(int classID)
+{
+    auto found = ClassFunctions<Function>().find(classID);
+    return found != ClassFunctions<Function>().end() ? found->second : nullptr;
 }
 
 } // namespace
@@ -28,6 +37,7 @@ void BindDataToolClasses()
     RegisterDataToolBuildForm(ClassID(Font), &ApplyFontBuildForm);
     RegisterDataToolBuildForm(ClassID(Texture2D), &ApplyTextureBuildForm);
     RegisterDataToolBuildForm(ClassID(TextAsset), &ApplyBitmapFontBuildForm);
+    RegisterDataToolFieldsCompletion(ClassID(Mesh), &CompleteMeshFields);
 }
 
 void RegisterDataToolClasses()
@@ -39,11 +49,20 @@ void RegisterDataToolClasses()
 
 void RegisterDataToolBuildForm(int classID, DataToolBuildForm* apply)
 {
-    BuildForms()[classID] = apply;
+    ClassFunctions<DataToolBuildForm>()[classID] = apply;
 }
 
 DataToolBuildForm* FindDataToolBuildForm(int classID)
 {
-    auto found = BuildForms().find(classID);
-    return found != BuildForms().end() ? found->second : nullptr;
+    return FindClassFunction<DataToolBuildForm>(classID);
+}
+
+void RegisterDataToolFieldsCompletion(int classID, DataToolFieldsCompletion* complete)
+{
+    ClassFunctions<DataToolFieldsCompletion>()[classID] = complete;
+}
+
+DataToolFieldsCompletion* FindDataToolFieldsCompletion(int classID)
+{
+    return FindClassFunction<DataToolFieldsCompletion>(classID);
 }

@@ -26,8 +26,19 @@ void RegisterDataToolBuildForm(int classID, DataToolBuildForm* apply);
 // Null when the class has none.
 DataToolBuildForm* FindDataToolBuildForm(int classID);
 
+// What a class derives from fields a source gives directly, run after them
+// (and after the build form): whatever cannot be derived goes to problems.
+typedef void DataToolFieldsCompletion(Object& object, std::vector<std::string>& problems);
+void RegisterDataToolFieldsCompletion(int classID, DataToolFieldsCompletion* complete);
+// Null when the class has none.
+DataToolFieldsCompletion* FindDataToolFieldsCompletion(int classID);
+
 // The mesh's build form (MeshBuildForm.cpp).
 void ApplyMeshBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);
+// A submesh record given without its derived fields (triangle count, vertex
+// range, box) gets them from its indices, as the mesh's edits make them
+// (MeshBuildForm.cpp).
+void CompleteMeshFields(Object& object, std::vector<std::string>& problems);
 // The font's build form (FontBuildForm.cpp): a rect font rasterised from a face.
 void ApplyFontBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<std::string>& problems);
 // The text asset's build form (BitmapFontBuildForm.cpp): a bitmap font

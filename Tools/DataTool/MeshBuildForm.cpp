@@ -19,9 +19,16 @@
 // geometry: geometry given among the fields as well is cleared first (bind
 // poses, names, "m_MeshCompression" and "m_MeshUsageFlags" stay). The stored
 // form is chosen by "m_MeshCompression" when the file is written.
+//
+// Submeshes given among the fields ("m_SubMeshes" with "m_IndexBuffer")
+// need only "firstByte", "indexCount" and "isTriStrip": a record with
+// indices but no triangle count or vertex range gets them, and its box, from
+// its indices through the same edit; one whose indices cannot give them is
+// refused.
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataTool/DataToolClasses.h"
 #include "Tools/DataTool/MeshShapes.h"
 
@@ -131,4 +138,49 @@ void ApplyMeshBuildForm(Object& object, JSONReadTransfer& transfer, std::vector<
     if (build.recalculateNormals)
         mesh.RecalculateNormals();
     mesh.RecalculateBounds();
+}
+
+namespace
+{
+
+// A record with indices but none of the fields made from them.
+bool LacksDerivedFields(const SubMesh& submesh)
+{
+    return submesh.indexCount != 0 && submesh.triangleCount == 0 && submesh.firstVertex == 0 &&
+           submesh.vertexCount == 0;
+}
+
+} // namespace
+
+void CompleteMeshFields(Object& object, std::vector<std::string>& problems)
+{
+    // Test programs may bind a double of their own to the mesh's class.
+    Mesh* made = dynamic_cast<Mesh*>(&object);
+    if (made == nullptr)
+        return;
+    Mesh& mesh = *made;
+    const uint64_t elementSize = mesh.GetIndexElementSize();
+    for (size_t i = 0; i < mesh.GetSubMeshCount(); ++i)
+    {
+        const SubMesh submesh = mesh.GetSubMeshes()[i];
+        if (!LacksDerivedFields(submesh))
+            continue;
+        const uint64_t end = uint64_t(submesh.firstByte) + submesh.indexCount * elementSize;
+        if (submesh.firstByte % elementSize != 0 || end > mesh.GetIndexBuffer().size())
+        {
+            problems.push_back(FormatString("submesh %zu gives no triangle count or vertex range, and its %u indices "
+                                            "from byte %u lie past the %zu bytes of \"m_IndexBuffer\"",
+                                            i, unsigned(submesh.indexCount), unsigned(submesh.firstByte),
+                                            mesh.GetIndexBuffer().size()));
+            continue;
+        }
+        // Set again through the edit that derives the rest from them.
+        std::vector<UInt32> indices(submesh.indexCount);
+        for (UInt32 k = 0; k < submesh.indexCount; ++k)
+            indices[k] = mesh.Uses16BitIndices() ? mesh.GetSubMeshBuffer16(i)[k] : mesh.GetSubMeshBuffer32(i)[k];
+        if (!mesh.SetIndicesComplex(indices.data(), indices.size(), i, submesh.isTriStrip ? kMeshIndicesStrip : 0))
+            problems.push_back(FormatString("submesh %zu gives no triangle count or vertex range, and the mesh "
+                                            "refused its indices (its error is in the log)",
+                                            i));
+    }
 }

@@ -410,7 +410,8 @@ void CompressedMesh::Decompress(Mesh& mesh) const
     size_t vertexCount = m_Vertices.m_NumItems / 3;
     if (!m_Vertices.IsConsistent() || vertexCount > kMeshMaxVertexCount)
     {
-        LogDroppedChannel("positions", "do not match their stored size");
+        LogDroppedChannel("positions", vertexCount > kMeshMaxVertexCount ? "are more than a mesh's 65535 vertices"
+                                                                         : "do not match their stored size");
         mesh.m_Vertices.clear();
         vertexCount = 0;
     }
@@ -423,32 +424,41 @@ void CompressedMesh::Decompress(Mesh& mesh) const
     }
 
     DecompressUV(mesh, vertexCount);
-    if (m_BindPoses.m_NumItems != 0 && !m_BindPoses.IsConsistent())
-    {
-        LogDroppedChannel("bind poses", "do not match their stored size");
-    }
-    else if (m_BindPoses.m_NumItems != 0)
-    {
-        const size_t count = m_BindPoses.m_NumItems / 16;
-        mesh.m_BindPose.resize_initialized(count, Matrix4x4f::identity);
-        if (count != 0 && !m_BindPoses.UnpackFloats(mesh.m_BindPose[0].GetPtr(), 0, long(count * 16)))
-        {
-            LogDroppedChannel("bind poses", "do not match their stored size");
-            mesh.m_BindPose.clear();
-        }
-    }
+    DecompressBindPoses(mesh);
     DecompressNormals(mesh, vertexCount);
     DecompressTangents(mesh, vertexCount);
     DecompressSkin(mesh, vertexCount);
 }
 
+namespace
+{
+
+// The indices the mesh's submeshes (read before the record) draw: where the
+// furthest one ends, in index elements.
+uint64_t SubMeshIndexExtent(const Mesh& mesh)
+{
+    const uint64_t elementSize = mesh.GetIndexElementSize();
+    uint64_t extent = 0;
+    for (const SubMesh& submesh : mesh.GetSubMeshes())
+        extent = std::max(extent, submesh.firstByte / elementSize + uint64_t(submesh.indexCount));
+    return extent;
+}
+
+} // namespace
+
 void CompressedMesh::DecompressIndices(Mesh& mesh) const
 {
     const size_t count = m_Triangles.m_NumItems;
     const bool sixteenBit = mesh.m_Use16BitIndices != 0;
-    if (!m_Triangles.IsConsistent())
+    // A vector of 0-bit values stores no bytes for any count: the count must
+    // be one the mesh can hold before it sizes the buffer.
+    const char* problem = !m_Triangles.IsConsistent()           ? "do not match their stored size"
+                          : count > SubMeshIndexExtent(mesh)     ? "outnumber the indices its submeshes draw"
+                          : count > kMeshMaxIndexCount           ? "are more than a mesh takes"
+                                                                 : nullptr;
+    if (problem != nullptr)
     {
-        LogDroppedChannel("indices", "do not match their stored size");
+        LogDroppedChannel("indices", problem);
         mesh.m_IndexBuffer.clear();
         return;
     }
@@ -459,6 +469,25 @@ void CompressedMesh::DecompressIndices(Mesh& mesh) const
         m_Triangles.UnpackInts(reinterpret_cast<UInt16*>(mesh.m_IndexBuffer.data()));
     else
         m_Triangles.UnpackInts(reinterpret_cast<UInt32*>(mesh.m_IndexBuffer.data()));
+}
+
+void CompressedMesh::DecompressBindPoses(Mesh& mesh) const
+{
+    if (m_BindPoses.m_NumItems == 0)
+        return;
+    const size_t count = m_BindPoses.m_NumItems / 16;
+    if (count > kMeshMaxBoneCount || !m_BindPoses.IsConsistent())
+    {
+        LogDroppedChannel("bind poses", count > kMeshMaxBoneCount ? "are more than a mesh's 65535 bones"
+                                                                  : "do not match their stored size");
+        return;
+    }
+    mesh.m_BindPose.resize_initialized(count, Matrix4x4f::identity);
+    if (count != 0 && !m_BindPoses.UnpackFloats(mesh.m_BindPose[0].GetPtr(), 0, long(count * 16)))
+    {
+        LogDroppedChannel("bind poses", "do not match their stored size");
+        mesh.m_BindPose.clear();
+    }
 }
 
 void CompressedMesh::DecompressUV(Mesh& mesh, size_t vertexCount) const
@@ -517,9 +546,10 @@ bool UnpackPlanarChannel(const PackedFloatVector& planar, const PackedIntVector&
                          std::vector<UInt32>& outSigns)
 {
     const size_t count = planar.m_NumItems / 2;
-    if (count > vertexCount || signs.m_NumItems < count * signsPerVector)
+    if (count > vertexCount || signs.m_NumItems < count * signsPerVector ||
+        signs.m_NumItems > vertexCount * signsPerVector)
     {
-        LogDroppedChannel(channel, "outnumber the vertices or their signs");
+        LogDroppedChannel(channel, "outnumber the vertices or their signs, or their signs the vertices");
         return false;
     }
     if (!planar.IsConsistent() || !signs.IsConsistent())
@@ -581,6 +611,14 @@ void CompressedMesh::DecompressSkin(Mesh& mesh, size_t vertexCount) const
 {
     if (m_Weights.m_NumItems == 0)
         return;
+    // A vertex stores one to three weights and as many bone indices, or one
+    // more: counts past that are damage, found before they size anything.
+    if (uint64_t(m_Weights.m_NumItems) > uint64_t(vertexCount) * 3 ||
+        uint64_t(m_BoneIndices.m_NumItems) > uint64_t(vertexCount) * 4)
+    {
+        LogDroppedChannel("bone weights", "outnumber the vertices");
+        return;
+    }
     if (!m_Weights.IsConsistent() || !m_BoneIndices.IsConsistent())
     {
         LogDroppedChannel("bone weights", "do not match their stored size");
@@ -727,13 +765,20 @@ bool CompressedAnimationCurve::DecompressQuatCurve(QuaternionCurve& curve) const
         ErrorString("Compressed rotation curve \"" + m_Path + "\" is damaged: its sizes do not match its data.");
         return false;
     }
+    // The values take 32 stored bits each, so their count bounds the times
+    // and slopes, whose 0-bit forms store nothing; checked before sizing.
+    const bool slopesValid = uint64_t(m_Slopes.m_NumItems) == uint64_t(count) * 4 ||
+                             uint64_t(m_Slopes.m_NumItems) == uint64_t(count) * 8;
+    if (m_Values.m_NumItems != count || !slopesValid)
+    {
+        ErrorString("Compressed rotation curve \"" + m_Path + "\" is damaged: its keys, values and slopes disagree.");
+        return false;
+    }
     std::vector<UInt32> differences(count);
-    std::vector<Quaternionf> values(m_Values.m_NumItems);
+    std::vector<Quaternionf> values(count);
     std::vector<float> slopes(m_Slopes.m_NumItems);
-    const bool slopesValid = m_Slopes.m_NumItems == count * 4 || m_Slopes.m_NumItems == count * 8;
-    curve.keys.clear();
-    if (m_Values.m_NumItems != count || !slopesValid || !m_Times.UnpackInts(differences.data()) ||
-        !m_Values.UnpackQuats(values.data()) || !m_Slopes.UnpackFloats(slopes.data(), 0, -1))
+    if (!m_Times.UnpackInts(differences.data()) || !m_Values.UnpackQuats(values.data()) ||
+        !m_Slopes.UnpackFloats(slopes.data(), 0, -1))
     {
         ErrorString("Compressed rotation curve \"" + m_Path + "\" is damaged: its keys, values and slopes disagree.");
         return false;

@@ -10,8 +10,12 @@
 //
 // Counts in a stored record are untrusted: unpacking checks that the bit
 // size is at most 32 and that the data holds every item, and Decompress
-// checks each channel's count against the vertex count, so a damaged record
-// drops the channel with an error instead of reading past an array.
+// checks each channel's count against what the mesh can hold before it sizes
+// anything (a vector of 0-bit values, a legal form of constant data, stores
+// no bytes whatever its count): per-vertex channels against the vertex count
+// (at most 65535), indices against the submeshes' and kMeshMaxIndexCount,
+// bind poses against kMeshMaxBoneCount. A damaged record drops the channel
+// with an error instead of reading past an array or claiming memory.
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -97,6 +101,7 @@ public:
 
 private:
     void DecompressIndices(Mesh& mesh) const;
+    void DecompressBindPoses(Mesh& mesh) const;
     void DecompressUV(Mesh& mesh, size_t vertexCount) const;
     void DecompressNormals(Mesh& mesh, size_t vertexCount) const;
     void DecompressTangents(Mesh& mesh, size_t vertexCount) const;

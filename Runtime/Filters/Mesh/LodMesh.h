@@ -105,6 +105,11 @@ enum MeshUsageFlags
 constexpr UInt32 kMeshMaxVertexCount = 65535;
 // The most submeshes a mesh takes: no more than it can have vertices to draw.
 constexpr UInt32 kMeshMaxSubMeshCount = kMeshMaxVertexCount;
+// What a stored count with no bytes behind it may claim (a compressed channel
+// of equal values stores 0 bits a value): sixteen indices for each vertex a
+// mesh can have, far past the six a closed mesh uses, and a bone for each.
+constexpr UInt32 kMeshMaxIndexCount = 16 * (kMeshMaxVertexCount + 1);
+constexpr UInt32 kMeshMaxBoneCount = kMeshMaxVertexCount;
 
 class Mesh;
 struct CombineInstance;

@@ -201,11 +201,20 @@ GLTextureFormat GetGLFormat(int format)
     return kFormatTable[format].gl;
 }
 
+namespace
+{
+bool GLTakesFormat(int format)
+{
+    return format >= 0 && format < kTexFormatCount && kFormatTable[format].gl.internalFormat > 0 &&
+           g_GraphicsCaps.supportsTextureFormat[format];
+}
+} // namespace
+
 TextureUploadFormat ChooseUploadFormat(int format)
 {
     TextureUploadFormat choice = {format, IsCompressedTextureFormat(format), false};
     const bool known = format >= 0 && format < kTexFormatCount;
-    if (known && kFormatTable[format].gl.internalFormat > 0 && g_GraphicsCaps.supportsTextureFormat[format])
+    if (GLTakesFormat(format))
         return choice;
     if (choice.compressed)
     {
@@ -282,6 +291,11 @@ void GfxDevice::UploadTexture2D(int textureName, int dimension, const uint8_t* d
         levelWidth = std::max(1, levelWidth / 2);
         levelHeight = std::max(1, levelHeight / 2);
     }
+}
+
+bool GfxDevice::UploadsCompressed(int format) const
+{
+    return IsCompressedTextureFormat(format) && GLTakesFormat(format);
 }
 
 void GfxDevice::UploadTextureSubData2D(int textureName, const uint8_t* data, int mipLevel, int x, int y, int width,

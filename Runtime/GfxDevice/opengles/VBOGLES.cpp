@@ -63,8 +63,9 @@ void GLESVBO::UploadCPUCopy()
 }
 
 // GL ES 1.1 draws 16-bit indices. A mesh has fewer than 65536 vertices, so
-// 32-bit indices are narrowed once here into a copy the buffer keeps; 16-bit
-// ones are drawn from the mesh's own buffer.
+// 32-bit indices are narrowed once here into a copy the buffer keeps (half
+// the mesh's own, whose count a stored mesh cannot take past its limit);
+// 16-bit ones are drawn from the mesh's own buffer.
 void GLESVBO::UpdateIndexData(const VertexStreams& streams)
 {
     m_Streams.indexCount = streams.indexCount;

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -192,6 +193,8 @@ TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
         {"truncated PNG", std::vector<uint8_t>(good.begin(), good.end() - 20)},
         {"PNG cut inside IHDR", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
         {"65535 x 65535 header", PNGWithHeaderSize(good, 65535, 65535)},
+        {"10000 x 10000 header", PNGWithHeaderSize(good, 10000, 10000)},
+        {"10000 x 10000 JPEG header", JPEGWithHeaderSize(EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}), 10000, 10000)},
         {"bad IHDR CRC", PNGWithDamagedChunkCRC(good, "IHDR")},
         {"bad IDAT CRC", PNGWithDamagedChunkCRC(good, "IDAT")},
         {"JPEG header only", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}},
@@ -202,6 +205,9 @@ TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
         Texture2D* texture = Load(c.bytes);
         EXPECT_TRUE(ShowsQuestionMark(*texture)) << c.what;
         EXPECT_EQ(log.CountOfType(LogType_Warning), 1) << c.what;
+        // A size its bytes cannot hold is refused before it sizes the picture.
+        if (std::string(c.what).find("10000") != std::string::npos)
+            EXPECT_TRUE(log.Contains("picture is larger than its bytes can hold")) << c.what;
     }
 }
 

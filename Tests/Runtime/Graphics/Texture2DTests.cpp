@@ -162,6 +162,31 @@ TEST_F(Texture2DTest, AnUndecodableCompressedTextureScalesToMagentaWithOneWarnin
     }
 }
 
+// With no GL format and no decoder, both copies of a texture whose sides are
+// not powers of two show magenta, and the upload says so once, not once per copy.
+TEST_F(Texture2DTest, AnUndecodableNonPowerOfTwoTextureWarnsOncePerUpload)
+{
+    for (int format : {int(kTexFormatDXT3), int(kTexFormatDXT5), int(kTexFormatATC_RGBA8)})
+    {
+        Texture2D* texture = MakeTexture();
+        ASSERT_TRUE(texture->InitTexture(10, 6, format, kTextureInitMipMap, 1));
+        std::memset(texture->GetRawImageData(), 0x42, size_t(texture->GetCompleteImageSize()));
+        m_GL.Clear();
+        LogCapture log;
+        SetConsoleMuted(true);
+        texture->UploadTexture(false);
+        SetConsoleMuted(false);
+        EXPECT_EQ(log.CountOfType(LogType_Warning), 1) << format;
+        EXPECT_TRUE(m_GL.Find("CompressedTexImage2D").empty()) << format;
+        const std::vector<GLCall> uploads = m_GL.Find("TexImage2D");
+        ASSERT_EQ(uploads.size(), size_t(2 * texture->CountGLMipmaps())) << format;
+        for (const GLCall& upload : uploads)
+            ASSERT_EQ(std::vector<uint8_t>(upload.bytes.begin(), upload.bytes.begin() + 4),
+                      (std::vector<uint8_t>{255, 0, 255, 255}))
+                << format;
+    }
+}
+
 // ETC levels hold whole 4x4 blocks, as the decoder and the GL read them:
 // sized by its pixels, a 6x6 image was read past its buffer.
 TEST_F(Texture2DTest, ETCLevelsHoldWholeBlocks)

@@ -254,6 +254,26 @@ TEST_F(PersistentManagerTest, AvailabilityDestructionAndReloading)
     EXPECT_EQ(Load(manager.GetInstanceIDFromPathAndFileID("objects.assets", 1)), nullptr);
 }
 
+// A damaged file is reported once, not at every lookup that reaches it, and
+// is read again once a remap points its path elsewhere.
+TEST_F(PersistentManagerTest, ADamagedFileIsReportedOnceUntilItsPathIsRemapped)
+{
+    WriteAssetsFile("good.assets", {1});
+    ASSERT_TRUE(WriteBytesToFile("damaged", 7, m_Folder.File("damaged.assets")));
+    PathNamePersistentManager manager(2);
+    LogCapture log;
+    for (int lookup = 0; lookup < 5; ++lookup)
+    {
+        EXPECT_EQ(manager.GetSerializedFile("damaged.assets"), nullptr);
+        EXPECT_FALSE(manager.IsObjectAvailable(manager.GetInstanceIDFromPathAndFileID("damaged.assets", 1)));
+    }
+    EXPECT_EQ(log.Count("The serialized file \"damaged.assets\" could not be read"), 1);
+
+    manager.SetPathRemap("damaged.assets", m_Folder.File("good.assets"));
+    EXPECT_NE(manager.GetSerializedFile("damaged.assets"), nullptr);
+    EXPECT_EQ(log.Count("could not be read"), 1);
+}
+
 TEST_F(PersistentManagerTest, StoredObjectsOfAClassAreListedFromOpenFilesWithoutLoading)
 {
     SerializedFileWriter writer;

@@ -232,12 +232,28 @@ TEST_P(MeshDamagedRecordTest, DropsTheChannelWithAnError)
     record.Compress(*source, 1);
     GetParam().damage(record);
 
-    Mesh* mesh = MakeMesh();
+    // Read as its file would be: the submeshes come before the record.
+    Mesh* mesh = MakeMesh(kTriangle, {0, 1, 2});
     LogCapture log;
     record.Decompress(*mesh);
     mesh->AwakeFromLoad(kAwakeFromMainThreadLoad);
     EXPECT_TRUE(log.Contains(GetParam().message)) << GetParam().name;
+    // A count no stored byte stands behind sizes nothing.
+    EXPECT_LT(mesh->GetRuntimeMemorySize(), 4096u) << GetParam().name;
 }
+
+namespace
+{
+// A vector of 0-bit values: any count, no data.
+template <class Vector>
+void ClaimWithoutBytes(Vector& vector, UInt32 count)
+{
+    vector.m_NumItems = count;
+    vector.m_BitSize = 0;
+    vector.m_Data.clear();
+}
+const UInt32 kClaimedItems = 1u << 24;
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MeshDamagedRecordTest,
@@ -261,8 +277,69 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "bone weights outnumber the vertices"},
         DamagedRecord{"odd UV count", [](CompressedMesh& r) { const float uv[5] = {}; r.m_UV.PackFloats(uv, 5, 16, true); },
-                      "UV do not hold two or four values per vertex"}),
+                      "UV do not hold two or four values per vertex"},
+        DamagedRecord{"0-bit positions past the vertex limit",
+                      [](CompressedMesh& r) { ClaimWithoutBytes(r.m_Vertices, 3 * 65536); },
+                      "positions are more than a mesh's 65535 vertices"},
+        DamagedRecord{"0-bit indices past the submeshes", [](CompressedMesh& r) { ClaimWithoutBytes(r.m_Triangles, kClaimedItems); },
+                      "indices outnumber the indices its submeshes draw"},
+        DamagedRecord{"0-bit bind poses past the bone limit",
+                      [](CompressedMesh& r) { ClaimWithoutBytes(r.m_BindPoses, kClaimedItems); },
+                      "bind poses are more than a mesh's 65535 bones"},
+        DamagedRecord{"0-bit normal signs past the vertices",
+                      [](CompressedMesh& r) { ClaimWithoutBytes(r.m_NormalSigns, kClaimedItems); },
+                      "normals outnumber the vertices or their signs, or their signs the vertices"},
+        DamagedRecord{"0-bit weights past the vertices", [](CompressedMesh& r) { ClaimWithoutBytes(r.m_Weights, kClaimedItems); },
+                      "bone weights outnumber the vertices"},
+        DamagedRecord{"0-bit bone indices past the vertices",
+                      [](CompressedMesh& r) { ClaimWithoutBytes(r.m_BoneIndices, kClaimedItems); },
+                      "bone weights outnumber the vertices"}),
     [](const ::testing::TestParamInfo<DamagedRecord>& info) { return "Case" + std::to_string(info.index); });
+
+// 0 bits a value is how constant data is stored: such a mesh reads back whole.
+TEST_F(MeshStreamTest, ConstantChannelsStoredInZeroBitsReadBack)
+{
+    // One range serves x, y and z: equal components make 0-bit positions.
+    const std::vector<Vector3f> corners(3, Vector3f(2, 2, 2));
+    Mesh* mesh = MakeMesh(corners, {0, 0, 0});
+    const std::vector<Vector3f> normals(3, Vector3f(0, 0, 1));
+    mesh->SetNormals(normals.data(), 3);
+    const std::vector<BoneInfluence> skin(3, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}});
+    const Matrix4x4f pose = Matrix4x4f::identity;
+    mesh->SetBindposes(&pose, 1);
+    mesh->SetBoneWeights(skin.data(), 3);
+    mesh->SetMeshCompression(1);
+    std::vector<UInt8> written;
+    WriteObjectToVector(*mesh, written, kReadWriteFromSerializedFile);
+
+    Mesh* read = MakeMesh();
+    LogCapture log;
+    ReadObjectFromVector(*read, written, kReadWriteFromSerializedFile);
+    read->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    EXPECT_EQ(log.Size(), 0u);
+    EXPECT_EQ(read->GetVertexCount(), 3u);
+    EXPECT_EQ(read->GetVertices()[2], Vector3f(2, 2, 2));
+    EXPECT_EQ(read->GetIndexCount(), 3u);
+    EXPECT_EQ(read->GetNormals().size(), 3u);
+    EXPECT_EQ(read->GetSkin().size(), 3u);
+}
+
+// The submeshes may claim as many indices as a 0-bit vector does; the mesh's
+// own limit still holds the count.
+TEST_F(MeshTest, ZeroBitIndicesPastTheMeshsLimitAreDropped)
+{
+    const std::vector<UInt32> claimed(kMeshMaxIndexCount + 2, 0);  // whole triangles
+    Mesh* mesh = MakeMesh(kTriangle, claimed);
+    CompressedMesh record;
+    record.Compress(*mesh, 1);
+    EXPECT_EQ(record.m_Vertices.m_BitSize, 20);
+    ASSERT_EQ(record.m_Triangles.m_NumItems, kMeshMaxIndexCount + 2);
+    EXPECT_EQ(record.m_Triangles.m_BitSize, 0);
+    LogCapture log;
+    record.Decompress(*mesh);
+    EXPECT_TRUE(log.Contains("indices are more than a mesh takes"));
+    EXPECT_EQ(mesh->GetIndexCount(), 0u);
+}
 
 // ---- Files of the data tool -----------------------------------------------------------------
 
@@ -336,8 +413,10 @@ TEST_F(MeshFileTest, DamagedMeshesAreClearedOrLoseTheirSkinWhenTheyWake)
         size_t vertexCountAfter;
     };
     const Case cases[] = {
-        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,5,0], "m_SubMeshes": [{"indexCount": 3}])", "an index refers past the vertices", 0},
-        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0], "m_SubMeshes": [{"indexCount": 6}])", "do not tile the index buffer", 0},
+        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,5,0], "m_SubMeshes": [{"indexCount": 3, "triangleCount": 1, "vertexCount": 6}])",
+         "an index refers past the vertices", 0},
+        {vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0], "m_SubMeshes": [{"indexCount": 6, "triangleCount": 2, "vertexCount": 3}])",
+         "do not tile the index buffer", 0},
         {vertices + R"(, "m_Normals": [{"x":0,"y":0,"z":1}])", "a vertex channel's length differs", 0},
         {vertices + R"(, "m_CollisionTriangles": [0, 1, 7], "m_CollisionVertexCount": 3)", "collision index refers past", 0},
         {vertices + R"(, "m_BindPose": [{}, {}], "m_Skin": [{"boneIndex[0]": 40}, {}, {}])", "has bone index 40 but 2 bind poses", 3},
@@ -370,6 +449,37 @@ TEST_F(MeshFileTest, DamagedMeshesAreClearedOrLoseTheirSkinWhenTheyWake)
 }
 
 // Only loaded meshes carry 32-bit indices; every reader honours their width.
+// A submesh given by its indices alone gets the fields the player checks
+// from them; one whose indices cannot give them is refused, the mesh named.
+TEST_F(MeshFileTest, SubMeshesWithoutTheirDerivedFieldsGetThemOrAreRefused)
+{
+    const std::string vertices = R"("m_Vertices": [{"x":0,"y":0,"z":0},{"x":1,"y":0,"z":0},{"x":0,"y":1,"z":0}, )"
+                                 R"({"x":1,"y":1,"z":0}])";
+    LogCapture log;
+    Mesh* mesh = BuildAndLoad(vertices + R"(, "m_IndexBuffer": [0,0,1,0,2,0, 3,0,2,0,1,0], )"
+                                         R"("m_SubMeshes": [{"indexCount": 3}, {"firstByte": 6, "indexCount": 3}])",
+                              0);
+    ASSERT_NE(mesh, nullptr) << (m_Errors.empty() ? "" : m_Errors[0]);
+    EXPECT_EQ(log.Size(), 0u) << log.Entries()[0].message;
+    ASSERT_EQ(mesh->GetIndexCount(), 6u);
+    const SubMesh& second = mesh->GetSubMeshes()[1];
+    EXPECT_EQ(second.triangleCount, 1u);
+    EXPECT_EQ(second.firstVertex, 1u);
+    EXPECT_EQ(second.vertexCount, 3u);
+    EXPECT_EQ(second.localAABB.GetCenter(), Vector3f(0.5f, 0.5f, 0));
+
+    for (const char* refused : {R"("m_IndexBuffer": [0,0,1,0,2,0], "m_SubMeshes": [{"indexCount": 6}])",
+                                R"("m_IndexBuffer": [0,0,1,0,7,0], "m_SubMeshes": [{"indexCount": 3}])"})
+    {
+        m_Errors.clear();
+        EXPECT_EQ(BuildAndLoad(vertices + ", " + refused, 1), nullptr) << refused;
+        ASSERT_FALSE(m_Errors.empty()) << refused;
+        EXPECT_NE(m_Errors[0].find("object \"Bad\" (Mesh): submesh 0 gives no triangle count or vertex range"),
+                  std::string::npos)
+            << m_Errors[0];
+    }
+}
+
 TEST_F(MeshFileTest, ThirtyTwoBitIndicesAreReadAtTheirWidth)
 {
     const std::string fields =
