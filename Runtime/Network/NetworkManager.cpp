@@ -783,6 +783,9 @@ void NetworkManager::RemovePlayer(const NetworkAddress& address)
             m_Players.erase(m_Players.begin() + j);
             break;
         }
+        // The calls a player who left buffered are not played to later
+        // players, nor do they take the room of those who stay.
+        RemoveRPCs(playerID, NetworkViewID(), 0xFFFFFFFFu);
         ReclaimViewIDBatches();
         return;
     }
