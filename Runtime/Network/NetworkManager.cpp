@@ -400,6 +400,8 @@ void NetworkManager::ApplyLinkLimits()
     netkit::LinkLimits limits;
     limits.linksPerAddress = m_MaxConnectionsPerAddress;
     limits.handshakeTimeoutMs = uint32_t(std::min(m_HandshakeTimeout, 3600.0) * 1000.0);
+    // A link that then does not ask to play (131) within as long goes too.
+    limits.joinTimeoutMs = limits.handshakeTimeoutMs;
     m_Peer->SetLinkLimits(limits);
 }
 
@@ -875,6 +877,8 @@ void NetworkManager::OnNewClient(const netkit::Packet& packet, bool proxied)
         batches.push_back(batch);
     }
     m_Players.push_back(player);
+    if (!proxied)
+        m_Peer->MarkJoined(packet.sender);
 
     netkit::BitStream reply;
     reply.WriteBits(kClientInit, 8);

@@ -68,6 +68,7 @@ void MasterServer::OnRequest(const netkit::Packet& packet)
         RefuseRequest(packet.sender, __LINE__, "too many requests, slow down");
         return;
     }
+    Joined(packet.sender);
     switch (request.kind)
     {
     case netkit::kDatabaseUpdateRow: UpdateRow(packet.sender, request); break;
