@@ -128,6 +128,24 @@ TEST_F(HostileClientTest, ABanDropsThePlayerWhoEarnedItAndKeepsTheOtherBehindIts
     EXPECT_EQ(1u, Manager().GetPlayers().size());
 }
 
+TEST_F(HostileClientTest, TheLinksOneAddressMayHoldAreASetting)
+{
+    // Five players behind one NAT share an address.
+    Manager().SetMaxConnectionsPerAddress(5);
+    StartServer();
+    std::vector<std::unique_ptr<BareClient>> players;
+    for (int i = 0; i < 5; ++i)
+    {
+        players.emplace_back(new BareClient);
+        Join(*players.back());
+    }
+    EXPECT_EQ(5u, Manager().GetPlayers().size());
+    BareClient sixth;
+    ASSERT_TRUE(sixth.peer->Connect("127.0.0.1", Manager().GetOwnAddress().port, ""));
+    ASSERT_TRUE(PumpUntil([&] { Step({&sixth}); },
+                          [&] { return sixth.inbox.Has(netkit::kNoFreeIncomingConnections); }));
+}
+
 TEST_F(HostileClientTest, AServerThatNeverChallengesEndsTheConnectWithTheFailureEvent)
 {
     ListenToEvents();

@@ -18,6 +18,7 @@
 #include "Tools/NetServices/ConnectionTesterServer.h"
 #include "Tools/NetServices/Facilitator.h"
 #include "Tools/NetServices/MasterServer.h"
+#include "Tools/NetServices/NetServicesOptions.h"
 #include "Tools/NetServices/ProxyServer.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,56 @@ TEST(NetServicesFloodTest, TheMasterServerListsAnHonestHostRegisteredAfterAFlood
     EXPECT_EQ(1u, listed.count("honest"));
     EXPECT_EQ(1u, listed.count("wide 1"));
     EXPECT_EQ(1u, listed.count("wide 600"));
+}
+
+TEST(NetServicesFloodTest, TwoQueriesListEveryRowOfAFewHundredAddressesThatOneAnswerCannotHold)
+{
+    RecordingPeer* peer = new RecordingPeer;
+    netservices::MasterServer master(std::unique_ptr<netkit::Peer>(peer), [] { return 0.0; });
+    // 130 addresses register 4 hosts each: 520 rows, 20 more than an answer holds.
+    for (uint32_t host = 1; host <= 130; ++host)
+        for (uint16_t port = 1; port <= 4; ++port)
+            master.HandlePacket(RequestFrom(0x7F000000 + host, port,
+                                            RegistrationRequest(std::to_string(host) + ":" + std::to_string(port))));
+    ASSERT_EQ(520u, master.GetRowCount("Race"));
+    std::set<std::string> listed = ListedNames(master, *peer);
+    EXPECT_EQ(netkit::kMaxReplyRows, listed.size());
+    const std::set<std::string> second = ListedNames(master, *peer);
+    listed.insert(second.begin(), second.end());
+    EXPECT_EQ(520u, listed.size());
+}
+
+TEST(NetServicesProgramTest, TheCommandLineSetsThePortsAndTheLinksOneAddressMayHold)
+{
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        bool parses;
+        int linksPerAddress;
+        uint16_t masterPort;
+    };
+    const Case cases[] = {
+        {{}, true, 16, netservices::kMasterServerPort},
+        {{"--links-per-address", "40", "--master-port", "0"}, true, 40, 0},
+        {{"--links-per-address", "0"}, false, 0, 0},
+        {{"--links-per-address", "12x"}, false, 0, 0},
+        {{"--links-per-address"}, false, 0, 0},
+        {{"--master-port", "65536"}, false, 0, 0},
+        {{"--links", "4"}, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv{"kestrom-netservices"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        netservices::NetServicesOptions options;
+        const bool parses = netservices::ParseNetServicesOptions(int(argv.size()), argv.data(), options);
+        SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments[0]);
+        EXPECT_EQ(c.parses, parses);
+        if (!parses || !c.parses)
+            continue;
+        EXPECT_EQ(c.linksPerAddress, options.linksPerAddress);
+        EXPECT_EQ(c.masterPort, options.masterPort);
+    }
 }
 
 TEST(NetServicesProgramTest, ATakenPortEndsItWithTheReason)
