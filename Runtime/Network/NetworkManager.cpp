@@ -99,6 +99,12 @@ NetworkManager* GetNetworkManagerPtr()
     return static_cast<NetworkManager*>(GetManagerPtrFromContext(ManagerContext::kNetworkManager));
 }
 
+bool MayLogAboutRemotePacket()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager == nullptr || manager->AllowsRemoteErrorLine();
+}
+
 void NetworkManager::SetPeerFactory(PeerFactory factory)
 {
     s_PeerFactory = factory != nullptr ? factory : &DefaultPeer;

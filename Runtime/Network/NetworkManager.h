@@ -465,3 +465,9 @@ private:
 
 NetworkManager& GetNetworkManager();
 NetworkManager* GetNetworkManagerPtr();
+
+// Whether an error line about what a remote system sent may be written now
+// (the manager's AllowsRemoteErrorLine; always without a manager): the
+// lines a received state or call causes in the views and the scripting
+// host count against its sender's budget.
+bool MayLogAboutRemotePacket();
