@@ -16,6 +16,19 @@
 namespace
 {
 
+// The launch's warnings come before the player's settings open the log's
+// console, which would drop them: they are printed as the launch line is,
+// and reach the log's listeners as entries.
+void LaunchWarning(const std::string& line)
+{
+    if (!IsConsoleOpen())
+    {
+        std::puts(line.c_str());
+        std::fflush(stdout);
+    }
+    WarningString(line);
+}
+
 bool IsAnalyticsKey(const std::string& key)
 {
     return key.size() == 20 && std::all_of(key.begin(), key.end(), [](char c)
@@ -44,7 +57,7 @@ void ReadKey(const JsonValue& keys, const char* name, bool (*isValid)(const std:
     if (value->GetKind() == JsonValue::kString && (isValid == nullptr || isValid(value->GetString())))
         outKey = value->GetString();
     else
-        WarningString(FormatString("The service key \"%s\" is not of its form; that client stays off.", name));
+        LaunchWarning(FormatString("The service key \"%s\" is not of its form; that client stays off.", name));
 }
 
 } // namespace
@@ -79,7 +92,7 @@ ServiceKeys ServiceKeysOf(const JsonValue& root)
     ServiceKeys keys;
     std::string reason;
     if (!ReadServiceKeys(root, keys, reason))
-        WarningString(FormatString("%s is not valid (%s); the services have no keys.", kPlatformServicesFileName,
+        LaunchWarning(FormatString("%s is not valid (%s); the services have no keys.", kPlatformServicesFileName,
                                    reason.c_str()));
     return keys;
 }
@@ -93,7 +106,7 @@ bool RunLaunchHook(const ServiceKeys& keys, const LaunchClients& clients, const 
         SetAnalyticsService(analytics); // installs the video-offer delegate
         if (keys.analyticsKey.empty() || !analytics->StartSession(keys.analyticsKey))
         {
-            WarningString("The analytics service has no API key; its client is off.");
+            LaunchWarning("The analytics service has no API key; its client is off.");
             SetAnalyticsService(nullptr);
         }
     }
@@ -103,7 +116,7 @@ bool RunLaunchHook(const ServiceKeys& keys, const LaunchClients& clients, const 
         if (keys.adIntegrationKey.empty() || keys.adSecretKey.empty() ||
             !ads->Connect(keys.adIntegrationKey, keys.adSecretKey))
         {
-            WarningString("The ad network has no keys; its client is off.");
+            LaunchWarning("The ad network has no keys; its client is off.");
             SetAdService(nullptr);
         }
         else

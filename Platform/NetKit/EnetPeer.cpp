@@ -9,9 +9,16 @@
 // What strangers cost is bounded per sender and per address, across
 // reconnects: incoming links (LinkLimits, and ENet's own count of peers of
 // one address, which also covers connections that never got that far),
-// malformed messages (a spent budget bans the address) and the log lines
-// they cause (the rest summed up once a minute).
+// malformed messages (a spent budget drops the sender and bans its
+// address) and the log lines they cause (the rest summed up once a minute).
+// Across addresses: links that have not joined, connections still being
+// made and links on their way out never take every slot (a new connection
+// displaces one), and each ENet slot the kit does not hold a link in is
+// freed once the handshake time is out, on the kit clock. What a link holds
+// of packets it never completes is estimated from each datagram before
+// ENet reads it (EnetIntake.h) and bounded.
 
+#include "Platform/NetKit/EnetIntake.h"
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteBudget.h"
@@ -28,6 +35,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -52,6 +60,11 @@ const uint64_t kBanMilliseconds = 30000;
 // ENet's defaults are 32 MB; no engine message comes near these.
 const size_t kMaximumPacketSize = 1024 * 1024;
 const size_t kMaximumWaitingData = 4 * 1024 * 1024;
+// What one link may hold of incoming data that has not reached the kit:
+// the waiting data ENet allows, one packet on its way and its bookkeeping.
+const size_t kMaximumHeldPerLink = kMaximumWaitingData + kMaximumPacketSize + 1024 * 1024;
+// Banned hosts kept before the expired ones are swept.
+const size_t kBanSweepSize = 4096;
 // A link (or a connection attempt) that hears nothing for 3 to 6 seconds
 // is lost: about the kit's 12 attempts 500 ms apart.
 const enet_uint32 kTimeoutMinimumMs = 3000;
@@ -115,8 +128,9 @@ public:
     bool IsConnected(const SystemAddress& address) const override;
     SystemAddress GetOwnAddress() const override { return m_OwnAddress; }
     void SetOccasionalPing(bool on) override { m_ClockSync = on; }
+    void MarkJoined(const SystemAddress& address) override;
     void ReportMalformed(const SystemAddress& address) override;
-    void Ban(uint32_t host, uint32_t milliseconds) override;
+    void Ban(const SystemAddress& sender, uint32_t milliseconds) override;
     bool Ping(const std::string& host, uint16_t port) override;
     void AttachPlugin(PeerPlugin* plugin) override;
     void DetachPlugin(PeerPlugin* plugin) override;
@@ -140,6 +154,11 @@ private:
         bool closing = false;
         // The kit time by which the handshake must be done.
         uint64_t handshakeDeadline = 0;
+        // An incoming link: joined (the owner's word), or the kit time by
+        // which it must be; and when it came.
+        bool joined = false;
+        uint64_t joinDeadline = 0;
+        uint64_t since = 0;
         std::array<uint8_t, kHandshakeDigestSize> nonce{};
         std::string password;
         // Remote clock minus this clock, in milliseconds.
@@ -160,6 +179,20 @@ private:
     // A line about a remote system, while its budget lasts.
     void LogAbout(const SystemAddress& sender, const std::string& line);
     void ExpireHandshakes();
+    // Slots ENet holds without a kit link (connections still being made,
+    // links refused or dropped on their way out) are freed once the
+    // handshake time is out.
+    void ExpireUnheldSlots();
+    // A connection request from the address: when ENet has no free slot,
+    // one is made (the request is never one already being served).
+    void OnConnectRequest(const SystemAddress& sender);
+    // Frees the slot of a link that has not joined (or of a connection
+    // still being made, or on its way out when kitLinksOnly is false): from
+    // the address holding the most of them, the oldest. False when none.
+    bool Displace(bool kitLinksOnly, ENetPeer* except);
+    // Charges a datagram's estimated cost to the slot it names; false (and
+    // the link dropped) when the slot holds more than a link may.
+    bool ChargeHeld(uint16_t peerID, const SystemAddress& sender, size_t cost);
     void ReportHeldBackLines();
     // Closes a link at once (the other side hears the reason) and tells this
     // side it went: a ready link as lost, an attempt of ours as failed; an
@@ -177,6 +210,7 @@ private:
     bool OnUnconnected(const SystemAddress& sender, const uint8_t* data, size_t size);
     void SendUnconnected(const SystemAddress& to, const UnconnectedDatagram& datagram);
     int IncomingCount() const;
+    size_t SlotIndex(const ENetPeer* peer) const { return size_t(peer - m_Host->peers); }
     ENetPeer* FindPeer(const SystemAddress& address) const;
     ENetPeer* ConnectInFreshSlot(const SystemAddress& target);
     void ForgetLink(ENetPeer* peer);
@@ -193,6 +227,11 @@ private:
     std::map<ENetPeer*, Link> m_Links;
     // The address each freed ENet slot last linked to.
     std::map<ENetPeer*, SystemAddress> m_SlotLastAddress;
+    // Per ENet slot: the connection it was last seen with and since when
+    // (kit time; 0 = free), and the estimate of what it holds.
+    std::vector<uint32_t> m_SlotConnectID;
+    std::vector<uint64_t> m_SlotSeen;
+    std::vector<size_t> m_SlotHeld;
     std::vector<PeerPlugin*> m_Plugins;
     struct SentPing
     {
@@ -247,6 +286,9 @@ bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint
     m_Host->maximumPacketSize = kMaximumPacketSize;
     m_Host->maximumWaitingData = kMaximumWaitingData;
     m_Host->intercept = &EnetPeer::Intercept;
+    m_SlotConnectID.assign(m_Host->peerCount, 0);
+    m_SlotSeen.assign(m_Host->peerCount, 0);
+    m_SlotHeld.assign(m_Host->peerCount, 0);
     {
         std::lock_guard<std::mutex> lock(s_HostsMutex);
         s_Hosts[m_Host] = this;
@@ -473,6 +515,7 @@ void EnetPeer::Service()
         }
     }
     ExpireHandshakes();
+    ExpireUnheldSlots();
     ReportHeldBackLines();
     const uint64_t now = GetTime();
     for (size_t i = 0; i < m_Plugins.size(); ++i)
@@ -491,11 +534,6 @@ void EnetPeer::OnConnect(ENetPeer* peer)
         enet_peer_disconnect(peer, kConnectionBanned);
         return;
     }
-    if (IncomingCount() >= m_MaxIncoming)
-    {
-        enet_peer_disconnect(peer, kNoFreeIncomingConnections);
-        return;
-    }
     if (LinksOfHost(address.host) >= m_LinkLimits.linksPerAddress)
     {
         LogAbout(address, FormatString("Refused a connection from %s: its address holds %d links already.",
@@ -503,9 +541,15 @@ void EnetPeer::OnConnect(ENetPeer* peer)
         enet_peer_disconnect(peer, kNoFreeIncomingConnections);
         return;
     }
+    if (IncomingCount() >= m_MaxIncoming && !Displace(true, peer))
+    {
+        enet_peer_disconnect(peer, kNoFreeIncomingConnections);
+        return;
+    }
     enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
     Link& link = m_Links[peer];
     link.address = address;
+    link.since = GetTime();
     link.handshakeDeadline = GetTime() + m_LinkLimits.handshakeTimeoutMs;
     RandomNonce(link.nonce);
     HandshakeFrame challenge;
@@ -567,6 +611,8 @@ void EnetPeer::OnHandshake(ENetPeer* peer, Link& link, const uint8_t* data, size
         }
         link.ready = true;
         link.clockOffset = int64_t(frame.time) + halfRoundTrip - int64_t(GetTime());
+        link.joined = m_LinkLimits.joinTimeoutMs == 0;
+        link.joinDeadline = GetTime() + m_LinkLimits.joinTimeoutMs;
         HandshakeFrame accept;
         accept.kind = kHandshakeAccept;
         accept.time = GetTime();
@@ -647,7 +693,7 @@ void EnetPeer::Malformed(SystemAddress sender, const char* what, const uint8_t* 
         return;
     ErrorString(FormatString("Dropped %s after too many malformed messages; its address is banned for %u s.",
                              sender.ToString().c_str(), unsigned(kBanMilliseconds / 1000)));
-    Ban(sender.host, uint32_t(kBanMilliseconds));
+    Ban(sender, uint32_t(kBanMilliseconds));
 }
 
 void EnetPeer::ReportMalformed(const SystemAddress& address)
@@ -673,17 +719,165 @@ void EnetPeer::ExpireHandshakes()
     const uint64_t now = GetTime();
     std::vector<ENetPeer*> late;
     for (const auto& entry : m_Links)
-        if (!entry.second.ready && !entry.second.closing && now >= entry.second.handshakeDeadline)
+    {
+        const Link& link = entry.second;
+        const bool lateHandshake = !link.ready && now >= link.handshakeDeadline;
+        const bool lateJoin = link.ready && !link.outgoing && !link.joined && now >= link.joinDeadline;
+        if (!link.closing && (lateHandshake || lateJoin))
             late.push_back(entry.first);
+    }
     for (ENetPeer* peer : late)
     {
         const Link& link = m_Links[peer];
-        if (!link.outgoing)
+        if (link.ready)
+            LogAbout(link.address, FormatString("Dropped the link from %s: it did not ask to join within %u ms.",
+                                                link.address.ToString().c_str(), unsigned(m_LinkLimits.joinTimeoutMs)));
+        else if (!link.outgoing)
             LogAbout(link.address, FormatString("Dropped the link from %s: its handshake took longer than %u ms.",
                                                 link.address.ToString().c_str(),
                                                 unsigned(m_LinkLimits.handshakeTimeoutMs)));
         DropLink(peer, kDisconnectionNotification);
     }
+}
+
+void EnetPeer::ExpireUnheldSlots()
+{
+    const uint64_t now = GetTime();
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+    {
+        ENetPeer* peer = &m_Host->peers[i];
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED)
+        {
+            m_SlotSeen[i] = 0;
+            m_SlotHeld[i] = 0;
+            continue;
+        }
+        if (m_SlotSeen[i] == 0 || m_SlotConnectID[i] != peer->connectID)
+        {
+            m_SlotSeen[i] = now;
+            m_SlotConnectID[i] = peer->connectID;
+            continue;
+        }
+        if (now - m_SlotSeen[i] >= m_LinkLimits.handshakeTimeoutMs && m_Links.count(peer) == 0)
+            enet_peer_reset(peer);
+    }
+}
+
+void EnetPeer::OnConnectRequest(const SystemAddress& sender)
+{
+    const ENetAddress address = ToEnet(sender);
+    size_t ofHost = 0;
+    bool free = false;
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+    {
+        const ENetPeer& peer = m_Host->peers[i];
+        if (peer.state == ENET_PEER_STATE_DISCONNECTED)
+        {
+            free = true;
+            continue;
+        }
+        if (peer.address.host != address.host)
+            continue;
+        if (peer.address.port == address.port)
+            return; // a request being served, or a link of the same system on its way out
+        ofHost += peer.state != ENET_PEER_STATE_CONNECTING ? 1 : 0;
+    }
+    // ENet refuses an address past its count whatever is free.
+    if (!free && ofHost < m_Host->duplicatePeers && !IsBanned(sender.host))
+        Displace(false, nullptr);
+}
+
+bool EnetPeer::Displace(bool kitLinksOnly, ENetPeer* except)
+{
+    struct Candidate
+    {
+        ENetPeer* peer;
+        uint32_t host;
+        // 0 on its way out, 1 still being made, 2 a kit link that has not joined.
+        int rank;
+        uint64_t since;
+    };
+    std::vector<Candidate> candidates;
+    std::map<uint32_t, int> perHost;
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+    {
+        ENetPeer* peer = &m_Host->peers[i];
+        if (peer == except || peer->state == ENET_PEER_STATE_DISCONNECTED)
+            continue;
+        Candidate candidate{peer, ntohl(peer->address.host), 0, m_SlotSeen[i] != 0 ? m_SlotSeen[i] : GetTime()};
+        auto link = m_Links.find(peer);
+        if (link != m_Links.end())
+        {
+            if (link->second.outgoing || link->second.joined)
+                continue;
+            candidate.rank = link->second.closing ? 0 : 2;
+            candidate.since = link->second.since;
+        }
+        else if (kitLinksOnly)
+            continue;
+        else
+            candidate.rank = peer->state >= ENET_PEER_STATE_DISCONNECT_LATER ? 0 : 1;
+        candidates.push_back(candidate);
+        ++perHost[candidate.host];
+    }
+    if (candidates.empty())
+        return false;
+    const Candidate* victim = &candidates[0];
+    for (const Candidate& candidate : candidates)
+    {
+        const int count = perHost[candidate.host], victimCount = perHost[victim->host];
+        if (candidate.rank != victim->rank ? candidate.rank < victim->rank
+            : count != victimCount         ? count > victimCount
+                                           : candidate.since < victim->since)
+            victim = &candidate;
+    }
+    ENetPeer* peer = victim->peer;
+    m_SlotHeld[SlotIndex(peer)] = 0;
+    auto link = m_Links.find(peer);
+    if (link == m_Links.end())
+    {
+        enet_peer_reset(peer);
+        return true;
+    }
+    if (!link->second.closing)
+        LogAbout(link->second.address,
+                 FormatString("Dropped the link from %s to make room for a new one: it had not asked to join.",
+                              link->second.address.ToString().c_str()));
+    DropLink(peer, kNoFreeIncomingConnections);
+    return true;
+}
+
+bool EnetPeer::ChargeHeld(uint16_t peerID, const SystemAddress& sender, size_t cost)
+{
+    if (peerID >= m_Host->peerCount)
+        return true;
+    ENetPeer* peer = &m_Host->peers[peerID];
+    if (peer->state == ENET_PEER_STATE_DISCONNECTED || FromEnet(peer->address) != sender)
+        return true; // not the slot's system: ENet drops it
+    size_t& held = m_SlotHeld[peerID];
+    held += cost;
+    if (held < kMaximumHeldPerLink)
+        return true;
+    // The estimate counts every command as new: measure what is held.
+    held = MeasureHeldIncoming(*peer) + cost;
+    if (held < kMaximumHeldPerLink)
+        return true;
+    LogAbout(sender, FormatString("Dropped the link from %s: it holds more than %zu bytes of packets it never "
+                                  "completes.",
+                                  sender.ToString().c_str(), kMaximumHeldPerLink));
+    held = 0;
+    if (m_Links.count(peer) != 0)
+        DropLink(peer, kDisconnectionNotification);
+    else
+        enet_peer_reset(peer);
+    return false;
+}
+
+void EnetPeer::MarkJoined(const SystemAddress& address)
+{
+    for (auto& entry : m_Links)
+        if (entry.second.address == address && !entry.second.outgoing)
+            entry.second.joined = true;
 }
 
 void EnetPeer::DropLink(ENetPeer* peer, uint32_t reason)
@@ -700,15 +894,15 @@ void EnetPeer::DropLink(ENetPeer* peer, uint32_t reason)
         QueueEvent(kConnectionAttemptFailed, link.address, peer);
 }
 
-void EnetPeer::Ban(uint32_t host, uint32_t milliseconds)
+void EnetPeer::Ban(const SystemAddress& sender, uint32_t milliseconds)
 {
-    m_BannedUntil[host] = GetTime() + milliseconds;
-    m_MalformedBudget.Forget(host);
-    std::vector<ENetPeer*> banned;
-    for (const auto& entry : m_Links)
-        if (entry.second.address.host == host)
-            banned.push_back(entry.first);
-    for (ENetPeer* peer : banned)
+    const uint64_t now = GetTime();
+    if (m_BannedUntil.size() >= kBanSweepSize)
+        for (auto it = m_BannedUntil.begin(); it != m_BannedUntil.end();)
+            it = it->second > now ? std::next(it) : m_BannedUntil.erase(it);
+    m_BannedUntil[sender.host] = now + milliseconds;
+    m_MalformedBudget.Forget(sender.host);
+    if (ENetPeer* peer = FindPeer(sender))
         DropLink(peer, kConnectionBanned);
 }
 
@@ -750,7 +944,15 @@ int ENET_CALLBACK EnetPeer::Intercept(ENetHost* host, ENetEvent*)
     }
     if (peer == nullptr)
         return 0;
-    return peer->OnUnconnected(FromEnet(host->receivedAddress), host->receivedData, host->receivedDataLength) ? 1 : 0;
+    const SystemAddress sender = FromEnet(host->receivedAddress);
+    if (peer->OnUnconnected(sender, host->receivedData, host->receivedDataLength))
+        return 1;
+    const EnetDatagram datagram = ReadEnetDatagram(host->receivedData, host->receivedDataLength);
+    if (datagram.connectRequest)
+        peer->OnConnectRequest(sender);
+    else if (datagram.heldCost != 0 && !peer->ChargeHeld(datagram.peerID, sender, datagram.heldCost))
+        return 1;
+    return 0;
 }
 
 bool EnetPeer::OnUnconnected(const SystemAddress& sender, const uint8_t* data, size_t size)

@@ -15,9 +15,14 @@
 //
 // A stranger cannot hold a peer's links: a link that has not finished the
 // handshake within its time is dropped (an attempt of ours then fails with
-// kConnectionAttemptFailed), and one address holds at most a few incoming
-// links (LinkLimits). A link the kit drops by itself (a ban, a handshake
-// out of time) is reported to this side like one the other side dropped.
+// kConnectionAttemptFailed), an incoming link the owner never marks joined
+// goes once its join time is out, one address holds at most a few incoming
+// links (LinkLimits), and links that have not joined (with connections
+// still being made) never take every slot: a new connection displaces one
+// of them, from the address that holds the most, oldest first. A link that
+// holds more than a few MB of packets it never completes is dropped. A
+// link the kit drops by itself (a ban, a deadline, a displacement, a
+// flood) is reported to this side like one the other side dropped.
 //
 // Main thread only: the peer services its socket inside Receive.
 
@@ -173,6 +178,9 @@ struct LinkLimits
 {
     int linksPerAddress = 4;
     uint32_t handshakeTimeoutMs = 5000;
+    // How long an incoming link may take, once its handshake is done, to be
+    // marked joined (Peer::MarkJoined); 0: incoming links need not join.
+    uint32_t joinTimeoutMs = 0;
 };
 
 // The kit's millisecond clock; tests inject one.
@@ -224,9 +232,14 @@ public:
     // them from one sender or one address, counted across reconnects, drop
     // the address's links and ban it for a while.
     virtual void ReportMalformed(const SystemAddress& address) = 0;
-    // Refuses the host's connections for the time, closing the ones it has
-    // (they see kConnectionBanned; this side hears kConnectionLost).
-    virtual void Ban(uint32_t host, uint32_t milliseconds) = 0;
+    // Drops the sender's link (it sees kConnectionBanned; this side hears
+    // kConnectionLost) and refuses new links from its host for the time.
+    // The host's other links stay: players behind one NAT share an address.
+    virtual void Ban(const SystemAddress& sender, uint32_t milliseconds) = 0;
+    // The owner's word that an incoming link has asked to join (a player's
+    // initialisation request, a service's first request): it is kept past
+    // its join time and never displaced.
+    virtual void MarkJoined(const SystemAddress& address) { (void)address; }
     // Sends an unconnected ping (Unconnected.h) to host:port. Its pong, from
     // that address with the ping's nonce, arrives as kPong from there:
     // the byte 28 and the 64-bit big-endian round trip in milliseconds.

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStreams.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/RemoteCalls.h"
@@ -35,9 +36,12 @@ namespace
 
 const char* const kLogFile = "Runtime/Network/PackMonoRPC";
 
+// A call comes from a remote system: the lines it causes count against
+// that system's log budget.
 void RPCError(const std::string& text, Object* context, int line)
 {
-    LogAssertMessageString(text, context != nullptr ? context->GetInstanceID() : 0, kLogFile, line, kLogModeError);
+    if (MayLogAboutRemotePacket())
+        LogAssertMessageString(text, context != nullptr ? context->GetInstanceID() : 0, kLogFile, line, kLogModeError);
 }
 
 // Decoded values for one invocation, released with it: value-type
@@ -233,7 +237,8 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, netkit::Bi
     MonoObject* result = mono_runtime_invoke(method, instance, arguments.empty() ? nullptr : arguments.data(), &exception);
     if (exception != nullptr)
     {
-        LogManagedException(exception, instanceID, "");
+        if (MayLogAboutRemotePacket())
+            LogManagedException(exception, instanceID, "");
         return false;
     }
     // The call may have destroyed the script: start a coroutine only on a live one.

@@ -99,6 +99,12 @@ NetworkManager* GetNetworkManagerPtr()
     return static_cast<NetworkManager*>(GetManagerPtrFromContext(ManagerContext::kNetworkManager));
 }
 
+bool MayLogAboutRemotePacket()
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager == nullptr || manager->AllowsRemoteErrorLine();
+}
+
 void NetworkManager::SetPeerFactory(PeerFactory factory)
 {
     s_PeerFactory = factory != nullptr ? factory : &DefaultPeer;
@@ -400,6 +406,8 @@ void NetworkManager::ApplyLinkLimits()
     netkit::LinkLimits limits;
     limits.linksPerAddress = m_MaxConnectionsPerAddress;
     limits.handshakeTimeoutMs = uint32_t(std::min(m_HandshakeTimeout, 3600.0) * 1000.0);
+    // A link that then does not ask to play (131) within as long goes too.
+    limits.joinTimeoutMs = limits.handshakeTimeoutMs;
     m_Peer->SetLinkLimits(limits);
 }
 
@@ -783,6 +791,9 @@ void NetworkManager::RemovePlayer(const NetworkAddress& address)
             m_Players.erase(m_Players.begin() + j);
             break;
         }
+        // The calls a player who left buffered are not played to later
+        // players, nor do they take the room of those who stay.
+        RemoveRPCs(playerID, NetworkViewID(), 0xFFFFFFFFu);
         ReclaimViewIDBatches();
         return;
     }
@@ -872,6 +883,8 @@ void NetworkManager::OnNewClient(const netkit::Packet& packet, bool proxied)
         batches.push_back(batch);
     }
     m_Players.push_back(player);
+    if (!proxied)
+        m_Peer->MarkJoined(packet.sender);
 
     netkit::BitStream reply;
     reply.WriteBits(kClientInit, 8);

@@ -187,7 +187,8 @@ public:
     // Links one address may hold on this system's peer (players behind one
     // NAT share an address; more are refused as "no free slots"), and how
     // long a link may take over the kit's handshake before it is dropped (a
-    // connect then fails with 15). For links made after the call.
+    // connect then fails with 15), and then again to ask to play (131). For
+    // links made after the call.
     static const int kDefaultMaxConnectionsPerAddress = 4;
     static constexpr double kDefaultHandshakeTimeout = 5.0;
     void SetMaxConnectionsPerAddress(int count);
@@ -464,3 +465,9 @@ private:
 
 NetworkManager& GetNetworkManager();
 NetworkManager* GetNetworkManagerPtr();
+
+// Whether an error line about what a remote system sent may be written now
+// (the manager's AllowsRemoteErrorLine; always without a manager): the
+// lines a received state or call causes in the views and the scripting
+// host count against its sender's budget.
+bool MayLogAboutRemotePacket();

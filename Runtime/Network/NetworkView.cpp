@@ -471,19 +471,11 @@ void NetworkView::SendState(const NetworkAddress& address, bool broadcast)
     }
 }
 
-// A received state comes from a remote system: the lines it causes count
-// against that system's log budget.
-static bool MayLogAboutReceivedState()
-{
-    NetworkManager* manager = GetNetworkManagerPtr();
-    return manager == nullptr || manager->AllowsRemoteErrorLine();
-}
-
 bool NetworkView::ApplyRead(StatePacker& packer, const NetworkMessageInfo& info)
 {
     bool supported = true;
     const bool applied = PackObserved(packer, info, supported);
-    if (!supported && MayLogAboutReceivedState())
+    if (!supported && MayLogAboutRemotePacket())
         ErrorString("Network View synchronization error. Received packet but the observed class is not supported as a "
                     "synchronization type");
     return applied;
@@ -495,7 +487,7 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
     const bool initial = messageNumber == NetworkManager::kInitialState;
     if (!initial && IsReliable() && !m_InitialStateReceived)
     {
-        if (MayLogAboutReceivedState())
+        if (MayLogAboutRemotePacket())
             ErrorString(FormatString("Received state update for view ID %s but no initial state has ever been "
                                      "sent. Ignoring message.\n",
                                      m_ViewID.ToString().c_str()));
@@ -503,7 +495,7 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
     }
     if (static_cast<Component*>(m_Observed) == nullptr)
     {
-        if (MayLogAboutReceivedState())
+        if (MayLogAboutRemotePacket())
             LogString("Receiving state for an object whose network view exists but the observed object no longer "
                       "exists");
         return;
@@ -528,7 +520,7 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
         return;
     if (!applied)
     {
-        if (MayLogAboutReceivedState())
+        if (MayLogAboutRemotePacket())
             ErrorString(FormatString("Dropped a state for view ID %s that did not read whole or held unusable "
                                      "values; nothing changed.",
                                      m_ViewID.ToString().c_str()));

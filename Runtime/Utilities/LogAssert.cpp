@@ -177,6 +177,11 @@ void CleanupLogListeners()
 {
 }
 
+bool IsConsoleOpen()
+{
+    return ChooseConsoleStream() != nullptr;
+}
+
 void SetConsoleGate(ConsoleGate gate)
 {
     s_ConsoleGate.store(gate, std::memory_order_release);

@@ -70,6 +70,8 @@ void CleanupLogListeners();
 // entries (kLogFatal) always reach standard output.
 typedef bool (*ConsoleGate)();
 void SetConsoleGate(ConsoleGate gate);
+// Whether console text is written now (the gate has opened).
+bool IsConsoleOpen();
 
 // Test seams: forget the chosen console stream (and the gate), and silence
 // the console while a test provokes expected errors.

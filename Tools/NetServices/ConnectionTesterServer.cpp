@@ -80,6 +80,7 @@ void ConnectionTesterServer::OnNatTypeRequest(const netkit::Packet& packet)
         Refuse(packet.sender, __LINE__, "too many requests");
         return;
     }
+    Joined(packet.sender);
     Detection detection;
     detection.requester = packet.sender;
     detection.boundPort = boundPort;
@@ -164,6 +165,7 @@ void ConnectionTesterServer::OnTestRequest(const netkit::Packet& packet)
         Refuse(packet.sender, __LINE__, "too many requests");
         return;
     }
+    Joined(packet.sender);
     netkit::SystemAddress target = packet.sender;
     target.port = uint16_t(port);
     for (const auto& waiting : m_ConnectingBack)

@@ -20,6 +20,9 @@ namespace netservices
 
 struct FacilitatorLimits
 {
+    // A system behind NAT keeps a silent link here until it is introduced:
+    // its links need not send a request.
+    FacilitatorLimits() { guard.joinTimeoutMs = 0; }
     int maxConnections = 1024;
     GuardLimits guard;
 };

@@ -68,6 +68,7 @@ void MasterServer::OnRequest(const netkit::Packet& packet)
         RefuseRequest(packet.sender, __LINE__, "too many requests, slow down");
         return;
     }
+    Joined(packet.sender);
     switch (request.kind)
     {
     case netkit::kDatabaseUpdateRow: UpdateRow(packet.sender, request); break;
@@ -149,10 +150,8 @@ std::vector<const MasterServer::Row*> MasterServer::RowsToAnswer(const std::stri
     std::vector<const Row*> answer;
     if (byHost.empty())
         return answer;
-    // The next query's first address is the one after the last this one's
-    // first turn reached: queries in a row page through every address.
     const size_t first = m_QueryStart % byHost.size();
-    m_QueryStart = first + std::min(byHost.size(), netkit::kMaxReplyRows);
+    size_t last = first;
     for (size_t turn = 0; answer.size() < netkit::kMaxReplyRows; ++turn)
     {
         bool took = false;
@@ -162,12 +161,17 @@ std::vector<const MasterServer::Row*> MasterServer::RowsToAnswer(const std::stri
             if (turn < rows.size())
             {
                 answer.push_back(rows[turn]);
+                last = first + i;
                 took = true;
             }
         }
         if (!took)
             break;
     }
+    // The next answer starts after the last address this one served: when
+    // the cut falls within a later turn, the addresses it left out of that
+    // turn come first next time.
+    m_QueryStart = (last + 1) % byHost.size();
     return answer;
 }
 

@@ -51,7 +51,10 @@ bool ProxyServer::AdmitJoin(const netkit::SystemAddress& sender)
     else if (!TakeToken(sender))
         Refuse(sender, __LINE__, "too many requests");
     else
+    {
+        Joined(sender);
         return true;
+    }
     return false;
 }
 
@@ -88,7 +91,7 @@ uint16_t ProxyServer::GrantRelay(const netkit::SystemAddress& server)
                  kLogModeError);
         return 0;
     }
-    m_Servers[KeyOf(server)];
+    m_Servers[KeyOf(server)].idleSince = Now();
     LogAbout(server, __LINE__, "Relaying for the server " + who + ".", kLogInfo);
     return GetPort();
 }
@@ -129,7 +132,7 @@ void ProxyServer::OnClientInit(const netkit::Packet& packet)
     if (!AdmitJoin(packet.sender))
         return;
     auto found = m_Servers.find(KeyOf(server));
-    if (found == m_Servers.end() || found->second.size() >= m_Limits.maxClientsPerServer)
+    if (found == m_Servers.end() || found->second.clients.size() >= m_Limits.maxClientsPerServer)
     {
         Refuse(packet.sender, __LINE__,
                found == m_Servers.end() ? "a client init for a server that is not relayed here"
@@ -137,7 +140,7 @@ void ProxyServer::OnClientInit(const netkit::Packet& packet)
         GetPeer().CloseConnection(packet.sender, true);
         return;
     }
-    found->second.push_back(packet.sender);
+    found->second.clients.push_back(packet.sender);
     m_ClientServer[KeyOf(packet.sender)] = server;
     netkit::BitStream init;
     init.WriteBits(netkit::kRelayedRequestClientInit, 8);
@@ -185,7 +188,7 @@ void ProxyServer::OnRelay(const netkit::Packet& packet)
     }
     auto server = m_Servers.find(KeyOf(packet.sender));
     if (server == m_Servers.end() ||
-        std::find(server->second.begin(), server->second.end(), to) == server->second.end())
+        std::find(server->second.clients.begin(), server->second.clients.end(), to) == server->second.clients.end())
     {
         Refuse(packet.sender, __LINE__, "a relay to a system that is not its client");
         return;
@@ -214,12 +217,35 @@ void ProxyServer::AfterPackets()
         address.port = server.first.second;
         if (!GetPeer().IsConnected(address))
             gone.push_back(address);
-        for (const netkit::SystemAddress& client : server.second)
+        for (const netkit::SystemAddress& client : server.second.clients)
             if (!GetPeer().IsConnected(client))
                 gone.push_back(client);
     }
     for (const netkit::SystemAddress& address : gone)
         OnGone(address);
+    ExpireIdleRelays();
+}
+
+void ProxyServer::ExpireIdleRelays()
+{
+    const double now = Now();
+    for (auto it = m_Servers.begin(); it != m_Servers.end();)
+    {
+        if (!it->second.clients.empty() || now - it->second.idleSince < m_Limits.relayIdleSeconds)
+        {
+            ++it;
+            continue;
+        }
+        netkit::SystemAddress server;
+        server.host = it->first.first;
+        server.port = it->first.second;
+        LogAbout(server, __LINE__,
+                 "The relay of " + server.ToString() + " expired: no client used it for " +
+                     std::to_string(int(m_Limits.relayIdleSeconds)) + " s.",
+                 kLogInfo);
+        GetPeer().CloseConnection(server, true);
+        it = m_Servers.erase(it);
+    }
 }
 
 void ProxyServer::OnGone(const netkit::SystemAddress& sender)
@@ -229,15 +255,17 @@ void ProxyServer::OnGone(const netkit::SystemAddress& sender)
     {
         const uint8_t disconnected = netkit::kDisconnectionNotification;
         RelayToServer(sender, &disconnected, 1, true);
-        std::vector<netkit::SystemAddress>& clients = m_Servers[KeyOf(client->second)];
-        clients.erase(std::remove(clients.begin(), clients.end(), sender), clients.end());
+        Relay& relay = m_Servers[KeyOf(client->second)];
+        relay.clients.erase(std::remove(relay.clients.begin(), relay.clients.end(), sender), relay.clients.end());
+        if (relay.clients.empty())
+            relay.idleSince = Now();
         m_ClientServer.erase(client);
         return;
     }
     auto server = m_Servers.find(KeyOf(sender));
     if (server == m_Servers.end())
         return;
-    for (const netkit::SystemAddress& gone : server->second)
+    for (const netkit::SystemAddress& gone : server->second.clients)
     {
         m_ClientServer.erase(KeyOf(gone));
         GetPeer().CloseConnection(gone, true);

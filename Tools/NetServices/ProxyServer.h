@@ -17,7 +17,8 @@
 //   proxy -> client       the message as it stands
 //
 // A client's departure reaches its server as a relayed 19; a server's
-// departure closes its clients' links. The relay port is the proxy's own:
+// departure closes its clients' links, and a relay no client has used for
+// a while expires with its server's link. The relay port is the proxy's own:
 // every server shares its socket, and a client names its server by the
 // address the proxy sees the server at. One address holds a few relays at
 // most. The password is never logged.
@@ -47,6 +48,9 @@ struct ProxyLimits
     // address past this answer with relay port 0).
     size_t relaysPerAddress = 4;
     size_t maxClientsPerServer = 64;
+    // A relay that no client has used for this long expires: its server's
+    // link is closed (it may ask again), and the relay is free for another.
+    double relayIdleSeconds = 60.0;
     // The longest password a client may forward.
     size_t maxPasswordBytes = 256;
     GuardLimits guard;
@@ -84,8 +88,17 @@ private:
     size_t RelaysOfHost(uint32_t host) const;
 
     ProxyLimits m_Limits;
-    // Servers and their clients; each client's server.
-    std::map<Key, std::vector<netkit::SystemAddress>> m_Servers;
+    struct Relay
+    {
+        std::vector<netkit::SystemAddress> clients;
+        // Service time since which it has had no client.
+        double idleSince = 0.0;
+    };
+    // Closes the links of servers whose relay has been idle too long.
+    void ExpireIdleRelays();
+
+    // Servers and their relays; each client's server.
+    std::map<Key, Relay> m_Servers;
     std::map<Key, netkit::SystemAddress> m_ClientServer;
 };
 

@@ -19,9 +19,11 @@ struct GuardLimits
     int abusesBeforeBan = 5;
     uint32_t banMilliseconds = 60000;
     // Links one address may hold (systems behind one NAT share an address),
-    // and how long a link may take over the kit's handshake.
+    // how long a link may take over the kit's handshake, and then to send
+    // its first request (0: a link need not send one).
     int linksPerAddress = 16;
     uint32_t handshakeTimeoutMs = 5000;
+    uint32_t joinTimeoutMs = 5000;
 };
 
 class ServiceGuard

@@ -51,6 +51,7 @@ bool ServiceHost::Start(const std::string& bindHost, uint16_t port, int maxConne
         netkit::LinkLimits links;
         links.linksPerAddress = m_Guard.GetLimits().linksPerAddress;
         links.handshakeTimeoutMs = m_Guard.GetLimits().handshakeTimeoutMs;
+        links.joinTimeoutMs = m_Guard.GetLimits().joinTimeoutMs;
         m_Peer->SetLinkLimits(links);
     }
     if (!m_Peer || !m_Peer->Startup(maxConnections, bindHost, port))
@@ -101,7 +102,7 @@ bool ServiceHost::Refuse(const netkit::SystemAddress& sender, int line, const st
         return false;
     const uint32_t banMs = m_Guard.GetLimits().banMilliseconds;
     Log(__LINE__, "Banned " + sender.ToString() + " for " + std::to_string(banMs / 1000) + " s.", kLogModeError);
-    m_Peer->Ban(sender.host, banMs);
+    m_Peer->Ban(sender, banMs);
     return true;
 }
 

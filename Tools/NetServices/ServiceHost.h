@@ -5,7 +5,9 @@
 // received packet; refusals are logged with their line and count as abuse,
 // which earns the address a ban (the kit refuses it with kConnectionBanned).
 // The lines strangers cause are bounded per sender and per address; what is
-// held back is summed up in one line per address a minute.
+// held back is summed up in one line per address a minute. A link that
+// sends no request the service takes within its join time is dropped, and
+// links that have not are displaced by new ones when the service is full.
 
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteBudget.h"
@@ -51,6 +53,9 @@ protected:
     // A message the service does not speak: one line, charged to the sender.
     void DropUnknown(const netkit::Packet& packet, int line);
     bool TakeToken(const netkit::SystemAddress& sender) { return m_Guard.TakeToken(sender.host, m_Clock()); }
+    // The sender's link has made a request the service took: the kit keeps
+    // it past its join time (GuardLimits::joinTimeoutMs).
+    void Joined(const netkit::SystemAddress& sender) { m_Peer->MarkJoined(sender); }
     double Now() const { return m_Clock(); }
     netkit::Peer& GetPeer() { return *m_Peer; }
 

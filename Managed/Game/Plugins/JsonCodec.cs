@@ -81,9 +81,9 @@ public class JsonCodec
         StringBuilder builder = new StringBuilder(2000);
         bool written = false;
         if (value is Hashtable)
-            written = s_Instance.SerializeObject((Hashtable)value, builder, 1);
+            written = s_Instance.SerializeObject((Hashtable)value, builder, 0);
         else if (value is ArrayList)
-            written = s_Instance.SerializeArray((ArrayList)value, builder, 1);
+            written = s_Instance.SerializeArray((ArrayList)value, builder, 0);
         return written ? builder.ToString() : null;
     }
 
@@ -343,17 +343,16 @@ public class JsonCodec
 
     // ---- Encoding -------------------------------------------------------------------------
 
+    // The value at its depth in the tree (the top value's is 0).
     bool SerializeValue(object value, StringBuilder builder, int depth)
     {
-        if (depth > MaxDepth)
-            return false;
         if (value == null)
         {
             builder.Append("null");
             return true;
         }
         if (value is Array)
-            return SerializeArray(new ArrayList((ICollection)value), builder, depth + 1);
+            return SerializeArray(new ArrayList((ICollection)value), builder, depth);
         if (value is string)
         {
             WriteString((string)value, builder);
@@ -365,9 +364,9 @@ public class JsonCodec
             return true;
         }
         if (value is Hashtable)
-            return SerializeObject((Hashtable)value, builder, depth + 1);
+            return SerializeObject((Hashtable)value, builder, depth);
         if (value is ArrayList)
-            return SerializeArray((ArrayList)value, builder, depth + 1);
+            return SerializeArray((ArrayList)value, builder, depth);
         if (value is bool)
         {
             builder.Append((bool)value ? "true" : "false");
@@ -375,14 +374,23 @@ public class JsonCodec
         }
         if (value.GetType().IsPrimitive && value is IConvertible)
         {
-            builder.Append(Convert.ToDouble(value, CultureInfo.InvariantCulture).ToString("R", CultureInfo.InvariantCulture));
+            // JSON has no NaN or infinity: they are written as null.
+            double number = Convert.ToDouble(value, CultureInfo.InvariantCulture);
+            if (double.IsNaN(number) || double.IsInfinity(number))
+                builder.Append("null");
+            else
+                builder.Append(number.ToString("R", CultureInfo.InvariantCulture));
             return true;
         }
         return false;
     }
 
+    // An object or array at its depth: the decoder reads containers nested
+    // up to MaxDepth deep, and the encoder writes no deeper.
     bool SerializeObject(Hashtable table, StringBuilder builder, int depth)
     {
+        if (depth >= MaxDepth)
+            return false;
         builder.Append('{');
         bool first = true;
         foreach (DictionaryEntry entry in table)
@@ -391,7 +399,7 @@ public class JsonCodec
                 builder.Append(", ");
             WriteString(entry.Key.ToString(), builder);
             builder.Append(':');
-            if (!SerializeValue(entry.Value, builder, depth))
+            if (!SerializeValue(entry.Value, builder, depth + 1))
                 return false;
             first = false;
         }
@@ -401,12 +409,14 @@ public class JsonCodec
 
     bool SerializeArray(ArrayList array, StringBuilder builder, int depth)
     {
+        if (depth >= MaxDepth)
+            return false;
         builder.Append('[');
         for (int i = 0; i < array.Count; ++i)
         {
             if (i > 0)
                 builder.Append(", ");
-            if (!SerializeValue(array[i], builder, depth))
+            if (!SerializeValue(array[i], builder, depth + 1))
                 return false;
         }
         builder.Append(']');

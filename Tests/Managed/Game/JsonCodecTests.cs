@@ -196,6 +196,38 @@ namespace GameScripts.Tests
         }
 
         [Test]
+        public void NumbersJsonCannotSayAreWrittenAsNull()
+        {
+            Assert.AreEqual("null", JsonCodec.Encode(double.NaN));
+            Assert.AreEqual("null", JsonCodec.Encode(float.PositiveInfinity));
+            Assert.AreEqual("[1.5, null, null]",
+                            JsonCodec.Encode(new ArrayList { 1.5, double.NegativeInfinity, float.NaN }));
+            Assert.AreEqual("{\"a\":null}", JsonCodec.EncodeTableOrList(new Hashtable { { "a", double.NaN } }));
+        }
+
+        // depth arrays, one inside the other.
+        static ArrayList NestedLists(int depth)
+        {
+            ArrayList top = new ArrayList();
+            for (int i = 1; i < depth; ++i)
+                top = new ArrayList { top };
+            return top;
+        }
+
+        [Test]
+        public void TheEncodersNestAsDeepAsTheDecoderReadsAndNoDeeper()
+        {
+            string deepest = JsonCodec.Encode(NestedLists(128));
+            Assert.IsNotNull(deepest);
+            Assert.IsNotNull(JsonCodec.Decode(deepest));
+            Assert.IsTrue(JsonCodec.DecodeSucceeded());
+            Assert.AreEqual(deepest, JsonCodec.EncodeTableOrList(NestedLists(128)));
+            Assert.IsNull(JsonCodec.Encode(NestedLists(129)));
+            Assert.IsNull(JsonCodec.EncodeTableOrList(NestedLists(129)));
+            Assert.IsNull(JsonCodec.Decode("[" + deepest + "]"));
+        }
+
+        [Test]
         public void EncodeRefusesValuesJsonCannotSay()
         {
             Assert.IsNull(JsonCodec.Encode(new ArrayList { 1, new object() }));

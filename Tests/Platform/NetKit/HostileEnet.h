@@ -1,17 +1,23 @@
 #pragma once
 // Hostile systems on loopback, made with ENet itself, for the tests of what
 // strangers cannot do to a kit peer: a client that opens many connections
-// and never answers the kit's challenge, and a server that accepts
+// and never answers the kit's challenge, floods of half-open connections
+// and of silent links from many addresses, and a server that accepts
 // connections and never sends one. Both acknowledge what reaches them (ENet
 // does), so only the kit's own deadlines and limits end their links. A
 // test's kit clock (KitClockForTests) moves those deadlines.
 
 #include "Platform/NetKit/NetKit.h"
+#include "Tests/Platform/NetKit/NetKitTestSupport.h"
 
 #include <enet/enet.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace nettest
 {
@@ -82,6 +88,13 @@ public:
                 enet_packet_destroy(event.packet);
         }
     }
+    // Sends what is queued (a connection request) without ever hearing the
+    // answer: a host that is never serviced leaves its connections half-open.
+    void Flush()
+    {
+        if (m_Host != nullptr)
+            enet_host_flush(m_Host);
+    }
     // Connections made so far, and those the other side ended.
     int GetConnectedCount() const { return m_Connected; }
     int GetDisconnectedCount() const { return m_Disconnected; }
@@ -115,6 +128,129 @@ public:
 
 private:
     size_t m_Connections;
+};
+
+// Half-open connections from several loopback addresses (127.0.0.<first>
+// onwards, perAddress each): each request is sent once and never answered.
+class HalfOpenFlood
+{
+public:
+    HalfOpenFlood(int addresses, size_t perAddress, int first = 2)
+    {
+        for (int i = 0; i < addresses; ++i)
+            m_Hosts.emplace_back(new ConnectFlood(perAddress, ("127.0.0." + std::to_string(first + i)).c_str()));
+    }
+    bool ConnectTo(uint16_t port)
+    {
+        for (auto& host : m_Hosts)
+        {
+            if (!host->IsOpen() || !host->ConnectTo(port))
+                return false;
+            host->Flush();
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<ConnectFlood>> m_Hosts;
+};
+
+// Kit peers on several loopback addresses (127.0.0.<first> onwards,
+// perAddress each) that finish the handshake and never say a word.
+class SilentFlood
+{
+public:
+    SilentFlood(int addresses, int perAddress, int first = 2)
+    {
+        for (int i = 0; i < addresses; ++i)
+            for (int j = 0; j < perAddress; ++j)
+                m_Peers.push_back(StartPeer(0, ("127.0.0." + std::to_string(first + i)).c_str()));
+    }
+    bool ConnectTo(uint16_t port)
+    {
+        for (auto& peer : m_Peers)
+            if (!peer || !peer->Connect("127.0.0.1", port, ""))
+                return false;
+        return true;
+    }
+    // Takes what the peers heard; true once each heard how its connect went.
+    bool Service()
+    {
+        int answered = 0;
+        for (size_t i = 0; i < m_Peers.size(); ++i)
+        {
+            while (std::unique_ptr<netkit::Packet> packet = m_Peers[i]->Receive())
+                m_Answered.insert(i);
+            answered += m_Answered.count(i) != 0 ? 1 : 0;
+        }
+        return answered == int(m_Peers.size());
+    }
+    // Links the flood still holds.
+    int GetLinkCount() const
+    {
+        int links = 0;
+        for (const auto& peer : m_Peers)
+            links += peer->NumberOfConnections();
+        return links;
+    }
+
+private:
+    std::vector<std::unique_ptr<netkit::Peer>> m_Peers;
+    std::set<size_t> m_Answered;
+};
+
+// Connects to a server on 127.0.0.1 with ENet and then, straight on its
+// socket, sends one-byte commands ahead of their turn: unreliable commands
+// on channel 0 of a reliable sequence number that never comes (1 is never
+// sent), which ENet keeps, each with its bookkeeping, until it does.
+class HeldCommandFlood : public EnetHostForTests
+{
+public:
+    HeldCommandFlood() : EnetHostForTests("127.0.0.2", 1) {}
+    bool ConnectTo(uint16_t port)
+    {
+        enet_address_set_host_ip(&m_Server, "127.0.0.1");
+        m_Server.port = port;
+        m_Peer = m_Host != nullptr ? enet_host_connect(m_Host, &m_Server, 3, 0) : nullptr;
+        return m_Peer != nullptr;
+    }
+    bool IsLinked() const { return m_Peer != nullptr && m_Peer->state == ENET_PEER_STATE_CONNECTED; }
+    // One datagram of kPerDatagram commands.
+    static const int kPerDatagram = 128;
+    void SendHeldCommands()
+    {
+        const size_t commandSize = sizeof(ENetProtocolSendUnreliable) + 1;
+        uint8_t datagram[2 + kPerDatagram * commandSize];
+        const uint16_t header =
+            uint16_t(m_Peer->outgoingPeerID | m_Peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+        datagram[0] = uint8_t(header >> 8);
+        datagram[1] = uint8_t(header);
+        size_t at = 2;
+        for (int i = 0; i < kPerDatagram; ++i)
+        {
+            ENetProtocolSendUnreliable command{};
+            command.header.command = ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE;
+            command.header.channelID = 0;
+            command.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(m_Reliable);
+            command.unreliableSequenceNumber = ENET_HOST_TO_NET_16(m_Unreliable);
+            command.dataLength = ENET_HOST_TO_NET_16(1);
+            if (++m_Unreliable == 0)
+                ++m_Reliable;
+            std::memcpy(datagram + at, &command, sizeof(command));
+            at += sizeof(command);
+            datagram[at++] = 0x5A;
+        }
+        ENetBuffer buffer;
+        buffer.data = datagram;
+        buffer.dataLength = at;
+        enet_socket_send(m_Host->socket, &m_Server, &buffer, 1);
+    }
+
+private:
+    ENetAddress m_Server{};
+    ENetPeer* m_Peer = nullptr;
+    uint16_t m_Reliable = 2;
+    uint16_t m_Unreliable = 1;
 };
 
 // Accepts connections on 127.0.0.1 and never says a word.

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
 using nettest::Inbox;
 using nettest::KitNowForTests;
 using nettest::PumpUntil;
@@ -203,6 +207,48 @@ TEST_F(NetKitLinkLimitsTest, MalformedMessagesCountAcrossReconnectsAndTheBanIsRe
     EXPECT_EQ(0, server->NumberOfConnections());
     EXPECT_EQ(3, log.Count("Dropped a kit event number")) << "three lines for the sender, however it reconnects";
     EXPECT_EQ(1, log.Count("is banned"));
+}
+
+// Resident bytes of this process.
+size_t ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return 0;
+    const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+    std::fclose(statm);
+    return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+TEST_F(NetKitLinkLimitsTest, ALinkThatHoldsCommandsThatNeverComeDueIsDroppedBeforeItHoldsMuch)
+{
+    std::unique_ptr<netkit::Peer> server = nettest::StartPeerOnTestClock(4, netkit::LinkLimits());
+    ASSERT_TRUE(server);
+    Inbox inbox;
+    inbox.peer = server.get();
+    nettest::HeldCommandFlood flood;
+    ASSERT_TRUE(flood.ConnectTo(server->GetOwnAddress().port));
+    auto step = [&] {
+        flood.Service();
+        inbox.Drain();
+    };
+    ASSERT_TRUE(PumpUntil(step, [&] { return flood.IsLinked() && server->NumberOfConnections() == 1; }));
+    LogCapture log;
+    const size_t before = ResidentBytes();
+    // 300,000 one-byte commands: ENet's bookkeeping of them comes to more
+    // than 60 MB, for 2.7 MB sent.
+    for (int burst = 0; burst < 300000 / nettest::HeldCommandFlood::kPerDatagram; ++burst)
+    {
+        flood.SendHeldCommands();
+        if (burst % 16 == 15)
+            step();
+    }
+    ASSERT_TRUE(PumpUntil(step, [&] { return server->NumberOfConnections() == 0; }));
+    const size_t grown = ResidentBytes() - std::min(before, ResidentBytes());
+    EXPECT_LT(grown, size_t(32) << 20) << "the link held " << (grown >> 20) << " MB";
+    EXPECT_TRUE(log.Contains("Dropped the link from 127.0.0.2"));
+    EXPECT_TRUE(log.Contains("packets it never completes"));
 }
 
 } // namespace

@@ -100,7 +100,7 @@ public:
     }
     void SetOccasionalPing(bool) override {}
     void ReportMalformed(const netkit::SystemAddress&) override {}
-    void Ban(uint32_t, uint32_t) override {}
+    void Ban(const netkit::SystemAddress&, uint32_t) override {}
     uint64_t GetTime() const override { return 5000; }
 
 private:

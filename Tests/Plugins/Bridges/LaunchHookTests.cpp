@@ -98,7 +98,13 @@ TEST_F(LaunchHookTest, TheLaunchEndsInStartKestromWithOrWithoutWorkingClients)
                                        return false; // its answer is the launch's
                                    }));
         EXPECT_TRUE(started);
-        EXPECT_EQ("Start kestrom from costum hook!\n", printedFirst);
+        // A client left off says so on the console, which the player's
+        // settings have not opened yet; the launch line comes last.
+        const std::string launchLine = "Start kestrom from costum hook!\n";
+        ASSERT_GE(printedFirst.size(), launchLine.size());
+        EXPECT_EQ(launchLine, printedFirst.substr(printedFirst.size() - launchLine.size()));
+        EXPECT_EQ(!c.analyticsOn, printedFirst.find("The analytics service has no API key") != std::string::npos);
+        EXPECT_EQ(!c.adsOn, printedFirst.find("The ad network has no keys") != std::string::npos);
 
         g_SentMessages.clear();
         Entry<PlainFunction>("VerifyVideoAvailability")();

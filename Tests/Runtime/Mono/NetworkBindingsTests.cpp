@@ -18,8 +18,10 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkStreams.h"
 #include "Runtime/Network/RemoteCalls.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Export/NetworkBindings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -27,6 +29,7 @@
 #include "Runtime/Network/RegisterNetworkClasses.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Platform/NetKit/NetKitTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
@@ -268,6 +271,47 @@ TEST_F(NetworkRPCInvocation, ArgumentsDecodeByTheMethodsParametersAndTheFirstMat
             EXPECT_TRUE(log.Contains(row.line)) << row.function << ": " << row.line;
         }
     }
+}
+
+TEST_F(NetworkRPCInvocation, ARemoteSystemsCallsOfAMissingFunctionGiveABoundedNumberOfLines)
+{
+    // A server on a peer without a socket, with one player at 127.0.0.2.
+    NetworkManager::SetPeerFactory([] { return std::unique_ptr<netkit::Peer>(new nettest::NullPeer); });
+    NetworkManager* previous = GetNetworkManagerPtr();
+    NetworkManager* manager =
+        static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, nullptr, CreateNormal));
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+    manager->Reset();
+    manager->AwakeFromLoad(kAwakeFromCreate);
+    ASSERT_TRUE(manager->StartServer(8, "127.0.0.1", 0));
+    netkit::Packet join;
+    join.sender.host = 0x7F000002;
+    join.sender.port = 5000;
+    join.data = nettest::BigEndianInts(NetworkManager::kRequestClientInit, {1});
+    manager->ProcessPacket(join);
+    ASSERT_EQ(1u, manager->GetPlayers().size());
+    std::string error;
+    NetworkView* view = static_cast<NetworkView*>(AddComponent(*m_GameObject, ClassID(NetworkView), nullptr, &error));
+    ASSERT_NE(nullptr, view) << error;
+    view->SetViewID(NetworkViewID::Scene(3, 0));
+    RegisterScriptRPCName("Missing");
+
+    netkit::BitStream arguments;
+    view->GetViewID().Write(arguments);
+    arguments.WriteBits(NetworkManager::kRPCServer, 3);
+    WriteIntBE(arguments, 4);
+    netkit::Packet call;
+    call.sender = join.sender;
+    call.data = netkit::EncodeRemoteCall("Missing", arguments, false, 0);
+    LogCapture log;
+    for (int i = 0; i < 2000; ++i)
+        manager->ProcessPacket(call);
+    EXPECT_EQ(16, log.Count("does not exist in any script"));
+    EXPECT_EQ(16u, log.Size());
+
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, previous);
+    DestroySingleObject(manager);
+    NetworkManager::SetPeerFactory(nullptr);
 }
 
 TEST_F(NetworkRPCInvocation, AReturnedEnumeratorRunsAsACoroutineAndADestroyedObjectEndsTheCall)

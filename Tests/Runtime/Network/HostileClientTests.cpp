@@ -60,6 +60,92 @@ TEST_F(HostileClientTest, AConnectFloodFromOneAddressLeavesAnHonestPlayerServed)
     EXPECT_LE(log.Size(), 4u) << "the flood is one sender: a few lines";
 }
 
+TEST_F(HostileClientTest, PlayersJoinThroughADistributedSilentFloodWhoseLinksThenRunOut)
+{
+    StartServer(); // 8 connections
+    LogCapture log;
+    // Two addresses hold every slot with links that never ask to play.
+    nettest::SilentFlood flood(2, NetworkManager::kDefaultMaxConnectionsPerAddress);
+    ASSERT_TRUE(flood.ConnectTo(Manager().GetOwnAddress().port));
+    ASSERT_TRUE(PumpUntil([&] { Manager().NetworkUpdate(); }, [&] { return flood.Service(); }));
+    ASSERT_EQ(8, Manager().GetPeer().NumberOfConnections());
+
+    BareClient first(0, "127.0.0.9"), second(0, "127.0.0.10");
+    Join(first);
+    Join(second);
+    ASSERT_EQ(2u, Manager().GetPlayers().size());
+
+    // Links that never asked to play go once their time is out; the players stay.
+    KitNowForTests() += uint64_t(NetworkManager::kDefaultHandshakeTimeout * 1000.0);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Step({&first, &second});
+            flood.Service();
+        },
+        [&] { return flood.GetLinkCount() == 0; }));
+    EXPECT_EQ(2, Manager().GetPeer().NumberOfConnections());
+    EXPECT_EQ(2u, Manager().GetPlayers().size());
+    EXPECT_TRUE(log.Contains("to make room for a new one"));
+    EXPECT_TRUE(log.Contains("did not ask to join"));
+}
+
+TEST_F(HostileClientTest, APlayerJoinsThroughAFloodOfHalfOpenConnections)
+{
+    StartServer();
+    // Connection requests from two addresses, never answered: more than
+    // the server's slots.
+    nettest::HalfOpenFlood flood(2, 8);
+    ASSERT_TRUE(flood.ConnectTo(Manager().GetOwnAddress().port));
+    for (int i = 0; i < 4; ++i)
+        Manager().NetworkUpdate();
+    BareClient honest(0, "127.0.0.9");
+    Join(honest);
+    EXPECT_EQ(1u, Manager().GetPlayers().size());
+}
+
+TEST_F(HostileClientTest, ABanDropsThePlayerWhoEarnedItAndKeepsTheOtherBehindItsAddress)
+{
+    StartServer();
+    ListenToEvents();
+    BareClient honest, hostile; // both on 127.0.0.1
+    Join(honest);
+    Join(hostile);
+    LogCapture log;
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(hostile.Send({200, 1}));
+    ASSERT_TRUE(PumpUntil([&] { Step({&honest, &hostile}); }, [&] { return Manager().GetPlayers().size() == 1; }));
+    EXPECT_EQ(FromKitAddress(honest.peer->GetOwnAddress()), Manager().GetPlayers()[0].address);
+    EXPECT_TRUE(Heard("OnPlayerDisconnected 2"));
+    ASSERT_TRUE(
+        PumpUntil([&] { Step({&honest, &hostile}); }, [&] { return hostile.inbox.Has(netkit::kConnectionBanned); }));
+
+    // While the ban lasts the address makes no new link; the player stays.
+    BareClient another;
+    ASSERT_TRUE(another.peer->Connect("127.0.0.1", Manager().GetOwnAddress().port, ""));
+    ASSERT_TRUE(PumpUntil([&] { Step({&honest, &another}); },
+                          [&] { return another.inbox.Has(netkit::kConnectionBanned); }));
+    EXPECT_TRUE(honest.peer->IsConnected(honest.server));
+    EXPECT_EQ(1u, Manager().GetPlayers().size());
+}
+
+TEST_F(HostileClientTest, TheLinksOneAddressMayHoldAreASetting)
+{
+    // Five players behind one NAT share an address.
+    Manager().SetMaxConnectionsPerAddress(5);
+    StartServer();
+    std::vector<std::unique_ptr<BareClient>> players;
+    for (int i = 0; i < 5; ++i)
+    {
+        players.emplace_back(new BareClient);
+        Join(*players.back());
+    }
+    EXPECT_EQ(5u, Manager().GetPlayers().size());
+    BareClient sixth;
+    ASSERT_TRUE(sixth.peer->Connect("127.0.0.1", Manager().GetOwnAddress().port, ""));
+    ASSERT_TRUE(PumpUntil([&] { Step({&sixth}); },
+                          [&] { return sixth.inbox.Has(netkit::kNoFreeIncomingConnections); }));
+}
+
 TEST_F(HostileClientTest, AServerThatNeverChallengesEndsTheConnectWithTheFailureEvent)
 {
     ListenToEvents();

@@ -381,6 +381,44 @@ TEST_F(RemoteCallTest, APlayerFillsOnlyItsShareOfTheBufferAndACallBeyondItIsNeit
     EXPECT_EQ(NetworkManager::kMaxBufferedCallsPerPlayer + 1, Manager().GetRPCBuffer().size());
 }
 
+TEST_F(RemoteCallTest, TheBufferedCallsOfPlayersWhoLeftGoWithThemAndLeaveRoomForThoseWhoStay)
+{
+    StartServer();
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    const int mode = NetworkManager::kRPCOthers | NetworkManager::kRPCBuffered;
+    netkit::BitStream argument;
+    WriteIntBE(argument, 42);
+    ASSERT_TRUE(Manager().SendRPC(view.GetViewID(), "Hit", mode, -1, argument));
+    LogCapture log;
+    // Sixteen players from one address each fill their share and leave:
+    // together they would fill the whole buffer.
+    for (int cycle = 0; cycle < 16; ++cycle)
+    {
+        BareClient leaving;
+        Join(leaving);
+        const size_t before = s_Invocations.size();
+        for (size_t i = 0; i < NetworkManager::kMaxBufferedCallsPerPlayer; ++i)
+            ASSERT_TRUE(leaving.Send(ScriptCall("Hit", view.GetViewID(), mode, int32_t(i))));
+        ASSERT_TRUE(PumpUntil([&] { Step({&leaving}); }, [&] {
+            return s_Invocations.size() == before + NetworkManager::kMaxBufferedCallsPerPlayer ||
+                   log.Contains("The RPC buffer is full");
+        }));
+        leaving.peer->Shutdown(100);
+        ASSERT_TRUE(PumpUntil([&] { Step({}); }, [&] { return Manager().GetPlayers().empty(); })) << cycle;
+    }
+    EXPECT_FALSE(log.Contains("The RPC buffer is full"));
+    ASSERT_EQ(1u, Manager().GetRPCBuffer().size()) << "the server's own call stays";
+    EXPECT_EQ(0, Manager().GetRPCBuffer()[0].senderID);
+
+    // An honest player hears only the server's call, and its own is buffered.
+    BareClient honest;
+    Join(honest);
+    ASSERT_TRUE(honest.Send(ScriptCall("Hit", view.GetViewID(), mode, 99)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return s_Invocations.back().argument == 99; }));
+    EXPECT_EQ(2u, Manager().GetRPCBuffer().size());
+    EXPECT_EQ(std::vector<std::string>{"Hit"}, CallsReceived(honest));
+}
+
 TEST_F(RemoteCallTest, AClientGetsABatchOnlyFromItsServerAfterAskingForIt)
 {
     BareClient server(4);

@@ -18,6 +18,7 @@
 #include "Tools/NetServices/ConnectionTesterServer.h"
 #include "Tools/NetServices/Facilitator.h"
 #include "Tools/NetServices/MasterServer.h"
+#include "Tools/NetServices/NetServicesOptions.h"
 #include "Tools/NetServices/ProxyServer.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +37,30 @@ namespace
 
 double s_FloodNow = 0.0;
 
+// The service with 24 connections on 127.0.0.1, on a peer that reads the
+// test's kit clock, both clocks at their start; null when it did not start.
+template <class Service, class Limits>
+std::unique_ptr<Service> StartOnTestClocks(Limits limits)
+{
+    KitNowForTests() = 1;
+    s_FloodNow = 0.0;
+    limits.maxConnections = 24;
+    std::unique_ptr<Service> service(
+        new Service(netkit::CreateEnetPeer(nettest::KitClockForTests()), [] { return s_FloodNow; }, limits));
+    if (!service->Start("127.0.0.1", 0))
+        service.reset();
+    return service;
+}
+
 // Starts the service on a peer that reads the test's kit clock, floods it
 // from 127.0.0.1 with twice the connections it takes, and has an honest
 // user from 127.0.0.2 send the request: the answer numbered answer comes.
 template <class Service, class Limits>
 void ExpectTheHonestUserServedThroughAFlood(Limits limits, const std::vector<uint8_t>& request, int answer)
 {
-    KitNowForTests() = 1;
-    s_FloodNow = 0.0;
-    limits.maxConnections = 24;
-    Service service(netkit::CreateEnetPeer(nettest::KitClockForTests()), [] { return s_FloodNow; }, limits);
-    ASSERT_TRUE(service.Start("127.0.0.1", 0));
+    const std::unique_ptr<Service> started = StartOnTestClocks<Service>(limits);
+    ASSERT_TRUE(started);
+    Service& service = *started;
     LogCapture log;
     nettest::ConnectFlood flood(48);
     ASSERT_TRUE(flood.ConnectTo(service.GetPort()));
@@ -94,6 +108,132 @@ TEST(NetServicesFloodTest, AConnectFloodFromOneAddressLeavesAnHonestUserServedBy
         ExpectTheHonestUserServedThroughAFlood<netservices::ConnectionTesterServer>(
             netservices::ConnectionTesterLimits(), netkit::EncodeNatTypeRequest(40000), netkit::kNatTypeResult);
     }
+}
+
+enum class FloodKind
+{
+    kSilent,
+    kHalfOpen,
+};
+
+// Starts the service with 24 connections on a peer that reads the test's
+// kit clock and floods it from 127.0.0.2 and 127.0.0.3 with more than it
+// takes: links that finish the handshake and never send a request, or
+// connection requests never answered. An honest user from 127.0.0.9 then
+// joins and sends the request: the answer numbered answer comes. The
+// silent links go once their join time is out.
+template <class Service, class Limits>
+void ExpectTheHonestUserServedThroughADistributedFlood(Limits limits, const std::vector<uint8_t>& request, int answer,
+                                                       FloodKind kind)
+{
+    const std::unique_ptr<Service> started = StartOnTestClocks<Service>(limits);
+    ASSERT_TRUE(started);
+    Service& service = *started;
+    LogCapture log;
+    const int perAddress = limits.guard.linksPerAddress;
+    nettest::SilentFlood silent(kind == FloodKind::kSilent ? 2 : 0, perAddress);
+    nettest::HalfOpenFlood halfOpen(kind == FloodKind::kHalfOpen ? 2 : 0, size_t(perAddress + 4));
+    ASSERT_TRUE(silent.ConnectTo(service.GetPort()));
+    ASSERT_TRUE(halfOpen.ConnectTo(service.GetPort()));
+    const std::function<void()> serviceFlood = [&] { silent.Service(); };
+    ASSERT_TRUE(PumpServiceUntil(service, {}, [&] { return silent.Service(); }));
+    for (int i = 0; i < 4; ++i)
+        service.Update();
+
+    ServiceUser honest(0, "127.0.0.9");
+    JoinService(service, honest, serviceFlood);
+    ASSERT_TRUE(honest.Send(request));
+    ASSERT_TRUE(PumpServiceUntil(service, {&honest}, [&] { return honest.inbox.Has(answer); }, serviceFlood));
+    if (kind != FloodKind::kSilent)
+        return;
+    EXPECT_TRUE(log.Contains("to make room for a new one"));
+    KitNowForTests() += limits.guard.joinTimeoutMs;
+    ASSERT_TRUE(PumpServiceUntil(service, {&honest}, [&] { return silent.GetLinkCount() == 0; }, serviceFlood));
+    EXPECT_TRUE(honest.peer->IsConnected(honest.service));
+    EXPECT_TRUE(log.Contains("did not ask to join"));
+}
+
+TEST(NetServicesFloodTest, FloodsFromManyAddressesLeaveAnHonestUserServedByEachServer)
+{
+    netkit::DatabaseRequest query;
+    query.kind = netkit::kDatabaseQueryTable;
+    query.table = "Race";
+    const std::vector<uint8_t> serverInit = nettest::BigEndianInts(netkit::kProxyServerInit, {1});
+    for (FloodKind kind : {FloodKind::kSilent, FloodKind::kHalfOpen})
+    {
+        SCOPED_TRACE(kind == FloodKind::kSilent ? "silent links" : "half-open connections");
+        {
+            SCOPED_TRACE("master server");
+            ExpectTheHonestUserServedThroughADistributedFlood<netservices::MasterServer>(
+                netservices::MasterServerLimits(), netkit::EncodeDatabaseRequest(query), netkit::kDatabaseNoSuchTable,
+                kind);
+        }
+        {
+            SCOPED_TRACE("proxy");
+            ExpectTheHonestUserServedThroughADistributedFlood<netservices::ProxyServer>(
+                netservices::ProxyLimits(), serverInit, netkit::kProxyServerInit, kind);
+        }
+        {
+            SCOPED_TRACE("connection tester");
+            ExpectTheHonestUserServedThroughADistributedFlood<netservices::ConnectionTesterServer>(
+                netservices::ConnectionTesterLimits(), netkit::EncodeNatTypeRequest(40000), netkit::kNatTypeResult,
+                kind);
+        }
+    }
+    // The facilitator's links wait silently by design: it is spared only
+    // the half-open connections.
+    SCOPED_TRACE("facilitator");
+    ExpectTheHonestUserServedThroughADistributedFlood<netservices::Facilitator>(
+        netservices::FacilitatorLimits(), netkit::EncodePunchthroughRequest(12345), netkit::kNatTargetNotConnected,
+        FloodKind::kHalfOpen);
+}
+
+TEST(NetServicesFloodTest, AProxyRelayNoClientUsesExpiresAndIsFreeForAnotherServer)
+{
+    s_FloodNow = 0.0;
+    netservices::ProxyLimits limits;
+    limits.maxServers = 2;
+    netservices::ProxyServer proxy(netkit::CreateEnetPeer(), [] { return s_FloodNow; }, limits);
+    ASSERT_TRUE(proxy.Start("127.0.0.1", 0));
+    LogCapture log;
+    ServiceUser idle(0, "127.0.0.2"), used(0, "127.0.0.3"), client(0, "127.0.0.4"), late(0, "127.0.0.5");
+    const std::vector<uint8_t> serverInit = nettest::BigEndianInts(netkit::kProxyServerInit, {1});
+    for (ServiceUser* server : {&idle, &used})
+    {
+        JoinService(proxy, *server);
+        ASSERT_TRUE(server->Send(serverInit));
+        ASSERT_TRUE(PumpServiceUntil(proxy, {server}, [&] { return server->inbox.Has(netkit::kProxyServerInit); }));
+    }
+    // A client uses the second relay.
+    JoinService(proxy, client);
+    netkit::BitStream clientInit;
+    clientInit.WriteBits(netkit::kProxyClientInit, 8);
+    clientInit.WriteBits(1, 32);
+    WriteSystemAddress(clientInit, used.peer->GetOwnAddress());
+    clientInit.WriteBit(false);
+    clientInit.WriteBit(false);
+    clientInit.WriteBits(1, 32);
+    ASSERT_TRUE(client.Send(nettest::Bytes(clientInit)));
+    ASSERT_TRUE(PumpServiceUntil(proxy, {&used, &client}, [&] { return proxy.GetClientCount() == 1; }));
+
+    // The proxy is full until the unused relay has been idle long enough.
+    JoinService(proxy, late);
+    s_FloodNow = limits.relayIdleSeconds - 1.0;
+    ASSERT_TRUE(late.Send(serverInit));
+    ASSERT_TRUE(PumpServiceUntil(proxy, {&late}, [&] { return late.inbox.Has(netkit::kProxyServerInit); }));
+    EXPECT_EQ(7u, late.inbox.Find(netkit::kProxyServerInit)->data.size());
+    EXPECT_EQ(0, late.inbox.Find(netkit::kProxyServerInit)->data[5] | late.inbox.Find(netkit::kProxyServerInit)->data[6]);
+
+    s_FloodNow = limits.relayIdleSeconds + 1.0;
+    ASSERT_TRUE(PumpServiceUntil(proxy, {&idle, &used}, [&] { return idle.inbox.Has(netkit::kDisconnectionNotification); }));
+    EXPECT_EQ(1u, proxy.GetServerCount()) << "the relay in use stays";
+    EXPECT_TRUE(log.Contains("expired"));
+    ServiceUser again(0, "127.0.0.6");
+    JoinService(proxy, again);
+    ASSERT_TRUE(again.Send(serverInit));
+    ASSERT_TRUE(PumpServiceUntil(proxy, {&again}, [&] { return again.inbox.Has(netkit::kProxyServerInit); }));
+    const std::vector<uint8_t>& reply = again.inbox.Find(netkit::kProxyServerInit)->data;
+    EXPECT_EQ(proxy.GetPort(), reply[5] << 8 | reply[6]);
 }
 
 TEST(NetServicesFloodTest, OneAddressHoldsAFewRelaysOfTheProxy)
@@ -214,6 +354,56 @@ TEST(NetServicesFloodTest, TheMasterServerListsAnHonestHostRegisteredAfterAFlood
     EXPECT_EQ(1u, listed.count("honest"));
     EXPECT_EQ(1u, listed.count("wide 1"));
     EXPECT_EQ(1u, listed.count("wide 600"));
+}
+
+TEST(NetServicesFloodTest, TwoQueriesListEveryRowOfAFewHundredAddressesThatOneAnswerCannotHold)
+{
+    RecordingPeer* peer = new RecordingPeer;
+    netservices::MasterServer master(std::unique_ptr<netkit::Peer>(peer), [] { return 0.0; });
+    // 130 addresses register 4 hosts each: 520 rows, 20 more than an answer holds.
+    for (uint32_t host = 1; host <= 130; ++host)
+        for (uint16_t port = 1; port <= 4; ++port)
+            master.HandlePacket(RequestFrom(0x7F000000 + host, port,
+                                            RegistrationRequest(std::to_string(host) + ":" + std::to_string(port))));
+    ASSERT_EQ(520u, master.GetRowCount("Race"));
+    std::set<std::string> listed = ListedNames(master, *peer);
+    EXPECT_EQ(netkit::kMaxReplyRows, listed.size());
+    const std::set<std::string> second = ListedNames(master, *peer);
+    listed.insert(second.begin(), second.end());
+    EXPECT_EQ(520u, listed.size());
+}
+
+TEST(NetServicesProgramTest, TheCommandLineSetsThePortsAndTheLinksOneAddressMayHold)
+{
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        bool parses;
+        int linksPerAddress;
+        uint16_t masterPort;
+    };
+    const Case cases[] = {
+        {{}, true, 16, netservices::kMasterServerPort},
+        {{"--links-per-address", "40", "--master-port", "0"}, true, 40, 0},
+        {{"--links-per-address", "0"}, false, 0, 0},
+        {{"--links-per-address", "12x"}, false, 0, 0},
+        {{"--links-per-address"}, false, 0, 0},
+        {{"--master-port", "65536"}, false, 0, 0},
+        {{"--links", "4"}, false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv{"kestrom-netservices"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        netservices::NetServicesOptions options;
+        const bool parses = netservices::ParseNetServicesOptions(int(argv.size()), argv.data(), options);
+        SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments[0]);
+        EXPECT_EQ(c.parses, parses);
+        if (!parses || !c.parses)
+            continue;
+        EXPECT_EQ(c.linksPerAddress, options.linksPerAddress);
+        EXPECT_EQ(c.masterPort, options.masterPort);
+    }
 }
 
 TEST(NetServicesProgramTest, ATakenPortEndsItWithTheReason)

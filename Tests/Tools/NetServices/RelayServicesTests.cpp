@@ -69,8 +69,14 @@ TEST(FacilitatorTest, IntroducesTwoConnectedSystemsAndRefusesTheRest)
     ASSERT_TRUE(PumpServiceUntil(facilitator, {&a, &b}, [&] { return b.inbox.Has(netkit::kConnectionBanned); }));
     EXPECT_TRUE(log.Contains("too many requests"));
     EXPECT_TRUE(log.Contains("Banned"));
-    // The ban is the host's (both are 127.0.0.1): its links are forgotten.
-    ASSERT_TRUE(PumpServiceUntil(facilitator, {&a, &b}, [&] { return facilitator.GetConnectedCount() == 0; }));
+    // The ban drops the sender; the other system on its address (both are
+    // 127.0.0.1) stays, and the address makes no new link while it lasts.
+    ASSERT_TRUE(PumpServiceUntil(facilitator, {&a, &b}, [&] { return facilitator.GetConnectedCount() == 1; }));
+    EXPECT_TRUE(a.peer->IsConnected(a.service));
+    ServiceUser c;
+    ASSERT_TRUE(c.peer->Connect("127.0.0.1", facilitator.GetPort(), ""));
+    ASSERT_TRUE(PumpServiceUntil(facilitator, {&a, &c}, [&] { return c.inbox.Has(netkit::kConnectionBanned); }));
+    EXPECT_EQ(1u, facilitator.GetConnectedCount());
 }
 
 TEST(ProxyServerLimitsTest, EachRefusalHasItsLineAndTheJoinedPairIsStillRelayed)

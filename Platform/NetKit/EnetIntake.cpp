@@ -1,0 +1,119 @@
+#include "Platform/NetKit/EnetIntake.h"
+
+namespace netkit
+{
+
+namespace
+{
+
+// ENet's allocations for one incoming command and its packet.
+const size_t kCommandOverhead = sizeof(ENetIncomingCommand) + sizeof(ENetPacket) + 32;
+
+uint16_t LoadU16(const uint8_t* p)
+{
+    return uint16_t(p[0] << 8 | p[1]);
+}
+
+uint32_t LoadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+size_t FragmentBitmapBytes(uint32_t fragmentCount)
+{
+    return fragmentCount <= ENET_PROTOCOL_MAXIMUM_FRAGMENT_COUNT ? (size_t(fragmentCount) + 31) / 32 * 4 : 0;
+}
+
+// The fixed size of each command, as ENet reads it (0: not a command).
+size_t CommandSize(uint8_t command)
+{
+    switch (command)
+    {
+    case ENET_PROTOCOL_COMMAND_ACKNOWLEDGE: return sizeof(ENetProtocolAcknowledge);
+    case ENET_PROTOCOL_COMMAND_CONNECT: return sizeof(ENetProtocolConnect);
+    case ENET_PROTOCOL_COMMAND_VERIFY_CONNECT: return sizeof(ENetProtocolVerifyConnect);
+    case ENET_PROTOCOL_COMMAND_DISCONNECT: return sizeof(ENetProtocolDisconnect);
+    case ENET_PROTOCOL_COMMAND_PING: return sizeof(ENetProtocolPing);
+    case ENET_PROTOCOL_COMMAND_SEND_RELIABLE: return sizeof(ENetProtocolSendReliable);
+    case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE: return sizeof(ENetProtocolSendUnreliable);
+    case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+    case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: return sizeof(ENetProtocolSendFragment);
+    case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: return sizeof(ENetProtocolSendUnsequenced);
+    case ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT: return sizeof(ENetProtocolBandwidthLimit);
+    case ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE: return sizeof(ENetProtocolThrottleConfigure);
+    default: return 0;
+    }
+}
+
+size_t HeldByList(ENetList& list)
+{
+    size_t held = 0;
+    for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list); it = enet_list_next(it))
+    {
+        const ENetIncomingCommand& command = *reinterpret_cast<const ENetIncomingCommand*>(it);
+        held += kCommandOverhead + FragmentBitmapBytes(command.fragments != nullptr ? command.fragmentCount : 0);
+        if (command.packet != nullptr)
+            held += command.packet->dataLength;
+    }
+    return held;
+}
+
+} // namespace
+
+EnetDatagram ReadEnetDatagram(const uint8_t* data, size_t size)
+{
+    EnetDatagram result;
+    if (size < 2)
+        return result;
+    const uint16_t header = LoadU16(data);
+    const uint16_t flags = header & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    result.peerID = header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    if ((flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0)
+        return result; // the kit's hosts have no compressor: ENet drops it
+    size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
+    bool first = true;
+    while (at + sizeof(ENetProtocolCommandHeader) <= size)
+    {
+        const uint8_t command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t commandSize = CommandSize(command);
+        if (commandSize == 0 || at + commandSize > size)
+            break;
+        const uint8_t* body = data + at;
+        if (first && command == ENET_PROTOCOL_COMMAND_CONNECT && result.peerID == ENET_PROTOCOL_MAXIMUM_PEER_ID)
+            result.connectRequest = true;
+        first = false;
+        size_t dataLength = 0;
+        bool carriesData = true;
+        switch (command)
+        {
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE: dataLength = LoadU16(body + 4); break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: dataLength = LoadU16(body + 6); break;
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+            dataLength = LoadU16(body + 6);
+            result.heldCost += FragmentBitmapBytes(LoadU32(body + 8));
+            break;
+        default: carriesData = false; break;
+        }
+        if (carriesData)
+            result.heldCost += kCommandOverhead + dataLength;
+        at += commandSize + dataLength;
+    }
+    return result;
+}
+
+size_t MeasureHeldIncoming(const ENetPeer& constPeer)
+{
+    // ENet's list walkers take the lists by pointer; nothing is changed.
+    ENetPeer& peer = const_cast<ENetPeer&>(constPeer);
+    size_t held = HeldByList(peer.dispatchedCommands);
+    for (size_t i = 0; i < peer.channelCount && peer.channels != nullptr; ++i)
+    {
+        held += HeldByList(peer.channels[i].incomingReliableCommands);
+        held += HeldByList(peer.channels[i].incomingUnreliableCommands);
+    }
+    return held;
+}
+
+} // namespace netkit
