@@ -5,6 +5,7 @@
   game_plays.py world-smoke PLAYER BUNDLE WORK INPUT
   game_plays.py run-bundle  PLAYER BUNDLE WORK INPUT
   game_plays.py screens     PLAYER BUNDLE WORK INPUT
+  game_plays.py purchases   PLAYER BUNDLE WORK INPUT
 
 end-to-end plays the input once on fresh user data and reads what the play
 left: the preferences (coins, best, the board's score, the first-play
@@ -26,6 +27,12 @@ alternative buy button), the music switch apart from the sound switch, a
 service screen with a tap right after it, the credits, the help pages, and
 the chosen world played, its ink gauge drawn and spent, and the pause
 panel's way to the help; the first change of screen and a later one fade.
+purchases plays the shop by taps on fresh user data: a pack bought, then two
+fingers at once on the buy button and another card, a buy once the dialog
+shows its record, a card and a buy while the dialog still slides; the coins
+left are the pack's less the prices of what is owned, and the buy while it
+slid bought nothing; then the launchers' screen's "Play", twice, starts two
+runs; the shop's shot at the frame it first shows shows it.
 The independent plays of one command run at once, as many as there are
 cores to run them. Prints each failure; status 1 when there is one."""
 
@@ -585,8 +592,59 @@ def screens(player, bundle, work, input_path, failures):
     check_screen_shots(play, failures)
 
 
+# ---- The purchases and the launchers' Play by taps ----
+
+# The owned flags' keys: a prefix per catalogue and the index, the upgrade
+# groups by their key names (ShopRecords.cs).
+OWNED = "flag.owned."
+CATALOGUE_KEYS = {"ItemsA": "world.", "ItemsB": "hat.", "ItemsC": "launcher."}
+UPGRADE_KEYS = ["Launch", "Kick", "Ink", "Bounce", "Power"]
+# What the play's taps buy: the Ink Tank's level 2 with the dialog at rest;
+# the second world's card and a buy while its dialog slides in buy nothing.
+INK_LEVEL_2 = OWNED + "upgrade.Ink.2"
+SLID_WORLD = OWNED + "world.1"
+SHOP_FIRST_SHOT = "shop-first.png"
+LAUNCHER_PLAYS = 2
+
+
+def owned_prices(preferences):
+    """What every owned record cost, by its key, from the game's tables."""
+    import game_tables
+
+    def fail(where, problem):
+        raise PlayFailure("%s: %s" % (where, problem))
+    tables = game_tables.records(fail)
+    prices = {}
+    for table, prefix in CATALOGUE_KEYS.items():
+        for record in tables[table]:
+            prices[OWNED + prefix + str(record["index"])] = record["price"]
+    for record in tables["Upgrades"]:
+        prices["%supgrade.%s.%d" % (OWNED, UPGRADE_KEYS[record["group"]], record["level"])] = record["price"]
+    return {key: price for key, price in prices.items() if preferences.get(key) == 1}
+
+
+def purchases(player, bundle, work, input_path, failures):
+    allowed = gameplay.read_allow_list()
+    play = gameplay.play(player, bundle, os.path.join(work, "play"), input_path, frames_of(input_path))
+    check_log(play, allowed, failures)
+    preferences = play.preferences()
+    owned = owned_prices(preferences)
+    if preferences.get(COINS) != PACK_COINS - sum(owned.values()):
+        failures.append("the coins are %r, not the pack's %d less the prices of what is owned: %s" %
+                        (preferences.get(COINS), PACK_COINS, owned))
+    if INK_LEVEL_2 not in owned:
+        failures.append("the buy with the Ink Tank shown at rest did not buy its level 2")
+    if SLID_WORLD in owned:
+        failures.append("a buy while the dialog slid in bought what it did not show yet (%s)" % SLID_WORLD)
+    runs = [record for record in play.analytics() if record.get("name") == RUN_STARTED]
+    if len(runs) != LAUNCHER_PLAYS:
+        failures.append("the launchers' \"Play\" pressed %d times started %d runs" % (LAUNCHER_PLAYS, len(runs)))
+    check_shots(play, {SHOP_FIRST_SHOT: [named_backdrop("SceneF", "the shop, in the frame it first shows")]},
+                failures)
+
+
 PLAYS = {"end-to-end": end_to_end, "determinism": determinism, "world-smoke": world_smoke, "run-bundle": run_bundle,
-         "screens": screens}
+         "screens": screens, "purchases": purchases}
 
 
 def main(argv):
