@@ -441,18 +441,23 @@ CHOSEN_WORLD = 2
 MUSIC, SOUND = "progress.music", "progress.sound"
 OPTION = "promo.mode"
 SERVICE_SCREEN = "Modal screens: leaderboard (time scope 2) screen presented"
-# The video reward's label and burst: yellow and gold near where they pop,
-# this many more than the coin screen showed there before.
-REWARD_BOX = (380, 100, 580, 260)
+# The video reward's burst and amount label pop just above the "Free coins"
+# button, clear of the packs' cards: this many more gold pixels (the burst)
+# and dark ones (the amount, in the dark text colour that reads on the
+# screen's gold) than the coin screen showed there before.
+REWARD_BOX = (140, 220, 340, 360)
 LEAST_REWARD_PIXELS = 500
+LEAST_AMOUNT_PIXELS = 300
 # The credits' column rises up the view's middle; its text is white. The
 # box keeps clear of the way-out hint in the bottom right corner.
 CREDITS_BOX = (480, 320, 720, 580)
 LEAST_TEXT_PIXELS = 200
 # The help pages: the middle of the paged panel, where each page's text is.
 PAGE_BOX = (300, 180, 660, 290)
-# The ink gauge's bar, ink blue, in its column on the left of the view.
+# The ink gauge's bar, ink blue, in its column on the left of the view, and
+# its badge's corner above it.
 INK_BOX = (120, 60, 136, 200)
+INK_BADGE = (117, 46)
 # A backdrop point mid-fade is at most this share of its brightness before.
 FADE_SHARE = 0.8
 # Two shots of one page differ by a fraction of a pixel's place, no more.
@@ -470,6 +475,10 @@ def is_white(colour):
 
 def is_gold(colour):
     return colour[0] > 200 and colour[1] > 170 and colour[2] < 140
+
+
+def is_dark(colour):
+    return max(colour) < 90
 
 
 def is_ink(colour):
@@ -513,6 +522,7 @@ def check_switches_and_world(play, preferences, failures):
 
 def screen_points():
     """{shot: [(what, pixel, colours[, how near])]} of the screens play."""
+    import drawing_content
     import shop_content
     import palette
     logo = menu_pixel(*LOGO_POINT)
@@ -526,6 +536,8 @@ def screen_points():
         "service.png": [named_backdrop("SceneC", "the menu, frames going on behind the service screen")],
         "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)])],
         "help-from-pause.png": [named_backdrop("SceneE", "the help screen, by the pause panel's help button")],
+        "help-1.png": [plate("the help's way back", shop_content.BACK_PLACE, shop_content.BACK_SIZE, "red")],
+        "ink-full.png": [("the ink gauge's badge", INK_BADGE, [drawing_content.INK_DARK])],
     }
 
 
@@ -570,7 +582,10 @@ def check_screen_shots(play, failures):
             failures.append("%s is not darker than %s: the change of screen did not fade" % (during, before))
     gold = {name: count_pixels(shots[name], REWARD_BOX, is_gold) for name in ("coins.png", "reward.png")}
     if gold["reward.png"] - gold["coins.png"] < LEAST_REWARD_PIXELS:
-        failures.append("the video reward's burst and label: %s gold pixels before and after" % gold)
+        failures.append("the video reward's burst by its button: %s gold pixels before and after" % gold)
+    dark = {name: count_pixels(shots[name], REWARD_BOX, is_dark) for name in ("coins.png", "reward.png")}
+    if dark["reward.png"] - dark["coins.png"] < LEAST_AMOUNT_PIXELS:
+        failures.append("the video reward's amount by its button: %s dark pixels before and after" % dark)
     text = count_pixels(shots["credits.png"], CREDITS_BOX, is_white)
     if text < LEAST_TEXT_PIXELS:
         failures.append("the credits show %d pixels of their text in the roll's column" % text)
