@@ -265,13 +265,20 @@ int GetSurfaceSampleCount()
 
 bool CaptureScreenshotOfSurface()
 {
-    GLViewState& state = State();
     if (!IsScreenshotPending())
         return true;
+    const std::string path = GetPendingScreenshotPath();
+    CancelScreenshot();
+    return CaptureSurfaceToPath(path);
+}
+
+bool CaptureSurfaceToPath(const std::string& path)
+{
+    GLViewState& state = State();
     if (!state.surface.IsCreated())
         return false;
-    return CaptureScreenshotIfPending(0.0f, 0.0f, static_cast<float>(state.surface.GetWidth()),
-                                      static_cast<float>(state.surface.GetHeight()));
+    return CaptureScreenshotToPath(path, 0.0f, 0.0f, static_cast<float>(state.surface.GetWidth()),
+                                   static_cast<float>(state.surface.GetHeight()));
 }
 
 void PresentSurface()

@@ -45,6 +45,9 @@ void SetSuppressPresent(bool suppress);
 // A pending screenshot of what the bound frame buffer holds now; false when
 // one was pending and could not be taken or written.
 bool CaptureScreenshotOfSurface();
+// The surface's whole frame buffer as it is now into path; false when it
+// could not be taken or written.
+bool CaptureSurfaceToPath(const std::string& path);
 void FinishRendering();
 // Gives the surface the view's new size.
 void RecreateSurface(int width, int height);

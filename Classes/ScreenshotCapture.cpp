@@ -16,7 +16,6 @@ namespace
 {
 
 std::string s_PendingPath;
-ScreenshotObserver s_Observer = nullptr;
 
 // The frame's pixels as an RGB image; false when they cannot be read.
 bool ReadFrameBuffer(int x, int y, int width, int height, Image& rgb)
@@ -82,17 +81,17 @@ void CancelScreenshot()
     s_PendingPath.clear();
 }
 
-void SetScreenshotObserver(ScreenshotObserver observer)
-{
-    s_Observer = observer;
-}
-
 bool CaptureScreenshotIfPending(float x, float y, float width, float height)
 {
     if (s_PendingPath.empty())
         return true;
     const std::string path = s_PendingPath;
     s_PendingPath.clear();
+    return CaptureScreenshotToPath(path, x, y, width, height);
+}
+
+bool CaptureScreenshotToPath(const std::string& path, float x, float y, float width, float height)
+{
     const int pixelWidth = static_cast<int>(width);
     const int pixelHeight = static_cast<int>(height);
     Image image(pixelWidth > 0 ? pixelWidth : 0, pixelHeight > 0 ? pixelHeight : 0, kTexFormatRGB24);
@@ -105,7 +104,5 @@ bool CaptureScreenshotIfPending(float x, float y, float width, float height)
         if (!written)
             ErrorString("Failed to store screen shot");
     }
-    if (s_Observer != nullptr)
-        s_Observer(path, written);
     return written;
 }

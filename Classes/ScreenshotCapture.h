@@ -21,11 +21,9 @@ void CancelScreenshot();
 // Reads the rectangle of the bound frame buffer (coordinates truncated toward
 // zero) and writes the pending file, whole or not at all; logs "Failed to
 // capture screen shot" or "Failed to store screen shot" on failure. The
-// request is forgotten in every case; its outcome goes to the observer too.
-// False when a request was pending and its file was not written.
+// request is forgotten in every case. False when a request was pending and
+// its file was not written.
 bool CaptureScreenshotIfPending(float x, float y, float width, float height);
 
-// Told of each pending request's capture: its full path, and whether the
-// file was written. One observer (a scripted play); null for none.
-typedef void (*ScreenshotObserver)(const std::string& path, bool written);
-void SetScreenshotObserver(ScreenshotObserver observer);
+// The same capture into path now, whatever is pending (which stays pending).
+bool CaptureScreenshotToPath(const std::string& path, float x, float y, float width, float height);

@@ -1,6 +1,6 @@
 #include "Classes/ScriptedPlay.h"
 
-#include "Classes/ScreenshotCapture.h"
+#include "Classes/GLView.h"
 #include "Platform/App/RunLoop.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/Web/WebSession.h"
@@ -64,7 +64,6 @@ ScriptedPlay::~ScriptedPlay()
     GetMainRunLoop().SetClock(&RunLoopSystemClock);
     SetWWWClock(nullptr);
     AudioManager::SetKitFactory(nullptr);
-    SetScreenshotObserver(nullptr);
     s_InstalledPlay = nullptr;
 }
 
@@ -75,7 +74,6 @@ void ScriptedPlay::Install()
     SetPlayerTimeClock([this] { return Now(); });
     GetMainRunLoop().SetClock([this] { return Now(); });
     SetWWWClock(&ScriptedWWWClock);
-    SetScreenshotObserver(&ScriptedPlay::OnScreenshotCaptured);
 
     GetScriptRandom().SetSeed(config.seed);
     SeedParticleRandom(config.seed);
@@ -112,35 +110,22 @@ void ScriptedPlay::BeginFrame(int frame)
         service->AnswerDue();
     }
     RenderAudioUpToNow();
-    if (const std::string* name = m_Script.GetScreenshot(frame))
-        RequestShot(frame, *name);
 }
 
-// The request is taken at the frame's present. A paused player draws and
-// presents nothing, so a frame it pauses has no picture to take; a request
-// still pending when the next one is made was never presented.
-void ScriptedPlay::RequestShot(int frame, const std::string& name)
+// Taken from the frame buffer the frame has just drawn into, which its
+// present (at the start of the next frame) shows. A paused player draws
+// nothing, so a frame it pauses has no picture to take.
+void ScriptedPlay::EndFrame(int frame, bool drawn, bool quit)
 {
-    if (GetPlayerPause() != kPlayerRunning)
-    {
+    const std::string* name = m_Script.GetScreenshot(frame);
+    if (name == nullptr)
+        return;
+    if (!drawn)
         FailShot(frame, "was not taken: the frame was not drawn (the player was paused)");
-        return;
-    }
-    if (m_RequestedShot.frame >= 0)
-        FailShot(m_RequestedShot.frame, "was not taken: no frame was presented before the next screenshot");
-    m_RequestedShot.frame = frame;
-    m_RequestedShot.path = AppendPathName(m_ScreenshotFolder, name);
-    RequestScreenshotAtPath(m_RequestedShot.path);
-}
-
-void ScriptedPlay::OnScreenshotCaptured(const std::string& path, bool written)
-{
-    ScriptedPlay* play = s_InstalledPlay;
-    if (play == nullptr || play->m_RequestedShot.frame < 0 || path != play->m_RequestedShot.path)
-        return;
-    if (!written)
-        play->FailShot(play->m_RequestedShot.frame, "could not be written");
-    play->m_RequestedShot = RequestedShot();
+    else if (quit)
+        FailShot(frame, "was not taken: the frame quit the player");
+    else if (!CaptureSurfaceToPath(AppendPathName(m_ScreenshotFolder, *name)))
+        FailShot(frame, "could not be written");
 }
 
 void ScriptedPlay::FailShot(int frame, const std::string& reason)
@@ -152,18 +137,20 @@ void ScriptedPlay::FailShot(int frame, const std::string& reason)
 
 std::vector<std::string> ScriptedPlay::FinishScreenshots(int framesPlayed)
 {
-    if (m_RequestedShot.frame >= 0)
-    {
-        if (GetPendingScreenshotPath() == m_RequestedShot.path)
-            CancelScreenshot();
-        FailShot(m_RequestedShot.frame, "was not taken: no frame was presented after it");
-        m_RequestedShot = RequestedShot();
-    }
     const std::map<int, std::string>& shots = m_Script.GetScreenshots();
     for (auto shot = shots.lower_bound(framesPlayed); shot != shots.end(); ++shot)
         FailShot(shot->first,
                  "was not taken: the play ended after " + std::to_string(framesPlayed) + " frames");
     return m_ShotFailures;
+}
+
+bool ScriptedShellPlayer::StepPlayerLoop()
+{
+    const int frame = m_Frame - 1;
+    const bool drawn = GetPlayerPause() == kPlayerRunning;
+    const bool quit = m_Player.StepPlayerLoop();
+    m_Play.EndFrame(frame, drawn, quit);
+    return quit;
 }
 
 void ScriptedPlay::RenderAudioUpToNow()

@@ -9,10 +9,11 @@
 // pinned date. Each frame starts only once the web requests of the frames
 // before have ended and the game service (whose answers are held during
 // frames) has given its answers, and a level load started in one frame is
-// done by the next. The script's screenshots are requested as their frames start, into
-// one folder, and stored once the frame has rendered; one that is not taken
-// (its frame not drawn or never reached) or not written is a failure of the
-// play, named by its frame. Main thread.
+// done by the next. The script's screenshot of a frame is taken once that
+// frame has rendered, before it is presented, into one folder: it shows
+// what the frame drew. One that is not taken (its frame not drawn or never
+// reached) or not written is a failure of the play, named by its frame.
+// Main thread.
 
 #include "Classes/AppController.h"
 #include "Platform/GameService/GameService.h"
@@ -39,8 +40,12 @@ public:
     void Install();
     // At the start of each frame (frame numbers from 0, the start-up's two
     // included): the clock moves to it, web requests end, the game service
-    // answers, the audio renders up to it, and its screenshot is requested.
+    // answers and the audio renders up to it.
     void BeginFrame(int frame);
+    // Once the frame's player loop has run (drawn: the player was running;
+    // quit: the frame ended the player): its screenshot, when the script has
+    // one, of what the frame drew.
+    void EndFrame(int frame, bool drawn, bool quit);
     // After the last frame (framesPlayed frames were): one line for each of
     // the script's screenshots that was not taken or not written, naming its
     // frame ("frame 9: the screenshot late.png was not taken: ..."); empty
@@ -64,15 +69,6 @@ private:
     };
 
     void RenderAudioUpToNow();
-    // The screenshot requested at the start of the last frame, unless its
-    // capture has been heard of.
-    struct RequestedShot
-    {
-        int frame = -1;
-        std::string path;
-    };
-    static void OnScreenshotCaptured(const std::string& path, bool written);
-    void RequestShot(int frame, const std::string& name);
     void FailShot(int frame, const std::string& reason);
 
     const ScriptedInputSource& m_Script;
@@ -84,7 +80,6 @@ private:
     MixingAudioKit* m_AudioKit = nullptr;
     unsigned long long m_AudioFramesRendered = 0;
     std::vector<float> m_AudioBlock;
-    RequestedShot m_RequestedShot;
     std::vector<std::string> m_ShotFailures;
 };
 
@@ -101,7 +96,8 @@ public:
         m_Play.BeginFrame(m_Frame++);
         m_Player.UpdateDeviceInput();
     }
-    bool StepPlayerLoop() override { return m_Player.StepPlayerLoop(); }
+    // The frame's player loop, then its screenshot.
+    bool StepPlayerLoop() override;
     void ApplyPendingOrientation() override { m_Player.ApplyPendingOrientation(); }
     void PausePlayer(bool pause) override { m_Player.PausePlayer(pause); }
     void QuitPlayer() override { m_Player.QuitPlayer(); }

@@ -15,7 +15,8 @@
 #   input         recorded life-cycle events reach the delegate in order.
 #   touch-pad     a recorded touch pressed and dragged on the demo's touch
 #                 pad (a sprite control): the UI input manager delivers it and
-#                 the pad is tinted gold in the last frame.
+#                 the pad is tinted gold in the last frame, and in the shot of
+#                 the frame the touch began (a shot shows its own frame).
 #   gui-window    a recorded touch drags the demo's GUILayout window by its
 #                 body: the window is drawn at its new place, its old place
 #                 shows the camera's colour.
@@ -85,6 +86,7 @@ elseif(CASE STREQUAL "touch-pad")
     # The pad's middle, in points of the 320 x 480 view.
     file(WRITE "${WORK}/input.jsonl" "${clock}"
         "{\"frame\": 2, \"touch\": {\"id\": 1, \"phase\": \"began\", \"position\": [49, 219], \"tapCount\": 1}}\n"
+        "{\"frame\": 2, \"screenshot\": \"pressed.png\"}\n"
         "{\"frame\": 3, \"touch\": {\"id\": 1, \"phase\": \"moved\", \"position\": [52, 219], \"tapCount\": 1}}\n")
     list(APPEND arguments --input "${WORK}/input.jsonl" --screenshot "${WORK}/last-frame.png")
     set(expected_output "-> applicationWillTerminate\\(\\)")
@@ -299,5 +301,6 @@ endif()
 if(CASE STREQUAL "touch-pad")
     # The pressed pad: its green cell times the gold tint (1, 0.75, 0.2).
     check_colours("${WORK}/last-frame.png" "the touch pad did not answer the touch" 65,470,51,134,15)
+    check_colours("${WORK}/pressed.png" "the shot of the touch's frame shows the frame before" 65,470,51,134,15)
 endif()
 file(REMOVE_RECURSE "${WORK}")

@@ -107,36 +107,23 @@ TEST_F(ScreenshotTest, TwoRequestsInOneFrameWriteOnlyTheSecond)
     EXPECT_TRUE(IsFileCreated(Documents("second.png")));
 }
 
-namespace
-{
-
-std::vector<std::pair<std::string, bool>> s_ObservedShots;
-
-void ObserveShot(const std::string& path, bool written)
-{
-    s_ObservedShots.emplace_back(path, written);
-}
-
-} // namespace
-
-// A scripted play learns of each capture through the observer and fails on
-// a shot that was not written.
-TEST_F(ScreenshotTest, ANameInAMissingFolderFailsToStoreDropsTheRequestAndTellsTheObserver)
+// A scripted play fails on a shot that was not written; a capture into a
+// path of its own leaves the pending request for the present.
+TEST_F(ScreenshotTest, ANameInAMissingFolderFailsToStoreAndDropsTheRequest)
 {
     LogCapture log;
-    s_ObservedShots.clear();
-    SetScreenshotObserver(&ObserveShot);
     ASSERT_TRUE(RequestScreenshot("missing/shot.png"));
     EXPECT_FALSE(CaptureScreenshotIfPending(0.0f, 0.0f, 8.0f, 4.0f));
     EXPECT_TRUE(log.Contains("Failed to store screen shot"));
     EXPECT_FALSE(IsScreenshotPending());
     ASSERT_TRUE(RequestScreenshot("kept.png"));
+    EXPECT_FALSE(CaptureScreenshotToPath(m_Folder + "/missing/now.png", 0.0f, 0.0f, 8.0f, 4.0f));
+    EXPECT_TRUE(CaptureScreenshotToPath(m_Folder + "/now.png", 0.0f, 0.0f, 8.0f, 4.0f));
+    EXPECT_TRUE(IsFileCreated(m_Folder + "/now.png"));
+    EXPECT_TRUE(IsScreenshotPending()) << "the script's request waits for the present";
     EXPECT_TRUE(CaptureScreenshotIfPending(0.0f, 0.0f, 8.0f, 4.0f));
+    EXPECT_TRUE(IsFileCreated(Documents("kept.png")));
     EXPECT_TRUE(CaptureScreenshotIfPending(0.0f, 0.0f, 8.0f, 4.0f)); // nothing pending
-    SetScreenshotObserver(nullptr);
-    const std::vector<std::pair<std::string, bool>> expected = {{Documents("missing/shot.png"), false},
-                                                                {Documents("kept.png"), true}};
-    EXPECT_EQ(expected, s_ObservedShots);
 }
 
 TEST_F(ScreenshotTest, NamesThatLeaveTheDocumentsFolderAreRefused)

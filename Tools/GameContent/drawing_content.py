@@ -210,8 +210,12 @@ def prefabs():
                         [lamp(index) for index in range(LAMPS)] + [{
                             "name": "Ink Meter", "position": [2.0, 0, 0],
                             "components": [{"script": "InkMeter"}],
+                            # The bar, its frame, and the badge above them
+                            # that says it is ink (opaque: the dial clears
+                            # the colour of everything under it that takes one).
                             "children": [quad("$GlowChild", "InkBar", (0, 0, 0), (0.45, 3.0, 1)),
-                                         quad("$MeterFlashChild", "MeterFrame", (0, 0, -0.01), (0.8, 3.4, 1))],
+                                         quad("$MeterFlashChild", "MeterFrame", (0, 0, -0.01), (0.8, 3.4, 1)),
+                                         quad("Ink Badge", "InkBadge", (0, 2.25, 0), (0.9, 0.9, 1))],
                         }],
         }, "$MenuLayerName"),
     }
@@ -258,6 +262,14 @@ def paint_ink_bar(fail, path, width, height):
     return canvas.finish()
 
 
+def paint_ink_badge(fail, path, size):
+    """The ink drop on the bar's dark ink: the gauge's sign."""
+    canvas = painting.Canvas(size, size, fail=fail, path=path)
+    canvas.rectangle((0, 0, size, size), INK_DARK)
+    canvas.icon("ink", (size * 0.1, size * 0.1, size * 0.9, size * 0.9), colour=INK_LIGHT)
+    return canvas.finish()
+
+
 def paint_frame(fail, path, width, height):
     canvas = painting.Canvas(width, height, fail=fail, path=path)
     canvas.rounded((0, 0, width, height), width * 0.35, outline=(255, 255, 255), width=width * 0.16)
@@ -288,6 +300,7 @@ def add_widget_pictures(content, fail):
     pictures = ui_content.Faces("drawing")
     made = {
         "InkBar": pictures.texture("Ink Bar", paint_ink_bar, (16, 64)),
+        "InkBadge": pictures.texture("Ink Badge", paint_ink_badge, (32,)),
         "MeterFrame": pictures.texture("Meter Frame", paint_frame, (24, 96)),
         "DialFace": pictures.texture("Dial Face", paint_dial_face, (96,)),
         "DialLamp": pictures.texture("Dial Lamp", paint_dot, (16, (255, 210, 40), (120, 80, 20))),
@@ -295,8 +308,9 @@ def add_widget_pictures(content, fail):
         "BurstDot": pictures.texture("Burst Dot", paint_dot, (16, (255, 255, 255), None)),
     }
     for name, picture in made.items():
-        shader = "UnlitTextureShader" if name == "InkBar" else "TexturedQuadShader"
-        pictures.assets[name] = material(name, shader, picture, None if name == "InkBar" else WHITE)
+        unlit = name in ("InkBar", "InkBadge")
+        shader = "UnlitTextureShader" if unlit else "TexturedQuadShader"
+        pictures.assets[name] = material(name, shader, picture, None if unlit else WHITE)
     pictures.add_to(content, fail, painting.source_of(__file__))
 
 

@@ -168,6 +168,9 @@ class Content:
         self.prefabs = {}
         self.levels = {}
         self.assets = []
+        # The texts scripts set at run time, each with its room
+        # (shop_content.RuntimeText): the screen checks measure them.
+        self.runtime_texts = []
         for path, document in documents:
             for key in document:
                 if key not in ("settings", "prefabs", "levels", "assets"):

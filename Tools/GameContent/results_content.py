@@ -300,11 +300,20 @@ def hud_bars(faces):
     return bars
 
 
-def credits_level():
+def credits_level(faces):
     """The roll and the two texts it copies, kept far above the view on the
     menu layer (the column it builds stands at z 0, before the backdrop),
-    a standing figure beside the column and the way out."""
-    return [
+    a standing figure beside the column, the way out, and the header band
+    in the backdrop's own top colour between the column and the title
+    ribbon: the column rises under it and leaves the view below the ribbon,
+    never across it."""
+    width, height = CREDITS_HEADER_SIZE
+    header = shop_content.on_menu_layer({
+        "name": "Header", "position": [0, CREDITS_HEADER_Y, CREDITS_HEADER_Z], "components": [
+            {"class": "MeshFilter", "fields": {"m_Mesh": {"asset": faces.mesh(width, height)}}},
+            {"class": "MeshRenderer", "fields": {"m_Enabled": True, "m_Materials": [{"asset": faces.picture(
+                "Credits Header", paint_header, (8, 8))}]}}]})
+    return [header,
         shop_content.on_menu_layer(text("Credits Title", position=(0, 1000, 0), anchor=1)),
         shop_content.on_menu_layer(text("Credits Line", position=(0, 1000, 0), anchor=1, size=0.8,
                                         font=ui_content.BODY_FONT)),
@@ -320,6 +329,21 @@ def credits_level():
 
 # Left of the column, which rises up the view's middle.
 CREDITS_FIGURE_X = -11
+# The header band: the view's top down to just below the ribbon
+# (menu_content's title, 2.3 high at y TITLE_Y), in front of the column and
+# behind the ribbon.
+CREDITS_HEADER_SIZE = (34, 3.1)
+CREDITS_HEADER_Y = 8.75
+CREDITS_HEADER_Z = -1.0
+
+
+def paint_header(fail, path, width, height):
+    """The backdrop's colour at the view's top, where it is flat."""
+    import menu_content
+    canvas = painting.Canvas(width, height, fail=fail, path=path)
+    canvas.rectangle((0, 0, width, height),
+                     menu_content.backdrop_colour("SceneA", menu_content.BACKDROP_SIZE[1] / 2.0))
+    return canvas.finish()
 
 
 def add_to(content, names, fail):
@@ -335,12 +359,13 @@ def add_to(content, names, fail):
                                                 ("SpeedNeedleMaterial", "SpeedNeedle", paint_needle, (64, 16))):
         faces.assets[material] = textured_material(material, faces.texture(sheet, painter, arguments))
     bars = hud_bars(faces)
+    credits = credits_level(faces)
     faces.add_to(content, fail, painting.source_of(__file__))
     screen = names["SceneA"]
     if screen not in content.levels:
         fail(document, "the credits need the level \"%s\" of the menus' content" % screen)
     path, entries = content.levels[screen]
-    content.levels[screen] = (path, entries + credits_level())
+    content.levels[screen] = (path, entries + credits)
     place_results_panel(content, names, fail, document, bars)
 
 

@@ -22,6 +22,9 @@ every level the content refuses, naming the level and the object:
     draws it);
   - a word wider than the quad it stands on (a text whose parent shows a
     quad), measured with its font's face;
+  - a text the game's scripts set from its tables (content.runtime_texts:
+    each text object's path and room) that leaves its room under the
+    display option's value it is shown for, each of them measured;
 
 and, over the whole content, a prefab that no level places and that the
 settings' "codePrefabs" do not list as made only by scripts.
@@ -265,6 +268,7 @@ class ScreenChecks:
         self.check_hit_areas(screen, buttons)
         self.check_said(screen, buttons, texts)
         self.check_fit(screen, texts)
+        self.check_runtime_texts(screen, texts)
         if screen.cameras:
             self.check_layers(screen, judged, buttons + texts)
             self.check_covered(screen, judged, buttons, texts)
@@ -383,6 +387,31 @@ class ScreenChecks:
             if left < plate[0][0] + margin - 1e-6 or left + width > plate[1][0] - margin + 1e-6:
                 self.fail(screen.where_of(node), "the words \"%s\" (%.2f units wide) do not fit on \"%s\" (%.2f "
                           "wide, less its sides)" % (words, width, node.parent.path, plate[1][0] - plate[0][0]))
+
+    def check_runtime_texts(self, screen, texts):
+        """Every text a script may set on a text object stays within its room."""
+        for node in texts:
+            for made in self.content.runtime_texts:
+                if node.path == made.path or node.path.endswith("/" + made.path):
+                    self.check_runtime_text(screen, node, made)
+
+    def check_runtime_text(self, screen, node, made):
+        fields = node.components[TEXT_SCRIPT]
+        font = asset_name(fields.get("fontAsset"))
+        if font not in ui_content.FONT_FACES:
+            self.fail(screen.where_of(node), "its texts are set at run time, in a font that cannot be measured")
+        parent = node.parent.world if node.parent is not None else ([[1, 0, 0], [0, 1, 0], [0, 0, 1]], [0, 0, 0])
+        left, right = (apply(parent, [x, 0.0, 0.0])[0] for x in (made.left, made.right))
+        x = apply(node.world, [0.0, 0.0, 0.0])[0]
+        anchor = fields.get("anchor", 0)
+        for option in sorted(node.options & set(made.texts)):
+            for words in made.texts[option]:
+                width = ui_content.word_width(font, words, self.fail) * screen.text_size(node, 0)
+                start = x - (0 if anchor in (0, 3, 6) else (width if anchor in (2, 5, 8) else width / 2.0))
+                if start < left - 1e-6 or start + width > right + 1e-6:
+                    self.fail(screen.where_of(node), "the game sets \"%s\" here under the display option's value "
+                              "%d: %.2f units wide from x %.2f, out of its room from %.2f to %.2f" %
+                              (words, option, width, start, left, right))
 
     def check_placed_prefabs(self, used):
         listed = set(self.content.settings.get("codePrefabs", []))

@@ -393,6 +393,7 @@ def coins_screen(faces, tables, place):
 # (floating label 18) and its coin sound, on the menu layer where the coin
 # screen's camera draws them; the templates wait far below the view.
 REWARD_TEMPLATES = "Reward Templates"
+REWARD_LABEL = 18
 
 
 def reward_feedback(place):
@@ -400,6 +401,9 @@ def reward_feedback(place):
     burst = effects_content.effect(*effects_content.REWARD_EFFECT)
     # The labels by index, as the play level has them; the reward shows 18.
     labels = [effects_content.label(index) for index in range(len(effects_content.LABEL_TEXTS))]
+    # The amount in the dark text colour: the play's pale gold would not
+    # read on this screen's gold backdrop.
+    labels[REWARD_LABEL]["components"][2]["fields"]["color"] = palette.unit(palette.DARK_TEXT)
     templates = {"name": REWARD_TEMPLATES, "position": [0, -1000, 0], "children": [burst] + labels}
     labels = ["@%s/%s/%s" % (place, REWARD_TEMPLATES, label["name"]) for label in labels]
     return [
@@ -422,7 +426,7 @@ MENU_BUTTONS = [("Start", "StartButton", "Play", "play", "green"), ("Shop", "Sce
                 ("Coins", "SceneHButton", "Coins", "coins", "gold"),
                 ("Launchers", "SceneGButton", "Launchers", "boot", "blue"),
                 ("Credits", "SceneAButton", "Credits", "star", "purple"),
-                ("Option", "OptionButton", "Style", "palette", "teal"),
+                ("Option", "OptionButton", "Switch look", "palette", "teal"),
                 ("Achievements", "AchievementsButton", "Achievements", "trophy", "purple"),
                 ("Leaderboards", "LeaderboardButton", "Scores", "board", "purple"),
                 ("Offers", "AdOfferButton", "Offers", "gift", "gold"),
@@ -543,7 +547,8 @@ def figure(kind, x):
 
 def help_screen(faces, place):
     """Scene E, where a first play starts: three pages of help that the next
-    and previous buttons page through, then the worlds or play."""
+    and previous buttons page through, then the worlds or play, or back to
+    the menu."""
     children = [ui_content.button(faces, "Worlds", "SceneDButton2", (-5.5, -6.6, 0), (9, 2.6), word="Worlds",
                                   icon="globe", colour="blue"),
                 ui_content.button(faces, "Play", "SavedLevelButton2", (5.5, -6.6, 0), (9, 2.6), word="Play",
@@ -564,7 +569,8 @@ def help_screen(faces, place):
          "children": pages},
         ui_content.button(faces, "Previous", "PreviousItemButton", (-13.3, 2.4, 0), (2.4, 2.8), icon="previous",
                           colour="blue"),
-        ui_content.button(faces, "Next", "NextItemButton", (13.3, 2.4, 0), (2.4, 2.8), icon="next", colour="blue")]
+        ui_content.button(faces, "Next", "NextItemButton", (13.3, 2.4, 0), (2.4, 2.8), icon="next", colour="blue"),
+        back_button(faces)]
     return {"name": place, "children": children}
 
 
@@ -609,6 +615,83 @@ SCREEN_Z = -2
 SCREEN_LEVELS = "BCDEFGH"
 
 
+# ---- the texts the game sets from its tables ----
+
+class RuntimeText:
+    """A text object (its path, the end of a placed object's) and every text
+    the game's scripts may set on it under each value of the display option,
+    which must keep between left and right (x in its parent's units)."""
+
+    def __init__(self, path, left, right, texts):
+        self.path = path
+        self.left = left
+        self.right = right
+        self.texts = texts
+
+
+# The dialog's texts keep left of the buy button's column, the price above
+# the button within its width.
+DIALOG_TEXT_RIGHT = BUY_IN_DIALOG[0] - BUY_SIZE[0] / 2.0 - 0.3
+PRICE_ROOM = (BUY_IN_DIALOG[0] - BUY_SIZE[0] / 2.0, BUY_IN_DIALOG[0] + BUY_SIZE[0] / 2.0)
+# The launchers' captions keep within the launchers' row, the social
+# unlock's message on its board.
+CAPTION_ROOM = ((ITEMS_C - 1) * 3.6 + LAUNCHER_CARD[0] / 2.0)
+MESSAGE_ROOM = 7.0
+
+
+def runtime_texts(tables, selectors, names):
+    """[RuntimeText] of the shop's screens: what PurchaseDialog, SelectionState,
+    ShopUpgradeButton and SocialUnlockButton set, by option (0 takes a
+    record's first and third texts, 1 its second and fourth)."""
+    upgrades = tables["Upgrades"]
+    items = tables["ItemsA"] + tables["ItemsB"]
+    messages = tables["CoinPacks"] + tables["Offers"]
+    messages += [{"text1": first, "text2": second, "text3": "", "text4": ""}
+                 for first, second in (selectors["Reward"], selectors["NoVideo"])]
+
+    def name(record, option):
+        return record["text1" if option == 0 else "text2"]
+
+    def description(record, option):
+        return record["text3" if option == 0 else "text4"]
+
+    def next_levels():
+        return [record for record in upgrades if record["level"] > 1]
+
+    def by_option(make):
+        return {option: sorted(set(make(option))) for option in (0, 1)}
+
+    prices = [record["price"] for record in next_levels() + items if record["price"]]
+    dialog = [
+        ("$DialogTitle", by_option(lambda o: [name(r, o) for r in upgrades + items + messages])),
+        ("$DialogLine", by_option(lambda o: [names["DialogLinePrefix"] + description(r, o) for r in upgrades + items] +
+                                  [description(r, o) for r in messages])),
+        ("$DialogLevel", by_option(lambda o: [names["DialogLevelPrefix"] + str(r["level"]) for r in next_levels()] +
+                                   [names["DialogTopLevel"]])),
+        ("$DialogDetail", by_option(lambda o: [names["DialogDetailPrefix"] + description(r, o) for r in next_levels()] +
+                                    [str(r["amount"]) for r in tables["CoinPacks"]])),
+    ]
+    made = [RuntimeText("PurchaseDialog/" + names[child[1:]], DIALOG_TEXT_X, DIALOG_TEXT_RIGHT, texts)
+            for child, texts in dialog]
+    made.append(RuntimeText("PurchaseDialog/" + names["DialogPrice"], PRICE_ROOM[0], PRICE_ROOM[1], by_option(
+        lambda o: [str(price) for price in prices] + [names["DialogShortPrefix"] + str(price) for price in prices] +
+        [names["DialogOwned"]])))
+    launchers = tables["ItemsC"]
+    made.append(RuntimeText("MenuScreenG/Name", -CAPTION_ROOM, CAPTION_ROOM, by_option(
+        lambda o: [name(r, o) + names["CaptionSuffix"] for r in launchers])))
+    made.append(RuntimeText("MenuScreenG/Description", -CAPTION_ROOM, CAPTION_ROOM, by_option(
+        lambda o: [description(r, o) for r in launchers])))
+    made.append(RuntimeText("MenuScreenG/Message", -MESSAGE_ROOM, MESSAGE_ROOM, by_option(
+        lambda o: [selectors[which][o] for which in ("Waiting", "Thanks", "NotLiked")])))
+    _, scale, spacing = UPGRADE_ROW
+    half = 1.5 * scale
+    levels = by_option(lambda o: [names["UpgradeLevelPrefix"] + str(level) for level in (1, 2, 3)] +
+                       [names["UpgradeTopLevel"]])
+    made += [RuntimeText("MenuScreenF/Upgrade %d Level" % group, at[0] - half, at[0] + half, levels)
+             for group, at in enumerate(row(UPGRADE_GROUPS, 0, spacing, lambda i, at: at))]
+    return made
+
+
 def place_screens(content, names, fail):
     for letter in SCREEN_LEVELS:
         level = names["Scene" + letter]
@@ -627,7 +710,9 @@ def add_to(content, names, fail):
     document = "shop_content.py"
     faces = ui_content.Faces("shop")
     faces.icon("coin")
-    content.merge_named(document, "prefabs", prefabs(faces, game_tables.records(fail)), content.prefabs)
+    tables = game_tables.records(fail)
+    content.merge_named(document, "prefabs", prefabs(faces, tables), content.prefabs)
+    content.runtime_texts += runtime_texts(tables, game_tables.select_texts(fail), names)
     content.assets.append((document, marked_quad()))
     faces.add_to(content, fail, painting.source_of(__file__))
     place_screens(content, names, fail)

@@ -310,9 +310,10 @@ public static class GameNames
     public const string DialogBuy = "Buy";
     public const string DialogBuyAlternative = "Buy Alt";
     public const string DialogClose = "Close";
-    // The dialog's texts.
+    // The dialog's texts: an upgrade's next level beside the plus sign, and
+    // what it brings.
     public const string DialogLinePrefix = "";
-    public const string DialogLevelPrefix = "Next: level ";
+    public const string DialogLevelPrefix = "Buy level ";
     public const string DialogTopLevel = "Top level";
     public const string DialogDetailPrefix = "Next: ";
     public const string DialogShortPrefix = "Need ";

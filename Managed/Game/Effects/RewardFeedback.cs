@@ -6,7 +6,7 @@ public static class RewardFeedback
 {
     public const int AmountLabel = 18;
     public const float AmountHoldSeconds = 1.5f;
-    public const float AmountSize = 2.0f;
+    public const float AmountSize = 1.5f;
     public const float AmountForward = 0.5f;
 
     public static void Play(Vector3 position, int amount)

@@ -4,8 +4,8 @@ using KestromEngine;
 // purchase dialog beside it; the confirm button buys that pack from the
 // store, with the busy overlay on until the store answers. The coins come
 // only from the completed transaction (CoinStore). Confirm while a purchase
-// is pending, or before a pack is opened, only sounds; so does a pack opened
-// while the dialog moves, which keeps the pack shown selected.
+// is pending, or while the dialog does not show the opened pack at rest
+// (before a pack is opened, or while the dialog moves), only sounds.
 public class CoinPackScreen : SingleInstanceBehaviour<CoinPackScreen>
 {
     public const int ConfirmSound = 4;
@@ -30,8 +30,6 @@ public class CoinPackScreen : SingleInstanceBehaviour<CoinPackScreen>
 
     public void OpenPack(int index, Component opener)
     {
-        if (PurchaseDialog.Instance.busy)
-            return;
         if (index < 0 || index >= GameTables.CoinPacks.Length)
         {
             GameEnvironment.LogWarning("There is no coin pack " + index + ".");
@@ -47,10 +45,15 @@ public class CoinPackScreen : SingleInstanceBehaviour<CoinPackScreen>
     {
         SoundBank.Instance.PlaySound(ConfirmSound);
         CoinStore store = CoinStore.Instance;
-        if (anchor == null || store.IsBuying)
+        if (anchor == null || store.IsBuying || !PurchaseDialog.Instance.ShowsAtRest(SelectedPack()))
             return;
         SetOverlay(true);
-        store.Buy(GameTables.CoinPacks[selectedPack]);
+        store.Buy(SelectedPack());
+    }
+
+    CoinPackRecord SelectedPack()
+    {
+        return GameTables.CoinPacks[selectedPack];
     }
 
     // The store's answer to this screen's purchase: the granted pack, or

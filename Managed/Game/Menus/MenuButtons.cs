@@ -242,7 +242,11 @@ public class SceneEButton : MenuActionBase
     }
 }
 
-// Starts play, falling back to the first launcher when the third is not owned.
+// Starts play, falling back to the first launcher when the third is not
+// owned. A first play goes straight to the saved world and sets the
+// first-play marker; later ones go to the launchers' screen to choose, and
+// on that screen itself (where the content places the button) they play:
+// going there again would only reload the screen the player is on.
 public class PlayButton : MenuActionBase
 {
     public const int LockedLauncher = 2;
@@ -254,12 +258,13 @@ public class PlayButton : MenuActionBase
         if (selection.GetSelectedC() == LockedLauncher && !ShopCatalog.Instance.FindItemC(LockedLauncher).IsOwned())
             selection.SelectItemC(0);
         PlayerProgress progress = PlayerProgress.Instance;
-        if (progress.HasMarkerA())
+        if (!progress.HasMarkerA())
+            progress.SetMarkerA(true);
+        else if (Application.loadedLevelName != GameNames.SceneG)
         {
             MenuActions.GoTo(GameNames.SceneG);
             return;
         }
-        progress.SetMarkerA(true);
         MenuActions.GoToSavedLevel();
     }
 }

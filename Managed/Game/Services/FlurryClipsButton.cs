@@ -21,8 +21,10 @@ public class FlurryClipsButton : MenuActionBase
     const string RewardPrefix = "Coins +";
     const string NoVideoNotice = "No video today";
     const int RewardTextNumber = 0;
-    // Above the coin screen's pack row, in front of its buttons.
-    static readonly Vector3 FeedbackPosition = new Vector3(0.0f, 4.5f, -5.0f);
+    // The reward pops just above this button, in front of the screen's
+    // buttons: where the player's eyes are when the video ends.
+    const float FeedbackRise = 2.7f;
+    const float FeedbackDepth = -5.0f;
 
     // Shown in place of the button's own mesh for every language but the first.
     public Mesh alternateMesh;
@@ -76,7 +78,8 @@ public class FlurryClipsButton : MenuActionBase
         if (shopScreenLink != null)
             shopScreenLink.ShowRewardText(RewardTextNumber);
         GameAnalytics.Instance.logVideoOffer(shopScreenLink == null);
-        RewardFeedback.Play(FeedbackPosition, rewardAmount);
+        Vector3 at = transform.position;
+        RewardFeedback.Play(new Vector3(at.x, at.y + FeedbackRise, FeedbackDepth), rewardAmount);
     }
 
     public void VideoNotFinished()

@@ -4,9 +4,10 @@ using KestromEngine;
 
 // The shop's dialog: slides up with a record's picture, texts and price and
 // the buy button, slides down for the next record; Show with no record
-// hides it. A request while it moves is dropped; the callers that keep an
-// offer (the purchase flow, the coin pack screen) ask busy first and keep
-// theirs, so the offer is always the record shown.
+// hides it. A request while it moves waits for the move to end, the latest
+// one only: every record a player taps is shown, and none that a later tap
+// replaced. What it shows at rest (ShowsAtRest) is the one record a buy may
+// take.
 public class PurchaseDialog : SingleInstanceBehaviour<PurchaseDialog>
 {
     public const float SlideSeconds = 0.3f;
@@ -34,6 +35,11 @@ public class PurchaseDialog : SingleInstanceBehaviour<PurchaseDialog>
 
     // The record on show (or on its way in); none while hidden.
     public ShopRecord Shown { get; private set; }
+
+    // The request that waits for the dialog to stop moving.
+    bool m_HasPending;
+    ShopRecord m_PendingRecord;
+    Transform m_PendingAnchor;
 
     public override void Init()
     {
@@ -68,7 +74,20 @@ public class PurchaseDialog : SingleInstanceBehaviour<PurchaseDialog>
 
     public void Show(ShopRecord record, Transform anchor)
     {
-        StartCoroutine(ShowRoutine(record, anchor));
+        m_HasPending = true;
+        m_PendingRecord = record;
+        m_PendingAnchor = anchor;
+        if (busy)
+            return;
+        busy = true;
+        StartCoroutine(ShowRoutine());
+    }
+
+    // Whether the dialog stands still showing this record, its texts and
+    // price in full view, with nothing waiting to replace it.
+    public bool ShowsAtRest(ShopRecord record)
+    {
+        return record != null && !busy && !hidden && Shown == record;
     }
 
     // The anchor's picture in place of the icon: same place and parent, white,
@@ -117,28 +136,32 @@ public class PurchaseDialog : SingleInstanceBehaviour<PurchaseDialog>
         transform.localPosition = to;
     }
 
-    IEnumerator ShowRoutine(ShopRecord record, Transform anchor)
+    // Shows the waiting requests one after another until none waits; a
+    // request that came while the last one slid out replaces it unseen.
+    IEnumerator ShowRoutine()
     {
-        if (busy)
-            yield break;
-        busy = true;
-        Shown = record;
-        if (!hidden)
-            yield return StartCoroutine(SlideOut());
-        if (record == null)
+        while (m_HasPending)
         {
-            busy = false;
-            yield break;
+            ShopRecord record = m_PendingRecord;
+            Transform anchor = m_PendingAnchor;
+            m_HasPending = false;
+            m_PendingRecord = null;
+            m_PendingAnchor = null;
+            Shown = record;
+            if (!hidden)
+                yield return StartCoroutine(SlideOut());
+            if (m_HasPending || record == null)
+                continue;
+            UpgradeLevelRecord upgrade = record as UpgradeLevelRecord;
+            CatalogItemRecord item = record as CatalogItemRecord;
+            if (upgrade != null)
+                FillUpgrade(upgrade, anchor);
+            else if (item != null)
+                FillItem(item, anchor);
+            else
+                yield return StartCoroutine(FillMessage(record));
+            yield return StartCoroutine(SlideIn());
         }
-        UpgradeLevelRecord upgrade = record as UpgradeLevelRecord;
-        CatalogItemRecord item = record as CatalogItemRecord;
-        if (upgrade != null)
-            FillUpgrade(upgrade, anchor);
-        else if (item != null)
-            FillItem(item, anchor);
-        else
-            yield return StartCoroutine(FillMessage(record));
-        yield return StartCoroutine(SlideIn());
         busy = false;
     }
 

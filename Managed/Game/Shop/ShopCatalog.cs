@@ -115,13 +115,10 @@ public class PurchaseFlow : SingleInstanceBehaviour<PurchaseFlow>
         GameAudio.Instance.Play(ShopMusic);
     }
 
-    // While the dialog moves it drops what it is asked to show, so the offer
-    // stays the record it shows: a buy never takes a record the player did
-    // not see.
+    // The dialog shows the record as soon as it stops moving; until then a
+    // buy takes nothing.
     public void Offer(ShopButtonBase button, ShopRecord record)
     {
-        if (PurchaseDialog.Instance.busy)
-            return;
         offerButton = button;
         offered = record;
         button.Refresh();
@@ -135,31 +132,51 @@ public class PurchaseFlow : SingleInstanceBehaviour<PurchaseFlow>
         CheckAchievements();
     }
 
+    // One purchase a press, for what the dialog shows at rest: a buy never
+    // takes a record the player did not see, nor one already owned.
     void TryBuyOffered()
     {
-        if (offered == null)
+        if (offered == null || !PurchaseDialog.Instance.ShowsAtRest(offered))
             return;
-        PlayerProgress progress = PlayerProgress.Instance;
         UpgradeLevelRecord upgrade = offered as UpgradeLevelRecord;
         if (upgrade != null)
         {
             if (upgrade.level >= AchievementManager.TopUpgradeLevel)
                 return;
             UpgradeLevelRecord next = ShopCatalog.Instance.FindUpgrade(upgrade.group, upgrade.level + 1);
-            if (next == null || next.GetPrice() > progress.GetCoins())
+            if (next == null || !Pay(next))
                 return;
-            progress.SetCoins(progress.GetCoins() - next.GetPrice());
-            next.SetOwned();
+            RefreshShopButtons();
             Offer(offerButton, next);
             return;
         }
-        if (offered.GetPrice() > progress.GetCoins() || offered.IsOwned())
+        if (!Pay(offered))
             return;
-        progress.SetCoins(progress.GetCoins() - offered.GetPrice());
-        offered.SetOwned();
         if (offerButton != null)
             offerButton.Undim();
+        RefreshShopButtons();
         PurchaseDialog.Instance.Show(null, null);
+    }
+
+    // The marks follow the purchase at once, as the screen would show them
+    // opened again: the tick on what was bought, the price on what the
+    // balance no longer pays for.
+    static void RefreshShopButtons()
+    {
+        foreach (Object found in FindObjectsOfType(typeof(ShopButtonBase)))
+            ((ShopButtonBase)found).Refresh();
+    }
+
+    // Takes the price and grants the record; false, changing nothing, when
+    // it is owned already or beyond the balance.
+    static bool Pay(ShopRecord record)
+    {
+        PlayerProgress progress = PlayerProgress.Instance;
+        if (record.IsOwned() || record.GetPrice() > progress.GetCoins())
+            return false;
+        progress.SetCoins(progress.GetCoins() - record.GetPrice());
+        record.SetOwned();
+        return true;
     }
 
     public void CheckAchievements()

@@ -15,38 +15,40 @@ public static class GameTables
         MakeActorSettingFull(6, 3, 15.0f, 46.0f, 0.8f, 0.8f, 1.2f),
     };
 
+    // Each group's name and, for the display option's second value, its
+    // other name; each level's short name and its longer description.
     const string KickName = "Kick";
-    const string KickText = "A harder kick at the start of the run.";
+    const string KickText = "Kick power";
     const string InkName = "Ink Tank";
-    const string InkText = "More ink to draw lines with.";
+    const string InkText = "Ink supply";
     const string BounceName = "Bounce";
-    const string BounceText = "Bounce items throw you further.";
+    const string BounceText = "Springs";
     const string PowerName = "Power-ups";
-    const string PowerText = "Power-ups last longer.";
+    const string PowerText = "Boosts";
     const string LaunchName = "Launcher";
-    const string LaunchText = "The launcher sends you higher.";
+    const string LaunchText = "Launch pad";
 
     public static readonly UpgradeLevelRecord[] Upgrades = {
-        MakeUpgrade(1, 1, KickName, KickText, "Level 1", "Where everyone starts.", 0, 2.0f),
-        MakeUpgrade(1, 2, KickName, KickText, "Level 2", "A stronger kick.", 200, 3.0f),
-        MakeUpgrade(1, 3, KickName, KickText, "Level 3", "A mighty kick.", 400, 4.0f),
-        MakeUpgrade(1, 4, KickName, KickText, "Level 4", "The strongest kick there is.", 800, 5.0f),
-        MakeUpgrade(2, 1, InkName, InkText, "Level 1", "A small tank.", 0, 0.5f),
-        MakeUpgrade(2, 2, InkName, InkText, "Level 2", "A bigger tank.", 350, 1.0f),
-        MakeUpgrade(2, 3, InkName, InkText, "Level 3", "A large tank.", 700, 1.5f),
-        MakeUpgrade(2, 4, InkName, InkText, "Level 4", "A bottomless tank.", 1400, 2.0f),
-        MakeUpgrade(3, 1, BounceName, BounceText, "Level 1", "A soft bounce.", 0, 0.15f),
-        MakeUpgrade(3, 2, BounceName, BounceText, "Level 2", "A springy bounce.", 400, 0.3f),
-        MakeUpgrade(3, 3, BounceName, BounceText, "Level 3", "A lively bounce.", 800, 0.45f),
-        MakeUpgrade(3, 4, BounceName, BounceText, "Level 4", "A wild bounce.", 1600, 0.6f),
-        MakeUpgrade(4, 1, PowerName, PowerText, "Level 1", "A short boost.", 0, 1.0f),
-        MakeUpgrade(4, 2, PowerName, PowerText, "Level 2", "A longer boost.", 450, 2.0f),
-        MakeUpgrade(4, 3, PowerName, PowerText, "Level 3", "A long boost.", 900, 3.0f),
-        MakeUpgrade(4, 4, PowerName, PowerText, "Level 4", "A boost that lasts.", 1800, 5.0f),
-        MakeUpgrade(0, 1, LaunchName, LaunchText, "Level 1", "A gentle launch.", 0, 1.0f),
-        MakeUpgrade(0, 2, LaunchName, LaunchText, "Level 2", "A brisk launch.", 500, 2.0f),
-        MakeUpgrade(0, 3, LaunchName, LaunchText, "Level 3", "A fast launch.", 1000, 3.0f),
-        MakeUpgrade(0, 4, LaunchName, LaunchText, "Level 4", "A rocket launch.", 2000, 4.0f),
+        MakeUpgrade(1, 1, KickName, KickText, "Soft kick", "Where everyone starts.", 0, 2.0f),
+        MakeUpgrade(1, 2, KickName, KickText, "Strong kick", "A stronger kick.", 200, 3.0f),
+        MakeUpgrade(1, 3, KickName, KickText, "Mighty kick", "A mighty kick.", 400, 4.0f),
+        MakeUpgrade(1, 4, KickName, KickText, "Super kick", "The strongest kick there is.", 800, 5.0f),
+        MakeUpgrade(2, 1, InkName, InkText, "Small tank", "A small tank.", 0, 0.5f),
+        MakeUpgrade(2, 2, InkName, InkText, "Big tank", "A bigger tank.", 350, 1.0f),
+        MakeUpgrade(2, 3, InkName, InkText, "Large tank", "A large tank.", 700, 1.5f),
+        MakeUpgrade(2, 4, InkName, InkText, "Huge tank", "A bottomless tank.", 1400, 2.0f),
+        MakeUpgrade(3, 1, BounceName, BounceText, "Soft bounce", "A soft bounce.", 0, 0.15f),
+        MakeUpgrade(3, 2, BounceName, BounceText, "Springy bounce", "A springy bounce.", 400, 0.3f),
+        MakeUpgrade(3, 3, BounceName, BounceText, "Lively bounce", "A lively bounce.", 800, 0.45f),
+        MakeUpgrade(3, 4, BounceName, BounceText, "Wild bounce", "A wild bounce.", 1600, 0.6f),
+        MakeUpgrade(4, 1, PowerName, PowerText, "Short boost", "A short boost.", 0, 1.0f),
+        MakeUpgrade(4, 2, PowerName, PowerText, "Longer boost", "A longer boost.", 450, 2.0f),
+        MakeUpgrade(4, 3, PowerName, PowerText, "Long boost", "A long boost.", 900, 3.0f),
+        MakeUpgrade(4, 4, PowerName, PowerText, "Lasting boost", "A boost that lasts.", 1800, 5.0f),
+        MakeUpgrade(0, 1, LaunchName, LaunchText, "Gentle launch", "A gentle launch.", 0, 1.0f),
+        MakeUpgrade(0, 2, LaunchName, LaunchText, "Brisk launch", "A brisk launch.", 500, 2.0f),
+        MakeUpgrade(0, 3, LaunchName, LaunchText, "Fast launch", "A fast launch.", 1000, 3.0f),
+        MakeUpgrade(0, 4, LaunchName, LaunchText, "Rocket launch", "A rocket launch.", 2000, 4.0f),
     };
 
     public static readonly CatalogItemRecord[] ItemsA = {

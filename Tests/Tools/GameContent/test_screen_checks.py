@@ -2,18 +2,22 @@
 refuses with the level and the object named (two live hit areas that
 overlap, a text or button hidden behind an opaque quad, a button on a layer
 no camera of its level draws, a button that says nothing, a text too small
-to read, a word wider than its quad, a prefab no level places), and their
-sound variants that it takes."""
+to read, a word wider than its quad, a table text that leaves its place
+at either value of the display option, a prefab no level places), and
+their sound variants that it takes."""
 
+import copy
 import os
 import shutil
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "Tools", "GameContent"))
 from test_gamecontent import demo_copy_with, run  # noqa: E402
+import game_tables  # noqa: E402
 
 MENUS = 11
 
@@ -165,6 +169,29 @@ class ScreenChecksTest(unittest.TestCase):
         short = button("Scores", (0, 0, 0))
         short["children"] = [text("Word", (0, 0, -0.1), words="Go", size=0.4, font="UiFont")]
         self.assertTaken(level(menu_camera(), short))
+
+    def test_a_table_text_that_leaves_its_place_at_either_option_is_refused(self):
+        # The shop's dialog shows an upgrade group's first text as its name
+        # under the option's value 0, its second under 1, left of the price.
+        tables = game_tables.records
+        long_name = "The launcher sends you higher."
+
+        def with_launcher_text(field):
+            def records(fail):
+                made = copy.deepcopy(tables(fail))
+                for record in made["Upgrades"]:
+                    if record["group"] == 0:
+                        record[field] = long_name
+                return made
+            return records
+
+        for field, option in (("text1", 0), ("text2", 1)):
+            with mock.patch.object(game_tables, "records", with_launcher_text(field)):
+                status, errors, written = self.generate(level())
+            self.assertEqual(1, status, errors)
+            self.assertIn("PurchaseDialog/Title: the game sets \"%s\" here under the display option's value %d"
+                          % (long_name, option), errors)
+            self.assertFalse(written)
 
     def test_a_prefab_no_level_places_is_refused_unless_the_scripts_make_it(self):
         lonely = {"name": "Lonely", "components": [{"script": "ScalePulse"}]}

@@ -26,9 +26,11 @@ namespace
 {
 
 // Frames the purchase dialog needs to slide in or out (0.3 s at 1/30 s),
-// and to show a pack: its icon pulses five frames first.
+// and to show a pack: its icon pulses five frames first; a record replacing
+// another slides that one out first.
 const int kSlideFrames = 12;
 const int kPackFrames = kSlideFrames + 5;
+const int kReplaceFrames = 2 * kSlideFrames;
 
 class Shop : public GameTest
 {
@@ -68,6 +70,15 @@ protected:
     }
 
     std::string Text(const char* method) { return Run("ShopChecks", method); }
+
+    // The shop's buy as a player makes it: item A 1's card, the dialog at
+    // rest, the buy button.
+    void BuyItemA1()
+    {
+        Text("PressCardA", 1);
+        Step(kReplaceFrames);
+        Text("Buy");
+    }
 
     std::string Text(const char* method, int32_t value)
     {
@@ -123,27 +134,86 @@ TEST_F(Shop, AnItemBeyondTheBalanceShowsThePriceMarkAndAnOwnedOneTheOwnedMark)
 {
     EXPECT_EQ("none", Text("ItemMarkAtBalance", 250));
     EXPECT_EQ("PriceMark", Text("ItemMarkAtBalance", 249));
-    Text("BuyItemA1");
+    BuyItemA1();
     EXPECT_EQ("coins 249, owned False", Text("ItemA1"));
     Text("SetCoins", 250);
-    Text("BuyItemA1");
+    BuyItemA1();
     EXPECT_EQ("coins 0, owned True", Text("ItemA1"));
     EXPECT_EQ("OwnedMark", Text("ItemMarkAtBalance", 0));
 }
 
 TEST_F(Shop, AFailedBuyChangesNothingAndOwningAllOfAReportsItsAchievement)
 {
-    EXPECT_EQ("", Text("FailedBuysChangeNothing"));
+    Text("SetCoins", 300);
+    Text("Buy");
+    EXPECT_EQ("coins 300", Text("Holdings")) << "no offer";
+    // Each offered through its card and shown at rest, then bought: the
+    // fifth world beyond the balance, the first world owned from the start,
+    // group 2 at its top level, and group 3's next level owned while the
+    // dialog shows level 1 (bought behind its back).
+    Text("OwnUpgradeLevel", 22);
+    Text("OwnUpgradeLevel", 23);
+    Text("OwnUpgradeLevel", 24);
+    const struct
+    {
+        const char* card;
+        int index;
+        int ownedWhileShown;
+        const char* why;
+    } cases[] = {{"PressCardA", 4, 0, "too few coins"},
+                 {"PressCardA", 0, 0, "owned"},
+                 {"PressUpgradeCard", 2, 0, "the top level"},
+                 {"PressUpgradeCard", 3, 32, "the next level owned while shown"}};
+    for (const auto& c : cases)
+    {
+        Text(c.card, c.index);
+        Step(kReplaceFrames);
+        if (c.ownedWhileShown != 0)
+            Text("OwnUpgradeLevel", c.ownedWhileShown);
+        Text("Buy");
+        EXPECT_EQ(c.ownedWhileShown != 0 ? "coins 300, 2.2, 2.3, 2.4, 3.2" : "coins 300, 2.2, 2.3, 2.4",
+                  Text("Holdings"))
+            << c.why;
+    }
     EXPECT_EQ("", Text("OwningAllOfAReportsItsAchievement"));
 }
 
-TEST_F(Shop, AnItemPressedWhileTheDialogSlidesLeavesTheOfferOnTheRecordShown)
+// One purchase a press, its price once, for what the dialog shows: a card
+// pressed while the dialog slides is shown next, and until it stands still
+// a buy takes nothing; pressed with another card in one frame, the buy
+// takes the record shown, once.
+TEST_F(Shop, ABuyTakesOnlyTheRecordTheDialogShowsAtRestAndACardPressedWhileItSlidesIsShownNext)
 {
-    Text("OfferTwoItemsAtOnce");
-    EXPECT_EQ("world.1 shown world.1", Text("Offered"));
+    Text("SetCoins", 1000);
+    Text("PressCardA", 1);
+    Text("PressCardA", 2);
+    EXPECT_EQ("world.2 shown world.1", Text("Offered")) << "the second card waits for the first to slide in";
+    // Three slides of about nine frames each: in, out, in.
+    for (int frame = 0; frame < 24; frame += 3)
+    {
+        Text("Buy");
+        Step(3);
+    }
+    EXPECT_EQ("coins 1000", Text("Holdings")) << "a buy while the dialog moves";
     Step(kSlideFrames);
-    Text("PressItemA", 2);
     EXPECT_EQ("world.2 shown world.2", Text("Offered"));
+    Text("Buy");
+    EXPECT_EQ("coins 500, world 2", Text("Holdings"));
+
+    // The Ink Tank's card and the buy in one frame, either way round.
+    Text("PressUpgradeCard", 0);
+    Step(kReplaceFrames);
+    Text("PressUpgradeCard", 2);
+    Text("Buy");
+    EXPECT_EQ("coins 500, world 2", Text("Holdings")) << "the card's press came first";
+    Step(kReplaceFrames);
+    Text("Buy");
+    Text("PressUpgradeCard", 0);
+    EXPECT_EQ("coins 150, world 2, 2.2", Text("Holdings")) << "the buy came first: the Ink Tank shown";
+    Step(kReplaceFrames);
+    EXPECT_EQ("upgrade.Launch.1 shown upgrade.Launch.1", Text("Offered")) << "the card pressed after it";
+    Text("Buy");
+    EXPECT_EQ("coins 150, world 2, 2.2", Text("Holdings")) << "the launcher's level 2 is beyond the balance";
 }
 
 TEST_F(Shop, ABuyWhoseSaveIsAbandonedKeepsCoinsAndOwnershipTogether)
@@ -152,7 +222,7 @@ TEST_F(Shop, ABuyWhoseSaveIsAbandonedKeepsCoinsAndOwnershipTogether)
     {
         Text("SetCoins", 300);
         ASSERT_TRUE(GetStandardUserDefaults().Save());
-        Text("BuyItemA1");
+        BuyItemA1();
         GetStandardUserDefaults().SetBeforeReplaceHook([abandoned] { return !abandoned; });
         GetStandardUserDefaults().Save();
         Restart();

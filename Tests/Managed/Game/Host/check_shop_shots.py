@@ -5,7 +5,8 @@ card's top right corner, none on the second's (its price is the balance),
 the price mark's padlock on the third's; the dialog's buy button (its
 plate right of its cart) where the dialog rests once slid in, and the
 backdrop there before and after; the second world's picture bright before
-the buy and after it, the first world's dimmed throughout. Prints one line
+the buy and, once bought, dimmed with the owned tick at once (as the
+screen shows it opened again), the first world's dimmed throughout. Prints one line
 per failure; status 1 when there is one."""
 
 import os
@@ -90,7 +91,8 @@ def expected(name, shot):
         return [("the slid-in dialog's buy button, for a price the balance pays",
                  near(BUY_PLATE, buy, PLATE_TOLERANCE)),
                 ("the first world's owned tick", marks(shot)[0][1])]
-    return [("the bought world's card, bright", picture_bright(shot, 1)),
+    return [("the bought world's card, dimmed", picture_dimmed(shot, 1)),
+            ("the bought world's owned tick", around(shot, mark_of(1), TICK) >= LEAST_MARK_PIXELS),
             ("the dialog slid away", near(BACKDROP, buy)),
             ("the third world's price padlock", marks(shot)[2][1])]
 

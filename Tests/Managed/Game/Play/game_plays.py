@@ -5,6 +5,7 @@
   game_plays.py world-smoke PLAYER BUNDLE WORK INPUT
   game_plays.py run-bundle  PLAYER BUNDLE WORK INPUT
   game_plays.py screens     PLAYER BUNDLE WORK INPUT
+  game_plays.py purchases   PLAYER BUNDLE WORK INPUT
 
 end-to-end plays the input once on fresh user data and reads what the play
 left: the preferences (coins, best, the board's score, the first-play
@@ -26,6 +27,12 @@ alternative buy button), the music switch apart from the sound switch, a
 service screen with a tap right after it, the credits, the help pages, and
 the chosen world played, its ink gauge drawn and spent, and the pause
 panel's way to the help; the first change of screen and a later one fade.
+purchases plays the shop by taps on fresh user data: a pack bought, then two
+fingers at once on the buy button and another card, a buy once the dialog
+shows its record, a card and a buy while the dialog still slides; the coins
+left are the pack's less the prices of what is owned, and the buy while it
+slid bought nothing; then the launchers' screen's "Play", twice, starts two
+runs; the shop's shot at the frame it first shows shows it.
 The independent plays of one command run at once, as many as there are
 cores to run them. Prints each failure; status 1 when there is one."""
 
@@ -434,18 +441,23 @@ CHOSEN_WORLD = 2
 MUSIC, SOUND = "progress.music", "progress.sound"
 OPTION = "promo.mode"
 SERVICE_SCREEN = "Modal screens: leaderboard (time scope 2) screen presented"
-# The video reward's label and burst: yellow and gold near where they pop,
-# this many more than the coin screen showed there before.
-REWARD_BOX = (380, 100, 580, 260)
+# The video reward's burst and amount label pop just above the "Free coins"
+# button, clear of the packs' cards: this many more gold pixels (the burst)
+# and dark ones (the amount, in the dark text colour that reads on the
+# screen's gold) than the coin screen showed there before.
+REWARD_BOX = (140, 220, 340, 360)
 LEAST_REWARD_PIXELS = 500
+LEAST_AMOUNT_PIXELS = 300
 # The credits' column rises up the view's middle; its text is white. The
 # box keeps clear of the way-out hint in the bottom right corner.
 CREDITS_BOX = (480, 320, 720, 580)
 LEAST_TEXT_PIXELS = 200
 # The help pages: the middle of the paged panel, where each page's text is.
 PAGE_BOX = (300, 180, 660, 290)
-# The ink gauge's bar, ink blue, in its column on the left of the view.
+# The ink gauge's bar, ink blue, in its column on the left of the view, and
+# its badge's corner above it.
 INK_BOX = (120, 60, 136, 200)
+INK_BADGE = (117, 46)
 # A backdrop point mid-fade is at most this share of its brightness before.
 FADE_SHARE = 0.8
 # Two shots of one page differ by a fraction of a pixel's place, no more.
@@ -463,6 +475,10 @@ def is_white(colour):
 
 def is_gold(colour):
     return colour[0] > 200 and colour[1] > 170 and colour[2] < 140
+
+
+def is_dark(colour):
+    return max(colour) < 90
 
 
 def is_ink(colour):
@@ -506,6 +522,7 @@ def check_switches_and_world(play, preferences, failures):
 
 def screen_points():
     """{shot: [(what, pixel, colours[, how near])]} of the screens play."""
+    import drawing_content
     import shop_content
     import palette
     logo = menu_pixel(*LOGO_POINT)
@@ -519,6 +536,8 @@ def screen_points():
         "service.png": [named_backdrop("SceneC", "the menu, frames going on behind the service screen")],
         "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)])],
         "help-from-pause.png": [named_backdrop("SceneE", "the help screen, by the pause panel's help button")],
+        "help-1.png": [plate("the help's way back", shop_content.BACK_PLACE, shop_content.BACK_SIZE, "red")],
+        "ink-full.png": [("the ink gauge's badge", INK_BADGE, [drawing_content.INK_DARK])],
     }
 
 
@@ -563,7 +582,10 @@ def check_screen_shots(play, failures):
             failures.append("%s is not darker than %s: the change of screen did not fade" % (during, before))
     gold = {name: count_pixels(shots[name], REWARD_BOX, is_gold) for name in ("coins.png", "reward.png")}
     if gold["reward.png"] - gold["coins.png"] < LEAST_REWARD_PIXELS:
-        failures.append("the video reward's burst and label: %s gold pixels before and after" % gold)
+        failures.append("the video reward's burst by its button: %s gold pixels before and after" % gold)
+    dark = {name: count_pixels(shots[name], REWARD_BOX, is_dark) for name in ("coins.png", "reward.png")}
+    if dark["reward.png"] - dark["coins.png"] < LEAST_AMOUNT_PIXELS:
+        failures.append("the video reward's amount by its button: %s dark pixels before and after" % dark)
     text = count_pixels(shots["credits.png"], CREDITS_BOX, is_white)
     if text < LEAST_TEXT_PIXELS:
         failures.append("the credits show %d pixels of their text in the roll's column" % text)
@@ -585,8 +607,59 @@ def screens(player, bundle, work, input_path, failures):
     check_screen_shots(play, failures)
 
 
+# ---- The purchases and the launchers' Play by taps ----
+
+# The owned flags' keys: a prefix per catalogue and the index, the upgrade
+# groups by their key names (ShopRecords.cs).
+OWNED = "flag.owned."
+CATALOGUE_KEYS = {"ItemsA": "world.", "ItemsB": "hat.", "ItemsC": "launcher."}
+UPGRADE_KEYS = ["Launch", "Kick", "Ink", "Bounce", "Power"]
+# What the play's taps buy: the Ink Tank's level 2 with the dialog at rest;
+# the second world's card and a buy while its dialog slides in buy nothing.
+INK_LEVEL_2 = OWNED + "upgrade.Ink.2"
+SLID_WORLD = OWNED + "world.1"
+SHOP_FIRST_SHOT = "shop-first.png"
+LAUNCHER_PLAYS = 2
+
+
+def owned_prices(preferences):
+    """What every owned record cost, by its key, from the game's tables."""
+    import game_tables
+
+    def fail(where, problem):
+        raise PlayFailure("%s: %s" % (where, problem))
+    tables = game_tables.records(fail)
+    prices = {}
+    for table, prefix in CATALOGUE_KEYS.items():
+        for record in tables[table]:
+            prices[OWNED + prefix + str(record["index"])] = record["price"]
+    for record in tables["Upgrades"]:
+        prices["%supgrade.%s.%d" % (OWNED, UPGRADE_KEYS[record["group"]], record["level"])] = record["price"]
+    return {key: price for key, price in prices.items() if preferences.get(key) == 1}
+
+
+def purchases(player, bundle, work, input_path, failures):
+    allowed = gameplay.read_allow_list()
+    play = gameplay.play(player, bundle, os.path.join(work, "play"), input_path, frames_of(input_path))
+    check_log(play, allowed, failures)
+    preferences = play.preferences()
+    owned = owned_prices(preferences)
+    if preferences.get(COINS) != PACK_COINS - sum(owned.values()):
+        failures.append("the coins are %r, not the pack's %d less the prices of what is owned: %s" %
+                        (preferences.get(COINS), PACK_COINS, owned))
+    if INK_LEVEL_2 not in owned:
+        failures.append("the buy with the Ink Tank shown at rest did not buy its level 2")
+    if SLID_WORLD in owned:
+        failures.append("a buy while the dialog slid in bought what it did not show yet (%s)" % SLID_WORLD)
+    runs = [record for record in play.analytics() if record.get("name") == RUN_STARTED]
+    if len(runs) != LAUNCHER_PLAYS:
+        failures.append("the launchers' \"Play\" pressed %d times started %d runs" % (LAUNCHER_PLAYS, len(runs)))
+    check_shots(play, {SHOP_FIRST_SHOT: [named_backdrop("SceneF", "the shop, in the frame it first shows")]},
+                failures)
+
+
 PLAYS = {"end-to-end": end_to_end, "determinism": determinism, "world-smoke": world_smoke, "run-bundle": run_bundle,
-         "screens": screens}
+         "screens": screens, "purchases": purchases}
 
 
 def main(argv):

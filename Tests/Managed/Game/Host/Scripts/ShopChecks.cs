@@ -12,7 +12,6 @@ namespace GameTests
     {
         static ShopUpgradeButton s_Upgrade;
         static ShopItemButtonA s_ItemA;
-        static ShopItemButtonA s_OtherItemA;
         static readonly List<string> s_Warnings = new List<string>();
 
         static PlayerProgress Progress { get { return PlayerProgress.Instance; } }
@@ -35,7 +34,7 @@ namespace GameTests
             Take<NoticeManager>();
             s_Upgrade = null;
             s_ItemA = null;
-            s_OtherItemA = null;
+            s_Cards.Clear();
         }
 
         static void Take<T>() where T : SingleInstanceBehaviour<T>
@@ -135,29 +134,12 @@ namespace GameTests
             return MarkOf(s_ItemA);
         }
 
-        // Offers item A 1, then (while the dialog slides in) item A 2.
-        public static void OfferTwoItemsAtOnce()
-        {
-            MakeMarks();
-            s_ItemA = MakeButton<ShopItemButtonA>("World 1");
-            s_ItemA.itemIndex = 1;
-            s_OtherItemA = MakeButton<ShopItemButtonA>("World 2");
-            s_OtherItemA.itemIndex = 2;
-            s_ItemA.OnPress();
-            s_OtherItemA.OnPress();
-        }
-
         public static string Offered()
         {
             PurchaseFlow flow = PurchaseFlow.Instance;
             ShopRecord shown = PurchaseDialog.Instance.Shown;
             return (flow.offered == null ? "none" : flow.offered.Key()) + " shown " +
                    (shown == null ? "none" : shown.Key());
-        }
-
-        public static void PressItemA(int which)
-        {
-            (which == 1 ? s_ItemA : s_OtherItemA).OnPress();
         }
 
         public static string Coins()
@@ -170,28 +152,56 @@ namespace GameTests
             Progress.SetCoins(coins);
         }
 
-        // Every failed buy changes nothing; each still checks the achievements.
-        public static string FailedBuysChangeNothing()
+        // The shop's cards by name, each made on first use.
+        static readonly Dictionary<string, ShopButtonBase> s_Cards = new Dictionary<string, ShopButtonBase>();
+
+        // The press of item A's card: its offer.
+        public static void PressCardA(int index)
         {
-            Check check = new Check();
-            PurchaseFlow flow = PurchaseFlow.Instance;
-            Progress.SetCoins(100);
-            flow.BuyOffered();
-            check.Equal(100, Progress.GetCoins(), "no offer");
-            flow.offered = Catalog.FindItemA(4);
-            flow.BuyOffered();
-            check.Equal(100, Progress.GetCoins(), "too few coins");
-            check.True(!Catalog.FindItemA(4).IsOwned(), "too few coins: not owned");
-            flow.offered = Catalog.FindItemA(0);
-            flow.BuyOffered();
-            check.Equal(100, Progress.GetCoins(), "owned");
-            Catalog.FindUpgrade(2, 2).SetOwned();
-            Catalog.FindUpgrade(2, 3).SetOwned();
-            Catalog.FindUpgrade(2, 4).SetOwned();
-            flow.offered = Catalog.FindUpgrade(2, 4);
-            flow.BuyOffered();
-            check.Equal(100, Progress.GetCoins(), "level 4");
-            return check.Failures();
+            PressCard<ShopItemButtonA>("World " + index, card => card.itemIndex = index);
+        }
+
+        // The press of an upgrade group's card.
+        public static void PressUpgradeCard(int group)
+        {
+            PressCard<ShopUpgradeButton>("Upgrade " + group, card => card.group = group);
+        }
+
+        static void PressCard<T>(string name, System.Action<T> setUp) where T : ShopButtonBase
+        {
+            ShopButtonBase card;
+            if (!s_Cards.TryGetValue(name, out card) || card == null)
+            {
+                MakeMarks();
+                T made = MakeButton<T>(name);
+                setUp(made);
+                card = made;
+                s_Cards[name] = card;
+            }
+            card.OnPress();
+        }
+
+        public static void OwnUpgradeLevel(int groupAndLevel)
+        {
+            Catalog.FindUpgrade(groupAndLevel / 10, groupAndLevel % 10).SetOwned();
+        }
+
+        // The balance and what is owned beyond a new player's records: the
+        // worlds by index, the upgrade levels as group.level.
+        public static string Holdings()
+        {
+            List<string> owned = new List<string>();
+            for (int index = 1; index < GameTables.ItemsA.Length; ++index)
+            {
+                if (Catalog.FindItemA(index).IsOwned())
+                    owned.Add("world " + index);
+            }
+            foreach (UpgradeLevelRecord level in GameTables.Upgrades)
+            {
+                if (level.level > 1 && level.IsOwned())
+                    owned.Add(level.group + "." + level.level);
+            }
+            return "coins " + Progress.GetCoins() + (owned.Count > 0 ? ", " + string.Join(", ", owned.ToArray()) : "");
         }
 
         public static string OwningAllOfAReportsItsAchievement()
@@ -316,14 +326,6 @@ namespace GameTests
         public static void SetCoinsNearTheMaximum()
         {
             Progress.SetCoins(int.MaxValue - 100);
-        }
-
-        // The shop's buy: item A 1 offered and bought in one frame.
-        public static void BuyItemA1()
-        {
-            PurchaseFlow flow = PurchaseFlow.Instance;
-            flow.offered = Catalog.FindItemA(1);
-            flow.BuyOffered();
         }
 
         public static string ItemA1()
