@@ -486,8 +486,9 @@ private:
 
 // ---- Character controllers ----------------------------------------------------------------------------
 // An upright capsule moved by the caller, not by the simulation: each move
-// climbs steps up to the step offset, slides along walls and along surfaces
-// too steep to walk, and keeps skinWidth off what it touches. The capsule
+// climbs steps up to the step offset (measured from the ground, which the
+// resting capsule keeps a skin width below it), slides along walls and along
+// surfaces too steep to walk, and keeps skinWidth off what it touches. The capsule
 // is a kinematic actor of the scene (its only shape is the capsule), so
 // bodies feel it and raycasts hit it. This is the kit's own sweep over
 // Bullet's convex sweeps, not Bullet's character controller, which knows

@@ -42,10 +42,11 @@ struct ControllerImpl final : Controller
     // Whether a sweep or probe of the given groups meets the object.
     bool MayTouch(const btCollisionObject& object, uint32_t groupMask) const;
     bool Sweep(const btVector3& from, const btVector3& to, uint32_t groupMask, Hit& hit) const;
-    // Whether the capsule, moved from start to end and touching ground at
-    // the point, stands on the edge of a step: the point no higher than the
-    // step offset above where it started, walkable ground just past it.
-    bool OnStepEdge(const btVector3& start, const btVector3& end, const btVector3& point, uint32_t groupMask) const;
+    // The height of the ground under the capsule at from, as it rests.
+    float GroundHeight(const btVector3& from) const;
+    // Whether the capsule, moved to end and touching ground at the point,
+    // stands on the edge of a step: walkable ground just past the point.
+    bool OnStepEdge(const btVector3& end, const btVector3& point, uint32_t groupMask) const;
     void Report(const Hit& hit, const btVector3& move);
     // Moves along move, sliding on what it meets; returns the end.
     btVector3 Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags);
@@ -235,16 +236,18 @@ btVector3 ControllerImpl::Vertical(const btVector3& from, float distance, uint32
     return from + btVector3(0.0f, distance > 0.0f ? advance : -advance, 0.0f);
 }
 
+// A capsule at rest keeps its skin width above the ground: a step is
+// measured from there, or the skin would let it climb that much higher.
+float ControllerImpl::GroundHeight(const btVector3& from) const
+{
+    return from.y() - 0.5f * desc.height - desc.radius - desc.skinWidth;
+}
+
 // The capsule's round bottom meets a step's edge with a tilted contact, as it
 // meets a steep slope: the ground just past the touched point, away from the
-// capsule's axis, tells them apart. An edge above the step offset (the top
-// of a wall the capsule's side leans on) is no step.
-bool ControllerImpl::OnStepEdge(const btVector3& start, const btVector3& end, const btVector3& point,
-                                uint32_t groupMask) const
+// capsule's axis, tells them apart.
+bool ControllerImpl::OnStepEdge(const btVector3& end, const btVector3& point, uint32_t groupMask) const
 {
-    const float startBottom = start.y() - 0.5f * desc.height - desc.radius;
-    if (point.y() - startBottom > desc.stepOffset + kTinyMove)
-        return false;
     btVector3 outward(point.x() - end.x(), 0.0f, point.z() - end.z());
     if (outward.length2() < kTinyMove * kTinyMove)
         return false;
@@ -302,9 +305,18 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
     bool grounded = false;
     const float step = level.length2() > 0.0f ? controller.desc.stepOffset : 0.0f;
     btVector3 end = attempt(step, flags, ground, grounded);
-    // Stepping must not carry the capsule up a slope it cannot walk.
-    if (step > 0.0f && grounded && ground.normal.y() < controller.desc.slopeLimit && end.y() > start.y() + kTinyMove &&
-        !controller.OnStepEdge(start, end, ground.point, groupMask))
+    // Stepping must not carry the capsule onto ground higher than the step
+    // offset above what it stood on (and what the move itself rises), nor up
+    // a slope it cannot walk (an edge above the offset, the top of a wall the
+    // capsule's side leans on, is no step).
+    auto tooHigh = [&]() {
+        return ground.point.y() - controller.GroundHeight(start) >
+               controller.desc.stepOffset + rise + kTinyMove;
+    };
+    auto tooSteep = [&]() {
+        return ground.normal.y() < controller.desc.slopeLimit && !controller.OnStepEdge(end, ground.point, groupMask);
+    };
+    if (step > 0.0f && grounded && end.y() > start.y() + kTinyMove && (tooHigh() || tooSteep()))
     {
         flags = 0;
         end = attempt(0.0f, flags, ground, grounded);
