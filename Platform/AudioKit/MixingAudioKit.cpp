@@ -263,6 +263,17 @@ struct HeldKit
 };
 thread_local HeldKit t_HeldKit;
 
+// The DSP locks and call batches this thread has begun and not ended, with
+// how each took its kit's lock: only the thread that holds a lock can end
+// it (an unlock from a thread that holds nothing must not let go of
+// another thread's hold, which would then stay taken for good).
+struct OpenBatch
+{
+    OpenALAudioKit* kit;
+    KitHold hold;
+};
+thread_local std::vector<OpenBatch> t_OpenBatches;
+
 KitHold AcquireKit(OpenALAudioKit& kit);
 void ReleaseKit(OpenALAudioKit& kit, KitHold hold);
 
@@ -292,6 +303,10 @@ public:
     }
     ~OpenALAudioKit() override
     {
+        // A batch this thread left open lets go before the lock goes.
+        while (EndOwnBatch())
+        {
+        }
         Close();
         if (m_SDLAudio)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -499,17 +514,10 @@ public:
     void BeginCallBatch() override
     {
         const KitHold hold = AcquireKit(*this);
-        m_Holds.push_back(hold);
+        t_OpenBatches.push_back({this, hold});
     }
 
-    void EndCallBatch() override
-    {
-        if (m_Holds.empty())
-            return;
-        const KitHold hold = m_Holds.back();
-        m_Holds.pop_back();
-        ReleaseKit(*this, hold);
-    }
+    void EndCallBatch() override { EndOwnBatch(); }
 
     int GetDSPClock(uint32_t& high, uint32_t& low) override
     {
@@ -521,10 +529,7 @@ public:
 
     int UnlockDSP() override
     {
-        if (m_Holds.empty())
-            return kAudioErrInvalidParam;
-        EndCallBatch();
-        return kAudioOK;
+        return EndOwnBatch() ? kAudioOK : kAudioErrInvalidParam;
     }
 
     int Update() override
@@ -2084,6 +2089,22 @@ private:
         return OpenAudioDecoder(std::move(source), record.openType, record.raw, decoder);
     }
 
+    // Ends this thread's latest batch (or DSP lock) on this kit; false when
+    // this thread has none open.
+    bool EndOwnBatch()
+    {
+        for (size_t i = t_OpenBatches.size(); i-- > 0;)
+        {
+            if (t_OpenBatches[i].kit != this)
+                continue;
+            const KitHold hold = t_OpenBatches[i].hold;
+            t_OpenBatches.erase(t_OpenBatches.begin() + long(i));
+            ReleaseKit(*this, hold);
+            return true;
+        }
+        return false;
+    }
+
     static int FramesToUnit(uint64_t frames, const SoundRecord& record, AudioTimeUnit unit, unsigned& value)
     {
         uint64_t converted = 0;
@@ -2104,8 +2125,6 @@ private:
     SteadyClock m_SteadyClock;
     AudioKitClock* m_Clock;
     std::recursive_mutex m_Lock;
-    // How each LockDSP or call batch not yet ended took the lock; read under the lock.
-    std::vector<KitHold> m_Holds;
     std::condition_variable_any m_StreamWake;
     std::atomic<bool> m_Quit{false};
     std::thread m_MixerThread, m_StreamThread;
@@ -2176,7 +2195,8 @@ void ReleaseKit(OpenALAudioKit& kit, KitHold hold)
     case KitHold::kPlain:
         kit.Mutex().unlock();
         // The kit held around this one gets its context back.
-        held.kit->MakeCurrent();
+        if (held.kit != nullptr)
+            held.kit->MakeCurrent();
         return;
     }
 }
