@@ -30,6 +30,8 @@ struct ControllerImpl final : Controller
     btVector3 position = btVector3(0, 0, 0);
     btVector3 filtered = btVector3(0, 0, 0);
     bool collision = true;
+    // Set while a move runs: its hit reports must not release the controller.
+    bool moving = false;
     std::unique_ptr<btCapsuleShape> sweepShape;
 
     struct Hit
@@ -147,10 +149,9 @@ ShapeImpl* ShapeOfHit(const btCollisionObject* object, int childIndex)
 
 bool CapsuleControllerDesc::IsValid() const
 {
-    return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z) &&
-           std::isfinite(radius) && radius > 0.0f && std::isfinite(height) && height > 0.0f &&
-           slopeLimit >= 0.0f && slopeLimit <= 1.0f && skinWidth >= 0.0f && std::isfinite(skinWidth) &&
-           stepOffset >= 0.0f && std::isfinite(stepOffset);
+    return IsWithin(float(position.x), kMaxCoordinate) && IsWithin(float(position.y), kMaxCoordinate) &&
+           IsWithin(float(position.z), kMaxCoordinate) && IsShapeSize(radius) && IsShapeSize(height) &&
+           slopeLimit >= 0.0f && slopeLimit <= 1.0f && IsShapeSize(skinWidth, true) && IsShapeSize(stepOffset, true);
 }
 
 // ---- Moving --------------------------------------------------------------------------------------------
@@ -267,9 +268,9 @@ void ControllerImpl::Place()
 uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, float minDistance)
 {
     ControllerImpl& controller = Impl(this);
-    if (!IsFinite(displacement))
+    if (!IsWithin(displacement, kMaxShapeSize))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Controller::Move: non-finite displacement.");
+        KIT_ERROR(kErrorInvalidParameter, "Controller::Move: the displacement must be finite, each part at most 1e6.");
         return 0;
     }
     const btVector3 move = ToBullet(displacement);
@@ -281,6 +282,12 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
         controller.Place();
         return 0;
     }
+    struct MovingScope
+    {
+        bool& moving;
+        explicit MovingScope(bool& flag) : moving(flag) { moving = true; }
+        ~MovingScope() { moving = false; }
+    } scope(controller.moving);
     const btVector3 start = controller.position;
     const btVector3 level(move.x(), 0.0f, move.z());
     const float rise = std::max(0.0f, move.y());
@@ -341,9 +348,11 @@ void* Controller::GetUserData() const
 void Controller::SetPosition(const ExtendedVec3& position)
 {
     ControllerImpl& controller = Impl(this);
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+    if (!IsWithin(float(position.x), kMaxCoordinate) || !IsWithin(float(position.y), kMaxCoordinate) ||
+        !IsWithin(float(position.z), kMaxCoordinate))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Controller::SetPosition: non-finite position.");
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetPosition: the position must be finite, each coordinate at "
+                                          "most 1e15.");
         return;
     }
     controller.position = ToBullet(position);
@@ -373,9 +382,9 @@ float Controller::GetSlopeLimit() const
 void Controller::SetRadius(float radius)
 {
     ControllerImpl& controller = Impl(this);
-    if (!std::isfinite(radius) || radius <= 0.0f)
+    if (!IsShapeSize(radius))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Controller::SetRadius: a radius above 0 is needed.");
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetRadius: a radius above 0, at most 1e6, is needed.");
         return;
     }
     controller.desc.radius = radius;
@@ -386,9 +395,9 @@ void Controller::SetRadius(float radius)
 void Controller::SetHeight(float height)
 {
     ControllerImpl& controller = Impl(this);
-    if (!std::isfinite(height) || height <= 0.0f)
+    if (!IsShapeSize(height))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Controller::SetHeight: a height above 0 is needed.");
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetHeight: a height above 0, at most 1e6, is needed.");
         return;
     }
     controller.desc.height = height;
@@ -452,6 +461,11 @@ void ControllerManager::ReleaseController(Controller* handle)
         return;
     ControllerManagerImpl& manager = Impl(this);
     ControllerImpl* controller = &Impl(handle);
+    if (controller->moving)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "ControllerManager::ReleaseController: called from the controller's own move.");
+        return;
+    }
     manager.controllers.erase(std::remove(manager.controllers.begin(), manager.controllers.end(), controller),
                               manager.controllers.end());
     // The scene may have gone first (physics clean-up releases scenes).
