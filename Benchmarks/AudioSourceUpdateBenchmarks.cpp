@@ -2,7 +2,10 @@
 // roll-off, pan-level and spread curves and a low-pass filter driven by its
 // own curve, against a plain loop that computes the same distances, gains
 // and cutoffs from the same curves: what the components and the kit calls
-// cost over the arithmetic the update cannot avoid.
+// cost over the arithmetic the update cannot avoid. Two rows: the sources
+// standing still, and every source moved each frame (new positions and
+// velocities). Each row times the update and the plain loop in turn, frame
+// by frame, in this thread's CPU time, and prints over_plain, their ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +16,14 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Benchmarks/CPUTime.h"
+#include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/Audio/RegisterAudioClasses.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
@@ -57,7 +63,10 @@ struct SourceCurves
 struct Scene
 {
     AudioManager* manager = nullptr;
+    TimeManager* time = nullptr;
+    double clock = 0.0; // a frame of 1/30 s each moving frame
     std::vector<AudioSource*> sources;
+    std::vector<Transform*> holders;
 };
 
 Scene& MakeScene()
@@ -66,6 +75,7 @@ Scene& MakeScene()
     if (s_Scene.manager != nullptr)
         return s_Scene;
     RegisterPersistClasses();
+    RegisterShellClasses();
     RegisterAudioClasses();
     RegisterUnlistedAudioClasses();
     InitializeEngine();
@@ -80,6 +90,13 @@ Scene& MakeScene()
     s_Scene.manager = static_cast<AudioManager*>(Object::Produce(ClassID(AudioManager), 0, nullptr, CreateNormal));
     SetManagerPtrInContext(ManagerContext::kAudioManager, s_Scene.manager);
     s_Scene.manager->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    // Moving sources get their velocities from the frame's time step.
+    s_Scene.time = static_cast<TimeManager*>(Object::Produce(ClassID(TimeManager), 0, nullptr, CreateNormal));
+    SetManagerPtrInContext(ManagerContext::kTimeManager, s_Scene.time);
+    s_Scene.time->SetClock([] { return s_Scene.clock; });
+    s_Scene.time->ResetTime();
+    s_Scene.time->Update();
+    s_Scene.time->Update();
 
     AudioClip* clip = static_cast<AudioClip*>(Object::Produce(ClassID(AudioClip), 0, nullptr, CreateNormal));
     clip->m_Type = kAudioTypeWAV;
@@ -105,26 +122,13 @@ Scene& MakeScene()
         source->SetLoop(true);
         source->Play(0);
         s_Scene.sources.push_back(source);
+        s_Scene.holders.push_back(holder->QueryComponent<Transform>());
     }
     s_Scene.manager->Update();
     // The device closes before OpenAL's own clean-up at exit.
     std::atexit([] { s_Scene.manager->CloseAudioSystem(); });
     return s_Scene;
 }
-
-void BM_AudioManagerUpdate200Sources(benchmark::State& state)
-{
-    Scene& scene = MakeScene();
-    int playing = 0;
-    for (AudioSource* source : scene.sources)
-        playing += source->IsPlaying() ? 1 : 0;
-    if (playing != kSources)
-        state.SkipWithError("not every source plays");
-    for (auto _ : state)
-        scene.manager->Update();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSources);
-}
-BENCHMARK(BM_AudioManagerUpdate200Sources);
 
 float AtDistance(const AnimationCurve& curve, float distance)
 {
@@ -134,31 +138,83 @@ float AtDistance(const AnimationCurve& curve, float distance)
 
 // The baseline: the same distances, pan levels, spreads, cutoffs and gains
 // from the same curves, written to plain arrays.
-void BM_PlainLoop200Sources(benchmark::State& state)
+struct PlainLoop
 {
-    const SourceCurves curves;
-    std::vector<Vector3f> positions;
-    for (int index = 0; index < kSources; ++index)
-        positions.push_back(PositionOf(index));
-    const Vector3f listener(0.0f, 0.0f, 0.0f);
-    std::vector<float> panLevels(kSources), spreads(kSources), cutoffs(kSources), gains(kSources);
-    for (auto _ : state)
+    PlainLoop()
     {
         for (int index = 0; index < kSources; ++index)
+            positions.push_back(PositionOf(index));
+    }
+    void Run()
+    {
+        const Vector3f listener(0.0f, 0.0f, 0.0f);
+        for (size_t index = 0; index < positions.size(); ++index)
         {
-            const float distance = Magnitude(positions[size_t(index)] - listener);
-            panLevels[size_t(index)] = AtDistance(curves.panLevel, distance);
-            spreads[size_t(index)] = AtDistance(curves.spread, distance) * 360.0f;
-            cutoffs[size_t(index)] = 22000.0f - 21990.0f * AtDistance(curves.lowpass, distance);
-            gains[size_t(index)] = std::min(std::max(AtDistance(curves.rolloff, distance), 0.0f), 1.0f);
+            const float distance = Magnitude(positions[index] - listener);
+            panLevels[index] = AtDistance(curves.panLevel, distance);
+            spreads[index] = AtDistance(curves.spread, distance) * 360.0f;
+            cutoffs[index] = 22000.0f - 21990.0f * AtDistance(curves.lowpass, distance);
+            gains[index] = std::min(std::max(AtDistance(curves.rolloff, distance), 0.0f), 1.0f);
         }
         benchmark::DoNotOptimize(gains.data());
         benchmark::DoNotOptimize(cutoffs.data());
         benchmark::DoNotOptimize(panLevels.data());
         benchmark::DoNotOptimize(spreads.data());
     }
+
+    const SourceCurves curves;
+    std::vector<Vector3f> positions;
+    std::vector<float> panLevels = std::vector<float>(kSources), spreads = std::vector<float>(kSources),
+                       cutoffs = std::vector<float>(kSources), gains = std::vector<float>(kSources);
+};
+
+// Moving: each frame every source (and the plain loop's position) steps
+// along a small circle of its own, untimed.
+void UpdateAgainstPlainLoop(benchmark::State& state, bool moving)
+{
+    Scene& scene = MakeScene();
+    int playing = 0;
+    for (AudioSource* source : scene.sources)
+        playing += source->IsPlaying() ? 1 : 0;
+    if (playing != kSources)
+        state.SkipWithError("not every source plays");
+    PlainLoop plain;
+    double updateSeconds = 0.0, plainSeconds = 0.0;
+    int frame = 0;
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            ++frame;
+            for (int index = 0; index < kSources; ++index)
+            {
+                const float angle = 0.05f * float(frame + index);
+                const Vector3f at = PositionOf(index) + Vector3f(0.3f * std::cos(angle), 0.0f, 0.3f * std::sin(angle));
+                scene.holders[size_t(index)]->SetPosition(at);
+                plain.positions[size_t(index)] = at;
+            }
+            scene.clock += 1.0 / 30.0;
+            scene.time->Update();
+        }
+        const double update = CPUTimeOf([&] { scene.manager->Update(); });
+        plainSeconds += CPUTimeOf([&] { plain.Run(); });
+        updateSeconds += update;
+        state.SetIterationTime(update);
+    }
+    SetRatioCounters(state, updateSeconds, plainSeconds, 1e6, "update_us", "plain_us", "over_plain");
     state.SetItemsProcessed(int64_t(state.iterations()) * kSources);
 }
-BENCHMARK(BM_PlainLoop200Sources);
+
+void BM_AudioManagerUpdate200StillSources(benchmark::State& state)
+{
+    UpdateAgainstPlainLoop(state, false);
+}
+BENCHMARK(BM_AudioManagerUpdate200StillSources)->UseManualTime()->MinTime(1.0);
+
+void BM_AudioManagerUpdate200MovingSources(benchmark::State& state)
+{
+    UpdateAgainstPlainLoop(state, true);
+}
+BENCHMARK(BM_AudioManagerUpdate200MovingSources)->UseManualTime()->MinTime(1.0);
 
 } // namespace

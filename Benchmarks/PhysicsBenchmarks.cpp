@@ -6,6 +6,10 @@
 //   300 steps, in which the bodies land, pile up and settle). Each prints
 //   engine_over_raw, the kit's time over raw Bullet's, the two scenes
 //   stepped in turn and each step timed;
+// - the engine's whole fixed step (the physics manager's FixedUpdate: the
+//   kit's step, the pose write-back into 1,000 Transforms, the messages) on
+//   the same grid as game objects, against raw Bullet over the pile window,
+//   in thread CPU time: engine_step_over_raw;
 // - the kit's closest-hit raycasts against Bullet's own rayTest on that scene;
 // - the physics manager's fixed step with the pose write-back into 1,000
 //   Transforms against the bare kit step it wraps;
@@ -13,6 +17,7 @@
 //   contact reported, ongoing ones included) against the same in group 0
 //   (none reported).
 
+#include "Benchmarks/CPUTime.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -33,6 +38,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -84,54 +90,53 @@ struct RawBulletGrid : kitvsbullet::RawBulletScene
 
 // ---- Steps: the kit against raw Bullet, window by window ------------------------------------------
 
-template <class Scene> double TimeStep(Scene& scene)
+template <class Work> double WallTimeOf(Work work)
 {
     const auto start = std::chrono::steady_clock::now();
-    scene.Step();
+    work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Both scenes are built and advanced past the skipped steps untimed, then
 // stepped in turn, step by step, so that the machine's load falls on both
-// alike. The iteration time is the kit's.
-void StepWindow(benchmark::State& state, int skipped, int steps)
+// alike. The iteration time is the engine side's; ratio names its counter.
+template <class Engine, class Timer>
+void StepWindow(benchmark::State& state, int skipped, int steps, Timer timeOf, const char* ratio)
 {
-    double kitSeconds = 0.0;
+    double engineSeconds = 0.0;
     double rawSeconds = 0.0;
     for (auto _ : state)
     {
-        KitGrid kit;
+        std::unique_ptr<Engine> engine = std::make_unique<Engine>();
         RawBulletGrid raw;
         for (int i = 0; i < skipped; ++i)
         {
-            kit.Step();
+            engine->Step();
             raw.Step();
         }
-        double kitWindow = 0.0;
+        double engineWindow = 0.0;
         for (int i = 0; i < steps; ++i)
         {
-            kitWindow += TimeStep(kit);
-            rawSeconds += TimeStep(raw);
+            engineWindow += timeOf([&] { engine->Step(); });
+            rawSeconds += timeOf([&] { raw.Step(); });
         }
-        kitSeconds += kitWindow;
-        state.SetIterationTime(kitWindow);
+        engineSeconds += engineWindow;
+        state.SetIterationTime(engineWindow);
     }
-    const double iterations = double(state.iterations());
-    state.counters["engine_ms"] = kitSeconds * 1000.0 / iterations;
-    state.counters["raw_ms"] = rawSeconds * 1000.0 / iterations;
-    state.counters["engine_over_raw"] = kitSeconds / rawSeconds;
+    SetRatioCounters(state, engineSeconds, rawSeconds, 1000.0, "engine_ms", "raw_ms", ratio);
     state.SetItemsProcessed(state.iterations() * steps);
 }
 
+// The kit's step alone, in wall time.
 void BM_FreeFallEngineOverRaw(benchmark::State& state)
 {
-    StepWindow(state, 0, kFreeFallSteps);
+    StepWindow<KitGrid>(state, 0, kFreeFallSteps, WallTimeOf<std::function<void()>>, "engine_over_raw");
 }
 BENCHMARK(BM_FreeFallEngineOverRaw)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_PileEngineOverRaw(benchmark::State& state)
 {
-    StepWindow(state, kFreeFallSteps, kPileSteps);
+    StepWindow<KitGrid>(state, kFreeFallSteps, kPileSteps, WallTimeOf<std::function<void()>>, "engine_over_raw");
 }
 BENCHMARK(BM_PileEngineOverRaw)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -307,6 +312,7 @@ struct EngineScene
             gameObjects.push_back(body);
         }
     }
+    void Step() { manager->FixedUpdate(); }
     ~EngineScene()
     {
         for (GameObject* gameObject : gameObjects)
@@ -321,7 +327,7 @@ struct EngineScene
 
 void BM_ManagerFixedUpdate(benchmark::State& state)
 {
-    StepRuns<EngineScene>(state, [](EngineScene& scene) { scene.manager->FixedUpdate(); });
+    StepRuns<EngineScene>(state, [](EngineScene& scene) { scene.Step(); });
 }
 BENCHMARK(BM_ManagerFixedUpdate)->Unit(benchmark::kMillisecond);
 
@@ -330,5 +336,14 @@ void BM_ManagerBareStep(benchmark::State& state)
     StepRuns<EngineScene>(state, [](EngineScene&) { GetPhysicsScene()->Simulate(kStep); });
 }
 BENCHMARK(BM_ManagerBareStep)->Unit(benchmark::kMillisecond);
+
+// The engine's whole fixed step (the manager's FixedUpdate: the kit's step,
+// the pose write-back, the messages) over the pile window, in CPU time.
+void BM_PileEngineStepOverRaw(benchmark::State& state)
+{
+    StepWindow<EngineScene>(state, kFreeFallSteps, kPileSteps, CPUTimeOf<std::function<void()>>,
+                            "engine_step_over_raw");
+}
+BENCHMARK(BM_PileEngineStepOverRaw)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -143,6 +143,24 @@ struct AudioVector
     float x = 0, y = 0, z = 0;
 };
 
+// A 3D channel's place as a frame's update sets it, in one call: position
+// and velocity always; the cone's orientation, the pan level and the spread
+// when their bits are in fields.
+enum AudioPlacementFields : uint32_t
+{
+    kAudioPlaceConeOrientation = 1u << 0,
+    kAudioPlacePanLevel = 1u << 1,
+    kAudioPlaceSpread = 1u << 2,
+};
+
+struct AudioChannelPlacement
+{
+    AudioVector position, velocity, coneOrientation;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    uint32_t fields = 0;
+};
+
 // An effect or filter unit; channel groups carry them in a chain.
 struct AudioDSP
 {
@@ -357,6 +375,11 @@ public:
     virtual int ChannelGet3DConeSettings(AudioChannel channel, float& insideAngle, float& outsideAngle,
                                          float& outsideVolume) = 0;
     virtual int ChannelSet3DConeOrientation(AudioChannel channel, const AudioVector& orientation) = 0;
+    // The placement's fields as their own calls would set them, in the
+    // order cone, attributes, pan level, spread; the first failure answers.
+    // A kit may do it at once (the real one holds itself and finds the
+    // channel once, and what did not change costs nothing).
+    virtual int ChannelSet3DPlacement(AudioChannel channel, const AudioChannelPlacement& placement);
 
     // Channel groups.
     virtual int ChannelGroupAddGroup(AudioChannelGroup parent, AudioChannelGroup child) = 0;

@@ -43,6 +43,30 @@ const unsigned kDefaultStreamFrames = 4096;
 // Decoded samples larger than this are refused (about 25 minutes of 44.1 kHz stereo).
 const uint64_t kMaxDecodedFrames = uint64_t(1) << 26;
 
+// Every OpenAL call takes the context's locks: a moving 3D channel would
+// cost four a frame. What OpenAL holds is sent again only once the new value
+// differs from it audibly: a gain by 0.5% (0.04 dB), a direction by a
+// quarter of a degree (hearing tells about one degree apart at best) or the
+// distance by 0.5%, a velocity by a thousandth of the speed of sound (a
+// Doppler shift of under two cents), a spread's radius by 1%. The error
+// never grows past these: it is measured against what OpenAL holds.
+const float kInaudibleGainShare = 0.005f;
+const float kInaudibleTurnCosine = 0.99999048f; // cos(0.25 degrees)
+const float kInaudibleDistanceShare = 0.005f;
+const float kInaudibleDopplerShare = 0.001f;
+const float kInaudibleRadiusShare = 0.01f;
+
+// Whether a value differs from what OpenAL holds by more than the share of it
+// (a value unknown to OpenAL, NaN, always does; so does one to or from 0).
+bool Audibly(float value, float applied, float share)
+{
+    if (value == applied)
+        return false;
+    if (value == 0.0f || applied == 0.0f || !(std::fabs(applied) > 0.0f))
+        return true;
+    return !(std::fabs(value - applied) <= share * std::fabs(applied));
+}
+
 class SteadyClock : public AudioKitClock
 {
 public:
@@ -205,6 +229,11 @@ struct ChannelSlot
     ALuint directFilter = 0; // the direct path's filter, loaded from its groups' DSPs
     bool placementDirty = false; // a 3D channel's place waits for the next update or render
     float appliedGain = -1.0f;   // what OpenAL holds
+    // What OpenAL holds of the 3D placement (NaN: not known): each OpenAL
+    // call takes the context's lock, and a value it holds is not sent again.
+    ALfloat appliedPosition[3] = {NAN, NAN, NAN};
+    ALfloat appliedVelocity[3] = {NAN, NAN, NAN};
+    ALfloat appliedRadius = NAN;
 
     // Streams.
     std::unique_ptr<AudioDecoder> decoder;
@@ -263,6 +292,17 @@ struct HeldKit
 };
 thread_local HeldKit t_HeldKit;
 
+// The DSP locks and call batches this thread has begun and not ended, with
+// how each took its kit's lock: only the thread that holds a lock can end
+// it (an unlock from a thread that holds nothing must not let go of
+// another thread's hold, which would then stay taken for good).
+struct OpenBatch
+{
+    OpenALAudioKit* kit;
+    KitHold hold;
+};
+thread_local std::vector<OpenBatch> t_OpenBatches;
+
 KitHold AcquireKit(OpenALAudioKit& kit);
 void ReleaseKit(OpenALAudioKit& kit, KitHold hold);
 
@@ -292,6 +332,10 @@ public:
     }
     ~OpenALAudioKit() override
     {
+        // A batch this thread left open lets go before the lock goes.
+        while (EndOwnBatch())
+        {
+        }
         Close();
         if (m_SDLAudio)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -456,6 +500,7 @@ public:
             return kAudioErrUninitialized;
         alDopplerFactor(dopplerScale);
         alSpeedOfSound(343.3f * distanceFactor);
+        m_SpeedOfSound = 343.3f * distanceFactor;
         m_RolloffScale = rolloffScale;
         return kAudioOK;
     }
@@ -483,6 +528,8 @@ public:
         m_ListenerVelocity = velocity;
         m_ListenerForward = forward;
         m_ListenerUp = up;
+        m_ListenerRight = Normalized(Cross(up, forward), AudioVector{1, 0, 0});
+        m_ListenerForwardUnit = Normalized(forward, AudioVector{0, 0, 1});
         // Placement, Doppler and the zones' weights are all listener-relative.
         for (ChannelSlot& channel : m_Channels)
             channel.placementDirty = channel.active && (channel.mode & kAudio3D);
@@ -499,17 +546,10 @@ public:
     void BeginCallBatch() override
     {
         const KitHold hold = AcquireKit(*this);
-        m_Holds.push_back(hold);
+        t_OpenBatches.push_back({this, hold});
     }
 
-    void EndCallBatch() override
-    {
-        if (m_Holds.empty())
-            return;
-        const KitHold hold = m_Holds.back();
-        m_Holds.pop_back();
-        ReleaseKit(*this, hold);
-    }
+    void EndCallBatch() override { EndOwnBatch(); }
 
     int GetDSPClock(uint32_t& high, uint32_t& low) override
     {
@@ -521,10 +561,7 @@ public:
 
     int UnlockDSP() override
     {
-        if (m_Holds.empty())
-            return kAudioErrInvalidParam;
-        EndCallBatch();
-        return kAudioOK;
+        return EndOwnBatch() ? kAudioOK : kAudioErrInvalidParam;
     }
 
     int Update() override
@@ -532,6 +569,9 @@ public:
         KitLock lock(*this);
         if (m_Device == nullptr)
             return kAudioErrUninitialized;
+        // OpenAL would hand every changed value to its mixer at once; the
+        // frame's gains and places go over together (when any changed).
+        m_DeferringSourceChanges = true;
         for (uint32_t slot = 0; slot < m_Channels.size(); ++slot)
         {
             ChannelSlot& channel = m_Channels[slot];
@@ -551,6 +591,12 @@ public:
             ApplyGain(channel);
         }
         FlushPlacement();
+        m_DeferringSourceChanges = false;
+        if (m_SourceChangesDeferred)
+        {
+            m_SourceChangesDeferred = false;
+            alProcessUpdatesSOFT();
+        }
         ReapEndedChannels();
         WakeStreamsIfAny();
         return kAudioOK;
@@ -1181,6 +1227,47 @@ public:
         });
     }
 
+    // One lock and one lookup for a frame's placement; each field changes
+    // the channel only when it differs (a still channel costs a compare).
+    int ChannelSet3DPlacement(AudioChannel handle, const AudioChannelPlacement& placement) override
+    {
+        return WithChannel(handle, [&](ChannelSlot& channel) -> int {
+            int result = kAudioOK;
+            const uint32_t fields = placement.fields;
+            if (fields & kAudioPlaceConeOrientation)
+            {
+                if (IsFinite(placement.coneOrientation))
+                    channel.coneOrientation = placement.coneOrientation;
+                else
+                    result = kAudioErrInvalidParam;
+            }
+            if (!IsFinite(placement.position) || !IsFinite(placement.velocity))
+                result = kAudioErrInvalidParam;
+            else if (!SameVector(channel.position, placement.position) ||
+                     !SameVector(channel.velocity, placement.velocity))
+            {
+                channel.position = placement.position;
+                channel.velocity = placement.velocity;
+                channel.placementDirty = (channel.mode & kAudio3D) != 0;
+            }
+            if (fields & kAudioPlacePanLevel)
+            {
+                if (IsFinite(placement.panLevel))
+                    SetPlacementValue(channel, channel.panLevel, std::clamp(placement.panLevel, 0.0f, 1.0f));
+                else
+                    result = kAudioErrInvalidParam;
+            }
+            if (fields & kAudioPlaceSpread)
+            {
+                if (IsFinite(placement.spread))
+                    SetPlacementValue(channel, channel.spread, std::clamp(placement.spread, 0.0f, 360.0f));
+                else
+                    result = kAudioErrInvalidParam;
+            }
+            return result;
+        });
+    }
+
     int ChannelGroupAddDSP(AudioChannelGroup group, AudioDSP handle) override
     {
         KitLock lock(*this);
@@ -1712,6 +1799,7 @@ private:
 
     void ApplyMode(ChannelSlot& channel)
     {
+        ForgetAppliedPlacement(channel);
         alSourcei(channel.source, AL_LOOPING, LoopsInSource(channel) ? AL_TRUE : AL_FALSE);
         if (channel.mode & kAudio3D)
         {
@@ -1748,21 +1836,26 @@ private:
         AudioVector direction = distance > 1e-6f ? Scale(offset, 1.0f / distance) : m_ListenerForward;
         if (channel.panLevel < 1.0f)
         {
-            const AudioVector right = Normalized(Cross(m_ListenerUp, m_ListenerForward), AudioVector{1, 0, 0});
-            const AudioVector forward = Normalized(m_ListenerForward, AudioVector{0, 0, 1});
+            const AudioVector& right = m_ListenerRight;
+            const AudioVector& forward = m_ListenerForwardUnit;
             const float pan = channel.pan;
             const AudioVector flat = Add(Scale(right, pan), Scale(forward, std::sqrt(std::max(0.0f, 1.0f - pan * pan))));
             direction = Normalized(Add(Scale(direction, channel.panLevel), Scale(flat, 1.0f - channel.panLevel)), forward);
         }
         const float placedDistance = std::max(distance, 1.0f);
         ToALSpace(Add(m_ListenerPosition, Scale(direction, placedDistance)), position);
-        alSourcefv(channel.source, AL_POSITION, position);
+        if (AudiblyMoved(position, channel.appliedPosition))
+            Send(channel.source, AL_POSITION, position, channel.appliedPosition);
 
         const AudioVector velocity =
             Add(m_ListenerVelocity, Scale(Sub(channel.velocity, m_ListenerVelocity), channel.dopplerLevel));
         ALfloat alVelocity[3];
         ToALSpace(velocity, alVelocity);
-        alSourcefv(channel.source, AL_VELOCITY, alVelocity);
+        const AudioVector velocityChange{alVelocity[0] - channel.appliedVelocity[0],
+                                         alVelocity[1] - channel.appliedVelocity[1],
+                                         alVelocity[2] - channel.appliedVelocity[2]};
+        if (!(Length(velocityChange) <= kInaudibleDopplerShare * m_SpeedOfSound))
+            Send(channel.source, AL_VELOCITY, alVelocity, channel.appliedVelocity);
 
         const float halfAngle = std::min(channel.spread, 360.0f) * 0.5f * float(M_PI) / 180.0f;
         float radius = 0.0f;
@@ -1772,7 +1865,50 @@ private:
             radius = placedDistance / std::sin(float(M_PI) - halfAngle); // wider than a half sphere
         else
             radius = placedDistance * std::sin(halfAngle);
-        alSourcef(channel.source, AL_SOURCE_RADIUS, radius);
+        if (Audibly(radius, channel.appliedRadius, kInaudibleRadiusShare))
+        {
+            BeforeSourceChange();
+            alSourcef(channel.source, AL_SOURCE_RADIUS, radius);
+            channel.appliedRadius = radius;
+        }
+    }
+
+    void BeforeSourceChange()
+    {
+        if (m_DeferringSourceChanges && !m_SourceChangesDeferred)
+        {
+            alDeferUpdatesSOFT();
+            m_SourceChangesDeferred = true;
+        }
+    }
+
+    void Send(ALuint source, ALenum parameter, const ALfloat value[3], ALfloat applied[3])
+    {
+        BeforeSourceChange();
+        alSourcefv(source, parameter, value);
+        std::copy(value, value + 3, applied);
+    }
+
+    // Whether a placed point (OpenAL space) is heard elsewhere than the one
+    // OpenAL holds: in another direction from the listener, or farther.
+    bool AudiblyMoved(const ALfloat position[3], const ALfloat applied[3]) const
+    {
+        ALfloat listener[3];
+        ToALSpace(m_ListenerPosition, listener);
+        const AudioVector now{position[0] - listener[0], position[1] - listener[1], position[2] - listener[2]};
+        const AudioVector held{applied[0] - listener[0], applied[1] - listener[1], applied[2] - listener[2]};
+        const float nowLength = Length(now), heldLength = Length(held);
+        if (!(nowLength > 0.0f && heldLength > 0.0f)) // unknown (NaN) or at the listener
+            return !(now.x == held.x && now.y == held.y && now.z == held.z);
+        const float cosine = (now.x * held.x + now.y * held.y + now.z * held.z) / (nowLength * heldLength);
+        return cosine < kInaudibleTurnCosine || Audibly(nowLength, heldLength, kInaudibleDistanceShare);
+    }
+
+    static void ForgetAppliedPlacement(ChannelSlot& channel)
+    {
+        std::fill(channel.appliedPosition, channel.appliedPosition + 3, NAN);
+        std::fill(channel.appliedVelocity, channel.appliedVelocity + 3, NAN);
+        channel.appliedRadius = NAN;
     }
 
     static void SetPlacementValue(ChannelSlot& channel, float& field, float value)
@@ -1978,8 +2114,9 @@ private:
         float gain = channel.mute || channel.frequency <= 0.0f ? 0.0f : channel.volume * GroupGain(channel.group);
         if (channel.mode & kAudio3D)
             gain *= channel.rolloffGain;
-        if (gain == channel.appliedGain)
+        if (!Audibly(gain, channel.appliedGain, kInaudibleGainShare))
             return;
+        BeforeSourceChange();
         channel.appliedGain = gain;
         alSourcef(channel.source, AL_GAIN, gain);
     }
@@ -2084,6 +2221,22 @@ private:
         return OpenAudioDecoder(std::move(source), record.openType, record.raw, decoder);
     }
 
+    // Ends this thread's latest batch (or DSP lock) on this kit; false when
+    // this thread has none open.
+    bool EndOwnBatch()
+    {
+        for (size_t i = t_OpenBatches.size(); i-- > 0;)
+        {
+            if (t_OpenBatches[i].kit != this)
+                continue;
+            const KitHold hold = t_OpenBatches[i].hold;
+            t_OpenBatches.erase(t_OpenBatches.begin() + long(i));
+            ReleaseKit(*this, hold);
+            return true;
+        }
+        return false;
+    }
+
     static int FramesToUnit(uint64_t frames, const SoundRecord& record, AudioTimeUnit unit, unsigned& value)
     {
         uint64_t converted = 0;
@@ -2104,8 +2257,6 @@ private:
     SteadyClock m_SteadyClock;
     AudioKitClock* m_Clock;
     std::recursive_mutex m_Lock;
-    // How each LockDSP or call batch not yet ended took the lock; read under the lock.
-    std::vector<KitHold> m_Holds;
     std::condition_variable_any m_StreamWake;
     std::atomic<bool> m_Quit{false};
     std::thread m_MixerThread, m_StreamThread;
@@ -2135,8 +2286,14 @@ private:
     void* m_SystemCallbackData = nullptr;
     AudioRolloffCallback m_RolloffCallback = nullptr;
     float m_RolloffScale = 1.0f;
+    float m_SpeedOfSound = 343.3f;
+    // Inside Update: OpenAL defers the source changes from the first one on.
+    bool m_DeferringSourceChanges = false;
+    bool m_SourceChangesDeferred = false;
     AudioVector m_ListenerPosition, m_ListenerVelocity;
     AudioVector m_ListenerForward{0, 0, 1}, m_ListenerUp{0, 1, 0};
+    // The listener's unit right and forward, for a 2D pan's direction.
+    AudioVector m_ListenerRight{1, 0, 0}, m_ListenerForwardUnit{0, 0, 1};
     std::vector<DSPRecord> m_DSPs;
     std::vector<ReverbRecord> m_Reverbs;
     int m_MaxSends = 0;
@@ -2176,7 +2333,8 @@ void ReleaseKit(OpenALAudioKit& kit, KitHold hold)
     case KitHold::kPlain:
         kit.Mutex().unlock();
         // The kit held around this one gets its context back.
-        held.kit->MakeCurrent();
+        if (held.kit != nullptr)
+            held.kit->MakeCurrent();
         return;
     }
 }

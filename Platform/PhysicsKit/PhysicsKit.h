@@ -28,7 +28,8 @@
 //   before each step, since Bullet's own clamps d to [0, 1].
 // - Refused through the error stream, changing nothing: velocities on a
 //   kinematic body, mass on a static actor, non-finite values, mass <= 0,
-//   negative damping. No NaN enters a scene.
+//   negative damping, and values past the kit's ranges (kMaxBodyMass and
+//   the others below). No NaN enters a scene.
 //
 // Main thread only: the scenes never step on a thread of their own.
 
@@ -277,11 +278,29 @@ struct ShapeDesc
     bool IsValid() const;
 };
 
-// The largest mass and principal inertia a body takes: beyond them Bullet's
-// float arithmetic overflows (gravity on a mass of 3.4e38, the angular step
-// of an inertia of 1e17) and NaN spreads through the scene.
+// The ranges the kit takes. Beyond them Bullet's float arithmetic overflows
+// and NaN spreads through the scene: gravity on a mass of 3.4e38, the inverse
+// of a mass of 1e-38 (and of the inertia it gives its shapes), the angular
+// step of an inertia of 1e17, the bounds of a radius of 3.4e38, a step of
+// 1e30 s, the squared length of a velocity of 1e20. Values outside are
+// refused with an error; what the kit works out itself (the inertia of a
+// mass spread over shapes) is cut into range with an error. The products
+// stay finite: the largest force over the smallest mass for the longest
+// step, the largest torque over the smallest inertia.
+const float kMinBodyMass = 1e-7f;
 const float kMaxBodyMass = 1e15f;
+const float kMinBodyInertia = 1e-20f; // a principal inertia of 0 locks that axis
 const float kMaxBodyInertia = 1e15f;
+// Radii, half extents, heights, suspension travel and height-field scales.
+const float kMaxShapeSize = 1e6f;
+const float kMaxTimeStep = 100.0f;
+// Each coordinate of a position, and the length of a gravity.
+const float kMaxCoordinate = 1e15f;
+const float kMaxGravity = 1e6f;
+// Linear and angular speeds set on a body; a step holds bodies to them too.
+const float kMaxSpeed = 1e5f;
+// Forces, torques, impulses, velocity changes and accelerations added to a body.
+const float kMaxForce = 1e10f;
 
 struct BodyDesc
 {
@@ -486,8 +505,9 @@ private:
 
 // ---- Character controllers ----------------------------------------------------------------------------
 // An upright capsule moved by the caller, not by the simulation: each move
-// climbs steps up to the step offset, slides along walls and along surfaces
-// too steep to walk, and keeps skinWidth off what it touches. The capsule
+// climbs steps up to the step offset (measured from the ground, which the
+// resting capsule keeps a skin width below it), slides along walls and along
+// surfaces too steep to walk, and keeps skinWidth off what it touches. The capsule
 // is a kinematic actor of the scene (its only shape is the capsule), so
 // bodies feel it and raycasts hit it. This is the kit's own sweep over
 // Bullet's convex sweeps, not Bullet's character controller, which knows
@@ -847,10 +867,11 @@ class Sdk
 public:
     // The kit's version number; another version gets null.
     static constexpr uint32_t kVersion = 0x02080300;
-    // Null, reported to errorStream (which must outlive the SDK), when the
-    // version differs. There is one SDK: a second Create while it lives
-    // returns it again (keeping the first error stream); each Create is
-    // matched by one Release, and the last one ends it with its scenes.
+    // Null, reported to errorStream, when the version differs. There is one
+    // SDK: each Create while it lives hands out another owner's handle to
+    // it, each matched by its own Release; the last one ends it with its
+    // scenes. The kit reports to the error stream of the owner that has held
+    // it longest, so a stream need only outlive its own owner's hold.
     static Sdk* Create(uint32_t version, ErrorStream* errorStream);
     void Release();
 
@@ -869,7 +890,7 @@ public:
 private:
     Sdk() = default;
     ~Sdk() = default;
-    friend struct SdkImpl;
+    friend struct SdkOwner;
 };
 
 class Scene

@@ -23,16 +23,23 @@ float CurrentSdkParameter(int parameter, float fallback)
     return sdk != nullptr ? sdk->parameters[parameter] : fallback;
 }
 
-// The inertia a mass and its shapes give, within what the body takes; a
-// larger one is cut, told.
+// The inertia a mass and its shapes give, within what the body takes: one
+// past the range (a tiny mass on small shapes, whose inverse would overflow;
+// a huge one on large shapes) is cut into it, told.
 btVector3 ClampedInertia(const btVector3& inertia)
 {
-    if (inertia.x() <= kMaxBodyInertia && inertia.y() <= kMaxBodyInertia && inertia.z() <= kMaxBodyInertia)
+    if (IsBodyInertia(FromBullet(inertia)))
         return inertia;
-    KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the shapes give an inertia above 1e15; it is cut "
-                                      "to 1e15.");
-    return btVector3(std::min<btScalar>(inertia.x(), kMaxBodyInertia), std::min<btScalar>(inertia.y(), kMaxBodyInertia),
-                     std::min<btScalar>(inertia.z(), kMaxBodyInertia));
+    KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the shapes give an inertia outside 1e-20 to 1e15; "
+                                      "it is cut into that range.");
+    btVector3 clamped;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        clamped[axis] = std::isfinite(inertia[axis])
+                            ? std::clamp<btScalar>(inertia[axis], kMinBodyInertia, kMaxBodyInertia)
+                            : kMaxBodyInertia;
+    }
+    return clamped;
 }
 
 // A compound child this close to the body's frame is the body's shape.
@@ -70,6 +77,29 @@ void KitBody::LimitAngularVelocity()
     const btScalar speed = angular.length();
     if (speed > maxAngularVelocity && maxAngularVelocity >= 0.0f)
         setAngularVelocity(angular * (maxAngularVelocity / speed));
+}
+
+namespace
+{
+// The vector, or one as long as the limit in its direction. The length is
+// taken over the vector scaled by its largest part: squaring a part of 1e20
+// would overflow.
+btVector3 LimitedLength(const btVector3& v, btScalar limit)
+{
+    const btVector3 magnitude = v.absolute();
+    const btScalar largest = magnitude[magnitude.maxAxis()];
+    if (!(largest > limit * btScalar(0.57735026))) // no longer than the limit in any direction
+        return v;
+    const btVector3 scaled = v / largest;
+    const btScalar length = scaled.length();
+    return largest * length > limit ? scaled * (limit / length) : v;
+}
+} // namespace
+
+void KitBody::LimitToKitSpeeds()
+{
+    setLinearVelocity(LimitedLength(getLinearVelocity(), kMaxSpeed));
+    setAngularVelocity(LimitedLength(getAngularVelocity(), kMaxSpeed));
 }
 
 void ActorImpl::ApplySweepRadius()
@@ -307,7 +337,7 @@ bool ActorImpl::RefuseOnStatic(const char* operation) const
 Actor* Scene::CreateActor(const ActorDesc& desc)
 {
     SceneImpl& scene = *static_cast<SceneImpl*>(this);
-    if (!IsFinite(desc.globalPose) || (desc.body != nullptr && !desc.body->IsValid()) || desc.shapeCount < 0 ||
+    if (!IsUsablePose(desc.globalPose) || (desc.body != nullptr && !desc.body->IsValid()) || desc.shapeCount < 0 ||
         (desc.shapeCount > 0 && desc.shapes == nullptr) || desc.group < 0 || desc.group > 0xFFFF)
     {
         KIT_ERROR(kErrorInvalidParameter, "Scene::CreateActor: invalid actor descriptor.");
@@ -428,7 +458,7 @@ void Scene::ReleaseActor(Actor* handle)
     scene.actors[actor->sceneIndex] = last;
     last->sceneIndex = actor->sceneIndex;
     scene.actors.pop_back();
-    delete actor;
+    scene.Discard(actor);
 }
 
 // ---- Actor ------------------------------------------------------------------------------------------
@@ -527,7 +557,7 @@ void Actor::ReleaseShape(Shape* handle)
     actor.RefreshShapeSummary();
     actor.scene->ForgetShapePairs(shape);
     actor.scene->PurgeReportsOf(shape);
-    delete shape;
+    actor.scene->Discard(shape);
 }
 
 int Actor::GetShapeCount() const
@@ -566,9 +596,9 @@ Pose Actor::GetGlobalPose() const
 
 void Actor::SetGlobalPose(const Pose& pose)
 {
-    if (!IsFinite(pose))
+    if (!IsUsablePose(pose))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalPose: non-finite pose or zero rotation.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalPose: a non-finite or far pose, or a zero rotation.");
         return;
     }
     Impl(this).PlaceOrigin(ToBullet(pose), true);
@@ -576,7 +606,8 @@ void Actor::SetGlobalPose(const Pose& pose)
 
 void Actor::SetGlobalPosition(const Vector3f& position)
 {
-    if (!CheckFinite(position, "Actor::SetGlobalPosition: non-finite position."))
+    if (!CheckWithin(position, kMaxCoordinate,
+                     "Actor::SetGlobalPosition: the position must be finite, each coordinate at most 1e15."))
         return;
     ActorImpl& actor = Impl(this);
     btTransform origin = actor.OriginTransform();
@@ -588,7 +619,7 @@ void Actor::SetGlobalOrientation(const Quaternionf& rotation)
 {
     Pose check;
     check.rotation = rotation;
-    if (!IsFinite(check))
+    if (!IsUsablePose(check))
     {
         KIT_ERROR(kErrorInvalidParameter, "Actor::SetGlobalOrientation: non-finite or zero rotation.");
         return;
@@ -609,9 +640,9 @@ void Actor::MoveGlobalPose(const Pose& pose)
         KIT_ERROR(kErrorInvalidOperation, "Actor::MoveGlobalPose: only kinematic bodies move to targets.");
         return;
     }
-    if (!IsFinite(pose))
+    if (!IsUsablePose(pose))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::MoveGlobalPose: non-finite pose or zero rotation.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::MoveGlobalPose: a non-finite or far pose, or a zero rotation.");
         return;
     }
     actor.PlaceOrigin(ToBullet(pose), false);
@@ -657,9 +688,9 @@ void Actor::SetMass(float mass)
     ActorImpl& actor = Impl(this);
     if (actor.RefuseOnStatic("Actor::SetMass: a static actor has no mass."))
         return;
-    if (!std::isfinite(mass) || mass <= 0.0f || mass > kMaxBodyMass)
+    if (!IsBodyMass(mass))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMass: the mass must be finite and above 0, and at most 1e15.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMass: the mass must lie in 1e-7 to 1e15.");
         return;
     }
     actor.mass = mass;
@@ -675,7 +706,7 @@ float Actor::GetMass() const
 void Actor::SetCMassLocalPose(const Pose& pose)
 {
     ActorImpl& actor = Impl(this);
-    if (actor.RefuseOnStatic("Actor::SetCMassLocalPose: a static actor has no body.") || !IsFinite(pose))
+    if (actor.RefuseOnStatic("Actor::SetCMassLocalPose: a static actor has no body.") || !IsUsablePose(pose))
         return;
     actor.SetBodyFrame(ToBullet(pose));
 }
@@ -684,12 +715,9 @@ void Actor::SetMassSpaceInertia(const Vector3f& inertia)
 {
     ActorImpl& actor = Impl(this);
     if (actor.RefuseOnStatic("Actor::SetMassSpaceInertia: a static actor has no body.") ||
-        !CheckFinite(inertia, "Actor::SetMassSpaceInertia: non-finite inertia."))
-        return;
-    if (inertia.x < 0.0f || inertia.y < 0.0f || inertia.z < 0.0f || inertia.x > kMaxBodyInertia ||
-        inertia.y > kMaxBodyInertia || inertia.z > kMaxBodyInertia)
+        !IsBodyInertia(inertia))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMassSpaceInertia: each inertia must lie in 0 to 1e15.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::SetMassSpaceInertia: each inertia must be 0 or lie in 1e-20 to 1e15.");
         return;
     }
     actor.massSpaceInertia = ToBullet(inertia);
@@ -704,11 +732,9 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
     ActorImpl& actor = Impl(this);
     if (actor.RefuseOnStatic("Actor::UpdateMassFromShapes: a static actor has no mass."))
         return;
-    if (!std::isfinite(totalMass) || totalMass <= 0.0f || totalMass > kMaxBodyMass || !std::isfinite(density) ||
-        density < 0.0f)
+    if (!IsBodyMass(totalMass) || !std::isfinite(density) || density < 0.0f)
     {
-        KIT_ERROR(kErrorInvalidParameter,
-                  "Actor::UpdateMassFromShapes: the total mass must be finite and above 0, and at most 1e15.");
+        KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the total mass must lie in 1e-7 to 1e15.");
         return;
     }
     int childCount = actor.compound->getNumChildShapes();
@@ -746,7 +772,7 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
     btVector3 inertia;
     actor.compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
     Pose centre = FromBullet(oldCentre * principal);
-    if (!IsFinite(centre))
+    if (!IsUsablePose(centre))
     {
         // Shapes too large for the mass's spread to be computed in floats.
         KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the shapes' principal axes are not finite; "
@@ -847,12 +873,12 @@ namespace
 {
 
 // Velocities, forces and torques reach dynamic, non-kinematic bodies only,
-// finite, and wake them.
-bool CanPush(ActorImpl& actor, const Vector3f& vector, const char* operation)
+// within their limit, and wake them.
+bool CanPush(ActorImpl& actor, const Vector3f& vector, float limit, const char* operation)
 {
     if (actor.RefuseOnStatic(operation))
         return false;
-    if (!CheckFinite(vector, operation))
+    if (!CheckWithin(vector, limit, operation))
         return false;
     if (actor.IsKinematic())
     {
@@ -865,7 +891,7 @@ bool CanPush(ActorImpl& actor, const Vector3f& vector, const char* operation)
 void SetVelocity(ActorImpl& actor, const Vector3f& velocity, void (btRigidBody::*set)(const btVector3&),
                  const char* operation)
 {
-    if (!CanPush(actor, velocity, operation))
+    if (!CanPush(actor, velocity, kMaxSpeed, operation))
         return;
     ((*actor.body).*set)(ToBullet(velocity));
     actor.body->activate(true);
@@ -876,7 +902,7 @@ void SetVelocity(ActorImpl& actor, const Vector3f& velocity, void (btRigidBody::
 void Actor::SetLinearVelocity(const Vector3f& velocity)
 {
     SetVelocity(Impl(this), velocity, &btRigidBody::setLinearVelocity,
-                "Actor::SetLinearVelocity: needs a dynamic, non-kinematic body and a finite velocity.");
+                "Actor::SetLinearVelocity: needs a dynamic, non-kinematic body and a velocity of at most 1e5 a part.");
 }
 
 Vector3f Actor::GetLinearVelocity() const
@@ -888,7 +914,7 @@ Vector3f Actor::GetLinearVelocity() const
 void Actor::SetAngularVelocity(const Vector3f& velocity)
 {
     SetVelocity(Impl(this), velocity, &btRigidBody::setAngularVelocity,
-                "Actor::SetAngularVelocity: needs a dynamic, non-kinematic body and a finite velocity.");
+                "Actor::SetAngularVelocity: needs a dynamic, non-kinematic body and a velocity of at most 1e5 a part.");
 }
 
 Vector3f Actor::GetAngularVelocity() const
@@ -967,28 +993,32 @@ void PushAngular(ActorImpl& actor, const btVector3& torque, int mode)
 void Actor::AddForce(const Vector3f& force, int mode)
 {
     ActorImpl& actor = Impl(this);
-    if (CanPush(actor, force, "Actor::AddForce: needs a dynamic, non-kinematic body and a finite force."))
+    if (CanPush(actor, force, kMaxForce,
+                "Actor::AddForce: needs a dynamic, non-kinematic body and a force of at most 1e10 a part."))
         PushLinear(actor, ToBullet(force), mode);
 }
 
 void Actor::AddLocalForce(const Vector3f& force, int mode)
 {
     ActorImpl& actor = Impl(this);
-    if (CanPush(actor, force, "Actor::AddLocalForce: needs a dynamic, non-kinematic body and a finite force."))
+    if (CanPush(actor, force, kMaxForce,
+                "Actor::AddLocalForce: needs a dynamic, non-kinematic body and a force of at most 1e10 a part."))
         PushLinear(actor, actor.OriginTransform().getBasis() * ToBullet(force), mode);
 }
 
 void Actor::AddTorque(const Vector3f& torque, int mode)
 {
     ActorImpl& actor = Impl(this);
-    if (CanPush(actor, torque, "Actor::AddTorque: needs a dynamic, non-kinematic body and a finite torque."))
+    if (CanPush(actor, torque, kMaxForce,
+                "Actor::AddTorque: needs a dynamic, non-kinematic body and a torque of at most 1e10 a part."))
         PushAngular(actor, ToBullet(torque), mode);
 }
 
 void Actor::AddLocalTorque(const Vector3f& torque, int mode)
 {
     ActorImpl& actor = Impl(this);
-    if (CanPush(actor, torque, "Actor::AddLocalTorque: needs a dynamic, non-kinematic body and a finite torque."))
+    if (CanPush(actor, torque, kMaxForce,
+                "Actor::AddLocalTorque: needs a dynamic, non-kinematic body and a torque of at most 1e10 a part."))
         PushAngular(actor, actor.OriginTransform().getBasis() * ToBullet(torque), mode);
 }
 

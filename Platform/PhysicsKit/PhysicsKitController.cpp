@@ -30,6 +30,8 @@ struct ControllerImpl final : Controller
     btVector3 position = btVector3(0, 0, 0);
     btVector3 filtered = btVector3(0, 0, 0);
     bool collision = true;
+    // Set while a move runs: its hit reports must not release the controller.
+    bool moving = false;
     std::unique_ptr<btCapsuleShape> sweepShape;
 
     struct Hit
@@ -42,10 +44,11 @@ struct ControllerImpl final : Controller
     // Whether a sweep or probe of the given groups meets the object.
     bool MayTouch(const btCollisionObject& object, uint32_t groupMask) const;
     bool Sweep(const btVector3& from, const btVector3& to, uint32_t groupMask, Hit& hit) const;
-    // Whether the capsule, moved from start to end and touching ground at
-    // the point, stands on the edge of a step: the point no higher than the
-    // step offset above where it started, walkable ground just past it.
-    bool OnStepEdge(const btVector3& start, const btVector3& end, const btVector3& point, uint32_t groupMask) const;
+    // The height of the ground under the capsule at from, as it rests.
+    float GroundHeight(const btVector3& from) const;
+    // Whether the capsule, moved to end and touching ground at the point,
+    // stands on the edge of a step: walkable ground just past the point.
+    bool OnStepEdge(const btVector3& end, const btVector3& point, uint32_t groupMask) const;
     void Report(const Hit& hit, const btVector3& move);
     // Moves along move, sliding on what it meets; returns the end.
     btVector3 Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags);
@@ -146,10 +149,9 @@ ShapeImpl* ShapeOfHit(const btCollisionObject* object, int childIndex)
 
 bool CapsuleControllerDesc::IsValid() const
 {
-    return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z) &&
-           std::isfinite(radius) && radius > 0.0f && std::isfinite(height) && height > 0.0f &&
-           slopeLimit >= 0.0f && slopeLimit <= 1.0f && skinWidth >= 0.0f && std::isfinite(skinWidth) &&
-           stepOffset >= 0.0f && std::isfinite(stepOffset);
+    return IsWithin(float(position.x), kMaxCoordinate) && IsWithin(float(position.y), kMaxCoordinate) &&
+           IsWithin(float(position.z), kMaxCoordinate) && IsShapeSize(radius) && IsShapeSize(height) &&
+           slopeLimit >= 0.0f && slopeLimit <= 1.0f && IsShapeSize(skinWidth, true) && IsShapeSize(stepOffset, true);
 }
 
 // ---- Moving --------------------------------------------------------------------------------------------
@@ -235,16 +237,18 @@ btVector3 ControllerImpl::Vertical(const btVector3& from, float distance, uint32
     return from + btVector3(0.0f, distance > 0.0f ? advance : -advance, 0.0f);
 }
 
+// A capsule at rest keeps its skin width above the ground: a step is
+// measured from there, or the skin would let it climb that much higher.
+float ControllerImpl::GroundHeight(const btVector3& from) const
+{
+    return from.y() - 0.5f * desc.height - desc.radius - desc.skinWidth;
+}
+
 // The capsule's round bottom meets a step's edge with a tilted contact, as it
 // meets a steep slope: the ground just past the touched point, away from the
-// capsule's axis, tells them apart. An edge above the step offset (the top
-// of a wall the capsule's side leans on) is no step.
-bool ControllerImpl::OnStepEdge(const btVector3& start, const btVector3& end, const btVector3& point,
-                                uint32_t groupMask) const
+// capsule's axis, tells them apart.
+bool ControllerImpl::OnStepEdge(const btVector3& end, const btVector3& point, uint32_t groupMask) const
 {
-    const float startBottom = start.y() - 0.5f * desc.height - desc.radius;
-    if (point.y() - startBottom > desc.stepOffset + kTinyMove)
-        return false;
     btVector3 outward(point.x() - end.x(), 0.0f, point.z() - end.z());
     if (outward.length2() < kTinyMove * kTinyMove)
         return false;
@@ -264,9 +268,9 @@ void ControllerImpl::Place()
 uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, float minDistance)
 {
     ControllerImpl& controller = Impl(this);
-    if (!IsFinite(displacement))
+    if (!IsWithin(displacement, kMaxShapeSize))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Controller::Move: non-finite displacement.");
+        KIT_ERROR(kErrorInvalidParameter, "Controller::Move: the displacement must be finite, each part at most 1e6.");
         return 0;
     }
     const btVector3 move = ToBullet(displacement);
@@ -278,6 +282,12 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
         controller.Place();
         return 0;
     }
+    struct MovingScope
+    {
+        bool& moving;
+        explicit MovingScope(bool& flag) : moving(flag) { moving = true; }
+        ~MovingScope() { moving = false; }
+    } scope(controller.moving);
     const btVector3 start = controller.position;
     const btVector3 level(move.x(), 0.0f, move.z());
     const float rise = std::max(0.0f, move.y());
@@ -302,9 +312,18 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
     bool grounded = false;
     const float step = level.length2() > 0.0f ? controller.desc.stepOffset : 0.0f;
     btVector3 end = attempt(step, flags, ground, grounded);
-    // Stepping must not carry the capsule up a slope it cannot walk.
-    if (step > 0.0f && grounded && ground.normal.y() < controller.desc.slopeLimit && end.y() > start.y() + kTinyMove &&
-        !controller.OnStepEdge(start, end, ground.point, groupMask))
+    // Stepping must not carry the capsule onto ground higher than the step
+    // offset above what it stood on (and what the move itself rises), nor up
+    // a slope it cannot walk (an edge above the offset, the top of a wall the
+    // capsule's side leans on, is no step).
+    auto tooHigh = [&]() {
+        return ground.point.y() - controller.GroundHeight(start) >
+               controller.desc.stepOffset + rise + kTinyMove;
+    };
+    auto tooSteep = [&]() {
+        return ground.normal.y() < controller.desc.slopeLimit && !controller.OnStepEdge(end, ground.point, groupMask);
+    };
+    if (step > 0.0f && grounded && end.y() > start.y() + kTinyMove && (tooHigh() || tooSteep()))
     {
         flags = 0;
         end = attempt(0.0f, flags, ground, grounded);
@@ -329,9 +348,11 @@ void* Controller::GetUserData() const
 void Controller::SetPosition(const ExtendedVec3& position)
 {
     ControllerImpl& controller = Impl(this);
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+    if (!IsWithin(float(position.x), kMaxCoordinate) || !IsWithin(float(position.y), kMaxCoordinate) ||
+        !IsWithin(float(position.z), kMaxCoordinate))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Controller::SetPosition: non-finite position.");
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetPosition: the position must be finite, each coordinate at "
+                                          "most 1e15.");
         return;
     }
     controller.position = ToBullet(position);
@@ -361,9 +382,9 @@ float Controller::GetSlopeLimit() const
 void Controller::SetRadius(float radius)
 {
     ControllerImpl& controller = Impl(this);
-    if (!std::isfinite(radius) || radius <= 0.0f)
+    if (!IsShapeSize(radius))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Controller::SetRadius: a radius above 0 is needed.");
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetRadius: a radius above 0, at most 1e6, is needed.");
         return;
     }
     controller.desc.radius = radius;
@@ -374,9 +395,9 @@ void Controller::SetRadius(float radius)
 void Controller::SetHeight(float height)
 {
     ControllerImpl& controller = Impl(this);
-    if (!std::isfinite(height) || height <= 0.0f)
+    if (!IsShapeSize(height))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Controller::SetHeight: a height above 0 is needed.");
+        KIT_ERROR(kErrorInvalidParameter, "Controller::SetHeight: a height above 0, at most 1e6, is needed.");
         return;
     }
     controller.desc.height = height;
@@ -440,6 +461,11 @@ void ControllerManager::ReleaseController(Controller* handle)
         return;
     ControllerManagerImpl& manager = Impl(this);
     ControllerImpl* controller = &Impl(handle);
+    if (controller->moving)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "ControllerManager::ReleaseController: called from the controller's own move.");
+        return;
+    }
     manager.controllers.erase(std::remove(manager.controllers.begin(), manager.controllers.end(), controller),
                               manager.controllers.end());
     // The scene may have gone first (physics clean-up releases scenes).

@@ -139,6 +139,8 @@ struct ShapeImpl final : Shape
     TireFunctionDesc lateralTire;
     float wheelSpin = 0.0f;
     bool wheelContact = false;
+    // Released while its scene reported: kept until the reports end.
+    bool released = false;
 
     bool IsTrigger() const { return (flags & kShapeTriggerFlags) != 0; }
     // The Bullet shape's pose in the actor's frame.
@@ -170,6 +172,9 @@ struct KitBody final : btRigidBody
     void Damp(float dt);
     // After the step has moved it.
     void LimitAngularVelocity();
+    // Before the step moves it: forces, gravity and contacts of the step may
+    // have taken it past the kit's kMaxSpeed (a force of 1e10 on 1e-7 kg).
+    void LimitToKitSpeeds();
 
     float linearDamping = 0.0f;
     float angularDamping = 0.05f;
@@ -204,6 +209,8 @@ struct ActorImpl final : Actor
     // Whether any shape is a trigger or a wheel: most actors have neither.
     bool hasTriggers = false;
     bool hasWheels = false;
+    // Released while its scene reported: kept until the reports end.
+    bool released = false;
 
     bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
     btTransform OriginTransform() const;
@@ -255,11 +262,19 @@ private:
     SceneImpl& m_Scene;
 };
 
-struct SdkImpl final : Sdk
+// One owner's handle of the SDK: each Create hands out its own, with the
+// owner's error stream; every handle reaches the one SDK.
+struct SdkOwner final : Sdk
 {
-    // Creations not yet matched by a release.
-    int references = 1;
     ErrorStream* errorStream = nullptr;
+};
+
+// The SDK the owners share. The kit reports to the stream of the owner that
+// has held it longest: once that owner releases it, the next one's hears
+// (an owner's stream need only outlive its own hold).
+struct SdkImpl
+{
+    std::vector<SdkOwner*> owners;
     float parameters[kParamCount] = {};
     std::vector<SceneImpl*> scenes;
 };
@@ -356,6 +371,20 @@ struct SceneImpl final : Scene
     std::vector<TouchingPair> touchingPairs;
     // Set while the world sweeps bodies for continuous collision.
     bool sweeping = false;
+
+    // A report may release shapes, actors and joints that later records of
+    // the same step name: while the scene reports, released objects leave
+    // the scene at once but their memory is freed only after the last
+    // report, and records naming them are skipped.
+    void BeginReports() { ++reporting; }
+    void EndReports();
+    void Discard(ShapeImpl* shape);
+    void Discard(ActorImpl* actor);
+    void Discard(JointImpl* joint);
+    int reporting = 0;
+    std::vector<ShapeImpl*> releasedShapes;
+    std::vector<ActorImpl*> releasedActors;
+    std::vector<JointImpl*> releasedJoints;
 };
 
 // A joint and its Bullet constraint. Bullet's body A is actor 1 (or the
@@ -376,6 +405,8 @@ struct JointImpl final : Joint
     btJointFeedback feedback;
     // The step the soft parts were last worked out for.
     float step = 0.02f;
+    // Released while its scene reported: kept until the reports end.
+    bool released = false;
 
     const JointDesc& Desc() const;
     JointDesc& Desc();
@@ -390,8 +421,9 @@ struct JointImpl final : Joint
 };
 
 // From a handle to its implementation.
-inline SdkImpl& Impl(Sdk* sdk) { return *static_cast<SdkImpl*>(sdk); }
-inline const SdkImpl& Impl(const Sdk* sdk) { return *static_cast<const SdkImpl*>(sdk); }
+// Every owner's handle reaches the one SDK.
+inline SdkImpl& Impl(Sdk*) { return *GetSdkImpl(); }
+inline const SdkImpl& Impl(const Sdk*) { return *GetSdkImpl(); }
 inline SceneImpl& Impl(Scene* scene) { return *static_cast<SceneImpl*>(scene); }
 inline const SceneImpl& Impl(const Scene* scene) { return *static_cast<const SceneImpl*>(scene); }
 inline ActorImpl& Impl(Actor* actor) { return *static_cast<ActorImpl*>(actor); }
@@ -431,10 +463,33 @@ inline btTransform ToBullet(const Pose& pose)
 }
 Pose FromBullet(const btTransform& transform);
 
-// A finite position and a finite rotation of usable length: a zero
-// quaternion is no rotation, and Bullet's matrix of it is NaN.
-bool IsFinite(const Pose& pose);
-// False, reported as the operation's error, for a non-finite vector.
-bool CheckFinite(const Vector3f& v, const char* operation);
+// A position within kMaxCoordinate and a finite rotation of usable length:
+// a zero quaternion is no rotation, and Bullet's matrix of it is NaN.
+bool IsUsablePose(const Pose& pose);
+// Whether the value, or each component, is finite and its magnitude at most limit.
+inline bool IsWithin(float value, float limit)
+{
+    return value >= -limit && value <= limit;
+}
+inline bool IsWithin(const Vector3f& v, float limit)
+{
+    return IsWithin(v.x, limit) && IsWithin(v.y, limit) && IsWithin(v.z, limit);
+}
+// A size the kit's shapes take: above 0 (or 0 where allowed) and at most kMaxShapeSize.
+inline bool IsShapeSize(float size, bool zeroAllowed = false)
+{
+    return (zeroAllowed ? size >= 0.0f : size > 0.0f) && size <= kMaxShapeSize;
+}
+// A wheel's inverse mass: that of a body's smallest mass at most.
+inline bool IsInverseWheelMass(float inverseMass)
+{
+    return inverseMass > 0.0f && inverseMass <= 1.0f / kMinBodyMass;
+}
+// False, reported as the operation's error, for a vector past the limit (or non-finite).
+bool CheckWithin(const Vector3f& v, float limit, const char* operation);
+// A mass in kMinBodyMass to kMaxBodyMass; principal inertias each 0 (a locked
+// axis) or in kMinBodyInertia to kMaxBodyInertia.
+bool IsBodyMass(float mass);
+bool IsBodyInertia(const Vector3f& inertia);
 
 } // namespace physkit

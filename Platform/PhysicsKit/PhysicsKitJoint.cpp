@@ -98,8 +98,8 @@ bool IsValidKindPart(const D6JointDesc& desc)
             return false;
     }
     const Quaternionf& q = desc.driveOrientation;
-    return IsFinite(desc.drivePosition) && IsFinite(desc.driveLinearVelocity) &&
-           IsFinite(desc.driveAngularVelocity) && AllFinite({q.x, q.y, q.z, q.w}) &&
+    return IsWithin(desc.drivePosition, kMaxCoordinate) && IsWithin(desc.driveLinearVelocity, kMaxSpeed) &&
+           IsWithin(desc.driveAngularVelocity, kMaxSpeed) && AllFinite({q.x, q.y, q.z, q.w}) &&
            q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w > 1e-12f && desc.linearLimit.value >= 0.0f &&
            desc.twistLimit.low.value <= desc.twistLimit.high.value;
 }
@@ -383,7 +383,7 @@ bool JointDesc::IsValid() const
         return false;
     for (int i = 0; i < 2; ++i)
     {
-        if (!IsFinite(localAnchor[i]) || !IsUsableDirection(localAxis[i]) || !IsUsableDirection(localNormal[i]))
+        if (!IsWithin(localAnchor[i], kMaxCoordinate) || !IsUsableDirection(localAxis[i]) || !IsUsableDirection(localNormal[i]))
             return false;
     }
     return IsValidKindPart(*this);
@@ -528,7 +528,7 @@ int Scene::GetJointCount() const
 void SceneImpl::DeleteJoint(JointImpl* joint)
 {
     joint->StopActing();
-    delete joint;
+    Discard(joint);
 }
 
 void SceneImpl::PrepareJoints(float dt)
@@ -578,11 +578,14 @@ void SceneImpl::BreakOverloadedJoints(float dt)
     }
     for (const auto& entry : broken)
     {
+        // An earlier answer may have released this joint or its actor.
         JointImpl* joint = entry.first;
+        if (joint->released)
+            continue;
         joint->StopActing();
         joint->state = kJointBroken;
-        ActorImpl* first = joint->actors[0];
-        Refilter(first->body.get());
+        if (ActorImpl* first = joint->actors[0])
+            Refilter(first->body.get());
         if (userNotify != nullptr && userNotify->OnJointBreak(entry.second, *joint))
         {
             auto found = std::find(joints.begin(), joints.end(), joint);

@@ -166,8 +166,9 @@ void SceneImpl::ReportTriggers(const std::vector<TriggerPair>& touching)
         return;
     for (const auto& record : records)
     {
-        if (record.first.trigger->flags & record.second)
-            triggerReport->OnTrigger(*record.first.trigger, *record.first.other, record.second);
+        const TriggerPair& pair = record.first;
+        if (!pair.trigger->released && !pair.other->released && (pair.trigger->flags & record.second))
+            triggerReport->OnTrigger(*pair.trigger, *pair.other, record.second);
     }
 }
 
@@ -262,22 +263,23 @@ void SceneImpl::ReportContacts(float dt)
     {
         ContactPair pair{};
         uint32_t events = record.second;
-        if (events == kNotifyOnEndTouch)
-        {
-            const TouchingPair& gone = ended[record.first];
-            pair.actors[0] = gone.actors[0];
-            pair.actors[1] = gone.actors[1];
-        }
-        else
+        const ActorImpl* const* actors =
+            events == kNotifyOnEndTouch ? ended[record.first].actors : now[record.first].actors;
+        // An earlier report may have released an actor or shape of this pair.
+        if (actors[0]->released || actors[1]->released)
+            continue;
+        pair.actors[0] = const_cast<ActorImpl*>(actors[0]);
+        pair.actors[1] = const_cast<ActorImpl*>(actors[1]);
+        if (events != kNotifyOnEndTouch)
         {
             const TouchingNow& touching = now[record.first];
-            pair.actors[0] = touching.actors[0];
-            pair.actors[1] = touching.actors[1];
             pair.sumNormalForce = FromBullet(touching.normalForce);
             pair.sumFrictionForce = FromBullet(touching.frictionForce);
             shapePairs.clear();
             for (size_t s = 0; s < touching.shapePairs.size(); ++s)
             {
+                if (touching.shapePairs[s].first->released || touching.shapePairs[s].second->released)
+                    continue;
                 shapePairs.push_back({{touching.shapePairs[s].first, touching.shapePairs[s].second},
                                       touching.points[s].data(), static_cast<int>(touching.points[s].size())});
             }
@@ -308,6 +310,54 @@ void SceneImpl::PurgeReportsOf(const ActorImpl* actor)
                                            return pair.actors[0] == actor || pair.actors[1] == actor;
                                        }),
                         touchingPairs.end());
+}
+
+// ---- Releases while reporting ------------------------------------------------------------------
+
+namespace
+{
+// Freed now, or marked and kept until the reports end.
+template <class Object> void DiscardOrKeep(int reporting, Object* object, std::vector<Object*>& released)
+{
+    if (reporting == 0)
+    {
+        delete object;
+        return;
+    }
+    object->released = true;
+    released.push_back(object);
+}
+
+template <class Object> void FreeAll(std::vector<Object*>& released)
+{
+    for (Object* object : released)
+        delete object;
+    released.clear();
+}
+} // namespace
+
+void SceneImpl::Discard(ShapeImpl* shape)
+{
+    DiscardOrKeep(reporting, shape, releasedShapes);
+}
+
+void SceneImpl::Discard(ActorImpl* actor)
+{
+    DiscardOrKeep(reporting, actor, releasedActors);
+}
+
+void SceneImpl::Discard(JointImpl* joint)
+{
+    DiscardOrKeep(reporting, joint, releasedJoints);
+}
+
+void SceneImpl::EndReports()
+{
+    if (--reporting > 0)
+        return;
+    FreeAll(releasedShapes);
+    FreeAll(releasedActors);
+    FreeAll(releasedJoints);
 }
 
 } // namespace physkit

@@ -133,8 +133,10 @@ void InstallBulletHooks()
 
 void ReportKitError(int code, const char* message, const char* file, int line)
 {
-    if (s_Sdk != nullptr && s_Sdk->errorStream != nullptr)
-        s_Sdk->errorStream->ReportError(code, message, file, line);
+    if (s_Sdk == nullptr || s_Sdk->owners.empty())
+        return;
+    if (ErrorStream* stream = s_Sdk->owners.front()->errorStream)
+        stream->ReportError(code, message, file, line);
 }
 
 SdkImpl* GetSdkImpl()
@@ -151,18 +153,18 @@ Pose FromBullet(const btTransform& transform)
     return pose;
 }
 
-bool CheckFinite(const Vector3f& v, const char* operation)
+bool CheckWithin(const Vector3f& v, float limit, const char* operation)
 {
-    if (IsFinite(v))
+    if (IsWithin(v, limit))
         return true;
     KIT_ERROR(kErrorInvalidParameter, operation);
     return false;
 }
 
-bool IsFinite(const Pose& pose)
+bool IsUsablePose(const Pose& pose)
 {
     const Quaternionf& q = pose.rotation;
-    if (!IsFinite(pose.position) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
+    if (!IsWithin(pose.position, kMaxCoordinate) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) ||
         !std::isfinite(q.w))
         return false;
     const double lengthSquared = double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w;
@@ -180,44 +182,56 @@ bool MaterialDesc::IsValid() const
 
 bool ShapeDesc::IsValid() const
 {
-    if (!IsFinite(localPose) || group < 0 || group > 31 || materialIndex == 0xFFFF)
+    if (!IsUsablePose(localPose) || group < 0 || group > 31 || materialIndex == 0xFFFF)
         return false;
     if (skinWidth != -1.0f && !(skinWidth >= 0.0f))
         return false;
     switch (type)
     {
     case kShapeSphere:
-        return std::isfinite(radius) && radius > 0.0f;
+        return IsShapeSize(radius);
     case kShapeBox:
-        return IsFinite(dimensions) && dimensions.x >= 0.0f && dimensions.y >= 0.0f && dimensions.z >= 0.0f;
+        return IsShapeSize(dimensions.x, true) && IsShapeSize(dimensions.y, true) && IsShapeSize(dimensions.z, true);
     case kShapeCapsule:
-        return std::isfinite(radius) && radius > 0.0f && std::isfinite(height) && height > 0.0f;
+        return IsShapeSize(radius) && IsShapeSize(height);
     case kShapeConvex:
         return convexMesh != nullptr;
     case kShapeMesh:
         return triangleMesh != nullptr;
     case kShapeHeightField:
-        return heightField != nullptr && std::isfinite(heightScale) && heightScale >= 0.0f &&
-               std::isfinite(rowScale) && rowScale > 0.0f && std::isfinite(columnScale) && columnScale > 0.0f;
+        return heightField != nullptr && IsShapeSize(heightScale, true) && IsShapeSize(rowScale) &&
+               IsShapeSize(columnScale);
     case kShapeWheel:
-        return std::isfinite(radius) && radius > 0.0f && std::isfinite(suspensionTravel) && suspensionTravel >= 0.0f &&
+        return IsShapeSize(radius) && IsShapeSize(suspensionTravel, true) &&
                std::isfinite(suspension.spring) && suspension.spring >= 0.0f && std::isfinite(suspension.damper) &&
                suspension.damper >= 0.0f && std::isfinite(suspension.targetValue) &&
-               std::isfinite(inverseWheelMass) && inverseWheelMass > 0.0f && longitudalTireForceFunction.IsValid() &&
+               IsInverseWheelMass(inverseWheelMass) && longitudalTireForceFunction.IsValid() &&
                lateralTireForceFunction.IsValid();
     }
     return false;
 }
 
+bool IsBodyMass(float mass)
+{
+    return mass >= kMinBodyMass && mass <= kMaxBodyMass;
+}
+
+bool IsBodyInertia(const Vector3f& inertia)
+{
+    for (float value : {inertia.x, inertia.y, inertia.z})
+    {
+        if (!(value == 0.0f || (value >= kMinBodyInertia && value <= kMaxBodyInertia)))
+            return false;
+    }
+    return true;
+}
+
 bool BodyDesc::IsValid() const
 {
-    return std::isfinite(mass) && mass > 0.0f && mass <= kMaxBodyMass && IsFinite(massSpaceInertia) &&
-           massSpaceInertia.x >= 0.0f && massSpaceInertia.y >= 0.0f && massSpaceInertia.z >= 0.0f &&
-           massSpaceInertia.x <= kMaxBodyInertia && massSpaceInertia.y <= kMaxBodyInertia &&
-           massSpaceInertia.z <= kMaxBodyInertia && IsFinite(massLocalPose) &&
-           IsFinite(linearVelocity) && IsFinite(angularVelocity) && std::isfinite(linearDamping) &&
-           linearDamping >= 0.0f && std::isfinite(angularDamping) && angularDamping >= 0.0f &&
-           solverIterationCount >= 1;
+    return IsBodyMass(mass) && IsBodyInertia(massSpaceInertia) && IsUsablePose(massLocalPose) &&
+           IsWithin(linearVelocity, kMaxSpeed) && IsWithin(angularVelocity, kMaxSpeed) &&
+           std::isfinite(linearDamping) && linearDamping >= 0.0f && std::isfinite(angularDamping) &&
+           angularDamping >= 0.0f && solverIterationCount >= 1;
 }
 
 // ---- SDK ------------------------------------------------------------------------------------------------
@@ -231,27 +245,45 @@ Sdk* Sdk::Create(uint32_t version, ErrorStream* errorStream)
                                      __FILE__, __LINE__);
         return nullptr;
     }
-    if (s_Sdk != nullptr)
+    if (s_Sdk == nullptr)
     {
-        ++s_Sdk->references;
-        return s_Sdk;
+        s_Sdk = new SdkImpl();
+        SetDefaultParameters(s_Sdk->parameters);
+        InstallBulletHooks();
     }
-    s_Sdk = new SdkImpl();
-    s_Sdk->errorStream = errorStream;
-    SetDefaultParameters(s_Sdk->parameters);
-    InstallBulletHooks();
-    return s_Sdk;
+    SdkOwner* owner = new SdkOwner();
+    owner->errorStream = errorStream;
+    s_Sdk->owners.push_back(owner);
+    return owner;
 }
 
 void Sdk::Release()
 {
     SdkImpl& sdk = Impl(this);
-    if (--sdk.references > 0)
+    auto found = std::find(sdk.owners.begin(), sdk.owners.end(), static_cast<SdkOwner*>(this));
+    if (found == sdk.owners.end())
         return;
-    while (!sdk.scenes.empty())
-        ReleaseScene(sdk.scenes.back());
-    if (s_Sdk == &sdk)
-        s_Sdk = nullptr;
+    if (sdk.owners.size() == 1)
+    {
+        for (SceneImpl* scene : sdk.scenes)
+        {
+            if (scene->reporting > 0)
+            {
+                KIT_ERROR(kErrorInvalidOperation, "Sdk::Release: the last owner's release from a scene's report.");
+                return;
+            }
+        }
+    }
+    if (sdk.owners.size() == 1)
+    {
+        while (!sdk.scenes.empty())
+            ReleaseScene(sdk.scenes.back());
+    }
+    delete *found;
+    sdk.owners.erase(found);
+    if (!sdk.owners.empty())
+        return;
+    s_Sdk = nullptr;
     delete &sdk;
 }
 
@@ -274,9 +306,9 @@ float Sdk::GetParameter(int parameter) const
 
 Scene* Sdk::CreateScene(const SceneDesc& desc)
 {
-    if (!IsFinite(desc.gravity))
+    if (!IsWithin(desc.gravity, kMaxGravity))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Sdk::CreateScene: non-finite gravity.");
+        KIT_ERROR(kErrorInvalidParameter, "Sdk::CreateScene: the gravity must be finite, each part at most 1e6.");
         return nullptr;
     }
     SceneImpl* scene = new SceneImpl();
@@ -289,6 +321,11 @@ void Sdk::ReleaseScene(Scene* scene)
 {
     if (scene == nullptr)
         return;
+    if (Impl(scene).reporting > 0)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Sdk::ReleaseScene: called from the scene's own report.");
+        return;
+    }
     std::vector<SceneImpl*>& scenes = Impl(this).scenes;
     scenes.erase(std::remove(scenes.begin(), scenes.end(), &Impl(scene)), scenes.end());
     delete &Impl(scene);
@@ -410,6 +447,7 @@ void KitWorld::integrateTransforms(btScalar timeStep)
         body.setHitFraction(1.0f);
         if (!body.isActive() || body.isStaticOrKinematicObject())
             continue;
+        static_cast<KitBody&>(body).LimitToKitSpeeds();
         body.predictIntegratedTransform(timeStep, predicted);
         btScalar squareMotion = (predicted.getOrigin() - body.getWorldTransform().getOrigin()).length2();
         if (getDispatchInfo().m_useContinuous && body.getCcdSquareMotionThreshold() > 0.0f &&
@@ -628,9 +666,9 @@ float SceneImpl::ClipRayLength(const btVector3& origin, float maxDistance) const
 
 void Scene::SetGravity(const Vector3f& gravity)
 {
-    if (!IsFinite(gravity))
+    if (!IsWithin(gravity, kMaxGravity))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Scene::SetGravity: non-finite gravity.");
+        KIT_ERROR(kErrorInvalidParameter, "Scene::SetGravity: the gravity must be finite, each part at most 1e6.");
         return;
     }
     Impl(this).world->setGravity(ToBullet(gravity));
@@ -772,9 +810,14 @@ uint32_t Scene::GetShapePairFlags(Shape* a, Shape* b) const
 void Scene::Simulate(float dt)
 {
     SceneImpl& scene = Impl(this);
-    if (!std::isfinite(dt) || dt < 0.0f)
+    if (!std::isfinite(dt) || dt < 0.0f || dt > kMaxTimeStep)
     {
-        KIT_ERROR(kErrorInvalidParameter, "Scene::Simulate: the step must be finite and not negative.");
+        KIT_ERROR(kErrorInvalidParameter, "Scene::Simulate: the step must be finite, not negative and at most 1e3 s.");
+        return;
+    }
+    if (scene.reporting > 0)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Scene::Simulate: called from the scene's own report.");
         return;
     }
     scene.ApplyPendingRefilter();
@@ -811,8 +854,10 @@ void Scene::Simulate(float dt)
                 actor->SyncTriggers();
         }
     }
+    scene.BeginReports();
     scene.Report(dt);
     scene.BreakOverloadedJoints(dt);
+    scene.EndReports();
 }
 
 void Scene::FlushCaches()
@@ -879,9 +924,9 @@ struct KitRayCallback final : btCollisionWorld::RayResultCallback
 bool CastRay(SceneImpl& scene, const Vector3f& origin, const Vector3f& direction, float maxDistance,
              KitRayCallback& callback, float& outLength)
 {
-    if (!IsFinite(origin) || !IsFinite(direction) || !(maxDistance >= 0.0f))
+    if (!IsWithin(origin, kMaxCoordinate) || !IsFinite(direction) || !(maxDistance >= 0.0f))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Scene raycast: non-finite ray or negative distance.");
+        KIT_ERROR(kErrorInvalidParameter, "Scene raycast: a non-finite or far ray, or a negative distance.");
         return false;
     }
     btVector3 from = ToBullet(origin);

@@ -228,7 +228,7 @@ Pose Shape::GetLocalPose() const
 void Shape::SetLocalPose(const Pose& pose)
 {
     ShapeImpl& shape = Impl(this);
-    if (!IsFinite(pose))
+    if (!IsUsablePose(pose))
     {
         KIT_ERROR(kErrorInvalidParameter, "Shape::SetLocalPose: non-finite pose.");
         return;
@@ -251,7 +251,7 @@ Pose Shape::GetGlobalPose() const
 void Shape::SetGlobalPose(const Pose& pose)
 {
     ShapeImpl& shape = Impl(this);
-    if (!IsFinite(pose))
+    if (!IsUsablePose(pose))
     {
         KIT_ERROR(kErrorInvalidParameter, "Shape::SetGlobalPose: non-finite pose.");
         return;
@@ -281,10 +281,10 @@ void Rebuild(ShapeImpl& shape)
 void Shape::SetDimensions(const Vector3f& halfExtents)
 {
     ShapeImpl& shape = Impl(this);
-    if (shape.type != kShapeBox || !IsFinite(halfExtents) || halfExtents.x < 0.0f || halfExtents.y < 0.0f ||
-        halfExtents.z < 0.0f)
+    if (shape.type != kShapeBox || !IsShapeSize(halfExtents.x, true) || !IsShapeSize(halfExtents.y, true) ||
+        !IsShapeSize(halfExtents.z, true))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Shape::SetDimensions: a box takes finite half extents of 0 or more.");
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetDimensions: a box takes half extents in 0 to 1e6.");
         return;
     }
     shape.halfExtents = halfExtents;
@@ -300,10 +300,10 @@ void Shape::SetRadius(float radius)
 {
     ShapeImpl& shape = Impl(this);
     if ((shape.type != kShapeSphere && shape.type != kShapeCapsule && shape.type != kShapeWheel) ||
-        !std::isfinite(radius) || radius <= 0.0f)
+        !IsShapeSize(radius))
     {
-        KIT_ERROR(kErrorInvalidParameter,
-                  "Shape::SetRadius: a sphere, capsule or wheel takes a finite radius above 0.");
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetRadius: a sphere, capsule or wheel takes a radius above 0, at "
+                                          "most 1e6.");
         return;
     }
     shape.radius = radius;
@@ -318,9 +318,9 @@ float Shape::GetRadius() const
 void Shape::SetHeight(float height)
 {
     ShapeImpl& shape = Impl(this);
-    if (shape.type != kShapeCapsule || !std::isfinite(height) || height <= 0.0f)
+    if (shape.type != kShapeCapsule || !IsShapeSize(height))
     {
-        KIT_ERROR(kErrorInvalidParameter, "Shape::SetHeight: a capsule takes a finite height above 0.");
+        KIT_ERROR(kErrorInvalidParameter, "Shape::SetHeight: a capsule takes a height above 0, at most 1e6.");
         return;
     }
     shape.height = height;

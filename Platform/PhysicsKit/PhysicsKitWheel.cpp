@@ -177,8 +177,8 @@ void Shape::SetSuspensionTravel(float travel)
 {
     if (ShapeImpl* wheel = WheelOf(this, "Shape::SetSuspensionTravel: not a wheel."))
     {
-        if (!std::isfinite(travel) || travel < 0.0f)
-            KIT_ERROR(kErrorInvalidParameter, "Shape::SetSuspensionTravel: the travel must be finite and not negative.");
+        if (!IsShapeSize(travel, true))
+            KIT_ERROR(kErrorInvalidParameter, "Shape::SetSuspensionTravel: the travel must lie in 0 to 1e6.");
         else
             wheel->suspensionTravel = travel;
     }
@@ -210,8 +210,8 @@ void Shape::SetInverseWheelMass(float inverseMass)
 {
     if (ShapeImpl* wheel = WheelOf(this, "Shape::SetInverseWheelMass: not a wheel."))
     {
-        if (!std::isfinite(inverseMass) || inverseMass <= 0.0f)
-            KIT_ERROR(kErrorInvalidParameter, "Shape::SetInverseWheelMass: the inverse mass must be finite and above 0.");
+        if (!IsInverseWheelMass(inverseMass))
+            KIT_ERROR(kErrorInvalidParameter, "Shape::SetInverseWheelMass: the inverse mass must be above 0, at most 1e7.");
         else
             wheel->inverseWheelMass = inverseMass;
     }

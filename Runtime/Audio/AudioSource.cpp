@@ -583,16 +583,30 @@ bool AudioSource::UpdateLiveChannel3D(AudioChannel channel)
     else if (const TimeManager* time = GetTimeManagerPtr())
         velocity = (position - m_LastPosition) * time->GetInvDeltaTime();
 
-    kit->ChannelSet3DConeOrientation(channel, ToAudioVector(RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f))));
-    kit->ChannelSet3DAttributes(channel, ToAudioVector(position), ToAudioVector(velocity));
-
+    // One kit call places the channel whole.
+    AudioChannelPlacement placement;
+    placement.fields = kAudioPlaceConeOrientation;
+    placement.coneOrientation = ToAudioVector(RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f)));
+    placement.position = ToAudioVector(position);
+    placement.velocity = ToAudioVector(velocity);
     AudioManager* manager = GetAudioManagerPtr();
-    if (AudioListenerInterface* listener = manager != nullptr ? manager->GetAudioListener() : nullptr)
+    AudioListenerInterface* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
+    float distance = 0.0f;
+    if (listener != nullptr)
     {
-        const float distance = Magnitude(position - listener->m_LastPosition);
-        kit->ChannelSet3DPanLevel(channel, EvaluateByDistance(m_PanLevelCustomCurve, distance));
+        distance = Magnitude(position - listener->m_LastPosition);
+        placement.fields |= kAudioPlacePanLevel;
+        placement.panLevel = EvaluateByDistance(m_PanLevelCustomCurve, distance);
         if (m_AudioClip.GetInstanceID() != 0)
-            kit->ChannelSet3DSpread(channel, EvaluateByDistance(m_SpreadCustomCurve, distance) * 360.0f);
+        {
+            placement.fields |= kAudioPlaceSpread;
+            placement.spread = EvaluateByDistance(m_SpreadCustomCurve, distance) * 360.0f;
+        }
+    }
+    kit->ChannelSet3DPlacement(channel, placement);
+
+    if (listener != nullptr)
+    {
         AudioLowPassFilter* lowPass =
             static_cast<AudioLowPassFilter*>(gameObject->QueryComponent(ClassID(AudioLowPassFilter)));
         if (lowPass != nullptr && lowPass->m_LowpassLevelCustomCurve.GetKeyCount() > 1)

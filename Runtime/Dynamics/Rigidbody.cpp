@@ -26,7 +26,7 @@ const int kInlineColliderCount = 499;
 
 bool IsAcceptedMass(float mass)
 {
-    return std::isfinite(mass) && mass > 0.0f && mass <= physkit::kMaxBodyMass;
+    return mass >= physkit::kMinBodyMass && mass <= physkit::kMaxBodyMass;
 }
 
 physkit::Pose PoseOf(const Transform& transform)
@@ -220,15 +220,17 @@ void Rigidbody::Reset()
 }
 
 // The stored mass goes into the kit's body as it is: one the kit cannot
-// simulate (3.4e38 overflows the gravity on it) is brought into its range.
+// simulate (3.4e38 overflows the gravity on it, the inverse of 1e-38 the
+// step) is brought into its range.
 void Rigidbody::CheckStoredMass()
 {
     if (IsAcceptedMass(m_Mass))
         return;
     const float stored = m_Mass;
-    m_Mass = std::isfinite(stored) && stored > 0.0f ? physkit::kMaxBodyMass : 1.0f;
-    ErrorString(FormatString("The rigidbody of \"%s\" has the mass %g; a mass must be finite, above 0 and at most "
-                             "1e15. It is %g.",
+    m_Mass = std::isfinite(stored) && stored > 0.0f
+                 ? std::min(std::max(stored, physkit::kMinBodyMass), physkit::kMaxBodyMass)
+                 : 1.0f;
+    ErrorString(FormatString("The rigidbody of \"%s\" has the mass %g; a mass must lie in 1e-07 to 1e+15. It is %g.",
                              GetGameObject()->GetName(), double(stored), double(m_Mass)));
 }
 

@@ -124,15 +124,30 @@ TEST_F(AudioKitMixTest, PanFillsOneSide)
     }
 }
 
+// Placed by its attributes, or by a whole placement (which refuses what is
+// not finite, and answers 36 once the channel has ended).
 TEST_F(AudioKitMixTest, ChannelOnTheListenersRightIsLouderRight)
 {
     AudioSound sound = MakeSound(MakeWAV(MakeSine(1, m_Rate, m_Rate / 4, 1000.0f, 1.0f), 1, m_Rate, 16), kAudio3D);
     m_Kit->Set3DListenerAttributes(0, AudioVector{}, AudioVector{}, AudioVector{0, 0, 1}, AudioVector{0, 1, 0});
-    AudioChannel channel = Play(sound, true);
-    m_Kit->ChannelSet3DAttributes(channel, AudioVector{5, 0, 0}, AudioVector{});
-    m_Kit->ChannelSetPaused(channel, false);
-    std::vector<float> out = Render(unsigned(m_Rate / 8));
-    EXPECT_GT(ChannelRMS(out, 2, 1), 2.0 * ChannelRMS(out, 2, 0));
+    for (bool whole : {false, true})
+    {
+        AudioChannel channel = Play(sound, true);
+        AudioChannelPlacement placement;
+        placement.position = AudioVector{5, 0, 0};
+        placement.fields = kAudioPlacePanLevel | kAudioPlaceSpread;
+        if (whole)
+            EXPECT_EQ(kAudioOK, m_Kit->ChannelSet3DPlacement(channel, placement));
+        else
+            m_Kit->ChannelSet3DAttributes(channel, placement.position, AudioVector{});
+        m_Kit->ChannelSetPaused(channel, false);
+        std::vector<float> out = Render(unsigned(m_Rate / 8));
+        EXPECT_GT(ChannelRMS(out, 2, 1), 2.0 * ChannelRMS(out, 2, 0)) << whole;
+        placement.panLevel = NAN;
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSet3DPlacement(channel, placement));
+        m_Kit->ChannelStop(channel);
+        EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelSet3DPlacement(channel, placement));
+    }
 }
 
 // A roll-off callback that answers a fixed gain and notes where it ran.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <random>
+#include <thread>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
@@ -174,6 +175,33 @@ TEST(AudioKitThreads, ACallBatchHoldsTheMixerUntilItsEnd)
     while (Clock(*kit) == held)
         kit->Update();
     EXPECT_EQ(kAudioErrInvalidParam, kit->UnlockDSP()) << "an unlock without its lock";
+    kit->Close();
+}
+
+// A DSP lock belongs to the thread that took it: another thread's unlock is
+// refused and leaves it held; its own thread's unlock lets the mixer go on.
+TEST(AudioKitThreads, OnlyTheThreadThatLockedTheDSPUnlocksIt)
+{
+    InstantClock clock;
+    AudioKitOptions options;
+    options.clock = &clock;
+    options.blockFrames = 256;
+    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
+    ASSERT_EQ(kAudioOK, kit->SetOutputNoSound());
+    ASSERT_EQ(kAudioOK, kit->Init(4, 0, AudioDriverRecord()));
+
+    ASSERT_EQ(kAudioOK, kit->LockDSP());
+    const uint64_t held = Clock(*kit);
+    int otherUnlock = kAudioOK;
+    std::thread other([&] { otherUnlock = kit->UnlockDSP(); });
+    other.join();
+    EXPECT_EQ(kAudioErrInvalidParam, otherUnlock) << "that thread holds nothing";
+    for (int i = 0; i < 100; ++i)
+        kit->Update();
+    EXPECT_EQ(held, Clock(*kit)) << "still held by this thread";
+    ASSERT_EQ(kAudioOK, kit->UnlockDSP());
+    while (Clock(*kit) == held)
+        kit->Update();
     kit->Close();
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,7 +211,7 @@ TEST_F(PhysicsKitTest, ASecondCreateSharesTheSdkUntilTheLastRelease)
 {
     m_Sdk->SetParameter(kParamMaxAngularVelocity, 3.0f);
     Sdk* second = Sdk::Create(Sdk::kVersion, &m_Errors);
-    EXPECT_EQ(m_Sdk, second);
+    EXPECT_EQ(3.0f, second->GetParameter(kParamMaxAngularVelocity)) << "the same SDK, not a new one";
     second->Release();
     // The fixture's reference still holds the SDK and its scene.
     MakeFloor();
@@ -218,6 +219,46 @@ TEST_F(PhysicsKitTest, ASecondCreateSharesTheSdkUntilTheLastRelease)
     Sdk* again = Sdk::Create(Sdk::kVersion, &m_Errors);
     EXPECT_EQ(3.0f, again->GetParameter(kParamMaxAngularVelocity)) << "the same SDK, not a new one";
     again->Release();
+}
+
+// Each owner's error stream hears the kit while its owner holds the SDK:
+// once the first owner releases it (its stream gone), the next one's hears.
+TEST_F(PhysicsKitTest, EachOwnersStreamHearsTheKitUntilItsOwnerReleases)
+{
+    auto secondErrors = std::make_unique<RecordingErrorStream>();
+    Sdk* second = Sdk::Create(Sdk::kVersion, secondErrors.get());
+    RecordingErrorStream thirdErrors;
+    Sdk* third = Sdk::Create(Sdk::kVersion, &thirdErrors);
+    m_Errors.errors.clear();
+    third->SetParameter(-1, 0.0f);
+    EXPECT_EQ(1u, m_Errors.errors.size()) << "the longest-held owner hears";
+    EXPECT_TRUE(thirdErrors.errors.empty());
+    second->Release();
+    secondErrors.reset();
+    third->SetParameter(-1, 0.0f);
+    EXPECT_EQ(2u, m_Errors.errors.size());
+    Sdk* fixture = m_Sdk;
+    m_Sdk = third; // the fixture releases the last owner
+    fixture->Release();
+    third->SetParameter(-1, 0.0f);
+    EXPECT_EQ(1u, thirdErrors.errors.size()) << "the next owner hears once the first lets go";
+    EXPECT_EQ(2u, m_Errors.errors.size());
+}
+
+// A step longer than the kit takes is refused and moves nothing.
+TEST_F(PhysicsKitTest, AHugeStepIsRefusedAndMovesNothing)
+{
+    Actor* ball = MakeActor({Sphere(0.5f)}, Vector3f(0, 5, 0), true);
+    for (float step : {1e30f, FLT_MAX, kMaxTimeStep * 2.0f})
+    {
+        m_Errors.errors.clear();
+        m_Scene->Simulate(step);
+        EXPECT_EQ(1u, m_Errors.errors.size()) << step;
+    }
+    EXPECT_EQ(Vector3f(0, 5, 0), ball->GetGlobalPose().position);
+    m_Scene->Simulate(kMaxTimeStep);
+    const Vector3f position = ball->GetGlobalPose().position;
+    EXPECT_TRUE(std::isfinite(position.y) && position.y < 5.0f);
 }
 
 TEST_F(PhysicsKitTest, ARayOfFltMaxIsClippedToTheSceneAndStillHits)
@@ -477,6 +518,58 @@ TEST_F(PhysicsKitTest, ATriggerReportsTheStatusesItsFlagsAskFor)
         m_Scene->ReleaseActor(trigger);
         m_Scene->SetTriggerReport(nullptr);
     }
+}
+
+// A report may release what the step's later records name: those records
+// are skipped and nothing released is read (its memory lives until the
+// reports end). Two balls enter a trigger in one step, two rest on a floor.
+struct ReleasingReports final : TriggerReport, ContactReport
+{
+    void OnTrigger(Shape&, Shape&, uint32_t) override { ReleaseAll(); }
+    void OnContactNotify(const ContactPair&, uint32_t) override { ReleaseAll(); }
+    void ReleaseAll()
+    {
+        ++delivered;
+        for (Actor* actor : toRelease)
+            scene->ReleaseActor(actor);
+        toRelease.clear();
+    }
+    Scene* scene = nullptr;
+    std::vector<Actor*> toRelease;
+    int delivered = 0;
+};
+
+TEST_F(PhysicsKitTest, AReportThatReleasesWhatLaterRecordsNameSkipsThem)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    ShapeDesc box = Box(Vector3f(1, 1, 1));
+    box.flags = kShapeTriggerOnEnter;
+    MakeActor({box}, Vector3f(0, 0, 0), false);
+    ReleasingReports triggers;
+    triggers.scene = m_Scene;
+    triggers.toRelease = {MakeActor({Sphere(0.25f)}, Vector3f(0.5f, 0, 0), true),
+                          MakeActor({Sphere(0.25f)}, Vector3f(-0.5f, 0, 0), true)};
+    m_Scene->SetTriggerReport(&triggers);
+    Run(2);
+    EXPECT_EQ(1, triggers.delivered);
+    EXPECT_EQ(1, m_Scene->GetActorCount());
+    m_Scene->SetTriggerReport(nullptr);
+
+    m_Scene->SetGravity(Vector3f(0, -9.81f, 0));
+    m_Scene->SetActorGroupPairFlags(1, 0, kNotifyOnStartTouch | kNotifyOnTouch);
+    MakeFloor();
+    ReleasingReports contacts;
+    contacts.scene = m_Scene;
+    for (float x : {-3.0f, 3.0f})
+    {
+        contacts.toRelease.push_back(MakeActor({Sphere(0.5f)}, Vector3f(x, 0.5f, 0), true));
+        contacts.toRelease.back()->SetGroup(1);
+    }
+    m_Scene->SetContactReport(&contacts);
+    Run(2);
+    EXPECT_EQ(1, contacts.delivered);
+    EXPECT_EQ(2, m_Scene->GetActorCount());
+    m_Scene->SetContactReport(nullptr);
 }
 
 // A ball resting on a floor: started and ongoing in the first step, ongoing

@@ -140,8 +140,9 @@ TEST_F(CharacterControllerTest, AStepBelowTheStepOffsetIsClimbedAndHitsNameTheCo
 
 // Every step up to the step offset (0.3) is climbed whatever the skin: the
 // capsule comes down on the step's edge, whose tilted contact is no slope,
-// and with no skin it rises from the floor it rests on. A step well above
-// the offset is a wall.
+// and with no skin it rises from the floor it rests on. A step above the
+// offset is a wall, also one within the skin's width above it: the step is
+// measured from the ground, not from the capsule resting a skin above it.
 TEST_F(CharacterControllerTest, EveryStepUpToTheStepOffsetIsClimbedWhateverTheSkin)
 {
     struct Case
@@ -150,11 +151,11 @@ TEST_F(CharacterControllerTest, EveryStepUpToTheStepOffsetIsClimbedWhateverTheSk
         float stepHeight;
         bool climbs;
     };
-    const Case cases[] = {{0.08f, 0.1f, true},  {0.08f, 0.23f, true}, {0.08f, 0.26f, true}, {0.08f, 0.29f, true},
-                          {0.08f, 0.8f, false}, {0.0f, 0.1f, true},   {0.0f, 0.2f, true},   {0.0f, 0.29f, true},
-                          {0.0f, 0.8f, false}};
-    MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 60));
-    float lane = -25.0f;
+    const Case cases[] = {{0.08f, 0.1f, true},   {0.08f, 0.23f, true},  {0.08f, 0.26f, true}, {0.08f, 0.29f, true},
+                          {0.08f, 0.32f, false}, {0.08f, 0.37f, false}, {0.08f, 0.8f, false}, {0.0f, 0.1f, true},
+                          {0.0f, 0.2f, true},    {0.0f, 0.29f, true},   {0.0f, 0.32f, false}, {0.0f, 0.8f, false}};
+    MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 80));
+    float lane = -34.0f;
     for (const Case& c : cases)
     {
         MakeBox("Step", Vector3f(3, c.stepHeight * 0.5f, lane), Vector3f(2, c.stepHeight, 4));
@@ -171,9 +172,32 @@ TEST_F(CharacterControllerTest, EveryStepUpToTheStepOffsetIsClimbedWhateverTheSk
         }
         else
         {
-            EXPECT_LT(end.x, 2.0f - 0.5f) << "skin " << c.skin << ", step " << c.stepHeight;
+            // Against the step's face (the round bottom may reach past its edge), on the floor.
+            EXPECT_LT(end.x, 2.0f - 0.4f) << "skin " << c.skin << ", step " << c.stepHeight;
+            EXPECT_LT(end.y, 1.0f + c.skin + 0.001f) << "skin " << c.skin << ", step " << c.stepHeight;
         }
         lane += 6.0f;
+    }
+}
+
+// A staircase of 0.2 m steps, 0.3 m deep (the capsule stands on two at
+// once, perched on an edge): climbed to the top whatever the skin.
+TEST_F(CharacterControllerTest, AStaircaseIsClimbedWhateverTheSkin)
+{
+    MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(20, 1, 20));
+    for (float skin : {0.0f, 0.08f})
+    {
+        const float lane = skin * 100.0f - 4.0f;
+        for (int k = 1; k <= 10; ++k)
+            MakeBox("Stair", Vector3f(2.0f + 0.3f * float(k), 0.1f * float(k), lane), Vector3f(0.3f, 0.2f * float(k), 4));
+        CharacterController& character = MakeCharacter(Vector3f(0, 1.05f + skin, lane));
+        character.SetSkinWidth(skin);
+        character.Create(nullptr);
+        // 5 m on: over the last stair (4.85 to 5.15), 2 m up.
+        Vector3f end = Walk(character, 100);
+        EXPECT_NEAR(5.0f, end.x, 0.01f) << "skin " << skin;
+        EXPECT_GT(end.y, 3.0f - 0.001f) << "skin " << skin;
+        EXPECT_LT(end.y, 3.0f + skin + 0.001f) << "skin " << skin;
     }
 }
 

@@ -6,11 +6,14 @@
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cfloat>
+#include <functional>
 
 namespace
 {
@@ -25,6 +28,19 @@ protected:
         BoxCollider& box = Add<BoxCollider>(floor);
         box.SetSize(Vector3f(20.0f, 1.0f, 20.0f));
         return box;
+    }
+    // Reads the body back from its stored form with the mass given there.
+    static void StoreMass(Rigidbody& body, float hostile)
+    {
+        body.SetMass(1.25f);
+        std::vector<UInt8> stored;
+        WriteObjectToVector(body, stored);
+        const float wanted = 1.25f;
+        auto at = std::search(stored.begin(), stored.end(), reinterpret_cast<const UInt8*>(&wanted),
+                              reinterpret_cast<const UInt8*>(&wanted) + 4);
+        ASSERT_NE(at, stored.end());
+        std::memcpy(&*at, &hostile, 4);
+        ReadObjectFromVector(body, stored);
     }
     // A ball of radius 0.5 with a body.
     Rigidbody& MakeBall(const Vector3f& position)
@@ -201,15 +217,7 @@ TEST_F(RigidbodyTest, AStoredMassPastTheKitsRangeAndAZeroRotationLeaveTheSceneFi
 {
     MakeFloor();
     Rigidbody& body = MakeBall(Vector3f(0.0f, 1.0f, 0.0f));
-    body.SetMass(1.25f);
-    std::vector<UInt8> stored;
-    WriteObjectToVector(body, stored);
-    const float wanted = 1.25f, hostile = 3.4e38f;
-    auto at = std::search(stored.begin(), stored.end(), reinterpret_cast<const UInt8*>(&wanted),
-                          reinterpret_cast<const UInt8*>(&wanted) + 4);
-    ASSERT_NE(at, stored.end());
-    std::memcpy(&*at, &hostile, 4);
-    ReadObjectFromVector(body, stored);
+    StoreMass(body, 3.4e38f);
     {
         LogCapture log;
         body.AwakeFromLoad(kAwakeFromMainThreadLoad);
@@ -227,6 +235,52 @@ TEST_F(RigidbodyTest, AStoredMassPastTheKitsRangeAndAZeroRotationLeaveTheSceneFi
     const Quaternionf rotation = body.GetRotation();
     for (float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w})
         EXPECT_TRUE(std::isfinite(value));
+}
+
+// Values past what the kit's float arithmetic takes (the inverse of a tiny
+// mass, the bounds of a huge radius, the square of a huge speed) are refused
+// with an error, or a stored one brought into range, and the scene stays
+// finite; before, each of them gave NaN poses without a word.
+TEST_F(RigidbodyTest, ValuesPastTheKitsRangesAreRefusedAndTheSceneStaysFinite)
+{
+    MakeFloor();
+    struct Case
+    {
+        const char* what;
+        std::function<void(Rigidbody&)> act;
+    };
+    const Case cases[] = {
+        {"mass 1e-38", [](Rigidbody& body) { body.SetMass(1e-38f); }},
+        {"stored mass 1e-38",
+         [](Rigidbody& body) {
+             StoreMass(body, 1e-38f);
+             body.AwakeFromLoad(kAwakeFromMainThreadLoad);
+         }},
+        {"velocity 1e20", [](Rigidbody& body) { body.SetVelocity(Vector3f(1e20f, 0.0f, 0.0f)); }},
+        {"angular velocity 1e20", [](Rigidbody& body) { body.SetAngularVelocity(Vector3f(0.0f, 1e20f, 0.0f)); }},
+        {"force 1e30", [](Rigidbody& body) { body.AddForce(Vector3f(0.0f, 1e30f, 0.0f)); }},
+        {"torque 1e30", [](Rigidbody& body) { body.AddTorque(Vector3f(1e30f, 0.0f, 0.0f)); }},
+        {"position 1e30", [](Rigidbody& body) { body.SetPosition(Vector3f(1e30f, 0.0f, 0.0f)); }},
+        {"radius FLT_MAX",
+         [](Rigidbody& body) { body.GetGameObject()->QueryComponent<SphereCollider>()->SetRadius(FLT_MAX); }},
+    };
+    float x = -8.0f;
+    for (const Case& testCase : cases)
+    {
+        Rigidbody& body = MakeBall(Vector3f(x, 1.0f, 0.0f));
+        x += 2.0f;
+        {
+            LogCapture log;
+            testCase.act(body);
+            EXPECT_EQ(1, log.CountOfType(LogType_Error)) << testCase.what;
+        }
+        Step(20);
+        const Vector3f position = body.GetPosition();
+        const Quaternionf rotation = body.GetRotation();
+        for (float value : {position.x, position.y, position.z, rotation.x, rotation.y, rotation.z, rotation.w})
+            EXPECT_TRUE(std::isfinite(value)) << testCase.what;
+        EXPECT_GT(body.GetMass(), 0.0f) << testCase.what;
+    }
 }
 
 TEST_F(RigidbodyTest, AKinematicBodyRefusesVelocitiesAndIgnoresForces)
