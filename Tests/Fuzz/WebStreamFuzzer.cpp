@@ -1,6 +1,7 @@
 // Fuzzing of compressed web streams decoded to the end: the first byte of an
 // input picks how the download arrives (the piece size) and the request's
-// maximum (none or 64 KB); the rest is the download. It is fed piece by piece
+// maximum (none, which leaves the stream's ceiling, or 64 KB); the rest is
+// the download. It is fed piece by piece
 // while the stream's thread decodes, then the stream is waited for and
 // updated, and every file its directory lists is read whole from the decoded
 // blocks and opened as a serialized file over them, as the persistent
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const size_t piece = kPieceSizes[(data[0] & 0x7F) % (sizeof(kPieceSizes) / sizeof(kPieceSizes[0]))];
-    const UInt32 maximum = (data[0] & 0x80) != 0 ? 65536u : 0xffffffffu;
+    const UInt32 maximum = (data[0] & 0x80) != 0 ? 65536u : kDefaultMaximumDecodedSize;
     ++data;
     --size;
     KestromWebStream* stream = new KestromWebStream(maximum);
