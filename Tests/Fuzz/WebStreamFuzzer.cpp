@@ -93,7 +93,9 @@ FuzzInput Arriving(uint8_t how, const Bytes& stream)
 }
 
 // Streams of serialized-looking files, readable at once or after their last
-// entry, compressible and not, arriving in small and large pieces.
+// entry, compressible and not, arriving in small and large pieces; and
+// streams that announce more than an owner without a maximum may decode, or
+// just what it may.
 std::vector<FuzzInput> MakeSeeds()
 {
     const Bytes serializedLike = {0, 0, 0, 40, 0, 0, 0, 100, 0, 0, 0, 9, 0, 0, 0, 60, 0, 0, 0, 0};
@@ -102,6 +104,8 @@ std::vector<FuzzInput> MakeSeeds()
         Arriving(1, MakeStream({{"a", "x"}, {"b/c", Pattern(200, 2)}}, 2)),
         Arriving(0x84, MakeStream({{"big", std::string(100000, 'q')}}, 1)),
         Arriving(2, MakeStream({{"file", std::string(serializedLike.begin(), serializedLike.end())}}, 1)),
+        Arriving(2, AnnouncingDecodedSize(MakeStream({{"bomb", std::string(1 << 16, '\0')}}, 1), 285u << 20)),
+        Arriving(4, AnnouncingDecodedSize(MakeStream({{"edge", std::string(1 << 16, '\0')}}, 1), kDefaultMaximumDecodedSize)),
     };
     return seeds;
 }

@@ -348,12 +348,7 @@ TEST_F(iPhoneWWWTest, ARequestsMaximumOrTheCeilingBoundsWhatItsStreamDecodes)
 {
     Bytes small = MakeStream({{"level0", std::string(300000, 'z')}}, 1);
     ASSERT_LT(small.size(), 4096u);
-    Bytes bomb = MakeStream({{"level0", std::string(1 << 20, '\0')}}, 1);
-    WebStreamHeader header;
-    ASSERT_EQ(ParseStreamHeader(bomb.data(), bomb.data() + bomb.size(), &header), kWebStreamHeaderParsed);
-    const UInt32 announced = 285u << 20;
-    for (int i = 0; i < 4; ++i)
-        bomb[header.headerSize + 5 + i] = UInt8(announced >> (8 * i));
+    const Bytes bomb = AnnouncingDecodedSize(MakeStream({{"level0", std::string(1 << 20, '\0')}}, 1), 285u << 20);
     struct Case
     {
         const Bytes& stream;

@@ -178,9 +178,7 @@ TEST(KestromWebStreamTest, AnnouncedSizesReserveNothingAhead)
     };
     for (const Case& c : cases)
     {
-        Bytes announcing(whole.begin(), whole.end() - 50000);
-        PutLittleEndian(announcing, lzma + 5, c.announced);
-        stream = Feed(announcing);
+        stream = Feed(AnnouncingDecodedSize(Bytes(whole.begin(), whole.end() - 50000), c.announced));
         EXPECT_STREQ(stream->GetError(), c.error) << c.announced;
         EXPECT_LE(stream->GetDecodedMemorySize(), c.mostMemory) << c.announced;
         if (c.mostMemory > 0)
