@@ -205,6 +205,28 @@ TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
     }
 }
 
+// A header is only a claim: a picture its file's data cannot hold (a few
+// hundred bytes announcing 9999 x 9999) is refused before any texture is sized.
+TEST_F(ImageDecodingTest, APictureItsDataCannotHoldSizesNoTexture)
+{
+    TestPNG png;
+    png.width = 5;
+    png.height = 3;
+    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    png.pixels = GradientRGBA();
+    const std::vector<uint8_t> cases[] = {
+        PNGWithHeaderSize(EncodeTestPNG(png), 9999, 9999),
+        JPEGWithFrameSize(EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}), 9999, 9999),
+    };
+    for (const std::vector<uint8_t>& bytes : cases)
+    {
+        LogCapture log;
+        Texture2D* texture = Load(bytes);
+        EXPECT_TRUE(ShowsQuestionMark(*texture)) << bytes.size();
+        EXPECT_TRUE(log.Contains("data is too short for a picture of its size")) << bytes.size();
+    }
+}
+
 TEST_F(ImageDecodingTest, TruncatedJPEGShowsWhatItHadWithAWarning)
 {
     const std::vector<uint8_t> whole = EncodeTestJPEG(256, 256, 3, JCS_RGB, {30, 200, 30});
