@@ -63,15 +63,22 @@ std::vector<uint8_t> GradientRGBA()
             pixels.insert(pixels.end(), {uint8_t(40 * x), uint8_t(80 * y), 10, 200});
     return pixels;
 }
+
+// That picture as an RGBA PNG.
+TestPNG GradientPNG()
+{
+    TestPNG png;
+    png.width = 5;
+    png.height = 3;
+    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    png.pixels = GradientRGBA();
+    return png;
+}
 } // namespace
 
 TEST_F(ImageDecodingTest, PNGKindsLoadAsARGB32TopRowLast)
 {
-    TestPNG rgba;
-    rgba.width = 5;
-    rgba.height = 3;
-    rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    rgba.pixels = GradientRGBA();
+    const TestPNG rgba = GradientPNG();
     TestPNG interlaced = rgba;
     interlaced.interlaced = true;
 
@@ -153,12 +160,7 @@ TEST_F(ImageDecodingTest, JPEGLoadsAsRGB24AndCMYKIsRefused)
 
 TEST_F(ImageDecodingTest, LoadingTheSameSizeAndFormatKeepsTheBuffer)
 {
-    TestPNG png;
-    png.width = 5;
-    png.height = 3;
-    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    png.pixels = GradientRGBA();
-    const std::vector<uint8_t> bytes = EncodeTestPNG(png);
+    const std::vector<uint8_t> bytes = EncodeTestPNG(GradientPNG());
     Texture2D* texture = Load(bytes);
     texture->SetWrapMode(kTexWrapClamp);
     const uint8_t* buffer = texture->GetRawImageData();
@@ -169,12 +171,7 @@ TEST_F(ImageDecodingTest, LoadingTheSameSizeAndFormatKeepsTheBuffer)
 
 TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
 {
-    TestPNG png;
-    png.width = 5;
-    png.height = 3;
-    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    png.pixels = GradientRGBA();
-    const std::vector<uint8_t> good = EncodeTestPNG(png);
+    const std::vector<uint8_t> good = EncodeTestPNG(GradientPNG());
     std::vector<uint8_t> random(300);
     std::mt19937 generator(3);
     for (uint8_t& byte : random)
@@ -209,13 +206,8 @@ TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
 // hundred bytes announcing 9999 x 9999) is refused before any texture is sized.
 TEST_F(ImageDecodingTest, APictureItsDataCannotHoldSizesNoTexture)
 {
-    TestPNG png;
-    png.width = 5;
-    png.height = 3;
-    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    png.pixels = GradientRGBA();
     const std::vector<uint8_t> cases[] = {
-        PNGWithHeaderSize(EncodeTestPNG(png), 9999, 9999),
+        PNGWithHeaderSize(EncodeTestPNG(GradientPNG()), 9999, 9999),
         JPEGWithFrameSize(EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}), 9999, 9999),
     };
     for (const std::vector<uint8_t>& bytes : cases)
