@@ -251,7 +251,7 @@ struct WebSession::Worker
         for (auto& start : starts)
             Open(start.first, std::move(start.second));
         // After the starts: a limit may name a transfer that started with it.
-        // One already past it ends now, its last bytes not handed over.
+        // One already past it ends now; the pump clips what it hands over.
         for (const auto& limit : limits)
         {
             auto found = transfers.find(limit.first);
@@ -260,6 +260,7 @@ struct WebSession::Worker
             found->second->maximumBody = limit.second;
             if (found->second->received > limit.second)
             {
+                HandOverPending(*found->second);
                 Queue(Event{kFail, limit.first, 0, 0, kOverLimit});
                 End(limit.first);
             }
