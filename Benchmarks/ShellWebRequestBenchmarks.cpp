@@ -1,13 +1,15 @@
 // A 64 MB download over loopback through the engine's web request (worker
-// thread, events pumped on this thread, body reserved to the announced
-// length) against plain libcurl writing to memory on this thread, into a
+// thread writing the body into its reserved address space, events pumped on
+// this thread) against plain libcurl writing to memory on this thread, into a
 // string reserved to the body's length (the like-for-like baseline) and
 // into one that regrows. The server is a thread here that writes the body
 // from memory, so the network side is the same for all. The request is also
 // pumped at a frame's pace (one pump each 33 ms, as a busy player would),
 // where the worker queues the most between pumps; the "longest pump"
 // counters give the longest single pump, which a frame pays for, on the
-// wall clock and in this thread's CPU time.
+// wall clock and in this thread's CPU time. Run the program whole: an
+// earlier case's freed memory is what made a body grown by realloc copy
+// itself inside a pump.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -7,7 +7,8 @@
 // into flat arrays by one managed loop. The "managed bytes" counter is what
 // one rebuild allocates, counted by the runtime's allocation events, and
 // "string bytes" the part of it that is strings: the two equal when a
-// rebuild allocates only its new strings.
+// rebuild allocates only its new strings. Wrapping a long word without a
+// space is measured apart, against a plain cutting loop (below).
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -157,5 +158,32 @@ void BM_HundredPlainLoopsWritingTheSameQuads(benchmark::State& state)
     RunStatic(state, "PlainRebuilds");
 }
 BENCHMARK(BM_HundredPlainLoopsWritingTheSameQuads);
+
+// Wrapping a word without a space, 1,000 and 16,000 characters long, in a
+// label one and thirty glyphs wide: the time per character stays the same
+// as the word grows. Against the baseline of a plain loop that takes each
+// character's advance once and appends a line feed where it overflows.
+void RunWrap(benchmark::State& state, const char* method)
+{
+    const bool ready = ScoreLabel::Get().IsReady();
+    int length = int(state.range(0)), glyphsWide = int(state.range(1));
+    void* arguments[] = {&length, &glyphsWide};
+    if (ready)
+        ScriptingTestRuntime::Get().InvokeTestMethod("SpriteTextBench", "PrepareWrap", arguments);
+    MonoMethod* run = ready ? ScriptingTestRuntime::Get().FindTestMethod("SpriteTextBench", method) : nullptr;
+    TimeManagedCalls(state, run, nullptr, length, "The score label could not be set up");
+}
+
+void BM_WrappingAWordWithoutSpaces(benchmark::State& state)
+{
+    RunWrap(state, "Wrap");
+}
+BENCHMARK(BM_WrappingAWordWithoutSpaces)->ArgNames({"chars", "glyphs wide"})->ArgsProduct({{1000, 16000}, {1, 30}});
+
+void BM_PlainLoopCuttingTheSameWord(benchmark::State& state)
+{
+    RunWrap(state, "PlainWrap");
+}
+BENCHMARK(BM_PlainLoopCuttingTheSameWord)->ArgNames({"chars", "glyphs wide"})->ArgsProduct({{1000, 16000}, {1, 30}});
 
 } // namespace

@@ -2,11 +2,15 @@
 // session runs on. The main thread talks to it through two queues under one
 // mutex: commands (start, cancel, stop) in, events out. A body travels in
 // chunks that the worker fills outside the lock and hands over whole (a
-// move under the lock, never a copy), and a pump hands its delegates a
-// bounded number of bytes, so neither side holds the lock, nor a frame, for
-// long however fast the bytes come.
+// move under the lock, never a copy), or, for a request that brings a
+// WebBody, is written into it by the worker and handed over as the range
+// that arrived; a pump hands its delegates a bounded number of bytes, so
+// neither side holds the lock, nor a frame, for long however fast the bytes
+// come.
 
 #include "Platform/Web/WebSession.h"
+
+#include "Platform/Web/WebBody.h"
 
 #include <curl/curl.h>
 
@@ -33,22 +37,57 @@ const size_t kChunkBytes = 32u << 10;
 // A pump hands its delegates at most this many body bytes (whole chunks,
 // at least one), and stops handing over chunks once it has run this long;
 // the rest waits for the next pump. What a delegate does with a byte is
-// what a pump costs: a request copies it into a buffer it touches for the
-// first time, which on the machines measured costs 3 ms a megabyte and
-// more in page faults when the machine is busy.
+// what a pump costs: one that copies it into a buffer it touches for the
+// first time pays 3 ms a megabyte and more in page faults when the machine
+// is busy (a web request's WebBody is written on the worker instead).
 const size_t kPumpByteBudget = 1u << 20;
 const std::chrono::microseconds kPumpTimeBudget(2000);
 // Chunks the pump has emptied go back to the worker for reuse, up to this
 // many: no allocation, first touch or release of chunk memory per chunk.
 const size_t kSpareChunks = 32;
 const char kOverLimit[] = "The body is larger than its limit.";
+const char kUnaskedCoding[] = "The response's transfer coding was not asked for.";
 const char kIdle[] = "The request timed out.";
 const char kPastDeadline[] = "The request did not end within its deadline.";
 const char kAllowedProtocols[] = "http,https";
 
+} // namespace
+
+const char kWebBodyOutOfMemory[] = "The body could not grow: out of memory.";
+
+namespace
+{
+
 bool HasWebScheme(const std::string& url)
 {
     return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
+}
+
+// A header line's field value when its name is the one given (names ignore case).
+bool HeaderValue(const char* line, size_t length, const char* name, std::string* value)
+{
+    const size_t nameLength = std::strlen(name);
+    if (length <= nameLength || strncasecmp(line, name, nameLength) != 0 || line[nameLength] != ':')
+        return false;
+    value->assign(line + nameLength + 1, length - nameLength - 1);
+    return true;
+}
+
+// A request asks for no transfer coding, so a response may use only
+// "chunked" (RFC 9112); libcurl would undo gzip and deflate codings as well,
+// unasked and without bound: a few kilobytes that decode to gigabytes.
+bool HasUnaskedTransferCoding(const std::string& codings)
+{
+    const char kSeparators[] = ", \t\r\n";
+    for (size_t start = codings.find_first_not_of(kSeparators); start != std::string::npos;)
+    {
+        const size_t end = std::min(codings.find_first_of(kSeparators, start), codings.size());
+        const std::string coding = codings.substr(start, end - start);
+        if (strcasecmp(coding.c_str(), "chunked") != 0 && strcasecmp(coding.c_str(), "identity") != 0)
+            return true;
+        start = codings.find_first_not_of(kSeparators, end);
+    }
+    return false;
 }
 
 bool IsSafeHeaderText(const std::string& text)
@@ -106,6 +145,12 @@ struct WebSession::Worker
         int status;
         int64_t contentLength;
         std::string bytes; // data, or the failure text
+        // Data written into the transfer's WebBody: where and how much.
+        bool inBody = false;
+        uint64_t offset = 0;
+        size_t length = 0;
+
+        size_t DataSize() const { return inBody ? length : bytes.size(); }
     };
 
     // Worker thread only.
@@ -120,8 +165,13 @@ struct WebSession::Worker
         uint64_t received;
         uint64_t maximumBody;
         bool overLimit;
+        bool unaskedCoding;
+        bool bodyOutOfMemory;
         // Body bytes received and not yet handed over (worker thread only).
         std::string pending;
+        // Or, with a WebBody: the bytes written into it, and those handed over.
+        uint64_t written;
+        uint64_t handedOver;
         Clock::time_point started;
         Clock::time_point lastActivity;
         char errorText[CURL_ERROR_SIZE];
@@ -201,11 +251,19 @@ struct WebSession::Worker
         for (auto& start : starts)
             Open(start.first, std::move(start.second));
         // After the starts: a limit may name a transfer that started with it.
+        // One already past it ends now; the pump clips what it hands over.
         for (const auto& limit : limits)
         {
             auto found = transfers.find(limit.first);
-            if (found != transfers.end())
-                found->second->maximumBody = limit.second;
+            if (found == transfers.end())
+                continue;
+            found->second->maximumBody = limit.second;
+            if (found->second->received > limit.second)
+            {
+                HandOverPending(*found->second);
+                Queue(Event{kFail, limit.first, 0, 0, kOverLimit});
+                End(limit.first);
+            }
         }
         return true;
     }
@@ -220,6 +278,9 @@ struct WebSession::Worker
         transfer->received = 0;
         transfer->maximumBody = UINT64_MAX;
         transfer->overLimit = false;
+        transfer->unaskedCoding = false;
+        transfer->bodyOutOfMemory = false;
+        transfer->written = transfer->handedOver = 0;
         transfer->started = transfer->lastActivity = Clock::now();
         transfer->errorText[0] = '\0';
         transfer->headers = nullptr;
@@ -287,6 +348,8 @@ struct WebSession::Worker
             else
             {
                 const char* text = transfer->overLimit             ? kOverLimit
+                                   : transfer->unaskedCoding         ? kUnaskedCoding
+                                   : transfer->bodyOutOfMemory       ? kWebBodyOutOfMemory
                                    : transfer->errorText[0] != '\0' ? transfer->errorText
                                                                     : curl_easy_strerror(message->data.result);
                 Queue(Event{kFail, transfer->id, 0, 0, text});
@@ -338,10 +401,18 @@ struct WebSession::Worker
         Queue(Event{kResponse, transfer->id, static_cast<int>(status), static_cast<int64_t>(length), std::string()});
     }
 
-    static size_t Header(char*, size_t size, size_t count, void* userData)
+    static size_t Header(char* line, size_t size, size_t count, void* userData)
     {
-        static_cast<Transfer*>(userData)->lastActivity = Clock::now();
-        return size * count;
+        Transfer* transfer = static_cast<Transfer*>(userData);
+        const size_t length = size * count;
+        transfer->lastActivity = Clock::now();
+        std::string codings;
+        if (HeaderValue(line, length, "Transfer-Encoding", &codings) && HasUnaskedTransferCoding(codings))
+        {
+            transfer->unaskedCoding = true;
+            return 0;
+        }
+        return length;
     }
 
     static size_t Write(char* bytes, size_t size, size_t count, void* userData)
@@ -362,8 +433,7 @@ struct WebSession::Worker
             return 0;
         }
         transfer->received += length;
-        transfer->worker->Collect(*transfer, bytes, length);
-        return length;
+        return transfer->worker->Collect(*transfer, bytes, length) ? length : 0;
     }
 
     void Queue(Event event)
@@ -375,10 +445,22 @@ struct WebSession::Worker
         eventsQueued.notify_all();
     }
 
-    // Copies into the transfer's chunk outside the lock; each full chunk is
-    // handed over.
-    void Collect(Transfer& transfer, const char* bytes, size_t length)
+    // Copies into the transfer's chunk outside the lock, or into its body;
+    // each full chunk's worth is handed over. False when the body cannot grow.
+    bool Collect(Transfer& transfer, const char* bytes, size_t length)
     {
+        if (transfer.request.body)
+        {
+            if (!transfer.request.body->Write(static_cast<size_t>(transfer.written), bytes, length))
+            {
+                transfer.bodyOutOfMemory = true;
+                return false;
+            }
+            transfer.written += length;
+            if (transfer.written - transfer.handedOver >= kChunkBytes)
+                HandOverPending(transfer);
+            return true;
+        }
         while (length > 0)
         {
             if (transfer.pending.capacity() < kChunkBytes)
@@ -391,6 +473,7 @@ struct WebSession::Worker
             if (transfer.pending.size() >= kChunkBytes)
                 HandOverPending(transfer);
         }
+        return true;
     }
 
     // A chunk the pump gave back, or a new one.
@@ -411,6 +494,16 @@ struct WebSession::Worker
     // The chunk moves into the queue: the lock is held for a move, not a copy.
     void HandOverPending(Transfer& transfer)
     {
+        if (transfer.written > transfer.handedOver)
+        {
+            Event event{kData, transfer.id, 0, 0, std::string()};
+            event.inBody = true;
+            event.offset = transfer.handedOver;
+            event.length = static_cast<size_t>(transfer.written - transfer.handedOver);
+            transfer.handedOver = transfer.written;
+            Queue(std::move(event));
+            return;
+        }
         if (transfer.pending.empty())
             return;
         Event event{kData, transfer.id, 0, 0, std::string()};
@@ -434,30 +527,31 @@ struct WebSession::Worker
 
     // ---- Main thread ------------------------------------------------------------------
 
-    std::unordered_map<TransferID, WebTransferDelegate*> delegates;
-    TransferID nextTransfer = 1;
-    // The events one pump delivers; kept for its storage.
-    std::vector<Event> pumped;
-    // Limited bodies and the bytes their delegates were handed.
-    struct BodyLimit
+    // A transfer's delegate, its body limit and the body bytes it was
+    // handed, counted from the start: a limit set after some pumps bounds
+    // the whole body, not what follows.
+    struct Receiver
     {
+        WebTransferDelegate* delegate;
+        std::shared_ptr<WebBody> body;
         uint64_t maximum;
         uint64_t delivered;
     };
-    std::unordered_map<TransferID, BodyLimit> bodyLimits;
+    std::unordered_map<TransferID, Receiver> receivers;
+    TransferID nextTransfer = 1;
+    // The events one pump delivers; kept for its storage.
+    std::vector<Event> pumped;
 
     // Main thread: what of a body's bytes the delegate may have, at most
     // one byte past its limit; true when the body went past it.
-    bool ClipToLimit(TransferID transfer, size_t& size)
+    static bool ClipToLimit(Receiver& receiver, size_t& size)
     {
-        auto found = bodyLimits.find(transfer);
-        if (found == bodyLimits.end())
-            return false;
-        BodyLimit& limit = found->second;
-        const uint64_t allowed = limit.delivered <= limit.maximum ? limit.maximum + 1 - limit.delivered : 0;
-        const bool over = limit.delivered + size > limit.maximum;
-        size = static_cast<size_t>(std::min<uint64_t>(size, allowed));
-        limit.delivered += size;
+        const bool within = receiver.delivered <= receiver.maximum;
+        const uint64_t room = within ? receiver.maximum - receiver.delivered : 0;
+        const bool over = !within || size > room;
+        if (over)
+            size = within ? static_cast<size_t>(room + 1) : 0;
+        receiver.delivered += size;
         return over;
     }
 
@@ -473,7 +567,7 @@ WebSession::~WebSession() = default;
 WebSession::TransferID WebSession::Start(const WebRequest& request, WebTransferDelegate* delegate)
 {
     TransferID id = m_Worker->nextTransfer++;
-    m_Worker->delegates[id] = delegate;
+    m_Worker->receivers[id] = Worker::Receiver{delegate, request.body, UINT64_MAX, 0};
     if (!HasWebScheme(request.url))
     {
         m_Worker->Queue(Worker::Event{Worker::kFail, id, 0, 0, "unsupported URL"});
@@ -489,8 +583,7 @@ WebSession::TransferID WebSession::Start(const WebRequest& request, WebTransferD
 
 void WebSession::Cancel(TransferID transfer)
 {
-    m_Worker->bodyLimits.erase(transfer);
-    if (m_Worker->delegates.erase(transfer) == 0)
+    if (m_Worker->receivers.erase(transfer) == 0)
         return;
     {
         std::lock_guard<std::mutex> lock(m_Worker->mutex);
@@ -501,11 +594,12 @@ void WebSession::Cancel(TransferID transfer)
 
 void WebSession::LimitBody(TransferID transfer, uint64_t maximum)
 {
-    if (m_Worker->delegates.count(transfer) == 0)
+    auto found = m_Worker->receivers.find(transfer);
+    if (found == m_Worker->receivers.end())
         return;
     // Kept here too: the worker may have received bytes before the limit
     // reached it, and the pump hands over no more than the limit allows.
-    m_Worker->bodyLimits[transfer] = Worker::BodyLimit{maximum, 0};
+    found->second.maximum = maximum;
     {
         std::lock_guard<std::mutex> lock(m_Worker->mutex);
         m_Worker->limitQueue.emplace_back(transfer, maximum);
@@ -526,10 +620,10 @@ size_t WebSession::Pump()
         while (!m_Worker->events.empty())
         {
             Worker::Event& next = m_Worker->events.front();
-            if (next.kind == Worker::kData && bytes > 0 && bytes + next.bytes.size() > kPumpByteBudget)
+            if (next.kind == Worker::kData && bytes > 0 && bytes + next.DataSize() > kPumpByteBudget)
                 break;
             if (next.kind == Worker::kData)
-                bytes += next.bytes.size();
+                bytes += next.DataSize();
             events.push_back(std::move(next));
             m_Worker->events.pop_front();
         }
@@ -544,10 +638,10 @@ size_t WebSession::Pump()
         if (event.kind == Worker::kData && next > 0 && Clock::now() >= deadline)
             break;
         // Looked up each time: a delegate may cancel transfers as it is told.
-        auto found = m_Worker->delegates.find(event.transfer);
-        if (found == m_Worker->delegates.end())
+        auto found = m_Worker->receivers.find(event.transfer);
+        if (found == m_Worker->receivers.end())
             continue;
-        WebTransferDelegate* delegate = found->second;
+        WebTransferDelegate* delegate = found->second.delegate;
         ++delivered;
         switch (event.kind)
         {
@@ -556,31 +650,40 @@ size_t WebSession::Pump()
             break;
         case Worker::kData:
         {
-            size_t size = event.bytes.size();
-            if (!m_Worker->ClipToLimit(event.transfer, size))
+            size_t size = event.DataSize();
+            // Held for the call: the delegate may cancel, or let go of its body.
+            const std::shared_ptr<WebBody> body = found->second.body;
+            const char* data =
+                event.inBody ? reinterpret_cast<const char*>(body->GetBytes()) + event.offset : event.bytes.data();
+            if (!Worker::ClipToLimit(found->second, size))
             {
-                delegate->DidReceiveData(event.bytes.data(), size);
+                delegate->DidReceiveData(data, size);
                 break;
             }
             // Past its limit: the byte after it, then, unless the delegate
             // ended the transfer itself on seeing it, the failure; the
             // transfer stops and the rest of its events are dropped.
             if (size > 0)
-                delegate->DidReceiveData(event.bytes.data(), size);
-            if (m_Worker->delegates.count(event.transfer) == 0)
+                delegate->DidReceiveData(data, size);
+            if (m_Worker->receivers.count(event.transfer) == 0)
                 break;
             Cancel(event.transfer);
             delegate->DidFail(kOverLimit);
             break;
         }
         case Worker::kFinish:
-            m_Worker->delegates.erase(found);
-            m_Worker->bodyLimits.erase(event.transfer);
-            delegate->DidFinish();
+        {
+            // A limit set once the whole body was handed over still fails it.
+            const bool over = found->second.delivered > found->second.maximum;
+            m_Worker->receivers.erase(found);
+            if (over)
+                delegate->DidFail(kOverLimit);
+            else
+                delegate->DidFinish();
             break;
+        }
         case Worker::kFail:
-            m_Worker->delegates.erase(found);
-            m_Worker->bodyLimits.erase(event.transfer);
+            m_Worker->receivers.erase(found);
             delegate->DidFail(event.bytes);
             break;
         }
@@ -609,7 +712,7 @@ bool WebSession::WaitForEvents(double timeoutSeconds)
 
 size_t WebSession::GetActiveTransferCount() const
 {
-    return m_Worker->delegates.size();
+    return m_Worker->receivers.size();
 }
 
 bool SplitWebURL(const std::string& url, std::string* withoutUserInfo, std::string* user, std::string* password)

@@ -8,6 +8,8 @@
 // Only http and https are spoken, redirects included (at most 10); peers are
 // verified against the system's certificate authorities, host name included.
 // Credentials answer only the original host's authentication challenge.
+// A response in a transfer coding other than "chunked" fails: none is asked
+// for, and a compressed one would decode without bound.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class WebBody;
 
 struct WebRequest
 {
@@ -26,7 +30,13 @@ struct WebRequest
     // For the host's challenge; never part of the request line.
     std::string user;
     std::string password;
+    // Optional: the body is written here by the session's worker, and the
+    // delegate is handed the bytes where they landed (see WebBody.h).
+    std::shared_ptr<WebBody> body;
 };
+
+// The failure of a transfer whose WebBody could not grow.
+extern const char kWebBodyOutOfMemory[];
 
 // Main thread, from WebSession::Pump. After DidFinish or DidFail, or once the
 // transfer is cancelled, the delegate hears nothing more.
@@ -36,6 +46,8 @@ public:
     virtual ~WebTransferDelegate() = default;
     // The final response's head: its status and announced length (-1 unknown).
     virtual void DidReceiveResponse(int status, int64_t contentLength) = 0;
+    // The body's next bytes; with a WebBody, they lie in it, right after
+    // those handed over before.
     virtual void DidReceiveData(const char* bytes, size_t size) = 0;
     // The body is complete; error statuses end here too, with their body.
     virtual void DidFinish() = 0;
@@ -73,8 +85,9 @@ public:
     // delegate hears nothing more. Unknown or ended transfers are ignored.
     void Cancel(TransferID transfer);
     // Main thread: a body longer than maximum ends the transfer; its
-    // delegate hears at most maximum + 1 bytes of it, then a failure. Made
-    // before the first Pump after Start, it bounds every byte received.
+    // delegate hears at most maximum + 1 bytes of it in all, then a failure.
+    // Made after the delegate heard more than that, it fails the transfer at
+    // the next Pump.
     void LimitBody(TransferID transfer, uint64_t maximum);
     // Main thread: hands the queued events to their delegates, in order,
     // with at most 1 MB of body bytes a pump (whole chunks of 32 KB, at

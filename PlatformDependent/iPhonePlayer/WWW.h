@@ -61,8 +61,14 @@ public:
     // The most bytes the body may have: a longer one, announced or received,
     // ends the request with an error and closes its connection. Set before
     // the first news of the transfer arrives (the frame the request is made).
-    virtual void SetMaximumSize(uint32_t bytes) { m_MaximumSize = bytes; }
+    virtual void SetMaximumSize(uint32_t bytes)
+    {
+        m_MaximumSize = bytes;
+        m_HasMaximumSize = true;
+    }
     uint32_t GetMaximumSize() const { return m_MaximumSize; }
+    // Whether the owner set a maximum (only the game's own fetch does).
+    bool HasMaximumSize() const { return m_HasMaximumSize; }
 
     // Requests that exist now (tests: none may leak).
     static size_t GetLiveCount();
@@ -75,6 +81,7 @@ protected:
     int m_Version;
     int m_ThreadPriority = 2;
     uint32_t m_MaximumSize = 0xffffffffu;
+    bool m_HasMaximumSize = false;
     std::string m_InfoText;
 };
 

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 
+#include "Platform/Web/WebBody.h"
 #include "Platform/Web/WebSession.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
 #include "Runtime/Misc/KestromWebStream.h"
@@ -16,13 +18,10 @@ namespace
 {
 
 WWWClock* s_Clock = &GetTimeSinceStartup;
-WWWReallocate* s_Reallocate = &std::realloc;
 
 const char kOutOfMemory[] = "WWW: out of memory";
 const char kCancelled[] = "WWW request was cancelled";
 const char kTooLarge[] = "WWW: the body is larger than the request allows";
-const uint64_t kUpFrontReservation = 1u << 20;
-
 class iPhoneWWW : public WWW, private WebTransferDelegate
 {
 public:
@@ -31,8 +30,8 @@ public:
 
     int Retain() override;
     void Release() override;
-    const uint8_t* GetData() override { return m_Data; }
-    const uint8_t* GetPartialData() override { return m_Data; }
+    const uint8_t* GetData() override { return m_Body->GetBytes(); }
+    const uint8_t* GetPartialData() override { return m_Body->GetBytes(); }
     int GetSize() override { return static_cast<int>(m_Size); }
     int GetPartialSize() override { return static_cast<int>(m_Size); }
     double GetETA() override { return m_Finished ? 0.0 : m_ETA; }
@@ -57,11 +56,16 @@ public:
     // Without an announced length, a stream's header tells its whole size.
     uint32_t GetExpectedSize() override { return m_EstimatedSize != 0 ? m_EstimatedSize : m_StreamSize; }
     KestromWebStream* GetStream() override { return m_Stream; }
-    // The session keeps no more of a longer body than tells it is longer.
+    // The session keeps no more of a longer body than tells it is longer;
+    // one that is longer already ends the request now.
     void SetMaximumSize(uint32_t bytes) override
     {
         WWW::SetMaximumSize(bytes);
-        if (!m_Finished)
+        if (m_Finished)
+            return;
+        if (m_Size > bytes)
+            EndWithError(kTooLarge);
+        else
             m_Session->LimitBody(m_Transfer, bytes);
     }
     // For an owner that needs the stream's files now: waits for the decoder.
@@ -89,7 +93,6 @@ private:
     }
     void DidFail(const std::string& error) override;
 
-    bool Grow(uint64_t needed);
     // Hands the new bytes to the stream once the first bytes showed one.
     void FeedStream(bool final);
     void UpdateETA();
@@ -104,11 +107,11 @@ private:
 
     bool m_Finished = false;
     bool m_UploadFinished = false;
-    uint8_t* m_Data;
+    // Written by the session's worker; the bytes up to m_Size are ours.
+    std::shared_ptr<WebBody> m_Body;
     std::string m_Error;
     double m_ETA = std::numeric_limits<double>::infinity();
     uint32_t m_EstimatedSize = 0;
-    uint32_t m_AllocSize = 2;
     uint32_t m_Size = 0;
     double m_StartTime;
 
@@ -120,7 +123,7 @@ private:
 
 iPhoneWWW::iPhoneWWW(const char* url, const char* postData, int postLength, const WWWHeaders& headers,
                      bool cached, int version)
-    : WWW(cached, version), m_Session(&GetWebSession()), m_Data(static_cast<uint8_t*>(std::calloc(2, 1))),
+    : WWW(cached, version), m_Session(&GetWebSession()), m_Body(std::make_shared<WebBody>()),
       m_StartTime(s_Clock())
 {
     WebRequest request;
@@ -134,6 +137,7 @@ iPhoneWWW::iPhoneWWW(const char* url, const char* postData, int postLength, cons
         request.postData.assign(postData, static_cast<size_t>(postLength));
         request.headers.assign(headers.begin(), headers.end());
     }
+    request.body = m_Body;
     m_Transfer = m_Session->Start(request, this);
 }
 
@@ -143,7 +147,6 @@ iPhoneWWW::~iPhoneWWW()
         m_Session->Cancel(m_Transfer);
     if (m_Stream != nullptr)
         m_Stream->Release();
-    std::free(m_Data);
 }
 
 int iPhoneWWW::Retain()
@@ -186,7 +189,8 @@ void iPhoneWWW::DidReceiveResponse(int, int64_t contentLength)
     m_UploadFinished = true;
 }
 
-void iPhoneWWW::DidReceiveData(const char* bytes, size_t size)
+// The bytes already lie in the body, after those before them: nothing is copied.
+void iPhoneWWW::DidReceiveData(const char*, size_t size)
 {
     if (size == 0)
         return;
@@ -196,13 +200,6 @@ void iPhoneWWW::DidReceiveData(const char* bytes, size_t size)
         EndWithError(kTooLarge);
         return;
     }
-    if (needed > m_AllocSize && !Grow(needed))
-    {
-        ErrorString(kOutOfMemory);
-        EndWithError(kOutOfMemory);
-        return;
-    }
-    std::memcpy(m_Data + m_Size, bytes, size);
     m_Size = static_cast<uint32_t>(needed);
     UpdateETA();
     FeedStream(false);
@@ -213,11 +210,12 @@ void iPhoneWWW::FeedStream(bool final)
     if (!m_StreamChecked)
     {
         WebStreamHeader header;
-        switch (ParseStreamHeader(m_Data, m_Data + m_Size, &header))
+        switch (ParseStreamHeader(GetData(), GetData() + m_Size, &header))
         {
         case kWebStreamHeaderParsed:
-            // The request's maximum bounds what the stream may decode too.
-            m_Stream = new KestromWebStream(m_MaximumSize);
+            // The request's maximum bounds what the stream may decode too;
+            // without one, the stream's own ceiling does.
+            m_Stream = new KestromWebStream(HasMaximumSize() ? m_MaximumSize : kDefaultMaximumDecodedSize);
             m_Stream->SetThreadPriority(m_ThreadPriority);
             m_StreamSize = std::min(header.completeSize, kMaxWWWBodySize);
             m_Stream->Retain();
@@ -234,34 +232,22 @@ void iPhoneWWW::FeedStream(bool final)
     }
     if (m_Stream == nullptr)
         return;
-    m_Stream->FeedDownloadedData(m_Data + m_BytesFed, m_Size - m_BytesFed, final);
+    m_Stream->FeedDownloadedData(GetData() + m_BytesFed, m_Size - m_BytesFed, final);
     m_BytesFed = m_Size;
 }
 
 void iPhoneWWW::DidFail(const std::string& error)
 {
-    m_Error = error;
+    if (error == kWebBodyOutOfMemory)
+    {
+        ErrorString(kOutOfMemory);
+        m_Error = kOutOfMemory;
+    }
+    else
+    {
+        m_Error = error;
+    }
     m_Finished = true;
-}
-
-// To the announced length in one step when it is known, else by half plus the
-// chunk. An announced length is only a claim: the step reserves at most what
-// has arrived again plus kUpFrontReservation, so a lying header cannot take
-// gigabytes for a few bytes.
-bool iPhoneWWW::Grow(uint64_t needed)
-{
-    if (needed > kMaxWWWBodySize)
-        return false;
-    const uint64_t announced = std::min<uint64_t>(GetExpectedSize(), needed * 2 + kUpFrontReservation);
-    uint64_t capacity = announced >= needed ? announced : m_AllocSize * 3ull / 2 + (needed - m_Size);
-    if (capacity > kMaxWWWBodySize)
-        capacity = kMaxWWWBodySize;
-    uint8_t* grown = static_cast<uint8_t*>(s_Reallocate(m_Data, static_cast<size_t>(capacity)));
-    if (grown == nullptr)
-        return false;
-    m_Data = grown;
-    m_AllocSize = static_cast<uint32_t>(capacity);
-    return true;
 }
 
 void iPhoneWWW::UpdateETA()
@@ -295,10 +281,6 @@ void SetWWWClock(WWWClock* clock)
     s_Clock = clock != nullptr ? clock : &GetTimeSinceStartup;
 }
 
-void SetWWWReallocate(WWWReallocate* reallocate)
-{
-    s_Reallocate = reallocate != nullptr ? reallocate : &std::realloc;
-}
 
 WWW* WWW::Create(const char* url, const char* postData, int postLength, const WWWHeaders& headers, int, bool cached,
                  int version)

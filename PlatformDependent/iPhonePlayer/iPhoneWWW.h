@@ -2,6 +2,8 @@
 // The web request over the platform's web session (Platform/Web): the
 // session's events arrive on the main thread, between frames, and grow the
 // body buffer here, so the buffer has one writer and reads need no lock.
+// The body is a WebBody that the session's worker writes into and that
+// never moves as it grows, so a pump copies nothing of it.
 
 #include <cstddef>
 
@@ -15,10 +17,6 @@ void PumpWebRequests();
 typedef double WWWClock();
 void SetWWWClock(WWWClock* clock);
 
-// How the body buffer grows (std::realloc by default); a null result fails
-// the request as out of memory.
-typedef void* WWWReallocate(void* block, size_t size);
-void SetWWWReallocate(WWWReallocate* reallocate);
-
-// Bodies are sized in 32 bits: a larger one fails as out of memory.
+// Bodies are sized in 32 bits: a larger one fails as out of memory
+// (WebBody::kLargestBody; tests fail growth through SetWebBodyGrowth).
 const uint32_t kMaxWWWBodySize = 0x7fffffff;

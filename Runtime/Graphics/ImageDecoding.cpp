@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -66,26 +67,6 @@ void JPEGOutputMessage(j_common_ptr decompressor)
     SetMessage(errors->message, text);
 }
 
-// A header's size is a claim: the picture is made only when the file's bytes
-// can hold its data at the codec's best compression, so a few bytes cannot
-// size a picture of hundreds of megabytes.
-// Deflate expands at most 1032 times.
-constexpr uint64_t kDeflateMostExpansion = 1032;
-// Baseline JPEG codes an 8x8 block of one component in 2 bits at least (a DC
-// difference and an end of block).
-constexpr uint64_t kJPEGLeastBitsPerBlock = 2;
-
-bool PNGDataFits(uint64_t height, uint64_t storedRowBytes, size_t fileBytes)
-{
-    return height * (storedRowBytes + 1) <= uint64_t(fileBytes) * kDeflateMostExpansion;
-}
-
-bool JPEGDataFits(uint64_t width, uint64_t height, size_t fileBytes)
-{
-    const uint64_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
-    return blocks * kJPEGLeastBitsPerBlock <= uint64_t(fileBytes) * 8;
-}
-
 // ---- PNG -----------------------------------------------------------------------------------
 
 struct PNGMemoryReader
@@ -101,6 +82,39 @@ void PNGError(png_structp png, png_const_charp text)
 }
 
 void PNGWarning(png_structp, png_const_charp) {}
+
+// The bytes of a PNG's IDAT chunks, walked over the file's chunk list (a
+// chunk cut short counts what it has).
+uint64_t PNGCompressedBytes(const uint8_t* data, size_t size)
+{
+    uint64_t total = 0;
+    for (size_t at = 8; at < size && size - at >= 8;)
+    {
+        const uint32_t length = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+                                uint32_t(data[at + 3]);
+        const size_t left = size - at - 8;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0)
+            total += std::min<uint64_t>(length, left);
+        if (uint64_t(length) + 4 > left)
+            break;
+        at += 8 + size_t(length) + 4;
+    }
+    return total;
+}
+
+// Deflate packs at most 1032 bytes into one: a picture whose rows (each
+// with its filter byte) need more than that of the file's compressed bytes
+// cannot be in it, however its header reads, and sizes no texture.
+const uint64_t kMostDeflateRatio = 1032;
+
+// Every 8 x 8 block of a Huffman-coded JPEG takes at least one bit of the
+// file (its DC code); arithmetic coding, which libjpeg 6 never read, can
+// take less than a bit for many blocks and is refused.
+bool JPEGDataCanHoldItsPicture(const jpeg_decompress_struct& decompressor, size_t size)
+{
+    const uint64_t blocks = (uint64_t(decompressor.image_width) + 7) / 8 * ((uint64_t(decompressor.image_height) + 7) / 8);
+    return !decompressor.arith_code && uint64_t(size) * 8 >= blocks;
+}
 
 // libpng cannot tell a short read from a whole one: running out of data is an error.
 void PNGReadFromMemory(png_structp png, png_bytep out, png_size_t length)
@@ -235,9 +249,10 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
-    if (!JPEGDataFits(decompressor.image_width, decompressor.image_height, size))
+    if (!JPEGDataCanHoldItsPicture(decompressor, size))
     {
-        SetMessage(message, "JPEG picture is larger than its bytes can hold");
+        SetMessage(message, decompressor.arith_code ? "JPEG picture is arithmetic-coded"
+                                                    : "JPEG data is too short for a picture of its size");
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
@@ -304,9 +319,10 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
     png_read_info(png, info);
     const int width = int(png_get_image_width(png, info));
     const int height = int(png_get_image_height(png, info));
-    if (!PNGDataFits(uint64_t(height), png_get_rowbytes(png, info), size))
+    if ((uint64_t(png_get_rowbytes(png, info)) + 1) * uint64_t(height) >
+        PNGCompressedBytes(data, size) * kMostDeflateRatio)
     {
-        SetMessage(message, "PNG picture is larger than its bytes can hold");
+        SetMessage(message, "PNG data is too short for a picture of its size");
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

@@ -49,6 +49,11 @@ WebStreamHeaderResult ParseStreamHeader(const UInt8* data, const UInt8* end, Web
 
 class CompressedFileStreamMemory;
 
+// What a stream may decode when its owner states no maximum: LZMA packs
+// 38 KB of a hostile stream into 285 MB, and 600 KB would claim 4 GB.
+// Above any level or bundle the game streams, below what a device could hold.
+const UInt32 kDefaultMaximumDecodedSize = 128u << 20;
+
 class KestromWebStream
 {
 public:
@@ -61,8 +66,9 @@ public:
 
     // The memory variant; the decoding thread starts at once. Count 0. A
     // stream whose decoded data would pass maximumDecodedSize (the request's
-    // maximum) fails before anything is decoded.
-    explicit KestromWebStream(UInt32 maximumDecodedSize = 0xffffffffu);
+    // maximum, or the ceiling when it has none) fails before anything is
+    // decoded.
+    explicit KestromWebStream(UInt32 maximumDecodedSize = kDefaultMaximumDecodedSize);
     KestromWebStream(const KestromWebStream&) = delete;
     KestromWebStream& operator=(const KestromWebStream&) = delete;
 

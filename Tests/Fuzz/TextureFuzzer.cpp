@@ -113,9 +113,9 @@ std::vector<FuzzInput> MakeSeeds()
 
     seeds.push_back(Tagged(0, EncodeTestJPEG(24, 16, 3, JCS_RGB, {200, 100, 50})));
     seeds.push_back(Tagged(0, EncodeTestJPEG(8, 8, 1, JCS_GRAYSCALE, {77})));
-    // Headers claiming more than their bytes can hold.
-    seeds.push_back(Tagged(0, PNGWithHeaderSize(EncodeTestPNG(png), 10000, 10000)));
-    seeds.push_back(Tagged(0, JPEGWithHeaderSize(EncodeTestJPEG(8, 8, 1, JCS_GRAYSCALE, {77}), 10000, 10000)));
+    // Headers that claim what their data cannot hold.
+    seeds.push_back(Tagged(0, PNGWithHeaderSize(EncodeTestPNG(png), 9999, 9999)));
+    seeds.push_back(Tagged(0, JPEGWithFrameSize(EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}), 9999, 9999)));
 
     seeds.push_back(StoredTextureSeed(5, 3, kTexFormatRGB24, kTextureInitMipMap));
     seeds.push_back(StoredTextureSeed(8, 8, kTexFormatETC_RGB4, 0));

@@ -1,6 +1,7 @@
 // Fuzzing of compressed web streams decoded to the end: the first byte of an
 // input picks how the download arrives (the piece size) and the request's
-// maximum (none or 64 KB); the rest is the download. It is fed piece by piece
+// maximum (none, which leaves the stream's ceiling, or 64 KB); the rest is
+// the download. It is fed piece by piece
 // while the stream's thread decodes, then the stream is waited for and
 // updated, and every file its directory lists is read whole from the decoded
 // blocks and opened as a serialized file over them, as the persistent
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const size_t piece = kPieceSizes[(data[0] & 0x7F) % (sizeof(kPieceSizes) / sizeof(kPieceSizes[0]))];
-    const UInt32 maximum = (data[0] & 0x80) != 0 ? 65536u : 0xffffffffu;
+    const UInt32 maximum = (data[0] & 0x80) != 0 ? 65536u : kDefaultMaximumDecodedSize;
     ++data;
     --size;
     KestromWebStream* stream = new KestromWebStream(maximum);
@@ -92,7 +93,9 @@ FuzzInput Arriving(uint8_t how, const Bytes& stream)
 }
 
 // Streams of serialized-looking files, readable at once or after their last
-// entry, compressible and not, arriving in small and large pieces.
+// entry, compressible and not, arriving in small and large pieces; and
+// streams that announce more than an owner without a maximum may decode, or
+// just what it may.
 std::vector<FuzzInput> MakeSeeds()
 {
     const Bytes serializedLike = {0, 0, 0, 40, 0, 0, 0, 100, 0, 0, 0, 9, 0, 0, 0, 60, 0, 0, 0, 0};
@@ -101,6 +104,8 @@ std::vector<FuzzInput> MakeSeeds()
         Arriving(1, MakeStream({{"a", "x"}, {"b/c", Pattern(200, 2)}}, 2)),
         Arriving(0x84, MakeStream({{"big", std::string(100000, 'q')}}, 1)),
         Arriving(2, MakeStream({{"file", std::string(serializedLike.begin(), serializedLike.end())}}, 1)),
+        Arriving(2, AnnouncingDecodedSize(MakeStream({{"bomb", std::string(1 << 16, '\0')}}, 1), 285u << 20)),
+        Arriving(4, AnnouncingDecodedSize(MakeStream({{"edge", std::string(1 << 16, '\0')}}, 1), kDefaultMaximumDecodedSize)),
     };
     return seeds;
 }

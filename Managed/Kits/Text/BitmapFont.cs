@@ -45,8 +45,9 @@ public class BitmapFont
     static readonly char[] s_FieldSeparators = { ' ', '=' };
     static readonly char[] s_EqualsSign = { '=' };
     static readonly char[] s_LineFeed = { '\n' };
-    // Pixel positions, sizes and offsets beyond this are no font's: larger
-    // ones reach the text's quads as infinities.
+    // Every number of a definition (positions, sizes, offsets, advances,
+    // kerning amounts, metrics) beyond this is no font's: larger ones reach
+    // the text's quads far off or as infinities.
     const float kLargestPixelValue = 1000000f;
 
     public TextAsset definitionAsset;
@@ -65,6 +66,12 @@ public class BitmapFont
     string m_AssetName = "";
     // The chars-count line's number while loading; -1 before it is found.
     int m_AnnouncedChars;
+    // The common line's texture size was reported as unreadable while
+    // loading: the fault has its error, and no second one follows.
+    bool m_TextureSizeReported;
+    // Ids of char lines skipped with their error while loading: the kerning
+    // pairs that name them are dropped without a second one. Null until one is.
+    HashSet<int> m_SkippedChars;
 
     // Without an asset (the plain-code tests) the engine is not asked.
     public BitmapFont(TextAsset definition)
@@ -96,6 +103,8 @@ public class BitmapFont
     internal void LoadText(string definition, string assetName)
     {
         m_AssetName = assetName ?? "";
+        m_TextureSizeReported = false;
+        m_SkippedChars = null;
         string[] lines = (definition ?? "").Split(s_LineFeed);
         int next = FindSection(lines, "info", 0, ParseInfo);
         next = FindSection(lines, "common", next, ParseCommon);
@@ -107,7 +116,7 @@ public class BitmapFont
             return;
         }
         ReportCharLinesBefore(lines, afterCount - 1);
-        if (!HasTextureSize())
+        if (!HasTextureSize() && !m_TextureSizeReported)
             KitServices.LogError("Font definition \"" + m_AssetName + "\": its texture size " + textureWidth + " x " +
                                  textureHeight + " is not above 0, so no glyph can be placed.");
         chars = new BitmapFontChar[CutCharCount(m_AnnouncedChars, lines.Length - afterCount)];
@@ -281,7 +290,7 @@ public class BitmapFont
             face = value.Trim('"');
         int size;
         if (ReadInt(parts, "size", ref at, out size))
-            pixelSize = size == int.MinValue ? int.MaxValue : Math.Abs(size);
+            pixelSize = Math.Abs(size);
     }
 
     void ParseCommon(string line)
@@ -293,10 +302,13 @@ public class BitmapFont
             lineHeight = value;
         if (ReadInt(parts, "base", ref at, out value))
             baseHeight = value;
-        if (ReadInt(parts, "scaleW", ref at, out value))
+        bool widthRead = ReadInt(parts, "scaleW", ref at, out value);
+        if (widthRead)
             textureWidth = value;
-        if (ReadInt(parts, "scaleH", ref at, out value))
+        bool heightRead = ReadInt(parts, "scaleH", ref at, out value);
+        if (heightRead)
             textureHeight = value;
+        m_TextureSizeReported = !widthRead || !heightRead;
         if (ReadInt(parts, "pages", ref at, out value) && value > 1)
             KitServices.LogError("Font \"" + face + "\" uses more than one texture page; only the first is drawn.");
     }
@@ -348,12 +360,17 @@ public class BitmapFont
         int at = 1;
         int id, advance;
         float x, y, width, height, xOffset, yOffset;
-        if (!ReadInt(parts, "id", ref at, out id) || !ReadFloat(parts, "x", ref at, out x) ||
+        bool idRead = ReadInt(parts, "id", ref at, out id);
+        if (!idRead || !ReadFloat(parts, "x", ref at, out x) ||
             !ReadFloat(parts, "y", ref at, out y) || !ReadFloat(parts, "width", ref at, out width) ||
             !ReadFloat(parts, "height", ref at, out height) || !ReadFloat(parts, "xoffset", ref at, out xOffset) ||
             !ReadFloat(parts, "yoffset", ref at, out yOffset) || !ReadInt(parts, "xadvance", ref at, out advance) ||
             !IsCharacterCode(id) || !HasTextureSize())
+        {
+            if (idRead)
+                NoteSkippedChar(id);
             return true;
+        }
         float u = x / textureWidth, v = 1f - y / textureHeight;
         float w = width / textureWidth, h = height / textureHeight;
         BitmapFontChar glyph = new BitmapFontChar();
@@ -376,7 +393,8 @@ public class BitmapFont
         int at = 1;
         int first, second, amount;
         if (!ReadInt(parts, "first", ref at, out first) || !ReadInt(parts, "second", ref at, out second) ||
-            !ReadInt(parts, "amount", ref at, out amount) || !IsCharacterCode(first) || !IsCharacterCode(second))
+            !ReadInt(parts, "amount", ref at, out amount) || WasSkipped(first) || WasSkipped(second) ||
+            !IsCharacterCode(first) || !IsCharacterCode(second))
             return false;
         int slot;
         if (chars == null || !charTable.TryGetValue((char)second, out slot))
@@ -389,6 +407,18 @@ public class BitmapFont
             chars[slot].kerning = new Dictionary<char, float>();
         chars[slot].kerning[(char)first] = amount;
         return true;
+    }
+
+    void NoteSkippedChar(int id)
+    {
+        if (m_SkippedChars == null)
+            m_SkippedChars = new HashSet<int>();
+        m_SkippedChars.Add(id);
+    }
+
+    bool WasSkipped(int id)
+    {
+        return m_SkippedChars != null && m_SkippedChars.Contains(id);
     }
 
     // ---- Fields -------------------------------------------------------------------------------
@@ -421,27 +451,33 @@ public class BitmapFont
         return true;
     }
 
+    // Each reader reports at most one fault of a value: missing, not a
+    // number, or out of bounds.
     bool ReadInt(string[] parts, string key, ref int at, out int value)
     {
         string text;
         value = 0;
         return ReadField(parts, key, ref at, out text) &&
-               ParsedOrReported(key, text, int.TryParse(text, NumberStyles.Integer, CultureInfo.InvariantCulture, out value));
+               ParsedOrReported(key, text, int.TryParse(text, NumberStyles.Integer, CultureInfo.InvariantCulture, out value)) &&
+               InBoundsOrReported(key, text, value);
     }
 
-    // A number of font pixels: "NaN", "Infinity" and huge values parse as
-    // floats but are no position, size or offset.
+    // "NaN" and "Infinity" parse as floats but are out of bounds.
     bool ReadFloat(string[] parts, string key, ref int at, out float value)
     {
         string text;
         value = 0f;
-        if (!ReadField(parts, key, ref at, out text) ||
-            !ParsedOrReported(key, text, float.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value)))
-            return false;
+        return ReadField(parts, key, ref at, out text) &&
+               ParsedOrReported(key, text, float.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value)) &&
+               InBoundsOrReported(key, text, value);
+    }
+
+    bool InBoundsOrReported(string key, string text, float value)
+    {
         if (Math.Abs(value) <= kLargestPixelValue)
             return true;
         KitServices.LogError("Font definition \"" + m_AssetName + "\": the value \"" + text.Trim() + "\" of \"" + key +
-                             "\" is no number of pixels (finite, at most 1000000 in size); the line is skipped.");
+                             "\" is no font's number (finite, at most 1000000 in size); the line is skipped.");
         return false;
     }
 

@@ -48,6 +48,12 @@ public sealed class SpriteTextProcessor
     int m_SpaceInGiven;
     int m_SpaceInPlain;
     bool m_OnTagPath;
+    // The width of displayBuilder after the last white space, as
+    // BitmapFont.GetWidth measures it (the same sums in the same order), kept
+    // up as characters arrive: measured again at every overflow, a word that
+    // is cut many times made wrapping grow with the cube of its length.
+    float m_WordWidth;
+    char m_LastShown;
 
     public void ProcessText(string given)
     {
@@ -202,6 +208,7 @@ public sealed class SpriteTextProcessor
         m_OnTagPath = onTagPath;
         m_Remaining = maxWidth;
         m_SpaceInDisplay = m_SpaceInGiven = m_SpaceInPlain = -1;
+        m_WordWidth = 0f;
     }
 
     // Appends the character at i and breaks the line when it overflows: at the
@@ -222,30 +229,47 @@ public sealed class SpriteTextProcessor
         displayBuilder.Append(c);
         if (m_OnTagPath)
             plainBuilder.Append(c);
+        int at = displayBuilder.Length - 1;
+        float widthBefore = m_WordWidth;
+        char shownBefore = m_LastShown;
+        if (m_SpaceInGiven != i)
+            AddToWord(at, c);
         float advance = i == 0 || i - 1 == m_SpaceInGiven ? font.GetChar(c).xAdvance : font.GetAdvance(s[i - 1], c);
         m_Remaining -= advance * worldUnitsPerTexel;
         if (m_Remaining >= 0f)
             return;
-        int at = displayBuilder.Length - 1;
-        m_Remaining = m_SpaceInGiven == i
-                          ? maxWidth
-                          : maxWidth - worldUnitsPerTexel * font.GetWidth(displayBuilder, m_SpaceInDisplay + 1, at);
+        m_Remaining = m_SpaceInGiven == i ? maxWidth : maxWidth - worldUnitsPerTexel * m_WordWidth;
         if (m_Remaining < 0f)
         {
-            displayBuilder.Insert(at, '\n');
+            // The line feed takes c's place and c moves one on: appending
+            // keeps the builder's storage in one piece, where an insert may split it.
+            displayBuilder[at] = '\n';
+            displayBuilder.Append(c);
+            m_WordWidth = widthBefore;
+            m_LastShown = shownBefore;
+            AddToWord(at, '\n');
+            AddToWord(at + 1, c);
             m_Remaining = maxWidth - font.GetChar(c).xAdvance * worldUnitsPerTexel;
             newlineInserts.Add(new SpriteText.NewlineInsertInfo(inPlain, 1));
-            for (int k = 0; m_OnTagPath && k < colorStarts.Count; ++k)
-            {
-                if (colorStarts[k] >= at)
-                    colorStarts[k] = colorStarts[k] + 1;
-            }
+            // Colour starts ascend: only those at the end move on.
+            for (int k = colorStarts.Count - 1; m_OnTagPath && k >= 0 && colorStarts[k] >= at; --k)
+                colorStarts[k] = colorStarts[k] + 1;
         }
         else if (m_SpaceInDisplay >= 0)
         {
             displayBuilder[m_SpaceInDisplay] = '\n';
             newlineInserts.Add(new SpriteText.NewlineInsertInfo(m_SpaceInPlain, 0));
         }
+    }
+
+    // The shown character at position at joins the word's width.
+    void AddToWord(int at, char c)
+    {
+        if (at == m_SpaceInDisplay + 1)
+            m_WordWidth = font.GetChar(c).xAdvance;
+        else
+            m_WordWidth += font.GetAdvance(m_LastShown, c);
+        m_LastShown = c;
     }
 
     // ---- Colour tags ------------------------------------------------------------------------

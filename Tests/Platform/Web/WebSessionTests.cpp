@@ -243,6 +243,59 @@ TEST_F(WebSessionTest, ALimitMadeBeforeTheFirstPumpBoundsBytesAlreadyReceived)
     EXPECT_EQ(session.GetActiveTransferCount(), 0u);
 }
 
+// A limit bounds the whole body, whenever it is made: one made after some
+// pumps lets the delegate hear at most limit + 1 bytes in all, and one made
+// below what was handed over already fails the transfer at the next pump.
+TEST_F(WebSessionTest, ALimitMadeAfterSomePumpsBoundsTheWholeBody)
+{
+    for (const bool alreadyPast : {false, true})
+    {
+        Recorder r;
+        r.transfer = session.Start(Get(server.Url("/big?n=8000000&length=0")), &r);
+        while (r.body.empty() && session.WaitForEvents(60.0))
+            session.Pump();
+        const size_t handed = r.body.size();
+        ASSERT_GT(handed, 1u);
+        const uint64_t limit = alreadyPast ? handed / 2 : handed + 4096;
+        session.LimitBody(r.transfer, limit);
+        ASSERT_TRUE(PumpUntilEnded(session, r)) << alreadyPast;
+        EXPECT_TRUE(r.failed) << alreadyPast;
+        EXPECT_EQ(r.error, "The body is larger than its limit.") << alreadyPast;
+        EXPECT_EQ(r.body.size(), alreadyPast ? handed : limit + 1) << alreadyPast;
+    }
+    EXPECT_EQ(session.GetActiveTransferCount(), 0u);
+}
+
+// Only "chunked" may come unasked: gzip and deflate transfer codings would
+// decode without bound (4 MB from a few kilobytes here).
+TEST_F(WebSessionTest, ACompressedTransferCodingThatWasNotAskedForIsRefused)
+{
+    struct Case
+    {
+        const char* codings;
+        bool finished;
+    } cases[] = {
+        {"chunked", true},
+        {"gzip,%20chunked", false},
+        {"deflate,chunked", false},
+        {"Chunked", true},
+    };
+    for (const Case& c : cases)
+    {
+        Recorder r = Fetch(session, Get(server.Url(std::string("/coded?codings=") + c.codings)));
+        EXPECT_EQ(r.finished, c.finished) << c.codings;
+        if (c.finished)
+        {
+            EXPECT_EQ(r.body, std::string(4 << 20, '\0')) << c.codings;
+        }
+        else
+        {
+            EXPECT_EQ(r.error, "The response's transfer coding was not asked for.") << c.codings;
+            EXPECT_TRUE(r.body.empty()) << c.codings;
+        }
+    }
+}
+
 TEST_F(WebSessionTest, CancellingMidBodyClosesTheConnectionAndSilencesTheDelegate)
 {
     Recorder r;

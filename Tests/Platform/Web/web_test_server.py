@@ -10,6 +10,7 @@ import socket
 import ssl
 import sys
 import threading
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
 
@@ -155,6 +156,19 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(block)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             pass
+
+    def route_coded(self, query):
+        # 4 MB of zeros in the transfer codings named ("gzip, chunked"), in
+        # one chunk of HTTP/1.1, though the request asked for none.
+        codings = [c.strip() for c in query["codings"].split(",")]
+        body = bytes(4 << 20)
+        for coding in codings:
+            if coding in ("gzip", "deflate"):
+                packer = zlib.compressobj(wbits=31 if coding == "gzip" else 15)
+                body = packer.compress(body) + packer.flush()
+        head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: %s\r\nConnection: close\r\n\r\n" % query["codings"]
+        self.wfile.write(head.encode() + b"%x\r\n" % len(body) + body + b"\r\n0\r\n\r\n")
+        self.close_connection = True
 
     def route_closed(self, query):
         seen = closed_event(query["id"]).wait(20)

@@ -1,5 +1,6 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 
+#include "Platform/Web/WebBody.h"
 #include "Platform/Web/WebSession.h"
 #include "Runtime/Misc/KestromWebStream.h"
 #include "Tests/Common/LogCapture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -36,7 +38,7 @@ protected:
     void TearDown() override
     {
         SetWWWClock(nullptr);
-        SetWWWReallocate(nullptr);
+        SetWebBodyGrowth(nullptr);
     }
 
     WWW* Start(const std::string& url, const char* post = nullptr, int postLength = -1)
@@ -156,15 +158,15 @@ TEST_F(iPhoneWWWTest, ACancelledRequestEndsAtOnceWithItsError)
     www->Release();
 }
 
-void* RefuseBuffersAboveAMegabyte(void* block, size_t size)
+bool RefuseGrowthAboveAMegabyte(size_t size)
 {
-    return size > (1u << 20) ? nullptr : std::realloc(block, size);
+    return size <= (1u << 20);
 }
 
 // The buffer that cannot grow ends the request, logged, so that waiters resume.
 TEST_F(iPhoneWWWTest, ABodyThatCannotGrowEndsAsOutOfMemory)
 {
-    SetWWWReallocate(&RefuseBuffersAboveAMegabyte);
+    SetWebBodyGrowth(&RefuseGrowthAboveAMegabyte);
     for (const char* announced : {"0", "1"})
     {
         LogCapture log;
@@ -179,19 +181,21 @@ TEST_F(iPhoneWWWTest, ABodyThatCannotGrowEndsAsOutOfMemory)
     }
 }
 
-size_t s_LargestBuffer = 0;
-void* RecordBufferSizes(void* block, size_t size)
+// Asked on the session's worker.
+std::atomic<size_t> s_LargestBuffer{0};
+bool RecordBufferSizes(size_t size)
 {
-    s_LargestBuffer = std::max(s_LargestBuffer, size);
-    return std::realloc(block, size);
+    if (size > s_LargestBuffer.load())
+        s_LargestBuffer = size;
+    return true;
 }
 
-// A length header is only a claim: 16 bytes announced as 2 GB reserve what
-// those bytes allow, not the 2 GB.
+// A length header is only a claim: 16 bytes announced as 2 GB make usable
+// what those bytes need, not the 2 GB.
 TEST_F(iPhoneWWWTest, ALyingLengthReservesLittleUpFront)
 {
     s_LargestBuffer = 0;
-    SetWWWReallocate(&RecordBufferSizes);
+    SetWebBodyGrowth(&RecordBufferSizes);
     WWW* www = Start(server.Url("/lying?n=16&announce=2000000000"));
     ASSERT_TRUE(PumpUntilDone(www));
     EXPECT_NE(www->GetError(), nullptr) << "the body ends short of its length";
@@ -233,6 +237,38 @@ TEST_F(iPhoneWWWTest, ABodyPastTheMaximumSizeEndsTheRequest)
         EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u) << c.url;
         www->Release();
     }
+}
+
+// Growing never moves the body, announced or not: what a pump hands over is
+// copied once, never what came before it.
+TEST_F(iPhoneWWWTest, TheBodyNeverMovesAsItGrows)
+{
+    for (const char* announced : {"0", "1"})
+    {
+        WWW* www = Start(server.Url(std::string("/big?n=6000000&length=") + announced));
+        while (www->GetSize() == 0 && !www->IsDone())
+            ASSERT_TRUE(PumpOnce()) << announced;
+        const uint8_t* first = www->GetPartialData();
+        ASSERT_TRUE(PumpUntilDone(www)) << announced;
+        EXPECT_EQ(www->GetSize(), 6000000) << announced;
+        EXPECT_EQ(www->GetData(), first) << announced;
+        EXPECT_EQ(www->GetData()[5999999], static_cast<uint8_t>(5999999 & 0xff)) << announced;
+        www->Release();
+    }
+}
+
+// A maximum set once more than it has arrived ends the request at once.
+TEST_F(iPhoneWWWTest, AMaximumBelowWhatArrivedEndsTheRequest)
+{
+    WWW* www = Start(server.Url("/big?n=6000000&length=0"));
+    while (www->GetSize() < 2 && !www->IsDone())
+        ASSERT_TRUE(PumpOnce());
+    ASSERT_FALSE(www->IsDone());
+    www->SetMaximumSize(1);
+    EXPECT_TRUE(www->IsDone());
+    EXPECT_STREQ(www->GetError(), "WWW: the body is larger than the request allows");
+    EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u);
+    www->Release();
 }
 
 TEST_F(iPhoneWWWTest, CredentialsLeaveTheUrlAndAnswerTheChallenge)
@@ -305,25 +341,36 @@ TEST_F(iPhoneWWWTest, AStreamIsFedWhileDownloadingAndTheRequestWaitsForItsDecode
     www->Release();
 }
 
-// The request's maximum bounds what its stream decodes: 300 KB of one byte
-// pack into far less than the 4 KB the request allows.
-TEST_F(iPhoneWWWTest, ARequestsMaximumBoundsWhatItsStreamDecodes)
+// Decoding is bounded: by the request's maximum (300 KB of one byte pack into
+// far less than the 4 KB the request allows), or without one by the stream's
+// ceiling (a stream that announces 285 MB, as a 38 KB bomb does).
+TEST_F(iPhoneWWWTest, ARequestsMaximumOrTheCeilingBoundsWhatItsStreamDecodes)
 {
-    Bytes stream = MakeStream({{"level0", std::string(300000, 'z')}}, 1);
-    ASSERT_LT(stream.size(), 4096u);
-    const StreamFileOnDisk file(stream);
-    ASSERT_FALSE(file.path.empty());
-
-    WWW* www = Start(server.Url("/file?path=" + file.path));
-    www->SetMaximumSize(4096);
-    while (!www->IsDownloadFinished())
-        ASSERT_TRUE(PumpOnce());
-    www->FinishStream();
-    EXPECT_TRUE(www->IsDone());
-    EXPECT_STREQ(www->GetError(), "Invalid Kestrom Web File (decoded data larger than the request allows).");
-    ASSERT_NE(www->GetStream(), nullptr);
-    EXPECT_EQ(www->GetStream()->GetDecodedMemorySize(), 0u);
-    www->Release();
+    Bytes small = MakeStream({{"level0", std::string(300000, 'z')}}, 1);
+    ASSERT_LT(small.size(), 4096u);
+    const Bytes bomb = AnnouncingDecodedSize(MakeStream({{"level0", std::string(1 << 20, '\0')}}, 1), 285u << 20);
+    struct Case
+    {
+        const Bytes& stream;
+        bool limited;
+    } cases[] = {{small, true}, {bomb, false}};
+    for (const Case& c : cases)
+    {
+        const StreamFileOnDisk file(c.stream);
+        ASSERT_FALSE(file.path.empty());
+        WWW* www = Start(server.Url("/file?path=" + file.path));
+        if (c.limited)
+            www->SetMaximumSize(4096);
+        while (!www->IsDownloadFinished())
+            ASSERT_TRUE(PumpOnce());
+        www->FinishStream();
+        EXPECT_TRUE(www->IsDone());
+        EXPECT_STREQ(www->GetError(), "Invalid Kestrom Web File (decoded data larger than the request allows).")
+            << c.limited;
+        ASSERT_NE(www->GetStream(), nullptr);
+        EXPECT_EQ(www->GetStream()->GetDecodedMemorySize(), 0u);
+        www->Release();
+    }
 }
 
 } // namespace

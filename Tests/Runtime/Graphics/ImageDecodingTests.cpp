@@ -16,7 +16,6 @@
 #include <array>
 #include <cstdlib>
 #include <random>
-#include <string>
 
 namespace
 {
@@ -64,15 +63,22 @@ std::vector<uint8_t> GradientRGBA()
             pixels.insert(pixels.end(), {uint8_t(40 * x), uint8_t(80 * y), 10, 200});
     return pixels;
 }
+
+// That picture as an RGBA PNG.
+TestPNG GradientPNG()
+{
+    TestPNG png;
+    png.width = 5;
+    png.height = 3;
+    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    png.pixels = GradientRGBA();
+    return png;
+}
 } // namespace
 
 TEST_F(ImageDecodingTest, PNGKindsLoadAsARGB32TopRowLast)
 {
-    TestPNG rgba;
-    rgba.width = 5;
-    rgba.height = 3;
-    rgba.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    rgba.pixels = GradientRGBA();
+    const TestPNG rgba = GradientPNG();
     TestPNG interlaced = rgba;
     interlaced.interlaced = true;
 
@@ -154,12 +160,7 @@ TEST_F(ImageDecodingTest, JPEGLoadsAsRGB24AndCMYKIsRefused)
 
 TEST_F(ImageDecodingTest, LoadingTheSameSizeAndFormatKeepsTheBuffer)
 {
-    TestPNG png;
-    png.width = 5;
-    png.height = 3;
-    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    png.pixels = GradientRGBA();
-    const std::vector<uint8_t> bytes = EncodeTestPNG(png);
+    const std::vector<uint8_t> bytes = EncodeTestPNG(GradientPNG());
     Texture2D* texture = Load(bytes);
     texture->SetWrapMode(kTexWrapClamp);
     const uint8_t* buffer = texture->GetRawImageData();
@@ -170,12 +171,7 @@ TEST_F(ImageDecodingTest, LoadingTheSameSizeAndFormatKeepsTheBuffer)
 
 TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
 {
-    TestPNG png;
-    png.width = 5;
-    png.height = 3;
-    png.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    png.pixels = GradientRGBA();
-    const std::vector<uint8_t> good = EncodeTestPNG(png);
+    const std::vector<uint8_t> good = EncodeTestPNG(GradientPNG());
     std::vector<uint8_t> random(300);
     std::mt19937 generator(3);
     for (uint8_t& byte : random)
@@ -194,7 +190,6 @@ TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
         {"PNG cut inside IHDR", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
         {"65535 x 65535 header", PNGWithHeaderSize(good, 65535, 65535)},
         {"10000 x 10000 header", PNGWithHeaderSize(good, 10000, 10000)},
-        {"10000 x 10000 JPEG header", JPEGWithHeaderSize(EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}), 10000, 10000)},
         {"bad IHDR CRC", PNGWithDamagedChunkCRC(good, "IHDR")},
         {"bad IDAT CRC", PNGWithDamagedChunkCRC(good, "IDAT")},
         {"JPEG header only", std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xD9}},
@@ -205,9 +200,23 @@ TEST_F(ImageDecodingTest, DamagedImagesShowTheQuestionMarkWithAWarning)
         Texture2D* texture = Load(c.bytes);
         EXPECT_TRUE(ShowsQuestionMark(*texture)) << c.what;
         EXPECT_EQ(log.CountOfType(LogType_Warning), 1) << c.what;
-        // A size its bytes cannot hold is refused before it sizes the picture.
-        if (std::string(c.what).find("10000") != std::string::npos)
-            EXPECT_TRUE(log.Contains("picture is larger than its bytes can hold")) << c.what;
+    }
+}
+
+// A header is only a claim: a picture its file's data cannot hold (a few
+// hundred bytes announcing 9999 x 9999) is refused before any texture is sized.
+TEST_F(ImageDecodingTest, APictureItsDataCannotHoldSizesNoTexture)
+{
+    const std::vector<uint8_t> cases[] = {
+        PNGWithHeaderSize(EncodeTestPNG(GradientPNG()), 9999, 9999),
+        JPEGWithFrameSize(EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}), 9999, 9999),
+    };
+    for (const std::vector<uint8_t>& bytes : cases)
+    {
+        LogCapture log;
+        Texture2D* texture = Load(bytes);
+        EXPECT_TRUE(ShowsQuestionMark(*texture)) << bytes.size();
+        EXPECT_TRUE(log.Contains("data is too short for a picture of its size")) << bytes.size();
     }
 }
 

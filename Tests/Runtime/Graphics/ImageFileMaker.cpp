@@ -156,25 +156,25 @@ std::vector<uint8_t> PNGWithHeaderSize(const std::vector<uint8_t>& png, uint32_t
     return out;
 }
 
+std::vector<uint8_t> JPEGWithFrameSize(const std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height)
+{
+    std::vector<uint8_t> out = jpeg;
+    const uint8_t startOfFrame[2] = {0xFF, 0xC0};
+    const size_t frame = size_t(std::search(out.begin(), out.end(), startOfFrame, startOfFrame + 2) - out.begin());
+    if (frame + 9 > out.size())
+        return out;
+    // Marker, length (2), precision (1), then height and width, big-endian.
+    out[frame + 5] = uint8_t(height >> 8);
+    out[frame + 6] = uint8_t(height);
+    out[frame + 7] = uint8_t(width >> 8);
+    out[frame + 8] = uint8_t(width);
+    return out;
+}
+
 std::vector<uint8_t> PNGWithDamagedChunkCRC(const std::vector<uint8_t>& png, const std::string& chunkType)
 {
     std::vector<uint8_t> out = png;
     const size_t chunk = FindChunk(out, chunkType);
     out[chunk + 8 + ReadBigEndian(&out[chunk])] ^= 0x5A;
     return out;
-}
-
-std::vector<uint8_t> JPEGWithHeaderSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
-{
-    const uint8_t startOfFrame[2] = {0xFF, 0xC0};
-    const auto at = std::search(jpeg.begin(), jpeg.end(), startOfFrame, startOfFrame + 2);
-    if (jpeg.end() - at < 9)
-        return {};
-    // Marker, length (2), precision (1), then height and width, big-endian.
-    const auto size = at + 5;
-    size[0] = uint8_t(height >> 8);
-    size[1] = uint8_t(height);
-    size[2] = uint8_t(width >> 8);
-    size[3] = uint8_t(width);
-    return jpeg;
 }

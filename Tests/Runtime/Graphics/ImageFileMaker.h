@@ -39,7 +39,7 @@ std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COL
 
 // The file with another size in its header, the header's CRC made right.
 std::vector<uint8_t> PNGWithHeaderSize(const std::vector<uint8_t>& png, uint32_t width, uint32_t height);
-// The JPEG file with another size in its start-of-frame header (empty when it has none).
-std::vector<uint8_t> JPEGWithHeaderSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
+// The baseline JPEG with another size in its start-of-frame header.
+std::vector<uint8_t> JPEGWithFrameSize(const std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height);
 // The file with one byte of the first such chunk's CRC changed.
 std::vector<uint8_t> PNGWithDamagedChunkCRC(const std::vector<uint8_t>& png, const std::string& chunkType);

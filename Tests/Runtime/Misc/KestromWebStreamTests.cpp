@@ -148,7 +148,8 @@ void PutLittleEndian(Bytes& bytes, size_t at, UInt32 value)
 
 // What a stream takes is bounded by what it holds, not by what its header
 // announces: the decoder's dictionary has a limit, blocks are made as the
-// decoded bytes reach them, and the owner's maximum stops it before any.
+// decoded bytes reach them, and the owner's maximum, or the ceiling of an
+// owner without one, stops it before any.
 TEST(KestromWebStreamTest, AnnouncedSizesReserveNothingAhead)
 {
     const Bytes whole = MakeStream({{"a", Pattern(200000, 4)}}, 1);
@@ -161,20 +162,37 @@ TEST(KestromWebStreamTest, AnnouncedSizesReserveNothingAhead)
     EXPECT_EQ(stream->GetDecodedMemorySize(), 0u);
     stream->Release();
 
-    // 4 GB announced, about 150 KB there.
-    Bytes hugeSize(whole.begin(), whole.end() - 50000);
-    PutLittleEndian(hugeSize, lzma + 5, 0xFFFFFF00u);
-    stream = Feed(hugeSize);
-    EXPECT_STREQ(stream->GetError(), "Bad file length.");
-    EXPECT_GT(stream->GetDecodedMemorySize(), 0u);
-    EXPECT_LE(stream->GetDecodedMemorySize(), size_t(3 * MemoryCacherReadBlocks::kBlockSize));
-    stream->Release();
+    // Up to the ceiling of an owner without a maximum, what is announced
+    // waits for its bytes (about 150 KB here); past it, nothing is decoded.
+    const char kTooLarge[] = "Invalid Kestrom Web File (decoded data larger than the request allows).";
+    struct Case
+    {
+        UInt32 announced;
+        const char* error;
+        size_t mostMemory;
+    } cases[] = {
+        {100u << 20, "Bad file length.", size_t(3 * MemoryCacherReadBlocks::kBlockSize)},
+        {kDefaultMaximumDecodedSize, "Bad file length.", size_t(3 * MemoryCacherReadBlocks::kBlockSize)},
+        {kDefaultMaximumDecodedSize + 1, kTooLarge, 0},
+        {0xFFFFFF00u, kTooLarge, 0},
+    };
+    for (const Case& c : cases)
+    {
+        stream = Feed(AnnouncingDecodedSize(Bytes(whole.begin(), whole.end() - 50000), c.announced));
+        EXPECT_STREQ(stream->GetError(), c.error) << c.announced;
+        EXPECT_LE(stream->GetDecodedMemorySize(), c.mostMemory) << c.announced;
+        if (c.mostMemory > 0)
+        {
+            EXPECT_GT(stream->GetDecodedMemorySize(), 0u) << c.announced;
+        }
+        stream->Release();
+    }
 
     stream = new KestromWebStream(65536);
     stream->Retain();
     stream->FeedDownloadedData(whole.data(), whole.size(), true);
     stream->WaitForThreadAndUpdate();
-    EXPECT_STREQ(stream->GetError(), "Invalid Kestrom Web File (decoded data larger than the request allows).");
+    EXPECT_STREQ(stream->GetError(), kTooLarge);
     EXPECT_EQ(stream->GetDecodedMemorySize(), 0u);
     stream->Release();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Misc/KestromWebStream.h"
 #include "Tools/DataTool/WebStreamPacker.h"
 
 Bytes MakeStream(const std::vector<StreamFile>& files, UInt32 readyEntryCount)
@@ -21,6 +22,20 @@ Bytes MakeStream(const std::vector<StreamFile>& files, UInt32 readyEntryCount)
     Bytes stream;
     std::string error;
     EXPECT_TRUE(WriteWebStream(sources, offsets, readyEntryCount, &stream, &error)) << error;
+    return stream;
+}
+
+Bytes AnnouncingDecodedSize(Bytes stream, UInt32 decodedSize)
+{
+    WebStreamHeader header;
+    const bool parsed =
+        ParseStreamHeader(stream.data(), stream.data() + stream.size(), &header) == kWebStreamHeaderParsed;
+    EXPECT_TRUE(parsed && header.headerSize + 9 <= stream.size());
+    if (!parsed || header.headerSize + 9 > stream.size())
+        return stream;
+    // After the LZMA properties byte and the 4-byte dictionary size, little-endian.
+    for (int i = 0; i < 4; ++i)
+        stream[header.headerSize + 5 + i] = UInt8(decodedSize >> (8 * i));
     return stream;
 }
 

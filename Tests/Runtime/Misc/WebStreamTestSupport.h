@@ -17,5 +17,8 @@ struct StreamFile
 };
 
 Bytes MakeStream(const std::vector<StreamFile>& files, UInt32 readyEntryCount);
+// The stream with the decoded size its LZMA header announces replaced: what
+// a bomb announces (a 38 KB stream announced, and decoded, 285 MB).
+Bytes AnnouncingDecodedSize(Bytes stream, UInt32 decodedSize);
 // Pseudo-random bytes that compress poorly.
 std::string Pattern(size_t size, int seed);

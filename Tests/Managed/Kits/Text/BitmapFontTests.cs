@@ -69,8 +69,6 @@ namespace KestromUIKit.Tests
             BitmapFont font = Load(Small);
             Assert.AreEqual(32, font.PixelSize);
             Assert.AreEqual("Test", font.face);
-            Assert.AreEqual(int.MaxValue, Load(Small.Replace("size=-32", "size=-2147483648")).PixelSize,
-                            "the smallest int has no absolute value");
         }
 
         [Test]
@@ -200,6 +198,31 @@ namespace KestromUIKit.Tests
                 found += font.ContainsChar(c) ? 1 : 0;
             Assert.AreEqual(glyphs, found);
             Assert.LessOrEqual(font.chars == null ? 0 : font.chars.Length, 10);
+        }
+
+        // Every number has the bound of a font's pixels, integers as floats,
+        // and each fault is one error: the value is dropped, the rest loads.
+        [TestCase("xadvance=12 ", "xadvance=2147483647 ", 3, 0f, 40, 32, TestName = "AnAdvanceBeyondAnyFont")]
+        [TestCase("amount=-2", "amount=-500000000", 4, 0f, 40, 32, TestName = "AKerningAmountBeyondAnyFont")]
+        [TestCase("lineHeight=40", "lineHeight=1000001", 4, -2f, 0, 32, TestName = "ALineHeightBeyondAnyFont")]
+        [TestCase("size=-32", "size=-2147483648", 4, -2f, 40, 0, TestName = "ASizeThatHasNoAbsoluteValue")]
+        [TestCase("x=12.5 ", "x=1e7 ", 3, 0f, 40, 32, TestName = "APositionBeyondAnyTexture")]
+        [TestCase("xadvance=10 ", "xadvance=9999999 ", 3, 0f, 40, 32, TestName = "ASkippedGlyphTakesItsPairsAlong")]
+        [TestCase("scaleW=256", "scaleW=99999999", 0, 0f, 40, 32, TestName = "ATextureWidthBeyondAnyTexture")]
+        [TestCase("scaleH=128", "scaleH=tall", 0, 0f, 40, 32, TestName = "ATextureHeightThatIsNoNumber")]
+        public void EveryNumberIsBoundedAndEachFaultIsOneError(string replaced, string by, int glyphs, float kerning,
+                                                               int lineHeight, int pixelSize)
+        {
+            BitmapFont font = Load(Small.Replace(replaced, by));
+            Assert.AreEqual(1, errors.Count, string.Join(" | ", errors.ToArray()));
+            errors.Clear();
+            int found = 0;
+            foreach (char c in "abc ")
+                found += font.ContainsChar(c) ? 1 : 0;
+            Assert.AreEqual(glyphs, found, "glyphs");
+            Assert.AreEqual(kerning, font.GetChar('b').GetKerning('a'), "kerning of ab");
+            Assert.AreEqual(lineHeight, font.lineHeight, "line height");
+            Assert.AreEqual(pixelSize, font.pixelSize, "size");
         }
 
         [Test]

@@ -82,6 +82,50 @@ namespace KestromUIKit.Tests
                 Assert.AreEqual(shown[i], processor.PlainIndexToDisplayIndex(plain[i]), "plain " + plain[i]);
         }
 
+        // Kerned pairs (first, second, amount): "ab" -3, "ba" +2, "c " -1, "dd" -7, and "dc" -14,
+        // which moves the pen back.
+        static readonly BitmapFont s_Kerned = TextFixtures.Load(TextFixtures.Monospace(97, 98, -3, 98, 97, 2, 99, 32, -1, 100, 100, -7, 100, 99, -14));
+
+        // Where lines break, as the wrapping step placed them before it was
+        // made linear in the length of a word: the same text, width and font
+        // give the same shown text and records.
+        [TestCase("abcdefghijklmnopqrstuvwxyz", 3f, false,
+            "abc\ndef\nghi\njkl\nmno\npqr\nstu\nvwx\nyz", "(3,1)(6,1)(9,1)(12,1)(15,1)(18,1)(21,1)(24,1)")]
+        [TestCase("abcdefgh", 1f, false,
+            "a\nb\nc\nd\ne\nf\ng\nh", "(1,1)(2,1)(3,1)(4,1)(5,1)(6,1)(7,1)")]
+        [TestCase("abcdefgh", 0.9f, false,
+            "\na\nb\nc\nd\ne\nf\ng\nh", "(0,1)(1,1)(2,1)(3,1)(4,1)(5,1)(6,1)(7,1)")]
+        [TestCase("aaa bbbbbbbbbbbbbbbbbbb cc dddddddd", 5f, false,
+            "aaa\nbbbbb\nbbbbb\nbbbbb\nbbbb\ncc\nddddd\nddd", "(3,0)(9,1)(14,1)(19,1)(23,0)(26,0)(32,1)")]
+        [TestCase("abcdefg\nhijklmnopq\n\nrstuvw", 4f, false,
+            "abcd\nefg\nhijk\nlmno\npq\n\nrstu\nvw", "(4,1)(12,1)(16,1)(24,1)")]
+        [TestCase("ab cdefghijkl mn opqrstuvwxyzabc", 2.5f, false,
+            "ab\ncd\nef\ngh\nij\nkl\nmn\nop\nqr\nst\nuv\nwx\nyz\nab\nc", "(2,0)(5,1)(7,1)(9,1)(11,1)(13,0)(16,0)(19,1)(21,1)(23,1)(25,1)(27,1)(29,1)(31,1)")]
+        [TestCase("x [#FF0000]abcdefghij[#00FF00]klmnop RGBA(0,0,1,1)qrstuvw y", 3f, false,
+            "x\nabc\ndef\nghi\njkl\nmno\np\nqrs\ntuv\nw y", "(1,0)(5,1)(8,1)(11,1)(14,1)(17,1)(18,0)(22,1)(25,1)")]
+        [TestCase("abababababababababababababababababababababab", 3.7f, true,
+            "ab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab\nab", "(2,1)(4,1)(6,1)(8,1)(10,1)(12,1)(14,1)(16,1)(18,1)(20,1)(22,1)(24,1)(26,1)(28,1)(30,1)(32,1)(34,1)(36,1)(38,1)(40,1)(42,1)")]
+        [TestCase("babababac cbabadddddddddddabcabcabcababa", 2.35f, true,
+            "b\nab\nab\nab\na\nc\nc\nb\nab\na\nddd\nddd\nddd\ndd\nab\nc\nab\nc\nab\nc\nab\nab\na", "(1,1)(3,1)(5,1)(7,1)(8,1)(9,0)(11,1)(12,1)(14,1)(15,1)(18,1)(21,1)(24,1)(26,1)(28,1)(29,1)(31,1)(32,1)(34,1)(35,1)(37,1)(39,1)")]
+        [TestCase("dddddddddddddddddddddddddddddddddddddddd", 1.3f, true,
+            "d\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd\nd", "(1,1)(2,1)(3,1)(4,1)(5,1)(6,1)(7,1)(8,1)(9,1)(10,1)(11,1)(12,1)(13,1)(14,1)(15,1)(16,1)(17,1)(18,1)(19,1)(20,1)(21,1)(22,1)(23,1)(24,1)(25,1)(26,1)(27,1)(28,1)(29,1)(30,1)(31,1)(32,1)(33,1)(34,1)(35,1)(36,1)(37,1)(38,1)(39,1)")]
+        [TestCase("dcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdc dcdcdcdcdcdc", 1.1f, true,
+            "\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\ndc\n\ndc\ndc\ndc\ndc\ndc\ndc", "(0,1)(2,1)(4,1)(6,1)(8,1)(10,1)(12,1)(14,1)(16,1)(18,1)(20,1)(22,1)(24,1)(26,1)(28,1)(30,1)(32,1)(34,1)(36,0)(37,1)(39,1)(41,1)(43,1)(45,1)(47,1)")]
+        [TestCase("a[#FF0000]b[#00FF00]a[#0000FF]b[#FF0000]a[#00FF00]bab ababababab", 1.9f, true,
+            "a\nb\na\nb\na\nb\na\nb\na\nb\na\nb\na\nb\na\nb\na\nb", "(1,1)(2,1)(3,1)(4,1)(5,1)(6,1)(7,1)(8,0)(10,1)(11,1)(12,1)(13,1)(14,1)(15,1)(16,1)(17,1)(18,1)")]
+        public void WrappingCutsWhereItAlwaysHas(string text, float maxWidth, bool kerned, string shown, string records)
+        {
+            SpriteTextProcessor processor = Processor(maxWidth);
+            if (kerned)
+            {
+                processor.font = s_Kerned;
+                processor.worldUnitsPerTexel = 0.13f;
+            }
+            processor.ProcessText(text);
+            Assert.AreEqual(shown, processor.displayText);
+            Assert.AreEqual(records, Records(processor));
+        }
+
         [Test]
         public void AFirstCharacterWiderThanALineStartsWithAnEmptyLine()
         {

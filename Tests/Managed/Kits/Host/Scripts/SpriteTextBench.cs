@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Text;
 using KestromEngine;
 
 namespace UIKitTests
@@ -119,6 +120,50 @@ namespace UIKitTests
                     pen.x += glyph.xAdvance * s;
                     previous = c;
                 }
+            }
+        }
+
+        // ---- Wrapping a word without a space -----------------------------------------------
+
+        static string s_Word;
+        static SpriteTextProcessor s_Wrapper;
+        static StringBuilder s_PlainWrapped;
+
+        // A word of one letter, length characters long, in the label's font
+        // and scale, wrapped at the width of glyphsWide of its glyphs.
+        public static void PrepareWrap(int length, int glyphsWide)
+        {
+            s_Word = new string('m', length);
+            s_Wrapper = new SpriteTextProcessor();
+            s_Wrapper.font = s_Text.font;
+            s_Wrapper.worldUnitsPerTexel = s_Text.worldUnitsPerTexel;
+            s_Wrapper.maxWidth = glyphsWide * s_Text.font.GetChar('m').xAdvance * s_Text.worldUnitsPerTexel;
+            s_PlainWrapped = new StringBuilder(2 * length);
+        }
+
+        public static void Wrap()
+        {
+            s_Wrapper.ProcessText(s_Word);
+        }
+
+        // The baseline: each character's advance taken once, a line feed
+        // appended before each character that overflows.
+        public static void PlainWrap()
+        {
+            BitmapFont font = s_Wrapper.font;
+            float s = s_Wrapper.worldUnitsPerTexel, maxWidth = s_Wrapper.maxWidth, remaining = maxWidth;
+            s_PlainWrapped.Length = 0;
+            for (int i = 0; i < s_Word.Length; ++i)
+            {
+                char c = s_Word[i];
+                float advance = (i == 0 ? font.GetChar(c).xAdvance : font.GetAdvance(s_Word[i - 1], c)) * s;
+                remaining -= advance;
+                if (remaining < 0f)
+                {
+                    s_PlainWrapped.Append('\n');
+                    remaining = maxWidth - font.GetChar(c).xAdvance * s;
+                }
+                s_PlainWrapped.Append(c);
             }
         }
 
