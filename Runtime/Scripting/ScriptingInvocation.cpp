@@ -27,6 +27,15 @@ bool MayCallScript(const char* methodName, int contextInstanceID)
     return false;
 }
 
+MonoObject* InvokeScriptMethod(MonoMethod* method, MonoObject* instance, void** arguments, int contextInstanceID,
+                               MonoObject** exception)
+{
+    *exception = nullptr;
+    if (!MayCallScript(mono_method_get_name(method), contextInstanceID))
+        return nullptr;
+    return mono_runtime_invoke(method, instance, arguments, exception);
+}
+
 // Through mono_object_new, which enters the runtime's managed state first:
 // mono_object_new_specific does not, so a collection it started from native
 // code would find this thread outside and abort.
