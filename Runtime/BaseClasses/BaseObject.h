@@ -256,6 +256,14 @@ void DestroySingleObject(Object* object);
 // Destructor plus deallocation through the object's allocator; the caller holds the lock.
 void DeleteObjectInternal(Object* object);
 
+// Scripts that a call runs may destroy what the caller holds: the caller
+// finds it again by the instance ID it took before the call. True when that
+// ID still names this very object. Main thread only.
+inline bool IsStillAlive(int instanceID, const Object* object)
+{
+    return object != nullptr && Object::IDToPointer(instanceID) == object;
+}
+
 // Set while physics dispatches trigger and contact callbacks: immediate
 // destruction is refused then.
 void SetDisableImmediateDestruction(bool disable);

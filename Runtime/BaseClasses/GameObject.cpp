@@ -308,8 +308,7 @@ void GameObject::Deactivate(DeactivateOperation operation)
 }
 
 // A script run for the component at index may have destroyed it, or
-// components before it: the walk goes on after it wherever it now is, or
-// at its old place when it is gone, so no neighbour is skipped.
+// components before it.
 size_t GameObject::IndexAfterCall(int componentID, size_t index) const
 {
     if (index < m_Component.size() && m_Component[index].component.GetInstanceID() == componentID)

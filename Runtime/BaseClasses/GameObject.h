@@ -142,6 +142,10 @@ public:
     int GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
     // Resolves the pair (it may load the component).
     Component* GetComponentPtrAtIndex(int index) const { return m_Component[index].component; }
+    // Where a walk over the components goes on after a call for the
+    // component at index that ran scripts: after that component wherever it
+    // now is, or at its old place when it is gone, so no neighbour is skipped.
+    size_t IndexAfterCall(int componentID, size_t index) const;
 
     // ---- Component list ----------------------------------------------------------------------
 
@@ -211,7 +215,6 @@ protected:
 
 private:
     void UpdateActiveGONode();
-    size_t IndexAfterCall(int componentID, size_t index) const;
     int ComputeSupportedMessages();
     void UpdateSupportedMessages();
     void RemoveUnloadableComponents();

@@ -76,6 +76,16 @@ void DrawLayer(Camera& camera, int classID, void (*draw)(Camera&))
         draw(camera);
 }
 
+// A script that a cull or render called destroyed the camera: the pass ends
+// there, its culling depth lowered.
+bool EndsPassWhenDestroyed(int cameraID, const Camera* camera)
+{
+    if (IsStillAlive(cameraID, camera))
+        return false;
+    IncrementCullingDepth(false);
+    return true;
+}
+
 } // namespace
 
 void SetCameraClock(const CameraClock& clock)
@@ -121,6 +131,9 @@ Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
 
 Camera::~Camera()
 {
+    // Destroyed by a script its own cull called: the culler ends that cull first.
+    if (m_Culler && m_Culler->IsCulling())
+        m_Culler.release()->Abandon();
     m_Culler.reset();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(*this);
@@ -268,11 +281,15 @@ void Camera::Cull(const Vector3f& position, const Matrix4x4f* worldToClip, bool 
     if (!IsValid())
         return;
     IncrementCullingDepth(true);
+    // "OnPreCull" and the scripts' terrain cull may destroy this camera.
+    const int selfID = GetInstanceID();
     if (GameObject* gameObject = GetGameObject())
         gameObject->SendMessage(kOnPreCull, 0, kMessageDataNone);
-    const Matrix4x4f& matrix = worldToClip != nullptr ? *worldToClip : GetWorldToClipMatrix();
-    if (m_CullingMask.m_Bits != 0 && GetCameraCullHooks().cullAllTerrains != nullptr)
+    if (IsStillAlive(selfID, this) && m_CullingMask.m_Bits != 0 && GetCameraCullHooks().cullAllTerrains != nullptr)
         GetCameraCullHooks().cullAllTerrains(m_CullingMask.m_Bits);
+    if (EndsPassWhenDestroyed(selfID, this))
+        return;
+    const Matrix4x4f& matrix = worldToClip != nullptr ? *worldToClip : GetWorldToClipMatrix();
     if ((IsActive() && GetEnabled()) || force)
     {
         float offsets[Culler::kLayerCount];
@@ -303,7 +320,12 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
     DisableShaderKeyword(s_SoftParticles);
 
     SetupRender(flags | (replacement == nullptr ? kRenderFlagPrepareImageFilters : 0));
+    // The messages, the render-object calls and the filters run scripts,
+    // which may destroy this camera: what is left of the render is skipped.
+    const int selfID = GetInstanceID();
     DoRender(replacement != nullptr, replacement, replacementTag);
+    if (EndsPassWhenDestroyed(selfID, this))
+        return;
 
     RenderTexture* target = m_TargetTexture.Resolve();
     if ((flags & kRenderFlagAfterStepsWhenDisabled) != 0 || GetEnabled())
@@ -313,6 +335,8 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
             DrawLayer(*this, kFlareLayerClassID, GetCameraLayerHooks().drawLensFlares);
             if (manager != nullptr)
                 manager->CallOnRenderObject();
+            if (EndsPassWhenDestroyed(selfID, this))
+                return;
             if (m_ImageFilters.HasFilters() && m_CurrentTargetTexture == nullptr &&
                 m_ImageFilters.GetFirstTarget() != nullptr)
             {
@@ -323,6 +347,8 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
                                                             viewport[3]);
             }
             m_ImageFilters.DoImageFilters(target);
+            if (EndsPassWhenDestroyed(selfID, this))
+                return;
         }
         m_CurrentTargetTexture = target;
         if (replacement == nullptr)
@@ -420,8 +446,13 @@ void Camera::DoRender(bool skipMessages, Shader* replacement, const std::string&
     if (!IsValid())
         return;
     GameObject* gameObject = GetGameObject();
+    const int selfID = GetInstanceID();
     if (!skipMessages && gameObject != nullptr)
         gameObject->SendMessage(kOnPreRender, 0, kMessageDataNone);
+    // "OnPreRender" may destroy this camera, or its game object.
+    if (!IsStillAlive(selfID, this))
+        return;
+    gameObject = GetGameObject();
 
     const bool hasSkybox = replacement == nullptr && GetSkyboxMaterial() != nullptr;
     RenderTexture* firstTarget = m_ImageFilters.GetFirstTarget();

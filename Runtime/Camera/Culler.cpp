@@ -37,6 +37,35 @@ MemoryPool& VisibleNodePool()
     return s_Pool;
 }
 
+// Records released while the culling depth was above 0.
+std::vector<VisibleNode*>& ParkedVisibleNodes()
+{
+    static std::vector<VisibleNode*> s_Parked;
+    return s_Parked;
+}
+
+void ReturnVisibleNode(VisibleNode* record)
+{
+    if (s_CullingDepth > 0)
+    {
+        record->sceneNode = nullptr;
+        ParkedVisibleNodes().push_back(record);
+        return;
+    }
+    VisibleNodePool().Deallocate(record);
+    --s_LiveVisibleNodes;
+}
+
+void ReturnParkedVisibleNodes()
+{
+    for (VisibleNode* record : ParkedVisibleNodes())
+    {
+        VisibleNodePool().Deallocate(record);
+        --s_LiveVisibleNodes;
+    }
+    ParkedVisibleNodes().clear();
+}
+
 Renderer& RendererOf(SceneNode& node)
 {
     // Everything that enters the scene is a Renderer component.
@@ -68,6 +97,8 @@ void ExtractProjectionPlanes(const Matrix4x4f& worldToClip, Plane outPlanes[6])
 void IncrementCullingDepth(bool raise)
 {
     s_CullingDepth += raise ? 1 : -1;
+    if (s_CullingDepth == 0 && !ParkedVisibleNodes().empty())
+        ReturnParkedVisibleNodes();
 }
 
 int GetCullingDepth()
@@ -132,6 +163,9 @@ void Culler::Cull(const Vector3f& cameraPosition, const Matrix4x4f& worldToClip,
     MessageData none;
     for (int instanceID : m_WillRender)
     {
+        // Its camera went: nothing of this cull will render.
+        if (m_Abandoned)
+            break;
         Renderer* renderer = dynamic_instanceID_cast<Renderer>(instanceID);
         if (renderer != nullptr && renderer->GetSceneNode().visibleNode != nullptr)
             renderer->SendMessageAny(kOnWillRenderObject, none);
@@ -140,13 +174,27 @@ void Culler::Cull(const Vector3f& cameraPosition, const Matrix4x4f& worldToClip,
     m_WillRender.clear();
     m_Culling = false;
     IncrementCullingDepth(false);
+    if (m_Abandoned)
+        delete this;
+}
+
+void Culler::Abandon()
+{
+    m_Output = nullptr;
+    m_Abandoned = true;
 }
 
 void Culler::OnNodeVisible(void* userData, SceneNode& node, const Plane* planes, SInt16 frame)
 {
     Culler& culler = *static_cast<Culler*>(userData);
+    const bool becomesVisible = node.visibleNode == nullptr;
+    Renderer& renderer = RendererOf(node);
+    const int rendererID = renderer.GetInstanceID();
     UpdateVisibleNode(node, frame);
-    // "OnBecameVisible" may have taken the renderer out of the scene again.
+    // "OnBecameVisible" may have destroyed the renderer, and the node with it.
+    if (becomesVisible && !IsStillAlive(rendererID, &renderer))
+        return;
+    // It may also have taken the renderer out of the scene again.
     VisibleNode* record = node.visibleNode;
     if (record == nullptr)
         return;
@@ -205,8 +253,7 @@ void Culler::ReleaseVisibleNode(SceneNode& node)
         return;
     node.visibleNode = nullptr;
     bool removed = (record->flags & kVisibleNodeRemoved) != 0;
-    VisibleNodePool().Deallocate(record);
-    --s_LiveVisibleNodes;
+    ReturnVisibleNode(record);
     if (!removed)
         node.renderer->RendererBecameInvisible();
 }

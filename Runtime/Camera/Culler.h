@@ -67,6 +67,10 @@ public:
     // Empties the output list; inside a cull or render that is an error, logged.
     void Flush();
     bool IsCulling() const { return m_Culling; }
+    // Its camera is being destroyed by a script that this culler's cull
+    // called: the culler stops writing to the camera's list and deletes
+    // itself when that cull returns.
+    void Abandon();
 
     // The scene's callback for every node that passes its tests.
     static void OnNodeVisible(void* culler, SceneNode& node, const Plane* planes, SInt16 frame);
@@ -85,6 +89,7 @@ private:
     // records: a handler may take other renderers out of the scene.
     std::vector<int> m_WillRender;
     bool m_Culling = false;
+    bool m_Abandoned = false;
 };
 
 // Flushes every culler and releases every visible record of the scene (with
@@ -104,5 +109,8 @@ int GetCullingDepth();
 // 16 bits). 0 while no time manager runs.
 SInt16 GetCullingFrameStamp();
 
-// Records handed out and not returned (tests, statistics).
+// Records handed out and not returned (tests, statistics). A record released
+// while a camera culls or renders stays out of the pool, detached from its
+// node, until the culling depth is back at 0: the visible lists of the
+// cameras at work may still hold it, and the render loop skips it.
 size_t GetLiveVisibleNodeCount();

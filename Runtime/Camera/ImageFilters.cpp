@@ -1,5 +1,6 @@
 #include "Runtime/Camera/ImageFilters.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/RenderTexture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -15,6 +16,13 @@ bool DeviceHasNPOTRenderTextures()
 }
 
 } // namespace
+
+ImageFilters::~ImageFilters()
+{
+    if (m_FirstTarget != nullptr)
+        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+            pool->ReleaseTempBuffer(m_FirstTarget);
+}
 
 void ImageFilters::AddImageFilter(const ImageFilter& filter)
 {
@@ -64,15 +72,28 @@ void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
 {
     if (!DeviceHasNPOTRenderTextures() || m_Filters.empty())
         return;
-    // A filter may add or remove filters (its own too): the chain walks a copy.
-    const std::vector<ImageFilter> filters = m_Filters;
-    RenderTexture* source = m_FirstTarget;
+    // A filter's script may add or remove filters (its own too), destroy a
+    // later filter or the camera that owns this chain: the chain walks a copy
+    // that names the filters by instance ID, and touches nothing of this
+    // object once the first filter has run.
+    struct Step
+    {
+        int instanceID;
+        ImageFilter::RenderFunction render;
+    };
+    std::vector<Step> steps;
+    steps.reserve(m_Filters.size());
+    for (const ImageFilter& filter : m_Filters)
+        steps.push_back({filter.object->GetInstanceID(), filter.render});
+    RenderTexture* const firstTarget = m_FirstTarget;
+    m_FirstTarget = nullptr;
+    RenderTexture* source = firstTarget;
     RenderTexture* spare = nullptr;
     RenderTexture* borrowedSpare = nullptr;
-    for (size_t i = 0; i < filters.size(); ++i)
+    for (size_t i = 0; i < steps.size(); ++i)
     {
         RenderTexture* destination;
-        if (i + 1 == filters.size())
+        if (i + 1 == steps.size())
             destination = finalTarget;
         else
         {
@@ -80,7 +101,10 @@ void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
                 spare = borrowedSpare = GetTempBufferForFilters(false);
             destination = spare;
         }
-        filters[i].render(*filters[i].object, source, destination);
+        Object* filter = Object::IDToPointer(steps[i].instanceID);
+        if (filter == nullptr)
+            continue;
+        steps[i].render(*filter, source, destination);
         spare = source;
         source = destination;
     }
@@ -88,7 +112,6 @@ void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
     // an even chain the first target, after an odd one the spare, would
     // otherwise stay lent for good.
     RenderBufferManager& pool = GetRenderBufferManager();
-    pool.ReleaseTempBuffer(m_FirstTarget);
+    pool.ReleaseTempBuffer(firstTarget);
     pool.ReleaseTempBuffer(borrowedSpare);
-    m_FirstTarget = nullptr;
 }

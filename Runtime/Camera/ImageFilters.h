@@ -31,6 +31,12 @@ struct ImageFilter
 class ImageFilters
 {
 public:
+    ImageFilters() = default;
+    // A first target still borrowed (its camera went in mid-render) goes back to the pool.
+    ~ImageFilters();
+    ImageFilters(const ImageFilters&) = delete;
+    ImageFilters& operator=(const ImageFilters&) = delete;
+
     // After the last entry of a key equal or lower than its own.
     void AddImageFilter(const ImageFilter& filter);
     // Every equal entry.

@@ -99,8 +99,10 @@ void RenderManager::RenderCameraList(CameraList& cameras)
         if (camera == nullptr || !camera->GetEnabled())
             continue;
         camera->StandaloneCull();
-        // Scripts reacting to "OnPreCull" may have disabled it.
-        if (camera->GetEnabled())
+        // Scripts the cull called ("OnPreCull", the terrain cull,
+        // "OnBecameVisible", "OnWillRenderObject") may have disabled or destroyed it.
+        camera = reference.Resolve();
+        if (camera != nullptr && camera->GetEnabled())
             camera->Render(kRenderFlagSetRenderTarget);
     }
     m_InsideRenderOrCull = false;

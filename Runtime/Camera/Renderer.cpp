@@ -305,9 +305,11 @@ void Renderer::RendererBecameVisible()
 
 void Renderer::RendererBecameInvisible()
 {
+    const int selfID = GetInstanceID();
     MessageData none;
     SendMessageAny(kOnBecameInvisible, none);
-    if (m_Animation != nullptr)
+    // A receiver may have destroyed this renderer.
+    if (IsStillAlive(selfID, this) && m_Animation != nullptr)
         m_Animation->CheckRendererVisibility();
 }
 

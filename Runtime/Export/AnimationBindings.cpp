@@ -510,7 +510,8 @@ void CallEventHandler(int behaviourID, AnimationEvent& event, const CommonScript
         return;
     }
     MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, instance, parameterCount == 1 ? &argument : nullptr, &exception);
+    MonoObject* result =
+        InvokeScriptMethod(method, instance, parameterCount == 1 ? &argument : nullptr, behaviourID, &exception);
     // The script may keep the event, but not its borrowed record.
     if (lentHolder != nullptr)
         s_EventRecord.In<void*>(lentHolder) = nullptr;

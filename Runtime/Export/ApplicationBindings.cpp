@@ -311,7 +311,7 @@ void ForwardLogEntryToScripts(const std::string& message, const std::string& sta
     int logType = type;
     void* arguments[] = {CreateMonoString(message), CreateMonoString(stackTrace), &logType};
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, nullptr, arguments, &exception);
+    InvokeScriptMethod(method, nullptr, arguments, 0, &exception);
     if (exception != nullptr)
         LogManagedException(exception, 0, "");
     if (attached != nullptr)

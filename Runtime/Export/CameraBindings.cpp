@@ -7,6 +7,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 
 #include <mono/metadata/loader.h>
 #include <mono/metadata/metadata.h>
@@ -110,7 +111,7 @@ void CallScriptCullAllTerrains(uint32_t cullingMask)
     int32_t mask = static_cast<int32_t>(cullingMask);
     void* arguments[] = {&mask};
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, nullptr, arguments, &exception);
+    InvokeScriptMethod(method, nullptr, arguments, 0, &exception);
     if (exception != nullptr)
         LogManagedException(exception, 0, "");
 }

@@ -7,6 +7,7 @@
 #include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -69,7 +70,7 @@ bool SerializeNetworkViewScript(Kestrom::Component& script, StatePacker& packer,
     void* arguments[] = {stream, &argument};
     const int instanceID = behaviour->GetInstanceID();
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, instance, arguments, &exception);
+    InvokeScriptMethod(method, instance, arguments, instanceID, &exception);
     // A stream kept by the script refers to nothing from now on.
     void* none = nullptr;
     mono_field_set_value(stream, s_StreamPointer, &none);

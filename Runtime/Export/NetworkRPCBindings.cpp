@@ -22,6 +22,7 @@
 #include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Network/StatePacker.h"
 #include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <mono/metadata/appdomain.h>
@@ -234,7 +235,8 @@ bool UnpackAndInvokeRPC(MonoBehaviour& behaviour, MonoMethod* method, netkit::Bi
     }
     const int instanceID = behaviour.GetInstanceID();
     MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, instance, arguments.empty() ? nullptr : arguments.data(), &exception);
+    MonoObject* result =
+        InvokeScriptMethod(method, instance, arguments.empty() ? nullptr : arguments.data(), instanceID, &exception);
     if (exception != nullptr)
     {
         if (MayLogAboutRemotePacket())

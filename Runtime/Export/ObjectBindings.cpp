@@ -56,8 +56,7 @@ MonoObject* Object_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, co
     Object* copy = InstantiateObject(*source, *position, *rotation, table);
     if (copy != nullptr)
         copy->SetName(name.c_str());
-    AwakeAndActivateClonedObjects(table);
-    return ObjectToMonoObject(copy);
+    return ObjectToMonoObject(AwakeClonedObjectsAndFindCopy(table, copy));
 }
 
 void Object_Destroy(MonoObject* object, float delay)

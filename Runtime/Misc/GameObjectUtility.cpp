@@ -115,12 +115,6 @@ ComponentRuleTables* GetRuleTables()
 
 ScriptComponentServices* s_ScriptComponentServices = nullptr;
 
-// Scripts run by a call may destroy what the caller holds: it is found again by instance ID.
-bool IsStillAlive(int instanceID, const Object* object)
-{
-    return Object::IDToPointer(instanceID) == object;
-}
-
 void SetError(std::string* error, const std::string& message)
 {
     if (error != nullptr)

@@ -256,10 +256,8 @@ void MonoBehaviour::InvokeLogged(MonoMethod* method)
         return;
     // The method may destroy this component before it throws.
     int instanceID = GetInstanceID();
-    if (!MayCallScript(mono_method_get_name(method), instanceID))
-        return;
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, instance, nullptr, &exception);
+    InvokeScriptMethod(method, instance, nullptr, instanceID, &exception);
     if (exception != nullptr)
         LogManagedException(exception, instanceID, "");
 }
@@ -528,10 +526,11 @@ void RenderImageFilter(Object& object, Object* source, Object* destination)
     if (method == nullptr)
         return;
     void* arguments[] = {ObjectToMonoObject(source), ObjectToMonoObject(destination)};
+    const int instanceID = behaviour.GetInstanceID();
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, instance, arguments, &exception);
+    InvokeScriptMethod(method, instance, arguments, instanceID, &exception);
     if (exception != nullptr)
-        LogManagedException(exception, behaviour.GetInstanceID(), "");
+        LogManagedException(exception, instanceID, "");
 }
 
 int GetBehaviourComponentIndex(Object& behaviour)

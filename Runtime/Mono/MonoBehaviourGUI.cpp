@@ -164,7 +164,7 @@ bool RunWindowsPass(const InputEvent& event)
     int ownerID = 0;
     void* windowArguments[] = {managedEvent, &skinMode, idList, &ownerID};
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(common.beginWindows, nullptr, windowArguments, &exception);
+    InvokeScriptMethod(common.beginWindows, nullptr, windowArguments, 0, &exception);
     if (exception != nullptr)
         EndGUIAfterException(exception, 0);
     return ManagedEventType(managedEvent) == kEventUsed;
@@ -295,7 +295,7 @@ bool CallGUIMethod(MonoBehaviour& behaviour, MonoMethod* method, InputEvent& eve
         MonoCallMethod(common.beginGUI, beginArguments);
 
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, instance, params, &exception);
+    InvokeScriptMethod(method, instance, params, ownerID, &exception);
     if (exception != nullptr)
     {
         if (!EndGUIAfterException(exception, ownerID))

@@ -211,10 +211,8 @@ void MonoBehaviour::HandleEngineMessage(Object* receiver, int messageID, Message
     if (mono_signature_get_param_count(mono_method_signature(method)) != 0 &&
         !MessageArgument(behaviour, method, data, &arguments[0]))
         return;
-    if (!MayCallScript(mono_method_get_name(method), behaviour.GetInstanceID()))
-        return;
     MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, instance, arguments, &exception);
+    MonoObject* result = InvokeScriptMethod(method, instance, arguments, behaviour.GetInstanceID(), &exception);
     if (exception != nullptr)
     {
         LogManagedException(exception, GetWrapperInstanceID(instance), "");
@@ -254,9 +252,10 @@ void InvokeCallback(Object* object, void* name)
     MonoMethod* method = FindParameterlessInstanceMethod(behaviour.GetClass(), static_cast<char*>(name));
     if (method == nullptr)
         return;
+    const int instanceID = GetWrapperInstanceID(instance);
     MonoObject* exception = nullptr;
-    mono_runtime_invoke(method, instance, nullptr, &exception);
-    LogException(exception, GetWrapperInstanceID(instance));
+    InvokeScriptMethod(method, instance, nullptr, instanceID, &exception);
+    LogException(exception, instanceID);
 }
 
 void FreeName(void* name)

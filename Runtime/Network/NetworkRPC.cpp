@@ -507,7 +507,11 @@ bool NetworkManager::InstantiateReceived(netkit::BitStream& payload, int senderI
     Object* copy = InstantiateObject(*source, read.position, read.rotation, table);
     if (copy == nullptr)
         return false;
-    AwakeAndActivateClonedObjects(table);
+    // The copy's scripts may destroy it as it wakes: then it was made and is
+    // gone, as on every peer that runs the same scripts.
+    copy = AwakeClonedObjectsAndFindCopy(table, copy);
+    if (copy == nullptr)
+        return true;
     GameObject* root = dynamic_pptr_cast<GameObject>(copy);
     if (root == nullptr)
         root = static_cast<Component*>(copy)->GetGameObject();

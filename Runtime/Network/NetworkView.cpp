@@ -435,11 +435,15 @@ void NetworkView::SendState(const NetworkAddress& address, bool broadcast)
     if (!updates.empty())
     {
         std::vector<uint8_t> newState;
+        // The packer compares with a local: the view's own may go with it.
+        std::vector<uint8_t> sent;
+        sent.swap(m_SentState);
         bool ok = false;
-        const bool changed = IsReliable() ? PackState(stream, &m_SentState, &newState, NetworkManager::kStateUpdate, ok)
+        const bool changed = IsReliable() ? PackState(stream, &sent, &newState, NetworkManager::kStateUpdate, ok)
                                           : PackState(stream, nullptr, nullptr, NetworkManager::kStateUpdate, ok);
         if (Object::IDToPointer(instanceID) == nullptr)
             return;
+        m_SentState.swap(sent);
         if (ok && changed)
         {
             SendTo(updates, stream, IsReliable(), "Failed to send state update");
@@ -504,10 +508,12 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
     const int instanceID = GetInstanceID();
     bool applied = false;
     std::vector<uint8_t> newState;
+    // The packer compares with a local: the view's own may go with it.
+    std::vector<uint8_t> previous;
+    if (!initial)
+        previous.swap(m_ReceivedState);
     if (IsReliable())
     {
-        const std::vector<uint8_t> none;
-        const std::vector<uint8_t>& previous = initial ? none : m_ReceivedState;
         StatePacker packer(stream, true, previous.data(), previous.size(), newState);
         applied = ApplyRead(packer, info);
     }
@@ -518,6 +524,8 @@ void NetworkView::ReceiveState(netkit::BitStream& stream, const NetworkMessageIn
     }
     if (Object::IDToPointer(instanceID) == nullptr)
         return;
+    if (!initial)
+        m_ReceivedState.swap(previous);
     if (!applied)
     {
         if (MayLogAboutRemotePacket())

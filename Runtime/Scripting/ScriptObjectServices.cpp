@@ -194,19 +194,31 @@ int TagToID(MonoString* tagName)
 
 // ---- Destruction -------------------------------------------------------------------------------
 
-// OnDisable may destroy anything, this game object included: the walk holds
-// the game object by instance ID and reads the list again after every call.
+// OnDisable may destroy anything, this game object included, or remove
+// components before its own: the walk holds the game object by instance ID,
+// reads the list again after every call and goes on after the behaviour it
+// called, wherever that now is.
 void DisableAllBehaviours(int gameObjectID)
 {
-    for (int i = 0;; ++i)
+    for (size_t i = 0;;)
     {
         GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(gameObjectID));
-        if (gameObject == nullptr || i >= gameObject->GetComponentCount())
+        if (gameObject == nullptr || i >= size_t(gameObject->GetComponentCount()))
             return;
-        if (!Object::IsDerivedFromClassID(gameObject->GetComponentClassIDAtIndex(i), ClassID(Behaviour)))
+        Behaviour* behaviour =
+            Object::IsDerivedFromClassID(gameObject->GetComponentClassIDAtIndex(int(i)), ClassID(Behaviour))
+                ? static_cast<Behaviour*>(gameObject->GetComponentPtrAtIndex(int(i)))
+                : nullptr;
+        if (behaviour == nullptr)
+        {
+            ++i;
             continue;
-        if (Behaviour* behaviour = static_cast<Behaviour*>(gameObject->GetComponentPtrAtIndex(i)))
-            behaviour->SetEnabled(false);
+        }
+        const int behaviourID = behaviour->GetInstanceID();
+        behaviour->SetEnabled(false);
+        if (!IsStillAlive(gameObjectID, gameObject))
+            return;
+        i = gameObject->IndexAfterCall(behaviourID, i);
     }
 }
 

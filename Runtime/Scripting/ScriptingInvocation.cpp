@@ -37,6 +37,15 @@ bool MayCallScript(const char* methodName, int contextInstanceID)
     return false;
 }
 
+MonoObject* InvokeScriptMethod(MonoMethod* method, MonoObject* instance, void** arguments, int contextInstanceID,
+                               MonoObject** exception)
+{
+    *exception = nullptr;
+    if (!MayCallScript(mono_method_get_name(method), contextInstanceID))
+        return nullptr;
+    return mono_runtime_invoke(method, instance, arguments, exception);
+}
+
 MonoObject* InstantiateWrapperForClassID(int classID)
 {
     MonoVTable* vtable = GetScriptingVTableForClassID(classID);

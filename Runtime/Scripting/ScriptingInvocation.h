@@ -26,6 +26,11 @@ uint32_t CreateObjectWithNativeHandle(void* nativeRecord, MonoClass* klass);
 // against the context object, and false returned. The frames above unwind as
 // usual, so an endless recursion logs once.
 bool MayCallScript(const char* methodName, int contextInstanceID);
+// Calls a script method behind that guard: null, with *exception null, when
+// the call is refused. A managed exception is left in *exception for the
+// caller, which logs it against its own object.
+MonoObject* InvokeScriptMethod(MonoMethod* method, MonoObject* instance, void** arguments, int contextInstanceID,
+                               MonoObject** exception);
 
 // Static methods by name, in the engine's namespaces over every loaded image.
 MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** parameters);

@@ -234,6 +234,13 @@ void AwakeAndActivateClonedObjects(const InstanceIDRemapTable& table)
     queue.AwakeFromLoadInQueueOrder(kAwakeFromCopy);
 }
 
+Object* AwakeClonedObjectsAndFindCopy(const InstanceIDRemapTable& table, Object* copy)
+{
+    const int copyID = copy != nullptr ? copy->GetInstanceID() : 0;
+    AwakeAndActivateClonedObjects(table);
+    return copyID != 0 ? Object::IDToPointer(copyID) : nullptr;
+}
+
 void SetCloneName(Object& copy)
 {
     std::string name = std::string(copy.GetName()) + "(Clone)";
@@ -246,16 +253,14 @@ Object* Instantiate(Object& source)
     Object* copy = CloneObject(source, table);
     if (copy != nullptr)
         SetCloneName(*copy);
-    AwakeAndActivateClonedObjects(table);
-    return copy;
+    return AwakeClonedObjectsAndFindCopy(table, copy);
 }
 
 Object* Instantiate(Object& source, const Vector3f& position, const Quaternionf& rotation)
 {
     InstanceIDRemapTable table;
     Object* copy = InstantiateObject(source, position, rotation, table);
-    AwakeAndActivateClonedObjects(table);
-    return copy;
+    return AwakeClonedObjectsAndFindCopy(table, copy);
 }
 
 Object* InstantiateObject(Object& source, const Vector3f& position, const Quaternionf& rotation,

@@ -27,8 +27,14 @@ Object* CloneObject(Object& source, InstanceIDRemapTable& table);
 // Clears the copies' hide flags and wakes them all in the awake queue's
 // class order with kAwakeFromCopy.
 void AwakeAndActivateClonedObjects(const InstanceIDRemapTable& table);
+// The same, then copy found again by its instance ID: the copies' scripts run
+// as they wake and may destroy it (a duplicate singleton destroying its
+// game object in Awake), which gives null. Callers hold the copy only
+// through this answer.
+Object* AwakeClonedObjectsAndFindCopy(const InstanceIDRemapTable& table, Object* copy);
 
-// Clones, gives the copy its clone name and wakes everything.
+// Clones, gives the copy its clone name and wakes everything; null when the
+// copy's scripts destroyed it while it woke.
 Object* Instantiate(Object& source);
 // The same, with the copy's root transform placed at a world pose.
 Object* Instantiate(Object& source, const Vector3f& position, const Quaternionf& rotation);

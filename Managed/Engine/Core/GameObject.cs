@@ -221,12 +221,21 @@ namespace KestromEngine
 
         // Children first, deepest first, this object last.
         // By index: a list showing and hiding its items every frame allocates no enumerator.
+        // A child's OnEnable or OnDisable may destroy a child, this object or
+        // an ancestor: a destroyed child moves the next one into its place,
+        // and an object destroyed meanwhile is left alone.
         public void SetActiveRecursively(bool state)
         {
             Transform own = transform;
-            for (int i = 0; i < own.childCount; ++i)
-                own.GetChild(i).gameObject.SetActiveRecursively(state);
-            active = state;
+            for (int i = 0; own != null && i < own.childCount;)
+            {
+                Transform child = own.GetChild(i);
+                child.gameObject.SetActiveRecursively(state);
+                if (child != null && own != null && i < own.childCount && own.GetChild(i) == child)
+                    ++i;
+            }
+            if (this != null)
+                active = state;
         }
 
         public extern string tag

@@ -67,19 +67,7 @@ protected:
 
     // The names of the scene's game objects still alive, and the
     // components each still holds: "Root:1 Child:2".
-    static std::string Survivors(int rootID, int childID)
-    {
-        std::string survivors;
-        for (int instanceID : {rootID, childID})
-        {
-            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
-            if (gameObject == nullptr)
-                continue;
-            survivors += (survivors.empty() ? "" : " ") + std::string(gameObject->GetName()) + ":" +
-                         std::to_string(gameObject->GetComponentCount()) + (gameObject->IsActive() ? "" : "-");
-        }
-        return survivors;
-    }
+    static std::string Survivors(int rootID, int childID) { return SurvivingGameObjects({rootID, childID}); }
 
     static void* Managed(Object* object) { return ObjectToMonoObject(object); }
     static void* Text(const char* text) { return CreateMonoString(text); }

@@ -115,6 +115,20 @@ void ScriptComponentTest::TearDown()
     TakeCalls();
 }
 
+std::string SurvivingGameObjects(const std::vector<int>& instanceIDs)
+{
+    std::string survivors;
+    for (int instanceID : instanceIDs)
+    {
+        GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
+        if (gameObject == nullptr)
+            continue;
+        survivors += (survivors.empty() ? "" : " ") + std::string(gameObject->GetName()) + ":" +
+                     std::to_string(gameObject->GetComponentCount()) + (gameObject->IsActive() ? "" : "-");
+    }
+    return survivors;
+}
+
 TimeManager* InstallScriptedTimeManager(std::function<double()> clock)
 {
     if (GetManagerPtrFromContext(ManagerContext::kTimeManager) != nullptr)

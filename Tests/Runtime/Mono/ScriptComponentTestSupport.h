@@ -50,6 +50,10 @@ private:
     bool m_OwnGUIManager = false;
 };
 
+// "Name:components" of those of the game objects still alive, in order, a
+// "-" marking an inactive one: "Root:1 Child:2-".
+std::string SurvivingGameObjects(const std::vector<int>& instanceIDs);
+
 // A time manager on a clock the test moves, put in the manager context
 // unless one is there already (then none is made and null returned).
 TimeManager* InstallScriptedTimeManager(std::function<double()> clock);

@@ -51,6 +51,104 @@ namespace ScriptingTests
         void OnDisable() { Callbacks.Add(this, "OnDisable"); }
     }
 
+    // ---- Destroying what a native path holds ----------------------------------------------------
+
+    // Destroys its victim with DestroyImmediate the first time one of its
+    // callbacks runs: itself, its game object, the root of its hierarchy,
+    // or the object the test names (a camera, the object whose call it is in).
+    public class DestroysOnCue : MonoBehaviour
+    {
+        public static string Victim = "gameObject";
+        public static Object Target;
+        static bool s_Struck = true;
+
+        // "none" disarms it.
+        public static void Arm(string victim, Object target)
+        {
+            Victim = victim;
+            Target = target;
+            s_Struck = victim == "none";
+        }
+
+        // For static hooks, which have no object of their own.
+        public static void StrikeTarget(string callback)
+        {
+            if (s_Struck)
+                return;
+            s_Struck = true;
+            Callbacks.Add(new TerrainCull(), callback);
+            DestroyImmediate(Target);
+        }
+
+        protected void Strike(string callback)
+        {
+            if (s_Struck)
+                return;
+            s_Struck = true;
+            Callbacks.Add(this, callback);
+            Object victim = Victim == "self" ? this
+                : Victim == "gameObject" ? gameObject
+                : Victim == "root" ? (Object)transform.root.gameObject
+                : Target;
+            DestroyImmediate(victim);
+        }
+    }
+
+    // Names the terrain cull's calls in the record.
+    public class TerrainCull
+    {
+    }
+
+    public class DestroysInAwake : DestroysOnCue { void Awake() { Strike("Awake"); } }
+    public class DestroysInOnEnable : DestroysOnCue { void OnEnable() { Strike("OnEnable"); } }
+    public class DestroysInOnPreCull : DestroysOnCue { void OnPreCull() { Strike("OnPreCull"); } }
+    public class DestroysInOnPreRender : DestroysOnCue { void OnPreRender() { Strike("OnPreRender"); } }
+    public class DestroysInOnPostRender : DestroysOnCue { void OnPostRender() { Strike("OnPostRender"); } }
+    public class DestroysInOnWillRenderObject : DestroysOnCue { void OnWillRenderObject() { Strike("OnWillRenderObject"); } }
+    public class DestroysInOnBecameVisible : DestroysOnCue { void OnBecameVisible() { Strike("OnBecameVisible"); } }
+    public class DestroysInOnBecameInvisible : DestroysOnCue { void OnBecameInvisible() { Strike("OnBecameInvisible"); } }
+    public class DestroysInOnRenderObject : DestroysOnCue { void OnRenderObject() { Strike("OnRenderObject"); } }
+    public class DestroysInOnRenderImage : DestroysOnCue
+    {
+        void OnRenderImage(RenderTexture source, RenderTexture destination) { Strike("OnRenderImage"); }
+    }
+    public class DestroysInOnDisable : DestroysOnCue { void OnDisable() { Strike("OnDisable"); } }
+    public class DestroysInOnGUI : DestroysOnCue { void OnGUI() { Strike("OnGUI"); } }
+    public class DestroysInUpdate : DestroysOnCue { void Update() { Strike("Update"); } }
+    public class DestroysInMessage : DestroysOnCue { void Hit() { Strike("Hit"); } }
+    public class DestroysInInvoke : DestroysOnCue
+    {
+        void Start() { Invoke("Later", 0f); }
+        void Later() { Strike("Later"); }
+    }
+    public class DestroysInCoroutine : DestroysOnCue
+    {
+        IEnumerator Start()
+        {
+            yield return null;
+            Strike("Coroutine");
+            yield return null;
+            Callbacks.Add(this, "AfterDestroy");
+        }
+    }
+
+    public class LastBystander : MonoBehaviour
+    {
+        void OnDisable() { Callbacks.Add(this, "OnDisable"); }
+    }
+
+    // Removes the component before it when disabled.
+    public class RemovesItsNeighbourInOnDisable : MonoBehaviour
+    {
+        public static Object Neighbour;
+
+        void OnDisable()
+        {
+            Callbacks.Add(this, "OnDisable");
+            DestroyImmediate(Neighbour);
+        }
+    }
+
     // ---- Delays that are no numbers ---------------------------------------------------------------
 
     public class InvokesWithoutADelay : MonoBehaviour
@@ -232,6 +330,34 @@ namespace ScriptingTests
         public static void Destroy(GameObject gameObject) { Object.Destroy(gameObject); }
 
         public static void DestroyImmediate(GameObject gameObject) { Object.DestroyImmediate(gameObject); }
+
+        public static void ArmDestroyer(string victim, Object target) { DestroysOnCue.Arm(victim, target); }
+
+        // The scripts' terrain cull destroys the destroyer's target, or does nothing more.
+        public static void DestroyInTerrainCull(bool destroy)
+        {
+            KestromEngine.Terrain.OnCull = destroy ? (Action)(() => DestroysOnCue.StrikeTarget("CullAllTerrains")) : null;
+        }
+
+        public static Object Instantiate(Object original) { return Object.Instantiate(original); }
+
+        public static Object InstantiatePlaced(Object original)
+        {
+            return Object.Instantiate(original, new Vector3(1, 2, 3), Quaternion.identity);
+        }
+
+        public static void SendHit(GameObject gameObject) { gameObject.SendMessage("Hit"); }
+
+        public static void SetNeighbour(Object neighbour) { RemovesItsNeighbourInOnDisable.Neighbour = neighbour; }
+
+        // A quad of two triangles, a unit across, for the filter's renderer.
+        public static void GiveQuad(MeshFilter filter)
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = new Vector3[] { new Vector3(-1, -1, 0), new Vector3(1, -1, 0), new Vector3(1, 1, 0), new Vector3(-1, 1, 0) };
+            mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            filter.sharedMesh = mesh;
+        }
 
         public static void SetDelays(float delay)
         {

@@ -429,9 +429,14 @@ namespace KestromEngine
     {
         static string s_Masks = "";
 
+        // Set by a test: the terrain cull then runs it too.
+        public static System.Action OnCull;
+
         public static void CullAllTerrains(int cullingMask)
         {
             s_Masks += (s_Masks.Length == 0 ? "" : " ") + cullingMask;
+            if (OnCull != null)
+                OnCull();
         }
 
         public static string TakeMasks()

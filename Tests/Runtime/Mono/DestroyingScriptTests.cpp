@@ -1,0 +1,422 @@
+// Every native path that runs script code against a script that destroys,
+// from inside the call, itself, its game object, the root of its hierarchy
+// or the object the path is working on (the camera, the clone, the parent):
+// the process lives, nothing is logged but what the case names, and what is
+// left afterwards is sound. The same table runs under the address sanitizer,
+// where any use of what a script freed ends the run.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderTexture.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Export/CameraBindings.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Camera/RenderingClassesSupport.h"
+#include "Tests/Runtime/GfxDevice/GLRecorder.h"
+#include "Tests/Runtime/Mono/ScriptFramePasses.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+// The rendering classes join the registry before the runtime's engine start.
+class RenderingClassesEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterRenderingClasses();
+        ScriptingTestRuntime::Get().LoadedManager();
+    }
+};
+testing::Environment* const s_RenderingEnvironment =
+    testing::AddGlobalTestEnvironment(new RenderingClassesEnvironment);
+
+MonoObject* CallHostile(const char* method, std::initializer_list<void*> arguments)
+{
+    std::vector<void*> list(arguments);
+    return ScriptingTestRuntime::Get().CallTestMethod("HostileCalls", method, list.data());
+}
+
+void* Managed(Object* object)
+{
+    return ObjectToMonoObject(object);
+}
+
+void* Text(const char* text)
+{
+    return CreateMonoString(text);
+}
+
+// The cameras' script hooks as the player installs them.
+const ScriptRenderCallbacks kCameraHooks = {
+    [](ListNode<Object>& node) { GetRenderManager().GetRenderObjectBehaviours().push_back(node); },
+    [](Object& camera, Object& behaviour, ScriptRenderCallbacks::RenderImageFunction render,
+       ScriptRenderCallbacks::ComponentIndexFunction order) {
+        static_cast<Camera&>(camera).GetImageFilters().AddImageFilter({&behaviour, render, order});
+    },
+    [](Object& camera, Object& behaviour) {
+        static_cast<Camera&>(camera).GetImageFilters().RemoveImageFilter(
+            {&behaviour, &RenderImageFilter, &GetBehaviourComponentIndex});
+    },
+};
+
+// A camera at the origin looking along +z; "Root" with its child "Renderer",
+// a quad five units in front of the camera; "Prefab" with its child
+// "PrefabChild", both inactive, the source of the clones. A case puts its
+// destroyer on one of the named objects.
+class DestroyingScripts : public ScriptFramePasses
+{
+protected:
+    void SetUp() override
+    {
+        ScriptFramePasses::SetUp();
+        ShaderKit::InitShaderKit();
+        m_GL.integers[GL_MAX_LIGHTS] = 8;
+        m_GL.integers[GL_MAX_TEXTURE_UNITS] = 2;
+        m_GL.integers[GL_FRAMEBUFFER_BINDING_OES] = 3;
+        m_GL.extensions = "GL_OES_texture_npot GL_OES_depth24 GL_OES_framebuffer_object";
+        m_Device.reset(GfxDevice::Create());
+        g_GfxDevice = m_Device.get();
+        m_RenderManager = m_Made.Produce<RenderManager>();
+        SetManagerPtrInContext(ManagerContext::kRenderManager, m_RenderManager);
+        m_RenderManager->SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 64.0f));
+        m_Scene = m_Made.Produce<Kestrom::Scene>();
+        SetManagerPtrInContext(ManagerContext::kScene, m_Scene);
+        SetScriptRenderCallbacks(&kCameraHooks);
+        RenderManager::SetRenderObjectCall(
+            [](Object& behaviour) { static_cast<MonoBehaviour&>(behaviour).RenderObject(); });
+        GetCameraCullHooks().cullAllTerrains = &CallScriptCullAllTerrains;
+    }
+
+    void TearDown() override
+    {
+        CallHostile("DestroyInTerrainCull", {&s_No});
+        GetCameraCullHooks().cullAllTerrains = nullptr;
+        RenderManager::SetRenderObjectCall(nullptr);
+        ScriptFramePasses::TearDown();
+        SetScriptRenderCallbacks(nullptr);
+        Renderer::UpdateAllRenderers();
+        SetManagerPtrInContext(ManagerContext::kScene, nullptr);
+        SetManagerPtrInContext(ManagerContext::kRenderManager, nullptr);
+        m_Made.DestroySurvivors();
+        // The render loop's stand-in for the quad's missing material.
+        DestroySingleObject(Material::GetDefaultMaterial());
+        DeleteRenderBufferManager();
+        Shader::StaticCleanup();
+        g_GfxDevice = nullptr;
+        m_Device.reset();
+        g_GraphicsCaps = GraphicsCaps();
+    }
+
+public:
+    // The cases' drivers reach these through the fixture.
+    using ScriptFramePasses::Frames;
+
+    void MakeScene()
+    {
+        GameObject* camera = Child("Camera", nullptr);
+        AddComponentAndLogFailure(*camera, ClassID(Camera));
+        static_cast<Camera*>(camera->QueryComponent(ClassID(Camera)))->SetClearFlags(kCameraClearModeSolidColor);
+        GameObject* renderer = Child("Renderer", Child("Root", nullptr));
+        renderer->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, 0.0f, 5.0f));
+        AddComponentAndLogFailure(*renderer, ClassID(MeshFilter));
+        AddComponentAndLogFailure(*renderer, ClassID(MeshRenderer));
+        CallHostile("GiveQuad", {Managed(renderer->QueryComponent(ClassID(MeshFilter)))});
+        GameObject* prefab = Child("Prefab", nullptr);
+        GameObject* prefabChild = Child("PrefabChild", prefab);
+        prefabChild->Deactivate(kNormalDeactivate);
+        prefab->Deactivate(kNormalDeactivate);
+    }
+
+    GameObject* Child(const char* name, GameObject* parent)
+    {
+        GameObject* gameObject = MakeGameObject(name);
+        if (parent != nullptr)
+            gameObject->QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        m_Names.push_back(gameObject->GetInstanceID());
+        return gameObject;
+    }
+
+    GameObject* Named(const std::string& name) const
+    {
+        for (int instanceID : m_Names)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
+            if (gameObject != nullptr && name == gameObject->GetName())
+                return gameObject;
+        }
+        return nullptr;
+    }
+
+    Component* Attach(const char* gameObjectName, const char* className)
+    {
+        GameObject* gameObject = Named(gameObjectName);
+        EXPECT_NE(gameObject, nullptr) << gameObjectName;
+        std::string error;
+        Component* component =
+            gameObject != nullptr ? AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript(className), &error)
+                                  : nullptr;
+        EXPECT_NE(component, nullptr) << className << ": " << error;
+        return component;
+    }
+
+    // A camera pass: the renderers join the scene, every camera culls and renders.
+    void RenderFrame()
+    {
+        Renderer::UpdateAllRenderers();
+        m_RenderManager->RenderCameras();
+    }
+
+    std::string Survivors() const { return SurvivingGameObjects(m_Names); }
+
+    void ForgetScene()
+    {
+        for (int instanceID : m_Names)
+        {
+            if (Object* object = Object::IDToPointer(instanceID))
+                DestroyObjectHighLevel(object);
+        }
+        m_Names.clear();
+    }
+
+    static MonoBoolean s_No;
+    static MonoBoolean s_Yes;
+
+    GLRecorder m_GL;
+    std::unique_ptr<GfxDevice> m_Device;
+    RenderManager* m_RenderManager = nullptr;
+    Kestrom::Scene* m_Scene = nullptr;
+    std::vector<int> m_Names;
+};
+
+MonoBoolean DestroyingScripts::s_No = 0;
+MonoBoolean DestroyingScripts::s_Yes = 1;
+
+struct DestroyCase
+{
+    const char* path;
+    // The destroyer's class and the game object it sits on; no class: the
+    // scripts' terrain cull destroys the victim.
+    const char* script;
+    const char* on;
+    // "self", "gameObject", "root", or a game object of the scene by name.
+    const char* victim;
+    std::function<std::string(DestroyingScripts*)> drive;
+    // The first callback recorded (the destroying one), then what drive answered.
+    const char* calls;
+    const char* answer;
+    const char* survivors;
+    const char* error;  // logged once; null for none
+};
+
+// A camera destroyed while it renders takes its visible list along: the
+// flush of a culler inside a render is logged, as for any flush there.
+const char* const kFlushError = "Flushing Culler but we havent completed rendering.";
+// The GUI pass that an OnGUI destroying its own behaviour was in ends on
+// the behaviour's ID list, gone with it.
+const char* const kGUIStateGone = "ResetIDx accessing GUI state from destroyed monobehaviour";
+const char* const kOnPrefab = "Camera:2 Root:1 Renderer:3 Prefab:2- PrefabChild:1-";
+const char* const kOnPrefabChild = "Camera:2 Root:1 Renderer:3 Prefab:1- PrefabChild:2-";
+
+} // namespace
+
+// Each case builds the scene, arms the destroyer and drives its path twice
+// over (a second camera pass, a second frame): the destruction happens once,
+// in the call the case names, and the path after it goes on without what
+// went. An instantiation a script destroyed answers null.
+TEST_F(DestroyingScripts, EveryPathThatRunsScriptsSurvivesWhatTheyDestroy)
+{
+    auto instantiate = [](const char* form) {
+        return [form](DestroyingScripts* test) {
+            MonoObject* copy = CallHostile(form, {Managed(test->Named("Prefab"))});
+            Object* native = MonoObjectToObject(copy);
+            std::string answer = native != nullptr ? native->GetName() : "null";
+            if (native != nullptr)
+                DestroyObjectHighLevel(native);
+            return answer;
+        };
+    };
+    auto render = [](DestroyingScripts* test) {
+        test->RenderFrame();
+        test->RenderFrame();
+        return std::to_string(GetCullingDepth());
+    };
+    auto frames = [](DestroyingScripts* test) { return test->Frames(3); };
+    auto repaint = [](DestroyingScripts*) {
+        GetGUIManager().Repaint();
+        GetGUIManager().Repaint();
+        return std::string();
+    };
+    const DestroyCase cases[] = {
+        // Cloning and waking: the prefab root's script, or a child's destroying the root.
+        {"Instantiate, Awake", "DestroysInAwake", "Prefab", "gameObject", instantiate("Instantiate"),
+         "DestroysInAwake.Awake", "null", kOnPrefab, nullptr},
+        {"Instantiate, OnEnable", "DestroysInOnEnable", "Prefab", "gameObject", instantiate("Instantiate"),
+         "DestroysInOnEnable.OnEnable", "null", kOnPrefab, nullptr},
+        {"Instantiate, a child's Awake", "DestroysInAwake", "PrefabChild", "root", instantiate("Instantiate"),
+         "DestroysInAwake.Awake", "null", kOnPrefabChild, nullptr},
+        {"Instantiate, Awake destroys the script only", "DestroysInAwake", "Prefab", "self",
+         instantiate("Instantiate"), "DestroysInAwake.Awake", "Prefab(Clone)", kOnPrefab, nullptr},
+        {"Instantiate placed, Awake", "DestroysInAwake", "Prefab", "gameObject", instantiate("InstantiatePlaced"),
+         "DestroysInAwake.Awake", "null", kOnPrefab, nullptr},
+        {"Instantiate placed, a child's OnEnable", "DestroysInOnEnable", "PrefabChild", "root",
+         instantiate("InstantiatePlaced"), "DestroysInOnEnable.OnEnable", "null", kOnPrefabChild, nullptr},
+        // The camera's messages and hooks.
+        {"OnPreCull, the camera", "DestroysInOnPreCull", "Camera", "gameObject", render,
+         "DestroysInOnPreCull.OnPreCull", "0", "Root:1 Renderer:3 Prefab:1- PrefabChild:1-", nullptr},
+        {"OnPreCull, itself", "DestroysInOnPreCull", "Camera", "self", render, "DestroysInOnPreCull.OnPreCull",
+         "0", "Camera:2 Root:1 Renderer:3 Prefab:1- PrefabChild:1-", nullptr},
+        {"Terrain.CullAllTerrains, the camera", nullptr, nullptr, "Camera", render,
+         "TerrainCull.CullAllTerrains", "0", "Root:1 Renderer:3 Prefab:1- PrefabChild:1-", nullptr},
+        {"OnPreRender, the camera", "DestroysInOnPreRender", "Camera", "gameObject", render,
+         "DestroysInOnPreRender.OnPreRender", "0", "Root:1 Renderer:3 Prefab:1- PrefabChild:1-", kFlushError},
+        {"OnPostRender, the camera", "DestroysInOnPostRender", "Camera", "gameObject", render,
+         "DestroysInOnPostRender.OnPostRender", "0", "Root:1 Renderer:3 Prefab:1- PrefabChild:1-", kFlushError},
+        {"OnRenderImage, the camera", "DestroysInOnRenderImage", "Camera", "gameObject", render,
+         "DestroysInOnRenderImage.OnRenderImage", "0", "Root:1 Renderer:3 Prefab:1- PrefabChild:1-", kFlushError},
+        {"OnRenderObject, the camera", "DestroysInOnRenderObject", "Renderer", "Camera", render,
+         "DestroysInOnRenderObject.OnRenderObject", "0", "Root:1 Renderer:4 Prefab:1- PrefabChild:1-", kFlushError},
+        // The renderers' messages.
+        {"OnWillRenderObject, its renderer's game object", "DestroysInOnWillRenderObject", "Renderer", "gameObject",
+         render, "DestroysInOnWillRenderObject.OnWillRenderObject", "0", "Camera:2 Root:1 Prefab:1- PrefabChild:1-",
+         nullptr},
+        {"OnWillRenderObject, the root", "DestroysInOnWillRenderObject", "Renderer", "root", render,
+         "DestroysInOnWillRenderObject.OnWillRenderObject", "0", "Camera:2 Prefab:1- PrefabChild:1-", nullptr},
+        {"OnWillRenderObject, the camera", "DestroysInOnWillRenderObject", "Renderer", "Camera", render,
+         "DestroysInOnWillRenderObject.OnWillRenderObject", "0", "Root:1 Renderer:4 Prefab:1- PrefabChild:1-",
+         kFlushError},
+        {"OnBecameVisible, its renderer's game object", "DestroysInOnBecameVisible", "Renderer", "gameObject",
+         render, "DestroysInOnBecameVisible.OnBecameVisible", "0", "Camera:2 Root:1 Prefab:1- PrefabChild:1-",
+         nullptr},
+        {"OnBecameVisible, the camera", "DestroysInOnBecameVisible", "Renderer", "Camera", render,
+         "DestroysInOnBecameVisible.OnBecameVisible", "0", "Root:1 Renderer:4 Prefab:1- PrefabChild:1-", nullptr},
+        {"OnBecameInvisible at a level's unload, its renderer", "DestroysInOnBecameInvisible", "Renderer",
+         "gameObject",
+         [](DestroyingScripts* test) {
+             test->RenderFrame();
+             FlushAllCullers();
+             return std::to_string(GetLiveVisibleNodeCount());
+         },
+         "DestroysInOnBecameInvisible.OnBecameInvisible", "0", "Camera:2 Root:1 Prefab:1- PrefabChild:1-", nullptr},
+        // The GUI: a layout pass and a repaint, twice.
+        {"OnGUI, its game object", "DestroysInOnGUI", "Renderer", "gameObject", repaint, "DestroysInOnGUI.OnGUI", "",
+         "Camera:2 Root:1 Prefab:1- PrefabChild:1-", kGUIStateGone},
+        {"OnGUI, the camera", "DestroysInOnGUI", "Renderer", "Camera", repaint, "DestroysInOnGUI.OnGUI", "",
+         "Root:1 Renderer:4 Prefab:1- PrefabChild:1-", nullptr},
+        // Engine messages, the update pass, delayed calls and coroutines.
+        {"SendMessage, the root", "DestroysInMessage", "Renderer", "root",
+         [](DestroyingScripts* test) {
+             CallHostile("SendHit", {Managed(test->Named("Renderer"))});
+             return std::string();
+         },
+         "DestroysInMessage.Hit", "", "Camera:2 Prefab:1- PrefabChild:1-", nullptr},
+        {"Update, the root", "DestroysInUpdate", "Renderer", "root", frames, "", "1 update: DestroysInUpdate.Update",
+         "Camera:2 Prefab:1- PrefabChild:1-", nullptr},
+        {"Update, the camera", "DestroysInUpdate", "Renderer", "Camera", frames, "", "1 update: DestroysInUpdate.Update",
+         "Root:1 Renderer:4 Prefab:1- PrefabChild:1-", nullptr},
+        {"Invoke, its game object", "DestroysInInvoke", "Renderer", "gameObject", frames, "",
+         "1 fixed: DestroysInInvoke.Later", "Camera:2 Root:1 Prefab:1- PrefabChild:1-", nullptr},
+        {"a coroutine, its game object", "DestroysInCoroutine", "Renderer", "gameObject", frames, "",
+         "2 update: DestroysInCoroutine.Coroutine", "Camera:2 Root:1 Prefab:1- PrefabChild:1-", nullptr},
+        // Deactivation walks.
+        {"SetActiveRecursively(false), a child's OnDisable destroys its parent", "DestroysInOnDisable", "Renderer",
+         "Root",
+         [](DestroyingScripts* test) {
+             GameObject* top = test->Child("Top", nullptr);
+             test->Named("Root")->QueryComponent<Transform>()->SetParent(top->QueryComponent<Transform>());
+             CallHostile("SetActiveRecursively", {Managed(top), &s_No});
+             return std::string(top->IsActive() ? "active" : "inactive");
+         },
+         "DestroysInOnDisable.OnDisable", "inactive", "Camera:2 Prefab:1- PrefabChild:1- Top:1-", nullptr},
+    };
+    {
+        // The first GUI pass looks for the game's skin, which this program has not.
+        LogCapture skinless;
+        GameObject* primer = nullptr;
+        AddScript("GUIRecorder", &primer);
+        GetGUIManager().Repaint();
+        DestroyObjectHighLevel(primer);
+        TakeCalls();
+    }
+    for (const DestroyCase& testCase : cases)
+    {
+        RestartClock();
+        MakeScene();
+        if (testCase.script != nullptr)
+            Attach(testCase.on, testCase.script);
+        else
+            CallHostile("DestroyInTerrainCull", {&s_Yes});
+        const std::string victim = testCase.victim;
+        const bool named = victim != "self" && victim != "gameObject" && victim != "root";
+        CallHostile("ArmDestroyer", {Text(named ? "target" : victim.c_str()), named ? Managed(Named(victim)) : nullptr});
+        TakeCalls();
+        LogCapture log;
+        const std::string answer = testCase.drive(this);
+        std::string calls = TakeCalls();
+        EXPECT_EQ(calls.substr(0, calls.find(' ')), testCase.calls) << testCase.path << ": " << calls;
+        EXPECT_EQ(answer, testCase.answer) << testCase.path;
+        EXPECT_EQ(Survivors(), testCase.survivors) << testCase.path;
+        EXPECT_EQ(GetCullingDepth(), 0) << testCase.path;
+        std::string logged;
+        for (const LogCapture::Entry& entry : log.Entries())
+            logged += entry.message + "\n";
+        EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception) +
+                      log.CountOfType(LogType_Assert),
+                  testCase.error != nullptr ? 1 : 0)
+            << testCase.path << ": " << logged;
+        if (testCase.error != nullptr)
+        {
+            EXPECT_EQ(log.Count(testCase.error), 1) << testCase.path;
+        }
+        // What is left still renders and runs its frames.
+        RenderFrame();
+        Frames(1);
+        CallHostile("DestroyInTerrainCull", {&s_No});
+        CallHostile("ArmDestroyer", {Text("none"), nullptr});
+        ForgetScene();
+        TakeCalls();
+    }
+}
+
+// Destroy's step that disables every behaviour at once: an OnDisable that
+// removes a component before its own moves the rest up, and the walk still
+// reaches the neighbour after it.
+TEST_F(DestroyingScripts, DestroyDisablesEveryBehaviourWhateverAnOnDisableRemoves)
+{
+    GameObject* gameObject = Child("Doomed", nullptr);
+    Component* first = AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript("Bystander"), nullptr);
+    AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript("RemovesItsNeighbourInOnDisable"), nullptr);
+    AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript("LastBystander"), nullptr);
+    CallHostile("SetNeighbour", {Managed(first)});
+    TakeCalls();
+    LogCapture log;
+    CallHostile("Destroy", {Managed(gameObject)});
+    EXPECT_EQ(TakeCalls(), "Bystander.OnDisable RemovesItsNeighbourInOnDisable.OnDisable LastBystander.OnDisable");
+    EXPECT_EQ(Survivors(), "Doomed:3");
+    Frames(1);
+    EXPECT_EQ(Survivors(), "");
+    EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), 0);
+    ForgetScene();
+}
