@@ -232,6 +232,8 @@ private:
     std::vector<uint32_t> m_SlotConnectID;
     std::vector<uint64_t> m_SlotSeen;
     std::vector<size_t> m_SlotHeld;
+    // The kit time of the last sweep of the deadlines.
+    uint64_t m_LastSweep = 0;
     std::vector<PeerPlugin*> m_Plugins;
     struct SentPing
     {
@@ -514,10 +516,16 @@ void EnetPeer::Service()
         case ENET_EVENT_TYPE_NONE: break;
         }
     }
-    ExpireHandshakes();
-    ExpireUnheldSlots();
-    ReportHeldBackLines();
+    // Service runs once per event received: the deadlines are swept once
+    // per tick of the kit clock.
     const uint64_t now = GetTime();
+    if (now != m_LastSweep)
+    {
+        m_LastSweep = now;
+        ExpireHandshakes();
+        ExpireUnheldSlots();
+        ReportHeldBackLines();
+    }
     for (size_t i = 0; i < m_Plugins.size(); ++i)
         m_Plugins[i]->OnService(now);
     enet_host_flush(m_Host);

@@ -3,6 +3,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Network/RemoteCalls.h"
 #include "Runtime/Network/StatePacker.h"
@@ -74,7 +75,8 @@ bool SerializeNetworkViewScript(Kestrom::Component& script, StatePacker& packer,
     // A stream kept by the script refers to nothing from now on.
     void* none = nullptr;
     mono_field_set_value(stream, s_StreamPointer, &none);
-    if (exception != nullptr)
+    // Unpacking a received state, the lines count against its sender's budget.
+    if (exception != nullptr && MayLogAboutRemotePacket())
         LogManagedException(exception, instanceID, "");
     return true;
 }

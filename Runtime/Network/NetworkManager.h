@@ -12,7 +12,8 @@
 // line and counted against its sender by the kit. The error lines a remote
 // system causes are bounded per sender and per address, across reconnects;
 // what is held back is summed up in one line a minute. One address holds a
-// few links at most, and a link must finish the kit's handshake in time.
+// few links at most, and a link must finish the kit's handshake, then ask
+// to play, in time; links that have not asked never take every slot.
 //
 // Nothing in the player starts the peer; the native entry points below
 // (StartServer, Connect) do, for tools and tests. Main thread only.

@@ -117,9 +117,9 @@ enum class FloodKind
 };
 
 // Starts the service with 24 connections on a peer that reads the test's
-// kit clock and floods it from 127.0.0.2 and 127.0.0.3 with more than it
-// takes: links that finish the handshake and never send a request, or
-// connection requests never answered. An honest user from 127.0.0.9 then
+// kit clock and floods it from 127.0.0.2 and 127.0.0.3: links that finish
+// the handshake and never send a request, as many as it takes, or more
+// connection requests than it has room for, never answered. An honest user from 127.0.0.9 then
 // joins and sends the request: the answer numbered answer comes. The
 // silent links go once their join time is out.
 template <class Service, class Limits>
@@ -130,8 +130,10 @@ void ExpectTheHonestUserServedThroughADistributedFlood(Limits limits, const std:
     ASSERT_TRUE(started);
     Service& service = *started;
     LogCapture log;
+    // Silent links take every slot the service has; connection requests
+    // more than ENet's slots.
     const int perAddress = limits.guard.linksPerAddress;
-    nettest::SilentFlood silent(kind == FloodKind::kSilent ? 2 : 0, perAddress);
+    nettest::SilentFlood silent(kind == FloodKind::kSilent ? 2 : 0, 12);
     nettest::HalfOpenFlood halfOpen(kind == FloodKind::kHalfOpen ? 2 : 0, size_t(perAddress + 4));
     ASSERT_TRUE(silent.ConnectTo(service.GetPort()));
     ASSERT_TRUE(halfOpen.ConnectTo(service.GetPort()));
