@@ -337,8 +337,15 @@ void BM_ManagerBareStep(benchmark::State& state)
 }
 BENCHMARK(BM_ManagerBareStep)->Unit(benchmark::kMillisecond);
 
-// The engine's whole fixed step (the manager's FixedUpdate: the kit's step,
-// the pose write-back, the messages) over the pile window, in CPU time.
+// The same window in CPU time: the kit's step alone, then the engine's whole
+// fixed step (the manager's FixedUpdate: the kit's step, the pose
+// write-back, the messages); their difference is the engine's layer.
+void BM_PileKitStepOverRaw(benchmark::State& state)
+{
+    StepWindow<KitGrid>(state, kFreeFallSteps, kPileSteps, CPUTimeOf<std::function<void()>>, "kit_step_over_raw");
+}
+BENCHMARK(BM_PileKitStepOverRaw)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_PileEngineStepOverRaw(benchmark::State& state)
 {
     StepWindow<EngineScene>(state, kFreeFallSteps, kPileSteps, CPUTimeOf<std::function<void()>>,

@@ -111,7 +111,14 @@ void ActorImpl::ApplySweepRadius()
 
 btTransform ActorImpl::OriginTransform() const
 {
-    return body->getWorldTransform() * centreOfMass.inverse();
+    return centreAtOrigin ? body->getWorldTransform() : body->getWorldTransform() * inverseCentreOfMass;
+}
+
+void ActorImpl::SetCentreOfMass(const btTransform& frame)
+{
+    centreOfMass = frame;
+    inverseCentreOfMass = frame.inverse();
+    centreAtOrigin = frame.getOrigin().isZero() && frame.getBasis() == btMatrix3x3::getIdentity();
 }
 
 void ActorImpl::PlaceOrigin(const btTransform& origin, bool teleport)
@@ -176,7 +183,7 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
     }
     else
     {
-        compound->addChildShape(centreOfMass.inverse() * shape->LeafPose(), shape->collisionShape.get());
+        compound->addChildShape(inverseCentreOfMass * shape->LeafPose(), shape->collisionShape.get());
         FitBodyToShapes();
         UpdateBounds();
     }
@@ -243,11 +250,11 @@ ShapeImpl* ActorImpl::ShapeOfChild(int childIndex) const
 void ActorImpl::SetBodyFrame(const btTransform& frame)
 {
     btTransform origin = OriginTransform();
-    centreOfMass = frame;
+    SetCentreOfMass(frame);
     for (int i = 0; i < compound->getNumChildShapes(); ++i)
     {
         const ShapeImpl* shape = static_cast<const ShapeImpl*>(compound->getChildShape(i)->getUserPointer());
-        compound->updateChildTransform(i, centreOfMass.inverse() * shape->LeafPose(), false);
+        compound->updateChildTransform(i, inverseCentreOfMass * shape->LeafPose(), false);
     }
     compound->recalculateLocalAabb();
     ChooseBodyShape();
@@ -374,7 +381,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
         const BodyDesc& body = *desc.body;
         actor->mass = body.mass;
         actor->massSpaceInertia = ToBullet(body.massSpaceInertia);
-        actor->centreOfMass = ToBullet(body.massLocalPose);
+        actor->SetCentreOfMass(ToBullet(body.massLocalPose));
         actor->bodyFlags = body.flags;
         actor->solverIterationCount = body.solverIterationCount;
     }

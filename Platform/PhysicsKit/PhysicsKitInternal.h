@@ -195,6 +195,10 @@ struct ActorImpl final : Actor
     // mass; a static actor's one solid shape (the origin when it has
     // several). The actor's origin is bodyWorld * centreOfMass^-1.
     btTransform centreOfMass = btTransform::getIdentity();
+    // Its inverse, and whether it is the identity (a body of one shape at its
+    // frame, the common case): each step's write-back reads every origin.
+    btTransform inverseCentreOfMass = btTransform::getIdentity();
+    bool centreAtOrigin = true;
     float mass = 1.0f;
     btVector3 massSpaceInertia = btVector3(1, 1, 1);
     uint32_t bodyFlags = 0;
@@ -214,6 +218,7 @@ struct ActorImpl final : Actor
 
     bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
     btTransform OriginTransform() const;
+    void SetCentreOfMass(const btTransform& frame);
     void PlaceOrigin(const btTransform& origin, bool teleport);
     // Puts a shape into the compound, or a trigger into the world on its own.
     void AttachShape(ShapeImpl* shape);

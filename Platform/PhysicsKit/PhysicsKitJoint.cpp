@@ -413,7 +413,7 @@ btTransform JointImpl::FrameInBody(int actorIndex) const
     btTransform frame(FrameBasis(desc.localAxis[actorIndex], desc.localNormal[actorIndex]),
                       ToBullet(desc.localAnchor[actorIndex]));
     const ActorImpl* actor = actors[actorIndex];
-    return actor != nullptr ? actor->centreOfMass.inverse() * frame : frame;
+    return actor != nullptr ? actor->inverseCentreOfMass * frame : frame;
 }
 
 void JointImpl::SyncFrames()

@@ -498,21 +498,61 @@ void PhysicsManager::FixedUpdate()
     DispatchPhysicsMessages();
 }
 
-// Parents before children: the lists are ordered by hierarchy depth.
+namespace
+{
+// The Transform of a body whose pose the step moved; null when the step
+// leaves its Transform alone (no actor, asleep, or following its Transform).
+Transform* MovedTransform(Rigidbody& body)
+{
+    physkit::Actor* actor = body.GetActor();
+    if (actor == nullptr || actor->IsSleeping() || body.IsTransformDriven())
+        return nullptr;
+    return body.GetGameObject()->QueryComponent<Transform>();
+}
+
+void WritePose(Rigidbody& body, Transform& transform)
+{
+    const physkit::Pose pose = body.GetActor()->GetGlobalPose();
+    transform.SetPositionAndRotation(pose.position, pose.rotation);
+}
+} // namespace
+
+// Parents before children: the lists are ordered by hierarchy depth. An
+// awake, non-kinematic body ignores the change its own write-back makes to
+// its Transform (Rigidbody::TransformChanged), so at each depth those
+// without children are written first with the class deaf to it (most
+// bodies: the step's cost is theirs); then the others, whose kinematic
+// bodies and child bodies do act on what they hear.
 void PhysicsManager::WriteBackPoses()
 {
     SetTransformMessageEnabled(false);
+    MessageHandler& handler = GetMessageHandler();
     for (List<Rigidbody>& list : m_BodiesByDepth)
     {
+        if (list.empty())
+            continue;
+        bool othersLeft = false;
+        handler.SetMessageEnabled(ClassID(Rigidbody), kOnTransformChanged.messageID, false);
         for (ListNode<Rigidbody>& node : list)
         {
             Rigidbody& body = *node;
-            physkit::Actor* actor = body.GetActor();
-            if (actor == nullptr || actor->IsSleeping() || body.IsTransformDriven())
+            Transform* transform = MovedTransform(body);
+            if (transform == nullptr)
                 continue;
-            Transform* transform = body.GetGameObject()->QueryComponent<Transform>();
-            physkit::Pose pose = actor->GetGlobalPose();
-            transform->SetPositionAndRotation(pose.position, pose.rotation);
+            if (body.GetIsKinematic() || transform->GetChildrenCount() != 0)
+                othersLeft = true;
+            else
+                WritePose(body, *transform);
+        }
+        handler.SetMessageEnabled(ClassID(Rigidbody), kOnTransformChanged.messageID, true);
+        if (!othersLeft)
+            continue;
+        for (ListNode<Rigidbody>& node : list)
+        {
+            Rigidbody& body = *node;
+            Transform* transform = MovedTransform(body);
+            if (transform != nullptr && (body.GetIsKinematic() || transform->GetChildrenCount() != 0))
+                WritePose(body, *transform);
         }
     }
     SetTransformMessageEnabled(true);

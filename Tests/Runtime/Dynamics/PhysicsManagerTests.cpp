@@ -124,6 +124,24 @@ TEST_F(PhysicsManagerTest, WriteBackPlacesParentsFirstAndTheDeepestLastWithItsWa
     }
 }
 
+// A body asleep under a moving body hears its Transform carried along by the
+// father's write-back and follows it; kinematic bodies are written back too.
+TEST_F(PhysicsManagerTest, ASleepingChildBodyFollowsItsFathersWriteBack)
+{
+    Rigidbody& father = MakeBall(Vector3f(0.0f, 10.0f, 0.0f));
+    Transform& fatherTransform = *father.GetGameObject()->QueryComponent<Transform>();
+    Rigidbody& child = MakeBall(Vector3f(3.0f, 10.0f, 0.0f), 0, &fatherTransform);
+    Rigidbody& lone = MakeBall(Vector3f(-3.0f, 10.0f, 0.0f));
+    child.GetActor()->PutToSleep();
+    father.SetVelocity(Vector3f(5.0f, 0.0f, 0.0f));
+    Step(5);
+    const Vector3f written = child.GetGameObject()->QueryComponent<Transform>()->GetPosition();
+    EXPECT_GT(written.x, 3.3f) << "carried by its father";
+    EXPECT_NEAR(written.x, child.GetPosition().x, 1e-4f);
+    EXPECT_NEAR(written.y, child.GetPosition().y, 1e-4f);
+    EXPECT_NEAR(lone.GetPosition().y, lone.GetGameObject()->QueryComponent<Transform>()->GetPosition().y, 1e-4f);
+}
+
 TEST_F(PhysicsManagerTest, RaycastsReachInfinityAndKeepToTheirLayerMask)
 {
     BoxCollider& floor = MakeFloor(5);
