@@ -14,6 +14,13 @@ const size_t kSmallestReserve = size_t(64) << 10;
 const size_t kLargestReserve = size_t(256) << 10;
 const size_t kUnlimitedMainStack = size_t(8) << 20;
 
+struct StackBounds
+{
+    uintptr_t lowest = 0;  // the stack grows down toward this address
+    size_t size = 0;
+    bool known = false;
+};
+
 // The main thread's stack has no size of its own: the C library reports the
 // limit, and without one the distance to the next mapping below (terabytes).
 bool IsUnlimitedMainThreadStack()
@@ -24,11 +31,9 @@ bool IsUnlimitedMainThreadStack()
     return getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
 }
 
-} // namespace
-
-ThreadStackBounds GetThreadStackBounds()
+StackBounds ReadStackBounds()
 {
-    ThreadStackBounds bounds;
+    StackBounds bounds;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0)
         return bounds;
@@ -45,17 +50,15 @@ ThreadStackBounds GetThreadStackBounds()
     return bounds;
 }
 
-size_t StackReserveFor(size_t stackSize)
-{
-    return std::clamp(stackSize / 4, kSmallestReserve, kLargestReserve);
-}
+} // namespace
 
 bool IsThreadStackNearlyFull(size_t farEndGuard)
 {
-    // A thread's stack does not move.
-    thread_local const ThreadStackBounds s_Bounds = GetThreadStackBounds();
+    // Read once per thread: a thread's stack does not move.
+    thread_local const StackBounds s_Bounds = ReadStackBounds();
     if (!s_Bounds.known)
         return false;
+    const size_t reserve = std::clamp(s_Bounds.size / 4, kSmallestReserve, kLargestReserve);
     const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return here < s_Bounds.lowest + farEndGuard + StackReserveFor(s_Bounds.size);
+    return here < s_Bounds.lowest + farEndGuard + reserve;
 }
