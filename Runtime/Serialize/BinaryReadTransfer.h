@@ -6,7 +6,10 @@
 //
 // Stored counts are untrusted: a count below 0, or one whose elements could
 // not fit in the bytes left in the object's range, is reported as corrupted
-// data and leaves the container empty, so nothing is sized from it.
+// data and leaves the container empty, so nothing is sized from it. Arrays of
+// elements with no fixed stored size grow as their elements are read.
+
+#include <algorithm>
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/CacheWrap.h"
@@ -106,19 +109,15 @@ public:
         if (!m_Cache.ValidateCount(size, kPlain ? sizeof(Element) : 1))
             size = 0;
 
-        if constexpr (ContainerTraits::kIsContiguous)
+        if constexpr (ContainerTraits::kIsContiguous && kPlain)
         {
             ContainerTraits::Resize(container, size_t(size));
-            if constexpr (kPlain)
-            {
-                if (size != 0)
-                    ReadDirect(&container[0], size_t(size) * sizeof(Element));
-            }
-            else
-            {
-                for (Element& element : container)
-                    Transfer(element, "data");
-            }
+            if (size != 0)
+                ReadDirect(&container[0], size_t(size) * sizeof(Element));
+        }
+        else if constexpr (ContainerTraits::kIsContiguous)
+        {
+            ReadElementsAsTheyCome(container, size_t(size));
         }
         else
         {
@@ -133,6 +132,31 @@ public:
     }
 
 private:
+    // An element of no fixed stored size may take as little as one byte, and
+    // far more memory than that: the array grows with the elements read
+    // (doubling, never below what it held), so a count its bytes cannot hold
+    // ends at the first element read past them, with nothing sized for the
+    // rest.
+    template<class Container>
+    void ReadElementsAsTheyCome(Container& container, size_t count)
+    {
+        typedef SerializeContainerTraits<Container> ContainerTraits;
+        const size_t kFirstBatch = 64;
+        size_t read = 0;
+        size_t target = std::min(count, std::max(kFirstBatch, size_t(container.size())));
+        while (read < count && !m_Cache.IsOutOfBounds())
+        {
+            ContainerTraits::Resize(container, target);
+            for (; read < target && !m_Cache.IsOutOfBounds(); ++read)
+                Transfer(container[read], "data");
+            target = std::min(count, target * 2);
+        }
+        if (read < count)
+            ContainerTraits::Resize(container, read);
+        else if (container.size() != count)
+            ContainerTraits::Resize(container, count);
+    }
+
     // Reads "ri_size" and "ri_offset" and disarms the image; the image's
     // address of the elements, or null.
     void* ConsumeResourceImage(size_t elementSize, UInt32& count);

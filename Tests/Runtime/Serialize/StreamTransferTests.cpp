@@ -342,6 +342,32 @@ TEST(StreamTransferTest, HostileCountsAreRejectedBeforeAnythingIsSized)
     }
 }
 
+// Strings take four stored bytes at least: a count of one a byte passes the
+// first check, and the array stops at the first string read past the bytes
+// instead of sizing every string the count claims.
+TEST(StreamTransferTest, ElementsOfNoFixedSizeAreSizedAsTheyAreRead)
+{
+    const SInt32 claimed = 4000;
+    std::vector<UInt8> bytes;
+    AppendSInt32(bytes, claimed);
+    bytes.resize(bytes.size() + size_t(claimed), 0);  // room for 1000 empty strings
+    LogCapture log;
+    std::vector<std::string> strings;
+    ReadFromBytes(bytes, strings);
+    EXPECT_LE(strings.size(), 1001u);
+    EXPECT_LE(strings.capacity(), 2048u) << "memory only for elements read";
+    EXPECT_TRUE(log.Contains(kCorrupted));
+
+    // A count that the bytes hold reads every element, whatever the array held.
+    std::vector<UInt8> whole;
+    AppendSInt32(whole, 3);
+    for (int i = 0; i < 3; ++i)
+        AppendSInt32(whole, 0);
+    strings.assign(200, "old");
+    ReadFromBytes(whole, strings);
+    EXPECT_EQ(strings, std::vector<std::string>(3));
+}
+
 TEST(StreamTransferTest, HostileTypelessDataSizeReadsNothing)
 {
     std::vector<UInt8> bytes;
