@@ -27,12 +27,13 @@ bool LoadInput(ScriptedInputSource& script, const std::string& input)
 
 // The analytics bridge logs each event the game sends; "LevelEnd" is a run's end.
 const char kRunEndedLog[] = "called with event: LevelEnd,";
-int s_RunsEnded = 0;
+std::vector<int>* s_RunEndFrames = nullptr;
+int s_Frame = 0;
 
 void CountRunEnds(const std::string& message, const std::string&, LogType)
 {
-    if (message.find(kRunEndedLog) != std::string::npos)
-        ++s_RunsEnded;
+    if (s_RunEndFrames != nullptr && message.find(kRunEndedLog) != std::string::npos)
+        s_RunEndFrames->push_back(s_Frame);
 }
 
 } // namespace
@@ -79,30 +80,43 @@ size_t ReadResidentMemoryBytes()
 
 bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings)
 {
-    s_RunsEnded = 0;
+    s_RunEndFrames = &readings.runEndFrames;
     SetLogCallback(&CountRunEnds, false);
     const int lastFrame = player.GetScript().GetLastFrame();
     bool played = true;
-    while (int(readings.residentAfterRun.size()) < runs)
+    while (played && int(readings.residentAfterRun.size()) < runs)
     {
         const int frame = player.GetFrame();
         if (frame > lastFrame)
         {
+            std::fprintf(stderr, "the session's script ended after %zu of its %d runs\n",
+                         readings.residentAfterRun.size(), runs);
             played = false;
             break;
         }
+        s_Frame = frame;
         const auto start = std::chrono::steady_clock::now();
         if (!player.PlayFrame())
         {
+            std::fprintf(stderr, "the player quit at frame %d\n", frame);
             played = false;
             break;
         }
         readings.frameSeconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (player.GetScript().GetScreenshot(frame) != nullptr)
-            readings.residentAfterRun.push_back(ReadResidentMemoryBytes());
+        if (player.GetScript().GetScreenshot(frame) == nullptr)
+            continue;
+        readings.residentAfterRun.push_back(ReadResidentMemoryBytes());
+        const size_t run = readings.residentAfterRun.size();
+        if (readings.runEndFrames.size() < run)
+        {
+            std::fprintf(stderr, "run %zu had not ended by its results shot at frame %d (%zu runs ended)\n", run,
+                         frame, readings.runEndFrames.size());
+            played = false;
+        }
     }
     SetLogCallback(nullptr, false);
-    readings.runsEnded = s_RunsEnded;
+    s_RunEndFrames = nullptr;
+    readings.runsEnded = int(readings.runEndFrames.size());
     return played;
 }

@@ -57,11 +57,15 @@ struct SessionReadings
     std::vector<size_t> residentAfterRun;
     // Each frame's time on the steady clock, in play order.
     std::vector<double> frameSeconds;
-    // The runs the game ended (its "LevelEnd" analytics events).
+    // The runs the game ended (its "LevelEnd" analytics events), and the
+    // frame each ended in.
     int runsEnded = 0;
+    std::vector<int> runEndFrames;
 };
 
-// Plays the session until `runs` runs have ended, a run ending at each frame
-// the script takes a screenshot after. False when the player quit or the
-// script ran out first.
+// Plays the session until `runs` runs have ended, a run ending before each
+// frame the script takes a screenshot after (its results). False, said why
+// on stderr, when the player quit or the script ran out first, or when a
+// results shot came before its run had ended: the script's taps no longer
+// play the runs it names.
 bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings);
