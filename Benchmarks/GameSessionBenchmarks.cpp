@@ -4,6 +4,10 @@
 // on the script's clock, headless on Mesa's llvmpipe as kestrom-player plays
 // it under --input.
 //
+// The session must play what it names: a run that has not ended by its
+// results shot (a tap of the script landing mid-flight) fails the program
+// (status 1), and each run's end frame is printed, to re-time the script by.
+//
 // Figures, per repetition (a fresh player in a child process): the
 // process's resident memory after each run (MB), run 12's over run 2's
 // (goal: within 5%), and the frame time's median, 99th percentile and worst
@@ -53,7 +57,12 @@ SessionFigures PlayLongSession(const std::string& userData)
     SessionFigures figures;
     ReplayedPlayer player(KESTROM_PLAY_BUNDLE_DIR, KESTROM_SESSION_INPUT, userData);
     SessionReadings readings;
-    if (!player.IsStarted() || !PlaySession(player, kRuns, readings) || readings.frameSeconds.empty())
+    const bool played = player.IsStarted() && PlaySession(player, kRuns, readings);
+    std::fprintf(stderr, "runs ended at frames:");
+    for (int frame : readings.runEndFrames)
+        std::fprintf(stderr, " %d", frame);
+    std::fprintf(stderr, "\n");
+    if (!played || readings.frameSeconds.empty())
         return figures;
     for (int run = 0; run < kRuns; ++run)
         figures.residentMBAfterRun[run] = double(readings.residentAfterRun[size_t(run)]) / kMegabyte;
@@ -72,13 +81,17 @@ SessionFigures PlayLongSession(const std::string& userData)
     return figures;
 }
 
+// Set when a repetition did not play its twelve runs: the program fails.
+bool s_SessionFailed = false;
+
 void BM_GameLongSession(benchmark::State& state)
 {
     for (auto _ : state)
     {
         const SessionFigures figures = InFreshProcess<SessionFigures>(&PlayLongSession);
-        if (!figures.played)
+        if (!figures.played || figures.runsEnded < kRuns)
         {
+            s_SessionFailed = true;
             state.SkipWithError("the session did not play its twelve runs to their ends");
             return;
         }
@@ -103,4 +116,12 @@ BENCHMARK(BM_GameLongSession)->Iterations(1)->Repetitions(1)->UseManualTime()->U
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return s_SessionFailed ? 1 : 0;
+}

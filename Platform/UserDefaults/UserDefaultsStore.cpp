@@ -7,10 +7,12 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -41,6 +43,86 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to)
 
 } // namespace
 
+// The store's writer thread: writes the latest snapshot handed to it, one
+// at a time, and keeps how the last ones went for the caller to take.
+class UserDefaultsStore::Writer
+{
+public:
+    explicit Writer(UserDefaultsStore& store) : m_Store(store), m_Thread([this] { Run(); }) {}
+
+    // Finishes what it was handed, then ends.
+    ~Writer()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stopping = true;
+        }
+        m_Wake.notify_all();
+        m_Thread.join();
+    }
+
+    void Hand(Snapshot snapshot)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Waiting = std::move(snapshot);
+            m_HasWaiting = true;
+        }
+        m_Wake.notify_all();
+    }
+
+    void WaitUntilIdle()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Wake.wait(lock, [this] { return !m_HasWaiting && !m_Writing; });
+    }
+
+    BackgroundOutcome TakeOutcome(std::string& outError)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const BackgroundOutcome outcome = m_Outcome;
+        outError = m_Error;
+        m_Outcome = BackgroundOutcome::kNone;
+        m_Error.clear();
+        return outcome;
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        for (;;)
+        {
+            m_Wake.wait(lock, [this] { return m_HasWaiting || m_Stopping; });
+            if (!m_HasWaiting)
+                return;
+            Snapshot snapshot = std::move(m_Waiting);
+            m_HasWaiting = false;
+            m_Writing = true;
+            lock.unlock();
+            std::string error;
+            const bool written = m_Store.WriteSnapshot(snapshot, error);
+            lock.lock();
+            m_Writing = false;
+            m_Outcome = written ? BackgroundOutcome::kSaved : BackgroundOutcome::kFailed;
+            m_Error = written ? std::string() : error;
+            m_Wake.notify_all();
+        }
+    }
+
+    UserDefaultsStore& m_Store;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    Snapshot m_Waiting;
+    bool m_HasWaiting = false;
+    bool m_Writing = false;
+    bool m_Stopping = false;
+    BackgroundOutcome m_Outcome = BackgroundOutcome::kNone;
+    std::string m_Error;
+    // Last: it starts running once the members above exist.
+    std::thread m_Thread;
+};
+
 UserDefaultsStore::UserDefaultsStore(const std::string& filePath)
     : m_FilePath(filePath), m_Dirty(false), m_KeepsUnreadableFile(false)
 {
@@ -49,6 +131,8 @@ UserDefaultsStore::UserDefaultsStore(const std::string& filePath)
 
 UserDefaultsStore::~UserDefaultsStore()
 {
+    // The writer ends once its writes are done; what is left is saved here.
+    m_Writer.reset();
     Save();
 }
 
@@ -163,24 +247,52 @@ void UserDefaultsStore::SetBeforeReplaceHook(BeforeReplaceHook hook)
 
 bool UserDefaultsStore::Save(std::string& outError)
 {
-    return SaveLocked(outError);
+    WaitForBackgroundSave();
+    Snapshot snapshot;
+    if (!TakeSnapshot(snapshot, outError))
+        return outError.empty();
+    return WriteSnapshot(snapshot, outError);
 }
 
 bool UserDefaultsStore::Save()
 {
     std::string error;
-    bool saved = SaveLocked(error);
+    bool saved = Save(error);
     // Logged outside the lock: a log listener may use the store.
     if (!error.empty())
         ErrorString(error);
     return saved;
 }
 
-bool UserDefaultsStore::SaveLocked(std::string& outError)
+bool UserDefaultsStore::SaveInBackground(std::string& outError)
 {
+    Snapshot snapshot;
+    if (!TakeSnapshot(snapshot, outError))
+        return outError.empty();
+    if (!m_Writer)
+        m_Writer.reset(new Writer(*this));
+    m_Writer->Hand(std::move(snapshot));
+    return true;
+}
+
+void UserDefaultsStore::WaitForBackgroundSave()
+{
+    if (m_Writer)
+        m_Writer->WaitUntilIdle();
+}
+
+UserDefaultsStore::BackgroundOutcome UserDefaultsStore::TakeBackgroundOutcome(std::string& outError)
+{
+    outError.clear();
+    return m_Writer ? m_Writer->TakeOutcome(outError) : BackgroundOutcome::kNone;
+}
+
+bool UserDefaultsStore::TakeSnapshot(Snapshot& outSnapshot, std::string& outError)
+{
+    outError.clear();
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Dirty)
-        return true;
+        return false;
     if (m_KeepsUnreadableFile)
     {
         outError = FormatString("Refusing to save the user-defaults store over %s: it could not be read, "
@@ -188,15 +300,30 @@ bool UserDefaultsStore::SaveLocked(std::string& outError)
                                 m_FilePath.c_str());
         return false;
     }
-
-    if (!WriteFileAtomically(m_FilePath, SerializeUserDefaults(m_Entries), m_BeforeReplaceHook, outError))
-    {
-        if (!outError.empty())
-            outError = "Failed to save the user-defaults store: " + outError;
-        return false;
-    }
+    outSnapshot.generation = ++m_Generation;
+    outSnapshot.contents = SerializeUserDefaults(m_Entries);
+    outSnapshot.beforeReplace = m_BeforeReplaceHook;
     m_Dirty = false;
     return true;
+}
+
+bool UserDefaultsStore::WriteSnapshot(const Snapshot& snapshot, std::string& outError)
+{
+    {
+        std::lock_guard<std::mutex> fileLock(m_FileMutex);
+        if (snapshot.generation <= m_WrittenGeneration)
+            return true;
+        if (WriteFileAtomically(m_FilePath, snapshot.contents, snapshot.beforeReplace, outError))
+        {
+            m_WrittenGeneration = snapshot.generation;
+            return true;
+        }
+    }
+    if (!outError.empty())
+        outError = "Failed to save the user-defaults store: " + outError;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Dirty = true;
+    return false;
 }
 
 // The application's store ---------------------------------------------------

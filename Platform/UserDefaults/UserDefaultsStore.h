@@ -2,9 +2,12 @@
 // The application's user-defaults store: typed values under text keys, kept in
 // one file and loaded when the store opens. Changes are visible at once and
 // reach the disk when the store is saved (the player saves on pause, resume
-// and quit). A save replaces the file atomically: the new contents go to a
-// temporary file that is flushed to the disk and then renamed over the old
-// one, so a crash leaves either the old store or the new one, never a mix.
+// and quit) or handed to the store's writer thread (the player's frame end),
+// which saves the same way off the caller's thread. A save replaces the file
+// atomically: the new contents go to a temporary file that is flushed to the
+// disk and then renamed over the old one, so a crash leaves either the old
+// store or the new one, never a mix; writes reach the file in the order
+// their contents were taken, a newer one never replaced by an older.
 // A file that cannot be read or parsed is kept aside under another name with
 // a warning, and the store starts empty; when it cannot be kept aside, saving
 // over it is refused. Safe to use from any thread.
@@ -12,7 +15,9 @@
 #include "Platform/UserDefaults/AtomicFile.h"
 #include "Platform/UserDefaults/UserDefaultsFormat.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -37,11 +42,31 @@ public:
     bool HasKey(const std::string& key) const;
     void RemoveKey(const std::string& key);
 
-    // Writes pending changes; true when there were none or they are on disk.
+    // Writes pending changes, after any write handed to the writer has
+    // ended; true when there were none or they are on disk.
     bool Save();
     // The same without logging: a failure's message goes to outError (empty
     // when the before-replace seam abandoned the save).
     bool Save(std::string& outError);
+
+    // Takes the pending changes and hands them to the writer thread (started
+    // on first use), returning at once; a write still waiting is replaced by
+    // this newer one. False, with the reason in outError and nothing handed
+    // on, when the store refuses to replace its file (see Save).
+    bool SaveInBackground(std::string& outError);
+    // Waits until every write handed to the writer has ended.
+    void WaitForBackgroundSave();
+    // How the writer's writes went since the last call: kNone when none
+    // ended; kFailed, with the last failure's message in outError (empty when
+    // the before-replace seam abandoned it), when the last one failed. A
+    // failed write's changes stay pending for the next save.
+    enum class BackgroundOutcome
+    {
+        kNone,
+        kSaved,
+        kFailed,
+    };
+    BackgroundOutcome TakeBackgroundOutcome(std::string& outError);
 
     const std::string& GetFilePath() const { return m_FilePath; }
     std::string GetTemporaryFilePath() const { return TemporaryFilePathFor(m_FilePath); }
@@ -58,10 +83,23 @@ public:
     void SetBeforeReplaceHook(BeforeReplaceHook hook);
 
 private:
+    class Writer;
+    // The store's contents at one moment, numbered in the order taken.
+    struct Snapshot
+    {
+        uint64_t generation = 0;
+        std::string contents;
+        BeforeReplaceHook beforeReplace;
+    };
+
     bool Store(const std::string& key, const UserDefaultsValue& value);
     void Load();
-    // The save itself, under the lock; a failure's message goes to outError.
-    bool SaveLocked(std::string& outError);
+    // Under the lock: the pending changes as a snapshot (false when there are
+    // none, or when the store refuses to save, the reason in outError).
+    bool TakeSnapshot(Snapshot& outSnapshot, std::string& outError);
+    // Replaces the file with the snapshot unless a newer one is there; a
+    // failure leaves the changes pending. Any thread.
+    bool WriteSnapshot(const Snapshot& snapshot, std::string& outError);
     void SetCorruptFileAside(const std::string& reason);
 
     std::string m_FilePath;
@@ -70,7 +108,12 @@ private:
     // The store file could be neither read nor moved aside: saves must not replace it.
     bool m_KeepsUnreadableFile;
     BeforeReplaceHook m_BeforeReplaceHook;
+    uint64_t m_Generation = 0;
     mutable std::mutex m_Mutex;
+    // Held around each replacement of the file, never with m_Mutex after it.
+    std::mutex m_FileMutex;
+    uint64_t m_WrittenGeneration = 0;
+    std::unique_ptr<Writer> m_Writer;
 };
 
 // The application's one store, in "UserDefaults.txt" of the user-defaults

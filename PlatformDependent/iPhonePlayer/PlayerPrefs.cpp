@@ -86,22 +86,41 @@ void SavePlayerPrefs()
     GetStandardUserDefaults().Save();
 }
 
-void SaveChangedPlayerPrefs()
+namespace
 {
-    if (!s_ChangedSinceSave.load(std::memory_order_relaxed))
-        return;
-    // Cleared before the write: a change made while it runs waits for the next frame.
-    s_ChangedSinceSave.store(false, std::memory_order_relaxed);
-    std::string error;
-    if (GetStandardUserDefaults().Save(error))
-    {
-        s_SaveFailureReported = false;
-        return;
-    }
-    s_ChangedSinceSave.store(true, std::memory_order_relaxed);
+void ReportFrameEndSaveFailure(const std::string& error)
+{
     if (s_SaveFailureReported)
         return;
     s_SaveFailureReported = true;
     ErrorString(error.empty() ? std::string("Failed to save the user-defaults store; the changes stay pending.")
                               : error + " The changes stay pending.");
+}
+} // namespace
+
+void SaveChangedPlayerPrefs()
+{
+    UserDefaultsStore& store = GetStandardUserDefaults();
+    std::string error;
+    switch (store.TakeBackgroundOutcome(error))
+    {
+    case UserDefaultsStore::BackgroundOutcome::kSaved:
+        s_SaveFailureReported = false;
+        break;
+    case UserDefaultsStore::BackgroundOutcome::kFailed:
+        // The store keeps the changes pending; this frame hands them on again.
+        s_ChangedSinceSave.store(true, std::memory_order_relaxed);
+        ReportFrameEndSaveFailure(error);
+        break;
+    case UserDefaultsStore::BackgroundOutcome::kNone:
+        break;
+    }
+    if (!s_ChangedSinceSave.load(std::memory_order_relaxed))
+        return;
+    // Cleared before the hand-over: a change made while it runs waits for the next frame.
+    s_ChangedSinceSave.store(false, std::memory_order_relaxed);
+    if (store.SaveInBackground(error))
+        return;
+    s_ChangedSinceSave.store(true, std::memory_order_relaxed);
+    ReportFrameEndSaveFailure(error);
 }

@@ -29,8 +29,11 @@ public:
 // Writes pending changes to the disk; the player calls it on pause, resume
 // and quit.
 void SavePlayerPrefs();
-// The player's frame-end step: writes the store when a preference was set or
-// deleted since the last write, and costs a flag test otherwise. A failed
-// write is logged once and stays pending: the next frame tries again, and
-// the next failure is logged only after a write has succeeded.
+// The player's frame-end step: when a preference was set or deleted since
+// the last one, hands the store's contents to its writer thread (the frame
+// never waits for the disk), and costs a flag test otherwise. A write that
+// failed is logged at the next frame end, once, and stays pending: that
+// frame hands it on again, and the next failure is logged only after a
+// write has succeeded. A process killed at any moment leaves the last
+// store written whole.
 void SaveChangedPlayerPrefs();

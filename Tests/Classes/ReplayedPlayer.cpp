@@ -28,13 +28,14 @@ bool LoadInput(ScriptedInputSource& script, const std::string& input)
 
 // The analytics bridge logs each event the game sends; "LevelEnd" is a run's end.
 const char kRunEndedLog[] = "called with event: LevelEnd,";
-int s_RunsEnded = 0;
+std::vector<int>* s_RunEndFrames = nullptr;
+int s_Frame = 0;
 int s_ErrorsLogged = 0;
 
 void CountRunEndsAndErrors(const std::string& message, const std::string&, LogType type)
 {
-    if (message.find(kRunEndedLog) != std::string::npos)
-        ++s_RunsEnded;
+    if (s_RunEndFrames != nullptr && message.find(kRunEndedLog) != std::string::npos)
+        s_RunEndFrames->push_back(s_Frame);
     if (type == LogType_Error || type == LogType_Assert || type == LogType_Exception)
         ++s_ErrorsLogged;
 }
@@ -83,34 +84,47 @@ size_t ReadResidentMemoryBytes()
 
 bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings, int collectEvery)
 {
-    s_RunsEnded = 0;
+    s_RunEndFrames = &readings.runEndFrames;
     s_ErrorsLogged = 0;
     SetLogCallback(&CountRunEndsAndErrors, false);
     const int lastFrame = player.GetScript().GetLastFrame();
     bool played = true;
-    while (int(readings.residentAfterRun.size()) < runs)
+    while (played && int(readings.residentAfterRun.size()) < runs)
     {
         const int frame = player.GetFrame();
         if (frame > lastFrame)
         {
+            std::fprintf(stderr, "the session's script ended after %zu of its %d runs\n",
+                         readings.residentAfterRun.size(), runs);
             played = false;
             break;
         }
         if (collectEvery > 0 && frame % collectEvery == 0)
             CollectManagedHeap();
+        s_Frame = frame;
         const auto start = std::chrono::steady_clock::now();
         if (!player.PlayFrame())
         {
+            std::fprintf(stderr, "the player quit at frame %d\n", frame);
             played = false;
             break;
         }
         readings.frameSeconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (player.GetScript().GetScreenshot(frame) != nullptr)
-            readings.residentAfterRun.push_back(ReadResidentMemoryBytes());
+        if (player.GetScript().GetScreenshot(frame) == nullptr)
+            continue;
+        readings.residentAfterRun.push_back(ReadResidentMemoryBytes());
+        const size_t run = readings.residentAfterRun.size();
+        if (readings.runEndFrames.size() < run)
+        {
+            std::fprintf(stderr, "run %zu had not ended by its results shot at frame %d (%zu runs ended)\n", run,
+                         frame, readings.runEndFrames.size());
+            played = false;
+        }
     }
     SetLogCallback(nullptr, false);
-    readings.runsEnded = s_RunsEnded;
+    s_RunEndFrames = nullptr;
+    readings.runsEnded = int(readings.runEndFrames.size());
     readings.errorsLogged = s_ErrorsLogged;
     return played;
 }

@@ -57,14 +57,18 @@ struct SessionReadings
     std::vector<size_t> residentAfterRun;
     // Each frame's time on the steady clock, in play order.
     std::vector<double> frameSeconds;
-    // The runs the game ended (its "LevelEnd" analytics events).
+    // The runs the game ended (its "LevelEnd" analytics events), and the
+    // frame each ended in.
     int runsEnded = 0;
+    std::vector<int> runEndFrames;
     // Errors, failed assertions and exceptions logged during the session.
     int errorsLogged = 0;
 };
 
-// Plays the session until `runs` runs have ended, a run ending at each frame
-// the script takes a screenshot after. False when the player quit or the
-// script ran out first. With collectEvery above 0, a full collection of the
-// managed heap runs before every collectEvery-th frame.
+// Plays the session until `runs` runs have ended, a run ending before each
+// frame the script takes a screenshot after (its results). False, said why
+// on stderr, when the player quit or the script ran out first, or when a
+// results shot came before its run had ended: the script's taps no longer
+// play the runs it names. With collectEvery above 0, a full collection of
+// the managed heap runs before every collectEvery-th frame.
 bool PlaySession(ReplayedPlayer& player, int runs, SessionReadings& readings, int collectEvery = 0);

@@ -85,6 +85,16 @@ public static class SavedValues
         return false;
     }
 
+    // The first date formatted and read loads the calendar's and the time
+    // zone's data, for tens of milliseconds: done once as the progress
+    // starts, not in the frame a run ends, which stamps the day.
+    public static void PrepareDates()
+    {
+        DateTime date;
+        DateTime.TryParseExact(TodayText(), GameNames.StampFormat, CultureInfo.InvariantCulture,
+                               DateTimeStyles.AssumeLocal, out date);
+    }
+
     // A new session reports each damaged key again.
     public static void ForgetReported()
     {
@@ -115,6 +125,7 @@ public class PlayerProgress : SingleInstanceBehaviour<PlayerProgress>
     public override void Init()
     {
         coins = SavedValues.ReadIntIn(GameNames.CoinsKey, 0, 0, int.MaxValue);
+        SavedValues.PrepareDates();
     }
 
     public int GetMusic()

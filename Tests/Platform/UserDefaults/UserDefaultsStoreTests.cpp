@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -267,6 +268,62 @@ TEST_F(UserDefaultsStoreTest, AFailedSaveIsReportedAndKeepsTheChanges)
     ASSERT_EQ(0, unlink((m_Folder + "/prefs").c_str()));
     EXPECT_TRUE(store.Save()); // still pending, so the next save writes it
     EXPECT_TRUE(Exists(m_Path));
+}
+
+// The frame end hands its save to the writer thread and goes on: while a
+// write is held inside its replacement, the caller returns, the file still
+// holds the old store, and a second hand-over waits as the newer write;
+// the writes land in order, and a failed one is reported once taken, its
+// changes kept for the next save.
+TEST_F(UserDefaultsStoreTest, ABackgroundSaveNeverHoldsTheCallerAndWritesInOrder)
+{
+    Open().SetInt("coins", 1);
+    ASSERT_TRUE(m_Store->Save());
+    const std::string before = ReadFile(m_Path);
+
+    std::mutex gate;
+    std::condition_variable opened;
+    bool open = false;
+    int replacements = 0;
+    m_Store->SetBeforeReplaceHook(
+        [&]()
+        {
+            std::unique_lock<std::mutex> lock(gate);
+            ++replacements;
+            opened.wait(lock, [&] { return open; });
+            return true;
+        });
+    std::string error;
+    m_Store->SetInt("coins", 2);
+    ASSERT_TRUE(m_Store->SaveInBackground(error)) << error;
+    m_Store->SetInt("coins", 3);
+    ASSERT_TRUE(m_Store->SaveInBackground(error)) << error;
+    EXPECT_EQ(before, ReadFile(m_Path)) << "the caller returned before the write replaced the file";
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        open = true;
+    }
+    opened.notify_all();
+    m_Store->WaitForBackgroundSave();
+    EXPECT_EQ(UserDefaultsStore::BackgroundOutcome::kSaved, m_Store->TakeBackgroundOutcome(error));
+    EXPECT_EQ(UserDefaultsStore::BackgroundOutcome::kNone, m_Store->TakeBackgroundOutcome(error));
+    EXPECT_LE(replacements, 2);
+
+    m_Store->SetBeforeReplaceHook([]() { return false; });
+    m_Store->SetInt("coins", 4);
+    ASSERT_TRUE(m_Store->SaveInBackground(error));
+    m_Store->WaitForBackgroundSave();
+    EXPECT_EQ(UserDefaultsStore::BackgroundOutcome::kFailed, m_Store->TakeBackgroundOutcome(error));
+    m_Store.reset(); // its last save is abandoned too, as a killed process's
+    Open();
+    EXPECT_EQ(3, IntOf("coins")) << "the newest write that landed";
+
+    m_Store->SetInt("coins", 5);
+    ASSERT_TRUE(m_Store->SaveInBackground(error));
+    m_Store->SetInt("coins", 6);
+    EXPECT_TRUE(m_Store->Save()) << "a plain save after the writer's";
+    Open();
+    EXPECT_EQ(6, IntOf("coins"));
 }
 
 TEST_F(UserDefaultsStoreTest, TheStandardStoreLivesInTheChosenFolder)

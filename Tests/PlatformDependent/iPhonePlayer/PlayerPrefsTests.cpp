@@ -18,6 +18,13 @@ protected:
     void SetUp() override { PlayerPrefs::DeleteKey(kKey); }
 };
 
+// A frame's end, and the writer's write it handed on done before the next.
+void EndFrame()
+{
+    SaveChangedPlayerPrefs();
+    GetStandardUserDefaults().WaitForBackgroundSave();
+}
+
 TEST_F(PlayerPrefsTest, MissingKeyGivesTheDefaults)
 {
     EXPECT_FALSE(PlayerPrefs::HasKey(kKey));
@@ -107,11 +114,11 @@ TEST_F(PlayerPrefsTest, TextThatIsNotUTF8IsRefusedAndReported)
 TEST_F(PlayerPrefsTest, AFrameEndWritesWhatTheFrameSetOrDeleted)
 {
     PlayerPrefs::SetInt("frame kept", 1);
-    SaveChangedPlayerPrefs();
+    EndFrame();
     PlayerPrefs::SetInt(kKey, 7);
-    SaveChangedPlayerPrefs();
+    EndFrame();
     PlayerPrefs::DeleteKey("frame kept");
-    SaveChangedPlayerPrefs();
+    EndFrame();
     PlayerPrefs::SetInt("after the last frame", 1);
 
     KillAndRestartUserDefaults();
@@ -124,21 +131,23 @@ TEST_F(PlayerPrefsTest, AFrameEndWritesWhatTheFrameSetOrDeleted)
 TEST_F(PlayerPrefsTest, AnUnchangedFrameEndWritesNothing)
 {
     PlayerPrefs::SetInt(kKey, 1);
-    SaveChangedPlayerPrefs();
+    EndFrame();
     int writes = 0;
     GetStandardUserDefaults().SetBeforeReplaceHook([&writes]() { return ++writes > 0; });
-    SaveChangedPlayerPrefs();
-    SaveChangedPlayerPrefs();
+    EndFrame();
+    EndFrame();
     EXPECT_EQ(0, writes);
     PlayerPrefs::GetInt(kKey, 0);
-    SaveChangedPlayerPrefs();
+    EndFrame();
     EXPECT_EQ(0, writes) << "a read is no change";
     PlayerPrefs::SetInt(kKey, 2);
-    SaveChangedPlayerPrefs();
+    EndFrame();
     EXPECT_EQ(1, writes);
     GetStandardUserDefaults().SetBeforeReplaceHook(nullptr);
 }
 
+// The frame does not wait for the disk: a failed write is heard of, and
+// logged, at the next frame end, which hands the changes on again.
 TEST_F(PlayerPrefsTest, AFailedFrameEndWriteIsLoggedOnceAndStaysPending)
 {
     bool failing = true;
@@ -146,29 +155,34 @@ TEST_F(PlayerPrefsTest, AFailedFrameEndWriteIsLoggedOnceAndStaysPending)
     PlayerPrefs::SetInt(kKey, 3);
     {
         LogCapture log;
-        SaveChangedPlayerPrefs();
-        SaveChangedPlayerPrefs();
+        EndFrame();
+        EXPECT_EQ(0, log.CountOfType(LogType_Error)) << "not yet heard of";
+        EndFrame();
         PlayerPrefs::SetInt(kKey, 4);
-        SaveChangedPlayerPrefs();
+        EndFrame();
+        EndFrame();
         EXPECT_EQ(1, log.Count("the changes stay pending"));
         EXPECT_EQ(1, log.CountOfType(LogType_Error));
     }
     failing = false;
-    SaveChangedPlayerPrefs();
+    EndFrame();
     failing = true;
     {
         LogCapture log;
         PlayerPrefs::SetInt("after a good write", 1);
-        SaveChangedPlayerPrefs();
+        EndFrame();
+        EndFrame();
         EXPECT_EQ(1, log.CountOfType(LogType_Error)) << "a failure after a good write is reported again";
     }
     failing = false;
     PlayerPrefs::DeleteKey("after a good write");
-    SaveChangedPlayerPrefs();
+    EndFrame();
+    EndFrame();
     GetStandardUserDefaults().SetBeforeReplaceHook(nullptr);
 
     KillAndRestartUserDefaults();
 
     EXPECT_EQ(4, PlayerPrefs::GetInt(kKey, 0));
+    EXPECT_FALSE(PlayerPrefs::HasKey("after a good write"));
 }
 } // namespace

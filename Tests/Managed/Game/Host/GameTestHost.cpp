@@ -260,8 +260,11 @@ void GameTest::StepFrame()
     // the frame, as the player loop's input hook ends them.
     if (InputManager* input = GetInputManagerPtr())
         input->EndFrame();
-    // As the player's frame ends: what the frame stored goes to the disk.
+    // As the player's frame ends: what the frame stored goes to the store's
+    // writer; the host waits for the write, so that its frames are the same
+    // every time (the player's frame does not wait).
     SaveChangedPlayerPrefs();
+    GetStandardUserDefaults().WaitForBackgroundSave();
 }
 
 // As the player loop runs them: each step's FixedUpdate, then the physics
