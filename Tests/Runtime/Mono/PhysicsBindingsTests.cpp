@@ -140,7 +140,7 @@ TEST_F(PhysicsBindings, ValuesTheKitRefusesAreReportedAndChangeNothing)
     LogCapture log;
     EXPECT_EQ("1,2,3 0,0,0 1", Call("BadValues", {Wrap(body), Wrap(box), Wrap(joint)}));
     EXPECT_EQ(4, log.CountOfType(LogType_Error));
-    for (const char* refusal : {"non-finite position", "finite velocity", "the mass must be finite and above 0",
+    for (const char* refusal : {"the position must be finite", "a velocity of at most 1e5", "the mass must lie in 1e-7",
                                 "a descriptor the kit cannot honour"})
         EXPECT_TRUE(log.Contains(refusal)) << refusal;
     EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), box.GetShapeIfExists()->GetDimensions())
