@@ -31,6 +31,19 @@ private:
     std::atomic<uint64_t> m_Now{0};
 };
 
+// A kit on the no-sound output, its mixer in blocks of 256 frames on the
+// clock, with that many channels; null when it does not start.
+std::unique_ptr<MixingAudioKit> StartSilentKit(InstantClock& clock, int channels)
+{
+    AudioKitOptions options;
+    options.clock = &clock;
+    options.blockFrames = 256;
+    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
+    if (kit->SetOutputNoSound() != kAudioOK || kit->Init(channels, 0, AudioDriverRecord()) != kAudioOK)
+        return nullptr;
+    return kit;
+}
+
 // A user stream's supply: a counter behind a mutex, as a game would feed it.
 struct PCMSupply
 {
@@ -59,12 +72,8 @@ uint64_t Clock(AudioKit& kit)
 TEST(AudioKitThreads, MixerAndStreamThreadsUnderStartsPausesStopsAndReads)
 {
     InstantClock clock;
-    AudioKitOptions options;
-    options.clock = &clock;
-    options.blockFrames = 256;
-    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
-    ASSERT_EQ(kAudioOK, kit->SetOutputNoSound());
-    ASSERT_EQ(kAudioOK, kit->Init(24, 0, AudioDriverRecord()));
+    std::unique_ptr<MixingAudioKit> kit = StartSilentKit(clock, 24);
+    ASSERT_NE(nullptr, kit);
 
     const std::vector<uint8_t> wav = MakeWAV(MakeSine(2, 44100, 3000, 440, 0.5f), 2, 44100, 16);
     AudioCreateSoundInfo memory;
@@ -151,12 +160,8 @@ private:
 TEST(AudioKitThreads, ACallBatchHoldsTheMixerUntilItsEnd)
 {
     InstantClock clock;
-    AudioKitOptions options;
-    options.clock = &clock;
-    options.blockFrames = 256;
-    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
-    ASSERT_EQ(kAudioOK, kit->SetOutputNoSound());
-    ASSERT_EQ(kAudioOK, kit->Init(4, 0, AudioDriverRecord()));
+    std::unique_ptr<MixingAudioKit> kit = StartSilentKit(clock, 4);
+    ASSERT_NE(nullptr, kit);
     while (Clock(*kit) == 0)
         kit->Update();
 
@@ -183,12 +188,8 @@ TEST(AudioKitThreads, ACallBatchHoldsTheMixerUntilItsEnd)
 TEST(AudioKitThreads, OnlyTheThreadThatLockedTheDSPUnlocksIt)
 {
     InstantClock clock;
-    AudioKitOptions options;
-    options.clock = &clock;
-    options.blockFrames = 256;
-    std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
-    ASSERT_EQ(kAudioOK, kit->SetOutputNoSound());
-    ASSERT_EQ(kAudioOK, kit->Init(4, 0, AudioDriverRecord()));
+    std::unique_ptr<MixingAudioKit> kit = StartSilentKit(clock, 4);
+    ASSERT_NE(nullptr, kit);
 
     ASSERT_EQ(kAudioOK, kit->LockDSP());
     const uint64_t held = Clock(*kit);
