@@ -471,19 +471,38 @@ Vector3f Transform::GetWorldScaleLossy() const
 
 void Transform::SetPosition(const Vector3f& position)
 {
-    const Transform* father = m_Father;
-    SetLocalPosition(father != nullptr ? father->InverseTransformPoint(position) : position);
+    StoreWorldPosition(position);
+    SendTransformChanged(kPositionChanged);
 }
 
 void Transform::SetRotation(const Quaternionf& rotation)
 {
-    const Transform* father = m_Father;
-    Quaternionf local = father != nullptr ? Conjugate(father->GetRotation()) * rotation : rotation;
-    m_LocalRotation = NormalizeSafe(local);
+    StoreWorldRotation(rotation);
     SendTransformChanged(kRotationChanged);
 }
 
 void Transform::SetWorldRotationAndScale(const Matrix3x3f& target)
+{
+    StoreWorldRotationAndScale(target);
+    SendTransformChanged(kPositionRotationScaleChanged);
+}
+
+void Transform::StoreWorldPosition(const Vector3f& position)
+{
+    const Transform* father = m_Father;
+    m_LocalPosition = father != nullptr ? father->InverseTransformPoint(position) : position;
+}
+
+void Transform::StoreWorldRotation(const Quaternionf& rotation)
+{
+    const Transform* father = m_Father;
+    Quaternionf local = father != nullptr ? Conjugate(father->GetRotation()) * rotation : rotation;
+    m_LocalRotation = NormalizeSafe(local);
+}
+
+// The world rotation-and-scale walks this transform's exact chain only from
+// its local values, never from its own (perhaps stale) cache.
+void Transform::StoreWorldRotationAndScale(const Matrix3x3f& target)
 {
     m_LocalScale = Vector3f::one;
     Matrix3x3f localScale = GetWorldRotationAndScale();
@@ -491,7 +510,6 @@ void Transform::SetWorldRotationAndScale(const Matrix3x3f& target)
     localScale *= target;
     m_LocalScale = Vector3f(localScale[0], localScale[4], localScale[8]);
     m_ScaleType = ComputeScaleType(m_LocalScale);
-    SendTransformChanged(kPositionRotationScaleChanged);
 }
 
 void Transform::WorldPoseToLocal(Vector3f& inOutPosition, Quaternionf& inOutRotation) const
@@ -803,10 +821,14 @@ bool Transform::SetParent(Transform* newFather, int options)
 
     if (keepWorldPose)
     {
-        SetRotation(worldRotation);
-        SetPosition(worldPosition);
-        SetWorldRotationAndScale(worldRotationAndScale);
-        SendTransformChanged(kParentChanged);
+        // What SetRotation, SetPosition and SetWorldRotationAndScale store,
+        // then their masks and the father's, each listener getting them in
+        // that order, in one walk of the subtree instead of four.
+        StoreWorldRotation(worldRotation);
+        StoreWorldPosition(worldPosition);
+        StoreWorldRotationAndScale(worldRotationAndScale);
+        const int masks[] = {kRotationChanged, kPositionChanged, kPositionRotationScaleChanged, kParentChanged};
+        SendTransformChangedMasks(masks, 4);
     }
     else
     {
@@ -1028,12 +1050,19 @@ void Transform::NotifyOwnListeners(int mask)
 
 void Transform::SendTransformChanged(int mask)
 {
+    SendTransformChangedMasks(&mask, 1);
+}
+
+void Transform::SendTransformChangedMasks(const int* masks, int count)
+{
     // Only engine components listen ("OnTransformChanged" is engine-only): no script runs in the walk.
     VisitSubtreeDepthFirst(
-        [this, mask](Transform& transform)
+        [this, masks, count](Transform& transform)
         {
             transform.ClearWorldCaches();
-            transform.NotifyOwnListeners(&transform == this ? mask : mask | kPositionChanged);
+            int added = &transform == this ? 0 : kPositionChanged;
+            for (int index = 0; index < count; ++index)
+                transform.NotifyOwnListeners(masks[index] | added);
             return true;
         });
 }

@@ -264,6 +264,12 @@ private:
     }
     // "OnTransformChanged" to this game object's listeners only.
     void NotifyOwnListeners(int mask);
+    // SendTransformChanged with several masks in one walk: each listener gets them in order.
+    void SendTransformChangedMasks(const int* masks, int count);
+    // The world setters' new local values, stored without a message.
+    void StoreWorldPosition(const Vector3f& position);
+    void StoreWorldRotation(const Quaternionf& rotation);
+    void StoreWorldRotationAndScale(const Matrix3x3f& target);
     // Whether candidate is this transform or lies below it.
     bool IsSelfOrDescendant(const Transform& candidate) const;
     // A world pose in this transform's father space.

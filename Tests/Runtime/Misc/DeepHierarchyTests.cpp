@@ -18,7 +18,14 @@
 namespace
 {
 
+// A million levels; under AddressSanitizer, whose walks cost several times
+// more, 100,000 (a million took 77 s there), still far deeper than any
+// recursion per level could go.
+#if defined(__SANITIZE_ADDRESS__)
+const int kDepth = 100000;
+#else
 const int kDepth = 1000000;
+#endif
 
 struct Chain
 {
