@@ -223,9 +223,12 @@ void BM_DestroyImmediate(benchmark::State& state)
     ReportPerObject(state);
 }
 
-// A warm-up first: the first chains built take the process's first page faults.
+// Three runs each, their median the figure: the instance-ID registry slows
+// for a while after many objects were destroyed (its deleted slots), whichever
+// depth comes first.
 #define DEPTH_BENCHMARK(name)                                                                                \
-    BENCHMARK(name)->Arg(1000)->Arg(100000)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)
+    BENCHMARK(name)->Arg(1000)->Arg(100000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(               \
+        benchmark::kMillisecond)
 
 DEPTH_BENCHMARK(BM_BuildChain);
 DEPTH_BENCHMARK(BM_MoveRootThenLeafWorldPoseAndScale);
