@@ -182,21 +182,30 @@ void Animation::ClearCullingRenderers()
     m_CullingRenderers.clear();
 }
 
-bool Animation::LinkCullingRenderers(Transform& transform)
+bool Animation::LinkCullingRenderers(Transform& root)
 {
-    GameObject* gameObject = transform.GetGameObject();
-    if (Renderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<Renderer>() : nullptr)
-    {
-        CullingAnimation* following = renderer->GetFollowingAnimation();
-        if (following != nullptr && following != this)
-            return false;
-        renderer->SetFollowingAnimation(this);
-        m_CullingRenderers.push_back(renderer);
-    }
-    for (int i = 0; i < transform.GetChildrenCount(); ++i)
-        if (!LinkCullingRenderers(*transform.GetChild(i)))
-            return false;
-    return true;
+    // Depth first in child order; a renderer that follows another animation ends the walk.
+    bool linked = true;
+    root.VisitSubtreeDepthFirst(
+        [&](Transform& transform)
+        {
+            if (!linked)
+                return false;
+            GameObject* gameObject = transform.GetGameObject();
+            if (Renderer* renderer = gameObject != nullptr ? gameObject->QueryComponent<Renderer>() : nullptr)
+            {
+                CullingAnimation* following = renderer->GetFollowingAnimation();
+                if (following != nullptr && following != this)
+                {
+                    linked = false;
+                    return false;
+                }
+                renderer->SetFollowingAnimation(this);
+                m_CullingRenderers.push_back(renderer);
+            }
+            return true;
+        });
+    return linked;
 }
 
 void Animation::SetupCullingRenderers()

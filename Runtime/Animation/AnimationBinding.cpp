@@ -415,22 +415,28 @@ void SortStates(Animation::States& states)
     });
 }
 
-void CollectTransforms(Transform& transform, std::vector<Transform*>& out)
+void CollectTransforms(Transform& root, std::vector<Transform*>& out)
 {
-    out.push_back(&transform);
-    for (Transform* child : transform.GetChildren())
-        CollectTransforms(*child, out);
+    root.VisitSubtreeDepthFirst(
+        [&](Transform& transform)
+        {
+            out.push_back(&transform);
+            return true;
+        });
 }
 
-void CollectAffected(Transform& transform, const std::unordered_set<Transform*>& marked, std::vector<Transform*>& out)
+// The topmost marked transforms, depth first.
+void CollectAffected(Transform& root, const std::unordered_set<Transform*>& marked,
+                     std::vector<Transform*>& out)
 {
-    if (marked.count(&transform) != 0)
-    {
-        out.push_back(&transform);
-        return;
-    }
-    for (Transform* child : transform.GetChildren())
-        CollectAffected(*child, marked, out);
+    root.VisitSubtreeDepthFirst(
+        [&](Transform& transform)
+        {
+            if (marked.count(&transform) == 0)
+                return true;
+            out.push_back(&transform);
+            return false;
+        });
 }
 
 // Fast path: every binding blends the active states its mask names.

@@ -19,9 +19,13 @@ const TransferMetaFlags kChildrenMetaFlags = kOwnerReferenceMask | kFollowRefere
 const TransferMetaFlags kFatherMetaFlags = kOwnerReferenceMask | kClearUnmappedReferenceMask | kHiddenMask;
 
 const float kScaleTypeTolerance = 1e-4f;
-// The matrix cache is filled through a fixed array: no allocation per query.
+// The caches are filled through a chain that fits an ordinary hierarchy
+// without allocation; a deeper one goes on on the heap.
 const int kCacheChainCapacity = 32;
-const int kCacheChainCollectLimit = kCacheChainCapacity - 1;
+// World queries walk this many fathers with the exact per-level formulas;
+// the ancestor above them contributes its cached world state, so that a
+// query (and reparenting, which makes several) costs the same at any depth.
+const int kExactWalkFathers = 32;
 // Path searches nest through "../" and children; a cycle in damaged data must not recurse forever.
 const int kMaxPathSearchNesting = 2000;
 int s_PathSearchNesting = 0;
@@ -97,7 +101,9 @@ int ComputeScaleType(const Vector3f& scale)
 Transform::Transform(BaseAllocator* allocator, ObjectCreationMode mode)
     : Component(allocator, mode), m_LocalRotation(Quaternionf::identity()), m_LocalPosition(Vector3f::zero),
       m_LocalScale(Vector3f::one), m_ScaleType(NoScale), m_CachedWorldMatrix(Matrix4x4f::identity),
-      m_CachedTransformType(NoScale), m_HasCachedMatrix(false)
+      m_CachedWorldToLocal(Matrix4x4f::identity), m_CachedWorldRotation(Quaternionf::identity()),
+      m_CachedUniformScale(1.0f), m_CachedTransformType(NoScale), m_HasCachedMatrix(false),
+      m_HasCachedWorldToLocal(false)
 {
 }
 
@@ -131,9 +137,13 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
     {
         InvalidateTransformCache();
     }
-    // Objects read from a file wake with bit 0 set: their listeners are being loaded with them.
+    // Objects read from a file wake with bit 0 set: their listeners are being
+    // loaded with them. Waking moves nothing, so only this game object's
+    // listeners are told: a cloned hierarchy wakes every transform of it, and
+    // telling each one's whole subtree made cloning (and activating level by
+    // level) quadratic in the depth.
     if ((mode & kAwakeFromMainThreadLoad) == 0)
-        SendTransformChanged(kPositionRotationScaleChanged);
+        NotifyOwnListeners(kPositionRotationScaleChanged);
     m_ScaleType = ComputeScaleType(m_LocalScale);
 }
 
@@ -237,14 +247,13 @@ void Transform::RepairAndInvalidateLoadedSubtree()
 {
     // A batch of loaded objects is woken one by one: the descendants may not
     // have been repaired yet, so each level is repaired before it is walked.
-    m_HasCachedMatrix = false;
-    DropInconsistentChildren();
-    for (size_t index = 0; index < m_Children.size(); ++index)
-    {
-        Transform* child = m_Children[index];
-        if (child != nullptr)
-            child->RepairAndInvalidateLoadedSubtree();
-    }
+    VisitSubtreeDepthFirst(
+        [](Transform& transform)
+        {
+            transform.ClearWorldCaches();
+            transform.DropInconsistentChildren();
+            return true;
+        });
 }
 
 void Transform::Reset()
@@ -317,8 +326,13 @@ Vector3f Transform::GetPosition() const
 Quaternionf Transform::GetRotation() const
 {
     Quaternionf rotation = m_LocalRotation;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    int walked = 0;
+    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father, ++walked)
+    {
+        if (walked == kExactWalkFathers)
+            return father->WithWorldCache().m_CachedWorldRotation * rotation;
         rotation = father->m_LocalRotation * rotation;
+    }
     return rotation;
 }
 
@@ -332,8 +346,17 @@ int Transform::WalkWorldPose(Vector3f& outPosition, Quaternionf& outRotation) co
     Vector3f position = m_LocalPosition;
     Quaternionf rotation = m_LocalRotation;
     int scaleTypes = m_ScaleType;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    int walked = 0;
+    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father, ++walked)
     {
+        if (walked == kExactWalkFathers)
+        {
+            const Transform& cached = father->WithWorldCache();
+            position = cached.m_CachedWorldMatrix.MultiplyPoint3(position);
+            rotation = cached.m_CachedWorldRotation * rotation;
+            scaleTypes |= cached.m_CachedTransformType;
+            break;
+        }
         position = RotateVectorByQuat(father->m_LocalRotation, Scale(position, father->m_LocalScale)) +
                    father->m_LocalPosition;
         rotation = father->m_LocalRotation * rotation;
@@ -347,20 +370,51 @@ int Transform::WalkWorldPose(Vector3f& outPosition, Quaternionf& outRotation) co
 Vector3f Transform::TransformPoint(const Vector3f& point) const
 {
     Vector3f result = point;
-    for (const Transform* transform = this; transform != nullptr; transform = transform->m_Father)
+    int walked = 0;
+    for (const Transform* transform = this; transform != nullptr; transform = transform->m_Father, ++walked)
+    {
+        if (walked > kExactWalkFathers)
+            return transform->WithWorldCache().m_CachedWorldMatrix.MultiplyPoint3(result);
         result = RotateVectorByQuat(transform->m_LocalRotation, Scale(result, transform->m_LocalScale)) +
                  transform->m_LocalPosition;
+    }
     return result;
 }
 
-Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
+template <class Value, class FromCache, class Step>
+Value Transform::FoldExactWalkDown(const Value& rootValue, FromCache fromCache, Step step) const
 {
-    const Transform* father = m_Father;
-    Vector3f local = father != nullptr ? father->InverseTransformPoint(point) : point;
-    local = RotateVectorByQuat(Conjugate(m_LocalRotation), local - m_LocalPosition);
+    const Transform* chain[kExactWalkFathers + 1];
+    int count = 0;
+    const Transform* above = this;
+    while (above != nullptr && count <= kExactWalkFathers)
+    {
+        chain[count++] = above;
+        above = above->m_Father;
+    }
+    Value value = above != nullptr ? fromCache(*above) : rootValue;
+    for (int index = count - 1; index >= 0; --index)
+        value = step(value, *chain[index]);
+    return value;
+}
+
+Vector3f Transform::InverseTransformPointOneLevel(const Vector3f& point) const
+{
+    Vector3f local = RotateVectorByQuat(Conjugate(m_LocalRotation), point - m_LocalPosition);
     if (m_ScaleType != NoScale)
         local = Scale(local, InverseScaleSafe(m_LocalScale));
     return local;
+}
+
+// The root's inverse is applied first: the chain is walked from its top down.
+Vector3f Transform::InverseTransformPoint(const Vector3f& point) const
+{
+    return FoldExactWalkDown(
+        point,
+        [&](const Transform& cached)
+        { return cached.WithWorldToLocalCache().m_CachedWorldToLocal.MultiplyPoint3(point); },
+        [](const Vector3f& local, const Transform& transform)
+        { return transform.InverseTransformPointOneLevel(local); });
 }
 
 Vector3f Transform::TransformDirection(const Vector3f& direction) const
@@ -373,20 +427,30 @@ Vector3f Transform::InverseTransformDirection(const Vector3f& direction) const
     return RotateVectorByQuat(Conjugate(GetRotation()), direction);
 }
 
-Matrix3x3f Transform::GetWorldRotationAndScale() const
+Matrix3x3f Transform::LocalRotationAndScale() const
 {
     Matrix3x3f rotationAndScale;
     QuaternionToMatrix(m_LocalRotation, rotationAndScale);
     Matrix3x3f scale;
     scale.SetScale(m_LocalScale);
     rotationAndScale *= scale;
+    return rotationAndScale;
+}
 
-    const Transform* father = m_Father;
-    if (father == nullptr)
-        return rotationAndScale;
-    Matrix3x3f world = father->GetWorldRotationAndScale();
-    world *= rotationAndScale;
-    return world;
+// The father's product times this one's, from the top of the chain down.
+Matrix3x3f Transform::GetWorldRotationAndScale() const
+{
+    Matrix3x3f identity;
+    identity.SetIdentity();
+    return FoldExactWalkDown(
+        identity,
+        [](const Transform& cached)
+        {
+            Matrix3x3f world;
+            return world.FromMatrix4x4(cached.WithWorldCache().m_CachedWorldMatrix);
+        },
+        [](Matrix3x3f world, const Transform& transform)
+        { return world *= transform.LocalRotationAndScale(); });
 }
 
 Matrix3x3f Transform::GetWorldScale() const
@@ -407,19 +471,38 @@ Vector3f Transform::GetWorldScaleLossy() const
 
 void Transform::SetPosition(const Vector3f& position)
 {
-    const Transform* father = m_Father;
-    SetLocalPosition(father != nullptr ? father->InverseTransformPoint(position) : position);
+    StoreWorldPosition(position);
+    SendTransformChanged(kPositionChanged);
 }
 
 void Transform::SetRotation(const Quaternionf& rotation)
 {
-    const Transform* father = m_Father;
-    Quaternionf local = father != nullptr ? Conjugate(father->GetRotation()) * rotation : rotation;
-    m_LocalRotation = NormalizeSafe(local);
+    StoreWorldRotation(rotation);
     SendTransformChanged(kRotationChanged);
 }
 
 void Transform::SetWorldRotationAndScale(const Matrix3x3f& target)
+{
+    StoreWorldRotationAndScale(target);
+    SendTransformChanged(kPositionRotationScaleChanged);
+}
+
+void Transform::StoreWorldPosition(const Vector3f& position)
+{
+    const Transform* father = m_Father;
+    m_LocalPosition = father != nullptr ? father->InverseTransformPoint(position) : position;
+}
+
+void Transform::StoreWorldRotation(const Quaternionf& rotation)
+{
+    const Transform* father = m_Father;
+    Quaternionf local = father != nullptr ? Conjugate(father->GetRotation()) * rotation : rotation;
+    m_LocalRotation = NormalizeSafe(local);
+}
+
+// The world rotation-and-scale walks this transform's exact chain only from
+// its local values, never from its own (perhaps stale) cache.
+void Transform::StoreWorldRotationAndScale(const Matrix3x3f& target)
 {
     m_LocalScale = Vector3f::one;
     Matrix3x3f localScale = GetWorldRotationAndScale();
@@ -427,7 +510,6 @@ void Transform::SetWorldRotationAndScale(const Matrix3x3f& target)
     localScale *= target;
     m_LocalScale = Vector3f(localScale[0], localScale[4], localScale[8]);
     m_ScaleType = ComputeScaleType(m_LocalScale);
-    SendTransformChanged(kPositionRotationScaleChanged);
 }
 
 void Transform::WorldPoseToLocal(Vector3f& inOutPosition, Quaternionf& inOutRotation) const
@@ -501,82 +583,69 @@ int Transform::FinishTransformType(int bits) const
     return bits;
 }
 
-void Transform::CalculateDeepAncestorMatrix() const
+const Transform& Transform::WithWorldCache() const
 {
-    Matrix4x4f world;
-    int bits = CalculateLocalMatrix(world);
-    Matrix4x4f local;
-    for (const Transform* ancestor = m_Father; ancestor != nullptr; ancestor = ancestor->m_Father)
-    {
-        if (ancestor->m_HasCachedMatrix)
-        {
-            MultiplyInto(ancestor->m_CachedWorldMatrix, world);
-            bits |= ancestor->m_CachedTransformType;
-            break;
-        }
-        bits |= ancestor->CalculateLocalMatrix(local);
-        MultiplyInto(local, world);
-    }
-    m_CachedWorldMatrix = world;
-    m_CachedTransformType = FinishTransformType(bits);
-    m_HasCachedMatrix = true;
+    if (!m_HasCachedMatrix)
+        FillWorldCaches();
+    return *this;
 }
 
-int Transform::CalculateTransformMatrix(Matrix4x4f& outMatrix) const
+const Transform& Transform::WithWorldToLocalCache() const
 {
-    if (m_HasCachedMatrix)
-    {
-        outMatrix = m_CachedWorldMatrix;
-        return m_CachedTransformType;
-    }
+    if (!m_HasCachedWorldToLocal)
+        FillWorldToLocalCaches();
+    return *this;
+}
 
-    // Entry 0 is this transform, then each father whose cache is invalid.
-    const Transform* chain[kCacheChainCapacity];
-    int count = 0;
-    chain[count++] = this;
-    const Transform* above = m_Father;
-    while (above != nullptr && !above->m_HasCachedMatrix && count < kCacheChainCollectLimit)
+template <class IsCached, class Fill> void Transform::FillCachesDown(IsCached isCached, Fill fill) const
+{
+    InlineStack<const Transform*, kCacheChainCapacity> chain;
+    const Transform* above = this;
+    while (above != nullptr && !isCached(*above))
     {
-        chain[count++] = above;
+        chain.Push(above);
         above = above->m_Father;
     }
-    // A chain deeper than the array: the transform above it gets its cache first.
-    if (above != nullptr && !above->m_HasCachedMatrix)
-        above->CalculateDeepAncestorMatrix();
+    for (; !chain.Empty(); chain.Pop())
+    {
+        const Transform& transform = *chain.Top();
+        fill(transform, above);
+        above = &transform;
+    }
+}
 
+// Every transform on the way is filled, so that the next query of any of them is a copy.
+void Transform::FillWorldCaches() const
+{
     Matrix4x4f local;
     int gatheredBits = 0;
-    for (int index = count - 1; index >= 0; --index)
-    {
-        const Transform& transform = *chain[index];
-        const Transform* cachedFather = index == count - 1 ? above : chain[index + 1];
-        int localBits = transform.CalculateLocalMatrix(local);
-        int bits = localBits;
-        if (cachedFather != nullptr)
+    FillCachesDown(
+        [](const Transform& transform) { return transform.m_HasCachedMatrix; },
+        [&](const Transform& transform, const Transform* above)
         {
-            MultiplyMatrices4x4(&cachedFather->m_CachedWorldMatrix, &local, &transform.m_CachedWorldMatrix);
-            bits |= cachedFather->m_CachedTransformType | gatheredBits;
-        }
-        else
-        {
-            transform.m_CachedWorldMatrix = local;
-        }
-        gatheredBits |= localBits;
-        transform.m_CachedTransformType = transform.FinishTransformType(bits);
-        transform.m_HasCachedMatrix = true;
-    }
-    outMatrix = m_CachedWorldMatrix;
-    return m_CachedTransformType;
+            int localBits = transform.CalculateLocalMatrix(local);
+            int bits = localBits;
+            if (above != nullptr)
+            {
+                MultiplyMatrices4x4(&above->m_CachedWorldMatrix, &local, &transform.m_CachedWorldMatrix);
+                transform.m_CachedWorldRotation = above->m_CachedWorldRotation * transform.m_LocalRotation;
+                transform.m_CachedUniformScale = above->m_CachedUniformScale * transform.m_LocalScale.x;
+                bits |= above->m_CachedTransformType | gatheredBits;
+            }
+            else
+            {
+                transform.m_CachedWorldMatrix = local;
+                transform.m_CachedWorldRotation = transform.m_LocalRotation;
+                transform.m_CachedUniformScale = transform.m_LocalScale.x;
+            }
+            gatheredBits |= localBits;
+            // The parity test walks the exact chain, whose cached top is filled already.
+            transform.m_CachedTransformType = transform.FinishTransformType(bits);
+            transform.m_HasCachedMatrix = true;
+        });
 }
 
-Matrix4x4f Transform::GetLocalToWorldMatrix() const
-{
-    Matrix4x4f matrix;
-    CalculateTransformMatrix(matrix);
-    return matrix;
-}
-
-Matrix4x4f Transform::GetWorldToLocalMatrix() const
+Matrix4x4f Transform::LocalWorldToLocalMatrix() const
 {
     Matrix4x4f matrix;
     matrix.SetTRInverse(m_LocalPosition, m_LocalRotation);
@@ -586,15 +655,51 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
         inverseScale.SetScale(InverseScaleSafe(m_LocalScale));
         MultiplyInto(inverseScale, matrix);
     }
-    const Transform* father = m_Father;
-    if (father != nullptr)
-    {
-        Matrix4x4f fatherMatrix = father->GetWorldToLocalMatrix();
-        Matrix4x4f product;
-        MultiplyMatrices4x4(&matrix, &fatherMatrix, &product);
-        matrix = product;
-    }
     return matrix;
+}
+
+void Transform::FillWorldToLocalCaches() const
+{
+    FillCachesDown([](const Transform& transform) { return transform.m_HasCachedWorldToLocal; },
+                   [](const Transform& transform, const Transform* above)
+                   {
+                       Matrix4x4f local = transform.LocalWorldToLocalMatrix();
+                       if (above != nullptr)
+                           MultiplyMatrices4x4(&local, &above->m_CachedWorldToLocal,
+                                               &transform.m_CachedWorldToLocal);
+                       else
+                           transform.m_CachedWorldToLocal = local;
+                       transform.m_HasCachedWorldToLocal = true;
+                   });
+}
+
+int Transform::CalculateTransformMatrix(Matrix4x4f& outMatrix) const
+{
+    const Transform& cached = WithWorldCache();
+    outMatrix = cached.m_CachedWorldMatrix;
+    return cached.m_CachedTransformType;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrix() const
+{
+    Matrix4x4f matrix;
+    CalculateTransformMatrix(matrix);
+    return matrix;
+}
+
+// This one's inverse times the father's, from the top of the chain down.
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    return FoldExactWalkDown(
+        Matrix4x4f::identity,
+        [](const Transform& cached) { return cached.WithWorldToLocalCache().m_CachedWorldToLocal; },
+        [](const Matrix4x4f& fathers, const Transform& transform)
+        {
+            Matrix4x4f local = transform.LocalWorldToLocalMatrix();
+            Matrix4x4f product;
+            MultiplyMatrices4x4(&local, &fathers, &product);
+            return product;
+        });
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
@@ -628,8 +733,17 @@ int Transform::CalculateTransformMatrixUniformScale(Matrix4x4f& outMatrix, float
     int bits = CalculateLocalMatrix(world);
     float uniformScale = m_LocalScale.x;
     Matrix4x4f local;
-    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father)
+    int walked = 0;
+    for (const Transform* father = m_Father; father != nullptr; father = father->m_Father, ++walked)
     {
+        if (walked == kExactWalkFathers)
+        {
+            const Transform& cached = father->WithWorldCache();
+            MultiplyInto(cached.m_CachedWorldMatrix, world);
+            bits |= cached.m_CachedTransformType;
+            uniformScale *= cached.m_CachedUniformScale;
+            break;
+        }
         bits |= father->CalculateLocalMatrix(local);
         MultiplyInto(local, world);
         uniformScale *= father->m_LocalScale.x;
@@ -685,7 +799,7 @@ int Transform::CalculateScaleMatrix(Matrix4x4f& outMatrix) const
 
 bool Transform::SetParent(Transform* newFather, int options)
 {
-    if (newFather != nullptr && newFather->IsChildOf(this))
+    if (newFather != nullptr && IsSelfOrDescendant(*newFather))
         return false;
 
     bool keepWorldPose = (options & kWorldPositionStays) != 0;
@@ -707,10 +821,14 @@ bool Transform::SetParent(Transform* newFather, int options)
 
     if (keepWorldPose)
     {
-        SetRotation(worldRotation);
-        SetPosition(worldPosition);
-        SetWorldRotationAndScale(worldRotationAndScale);
-        SendTransformChanged(kParentChanged);
+        // What SetRotation, SetPosition and SetWorldRotationAndScale store,
+        // then their masks and the father's, each listener getting them in
+        // that order, in one walk of the subtree instead of four.
+        StoreWorldRotation(worldRotation);
+        StoreWorldPosition(worldPosition);
+        StoreWorldRotationAndScale(worldRotationAndScale);
+        const int masks[] = {kRotationChanged, kPositionChanged, kPositionRotationScaleChanged, kParentChanged};
+        SendTransformChangedMasks(masks, 4);
     }
     else
     {
@@ -732,6 +850,45 @@ void Transform::DetachChildren()
             continue;
         }
         child->SetParent(nullptr, kWorldPositionStays);
+    }
+}
+
+bool Transform::IsSelfOrDescendant(const Transform& candidate) const
+{
+    // Up from candidate costs its depth, down through this subtree its size:
+    // the two walks go in step and the first to finish answers, so the test
+    // costs the smaller (hanging a new leaf under a deep chain stays cheap).
+    if (&candidate == this)
+        return true;
+    struct Level
+    {
+        const Transform* transform;
+        size_t nextChild;
+    };
+    InlineStack<Level, 16> below;
+    below.Push(Level{this, 0});
+    const Transform* up = candidate.m_Father;
+    for (;;)
+    {
+        if (up == nullptr)
+            return false;
+        if (up == this)
+            return true;
+        up = up->m_Father;
+
+        if (below.Empty())
+            return false;
+        Level& level = below.Top();
+        if (level.nextChild >= level.transform->m_Children.size())
+        {
+            below.Pop();
+            continue;
+        }
+        const Transform* child = level.transform->m_Children[level.nextChild++];
+        if (child == &candidate)
+            return true;
+        if (child != nullptr)
+            below.Push(Level{child, 0});
     }
 }
 
@@ -869,43 +1026,54 @@ Transform* FindActiveTransformWithPath(const char* path)
 
 void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageData& data)
 {
-    SendMessageAny(message, data);
-    // Index and count are read every step: a handler may change the hierarchy.
-    for (size_t index = 0; index < m_Children.size(); ++index)
-    {
-        Transform* child = m_Children[index];
-        if (child != nullptr)
-            child->BroadcastMessageAny(message, data);
-    }
+    // Child lists are read as the walk reaches them: a handler may change the hierarchy below.
+    VisitSubtreeDepthFirst(
+        [&](Transform& transform)
+        {
+            transform.SendMessageAny(message, data);
+            return true;
+        });
 }
 
 // ---- Notification
 // ---------------------------------------------------------------------------------------------
 
-void Transform::SendTransformChanged(int mask)
+void Transform::NotifyOwnListeners(int mask)
 {
-    m_HasCachedMatrix = false;
     GameObject* gameObject = GetGameObject();
     if (gameObject != nullptr && (gameObject->GetSupportedMessages() & kTransformChangedNotification))
     {
         MessageData data(mask, kMessageDataInt);
         gameObject->SendMessageAny(kOnTransformChanged, data);
     }
-    for (size_t index = 0; index < m_Children.size(); ++index)
-    {
-        Transform* child = m_Children[index];
-        if (child != nullptr)
-            child->SendTransformChanged(mask | kPositionChanged);
-    }
+}
+
+void Transform::SendTransformChanged(int mask)
+{
+    SendTransformChangedMasks(&mask, 1);
+}
+
+void Transform::SendTransformChangedMasks(const int* masks, int count)
+{
+    // Only engine components listen ("OnTransformChanged" is engine-only): no script runs in the walk.
+    VisitSubtreeDepthFirst(
+        [this, masks, count](Transform& transform)
+        {
+            transform.ClearWorldCaches();
+            int added = &transform == this ? 0 : kPositionChanged;
+            for (int index = 0; index < count; ++index)
+                transform.NotifyOwnListeners(masks[index] | added);
+            return true;
+        });
 }
 
 void Transform::InvalidateTransformCache()
 {
-    m_HasCachedMatrix = false;
-    for (size_t index = 0; index < m_Children.size(); ++index)
-    {
-        Transform* child = m_Children[index];
-        if (child != nullptr)
-            child->InvalidateTransformCache();
-    }
+    VisitSubtreeDepthFirst(
+        [this](Transform& transform)
+        {
+            bool hadCaches = transform.m_HasCachedMatrix || transform.m_HasCachedWorldToLocal;
+            transform.ClearWorldCaches();
+            return hadCaches || &transform == this;
+        });
 }

@@ -2,8 +2,10 @@
 // Transform: the component that places its game object in space and links
 // game objects into a hierarchy. It holds the local pose (rotation, position
 // and scale relative to its father), the ordered child list and the father.
-// World queries walk the father chain; the world matrix is cached per
-// transform for the renderers. Every change is told to the components of the
+// World queries walk the father chain (at most kExactWalkFathers fathers;
+// above those they go on from the ancestor's cached world state, so a query
+// costs the same at any depth); the world matrix is cached per transform for
+// the renderers. Every change is told to the components of the
 // game object and of all its descendants through "OnTransformChanged" with a
 // change mask (TransformChangeMask).
 //
@@ -18,6 +20,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/InlineStack.h"
 
 #include <vector>
 
@@ -130,8 +133,8 @@ public:
     // ---- Matrices ------------------------------------------------------------------------------------
 
     // Cached: the local-to-world matrix and its TransformType bits. Fills the
-    // cache of every invalid transform on the way up (at most 32 per call
-    // plus one deep step), so sibling queries reuse their father's.
+    // cache of every invalid transform on the way up, so sibling and ancestor
+    // queries reuse it (an ordinary chain without allocation).
     int CalculateTransformMatrix(Matrix4x4f& outMatrix) const;
     Matrix4x4f GetLocalToWorldMatrix() const;
     Matrix4x4f GetWorldToLocalMatrix() const;
@@ -154,6 +157,7 @@ public:
     Transform* GetParent() const { return m_Father; }
     // False, changing nothing, when newFather is this transform or one of its
     // descendants. The same father again moves this to the end of its children.
+    // Costs in proportion to this subtree, whatever the depth of either father.
     bool SetParent(Transform* newFather, int options = kWorldPositionStays);
     // Detaches every child with its world pose kept.
     void DetachChildren();
@@ -187,6 +191,14 @@ public:
     // To this game object's components, then depth first to every descendant's.
     void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
 
+    // Calls visit(transform) for this transform, then for every descendant,
+    // depth first in child order, as a recursion would, but with one entry
+    // per level on an explicit stack. visit returns whether to go below the
+    // transform it was given. A child list is read when the walk reaches it.
+    // The stack holds pointers: a visit must not run script code (a walk
+    // that does holds instance IDs instead, GameObjectUtility).
+    template <class Visit> void VisitSubtreeDepthFirst(Visit visit);
+
     // ---- Notification -------------------------------------------------------------------------------
 
     // Clears this cache, tells this game object's listeners (only when its
@@ -203,7 +215,11 @@ public:
     Vector3f* GetLocalPositionAddress() { return &m_LocalPosition; }
     Vector3f* GetLocalScaleAddress() { return &m_LocalScale; }
     void RecalculateScaleType() { m_ScaleType = ComputeScaleType(m_LocalScale); }
-    // Clears the cache flag of this transform and all descendants, sending nothing.
+    // Clears the caches of this transform and all descendants, sending
+    // nothing. Caches fill from the root down, so a transform with a valid
+    // cache has a father with one: the walk stops below a transform whose
+    // caches are already clear, and waking a hierarchy level by level stays
+    // linear.
     void InvalidateTransformCache();
 
 protected:
@@ -219,8 +235,43 @@ private:
     int FinishTransformType(int bits) const;
     // World position and rotation in one walk up the chain; returns the OR of the local scale types.
     int WalkWorldPose(Vector3f& outPosition, Quaternionf& outRotation) const;
-    // World matrix of a transform above a full cache chain, computed without the chain array.
-    void CalculateDeepAncestorMatrix() const;
+    // matrix(local rotation) * diag(local scale).
+    Matrix3x3f LocalRotationAndScale() const;
+    // The inverse of the local matrix, a scale component of about 0 inverting to 0.
+    Matrix4x4f LocalWorldToLocalMatrix() const;
+    // One level of InverseTransformPoint: a point in the father's space into this one's.
+    Vector3f InverseTransformPointOneLevel(const Vector3f& point) const;
+    // A world query that goes from the root down: this transform and up to
+    // kExactWalkFathers fathers are folded in with step(value, transform),
+    // top first, starting from rootValue at a root or from fromCache(the
+    // ancestor above them) when the chain goes on.
+    template <class Value, class FromCache, class Step>
+    Value FoldExactWalkDown(const Value& rootValue, FromCache fromCache, Step step) const;
+    // Fills a cache of this transform and of every father whose cache is
+    // invalid, from the first valid one (or a root) down: fill(transform,
+    // the father with a valid cache, or null).
+    template <class IsCached, class Fill> void FillCachesDown(IsCached isCached, Fill fill) const;
+    // The world caches, filled first when invalid.
+    const Transform& WithWorldCache() const;
+    const Transform& WithWorldToLocalCache() const;
+    // Fill every invalid cache from the first valid one (or a root) down to this transform.
+    void FillWorldCaches() const;
+    void FillWorldToLocalCaches() const;
+    void ClearWorldCaches() const
+    {
+        m_HasCachedMatrix = false;
+        m_HasCachedWorldToLocal = false;
+    }
+    // "OnTransformChanged" to this game object's listeners only.
+    void NotifyOwnListeners(int mask);
+    // SendTransformChanged with several masks in one walk: each listener gets them in order.
+    void SendTransformChangedMasks(const int* masks, int count);
+    // The world setters' new local values, stored without a message.
+    void StoreWorldPosition(const Vector3f& position);
+    void StoreWorldRotation(const Quaternionf& rotation);
+    void StoreWorldRotationAndScale(const Matrix3x3f& target);
+    // Whether candidate is this transform or lies below it.
+    bool IsSelfOrDescendant(const Transform& candidate) const;
     // A world pose in this transform's father space.
     void WorldPoseToLocal(Vector3f& inOutPosition, Quaternionf& inOutRotation) const;
     void EraseChild(const Transform* child);
@@ -238,11 +289,44 @@ private:
     int m_ScaleType;
     ChildVector m_Children;
     ImmediatePtr<Transform> m_Father;
-    // The cache is filled from const queries: it is not part of the observable state.
+    // The caches are filled from const queries: they are not part of the
+    // observable state. The world rotation and the product of the x scales
+    // are filled with the matrix; the world-to-local matrix only when a deep
+    // query asks for it.
     mutable Matrix4x4f m_CachedWorldMatrix;
+    mutable Matrix4x4f m_CachedWorldToLocal;
+    mutable Quaternionf m_CachedWorldRotation;
+    mutable float m_CachedUniformScale;
     mutable int m_CachedTransformType;
     mutable bool m_HasCachedMatrix;
+    mutable bool m_HasCachedWorldToLocal;
 };
+
+template <class Visit> void Transform::VisitSubtreeDepthFirst(Visit visit)
+{
+    if (!visit(*this))
+        return;
+    struct Level
+    {
+        Transform* transform;
+        size_t nextChild;
+    };
+    InlineStack<Level, 16> levels;
+    levels.Push(Level{this, 0});
+    while (!levels.Empty())
+    {
+        Level& level = levels.Top();
+        ChildVector& children = level.transform->m_Children;
+        if (level.nextChild >= children.size())
+        {
+            levels.Pop();
+            continue;
+        }
+        Transform* child = children[level.nextChild++];
+        if (child != nullptr && visit(*child))
+            levels.Push(Level{child, 0});
+    }
+}
 
 // From the active game objects (tagged list first, then the others): a
 // leading "/" limits the search to roots. The first path segment must be a

@@ -399,45 +399,58 @@ GameObject* GameObjectWithID(int instanceID)
     return dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
 }
 
+// The hierarchy walks below keep their pending game objects on an explicit
+// stack of instance IDs: scripts build hierarchies as deep as they like, and
+// every callback may destroy what the walk has not reached yet.
+
 // A game object of the hierarchy is already being destroyed: a callback of
 // that destruction is running, and destroying the hierarchy now would free
 // it under the running call.
 bool HierarchyIsBeingDestroyed(GameObject& gameObject)
 {
-    if (gameObject.IsDestroying())
-        return true;
-    for (int childID : ChildGameObjectIDs(gameObject))
+    std::vector<int> pending(1, gameObject.GetInstanceID());
+    while (!pending.empty())
     {
-        GameObject* child = GameObjectWithID(childID);
-        if (child != nullptr && HierarchyIsBeingDestroyed(*child))
+        GameObject* reached = GameObjectWithID(pending.back());
+        pending.pop_back();
+        if (reached == nullptr)
+            continue;
+        if (reached->IsDestroying())
             return true;
+        std::vector<int> childIDs = ChildGameObjectIDs(*reached);
+        pending.insert(pending.end(), childIDs.begin(), childIDs.end());
     }
     return false;
 }
 
+// Pushes the children so that the first child is taken next.
+void PushChildrenInOrder(GameObject& gameObject, std::vector<int>& pending)
+{
+    std::vector<int> childIDs = ChildGameObjectIDs(gameObject);
+    pending.insert(pending.end(), childIDs.rbegin(), childIDs.rend());
+}
+
+// Each game object before its children, children in order; a game object
+// that destroyed itself in its callback takes its children with it.
 void NotifyHierarchyWillBeDestroyed(GameObject& gameObject)
 {
-    int instanceID = gameObject.GetInstanceID();
-    gameObject.WillDestroyGameObject();
-    if (!IsStillAlive(instanceID, &gameObject))
-        return;
-    for (int childID : ChildGameObjectIDs(gameObject))
+    std::vector<int> pending(1, gameObject.GetInstanceID());
+    while (!pending.empty())
     {
-        GameObject* child = GameObjectWithID(childID);
-        if (child != nullptr)
-            NotifyHierarchyWillBeDestroyed(*child);
+        int instanceID = pending.back();
+        pending.pop_back();
+        GameObject* reached = GameObjectWithID(instanceID);
+        if (reached == nullptr)
+            continue;
+        reached->WillDestroyGameObject();
+        if (IsStillAlive(instanceID, reached))
+            PushChildrenInOrder(*reached, pending);
     }
 }
 
-void DestroyHierarchyChildrenFirst(GameObject& gameObject)
+// Its components in order, then itself: destruction notifications run callbacks too.
+void DestroyGameObjectAndItsComponents(GameObject& gameObject)
 {
-    DetachChildrenNotDestroyedWith(gameObject);
-    for (int childID : ChildGameObjectIDs(gameObject))
-    {
-        GameObject* child = GameObjectWithID(childID);
-        if (child != nullptr)
-            DestroyHierarchyChildrenFirst(*child);
-    }
     std::vector<int> componentIDs;
     for (int index = 0; index < gameObject.GetComponentCount(); ++index)
     {
@@ -451,6 +464,37 @@ void DestroyHierarchyChildrenFirst(GameObject& gameObject)
     // Destruction notifications run callbacks too.
     if (IsStillAlive(instanceID, &gameObject))
         DestroySingleObject(&gameObject);
+}
+
+// Children before their fathers, children in order. An entry is expanded
+// when first reached (the children that stay are detached and the rest
+// pushed above it) and destroyed when it is reached again.
+void DestroyHierarchyChildrenFirst(GameObject& gameObject)
+{
+    struct Pending
+    {
+        int instanceID;
+        bool expanded;
+    };
+    std::vector<Pending> pending(1, Pending{gameObject.GetInstanceID(), false});
+    std::vector<int> childIDs;
+    while (!pending.empty())
+    {
+        Pending& top = pending.back();
+        GameObject* reached = GameObjectWithID(top.instanceID);
+        if (reached == nullptr || top.expanded)
+        {
+            pending.pop_back();
+            if (reached != nullptr)
+                DestroyGameObjectAndItsComponents(*reached);
+            continue;
+        }
+        top.expanded = true;
+        DetachChildrenNotDestroyedWith(*reached);
+        childIDs = ChildGameObjectIDs(*reached);
+        for (std::vector<int>::reverse_iterator child = childIDs.rbegin(); child != childIDs.rend(); ++child)
+            pending.push_back(Pending{*child, false});
+    }
 }
 
 // A transform destroyed on its own (forced, or without a game object) must

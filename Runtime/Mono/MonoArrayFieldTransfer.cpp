@@ -355,8 +355,10 @@ void TransferNestedArray(const ManagedArrayView& view, const char* name, int dep
         }
         SInt32 count = 0;
         transfer.Transfer(count, "size");
-        // Every element takes at least one byte of the stream.
-        if (!transfer.GetCacheReader().ValidateCount(count, 1))
+        // An element without fields takes no byte of the stream, so the bytes
+        // left cannot bound the count: the read's budget does.
+        if (!transfer.GetCacheReader().ValidateCount(count, 0) ||
+            !TakeFromManagedReadBudget(size_t(count), name, transfer.GetCacheReader()))
             count = 0;
         TransferElements(view, ResizeManagedArray(view, count), count, depth, transfer);
     }

@@ -374,7 +374,13 @@ bool TransferManagedField(const ManagedFieldContext& context, MonoClassField* fi
         return false;
     if (!IsNestableClass(klass))
         return true;
-    MonoObject* nested = GetOrCreateNestedObject(context.instance, field, static_cast<MonoObject**>(address), klass);
+    if constexpr (std::is_same<Visitor, BinaryReadTransfer>::value)
+    {
+        if (!TakeFromManagedReadBudget(1, name, transfer.GetCacheReader()))
+            return false;
+    }
+    MonoObject* nested =
+        GetOrCreateNestedObject(context.instance, field, static_cast<MonoObject**>(address), klass);
     if (nested == nullptr)
         return true;
     ManagedNestedObject fields{MakeManagedFieldContext(nested, klass, common, context.depth + 1)};
@@ -424,13 +430,78 @@ void TransferManagedFields(const ManagedFieldContext& context, Visitor& transfer
     ApplyGUIStyleAfterTransfer(context, transfer);
 }
 
-template<class Visitor>
+namespace
+{
+
+// What the read of one script's stored fields may still make. A
+// constructor run by the read may load another object: its read has a
+// budget of its own for as long as it runs, on this thread.
+struct ManagedReadBudget
+{
+    size_t left;
+    bool reported;
+};
+thread_local ManagedReadBudget* t_ManagedReadBudget = nullptr;
+
+class ManagedReadBudgetScope
+{
+public:
+    explicit ManagedReadBudgetScope(CacheReader& reader) : m_Previous(t_ManagedReadBudget)
+    {
+        UInt32 position = reader.GetPosition();
+        UInt32 end = reader.GetRangeEnd();
+        m_Budget.left = (end > position ? end - position : 0) + kManagedObjectAllowance;
+        m_Budget.reported = false;
+        t_ManagedReadBudget = &m_Budget;
+    }
+    ~ManagedReadBudgetScope() { t_ManagedReadBudget = m_Previous; }
+
+private:
+    ManagedReadBudget m_Budget;
+    ManagedReadBudget* m_Previous;
+};
+
+} // namespace
+
+bool TakeFromManagedReadBudget(size_t count, const char* fieldName, CacheReader& reader)
+{
+    ManagedReadBudget* budget = t_ManagedReadBudget;
+    if (budget == nullptr)
+        return true;
+    if (count <= budget->left)
+    {
+        budget->left -= count;
+        return true;
+    }
+    budget->left = 0;
+    if (!budget->reported)
+    {
+        budget->reported = true;
+        ErrorString(
+            FormatString("The stored fields of a script hold more nested objects than their bytes can "
+                         "describe (one a byte and %u more); the data is damaged and '%s' ends the read",
+                         unsigned(kManagedObjectAllowance), fieldName));
+    }
+    reader.ReportCorruptedData();
+    return false;
+}
+
+template <class Visitor>
 void TransferScriptInstanceFields(MonoObject* instance, MonoClass* klass, Visitor& transfer)
 {
     MonoManager* manager = GetMonoManagerPtr();
     if (instance == nullptr || klass == nullptr || manager == nullptr)
         return;
-    TransferManagedFields(MakeManagedFieldContext(instance, klass, manager->GetCommonClasses(), 0), transfer);
+    ManagedFieldContext context = MakeManagedFieldContext(instance, klass, manager->GetCommonClasses(), 0);
+    if constexpr (std::is_same<Visitor, BinaryReadTransfer>::value)
+    {
+        ManagedReadBudgetScope budget(transfer.GetCacheReader());
+        TransferManagedFields(context, transfer);
+    }
+    else
+    {
+        TransferManagedFields(context, transfer);
+    }
 }
 
 #define INSTANTIATE_MANAGED_FIELD_TRANSFER(Visitor)                                                          \

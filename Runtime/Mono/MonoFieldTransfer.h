@@ -24,6 +24,19 @@ const TransferMetaFlags kManagedFieldFlags = 0x800;
 const TransferMetaFlags kManagedByteFieldFlags = 0x900;
 // Objects nest this deep below the script (its own level is 0).
 const int kMaxManagedFieldDepth = 7;
+// An element without fields costs nothing in the stream, so a few stored
+// kilobytes of nested arrays could make millions of objects. Reading a
+// script's stored fields makes at most one nested object (array element or
+// object of a class field) per byte it reads, and this many more.
+const size_t kManagedObjectAllowance = 65536;
+
+class CacheReader;
+
+// Takes count objects from what the running read of a script's stored
+// fields may still make. False when they do not fit: the read is reported
+// once, by field, as damaged and ends (the reader reads nothing more).
+// Outside such a read (other visitors, the data tool's text) it is true.
+bool TakeFromManagedReadBudget(size_t count, const char* fieldName, CacheReader& reader);
 
 // One class level of one object whose declared fields are transferred.
 struct ManagedFieldContext

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -90,22 +91,34 @@ bool SendScriptMessageUpwards(GameObject& gameObject, const char* methodName, Mo
     return found;
 }
 
+// Depth first in child order. Receivers may destroy anything and scripts
+// build hierarchies as deep as they like: the pending levels are references
+// on an explicit stack, each resolved again before it is read.
 bool BroadcastScriptMessage(GameObject& gameObject, const char* methodName, MonoObject* argument)
 {
-    PPtr<Transform> transform(gameObject.QueryComponent<Transform>());
-    bool found = SendScriptMessage(gameObject, methodName, argument);
-    for (int child = 0;; ++child)
+    struct Level
     {
-        Transform* resolved = transform.Resolve();
-        if (resolved == nullptr || child >= resolved->GetChildrenCount())
-            break;
-        Transform* childTransform = resolved->GetChild(child);
-        GameObject* owner = childTransform != nullptr ? childTransform->GetGameObject() : nullptr;
-        // Nests once per level of the hierarchy, which scripts make as deep as they like.
-        if (owner != nullptr && !MayCallScript(methodName, owner->GetInstanceID()))
-            break;
-        if (owner != nullptr)
-            found = BroadcastScriptMessage(*owner, methodName, argument) || found;
+        PPtr<Transform> transform;
+        int nextChild;
+    };
+    std::vector<Level> levels(1, Level{PPtr<Transform>(gameObject.QueryComponent<Transform>()), 0});
+    bool found = SendScriptMessage(gameObject, methodName, argument);
+    while (!levels.empty())
+    {
+        Level& level = levels.back();
+        Transform* resolved = level.transform.Resolve();
+        if (resolved == nullptr || level.nextChild >= resolved->GetChildrenCount())
+        {
+            levels.pop_back();
+            continue;
+        }
+        Transform* child = resolved->GetChild(level.nextChild++);
+        GameObject* owner = child != nullptr ? child->GetGameObject() : nullptr;
+        if (owner == nullptr)
+            continue;
+        PPtr<Transform> ownerTransform(owner->QueryComponent<Transform>());
+        found = SendScriptMessage(*owner, methodName, argument) || found;
+        levels.push_back(Level{ownerTransform, 0});
     }
     return found;
 }

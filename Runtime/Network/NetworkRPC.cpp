@@ -41,29 +41,52 @@ netkit::BitStream ArgumentsOf(const netkit::RemoteCall& call)
     return netkit::BitStream::FromBits(call.data, call.bitCount);
 }
 
+// Each game object of a hierarchy, depth first in child order; a child
+// transform without a game object is left out with everything below it.
+// Collecting runs no script, so the walk may hold pointers.
+template <class Visit> void VisitHierarchyGameObjects(GameObject& root, Visit visit)
+{
+    Transform* rootTransform = root.QueryComponent<Transform>();
+    if (rootTransform == nullptr)
+    {
+        visit(root);
+        return;
+    }
+    rootTransform->VisitSubtreeDepthFirst(
+        [&](Transform& transform)
+        {
+            GameObject* gameObject = &transform == rootTransform ? &root : transform.GetGameObject();
+            if (gameObject == nullptr)
+                return false;
+            visit(*gameObject);
+            return true;
+        });
+}
+
 // The network views of a hierarchy: each game object's in component order,
 // then its children's, depth first in child order.
-void CollectViews(GameObject& gameObject, std::vector<NetworkView*>& out)
+void CollectViews(GameObject& root, std::vector<NetworkView*>& out)
 {
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (gameObject.GetComponentClassIDAtIndex(i) == ClassID(NetworkView))
-            out.push_back(static_cast<NetworkView*>(gameObject.GetComponentPtrAtIndex(i)));
-    if (Transform* transform = gameObject.QueryComponent<Transform>())
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-            if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                CollectViews(*child, out);
+    VisitHierarchyGameObjects(
+        root,
+        [&](GameObject& gameObject)
+        {
+            for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+                if (gameObject.GetComponentClassIDAtIndex(i) == ClassID(NetworkView))
+                    out.push_back(static_cast<NetworkView*>(gameObject.GetComponentPtrAtIndex(i)));
+        });
 }
 
 // Every component of a hierarchy in the same order, as references: a
 // script called on the way may destroy any of them.
-void CollectComponents(GameObject& gameObject, std::vector<PPtr<Component>>& out)
+void CollectComponents(GameObject& root, std::vector<PPtr<Component>>& out)
 {
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        out.push_back(PPtr<Component>(gameObject.GetComponentPtrAtIndex(i)));
-    if (Transform* transform = gameObject.QueryComponent<Transform>())
-        for (int i = 0; i < transform->GetChildrenCount(); ++i)
-            if (GameObject* child = transform->GetChild(i)->GetGameObject())
-                CollectComponents(*child, out);
+    VisitHierarchyGameObjects(root,
+                              [&](GameObject& gameObject)
+                              {
+                                  for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+                                      out.push_back(PPtr<Component>(gameObject.GetComponentPtrAtIndex(i)));
+                              });
 }
 
 // An instantiation's payload as it travels.

@@ -82,10 +82,24 @@ SInt32 IDCollectorFunctor::GenerateInstanceID(SInt32 oldInstanceID, TransferMeta
     Object* object = ResolveInstanceID(oldInstanceID);
     if (object == nullptr || !m_Collected->insert(oldInstanceID).second)
         return oldInstanceID;
-    // Each object is walked once: the set ends cycles.
-    PPtrRemapTransfer transfer(kNoTransferInstructionFlags, false);
-    transfer.SetGenerateIDFunctor(this);
-    object->TransferRemapPPtr(transfer);
+    // Each object is walked once: the set ends cycles. The references met
+    // while walking one wait on the pending list, so a hierarchy as deep as
+    // a script makes it nests no transfer per level.
+    m_Pending.push_back(oldInstanceID);
+    if (m_Walking)
+        return oldInstanceID;
+    m_Walking = true;
+    while (!m_Pending.empty())
+    {
+        Object* pending = ResolveInstanceID(m_Pending.back());
+        m_Pending.pop_back();
+        if (pending == nullptr)
+            continue;
+        PPtrRemapTransfer transfer(kNoTransferInstructionFlags, false);
+        transfer.SetGenerateIDFunctor(this);
+        pending->TransferRemapPPtr(transfer);
+    }
+    m_Walking = false;
     return oldInstanceID;
 }
 

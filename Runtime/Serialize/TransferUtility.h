@@ -40,7 +40,8 @@ void CollectPPtrsExceptOwners(Object& object, std::set<SInt32>& collected);
 void GenerateTypeTree(Object& object, TypeTree& root, UInt32 options = kNoTransferInstructionFlags);
 
 // Collects the IDs of the objects reachable through followed references, each
-// once, depth first in field order; IDs that resolve to nothing are left out.
+// once; IDs that resolve to nothing are left out. Walks a worklist, never
+// nesting per reference.
 class IDCollectorFunctor : public GenerateIDFunctor
 {
 public:
@@ -57,6 +58,8 @@ private:
 
     std::set<SInt32>* m_Collected;
     bool m_FollowUnflagged;
+    std::vector<SInt32> m_Pending;
+    bool m_Walking = false;
 };
 
 // Options of RemapFunctorVectorMap.

@@ -72,23 +72,26 @@ namespace KestromEngine
         // first below it; inactive objects are skipped but not their children.
         public Component GetComponentInChildren(Type type)
         {
-            if (active)
+            int bottom = BeginHierarchyWalk(this);
+            try
             {
-                Component component = GetComponent(type);
-                if (component != null)
-                    return component;
-            }
-            Transform own = transform;
-            if (own != null)
-            {
-                foreach (Transform child in own)
+                GameObject reached = this;
+                bool entered = true;
+                do
                 {
-                    Component component = child.gameObject.GetComponentInChildren(type);
-                    if (component != null)
-                        return component;
-                }
+                    if (entered && reached != null && reached.active)
+                    {
+                        Component component = reached.GetComponent(type);
+                        if (component != null)
+                            return component;
+                    }
+                } while (StepHierarchyWalk(bottom, out reached, out entered));
+                return null;
             }
-            return null;
+            finally
+            {
+                EndHierarchyWalk(bottom);
+            }
         }
 
         public T GetComponentInChildren<T>() where T : Component
@@ -138,17 +141,92 @@ namespace KestromEngine
 
         void CollectComponentsInChildren(Type type, bool includeInactive, List<Component> found)
         {
-            if (includeInactive || active)
+            int bottom = BeginHierarchyWalk(this);
+            try
             {
-                Component[] own = GetComponents(type);
-                if (own != null)
-                    found.AddRange(own);
+                GameObject reached = this;
+                bool entered = true;
+                do
+                {
+                    if (entered && reached != null && (includeInactive || reached.active))
+                    {
+                        Component[] own = reached.GetComponents(type);
+                        if (own != null)
+                            found.AddRange(own);
+                    }
+                } while (StepHierarchyWalk(bottom, out reached, out entered));
             }
-            Transform ownTransform = transform;
-            if (ownTransform == null)
-                return;
-            foreach (Transform child in ownTransform)
-                child.gameObject.CollectComponentsInChildren(type, includeInactive, found);
+            finally
+            {
+                EndHierarchyWalk(bottom);
+            }
+        }
+
+        // ---- Hierarchy walks -----------------------------------------------------------------
+        // Scripts build hierarchies deeper than any call stack: the walks keep
+        // their pending levels (a game object and its next child) on these
+        // shared lists, never one call per level, and allocate nothing once
+        // the lists have grown. A walk that runs scripts may start another;
+        // each works above the entries it found and leaves them as they were.
+
+        static readonly List<GameObject> s_WalkObjects = new List<GameObject>();
+        static readonly List<int> s_WalkNextChild = new List<int>();
+        static readonly List<Transform> s_WalkEnteredChild = new List<Transform>();
+
+        static int BeginHierarchyWalk(GameObject root)
+        {
+            int bottom = s_WalkObjects.Count;
+            s_WalkObjects.Add(root);
+            s_WalkNextChild.Add(0);
+            s_WalkEnteredChild.Add(null);
+            return bottom;
+        }
+
+        // One step, depth first in child order (each child list read when the
+        // walk gets there): a game object reached for the first time (entered,
+        // its children follow), or one whose children are all done. A game
+        // object destroyed meanwhile comes back as null and takes nothing below it.
+        static bool StepHierarchyWalk(int bottom, out GameObject reached, out bool entered)
+        {
+            int top = s_WalkObjects.Count - 1;
+            if (top < bottom)
+            {
+                reached = null;
+                entered = false;
+                return false;
+            }
+            GameObject level = s_WalkObjects[top];
+            Transform own = level != null ? level.transform : null;
+            int next = s_WalkNextChild[top];
+            // A script run for the child entered last may have taken it, or an
+            // earlier sibling, out of the list: the next one then stands in its place.
+            if (own != null && next > 0 && (next > own.childCount || own.GetChild(next - 1) != s_WalkEnteredChild[top]))
+                --next;
+            if (own != null && next < own.childCount)
+            {
+                Transform child = own.GetChild(next);
+                s_WalkNextChild[top] = next + 1;
+                s_WalkEnteredChild[top] = child;
+                reached = child.gameObject;
+                entered = true;
+                s_WalkObjects.Add(reached);
+                s_WalkNextChild.Add(0);
+                s_WalkEnteredChild.Add(null);
+                return true;
+            }
+            s_WalkObjects.RemoveAt(top);
+            s_WalkNextChild.RemoveAt(top);
+            s_WalkEnteredChild.RemoveAt(top);
+            reached = level;
+            entered = false;
+            return true;
+        }
+
+        static void EndHierarchyWalk(int bottom)
+        {
+            s_WalkObjects.RemoveRange(bottom, s_WalkObjects.Count - bottom);
+            s_WalkNextChild.RemoveRange(bottom, s_WalkNextChild.Count - bottom);
+            s_WalkEnteredChild.RemoveRange(bottom, s_WalkEnteredChild.Count - bottom);
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -219,23 +297,25 @@ namespace KestromEngine
             set;
         }
 
-        // Children first, deepest first, this object last.
-        // By index: a list showing and hiding its items every frame allocates no enumerator.
-        // A child's OnEnable or OnDisable may destroy a child, this object or
-        // an ancestor: a destroyed child moves the next one into its place,
-        // and an object destroyed meanwhile is left alone.
+        // Children first, deepest first, this object last. Allocates nothing:
+        // a list showing and hiding its items every frame makes no garbage.
         public void SetActiveRecursively(bool state)
         {
-            Transform own = transform;
-            for (int i = 0; own != null && i < own.childCount;)
+            int bottom = BeginHierarchyWalk(this);
+            try
             {
-                Transform child = own.GetChild(i);
-                child.gameObject.SetActiveRecursively(state);
-                if (child != null && own != null && i < own.childCount && own.GetChild(i) == child)
-                    ++i;
+                GameObject reached;
+                bool entered;
+                while (StepHierarchyWalk(bottom, out reached, out entered))
+                {
+                    if (!entered && reached != null)
+                        reached.active = state;
+                }
             }
-            if (this != null)
-                active = state;
+            finally
+            {
+                EndHierarchyWalk(bottom);
+            }
         }
 
         public extern string tag

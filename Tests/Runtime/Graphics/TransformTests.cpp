@@ -181,16 +181,12 @@ TEST_F(TransformTest, DeepChainWorldMatricesAreTheProductOfTheLocalOnes)
     EXPECT_TRUE(bits & NonUniformScale);
     EXPECT_FALSE(bits & UniformScale);
 
-    // The leaf and its 31 nearest ancestors are filled by the one query; the rest are not.
+    // The one query fills every cache on the way, beyond the 32 that need no allocation too.
     for (int i = 0; i < kLength; ++i)
     {
         SCOPED_TRACE(i);
-        bool nearLeaf = i >= kLength - 32;
-        EXPECT_EQ(nearLeaf, chain[i]->HasCachedMatrix());
-        if (nearLeaf)
-        {
-            EXPECT_TRUE(MatricesNear(expected[i], chain[i]->GetLocalToWorldMatrix()));
-        }
+        EXPECT_TRUE(chain[i]->HasCachedMatrix());
+        EXPECT_TRUE(MatricesNear(expected[i], chain[i]->GetLocalToWorldMatrix()));
     }
     // The world position walked up the chain agrees with the cached matrix.
     EXPECT_TRUE(VectorsNear(leaf.GetPosition(), chain.back()->GetPosition(), 1e-3f));
@@ -234,6 +230,74 @@ TEST_F(TransformTest, WorldQueriesAgreeWithTheMatrices)
     for (int column = 0; column < 3; ++column)
         for (int row = 0; row < 3; ++row)
             EXPECT_NEAR(world.Get(row, column), rotationAndScale.Get(row, column), 1e-4f);
+}
+
+// Past 32 fathers the world queries go on from an ancestor's cached state;
+// on either side of that line they agree with the product of the local matrices.
+TEST_F(TransformTest, WorldQueriesOfDeepChainsAgreeWithTheMatrices)
+{
+    const int kLength = 100;
+    std::vector<Transform*> chain = MakeChain(kLength, 23);
+    Matrix4x4f expected = LocalMatrix(*chain[0]);
+    Quaternionf rotation = chain[0]->GetLocalRotation();
+    for (int i = 1; i < kLength; ++i)
+    {
+        Matrix4x4f local = LocalMatrix(*chain[i]), product;
+        MultiplyMatrices4x4(&expected, &local, &product);
+        expected = product;
+        rotation = rotation * chain[i]->GetLocalRotation();
+        if (i != 20 && i != kLength - 1)
+            continue;
+        SCOPED_TRACE(i);
+        Transform& leaf = *chain[i];
+        // Twice: the first query fills the caches the second reads.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const Vector3f point(0.5f, -1.25f, 2.0f);
+            EXPECT_TRUE(VectorsNear(expected.GetPosition(), leaf.GetPosition(), 1e-2f));
+            EXPECT_TRUE(VectorsNear(expected.MultiplyPoint3(point), leaf.TransformPoint(point), 1e-2f));
+            EXPECT_TRUE(VectorsNear(point, leaf.InverseTransformPoint(leaf.TransformPoint(point)), 1e-2f));
+            EXPECT_TRUE(RotationsNear(rotation, leaf.GetRotation()));
+            Vector3f position;
+            Quaternionf walked;
+            leaf.GetPositionAndRotation(position, walked);
+            EXPECT_TRUE(VectorsNear(expected.GetPosition(), position, 1e-2f));
+            EXPECT_TRUE(RotationsNear(rotation, walked));
+            Matrix3x3f rotationAndScale = leaf.GetWorldRotationAndScale();
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    EXPECT_NEAR(expected.Get(row, column), rotationAndScale.Get(row, column), 1e-3f);
+            Matrix4x4f roundTrip, worldToLocal = leaf.GetWorldToLocalMatrix();
+            MultiplyMatrices4x4(&worldToLocal, &expected, &roundTrip);
+            EXPECT_TRUE(MatricesNear(Matrix4x4f::identity, roundTrip, 1e-3f));
+            Matrix4x4f uniform;
+            float uniformScale;
+            leaf.CalculateTransformMatrixUniformScale(uniform, uniformScale);
+            EXPECT_TRUE(MatricesNear(leaf.GetLocalToWorldMatrixNoScale(), uniform, 1e-3f));
+        }
+    }
+}
+
+// The cycle test walks up from the new father and down this subtree in
+// step: both ways must find a cycle, whichever is shorter.
+TEST_F(TransformTest, CyclesAreFoundThroughDeepChainsAndWideSubtrees)
+{
+    std::vector<Transform*> chain = MakeChain(100, 3);
+    EXPECT_FALSE(chain[0]->SetParent(chain[99]));
+    EXPECT_FALSE(chain[50]->SetParent(chain[51], kLocalPoseStays));
+    Transform& wide = MakeLooseTransform();
+    std::vector<Transform*> leaves;
+    for (int i = 0; i < 50; ++i)
+    {
+        leaves.push_back(&MakeLooseTransform());
+        leaves.back()->SetParent(&wide, kLocalPoseStays);
+    }
+    chain[0]->SetParent(leaves.back(), kLocalPoseStays);
+    EXPECT_FALSE(wide.SetParent(chain[99], kLocalPoseStays));
+    EXPECT_FALSE(wide.SetParent(leaves[10], kLocalPoseStays));
+    EXPECT_EQ(nullptr, wide.GetParent());
+    EXPECT_TRUE(leaves[10]->SetParent(chain[99], kLocalPoseStays));
+    EXPECT_EQ(100, chain[99]->GetHierarchyDepth() - chain[0]->GetHierarchyDepth() + 1);
 }
 
 TEST_F(TransformTest, MirroredFathersSetTheOddNegativeBitByParity)
@@ -565,11 +629,15 @@ TEST_F(TransformTest, OnlyGameObjectsWithListenersAreAsked)
     EXPECT_NE(0, quiet.GetGameObject()->GetSupportedMessages() & kTransformChangedNotification);
 }
 
+// Waking moves nothing: the descendants' caches are cleared but only the
+// woken transform's own listeners hear of it (a cloned or activated
+// hierarchy wakes every level, and telling each one's subtree was quadratic).
 TEST_F(TransformTest, AwakeningNotifiesUnlessLoadedFromAFile)
 {
     Transform& father = MakeTransform("Father");
     Transform& child = MakeTransform("Child", &father);
-    TestComponent& listener = AddListener(child, "child");
+    TestComponent& fatherListener = AddListener(father, "father");
+    TestComponent& childListener = AddListener(child, "child");
     struct Case
     {
         AwakeFromLoadMode mode;
@@ -583,9 +651,12 @@ TEST_F(TransformTest, AwakeningNotifiesUnlessLoadedFromAFile)
     {
         SCOPED_TRACE(c.mode);
         child.GetLocalToWorldMatrix();
-        listener.masks.clear();
+        fatherListener.masks.clear();
+        childListener.masks.clear();
         father.AwakeFromLoad(c.mode);
-        EXPECT_EQ(c.expected, listener.masks);
+        EXPECT_EQ(c.expected, fatherListener.masks);
+        EXPECT_TRUE(childListener.masks.empty());
+        EXPECT_FALSE(father.HasCachedMatrix());
         EXPECT_FALSE(child.HasCachedMatrix());
     }
 }

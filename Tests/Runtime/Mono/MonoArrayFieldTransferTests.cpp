@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/MonoFieldTransfer.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFieldTestSupport.h"
@@ -211,6 +212,44 @@ TEST_F(ManagedArrayFields, DamagedCountsLeaveTheFieldEmptyAndAreReported)
         {
             EXPECT_EQ(GetStringField(instance, "text"), "");
         }
+    }
+}
+
+// Nested arrays of elements without fields: a few kilobytes once made
+// millions of objects. A read makes at most one object a byte it reads and
+// kManagedObjectAllowance more; beyond that the data is damaged.
+TEST_F(ManagedArrayFields, ElementsWithoutFieldsAreBoundedByTheBytesRead)
+{
+    ::MonoBehaviour* behaviour = MakeScripted("HollowGrid");
+    {
+        // 1000 rows of 2000 cells each, in 4 KB.
+        std::vector<SInt32> words = {1000};
+        words.insert(words.end(), 1000, 2000);
+        words.push_back(0);
+        LogCapture log;
+        ReadStream(*behaviour, WithBaseFields(*behaviour, BytesOfWords(words)));
+        EXPECT_EQ(log.Count("more nested objects than their bytes can describe"), 1);
+        MonoArray* rows = ArrayField(behaviour->GetInstance(), "rows");
+        ASSERT_NE(rows, nullptr);
+        size_t made = 0;
+        for (int i = 0; i < GetArrayLength(rows); ++i)
+        {
+            MonoObject* row = mono_array_get(rows, MonoObject*, i);
+            made += 1 + (row != nullptr ? size_t(GetArrayLength(ArrayField(row, "cells"))) : 0);
+        }
+        EXPECT_LE(made, words.size() * 4 + kManagedObjectAllowance);
+    }
+    {
+        // Within the allowance, elements without fields are read as stored.
+        LogCapture log;
+        ReadStream(*behaviour, WithBaseFields(*behaviour, BytesOfWords({2, 3, 0, 10})));
+        EXPECT_EQ(log.Size(), 0u);
+        MonoArray* rows = ArrayField(behaviour->GetInstance(), "rows");
+        ASSERT_EQ(GetArrayLength(rows), 2);
+        EXPECT_EQ(GetArrayLength(ArrayField(mono_array_get(rows, MonoObject*, 0), "cells")), 3);
+        EXPECT_EQ(GetArrayLength(ArrayField(mono_array_get(rows, MonoObject*, 1), "cells")), 0);
+        MonoObject* more = GetObjectField(behaviour->GetInstance(), "more");
+        EXPECT_EQ(Count(more), 10);
     }
 }
 

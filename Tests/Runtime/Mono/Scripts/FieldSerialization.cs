@@ -258,6 +258,16 @@ namespace ScriptingTests
         public Item[] items = { new Item(), null, new Item() };
     }
 
+    // Elements without fields: nothing of them is stored but their count.
+    [Serializable] public class Hollow { }
+    [Serializable] public class HollowRow { public Hollow[] cells; }
+
+    public class HollowGrid : MonoBehaviour
+    {
+        public HollowRow[] rows;
+        public List<Hollow> more = new List<Hollow>();
+    }
+
     public class ReferenceArray : MonoBehaviour
     {
         public Component[] references = new Component[2];
