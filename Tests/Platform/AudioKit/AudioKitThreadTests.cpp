@@ -31,13 +31,15 @@ private:
     std::atomic<uint64_t> m_Now{0};
 };
 
-// A kit on the no-sound output, its mixer in blocks of 256 frames on the
+const unsigned kBlockFrames = 256;
+
+// A kit on the no-sound output, its mixer in blocks of kBlockFrames on the
 // clock, with that many channels; null when it does not start.
 std::unique_ptr<MixingAudioKit> StartSilentKit(InstantClock& clock, int channels)
 {
     AudioKitOptions options;
     options.clock = &clock;
-    options.blockFrames = 256;
+    options.blockFrames = kBlockFrames;
     std::unique_ptr<MixingAudioKit> kit = CreateAudioKit(options);
     if (kit->SetOutputNoSound() != kAudioOK || kit->Init(channels, 0, AudioDriverRecord()) != kAudioOK)
         return nullptr;
@@ -97,7 +99,7 @@ TEST(AudioKitThreads, MixerAndStreamThreadsUnderStartsPausesStopsAndReads)
 
     std::mt19937 random(40);
     std::vector<AudioChannel> channels;
-    const uint64_t target = 500u * options.blockFrames;
+    const uint64_t target = 500u * kBlockFrames;
     while (Clock(*kit) < target)
     {
         const AudioSound sounds[] = {sample, stream};
