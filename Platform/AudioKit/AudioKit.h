@@ -233,8 +233,10 @@ struct AudioReverbProperties
 
 class AudioKit;
 
-// Distance gain of a 3D channel with custom roll-off, in [0, 1] after clamping.
-typedef float (*AudioRolloffCallback)(AudioKit& kit, AudioChannel channel, float distance);
+// Distance gain of a 3D channel with custom roll-off, in [0, 1] after
+// clamping; userData is the channel's own (ChannelSetUserData), handed over
+// so that the callback needs no call back into the kit to find its owner.
+typedef float (*AudioRolloffCallback)(AudioKit& kit, AudioChannel channel, void* userData, float distance);
 enum AudioSystemCallbackType
 {
     kAudioSystemDeviceListChanged = 0,

@@ -582,7 +582,8 @@ public:
             {
                 float dx = channel.position.x - m_ListenerPosition.x, dy = channel.position.y - m_ListenerPosition.y,
                       dz = channel.position.z - m_ListenerPosition.z;
-                gain = m_RolloffCallback(*this, AudioChannel{slot, channel.generation}, std::sqrt(dx * dx + dy * dy + dz * dz));
+                gain = m_RolloffCallback(*this, AudioChannel{slot, channel.generation}, channel.userData,
+                                         std::sqrt(dx * dx + dy * dy + dz * dz));
                 gain = gain >= 0.0f ? std::min(gain, 1.0f) : 0.0f; // NaN too becomes 0
             }
             if (!channel.active)

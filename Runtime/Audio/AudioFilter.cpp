@@ -134,6 +134,14 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioLowPassFilter)
 
 void AudioLowPassFilter::PushParameters() { PushCutoffAndResonance(m_CutoffFrequency, m_LowpassResonanceQ); }
 
+void AudioLowPassFilter::SetDistanceCutoff(float cutoff)
+{
+    if (cutoff == m_CutoffFrequency)
+        return;
+    m_CutoffFrequency = cutoff;
+    SetParameter(0, cutoff);
+}
+
 void AudioLowPassFilter::CheckConsistency()
 {
     Super::CheckConsistency();

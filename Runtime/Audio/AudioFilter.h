@@ -59,6 +59,10 @@ public:
     AudioLowPassFilter(BaseAllocator* allocator, ObjectCreationMode mode);
     void PushParameters() override;
     void CheckConsistency() override;
+    // The cutoff its source sets from the listener's distance each frame:
+    // only a changed cutoff reaches the kit, and only the cutoff (the
+    // resonance it pushed stands).
+    void SetDistanceCutoff(float cutoff);
 
     float m_CutoffFrequency;
     float m_LowpassResonanceQ;

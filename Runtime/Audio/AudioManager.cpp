@@ -164,9 +164,9 @@ bool AudioManager::SetupOutputDevice()
     return CheckKit(m_System->Init(kMaxChannels, 0, record), "FMOD failed to initialize ... ");
 }
 
-float AudioManager::RolloffCallback(AudioKit& kit, AudioChannel channel, float distance)
+float AudioManager::RolloffCallback(AudioKit& kit, AudioChannel channel, void* userData, float distance)
 {
-    return AudioSource::RolloffCallback(kit, channel, distance);
+    return AudioSource::RolloffCallback(kit, channel, userData, distance);
 }
 
 int AudioManager::SystemCallback(AudioKit& kit, AudioSystemCallbackType type, void*)

@@ -138,7 +138,7 @@ public:
 
     static int SystemCallback(AudioKit& kit, AudioSystemCallbackType type, void* userData);
     // Asks the source named by the channel's user data; 0 without one.
-    static float RolloffCallback(AudioKit& kit, AudioChannel channel, float distance);
+    static float RolloffCallback(AudioKit& kit, AudioChannel channel, void* userData, float distance);
 
     AudioKit* GetKit() { return m_System.get(); }
     int GetLastError() const { return m_LastError; }

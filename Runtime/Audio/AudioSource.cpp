@@ -81,7 +81,8 @@ AudioSource::AudioSource(BaseAllocator* allocator, ObjectCreationMode mode)
       m_Mute(false), m_Priority(128), m_DopplerLevel(1.0f), m_MinDistance(1.0f), m_MaxDistance(500.0f), m_Pan(0.0f),
       m_RolloffMode(kRolloffLogarithmic), m_BypassEffects(false), m_ConeInsideAngle(kFullCone),
       m_ConeOutsideAngle(kFullCone), m_ConeOutsideVolume(1.0f), m_IsPaused(true),
-      m_VelocityUpdateMode(kVelocityUndecided), m_LastPosition(0.0f, 0.0f, 0.0f)
+      m_VelocityUpdateMode(kVelocityUndecided), m_LastPosition(0.0f, 0.0f, 0.0f),
+      m_LastRotation(Quaternionf::identity()), m_ConeOrientation(0.0f, 0.0f, 1.0f)
 {
     SetSingleKey(m_PanLevelCustomCurve, 1.0f);
     SetSingleKey(m_SpreadCustomCurve, 0.0f);
@@ -583,10 +584,16 @@ bool AudioSource::UpdateLiveChannel3D(AudioChannel channel)
     else if (const TimeManager* time = GetTimeManagerPtr())
         velocity = (position - m_LastPosition) * time->GetInvDeltaTime();
 
-    // One kit call places the channel whole.
+    // One kit call places the channel whole. The cone's direction is
+    // turned again only when the object turned.
+    if (!(rotation == m_LastRotation))
+    {
+        m_LastRotation = rotation;
+        m_ConeOrientation = RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f));
+    }
     AudioChannelPlacement placement;
     placement.fields = kAudioPlaceConeOrientation;
-    placement.coneOrientation = ToAudioVector(RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f)));
+    placement.coneOrientation = ToAudioVector(m_ConeOrientation);
     placement.position = ToAudioVector(position);
     placement.velocity = ToAudioVector(velocity);
     AudioManager* manager = GetAudioManagerPtr();
@@ -612,24 +619,16 @@ bool AudioSource::UpdateLiveChannel3D(AudioChannel channel)
         if (lowPass != nullptr && lowPass->m_LowpassLevelCustomCurve.GetKeyCount() > 1)
         {
             const float level = EvaluateByDistance(lowPass->m_LowpassLevelCustomCurve, distance);
-            const float cutoff = 22000.0f - 21990.0f * level;
-            // The filter holds what it last pushed (its setters push too):
-            // an unchanged cutoff would push the same values again.
-            if (cutoff != lowPass->m_CutoffFrequency)
-            {
-                lowPass->m_CutoffFrequency = cutoff;
-                lowPass->PushParameters();
-            }
+            lowPass->SetDistanceCutoff(22000.0f - 21990.0f * level);
         }
     }
     m_LastPosition = position;
     return true;
 }
 
-float AudioSource::RolloffCallback(AudioKit& kit, AudioChannel channel, float distance)
+float AudioSource::RolloffCallback(AudioKit&, AudioChannel, void* userData, float distance)
 {
-    void* userData = nullptr;
-    if (kit.ChannelGetUserData(channel, userData) != kAudioOK || userData == nullptr)
+    if (userData == nullptr)
         return 0.0f;
     if (AudioOneShot* shot = OneShotFromUserData(userData))
         return shot->source != nullptr ? shot->source->GetRolloffGain(distance) : 0.0f;

@@ -16,6 +16,7 @@
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
 class AudioClip;
@@ -115,7 +116,7 @@ public:
     // query, one more kit call per source and frame, is not asked again).
     bool UpdateLiveChannel3D(AudioChannel channel);
     // The kit's roll-off callback: the distance gain of the channel's source.
-    static float RolloffCallback(AudioKit& kit, AudioChannel channel, float distance);
+    static float RolloffCallback(AudioKit& kit, AudioChannel channel, void* userData, float distance);
     float GetRolloffGain(float distance) override;
 
     // ---- Object and Behaviour ----------------------------------------------------------------
@@ -179,4 +180,7 @@ private:
     bool m_IsPaused;
     int m_VelocityUpdateMode;
     Vector3f m_LastPosition;
+    // The rotation the cone's direction was last turned by, and that direction.
+    Quaternionf m_LastRotation;
+    Vector3f m_ConeOrientation;
 };

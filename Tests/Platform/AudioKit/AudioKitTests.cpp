@@ -150,28 +150,34 @@ TEST_F(AudioKitMixTest, ChannelOnTheListenersRightIsLouderRight)
     }
 }
 
-// A roll-off callback that answers a fixed gain and notes where it ran.
+// A roll-off callback that answers a fixed gain and notes where it ran and
+// with which user data.
 struct RolloffRecord
 {
     static float s_Gain;
     static float s_Distance;
+    static void* s_UserData;
     static std::thread::id s_Thread;
-    static float Callback(AudioKit&, AudioChannel, float distance)
+    static float Callback(AudioKit&, AudioChannel, void* userData, float distance)
     {
         s_Distance = distance;
+        s_UserData = userData;
         s_Thread = std::this_thread::get_id();
         return s_Gain;
     }
 };
 float RolloffRecord::s_Gain, RolloffRecord::s_Distance;
+void* RolloffRecord::s_UserData;
 std::thread::id RolloffRecord::s_Thread;
 
-TEST_F(AudioKitMixTest, RolloffGainComesFromTheCallbackOnTheCallersThreadClamped)
+TEST_F(AudioKitMixTest, RolloffGainComesFromTheCallbackWithTheChannelsUserDataOnTheCallersThreadClamped)
 {
     std::vector<float> tone = MakeSine(1, m_Rate, m_Rate, 1000.0f, 1.0f);
     AudioSound sound = MakeSound(MakeWAV(tone, 1, m_Rate, 16), kAudio3D | kAudio3DCustomRolloff);
     m_Kit->Set3DRolloffCallback(&RolloffRecord::Callback);
     AudioChannel channel = Play(sound);
+    int owner = 0;
+    m_Kit->ChannelSetUserData(channel, &owner);
     m_Kit->ChannelSet3DAttributes(channel, AudioVector{0, 0, 4}, AudioVector{});
     Render(256);
 
@@ -184,6 +190,7 @@ TEST_F(AudioKitMixTest, RolloffGainComesFromTheCallbackOnTheCallersThreadClamped
     };
     const double full = levelAfterUpdate(1.0f);
     EXPECT_FLOAT_EQ(4.0f, RolloffRecord::s_Distance);
+    EXPECT_EQ(&owner, RolloffRecord::s_UserData);
     EXPECT_EQ(std::this_thread::get_id(), RolloffRecord::s_Thread);
 
     struct Case

@@ -127,7 +127,8 @@ TEST_F(AudioSourceTest, OneShotsPlayAtOnceTaggedAndKeepPlayingThroughThePlayerPa
     ASSERT_NE(nullptr, state);
     EXPECT_FALSE(state->paused);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(shot) | 1u, reinterpret_cast<uintptr_t>(state->userData));
-    EXPECT_FLOAT_EQ(1.0f, AudioSource::RolloffCallback(*kit, shot->channel, 1.0f)); // through the record to its source
+    // Through the record to its source.
+    EXPECT_FLOAT_EQ(1.0f, AudioSource::RolloffCallback(*kit, shot->channel, state->userData, 1.0f));
 
     manager->SetPause(true);
     EXPECT_FALSE(state->paused);
@@ -169,7 +170,7 @@ TEST_F(AudioSourceTest, RolloffWithoutAnOwnerIsSilent)
 {
     AudioChannel loose;
     kit->PlaySound(AudioSound{1}, false, loose);
-    EXPECT_FLOAT_EQ(0.0f, AudioSource::RolloffCallback(*kit, loose, 1.0f));
+    EXPECT_FLOAT_EQ(0.0f, AudioSource::RolloffCallback(*kit, loose, nullptr, 1.0f));
 }
 
 } // namespace
