@@ -3,6 +3,7 @@
 #include "Runtime/Dynamics/PhysicMaterial.h" // the stored reference's type name only
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -68,6 +69,13 @@ void Heightmap::SetHeights(int width, int height, const std::vector<int16_t>& he
     m_Height = height;
     m_Heights = heights;
     m_Scale = scale;
+}
+
+int Heightmap::GetHeldSide() const
+{
+    if (m_Width < 1 || m_Height < 1 || uint64_t(m_Width) * uint64_t(m_Height) != uint64_t(m_Heights.size()))
+        return 0;
+    return std::max(m_Width, m_Height);
 }
 
 bool Heightmap::CheckSamples() const

@@ -70,6 +70,8 @@ public:
     PPtr<PhysicMaterial> GetDefaultPhysicMaterial() const { return m_DefaultPhysicMaterial; }
     void SetDefaultPhysicMaterial(PPtr<PhysicMaterial> material) { m_DefaultPhysicMaterial = material; }
 
+    // The longer side of the grid when the samples stored fill it, else 0.
+    int GetHeldSide() const;
     // Whether the samples can be handed to physics; logs why not.
     bool CheckSamples() const;
     // The kit field, created first when missing; null without physics or

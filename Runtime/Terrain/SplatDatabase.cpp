@@ -19,6 +19,11 @@ namespace
 {
 
 const int kMaximumResolution = 10000;
+// The largest map no stored pixels need to back: the default terrain's. A
+// larger alpha map must be the size of an alpha texture that resolves, a
+// larger base map no finer than the alpha maps or the heightmap's samples it
+// stands for, so a few stored bytes cannot size hundreds of megabytes.
+const int kUnbackedResolution = 512;
 
 // References may be resolved on the loading thread.
 Texture2D* ResolveTexture(const PPtr<Texture2D>& reference)
@@ -133,10 +138,43 @@ SplatDatabase::~SplatDatabase()
 
 bool SplatDatabase::CheckResolutions() const
 {
-    if (m_AlphamapResolution >= 1 && m_AlphamapResolution <= kMaximumResolution && m_BaseMapResolution >= 1 &&
-        m_BaseMapResolution <= kMaximumResolution)
-        return true;
-    ErrorStringObject("Terrain alpha map and base map resolutions must lie between 1 and 10000.", m_Owner);
+    if (m_AlphamapResolution < 1 || m_AlphamapResolution > kMaximumResolution || m_BaseMapResolution < 1 ||
+        m_BaseMapResolution > kMaximumResolution)
+    {
+        ErrorStringObject("Terrain alpha map and base map resolutions must lie between 1 and 10000.", m_Owner);
+        return false;
+    }
+    char message[160];
+    if (m_AlphamapResolution > kUnbackedResolution && !HasAlphaTextureOfResolution())
+    {
+        std::snprintf(message, sizeof(message),
+                      "Terrain alpha map resolution %d is above %d and no alpha texture holds that many texels.",
+                      m_AlphamapResolution, kUnbackedResolution);
+        ErrorStringObject(message, m_Owner);
+        return false;
+    }
+    const int heightmapSide = m_Owner != nullptr ? m_Owner->GetHeightmap().GetHeldSide() : 0;
+    const int finestBacked = std::max(std::max(kUnbackedResolution, m_AlphamapResolution), heightmapSide);
+    if (m_BaseMapResolution > finestBacked)
+    {
+        std::snprintf(message, sizeof(message),
+                      "Terrain base map resolution %d is finer than its alpha maps and heightmap (at most %d).",
+                      m_BaseMapResolution, finestBacked);
+        ErrorStringObject(message, m_Owner);
+        return false;
+    }
+    return true;
+}
+
+bool SplatDatabase::HasAlphaTextureOfResolution() const
+{
+    for (const PPtr<Texture2D>& reference : m_AlphaTextures)
+    {
+        const Texture2D* texture = ResolveTexture(reference);
+        if (texture != nullptr && texture->GetDataWidth() == m_AlphamapResolution &&
+            texture->GetDataHeight() == m_AlphamapResolution)
+            return true;
+    }
     return false;
 }
 
@@ -147,12 +185,18 @@ void SplatDatabase::EnsureAlphaTextures(int loadMode)
     const int count = GetAlphaTextureCount();
     if (int(m_AlphaTextures.size()) < count)
         m_AlphaTextures.resize(count);
+    // Every missing map past the first holds no weight: they share one clear
+    // texture, so a long list of splats makes at most two textures.
+    Texture2D* clear = nullptr;
     for (int i = 0; i < count; ++i)
     {
         if (m_AlphaTextures[i].Resolve() != nullptr)
             continue;
-        Texture2D* texture = CreateAlphaTexture(i == 0 ? ColorRGBAf(1.0f, 0.0f, 0.0f, 0.0f)
-                                                       : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+        Texture2D* texture = nullptr;
+        if (i == 0)
+            texture = CreateAlphaTexture(ColorRGBAf(1.0f, 0.0f, 0.0f, 0.0f));
+        else
+            texture = clear != nullptr ? clear : (clear = CreateAlphaTexture(ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f)));
         m_AlphaTextures[i] = PPtr<Texture2D>(texture);
     }
     m_BaseMapDirty = true;
@@ -195,39 +239,43 @@ void FillTextureWithColor(Texture2D& texture, const ColorRGBAf& color)
     texture.UpdateImageData();
 }
 
+bool SplatDatabase::ReadAlphaPixels(size_t index, std::vector<uint8_t>& pixels) const
+{
+    const size_t resolution = size_t(m_AlphamapResolution);
+    Texture2D* texture = index < m_AlphaTextures.size() ? ResolveTexture(m_AlphaTextures[index]) : nullptr;
+    char message[96];
+    if (texture == nullptr)
+    {
+        std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is null", int(index));
+        ErrorStringObject(message, m_Owner);
+        return false;
+    }
+    // A texture of another size would overrun the pixel buffer.
+    if (size_t(texture->GetDataWidth()) != resolution || size_t(texture->GetDataHeight()) != resolution)
+    {
+        std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is not %d x %d texels", int(index),
+                      m_AlphamapResolution, m_AlphamapResolution);
+        ErrorStringObject(message, m_Owner);
+        return false;
+    }
+    pixels.assign(resolution * resolution * 4, 0);
+    return texture->GetPixels32Decompressed(0, pixels.data());
+}
+
 void SplatDatabase::ReadAlphaWeights(std::vector<uint8_t>& out) const
 {
     out.clear();
     if (m_AlphamapResolution < 1 || m_AlphamapResolution > kMaximumResolution)
         return;
     const size_t splats = m_Splats.size();
-    const size_t resolution = size_t(m_AlphamapResolution);
-    const size_t texels = resolution * resolution;
+    const size_t texels = size_t(m_AlphamapResolution) * size_t(m_AlphamapResolution);
     out.assign(texels * splats, 0);
     std::vector<uint8_t> pixels;
     for (size_t i = 0; i * 4 < splats; ++i)
     {
+        if (!ReadAlphaPixels(i, pixels))
+            continue;
         const size_t channels = std::min<size_t>(4, splats - 4 * i);
-        Texture2D* texture = i < m_AlphaTextures.size() ? ResolveTexture(m_AlphaTextures[i]) : nullptr;
-        if (texture == nullptr)
-        {
-            char message[64];
-            std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is null", int(i));
-            ErrorStringObject(message, m_Owner);
-            continue;
-        }
-        // A texture of another size would overrun the pixel buffer.
-        if (size_t(texture->GetDataWidth()) != resolution || size_t(texture->GetDataHeight()) != resolution)
-        {
-            char message[96];
-            std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is not %d x %d texels", int(i),
-                          m_AlphamapResolution, m_AlphamapResolution);
-            ErrorStringObject(message, m_Owner);
-            continue;
-        }
-        pixels.assign(texels * 4, 0);
-        if (!texture->GetPixels32Decompressed(0, pixels.data()))
-            continue;
         for (size_t t = 0; t < texels; ++t)
             for (size_t c = 0; c < channels; ++c)
                 out[t * splats + 4 * i + c] = pixels[t * 4 + c];
@@ -257,67 +305,76 @@ void SplatDatabase::RebuildBaseMap(bool apply)
         ErrorStringObject("Unable to retrieve image reference", m_Owner);
         return;
     }
-
-    if (m_Splats.empty())
-    {
-        for (int y = 0; y < resolution; ++y)
-            std::memset(image.GetRowPtr(y), 255, size_t(resolution) * 4);
-    }
-    else
-    {
-        const Vector3f size = m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(0.0f, 0.0f, 0.0f);
-        const size_t splats = m_Splats.size();
-        std::vector<SplatSampler> samplers(splats);
-        for (size_t s = 0; s < splats; ++s)
-        {
-            Texture2D* texture = ResolveTexture(m_Splats[s].texture);
-            if (texture != nullptr && !texture->IsEmpty())
-            {
-                SetUpSampler(m_Splats[s], *texture, resolution, size.x, size.z, m_Owner, samplers[s]);
-                continue;
-            }
-            char message[48];
-            std::snprintf(message, sizeof(message), "Terrain splat %d is null.", int(s));
-            ErrorStringObject(message, m_Owner);
-            SetUpWhiteSampler(samplers[s]);
-        }
-        std::vector<uint8_t> weights;
-        ReadAlphaWeights(weights);
-        const size_t alphaResolution = size_t(m_AlphamapResolution);
-        const uint64_t alphaStep = (uint64_t(m_AlphamapResolution) * 65536u) / uint64_t(resolution);
-        uint64_t alphaRow = 0;
-        for (int y = 0; y < resolution; ++y)
-        {
-            for (SplatSampler& sampler : samplers)
-            {
-                sampler.xPosition = (sampler.xStart + sampler.xStep / 2) & sampler.xMask;
-                sampler.rowOffset = sampler.width * (sampler.yPosition >> 16);
-            }
-            const uint8_t* alphaLine = weights.data() + (alphaRow >> 16) * alphaResolution * splats;
-            uint8_t* row = image.GetRowPtr(y);
-            uint64_t alphaColumn = 0;
-            for (int x = 0; x < resolution; ++x)
-            {
-                const uint8_t* weight = alphaLine + (alphaColumn >> 16) * splats;
-                uint32_t pixel = 0;
-                for (size_t s = 0; s < splats; ++s)
-                {
-                    SplatSampler& sampler = samplers[s];
-                    pixel += Weigh(sampler.pixels[(sampler.xPosition >> 16) + sampler.rowOffset], weight[s]);
-                    sampler.xPosition = (sampler.xPosition + sampler.xStep) & sampler.xMask;
-                }
-                std::memcpy(row + 4 * x, &pixel, 4);
-                alphaColumn += alphaStep;
-            }
-            for (SplatSampler& sampler : samplers)
-                sampler.yPosition = (sampler.yPosition + sampler.yStep) & sampler.yMask;
-            alphaRow += alphaStep;
-        }
-    }
+    // With no splats every byte is 255; otherwise the splats' contributions
+    // add up from 0.
+    for (int y = 0; y < resolution; ++y)
+        std::memset(image.GetRowPtr(y), m_Splats.empty() ? 255 : 0, size_t(resolution) * 4);
+    for (size_t first = 0; first < m_Splats.size(); first += 4)
+        BlendAlphaGroup(first / 4, image);
     m_BaseMap->RebuildMipMap();
     if (apply)
         ApplyBaseMap();
     m_BaseMapDirty = false;
+}
+
+void SplatDatabase::BlendAlphaGroup(size_t alphaIndex, ImageReference& image) const
+{
+    // One alpha texture's splats at a time: the memory is one alpha map and
+    // four splat textures, however many splats the terrain lists. Pixels are
+    // plain 32-bit sums, so the groups' order does not change them.
+    const int resolution = m_BaseMapResolution;
+    const Vector3f size = m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(0.0f, 0.0f, 0.0f);
+    const size_t first = alphaIndex * 4;
+    const size_t count = std::min<size_t>(4, m_Splats.size() - first);
+    SplatSampler samplers[4];
+    for (size_t c = 0; c < count; ++c)
+    {
+        const size_t s = first + c;
+        Texture2D* texture = ResolveTexture(m_Splats[s].texture);
+        if (texture != nullptr && !texture->IsEmpty())
+        {
+            SetUpSampler(m_Splats[s], *texture, resolution, size.x, size.z, m_Owner, samplers[c]);
+            continue;
+        }
+        char message[48];
+        std::snprintf(message, sizeof(message), "Terrain splat %d is null.", int(s));
+        ErrorStringObject(message, m_Owner);
+        SetUpWhiteSampler(samplers[c]);
+    }
+    std::vector<uint8_t> alpha;
+    if (!ReadAlphaPixels(alphaIndex, alpha))
+        return; // zero weights: these splats add nothing
+    const size_t alphaRowBytes = size_t(m_AlphamapResolution) * 4;
+    const uint64_t alphaStep = (uint64_t(m_AlphamapResolution) * 65536u) / uint64_t(resolution);
+    uint64_t alphaRow = 0;
+    for (int y = 0; y < resolution; ++y)
+    {
+        for (size_t c = 0; c < count; ++c)
+        {
+            samplers[c].xPosition = (samplers[c].xStart + samplers[c].xStep / 2) & samplers[c].xMask;
+            samplers[c].rowOffset = samplers[c].width * (samplers[c].yPosition >> 16);
+        }
+        const uint8_t* alphaLine = alpha.data() + (alphaRow >> 16) * alphaRowBytes;
+        uint8_t* row = image.GetRowPtr(y);
+        uint64_t alphaColumn = 0;
+        for (int x = 0; x < resolution; ++x)
+        {
+            const uint8_t* weight = alphaLine + (alphaColumn >> 16) * 4;
+            uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            for (size_t c = 0; c < count; ++c)
+            {
+                SplatSampler& sampler = samplers[c];
+                pixel += Weigh(sampler.pixels[(sampler.xPosition >> 16) + sampler.rowOffset], weight[c]);
+                sampler.xPosition = (sampler.xPosition + sampler.xStep) & sampler.xMask;
+            }
+            std::memcpy(row + 4 * x, &pixel, 4);
+            alphaColumn += alphaStep;
+        }
+        for (size_t c = 0; c < count; ++c)
+            samplers[c].yPosition = (samplers[c].yPosition + samplers[c].yStep) & samplers[c].yMask;
+        alphaRow += alphaStep;
+    }
 }
 
 bool SplatDatabase::RebuildBaseMapIfDirty()

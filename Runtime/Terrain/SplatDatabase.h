@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+class ImageReference;
 class TerrainData;
 class Texture2D;
 
@@ -63,8 +64,15 @@ public:
     void ReadAlphaWeights(std::vector<uint8_t>& out) const;
 
 private:
-    // Resolutions outside this range refuse the rebuild.
+    // Resolutions outside 1-10000, or larger than the stored data backs,
+    // refuse the rebuild and the created textures.
     bool CheckResolutions() const;
+    bool HasAlphaTextureOfResolution() const;
+    // Alpha texture index's RGBA32 pixels; false (logged) when it does not
+    // resolve or is not of the alpha map resolution.
+    bool ReadAlphaPixels(size_t index, std::vector<uint8_t>& pixels) const;
+    // Adds the weighted splats of one alpha texture to the base map.
+    void BlendAlphaGroup(size_t alphaIndex, ImageReference& image) const;
 
     std::vector<SplatPrototype> m_Splats;
     std::vector<PPtr<Texture2D>> m_AlphaTextures;

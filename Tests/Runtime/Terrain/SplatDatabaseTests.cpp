@@ -1,12 +1,15 @@
 // The splat database: alpha textures per four splats, created ones, the
 // blended base map (splat 0 alone, white for a missing texture, all 255
-// without splats, no overflow at full weights), and sizes that would have
-// overrun a buffer or an integer refused.
+// without splats, no overflow at full weights), sizes that would have
+// overrun a buffer or an integer refused, and stored resolutions no stored
+// data backs making nothing.
 
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 #include "Tests/Runtime/Terrain/TerrainTestSupport.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
@@ -186,6 +189,76 @@ TEST_F(SplatDatabaseTest, HostileSizesAreRefusedOrGuarded)
             EXPECT_EQ(Pixel(254, 254, 254, 0), BaseMap(terrain)[0]) << tile.x << " " << scale.x;
         }
     }
+}
+
+TEST_F(SplatDatabaseTest, StoredResolutionsAreAcceptedOnlyAsFarAsTheStoredDataBacksThem)
+{
+    struct Case
+    {
+        const char* name;
+        int alphaResolution, baseResolution;
+        int backingAlphaSide;       // an alpha texture of this side, or 0 for an empty reference
+        int heightmapWidth, heightmapSamples;
+        const char* refusal;        // nullptr when accepted
+    };
+    const Case cases[] = {
+        // The two stored ints alone once made a 533 MB alpha texture and a base map as large.
+        {"alpha map backed by nothing", 10000, 4, 0, 2, 4, "alpha map resolution 10000 is above 512"},
+        {"base map backed by nothing", 4, 10000, 0, 2, 4, "base map resolution 10000 is finer"},
+        {"a heightmap claiming more than it holds", 4, 9000, 0, 9000, 4, "at most 512"},
+        {"the default sizes need no backing", 512, 512, 0, 2, 4, nullptr},
+        {"an alpha texture holds the alpha map and the base map", 520, 520, 520, 2, 4, nullptr},
+        {"the heightmap's samples hold the base map", 4, 530, 0, 530, 1060, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        TerrainData& written = MakeSplatTerrain(1, c.alphaResolution, c.baseResolution);
+        written.GetHeightmap().SetHeights(c.heightmapWidth, 2, std::vector<int16_t>(c.heightmapSamples, 0),
+                                          Vector3f(30.0f, 10.0f, 30.0f));
+        SplatDatabase& stored = written.GetSplatDatabase();
+        stored.GetSplatPrototypes()[0].texture = PPtr<Texture2D>(&MakeSolidTexture(2, 2, 0xFFFFFFFFu, true));
+        stored.GetAlphaTextures() = {c.backingAlphaSide > 0 ? PPtr<Texture2D>(&MakeSolidTexture(
+                                                                  c.backingAlphaSide, c.backingAlphaSide, 0xFF000000u))
+                                                            : PPtr<Texture2D>()};
+        TerrainData& terrain = MakeTerrain();
+        std::vector<UInt8> bytes = WriteObjectToBytes(written);
+        ReadObjectFromBytes(bytes, terrain);
+        LogCapture log;
+        terrain.AwakeFromLoad(kAwakeFromMainThreadLoad);
+        KeepAlphaTextures(terrain);
+        SplatDatabase& database = terrain.GetSplatDatabase();
+        if (c.refusal != nullptr)
+        {
+            EXPECT_LE(1, log.Count(c.refusal)) << c.name;
+            EXPECT_EQ(nullptr, database.GetBaseMap()) << c.name;
+            EXPECT_EQ(nullptr, database.GetAlphaTextures()[0].Resolve()) << c.name << ": no alpha texture made";
+            continue;
+        }
+        EXPECT_EQ(0u, log.Size()) << c.name;
+        ASSERT_NE(nullptr, database.GetBaseMap()) << c.name;
+        EXPECT_EQ(c.baseResolution, database.GetBaseMap()->GetDataWidth()) << c.name;
+        EXPECT_EQ(Pixel(254, 254, 254, 0), BaseMap(terrain)[0]) << c.name;
+    }
+}
+
+TEST_F(SplatDatabaseTest, MissingAlphaTexturesPastTheFirstShareOneClearTexture)
+{
+    // Forty splats listed with no alpha texture make two, not ten.
+    TerrainData& terrain = MakeSplatTerrain(40);
+    SplatDatabase& database = terrain.GetSplatDatabase();
+    database.EnsureAlphaTextures(kAwakeFromMainThreadLoad);
+    KeepAlphaTextures(terrain);
+    ASSERT_EQ(10u, database.GetAlphaTextures().size());
+    Texture2D* clear = database.GetAlphaTextures()[1].Resolve();
+    ASSERT_NE(nullptr, clear);
+    EXPECT_NE(database.GetAlphaTextures()[0].Resolve(), clear);
+    for (size_t i = 1; i < database.GetAlphaTextures().size(); ++i)
+        EXPECT_EQ(clear, database.GetAlphaTextures()[i].Resolve()) << i;
+    std::vector<uint8_t> weights;
+    database.ReadAlphaWeights(weights);
+    ASSERT_EQ(40u * 64u, weights.size());
+    EXPECT_EQ(255, weights[0]);
+    EXPECT_EQ(0, std::count(weights.begin() + 1, weights.begin() + 40, 255));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Runtime/Terrain/WindZone.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -111,8 +112,10 @@ GameObject& TerrainTest::MakeGameObject(const char* name, const char* first, con
 
 void TerrainTest::KeepAlphaTextures(TerrainData& terrain)
 {
+    // Missing maps past the first share one created texture: kept once.
+    const std::vector<int>& kept = m_Made.GetInstanceIDs();
     for (const PPtr<Texture2D>& alpha : terrain.GetSplatDatabase().GetAlphaTextures())
-        if (alpha.GetInstanceID() != 0)
+        if (alpha.GetInstanceID() != 0 && std::find(kept.begin(), kept.end(), alpha.GetInstanceID()) == kept.end())
             m_Made.Keep(alpha.GetInstanceID());
 }
 
