@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <unordered_set>
 
@@ -801,7 +802,16 @@ bool Transform::SetParent(Transform* newFather, int options)
 {
     if (newFather != nullptr && IsSelfOrDescendant(*newFather))
         return false;
+    if (m_Father != nullptr)
+        m_Father->EraseChild(this);
+    LinkUnder(newFather, options);
+    return true;
+}
 
+void Transform::LinkUnder(Transform* newFather, int options)
+{
+    // The world pose is read through m_Father, which still names the old
+    // father whether or not its list holds this transform any more.
     bool keepWorldPose = (options & kWorldPositionStays) != 0;
     Vector3f worldPosition;
     Quaternionf worldRotation;
@@ -812,9 +822,6 @@ bool Transform::SetParent(Transform* newFather, int options)
         worldRotationAndScale = GetWorldRotationAndScale();
     }
 
-    Transform* oldFather = m_Father;
-    if (oldFather != nullptr)
-        oldFather->EraseChild(this);
     if (newFather != nullptr)
         newFather->m_Children.push_back(this);
     m_Father = newFather;
@@ -835,22 +842,41 @@ bool Transform::SetParent(Transform* newFather, int options)
         SendTransformChanged(kPositionRotationScaleChanged | kParentChanged);
     }
     InvalidateTransformCache();
-    return true;
 }
 
 void Transform::DetachChildren()
 {
-    while (!m_Children.empty())
+    DetachChildrenWhere([](Transform&) { return true; });
+}
+
+void Transform::DetachChildrenWhere(const std::function<bool(Transform&)>& leaves)
+{
+    // The list is split in one pass, not erased from entry by entry: a
+    // father of a million children would move the rest of the list for each
+    // one. Children leave in list order, each as SetParent(nullptr) takes it;
+    // only engine listeners hear them (no script runs), so nothing sees the
+    // list while it is split.
+    ChildVector children;
+    children.swap(m_Children);
+    // Resolving an entry may load a child whose repair adds to the new list:
+    // those entries follow the ones taken out.
+    std::vector<Transform*> leaving;
+    ChildVector staying;
+    for (ImmediatePtr<Transform>& entry : children)
     {
-        Transform* child = m_Children.front();
-        // An entry that does not point back here would never leave the list through SetParent.
+        Transform* child = entry;
+        // An entry that does not point back here is dropped, as SetParent never took it out.
         if (child == nullptr || child->m_Father.Resolve() != this)
-        {
-            m_Children.erase(m_Children.begin());
             continue;
-        }
-        child->SetParent(nullptr, kWorldPositionStays);
+        if (leaves(*child))
+            leaving.push_back(child);
+        else
+            staying.push_back(entry);
     }
+    staying.insert(staying.end(), m_Children.begin(), m_Children.end());
+    m_Children.swap(staying);
+    for (Transform* child : leaving)
+        child->LinkUnder(nullptr, kWorldPositionStays);
 }
 
 bool Transform::IsSelfOrDescendant(const Transform& candidate) const

@@ -22,6 +22,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/InlineStack.h"
 
+#include <functional>
 #include <vector>
 
 // Bits of a local scale (m_ScaleType) or of a whole world transform.
@@ -159,8 +160,11 @@ public:
     // descendants. The same father again moves this to the end of its children.
     // Costs in proportion to this subtree, whatever the depth of either father.
     bool SetParent(Transform* newFather, int options = kWorldPositionStays);
-    // Detaches every child with its world pose kept.
+    // Detaches every child with its world pose kept, in list order; costs
+    // in proportion to the children, however many.
     void DetachChildren();
+    // The same for the children leaves(child) names; the others keep their order.
+    void DetachChildrenWhere(const std::function<bool(Transform&)>& leaves);
     Transform* GetRoot();
     int GetHierarchyDepth() const;
     // True when other is this transform or one of its ancestors.
@@ -275,6 +279,8 @@ private:
     // A world pose in this transform's father space.
     void WorldPoseToLocal(Vector3f& inOutPosition, Quaternionf& inOutRotation) const;
     void EraseChild(const Transform* child);
+    // SetParent's work once this transform has left its old father's list.
+    void LinkUnder(Transform* newFather, int options);
     // Repairs of loaded links, each reported as an error. A father chain that
     // never reaches a root loses the link where the loop closes.
     void BreakFatherLoop();

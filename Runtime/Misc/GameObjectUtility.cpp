@@ -384,14 +384,8 @@ GameObject* OwningGameObject(Transform& transform)
 void DetachChildrenNotDestroyedWith(GameObject& gameObject)
 {
     Transform* transform = gameObject.QueryComponent<Transform>();
-    if (transform == nullptr)
-        return;
-    for (int index = transform->GetChildrenCount() - 1; index >= 0; --index)
-    {
-        Transform* child = transform->GetChild(index);
-        if (child != nullptr && OwningGameObject(*child) == nullptr)
-            child->SetParent(nullptr, kWorldPositionStays);
-    }
+    if (transform != nullptr)
+        transform->DetachChildrenWhere([](Transform& child) { return OwningGameObject(child) == nullptr; });
 }
 
 GameObject* GameObjectWithID(int instanceID)

@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <map>
+#include <unordered_set>
 
 namespace
 {
@@ -46,6 +47,15 @@ void SetKeepMark(Object& object, bool keep)
 {
     int flags = object.GetHideFlags();
     object.SetHideFlags(keep ? flags | kKeepOnLevelLoadHideFlag : flags & ~kKeepOnLevelLoadHideFlag);
+}
+
+// Whether the game object's father belongs to a game object of the set.
+bool FatherIsAmong(GameObject& gameObject, const std::unordered_set<SInt32>& gameObjectIDs)
+{
+    Transform* transform = gameObject.QueryComponent<Transform>();
+    Transform* father = transform != nullptr ? transform->GetParent() : nullptr;
+    GameObject* fatherObject = father != nullptr ? father->GetGameObject() : nullptr;
+    return fatherObject != nullptr && gameObjectIDs.count(fatherObject->GetInstanceID()) != 0;
 }
 
 void DestroyLevelManagers()
@@ -314,11 +324,20 @@ void DestroyWorld()
         if (!gameObject->IsPersistent() && !HasKeepMark(*gameObject))
             doomed.push_back(gameObject->GetInstanceID());
     }
-    // Destroying one may destroy others (its children): look each up again.
-    for (SInt32 instanceID : doomed)
+    // Each hierarchy goes from its top doomed game object, as Destroy takes
+    // it: a child reached before its father would leave the father's list on
+    // its own, moving the rest of the list each time (a father of a million
+    // children would take hours). Whatever that leaves goes after, one by
+    // one; destroying one may destroy others, so each is looked up again.
+    const std::unordered_set<SInt32> doomedSet(doomed.begin(), doomed.end());
+    for (bool topOnly : {true, false})
     {
-        if (Object* gameObject = Object::IDToPointer(instanceID))
-            DestroyObjectHighLevel(gameObject, false);
+        for (SInt32 instanceID : doomed)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
+            if (gameObject != nullptr && (!topOnly || !FatherIsAmong(*gameObject, doomedSet)))
+                DestroyObjectHighLevel(gameObject, false);
+        }
     }
     DestroyLevelManagers();
     if (GameManager* physics = ManagerAt(ManagerContext::kPhysicsManager))

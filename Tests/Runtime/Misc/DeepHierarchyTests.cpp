@@ -2,7 +2,9 @@
 // chain of a million game objects through every walk over fathers, children
 // and subtrees. A walk that recursed per level would end the process on a
 // stack overflow, and one that cost more than the objects it touches would
-// not finish in the time a test has.
+// not finish in the time a test has. And as wide: a father of a million
+// children detaching them and destroyed with them, which took minutes while
+// each child left the list on its own, moving the rest of it.
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -185,4 +187,38 @@ TEST_F(DeepHierarchy, EveryWalkFinishesAtAMillionLevels)
         SCOPED_TRACE(testCase.what);
         testCase.act(*this, chain);
     }
+}
+
+
+TEST_F(DeepHierarchy, AMillionChildrenAreDetachedAndDestroyedWithTheirFather)
+{
+    const int width = kDepth;
+    Transform& father = *MakeGameObject("Father").QueryComponent<Transform>();
+    father.SetPosition(Vector3f(0, 5, 0));
+    std::vector<int> childIDs;
+    childIDs.reserve(width);
+    for (int i = 0; i < width; ++i)
+    {
+        GameObject* child = CreateGameObject("Child", "Transform", nullptr);
+        ASSERT_TRUE(child->QueryComponent<Transform>()->SetParent(&father, 0));
+        childIDs.push_back(child->GetInstanceID());
+    }
+    auto transformOf = [](int instanceID)
+    { return dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID))->QueryComponent<Transform>(); };
+
+    father.DetachChildren();
+    EXPECT_EQ(0, father.GetChildrenCount());
+    for (int instanceID : {childIDs.front(), childIDs.back()})
+    {
+        EXPECT_EQ(nullptr, transformOf(instanceID)->GetParent());
+        EXPECT_NEAR(5.0f, transformOf(instanceID)->GetPosition().y, 1e-4f) << "the world pose stays";
+    }
+
+    for (int instanceID : childIDs)
+        ASSERT_TRUE(transformOf(instanceID)->SetParent(&father));
+    ASSERT_EQ(width, father.GetChildrenCount());
+    EXPECT_EQ(transformOf(childIDs[width / 2]), father.GetChild(width / 2));
+    DestroyObjectHighLevel(father.GetGameObject());
+    for (int instanceID : {childIDs.front(), childIDs[width / 2], childIDs.back()})
+        EXPECT_EQ(nullptr, Object::IDToPointer(instanceID));
 }

@@ -119,6 +119,35 @@ TEST_F(LevelLoadingTest, AKeptChildOfAnUnkeptParentGoesWithItAndIsReported)
     EXPECT_TRUE(m_Log.Contains("'Child' is destroyed with its parent 'Parent'"));
 }
 
+TEST_F(LevelLoadingTest, AFatherOfHundredsOfThousandsOfChildrenGoesWithTheLevel)
+{
+    // The registry's order reaches children before their father: each left
+    // the father's list on its own, searching and moving the rest of it
+    // (minutes for these, hours for a million). Fewer under
+    // AddressSanitizer, as the deep-hierarchy tests; a level's load makes
+    // several walks over every object, so not a million here.
+#if defined(__SANITIZE_ADDRESS__)
+    const int width = 50000;
+#else
+    const int width = 400000;
+#endif
+    GameObject* father = CreateGameObject("Father", "Transform", nullptr);
+    Transform* fatherTransform = father->QueryComponent<Transform>();
+    int lastChildID = 0;
+    for (int i = 0; i < width; ++i)
+    {
+        GameObject* child = CreateGameObject("Child", "Transform", nullptr);
+        child->QueryComponent<Transform>()->SetParent(fatherTransform, 0);
+        lastChildID = child->GetInstanceID();
+    }
+
+    LoadSecondLevel(kLoadLevel);
+
+    EXPECT_EQ(nullptr, FindGameObject("Father"));
+    EXPECT_EQ(nullptr, Object::IDToPointer(lastChildID));
+    EXPECT_NE(nullptr, FindGameObject("Second"));
+}
+
 TEST_F(LevelLoadingTest, AnAdditiveLoadKeepsTheLevelItsObjectsAndItsManagers)
 {
     Object* settings = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
