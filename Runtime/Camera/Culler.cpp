@@ -187,6 +187,10 @@ void Culler::Abandon()
 void Culler::OnNodeVisible(void* userData, SceneNode& node, const Plane* planes, SInt16 frame)
 {
     Culler& culler = *static_cast<Culler*>(userData);
+    // A script this cull called destroyed its camera: the pass is over, and
+    // no renderer the walk reaches after it hears of it.
+    if (culler.m_Abandoned)
+        return;
     const bool becomesVisible = node.visibleNode == nullptr;
     Renderer& renderer = RendererOf(node);
     const int rendererID = renderer.GetInstanceID();

@@ -68,8 +68,9 @@ public:
     void Flush();
     bool IsCulling() const { return m_Culling; }
     // Its camera is being destroyed by a script that this culler's cull
-    // called: the culler stops writing to the camera's list and deletes
-    // itself when that cull returns.
+    // called: the culler stops writing to the camera's list, sends no more
+    // visibility messages for the pass (OnBecameVisible, OnWillRenderObject)
+    // and deletes itself when that cull returns.
     void Abandon();
 
     // The scene's callback for every node that passes its tests.

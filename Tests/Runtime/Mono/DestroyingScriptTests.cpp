@@ -133,6 +133,7 @@ protected:
 public:
     // The cases' drivers reach these through the fixture.
     using ScriptFramePasses::Frames;
+    using ScriptFramePasses::TakeCalls;
 
     void MakeScene()
     {
@@ -263,6 +264,22 @@ TEST_F(DestroyingScripts, EveryPathThatRunsScriptsSurvivesWhatTheyDestroy)
         test->RenderFrame();
         return std::to_string(GetCullingDepth());
     };
+    // The destroyer on a second quad beside "Renderer", walked before it
+    // (the scene walks its newest renderers first), and what the scripts
+    // heard of the two camera passes.
+    auto renderAfter = [](const char* destroyer) {
+        return [destroyer](DestroyingScripts* test) {
+            GameObject* front = test->Child("Front", nullptr);
+            front->QueryComponent<Transform>()->SetPosition(Vector3f(0.5f, 0.0f, 5.0f));
+            AddComponentAndLogFailure(*front, ClassID(MeshFilter));
+            AddComponentAndLogFailure(*front, ClassID(MeshRenderer));
+            CallHostile("GiveQuad", {Managed(front->QueryComponent(ClassID(MeshFilter)))});
+            test->Attach("Front", destroyer);
+            test->RenderFrame();
+            test->RenderFrame();
+            return test->TakeCalls();
+        };
+    };
     auto frames = [](DestroyingScripts* test) { return test->Frames(3); };
     auto repaint = [](DestroyingScripts*) {
         GetGUIManager().Repaint();
@@ -312,6 +329,15 @@ TEST_F(DestroyingScripts, EveryPathThatRunsScriptsSurvivesWhatTheyDestroy)
          nullptr},
         {"OnBecameVisible, the camera", "DestroysInOnBecameVisible", "Renderer", "Camera", render,
          "DestroysInOnBecameVisible.OnBecameVisible", "0", "Root:1 Renderer:4 Prefab:1- PrefabChild:1-", nullptr},
+        // The camera went during its own cull: the rest of that pass tells no
+        // renderer anything ("Renderer" watches, after the destroyer's quad).
+        {"OnBecameVisible, the camera, before another renderer", "WatchesVisibility", "Renderer", "Camera",
+         renderAfter("DestroysInOnBecameVisible"), "", "DestroysInOnBecameVisible.OnBecameVisible",
+         "Root:1 Renderer:4 Prefab:1- PrefabChild:1- Front:4", nullptr},
+        {"OnWillRenderObject, the camera, before another renderer", "WatchesVisibility", "Renderer", "Camera",
+         renderAfter("DestroysInOnWillRenderObject"), "",
+         "WatchesVisibility.OnBecameVisible DestroysInOnWillRenderObject.OnWillRenderObject",
+         "Root:1 Renderer:4 Prefab:1- PrefabChild:1- Front:4", kFlushError},
         {"OnBecameInvisible at a level's unload, its renderer", "DestroysInOnBecameInvisible", "Renderer",
          "gameObject",
          [](DestroyingScripts* test) {

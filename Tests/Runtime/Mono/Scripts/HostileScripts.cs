@@ -132,6 +132,14 @@ namespace ScriptingTests
         }
     }
 
+    // On a renderer walked after the destroyer's: records the visibility
+    // messages it hears, which must stop with the camera that went.
+    public class WatchesVisibility : MonoBehaviour
+    {
+        void OnBecameVisible() { Callbacks.Add(this, "OnBecameVisible"); }
+        void OnWillRenderObject() { Callbacks.Add(this, "OnWillRenderObject"); }
+    }
+
     public class LastBystander : MonoBehaviour
     {
         void OnDisable() { Callbacks.Add(this, "OnDisable"); }
