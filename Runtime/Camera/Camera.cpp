@@ -337,10 +337,11 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
                 manager->CallOnRenderObject();
             if (EndsPassWhenDestroyed(selfID, this))
                 return;
-            if (m_ImageFilters.HasFilters() && m_CurrentTargetTexture == nullptr &&
-                m_ImageFilters.GetFirstTarget() != nullptr)
+            if (m_CurrentTargetTexture == nullptr && m_ImageFilters.GetFirstTarget() != nullptr)
             {
-                // Drawn straight into the screen: the picture is copied into the first target.
+                // Drawn straight into the screen: the picture is copied into
+                // the first target, where the chain (or, when its filters all
+                // went meanwhile, the copy to the screen) reads it.
                 int viewport[4];
                 RectfToViewport(GetScreenViewportRect(), viewport);
                 m_ImageFilters.GetFirstTarget()->GrabPixels(viewport[0], viewport[1], viewport[2],

@@ -1,11 +1,20 @@
 #include "Runtime/Camera/ImageFilters.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderTexture.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -13,6 +22,55 @@ namespace
 bool DeviceHasNPOTRenderTextures()
 {
     return g_GraphicsCaps.npotSupport != kNPOTNone;
+}
+
+// Copies a picture, unblended and untouched by depth.
+const char* const kCopyShaderText =
+    "Shader \"Hidden/ImageFilterCopy\" { Properties { _MainTex (\"\", 2D) = \"white\" {} } "
+    "SubShader { Pass { ZTest Always Cull Off ZWrite Off Lighting Off Fog { Mode Off } "
+    "SetTexture [_MainTex] { combine texture } } } }";
+
+// Draws source over the whole of destination (null: the screen). Only a
+// chain whose last filter went before it ran needs it, so the copy's
+// shader and material live for that one draw.
+void CopyPicture(RenderTexture& source, RenderTexture* destination)
+{
+    Shader* shader = dynamic_pptr_cast<Shader>(Object::Produce(ClassID(Shader), 0, nullptr, CreateNormal));
+    if (shader == nullptr)
+        return;
+    shader->Reset();
+    shader->SetHideFlags(kEngineObjectHideFlags);
+    Material* material = shader->SetScriptText(kCopyShaderText)
+                             ? Material::CreateMaterialFromShader(shader, kEngineObjectHideFlags)
+                             : nullptr;
+    if (material != nullptr)
+    {
+        FastPropertyName mainTexture;
+        mainTexture.Init("_MainTex");
+        material->SetTexture(mainTexture, &source);
+        RenderTexture::SetActive(destination);
+        const Matrix4x4f savedProjection = g_GfxDevice->GetProjectionMatrix();
+        const Matrix4x4f savedView = g_GfxDevice->GetViewMatrix();
+        const Matrix4x4f savedWorld = g_GfxDevice->GetWorldMatrix();
+        LoadFullScreenOrthoMatrix(-1.0f, 100.0f);
+        g_GfxDevice->SetWorldMatrix(Matrix4x4f::identity);
+        const float quad[4][5] = {{0, 0, 0, 0, 0}, {0, 1, 0, 0, 1}, {1, 1, 0, 1, 1}, {1, 0, 0, 1, 0}};
+        DynamicVBO& vbo = g_GfxDevice->GetDynamicVBO();
+        void* vertices = nullptr;
+        if (vbo.GetChunk(kVertexChannelMaskVertex | kVertexChannelMaskUV, 4, 0, DynamicVBO::kDrawQuads, &vertices,
+                         nullptr))
+        {
+            std::memcpy(vertices, quad, sizeof(quad));
+            vbo.ReleaseChunk(4, 0);
+            if (const ChannelAssigns* channels = material->SetPass(0))
+                vbo.DrawChunk(*channels, 2);
+        }
+        g_GfxDevice->SetProjectionMatrix(savedProjection);
+        g_GfxDevice->SetViewMatrix(savedView);
+        g_GfxDevice->SetWorldMatrix(savedWorld);
+        DestroySingleObject(material);
+    }
+    DestroySingleObject(shader);
 }
 
 } // namespace
@@ -70,7 +128,8 @@ void ImageFilters::Prepare()
 
 void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
 {
-    if (!DeviceHasNPOTRenderTextures() || m_Filters.empty())
+    // Without a first target the camera drew straight into its real one.
+    if (!DeviceHasNPOTRenderTextures() || m_FirstTarget == nullptr)
         return;
     // A filter's script may add or remove filters (its own too), destroy a
     // later filter or the camera that owns this chain: the chain walks a copy
@@ -90,10 +149,12 @@ void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
     RenderTexture* source = firstTarget;
     RenderTexture* spare = nullptr;
     RenderTexture* borrowedSpare = nullptr;
+    bool finalTargetWritten = false;
     for (size_t i = 0; i < steps.size(); ++i)
     {
+        const bool last = i + 1 == steps.size();
         RenderTexture* destination;
-        if (i + 1 == steps.size())
+        if (last)
             destination = finalTarget;
         else
         {
@@ -105,9 +166,15 @@ void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
         if (filter == nullptr)
             continue;
         steps[i].render(*filter, source, destination);
+        finalTargetWritten = last;
         spare = source;
         source = destination;
     }
+    // The last filter went before it ran (a script destroyed it during the
+    // pass), or every filter went after the camera drew: the frame still
+    // reaches its target, as the last picture the chain made.
+    if (!finalTargetWritten && source != nullptr)
+        CopyPicture(*source, finalTarget);
     // Both temporaries go back whichever of them the last filter read: after
     // an even chain the first target, after an odd one the spare, would
     // otherwise stay lent for good.

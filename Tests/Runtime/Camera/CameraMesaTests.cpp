@@ -1,6 +1,7 @@
 // Cameras on Mesa: an off-screen camera draws into a render texture that the
-// on-screen camera shows on a quad, and a native image filter changes the
-// picture the on-screen camera leaves.
+// on-screen camera shows on a quad, a native image filter changes the
+// picture the on-screen camera leaves, and a chain whose last filter goes
+// during the pass still leaves its picture on the screen.
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
@@ -56,6 +57,22 @@ void GreenFilter(Object&, Object*, Object* destination)
 {
     RenderTexture::SetActive(static_cast<RenderTexture*>(destination));
     g_GfxDevice->Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+}
+
+// The first of two filters destroys the second, the last, before it runs.
+Object* s_LastFilter = nullptr;
+
+void GreenFilterDestroyingTheLast(Object& filter, Object* source, Object* destination)
+{
+    GreenFilter(filter, source, destination);
+    DestroySingleObject(s_LastFilter);
+    s_LastFilter = nullptr;
+}
+
+void RedFilter(Object&, Object*, Object* destination)
+{
+    RenderTexture::SetActive(static_cast<RenderTexture*>(destination));
+    g_GfxDevice->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
 }
 
 int FirstComponent(Object&)
@@ -161,6 +178,23 @@ TEST_F(CameraMesaTest, AnOffscreenCameraFeedsTheOnscreenOneAndAFilterChangesTheP
     Frame();
     ExpectColour(Pixel(kSize / 2, kSize / 2), 0, 255, 0);
     ExpectColour(Pixel(1, 1), 0, 255, 0);
+}
+
+TEST_F(CameraMesaTest, AChainWhoseLastFilterWentDuringThePassStillShowsItsPicture)
+{
+    Camera& main = MakeCamera("main", ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1u);
+    Object& first = *m_Made.Produce<Material>();
+    s_LastFilter = m_Made.Produce<Material>();
+    main.GetImageFilters().AddImageFilter({&first, &GreenFilterDestroyingTheLast, &FirstComponent});
+    main.GetImageFilters().AddImageFilter({s_LastFilter, &RedFilter, &FirstComponent});
+    // The screen held another picture before: a frame that never reached it would leave it.
+    RenderTexture::SetActive(nullptr);
+    g_GfxDevice->Clear(kGfxClearColor, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+
+    Frame();
+    ExpectColour(Pixel(kSize / 2, kSize / 2), 0, 255, 0);
+    ExpectColour(Pixel(1, 1), 0, 255, 0);
+    EXPECT_EQ(nullptr, s_LastFilter);
 }
 
 } // namespace
