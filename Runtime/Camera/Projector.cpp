@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -70,6 +71,11 @@ struct ProjectorCull
 {
     Material* material;
     Shader* shader;
+    // "OnBecameVisible" runs scripts mid-walk: the two are re-tested by ID
+    // after each, and the walk draws nothing more once either went.
+    int materialID;
+    int shaderID;
+    bool ended;
     int passCount;
     const ProjectorMatrices* matrices;
     Plane cameraPlanes[6];
@@ -107,10 +113,23 @@ void CullCallback(void* userData, SceneNode& node, const Plane*, SInt16 frame)
     ProjectorCull& cull = *static_cast<ProjectorCull*>(userData);
     const int layer = node.layer >= 0 && node.layer < Culler::kLayerCount ? node.layer : 0;
     cull.cameraPlanes[kFarPlane].m_Distance = cull.cameraFarDistance + cull.layerFarOffsets[layer];
-    if (!IntersectAABBFrustum(node.worldAABB, cull.cameraPlanes) || node.renderer == nullptr)
+    if (cull.ended || !IntersectAABBFrustum(node.worldAABB, cull.cameraPlanes) || node.renderer == nullptr)
         return;
-    if (node.visibleNode == nullptr || node.visibleNode->frameStamp != frame)
+    if (node.visibleNode == nullptr)
+    {
+        // Its first sight sends "OnBecameVisible", whose scripts may destroy
+        // the renderer (and the node inside it) or what this walk draws with.
+        Renderer& renderer = static_cast<Renderer&>(*node.renderer);
+        const int rendererID = renderer.GetInstanceID();
         Culler::UpdateVisibleNode(node, frame);
+        cull.ended = !IsStillAlive(cull.materialID, cull.material) || !IsStillAlive(cull.shaderID, cull.shader);
+        if (cull.ended || !IsStillAlive(rendererID, &renderer))
+            return;
+    }
+    else if (node.visibleNode->frameStamp != frame)
+    {
+        Culler::UpdateVisibleNode(node, frame);
+    }
     if (node.visibleNode != nullptr)
         DrawRenderer(*node.renderer, *node.visibleNode, cull);
 }
@@ -258,6 +277,9 @@ void Projector::RenderForCamera(const ProjectorCameraView& camera)
     ProjectorCull cull;
     cull.material = material;
     cull.shader = shader;
+    cull.materialID = material->GetInstanceID();
+    cull.shaderID = shader->GetInstanceID();
+    cull.ended = false;
     cull.passCount = kit->GetSubShader(0).GetPassCount();
     cull.matrices = &matrices;
     ExtractProjectionPlanes(camera.worldToClip, cull.cameraPlanes);

@@ -189,6 +189,44 @@ TEST_F(ProjectorTest, DrawsOverRenderersInsideItsFrustumOutsideItsIgnoredLayers)
     EXPECT_TRUE(m_Drawn.empty());
 }
 
+TEST_F(ProjectorTest, ARendererDestroyedByItsOwnOnBecameVisibleIsNotDrawnAndTheWalkGoesOn)
+{
+    Projector& projector = MakeProjector(&MakeMaterial(kPlainShader));
+    TestRenderer& doomed = MakeCountedRenderer("doomed", Vector3f(0.0f, 0.0f, 10.0f));
+    const int doomedID = doomed.GetGameObject()->GetInstanceID();
+    AddVisibilityListener(doomed, "doomed").onBecameVisible = [](VisibilityListener& listener) {
+        DestroyObjectHighLevel(listener.GetGameObject());
+    };
+    MakeCountedRenderer("kept", Vector3f(1.0f, 0.0f, 10.0f));
+    Renderer::UpdateAllRenderers();
+
+    // The projector is the first to see them: it makes their records, and
+    // the doomed renderer's message frees it (and its scene node) mid-walk.
+    projector.RenderForCamera(WideCamera());
+    EXPECT_EQ(nullptr, Object::IDToPointer(doomedID));
+    EXPECT_EQ(std::vector<std::string>{"kept:0"}, m_Drawn);
+}
+
+TEST_F(ProjectorTest, AMaterialDestroyedByAnOnBecameVisibleEndsTheProjectorsWalk)
+{
+    Material& material = MakeMaterial(kPlainShader);
+    Projector& projector = MakeProjector(&material);
+    const int materialID = material.GetInstanceID();
+    // Whichever of the two the walk reaches first destroys the material.
+    for (const char* name : {"first", "second"})
+    {
+        TestRenderer& renderer = MakeCountedRenderer(name, Vector3f(0.0f, 0.0f, 10.0f));
+        AddVisibilityListener(renderer, name).onBecameVisible = [materialID](VisibilityListener&) {
+            if (Object* material = Object::IDToPointer(materialID))
+                DestroySingleObject(material);
+        };
+    }
+    Renderer::UpdateAllRenderers();
+
+    projector.RenderForCamera(WideCamera());
+    EXPECT_TRUE(m_Drawn.empty());
+}
+
 TEST_F(ProjectorTest, SlotsWhoseShaderIgnoresProjectorsAreSkipped)
 {
     Projector& projector = MakeProjector(&MakeMaterial(kPlainShader));
