@@ -7,6 +7,8 @@
 # stores three preferences. Second run, no input: it reads them back.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../Managed/Game/Host/PlayBundle.cmake")
+
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/defaults")
 
@@ -19,12 +21,7 @@ function(play_probe run expected_line)
     if(NOT status STREQUAL "0")
         message(FATAL_ERROR "${run}: status ${status}\n${all}")
     endif()
-    if(all MATCHES "probe failed")
-        message(FATAL_ERROR "${run}: the probe reported a failure:\n${all}")
-    endif()
-    if(NOT all MATCHES "${expected_line}")
-        message(FATAL_ERROR "${run}: no '${expected_line}' line:\n${all}")
-    endif()
+    kestrom_expect_play_output("${run}" "${all}" "probe failed" "${expected_line}")
 endfunction()
 
 play_probe("first run" "probe: stored the preferences.*probe: [0-9]+ checks passed" --frames 14 --input "${INPUT}")

@@ -16,6 +16,17 @@ function(kestrom_play_bundle work frames input output_var)
     set(${output_var} "${output}${errors}" PARENT_SCOPE)
 endfunction()
 
+# Fails the test, naming <run>, when a run's <output> holds <failure> (the
+# word its script reports a failed check with) or lacks <expected>.
+function(kestrom_expect_play_output run output failure expected)
+    if(output MATCHES "${failure}")
+        message(FATAL_ERROR "${run}: the script reported a failure:\n${output}")
+    endif()
+    if(NOT output MATCHES "${expected}")
+        message(FATAL_ERROR "${run}: no '${expected}' line:\n${output}")
+    endif()
+endfunction()
+
 # A fresh <WORK> and one run there on a recorded input of one harmless event,
 # which makes the replay's clock the game's.
 function(kestrom_play_bundle_on_replay_clock frames output_var)
