@@ -150,6 +150,14 @@ void CleanupMono()
     InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);
     mono_runtime_set_shutting_down();
+    // Spends two seconds and logs "Waiting on threads to park on joinable
+    // thread list timed out." in the Boehm build embedded here, whatever the
+    // host did: the finalizer thread leaves the runtime's count of threads
+    // still detaching raised as it exits (the collector's thread-detach
+    // callback of that build parks it without lowering the count; the
+    // compacting collector's build lowers it), and the runtime's thread
+    // clean-up waits out its fixed timeout for that count to reach zero. No
+    // embedding call lowers it; the clean-up itself still runs in full.
     mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
     // The finalizers that ran as the runtime went down.
