@@ -375,7 +375,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
     actor->group = desc.group;
     scene.CountActorInGroup(desc.group, 1);
     actor->isDynamic = desc.body != nullptr;
-    actor->compound.reset(new btCompoundShape(true, std::max(desc.shapeCount, 1)));
+    actor->compound.reset(new Pooled<btCompoundShape>(true, std::max(desc.shapeCount, 1)));
     if (actor->isDynamic)
     {
         const BodyDesc& body = *desc.body;

@@ -6,6 +6,7 @@
 // of one implementation struct here; the kit casts between the two.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitPool.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -94,7 +95,7 @@ struct HeightFieldImpl final : HeightField
     std::shared_ptr<const HeightFieldData> data;
 };
 
-struct ShapeImpl final : Shape
+struct ShapeImpl final : Shape, PoolAllocated<ShapeImpl>
 {
     ActorImpl* actor = nullptr;
     std::unique_ptr<btCollisionShape> collisionShape;
@@ -164,9 +165,11 @@ struct ShapeImpl final : Shape
 // v / (1 + d dt) (Bullet's own is (1 - d)^dt with d clamped to [0, 1]) and
 // the angular speed limit (Bullet has none). They live on the body, so that
 // a step reads the bodies and nothing else of the actors.
-struct KitBody final : btRigidBody
+struct KitBody final : btRigidBody, PoolAllocated<KitBody>
 {
     using btRigidBody::btRigidBody;
+    using PoolAllocated<KitBody>::operator new;
+    using PoolAllocated<KitBody>::operator delete;
 
     // Before the step moves the body.
     void Damp(float dt);
@@ -181,7 +184,7 @@ struct KitBody final : btRigidBody
     float maxAngularVelocity = 7.0f;
 };
 
-struct ActorImpl final : Actor
+struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 {
     SceneImpl* scene = nullptr;
     std::unique_ptr<KitBody> body;
