@@ -41,6 +41,7 @@ inline uint32_t LayersOfObject(const btCollisionObject& object)
 
 struct MaterialImpl final : Material
 {
+    SceneImpl* scene = nullptr;
     MaterialDesc desc;
     int index = 0;
 };
@@ -240,6 +241,9 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     // shape is chosen.
     void FitBodyToShapes();
     void RefreshShapeSummary();
+    // Whether contacts of the body ask for the materials callback (see
+    // SceneImpl::defaultCombine), with Bullet's own values set for when not.
+    void ApplyMaterialCombine(bool onlyDefaultMaterial);
     void SyncTriggers();
     void ApplyMassProperties();
     void ApplyFactors();
@@ -318,6 +322,23 @@ struct SceneImpl final : Scene
     void Refilter(btCollisionObject* object);
     void ApplyPendingRefilter();
     const MaterialDesc& MaterialAt(int index) const;
+    // Bullet combines two objects' friction and restitution as products;
+    // the kit combines the materials of the two shapes a contact joins. For
+    // two shapes of the default material, the kit's value is that of the
+    // default combined with itself: objects whose solid shapes all use it
+    // carry that value's square root and take Bullet's product, skipping
+    // the per-contact callback (most scenes use the default material
+    // throughout). Not usable when the value has no root or Bullet's clamp
+    // of friction to 10 would bite.
+    struct DefaultCombine
+    {
+        bool usable = false;
+        float frictionRoot = 0.0f;
+        float restitutionRoot = 0.0f;
+    };
+    // Worked out again, and given to every actor, when the default material changes.
+    void RefreshDefaultCombine();
+    DefaultCombine defaultCombine;
     // The ray's length, clipped to the scene's bounds; 0 when nothing can be hit.
     float ClipRayLength(const btVector3& origin, float maxDistance) const;
 

@@ -93,6 +93,9 @@ float Combine(float a, int modeA, float b, int modeB)
     }
 }
 
+// Bullet clamps an object pair's combined friction to this.
+const float kBulletMaxFriction = 10.0f;
+
 float EffectiveFriction(const MaterialDesc& material)
 {
     return (material.flags & kMaterialDisableFriction) != 0 ? 0.0f : material.dynamicFriction;
@@ -506,8 +509,10 @@ SceneImpl::SceneImpl()
             flags = 0;
     // Material 0, the default, with the kit's default descriptor.
     MaterialImpl* material = new MaterialImpl();
+    material->scene = this;
     material->index = 0;
     materials.push_back(material);
+    RefreshDefaultCombine();
 }
 
 SceneImpl::~SceneImpl()
@@ -643,6 +648,21 @@ void SceneImpl::ApplyPendingRefilter()
     }
 }
 
+void SceneImpl::RefreshDefaultCombine()
+{
+    const MaterialDesc& material = materials[0]->desc;
+    const float friction = Combine(EffectiveFriction(material), material.frictionCombineMode,
+                                   EffectiveFriction(material), material.frictionCombineMode);
+    const float restitution = Combine(material.restitution, material.restitutionCombineMode,
+                                      material.restitution, material.restitutionCombineMode);
+    defaultCombine.usable = friction >= 0.0f && friction <= kBulletMaxFriction && restitution >= 0.0f &&
+                            std::isfinite(restitution);
+    defaultCombine.frictionRoot = defaultCombine.usable ? std::sqrt(friction) : 0.0f;
+    defaultCombine.restitutionRoot = defaultCombine.usable ? std::sqrt(restitution) : 0.0f;
+    for (ActorImpl* actor : actors)
+        actor->RefreshShapeSummary();
+}
+
 const MaterialDesc& SceneImpl::MaterialAt(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= materials.size() || materials[index] == nullptr)
@@ -693,6 +713,7 @@ Material* Scene::CreateMaterial(const MaterialDesc& desc)
     }
     SceneImpl& scene = Impl(this);
     MaterialImpl* material = new MaterialImpl();
+    material->scene = &scene;
     material->desc = desc;
     // The lowest free index above the default's.
     auto free = std::find(scene.materials.begin() + 1, scene.materials.end(), nullptr);
@@ -985,7 +1006,10 @@ void Material::LoadFromDesc(const MaterialDesc& desc)
         KIT_ERROR(kErrorInvalidParameter, "Material::LoadFromDesc: invalid descriptor.");
         return;
     }
-    Impl(this).desc = desc;
+    MaterialImpl& material = Impl(this);
+    material.desc = desc;
+    if (material.index == 0 && material.scene != nullptr)
+        material.scene->RefreshDefaultCombine();
 }
 
 void Material::SaveToDesc(MaterialDesc& desc) const

@@ -167,7 +167,9 @@ void Shape::SetMaterial(int materialIndex)
         KIT_ERROR(kErrorInvalidParameter, "Shape::SetMaterial: invalid material index.");
         return;
     }
-    Impl(this).materialIndex = materialIndex;
+    ShapeImpl& shape = Impl(this);
+    shape.materialIndex = materialIndex;
+    shape.actor->RefreshShapeSummary();
 }
 
 int Shape::GetMaterial() const

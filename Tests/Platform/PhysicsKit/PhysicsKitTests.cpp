@@ -123,6 +123,67 @@ TEST_F(PhysicsKitTest, DampingAndTheAngularSpeedLimitActEveryStep)
     EXPECT_NEAR(7.0f, body->GetAngularVelocity().y, 1e-4f);
 }
 
+// A box sliding on the floor slows by the friction of the two shapes'
+// materials combined, whichever material changes after the box is made:
+// the default material, the box's own, or how the default combines.
+TEST_F(PhysicsKitTest, SlidingFrictionCombinesBothShapesMaterialsWhateverChangesAfter)
+{
+    enum Change
+    {
+        kNothing,
+        kDefaultLosesFriction,
+        kBoxTakesAFrictionlessMaterial,
+        kBoxTakesACopyOfTheDefault,
+        kDefaultMultiplies,
+    };
+    struct Case
+    {
+        Change change;
+        float friction; // the combined friction the box slides with
+    } cases[] = {
+        {kNothing, 0.6f},
+        {kDefaultLosesFriction, 0.0f},
+        {kBoxTakesAFrictionlessMaterial, 0.3f}, // the average of 0.6 and 0
+        {kBoxTakesACopyOfTheDefault, 0.6f},
+        {kDefaultMultiplies, 0.36f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.change));
+        TearDown();
+        SetUp();
+        MaterialDesc rough;
+        rough.dynamicFriction = rough.staticFriction = 0.6f;
+        Material* defaultMaterial = m_Scene->GetMaterialFromIndex(0);
+        defaultMaterial->LoadFromDesc(rough);
+        MakeFloor();
+        Actor* box = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(0, 0.5f, 0), true);
+        switch (c.change)
+        {
+        case kNothing:
+            break;
+        case kDefaultLosesFriction:
+            defaultMaterial->LoadFromDesc(MaterialDesc());
+            break;
+        case kBoxTakesAFrictionlessMaterial:
+            box->GetShape(0)->SetMaterial(m_Scene->CreateMaterial(MaterialDesc())->GetMaterialIndex());
+            break;
+        case kBoxTakesACopyOfTheDefault:
+            box->GetShape(0)->SetMaterial(m_Scene->CreateMaterial(rough)->GetMaterialIndex());
+            break;
+        case kDefaultMultiplies:
+            rough.frictionCombineMode = 2;
+            defaultMaterial->LoadFromDesc(rough);
+            break;
+        }
+        const float speed = 4.0f;
+        const int steps = 25;
+        box->SetLinearVelocity(Vector3f(speed, 0, 0));
+        Run(steps);
+        EXPECT_NEAR(speed - c.friction * 9.81f * 0.02f * steps, box->GetLinearVelocity().x, 0.15f);
+    }
+}
+
 // The bodies' solver iteration count reaches Bullet: a stack of boxes
 // solved once a step sinks into itself, solved thirty times it stands.
 TEST_F(PhysicsKitTest, TheSolverIterationCountDecidesHowFirmAStackStands)
