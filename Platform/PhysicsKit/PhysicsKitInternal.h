@@ -44,6 +44,10 @@ struct MaterialImpl final : Material
     SceneImpl* scene = nullptr;
     MaterialDesc desc;
     int index = 0;
+
+    // After a change of what contacts combine (frictions, restitutions,
+    // modes, flags): the default material's reaches its scene's bodies.
+    void CombineChanged();
 };
 
 // A cooked triangle mesh as Bullet holds it: the arrays and the BVH over

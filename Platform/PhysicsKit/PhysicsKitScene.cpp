@@ -648,6 +648,12 @@ void SceneImpl::ApplyPendingRefilter()
     }
 }
 
+void MaterialImpl::CombineChanged()
+{
+    if (index == 0 && scene != nullptr)
+        scene->RefreshDefaultCombine();
+}
+
 void SceneImpl::RefreshDefaultCombine()
 {
     const MaterialDesc& material = materials[0]->desc;
@@ -1008,8 +1014,7 @@ void Material::LoadFromDesc(const MaterialDesc& desc)
     }
     MaterialImpl& material = Impl(this);
     material.desc = desc;
-    if (material.index == 0 && material.scene != nullptr)
-        material.scene->RefreshDefaultCombine();
+    material.CombineChanged();
 }
 
 void Material::SaveToDesc(MaterialDesc& desc) const
@@ -1034,7 +1039,9 @@ Vector3f Material::GetDirOfAnisotropy() const
 
 void Material::SetFlags(uint32_t flags)
 {
-    Impl(this).desc.flags = flags;
+    MaterialImpl& material = Impl(this);
+    material.desc.flags = flags;
+    material.CombineChanged();
 }
 
 uint32_t Material::GetFlags() const

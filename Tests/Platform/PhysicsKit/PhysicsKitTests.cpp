@@ -132,6 +132,7 @@ TEST_F(PhysicsKitTest, SlidingFrictionCombinesBothShapesMaterialsWhateverChanges
     {
         kNothing,
         kDefaultLosesFriction,
+        kDefaultTurnsFrictionOff,
         kBoxTakesAFrictionlessMaterial,
         kBoxTakesACopyOfTheDefault,
         kDefaultMultiplies,
@@ -143,6 +144,7 @@ TEST_F(PhysicsKitTest, SlidingFrictionCombinesBothShapesMaterialsWhateverChanges
     } cases[] = {
         {kNothing, 0.6f},
         {kDefaultLosesFriction, 0.0f},
+        {kDefaultTurnsFrictionOff, 0.0f},
         {kBoxTakesAFrictionlessMaterial, 0.3f}, // the average of 0.6 and 0
         {kBoxTakesACopyOfTheDefault, 0.6f},
         {kDefaultMultiplies, 0.36f},
@@ -164,6 +166,9 @@ TEST_F(PhysicsKitTest, SlidingFrictionCombinesBothShapesMaterialsWhateverChanges
             break;
         case kDefaultLosesFriction:
             defaultMaterial->LoadFromDesc(MaterialDesc());
+            break;
+        case kDefaultTurnsFrictionOff:
+            defaultMaterial->SetFlags(kMaterialDisableFriction);
             break;
         case kBoxTakesAFrictionlessMaterial:
             box->GetShape(0)->SetMaterial(m_Scene->CreateMaterial(MaterialDesc())->GetMaterialIndex());
