@@ -332,8 +332,9 @@ struct SceneImpl final : Scene
     // default combined with itself: objects whose solid shapes all use it
     // carry that value's square root and take Bullet's product, skipping
     // the per-contact callback (most scenes use the default material
-    // throughout). Not usable when the value has no root or Bullet's clamp
-    // of friction to 10 would bite.
+    // throughout). Not usable when no float's square gives the value to
+    // the last bit or Bullet's clamp of friction to 10 would bite: then
+    // every body asks for the callback.
     struct DefaultCombine
     {
         bool usable = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 namespace physkit
 {
@@ -95,6 +96,24 @@ float Combine(float a, int modeA, float b, int modeB)
 
 // Bullet clamps an object pair's combined friction to this.
 const float kBulletMaxFriction = 10.0f;
+
+// A float whose square, as Bullet multiplies two objects' values, is the
+// value itself to the last bit; false when there is none.
+bool ExactRoot(float value, float& outRoot)
+{
+    if (!(value >= 0.0f) || !std::isfinite(value))
+        return false;
+    const float root = std::sqrt(value);
+    for (float candidate : {root, std::nextafter(root, 0.0f), std::nextafter(root, 2.0f * root + 1.0f)})
+    {
+        if (candidate * candidate == value)
+        {
+            outRoot = candidate;
+            return true;
+        }
+    }
+    return false;
+}
 
 float EffectiveFriction(const MaterialDesc& material)
 {
@@ -661,10 +680,8 @@ void SceneImpl::RefreshDefaultCombine()
                                    EffectiveFriction(material), material.frictionCombineMode);
     const float restitution = Combine(material.restitution, material.restitutionCombineMode,
                                       material.restitution, material.restitutionCombineMode);
-    defaultCombine.usable = friction >= 0.0f && friction <= kBulletMaxFriction && restitution >= 0.0f &&
-                            std::isfinite(restitution);
-    defaultCombine.frictionRoot = defaultCombine.usable ? std::sqrt(friction) : 0.0f;
-    defaultCombine.restitutionRoot = defaultCombine.usable ? std::sqrt(restitution) : 0.0f;
+    defaultCombine.usable = friction <= kBulletMaxFriction && ExactRoot(friction, defaultCombine.frictionRoot) &&
+                            ExactRoot(restitution, defaultCombine.restitutionRoot);
     for (ActorImpl* actor : actors)
         actor->RefreshShapeSummary();
 }

@@ -189,6 +189,64 @@ TEST_F(PhysicsKitTest, SlidingFrictionCombinesBothShapesMaterialsWhateverChanges
     }
 }
 
+// Two shapes of the default material combine through Bullet's own product
+// of their bodies' values, others through the kit's callback: a box tossed
+// onto the floor lands, bounces and slides to the same bit either way.
+TEST_F(PhysicsKitTest, TheDefaultMaterialsShortcutMovesBodiesToTheBitAsTheCallbackDoes)
+{
+    struct Case
+    {
+        float friction;
+        float restitution;
+    } cases[] = {{0.6f, 0.0f}, {0.36f, 0.36f}, {0.5f, 0.2f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.friction);
+        MaterialDesc material;
+        material.dynamicFriction = material.staticFriction = c.friction;
+        material.restitution = c.restitution;
+        auto toss = [&](bool ownMaterials) {
+            SceneDesc sceneDesc;
+            sceneDesc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+            Scene* scene = m_Sdk->CreateScene(sceneDesc);
+            scene->GetMaterialFromIndex(0)->LoadFromDesc(material);
+            int index = ownMaterials ? scene->CreateMaterial(material)->GetMaterialIndex() : 0;
+            ShapeDesc floorShape = Box(Vector3f(10, 0.5f, 10));
+            floorShape.materialIndex = index;
+            const ShapeDesc* floorShapes[] = {&floorShape};
+            ActorDesc floor;
+            floor.globalPose.position = Vector3f(0, -0.5f, 0);
+            floor.shapes = floorShapes;
+            floor.shapeCount = 1;
+            scene->CreateActor(floor);
+            ShapeDesc boxShape = Box(Vector3f(0.5f, 0.3f, 0.4f));
+            boxShape.materialIndex = index;
+            const ShapeDesc* boxShapes[] = {&boxShape};
+            BodyDesc body;
+            body.mass = 1.0f;
+            body.massSpaceInertia = Vector3f(1, 1, 1);
+            body.linearVelocity = Vector3f(3, 0, 1);
+            body.angularVelocity = Vector3f(1, 2, 0);
+            ActorDesc box;
+            box.globalPose.position = Vector3f(0, 1.5f, 0);
+            box.globalPose.rotation = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.3f);
+            box.body = &body;
+            box.shapes = boxShapes;
+            box.shapeCount = 1;
+            Actor* actor = scene->CreateActor(box);
+            for (int step = 0; step < 90; ++step)
+                scene->Simulate(0.02f);
+            Pose pose = actor->GetGlobalPose();
+            m_Sdk->ReleaseScene(scene);
+            return pose;
+        };
+        Pose shortcut = toss(false);
+        Pose callback = toss(true);
+        EXPECT_EQ(0, std::memcmp(&shortcut, &callback, sizeof(Pose)));
+        EXPECT_LT(shortcut.position.y, 0.5f); // landed
+    }
+}
+
 // The bodies' solver iteration count reaches Bullet: a stack of boxes
 // solved once a step sinks into itself, solved thirty times it stands.
 TEST_F(PhysicsKitTest, TheSolverIterationCountDecidesHowFirmAStackStands)
