@@ -284,12 +284,18 @@ void ActorImpl::RefreshShapeSummary()
     ccdAgainstBodies = false;
     hasTriggers = false;
     hasWheels = false;
+    bool onlyDefaultMaterial = true;
     for (const ShapeImpl* shape : shapes)
     {
         hasTriggers = hasTriggers || shape->triggerObject != nullptr;
         hasWheels = hasWheels || shape->IsWheel();
         if (!shape->IsTrigger() && !shape->IsWheel())
+        {
             solidLayers |= 1u << shape->group;
+            // A height field's triangles carry materials of their own.
+            onlyDefaultMaterial =
+                onlyDefaultMaterial && shape->materialIndex == 0 && shape->type != kShapeHeightField;
+        }
         float radius = CCDSkeletonRadius(shape->ccdSkeleton);
         if (radius > 0.0f)
         {
@@ -299,6 +305,21 @@ void ActorImpl::RefreshShapeSummary()
     }
     body->setUserIndex2(static_cast<int>(solidLayers));
     ApplySweepRadius();
+    ApplyMaterialCombine(onlyDefaultMaterial);
+}
+
+void ActorImpl::ApplyMaterialCombine(bool onlyDefaultMaterial)
+{
+    const SceneImpl::DefaultCombine& combine = scene->defaultCombine;
+    const int flags = body->getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (!onlyDefaultMaterial || !combine.usable)
+    {
+        body->setCollisionFlags(flags | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        return;
+    }
+    body->setCollisionFlags(flags);
+    body->setFriction(combine.frictionRoot);
+    body->setRestitution(combine.restitutionRoot);
 }
 
 // Kinematic bodies reach Bullet's solver with zero mass (else it pushes
@@ -375,7 +396,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
     actor->group = desc.group;
     scene.CountActorInGroup(desc.group, 1);
     actor->isDynamic = desc.body != nullptr;
-    actor->compound.reset(new btCompoundShape(true, std::max(desc.shapeCount, 1)));
+    actor->compound.reset(new Pooled<btCompoundShape>(true, std::max(desc.shapeCount, 1)));
     if (actor->isDynamic)
     {
         const BodyDesc& body = *desc.body;

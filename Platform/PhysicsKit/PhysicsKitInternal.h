@@ -6,6 +6,7 @@
 // of one implementation struct here; the kit casts between the two.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitPool.h"
 
 #include <btBulletDynamicsCommon.h>
 
@@ -40,8 +41,13 @@ inline uint32_t LayersOfObject(const btCollisionObject& object)
 
 struct MaterialImpl final : Material
 {
+    SceneImpl* scene = nullptr;
     MaterialDesc desc;
     int index = 0;
+
+    // After a change of what contacts combine (frictions, restitutions,
+    // modes, flags): the default material's reaches its scene's bodies.
+    void CombineChanged();
 };
 
 // A cooked triangle mesh as Bullet holds it: the arrays and the BVH over
@@ -94,7 +100,7 @@ struct HeightFieldImpl final : HeightField
     std::shared_ptr<const HeightFieldData> data;
 };
 
-struct ShapeImpl final : Shape
+struct ShapeImpl final : Shape, PoolAllocated<ShapeImpl>
 {
     ActorImpl* actor = nullptr;
     std::unique_ptr<btCollisionShape> collisionShape;
@@ -164,9 +170,11 @@ struct ShapeImpl final : Shape
 // v / (1 + d dt) (Bullet's own is (1 - d)^dt with d clamped to [0, 1]) and
 // the angular speed limit (Bullet has none). They live on the body, so that
 // a step reads the bodies and nothing else of the actors.
-struct KitBody final : btRigidBody
+struct KitBody final : btRigidBody, PoolAllocated<KitBody>
 {
     using btRigidBody::btRigidBody;
+    using PoolAllocated<KitBody>::operator new;
+    using PoolAllocated<KitBody>::operator delete;
 
     // Before the step moves the body.
     void Damp(float dt);
@@ -181,7 +189,7 @@ struct KitBody final : btRigidBody
     float maxAngularVelocity = 7.0f;
 };
 
-struct ActorImpl final : Actor
+struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 {
     SceneImpl* scene = nullptr;
     std::unique_ptr<KitBody> body;
@@ -237,6 +245,9 @@ struct ActorImpl final : Actor
     // shape is chosen.
     void FitBodyToShapes();
     void RefreshShapeSummary();
+    // Whether contacts of the body ask for the materials callback (see
+    // SceneImpl::defaultCombine), with Bullet's own values set for when not.
+    void ApplyMaterialCombine(bool onlyDefaultMaterial);
     void SyncTriggers();
     void ApplyMassProperties();
     void ApplyFactors();
@@ -315,6 +326,24 @@ struct SceneImpl final : Scene
     void Refilter(btCollisionObject* object);
     void ApplyPendingRefilter();
     const MaterialDesc& MaterialAt(int index) const;
+    // Bullet combines two objects' friction and restitution as products;
+    // the kit combines the materials of the two shapes a contact joins. For
+    // two shapes of the default material, the kit's value is that of the
+    // default combined with itself: objects whose solid shapes all use it
+    // carry that value's square root and take Bullet's product, skipping
+    // the per-contact callback (most scenes use the default material
+    // throughout). Not usable when no float's square gives the value to
+    // the last bit or Bullet's clamp of friction to 10 would bite: then
+    // every body asks for the callback.
+    struct DefaultCombine
+    {
+        bool usable = false;
+        float frictionRoot = 0.0f;
+        float restitutionRoot = 0.0f;
+    };
+    // Worked out again, and given to every actor, when the default material changes.
+    void RefreshDefaultCombine();
+    DefaultCombine defaultCombine;
     // The ray's length, clipped to the scene's bounds; 0 when nothing can be hit.
     float ClipRayLength(const btVector3& origin, float maxDistance) const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 namespace physkit
 {
@@ -91,6 +92,27 @@ float Combine(float a, int modeA, float b, int modeB)
     default:
         return (a + b) * 0.5f;
     }
+}
+
+// Bullet clamps an object pair's combined friction to this.
+const float kBulletMaxFriction = 10.0f;
+
+// A float whose square, as Bullet multiplies two objects' values, is the
+// value itself to the last bit; false when there is none.
+bool ExactRoot(float value, float& outRoot)
+{
+    if (!(value >= 0.0f) || !std::isfinite(value))
+        return false;
+    const float root = std::sqrt(value);
+    for (float candidate : {root, std::nextafter(root, 0.0f), std::nextafter(root, 2.0f * root + 1.0f)})
+    {
+        if (candidate * candidate == value)
+        {
+            outRoot = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 float EffectiveFriction(const MaterialDesc& material)
@@ -506,8 +528,10 @@ SceneImpl::SceneImpl()
             flags = 0;
     // Material 0, the default, with the kit's default descriptor.
     MaterialImpl* material = new MaterialImpl();
+    material->scene = this;
     material->index = 0;
     materials.push_back(material);
+    RefreshDefaultCombine();
 }
 
 SceneImpl::~SceneImpl()
@@ -643,6 +667,25 @@ void SceneImpl::ApplyPendingRefilter()
     }
 }
 
+void MaterialImpl::CombineChanged()
+{
+    if (index == 0 && scene != nullptr)
+        scene->RefreshDefaultCombine();
+}
+
+void SceneImpl::RefreshDefaultCombine()
+{
+    const MaterialDesc& material = materials[0]->desc;
+    const float friction = Combine(EffectiveFriction(material), material.frictionCombineMode,
+                                   EffectiveFriction(material), material.frictionCombineMode);
+    const float restitution = Combine(material.restitution, material.restitutionCombineMode,
+                                      material.restitution, material.restitutionCombineMode);
+    defaultCombine.usable = friction <= kBulletMaxFriction && ExactRoot(friction, defaultCombine.frictionRoot) &&
+                            ExactRoot(restitution, defaultCombine.restitutionRoot);
+    for (ActorImpl* actor : actors)
+        actor->RefreshShapeSummary();
+}
+
 const MaterialDesc& SceneImpl::MaterialAt(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= materials.size() || materials[index] == nullptr)
@@ -693,6 +736,7 @@ Material* Scene::CreateMaterial(const MaterialDesc& desc)
     }
     SceneImpl& scene = Impl(this);
     MaterialImpl* material = new MaterialImpl();
+    material->scene = &scene;
     material->desc = desc;
     // The lowest free index above the default's.
     auto free = std::find(scene.materials.begin() + 1, scene.materials.end(), nullptr);
@@ -985,7 +1029,9 @@ void Material::LoadFromDesc(const MaterialDesc& desc)
         KIT_ERROR(kErrorInvalidParameter, "Material::LoadFromDesc: invalid descriptor.");
         return;
     }
-    Impl(this).desc = desc;
+    MaterialImpl& material = Impl(this);
+    material.desc = desc;
+    material.CombineChanged();
 }
 
 void Material::SaveToDesc(MaterialDesc& desc) const
@@ -1010,7 +1056,9 @@ Vector3f Material::GetDirOfAnisotropy() const
 
 void Material::SetFlags(uint32_t flags)
 {
-    Impl(this).desc.flags = flags;
+    MaterialImpl& material = Impl(this);
+    material.desc.flags = flags;
+    material.CombineChanged();
 }
 
 uint32_t Material::GetFlags() const

@@ -31,7 +31,7 @@ void ShapeImpl::BuildCollisionShape()
     {
     case kShapeBox:
     {
-        btBoxShape* box = new btBoxShape(ToBullet(halfExtents));
+        btBoxShape* box = new Pooled<btBoxShape>(ToBullet(halfExtents));
         float smallest = std::min(halfExtents.x, std::min(halfExtents.y, halfExtents.z));
         if (smallest < kBoxMargin)
             box->setMargin(smallest);
@@ -39,7 +39,7 @@ void ShapeImpl::BuildCollisionShape()
         break;
     }
     case kShapeCapsule:
-        collisionShape.reset(new btCapsuleShape(radius, height));
+        collisionShape.reset(new Pooled<btCapsuleShape>(radius, height));
         break;
     case kShapeConvex:
         collisionShape.reset(new btConvexHullShape(convexData->points.data(), int(convexData->points.size() / 3),
@@ -56,7 +56,7 @@ void ShapeImpl::BuildCollisionShape()
         // Not simulated (the wheel is a ray): it gives the wheel bounds and raycasts.
     case kShapeSphere:
     default:
-        collisionShape.reset(new btSphereShape(radius));
+        collisionShape.reset(new Pooled<btSphereShape>(radius));
         break;
     }
     collisionShape->setUserPointer(this);
@@ -167,7 +167,9 @@ void Shape::SetMaterial(int materialIndex)
         KIT_ERROR(kErrorInvalidParameter, "Shape::SetMaterial: invalid material index.");
         return;
     }
-    Impl(this).materialIndex = materialIndex;
+    ShapeImpl& shape = Impl(this);
+    shape.materialIndex = materialIndex;
+    shape.actor->RefreshShapeSummary();
 }
 
 int Shape::GetMaterial() const

@@ -507,7 +507,7 @@ Transform* MovedTransform(Rigidbody& body)
     physkit::Actor* actor = body.GetActor();
     if (actor == nullptr || actor->IsSleeping() || body.IsTransformDriven())
         return nullptr;
-    return body.GetGameObject()->QueryComponent<Transform>();
+    return body.GetWriteBackTransform();
 }
 
 void WritePose(Rigidbody& body, Transform& transform)

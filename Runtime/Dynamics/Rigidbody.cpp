@@ -39,17 +39,18 @@ physkit::Pose PoseOf(const Transform& transform)
 } // namespace
 
 Rigidbody::Rigidbody(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Component(allocator, mode), m_DepthNode(this), m_Actor(nullptr), m_Mass(1.0f), m_Drag(0.0f),
-      m_AngularDrag(0.05f), m_InMainScene(false), m_AutomaticMass(true), m_UseGravity(true), m_IsKinematic(false),
-      m_Constraints(0), m_CollisionDetection(0), m_AppliedCollisionDetection(0), m_Interpolate(kNoInterpolation),
-      m_TransformDriven(0), m_InterpolationInfo(nullptr)
+    : Component(allocator, mode), m_DepthNode(this), m_WriteBackTransform(nullptr), m_Actor(nullptr),
+      m_Mass(1.0f), m_Drag(0.0f), m_AngularDrag(0.05f), m_InMainScene(false), m_AutomaticMass(true),
+      m_UseGravity(true), m_IsKinematic(false), m_Constraints(0), m_CollisionDetection(0),
+      m_AppliedCollisionDetection(0), m_Interpolate(kNoInterpolation), m_TransformDriven(0),
+      m_InterpolationInfo(nullptr)
 {
 }
 
 Rigidbody::~Rigidbody()
 {
     ReleaseActor(false);
-    m_DepthNode.RemoveFromList();
+    LeaveDepthList();
 }
 
 void Rigidbody::InitializeClass()
@@ -149,7 +150,13 @@ void Rigidbody::ReleaseActor(bool reattach)
         m_InterpolationInfo = nullptr;
         m_AppliedCollisionDetection = m_CollisionDetection;
     }
+    LeaveDepthList();
+}
+
+void Rigidbody::LeaveDepthList()
+{
     m_DepthNode.RemoveFromList();
+    m_WriteBackTransform = nullptr;
 }
 
 void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -179,10 +186,13 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
         MessageData none;
         GetTransform().BroadcastMessageAny(kForceRecreateCollider, none);
     }
-    m_DepthNode.RemoveFromList();
+    LeaveDepthList();
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (m_Actor != nullptr && m_InMainScene && manager != nullptr)
-        manager->AddBodyByDepth(GetTransform().GetHierarchyDepth(), m_DepthNode);
+    {
+        m_WriteBackTransform = &GetTransform();
+        manager->AddBodyByDepth(m_WriteBackTransform->GetHierarchyDepth(), m_DepthNode);
+    }
 }
 
 void Rigidbody::Deactivate(DeactivateOperation operation)
@@ -190,7 +200,7 @@ void Rigidbody::Deactivate(DeactivateOperation operation)
     Super::Deactivate(operation);
     if (operation != kWillDestroyGameObjectDeactivate)
         Create(false);
-    m_DepthNode.RemoveFromList();
+    LeaveDepthList();
 }
 
 void Rigidbody::Reset()

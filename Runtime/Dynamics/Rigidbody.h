@@ -111,6 +111,9 @@ public:
     bool IsTransformDriven() const { return m_TransformDriven != 0; }
     RigidbodyInterpolationInfo* GetInterpolationInfo() const { return m_InterpolationInfo; }
     ListNode<Rigidbody>& GetDepthNode() { return m_DepthNode; }
+    // The Transform the write-back moves; kept while the body is in a
+    // write-back list (a game object's Transform stays for its life).
+    Transform* GetWriteBackTransform() const { return m_WriteBackTransform; }
 
     // Handler of "OnTransformChanged".
     void TransformChanged(int mask);
@@ -125,8 +128,10 @@ private:
     void FollowTransformValue(const Value& value, void (physkit::Actor::*place)(const Value&),
                               void (physkit::Actor::*move)(const Value&), bool animated);
     Transform& GetTransform() const;
+    void LeaveDepthList();
 
     ListNode<Rigidbody> m_DepthNode;
+    Transform* m_WriteBackTransform;
     physkit::Actor* m_Actor;
     float m_Mass;
     float m_Drag;

@@ -123,6 +123,130 @@ TEST_F(PhysicsKitTest, DampingAndTheAngularSpeedLimitActEveryStep)
     EXPECT_NEAR(7.0f, body->GetAngularVelocity().y, 1e-4f);
 }
 
+// A box sliding on the floor slows by the friction of the two shapes'
+// materials combined, whichever material changes after the box is made:
+// the default material, the box's own, or how the default combines.
+TEST_F(PhysicsKitTest, SlidingFrictionCombinesBothShapesMaterialsWhateverChangesAfter)
+{
+    enum Change
+    {
+        kNothing,
+        kDefaultLosesFriction,
+        kDefaultTurnsFrictionOff,
+        kBoxTakesAFrictionlessMaterial,
+        kBoxTakesACopyOfTheDefault,
+        kDefaultMultiplies,
+    };
+    struct Case
+    {
+        Change change;
+        float friction; // the combined friction the box slides with
+    } cases[] = {
+        {kNothing, 0.6f},
+        {kDefaultLosesFriction, 0.0f},
+        {kDefaultTurnsFrictionOff, 0.0f},
+        {kBoxTakesAFrictionlessMaterial, 0.3f}, // the average of 0.6 and 0
+        {kBoxTakesACopyOfTheDefault, 0.6f},
+        {kDefaultMultiplies, 0.36f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.change));
+        TearDown();
+        SetUp();
+        MaterialDesc rough;
+        rough.dynamicFriction = rough.staticFriction = 0.6f;
+        Material* defaultMaterial = m_Scene->GetMaterialFromIndex(0);
+        defaultMaterial->LoadFromDesc(rough);
+        MakeFloor();
+        Actor* box = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(0, 0.5f, 0), true);
+        switch (c.change)
+        {
+        case kNothing:
+            break;
+        case kDefaultLosesFriction:
+            defaultMaterial->LoadFromDesc(MaterialDesc());
+            break;
+        case kDefaultTurnsFrictionOff:
+            defaultMaterial->SetFlags(kMaterialDisableFriction);
+            break;
+        case kBoxTakesAFrictionlessMaterial:
+            box->GetShape(0)->SetMaterial(m_Scene->CreateMaterial(MaterialDesc())->GetMaterialIndex());
+            break;
+        case kBoxTakesACopyOfTheDefault:
+            box->GetShape(0)->SetMaterial(m_Scene->CreateMaterial(rough)->GetMaterialIndex());
+            break;
+        case kDefaultMultiplies:
+            rough.frictionCombineMode = 2;
+            defaultMaterial->LoadFromDesc(rough);
+            break;
+        }
+        const float speed = 4.0f;
+        const int steps = 25;
+        box->SetLinearVelocity(Vector3f(speed, 0, 0));
+        Run(steps);
+        EXPECT_NEAR(speed - c.friction * 9.81f * 0.02f * steps, box->GetLinearVelocity().x, 0.15f);
+    }
+}
+
+// Two shapes of the default material combine through Bullet's own product
+// of their bodies' values, others through the kit's callback: a box tossed
+// onto the floor lands, bounces and slides to the same bit either way.
+TEST_F(PhysicsKitTest, TheDefaultMaterialsShortcutMovesBodiesToTheBitAsTheCallbackDoes)
+{
+    struct Case
+    {
+        float friction;
+        float restitution;
+    } cases[] = {{0.6f, 0.0f}, {0.36f, 0.36f}, {0.5f, 0.2f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.friction);
+        MaterialDesc material;
+        material.dynamicFriction = material.staticFriction = c.friction;
+        material.restitution = c.restitution;
+        auto toss = [&](bool ownMaterials) {
+            SceneDesc sceneDesc;
+            sceneDesc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+            Scene* scene = m_Sdk->CreateScene(sceneDesc);
+            scene->GetMaterialFromIndex(0)->LoadFromDesc(material);
+            int index = ownMaterials ? scene->CreateMaterial(material)->GetMaterialIndex() : 0;
+            ShapeDesc floorShape = Box(Vector3f(10, 0.5f, 10));
+            floorShape.materialIndex = index;
+            const ShapeDesc* floorShapes[] = {&floorShape};
+            ActorDesc floor;
+            floor.globalPose.position = Vector3f(0, -0.5f, 0);
+            floor.shapes = floorShapes;
+            floor.shapeCount = 1;
+            scene->CreateActor(floor);
+            ShapeDesc boxShape = Box(Vector3f(0.5f, 0.3f, 0.4f));
+            boxShape.materialIndex = index;
+            const ShapeDesc* boxShapes[] = {&boxShape};
+            BodyDesc body;
+            body.mass = 1.0f;
+            body.massSpaceInertia = Vector3f(1, 1, 1);
+            body.linearVelocity = Vector3f(3, 0, 1);
+            body.angularVelocity = Vector3f(1, 2, 0);
+            ActorDesc box;
+            box.globalPose.position = Vector3f(0, 1.5f, 0);
+            box.globalPose.rotation = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.3f);
+            box.body = &body;
+            box.shapes = boxShapes;
+            box.shapeCount = 1;
+            Actor* actor = scene->CreateActor(box);
+            for (int step = 0; step < 90; ++step)
+                scene->Simulate(0.02f);
+            Pose pose = actor->GetGlobalPose();
+            m_Sdk->ReleaseScene(scene);
+            return pose;
+        };
+        Pose shortcut = toss(false);
+        Pose callback = toss(true);
+        EXPECT_EQ(0, std::memcmp(&shortcut, &callback, sizeof(Pose)));
+        EXPECT_LT(shortcut.position.y, 0.5f); // landed
+    }
+}
+
 // The bodies' solver iteration count reaches Bullet: a stack of boxes
 // solved once a step sinks into itself, solved thirty times it stands.
 TEST_F(PhysicsKitTest, TheSolverIterationCountDecidesHowFirmAStackStands)
