@@ -31,6 +31,8 @@ public:
     // The DSP, made on first use (bypassed while the behaviour is disabled);
     // none without a kit system.
     AudioDSP GetDSP();
+    // The DSP when it was made; none otherwise.
+    AudioDSP GetMadeDSP() const { return m_DSP; }
     void ReleaseDSP();
     // Pushes every parameter to the DSP; nothing without one.
     virtual void PushParameters() = 0;
@@ -62,7 +64,10 @@ public:
     // The cutoff its source sets from the listener's distance each frame:
     // only a changed cutoff reaches the kit, and only the cutoff (the
     // resonance it pushed stands).
-    void SetDistanceCutoff(float cutoff);
+    // The cutoff the source on this object derives from the listener's
+    // distance: when it differs from the field, the placement takes it to
+    // the DSP in the same kit call as the channel's place; true when so.
+    bool AddDistanceCutoff(float cutoff, AudioChannelPlacement& placement) const;
 
     float m_CutoffFrequency;
     float m_LowpassResonanceQ;

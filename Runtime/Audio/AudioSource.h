@@ -112,9 +112,6 @@ public:
     // ---- 3D ----------------------------------------------------------------------------------
     void UpdateChannels();
     bool UpdateChannel3D(AudioChannel channel);
-    // The same for a channel the caller has just found live (the playing
-    // query, one more kit call per source and frame, is not asked again).
-    bool UpdateLiveChannel3D(AudioChannel channel);
     // The kit's roll-off callback: the distance gain of the channel's source.
     static float RolloffCallback(AudioKit& kit, AudioChannel channel, void* userData, float distance);
     float GetRolloffGain(float distance) override;
@@ -134,6 +131,16 @@ protected:
     ~AudioSource() override;
 
 private:
+    enum PlacementOutcome
+    {
+        kChannelPlaced,
+        kChannelLeftPaused,
+        kChannelEnded,
+        kNothingPlaced,
+    };
+    // The channel's 3D update in one kit call (with the low-pass cutoff of
+    // the filter beside the source, and the kit's fields bits added).
+    PlacementOutcome PlaceChannel(AudioManager& manager, AudioKit& kit, AudioChannel channel, uint32_t fields);
     AudioKit* Kit() const;
     void ReleaseGroups();
     void FreeOneShots();
