@@ -207,35 +207,41 @@ struct ReverbRecord
     ALuint effect = 0, slot = 0;
 };
 
+// A frame's update reads the first fields of every slot: they come first,
+// side by side, ahead of what only set-up and streams use.
 struct ChannelSlot
 {
-    ALuint source = 0;
-    uint32_t generation = 1;
     bool active = false;
-    uint32_t sound = 0;
-    uint32_t mode = 0;
     bool paused = false;
-    bool started = false;     // handed to OpenAL
-    uint64_t startClock = 0;  // the DSP frame it may start on
-    void* userData = nullptr;
-    float volume = 1.0f, rolloffGain = 1.0f, pan = 0.0f, frequency = 0.0f;
+    bool started = false;        // handed to OpenAL
     bool mute = false;
-    int priority = 128;
+    bool placementDirty = false; // a 3D channel's place waits for the next update or render
+    uint32_t mode = 0;
+    uint32_t generation = 1;
+    ALuint source = 0;
+    void* userData = nullptr;
     uint32_t group = 0;
+    float volume = 1.0f, rolloffGain = 1.0f, pan = 0.0f, frequency = 0.0f;
     AudioVector position, velocity;
-    float minDistance = 1.0f, maxDistance = 10000.0f;
     float dopplerLevel = 1.0f, panLevel = 1.0f, spread = 0.0f;
     float radiusPerDistance = 0.0f; // the spread as a source radius, per unit of distance
-    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
-    AudioVector coneOrientation;
-    ALuint directFilter = 0; // the direct path's filter, loaded from its groups' DSPs
-    bool placementDirty = false; // a 3D channel's place waits for the next update or render
-    float appliedGain = -1.0f;   // what OpenAL holds
+    float appliedGain = -1.0f;      // what OpenAL holds
     // What OpenAL holds of the 3D placement (NaN: not known): each OpenAL
     // call takes the context's lock, and a value it holds is not sent again.
     ALfloat appliedPosition[3] = {NAN, NAN, NAN};
     ALfloat appliedVelocity[3] = {NAN, NAN, NAN};
     ALfloat appliedRadius = NAN;
+
+    uint32_t sound = 0;
+    uint64_t startClock = 0; // the DSP frame it may start on
+    int priority = 128;
+    float minDistance = 1.0f, maxDistance = 10000.0f;
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    AudioVector coneOrientation;
+    ALuint directFilter = 0; // the direct path's filter, loaded from its groups' DSPs
+    // The effect slots OpenAL's source sends to (unknown: every send is set again).
+    ALuint appliedSends[kRequestedSends] = {};
+    bool sendsKnown = false;
 
     // Streams.
     std::unique_ptr<AudioDecoder> decoder;
@@ -795,6 +801,7 @@ public:
             channel.coneOrientation = AudioVector();
             channel.decoderEnded = false;
             channel.framesUnqueued = 0;
+            channel.sendsKnown = false; // as the slot's last channel left them
             alSourceRewind(channel.source);
             alSourcei(channel.source, AL_BUFFER, record.streams ? 0 : ALint(record.buffer));
             alSourcef(channel.source, AL_PITCH, 1.0f);
@@ -1833,18 +1840,25 @@ private:
     {
         channel.placementDirty = false;
         ALfloat position[3];
-        const AudioVector offset = Sub(channel.position, m_ListenerPosition);
-        AudioVector direction = distance > 1e-6f ? Scale(offset, 1.0f / distance) : m_ListenerForward;
-        if (channel.panLevel < 1.0f)
-        {
-            const AudioVector& right = m_ListenerRight;
-            const AudioVector& forward = m_ListenerForwardUnit;
-            const float pan = channel.pan;
-            const AudioVector flat = Add(Scale(right, pan), Scale(forward, std::sqrt(std::max(0.0f, 1.0f - pan * pan))));
-            direction = Normalized(Add(Scale(direction, channel.panLevel), Scale(flat, 1.0f - channel.panLevel)), forward);
-        }
         const float placedDistance = std::max(distance, 1.0f);
-        ToALSpace(Add(m_ListenerPosition, Scale(direction, placedDistance)), position);
+        if (channel.panLevel >= 1.0f && distance >= 1.0f)
+            ToALSpace(channel.position, position); // along its own direction at its own distance: where it is
+        else
+        {
+            const AudioVector offset = Sub(channel.position, m_ListenerPosition);
+            AudioVector direction = distance > 1e-6f ? Scale(offset, 1.0f / distance) : m_ListenerForward;
+            if (channel.panLevel < 1.0f)
+            {
+                const AudioVector& right = m_ListenerRight;
+                const AudioVector& forward = m_ListenerForwardUnit;
+                const float pan = channel.pan;
+                const AudioVector flat =
+                    Add(Scale(right, pan), Scale(forward, std::sqrt(std::max(0.0f, 1.0f - pan * pan))));
+                direction =
+                    Normalized(Add(Scale(direction, channel.panLevel), Scale(flat, 1.0f - channel.panLevel)), forward);
+            }
+            ToALSpace(Add(m_ListenerPosition, Scale(direction, placedDistance)), position);
+        }
         if (AudiblyMoved(position, channel.appliedPosition))
             SendSourceVector(channel.source, AL_POSITION, position, channel.appliedPosition);
 
@@ -2063,8 +2077,13 @@ private:
             alFilterf(filter, AL_LOWPASS_GAINHF, std::max(std::min(total.gainHF, 1.0f), 0.0f));
         }
         alSourcei(channel.source, AL_DIRECT_FILTER, ALint(filter));
+        // A filter's cutoff moves with distance every frame; its sends rarely change.
+        if (channel.sendsKnown && std::equal(slots, slots + m_MaxSends, channel.appliedSends))
+            return;
         for (int send = 0; send < m_MaxSends; ++send)
             alSource3i(channel.source, AL_AUXILIARY_SEND_FILTER, ALint(slots[send]), send, AL_FILTER_NULL);
+        std::copy(slots, slots + m_MaxSends, channel.appliedSends);
+        channel.sendsKnown = true;
     }
 
     void ApplyAllRouting()

@@ -326,6 +326,38 @@ TEST_F(AudioKitMixTest, NonFiniteParametersAreRefusedAndChangeNothing)
     EXPECT_EQ(kAudioOK, m_Kit->ReleaseReverb(reverb));
 }
 
+// A DSP's change reaches the channels routed through its group, each time,
+// and leaves the others alone: one channel on each side, a low-pass on the
+// left one's group.
+TEST_F(AudioKitMixTest, ADSPChangeReachesTheChannelsOfItsGroupOnly)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(1, m_Rate, m_Rate / 2, 8000.0f, 1.0f), 1, m_Rate, 16),
+                                 kAudio2D | kAudioLoopNormal);
+    AudioChannelGroup filtered, plain;
+    ASSERT_EQ(kAudioOK, m_Kit->CreateChannelGroup("Filtered", filtered));
+    ASSERT_EQ(kAudioOK, m_Kit->CreateChannelGroup("Plain", plain));
+    AudioDSP lowPass;
+    ASSERT_EQ(kAudioOK, m_Kit->CreateDSPByType(kAudioDSPLowPass, lowPass));
+    ASSERT_EQ(kAudioOK, m_Kit->ChannelGroupAddDSP(filtered, lowPass));
+    AudioChannel left = Play(sound, true), right = Play(sound, true);
+    m_Kit->ChannelSetPan(left, -1.0f);
+    m_Kit->ChannelSetPan(right, 1.0f);
+    m_Kit->ChannelSetChannelGroup(left, filtered);
+    m_Kit->ChannelSetChannelGroup(right, plain);
+    m_Kit->ChannelSetPaused(left, false);
+    m_Kit->ChannelSetPaused(right, false);
+    auto levels = [&](float cutoff) {
+        m_Kit->DSPSetParameter(lowPass, 0, cutoff);
+        Render(2048); // the filter settles
+        const std::vector<float> out = Render(4096);
+        return std::make_pair(ChannelRMS(out, 2, 0), ChannelRMS(out, 2, 1));
+    };
+    const auto open = levels(22000.0f), shut = levels(200.0f), reopened = levels(22000.0f);
+    EXPECT_LT(shut.first, 0.1 * open.first) << "the filtered side";
+    EXPECT_NEAR(open.second, shut.second, 0.01 * open.second) << "the other side";
+    EXPECT_NEAR(open.first, reopened.first, 0.05 * open.first) << "changed again";
+}
+
 // Levels of the SFX reverb are millibels the kit converts to whole numbers:
 // one of 1e30 saturates instead of overflowing the conversion.
 TEST_F(AudioKitMixTest, AHugeReverbLevelSaturates)
