@@ -1967,7 +1967,7 @@ private:
     static void SetSpread(ChannelSlot& channel, float degrees)
     {
         SetPlacementValue(channel, channel.spread, std::clamp(degrees, 0.0f, 360.0f));
-        const float halfAngle = channel.spread * 0.5f * float(M_PI) / 180.0f;
+        const float halfAngle = channel.spread * float(M_PI / 360.0);
         if (halfAngle >= float(M_PI) - 1e-4f)
             channel.radiusPerDistance = 1e4f;
         else if (halfAngle > float(M_PI) * 0.5f)
