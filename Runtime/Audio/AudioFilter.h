@@ -61,12 +61,10 @@ public:
     AudioLowPassFilter(BaseAllocator* allocator, ObjectCreationMode mode);
     void PushParameters() override;
     void CheckConsistency() override;
-    // The cutoff its source sets from the listener's distance each frame:
-    // only a changed cutoff reaches the kit, and only the cutoff (the
-    // resonance it pushed stands).
-    // The cutoff the source on this object derives from the listener's
-    // distance: when it differs from the field, the placement takes it to
-    // the DSP in the same kit call as the channel's place; true when so.
+    // The cutoff its source derives from the listener's distance each
+    // frame: when it differs from the field, the placement carries it (and
+    // only it: the resonance pushed stands) to the DSP in the same kit call
+    // as the channel's place; true when so, and the source then stores it.
     bool AddDistanceCutoff(float cutoff, AudioChannelPlacement& placement) const;
 
     float m_CutoffFrequency;
