@@ -577,13 +577,14 @@ AudioSource::PlacementOutcome AudioSource::PlaceChannel(AudioManager& manager, A
         return kit.ChannelGetPaused(channel, paused) == kAudioErrInvalidHandle ? kChannelEnded : kNothingPlaced;
     }
 
+    const PlacementLinks& links = LinksOn(*gameObject);
     Vector3f position(0.0f, 0.0f, 0.0f);
     Quaternionf rotation = Quaternionf::identity();
-    if (const Transform* transform = gameObject->QueryComponent<Transform>())
-        transform->GetPositionAndRotation(position, rotation);
+    if (links.transform != nullptr)
+        links.transform->GetPositionAndRotation(position, rotation);
     Vector3f velocity(0.0f, 0.0f, 0.0f);
-    if (const Rigidbody* body = gameObject->QueryComponent<Rigidbody>())
-        velocity = body->GetVelocity();
+    if (links.body != nullptr)
+        velocity = links.body->GetVelocity();
     else if (const TimeManager* time = GetTimeManagerPtr())
         velocity = (position - m_LastPosition) * time->GetInvDeltaTime();
 
@@ -611,7 +612,7 @@ AudioSource::PlacementOutcome AudioSource::PlaceChannel(AudioManager& manager, A
             placement.fields |= kAudioPlaceSpread;
             placement.spread = EvaluateByDistance(m_SpreadCustomCurve, distance) * 360.0f;
         }
-        lowPass = static_cast<AudioLowPassFilter*>(gameObject->QueryComponent(ClassID(AudioLowPassFilter)));
+        lowPass = links.lowPass;
         if (lowPass != nullptr && lowPass->m_LowpassLevelCustomCurve.GetKeyCount() > 1)
         {
             cutoff = 22000.0f - 21990.0f * EvaluateByDistance(lowPass->m_LowpassLevelCustomCurve, distance);
@@ -631,6 +632,18 @@ AudioSource::PlacementOutcome AudioSource::PlaceChannel(AudioManager& manager, A
         lowPass->m_CutoffFrequency = cutoff;
     m_LastPosition = position;
     return kChannelPlaced;
+}
+
+const AudioSource::PlacementLinks& AudioSource::LinksOn(const GameObject& gameObject)
+{
+    if (m_Links.owner == &gameObject && m_Links.version == gameObject.GetComponentListVersion())
+        return m_Links;
+    m_Links.owner = &gameObject;
+    m_Links.version = gameObject.GetComponentListVersion();
+    m_Links.transform = gameObject.QueryComponent<Transform>();
+    m_Links.body = gameObject.QueryComponent<Rigidbody>();
+    m_Links.lowPass = static_cast<AudioLowPassFilter*>(gameObject.QueryComponent(ClassID(AudioLowPassFilter)));
+    return m_Links;
 }
 
 float AudioSource::RolloffCallback(AudioKit&, AudioChannel, void* userData, float distance)

@@ -20,7 +20,10 @@
 #include "Runtime/Math/Vector3.h"
 
 class AudioClip;
+class AudioLowPassFilter;
 class AudioSource;
+class Rigidbody;
+class Transform;
 
 // A one-shot: its channel's user data is the record's address with the low
 // bit set, which tells it from a main channel (whose user data is the source).
@@ -141,6 +144,19 @@ private:
     // The channel's 3D update in one kit call (with the low-pass cutoff of
     // the filter beside the source, and the kit's fields bits added).
     PlacementOutcome PlaceChannel(AudioManager& manager, AudioKit& kit, AudioChannel channel, uint32_t fields);
+    // The components beside the source that a frame's placement reads,
+    // queried again only when the game object's component list changed (a
+    // component removed or destroyed leaves the list first, so none of
+    // these outlives its component).
+    struct PlacementLinks
+    {
+        const GameObject* owner = nullptr;
+        UInt32 version = 0;
+        const Transform* transform = nullptr;
+        const Rigidbody* body = nullptr;
+        AudioLowPassFilter* lowPass = nullptr;
+    };
+    const PlacementLinks& LinksOn(const GameObject& gameObject);
     AudioKit* Kit() const;
     void ReleaseGroups();
     void FreeOneShots();
@@ -190,4 +206,5 @@ private:
     // The rotation the cone's direction was last turned by, and that direction.
     Quaternionf m_LastRotation;
     Vector3f m_ConeOrientation;
+    PlacementLinks m_Links;
 };
