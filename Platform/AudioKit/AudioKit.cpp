@@ -3,9 +3,12 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 
-int AudioKit::ChannelSet3DPlacement(AudioChannel channel, const AudioChannelPlacement& placement)
+int AudioKit::ChannelSet3DPlacement(AudioChannel channel, const AudioChannelPlacement& placement, bool& paused)
 {
-    int result = kAudioOK;
+    paused = false;
+    int result = ChannelGetPaused(channel, paused);
+    if (result != kAudioOK || (paused && (placement.fields & kAudioPlaceUnlessPaused)))
+        return result;
     auto keepFirstFailure = [&result](int answer) {
         if (result == kAudioOK)
             result = answer;
@@ -17,5 +20,7 @@ int AudioKit::ChannelSet3DPlacement(AudioChannel channel, const AudioChannelPlac
         keepFirstFailure(ChannelSet3DPanLevel(channel, placement.panLevel));
     if (placement.fields & kAudioPlaceSpread)
         keepFirstFailure(ChannelSet3DSpread(channel, placement.spread));
+    if (placement.fields & kAudioPlaceDSPParameter)
+        keepFirstFailure(DSPSetParameter(placement.dsp, placement.dspParameter, placement.dspValue));
     return result;
 }

@@ -143,14 +143,25 @@ struct AudioVector
     float x = 0, y = 0, z = 0;
 };
 
+// An effect or filter unit; channel groups carry them in a chain.
+struct AudioDSP
+{
+    uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+};
+
 // A 3D channel's place as a frame's update sets it, in one call: position
 // and velocity always; the cone's orientation, the pan level and the spread
-// when their bits are in fields.
+// when their bits are in fields. A DSP parameter may ride along (a filter
+// that follows the listener's distance), and a paused channel may be left
+// as it stands.
 enum AudioPlacementFields : uint32_t
 {
     kAudioPlaceConeOrientation = 1u << 0,
     kAudioPlacePanLevel = 1u << 1,
     kAudioPlaceSpread = 1u << 2,
+    kAudioPlaceDSPParameter = 1u << 3,
+    kAudioPlaceUnlessPaused = 1u << 4,
 };
 
 struct AudioChannelPlacement
@@ -158,14 +169,10 @@ struct AudioChannelPlacement
     AudioVector position, velocity, coneOrientation;
     float panLevel = 1.0f;
     float spread = 0.0f;
+    AudioDSP dsp; // with kAudioPlaceDSPParameter
+    int dspParameter = 0;
+    float dspValue = 0.0f;
     uint32_t fields = 0;
-};
-
-// An effect or filter unit; channel groups carry them in a chain.
-struct AudioDSP
-{
-    uint32_t id = 0;
-    explicit operator bool() const { return id != 0; }
 };
 
 // A reverb placed in the world: full inside its minimum distance from the
@@ -378,10 +385,12 @@ public:
                                          float& outsideVolume) = 0;
     virtual int ChannelSet3DConeOrientation(AudioChannel channel, const AudioVector& orientation) = 0;
     // The placement's fields as their own calls would set them, in the
-    // order cone, attributes, pan level, spread; the first failure answers.
-    // A kit may do it at once (the real one holds itself and finds the
-    // channel once, and what did not change costs nothing).
-    virtual int ChannelSet3DPlacement(AudioChannel channel, const AudioChannelPlacement& placement);
+    // order cone, attributes, pan level, spread, DSP parameter; the first
+    // failure answers. paused answers the channel's paused state; with
+    // kAudioPlaceUnlessPaused a paused channel is left alone. A kit may do
+    // it at once (the real one holds itself and finds the channel once, and
+    // what did not change costs nothing).
+    virtual int ChannelSet3DPlacement(AudioChannel channel, const AudioChannelPlacement& placement, bool& paused);
 
     // Channel groups.
     virtual int ChannelGroupAddGroup(AudioChannelGroup parent, AudioChannelGroup child) = 0;

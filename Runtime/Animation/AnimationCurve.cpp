@@ -241,31 +241,9 @@ void AnimationCurveTpl<T>::CacheConstant(AnimationCurveCache<T>& cache, float fr
     cache.coeff[3] = value;
 }
 
-namespace
-{
-
 template <class T>
-T EvaluateCache(const AnimationCurveCache<T>& cache, float time)
+T AnimationCurveTpl<T>::EvaluateClampOutsideCache(float time) const
 {
-    const float u = time - cache.time;
-    T value;
-    const float* a = Components(cache.coeff[0]);
-    const float* b = Components(cache.coeff[1]);
-    const float* c = Components(cache.coeff[2]);
-    const float* d = Components(cache.coeff[3]);
-    float* out = Components(value);
-    for (int i = 0; i < kComponents<T>; ++i)
-        out[i] = d[i] + u * (c[i] + u * (b[i] + u * a[i]));
-    return value;
-}
-
-} // namespace
-
-template <class T>
-T AnimationCurveTpl<T>::EvaluateClamp(float time) const
-{
-    if (m_ClampCache.time <= time && time < m_ClampCache.timeEnd)
-        return EvaluateCache(m_ClampCache, time);
     if (m_Curve.empty())
         return ZeroValue<T>();
     const Key& first = m_Curve[0];
@@ -284,7 +262,7 @@ T AnimationCurveTpl<T>::EvaluateClamp(float time) const
         FindIndexForSampling(m_ClampCache, time, lhs, rhs);
         CalculateCacheData(m_ClampCache, lhs, rhs, 0.0f);
     }
-    return EvaluateCache(m_ClampCache, time);
+    return m_ClampCache.Evaluate(time);
 }
 
 template <class T>
@@ -451,7 +429,7 @@ float AnimationCurve::WrapTime(float time) const
 float AnimationCurve::Evaluate(float time) const
 {
     if (m_Cache.time <= time && time < m_Cache.timeEnd)
-        return EvaluateCache(m_Cache, time);
+        return m_Cache.Evaluate(time);
     const int count = int(m_Curve.size());
     if (count < 2)
         return count == 1 ? m_Curve[0].value : 0.0f;
@@ -475,7 +453,7 @@ float AnimationCurve::Evaluate(float time) const
     {
         FindIndexForSampling(m_Cache, time, lhs, rhs);
         CalculateCacheData(m_Cache, lhs, rhs, 0.0f);
-        return EvaluateCache(m_Cache, time);
+        return m_Cache.Evaluate(time);
     }
 
     const int code = time < first.time ? m_PreInfinity : m_PostInfinity;
@@ -490,7 +468,7 @@ float AnimationCurve::Evaluate(float time) const
             m_Cache.timeEnd = std::min(m_Cache.timeEnd, first.time);
         else
             m_Cache.time = std::max(m_Cache.time, last.time);
-        return EvaluateCache(m_Cache, time);
+        return m_Cache.Evaluate(time);
     }
 
     // Ping-pong runs the segment backwards every other period, which one

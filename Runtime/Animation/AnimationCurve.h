@@ -95,6 +95,22 @@ struct AnimationCurveCache
     float timeEnd = std::numeric_limits<float>::infinity();
     // value = d + u*(c + u*(b + u*a)) with u = t - time.
     T coeff[4];
+
+    // The cubic at t, per float component. Inline: a caller that evaluates
+    // near where it did last time mostly ends here.
+    T Evaluate(float t) const
+    {
+        const float u = t - time;
+        T value;
+        const float* a = reinterpret_cast<const float*>(&coeff[0]);
+        const float* b = reinterpret_cast<const float*>(&coeff[1]);
+        const float* c = reinterpret_cast<const float*>(&coeff[2]);
+        const float* d = reinterpret_cast<const float*>(&coeff[3]);
+        float* out = reinterpret_cast<float*>(&value);
+        for (size_t i = 0; i < sizeof(T) / sizeof(float); ++i)
+            out[i] = d[i] + u * (c[i] + u * (b[i] + u * a[i]));
+        return value;
+    }
 };
 
 // Segment computations of every curve since start; tests see cache hits as
@@ -115,7 +131,12 @@ public:
     // ---- Evaluation ---------------------------------------------------------
     // Clamped on both sides whatever the wrap codes say. A curve with no
     // keys answers the zero value.
-    T EvaluateClamp(float time) const;
+    T EvaluateClamp(float time) const
+    {
+        if (m_ClampCache.time <= time && time < m_ClampCache.timeEnd)
+            return m_ClampCache.Evaluate(time);
+        return EvaluateClampOutsideCache(time);
+    }
     void InvalidateCache();
 
     // ---- Keys ---------------------------------------------------------------
@@ -154,6 +175,8 @@ protected:
     void CalculateCacheData(AnimationCurveCache<T>& cache, int lhs, int rhs, float timeOffset) const;
     void FindIndexForSampling(const AnimationCurveCache<T>& cache, float time, int& lhs, int& rhs) const;
     void CacheConstant(AnimationCurveCache<T>& cache, float from, float to, const T& value) const;
+    // EvaluateClamp for a time outside the cached segment: caches its segment.
+    T EvaluateClampOutsideCache(float time) const;
     // Copies resource-image keys to the heap before they are changed.
     void MakeKeysOwned();
 

@@ -134,12 +134,18 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioLowPassFilter)
 
 void AudioLowPassFilter::PushParameters() { PushCutoffAndResonance(m_CutoffFrequency, m_LowpassResonanceQ); }
 
-void AudioLowPassFilter::SetDistanceCutoff(float cutoff)
+bool AudioLowPassFilter::AddDistanceCutoff(float cutoff, AudioChannelPlacement& placement) const
 {
     if (cutoff == m_CutoffFrequency)
-        return;
-    m_CutoffFrequency = cutoff;
-    SetParameter(0, cutoff);
+        return false;
+    if (GetMadeDSP())
+    {
+        placement.fields |= kAudioPlaceDSPParameter;
+        placement.dsp = GetMadeDSP();
+        placement.dspParameter = 0; // the cutoff
+        placement.dspValue = cutoff;
+    }
+    return true;
 }
 
 void AudioLowPassFilter::CheckConsistency()

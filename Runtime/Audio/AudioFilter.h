@@ -31,6 +31,8 @@ public:
     // The DSP, made on first use (bypassed while the behaviour is disabled);
     // none without a kit system.
     AudioDSP GetDSP();
+    // The DSP when it was made; none otherwise.
+    AudioDSP GetMadeDSP() const { return m_DSP; }
     void ReleaseDSP();
     // Pushes every parameter to the DSP; nothing without one.
     virtual void PushParameters() = 0;
@@ -59,10 +61,11 @@ public:
     AudioLowPassFilter(BaseAllocator* allocator, ObjectCreationMode mode);
     void PushParameters() override;
     void CheckConsistency() override;
-    // The cutoff its source sets from the listener's distance each frame:
-    // only a changed cutoff reaches the kit, and only the cutoff (the
-    // resonance it pushed stands).
-    void SetDistanceCutoff(float cutoff);
+    // The cutoff its source derives from the listener's distance each
+    // frame: when it differs from the field, the placement carries it (and
+    // only it: the resonance pushed stands) to the DSP in the same kit call
+    // as the channel's place; true when so, and the source then stores it.
+    bool AddDistanceCutoff(float cutoff, AudioChannelPlacement& placement) const;
 
     float m_CutoffFrequency;
     float m_LowpassResonanceQ;

@@ -286,8 +286,7 @@ void AudioManager::Update()
     m_System->BeginCallBatch();
     for (AudioListenerInterface* listener : SnapshotInto(m_Listeners, m_UpdatedListeners))
         listener->Update();
-    for (AudioSourceInterface* source : SnapshotInto(m_Sources, m_UpdatedSources))
-        source->Update();
+    UpdateSources(&AudioSourceInterface::Update);
     for (AudioReverbZoneInterface* zone : SnapshotInto(m_ReverbZones, m_UpdatedZones))
         zone->Update();
     m_System->Update();
@@ -301,9 +300,21 @@ void AudioManager::FixedUpdate()
     m_System->BeginCallBatch();
     for (AudioListenerInterface* listener : SnapshotInto(m_Listeners, m_UpdatedListeners))
         listener->FixedUpdate();
-    for (AudioSourceInterface* source : SnapshotInto(m_Sources, m_UpdatedSources))
-        source->FixedUpdate();
+    UpdateSources(&AudioSourceInterface::FixedUpdate);
     m_System->EndCallBatch();
+}
+
+// Walked in place, no copy of the list a frame: a source's update changes
+// no list of the manager's, and the next node is held before each call in
+// case one ever takes itself off.
+void AudioManager::UpdateSources(void (AudioSourceInterface::*update)())
+{
+    for (List<AudioSourceInterface>::iterator it = m_Sources.begin(); it != m_Sources.end();)
+    {
+        AudioSourceInterface* source = it->GetData();
+        ++it;
+        (source->*update)();
+    }
 }
 
 void AudioManager::SetPause(bool pause)

@@ -163,6 +163,7 @@ private:
     // Loop off on a new sound, or the failure recorded and none.
     AudioSound FinishSound(int result, AudioSound sound);
     void ForEachLiveClip(void (AudioClip::*operation)());
+    void UpdateSources(void (AudioSourceInterface::*update)());
 
     float m_AppliedVolume;
     bool m_IsPaused;
@@ -182,7 +183,6 @@ private:
     // The lists as the frame's and the fixed step's updates walk them (an
     // update may change a list); kept so that a steady frame allocates nothing.
     std::vector<AudioListenerInterface*> m_UpdatedListeners;
-    std::vector<AudioSourceInterface*> m_UpdatedSources;
     std::vector<AudioReverbZoneInterface*> m_UpdatedZones;
 };
 

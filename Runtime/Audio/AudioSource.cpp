@@ -532,7 +532,8 @@ void AudioSource::FixedUpdate()
 
 void AudioSource::UpdateChannels()
 {
-    AudioKit* kit = Kit();
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioKit* kit = manager != nullptr ? manager->GetKit() : nullptr;
     if (kit == nullptr)
         return;
     for (size_t i = 0; i < m_OneShots.size();)
@@ -540,7 +541,7 @@ void AudioSource::UpdateChannels()
         bool playing = false;
         AudioOneShot* shot = m_OneShots[i];
         if (kit->ChannelIsPlaying(shot->channel, playing) == kAudioOK && playing &&
-            UpdateLiveChannel3D(shot->channel))
+            PlaceChannel(*manager, *kit, shot->channel, 0) == kChannelPlaced)
         {
             ++i;
             continue;
@@ -549,38 +550,41 @@ void AudioSource::UpdateChannels()
         delete shot;
         m_OneShots.erase(m_OneShots.begin() + long(i));
     }
-    bool paused = false;
-    if (!m_Channel)
-        return;
-    if (kit->ChannelGetPaused(m_Channel, paused) == kAudioErrInvalidHandle)
-        m_Channel = AudioChannel(); // it ended; the source stays listed until stopped
-    else if (!paused)
-        UpdateLiveChannel3D(m_Channel);
+    // The kit's paused query rides on the main channel's placement: a
+    // paused channel is left where it is, an ended one is forgotten (the
+    // source stays listed until stopped).
+    if (m_Channel && PlaceChannel(*manager, *kit, m_Channel, kAudioPlaceUnlessPaused) == kChannelEnded)
+        m_Channel = AudioChannel();
 }
 
 bool AudioSource::UpdateChannel3D(AudioChannel channel)
 {
-    AudioKit* kit = Kit();
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioKit* kit = manager != nullptr ? manager->GetKit() : nullptr;
     bool playing = false;
     if (kit == nullptr || !channel || kit->ChannelIsPlaying(channel, playing) == kAudioErrInvalidHandle)
         return false;
-    return UpdateLiveChannel3D(channel);
+    return PlaceChannel(*manager, *kit, channel, 0) == kChannelPlaced;
 }
 
-bool AudioSource::UpdateLiveChannel3D(AudioChannel channel)
+AudioSource::PlacementOutcome AudioSource::PlaceChannel(AudioManager& manager, AudioKit& kit, AudioChannel channel,
+                                                        uint32_t fields)
 {
-    AudioKit* kit = Kit();
     GameObject* gameObject = GetGameObject();
-    if (kit == nullptr || gameObject == nullptr || !channel)
-        return false;
+    if (gameObject == nullptr)
+    {
+        bool paused = false;
+        return kit.ChannelGetPaused(channel, paused) == kAudioErrInvalidHandle ? kChannelEnded : kNothingPlaced;
+    }
 
+    const PlacementLinks& links = LinksOn(*gameObject);
     Vector3f position(0.0f, 0.0f, 0.0f);
     Quaternionf rotation = Quaternionf::identity();
-    if (const Transform* transform = gameObject->QueryComponent<Transform>())
-        transform->GetPositionAndRotation(position, rotation);
+    if (links.transform != nullptr)
+        links.transform->GetPositionAndRotation(position, rotation);
     Vector3f velocity(0.0f, 0.0f, 0.0f);
-    if (const Rigidbody* body = gameObject->QueryComponent<Rigidbody>())
-        velocity = body->GetVelocity();
+    if (links.body != nullptr)
+        velocity = links.body->GetVelocity();
     else if (const TimeManager* time = GetTimeManagerPtr())
         velocity = (position - m_LastPosition) * time->GetInvDeltaTime();
 
@@ -592,16 +596,15 @@ bool AudioSource::UpdateLiveChannel3D(AudioChannel channel)
         m_ConeOrientation = RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, 1.0f));
     }
     AudioChannelPlacement placement;
-    placement.fields = kAudioPlaceConeOrientation;
+    placement.fields = fields | kAudioPlaceConeOrientation;
     placement.coneOrientation = ToAudioVector(m_ConeOrientation);
     placement.position = ToAudioVector(position);
     placement.velocity = ToAudioVector(velocity);
-    AudioManager* manager = GetAudioManagerPtr();
-    AudioListenerInterface* listener = manager != nullptr ? manager->GetAudioListener() : nullptr;
-    float distance = 0.0f;
-    if (listener != nullptr)
+    AudioLowPassFilter* lowPass = nullptr;
+    float cutoff = 0.0f;
+    if (const AudioListenerInterface* listener = manager.GetAudioListener())
     {
-        distance = Magnitude(position - listener->m_LastPosition);
+        const float distance = Magnitude(position - listener->m_LastPosition);
         placement.fields |= kAudioPlacePanLevel;
         placement.panLevel = EvaluateByDistance(m_PanLevelCustomCurve, distance);
         if (m_AudioClip.GetInstanceID() != 0)
@@ -609,21 +612,38 @@ bool AudioSource::UpdateLiveChannel3D(AudioChannel channel)
             placement.fields |= kAudioPlaceSpread;
             placement.spread = EvaluateByDistance(m_SpreadCustomCurve, distance) * 360.0f;
         }
-    }
-    kit->ChannelSet3DPlacement(channel, placement);
-
-    if (listener != nullptr)
-    {
-        AudioLowPassFilter* lowPass =
-            static_cast<AudioLowPassFilter*>(gameObject->QueryComponent(ClassID(AudioLowPassFilter)));
+        lowPass = links.lowPass;
         if (lowPass != nullptr && lowPass->m_LowpassLevelCustomCurve.GetKeyCount() > 1)
         {
-            const float level = EvaluateByDistance(lowPass->m_LowpassLevelCustomCurve, distance);
-            lowPass->SetDistanceCutoff(22000.0f - 21990.0f * level);
+            cutoff = 22000.0f - 21990.0f * EvaluateByDistance(lowPass->m_LowpassLevelCustomCurve, distance);
+            if (!lowPass->AddDistanceCutoff(cutoff, placement))
+                lowPass = nullptr;
         }
+        else
+            lowPass = nullptr;
     }
+
+    bool paused = false;
+    if (kit.ChannelSet3DPlacement(channel, placement, paused) == kAudioErrInvalidHandle)
+        return kChannelEnded;
+    if (paused && (fields & kAudioPlaceUnlessPaused))
+        return kChannelLeftPaused;
+    if (lowPass != nullptr)
+        lowPass->m_CutoffFrequency = cutoff;
     m_LastPosition = position;
-    return true;
+    return kChannelPlaced;
+}
+
+const AudioSource::PlacementLinks& AudioSource::LinksOn(const GameObject& gameObject)
+{
+    if (m_Links.owner == &gameObject && m_Links.version == gameObject.GetComponentListVersion())
+        return m_Links;
+    m_Links.owner = &gameObject;
+    m_Links.version = gameObject.GetComponentListVersion();
+    m_Links.transform = gameObject.QueryComponent<Transform>();
+    m_Links.body = gameObject.QueryComponent<Rigidbody>();
+    m_Links.lowPass = static_cast<AudioLowPassFilter*>(gameObject.QueryComponent(ClassID(AudioLowPassFilter)));
+    return m_Links;
 }
 
 float AudioSource::RolloffCallback(AudioKit&, AudioChannel, void* userData, float distance)

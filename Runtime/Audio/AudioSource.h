@@ -20,7 +20,10 @@
 #include "Runtime/Math/Vector3.h"
 
 class AudioClip;
+class AudioLowPassFilter;
 class AudioSource;
+class Rigidbody;
+class Transform;
 
 // A one-shot: its channel's user data is the record's address with the low
 // bit set, which tells it from a main channel (whose user data is the source).
@@ -112,9 +115,6 @@ public:
     // ---- 3D ----------------------------------------------------------------------------------
     void UpdateChannels();
     bool UpdateChannel3D(AudioChannel channel);
-    // The same for a channel the caller has just found live (the playing
-    // query, one more kit call per source and frame, is not asked again).
-    bool UpdateLiveChannel3D(AudioChannel channel);
     // The kit's roll-off callback: the distance gain of the channel's source.
     static float RolloffCallback(AudioKit& kit, AudioChannel channel, void* userData, float distance);
     float GetRolloffGain(float distance) override;
@@ -134,6 +134,29 @@ protected:
     ~AudioSource() override;
 
 private:
+    enum PlacementOutcome
+    {
+        kChannelPlaced,
+        kChannelLeftPaused,
+        kChannelEnded,
+        kNothingPlaced,
+    };
+    // The channel's 3D update in one kit call (with the low-pass cutoff of
+    // the filter beside the source, and the kit's fields bits added).
+    PlacementOutcome PlaceChannel(AudioManager& manager, AudioKit& kit, AudioChannel channel, uint32_t fields);
+    // The components beside the source that a frame's placement reads,
+    // queried again only when the game object's component list changed (a
+    // component removed or destroyed leaves the list first, so none of
+    // these outlives its component).
+    struct PlacementLinks
+    {
+        const GameObject* owner = nullptr;
+        UInt32 version = 0;
+        const Transform* transform = nullptr;
+        const Rigidbody* body = nullptr;
+        AudioLowPassFilter* lowPass = nullptr;
+    };
+    const PlacementLinks& LinksOn(const GameObject& gameObject);
     AudioKit* Kit() const;
     void ReleaseGroups();
     void FreeOneShots();
@@ -183,4 +206,5 @@ private:
     // The rotation the cone's direction was last turned by, and that direction.
     Quaternionf m_LastRotation;
     Vector3f m_ConeOrientation;
+    PlacementLinks m_Links;
 };

@@ -114,6 +114,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(3);
     transfer.Transfer(m_Component, "m_Component", kOwnerLinkMetaFlags);
+    ++m_ComponentListVersion;
     TRANSFER(m_Layer);
     TRANSFER(m_Name);
     TRANSFER(m_Tag);
@@ -138,6 +139,7 @@ void GameObject::ClearTransientState()
 {
     Super::ClearTransientState();
     m_Component.clear();
+    ++m_ComponentListVersion;
 }
 
 void GameObject::SetHideFlags(int flags)
@@ -222,6 +224,7 @@ void GameObject::AddComponentInternal(Component* component)
     pair.classID = component->GetClassIDVirtual();
     pair.component = component;
     m_Component.push_back(pair);
+    ++m_ComponentListVersion;
 
     component->SetHideFlags(GetHideFlags());
     component->m_GameObject = this;
@@ -245,6 +248,7 @@ void GameObject::RemoveComponentAtIndex(int index)
     }
     Component* component = m_Component[index].component;
     m_Component.erase(m_Component.begin() + index);
+    ++m_ComponentListVersion;
     if (component != nullptr)
         component->m_GameObject = nullptr;
     SetSupportedMessagesDirty();
@@ -427,6 +431,7 @@ void GameObject::CheckConsistency()
     RemoveRepeatedComponents();
     CorrectComponentClassIDs();
     RemoveSurplusTransforms();
+    ++m_ComponentListVersion; // the repairs above may have changed the list
     if (!HasComponentOfClass(ClassID(Transform)))
     {
         ErrorStringAboutThis("Transform component could not be found on game object. Adding one!");

@@ -138,6 +138,10 @@ public:
     // Whether a pair holds the component; compares instance IDs, resolving nothing.
     bool ListsComponent(const Component& component) const;
 
+    // Changes whenever the component list does (a component added, removed or
+    // re-read): whoever keeps components found by a query asks them again
+    // only when it differs from the one they were found under.
+    UInt32 GetComponentListVersion() const { return m_ComponentListVersion; }
     int GetComponentCount() const { return static_cast<int>(m_Component.size()); }
     int GetComponentClassIDAtIndex(int index) const { return m_Component[index].classID; }
     // Resolves the pair (it may load the component).
@@ -225,6 +229,7 @@ private:
     bool HasComponentOfClass(int classID) const;
 
     Container m_Component;
+    UInt32 m_ComponentListVersion = 0;
     UInt32 m_Layer;
     UInt16 m_Tag;
     bool m_IsActive;

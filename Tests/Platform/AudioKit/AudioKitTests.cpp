@@ -136,18 +136,56 @@ TEST_F(AudioKitMixTest, ChannelOnTheListenersRightIsLouderRight)
         AudioChannelPlacement placement;
         placement.position = AudioVector{5, 0, 0};
         placement.fields = kAudioPlacePanLevel | kAudioPlaceSpread;
+        bool paused = false;
         if (whole)
-            EXPECT_EQ(kAudioOK, m_Kit->ChannelSet3DPlacement(channel, placement));
+            EXPECT_EQ(kAudioOK, m_Kit->ChannelSet3DPlacement(channel, placement, paused));
         else
             m_Kit->ChannelSet3DAttributes(channel, placement.position, AudioVector{});
         m_Kit->ChannelSetPaused(channel, false);
         std::vector<float> out = Render(unsigned(m_Rate / 8));
         EXPECT_GT(ChannelRMS(out, 2, 1), 2.0 * ChannelRMS(out, 2, 0)) << whole;
         placement.panLevel = NAN;
-        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSet3DPlacement(channel, placement));
+        EXPECT_EQ(kAudioErrInvalidParam, m_Kit->ChannelSet3DPlacement(channel, placement, paused));
         m_Kit->ChannelStop(channel);
-        EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelSet3DPlacement(channel, placement));
+        EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelSet3DPlacement(channel, placement, paused));
     }
+}
+
+// The frame's placement asks the paused state on the way: a paused channel
+// asked to be left alone keeps its place and its filter's parameter, a
+// playing one takes both in the same call.
+TEST_F(AudioKitMixTest, APlacementLeavesAPausedChannelAloneWhenAskedAndCarriesAFiltersParameter)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(1, m_Rate, m_Rate / 4, 1000.0f, 1.0f), 1, m_Rate, 16), kAudio3D);
+    m_Kit->Set3DListenerAttributes(0, AudioVector{}, AudioVector{}, AudioVector{0, 0, 1}, AudioVector{0, 1, 0});
+    AudioDSP lowPass;
+    ASSERT_EQ(kAudioOK, m_Kit->CreateDSPByType(kAudioDSPLowPass, lowPass));
+    float defaultCutoff = 0.0f;
+    m_Kit->DSPGetParameter(lowPass, 0, defaultCutoff);
+    AudioChannel channel = Play(sound, true);
+    AudioChannelPlacement placement;
+    placement.position = AudioVector{5, 0, 0};
+    placement.fields = kAudioPlaceUnlessPaused | kAudioPlaceDSPParameter;
+    placement.dsp = lowPass;
+    placement.dspValue = 800.0f;
+    bool paused = false;
+    EXPECT_EQ(kAudioOK, m_Kit->ChannelSet3DPlacement(channel, placement, paused));
+    EXPECT_TRUE(paused);
+    float cutoff = 0.0f;
+    m_Kit->DSPGetParameter(lowPass, 0, cutoff);
+    EXPECT_EQ(defaultCutoff, cutoff) << "left alone";
+    m_Kit->ChannelSetPaused(channel, false);
+    std::vector<float> centred = Render(unsigned(m_Rate / 8));
+    EXPECT_NEAR(ChannelRMS(centred, 2, 1), ChannelRMS(centred, 2, 0), 0.05 * ChannelRMS(centred, 2, 0));
+
+    EXPECT_EQ(kAudioOK, m_Kit->ChannelSet3DPlacement(channel, placement, paused));
+    EXPECT_FALSE(paused);
+    m_Kit->DSPGetParameter(lowPass, 0, cutoff);
+    EXPECT_EQ(800.0f, cutoff);
+    std::vector<float> right = Render(unsigned(m_Rate / 8));
+    EXPECT_GT(ChannelRMS(right, 2, 1), 2.0 * ChannelRMS(right, 2, 0));
+    m_Kit->ChannelStop(channel);
+    EXPECT_EQ(kAudioErrInvalidHandle, m_Kit->ChannelSet3DPlacement(channel, placement, paused));
 }
 
 // A roll-off callback that answers a fixed gain and notes where it ran and
@@ -286,6 +324,38 @@ TEST_F(AudioKitMixTest, NonFiniteParametersAreRefusedAndChangeNothing)
     }
     EXPECT_NEAR(kFullScaleSineRMS, ChannelRMS(Render(4410), 2, 0), 0.01 * kFullScaleSineRMS);
     EXPECT_EQ(kAudioOK, m_Kit->ReleaseReverb(reverb));
+}
+
+// A DSP's change reaches the channels routed through its group, each time,
+// and leaves the others alone: one channel on each side, a low-pass on the
+// left one's group.
+TEST_F(AudioKitMixTest, ADSPChangeReachesTheChannelsOfItsGroupOnly)
+{
+    AudioSound sound = MakeSound(MakeWAV(MakeSine(1, m_Rate, m_Rate / 2, 8000.0f, 1.0f), 1, m_Rate, 16),
+                                 kAudio2D | kAudioLoopNormal);
+    AudioChannelGroup filtered, plain;
+    ASSERT_EQ(kAudioOK, m_Kit->CreateChannelGroup("Filtered", filtered));
+    ASSERT_EQ(kAudioOK, m_Kit->CreateChannelGroup("Plain", plain));
+    AudioDSP lowPass;
+    ASSERT_EQ(kAudioOK, m_Kit->CreateDSPByType(kAudioDSPLowPass, lowPass));
+    ASSERT_EQ(kAudioOK, m_Kit->ChannelGroupAddDSP(filtered, lowPass));
+    AudioChannel left = Play(sound, true), right = Play(sound, true);
+    m_Kit->ChannelSetPan(left, -1.0f);
+    m_Kit->ChannelSetPan(right, 1.0f);
+    m_Kit->ChannelSetChannelGroup(left, filtered);
+    m_Kit->ChannelSetChannelGroup(right, plain);
+    m_Kit->ChannelSetPaused(left, false);
+    m_Kit->ChannelSetPaused(right, false);
+    auto levels = [&](float cutoff) {
+        m_Kit->DSPSetParameter(lowPass, 0, cutoff);
+        Render(2048); // the filter settles
+        const std::vector<float> out = Render(4096);
+        return std::make_pair(ChannelRMS(out, 2, 0), ChannelRMS(out, 2, 1));
+    };
+    const auto open = levels(22000.0f), shut = levels(200.0f), reopened = levels(22000.0f);
+    EXPECT_LT(shut.first, 0.1 * open.first) << "the filtered side";
+    EXPECT_NEAR(open.second, shut.second, 0.01 * open.second) << "the other side";
+    EXPECT_NEAR(open.first, reopened.first, 0.05 * open.first) << "changed again";
 }
 
 // Levels of the SFX reverb are millibels the kit converts to whole numbers:

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
 #include "Tests/Runtime/Audio/AudioSceneTestSupport.h"
 
@@ -170,6 +171,47 @@ TEST_F(AudioFilterRenderTest, LowPassByDistanceCutsHighTonesFarAwayAndKeepsLowOn
         EXPECT_LE(drop, c.maximumDrop) << c.frequency;
         source.Stop();
     }
+}
+
+// The source keeps the filter it drives between frames: each change of its
+// game object's components must reach it before the next frame reads it
+// (under ASan, a read of a destroyed filter fails here).
+TEST_F(AudioFilterRenderTest, ALowPassFilterAddedRemovedOrDestroyedBetweenFramesIsFollowedAtTheNextFrame)
+{
+    AudioSource& source = LoopingSource(MakeSineClip(200.0f, 0.5f), Vector3f(0, 0, 10));
+    GameObject& holder = *source.GetGameObject();
+    auto addDrivenFilter = [&] {
+        AudioLowPassFilter& filter = Add<AudioLowPassFilter>(holder);
+        Keyframe keys[] = {Keyframe(1.0f, 0.0f), Keyframe(10.0f, 1.0f)};
+        filter.m_LowpassLevelCustomCurve.SetKeys(keys, 2);
+        return &filter;
+    };
+    AudioLowPassFilter* filter = addDrivenFilter();
+    Frame();
+    EXPECT_FLOAT_EQ(10.0f, filter->m_CutoffFrequency);
+
+    DestroyObjectHighLevel(filter);
+    Frame();
+    filter = addDrivenFilter();
+    EXPECT_FLOAT_EQ(5000.0f, filter->m_CutoffFrequency);
+    Frame();
+    EXPECT_FLOAT_EQ(10.0f, filter->m_CutoffFrequency);
+
+    // Taken off the game object but alive: no longer the source's to drive.
+    holder.RemoveComponentAtIndex(holder.GetComponentIndex(filter));
+    filter->m_CutoffFrequency = 5000.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(5000.0f, filter->m_CutoffFrequency);
+    DestroyObjectHighLevel(filter);
+    Frame();
+
+    filter = addDrivenFilter();
+    Frame();
+    EXPECT_FLOAT_EQ(10.0f, filter->m_CutoffFrequency);
+    DestroyObjectHighLevel(&source);
+    filter->m_CutoffFrequency = 5000.0f;
+    Frame();
+    EXPECT_FLOAT_EQ(5000.0f, filter->m_CutoffFrequency);
 }
 
 TEST_F(AudioFilterRenderTest, AFilterAddedToAPlayingSourceActsAtOnceAndBypassSkipsIt)
