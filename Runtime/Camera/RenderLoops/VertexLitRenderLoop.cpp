@@ -446,7 +446,8 @@ void VertexLitRenderLoop::ExecutePasses()
         // alpha 0) is not drawn. Its entry has begun a batch of its own (its
         // material differs from any drawn neighbour's); the next entry begins
         // another, so the objects around it batch as they did.
-        else if (object.material->PassDrawsNothing(key.passIndex, object.shader, data.subShaderIndex))
+        else if (renderer.RenderOnlyDraws() &&
+                 object.material->PassDrawsNothing(key.passIndex, object.shader, data.subShaderIndex))
         {
             previous.material = nullptr;
             batchCount = 0;
