@@ -80,6 +80,11 @@ public:
     bool GetCastShadows() const { return m_CastShadows; }
     bool GetReceiveShadows() const { return m_ReceiveShadows; }
     RendererType GetRendererType() const { return RendererType(m_RendererType); }
+    // Whether Render does nothing but draw, so that a draw which can show
+    // nothing may be left out: a trail's Render also measures the bounds
+    // culling reads, a particle renderer's sorts the particles scripts read
+    // and a skinned mesh's skins.
+    bool RenderOnlyDraws() const { return GetRendererType() == kRendererMesh; }
 
 protected:
     SceneNode m_SceneNode;

@@ -93,6 +93,8 @@ void DrawRenderer(BaseRenderer& renderer, const VisibleNode& visible, const Proj
     SetupObjectMatrix(visible.worldMatrix, visible.transformType);
     for (int pass = 0; pass < cull.passCount; ++pass)
     {
+        if (renderer.RenderOnlyDraws() && cull.material->PassDrawsNothing(pass, cull.shader, 0))
+            continue;
         const ChannelAssigns* channels = cull.material->SetPassWithShader(pass, cull.shader, 0);
         if (channels == nullptr)
             continue;

@@ -390,6 +390,9 @@ void GUIStyle::DrawTextMesh(const Rectf& rect, TextMeshGenerator2& generator, Fo
             atlas = fontMaterial->GetTexture(s_MainTex);
     }
     material->SetTexture(s_MainTex, atlas);
+    // A text faded to alpha 0 (GUI.color or its style's) shows nothing.
+    if (material->DrawsNothing())
+        return;
 
     GfxDevice& device = *g_GfxDevice;
     const Matrix4x4f savedView = device.GetViewMatrix();

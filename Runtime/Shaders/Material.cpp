@@ -361,6 +361,20 @@ const ChannelAssigns* Material::SetPassWithShader(int passIndex, Shader* shader,
     return shader != nullptr ? shader->ApplyPass(subShaderIndex, passIndex, m_RuntimeProperties) : nullptr;
 }
 
+bool Material::DrawsNothing(bool vertexAlphaIsZero)
+{
+    EnsureProperties();
+    Shader* shader = GetShader();
+    return shader != nullptr && shader->DrawsNothing(m_RuntimeProperties, vertexAlphaIsZero);
+}
+
+bool Material::PassDrawsNothing(int passIndex, Shader* shader, int subShaderIndex, bool vertexAlphaIsZero)
+{
+    EnsureProperties();
+    return shader != nullptr &&
+           shader->PassDrawsNothing(subShaderIndex, passIndex, m_RuntimeProperties, vertexAlphaIsZero);
+}
+
 // ---- Values --------------------------------------------------------------------------------------
 
 bool Material::HasProperty(FastPropertyName id)

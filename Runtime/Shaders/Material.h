@@ -119,6 +119,12 @@ public:
     int GetPassCount();
     const ChannelAssigns* SetPass(int passIndex);
     const ChannelAssigns* SetPassWithShader(int passIndex, Shader* shader, int subShaderIndex);
+    // Whether drawing with that pass under this material's values changes
+    // nothing on the target (a pass blended by a zero alpha); a drawer that
+    // gives every vertex a zero alpha says so.
+    bool PassDrawsNothing(int passIndex, Shader* shader, int subShaderIndex, bool vertexAlphaIsZero = false);
+    // The same for every pass of the material's own shader.
+    bool DrawsNothing(bool vertexAlphaIsZero = false);
 
     // ---- Values ---------------------------------------------------------------------------------
 

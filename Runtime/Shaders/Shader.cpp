@@ -209,15 +209,40 @@ ShaderKit::PropertySheet* Shader::CreatePropertySheet()
     return GetShaderKitShader()->CreatePropertySheet();
 }
 
-const ChannelAssigns* Shader::ApplyPass(int subShaderIndex, int passIndex, const ShaderKit::PropertySheet* sheet)
+ShaderKit::Pass* Shader::FindPass(int subShaderIndex, int passIndex)
 {
     ShaderKit::IntShader* shader = GetShaderKitShader();
-    if (g_GfxDevice == nullptr || subShaderIndex < 0 || subShaderIndex >= shader->GetSubShaderCount())
+    if (subShaderIndex < 0 || subShaderIndex >= shader->GetSubShaderCount())
         return nullptr;
     const ShaderKit::SubShader& subShader = shader->GetSubShader(subShaderIndex);
     if (passIndex < 0 || passIndex >= subShader.passCount)
         return nullptr;
-    return subShader.GetPass(passIndex)->ApplyPass(*g_GfxDevice, sheet);
+    return subShader.GetPass(passIndex);
+}
+
+const ChannelAssigns* Shader::ApplyPass(int subShaderIndex, int passIndex, const ShaderKit::PropertySheet* sheet)
+{
+    ShaderKit::Pass* pass = g_GfxDevice != nullptr ? FindPass(subShaderIndex, passIndex) : nullptr;
+    return pass != nullptr ? pass->ApplyPass(*g_GfxDevice, sheet) : nullptr;
+}
+
+bool Shader::PassDrawsNothing(int subShaderIndex, int passIndex, const ShaderKit::PropertySheet* sheet,
+                              bool vertexAlphaIsZero)
+{
+    ShaderKit::Pass* pass = FindPass(subShaderIndex, passIndex);
+    return pass != nullptr && pass->DrawsNothing(sheet, vertexAlphaIsZero);
+}
+
+bool Shader::DrawsNothing(const ShaderKit::PropertySheet* sheet, bool vertexAlphaIsZero)
+{
+    ShaderKit::IntShader* shader = GetShaderKitShader();
+    const int passes = shader->subShaders.empty() ? 0 : shader->subShaders[0]->passCount;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        if (!PassDrawsNothing(0, pass, sheet, vertexAlphaIsZero))
+            return false;
+    }
+    return passes > 0;
 }
 
 int Shader::GetSubShaderWithTagValue(int tagID, int valueID)

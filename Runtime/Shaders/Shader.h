@@ -61,6 +61,13 @@ public:
     // The bindings to draw with, or null when the pass draws nothing (or
     // there is no such pass, or no device).
     const ChannelAssigns* ApplyPass(int subShaderIndex, int passIndex, const ShaderKit::PropertySheet* sheet);
+    // Whether a draw with the pass under the sheet changes nothing
+    // (ShaderKit::Pass::DrawsNothing); false when there is no such pass.
+    bool PassDrawsNothing(int subShaderIndex, int passIndex, const ShaderKit::PropertySheet* sheet,
+                          bool vertexAlphaIsZero = false);
+    // Whether every pass of the first subshader draws nothing under the
+    // sheet, as the drawers that apply them all (GUI quads) need.
+    bool DrawsNothing(const ShaderKit::PropertySheet* sheet, bool vertexAlphaIsZero = false);
     int GetSubShaderWithTagValue(int tagID, int valueID);
     ShaderKit::Pass* GetPassWithLightMode(const char* lightMode);
     ShaderKit::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
@@ -81,6 +88,8 @@ protected:
     ~Shader() override;
 
 private:
+    // The pass, or null when either index is out of range.
+    ShaderKit::Pass* FindPass(int subShaderIndex, int passIndex);
     void ClearShadowPasses();
     void UseParseResult(ShaderKit::IntShader* result);
 

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -46,6 +47,54 @@ bool IsSourceColorFactor(int factor)
 bool IsDestinationColorFactor(int factor)
 {
     return factor == kBlendDstColor || factor == kBlendOneMinusDstColor;
+}
+
+// A blend factor pair that leaves the target as it is when the source
+// alpha is 0: the source weighed by its alpha, the target by one or one
+// minus that alpha.
+bool KeepsTargetAtZeroAlpha(int source, int destination)
+{
+    return source == kBlendSrcAlpha && (destination == kBlendOneMinusSrcAlpha || destination == kBlendOne);
+}
+
+// Which sources of a stage are known to have alpha 0 whatever the texture holds.
+struct ZeroAlphaSources
+{
+    bool previous;
+    bool constant;
+    bool primary;
+};
+
+// An alpha argument of a combiner word (source in bits 0-1, "one minus" in
+// operand bit 1) that is 0.
+bool IsZeroAlphaArgument(uint32_t argument, const ZeroAlphaSources& zero)
+{
+    if (((argument >> 2) & 2) != 0)
+        return false;
+    switch (argument & 3)
+    {
+    case kCombinerSourcePrevious: return zero.previous;
+    case kCombinerSourceConstant: return zero.constant;
+    case kCombinerSourcePrimaryColor: return zero.primary;
+    default: return false;
+    }
+}
+
+// Whether the stage's alpha combiner gives 0: a replacement by a zero
+// argument or a product with one (any scale of 0 is 0).
+bool IsZeroAlphaStage(uint32_t alphaCombiner, const ZeroAlphaSources& zero)
+{
+    const uint32_t combine = (alphaCombiner >> 8) & 0xFF;
+    if ((combine & kCombinerInterpolateBit) != 0)
+        return false;
+    const bool first = IsZeroAlphaArgument((alphaCombiner >> 16) & 0xFF, zero);
+    const bool second = IsZeroAlphaArgument(alphaCombiner & 0xFF, zero);
+    switch (combine & 7)
+    {
+    case kCombinerReplace: return first;
+    case kCombinerModulate: return first || second;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -260,6 +309,41 @@ const ChannelAssigns* Pass::ApplyPass(GfxDevice& device, const PropertySheet* sh
     m_State.Apply(device, sheet);
     device.SetTextureStages(m_Combiners, sheet);
     return &m_Channels;
+}
+
+bool Pass::DrawsNothing(const PropertySheet* sheet, bool vertexAlphaIsZero) const
+{
+    if (m_Kind != kPassNormal || m_Combiners == nullptr || m_State.blendState == nullptr ||
+        m_State.depthState == nullptr || m_State.depthState->sourceState.depthWrite ||
+        std::any_of(std::begin(m_State.programs), std::end(m_State.programs),
+                    [](const ProgramSet* set) { return set != nullptr; }))
+        return false;
+    const BlendStateDesc& blend = m_State.blendState->sourceState;
+    if (blend.alphaToMask || !KeepsTargetAtZeroAlpha(blend.srcBlend, blend.dstBlend) ||
+        !KeepsTargetAtZeroAlpha(blend.srcBlendAlpha, blend.dstBlendAlpha))
+        return false;
+    // Unlit, the primary colour is the vertex colour where the pass binds
+    // one, else the pass's colour (clamped into 0..1 by the device). The
+    // first stage's "previous" is the primary colour.
+    bool primaryIsZero = false;
+    if (!m_State.lighting && m_State.colorMaterial == kColorMatDisabled)
+        primaryIsZero = m_Channels.GetSourceForTarget(kShaderTargetColor) >= 0
+                            ? vertexAlphaIsZero
+                            : ResolveColor(m_State.color, sheet).a <= 0.0f;
+    ZeroAlphaSources zero = {primaryIsZero, false, primaryIsZero};
+    for (const TextureStage& stage : m_TextureStages)
+    {
+        zero.constant = false;
+        if (stage.hasConstantColor)
+        {
+            float constant[4];
+            ResolveVector(stage.constantColor, sheet, constant);
+            // The device clamps the constant into 0..1.
+            zero.constant = constant[3] <= 0.0f;
+        }
+        zero.previous = IsZeroAlphaStage(stage.alphaCombiner, zero);
+    }
+    return zero.previous;
 }
 
 bool Pass::UsesShadowPrograms() const

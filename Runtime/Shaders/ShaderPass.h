@@ -160,6 +160,13 @@ public:
     // a pass that draws nothing.
     const ChannelAssigns* ApplyPass(GfxDevice& device, const PropertySheet* sheet);
     bool UsesShadowPrograms() const;
+    // True when a draw with the pass under the sheet can change neither a
+    // pixel nor a depth: a fixed-function pass whose fragments all come out
+    // with alpha 0 (a zero constant alpha, or a zero vertex alpha where the
+    // caller knows every vertex has one, carried through its stages),
+    // blended by their own alpha onto what is there, with depth writes off.
+    // A fully faded quad is such a draw; its drawers skip it.
+    bool DrawsNothing(const PropertySheet* sheet, bool vertexAlphaIsZero = false) const;
 
     ShaderState& GetState() { return m_State; }
     const ShaderState& GetState() const { return m_State; }

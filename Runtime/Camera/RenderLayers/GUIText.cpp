@@ -196,7 +196,8 @@ void GUIText::RenderGUIElement(const Rectf& camera)
     Material* material;
     GetFontAndMaterial(font, material);
     Transform* transform = GetElementTransform();
-    if (font == nullptr || material == nullptr || transform == nullptr)
+    // A text whose colour has faded to alpha 0 shows nothing.
+    if (font == nullptr || material == nullptr || transform == nullptr || material->DrawsNothing())
         return;
     // Four vertices a code unit must stay within 16-bit indexes.
     if (m_Units.size() > size_t(kDynamicVBOMaxQuads))

@@ -173,6 +173,10 @@ void DrawGUITexture(const Rectf& screen, Texture* texture, const Rectf& uv, int 
         material = defaultMaterial;
     if (material == nullptr || g_GfxDevice == nullptr)
         return;
+    // A quad whose every vertex has alpha 0 shows nothing where the
+    // material blends by it (GUI.color faded out).
+    if (material->DrawsNothing(color.a == 0))
+        return;
     color = GUIVertexColor(color);
 
     const float x0 = SnapGUIEdge(screen.x);
@@ -364,7 +368,9 @@ void GUITexture::RenderGUIElement(const Rectf& camera)
         ApplyTexture();
     }
     Shader* shader = GetGUITextureShader();
-    if (shader == nullptr || m_Sheet == nullptr)
+    // A texture faded to alpha 0 (a screen fade's overlay at rest) shows nothing.
+    if (shader == nullptr || m_Sheet == nullptr ||
+        shader->DrawsNothing(m_Sheet, ColorRGBA32::FromColorRGBAf(m_Color).a == 0))
         return;
 
     DeviceMVPMatricesState savedMatrices;

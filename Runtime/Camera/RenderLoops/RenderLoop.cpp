@@ -205,6 +205,9 @@ void RenderLoopReplacementShader(const VisibleNodes& visible, Shader& replacemen
         const int passCount = replacementKit->GetSubShader(record.subShaderIndex).GetPassCount();
         for (int pass = 0; pass < passCount; ++pass)
         {
+            if (renderer.RenderOnlyDraws() &&
+                record.material->PassDrawsNothing(pass, record.shader, record.subShaderIndex))
+                continue;
             const ChannelAssigns* channels =
                 record.material->SetPassWithShader(pass, record.shader, record.subShaderIndex);
             if (channels == nullptr)

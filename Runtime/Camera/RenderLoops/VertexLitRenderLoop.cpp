@@ -442,6 +442,17 @@ void VertexLitRenderLoop::ExecutePasses()
             previous.material = nullptr;
             batchCount = 0;
         }
+        // A pass that can change nothing on the target (a quad faded out to
+        // alpha 0) is not drawn. Its entry has begun a batch of its own (its
+        // material differs from any drawn neighbour's); the next entry begins
+        // another, so the objects around it batch as they did.
+        else if (renderer.RenderOnlyDraws() &&
+                 object.material->PassDrawsNothing(key.passIndex, object.shader, data.subShaderIndex))
+        {
+            previous.material = nullptr;
+            batchCount = 0;
+            continue;
+        }
         if (custom || batchCount == 0)
         {
             LightmapSetup(lightmaps, key.lightmapIndex, key.tilingOffset, true);

@@ -261,6 +261,36 @@ TEST_F(RenderLoopTest, EqualKeysShareABatchUnlessCustomPropertiesWereApplied)
               Journal());
 }
 
+// A quad faded to alpha 0 is not drawn, and it still ends the batch before
+// it: the objects around it batch as they did when it was drawn. One 255th
+// of alpha still shows, and draws.
+TEST_F(RenderLoopTest, APassThatCanChangeNothingIsNotDrawnAndEndsItsBatch)
+{
+    const char* const kTinted =
+        "Shader \"Tinted\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) } "
+        "SubShader { Tags { \"Queue\" = \"Transparent\" } Blend SrcAlpha OneMinusSrcAlpha ZWrite Off "
+        "Pass { SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } } } }";
+    FastPropertyName color;
+    color.Init("_Color");
+    Material* shown = MakeMaterial(kTinted);
+    Material* faded = MakeMaterial(kTinted);
+    faded->SetColor(color, ColorRGBAf(1.0f, 1.0f, 1.0f, 0.0f));
+    Material* faint = MakeMaterial(kTinted);
+    faint->SetColor(color, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f / 255.0f));
+    Visible("far", Vector3f(0.0f, 0.0f, -9.0f), {shown});
+    Visible("faded", Vector3f(0.0f, 0.0f, -8.0f), {faded});
+    Visible("near", Vector3f(0.0f, 0.0f, -7.0f), {shown});
+    Visible("faint", Vector3f(0.0f, 0.0f, -6.0f), {faint});
+    m_Camera.clearFlags = 0;
+    Run();
+    // The opaque run flushes at its queue change and its end; then far,
+    // the flush where the faded quad begins its batch, near in a batch of
+    // its own, faint in another, and the end of the run.
+    EXPECT_EQ((std::vector<std::string>{"flush", "flush", "flush", "add:far:0", "flush", "flush",
+                                        "add:near:0", "flush", "add:faint:0", "flush"}),
+              Journal());
+}
+
 TEST_F(RenderLoopTest, ALightmapIndexChangeStartsABatchAndSwitchesTheKeywords)
 {
     Material* opaque = MakeMaterial(kOnePass);

@@ -240,3 +240,69 @@ TEST_F(MaterialTest, TheStoredFormRoundTrips)
     EXPECT_EQ(Vector2f(2, 3), read->GetSavedProperties().m_TexEnvs.begin()->second.m_Scale);
     EXPECT_FLOAT_EQ(0.5f, read->GetFloat(Name("_Gloss")));
 }
+
+// Whether a draw with the material can change anything: only a pass whose
+// fragments all come out with alpha 0 and are blended by it, writing no
+// depth, draws nothing. An alpha the device would still see (one 255th)
+// draws.
+TEST_F(MaterialTest, OnlyABlendedPassOfZeroAlphaWithoutDepthWritesDrawsNothing)
+{
+    const std::string faded = "Blend SrcAlpha OneMinusSrcAlpha ZWrite Off ";
+    const std::string tinted = "SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } ";
+    struct Case
+    {
+        const char* what;
+        std::string pass;
+        float alpha;
+        bool vertexAlphaIsZero;
+        bool drawsNothing;
+    };
+    const Case cases[] = {
+        {"faded", faded + tinted, 0.0f, false, true},
+        {"one 255th", faded + tinted, 1.0f / 255.0f, false, false},
+        {"opaque", faded + tinted, 1.0f, false, false},
+        {"clamped below 0", faded + tinted, -0.5f, false, true},
+        {"additive", "Blend SrcAlpha One ZWrite Off " + tinted, 0.0f, false, true},
+        {"writing depth", "Blend SrcAlpha OneMinusSrcAlpha ZWrite On " + tinted, 0.0f, false, false},
+        {"premultiplied", "Blend One OneMinusSrcAlpha ZWrite Off " + tinted, 0.0f, false, false},
+        {"not blended", "ZWrite Off " + tinted, 0.0f, false, false},
+        {"added constant",
+         faded + "SetTexture [_MainTex] { constantColor [_Color] combine texture + constant } ", 0.0f, false,
+         false},
+        {"text", faded + "SetTexture [_MainTex] { constantColor [_Color] combine constant, texture alpha * constant } ",
+         0.0f, false, true},
+        {"carried to the next stage", faded + tinted + "SetTexture [_MainTex] { combine previous * texture } ", 0.0f,
+         false, true},
+        {"replaced by the next stage", faded + tinted + "SetTexture [_MainTex] { combine texture } ", 0.0f, false,
+         false},
+        {"vertex colours of alpha 0",
+         faded + "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } "
+                 "SetTexture [_MainTex] { combine texture * primary } ",
+         1.0f, true, true},
+        {"vertex colours of unknown alpha",
+         faded + "BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } "
+                 "SetTexture [_MainTex] { combine texture * primary } ",
+         1.0f, false, false},
+        {"lit vertex colours",
+         faded + "Lighting On BindChannels { Bind \"Vertex\", vertex Bind \"Color\", color } "
+                 "SetTexture [_MainTex] { combine texture * primary } ",
+         1.0f, true, false},
+        {"the pass colour", faded + "Color [_Color] SetTexture [_MainTex] { combine texture * primary } ", 0.0f,
+         false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string text = "Shader \"Case\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) "
+                                 "_MainTex (\"Base\", 2D) = \"white\" { } } SubShader { Pass { " +
+                                 c.pass + "} } }";
+        Shader* shader = m_World.MakeShader(text.c_str());
+        ASSERT_NE(nullptr, shader);
+        Material* material = Material::CreateMaterial();
+        m_World.made.Keep(material->GetInstanceID());
+        material->SetShader(shader);
+        material->SetColor(Name("_Color"), ColorRGBAf(1.0f, 1.0f, 1.0f, c.alpha));
+        EXPECT_EQ(c.drawsNothing, material->DrawsNothing(c.vertexAlphaIsZero));
+        EXPECT_EQ(c.drawsNothing, material->PassDrawsNothing(0, shader, 0, c.vertexAlphaIsZero));
+    }
+}

@@ -286,3 +286,49 @@ TEST_F(ShaderPassTest, PassesAndProgramSetsLiveWhileReferenced)
     EXPECT_EQ(1, pass->GetRefCount());
     pass->Release(); // frees the pass and its program set; ASan reports a leak otherwise
 }
+
+TEST_F(ShaderPassTest, AZeroConstantAlphaDrawsNothingOnlyWhereNoArgumentTakesOneMinusIt)
+{
+    const DeviceBlendState* faded =
+        Blend(kBlendSrcAlpha, kBlendOneMinusSrcAlpha, kBlendSrcAlpha, kBlendOneMinusSrcAlpha);
+    DepthStateDesc depth;
+    depth.depthWrite = false;
+    const uint32_t alpha = 1u << 2;          // an argument's operand: the source's alpha
+    const uint32_t oneMinusAlpha = 3u << 2;  // and one minus it
+    struct Case
+    {
+        const char* what;
+        uint32_t alphaCombiner;
+        bool drawsNothing;
+    };
+    const Case cases[] = {
+        {"texture times constant", ShaderKit::MakeCombinerWord(2, kCombinerSourceTexture | alpha, kCombinerModulate,
+                                                              kCombinerSourceConstant | alpha),
+         true},
+        {"texture times one minus constant",
+         ShaderKit::MakeCombinerWord(1, kCombinerSourceTexture | alpha, kCombinerModulate,
+                                     kCombinerSourceConstant | oneMinusAlpha),
+         false},
+        {"constant", ShaderKit::MakeCombinerWord(1, kCombinerSourceConstant | alpha, kCombinerReplace, 0), true},
+        {"texture over constant",
+         ShaderKit::MakeCombinerWord(1, kCombinerSourceTexture | alpha,
+                                     kCombinerInterpolateBit | kCombinerSourceConstant | alpha >> 2 << 2,
+                                     kCombinerSourceConstant | alpha),
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PassPtr pass = MakePass();
+        pass->GetState().blendState = faded;
+        pass->GetState().depthState = m_Device->CreateDepthState(depth);
+        ShaderKit::TextureStage stage = Stage("_MainTex", kTextureTimesPrimary, c.alphaCombiner);
+        stage.hasConstantColor = true;
+        stage.constantColor = VectorVal::Literal(1, 1, 1, 0);
+        pass->GetTextureStages() = {stage};
+        // Before the device has checked the pass it draws with nothing known.
+        EXPECT_FALSE(pass->DrawsNothing(nullptr));
+        ASSERT_TRUE(pass->IsSupported(nullptr));
+        EXPECT_EQ(c.drawsNothing, pass->DrawsNothing(nullptr));
+    }
+}

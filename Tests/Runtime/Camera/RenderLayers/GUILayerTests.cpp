@@ -523,7 +523,7 @@ TEST_F(GUILayerTest, NullTexturesByteOrderAndHostileRectangles)
     EXPECT_EQ(1u, Capture(
                       [&] {
                           DrawGUITexture_wrap(Rectf(0, 0, 50, 10), &texture, 40, 40, 40, 40,
-                                              ColorRGBA32(0, 0, 0, 0), nullptr);
+                                              ColorRGBA32(0, 0, 0, 1), nullptr);
                       })
                       .size());
     EXPECT_FALSE(std::isnan(SnapGUIEdge(-0.7f)));
@@ -696,4 +696,46 @@ TEST_F(GUILayerTest, EmptyInvalidAndOverlongTextsDrawNothing)
     ASSERT_EQ(1u, chunks.size());
     ASSERT_EQ(1u, anchored.size());
     EXPECT_EQ(anchored[0].positions, chunks[0].positions);
+}
+
+// ---- What shows nothing -------------------------------------------------------------------------
+
+// An element or quad faded to alpha 0 (a screen fade's overlay at rest)
+// sends no draw; the least alpha the device would see still draws.
+TEST_F(GUILayerTest, TexturesAndTextsFadedToZeroAlphaDrawNothing)
+{
+    Camera& camera = MakeCamera("camera");
+    Texture2D& texture = MakeTexture(8, 8);
+    GUITexture& element = MakeGUITexture(&texture, Vector3f(0.5f, 0.5f, 0.0f), Vector2f(1.0f, 1.0f));
+    GUIText& text = MakeGUIText("Hi", Vector3f(0.5f, 0.5f, 0.0f));
+    Material* textMaterial = Material::CreateCopy(*GetBuiltinFont()->GetMaterial().Resolve(), 0);
+    m_Objects.push_back(textMaterial);
+    text.SetMaterial(textMaterial);
+    FastPropertyName color;
+    color.Init("_Color");
+    struct Case
+    {
+        const char* what;
+        float alpha;
+        size_t layerChunks;
+        size_t quadChunks;
+    };
+    // A fifth of a 255th rounds to the byte 0 the vertices carry; the text's
+    // constant alpha reaches the device as a float, where only 0 hides it.
+    const Case cases[] = {
+        {"clear", 0.0f, 0, 0}, {"below a byte", 0.2f / 255.0f, 1, 0}, {"one byte", 1.0f / 255.0f, 2, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        element.SetColor(ColorRGBAf(0.5f, 0.5f, 0.5f, c.alpha));
+        textMaterial->SetColor(color, ColorRGBAf(1.0f, 1.0f, 1.0f, c.alpha));
+        EXPECT_EQ(c.layerChunks, DrawLayer(camera).size());
+        const ColorRGBA32 quadColor = ColorRGBA32::FromColorRGBAf(ColorRGBAf(1.0f, 1.0f, 1.0f, c.alpha));
+        EXPECT_EQ(c.quadChunks, Capture(
+                                    [&] {
+                                        DrawGUITexture(Rectf(0, 0, 10, 10), &texture, Rectf(0, 0, 1, 1), 0, 0,
+                                                       0, 0, quadColor, nullptr);
+                                    })
+                                    .size());
+    }
 }
