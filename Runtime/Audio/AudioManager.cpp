@@ -504,8 +504,14 @@ AudioManager* GetAudioManagerPtr()
 
 AudioManager& GetAudioManager() { return *GetAudioManagerPtr(); }
 
-AudioKit* GetRunningAudioKit()
+AudioManager* GetRunningAudioManager()
 {
     AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && manager->GetKit() != nullptr ? manager : nullptr;
+}
+
+AudioKit* GetRunningAudioKit()
+{
+    AudioManager* manager = GetRunningAudioManager();
     return manager != nullptr ? manager->GetKit() : nullptr;
 }

@@ -189,5 +189,8 @@ private:
 // Manager-context slot 3; null before the settings are loaded.
 AudioManager* GetAudioManagerPtr();
 AudioManager& GetAudioManager();
-// The manager's kit system; null before the settings are loaded or without one.
+// The manager when it has a kit system; null before the settings are loaded
+// or without one.
+AudioManager* GetRunningAudioManager();
+// That manager's kit system, or null.
 AudioKit* GetRunningAudioKit();

@@ -532,16 +532,16 @@ void AudioSource::FixedUpdate()
 
 void AudioSource::UpdateChannels()
 {
-    AudioManager* manager = GetAudioManagerPtr();
-    AudioKit* kit = manager != nullptr ? manager->GetKit() : nullptr;
-    if (kit == nullptr)
+    AudioManager* manager = GetRunningAudioManager();
+    if (manager == nullptr)
         return;
+    AudioKit* kit = manager->GetKit();
     for (size_t i = 0; i < m_OneShots.size();)
     {
         bool playing = false;
         AudioOneShot* shot = m_OneShots[i];
         if (kit->ChannelIsPlaying(shot->channel, playing) == kAudioOK && playing &&
-            PlaceChannel(*manager, *kit, shot->channel, 0) == kChannelPlaced)
+            PlaceChannel(*manager, shot->channel, 0) == kChannelPlaced)
         {
             ++i;
             continue;
@@ -553,23 +553,22 @@ void AudioSource::UpdateChannels()
     // The kit's paused query rides on the main channel's placement: a
     // paused channel is left where it is, an ended one is forgotten (the
     // source stays listed until stopped).
-    if (m_Channel && PlaceChannel(*manager, *kit, m_Channel, kAudioPlaceUnlessPaused) == kChannelEnded)
+    if (m_Channel && PlaceChannel(*manager, m_Channel, kAudioPlaceUnlessPaused) == kChannelEnded)
         m_Channel = AudioChannel();
 }
 
 bool AudioSource::UpdateChannel3D(AudioChannel channel)
 {
-    AudioManager* manager = GetAudioManagerPtr();
-    AudioKit* kit = manager != nullptr ? manager->GetKit() : nullptr;
+    AudioManager* manager = GetRunningAudioManager();
     bool playing = false;
-    if (kit == nullptr || !channel || kit->ChannelIsPlaying(channel, playing) == kAudioErrInvalidHandle)
+    if (manager == nullptr || !channel || manager->GetKit()->ChannelIsPlaying(channel, playing) == kAudioErrInvalidHandle)
         return false;
-    return PlaceChannel(*manager, *kit, channel, 0) == kChannelPlaced;
+    return PlaceChannel(*manager, channel, 0) == kChannelPlaced;
 }
 
-AudioSource::PlacementOutcome AudioSource::PlaceChannel(AudioManager& manager, AudioKit& kit, AudioChannel channel,
-                                                        uint32_t fields)
+AudioSource::PlacementOutcome AudioSource::PlaceChannel(AudioManager& manager, AudioChannel channel, uint32_t fields)
 {
+    AudioKit& kit = *manager.GetKit();
     GameObject* gameObject = GetGameObject();
     if (gameObject == nullptr)
     {

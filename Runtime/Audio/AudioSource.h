@@ -141,9 +141,10 @@ private:
         kChannelEnded,
         kNothingPlaced,
     };
-    // The channel's 3D update in one kit call (with the low-pass cutoff of
-    // the filter beside the source, and the kit's fields bits added).
-    PlacementOutcome PlaceChannel(AudioManager& manager, AudioKit& kit, AudioChannel channel, uint32_t fields);
+    // The channel's 3D update in one call to the running manager's kit
+    // (with the low-pass cutoff of the filter beside the source, and the
+    // kit's fields bits added).
+    PlacementOutcome PlaceChannel(AudioManager& manager, AudioChannel channel, uint32_t fields);
     // The components beside the source that a frame's placement reads,
     // queried again only when the game object's component list changed (a
     // component removed or destroyed leaves the list first, so none of
