@@ -415,16 +415,6 @@ void SortStates(Animation::States& states)
     });
 }
 
-void CollectTransforms(Transform& root, std::vector<Transform*>& out)
-{
-    root.VisitSubtreeDepthFirst(
-        [&](Transform& transform)
-        {
-            out.push_back(&transform);
-            return true;
-        });
-}
-
 // The topmost marked transforms, depth first.
 void CollectAffected(Transform& root, const std::unordered_set<Transform*>& marked,
                      std::vector<Transform*>& out)

@@ -7,17 +7,16 @@
 
 // Sections: bit reader - decoder - queries.
 
-namespace
-{
-
 // ---- Bit reader ----------------------------------------------------------------
 
 // Bits are taken from each byte starting at its lowest bit; a value of n bits
-// is assembled lowest bit first. A read past the end fails and sticks.
-class BitReader
+// is assembled lowest bit first. A read past the end fails and sticks. Named
+// for its one user, the decoder, whose class (a friend of PVSData) cannot hold
+// a member of a type local to this file.
+class PVSBitReader
 {
 public:
-    BitReader(const uint8_t* bytes, size_t size) : m_Bytes(bytes), m_BitCount(uint64_t(size) * 8) {}
+    PVSBitReader(const uint8_t* bytes, size_t size) : m_Bytes(bytes), m_BitCount(uint64_t(size) * 8) {}
 
     bool Read(int width, uint32_t& outValue)
     {
@@ -60,6 +59,9 @@ private:
     uint64_t m_Position = 0;
     bool m_Failed = false;
 };
+
+namespace
+{
 
 // Matrices past this many bits (8 MiB) are refused: a zero-bit symbol tree
 // lets a few bytes describe any size, so the input's length cannot bound it.
@@ -115,7 +117,7 @@ private:
     bool ReadTree(uint32_t count, std::vector<PVSData::TreeNode>& outTree, const char* name);
     bool CheckTreeShape(const std::vector<PVSData::TreeNode>& tree);
 
-    BitReader m_Reader;
+    PVSBitReader m_Reader;
     std::unique_ptr<PVSData> m_Data;
     std::string m_Error;
     uint32_t m_ObjectIDCount = 0; // E
