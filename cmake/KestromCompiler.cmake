@@ -56,8 +56,14 @@ endif()
 if(KESTROM_SANITIZE STREQUAL "address")
     # float-cast-overflow is not part of "undefined" here: a NaN or
     # out-of-range float converted to an integer is undefined all the same.
-    target_compile_options(kestrom_options INTERFACE -fsanitize=address,undefined,float-cast-overflow
-        -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+    # UBSan checks the engine's code (and whatever test code calls in it);
+    # test code itself is address-checked only: its own arithmetic is not
+    # what the suite checks, and UBSan's checks made a test unit compile in
+    # about 40% more time than ASan's alone. ASan stays on in test code,
+    # where a block the engine freed or overran is often first read.
+    set(kestrom_undefined "undefined$<COMMA>float-cast-overflow")
+    target_compile_options(kestrom_options INTERFACE -fsanitize=address -fno-omit-frame-pointer
+        "$<$<NOT:${kestrom_test_code}>:-fsanitize=${kestrom_undefined};-fno-sanitize-recover=${kestrom_undefined}>")
     target_link_options(kestrom_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 elseif(KESTROM_SANITIZE STREQUAL "thread")
     target_compile_options(kestrom_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
