@@ -189,7 +189,6 @@ TEST_F(DeepHierarchy, EveryWalkFinishesAtAMillionLevels)
     }
 }
 
-
 TEST_F(DeepHierarchy, AMillionChildrenAreDetachedAndDestroyedWithTheirFather)
 {
     const int width = kDepth;
