@@ -6,8 +6,16 @@
 // standing still, and every source moved each frame (new positions and
 // velocities). Each row times the update and the plain loop in turn, frame
 // by frame, in this thread's CPU time, and prints over_plain, their ratio.
+//
+// The moving row also counts the values a frame sends OpenAL (al_values), and
+// a third row moves the sources the same way with those values stopped on
+// their way to OpenAL: the difference between the two moving rows is what
+// OpenAL's own calls cost, the third row what the engine and the kit cost.
 
 #include <benchmark/benchmark.h>
+
+#include <AL/al.h>
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +41,47 @@ namespace
 {
 
 const int kSources = 200;
+
+// Every value a frame's update sets on an OpenAL source goes through
+// alSourcef or alSourcefv. This program defines both, and the dynamic linker
+// looks in the program before the library: the kit's calls pass here, are
+// counted, and go on to OpenAL unless the row stops them.
+struct OpenALValueTap
+{
+    long long values = 0;
+    bool stopped = false;
+
+    bool Pass()
+    {
+        ++values;
+        return !stopped;
+    }
+};
+OpenALValueTap g_Tap;
+
+template <class Setter> Setter NextSetter(const char* name)
+{
+    return reinterpret_cast<Setter>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" void alSourcef(ALuint source, ALenum parameter, ALfloat value)
+{
+    static const auto next = NextSetter<void (*)(ALuint, ALenum, ALfloat)>("alSourcef");
+    if (g_Tap.Pass())
+        next(source, parameter, value);
+}
+
+extern "C" void alSourcefv(ALuint source, ALenum parameter, const ALfloat* values)
+{
+    static const auto next = NextSetter<void (*)(ALuint, ALenum, const ALfloat*)>("alSourcefv");
+    if (g_Tap.Pass())
+        next(source, parameter, values);
+}
+
+namespace
+{
 
 Vector3f PositionOf(int index)
 {
@@ -168,9 +217,16 @@ struct PlainLoop
                        cutoffs = std::vector<float>(kSources), gains = std::vector<float>(kSources);
 };
 
+enum class Motion
+{
+    kStill,
+    kMoving,
+    kMovingOpenALStopped,
+};
+
 // Moving: each frame every source (and the plain loop's position) steps
 // along a small circle of its own, untimed.
-void UpdateAgainstPlainLoop(benchmark::State& state, bool moving)
+void UpdateAgainstPlainLoop(benchmark::State& state, Motion motion)
 {
     Scene& scene = MakeScene();
     int playing = 0;
@@ -180,6 +236,9 @@ void UpdateAgainstPlainLoop(benchmark::State& state, bool moving)
         state.SkipWithError("not every source plays");
     PlainLoop plain;
     double updateSeconds = 0.0, plainSeconds = 0.0;
+    const bool moving = motion != Motion::kStill;
+    const long long valuesBefore = g_Tap.values;
+    g_Tap.stopped = motion == Motion::kMovingOpenALStopped;
     int frame = 0;
     for (auto _ : state)
     {
@@ -201,20 +260,28 @@ void UpdateAgainstPlainLoop(benchmark::State& state, bool moving)
         updateSeconds += update;
         state.SetIterationTime(update);
     }
+    g_Tap.stopped = false;
     SetRatioCounters(state, updateSeconds, plainSeconds, 1e6, "update_us", "plain_us", "over_plain");
+    state.counters["al_values"] = double(g_Tap.values - valuesBefore) / double(state.iterations());
     state.SetItemsProcessed(int64_t(state.iterations()) * kSources);
 }
 
 void BM_AudioManagerUpdate200StillSources(benchmark::State& state)
 {
-    UpdateAgainstPlainLoop(state, false);
+    UpdateAgainstPlainLoop(state, Motion::kStill);
 }
 BENCHMARK(BM_AudioManagerUpdate200StillSources)->UseManualTime()->MinTime(1.0);
 
 void BM_AudioManagerUpdate200MovingSources(benchmark::State& state)
 {
-    UpdateAgainstPlainLoop(state, true);
+    UpdateAgainstPlainLoop(state, Motion::kMoving);
 }
 BENCHMARK(BM_AudioManagerUpdate200MovingSources)->UseManualTime()->MinTime(1.0);
+
+void BM_AudioManagerUpdate200MovingSourcesOpenALValuesStopped(benchmark::State& state)
+{
+    UpdateAgainstPlainLoop(state, Motion::kMovingOpenALStopped);
+}
+BENCHMARK(BM_AudioManagerUpdate200MovingSourcesOpenALValuesStopped)->UseManualTime()->MinTime(1.0);
 
 } // namespace
