@@ -26,11 +26,23 @@ protected:
     {
         m_Sdk = Sdk::Create(Sdk::kVersion, &m_Errors);
         ASSERT_NE(nullptr, m_Sdk);
-        SceneDesc desc;
-        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        m_Scene = m_Sdk->CreateScene(desc);
+        m_Scene = NewScene();
     }
     void TearDown() override { m_Sdk->Release(); }
+
+    // A scene under earth's gravity.
+    Scene* NewScene()
+    {
+        SceneDesc desc;
+        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+        return m_Sdk->CreateScene(desc);
+    }
+    // A case of a table starts on a scene of its own.
+    void ReplaceScene()
+    {
+        m_Sdk->ReleaseScene(m_Scene);
+        m_Scene = NewScene();
+    }
 
     static ShapeDesc Box(const Vector3f& halfExtents, const Vector3f& position = Vector3f(0, 0, 0), int group = 0)
     {
@@ -152,8 +164,7 @@ TEST_F(PhysicsKitTest, SlidingFrictionCombinesBothShapesMaterialsWhateverChanges
     for (const Case& c : cases)
     {
         SCOPED_TRACE(static_cast<int>(c.change));
-        TearDown();
-        SetUp();
+        ReplaceScene();
         MaterialDesc rough;
         rough.dynamicFriction = rough.staticFriction = 0.6f;
         Material* defaultMaterial = m_Scene->GetMaterialFromIndex(0);
@@ -206,8 +217,7 @@ TEST_F(PhysicsKitTest, TheDefaultMaterialsShortcutMovesBodiesToTheBitAsTheCallba
         material.dynamicFriction = material.staticFriction = c.friction;
         material.restitution = c.restitution;
         auto toss = [&](bool ownMaterials) {
-            TearDown();
-            SetUp();
+            ReplaceScene();
             m_Scene->GetMaterialFromIndex(0)->LoadFromDesc(material);
             const int index = ownMaterials ? m_Scene->CreateMaterial(material)->GetMaterialIndex() : 0;
             ShapeDesc floorShape = Box(Vector3f(10, 0.5f, 10));
