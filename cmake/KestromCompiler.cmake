@@ -64,7 +64,7 @@ if(KESTROM_SANITIZE STREQUAL "address")
     set(kestrom_undefined "undefined$<COMMA>float-cast-overflow")
     target_compile_options(kestrom_options INTERFACE -fsanitize=address -fno-omit-frame-pointer
         "$<$<NOT:${kestrom_test_code}>:-fsanitize=${kestrom_undefined};-fno-sanitize-recover=${kestrom_undefined}>")
-    target_link_options(kestrom_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+    target_link_options(kestrom_options INTERFACE "-fsanitize=address$<COMMA>${kestrom_undefined}")
 elseif(KESTROM_SANITIZE STREQUAL "thread")
     target_compile_options(kestrom_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(kestrom_options INTERFACE -fsanitize=thread)
