@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -107,13 +108,87 @@ uint64_t PNGCompressedBytes(const uint8_t* data, size_t size)
 // cannot be in it, however its header reads, and sizes no texture.
 const uint64_t kMostDeflateRatio = 1032;
 
-// Every 8 x 8 block of a Huffman-coded JPEG takes at least one bit of the
-// file (its DC code); arithmetic coding, which libjpeg 6 never read, can
-// take less than a bit for many blocks and is refused.
-bool JPEGDataCanHoldItsPicture(const jpeg_decompress_struct& decompressor, size_t size)
+// The bytes of a JPEG's entropy-coded segments (behind each start-of-scan
+// header, up to the next marker that is no restart), walked over the file's
+// marker segments. Comments, tables and application data count for nothing:
+// they make no texel. Stray bytes between segments are passed over, as the
+// decoder passes over them.
+uint64_t JPEGCodedBytes(const uint8_t* data, size_t size)
+{
+    const auto isRestart = [](uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; };
+    uint64_t total = 0;
+    size_t at = 0;
+    while (at + 1 < size)
+    {
+        if (data[at] != 0xFF || data[at + 1] == 0xFF || data[at + 1] == 0x00)
+        {
+            ++at;
+            continue;
+        }
+        const uint8_t marker = data[at + 1];
+        at += 2;
+        if (marker == 0xD9)
+            break;
+        // Start of image, restarts and TEM stand alone, without a length.
+        if (marker == 0xD8 || marker == 0x01 || isRestart(marker))
+            continue;
+        if (size - at < 2)
+            break;
+        const size_t length = size_t(data[at]) << 8 | data[at + 1];
+        at += std::min(std::max<size_t>(length, 2), size - at);
+        if (marker != 0xDA)
+            continue;
+        const size_t start = at;
+        while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0x00 && !isRestart(data[at + 1])))
+            ++at;
+        if (at + 1 >= size)
+            at = size;
+        total += at - start;
+    }
+    return total;
+}
+
+// Every 8 x 8 block of a Huffman-coded JPEG takes at least one bit of its
+// coded data (its DC code); arithmetic coding, which libjpeg 6 never read,
+// can take less than a bit for many blocks and is refused.
+bool JPEGDataCanHoldItsPicture(const jpeg_decompress_struct& decompressor, uint64_t codedBytes)
 {
     const uint64_t blocks = (uint64_t(decompressor.image_width) + 7) / 8 * ((uint64_t(decompressor.image_height) + 7) / 8);
-    return !decompressor.arith_code && uint64_t(size) * 8 >= blocks;
+    return !decompressor.arith_code && codedBytes * 8 >= blocks;
+}
+
+// What one picture may make: any picture up to kPictureAllowance bytes, and
+// a larger one kPictureBytesPerCodedByte bytes for each byte of its coded
+// data (IDAT for PNG, entropy-coded scans for JPEG). The same figure holds
+// the texels of the top level and, apart, the JPEG decoder's own memory
+// (its whole-picture coefficient arrays of progressive and multi-scan files).
+// Real pictures stay far inside it (photographs code at 10-30 bytes of
+// texels per byte, flat art at a few hundred); a header that claims a huge
+// picture over a few coded bytes meets it before anything is allocated.
+const uint64_t kPictureAllowance = 16u << 20;
+const uint64_t kPictureBytesPerCodedByte = 1024;
+
+uint64_t PictureBudget(uint64_t codedBytes)
+{
+    return std::max(kPictureAllowance, codedBytes * kPictureBytesPerCodedByte);
+}
+
+// False, with the message, when width x height texels of bytesPerTexel pass
+// the budget of the coded bytes behind them.
+bool TexelsWithinBudget(uint64_t width, uint64_t height, uint64_t bytesPerTexel, uint64_t codedBytes,
+                        const char* format, ImageDecodeMessage* message)
+{
+    const uint64_t texels = width * height * bytesPerTexel;
+    if (texels <= PictureBudget(codedBytes))
+        return true;
+    if (message != nullptr)
+        std::snprintf(message->text, sizeof(message->text),
+                      "%s picture of %llu x %llu would make %llu bytes of texels from %llu coded bytes, more than "
+                      "the %llu they allow",
+                      format, static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                      static_cast<unsigned long long>(texels), static_cast<unsigned long long>(codedBytes),
+                      static_cast<unsigned long long>(PictureBudget(codedBytes)));
+    return false;
 }
 
 // libpng cannot tell a short read from a whole one: running out of data is an error.
@@ -241,6 +316,9 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
         return false;
     }
     jpeg_create_decompress(&decompressor);
+    const uint64_t codedBytes = JPEGCodedBytes(data, size);
+    // Past this the decoder's whole-picture arrays end in its error, not in memory.
+    decompressor.mem->max_memory_to_use = long(std::min<uint64_t>(PictureBudget(codedBytes), LONG_MAX));
     SetJPEGMemorySource(&decompressor, data, size);
     jpeg_read_header(&decompressor, TRUE);
     if (decompressor.image_width > unsigned(kMaxTextureSide) || decompressor.image_height > unsigned(kMaxTextureSide))
@@ -249,10 +327,15 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
-    if (!JPEGDataCanHoldItsPicture(decompressor, size))
+    if (!JPEGDataCanHoldItsPicture(decompressor, codedBytes))
     {
         SetMessage(message, decompressor.arith_code ? "JPEG picture is arithmetic-coded"
                                                     : "JPEG data is too short for a picture of its size");
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
+    if (!TexelsWithinBudget(decompressor.image_width, decompressor.image_height, 3, codedBytes, "JPEG", message))
+    {
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
@@ -319,10 +402,17 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
     png_read_info(png, info);
     const int width = int(png_get_image_width(png, info));
     const int height = int(png_get_image_height(png, info));
-    if ((uint64_t(png_get_rowbytes(png, info)) + 1) * uint64_t(height) >
-        PNGCompressedBytes(data, size) * kMostDeflateRatio)
+    const uint64_t codedBytes = PNGCompressedBytes(data, size);
+    if ((uint64_t(png_get_rowbytes(png, info)) + 1) * uint64_t(height) > codedBytes * kMostDeflateRatio)
     {
         SetMessage(message, "PNG data is too short for a picture of its size");
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    // Stored rows of one bit a pixel become four bytes a texel: the rows
+    // alone would let 1032 x 32 bytes of texture out of each coded byte.
+    if (!TexelsWithinBudget(uint64_t(width), uint64_t(height), 4, codedBytes, "PNG", message))
+    {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

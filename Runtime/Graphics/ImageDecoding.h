@@ -7,7 +7,11 @@
 //
 // The loaders log nothing themselves: they report failure, and the library's
 // message when there is one. Sides above 10000 are refused before anything
-// is allocated.
+// is allocated, and so is a picture larger than its coded data allows: each
+// picture may make 16 MiB of texels, and a larger one 1024 bytes for each
+// byte of its coded data (PNG's IDAT chunks, JPEG's entropy-coded scans;
+// comments and other segments count for nothing). The JPEG decoder's own
+// memory is held to the same figure.
 
 #include <cstddef>
 #include <cstdint>

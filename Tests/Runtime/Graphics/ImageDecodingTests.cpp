@@ -220,6 +220,56 @@ TEST_F(ImageDecodingTest, APictureItsDataCannotHoldSizesNoTexture)
     }
 }
 
+// A picture makes at most 16 MiB, or 1024 bytes for each coded byte behind
+// it: neither a tiny PNG of one bit a pixel whose rows deflate well, nor
+// padding that is no picture data, nor the decoder's whole-picture arrays
+// get past that.
+TEST_F(ImageDecodingTest, APictureMakesNoMoreThanItsCodedBytesAllow)
+{
+    TestPNG oneBit;
+    oneBit.width = oneBit.height = 10000;
+    oneBit.colorType = PNG_COLOR_TYPE_GRAY;
+    oneBit.bitDepth = 1;
+    oneBit.pixels.assign(size_t(10000 / 8) * 10000, 0);
+    // A set bit every few rows keeps the rows within what deflate could hold.
+    for (size_t row = 0; row < 10000; row += 16)
+        oneBit.pixels[row * 1250 + row % 1250] = 0x80;
+    const std::vector<uint8_t> tinyPNG = EncodeTestPNG(oneBit);
+    ASSERT_LT(tinyPNG.size(), 16000u);
+    const std::vector<uint8_t> tinyJPEG = EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30});
+    const std::vector<uint8_t> progressive = EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}, true);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1-bit PNG of 10000 x 10000", tinyPNG, "bytes of texels"},
+        {"JPEG claiming 9999 x 9999 behind 196 KB of comments",
+         JPEGWithComments(JPEGWithFrameSize(tinyJPEG, 9999, 9999), 196000), "too short for a picture"},
+        // 12 MB of texels are allowed; 25 MB of coefficients are not.
+        {"progressive 4:4:4 JPEG claiming 2048 x 2048 over 8 KB of scan",
+         JPEGWithLongerFirstScan(JPEGWithFrameSize(progressive, 2048, 2048), 8200), "Backing store"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        Texture2D* texture = Load(c.bytes);
+        EXPECT_TRUE(ShowsQuestionMark(*texture)) << c.what << ": " << texture->GetDataWidth();
+        EXPECT_EQ(log.CountOfType(LogType_Warning), 1) << c.what;
+        EXPECT_TRUE(log.Contains(c.message)) << c.what << ": " << (log.Size() > 0 ? log.Entries()[0].message : "");
+    }
+
+    // Up to 16 MiB of texels, whatever the coding.
+    oneBit.width = oneBit.height = 2048;
+    oneBit.pixels.assign(size_t(2048 / 8) * 2048, 0);
+    Texture2D* allowed = Load(EncodeTestPNG(oneBit));
+    EXPECT_EQ(allowed->GetDataWidth(), 2048);
+    EXPECT_EQ(allowed->GetDataHeight(), 2048);
+}
+
 TEST_F(ImageDecodingTest, TruncatedJPEGShowsWhatItHadWithAWarning)
 {
     const std::vector<uint8_t> whole = EncodeTestJPEG(256, 256, 3, JCS_RGB, {30, 200, 30});

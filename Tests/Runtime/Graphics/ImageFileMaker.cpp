@@ -115,7 +115,7 @@ TestPNGInfo ReadTestPNG(const std::vector<uint8_t>& bytes)
 }
 
 std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COLOR_SPACE space,
-                                    const std::vector<uint8_t>& colour)
+                                    const std::vector<uint8_t>& colour, bool progressive)
 {
     jpeg_compress_struct compressor;
     jpeg_error_mgr errors;
@@ -130,6 +130,11 @@ std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COL
     compressor.in_color_space = space;
     jpeg_set_defaults(&compressor);
     jpeg_set_quality(&compressor, 95, TRUE);
+    if (progressive)
+    {
+        jpeg_simple_progression(&compressor);
+        compressor.comp_info[0].h_samp_factor = compressor.comp_info[0].v_samp_factor = 1;
+    }
     jpeg_start_compress(&compressor, TRUE);
     std::vector<uint8_t> row;
     for (int x = 0; x < width; ++x)
@@ -159,8 +164,8 @@ std::vector<uint8_t> PNGWithHeaderSize(const std::vector<uint8_t>& png, uint32_t
 std::vector<uint8_t> JPEGWithFrameSize(const std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height)
 {
     std::vector<uint8_t> out = jpeg;
-    const uint8_t startOfFrame[2] = {0xFF, 0xC0};
-    const size_t frame = size_t(std::search(out.begin(), out.end(), startOfFrame, startOfFrame + 2) - out.begin());
+    const auto startOfFrame = [](uint8_t a, uint8_t b) { return a == 0xFF && (b == 0xC0 || b == 0xC2); };
+    const size_t frame = size_t(std::adjacent_find(out.begin(), out.end(), startOfFrame) - out.begin());
     if (frame + 9 > out.size())
         return out;
     // Marker, length (2), precision (1), then height and width, big-endian.
@@ -176,5 +181,32 @@ std::vector<uint8_t> PNGWithDamagedChunkCRC(const std::vector<uint8_t>& png, con
     std::vector<uint8_t> out = png;
     const size_t chunk = FindChunk(out, chunkType);
     out[chunk + 8 + ReadBigEndian(&out[chunk])] ^= 0x5A;
+    return out;
+}
+
+std::vector<uint8_t> JPEGWithComments(const std::vector<uint8_t>& jpeg, size_t bytes)
+{
+    std::vector<uint8_t> comments;
+    while (bytes > 0)
+    {
+        const size_t text = std::min<size_t>(bytes, 65533);
+        comments.insert(comments.end(), {0xFF, 0xFE, uint8_t((text + 2) >> 8), uint8_t(text + 2)});
+        comments.insert(comments.end(), text, 'c');
+        bytes -= text;
+    }
+    std::vector<uint8_t> out = jpeg;
+    out.insert(out.begin() + 2, comments.begin(), comments.end());
+    return out;
+}
+
+std::vector<uint8_t> JPEGWithLongerFirstScan(const std::vector<uint8_t>& jpeg, size_t bytes)
+{
+    std::vector<uint8_t> out = jpeg;
+    const uint8_t startOfScan[2] = {0xFF, 0xDA};
+    const size_t scan = size_t(std::search(out.begin(), out.end(), startOfScan, startOfScan + 2) - out.begin());
+    if (scan + 4 > out.size())
+        return out;
+    const size_t data = scan + 2 + (size_t(out[scan + 2]) << 8 | out[scan + 3]);
+    out.insert(out.begin() + std::ptrdiff_t(std::min(data, out.size())), bytes, 0);
     return out;
 }

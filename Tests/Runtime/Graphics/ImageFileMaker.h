@@ -34,12 +34,17 @@ struct TestPNGInfo
 TestPNGInfo ReadTestPNG(const std::vector<uint8_t>& bytes);
 
 // A picture of one colour; components and colour space as libjpeg takes them.
+// A progressive one has every component at full resolution (4:4:4).
 std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COLOR_SPACE space,
-                                    const std::vector<uint8_t>& colour);
+                                    const std::vector<uint8_t>& colour, bool progressive = false);
 
 // The file with another size in its header, the header's CRC made right.
 std::vector<uint8_t> PNGWithHeaderSize(const std::vector<uint8_t>& png, uint32_t width, uint32_t height);
-// The baseline JPEG with another size in its start-of-frame header.
+// The baseline or progressive JPEG with another size in its start-of-frame header.
 std::vector<uint8_t> JPEGWithFrameSize(const std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height);
+// The JPEG with comment segments of `bytes` in all right after its start.
+std::vector<uint8_t> JPEGWithComments(const std::vector<uint8_t>& jpeg, size_t bytes);
+// The JPEG with `bytes` zero bytes more at the start of its first scan's data.
+std::vector<uint8_t> JPEGWithLongerFirstScan(const std::vector<uint8_t>& jpeg, size_t bytes);
 // The file with one byte of the first such chunk's CRC changed.
 std::vector<uint8_t> PNGWithDamagedChunkCRC(const std::vector<uint8_t>& png, const std::string& chunkType);
