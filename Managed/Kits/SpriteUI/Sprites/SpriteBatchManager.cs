@@ -21,6 +21,9 @@ public class SpriteBatchManager : MonoBehaviour
     public enum QUAD_WINDING { CCW = 0, CW = 1 }
 
     const string kMainTexture = "_MainTex";
+    const int kInitialGrowBy = 10;
+    // One mesh holds 65535 vertices, four a slot.
+    public const int kMostSlots = 65535 / 4;
     const string kMarkBoundsDirty = "MarkBoundsDirty";
 
     // Entries not drawing a sprite; the front one is reused next, so the
@@ -51,7 +54,7 @@ public class SpriteBatchManager : MonoBehaviour
     // The winding ResortByDrawLayer writes; growth always writes CW.
     public QUAD_WINDING windingOrder = QUAD_WINDING.CW;
     // Slots made by one growth, and at start-up.
-    public int growBy = 10;
+    public int growBy = kInitialGrowBy;
     public bool recalcBoundsOnChange = true;
     public bool showBoundsGizmo;
     // The manager and its mesh outlive level loads; the old level's sprites
@@ -118,6 +121,7 @@ public class SpriteBatchManager : MonoBehaviour
             Object.DontDestroyOnLoad(this);
             Object.DontDestroyOnLoad(sharedMesh);
         }
+        CheckGrowBy();
         GrowSlots(growBy);
         transform.rotation = Quaternion.identity;
         isReady = true;
@@ -171,6 +175,12 @@ public class SpriteBatchManager : MonoBehaviour
         if (freeList.Head == null)
             GrowSlots(growBy);
         SpriteMeshBatched entry = freeList.Head;
+        if (entry == null)
+        {
+            KitServices.LogError("Sprite batch manager \"" + name + "\" already draws " + kMostSlots +
+                                 " sprites, the most one mesh holds; sprite \"" + sprite.name + "\" is not drawn.");
+            return null;
+        }
         int slot = entry.index;
         freeList.Remove(entry);
         sprite.SetMesh(entry);
@@ -508,12 +518,28 @@ public class SpriteBatchManager : MonoBehaviour
         topologyDirty = true;
     }
 
-    // Adds count slots (at least one); the arrays only grow, old contents
-    // kept in front, and the entries are pointed at the new shared arrays.
+    // A stored growBy sizes the first growth and every later one: beyond
+    // what one mesh holds it made that many slots and their arrays for
+    // nothing. Such a value is an error, and the initial one takes its
+    // place; one of 0 or less grows by one slot.
+    void CheckGrowBy()
+    {
+        if (growBy <= kMostSlots)
+            return;
+        KitServices.LogError("Sprite batch manager \"" + name + "\" has a growBy of " + growBy + ", more than the " +
+                             kMostSlots + " sprites one mesh holds; it grows by " + kInitialGrowBy + ".");
+        growBy = kInitialGrowBy;
+    }
+
+    // Adds count slots (at least one, and never past what one mesh holds:
+    // none once it is full); the arrays only grow, old contents kept in
+    // front, and the entries are pointed at the new shared arrays.
     void GrowSlots(int count)
     {
-        count = Math.Max(1, count);
         int first = slots != null ? slots.Length : 0;
+        count = Math.Min(Math.Max(1, count), kMostSlots - first);
+        if (count <= 0)
+            return;
         int total = first + count;
         Array.Resize(ref slots, total);
         Array.Resize(ref boneTransforms, total);

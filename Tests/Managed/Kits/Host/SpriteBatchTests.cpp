@@ -30,6 +30,14 @@ TEST_F(SpriteBatchManager, SlotsGrowFromTheTopAndAFreedSlotIsTakenNext)
     EXPECT_EQ("", Run("SpriteBatchManagerChecks", "SlotsGrowAndAreReused"));
 }
 
+TEST_F(SpriteBatchManager, AStoredGrowByPastWhatAMeshHoldsIsOneErrorAndGrowsByTen)
+{
+    LogCapture log;
+    EXPECT_EQ("", Run("SpriteBatchManagerChecks", "AHostileGrowByGrowsByTheInitialTen"));
+    EXPECT_EQ(1, log.Count("has a growBy of 1000000, more than the 16383 sprites one mesh holds"));
+    EXPECT_EQ(1, log.CountOfType(LogType_Error));
+}
+
 TEST_F(SpriteBatchManager, EarlyAddsGiveNullAndJoinAtStartUpInQueueOrder)
 {
     EXPECT_EQ("", Run("SpriteBatchManagerChecks", "EarlyAddsJoinInQueueOrder"));

@@ -78,6 +78,20 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // A stored growBy past what one mesh holds (a million slots and their
+        // arrays at wake-up and at each growth) wakes as the initial 10.
+        public static string AHostileGrowByGrowsByTheInitialTen()
+        {
+            Check check = new Check();
+            SpriteBatchManager manager = Check.Batch("Hostile Growth", null, m => m.growBy = 1000000);
+            check.Equal(10, manager.SlotCount(), "the initial growth at start-up");
+            check.Equal(10, manager.growBy, "and for every later one");
+            for (int i = 0; i < 11; ++i)
+                Sprite(manager);
+            check.Equal(20, manager.SlotCount(), "the eleventh sprite grew the batch by ten");
+            return check.Failures();
+        }
+
         // A manager that has not woken queues; waking takes the queue in order and keeps it.
         public static string EarlyAddsJoinInQueueOrder()
         {
