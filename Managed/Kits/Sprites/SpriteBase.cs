@@ -1,4 +1,5 @@
 using System;
+using System.Globalization;
 using KestromEngine;
 
 public delegate void SpriteBaseAnimHandler(SpriteBase sprite);
@@ -140,7 +141,25 @@ public abstract class SpriteBase : SpriteRoot
 
     public void SetFramerate(float fps)
     {
-        secondsPerFrame = 1f / fps;
+        secondsPerFrame = 1f / BoundedFramerate(fps);
+    }
+
+    // Owed frames are taken one at a time, each through its clip's rule, so
+    // a rate far past what any screen shows walked millions of frames in a
+    // step, and a looping clip did so every frame. A rate above the most, or
+    // not a number, is an error and becomes the bound nearest it; one of 0
+    // or less is raised to the least (one frame in 10,000 s) silently.
+    public const float kMostFramesPerSecond = 1000f;
+    const float kLeastFramesPerSecond = 0.0001f;
+
+    float BoundedFramerate(float fps)
+    {
+        if (fps <= kMostFramesPerSecond)
+            return Mathf.Max(kLeastFramesPerSecond, fps);
+        KitServices.LogError("Sprite \"" + name + "\" was given a frame rate of " +
+                             fps.ToString(CultureInfo.InvariantCulture) + "; it plays at most " +
+                             kMostFramesPerSecond.ToString(CultureInfo.InvariantCulture) + " frames a second.");
+        return float.IsNaN(fps) ? kLeastFramesPerSecond : kMostFramesPerSecond;
     }
 
     // Out of the pump; the frame shown and the clip's position stay.
@@ -199,13 +218,13 @@ public abstract class SpriteBase : SpriteRoot
 
     // ---- The stepping rule, shared by the concrete kinds ----------------------------
 
-    // The start of a play, with the clip's frame rate (raised to a minimum in
-    // place): the first step shows a frame at once. A clip that animates
-    // joins the pump; one whose single frame just stays tells onAnimDone,
-    // shows the frame and is done without joining.
+    // The start of a play, with the clip's frame rate (brought within its
+    // bounds in place): the first step shows a frame at once. A clip that
+    // animates joins the pump; one whose single frame just stays tells
+    // onAnimDone, shows the frame and is done without joining.
     protected void BeginPlay(ref float fps, bool animates)
     {
-        fps = Mathf.Max(0.0001f, fps);
+        fps = BoundedFramerate(fps);
         secondsPerFrame = 1f / fps;
         elapsedSinceFrame = secondsPerFrame;
         if (animates)

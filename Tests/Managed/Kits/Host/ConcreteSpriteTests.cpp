@@ -12,6 +12,7 @@
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Managed/Kits/Host/SpriteMesaTest.h"
 
 namespace
@@ -63,6 +64,14 @@ TEST_F(AnimatedSprite, EndActionsAndTheirCompletions)
     EXPECT_EQ("", Run("AnimatedSpriteChecks", "EndActions"));
     RunFrame();
     EXPECT_EQ("", Run("AnimatedSpriteChecks", "DestroyedSpriteIsGone"));
+}
+
+TEST_F(AnimatedSprite, AFrameRatePastTheMostIsOneErrorAndPlaysAtTheMost)
+{
+    LogCapture log;
+    EXPECT_EQ("", Run("AnimatedSpriteChecks", "AHostileFrameRatePlaysAtTheMost"));
+    EXPECT_EQ(1, log.Count("was given a frame rate of 8E+09; it plays at most 1000 frames a second"));
+    EXPECT_EQ(3, log.CountOfType(LogType_Error)) << "the stored rate once, then each SetFramerate";
 }
 
 TEST_F(AnimatedSprite, AOneFrameAnimationThatStaysIsDoneAtOnceAndAZeroRateIsRaised)

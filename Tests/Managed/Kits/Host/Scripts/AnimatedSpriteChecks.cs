@@ -137,6 +137,27 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // A stored frame rate past what any screen shows is taken one frame
+        // at a time no more: a looping clip of 8e9 frames a second plays at
+        // the most, and SetFramerate is held to the same bounds.
+        public static string AHostileFrameRatePlaysAtTheMost()
+        {
+            Check check = new Check();
+            MultiAnimClip fast = Anim("Fast", 8, 8e9f, -1);
+            AnimatedSprite sprite = Sprite("Fast", fast);
+            sprite.PlaySequence(0);
+            check.Equal(SpriteBase.kMostFramesPerSecond, fast.fps, "the stored rate");
+            for (int step = 0; step < 4; ++step)
+                check.True(sprite.AdvanceAnim(0.25f), "a quarter second of the looping clip");
+            check.Equal(true, sprite.IsAnimating(), "still playing");
+            sprite.SetFramerate(float.PositiveInfinity);
+            check.Near(1f / SpriteBase.kMostFramesPerSecond, sprite.secondsPerFrame, 1e-7f, "SetFramerate's bound");
+            sprite.SetFramerate(float.NaN);
+            check.Near(10000f, sprite.secondsPerFrame, 1e-2f, "not a number plays at the least");
+            check.True(sprite.AdvanceAnim(0.25f), "and steps");
+            return check.Failures();
+        }
+
         // Names: GetStateIndex ignores case, the plays by name do not; bad
         // indexes, negative ones included, log and change nothing.
         public static string NamesAndIndexes()
