@@ -38,6 +38,8 @@ public partial class SpriteText : MonoBehaviour
 
     // ---- Settings ---------------------------------------------------------------------
 
+    const int kInitialTabSize = 4;
+
     public string text = "Text";
     public TextAsset fontAsset;
     // The control that owns the text; null for a free-standing one.
@@ -50,7 +52,7 @@ public partial class SpriteText : MonoBehaviour
     public float lineSpacing = 1.1f;
     public KindA anchor = KindA.UpperLeft;
     public KindB alignment = KindB.Left;
-    public int tabSize = 4;
+    public int tabSize = kInitialTabSize;
     public Color color = Color.white;
     // One font pixel on one screen pixel.
     public bool pixelPerfect;
@@ -177,8 +179,22 @@ public partial class SpriteText : MonoBehaviour
             SetPersistent(true);
         if (texture != null)
             SetTextureSizeFrom(texture);
-        tabSpaces = new string(' ', Math.Max(0, tabSize));
+        tabSpaces = TabSpaces();
         ProcessText(text);
+    }
+
+    // tabSize blanks. A stored size beyond what one mesh shows would build a
+    // string of that many blanks for nothing: it is an error, and the
+    // initial size takes its place.
+    string TabSpaces()
+    {
+        if (tabSize < 0 || tabSize > kMostCharacters)
+        {
+            KitServices.LogError("Sprite text \"" + name + "\" has a tabSize of " + tabSize + ", outside 0 to " +
+                                 kMostCharacters + "; a tab is " + kInitialTabSize + " blanks.");
+            tabSize = kInitialTabSize;
+        }
+        return new string(' ', tabSize);
     }
 
     public virtual void Start()
@@ -283,6 +299,9 @@ public partial class SpriteText : MonoBehaviour
             processing.maxWidth = 0f;
         }
         processing.ProcessText(value);
+        if (processing.refusedTabLength > 0)
+            KitServices.LogError("Sprite text \"" + name + "\" would be " + processing.refusedTabLength +
+                                 " characters long with its tabs expanded, more than one mesh shows; it shows nothing.");
     }
 
     public void UpdateText()

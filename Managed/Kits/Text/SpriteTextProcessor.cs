@@ -31,6 +31,11 @@ public sealed class SpriteTextProcessor
     public string[] colorTagOpeners = { DecimalTagOpener, HexTagOpener };
 
     // Results.
+    // Tabs that would add more blanks than one mesh shows are not expanded:
+    // the text is refused, shows nothing, and this holds the length it would
+    // have had (0 for a text taken). Expanded first, a few tabs of a wide
+    // tabSize cost memory by their width, not by the text.
+    public long refusedTabLength;
     public string text = "";
     public string plainText = "";
     public string displayText = "";
@@ -61,13 +66,25 @@ public sealed class SpriteTextProcessor
         tagPositions.Clear();
         tagColors.Clear();
         newlineInserts.Clear();
+        refusedTabLength = 0;
         text = given;
         if (string.IsNullOrEmpty(given))
         {
             plainText = displayText = "";
             return;
         }
-        string s = given.IndexOf('\t') >= 0 ? given.Replace("\t", tabSpaces) : given;
+        string s = given;
+        if (given.IndexOf('\t') >= 0)
+        {
+            long expanded = ExpandedLength(given);
+            if (expanded - given.Length > SpriteText.kMostCharacters)
+            {
+                refusedTabLength = expanded;
+                plainText = displayText = "";
+                return;
+            }
+            s = given.Replace("\t", tabSpaces);
+        }
         if (parseColorTags)
         {
             FindOpeners(s, DecimalOpener);
@@ -78,6 +95,18 @@ public sealed class SpriteTextProcessor
             ProcessUntagged(s);
         else
             ProcessTagged(s);
+    }
+
+    // The length of the text with its tabs expanded.
+    long ExpandedLength(string given)
+    {
+        long length = given.Length;
+        for (int i = 0; i < given.Length; ++i)
+        {
+            if (given[i] == '\t')
+                length += tabSpaces.Length - 1;
+        }
+        return length;
     }
 
     string DecimalOpener { get { return colorTagOpeners != null && colorTagOpeners.Length > 0 ? colorTagOpeners[0] : null; } }

@@ -134,6 +134,15 @@ TEST_F(SpriteTextMeshStarted, ALabelTooLongForAMeshIsRefusedAndDrawsAgainAfter)
     EXPECT_EQ(1, log.Count("characters, more than the 16383 one mesh holds"));
 }
 
+TEST_F(SpriteText, AHostileTabSizeAndTabsWiderThanAMeshEachEndInOneError)
+{
+    LogCapture log;
+    EXPECT_EQ("", Run("SpriteTextChecks", "HostileTabSizes", m_FontAndMaterial));
+    EXPECT_EQ(1, log.Count("has a tabSize of 100000000, outside 0 to 16383"));
+    EXPECT_EQ(1, log.Count("with its tabs expanded, more than one mesh shows"));
+    EXPECT_EQ(2, log.CountOfType(LogType_Error));
+}
+
 TEST_F(SpriteTextMesh, ARebuildAllocatesOnlyItsNewStrings)
 {
     EXPECT_EQ("", Run("SpriteTextChecks", "ARebuildAllocatesOnlyItsNewStrings", m_FontAndMaterial));

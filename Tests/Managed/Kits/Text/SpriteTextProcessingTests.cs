@@ -48,6 +48,28 @@ namespace KestromUIKit.Tests
             Assert.AreEqual("(5,0)", Records(processor));
         }
 
+        // Tabs may add at most as many blanks as one mesh shows: past that
+        // the text is refused before a blank is made, and says how long it
+        // would have been.
+        [Test]
+        public void TabsThatWouldAddMoreThanAMeshShowsAreRefused()
+        {
+            SpriteTextProcessor processor = Processor(0f);
+            processor.tabSpaces = new string(' ', SpriteText.kMostCharacters);
+            processor.ProcessText("a\tb");
+            Assert.AreEqual(SpriteText.kMostCharacters + 2, processor.plainText.Length, "one tab at the widest fits");
+            Assert.AreEqual(0, processor.refusedTabLength);
+            processor.ProcessText("a\t\tb");
+            Assert.AreEqual("", processor.plainText);
+            Assert.AreEqual("", processor.displayText);
+            Assert.AreEqual(2L * SpriteText.kMostCharacters + 2, processor.refusedTabLength);
+            processor.ProcessText("");
+            Assert.AreEqual(0, processor.refusedTabLength, "an empty text is no refusal");
+            processor.ProcessText("ab");
+            Assert.AreEqual(0, processor.refusedTabLength, "the next text is taken");
+            Assert.AreEqual("ab", processor.displayText);
+        }
+
         [Test]
         public void AZeroMaxWidthNeverBreaks()
         {

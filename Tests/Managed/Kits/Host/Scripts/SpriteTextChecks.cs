@@ -301,6 +301,32 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // A stored tabSize beyond what a mesh shows wakes as the initial 4,
+        // with one error; in range, tabs that would add more blanks than a
+        // mesh shows refuse the text with one error, and the label draws
+        // again after.
+        public static string HostileTabSizes(TextAsset definition, Material material)
+        {
+            Check check = new Check();
+            SpriteText title = TextKit.Text("Title", definition, material, t =>
+            {
+                t.tabSize = 100000000;
+                t.text = "Title\tCaption";
+            });
+            title.GetTopLeft();
+            check.Equal(4, title.tabSize, "the initial size");
+            check.Equal("Title    Caption", title.DisplayText, "a tab of four blanks");
+            SpriteText wide = TextKit.Text("Wide", definition, material, t => t.tabSize = SpriteText.kMostCharacters);
+            wide.GetTopLeft();
+            wide.SetText("\t\t");
+            check.Equal("", wide.DisplayText, "two tabs of 16383 are refused");
+            int slots = wide.GetVertices().Length / 4;
+            check.Equal(slots, TextKit.Zeroed(wide.GetVertices(), 0, slots - 1), "nothing shown");
+            wide.SetText("ok");
+            check.Equal("ok", wide.DisplayText, "a later text shows");
+            return check.Failures();
+        }
+
         // Every rebuild of the benchmark's label (100 characters, two lines,
         // two colour tags) makes new strings: the shown and plain texts and
         // the lines hold about three times the shown characters, two bytes
