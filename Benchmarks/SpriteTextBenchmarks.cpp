@@ -8,7 +8,8 @@
 // one rebuild allocates, counted by the runtime's allocation events, and
 // "string bytes" the part of it that is strings: the two equal when a
 // rebuild allocates only its new strings. Wrapping a long word without a
-// space is measured apart, against a plain cutting loop (below).
+// space is measured apart, against a plain cutting loop, and so is putting
+// colour-tag openers in text order, against a plain pass (below).
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -163,15 +164,22 @@ BENCHMARK(BM_HundredPlainLoopsWritingTheSameQuads);
 // label one and thirty glyphs wide: the time per character stays the same
 // as the word grows. Against the baseline of a plain loop that takes each
 // character's advance once and appends a line feed where it overflows.
-void RunWrap(benchmark::State& state, const char* method)
+// The case made by prepare with its arguments, then method timed over
+// length characters a call.
+void RunPrepared(benchmark::State& state, const char* prepare, void** arguments, const char* method, int length)
 {
     const bool ready = ScoreLabel::Get().IsReady();
-    int length = int(state.range(0)), glyphsWide = int(state.range(1));
-    void* arguments[] = {&length, &glyphsWide};
     if (ready)
-        ScriptingTestRuntime::Get().InvokeTestMethod("SpriteTextBench", "PrepareWrap", arguments);
+        ScriptingTestRuntime::Get().InvokeTestMethod("SpriteTextBench", prepare, arguments);
     MonoMethod* run = ready ? ScriptingTestRuntime::Get().FindTestMethod("SpriteTextBench", method) : nullptr;
     TimeManagedCalls(state, run, nullptr, length, "The score label could not be set up");
+}
+
+void RunWrap(benchmark::State& state, const char* method)
+{
+    int length = int(state.range(0)), glyphsWide = int(state.range(1));
+    void* arguments[] = {&length, &glyphsWide};
+    RunPrepared(state, "PrepareWrap", arguments, method, length);
 }
 
 void BM_WrappingAWordWithoutSpaces(benchmark::State& state)
@@ -185,5 +193,28 @@ void BM_PlainLoopCuttingTheSameWord(benchmark::State& state)
     RunWrap(state, "PlainWrap");
 }
 BENCHMARK(BM_PlainLoopCuttingTheSameWord)->ArgNames({"chars", "glyphs wide"})->ArgsProduct({{1000, 16000}, {1, 30}});
+
+// Colour-tag openers, 25,000 and 256,000 characters of the two kinds in
+// turn: finding them and putting them in text order costs the same per
+// character at both sizes. Against the baseline of one plain pass noting
+// where either opener starts.
+void RunTags(benchmark::State& state, const char* method)
+{
+    int length = int(state.range(0));
+    void* arguments[] = {&length};
+    RunPrepared(state, "PrepareTags", arguments, method, length);
+}
+
+void BM_ColourTagOpenersInTextOrder(benchmark::State& state)
+{
+    RunTags(state, "ReadTags");
+}
+BENCHMARK(BM_ColourTagOpenersInTextOrder)->ArgName("chars")->Arg(25000)->Arg(256000);
+
+void BM_PlainPassNotingTheSameOpeners(benchmark::State& state)
+{
+    RunTags(state, "PlainReadTags");
+}
+BENCHMARK(BM_PlainPassNotingTheSameOpeners)->ArgName("chars")->Arg(25000)->Arg(256000);
 
 } // namespace

@@ -44,6 +44,7 @@ public sealed class SpriteTextProcessor
     public readonly List<int> colorStarts = new List<int>();
     public readonly List<Color> tagColors = new List<Color>();
     public readonly List<int> tagPositions = new List<int>();
+    readonly List<int> m_MergedPositions = new List<int>();
     public readonly StringBuilder displayBuilder = new StringBuilder();
     public readonly StringBuilder plainBuilder = new StringBuilder();
 
@@ -85,16 +86,18 @@ public sealed class SpriteTextProcessor
             }
             s = given.Replace("\t", tabSpaces);
         }
+        int decimalOpeners = 0;
         if (parseColorTags)
         {
             FindOpeners(s, DecimalOpener);
+            decimalOpeners = tagPositions.Count;
             FindOpeners(s, HexOpener);
         }
         StartWrapping(tagPositions.Count > 0);
         if (tagPositions.Count == 0)
             ProcessUntagged(s);
         else
-            ProcessTagged(s);
+            ProcessTagged(s, decimalOpeners);
     }
 
     // The length of the text with its tabs expanded.
@@ -138,9 +141,9 @@ public sealed class SpriteTextProcessor
             charColors[k] = color;
     }
 
-    void ProcessTagged(string s)
+    void ProcessTagged(string s, int decimalOpeners)
     {
-        SortTagPositions();
+        SortTagPositions(decimalOpeners);
         tagPositions.Add(-1);
         displayBuilder.Length = 0;
         plainBuilder.Length = 0;
@@ -180,17 +183,25 @@ public sealed class SpriteTextProcessor
         ApplyTagColors();
     }
 
-    // Two ascending runs (decimal, then hexadecimal openers), few: an
-    // insertion sort, which unlike List.Sort allocates nothing.
-    void SortTagPositions()
+    // The positions hold two ascending runs, the decimal openers' and then
+    // the hexadecimal ones': one merge orders them, in time linear in the
+    // count however the two interleave, a decimal opener first at an equal
+    // position. The scratch list lives on, so that a rebuild allocates nothing here.
+    void SortTagPositions(int decimalOpeners)
     {
-        for (int i = 1; i < tagPositions.Count; ++i)
-        {
-            int position = tagPositions[i], k = i - 1;
-            for (; k >= 0 && tagPositions[k] > position; --k)
-                tagPositions[k + 1] = tagPositions[k];
-            tagPositions[k + 1] = position;
-        }
+        int count = tagPositions.Count;
+        if (decimalOpeners == 0 || decimalOpeners == count || tagPositions[decimalOpeners - 1] <= tagPositions[decimalOpeners])
+            return;
+        m_MergedPositions.Clear();
+        int d = 0, h = decimalOpeners;
+        while (d < decimalOpeners && h < count)
+            m_MergedPositions.Add(tagPositions[h] < tagPositions[d] ? tagPositions[h++] : tagPositions[d++]);
+        while (d < decimalOpeners)
+            m_MergedPositions.Add(tagPositions[d++]);
+        while (h < count)
+            m_MergedPositions.Add(tagPositions[h++]);
+        for (int i = 0; i < count; ++i)
+            tagPositions[i] = m_MergedPositions[i];
     }
 
     // Records the tag at i and returns the position after it: its content

@@ -194,6 +194,19 @@ namespace KestromUIKit.Tests
             Assert.AreEqual(s_Red, processor.charColors[2]);
         }
 
+        // Openers are found decimal first, then hexadecimal; the tags still
+        // apply in text order however the two kinds interleave.
+        [TestCase(0f)]
+        [TestCase(50f)]
+        public void InterleavedTagKindsApplyInTextOrder(float maxWidth)
+        {
+            SpriteTextProcessor processor = Processed("[#FF0000]aRGBA(0,1,0,1)b[#0000FF]cRGBA(1,1,1,1)d[#FF0000]e", maxWidth);
+            Assert.AreEqual("abcde", processor.plainText);
+            Color[] expected = { s_Red, new Color(0f, 1f, 0f, 1f), new Color(0f, 0f, 1f, 1f), Color.white, s_Red };
+            for (int k = 0; k < expected.Length; ++k)
+                Assert.AreEqual(expected[k], processor.charColors[k], "character " + k);
+        }
+
         [Test]
         public void TagEdgeCases()
         {

@@ -167,6 +167,47 @@ namespace UIKitTests
             }
         }
 
+        // ---- Colour-tag openers -------------------------------------------------------------
+
+        static string s_Openers;
+        static SpriteTextProcessor s_TagReader;
+        static List<int> s_PlainPositions;
+
+        // length characters of both openers in turn ("RGBA([#RGBA([#..."):
+        // every hexadecimal position falls between two decimal ones. The
+        // first tag, never closed, takes the rest: what is left to measure
+        // is finding the openers and putting them in text order.
+        public static void PrepareTags(int length)
+        {
+            StringBuilder text = new StringBuilder(length + 7);
+            while (text.Length < length)
+                text.Append(SpriteTextProcessor.DecimalTagOpener).Append(SpriteTextProcessor.HexTagOpener);
+            text.Length = length;
+            s_Openers = text.ToString();
+            s_TagReader = new SpriteTextProcessor();
+            s_TagReader.font = s_Text.font;
+            s_PlainPositions = new List<int>(length);
+        }
+
+        public static void ReadTags()
+        {
+            s_TagReader.ProcessText(s_Openers);
+        }
+
+        // The baseline: one pass that notes every position where either
+        // opener starts, which is text order already.
+        public static void PlainReadTags()
+        {
+            string decimalOpener = SpriteTextProcessor.DecimalTagOpener, hexOpener = SpriteTextProcessor.HexTagOpener;
+            s_PlainPositions.Clear();
+            for (int i = 0; i < s_Openers.Length; ++i)
+            {
+                if (string.CompareOrdinal(s_Openers, i, decimalOpener, 0, decimalOpener.Length) == 0 ||
+                    string.CompareOrdinal(s_Openers, i, hexOpener, 0, hexOpener.Length) == 0)
+                    s_PlainPositions.Add(i);
+            }
+        }
+
         // The baseline placed what the label placed.
         public static string PlainMatchesTheLabel()
         {
