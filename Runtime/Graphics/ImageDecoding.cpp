@@ -202,6 +202,16 @@ void PNGReadFromMemory(png_structp png, png_bytep out, png_size_t length)
     reader->left -= length;
 }
 
+// Text, colour profiles, palettes of suggestions and metadata make no
+// texel, and the compressed ones would be inflated, each up to libpng's 8 MB
+// a chunk, a thousand chunks a file: a 770 KB file of zTXt chunks took 23 s.
+// libpng passes over them as over any chunk it does not know.
+void SkipUnreadChunks(png_structp png)
+{
+    static const png_byte kUnread[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnread, int(sizeof(kUnread) / 5));
+}
+
 // Asks for every picture as 8-bit A, R, G, B.
 void RequestARGB32Rows(png_structp png, png_infop info)
 {
@@ -398,6 +408,7 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
         return false;
     }
     png_set_user_limits(png, kMaxTextureSide, kMaxTextureSide);
+    SkipUnreadChunks(png);
     png_set_read_fn(png, &reader, PNGReadFromMemory);
     png_read_info(png, info);
     const int width = int(png_get_image_width(png, info));

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <random>
 
+#include <zlib.h>
+
 namespace
 {
 class ImageDecodingTest : public TextureDeviceTest
@@ -118,6 +120,26 @@ TEST_F(ImageDecodingTest, PNGKindsLoadAsARGB32TopRowLast)
         EXPECT_EQ(texture->GetDataWidth(), c.png.width) << c.what;
         EXPECT_EQ(PicturePixel(*texture, c.x, c.y), c.argb) << c.what;
     }
+}
+
+// Text and colour-profile chunks make no texel and are passed over
+// uninflated (a file of them took seconds of inflating): the picture loads
+// as without them, with no warning.
+TEST_F(ImageDecodingTest, ChunksThatMakeNoTexelArePassedOver)
+{
+    std::vector<uint8_t> text = {'k', 0, 0};
+    std::vector<uint8_t> zeros(1 << 20);
+    uLongf packedSize = compressBound(uLong(zeros.size()));
+    std::vector<uint8_t> packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, zeros.data(), uLong(zeros.size()), 9), Z_OK);
+    text.insert(text.end(), packed.begin(), packed.begin() + std::ptrdiff_t(packedSize));
+    std::vector<uint8_t> bytes = PNGWithChunk(EncodeTestPNG(GradientPNG()), "zTXt", text);
+    bytes = PNGWithChunk(bytes, "iCCP", {'p', 0, 0, 0x78, 0x9C, 1, 2, 3});
+    LogCapture log;
+    Texture2D* texture = Load(bytes);
+    EXPECT_EQ(texture->GetDataWidth(), 5);
+    EXPECT_EQ(PicturePixel(*texture, 4, 2), (Bytes{200, 160, 160, 10}));
+    EXPECT_EQ(log.Size(), 0u);
 }
 
 TEST_F(ImageDecodingTest, InterlacedPNGEqualsThePlainOne)

@@ -210,3 +210,18 @@ std::vector<uint8_t> JPEGWithLongerFirstScan(const std::vector<uint8_t>& jpeg, s
     out.insert(out.begin() + std::ptrdiff_t(std::min(data, out.size())), bytes, 0);
     return out;
 }
+
+std::vector<uint8_t> PNGWithChunk(const std::vector<uint8_t>& png, const std::string& chunkType,
+                                  const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> chunk(8);
+    WriteBigEndian(&chunk[0], uint32_t(data.size()));
+    std::memcpy(&chunk[4], chunkType.data(), 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    chunk.resize(chunk.size() + 4);
+    WriteBigEndian(&chunk[chunk.size() - 4], uint32_t(crc32(0, &chunk[4], uInt(4 + data.size()))));
+    std::vector<uint8_t> out = png;
+    const size_t header = FindChunk(out, "IHDR");
+    out.insert(out.begin() + std::ptrdiff_t(header + 12 + 13), chunk.begin(), chunk.end());
+    return out;
+}

@@ -46,5 +46,8 @@ std::vector<uint8_t> JPEGWithFrameSize(const std::vector<uint8_t>& jpeg, uint16_
 std::vector<uint8_t> JPEGWithComments(const std::vector<uint8_t>& jpeg, size_t bytes);
 // The JPEG with `bytes` zero bytes more at the start of its first scan's data.
 std::vector<uint8_t> JPEGWithLongerFirstScan(const std::vector<uint8_t>& jpeg, size_t bytes);
+// The file with a chunk of that type and data (its CRC right) after its header.
+std::vector<uint8_t> PNGWithChunk(const std::vector<uint8_t>& png, const std::string& chunkType,
+                                  const std::vector<uint8_t>& data);
 // The file with one byte of the first such chunk's CRC changed.
 std::vector<uint8_t> PNGWithDamagedChunkCRC(const std::vector<uint8_t>& png, const std::string& chunkType);
