@@ -531,7 +531,9 @@ struct ControllerShapeHit
     float length = 0.0f;
 };
 
-// Told of every shape a move touches, during the move.
+// Told of every shape a move touches, once the move has placed the capsule.
+// A report may release other shapes and actors (later records naming them
+// are skipped), not the controller, its actor or its scene.
 class ControllerHitReport
 {
 public:
@@ -900,6 +902,7 @@ public:
     Vector3f GetGravity() const;
 
     Actor* CreateActor(const ActorDesc& desc);
+    // A controller's actor goes with its controller (ControllerManager::ReleaseController).
     void ReleaseActor(Actor* actor);
     int GetActorCount() const;
 

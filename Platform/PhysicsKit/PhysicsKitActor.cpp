@@ -473,6 +473,19 @@ void Scene::ReleaseActor(Actor* handle)
         KIT_ERROR(kErrorInvalidOperation, "Scene::ReleaseActor: not an actor of this scene.");
         return;
     }
+    if (actor->ofController)
+    {
+        KIT_ERROR(kErrorInvalidOperation,
+                  "Scene::ReleaseActor: the actor of a character controller goes with its controller; release that.");
+        return;
+    }
+    scene.RemoveActor(actor);
+}
+
+void SceneImpl::RemoveActor(ActorImpl* actor)
+{
+    SceneImpl& scene = *this;
+    actor->ofController = false;
     // Out of the world first: its shapes then go without the body changing
     // its Bullet shape in the world on the way.
     scene.DetachJointsOf(actor);
@@ -578,6 +591,11 @@ void Actor::ReleaseShape(Shape* handle)
     if (found == actor.shapes.end())
     {
         KIT_ERROR(kErrorInvalidOperation, "Actor::ReleaseShape: not a shape of this actor.");
+        return;
+    }
+    if (actor.ofController)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Actor::ReleaseShape: a character controller keeps its capsule.");
         return;
     }
     actor.DetachShape(shape);

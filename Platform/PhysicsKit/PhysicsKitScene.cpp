@@ -540,7 +540,7 @@ SceneImpl::~SceneImpl()
         DeleteJoint(joint);
     joints.clear();
     while (!actors.empty())
-        ReleaseActor(actors.back());
+        RemoveActor(actors.back());
     for (MaterialImpl* material : materials)
         delete material;
     world.reset();

@@ -1126,4 +1126,80 @@ TEST_F(PhysicsKitTest, WheelRefusals)
     EXPECT_FLOAT_EQ(0.6f, wheel->GetRadius());
 }
 
+// A controller's hit report may release what it touched (the move's later
+// records naming it are skipped), not the controller, its actor, its capsule
+// or its scene: those are refused with an error each, and the moves go on
+// over live objects (the sanitizer build checks that nothing freed is read).
+TEST_F(PhysicsKitTest, AControllersHitReportReleasesWhatItTouchedButNotWhatTheMoveUses)
+{
+    struct Releaser final : ControllerHitReport
+    {
+        std::function<void(const ControllerShapeHit&)> act;
+        int hits = 0;
+        int OnShapeHit(const ControllerShapeHit& hit) override
+        {
+            ++hits;
+            act(hit);
+            return 0;
+        }
+        int OnControllerHit(Controller&, Controller&) override { return 0; }
+    } report;
+    MakeFloor();
+    Actor* crate = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(1.5f, 0.5f, 0), false);
+    ControllerManager* manager = ControllerManager::Create();
+    CapsuleControllerDesc desc;
+    desc.position.y = 1.1; // resting its skin above the floor
+    desc.radius = 0.5f;
+    desc.height = 1.0f;
+    desc.callback = &report;
+    Controller* controller = manager->CreateController(m_Scene, desc);
+    ASSERT_NE(nullptr, controller);
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } refused[] = {
+        {"its actor", [&] { m_Scene->ReleaseActor(controller->GetActor()); }},
+        {"its capsule", [&] { controller->GetActor()->ReleaseShape(controller->GetActor()->GetShape(0)); }},
+        {"the controller", [&] { manager->ReleaseController(controller); }},
+        {"the manager", [&] { manager->Release(); }},
+        {"its scene", [&] { m_Sdk->ReleaseScene(m_Scene); }},
+    };
+    for (const auto& testCase : refused)
+    {
+        m_Errors.errors.clear();
+        report.act = [&](const ControllerShapeHit&) { testCase.act(); };
+        report.hits = 0;
+        controller->Move(Vector3f(0.1f, -0.2f, 0), ~0u, 0.0f);
+        EXPECT_GT(report.hits, 0) << testCase.what;
+        EXPECT_EQ(size_t(report.hits), m_Errors.errors.size()) << testCase.what;
+        EXPECT_EQ(1, manager->GetControllerCount()) << testCase.what;
+        EXPECT_EQ(1, controller->GetActor()->GetShapeCount()) << testCase.what;
+    }
+    // Walking into the crate, the report releases it: the floor's records
+    // after it are still told, none names the crate again.
+    Shape* crateShape = crate->GetShape(0);
+    bool released = false;
+    int crateHits = 0;
+    report.act = [&](const ControllerShapeHit& hit) {
+        if (hit.shape != crateShape)
+            return;
+        ++crateHits;
+        if (!released)
+            m_Scene->ReleaseActor(crate);
+        released = true;
+    };
+    m_Errors.errors.clear();
+    for (int i = 0; i < 10; ++i)
+        controller->Move(Vector3f(0.1f, -0.2f, 0), ~0u, 0.0f);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(1, crateHits);
+    EXPECT_TRUE(m_Errors.errors.empty());
+    const ExtendedVec3 end = controller->GetPosition();
+    EXPECT_TRUE(std::isfinite(end.x) && std::isfinite(end.y));
+    EXPECT_GT(end.x, 0.9) << "on past where the crate stood";
+    manager->Release();
+    EXPECT_EQ(1, m_Scene->GetActorCount()) << "the floor";
+}
+
 } // namespace
