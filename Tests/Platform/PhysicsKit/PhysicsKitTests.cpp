@@ -1202,4 +1202,79 @@ TEST_F(PhysicsKitTest, AControllersHitReportReleasesWhatItTouchedButNotWhatTheMo
     EXPECT_EQ(1, m_Scene->GetActorCount()) << "the floor";
 }
 
+// Springs, targets and forces past what the kit's floats carry are refused
+// with one error each and change nothing; a heavy body takes forces that
+// move it; the scene stays finite through steps that follow.
+TEST_F(PhysicsKitTest, HostileSpringsAndForcesGiveOneErrorAndFinitePoses)
+{
+    MakeFloor();
+    Actor* car = MakeActor({Box(Vector3f(1, 0.2f, 1))}, Vector3f(0, 1, 0), true);
+    Shape* wheel = car->CreateShape(Wheel(Vector3f(0, -0.3f, 0)));
+    ASSERT_NE(nullptr, wheel);
+    Actor* hinged = MakeActor({Sphere(0.5f)}, Vector3f(3, 2, 0), true);
+    Actor* heavy = MakeActor({Sphere(0.5f)}, Vector3f(-3, 0.5f, 0), true);
+    heavy->SetMass(kMaxBodyMass);
+    auto hinge = [&](float target) {
+        RevoluteJointDesc desc = ToWorld<RevoluteJointDesc>(hinged);
+        desc.flags = kRevoluteSpringEnabled;
+        desc.spring = SpringDesc{10.0f, 1.0f, target};
+        return m_Scene->CreateJoint(desc);
+    };
+    auto drive = [&](float spring) {
+        D6JointDesc desc = ToWorld<D6JointDesc>(hinged);
+        desc.twistDrive.driveType = kDrivePosition;
+        desc.twistDrive.spring = spring;
+        return m_Scene->CreateJoint(desc);
+    };
+    auto wheelWith = [&](const SpringDesc& suspension) {
+        ShapeDesc desc = Wheel(Vector3f(0.5f, -0.3f, 0));
+        desc.suspension = suspension;
+        return car->CreateShape(desc);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"suspension damper FLT_MAX", [&] { wheel->SetSuspension(SpringDesc{100.0f, FLT_MAX, 0.0f}); }},
+        {"suspension target -FLT_MAX", [&] { wheel->SetSuspension(SpringDesc{100.0f, 1.0f, -FLT_MAX}); }},
+        {"a wheel made with damper FLT_MAX", [&] { EXPECT_EQ(nullptr, wheelWith(SpringDesc{100.0f, FLT_MAX, 0.0f})); }},
+        {"a wheel made with target -FLT_MAX", [&] { EXPECT_EQ(nullptr, wheelWith(SpringDesc{1.0f, 1.0f, -FLT_MAX})); }},
+        {"hinge spring target 1e38", [&] { EXPECT_EQ(nullptr, hinge(1e38f)); }},
+        {"hinge spring target -1e38", [&] { EXPECT_EQ(nullptr, hinge(-1e38f)); }},
+        {"drive spring FLT_MAX", [&] { EXPECT_EQ(nullptr, drive(FLT_MAX)); }},
+        {"force past the heavy body's limit", [&] { heavy->AddForce(Vector3f(0, 1e26f, 0), 0); }},
+        {"velocity change of 1e20 on the heavy body", [&] { heavy->AddForce(Vector3f(0, 1e20f, 0), 2); }},
+        {"force past a light body's limit", [&] { hinged->AddForce(Vector3f(0, 1e11f, 0), 0); }},
+    };
+    for (const auto& testCase : cases)
+    {
+        m_Errors.errors.clear();
+        testCase.act();
+        EXPECT_EQ(1u, m_Errors.errors.size()) << testCase.what;
+    }
+    EXPECT_FLOAT_EQ(100.0f, wheel->GetSuspension().spring);
+    EXPECT_EQ(2, car->GetShapeCount());
+    EXPECT_EQ(0, m_Scene->GetJointCount());
+    ASSERT_NE(nullptr, hinge(0.5f));
+    m_Errors.errors.clear();
+    // 1e20 N lifts 1e15 kg at 1e5 m/s^2: a force this body needs to move at all.
+    heavy->AddForce(Vector3f(0, 1e20f, 0), 0);
+    EXPECT_TRUE(m_Errors.errors.empty());
+    Run(1);
+    EXPECT_GT(heavy->GetLinearVelocity().y, 100.0f);
+    Run(20);
+    for (Actor* actor : {car, hinged, heavy})
+    {
+        const Pose pose = actor->GetGlobalPose();
+        const Vector3f speed = actor->GetLinearVelocity();
+        for (float value : {pose.position.x, pose.position.y, pose.position.z, pose.rotation.w, speed.x, speed.y})
+            EXPECT_TRUE(std::isfinite(value));
+    }
+    m_Errors.errors.clear();
+    m_Scene->Simulate(kMaxTimeStep * 2.0f);
+    ASSERT_EQ(1u, m_Errors.errors.size());
+    EXPECT_NE(std::string::npos, m_Errors.errors[0].find("at most 100 s")) << m_Errors.errors[0];
+}
+
 } // namespace

@@ -5,7 +5,10 @@
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+#include <cmath>
 
 namespace
 {
@@ -82,6 +85,35 @@ TEST_F(ConstantForceTest, KinematicDisabledOrBodilessNothingMoves)
         }
         DestroyObjectHighLevel(&object);
     }
+}
+
+// A stored force past what the body takes acts cut to that limit in its
+// direction, told once, not refused every step; a heavy body's limit grows
+// with its mass.
+TEST_F(ConstantForceTest, AForcePastTheBodysLimitActsCutToItAndIsToldOnce)
+{
+    GameObject& object = MakeAt("Pushed", Vector3f(0.0f, 0.0f, 0.0f));
+    Rigidbody& body = Add<Rigidbody>(object);
+    body.SetUseGravity(false);
+    ConstantForce& force = Add<ConstantForce>(object);
+    force.SetForce(Vector3f(1e30f, 0.0f, 0.0f));
+    force.SetTorque(Vector3f(0.0f, std::nanf(""), 0.0f));
+    LogCapture log;
+    FixedSteps(5);
+    EXPECT_EQ(1u, log.Size());
+    EXPECT_TRUE(log.Contains("past what its rigidbody takes"));
+    const Vector3f velocity = body.GetVelocity();
+    EXPECT_TRUE(std::isfinite(velocity.x) && velocity.x > 1000.0f) << velocity.x;
+    EXPECT_TRUE(std::isfinite(body.GetAngularVelocity().y));
+
+    GameObject& heavyObject = MakeAt("Heavy", Vector3f(10.0f, 0.0f, 0.0f));
+    Rigidbody& heavy = Add<Rigidbody>(heavyObject);
+    heavy.SetUseGravity(false);
+    heavy.SetMass(1e12f);
+    Add<ConstantForce>(heavyObject).SetForce(Vector3f(1e13f, 0.0f, 0.0f));
+    FixedSteps(50);
+    EXPECT_EQ(1u, log.Size()) << "within the heavy body's limit";
+    EXPECT_NEAR(10.0f, heavy.GetVelocity().x, 0.01f);
 }
 
 } // namespace
