@@ -24,6 +24,14 @@ protected:
             Step();
         }
     }
+    // A body without gravity, pushed by a constant force of its own.
+    ConstantForce& PushedBody(const char* name, const Vector3f& position, Rigidbody*& body)
+    {
+        GameObject& object = MakeAt(name, position);
+        body = &Add<Rigidbody>(object);
+        body->SetUseGravity(false);
+        return Add<ConstantForce>(object);
+    }
 };
 
 TEST_F(ConstantForceTest, TenNewtonsOnOneKilogramFor50StepsGiveTenMetresPerSecond)
@@ -92,10 +100,9 @@ TEST_F(ConstantForceTest, KinematicDisabledOrBodilessNothingMoves)
 // with its mass.
 TEST_F(ConstantForceTest, AForcePastTheBodysLimitActsCutToItAndIsToldOnce)
 {
-    GameObject& object = MakeAt("Pushed", Vector3f(0.0f, 0.0f, 0.0f));
-    Rigidbody& body = Add<Rigidbody>(object);
-    body.SetUseGravity(false);
-    ConstantForce& force = Add<ConstantForce>(object);
+    Rigidbody* pushed = nullptr;
+    ConstantForce& force = PushedBody("Pushed", Vector3f(0.0f, 0.0f, 0.0f), pushed);
+    Rigidbody& body = *pushed;
     force.SetForce(Vector3f(1e30f, 0.0f, 0.0f));
     force.SetTorque(Vector3f(0.0f, std::nanf(""), 0.0f));
     LogCapture log;
@@ -106,14 +113,12 @@ TEST_F(ConstantForceTest, AForcePastTheBodysLimitActsCutToItAndIsToldOnce)
     EXPECT_TRUE(std::isfinite(velocity.x) && velocity.x > 1000.0f) << velocity.x;
     EXPECT_TRUE(std::isfinite(body.GetAngularVelocity().y));
 
-    GameObject& heavyObject = MakeAt("Heavy", Vector3f(10.0f, 0.0f, 0.0f));
-    Rigidbody& heavy = Add<Rigidbody>(heavyObject);
-    heavy.SetUseGravity(false);
-    heavy.SetMass(1e12f);
-    Add<ConstantForce>(heavyObject).SetForce(Vector3f(1e13f, 0.0f, 0.0f));
+    Rigidbody* heavy = nullptr;
+    PushedBody("Heavy", Vector3f(10.0f, 0.0f, 0.0f), heavy).SetForce(Vector3f(1e13f, 0.0f, 0.0f));
+    heavy->SetMass(1e12f);
     FixedSteps(50);
     EXPECT_EQ(1u, log.Size()) << "within the heavy body's limit";
-    EXPECT_NEAR(10.0f, heavy.GetVelocity().x, 0.01f);
+    EXPECT_NEAR(10.0f, heavy->GetVelocity().x, 0.01f);
 }
 
 } // namespace
