@@ -144,6 +144,7 @@ void UserDefaultsStore::Snapshot::Absorb(Snapshot&& later)
 UserDefaultsStore::~UserDefaultsStore()
 {
     // The writer ends once its writes are done; what is left is saved here.
+    m_StartedWriter = nullptr;
     m_Writer.reset();
     Save();
 }
@@ -269,8 +270,13 @@ bool UserDefaultsStore::Save(std::string& outError)
 {
     WaitForBackgroundSave();
     Snapshot snapshot;
-    if (!TakeSnapshot(snapshot, outError))
-        return outError.empty();
+    {
+        std::lock_guard<std::mutex> handOver(m_HandOverMutex);
+        if (!TakeSnapshot(snapshot, outError))
+            return outError.empty();
+    }
+    // Every earlier snapshot is with the writer: once it is done, this one's turn has come.
+    WaitForBackgroundSave();
     return WriteSnapshot(snapshot, outError);
 }
 
@@ -286,25 +292,30 @@ bool UserDefaultsStore::Save()
 
 bool UserDefaultsStore::SaveInBackground(std::string& outError)
 {
+    std::lock_guard<std::mutex> handOver(m_HandOverMutex);
     Snapshot snapshot;
     if (!TakeSnapshot(snapshot, outError))
         return outError.empty();
     if (!m_Writer)
+    {
         m_Writer.reset(new Writer(*this));
+        m_StartedWriter = m_Writer.get();
+    }
     m_Writer->Hand(std::move(snapshot));
     return true;
 }
 
 void UserDefaultsStore::WaitForBackgroundSave()
 {
-    if (m_Writer)
-        m_Writer->WaitUntilIdle();
+    if (Writer* writer = m_StartedWriter.load())
+        writer->WaitUntilIdle();
 }
 
 UserDefaultsStore::BackgroundOutcome UserDefaultsStore::TakeBackgroundOutcome(std::string& outError)
 {
     outError.clear();
-    return m_Writer ? m_Writer->TakeOutcome(outError) : BackgroundOutcome::kNone;
+    Writer* writer = m_StartedWriter.load();
+    return writer != nullptr ? writer->TakeOutcome(outError) : BackgroundOutcome::kNone;
 }
 
 bool UserDefaultsStore::TakeSnapshot(Snapshot& outSnapshot, std::string& outError)

@@ -18,6 +18,7 @@
 #include "Platform/UserDefaults/AtomicFile.h"
 #include "Platform/UserDefaults/UserDefaultsFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -131,6 +132,10 @@ private:
     mutable std::mutex m_Mutex;
     // Changes since the last snapshot was taken (under m_Mutex).
     Changes m_Changes;
+    // Held from taking a background snapshot to handing it to the writer, so
+    // that a plain save, once it holds it, knows every earlier snapshot is
+    // with the writer (and waits for it) rather than on its way.
+    std::mutex m_HandOverMutex;
     // Held around each replacement of the file, never with m_Mutex after it.
     std::mutex m_FileMutex;
     uint64_t m_WrittenGeneration = 0;
@@ -141,6 +146,8 @@ private:
     uint64_t m_AppliedGeneration = 0;
     std::map<uint64_t, Snapshot> m_OutOfTurn;
     std::unique_ptr<Writer> m_Writer;
+    // m_Writer once made (under m_HandOverMutex), for the threads that wait on it.
+    std::atomic<Writer*> m_StartedWriter{nullptr};
 };
 
 // The application's one store, in "UserDefaults.txt" of the user-defaults
