@@ -3,12 +3,21 @@
 // iteration generates) and TextLayout into caller buffers, against a plain
 // loop over the same glyph table that writes one quad per character into a
 // flat array. Items are characters.
+//
+// Frames of many changed labels: each frame asks the cache for 200 or 2,000
+// labels whose texts are new that frame (a miss each, laid out and kept),
+// and collects the entries idle for six frames (the cache holds six frames
+// of labels), against the same labels laid out plainly each frame by
+// TextLayout into caller buffers with no cache. Items are labels; the cost
+// per label stays the same from 200 to 2,000.
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/Filters/Mesh/RegisterMeshClasses.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -127,8 +136,81 @@ void BM_PlainQuadLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTextLength);
 }
 
+class FrameClock : public GameClock
+{
+public:
+    double GetCurTime() const override { return frame / 60.0; }
+    int GetFrameCount() const override { return frame; }
+    int frame = 0;
+};
+
+// The labels of one frame: "Score 123456 / frame 7", new every frame.
+std::vector<std::vector<UInt16>> FrameLabels(int count, int frame)
+{
+    std::vector<std::vector<UInt16>> labels(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string text = "Score " + std::to_string(i * 7919 % 1000000) + " / frame " + std::to_string(frame);
+        labels[size_t(i)].assign(text.begin(), text.end());
+    }
+    return labels;
+}
+
+void BM_GUITextCacheChangedLabels(benchmark::State& state)
+{
+    TextBench& bench = Bench();
+    const int count = int(state.range(0));
+    FrameClock clock;
+    SetGameClock(&clock);
+    // The texts of a few frames made ahead, cycled (a frame's texts differ
+    // from the six frames before it, so every request misses).
+    const int kDistinctFrames = 8;
+    std::vector<std::vector<std::vector<UInt16>>> frames;
+    for (int f = 0; f < kDistinctFrames; ++f)
+        frames.push_back(FrameLabels(count, f));
+    for (auto _ : state)
+    {
+        ++clock.frame;
+        for (const std::vector<UInt16>& label : frames[size_t(clock.frame % kDistinctFrames)])
+            benchmark::DoNotOptimize(
+                TextMeshGenerator2::Get(UTF16String(label.data(), int(label.size())), bench.font, 0, 0.0f, 16.0f, 0, 0));
+        TextMeshGenerator2::GarbageCollect();
+    }
+    state.counters["cached"] = double(TextMeshGenerator2::GetCacheSize());
+    TextMeshGenerator2::Flush();
+    SetGameClock(nullptr);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+// The baseline: the same labels laid out each frame, no cache.
+void BM_PlainLabelLayout(benchmark::State& state)
+{
+    TextBench& bench = Bench();
+    const int count = int(state.range(0));
+    const std::vector<std::vector<UInt16>> labels = FrameLabels(count, 0);
+    TextLayout layout;
+    layout.SetFont(bench.font);
+    layout.lineSpacing = 1.0f;
+    std::vector<TextVertex> vertices(64 * 4);
+    std::vector<UInt16> indices(64 * 6);
+    int vertexCount, indexCount;
+    AABB bounds;
+    for (auto _ : state)
+    {
+        for (const std::vector<UInt16>& label : labels)
+        {
+            layout.SetText(label.data(), label.size());
+            layout.Generate(vertices.data(), indices.data(), vertexCount, indexCount, bounds);
+            benchmark::DoNotOptimize(vertices.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
 } // namespace
 
+BENCHMARK(BM_GUITextCacheChangedLabels)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLabelLayout)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GUITextGenerateWrapped);
 BENCHMARK(BM_TextLayoutGenerate);
 BENCHMARK(BM_PlainQuadLoop);

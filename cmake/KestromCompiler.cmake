@@ -152,10 +152,11 @@ function(kestrom_write_unity_batches target batch_size)
     set_property(TARGET ${target} PROPERTY SOURCES ${kept_sources} ${batch_units})
 endfunction()
 
-# Writes one batch unit, touching it only when its text changed.
+# Writes one batch unit, touching it only when its text changed (a build may
+# be compiling it while another command configures the folder again).
 function(kestrom_write_unity_batch target index text out_unit)
     get_target_property(binary_dir ${target} BINARY_DIR)
     set(unit "${binary_dir}/${target}.batches/batch_${index}.cxx")
-    file(CONFIGURE OUTPUT "${unit}" CONTENT "/* Generated: one batch of ${target}'s sources. */\n${text}" @ONLY)
+    kestrom_write_generated("${unit}" "/* Generated: one batch of ${target}'s sources. */\n${text}")
     set(${out_unit} "${unit}" PARENT_SCOPE)
 endfunction()

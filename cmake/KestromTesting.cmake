@@ -91,9 +91,8 @@ if [ $# -eq 3 ] && [ "$3" = --gtest_also_run_disabled_tests ]; then
 fi
 exec "$@"
 ]=])
-    file(WRITE "${launcher}" "${text}")
-    file(CHMOD "${launcher}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-        WORLD_READ WORLD_EXECUTE)
+    # ctest may be running this launcher while another command configures the folder again.
+    kestrom_write_generated("${launcher}" "${text}" EXECUTABLE)
     set(${out} "${launcher}" PARENT_SCOPE)
 endfunction()
 

@@ -226,6 +226,7 @@ struct SpringDesc
     float damper = 0.0f;
     float targetValue = 0.0f;
 };
+bool IsSpring(const SpringDesc& spring);
 
 struct ShapeDesc
 {
@@ -299,8 +300,18 @@ const float kMaxCoordinate = 1e15f;
 const float kMaxGravity = 1e6f;
 // Linear and angular speeds set on a body; a step holds bodies to them too.
 const float kMaxSpeed = 1e5f;
-// Forces, torques, impulses, velocity changes and accelerations added to a body.
+// Velocity changes and accelerations added to a body, and forces, torques
+// and impulses per unit of its mass (or largest principal inertia) above 1:
+// a body of 1e15 kg takes forces up to 1e25, as much as it takes to move it.
 const float kMaxForce = 1e10f;
+// Spring and damper constants, and a spring's target (a suspension's share
+// of its travel, a hinge's angle in radians): their products with the
+// largest compression and speed stay finite.
+const float kMaxSpringConstant = 1e15f;
+const float kMaxSpringTarget = 1e6f;
+// The largest force or impulse a body of the mass takes, and torque for its
+// largest principal inertia (kForce and the impulse modes).
+float MaxForceFor(float mass);
 
 struct BodyDesc
 {
@@ -531,7 +542,9 @@ struct ControllerShapeHit
     float length = 0.0f;
 };
 
-// Told of every shape a move touches, during the move.
+// Told of every shape a move touches, once the move has placed the capsule.
+// A report may release other shapes and actors (later records naming them
+// are skipped), not the controller, its actor or its scene.
 class ControllerHitReport
 {
 public:
@@ -900,6 +913,7 @@ public:
     Vector3f GetGravity() const;
 
     Actor* CreateActor(const ActorDesc& desc);
+    // A controller's actor goes with its controller (ControllerManager::ReleaseController).
     void ReleaseActor(Actor* actor);
     int GetActorCount() const;
 
@@ -979,6 +993,8 @@ public:
     void SaveBodyToDesc(BodyDesc& desc) const;
     void SetMass(float mass);
     float GetMass() const;
+    // The largest part of a force (torque when angular) of the mode the body takes.
+    float GetPushLimit(int mode, bool angular) const;
     void SetCMassLocalPose(const Pose& pose);
     void SetMassSpaceInertia(const Vector3f& inertia);
     // Mass spread over the non-trigger shapes by volume (density 0 and a total).

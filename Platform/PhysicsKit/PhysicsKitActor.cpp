@@ -86,6 +86,10 @@ namespace
 // would overflow.
 btVector3 LimitedLength(const btVector3& v, btScalar limit)
 {
+    // Infinity and NaN (a solver fed values past its range) carry no
+    // direction worth keeping: the body stops rather than spread them.
+    if (!std::isfinite(v.x()) || !std::isfinite(v.y()) || !std::isfinite(v.z()))
+        return btVector3(0, 0, 0);
     const btVector3 magnitude = v.absolute();
     const btScalar largest = magnitude[magnitude.maxAxis()];
     if (!(largest > limit * btScalar(0.57735026))) // no longer than the limit in any direction
@@ -473,6 +477,19 @@ void Scene::ReleaseActor(Actor* handle)
         KIT_ERROR(kErrorInvalidOperation, "Scene::ReleaseActor: not an actor of this scene.");
         return;
     }
+    if (actor->ofController)
+    {
+        KIT_ERROR(kErrorInvalidOperation,
+                  "Scene::ReleaseActor: the actor of a character controller goes with its controller; release that.");
+        return;
+    }
+    scene.RemoveActor(actor);
+}
+
+void SceneImpl::RemoveActor(ActorImpl* actor)
+{
+    SceneImpl& scene = *this;
+    actor->ofController = false;
     // Out of the world first: its shapes then go without the body changing
     // its Bullet shape in the world on the way.
     scene.DetachJointsOf(actor);
@@ -578,6 +595,11 @@ void Actor::ReleaseShape(Shape* handle)
     if (found == actor.shapes.end())
     {
         KIT_ERROR(kErrorInvalidOperation, "Actor::ReleaseShape: not a shape of this actor.");
+        return;
+    }
+    if (actor.ofController)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "Actor::ReleaseShape: a character controller keeps its capsule.");
         return;
     }
     actor.DetachShape(shape);
@@ -1018,35 +1040,57 @@ void PushAngular(ActorImpl& actor, const btVector3& torque, int mode)
 
 } // namespace
 
+namespace
+{
+// Velocity changes and accelerations have one limit; forces and impulses
+// grow with what they move (see kMaxForce).
+float PushLimit(const ActorImpl& actor, int mode, bool angular)
+{
+    if (mode == kVelocityChange || mode == kSmoothVelocityChange || mode == kAcceleration)
+        return kMaxForce;
+    const btVector3& inertia = actor.massSpaceInertia;
+    return MaxForceFor(angular ? inertia[inertia.maxAxis()] : actor.mass);
+}
+} // namespace
+
+float Actor::GetPushLimit(int mode, bool angular) const
+{
+    return PushLimit(Impl(this), mode, angular);
+}
+
 void Actor::AddForce(const Vector3f& force, int mode)
 {
     ActorImpl& actor = Impl(this);
-    if (CanPush(actor, force, kMaxForce,
-                "Actor::AddForce: needs a dynamic, non-kinematic body and a force of at most 1e10 a part."))
+    if (CanPush(actor, force, PushLimit(actor, mode, false),
+                "Actor::AddForce: needs a dynamic, non-kinematic body and a force of at most 1e10 a part, times its "
+                "mass above 1 (velocity changes and accelerations: 1e10)."))
         PushLinear(actor, ToBullet(force), mode);
 }
 
 void Actor::AddLocalForce(const Vector3f& force, int mode)
 {
     ActorImpl& actor = Impl(this);
-    if (CanPush(actor, force, kMaxForce,
-                "Actor::AddLocalForce: needs a dynamic, non-kinematic body and a force of at most 1e10 a part."))
+    if (CanPush(actor, force, PushLimit(actor, mode, false),
+                "Actor::AddLocalForce: needs a dynamic, non-kinematic body and a force of at most 1e10 a part, times its "
+                "mass above 1 (velocity changes and accelerations: 1e10)."))
         PushLinear(actor, actor.OriginTransform().getBasis() * ToBullet(force), mode);
 }
 
 void Actor::AddTorque(const Vector3f& torque, int mode)
 {
     ActorImpl& actor = Impl(this);
-    if (CanPush(actor, torque, kMaxForce,
-                "Actor::AddTorque: needs a dynamic, non-kinematic body and a torque of at most 1e10 a part."))
+    if (CanPush(actor, torque, PushLimit(actor, mode, true),
+                "Actor::AddTorque: needs a dynamic, non-kinematic body and a torque of at most 1e10 a part, times its "
+                "largest inertia above 1 (velocity changes and accelerations: 1e10)."))
         PushAngular(actor, ToBullet(torque), mode);
 }
 
 void Actor::AddLocalTorque(const Vector3f& torque, int mode)
 {
     ActorImpl& actor = Impl(this);
-    if (CanPush(actor, torque, kMaxForce,
-                "Actor::AddLocalTorque: needs a dynamic, non-kinematic body and a torque of at most 1e10 a part."))
+    if (CanPush(actor, torque, PushLimit(actor, mode, true),
+                "Actor::AddLocalTorque: needs a dynamic, non-kinematic body and a torque of at most 1e10 a part, times its "
+                "largest inertia above 1 (velocity changes and accelerations: 1e10)."))
         PushAngular(actor, actor.OriginTransform().getBasis() * ToBullet(torque), mode);
 }
 

@@ -49,11 +49,22 @@ struct ControllerImpl final : Controller
     // Whether the capsule, moved to end and touching ground at the point,
     // stands on the edge of a step: walkable ground just past the point.
     bool OnStepEdge(const btVector3& end, const btVector3& point, uint32_t groupMask) const;
-    void Report(const Hit& hit, const btVector3& move);
+    // What one try of a move touched, told to the hit report once the move
+    // has chosen its try and placed the capsule: a report may then release
+    // anything but the controller and its actor without the move reading it.
+    struct Touches
+    {
+        std::vector<ControllerShapeHit> hits;
+        // Whether a slide met a surface too steep to walk.
+        bool metWall = false;
+    };
+    void Record(const Hit& hit, const btVector3& move, Touches& touches);
+    void Deliver(const Touches& touches);
     // Moves along move, sliding on what it meets; returns the end.
-    btVector3 Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags);
+    btVector3 Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags, Touches& touches);
     // Straight up or down by distance; the hit of a stop in hit.
-    btVector3 Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped, Hit& hit);
+    btVector3 Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped, Hit& hit,
+                       Touches& touches);
     void Place();
 };
 
@@ -183,7 +194,7 @@ bool ControllerImpl::Sweep(const btVector3& from, const btVector3& to, uint32_t 
     return true;
 }
 
-void ControllerImpl::Report(const Hit& hit, const btVector3& move)
+void ControllerImpl::Record(const Hit& hit, const btVector3& move, Touches& touches)
 {
     if (desc.callback == nullptr || hit.shape == nullptr)
         return;
@@ -195,10 +206,23 @@ void ControllerImpl::Report(const Hit& hit, const btVector3& move)
     const float length = move.length();
     report.direction = length > 0.0f ? FromBullet(move / length) : Vector3f(0, 0, 0);
     report.length = length;
-    desc.callback->OnShapeHit(report);
+    touches.hits.push_back(report);
 }
 
-btVector3 ControllerImpl::Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags)
+// A report may release shapes that later records name: they are skipped
+// (the scene keeps their memory until the move's reports end).
+void ControllerImpl::Deliver(const Touches& touches)
+{
+    for (const ControllerShapeHit& hit : touches.hits)
+    {
+        if (desc.callback == nullptr || static_cast<ShapeImpl*>(hit.shape)->released)
+            continue;
+        desc.callback->OnShapeHit(hit);
+    }
+}
+
+btVector3 ControllerImpl::Slide(btVector3 from, btVector3 move, uint32_t groupMask, uint32_t& flags,
+                                Touches& touches)
 {
     for (int slide = 0; slide < kMaxSlides && move.length2() > kTinyMove * kTinyMove; ++slide)
     {
@@ -208,12 +232,13 @@ btVector3 ControllerImpl::Slide(btVector3 from, btVector3 move, uint32_t groupMa
         const float length = move.length();
         const float advance = std::max(0.0f, hit.fraction * length - desc.skinWidth);
         from += move * (advance / length);
-        Report(hit, move);
+        Record(hit, move, touches);
         flags |= kControllerCollisionSides;
         // A surface too steep to walk is a wall: the slide along it stays level.
         btVector3 normal = hit.normal;
         if (normal.y() < desc.slopeLimit)
         {
+            touches.metWall = true;
             normal.setY(0.0f);
             if (normal.length2() < kTinyMove)
                 break;
@@ -225,14 +250,15 @@ btVector3 ControllerImpl::Slide(btVector3 from, btVector3 move, uint32_t groupMa
     return from;
 }
 
-btVector3 ControllerImpl::Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped, Hit& hit)
+btVector3 ControllerImpl::Vertical(const btVector3& from, float distance, uint32_t groupMask, bool& stopped, Hit& hit,
+                                   Touches& touches)
 {
     stopped = false;
     const btVector3 move(0.0f, distance, 0.0f);
     if (!Sweep(from, from + move, groupMask, hit))
         return from + move;
     stopped = true;
-    Report(hit, move);
+    Record(hit, move, touches);
     const float advance = std::max(0.0f, hit.fraction * std::fabs(distance) - desc.skinWidth);
     return from + btVector3(0.0f, distance > 0.0f ? advance : -advance, 0.0f);
 }
@@ -282,55 +308,88 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
         controller.Place();
         return 0;
     }
+    // Until the move's reports end, nothing they release is freed, and
+    // neither the controller nor its scene may go.
     struct MovingScope
     {
-        bool& moving;
-        explicit MovingScope(bool& flag) : moving(flag) { moving = true; }
-        ~MovingScope() { moving = false; }
-    } scope(controller.moving);
+        ControllerImpl& controller;
+        explicit MovingScope(ControllerImpl& moved) : controller(moved)
+        {
+            controller.moving = true;
+            controller.scene->BeginReports();
+        }
+        ~MovingScope()
+        {
+            controller.moving = false;
+            controller.scene->EndReports();
+        }
+    } scope(controller);
     const btVector3 start = controller.position;
     const btVector3 level(move.x(), 0.0f, move.z());
     const float rise = std::max(0.0f, move.y());
     const float fall = std::max(0.0f, -move.y());
 
     // Climb by the step offset, walk, and come down again onto what is there.
-    auto attempt = [&](float step, uint32_t& flags, ControllerImpl::Hit& ground, bool& grounded) {
+    struct Try
+    {
+        btVector3 end;
+        uint32_t flags = 0;
+        ControllerImpl::Hit ground;
+        bool grounded = false;
+        ControllerImpl::Touches touches;
+    };
+    auto attempt = [&](float step, Try& t) {
         bool stopped = false;
         ControllerImpl::Hit above;
-        btVector3 p = controller.Vertical(start, step + rise, groupMask, stopped, above);
+        btVector3 p = controller.Vertical(start, step + rise, groupMask, stopped, above, t.touches);
         if (stopped && rise > 0.0f)
-            flags |= kControllerCollisionUp;
+            t.flags |= kControllerCollisionUp;
         const float climbed = std::max(0.0f, p.y() - start.y() - rise);
-        p = controller.Slide(p, level, groupMask, flags);
-        p = controller.Vertical(p, -(climbed + fall), groupMask, grounded, ground);
-        if (grounded)
-            flags |= kControllerCollisionDown;
-        return p;
+        p = controller.Slide(p, level, groupMask, t.flags, t.touches);
+        p = controller.Vertical(p, -(climbed + fall), groupMask, t.grounded, t.ground, t.touches);
+        if (t.grounded)
+            t.flags |= kControllerCollisionDown;
+        t.end = p;
     };
-    uint32_t flags = 0;
-    ControllerImpl::Hit ground;
-    bool grounded = false;
     const float step = level.length2() > 0.0f ? controller.desc.stepOffset : 0.0f;
-    btVector3 end = attempt(step, flags, ground, grounded);
-    // Stepping must not carry the capsule onto ground higher than the step
-    // offset above what it stood on (and what the move itself rises), nor up
-    // a slope it cannot walk (an edge above the offset, the top of a wall the
-    // capsule's side leans on, is no step).
-    auto tooHigh = [&]() {
-        return ground.point.y() - controller.GroundHeight(start) >
-               controller.desc.stepOffset + rise + kTinyMove;
+    Try stepped;
+    attempt(step, stepped);
+    const Try* chosen = &stepped;
+    Try unstepped;
+    // Stepping must not carry the capsule up a slope it cannot walk (an edge
+    // above the offset, the top of a wall the capsule's side leans on, is no
+    // step), nor onto ground higher than the step offset above what it stood
+    // on (and what the move itself rises). Walkable ground rises under a
+    // move by its own slope, which may be more than the offset: a rise onto
+    // walkable ground is a step only when the move without stepping meets a
+    // wall (the step's face).
+    const ControllerImpl::Hit& ground = stepped.ground;
+    const bool walkable = ground.normal.y() >= controller.desc.slopeLimit;
+    auto tooSteep = [&]() { return !walkable && !controller.OnStepEdge(stepped.end, ground.point, groupMask); };
+    auto risesPastOffset = [&]() {
+        return ground.point.y() - controller.GroundHeight(start) > controller.desc.stepOffset + rise + kTinyMove;
     };
-    auto tooSteep = [&]() {
-        return ground.normal.y() < controller.desc.slopeLimit && !controller.OnStepEdge(end, ground.point, groupMask);
-    };
-    if (step > 0.0f && grounded && end.y() > start.y() + kTinyMove && (tooHigh() || tooSteep()))
+    if (step > 0.0f && stepped.grounded && stepped.end.y() > start.y() + kTinyMove)
     {
-        flags = 0;
-        end = attempt(0.0f, flags, ground, grounded);
+        if (tooSteep() || (risesPastOffset() && !walkable))
+        {
+            attempt(0.0f, unstepped);
+            chosen = &unstepped;
+        }
+        else if (risesPastOffset())
+        {
+            attempt(0.0f, unstepped);
+            if (unstepped.touches.metWall)
+                chosen = &unstepped;
+        }
     }
-    controller.position = end;
+    controller.position = chosen->end;
     controller.Place();
-    return flags;
+    // The refused try's touches are told too: the capsule met them.
+    if (chosen != &stepped)
+        controller.Deliver(stepped.touches);
+    controller.Deliver(chosen->touches);
+    return chosen->flags;
 }
 
 // ---- Controller ---------------------------------------------------------------------------------------
@@ -415,6 +474,14 @@ ControllerManager* ControllerManager::Create()
 void ControllerManager::Release()
 {
     ControllerManagerImpl& manager = Impl(this);
+    for (const ControllerImpl* controller : manager.controllers)
+    {
+        if (controller->moving)
+        {
+            KIT_ERROR(kErrorInvalidOperation, "ControllerManager::Release: called from a controller's own move.");
+            return;
+        }
+    }
     while (!manager.controllers.empty())
         ReleaseController(manager.controllers.back());
     delete &manager;
@@ -448,6 +515,7 @@ Controller* ControllerManager::CreateController(Scene* scene, const CapsuleContr
     controller->manager = &Impl(this);
     controller->scene = &Impl(scene);
     controller->actor = &Impl(actor);
+    controller->actor->ofController = true;
     controller->desc = desc;
     controller->position = controller->filtered = ToBullet(desc.position);
     controller->sweepShape.reset(new btCapsuleShape(desc.radius, desc.height));
@@ -471,7 +539,7 @@ void ControllerManager::ReleaseController(Controller* handle)
     // The scene may have gone first (physics clean-up releases scenes).
     const SdkImpl* sdk = GetSdkImpl();
     if (sdk != nullptr && std::find(sdk->scenes.begin(), sdk->scenes.end(), controller->scene) != sdk->scenes.end())
-        controller->scene->ReleaseActor(controller->actor);
+        controller->scene->RemoveActor(controller->actor);
     delete controller;
 }
 

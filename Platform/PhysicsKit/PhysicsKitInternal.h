@@ -223,6 +223,8 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     bool hasWheels = false;
     // Released while its scene reported: kept until the reports end.
     bool released = false;
+    // A character controller's capsule: released only with its controller.
+    bool ofController = false;
 
     bool IsKinematic() const { return (bodyFlags & kBodyKinematic) != 0; }
     btTransform OriginTransform() const;
@@ -415,6 +417,8 @@ struct SceneImpl final : Scene
     void Discard(ShapeImpl* shape);
     void Discard(ActorImpl* actor);
     void Discard(JointImpl* joint);
+    // Takes the actor out of the scene, whoever owns it.
+    void RemoveActor(ActorImpl* actor);
     int reporting = 0;
     std::vector<ShapeImpl*> releasedShapes;
     std::vector<ActorImpl*> releasedActors;

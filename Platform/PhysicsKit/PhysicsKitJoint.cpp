@@ -47,8 +47,8 @@ bool IsValidSoftLimit(const JointLimitSoftDesc& limit)
 
 bool IsValidDrive(const JointDriveDesc& drive)
 {
-    return !std::isnan(drive.spring) && !std::isnan(drive.damping) && !std::isnan(drive.forceLimit) &&
-           drive.spring >= 0.0f && drive.damping >= 0.0f && drive.forceLimit >= 0.0f;
+    return drive.spring >= 0.0f && drive.spring <= kMaxSpringConstant && drive.damping >= 0.0f &&
+           drive.damping <= kMaxSpringConstant && !std::isnan(drive.forceLimit) && drive.forceLimit >= 0.0f;
 }
 
 bool IsValidMotion(int motion)
@@ -59,7 +59,8 @@ bool IsValidMotion(int motion)
 bool IsValidKindPart(const RevoluteJointDesc& desc)
 {
     return AllFinite({desc.limit.low.value, desc.limit.high.value, desc.limit.low.restitution,
-                      desc.limit.high.restitution, desc.spring.spring, desc.spring.damper, desc.spring.targetValue}) &&
+                      desc.limit.high.restitution}) &&
+           IsSpring(desc.spring) &&
            // The default target (the largest float) only stands while the motor is off.
            ((desc.flags & kRevoluteMotorEnabled) == 0 || std::fabs(desc.motor.velTarget) < FLT_MAX) &&
            !std::isnan(desc.motor.velTarget) && !std::isnan(desc.motor.maxForce) && desc.motor.maxForce >= 0.0f &&
@@ -69,7 +70,7 @@ bool IsValidKindPart(const RevoluteJointDesc& desc)
 
 bool IsValidKindPart(const DistanceJointDesc& desc)
 {
-    return AllFinite({desc.minDistance, desc.maxDistance, desc.spring.spring, desc.spring.damper}) &&
+    return AllFinite({desc.minDistance, desc.maxDistance}) && IsSpring(desc.spring) &&
            desc.minDistance >= 0.0f && desc.maxDistance >= 0.0f && desc.spring.spring >= 0.0f &&
            desc.spring.damper >= 0.0f &&
            ((desc.flags & (kDistanceMinEnabled | kDistanceMaxEnabled)) !=

@@ -225,12 +225,21 @@ bool ShapeDesc::IsValid() const
                IsShapeSize(columnScale);
     case kShapeWheel:
         return IsShapeSize(radius) && IsShapeSize(suspensionTravel, true) &&
-               std::isfinite(suspension.spring) && suspension.spring >= 0.0f && std::isfinite(suspension.damper) &&
-               suspension.damper >= 0.0f && std::isfinite(suspension.targetValue) &&
-               IsInverseWheelMass(inverseWheelMass) && longitudalTireForceFunction.IsValid() &&
+               IsSpring(suspension) && IsInverseWheelMass(inverseWheelMass) && longitudalTireForceFunction.IsValid() &&
                lateralTireForceFunction.IsValid();
     }
     return false;
+}
+
+bool IsSpring(const SpringDesc& spring)
+{
+    return spring.spring >= 0.0f && spring.spring <= kMaxSpringConstant && spring.damper >= 0.0f &&
+           spring.damper <= kMaxSpringConstant && IsWithin(spring.targetValue, kMaxSpringTarget);
+}
+
+float MaxForceFor(float mass)
+{
+    return kMaxForce * std::max(1.0f, std::min(mass, kMaxBodyMass));
 }
 
 bool IsBodyMass(float mass)
@@ -540,7 +549,7 @@ SceneImpl::~SceneImpl()
         DeleteJoint(joint);
     joints.clear();
     while (!actors.empty())
-        ReleaseActor(actors.back());
+        RemoveActor(actors.back());
     for (MaterialImpl* material : materials)
         delete material;
     world.reset();
@@ -856,7 +865,7 @@ void Scene::Simulate(float dt)
     SceneImpl& scene = Impl(this);
     if (!std::isfinite(dt) || dt < 0.0f || dt > kMaxTimeStep)
     {
-        KIT_ERROR(kErrorInvalidParameter, "Scene::Simulate: the step must be finite, not negative and at most 1e3 s.");
+        KIT_ERROR(kErrorInvalidParameter, "Scene::Simulate: the step must be finite, not negative and at most 100 s.");
         return;
     }
     if (scene.reporting > 0)

@@ -193,9 +193,9 @@ void Shape::SetSuspension(const SpringDesc& spring)
 {
     if (ShapeImpl* wheel = WheelOf(this, "Shape::SetSuspension: not a wheel."))
     {
-        if (!std::isfinite(spring.spring) || spring.spring < 0.0f || !std::isfinite(spring.damper) ||
-            spring.damper < 0.0f || !std::isfinite(spring.targetValue))
-            KIT_ERROR(kErrorInvalidParameter, "Shape::SetSuspension: spring and damper must be finite and not negative.");
+        if (!IsSpring(spring))
+            KIT_ERROR(kErrorInvalidParameter, "Shape::SetSuspension: spring and damper must be in 0 to 1e15, the "
+                                              "target in -1e6 to 1e6.");
         else
             wheel->suspension = spring;
     }

@@ -65,7 +65,10 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Waiting = std::move(snapshot);
+            if (m_HasWaiting)
+                m_Waiting.Absorb(std::move(snapshot));
+            else
+                m_Waiting = std::move(snapshot);
             m_HasWaiting = true;
         }
         m_Wake.notify_all();
@@ -127,11 +130,21 @@ UserDefaultsStore::UserDefaultsStore(const std::string& filePath)
     : m_FilePath(filePath), m_Dirty(false), m_KeepsUnreadableFile(false)
 {
     Load();
+    m_Written = m_Entries;
+}
+
+void UserDefaultsStore::Snapshot::Absorb(Snapshot&& later)
+{
+    for (auto& change : later.changes)
+        changes[change.first] = std::move(change.second);
+    generation = later.generation;
+    beforeReplace = std::move(later.beforeReplace);
 }
 
 UserDefaultsStore::~UserDefaultsStore()
 {
     // The writer ends once its writes are done; what is left is saved here.
+    m_StartedWriter = nullptr;
     m_Writer.reset();
     Save();
 }
@@ -188,6 +201,9 @@ bool UserDefaultsStore::Store(const std::string& key, const UserDefaultsValue& v
         return false;
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Entries[key] = value;
+    Change& change = m_Changes[key];
+    change.removed = false;
+    change.value = value;
     m_Dirty = true;
     return true;
 }
@@ -236,7 +252,12 @@ void UserDefaultsStore::RemoveKey(const std::string& key)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Entries.erase(key) != 0)
+    {
+        Change& change = m_Changes[key];
+        change.removed = true;
+        change.value = UserDefaultsValue();
         m_Dirty = true;
+    }
 }
 
 void UserDefaultsStore::SetBeforeReplaceHook(BeforeReplaceHook hook)
@@ -249,8 +270,13 @@ bool UserDefaultsStore::Save(std::string& outError)
 {
     WaitForBackgroundSave();
     Snapshot snapshot;
-    if (!TakeSnapshot(snapshot, outError))
-        return outError.empty();
+    {
+        std::lock_guard<std::mutex> handOver(m_HandOverMutex);
+        if (!TakeSnapshot(snapshot, outError))
+            return outError.empty();
+    }
+    // Every earlier snapshot is with the writer: once it is done, this one's turn has come.
+    WaitForBackgroundSave();
     return WriteSnapshot(snapshot, outError);
 }
 
@@ -266,25 +292,30 @@ bool UserDefaultsStore::Save()
 
 bool UserDefaultsStore::SaveInBackground(std::string& outError)
 {
+    std::lock_guard<std::mutex> handOver(m_HandOverMutex);
     Snapshot snapshot;
     if (!TakeSnapshot(snapshot, outError))
         return outError.empty();
     if (!m_Writer)
+    {
         m_Writer.reset(new Writer(*this));
+        m_StartedWriter = m_Writer.get();
+    }
     m_Writer->Hand(std::move(snapshot));
     return true;
 }
 
 void UserDefaultsStore::WaitForBackgroundSave()
 {
-    if (m_Writer)
-        m_Writer->WaitUntilIdle();
+    if (Writer* writer = m_StartedWriter.load())
+        writer->WaitUntilIdle();
 }
 
 UserDefaultsStore::BackgroundOutcome UserDefaultsStore::TakeBackgroundOutcome(std::string& outError)
 {
     outError.clear();
-    return m_Writer ? m_Writer->TakeOutcome(outError) : BackgroundOutcome::kNone;
+    Writer* writer = m_StartedWriter.load();
+    return writer != nullptr ? writer->TakeOutcome(outError) : BackgroundOutcome::kNone;
 }
 
 bool UserDefaultsStore::TakeSnapshot(Snapshot& outSnapshot, std::string& outError)
@@ -300,22 +331,45 @@ bool UserDefaultsStore::TakeSnapshot(Snapshot& outSnapshot, std::string& outErro
                                 m_FilePath.c_str());
         return false;
     }
-    outSnapshot.generation = ++m_Generation;
-    outSnapshot.contents = SerializeUserDefaults(m_Entries);
+    outSnapshot.generation = outSnapshot.firstGeneration = ++m_Generation;
+    outSnapshot.changes.swap(m_Changes);
     outSnapshot.beforeReplace = m_BeforeReplaceHook;
     m_Dirty = false;
     return true;
+}
+
+bool UserDefaultsStore::ApplyInOrder(Snapshot snapshot)
+{
+    const uint64_t first = snapshot.firstGeneration;
+    m_OutOfTurn.emplace(first, std::move(snapshot));
+    for (auto next = m_OutOfTurn.begin(); next != m_OutOfTurn.end() && next->first == m_AppliedGeneration + 1;
+         next = m_OutOfTurn.begin())
+    {
+        for (const auto& change : next->second.changes)
+        {
+            if (change.second.removed)
+                m_Written.erase(change.first);
+            else
+                m_Written[change.first] = change.second.value;
+        }
+        m_AppliedGeneration = next->second.generation;
+        m_OutOfTurn.erase(next);
+    }
+    return m_AppliedGeneration >= first;
 }
 
 bool UserDefaultsStore::WriteSnapshot(const Snapshot& snapshot, std::string& outError)
 {
     {
         std::lock_guard<std::mutex> fileLock(m_FileMutex);
-        if (snapshot.generation <= m_WrittenGeneration)
+        // A snapshot taken out of turn waits for the earlier one, which then
+        // writes both.
+        if (!ApplyInOrder(snapshot) || m_AppliedGeneration <= m_WrittenGeneration)
             return true;
-        if (WriteFileAtomically(m_FilePath, snapshot.contents, snapshot.beforeReplace, outError))
+        const uint64_t applied = m_AppliedGeneration;
+        if (WriteFileAtomically(m_FilePath, SerializeUserDefaults(m_Written), snapshot.beforeReplace, outError))
         {
-            m_WrittenGeneration = snapshot.generation;
+            m_WrittenGeneration = applied;
             return true;
         }
     }

@@ -8,6 +8,9 @@
 // disk and then renamed over the old one, so a crash leaves either the old
 // store or the new one, never a mix; writes reach the file in the order
 // their contents were taken, a newer one never replaced by an older.
+// Taking a save's contents costs the caller only the changes since the last
+// one: the writing side keeps its own copy of the store, applies the changes
+// of each save in the order they were taken and writes that copy.
 // A file that cannot be read or parsed is kept aside under another name with
 // a warning, and the store starts empty; when it cannot be kept aside, saving
 // over it is refused. Safe to use from any thread.
@@ -15,8 +18,10 @@
 #include "Platform/UserDefaults/AtomicFile.h"
 #include "Platform/UserDefaults/UserDefaultsFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,15 +89,30 @@ public:
 
 private:
     class Writer;
-    // The store's contents at one moment, numbered in the order taken.
+    // A key's change: its new value, or its removal.
+    struct Change
+    {
+        bool removed = false;
+        UserDefaultsValue value;
+    };
+    typedef std::map<std::string, Change> Changes;
+    // The changes of saves firstGeneration to generation, numbered in the
+    // order taken (a save handed on before the writer took the previous one
+    // joins it).
     struct Snapshot
     {
+        uint64_t firstGeneration = 0;
         uint64_t generation = 0;
-        std::string contents;
+        Changes changes;
         BeforeReplaceHook beforeReplace;
+        // Folds a later snapshot into this one.
+        void Absorb(Snapshot&& later);
     };
 
     bool Store(const std::string& key, const UserDefaultsValue& value);
+    // Under m_FileMutex: applies the snapshots that follow the last one
+    // applied, in order; false until the snapshot's turn has come.
+    bool ApplyInOrder(Snapshot snapshot);
     void Load();
     // Under the lock: the pending changes as a snapshot (false when there are
     // none, or when the store refuses to save, the reason in outError).
@@ -110,10 +130,24 @@ private:
     BeforeReplaceHook m_BeforeReplaceHook;
     uint64_t m_Generation = 0;
     mutable std::mutex m_Mutex;
+    // Changes since the last snapshot was taken (under m_Mutex).
+    Changes m_Changes;
+    // Held from taking a background snapshot to handing it to the writer, so
+    // that a plain save, once it holds it, knows every earlier snapshot is
+    // with the writer (and waits for it) rather than on its way.
+    std::mutex m_HandOverMutex;
     // Held around each replacement of the file, never with m_Mutex after it.
     std::mutex m_FileMutex;
     uint64_t m_WrittenGeneration = 0;
+    // Under m_FileMutex: the store as the snapshots applied so far left it,
+    // and snapshots taken out of turn (another thread's earlier one is on
+    // its way), by their first generation.
+    UserDefaultsEntries m_Written;
+    uint64_t m_AppliedGeneration = 0;
+    std::map<uint64_t, Snapshot> m_OutOfTurn;
     std::unique_ptr<Writer> m_Writer;
+    // m_Writer once made (under m_HandOverMutex), for the threads that wait on it.
+    std::atomic<Writer*> m_StartedWriter{nullptr};
 };
 
 // The application's one store, in "UserDefaults.txt" of the user-defaults

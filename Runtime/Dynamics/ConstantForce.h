@@ -39,4 +39,6 @@ private:
     Vector3f m_Torque;
     Vector3f m_RelativeTorque;
     BehaviourListNode m_FixedUpdateNode;
+    // A value past what the body takes is cut to it, told once.
+    bool m_ToldOutOfRange = false;
 };

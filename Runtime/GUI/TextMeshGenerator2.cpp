@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -19,10 +21,41 @@ const int kAnyAnchor = 9;
 // Index scratch of short texts stays on the stack.
 const size_t kStackIndexCount = 1000;
 
-std::vector<TextMeshGenerator2*>& Cache()
+// The entries by the hash of their key, in creation order and in the order
+// they were last used (frames never go back, so the front is the longest idle).
+struct TextCache
 {
-    static std::vector<TextMeshGenerator2*> s_Cache;
+    std::unordered_multimap<size_t, TextMeshGenerator2*> byKey;
+    TextMeshGenerator2* first = nullptr;
+    TextMeshGenerator2* last = nullptr;
+    TextMeshGenerator2* leastRecent = nullptr;
+    TextMeshGenerator2* mostRecent = nullptr;
+    size_t count = 0;
+    uint64_t nextSerial = 0;
+};
+
+TextCache& Cache()
+{
+    static TextCache s_Cache;
     return s_Cache;
+}
+
+void MixHash(size_t& hash, const void* bytes, size_t size)
+{
+    // FNV-1a over the bytes.
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * size_t(1099511628211ull);
+}
+
+// Equal floats hash alike: -0 as 0 (NaN equals nothing, so its hash never matters).
+void MixFloat(size_t& hash, float value)
+{
+    if (value == 0.0f)
+        value = 0.0f;
+    UInt32 bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    MixHash(hash, &bits, sizeof(bits));
 }
 
 void PutPenVertices(std::vector<Vector3f>& positions, int base, float x, float y)
@@ -71,13 +104,20 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16String& text, Font* font,
         style = 0;
     }
     const int fontID = font->GetInstanceID();
-    for (TextMeshGenerator2* entry : Cache())
+    const size_t keyHash = KeyHash(text, fontID, wrapWidth, tabSize, size, style);
+    TextMeshGenerator2* found = nullptr;
+    auto candidates = Cache().byKey.equal_range(keyHash);
+    for (auto it = candidates.first; it != candidates.second; ++it)
     {
-        if (entry->Matches(text, fontID, anchor, wrapWidth, tabSize, size, style))
-        {
-            entry->m_LastUsedFrame = GetGameClockFrameCount();
-            return entry;
-        }
+        TextMeshGenerator2* entry = it->second;
+        if ((found == nullptr || entry->m_Serial < found->m_Serial) &&
+            entry->Matches(text, fontID, anchor, wrapWidth, tabSize, size, style))
+            found = entry;
+    }
+    if (found != nullptr)
+    {
+        found->Touch();
+        return found;
     }
     if (warnOverride)
     {
@@ -86,43 +126,100 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16String& text, Font* font,
     }
     TextMeshGenerator2* entry = new TextMeshGenerator2(text, *font, anchor, wrapWidth, tabSize, size, style);
     entry->Generate();
-    Cache().push_back(entry);
+    Insert(entry, keyHash);
     return entry;
+}
+
+// Every field Matches compares but the anchor (anchor 9 matches any).
+size_t TextMeshGenerator2::KeyHash(const UTF16String& text, int fontID, float wrapWidth, float tabSize, int size,
+                                   int style)
+{
+    size_t hash = size_t(14695981039346656037ull);
+    MixHash(hash, &fontID, sizeof(fontID));
+    MixFloat(hash, wrapWidth);
+    MixFloat(hash, tabSize);
+    MixHash(hash, &size, sizeof(size));
+    MixHash(hash, &style, sizeof(style));
+    MixHash(hash, &text.length, sizeof(text.length));
+    if (text.text != nullptr)
+        MixHash(hash, text.text, size_t(text.length) * sizeof(UInt16));
+    return hash;
+}
+
+void TextMeshGenerator2::Insert(TextMeshGenerator2* entry, size_t keyHash)
+{
+    TextCache& cache = Cache();
+    entry->m_KeyHash = keyHash;
+    entry->m_Serial = cache.nextSerial++;
+    entry->m_Previous = cache.last;
+    if (cache.last != nullptr)
+        cache.last->m_Next = entry;
+    else
+        cache.first = entry;
+    cache.last = entry;
+    cache.byKey.emplace(keyHash, entry);
+    ++cache.count;
+    entry->m_UsedBefore = cache.mostRecent;
+    (cache.mostRecent != nullptr ? cache.mostRecent->m_UsedAfter : cache.leastRecent) = entry;
+    cache.mostRecent = entry;
+}
+
+void TextMeshGenerator2::Touch()
+{
+    m_LastUsedFrame = GetGameClockFrameCount();
+    TextCache& cache = Cache();
+    if (cache.mostRecent == this)
+        return;
+    (m_UsedBefore != nullptr ? m_UsedBefore->m_UsedAfter : cache.leastRecent) = m_UsedAfter;
+    m_UsedAfter->m_UsedBefore = m_UsedBefore; // not the most recent, so one follows
+    m_UsedBefore = cache.mostRecent;
+    m_UsedAfter = nullptr;
+    cache.mostRecent->m_UsedAfter = this;
+    cache.mostRecent = this;
+}
+
+void TextMeshGenerator2::Destroy(TextMeshGenerator2* entry)
+{
+    TextCache& cache = Cache();
+    auto candidates = cache.byKey.equal_range(entry->m_KeyHash);
+    for (auto it = candidates.first; it != candidates.second; ++it)
+    {
+        if (it->second == entry)
+        {
+            cache.byKey.erase(it);
+            break;
+        }
+    }
+    (entry->m_Previous != nullptr ? entry->m_Previous->m_Next : cache.first) = entry->m_Next;
+    (entry->m_Next != nullptr ? entry->m_Next->m_Previous : cache.last) = entry->m_Previous;
+    (entry->m_UsedBefore != nullptr ? entry->m_UsedBefore->m_UsedAfter : cache.leastRecent) = entry->m_UsedAfter;
+    (entry->m_UsedAfter != nullptr ? entry->m_UsedAfter->m_UsedBefore : cache.mostRecent) = entry->m_UsedBefore;
+    --cache.count;
+    delete entry;
 }
 
 void TextMeshGenerator2::Flush()
 {
-    std::vector<TextMeshGenerator2*>& cache = Cache();
-    while (!cache.empty())
-    {
-        TextMeshGenerator2* entry = cache.back();
-        cache.pop_back();
-        delete entry;
-    }
+    while (Cache().last != nullptr)
+        Destroy(Cache().last);
 }
 
 void TextMeshGenerator2::GarbageCollect()
 {
-    std::vector<TextMeshGenerator2*>& cache = Cache();
     const int frame = GetGameClockFrameCount();
-    for (size_t i = cache.size(); i-- > 0;)
-    {
-        if (frame - cache[i]->m_LastUsedFrame >= kIdleFramesBeforeCollection)
-        {
-            delete cache[i];
-            cache.erase(cache.begin() + i);
-        }
-    }
+    TextCache& cache = Cache();
+    while (cache.leastRecent != nullptr && frame - cache.leastRecent->m_LastUsedFrame >= kIdleFramesBeforeCollection)
+        Destroy(cache.leastRecent);
 }
 
 size_t TextMeshGenerator2::GetCacheSize()
 {
-    return Cache().size();
+    return Cache().count;
 }
 
 void TextMeshGenerator2::Render(const ChannelAssigns& channels)
 {
-    m_LastUsedFrame = GetGameClockFrameCount();
+    Touch();
     if (m_Mesh != nullptr)
         DrawMeshSubset(channels, *m_Mesh, 0);
 }

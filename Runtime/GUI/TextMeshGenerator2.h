@@ -4,10 +4,17 @@
 // the pen position before every character, kept in a global cache so that an
 // unchanged label costs one lookup per frame. Entries idle for six frames
 // are destroyed by GarbageCollect (once per frame from the player loop).
+// A lookup is a hash of the key (all but the anchor) and the entries of that
+// hash; entries are kept in the order they were last used too, so collecting
+// reads only the idle ones at its front, and destroying one unlinks it
+// without moving the others: a frame of many changed labels costs in
+// proportion to them, not to the entries the cache holds.
 //
 // GUI space: pixels, x right, y down, the block's top-left at (0, 0); lines
 // are laid out around x = 0 by the anchor's column. Main thread only.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/BaseClasses/PPtr.h"
@@ -70,6 +77,12 @@ private:
     void AlignLine(float width, int first, int last, std::vector<Vector3f>& positions);
     void OffsetRange(float dx, float dy, int first, int last, std::vector<Vector3f>& positions);
     int CompareCursorToPosition(int index, const Vector2f& position, float lineHeight) const;
+    // The cache's index of the key's hash and the creation order.
+    static size_t KeyHash(const UTF16String& text, int fontID, float wrapWidth, float tabSize, int size, int style);
+    static void Insert(TextMeshGenerator2* entry, size_t keyHash);
+    static void Destroy(TextMeshGenerator2* entry);
+    // Stamps the entry as used this frame: to the back of the use order.
+    void Touch();
 
     float m_WrapWidth;
     int m_Anchor;
@@ -82,4 +95,12 @@ private:
     Mesh* m_Mesh = nullptr;
     std::vector<Vector2f> m_CursorPositions;
     int m_LastUsedFrame;
+    // Cache bookkeeping: the key's hash, the place in creation order (an
+    // earlier entry wins a lookup that several match: anchor 9 matches any).
+    size_t m_KeyHash = 0;
+    uint64_t m_Serial = 0;
+    TextMeshGenerator2* m_Previous = nullptr;
+    TextMeshGenerator2* m_Next = nullptr;
+    TextMeshGenerator2* m_UsedBefore = nullptr;
+    TextMeshGenerator2* m_UsedAfter = nullptr;
 };

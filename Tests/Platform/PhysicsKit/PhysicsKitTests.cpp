@@ -1126,4 +1126,155 @@ TEST_F(PhysicsKitTest, WheelRefusals)
     EXPECT_FLOAT_EQ(0.6f, wheel->GetRadius());
 }
 
+// A controller's hit report may release what it touched (the move's later
+// records naming it are skipped), not the controller, its actor, its capsule
+// or its scene: those are refused with an error each, and the moves go on
+// over live objects (the sanitizer build checks that nothing freed is read).
+TEST_F(PhysicsKitTest, AControllersHitReportReleasesWhatItTouchedButNotWhatTheMoveUses)
+{
+    struct Releaser final : ControllerHitReport
+    {
+        std::function<void(const ControllerShapeHit&)> act;
+        int hits = 0;
+        int OnShapeHit(const ControllerShapeHit& hit) override
+        {
+            ++hits;
+            act(hit);
+            return 0;
+        }
+        int OnControllerHit(Controller&, Controller&) override { return 0; }
+    } report;
+    MakeFloor();
+    Actor* crate = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(1.5f, 0.5f, 0), false);
+    ControllerManager* manager = ControllerManager::Create();
+    CapsuleControllerDesc desc;
+    desc.position.y = 1.1; // resting its skin above the floor
+    desc.radius = 0.5f;
+    desc.height = 1.0f;
+    desc.callback = &report;
+    Controller* controller = manager->CreateController(m_Scene, desc);
+    ASSERT_NE(nullptr, controller);
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } refused[] = {
+        {"its actor", [&] { m_Scene->ReleaseActor(controller->GetActor()); }},
+        {"its capsule", [&] { controller->GetActor()->ReleaseShape(controller->GetActor()->GetShape(0)); }},
+        {"the controller", [&] { manager->ReleaseController(controller); }},
+        {"the manager", [&] { manager->Release(); }},
+        {"its scene", [&] { m_Sdk->ReleaseScene(m_Scene); }},
+    };
+    for (const auto& testCase : refused)
+    {
+        m_Errors.errors.clear();
+        report.act = [&](const ControllerShapeHit&) { testCase.act(); };
+        report.hits = 0;
+        controller->Move(Vector3f(0.1f, -0.2f, 0), ~0u, 0.0f);
+        EXPECT_GT(report.hits, 0) << testCase.what;
+        EXPECT_EQ(size_t(report.hits), m_Errors.errors.size()) << testCase.what;
+        EXPECT_EQ(1, manager->GetControllerCount()) << testCase.what;
+        EXPECT_EQ(1, controller->GetActor()->GetShapeCount()) << testCase.what;
+    }
+    // Walking into the crate, the report releases it: the floor's records
+    // after it are still told, none names the crate again.
+    Shape* crateShape = crate->GetShape(0);
+    bool released = false;
+    int crateHits = 0;
+    report.act = [&](const ControllerShapeHit& hit) {
+        if (hit.shape != crateShape)
+            return;
+        ++crateHits;
+        if (!released)
+            m_Scene->ReleaseActor(crate);
+        released = true;
+    };
+    m_Errors.errors.clear();
+    for (int i = 0; i < 10; ++i)
+        controller->Move(Vector3f(0.1f, -0.2f, 0), ~0u, 0.0f);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(1, crateHits);
+    EXPECT_TRUE(m_Errors.errors.empty());
+    const ExtendedVec3 end = controller->GetPosition();
+    EXPECT_TRUE(std::isfinite(end.x) && std::isfinite(end.y));
+    EXPECT_GT(end.x, 0.9) << "on past where the crate stood";
+    manager->Release();
+    EXPECT_EQ(1, m_Scene->GetActorCount()) << "the floor";
+}
+
+// Springs, targets and forces past what the kit's floats carry are refused
+// with one error each and change nothing; a heavy body takes forces that
+// move it; the scene stays finite through steps that follow.
+TEST_F(PhysicsKitTest, HostileSpringsAndForcesGiveOneErrorAndFinitePoses)
+{
+    MakeFloor();
+    Actor* car = MakeActor({Box(Vector3f(1, 0.2f, 1))}, Vector3f(0, 1, 0), true);
+    Shape* wheel = car->CreateShape(Wheel(Vector3f(0, -0.3f, 0)));
+    ASSERT_NE(nullptr, wheel);
+    Actor* hinged = MakeActor({Sphere(0.5f)}, Vector3f(3, 2, 0), true);
+    Actor* heavy = MakeActor({Sphere(0.5f)}, Vector3f(-3, 0.5f, 0), true);
+    heavy->SetMass(kMaxBodyMass);
+    auto hinge = [&](float target) {
+        RevoluteJointDesc desc = ToWorld<RevoluteJointDesc>(hinged);
+        desc.flags = kRevoluteSpringEnabled;
+        desc.spring = SpringDesc{10.0f, 1.0f, target};
+        return m_Scene->CreateJoint(desc);
+    };
+    auto drive = [&](float spring) {
+        D6JointDesc desc = ToWorld<D6JointDesc>(hinged);
+        desc.twistDrive.driveType = kDrivePosition;
+        desc.twistDrive.spring = spring;
+        return m_Scene->CreateJoint(desc);
+    };
+    auto wheelWith = [&](const SpringDesc& suspension) {
+        ShapeDesc desc = Wheel(Vector3f(0.5f, -0.3f, 0));
+        desc.suspension = suspension;
+        return car->CreateShape(desc);
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"suspension damper FLT_MAX", [&] { wheel->SetSuspension(SpringDesc{100.0f, FLT_MAX, 0.0f}); }},
+        {"suspension target -FLT_MAX", [&] { wheel->SetSuspension(SpringDesc{100.0f, 1.0f, -FLT_MAX}); }},
+        {"a wheel made with damper FLT_MAX", [&] { EXPECT_EQ(nullptr, wheelWith(SpringDesc{100.0f, FLT_MAX, 0.0f})); }},
+        {"a wheel made with target -FLT_MAX", [&] { EXPECT_EQ(nullptr, wheelWith(SpringDesc{1.0f, 1.0f, -FLT_MAX})); }},
+        {"hinge spring target 1e38", [&] { EXPECT_EQ(nullptr, hinge(1e38f)); }},
+        {"hinge spring target -1e38", [&] { EXPECT_EQ(nullptr, hinge(-1e38f)); }},
+        {"drive spring FLT_MAX", [&] { EXPECT_EQ(nullptr, drive(FLT_MAX)); }},
+        {"force past the heavy body's limit", [&] { heavy->AddForce(Vector3f(0, 1e26f, 0), 0); }},
+        {"velocity change of 1e20 on the heavy body", [&] { heavy->AddForce(Vector3f(0, 1e20f, 0), 2); }},
+        {"force past a light body's limit", [&] { hinged->AddForce(Vector3f(0, 1e11f, 0), 0); }},
+    };
+    for (const auto& testCase : cases)
+    {
+        m_Errors.errors.clear();
+        testCase.act();
+        EXPECT_EQ(1u, m_Errors.errors.size()) << testCase.what;
+    }
+    EXPECT_FLOAT_EQ(100.0f, wheel->GetSuspension().spring);
+    EXPECT_EQ(2, car->GetShapeCount());
+    EXPECT_EQ(0, m_Scene->GetJointCount());
+    ASSERT_NE(nullptr, hinge(0.5f));
+    m_Errors.errors.clear();
+    // 1e20 N lifts 1e15 kg at 1e5 m/s^2: a force this body needs to move at all.
+    heavy->AddForce(Vector3f(0, 1e20f, 0), 0);
+    EXPECT_TRUE(m_Errors.errors.empty());
+    Run(1);
+    EXPECT_GT(heavy->GetLinearVelocity().y, 100.0f);
+    Run(20);
+    for (Actor* actor : {car, hinged, heavy})
+    {
+        const Pose pose = actor->GetGlobalPose();
+        const Vector3f speed = actor->GetLinearVelocity();
+        for (float value : {pose.position.x, pose.position.y, pose.position.z, pose.rotation.w, speed.x, speed.y})
+            EXPECT_TRUE(std::isfinite(value));
+    }
+    m_Errors.errors.clear();
+    m_Scene->Simulate(kMaxTimeStep * 2.0f);
+    ASSERT_EQ(1u, m_Errors.errors.size());
+    EXPECT_NE(std::string::npos, m_Errors.errors[0].find("at most 100 s")) << m_Errors.errors[0];
+}
+
 } // namespace

@@ -8,7 +8,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,6 +328,55 @@ TEST_F(UserDefaultsStoreTest, ABackgroundSaveNeverHoldsTheCallerAndWritesInOrder
     EXPECT_TRUE(m_Store->Save()) << "a plain save after the writer's";
     Open();
     EXPECT_EQ(6, IntOf("coins"));
+}
+
+// Saves hand on only their changes: two threads setting, removing and
+// saving (in the background and plainly) at once leave a file that holds
+// every key's last value and none of the removed ones, and the keys set
+// before the first of those saves.
+TEST_F(UserDefaultsStoreTest, TheChangesOfEverySaveLandInTheOrderTheyWereTaken)
+{
+    UserDefaultsStore& store = Open();
+    for (int i = 0; i < 100; ++i)
+        store.SetInt("kept " + std::to_string(i), i);
+    ASSERT_TRUE(store.Save());
+    auto play = [&](const std::string& prefix) {
+        std::string error;
+        for (int round = 0; round < 100; ++round)
+        {
+            store.SetInt(prefix + std::to_string(round % 10), round);
+            if (round % 7 == 3)
+                store.RemoveKey(prefix + std::to_string((round + 5) % 10));
+            if (round % 5 == 0)
+                EXPECT_TRUE(store.Save());
+            else
+                EXPECT_TRUE(store.SaveInBackground(error)) << error;
+        }
+    };
+    std::thread other([&] { play("b"); });
+    play("a");
+    other.join();
+    ASSERT_TRUE(store.Save());
+    std::vector<std::pair<std::string, bool>> expected;
+    UserDefaultsValue value;
+    for (const char* prefix : {"a", "b"})
+        for (int k = 0; k < 10; ++k)
+        {
+            const std::string key = prefix + std::to_string(k);
+            expected.emplace_back(key, store.GetValue(key, value));
+        }
+    std::map<std::string, int32_t> live;
+    for (const auto& key : expected)
+        if (key.second)
+            live[key.first] = IntOf(key.first);
+    Open();
+    for (const auto& key : expected)
+    {
+        EXPECT_EQ(key.second, m_Store->HasKey(key.first)) << key.first;
+        if (key.second)
+            EXPECT_EQ(live[key.first], IntOf(key.first)) << key.first;
+    }
+    EXPECT_EQ(99, IntOf("kept 99"));
 }
 
 TEST_F(UserDefaultsStoreTest, TheStandardStoreLivesInTheChosenFolder)

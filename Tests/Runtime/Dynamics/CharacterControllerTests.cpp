@@ -14,6 +14,7 @@
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -39,25 +40,38 @@ protected:
         box.SetSize(size);
         return box;
     }
-    // A ramp rising along +x from x = 1 at the given angle, 4 wide in z around lane.
-    void MakeRamp(float degrees, float lane)
+    // A ramp rising along +x from x = 1 at the given angle over a run of 3,
+    // 4 wide in z around lane; its top at the height returned.
+    float MakeRamp(float degrees, float lane, float run = 3.0f)
     {
-        const float rise = 3.0f * std::tan(degrees * 3.1415927f / 180.0f);
-        std::vector<Vector3f> vertices = {{1, 0, -2}, {1, 0, 2}, {4, rise, 2}, {4, rise, -2}};
+        const float rise = run * std::tan(degrees * 3.1415927f / 180.0f);
+        std::vector<Vector3f> vertices = {{1, 0, -2}, {1, 0, 2}, {1 + run, rise, 2}, {1 + run, rise, -2}};
         std::vector<UInt32> triangles = {0, 1, 2, 0, 2, 3};
         Mesh& mesh = *m_Made.Produce<Mesh>();
         mesh.SetVertices(vertices.data(), vertices.size());
         mesh.SetTriangles(triangles.data(), triangles.size(), 0, false);
         MeshCollider& ramp = Add<MeshCollider>(MakeAt("Ramp", Vector3f(0, 0, lane)));
         ramp.SetSharedMesh(mesh.GetInstanceID());
+        return rise;
+    }
+    // A ramp up to a height of 2, then a level top 6 long.
+    void MakeRampWithTop(float degrees, float lane)
+    {
+        const float run = 2.0f / std::tan(degrees * 3.1415927f / 180.0f);
+        const float top = MakeRamp(degrees, lane, run);
+        MakeBox("Top", Vector3f(1 + run + 3, top - 0.5f, lane), Vector3f(6, 1, 4));
+    }
+    static Vector3f PositionOf(CharacterController& character)
+    {
+        physkit::ExtendedVec3 p = character.GetController()->GetPosition();
+        return Vector3f(float(p.x), float(p.y), float(p.z));
     }
     // Walks in +x with a little gravity each move; the controller's centre after.
     Vector3f Walk(CharacterController& character, int moves)
     {
         for (int i = 0; i < moves; ++i)
             character.Move(Vector3f(0.05f, -0.05f, 0.0f));
-        physkit::ExtendedVec3 p = character.GetController()->GetPosition();
-        return Vector3f(float(p.x), float(p.y), float(p.z));
+        return PositionOf(character);
     }
     static float KitRadius(CharacterController& c) { return c.GetController()->GetActor()->GetShape(0)->GetRadius(); }
     static float KitHeight(CharacterController& c) { return c.GetController()->GetActor()->GetShape(0)->GetHeight(); }
@@ -236,6 +250,58 @@ TEST_F(CharacterControllerTest, AWalkableRampIsClimbedAndASteeperOneIsNot)
         else
             EXPECT_LT(end.y, 1.1f + 0.05f) << c.degrees;
         lane += 20.0f;
+    }
+}
+
+// Walkable ramps (20 to 40 degrees under the limit of 45) are walked up to
+// their level top by moves of 0.1 to 0.5 m, whatever a move rises: the
+// slope's own rise under a move is no step. The heights on the way and at
+// the end are those the controller reached before steps were measured from
+// the ground (a move rising near the step offset then stuck for good).
+TEST_F(CharacterControllerTest, WalkableRampsAreWalkedUpByMovesOfEveryLength)
+{
+    struct Case
+    {
+        float degrees;
+        float move;
+        Vector3f half;
+        Vector3f end;
+    };
+    const Case cases[] = {
+        {20.0f, 0.1f, {2.0000f, 1.4761f, 0}, {9.0000f, 3.0300f, 0}},
+        {20.0f, 0.3f, {2.1000f, 1.5125f, 0}, {9.0000f, 3.0800f, 0}},
+        {20.0f, 0.5f, {2.0000f, 1.4761f, 0}, {9.0000f, 3.0300f, 0}},
+        {30.0f, 0.1f, {2.0000f, 1.7347f, 0}, {9.0000f, 3.0300f, 0}},
+        {30.0f, 0.3f, {2.1000f, 1.7924f, 0}, {9.0000f, 3.0300f, 0}},
+        {30.0f, 0.5f, {2.0000f, 1.7347f, 0}, {9.0000f, 3.0300f, 0}},
+        {40.0f, 0.1f, {2.0000f, 2.0718f, 0}, {9.0000f, 3.0800f, 0}},
+        {40.0f, 0.3f, {2.1000f, 2.1557f, 0}, {9.0000f, 3.0300f, 0}},
+        {40.0f, 0.5f, {1.8885f, 1.9656f, 0}, {8.7709f, 3.0800f, 0}},
+    };
+    MakeBox("Floor", Vector3f(0, -0.5f, 0), Vector3f(40, 1, 80));
+    float lane = -36.0f;
+    for (const Case& c : cases)
+    {
+        MakeRampWithTop(c.degrees, lane);
+        CharacterController& character = MakeCharacter(Vector3f(0, 1.1f, lane));
+        // Enough moves for 9 m on, past the ramp's foot and its top's edge.
+        const int moves = int(std::ceil(9.0f / c.move));
+        // And a look after 2 m, on the ramp at every angle.
+        const int onRamp = int(std::lround(2.0f / c.move)) - 1;
+        Vector3f half;
+        for (int i = 0; i < moves; ++i)
+        {
+            character.Move(Vector3f(c.move, -0.05f, 0.0f));
+            if (i == onRamp)
+                half = PositionOf(character);
+        }
+        const Vector3f end = PositionOf(character);
+        const std::string label = std::to_string(c.degrees) + " degrees, moves of " + std::to_string(c.move);
+        EXPECT_NEAR(c.half.x, half.x, 0.01f) << label;
+        EXPECT_NEAR(c.half.y, half.y, 0.01f) << label;
+        EXPECT_NEAR(c.end.x, end.x, 0.01f) << label;
+        EXPECT_NEAR(c.end.y, end.y, 0.01f) << label;
+        lane += 8.0f;
     }
 }
 

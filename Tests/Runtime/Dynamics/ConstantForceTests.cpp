@@ -5,7 +5,10 @@
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+#include <cmath>
 
 namespace
 {
@@ -20,6 +23,14 @@ protected:
             GetFixedBehaviourManager().Update();
             Step();
         }
+    }
+    // A body without gravity, pushed by a constant force of its own.
+    ConstantForce& PushedBody(const char* name, const Vector3f& position, Rigidbody*& body)
+    {
+        GameObject& object = MakeAt(name, position);
+        body = &Add<Rigidbody>(object);
+        body->SetUseGravity(false);
+        return Add<ConstantForce>(object);
     }
 };
 
@@ -82,6 +93,32 @@ TEST_F(ConstantForceTest, KinematicDisabledOrBodilessNothingMoves)
         }
         DestroyObjectHighLevel(&object);
     }
+}
+
+// A stored force past what the body takes acts cut to that limit in its
+// direction, told once, not refused every step; a heavy body's limit grows
+// with its mass.
+TEST_F(ConstantForceTest, AForcePastTheBodysLimitActsCutToItAndIsToldOnce)
+{
+    Rigidbody* pushed = nullptr;
+    ConstantForce& force = PushedBody("Pushed", Vector3f(0.0f, 0.0f, 0.0f), pushed);
+    Rigidbody& body = *pushed;
+    force.SetForce(Vector3f(1e30f, 0.0f, 0.0f));
+    force.SetTorque(Vector3f(0.0f, std::nanf(""), 0.0f));
+    LogCapture log;
+    FixedSteps(5);
+    EXPECT_EQ(1u, log.Size());
+    EXPECT_TRUE(log.Contains("past what its rigidbody takes"));
+    const Vector3f velocity = body.GetVelocity();
+    EXPECT_TRUE(std::isfinite(velocity.x) && velocity.x > 1000.0f) << velocity.x;
+    EXPECT_TRUE(std::isfinite(body.GetAngularVelocity().y));
+
+    Rigidbody* heavy = nullptr;
+    PushedBody("Heavy", Vector3f(10.0f, 0.0f, 0.0f), heavy).SetForce(Vector3f(1e13f, 0.0f, 0.0f));
+    heavy->SetMass(1e12f);
+    FixedSteps(50);
+    EXPECT_EQ(1u, log.Size()) << "within the heavy body's limit";
+    EXPECT_NEAR(10.0f, heavy->GetVelocity().x, 0.01f);
 }
 
 } // namespace

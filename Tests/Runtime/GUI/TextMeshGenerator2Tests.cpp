@@ -1,5 +1,6 @@
 #include "Tests/Runtime/GUI/GUITestSupport.h"
 
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameClock.h"
@@ -90,6 +91,38 @@ TEST_F(TextMeshGenerator2Test, AnyAnchorReusesAndNewEntriesTakeTheFirst)
     TextMeshGenerator2& fresh = Get("xy", 9);
     EXPECT_EQ(fresh.GetAnchor(), 0);
     EXPECT_EQ(TextMeshGenerator2::GetCacheSize(), 2u);
+}
+
+// Among entries of one text in several anchors, anchor 9 takes the first
+// made while it lives, then the next; entries collected from the middle of
+// the cache leave the others found as they were; a wrap width of -0 is 0.
+TEST_F(TextMeshGenerator2Test, LookupsKeepCreationOrderWhileEntriesGoFromTheMiddle)
+{
+    InstallGUIPlayerHooks();
+    PlayerLoopSeams& loop = GetPlayerLoopSeams();
+    TextMeshGenerator2& right = Get("ab", 2);
+    TextMeshGenerator2& left = Get("ab", 0);
+    EXPECT_EQ(&Get("ab", 9), &right);
+    EXPECT_EQ(&Get("ab", 0, -0.0f), &left);
+    std::vector<TextMeshGenerator2*> labels;
+    for (int i = 0; i < 200; ++i)
+        labels.push_back(&Get("label " + std::to_string(i)));
+    // Every other label and the right-anchored entry go idle.
+    for (int frame = 0; frame < TextMeshGenerator2::kIdleFramesBeforeCollection; ++frame)
+    {
+        ++m_Clock.frame;
+        Get("ab", 0);
+        for (int i = 0; i < 200; i += 2)
+            Get("label " + std::to_string(i));
+        loop.text.collectUnusedTextMeshes();
+    }
+    EXPECT_EQ(TextMeshGenerator2::GetCacheSize(), 101u);
+    EXPECT_EQ(&Get("ab", 9), &left);
+    for (int i = 0; i < 200; i += 2)
+        EXPECT_EQ(&Get("label " + std::to_string(i)), labels[size_t(i)]) << i;
+    EXPECT_EQ(TextMeshGenerator2::GetCacheSize(), 101u);
+    Get("label 1");
+    EXPECT_EQ(TextMeshGenerator2::GetCacheSize(), 102u);
 }
 
 TEST_F(TextMeshGenerator2Test, LinesAndCursorPositions)
