@@ -163,6 +163,12 @@ bool IsGoodServiceText(const std::string& text)
     return AnswerBuilder::IsGoodText(text);
 }
 
+// Reports waiting for the service's answer at once: a script that reports in
+// a tight loop is answered with the failure message past them, instead of
+// queueing threads and work without end.
+const int kMaxReportsWaiting = 256;
+const char kTooManyReports[] = "Too many reports are waiting for the game service.";
+
 void PerformOnMainThread(std::function<void()> work)
 {
     GameCenterHooks hooks = Hooks();
@@ -176,6 +182,20 @@ struct GameCenterManager::Private
 {
     explicit Private(GameService& service) : service(service) {}
 
+    // A report holds its token until its answer is sent; null (and the
+    // failure sent) when kMaxReportsWaiting reports wait already.
+    std::shared_ptr<void> TakeReportToken(const char* failureMethod)
+    {
+        std::shared_ptr<std::atomic<int>> waiting = reportsWaiting;
+        if (waiting->fetch_add(1) >= kMaxReportsWaiting)
+        {
+            waiting->fetch_sub(1);
+            SendFailure(failureMethod, kTooManyReports);
+            return nullptr;
+        }
+        return std::shared_ptr<void>(waiting.get(), [waiting](void*) { waiting->fetch_sub(1); });
+    }
+
     struct ReportThread
     {
         std::thread thread;
@@ -187,6 +207,8 @@ struct GameCenterManager::Private
     std::map<std::string, GameServiceAchievement> achievements;
     std::mutex threadsMutex;
     std::list<ReportThread> reportThreads;
+    // Shared with the tokens, which may outlive the manager.
+    std::shared_ptr<std::atomic<int>> reportsWaiting = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<ModalWrapper> wrapper; // main thread
     unsigned wrapperGeneration = 0;        // one more for every wrapper made
 
@@ -401,13 +423,16 @@ void GameCenterManager::ReportAchievement(const std::string& identifier, float p
         achievement.identifier = identifier;
         achievement.percentComplete = double(percentComplete);
     }
+    std::shared_ptr<void> token = m_Private->TakeReportToken("reportAchievementDidFail");
+    if (!token)
+        return;
     GameService& service = m_Private->service;
     double percent = double(percentComplete);
     m_Private->StartReportThread(
-        [&service, identifier, percent]
+        [&service, identifier, percent, token]
         {
             service.ReportAchievement(identifier, percent,
-                                      [](const GameServiceError& error)
+                                      [token](const GameServiceError& error)
                                       {
                                           if (error)
                                               SendFailure("reportAchievementDidFail", *error);
@@ -484,12 +509,15 @@ std::vector<std::string> GameCenterManager::GetCachedAchievementIdentifiers() co
 
 void GameCenterManager::ReportScore(int64_t score, const std::string& category)
 {
+    std::shared_ptr<void> token = m_Private->TakeReportToken("reportScoreDidFail");
+    if (!token)
+        return;
     GameService& service = m_Private->service;
     m_Private->StartReportThread(
-        [&service, score, category]
+        [&service, score, category, token]
         {
             service.ReportScore(category, score,
-                                [](const GameServiceError& error)
+                                [token](const GameServiceError& error)
                                 {
                                     if (error)
                                         SendFailure("reportScoreDidFail", *error);

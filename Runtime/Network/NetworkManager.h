@@ -153,6 +153,11 @@ public:
     // What one player, and everybody, may leave in the call buffer.
     static constexpr size_t kMaxBufferedCallsPerPlayer = 256;
     static constexpr size_t kMaxBufferedCalls = 4096;
+    // In bytes of arguments: a player who joins late is sent the whole
+    // buffer, which must fit what the kit holds for one link
+    // (netkit::LinkLimits::sentBytesPerLink).
+    static constexpr size_t kMaxBufferedBytesPerPlayer = 256 * 1024;
+    static constexpr size_t kMaxBufferedBytes = 1024 * 1024;
     // The most batches a player may hold, its initial ones included.
     static constexpr uint32_t kMaxHeldBatchesPerPlayer = 64;
     // The most views one network instantiation may name.
