@@ -15,6 +15,7 @@
 // its case; the exit status is 1 when there was one. Only 127.0.0.0/8 is
 // ever addressed.
 
+#include "Platform/NetKit/NatTypeDetection.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Tests/Tools/HostilePeer/GameServerHost.h"
 #include "Tests/Tools/HostilePeer/HostileBehaviours.h"
@@ -189,16 +190,19 @@ struct AdmitAll : netkit::PeerPlugin
 
 // An honest user from 127.0.0.1: joins, asks the join request and waits
 // for its answer, trying again while the server is full, within the time.
+// Of the connection test server it asks its NAT type, echoing the probe.
 bool HonestUserServed(hostile::ServerKind kind, uint16_t port, double seconds)
 {
     AdmitAll admitAll;
+    netkit::NatTypeDetectionClient detection;
     const double until = Now() + seconds;
     while (Now() < until)
     {
         std::unique_ptr<netkit::Peer> peer = netkit::CreateEnetPeer();
         if (!peer || !peer->Startup(1, "127.0.0.1", 0))
             return false;
-        peer->AttachPlugin(&admitAll);
+        peer->AttachPlugin(kind == hostile::ServerKind::kTester ? static_cast<netkit::PeerPlugin*>(&detection)
+                                                                : &admitAll);
         peer->Connect("127.0.0.1", port, "");
         bool refused = false, served = false;
         const double attemptUntil = std::min(until, Now() + 3.0);
@@ -207,7 +211,9 @@ bool HonestUserServed(hostile::ServerKind kind, uint16_t port, double seconds)
             while (std::unique_ptr<netkit::Packet> packet = peer->Receive())
             {
                 const int number = packet->data.empty() ? -1 : packet->data[0];
-                if (number == netkit::kConnectionAccepted)
+                if (number == netkit::kConnectionAccepted && kind == hostile::ServerKind::kTester)
+                    detection.Detect(*peer, packet->sender);
+                else if (number == netkit::kConnectionAccepted)
                 {
                     const std::vector<uint8_t> request = hostile::JoinRequest(kind, peer->GetOwnAddress().port);
                     peer->Send(request.data(), request.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0,
@@ -222,6 +228,7 @@ bool HonestUserServed(hostile::ServerKind kind, uint16_t port, double seconds)
             Sleep(1);
         }
         peer->DetachPlugin(&admitAll);
+        peer->DetachPlugin(&detection);
         peer->Shutdown(100);
         if (served)
             return true;
