@@ -45,6 +45,15 @@ namespace
 const double kDefaultBudgetMegabytes = 64.0;
 // The game server's slots: more than a short run's attackers of one kind.
 const int kGameServerSlots = 64;
+// Under AddressSanitizer every allocation carries its redzones (ENet's
+// many small commands double in size) and freed memory waits in a
+// quarantine: the servers run with a small quarantine and the budget is
+// scaled by this factor.
+#if defined(__SANITIZE_ADDRESS__)
+const double kAllocatorOverhead = 2.0;
+#else
+const double kAllocatorOverhead = 1.0;
+#endif
 
 struct Options
 {
@@ -291,6 +300,13 @@ int main(int argc, char** argv)
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);
+    if (kAllocatorOverhead != 1.0)
+    {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=16";
+        setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+    }
+    options.budgetMegabytes *= kAllocatorOverhead;
     const std::vector<std::string> servers = Chosen(options.server, hostile::ServerNames());
     const std::vector<std::string> behaviours = Chosen(options.behaviour, hostile::BehaviourNames());
     if (servers.empty() || behaviours.empty())
