@@ -243,7 +243,10 @@ public:
             else if (ask || !attacker->asked)
                 attacker->asked = attacker->Send(JoinRequest(m_Target.server, attacker->peer->GetOwnAddress().port));
         }
-        if (Every(seconds, 0.02, m_LastTalk))
+        // Calls the game server relays to every reader, 50 a second;
+        // messages the proxy relays to one, 200 a second (as fast as the
+        // talker's own link takes them).
+        if (Every(seconds, m_Target.server == ServerKind::kGame ? 0.02 : 0.005, m_LastTalk))
             Talk(seconds);
     }
 
@@ -262,8 +265,10 @@ private:
             m_Talker.Send(ViewCall("Hit", kHostView, NetworkManager::kRPCOthers, payload));
         if (m_Target.server != ServerKind::kProxy)
             return;
-        for (auto& attacker : m_Attackers)
+        // One reader a turn: the talker's own link has its budget too.
+        for (size_t tries = 0; tries < m_Attackers.size(); ++tries)
         {
+            Attacker* attacker = m_Attackers[m_NextReader++ % m_Attackers.size()].get();
             // The proxy has taken its init by then.
             if (!attacker->asked || seconds - attacker->askedAt < 1.0)
                 continue;
@@ -273,6 +278,7 @@ private:
             relay.WriteBits(200, 8);
             relay.WriteBytes(payload.data(), payload.size());
             m_Talker.Send(Bytes(relay));
+            return;
         }
     }
 
@@ -294,6 +300,7 @@ public:
 private:
     Attacker m_Talker;
     double m_LastRead = 0.0, m_LastAsk = 0.0, m_LastTalk = 0.0;
+    size_t m_NextReader = 0;
 };
 
 // Joined links that send what fill calls for, every step: floods of join
