@@ -411,6 +411,31 @@ TEST_F(RemoteCallTest, BigBufferedCallsFillAPlayersShareInBytesAndALateJoinerIsS
     EXPECT_TRUE(late.peer->IsConnected(late.server));
 }
 
+// The game server's peer takes the manager's link budgets: a player who
+// does not read (acknowledge) the calls it is sent is dropped, one who
+// reads is served.
+TEST_F(RemoteCallTest, APlayerWhoDoesNotReadWhatItIsSentIsDroppedAtTheManagersBudget)
+{
+    netkit::LinkLimits budgets;
+    budgets.sentBytesPerLink = 256 * 1024;
+    Manager().SetLinkBudgets(budgets);
+    StartServer();
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    BareClient honest, slow;
+    Join(honest);
+    Join(slow);
+    netkit::BitStream argument;
+    const std::vector<uint8_t> big(60 * 1024, 0x5A);
+    argument.WriteBytes(big.data(), big.size());
+    for (size_t i = 0; i < 12; ++i)
+    {
+        Manager().SendRPC(view.GetViewID(), "Hit", NetworkManager::kRPCOthers, -1, argument);
+        ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return CallsReceived(honest).size() == i + 1; }));
+    }
+    ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return Manager().GetPlayers().size() == 1; }));
+    EXPECT_TRUE(honest.peer->IsConnected(honest.server));
+}
+
 TEST_F(RemoteCallTest, TheBufferedCallsOfPlayersWhoLeftGoWithThemAndLeaveRoomForThoseWhoStay)
 {
     StartServer();
