@@ -64,7 +64,9 @@ const uint64_t kBanMilliseconds = 30000;
 // ENet's defaults are 32 MB; no engine message comes near these.
 const size_t kMaximumPacketSize = 1024 * 1024;
 const size_t kMaximumWaitingData = 4 * 1024 * 1024;
-// ENet's allocations for a packet it sends, and for each of its fragments.
+// ENet's allocations for a packet it sends, and for each of its fragments
+// (a fragment carries at most a datagram, about 1.4 KB: counted per KB to
+// stay on the safe side).
 const size_t kSentPacketOverhead = sizeof(ENetPacket) + 64;
 const size_t kSentFragmentOverhead = sizeof(ENetOutgoingCommand) + 32;
 const size_t kSentFragmentBytes = 1024;

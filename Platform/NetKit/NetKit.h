@@ -193,6 +193,8 @@ struct LinkLimits
     // What the peer holds of incoming data a link has not completed (packets
     // in fragments, commands ahead of their turn), per link and for all links
     // together; past the total the links that hold the most are dropped.
+    // A link's default: the 4 MB of waiting data ENet allows, one 1 MB
+    // packet on its way and the bookkeeping.
     size_t heldBytesPerLink = 6u << 20;
     size_t heldBytesAllLinks = 32u << 20;
     // When every incoming slot is taken, a joined link the peer has heard no
