@@ -569,10 +569,11 @@ bool EnetPeer::MakeSendRoom(ENetPeer* peer, size_t cost, bool reliable)
     {
         if (!reliable)
             return false;
+        // Every slot: a link on its way out holds what it was sent too.
         size_t heaviest = index;
-        for (const auto& entry : m_Links)
-            if (m_SlotSent[SlotIndex(entry.first)].bytes > m_SlotSent[heaviest].bytes)
-                heaviest = SlotIndex(entry.first);
+        for (size_t i = 0; i < m_SlotSent.size(); ++i)
+            if (m_SlotSent[i].bytes > m_SlotSent[heaviest].bytes)
+                heaviest = i;
         DropHeavySlot(heaviest,
                       FormatString("it holds the most of the %zu bytes all links have not acknowledged (their budget "
                                    "is %zu bytes)",
