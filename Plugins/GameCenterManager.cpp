@@ -163,6 +163,12 @@ bool IsGoodServiceText(const std::string& text)
     return AnswerBuilder::IsGoodText(text);
 }
 
+// Requests (reports and loads) waiting for the service's answer at once: a
+// script that asks in a tight loop is answered with the request's failure
+// message past them, instead of queueing threads and work without end.
+const int kMaxRequestsWaiting = 256;
+const char kTooManyRequests[] = "Too many requests are waiting for the game service.";
+
 void PerformOnMainThread(std::function<void()> work)
 {
     GameCenterHooks hooks = Hooks();
@@ -176,6 +182,20 @@ struct GameCenterManager::Private
 {
     explicit Private(GameService& service) : service(service) {}
 
+    // A request holds its token until its answer is sent; null (and the
+    // failure sent) when kMaxRequestsWaiting requests wait already.
+    std::shared_ptr<void> TakeToken(const char* failureMethod)
+    {
+        std::shared_ptr<std::atomic<int>> waiting = requestsWaiting;
+        if (waiting->fetch_add(1) >= kMaxRequestsWaiting)
+        {
+            waiting->fetch_sub(1);
+            SendFailure(failureMethod, kTooManyRequests);
+            return nullptr;
+        }
+        return std::shared_ptr<void>(waiting.get(), [waiting](void*) { waiting->fetch_sub(1); });
+    }
+
     struct ReportThread
     {
         std::thread thread;
@@ -187,6 +207,8 @@ struct GameCenterManager::Private
     std::map<std::string, GameServiceAchievement> achievements;
     std::mutex threadsMutex;
     std::list<ReportThread> reportThreads;
+    // Shared with the tokens, which may outlive the manager.
+    std::shared_ptr<std::atomic<int>> requestsWaiting = std::make_shared<std::atomic<int>>(0);
     std::unique_ptr<ModalWrapper> wrapper; // main thread
     unsigned wrapperGeneration = 0;        // one more for every wrapper made
 
@@ -354,9 +376,12 @@ void GameCenterManager::AuthenticationChanged()
 
 void GameCenterManager::LoadAchievements()
 {
+    std::shared_ptr<void> token = m_Private->TakeToken("loadAchievementsDidFail");
+    if (!token)
+        return;
     std::weak_ptr<GameCenterManager> manager = weak_from_this();
     m_Private->service.LoadAchievements(
-        [manager](const std::vector<GameServiceAchievement>* list, const GameServiceError& error)
+        [manager, token](const std::vector<GameServiceAchievement>* list, const GameServiceError& error)
         {
             if (error)
                 SendFailure("loadAchievementsDidFail", *error);
@@ -401,13 +426,16 @@ void GameCenterManager::ReportAchievement(const std::string& identifier, float p
         achievement.identifier = identifier;
         achievement.percentComplete = double(percentComplete);
     }
+    std::shared_ptr<void> token = m_Private->TakeToken("reportAchievementDidFail");
+    if (!token)
+        return;
     GameService& service = m_Private->service;
     double percent = double(percentComplete);
     m_Private->StartReportThread(
-        [&service, identifier, percent]
+        [&service, identifier, percent, token]
         {
             service.ReportAchievement(identifier, percent,
-                                      [](const GameServiceError& error)
+                                      [token](const GameServiceError& error)
                                       {
                                           if (error)
                                               SendFailure("reportAchievementDidFail", *error);
@@ -419,9 +447,12 @@ void GameCenterManager::ReportAchievement(const std::string& identifier, float p
 
 void GameCenterManager::ResetAchievements()
 {
+    std::shared_ptr<void> token = m_Private->TakeToken("resetAchievementsDidFail");
+    if (!token)
+        return;
     std::weak_ptr<GameCenterManager> manager = weak_from_this();
     m_Private->service.ResetAchievements(
-        [manager](const GameServiceError& error)
+        [manager, token](const GameServiceError& error)
         {
             if (error)
             {
@@ -439,8 +470,11 @@ void GameCenterManager::ResetAchievements()
 
 void GameCenterManager::RetrieveAchievementMetadata()
 {
+    std::shared_ptr<void> token = m_Private->TakeToken("retrieveAchievementsMetaDataDidFail");
+    if (!token)
+        return;
     m_Private->service.LoadAchievementDescriptions(
-        [](const std::vector<GameServiceAchievementDescription>* list, const GameServiceError& error)
+        [token](const std::vector<GameServiceAchievementDescription>* list, const GameServiceError& error)
         {
             if (error)
                 SendFailure("retrieveAchievementsMetaDataDidFail", *error);
@@ -484,12 +518,15 @@ std::vector<std::string> GameCenterManager::GetCachedAchievementIdentifiers() co
 
 void GameCenterManager::ReportScore(int64_t score, const std::string& category)
 {
+    std::shared_ptr<void> token = m_Private->TakeToken("reportScoreDidFail");
+    if (!token)
+        return;
     GameService& service = m_Private->service;
     m_Private->StartReportThread(
-        [&service, score, category]
+        [&service, score, category, token]
         {
             service.ReportScore(category, score,
-                                [](const GameServiceError& error)
+                                [token](const GameServiceError& error)
                                 {
                                     if (error)
                                         SendFailure("reportScoreDidFail", *error);
@@ -501,6 +538,9 @@ void GameCenterManager::ReportScore(int64_t score, const std::string& category)
 
 void GameCenterManager::RetrieveScores(bool friendsOnly, int timeScope, int rangeStart, int rangeLength)
 {
+    std::shared_ptr<void> token = m_Private->TakeToken("retrieveScoresDidFail");
+    if (!token)
+        return;
     GameServiceScoreQuery query;
     query.playerScope = friendsOnly ? 1 : 0;
     query.timeScope = timeScope;
@@ -509,7 +549,7 @@ void GameCenterManager::RetrieveScores(bool friendsOnly, int timeScope, int rang
     GameService& service = m_Private->service;
     service.LoadScores(
         query,
-        [&service](const std::vector<GameServiceScore>* list, const GameServiceError& error)
+        [&service, token](const std::vector<GameServiceScore>* list, const GameServiceError& error)
         {
             if (error)
                 SendFailure("retrieveScoresDidFail", *error);
@@ -572,12 +612,15 @@ void GameCenterManager::RetrieveScoresForPlayerId(const std::string& playerId)
 {
     if (playerId.empty())
         return;
+    std::shared_ptr<void> token = m_Private->TakeToken("retrieveScoresForPlayerIdDidFail");
+    if (!token)
+        return;
     GameServiceScoreQuery query;
     query.playerIds.push_back(playerId);
     std::weak_ptr<GameCenterManager> manager = weak_from_this();
     m_Private->service.LoadScores(
         query,
-        [manager](const std::vector<GameServiceScore>* list, const GameServiceError& error)
+        [manager, token](const std::vector<GameServiceScore>* list, const GameServiceError& error)
         {
             if (error)
                 SendFailure("retrieveScoresForPlayerIdDidFail", *error);
@@ -603,8 +646,11 @@ void GameCenterManager::RetrieveScoresForPlayerId(const std::string& playerId)
 
 void GameCenterManager::LoadLeaderboardCategoryTitles()
 {
+    std::shared_ptr<void> token = m_Private->TakeToken("loadCategoryTitlesDidFail");
+    if (!token)
+        return;
     m_Private->service.LoadCategories(
-        [](const std::vector<GameServiceCategory>* list, const GameServiceError& error)
+        [token](const std::vector<GameServiceCategory>* list, const GameServiceError& error)
         {
             if (error)
             {
@@ -632,9 +678,12 @@ void GameCenterManager::RetrieveFriends()
 {
     if (!IsPlayerAuthenticated())
         return;
+    std::shared_ptr<void> token = m_Private->TakeToken("loadPlayerDataDidFail");
+    if (!token)
+        return;
     std::weak_ptr<GameCenterManager> manager = weak_from_this();
     m_Private->service.LoadFriends(
-        [manager](const std::vector<std::string>* friends, const GameServiceError& error)
+        [manager, token](const std::vector<std::string>* friends, const GameServiceError& error)
         {
             if (error)
             {
@@ -664,9 +713,12 @@ void GameCenterManager::RetrieveFriends()
 
 void GameCenterManager::LoadPlayerData(const std::vector<std::string>& playerIds)
 {
+    std::shared_ptr<void> token = m_Private->TakeToken("loadPlayerDataDidFail");
+    if (!token)
+        return;
     m_Private->service.LoadPlayers(
         playerIds,
-        [](const std::vector<GameServicePlayer>* players, const GameServiceError& error)
+        [token](const std::vector<GameServicePlayer>* players, const GameServiceError& error)
         {
             if (error)
                 SendFailure("loadPlayerDataDidFail", *error);

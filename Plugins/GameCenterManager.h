@@ -10,6 +10,11 @@
 // records, numbers finite, ranks from 1): a faulty answer gives the
 // operation's failure message only, nothing partial.
 //
+// A script that asks in a tight loop (reports, loads) gets the request's
+// failure message ("Too many requests are waiting for the game service.")
+// once 256 requests wait for their answers: what waits for the service is
+// bounded.
+//
 // Threads: operations are asked on the main thread; each score and
 // achievement report runs on a thread of its own (joined at shutdown); the
 // service's completions run on its worker, and only queue messages. The

@@ -16,7 +16,11 @@
 // displaces one), and each ENet slot the kit does not hold a link in is
 // freed once the handshake time is out, on the kit clock. What a link holds
 // of packets it never completes is estimated from each datagram before
-// ENet reads it (EnetIntake.h) and bounded.
+// ENet reads it (EnetIntake.h) and bounded, per link and for all links.
+// What the peer holds of data sent and not yet acknowledged is counted
+// from each packet's creation to its release by ENet (a release hook of
+// the packet) and bounded likewise in Send: a link that does not read
+// what it is sent cannot grow this side.
 
 #include "Platform/NetKit/EnetIntake.h"
 #include "Platform/NetKit/Handshake.h"
@@ -60,9 +64,12 @@ const uint64_t kBanMilliseconds = 30000;
 // ENet's defaults are 32 MB; no engine message comes near these.
 const size_t kMaximumPacketSize = 1024 * 1024;
 const size_t kMaximumWaitingData = 4 * 1024 * 1024;
-// What one link may hold of incoming data that has not reached the kit:
-// the waiting data ENet allows, one packet on its way and its bookkeeping.
-const size_t kMaximumHeldPerLink = kMaximumWaitingData + kMaximumPacketSize + 1024 * 1024;
+// ENet's allocations for a packet it sends, and for each of its fragments
+// (a fragment carries at most a datagram, about 1.4 KB: counted per KB to
+// stay on the safe side).
+const size_t kSentPacketOverhead = sizeof(ENetPacket) + 64;
+const size_t kSentFragmentOverhead = sizeof(ENetOutgoingCommand) + 32;
+const size_t kSentFragmentBytes = 1024;
 // Banned hosts kept before the expired ones are swept.
 const size_t kBanSweepSize = 4096;
 // A link (or a connection attempt) that hears nothing for 3 to 6 seconds
@@ -98,6 +105,29 @@ ENetAddress ToEnet(const SystemAddress& address)
 }
 
 class EnetPeer;
+
+// What ENet holds of the packets sent on one slot, and of all slots: each
+// sent packet points at its slot's account and releases its cost there.
+struct SentAccount
+{
+    size_t bytes = 0;
+    size_t* total = nullptr;
+};
+
+size_t SentCost(size_t byteCount)
+{
+    return byteCount + kSentPacketOverhead + (byteCount / kSentFragmentBytes + 1) * kSentFragmentOverhead;
+}
+
+void ENET_CALLBACK ReleaseSentPacket(ENetPacket* packet)
+{
+    SentAccount* account = static_cast<SentAccount*>(packet->userData);
+    if (account == nullptr)
+        return;
+    const size_t cost = SentCost(packet->dataLength);
+    account->bytes -= std::min(cost, account->bytes);
+    *account->total -= std::min(cost, *account->total);
+}
 
 // ENet's intercept hook has no user data: the peer of each host.
 std::mutex s_HostsMutex;
@@ -159,6 +189,8 @@ private:
         bool joined = false;
         uint64_t joinDeadline = 0;
         uint64_t since = 0;
+        // The kit time of the last data heard from it.
+        uint64_t lastHeard = 0;
         std::array<uint8_t, kHandshakeDigestSize> nonce{};
         std::string password;
         // Remote clock minus this clock, in milliseconds.
@@ -188,11 +220,28 @@ private:
     void OnConnectRequest(const SystemAddress& sender);
     // Frees the slot of a link that has not joined (or of a connection
     // still being made, or on its way out when kitLinksOnly is false): from
-    // the address holding the most of them, the oldest. False when none.
+    // the address holding the most of them, the oldest. When there is none,
+    // of a joined link silent for the idle time: from the address block
+    // holding the most of them, the one silent longest. False when none.
     bool Displace(bool kitLinksOnly, ENetPeer* except);
     // Charges a datagram's estimated cost to the slot it names; false (and
-    // the link dropped) when the slot holds more than a link may.
+    // the link dropped) when the slot holds more than a link may, or holds
+    // the most when all links together hold more than they may.
     bool ChargeHeld(uint16_t peerID, const SystemAddress& sender, size_t cost);
+    // Measures what every slot holds and drops the slots that hold the
+    // most until all together hold at most three quarters of their budget
+    // (so that the next measure is far off); false when the slot at index
+    // is dropped.
+    bool ShedHeldIncoming(size_t index);
+    size_t HeldTotal() const;
+    // Drops the link (or the connection still being made) in a slot that
+    // holds too much of what it sent.
+    void DropHeavySlot(size_t index, const std::string& why);
+    // Whether a packet of cost bytes may be queued for the link, dropping
+    // the link (reliable data past its own budget) or the links that hold
+    // the most (reliable data past the total) to keep both budgets.
+    bool MakeSendRoom(ENetPeer* peer, size_t cost, bool reliable);
+    void QueueSend(ENetPeer* peer, const uint8_t* data, size_t byteCount, Reliability reliability, bool& queued);
     void ReportHeldBackLines();
     // Closes a link at once (the other side hears the reason) and tells this
     // side it went: a ready link as lost, an attempt of ours as failed; an
@@ -232,6 +281,9 @@ private:
     std::vector<uint32_t> m_SlotConnectID;
     std::vector<uint64_t> m_SlotSeen;
     std::vector<size_t> m_SlotHeld;
+    // Per ENet slot, what it holds of data sent and not acknowledged.
+    std::vector<SentAccount> m_SlotSent;
+    size_t m_SentTotal = 0;
     // The kit time of the last sweep of the deadlines.
     uint64_t m_LastSweep = 0;
     std::vector<PeerPlugin*> m_Plugins;
@@ -291,6 +343,9 @@ bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint
     m_SlotConnectID.assign(m_Host->peerCount, 0);
     m_SlotSeen.assign(m_Host->peerCount, 0);
     m_SlotHeld.assign(m_Host->peerCount, 0);
+    m_SlotSent.assign(m_Host->peerCount, SentAccount());
+    for (SentAccount& account : m_SlotSent)
+        account.total = &m_SentTotal;
     {
         std::lock_guard<std::mutex> lock(s_HostsMutex);
         s_Hosts[m_Host] = this;
@@ -462,29 +517,83 @@ bool EnetPeer::Send(const uint8_t* data, size_t byteCount, Priority, Reliability
 {
     if (m_Host == nullptr || byteCount == 0 || byteCount > kMaximumPacketSize)
         return false;
+    (void)channel;
+    // Making room may drop links: the targets are chosen first.
+    std::vector<ENetPeer*> targets;
+    for (const auto& entry : m_Links)
+    {
+        const Link& link = entry.second;
+        if (link.ready && (broadcast ? link.address != address : link.address == address))
+            targets.push_back(entry.first);
+    }
+    bool queued = false;
+    for (ENetPeer* peer : targets)
+        if (m_Links.count(peer) != 0 && MakeSendRoom(peer, SentCost(byteCount), reliability != kUnreliableSequenced))
+            QueueSend(peer, data, byteCount, reliability, queued);
+    return queued;
+}
+
+void EnetPeer::QueueSend(ENetPeer* peer, const uint8_t* data, size_t byteCount, Reliability reliability,
+                         bool& queued)
+{
     // Plain reliable data has its own channel so that it never waits behind
     // the ordered stream; priorities do not reorder.
     const enet_uint8 enetChannel = reliability == kReliable ? 1 : 0;
-    (void)channel;
     const enet_uint32 flags = reliability == kUnreliableSequenced ? 0 : ENET_PACKET_FLAG_RELIABLE;
-    bool queued = false;
-    for (auto& entry : m_Links)
+    ENetPacket* packet = enet_packet_create(data, byteCount, flags);
+    if (packet == nullptr)
+        return;
+    SentAccount& account = m_SlotSent[SlotIndex(peer)];
+    const size_t cost = SentCost(byteCount);
+    account.bytes += cost;
+    m_SentTotal += cost;
+    packet->userData = &account;
+    packet->freeCallback = &ReleaseSentPacket;
+    if (enet_peer_send(peer, enetChannel, packet) == 0)
+        queued = true;
+    else
+        enet_packet_destroy(packet);
+}
+
+bool EnetPeer::MakeSendRoom(ENetPeer* peer, size_t cost, bool reliable)
+{
+    const size_t index = SlotIndex(peer);
+    if (m_SlotSent[index].bytes + cost > m_LinkLimits.sentBytesPerLink)
     {
-        const Link& link = entry.second;
-        if (!link.ready)
-            continue;
-        const bool wanted = broadcast ? link.address != address : link.address == address;
-        if (!wanted)
-            continue;
-        ENetPacket* packet = enet_packet_create(data, byteCount, flags);
-        if (packet == nullptr)
-            continue;
-        if (enet_peer_send(entry.first, enetChannel, packet) == 0)
-            queued = true;
-        else
-            enet_packet_destroy(packet);
+        if (reliable)
+            DropHeavySlot(index, FormatString("it has not acknowledged %zu bytes sent to it (its budget is %zu bytes)",
+                                              m_SlotSent[index].bytes, m_LinkLimits.sentBytesPerLink));
+        return false;
     }
-    return queued;
+    while (m_SentTotal + cost > m_LinkLimits.sentBytesAllLinks)
+    {
+        if (!reliable)
+            return false;
+        // Every slot: a link on its way out holds what it was sent too.
+        size_t heaviest = index;
+        for (size_t i = 0; i < m_SlotSent.size(); ++i)
+            if (m_SlotSent[i].bytes > m_SlotSent[heaviest].bytes)
+                heaviest = i;
+        DropHeavySlot(heaviest,
+                      FormatString("it holds the most of the %zu bytes all links have not acknowledged (their budget "
+                                   "is %zu bytes)",
+                                   m_SentTotal, m_LinkLimits.sentBytesAllLinks));
+        if (heaviest == index)
+            return false;
+    }
+    return true;
+}
+
+void EnetPeer::DropHeavySlot(size_t index, const std::string& why)
+{
+    ENetPeer* peer = &m_Host->peers[index];
+    const SystemAddress address = FromEnet(peer->address);
+    LogAbout(address, FormatString("Dropped the link from %s: %s.", address.ToString().c_str(), why.c_str()));
+    m_SlotHeld[index] = 0;
+    if (m_Links.count(peer) != 0)
+        DropLink(peer, kDisconnectionNotification);
+    else
+        enet_peer_reset(peer);
 }
 
 std::unique_ptr<Packet> EnetPeer::Receive()
@@ -558,6 +667,7 @@ void EnetPeer::OnConnect(ENetPeer* peer)
     Link& link = m_Links[peer];
     link.address = address;
     link.since = GetTime();
+    link.lastHeard = link.since;
     link.handshakeDeadline = GetTime() + m_LinkLimits.handshakeTimeoutMs;
     RandomNonce(link.nonce);
     HandshakeFrame challenge;
@@ -635,6 +745,7 @@ void EnetPeer::OnHandshake(ENetPeer* peer, Link& link, const uint8_t* data, size
 
 void EnetPeer::OnData(ENetPeer* peer, Link& link, uint8_t* data, size_t size)
 {
+    link.lastHeard = GetTime();
     // The message number is the first byte, or byte 9 behind a timestamp.
     size_t numberAt = 0;
     if (size > 9 && data[0] == kTimestamp)
@@ -800,40 +911,48 @@ bool EnetPeer::Displace(bool kitLinksOnly, ENetPeer* except)
     struct Candidate
     {
         ENetPeer* peer;
-        uint32_t host;
-        // 0 on its way out, 1 still being made, 2 a kit link that has not joined.
+        // Its address, or for an idle joined link its address block (the
+        // rank keeps the two apart).
+        uint64_t group;
+        // 0 on its way out, 1 still being made, 2 a kit link that has not
+        // joined, 3 a joined link silent for the idle time.
         int rank;
         uint64_t since;
     };
+    const uint64_t now = GetTime();
     std::vector<Candidate> candidates;
-    std::map<uint32_t, int> perHost;
+    std::map<uint64_t, int> perHost;
     for (size_t i = 0; i < m_Host->peerCount; ++i)
     {
         ENetPeer* peer = &m_Host->peers[i];
         if (peer == except || peer->state == ENET_PEER_STATE_DISCONNECTED)
             continue;
-        Candidate candidate{peer, ntohl(peer->address.host), 0, m_SlotSeen[i] != 0 ? m_SlotSeen[i] : GetTime()};
+        Candidate candidate{peer, ntohl(peer->address.host), 0, m_SlotSeen[i] != 0 ? m_SlotSeen[i] : now};
         auto link = m_Links.find(peer);
         if (link != m_Links.end())
         {
-            if (link->second.outgoing || link->second.joined)
+            const Link& held = link->second;
+            const bool idle = m_LinkLimits.idleGiveWayMs != 0 && now - held.lastHeard >= m_LinkLimits.idleGiveWayMs;
+            if (held.outgoing || (held.joined && (!idle || held.closing)))
                 continue;
-            candidate.rank = link->second.closing ? 0 : 2;
-            candidate.since = link->second.since;
+            candidate.rank = held.joined ? 3 : held.closing ? 0 : 2;
+            candidate.since = held.joined ? held.lastHeard : held.since;
+            if (held.joined)
+                candidate.group = uint64_t(3) << 32 | (held.address.host & 0xFFFFFF00u);
         }
         else if (kitLinksOnly)
             continue;
         else
             candidate.rank = peer->state >= ENET_PEER_STATE_DISCONNECT_LATER ? 0 : 1;
         candidates.push_back(candidate);
-        ++perHost[candidate.host];
+        ++perHost[candidate.group];
     }
     if (candidates.empty())
         return false;
     const Candidate* victim = &candidates[0];
     for (const Candidate& candidate : candidates)
     {
-        const int count = perHost[candidate.host], victimCount = perHost[victim->host];
+        const int count = perHost[candidate.group], victimCount = perHost[victim->group];
         if (candidate.rank != victim->rank ? candidate.rank < victim->rank
             : count != victimCount         ? count > victimCount
                                            : candidate.since < victim->since)
@@ -849,8 +968,9 @@ bool EnetPeer::Displace(bool kitLinksOnly, ENetPeer* except)
     }
     if (!link->second.closing)
         LogAbout(link->second.address,
-                 FormatString("Dropped the link from %s to make room for a new one: it had not asked to join.",
-                              link->second.address.ToString().c_str()));
+                 FormatString("Dropped the link from %s to make room for a new one: %s.",
+                              link->second.address.ToString().c_str(),
+                              link->second.joined ? "it had sent nothing for a while" : "it had not asked to join"));
     DropLink(peer, kNoFreeIncomingConnections);
     return true;
 }
@@ -864,21 +984,56 @@ bool EnetPeer::ChargeHeld(uint16_t peerID, const SystemAddress& sender, size_t c
         return true; // not the slot's system: ENet drops it
     size_t& held = m_SlotHeld[peerID];
     held += cost;
-    if (held < kMaximumHeldPerLink)
+    if (held >= m_LinkLimits.heldBytesPerLink)
+    {
+        // The estimate counts every command as new: measure what is held.
+        held = MeasureHeldIncoming(*peer) + cost;
+        if (held >= m_LinkLimits.heldBytesPerLink)
+        {
+            DropHeavySlot(peerID, FormatString("it holds more than %zu bytes of packets it never completes",
+                                               m_LinkLimits.heldBytesPerLink));
+            return false;
+        }
+    }
+    if (HeldTotal() < m_LinkLimits.heldBytesAllLinks)
         return true;
-    // The estimate counts every command as new: measure what is held.
-    held = MeasureHeldIncoming(*peer) + cost;
-    if (held < kMaximumHeldPerLink)
+    m_SlotHeld[peerID] = MeasureHeldIncoming(*peer);
+    const bool kept = ShedHeldIncoming(peerID);
+    if (kept)
+        m_SlotHeld[peerID] += cost;
+    return kept;
+}
+
+size_t EnetPeer::HeldTotal() const
+{
+    size_t total = 0;
+    for (size_t held : m_SlotHeld)
+        total += held;
+    return total;
+}
+
+bool EnetPeer::ShedHeldIncoming(size_t index)
+{
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+    {
+        const ENetPeer& peer = m_Host->peers[i];
+        m_SlotHeld[i] = peer.state == ENET_PEER_STATE_DISCONNECTED ? 0 : MeasureHeldIncoming(peer);
+    }
+    const size_t all = HeldTotal();
+    if (all < m_LinkLimits.heldBytesAllLinks)
         return true;
-    LogAbout(sender, FormatString("Dropped the link from %s: it holds more than %zu bytes of packets it never "
-                                  "completes.",
-                                  sender.ToString().c_str(), kMaximumHeldPerLink));
-    held = 0;
-    if (m_Links.count(peer) != 0)
-        DropLink(peer, kDisconnectionNotification);
-    else
-        enet_peer_reset(peer);
-    return false;
+    bool kept = true;
+    while (HeldTotal() > m_LinkLimits.heldBytesAllLinks / 4 * 3)
+    {
+        const size_t heaviest = size_t(std::max_element(m_SlotHeld.begin(), m_SlotHeld.end()) - m_SlotHeld.begin());
+        if (m_SlotHeld[heaviest] == 0)
+            break;
+        DropHeavySlot(heaviest, FormatString("it holds the most of the %zu bytes of packets all links have not "
+                                             "completed (their budget is %zu bytes)",
+                                             all, m_LinkLimits.heldBytesAllLinks));
+        kept = kept && heaviest != index;
+    }
+    return kept;
 }
 
 void EnetPeer::MarkJoined(const SystemAddress& address)

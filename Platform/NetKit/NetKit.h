@@ -19,8 +19,10 @@
 // goes once its join time is out, one address holds at most a few incoming
 // links (LinkLimits), and links that have not joined (with connections
 // still being made) never take every slot: a new connection displaces one
-// of them, from the address that holds the most, oldest first. A link that
-// holds more than a few MB of packets it never completes is dropped. A
+// of them, from the address that holds the most, oldest first; past them,
+// a joined link silent for its idle time gives way. What links hold of
+// packets they never complete, and of data they do not acknowledge, is
+// bounded per link and for all links together (LinkLimits). A
 // link the kit drops by itself (a ban, a deadline, a displacement, a
 // flood) is reported to this side like one the other side dropped.
 //
@@ -181,6 +183,25 @@ struct LinkLimits
     // How long an incoming link may take, once its handshake is done, to be
     // marked joined (Peer::MarkJoined); 0: incoming links need not join.
     uint32_t joinTimeoutMs = 0;
+    // What the peer holds of data it sent and the other side has not
+    // acknowledged, per link and for all links together. Unreliable data past
+    // either is not queued; reliable data past a link's budget drops that
+    // link (it does not read what it is sent), and past the total drops the
+    // links that hold the most until it fits.
+    size_t sentBytesPerLink = 2u << 20;
+    size_t sentBytesAllLinks = 32u << 20;
+    // What the peer holds of incoming data a link has not completed (packets
+    // in fragments, commands ahead of their turn), per link and for all links
+    // together; past the total the links that hold the most are dropped.
+    // A link's default: the 4 MB of waiting data ENet allows, one 1 MB
+    // packet on its way and the bookkeeping.
+    size_t heldBytesPerLink = 6u << 20;
+    size_t heldBytesAllLinks = 32u << 20;
+    // When every incoming slot is taken, a joined link the peer has heard no
+    // data from for this long gives way to a new connection: the oldest
+    // silent one of the busiest address block (a.b.c.*). 0: joined links
+    // never give way.
+    uint32_t idleGiveWayMs = 0;
 };
 
 // The kit's millisecond clock; tests inject one.

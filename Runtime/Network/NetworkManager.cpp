@@ -399,11 +399,20 @@ void NetworkManager::SetHandshakeTimeout(double seconds)
     ApplyLinkLimits();
 }
 
+void NetworkManager::SetLinkBudgets(const netkit::LinkLimits& budgets)
+{
+    m_LinkBudgets.sentBytesPerLink = budgets.sentBytesPerLink;
+    m_LinkBudgets.sentBytesAllLinks = budgets.sentBytesAllLinks;
+    m_LinkBudgets.heldBytesPerLink = budgets.heldBytesPerLink;
+    m_LinkBudgets.heldBytesAllLinks = budgets.heldBytesAllLinks;
+    ApplyLinkLimits();
+}
+
 void NetworkManager::ApplyLinkLimits()
 {
     if (!m_Peer)
         return;
-    netkit::LinkLimits limits;
+    netkit::LinkLimits limits = m_LinkBudgets;
     limits.linksPerAddress = m_MaxConnectionsPerAddress;
     limits.handshakeTimeoutMs = uint32_t(std::min(m_HandshakeTimeout, 3600.0) * 1000.0);
     // A link that then does not ask to play (131) within as long goes too.

@@ -18,6 +18,7 @@
 // Nothing in the player starts the peer; the native entry points below
 // (StartServer, Connect) do, for tools and tests. Main thread only.
 
+#include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/ProxyMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -153,6 +154,11 @@ public:
     // What one player, and everybody, may leave in the call buffer.
     static constexpr size_t kMaxBufferedCallsPerPlayer = 256;
     static constexpr size_t kMaxBufferedCalls = 4096;
+    // In bytes of arguments: a player who joins late is sent the whole
+    // buffer, which must fit what the kit holds for one link
+    // (netkit::LinkLimits::sentBytesPerLink).
+    static constexpr size_t kMaxBufferedBytesPerPlayer = 256 * 1024;
+    static constexpr size_t kMaxBufferedBytes = 1024 * 1024;
     // The most batches a player may hold, its initial ones included.
     static constexpr uint32_t kMaxHeldBatchesPerPlayer = 64;
     // The most views one network instantiation may name.
@@ -194,6 +200,11 @@ public:
     static constexpr double kDefaultHandshakeTimeout = 5.0;
     void SetMaxConnectionsPerAddress(int count);
     void SetHandshakeTimeout(double seconds);
+    // What the peer holds for its links, per link and for all together
+    // (the budget fields of netkit::LinkLimits, their defaults unless set):
+    // data sent and not acknowledged, incoming packets not completed. For
+    // links made after the call.
+    void SetLinkBudgets(const netkit::LinkLimits& budgets);
     // Pings a NAT target's internal addresses (binding the peer if needed);
     // the first pong connects to its sender with the password. Without one
     // within 5 s the attempt fails with -5. False when nothing was sent.
@@ -415,6 +426,7 @@ private:
     std::unique_ptr<netkit::Peer> m_Peer;
     int m_MaxConnectionsPerAddress = kDefaultMaxConnectionsPerAddress;
     double m_HandshakeTimeout = kDefaultHandshakeTimeout;
+    netkit::LinkLimits m_LinkBudgets;
     // The error lines of remote systems, and the sender of the packet being handled.
     std::unique_ptr<netkit::RemoteBudget> m_RemoteLines;
     bool m_HandlingRemotePacket = false;

@@ -345,10 +345,17 @@ void NetworkManager::RelayRPCToTarget(const std::string& function, const netkit:
 bool NetworkManager::AddToRPCBuffer(const std::string& function, const NetworkViewID& viewID, int senderID, int group,
                                     const netkit::BitStream& arguments)
 {
-    size_t ofSender = 0;
+    const size_t size = function.size() + arguments.GetNumberOfBytesUsed();
+    size_t ofSender = 0, bytesOfSender = 0, bytes = 0;
     for (const RPCBufferEntry& entry : m_RPCBuffer)
+    {
+        const size_t entryBytes = entry.name.size() + entry.arguments.size();
         ofSender += entry.senderID == senderID ? 1 : 0;
-    if (ofSender >= kMaxBufferedCallsPerPlayer || m_RPCBuffer.size() >= kMaxBufferedCalls)
+        bytesOfSender += entry.senderID == senderID ? entryBytes : 0;
+        bytes += entryBytes;
+    }
+    if (ofSender >= kMaxBufferedCallsPerPlayer || m_RPCBuffer.size() >= kMaxBufferedCalls ||
+        bytesOfSender + size > kMaxBufferedBytesPerPlayer || bytes + size > kMaxBufferedBytes)
     {
         LogError(__LINE__, "The RPC buffer is full for player %d; the call '%s' is dropped.", senderID,
                  function.c_str());

@@ -143,6 +143,35 @@ TEST_F(GameCenterManagerTest, HeldAnswersWaitForTheFrameBoundaryThenComeAllAtOnc
     EXPECT_NE(std::string::npos, answers.find("categoriesDidLoad")) << answers;
 }
 
+TEST_F(GameCenterManagerTest, RequestsInATightLoopFailPastTheWaitingBoundAndTheRestAreAnswered)
+{
+    SignIn();
+    m_Service->HoldAnswers();
+    for (int i = 0; i < 200; ++i)
+        Manager().ReportScore(i, "highscores");
+    for (int i = 0; i < 50; ++i)
+        Manager().ReportAchievement("race_" + std::to_string(i % 7), 50.0f);
+    for (int i = 0; i < 50; ++i)
+        Manager().LoadLeaderboardCategoryTitles();
+    GameCenterManager::JoinSharedReportThreads();
+    m_Service->AnswerDue();
+    // Answered reports free their places.
+    Manager().ReportScore(1, "highscores");
+    GameCenterManager::JoinSharedReportThreads();
+    m_Service->AnswerDue();
+    int finished = 0, loaded = 0, refused = 0;
+    std::istringstream lines(Answers());
+    for (std::string line; std::getline(lines, line);)
+    {
+        finished += line == "reportScoreDidFinish " || line == "reportAchievementDidFinish ";
+        loaded += line.rfind("categoriesDidLoad", 0) == 0 ? 1 : 0;
+        refused += line == "loadCategoryTitlesDidFail Too many requests are waiting for the game service.";
+    }
+    EXPECT_EQ(250 + 1, finished);
+    EXPECT_EQ(6, loaded);
+    EXPECT_EQ(44, refused);
+}
+
 TEST_F(GameCenterManagerTest, AnUnknownAchievementEntersTheMapBeforeItsReportGoesOut)
 {
     SignIn();

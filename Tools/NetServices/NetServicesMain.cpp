@@ -39,6 +39,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s %s\n", argv[0], netservices::NetServicesUsage());
         return 2;
     }
+    if (options.help)
+    {
+        std::printf("usage: %s %s\n%s", argv[0], netservices::NetServicesUsage(), netservices::NetServicesHelp());
+        return 0;
+    }
     // The engine's console opens with its player settings; this program has
     // none, and its log is all it shows.
     SetConsoleGate([] { return true; });
@@ -51,7 +56,7 @@ int main(int argc, char** argv)
     netservices::ProxyLimits proxyLimits;
     for (netservices::GuardLimits* guard :
          {&masterLimits.guard, &testerLimits.guard, &facilitatorLimits.guard, &proxyLimits.guard})
-        guard->linksPerAddress = options.linksPerAddress;
+        options.ApplyTo(*guard);
     netservices::MasterServer master(netkit::CreateEnetPeer(), &netservices::SteadySeconds, masterLimits);
     netservices::ConnectionTesterServer tester(netkit::CreateEnetPeer(), &netservices::SteadySeconds, testerLimits,
                                                netkit::CreateEnetPeer());

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace netservices
 {
@@ -28,10 +29,43 @@ bool ParsePort(const char* text, uint16_t& out)
     return true;
 }
 
+// Bytes, or kibibytes and mebibytes with the suffix K or M.
+bool ParseSize(const char* text, size_t& out)
+{
+    std::string number(text);
+    long long unit = 1;
+    if (!number.empty() && (number.back() == 'K' || number.back() == 'M'))
+    {
+        unit = number.back() == 'K' ? 1024 : 1024 * 1024;
+        number.pop_back();
+    }
+    long value = 0;
+    const long long maximum = 4096LL * 1024 * 1024;
+    if (!ParseWhole(number.c_str(), 1, long(maximum), value) || value * unit < 64 * 1024 || value * unit > maximum)
+        return false;
+    out = size_t(value * unit);
+    return true;
+}
+
 } // namespace
+
+void NetServicesOptions::ApplyTo(GuardLimits& guard) const
+{
+    guard.linksPerAddress = linksPerAddress;
+    guard.sentBytesPerLink = sentBytesPerLink;
+    guard.sentBytesAllLinks = sentBytesAllLinks;
+    guard.heldBytesPerLink = heldBytesPerLink;
+    guard.heldBytesAllLinks = heldBytesAllLinks;
+    guard.idleGiveWayMs = idleGiveWayMs;
+}
 
 bool ParseNetServicesOptions(int argc, const char* const* argv, NetServicesOptions& out)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+    {
+        out.help = true;
+        return true;
+    }
     for (int i = 1; i < argc; ++i)
     {
         if (i + 1 >= argc)
@@ -51,6 +85,16 @@ bool ParseNetServicesOptions(int argc, const char* const* argv, NetServicesOptio
             continue;
         else if (std::strcmp(option, "--links-per-address") == 0 && ParseWhole(value, 1, 65535, links))
             out.linksPerAddress = int(links);
+        else if (std::strcmp(option, "--sent-per-link") == 0 && ParseSize(value, out.sentBytesPerLink))
+            continue;
+        else if (std::strcmp(option, "--sent-all-links") == 0 && ParseSize(value, out.sentBytesAllLinks))
+            continue;
+        else if (std::strcmp(option, "--held-per-link") == 0 && ParseSize(value, out.heldBytesPerLink))
+            continue;
+        else if (std::strcmp(option, "--held-all-links") == 0 && ParseSize(value, out.heldBytesAllLinks))
+            continue;
+        else if (std::strcmp(option, "--idle-seconds") == 0 && ParseWhole(value, 1, 86400, links))
+            out.idleGiveWayMs = uint32_t(links * 1000);
         else
             return false;
     }
@@ -60,7 +104,26 @@ bool ParseNetServicesOptions(int argc, const char* const* argv, NetServicesOptio
 const char* NetServicesUsage()
 {
     return "[--bind HOST] [--master-port PORT] [--facilitator-port PORT] [--proxy-port PORT] [--tester-port PORT] "
-           "[--links-per-address N]";
+           "[--links-per-address N] [--sent-per-link SIZE] [--sent-all-links SIZE] [--held-per-link SIZE] "
+           "[--held-all-links SIZE] [--idle-seconds N] [--help]";
+}
+
+const char* NetServicesHelp()
+{
+    return "The master server, NAT facilitator, proxy and connection test server in one process.\n"
+           "  --bind HOST               the address every server binds (localhost)\n"
+           "  --master-port PORT        23466; --facilitator-port 50005; --proxy-port 10746;\n"
+           "  --tester-port PORT        10737 (0: any free port)\n"
+           "  --links-per-address N     links one address may hold on each server (16)\n"
+           "Budgets of each server (SIZE in bytes, or with a suffix K or M, from 64K to 4096M):\n"
+           "  --sent-per-link SIZE      data sent to one link and not acknowledged (2M); past it\n"
+           "                            the link is dropped: it does not read what it is sent\n"
+           "  --sent-all-links SIZE     the same for all links together (32M); past it the links\n"
+           "                            holding the most are dropped\n"
+           "  --held-per-link SIZE      incoming packets one link has not completed (6M)\n"
+           "  --held-all-links SIZE     the same for all links together (32M)\n"
+           "  --idle-seconds N          on a full server, a link (or a proxy relay) silent this\n"
+           "                            long gives way to a new one (30)\n";
 }
 
 } // namespace netservices

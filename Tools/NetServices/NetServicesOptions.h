@@ -3,15 +3,26 @@
 //
 //   kestrom-netservices [--bind HOST] [--master-port PORT] [--facilitator-port PORT]
 //                       [--proxy-port PORT] [--tester-port PORT] [--links-per-address N]
+//                       [--sent-per-link SIZE] [--sent-all-links SIZE]
+//                       [--held-per-link SIZE] [--held-all-links SIZE] [--idle-seconds N]
+//                       [--help]
 //
 // --links-per-address sets the links one address may hold on each server
 // (16 by default): systems behind one NAT, or on one LAN, share an address.
+// The budgets of each server (SIZE in bytes, or with a suffix K or M):
+// what it holds of data sent to its links and not acknowledged, per link
+// (2M) and for all links (32M), and of incoming packets its links have not
+// completed, per link (6M) and for all links (32M); a link past its own
+// budget, or holding the most when all are past theirs, is dropped. On a
+// full server a link (or a proxy relay) it has heard nothing from for
+// --idle-seconds (30) gives way to a new one.
 
 #include "Platform/NetKit/NatPunchthrough.h"
 #include "Tools/NetServices/ConnectionTesterServer.h"
 #include "Tools/NetServices/MasterServer.h"
 #include "Tools/NetServices/ProxyServer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,11 +37,24 @@ struct NetServicesOptions
     uint16_t proxyPort = kProxyServerPort;
     uint16_t testerPort = kConnectionTesterPort;
     int linksPerAddress = GuardLimits().linksPerAddress;
+    size_t sentBytesPerLink = GuardLimits().sentBytesPerLink;
+    size_t sentBytesAllLinks = GuardLimits().sentBytesAllLinks;
+    size_t heldBytesPerLink = GuardLimits().heldBytesPerLink;
+    size_t heldBytesAllLinks = GuardLimits().heldBytesAllLinks;
+    uint32_t idleGiveWayMs = GuardLimits().idleGiveWayMs;
+    // Asked with --help (alone).
+    bool help = false;
+
+    // The per-server settings the command line chose.
+    void ApplyTo(GuardLimits& guard) const;
 };
 
 // False on an unknown option, a missing value or one out of range (a port
-// above 65535, a link count below 1 or above 65535).
+// above 65535, a link count below 1 or above 65535, a size below 64K or
+// above 4096M, idle seconds below 1 or above 86400).
 bool ParseNetServicesOptions(int argc, const char* const* argv, NetServicesOptions& out);
 const char* NetServicesUsage();
+// The options and their defaults, for --help.
+const char* NetServicesHelp();
 
 } // namespace netservices

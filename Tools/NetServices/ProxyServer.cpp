@@ -78,7 +78,7 @@ void ProxyServer::OnServerInit(const netkit::Packet& packet)
 uint16_t ProxyServer::GrantRelay(const netkit::SystemAddress& server)
 {
     const std::string who = server.ToString();
-    if (m_Servers.size() >= m_Limits.maxServers)
+    if (m_Servers.size() >= m_Limits.maxServers && !GiveWayToNewServer())
     {
         LogAbout(server, __LINE__, "No relay for " + who + ": the proxy is full.", kLogModeError);
         return 0;
@@ -92,8 +92,51 @@ uint16_t ProxyServer::GrantRelay(const netkit::SystemAddress& server)
         return 0;
     }
     m_Servers[KeyOf(server)].idleSince = Now();
+    m_Servers[KeyOf(server)].lastUsed = Now();
     LogAbout(server, __LINE__, "Relaying for the server " + who + ".", kLogInfo);
     return GetPort();
+}
+
+bool ProxyServer::GiveWayToNewServer()
+{
+    const double idleSeconds = double(m_Limits.guard.idleGiveWayMs) / 1000.0;
+    auto oldest = m_Servers.end();
+    for (auto it = m_Servers.begin(); it != m_Servers.end(); ++it)
+        if (Now() - it->second.lastUsed >= idleSeconds &&
+            (oldest == m_Servers.end() || it->second.lastUsed < oldest->second.lastUsed))
+            oldest = it;
+    if (oldest == m_Servers.end() || m_Limits.guard.idleGiveWayMs == 0)
+        return false;
+    netkit::SystemAddress server;
+    server.host = oldest->first.first;
+    server.port = oldest->first.second;
+    LogAbout(server, __LINE__,
+             "The relay of " + server.ToString() + " gave way to a new server: it relayed nothing for " +
+                 std::to_string(int(Now() - oldest->second.lastUsed)) + " s.",
+             kLogInfo);
+    CloseRelay(oldest);
+    return true;
+}
+
+void ProxyServer::CloseRelay(std::map<Key, Relay>::iterator relay)
+{
+    netkit::SystemAddress server;
+    server.host = relay->first.first;
+    server.port = relay->first.second;
+    for (const netkit::SystemAddress& client : relay->second.clients)
+    {
+        m_ClientServer.erase(KeyOf(client));
+        GetPeer().CloseConnection(client, true);
+    }
+    GetPeer().CloseConnection(server, true);
+    m_Servers.erase(relay);
+}
+
+void ProxyServer::Used(const netkit::SystemAddress& server)
+{
+    auto relay = m_Servers.find(KeyOf(server));
+    if (relay != m_Servers.end())
+        relay->second.lastUsed = Now();
 }
 
 size_t ProxyServer::RelaysOfHost(uint32_t host) const
@@ -193,6 +236,7 @@ void ProxyServer::OnRelay(const netkit::Packet& packet)
         Refuse(packet.sender, __LINE__, "a relay to a system that is not its client");
         return;
     }
+    Used(packet.sender);
     GetPeer().Send(message, size, netkit::kHighPriority, netkit::kReliableOrdered, 0, to, false);
 }
 
@@ -202,6 +246,7 @@ void ProxyServer::RelayToServer(const netkit::SystemAddress& client, const uint8
     relayed.WriteBits(netkit::kProxyRelayed, 8);
     WriteSystemAddress(relayed, client);
     relayed.WriteBytes(data, size);
+    Used(m_ClientServer[KeyOf(client)]);
     GetPeer().Send(relayed, netkit::kHighPriority, reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced, 0,
                    m_ClientServer[KeyOf(client)], false);
 }

@@ -18,7 +18,10 @@
 //
 // A client's departure reaches its server as a relayed 19; a server's
 // departure closes its clients' links, and a relay no client has used for
-// a while expires with its server's link. The relay port is the proxy's own:
+// a while expires with its server's link. On a full proxy the relay that
+// has relayed nothing for longest, past the idle time of its guard
+// (GuardLimits::idleGiveWayMs), gives way to a new server: its server's
+// and clients' links are closed. The relay port is the proxy's own:
 // every server shares its socket, and a client names its server by the
 // address the proxy sees the server at. One address holds a few relays at
 // most. The password is never logged.
@@ -93,7 +96,14 @@ private:
         std::vector<netkit::SystemAddress> clients;
         // Service time since which it has had no client.
         double idleSince = 0.0;
+        // Service time it last relayed a message (or was granted).
+        double lastUsed = 0.0;
     };
+    // Frees the relay of a full proxy that has relayed nothing for longest,
+    // past the idle time; false when none has been idle that long.
+    bool GiveWayToNewServer();
+    void CloseRelay(std::map<Key, Relay>::iterator relay);
+    void Used(const netkit::SystemAddress& server);
     // Closes the links of servers whose relay has been idle too long.
     void ExpireIdleRelays();
 

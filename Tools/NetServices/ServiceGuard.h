@@ -4,6 +4,7 @@
 // limits of the server's kit peer on one address's links. Time is the
 // server's injected clock, in seconds.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 
@@ -24,6 +25,16 @@ struct GuardLimits
     int linksPerAddress = 16;
     uint32_t handshakeTimeoutMs = 5000;
     uint32_t joinTimeoutMs = 5000;
+    // What the server's kit peer holds for its links, per link and for all
+    // together: data sent and not acknowledged, and incoming packets not
+    // completed (netkit::LinkLimits).
+    size_t sentBytesPerLink = 2u << 20;
+    size_t sentBytesAllLinks = 32u << 20;
+    size_t heldBytesPerLink = 6u << 20;
+    size_t heldBytesAllLinks = 32u << 20;
+    // On a full server, a link it has heard nothing from for this long gives
+    // way to a new one (the proxy's relays likewise).
+    uint32_t idleGiveWayMs = 30000;
 };
 
 class ServiceGuard

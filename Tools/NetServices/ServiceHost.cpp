@@ -48,10 +48,16 @@ bool ServiceHost::Start(const std::string& bindHost, uint16_t port, int maxConne
 {
     if (m_Peer)
     {
+        const GuardLimits& guard = m_Guard.GetLimits();
         netkit::LinkLimits links;
-        links.linksPerAddress = m_Guard.GetLimits().linksPerAddress;
-        links.handshakeTimeoutMs = m_Guard.GetLimits().handshakeTimeoutMs;
-        links.joinTimeoutMs = m_Guard.GetLimits().joinTimeoutMs;
+        links.linksPerAddress = guard.linksPerAddress;
+        links.handshakeTimeoutMs = guard.handshakeTimeoutMs;
+        links.joinTimeoutMs = guard.joinTimeoutMs;
+        links.sentBytesPerLink = guard.sentBytesPerLink;
+        links.sentBytesAllLinks = guard.sentBytesAllLinks;
+        links.heldBytesPerLink = guard.heldBytesPerLink;
+        links.heldBytesAllLinks = guard.heldBytesAllLinks;
+        links.idleGiveWayMs = guard.idleGiveWayMs;
         m_Peer->SetLinkLimits(links);
     }
     if (!m_Peer || !m_Peer->Startup(maxConnections, bindHost, port))

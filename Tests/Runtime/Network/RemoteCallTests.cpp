@@ -37,7 +37,7 @@ using nettest::Bytes;
 
 // A script call: header, then one int argument.
 std::vector<uint8_t> ScriptCall(const char* function, const NetworkViewID& viewID, int mode, int32_t argument,
-                                int target = -1)
+                                int target = -1, size_t paddingBytes = 0)
 {
     netkit::BitStream stream;
     viewID.Write(stream);
@@ -49,6 +49,8 @@ std::vector<uint8_t> ScriptCall(const char* function, const NetworkViewID& viewI
             WriteIntBE(stream, target);
     }
     WriteIntBE(stream, argument);
+    const std::vector<uint8_t> padding(paddingBytes, 0x5A);
+    stream.WriteBytes(padding.data(), padding.size());
     return netkit::EncodeRemoteCall(function, stream, false, 0);
 }
 
@@ -379,6 +381,59 @@ TEST_F(RemoteCallTest, APlayerFillsOnlyItsShareOfTheBufferAndACallBeyondItIsNeit
     ASSERT_TRUE(b.Send(ScriptCall("Hit", view.GetViewID(), mode, 5)));
     ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return s_Invocations.back().argument == 5; }));
     EXPECT_EQ(NetworkManager::kMaxBufferedCallsPerPlayer + 1, Manager().GetRPCBuffer().size());
+}
+
+// In bytes too: a player who joins late is sent the whole buffer, which
+// must fit what the kit holds for one link.
+TEST_F(RemoteCallTest, BigBufferedCallsFillAPlayersShareInBytesAndALateJoinerIsSentTheBuffer)
+{
+    StartServer();
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    BareClient a, b;
+    Join(a);
+    Join(b);
+    LogCapture log;
+    const int mode = NetworkManager::kRPCOthers | NetworkManager::kRPCBuffered;
+    const size_t padding = 60 * 1024;
+    const size_t fitting = NetworkManager::kMaxBufferedBytesPerPlayer / (padding + 16);
+    for (size_t i = 0; i <= fitting; ++i)
+        ASSERT_TRUE(a.Send(ScriptCall("Hit", view.GetViewID(), mode, int32_t(i), -1, padding)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return log.Contains("The RPC buffer is full"); }));
+    EXPECT_EQ(fitting, Manager().GetRPCBuffer().size());
+    // b has a share of its own.
+    for (size_t i = 0; i <= fitting; ++i)
+        ASSERT_TRUE(b.Send(ScriptCall("Hit", view.GetViewID(), mode, int32_t(i), -1, padding)));
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b}); }, [&] { return log.Count("The RPC buffer is full") >= 2; }));
+    BareClient late;
+    Join(late);
+    ASSERT_TRUE(PumpUntil([&] { Step({&a, &b, &late}); },
+                          [&] { return CallsReceived(late).size() == Manager().GetRPCBuffer().size(); }));
+    EXPECT_TRUE(late.peer->IsConnected(late.server));
+}
+
+// The game server's peer takes the manager's link budgets: a player who
+// does not read (acknowledge) the calls it is sent is dropped, one who
+// reads is served.
+TEST_F(RemoteCallTest, APlayerWhoDoesNotReadWhatItIsSentIsDroppedAtTheManagersBudget)
+{
+    netkit::LinkLimits budgets;
+    budgets.sentBytesPerLink = 256 * 1024;
+    Manager().SetLinkBudgets(budgets);
+    StartServer();
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    BareClient honest, slow;
+    Join(honest);
+    Join(slow);
+    netkit::BitStream argument;
+    const std::vector<uint8_t> big(60 * 1024, 0x5A);
+    argument.WriteBytes(big.data(), big.size());
+    for (size_t i = 0; i < 12; ++i)
+    {
+        Manager().SendRPC(view.GetViewID(), "Hit", NetworkManager::kRPCOthers, -1, argument);
+        ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return CallsReceived(honest).size() == i + 1; }));
+    }
+    ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return Manager().GetPlayers().size() == 1; }));
+    EXPECT_TRUE(honest.peer->IsConnected(honest.server));
 }
 
 TEST_F(RemoteCallTest, TheBufferedCallsOfPlayersWhoLeftGoWithThemAndLeaveRoomForThoseWhoStay)

@@ -195,6 +195,8 @@ TEST(NetServicesFloodTest, AProxyRelayNoClientUsesExpiresAndIsFreeForAnotherServ
     s_FloodNow = 0.0;
     netservices::ProxyLimits limits;
     limits.maxServers = 2;
+    // Expiry alone: a full proxy's idle relays would give way sooner.
+    limits.guard.idleGiveWayMs = 0;
     netservices::ProxyServer proxy(netkit::CreateEnetPeer(), [] { return s_FloodNow; }, limits);
     ASSERT_TRUE(proxy.Start("127.0.0.1", 0));
     LogCapture log;
