@@ -750,20 +750,37 @@ TEST_F(TransformTest, TaggedObjectsAreSearchedFirst)
     EXPECT_EQ(&tagged, FindActiveTransformWithPath("Twin"));
 }
 
-TEST_F(TransformTest, PathSearchesStopBeyond2000NestedCalls)
+// A path is followed one name at a time, however long: 5,000 names reach the
+// transform 4,999 levels down. Only starting over from the roots ("a//b")
+// nests, and more than 2,000 starts are refused with a logged error.
+TEST_F(TransformTest, PathsOfAnyLengthAreFollowedAndRestartsFromTheRootsAreBounded)
 {
+    const int kLevels = 5000;
     Transform* father = &MakeTransform("n");
     Transform& top = *father;
-    for (int depth = 0; depth < 2001; ++depth)
+    for (int depth = 1; depth < kLevels; ++depth)
         father = &MakeTransform("n", father);
     std::string path = "n";
-    for (int segment = 1; segment < 2000; ++segment)
+    for (int segment = 1; segment < kLevels - 1; ++segment)
         path += "/n";
     Transform* found = top.FindRelativeTransformWithPath(path.c_str());
     ASSERT_NE(nullptr, found);
-    EXPECT_EQ(2000, found->GetHierarchyDepth());
+    EXPECT_EQ(kLevels - 1, found->GetHierarchyDepth());
     path += "/n";
     EXPECT_EQ(nullptr, top.FindRelativeTransformWithPath(path.c_str()));
+
+    auto restarts = [](int count)
+    {
+        std::string restarting = "n";
+        for (int restart = 0; restart < count; ++restart)
+            restarting += "//n";
+        return restarting;
+    };
+    LogCapture log;
+    EXPECT_EQ(&top, top.FindRelativeTransformWithPath(restarts(1999).c_str()));
+    EXPECT_EQ(0u, log.Size());
+    EXPECT_EQ(nullptr, top.FindRelativeTransformWithPath(restarts(2001).c_str()));
+    EXPECT_EQ(1, log.CountOfType(LogType_Error));
 }
 
 // ---- Stored form
