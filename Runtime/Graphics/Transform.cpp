@@ -120,6 +120,11 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     m_ScaleType = ComputeScaleType(m_LocalScale);
     if (transfer.IsReading())
         ForgetCheckedLinks();
+    // A remap that wrote other references into the list (a copy taking its
+    // own children) leaves slots that no longer match: the list is treated
+    // as read until its repair (cloning drops the children of other fathers).
+    else if (transfer.IsRemapPPtrTransfer() && m_ChildListState == kChildListRepaired && !m_Children.SlotsHold())
+        m_ChildListState = kChildListAsRead;
 }
 
 void Transform::ForgetCheckedLinks()
@@ -1064,6 +1069,17 @@ void Transform::ChildVector::Swap(ChildVector& other)
 {
     m_Entries.swap(other.m_Entries);
     std::swap(m_Begin, other.m_Begin);
+}
+
+bool Transform::ChildVector::SlotsHold() const
+{
+    for (size_t slot = m_Begin; slot < m_Entries.size(); ++slot)
+    {
+        const ImmediatePtr<Transform>& entry = m_Entries[slot];
+        if (entry.IsTagged() || entry.Resolve() == nullptr || entry.Resolve()->m_SlotInFather != slot)
+            return false;
+    }
+    return true;
 }
 
 void Transform::ChildVector::SetSlotsFrom(size_t first)

@@ -99,6 +99,8 @@ public:
         // The entries as stored: a leading unused part is closed first.
         Entries& Stored();
         void Swap(ChildVector& other);
+        // Whether every entry is a followed reference to a child that knows its slot.
+        bool SlotsHold() const;
 
     private:
         // Gives the entries from first on the slots where they stand.

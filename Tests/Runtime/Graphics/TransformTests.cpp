@@ -882,6 +882,50 @@ TEST_F(TransformTest, ReferencesFollowChildrenAndDropAnUncopiedFather)
     EXPECT_EQ(copiedChild, root.GetChildren()[0].GetInstanceID());
 }
 
+// Children leave from the front, the back and anywhere between, and join
+// again at the end, in a random order checked against a plain list: the
+// order scripts see stays the list's, and every child can still be found
+// and taken out (each keeps its slot as the others move).
+TEST_F(TransformTest, ChildrenLeaveFromAnyPlaceAndTheOthersKeepTheirOrder)
+{
+    Transform& father = MakeTransform("Father");
+    std::vector<Transform*> expected;
+    std::vector<Transform*> all;
+    for (int i = 0; i < 40; ++i)
+    {
+        all.push_back(&MakeTransform("Child", &father));
+        expected.push_back(all.back());
+    }
+    std::mt19937 random(7);
+    for (int step = 0; step < 600; ++step)
+    {
+        Transform* chosen = all[random() % all.size()];
+        std::vector<Transform*>::iterator listed = std::find(expected.begin(), expected.end(), chosen);
+        if (listed != expected.end())
+        {
+            chosen->SetParent(nullptr);
+            expected.erase(listed);
+        }
+        else
+        {
+            chosen->SetParent(&father);
+            expected.push_back(chosen);
+        }
+        std::vector<Transform*> children;
+        for (int child = 0; child < father.GetChildrenCount(); ++child)
+            children.push_back(father.GetChild(child));
+        ASSERT_EQ(expected, children) << step;
+    }
+    // Front first, as a destroyed hierarchy or a script's loop over child 0 takes them.
+    while (father.GetChildrenCount() > 0)
+    {
+        Transform* first = father.GetChild(0);
+        first->SetParent(nullptr);
+        EXPECT_EQ(nullptr, first->GetParent());
+        EXPECT_EQ(father.GetChildren().end(), father.FindChildEntry(first));
+    }
+}
+
 TEST_F(TransformTest, CheckConsistencyRepairsLoadedData)
 {
     Transform& father = MakeLooseTransform();
