@@ -8,8 +8,9 @@
 // operation needs around it is left out of the timing.
 //
 // The same for hierarchies stored in a file and loaded as the player loads a
-// level (chains, and fathers of 1,000 or 100,000 children), and for taking
-// every child out of such a father one at a time.
+// level (chains, and fathers of 1,000 or 100,000 children), for taking every
+// child out of such a father one at a time, and for the data tool writing
+// those files from their sources.
 
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -21,9 +22,13 @@
 #include "Runtime/Utilities/CloneObject.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/DataTool/DataBuilder.h"
+#include "Tools/DataTool/DataToolClasses.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +44,8 @@ void EnsureEngineStarted()
     if (s_Started)
         return;
     s_Started = true;
-    InitializeEngine();
+    // Every engine class, as the data tool makes them.
+    InitializeEngine(&BindDataToolClasses);
     InitializeEngineGraphics();
 }
 
@@ -304,16 +310,24 @@ void BM_DestroyEveryChildOfWideFather(benchmark::State& state)
     ReportPerObject(state);
 }
 
-// A scratch data folder with its persistent manager, made once.
+char s_ScratchFolder[] = "/tmp/kestrom-hierarchy-bench-XXXXXX";
+
+void RemoveScratchFolder()
+{
+    std::error_code error;
+    std::filesystem::remove_all(s_ScratchFolder, error);
+}
+
+// A scratch data folder with its persistent manager, made once and removed at exit.
 PersistentManager& ScratchPersistentManager()
 {
     static PersistentManager* s_Manager = nullptr;
     if (s_Manager == nullptr)
     {
-        char folder[] = "/tmp/kestrom-hierarchy-bench-XXXXXX";
-        if (mkdtemp(folder) == nullptr)
+        if (mkdtemp(s_ScratchFolder) == nullptr)
             abort();
-        SetBasePath(folder);
+        std::atexit(&RemoveScratchFolder);
+        SetBasePath(s_ScratchFolder);
         s_Manager = new PathNamePersistentManager(2);
     }
     return *s_Manager;
@@ -418,6 +432,64 @@ void BM_LoadStoredWideFather(benchmark::State& state)
     LoadStored(state, "wide", true);
 }
 
+// The sources of kObjects game objects with their transforms: one source
+// per chain (or father) of the benchmark's size, each link's transform the
+// only child of the one before (or every one after the first a child of it).
+std::vector<std::string> LinkSources(benchmark::State& state, bool wide)
+{
+    const int size = int(state.range(0));
+    const char* const pose = R"("m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},)"
+                             R"( "m_LocalPosition": {"x": 0, "y": 1, "z": 0}, "m_LocalScale": {"x": 1, "y": 1, "z": 1})";
+    std::vector<std::string> sources;
+    for (int made = 0; made < kObjects; made += size)
+    {
+        std::string text = R"({"output": "tool)" + std::to_string(sources.size()) + R"(.level", "objects": [)";
+        for (int link = 0; link < size; ++link)
+        {
+            const std::string name = std::to_string(link);
+            std::string father = link == 0 ? "null" : "\"T" + std::to_string(wide ? 0 : link - 1) + "\"";
+            std::string children;
+            if (!wide && link + 1 < size)
+                children = "\"T" + std::to_string(link + 1) + "\"";
+            for (int child = 1; wide && link == 0 && child < size; ++child)
+                children += (child == 1 ? "\"T" : ", \"T") + std::to_string(child) + "\"";
+            text += (link == 0 ? "" : ", ") + std::string(R"({"name": "G)") + name +
+                    R"(", "class": "GameObject", "fields": {"m_Name": "Link", "m_IsActive": true, "m_Component": [)" +
+                    R"({"first": 4, "second": "T)" + name + R"("}]}}, {"name": "T)" + name +
+                    R"(", "class": "Transform", "fields": {"m_GameObject": "G)" + name + R"(", "m_Father": )" + father +
+                    R"(, "m_Children": [)" + children + "], " + pose + "}}";
+        }
+        sources.push_back(text + "]}");
+    }
+    return sources;
+}
+
+void WriteWithDataTool(benchmark::State& state, bool wide)
+{
+    SetConsoleMuted(true);
+    ScratchPersistentManager();
+    const std::vector<std::string> sources = LinkSources(state, wide);
+    for (auto _ : state)
+    {
+        DataBuilder builder;
+        for (size_t index = 0; index < sources.size(); ++index)
+            builder.AddSourceText("tool" + std::to_string(index) + ".json", sources[index]);
+        if (!builder.Build(GetBasePath()))
+            state.SkipWithError(builder.GetErrors().empty() ? "build failed" : builder.GetErrors()[0].c_str());
+    }
+    ReportPerObject(state);
+}
+
+void BM_DataToolWritesChains(benchmark::State& state)
+{
+    WriteWithDataTool(state, false);
+}
+
+void BM_DataToolWritesWideFathers(benchmark::State& state)
+{
+    WriteWithDataTool(state, true);
+}
+
 // Three runs each, their median the figure: the instance-ID registry slows
 // for a while after many objects were destroyed (its deleted slots), whichever
 // depth comes first.
@@ -437,5 +509,7 @@ DEPTH_BENCHMARK(BM_MoveEveryChildOfWideFather);
 DEPTH_BENCHMARK(BM_DestroyEveryChildOfWideFather);
 DEPTH_BENCHMARK(BM_LoadStoredChain);
 DEPTH_BENCHMARK(BM_LoadStoredWideFather);
+DEPTH_BENCHMARK(BM_DataToolWritesChains);
+DEPTH_BENCHMARK(BM_DataToolWritesWideFathers);
 
 } // namespace
