@@ -6,19 +6,34 @@
 // figures stay within 2x of each other; the 1,000-level figure is the
 // baseline of the 100,000-level one. Building and destroying what an
 // operation needs around it is left out of the timing.
+//
+// The same for hierarchies stored in a file and loaded as the player loads a
+// level (chains, and fathers of 1,000 or 100,000 children), for taking every
+// child out of such a father one at a time, and for the data tool writing
+// those files from their sources.
 
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/Allocator.h"
 #include "Runtime/Utilities/CloneObject.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tools/DataTool/DataBuilder.h"
+#include "Tools/DataTool/DataToolClasses.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace
 {
@@ -29,7 +44,8 @@ void EnsureEngineStarted()
     if (s_Started)
         return;
     s_Started = true;
-    InitializeEngine();
+    // Every engine class, as the data tool makes them.
+    InitializeEngine(&BindDataToolClasses);
     InitializeEngineGraphics();
 }
 
@@ -223,6 +239,257 @@ void BM_DestroyImmediate(benchmark::State& state)
     ReportPerObject(state);
 }
 
+// ---- Wide fathers, stored hierarchies ---------------------------------------------------------------
+
+// kObjects game objects as fathers with the benchmark's number of children (the father counted).
+struct Fathers
+{
+    explicit Fathers(benchmark::State& state)
+    {
+        EnsureEngineStarted();
+        const int width = int(state.range(0));
+        for (int made = 0; made < kObjects; made += width)
+        {
+            GameObject* father = CreateGameObject("Father", "Transform", nullptr);
+            roots.push_back(father);
+            Transform& fatherTransform = *father->QueryComponent<Transform>();
+            for (int child = 1; child < width; ++child)
+            {
+                GameObject* gameObject = CreateGameObject("Child", "Transform", nullptr);
+                gameObject->QueryComponent<Transform>()->SetParent(&fatherTransform, kLocalPoseStays);
+            }
+        }
+    }
+    ~Fathers()
+    {
+        for (GameObject* root : roots)
+            DestroyObjectHighLevel(root);
+    }
+
+    std::vector<GameObject*> roots;
+};
+
+// Every child to another father, last child first, with its world pose kept.
+void BM_MoveEveryChildOfWideFather(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Fathers fathers(state);
+        Chain holder(1);
+        state.ResumeTiming();
+        for (GameObject* root : fathers.roots)
+        {
+            Transform& father = *root->QueryComponent<Transform>();
+            for (int child = father.GetChildrenCount() - 1; child >= 0; --child)
+                father.GetChild(child)->SetParent(holder.leaf);
+        }
+        state.PauseTiming();
+        DestroyObjectHighLevel(holder.root);
+        holder.root = nullptr;
+        state.ResumeTiming();
+    }
+    ReportPerObject(state);
+}
+
+// DestroyImmediate of the first child until none is left.
+void BM_DestroyEveryChildOfWideFather(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Fathers fathers(state);
+        state.ResumeTiming();
+        for (GameObject* root : fathers.roots)
+        {
+            Transform& father = *root->QueryComponent<Transform>();
+            while (father.GetChildrenCount() > 0)
+                DestroyObjectHighLevel(father.GetChild(0)->GetGameObject());
+        }
+    }
+    ReportPerObject(state);
+}
+
+char s_ScratchFolder[] = "/tmp/kestrom-hierarchy-bench-XXXXXX";
+
+void RemoveScratchFolder()
+{
+    std::error_code error;
+    std::filesystem::remove_all(s_ScratchFolder, error);
+}
+
+// A scratch data folder with its persistent manager, made once and removed at exit.
+PersistentManager& ScratchPersistentManager()
+{
+    static PersistentManager* s_Manager = nullptr;
+    if (s_Manager == nullptr)
+    {
+        if (mkdtemp(s_ScratchFolder) == nullptr)
+            abort();
+        std::atexit(&RemoveScratchFolder);
+        SetBasePath(s_ScratchFolder);
+        s_Manager = new PathNamePersistentManager(2);
+    }
+    return *s_Manager;
+}
+
+// Writes the live game objects below roots (each game object, then its
+// transform) to path and destroys them.
+void WriteAndDestroy(const std::vector<GameObject*>& roots, const std::string& path)
+{
+    PersistentManager& manager = ScratchPersistentManager();
+    std::vector<int> placed;
+    for (GameObject* root : roots)
+    {
+        root->QueryComponent<Transform>()->VisitSubtreeDepthFirst(
+            [&placed](Transform& transform)
+            {
+                placed.push_back(transform.GetGameObject()->GetInstanceID());
+                placed.push_back(transform.GetInstanceID());
+                return true;
+            });
+    }
+    for (size_t index = 0; index < placed.size(); ++index)
+        manager.MakeObjectPersistent(placed[index], path, SInt32(index + 1));
+    manager.WriteFile(path);
+    for (int instanceID : placed)
+        manager.MakeObjectUnpersistent(instanceID, 0);
+    for (GameObject* root : roots)
+        DestroyObjectHighLevel(root);
+}
+
+// Loads path as the player loads a level: read, then integrated and repaired as one batch.
+std::vector<SInt32> LoadLevel(const std::string& path)
+{
+    std::vector<SInt32> places;
+    std::vector<SInt32> instanceIDs;
+    ScratchPersistentManager().LoadFileCompletelyThreaded(path, places, instanceIDs, -1, true);
+    ScratchPersistentManager().IntegrateAllThreadedObjects();
+    return instanceIDs;
+}
+
+void DestroyLoadedRoots(const std::vector<SInt32>& instanceIDs)
+{
+    std::vector<Object*> roots;
+    for (SInt32 instanceID : instanceIDs)
+    {
+        Transform* transform = dynamic_pptr_cast<Transform>(Object::IDToPointer(instanceID));
+        if (transform != nullptr && transform->GetParent() == nullptr)
+            roots.push_back(transform->GetGameObject());
+    }
+    for (Object* root : roots)
+        DestroyObjectHighLevel(root);
+}
+
+// The stored file of a shape at a size, written once.
+std::string StoredFile(const char* shape, benchmark::State& state, bool wide)
+{
+    static std::set<std::string> s_Written;
+    const std::string path = std::string(shape) + std::to_string(state.range(0)) + ".level";
+    if (s_Written.insert(path).second)
+    {
+        if (wide)
+        {
+            Fathers fathers(state);
+            WriteAndDestroy(fathers.roots, path);
+            fathers.roots.clear();
+        }
+        else
+        {
+            Chains chains(state);
+            std::vector<GameObject*> roots;
+            for (Chain& chain : chains.all)
+                roots.push_back(chain.root);
+            WriteAndDestroy(roots, path);
+            for (Chain& chain : chains.all)
+                chain.root = nullptr;
+        }
+    }
+    return path;
+}
+
+void LoadStored(benchmark::State& state, const char* shape, bool wide)
+{
+    SetConsoleMuted(true);
+    const std::string path = StoredFile(shape, state, wide);
+    for (auto _ : state)
+    {
+        std::vector<SInt32> loaded = LoadLevel(path);
+        state.PauseTiming();
+        DestroyLoadedRoots(loaded);
+        state.ResumeTiming();
+    }
+    ReportPerObject(state);
+}
+
+void BM_LoadStoredChain(benchmark::State& state)
+{
+    LoadStored(state, "chain", false);
+}
+
+void BM_LoadStoredWideFather(benchmark::State& state)
+{
+    LoadStored(state, "wide", true);
+}
+
+// The sources of kObjects game objects with their transforms: one source
+// per chain (or father) of the benchmark's size, each link's transform the
+// only child of the one before (or every one after the first a child of it).
+std::vector<std::string> LinkSources(benchmark::State& state, bool wide)
+{
+    const int size = int(state.range(0));
+    const char* const pose = R"("m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},)"
+                             R"( "m_LocalPosition": {"x": 0, "y": 1, "z": 0}, "m_LocalScale": {"x": 1, "y": 1, "z": 1})";
+    std::vector<std::string> sources;
+    for (int made = 0; made < kObjects; made += size)
+    {
+        std::string text = R"({"output": "tool)" + std::to_string(sources.size()) + R"(.level", "objects": [)";
+        for (int link = 0; link < size; ++link)
+        {
+            const std::string name = std::to_string(link);
+            std::string father = link == 0 ? "null" : "\"T" + std::to_string(wide ? 0 : link - 1) + "\"";
+            std::string children;
+            if (!wide && link + 1 < size)
+                children = "\"T" + std::to_string(link + 1) + "\"";
+            for (int child = 1; wide && link == 0 && child < size; ++child)
+                children += (child == 1 ? "\"T" : ", \"T") + std::to_string(child) + "\"";
+            text += (link == 0 ? "" : ", ") + std::string(R"({"name": "G)") + name +
+                    R"(", "class": "GameObject", "fields": {"m_Name": "Link", "m_IsActive": true, "m_Component": [)" +
+                    R"({"first": 4, "second": "T)" + name + R"("}]}}, {"name": "T)" + name +
+                    R"(", "class": "Transform", "fields": {"m_GameObject": "G)" + name + R"(", "m_Father": )" + father +
+                    R"(, "m_Children": [)" + children + "], " + pose + "}}";
+        }
+        sources.push_back(text + "]}");
+    }
+    return sources;
+}
+
+void WriteWithDataTool(benchmark::State& state, bool wide)
+{
+    SetConsoleMuted(true);
+    ScratchPersistentManager();
+    const std::vector<std::string> sources = LinkSources(state, wide);
+    for (auto _ : state)
+    {
+        DataBuilder builder;
+        for (size_t index = 0; index < sources.size(); ++index)
+            builder.AddSourceText("tool" + std::to_string(index) + ".json", sources[index]);
+        if (!builder.Build(GetBasePath()))
+            state.SkipWithError(builder.GetErrors().empty() ? "build failed" : builder.GetErrors()[0].c_str());
+    }
+    ReportPerObject(state);
+}
+
+void BM_DataToolWritesChains(benchmark::State& state)
+{
+    WriteWithDataTool(state, false);
+}
+
+void BM_DataToolWritesWideFathers(benchmark::State& state)
+{
+    WriteWithDataTool(state, true);
+}
+
 // Three runs each, their median the figure: the instance-ID registry slows
 // for a while after many objects were destroyed (its deleted slots), whichever
 // depth comes first.
@@ -238,5 +505,11 @@ DEPTH_BENCHMARK(BM_CollectReferences);
 DEPTH_BENCHMARK(BM_DeactivateAndActivateEveryLevel);
 DEPTH_BENCHMARK(BM_Instantiate);
 DEPTH_BENCHMARK(BM_DestroyImmediate);
+DEPTH_BENCHMARK(BM_MoveEveryChildOfWideFather);
+DEPTH_BENCHMARK(BM_DestroyEveryChildOfWideFather);
+DEPTH_BENCHMARK(BM_LoadStoredChain);
+DEPTH_BENCHMARK(BM_LoadStoredWideFather);
+DEPTH_BENCHMARK(BM_DataToolWritesChains);
+DEPTH_BENCHMARK(BM_DataToolWritesWideFathers);
 
 } // namespace

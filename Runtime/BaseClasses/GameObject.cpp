@@ -2,9 +2,12 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/BaseClasses/RepairReport.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Misc/NotificationManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+#include <unordered_set>
 
 namespace
 {
@@ -441,23 +444,46 @@ void GameObject::CheckConsistency()
     SetSupportedMessagesDirty();
 }
 
+// Every repair drops its entries in one pass, whatever their number: a file
+// may list a million bad entries, and erasing them one by one would move the
+// rest of the list each time.
+template <class DropWithMessage>
+void GameObject::DropComponentEntries(DropWithMessage dropWithMessage)
+{
+    RepairFaultCount faults;
+    size_t kept = 0;
+    for (size_t index = 0; index < m_Component.size(); ++index)
+    {
+        std::string message;
+        if (!dropWithMessage(m_Component[index], message))
+        {
+            if (kept != index)
+                m_Component[kept] = m_Component[index];
+            ++kept;
+            continue;
+        }
+        if (faults.CountAndDescribe())
+            ErrorStringAboutThis(message);
+    }
+    m_Component.resize(kept);
+    if (faults.Undescribed() > 0)
+        ErrorStringAboutThis(FormatString("%d more component entries were removed for the same kinds of fault.",
+                                          faults.Undescribed()));
+}
+
 // Tested without resolving: a component that is neither in memory nor in its
 // file must not start a load.
 void GameObject::RemoveUnloadableComponents()
 {
-    for (size_t index = 0; index < m_Component.size();)
-    {
-        ComponentPair& pair = m_Component[index];
-        if (Object::IsObjectAvailable(pair.component.GetInstanceID()))
+    DropComponentEntries(
+        [](const ComponentPair& pair, std::string& message)
         {
-            ++index;
-            continue;
-        }
-        ErrorStringAboutThis(
-            FormatString("Component %s could not be loaded when loading game object. Cleaning up!",
-                         Object::ClassIDToString(pair.classID).c_str()));
-        m_Component.erase(m_Component.begin() + index);
-    }
+            if (Object::IsObjectAvailable(pair.component.GetInstanceID()))
+                return false;
+            message = FormatString("Component %s could not be loaded when loading game object. Cleaning up!",
+                                   Object::ClassIDToString(pair.classID).c_str());
+            return true;
+        });
 }
 
 void GameObject::RemoveForeignComponents()
@@ -466,48 +492,38 @@ void GameObject::RemoveForeignComponents()
     for (ComponentPair& pair : m_Component)
         pair.component.Resolve();
 
-    for (size_t index = 0; index < m_Component.size();)
-    {
-        Component* component = m_Component[index].component;
-        if (component == nullptr)
+    DropComponentEntries(
+        [this](const ComponentPair& pair, std::string& message)
         {
-            ErrorStringAboutThis("Failed to load component (" +
-                                 Object::ClassIDToString(m_Component[index].classID) + ")! Removing it!");
-        }
-        else if (component->GetGameObject() != this)
-        {
-            ErrorStringAboutThis("Failed to load component (" + component->GetClassName() +
-                                 ")! Removing it!");
+            Component* component = pair.component;
+            if (component == nullptr)
+            {
+                message = "Failed to load component (" + Object::ClassIDToString(pair.classID) + ")! Removing it!";
+                return true;
+            }
+            if (component->GetGameObject() == this)
+                return false;
+            message = "Failed to load component (" + component->GetClassName() + ")! Removing it!";
             // Hidden and not saved: a component that claims another game object is kept out of everything.
             component->SetHideFlags(kEngineObjectHideFlags);
-        }
-        else
-        {
-            ++index;
-            continue;
-        }
-        m_Component.erase(m_Component.begin() + index);
-    }
+            return true;
+        });
 }
 
 // A component listed twice would be woken, copied and destroyed twice.
 void GameObject::RemoveRepeatedComponents()
 {
-    for (size_t index = 1; index < m_Component.size();)
-    {
-        int instanceID = m_Component[index].component.GetInstanceID();
-        bool repeated = false;
-        for (size_t earlier = 0; earlier < index && !repeated; ++earlier)
-            repeated = m_Component[earlier].component.GetInstanceID() == instanceID;
-        if (!repeated)
+    std::unordered_set<int> listed;
+    listed.reserve(m_Component.size());
+    DropComponentEntries(
+        [&listed](const ComponentPair& pair, std::string& message)
         {
-            ++index;
-            continue;
-        }
-        ErrorStringAboutThis(FormatString("Component %s is listed more than once. Removing the repeat!",
-                                          Object::ClassIDToString(m_Component[index].classID).c_str()));
-        m_Component.erase(m_Component.begin() + index);
-    }
+            if (listed.insert(pair.component.GetInstanceID()).second)
+                return false;
+            message = FormatString("Component %s is listed more than once. Removing the repeat!",
+                                   Object::ClassIDToString(pair.classID).c_str());
+            return true;
+        });
 }
 
 // Queries trust the stored class ID: one that is not the component's own
@@ -532,25 +548,22 @@ void GameObject::CorrectComponentClassIDs()
 void GameObject::RemoveSurplusTransforms()
 {
     bool hasTransform = false;
-    for (size_t index = 0; index < m_Component.size();)
-    {
-        if (!Object::IsDerivedFromClassID(m_Component[index].classID, ClassID(Transform)))
+    DropComponentEntries(
+        [this, &hasTransform](const ComponentPair& pair, std::string& message)
         {
-            ++index;
-            continue;
-        }
-        if (!hasTransform)
-        {
-            hasTransform = true;
-            ++index;
-            continue;
-        }
-        ErrorStringAboutThis("A game object can only have one Transform. Removing the extra one!");
-        Component* surplus = m_Component[index].component;
-        if (surplus->m_GameObject.Resolve() == this)
-            surplus->m_GameObject = nullptr;
-        m_Component.erase(m_Component.begin() + index);
-    }
+            if (!Object::IsDerivedFromClassID(pair.classID, ClassID(Transform)))
+                return false;
+            if (!hasTransform)
+            {
+                hasTransform = true;
+                return false;
+            }
+            message = "A game object can only have one Transform. Removing the extra one!";
+            Component* surplus = pair.component;
+            if (surplus->m_GameObject.Resolve() == this)
+                surplus->m_GameObject = nullptr;
+            return true;
+        });
 }
 
 // ---- Messages

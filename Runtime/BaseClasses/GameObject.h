@@ -221,6 +221,8 @@ private:
     void UpdateActiveGONode();
     int ComputeSupportedMessages();
     void UpdateSupportedMessages();
+    // Drops, in one pass, the entries dropWithMessage(entry, message) names, logging the first few messages.
+    template <class DropWithMessage> void DropComponentEntries(DropWithMessage dropWithMessage);
     void RemoveUnloadableComponents();
     void RemoveForeignComponents();
     void RemoveRepeatedComponents();

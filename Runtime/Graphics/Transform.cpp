@@ -2,12 +2,12 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/BaseClasses/RepairReport.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
 #include <functional>
 #include <cstring>
-#include <unordered_set>
 
 namespace
 {
@@ -27,16 +27,10 @@ const int kCacheChainCapacity = 32;
 // the ancestor above them contributes its cached world state, so that a
 // query (and reparenting, which makes several) costs the same at any depth.
 const int kExactWalkFathers = 32;
-// Path searches nest through "../" and children; a cycle in damaged data must not recurse forever.
-const int kMaxPathSearchNesting = 2000;
-int s_PathSearchNesting = 0;
-
-struct PathSearchNesting
-{
-    PathSearchNesting() { ++s_PathSearchNesting; }
-    ~PathSearchNesting() { --s_PathSearchNesting; }
-    bool TooDeep() const { return s_PathSearchNesting > kMaxPathSearchNesting; }
-};
+// The walks up father chains that look for loops, counted; marks from walks
+// up to s_SoundChainMarksAbove are forgotten (BreakFatherLoop). Main thread.
+UInt64 s_FatherChainWalks = 0;
+UInt64 s_SoundChainMarksAbove = 0;
 
 // 1/s, or 0 for a scale component too small to divide by.
 float InverseScaleComponent(float scale)
@@ -71,6 +65,9 @@ bool PathStartsWithName(const char* path, const char* name, size_t& outNameLengt
     char next = path[outNameLength];
     return next == '\0' || next == '/';
 }
+
+// FindActiveTransformWithPath, counting how deep the searches nest.
+Transform* FindActiveTransformWithPathNested(const char* path);
 
 bool IsGameObjectActive(const Transform* transform)
 {
@@ -118,9 +115,27 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     transfer.Transfer(m_LocalRotation, "m_LocalRotation", kLocalPoseMetaFlags);
     transfer.Transfer(m_LocalPosition, "m_LocalPosition", kLocalPoseMetaFlags);
     transfer.Transfer(m_LocalScale, "m_LocalScale", kLocalPoseMetaFlags);
-    transfer.Transfer(m_Children, "m_Children", kChildrenMetaFlags);
+    transfer.Transfer(m_Children.Stored(), "m_Children", kChildrenMetaFlags);
     transfer.Transfer(m_Father, "m_Father", kFatherMetaFlags);
     m_ScaleType = ComputeScaleType(m_LocalScale);
+    if (transfer.IsReading())
+        ForgetCheckedLinks();
+    // A remap that wrote other references into the list (a copy taking its
+    // own children) leaves slots that no longer match: the list is treated
+    // as read until its repair (cloning drops the children of other fathers).
+    else if (transfer.IsRemapPPtrTransfer() && m_ChildListState == kChildListRepaired && !m_Children.SlotsHold())
+        m_ChildListState = kChildListAsRead;
+}
+
+void Transform::ForgetCheckedLinks()
+{
+    m_ChildListState = kChildListAsRead;
+    // A transform checked before and read again may now close a loop through
+    // transforms whose chains were found sound: no earlier check holds.
+    // (A transform read for the first time was never checked: the loading
+    // thread reads only those.)
+    if (m_FatherChainMark != 0)
+        s_SoundChainMarksAbove = s_FatherChainWalks;
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Transform)
@@ -128,16 +143,12 @@ IMPLEMENT_OBJECT_SERIALIZE(Transform)
 void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    // Links read from a file are untrusted: a loop would make every hierarchy walk endless.
+    // Links read from a file are untrusted: a loop would make every hierarchy
+    // walk endless. The repairs were made when the object was loaded
+    // (CheckConsistency); here they cost nothing then.
     if ((mode & kAwakeFromMainThreadLoad) != 0)
-    {
-        BreakFatherLoop();
-        RepairAndInvalidateLoadedSubtree();
-    }
-    else
-    {
-        InvalidateTransformCache();
-    }
+        RepairLoadedLinks();
+    InvalidateTransformCache();
     // Objects read from a file wake with bit 0 set: their listeners are being
     // loaded with them. Waking moves nothing, so only this game object's
     // listeners are told: a cloned hierarchy wakes every transform of it, and
@@ -160,49 +171,61 @@ void Transform::CheckConsistency()
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
     m_ScaleType = ComputeScaleType(m_LocalScale);
+    RepairLoadedLinks();
+}
 
+void Transform::RepairLoadedLinks()
+{
     // Before the father is asked to list this transform: a father in a loop is dropped.
     BreakFatherLoop();
+    RepairChildListOnce();
     Transform* father = m_Father;
-    if (father != nullptr && father->FindChildEntry(this) == father->m_Children.end())
-        father->m_Children.push_back(this);
-
-    DropInconsistentChildren();
+    if (father == nullptr)
+        return;
+    father->RepairChildListOnce();
+    // A father whose list is being repaired further up the stack is searched:
+    // its slots are not set yet.
+    bool listed = father->m_ChildListState == kChildListRepaired
+                      ? father->m_Children.FindBySlot(this) != father->m_Children.end()
+                      : father->FindChildEntry(this) != father->m_Children.end();
+    if (!listed)
+        father->m_Children.PushBack(this);
 }
 
 void Transform::BreakFatherLoop()
 {
-    // Two walkers up the chain, one twice as fast (no allocation, linear in
-    // the depth): they meet only when the chain never reaches a root.
-    Transform* slow = this;
-    Transform* fast = this;
+    // Each walk up the chain marks what it passes. It stops at a root, at a
+    // transform an earlier walk found sound (marked since the marks were
+    // last forgotten), or at one it marked itself: then the chain loops, and
+    // the link that closes it is cut. Every transform is passed once per
+    // load, however the chains share their fathers: the checks of a batch
+    // cost in proportion to the transforms, not to depth times count.
+    const UInt64 walk = ++s_FatherChainWalks;
+    Transform* transform = this;
     for (;;)
     {
-        fast = fast->m_Father;
-        if (fast == nullptr)
-            return;
-        fast = fast->m_Father;
-        if (fast == nullptr)
-            return;
-        slow = slow->m_Father;
-        if (slow == nullptr)
-            return;
-        if (slow == fast)
+        if (transform->m_FatherChainMark == walk)
             break;
+        if (transform->m_FatherChainMark > s_SoundChainMarksAbove)
+            return;
+        transform->m_FatherChainMark = walk;
+        Transform* father = transform->m_Father;
+        if (father == nullptr)
+            return;
+        transform = father;
     }
-    // The meeting point lies on the loop: cutting its link to its father opens
-    // the loop (unless a transform loaded on the way has opened it already).
-    Transform* loopFather = fast->m_Father;
-    if (loopFather == nullptr)
-        return;
+    Transform* loopFather = transform->m_Father;
     ErrorStringObject("CheckConsistency: Transform hierarchy loops back on itself, the parent is dropped",
-                      fast);
-    loopFather->EraseChild(fast);
-    fast->m_Father = nullptr;
+                      transform);
+    loopFather->EraseChild(transform);
+    transform->m_Father = nullptr;
 }
 
-void Transform::DropInconsistentChildren()
+void Transform::RepairChildListOnce()
 {
+    if (m_ChildListState != kChildListAsRead)
+        return;
+    m_ChildListState = kChildListBeingRepaired;
     // Resolving an entry may load the child, whose own repair may add to this
     // list: every child is loaded first through a copy of its entry, never
     // through a reference into the list, which may move meanwhile.
@@ -213,48 +236,45 @@ void Transform::DropInconsistentChildren()
     }
     // Only children that point back here, each once: then the child lists
     // mirror the father links and a walk down visits every transform once.
-    std::unordered_set<const Transform*> listed;
-    for (size_t index = 0; index < m_Children.size();)
-    {
-        Transform* child = m_Children[index];
-        if (child == nullptr)
-            LogAssertMessage("CheckConsistency: Transform child can't be loaded", 0, __FILE__, __LINE__,
-                             kLogModeError, GetInstanceID());
-        else if (child->m_Father.Resolve() != this)
-            ErrorStringObject("CheckConsistency: Transform child has another parent", child);
-        else if (!listed.insert(child).second)
-            ErrorStringObject("CheckConsistency: Transform child is listed twice", child);
-        else
+    // A child kept already stands at its slot among the kept ones.
+    RepairFaultCount faults;
+    const int selfID = GetInstanceID();
+    m_Children.Filter(
+        [this, selfID, &faults](const ImmediatePtr<Transform>& entry, size_t kept)
         {
-            ++index;
-            continue;
-        }
-        m_Children.erase(m_Children.begin() + index);
-    }
+            Transform* child = entry;
+            const char* fault = nullptr;
+            if (child == nullptr)
+                fault = "CheckConsistency: Transform child can't be loaded";
+            else if (child->m_Father.Resolve() != this)
+                fault = "CheckConsistency: Transform child has another parent";
+            else if (child->m_SlotInFather < kept &&
+                     m_Children.Stored()[child->m_SlotInFather].GetInstanceID() == child->GetInstanceID())
+                fault = "CheckConsistency: Transform child is listed twice";
+            if (fault == nullptr)
+                return true;
+            if (faults.CountAndDescribe())
+                LogAssertMessage(fault, 0, __FILE__, __LINE__, kLogModeError,
+                                 child != nullptr ? child->GetInstanceID() : selfID);
+            return false;
+        });
+    if (faults.Undescribed() > 0)
+        ErrorStringObject(FormatString("CheckConsistency: %d more Transform child entries were dropped for the same "
+                                       "kinds of fault",
+                                       faults.Undescribed()),
+                          this);
+    m_ChildListState = kChildListRepaired;
 }
 
 void Transform::DropChildrenOfOtherFathers()
 {
-    m_Children.erase(std::remove_if(m_Children.begin(), m_Children.end(),
-                                    [this](const ImmediatePtr<Transform>& child)
-                                    {
-                                        Transform* resolved = child;
-                                        return resolved == nullptr || resolved->m_Father.Resolve() != this;
-                                    }),
-                     m_Children.end());
-}
-
-void Transform::RepairAndInvalidateLoadedSubtree()
-{
-    // A batch of loaded objects is woken one by one: the descendants may not
-    // have been repaired yet, so each level is repaired before it is walked.
-    VisitSubtreeDepthFirst(
-        [](Transform& transform)
+    m_Children.Filter(
+        [this](const ImmediatePtr<Transform>& entry, size_t)
         {
-            transform.ClearWorldCaches();
-            transform.DropInconsistentChildren();
-            return true;
+            Transform* child = entry;
+            return child != nullptr && child->m_Father.Resolve() == this;
         });
+    m_ChildListState = kChildListRepaired;
 }
 
 void Transform::Reset()
@@ -823,7 +843,7 @@ void Transform::LinkUnder(Transform* newFather, int options)
     }
 
     if (newFather != nullptr)
-        newFather->m_Children.push_back(this);
+        newFather->m_Children.PushBack(this);
     m_Father = newFather;
 
     if (keepWorldPose)
@@ -857,7 +877,7 @@ void Transform::DetachChildrenWhere(const std::function<bool(Transform&)>& leave
     // only engine listeners hear them (no script runs), so nothing sees the
     // list while it is split.
     ChildVector children;
-    children.swap(m_Children);
+    children.Swap(m_Children);
     // Resolving an entry may load a child whose repair adds to the new list:
     // those entries follow the ones taken out.
     std::vector<Transform*> leaving;
@@ -871,10 +891,15 @@ void Transform::DetachChildrenWhere(const std::function<bool(Transform&)>& leave
         if (leaves(*child))
             leaving.push_back(child);
         else
-            staying.push_back(entry);
+            staying.PushBack(child);
     }
-    staying.insert(staying.end(), m_Children.begin(), m_Children.end());
-    m_Children.swap(staying);
+    for (ImmediatePtr<Transform>& entry : m_Children)
+    {
+        if (Transform* child = entry)
+            staying.PushBack(child);
+    }
+    m_Children.Swap(staying);
+    m_ChildListState = kChildListRepaired;
     for (Transform* child : leaving)
         child->LinkUnder(nullptr, kWorldPositionStays);
 }
@@ -946,6 +971,8 @@ bool Transform::IsChildOf(const Transform* other) const
 
 Transform::ChildVector::iterator Transform::FindChildEntry(const Transform* child)
 {
+    if (m_ChildListState == kChildListRepaired)
+        return m_Children.FindBySlot(child);
     // Compared by instance ID, never by resolving: resolving an entry may load
     // that child, whose repair may add to this very list while it is searched.
     const int childID = child->GetInstanceID();
@@ -956,52 +983,165 @@ Transform::ChildVector::iterator Transform::FindChildEntry(const Transform* chil
 void Transform::EraseChild(const Transform* child)
 {
     ChildVector::iterator found = FindChildEntry(child);
-    if (found != m_Children.end())
-        m_Children.erase(found);
+    if (found == m_Children.end())
+        return;
+    // A list as read has no slots to keep right (its repair sets them).
+    if (m_ChildListState == kChildListRepaired)
+        m_Children.Erase(found);
+    else
+        m_Children.EraseUnslotted(found);
 }
 
 void Transform::RemoveFromParent()
 {
-    Transform* father = m_Father;
-    if (father == nullptr)
-        return;
-    ChildVector& siblings = father->m_Children;
-    if (!siblings.empty() && siblings.back().Resolve() == this)
-        siblings.pop_back();
-    else
+    if (Transform* father = m_Father)
         father->EraseChild(this);
+}
+
+// ---- Child list ---------------------------------------------------------------------------------------
+
+void Transform::ChildVector::PushBack(Transform* child)
+{
+    child->m_SlotInFather = m_Entries.size();
+    m_Entries.push_back(child);
+}
+
+Transform::ChildVector::iterator Transform::ChildVector::FindBySlot(const Transform* child)
+{
+    const size_t slot = child->m_SlotInFather;
+    if (slot < m_Begin || slot >= m_Entries.size() || m_Entries[slot].GetInstanceID() != child->GetInstanceID())
+        return end();
+    return m_Entries.begin() + slot;
+}
+
+void Transform::ChildVector::Erase(iterator it)
+{
+    const size_t slot = size_t(it - m_Entries.begin());
+    if (slot - m_Begin < m_Entries.size() - slot)
+    {
+        // Nearer the front: the entries before it move up one slot.
+        std::move_backward(m_Entries.begin() + m_Begin, it, it + 1);
+        m_Entries[m_Begin] = ImmediatePtr<Transform>();
+        ++m_Begin;
+        for (size_t moved = m_Begin; moved <= slot; ++moved)
+            m_Entries[moved]->m_SlotInFather = moved;
+    }
+    else
+    {
+        m_Entries.erase(it);
+        SetSlotsFrom(slot);
+    }
+    // The unused front never outgrows the used part: memory stays in
+    // proportion to the children, and closing it is paid for by the
+    // removals that opened it.
+    if (m_Begin > size())
+        Compact();
+}
+
+template <class Keep> void Transform::ChildVector::Filter(Keep keep)
+{
+    Compact();
+    size_t kept = 0;
+    for (size_t index = 0; index < m_Entries.size(); ++index)
+    {
+        if (!keep(m_Entries[index], kept))
+            continue;
+        if (kept != index)
+            m_Entries[kept] = m_Entries[index];
+        m_Entries[kept]->m_SlotInFather = kept;
+        ++kept;
+    }
+    m_Entries.resize(kept);
+}
+
+void Transform::ChildVector::EraseUnslotted(iterator it)
+{
+    m_Entries.erase(it);
+}
+
+Transform::ChildVector::Entries& Transform::ChildVector::Stored()
+{
+    Compact();
+    return m_Entries;
+}
+
+void Transform::ChildVector::Swap(ChildVector& other)
+{
+    m_Entries.swap(other.m_Entries);
+    std::swap(m_Begin, other.m_Begin);
+}
+
+bool Transform::ChildVector::SlotsHold() const
+{
+    for (size_t slot = m_Begin; slot < m_Entries.size(); ++slot)
+    {
+        const ImmediatePtr<Transform>& entry = m_Entries[slot];
+        if (entry.IsTagged() || entry.Resolve() == nullptr || entry.Resolve()->m_SlotInFather != slot)
+            return false;
+    }
+    return true;
+}
+
+void Transform::ChildVector::SetSlotsFrom(size_t first)
+{
+    for (size_t slot = first; slot < m_Entries.size(); ++slot)
+        m_Entries[slot]->m_SlotInFather = slot;
+}
+
+void Transform::ChildVector::Compact()
+{
+    if (m_Begin == 0)
+        return;
+    m_Entries.erase(m_Entries.begin(), m_Entries.begin() + m_Begin);
+    m_Begin = 0;
+    SetSlotsFrom(0);
 }
 
 Transform* Transform::FindRelativeTransformWithPath(const char* path) const
 {
-    PathSearchNesting nesting;
-    if (nesting.TooDeep() || path == nullptr)
-        return nullptr;
-    if (path[0] == '/')
-        return FindActiveTransformWithPath(path);
-
-    if (path[0] == '.' && path[1] == '.')
+    // One name at a time, in a loop: a valid path of any length is followed.
+    // Only a path that starts over from the roots ("a//b") nests, through
+    // FindActiveTransformWithPath, and that nesting is bounded.
+    const Transform* current = this;
+    while (path != nullptr)
     {
-        Transform* father = m_Father;
-        if (path[2] == '/')
-            return father != nullptr ? father->FindRelativeTransformWithPath(path + 3) : nullptr;
-        if (path[2] == '\0')
-            return father;
-        // Any other segment beginning with ".." is a child's name.
+        if (path[0] == '/')
+            return FindActiveTransformWithPathNested(path);
+        if (path[0] == '.' && path[1] == '.')
+        {
+            if (path[2] == '/')
+            {
+                current = current->m_Father;
+                if (current == nullptr)
+                    return nullptr;
+                path += 3;
+                continue;
+            }
+            if (path[2] == '\0')
+                return current->m_Father;
+            // Any other segment beginning with ".." is a child's name.
+        }
+        const char* separator = std::strchr(path, '/');
+        Transform* child = current->FindChildNamed(path, separator != nullptr ? size_t(separator - path) : std::strlen(path));
+        if (child == nullptr || separator == nullptr)
+            return child;
+        current = child;
+        path = separator + 1;
     }
+    return nullptr;
+}
 
-    const char* separator = std::strchr(path, '/');
-    size_t segmentLength = separator != nullptr ? static_cast<size_t>(separator - path) : std::strlen(path);
+Transform* Transform::FindChildNamed(const char* name, size_t length) const
+{
     for (size_t index = 0; index < m_Children.size(); ++index)
     {
         Transform* child = m_Children[index];
         if (child == nullptr)
             continue;
-        const char* name = child->GetName();
-        if (std::strlen(name) != segmentLength || std::memcmp(name, path, segmentLength) != 0)
-            continue;
+        const char* childName = child->GetName();
         // The first child of the name decides: no other child of the same name is tried.
-        return separator != nullptr ? child->FindRelativeTransformWithPath(separator + 1) : child;
+        if (std::strlen(childName) == length && std::memcmp(childName, name, length) == 0)
+            return child;
     }
     return nullptr;
 }
@@ -1033,6 +1173,26 @@ Transform* FindActiveTransformInList(List<GameObject>& list, const char* path, b
             return found;
     }
     return nullptr;
+}
+
+// A path that starts over from the roots inside a relative one nests once per
+// start; a script's path may hold any number of them.
+const int kMaxPathRestarts = 2000;
+int s_PathRestarts = 0;
+
+Transform* FindActiveTransformWithPathNested(const char* path)
+{
+    if (s_PathRestarts >= kMaxPathRestarts)
+    {
+        ErrorString(FormatString("Transform.Find: the path starts over from the roots more than %d times; "
+                                 "nothing is found",
+                                 kMaxPathRestarts));
+        return nullptr;
+    }
+    ++s_PathRestarts;
+    Transform* found = FindActiveTransformWithPath(path);
+    --s_PathRestarts;
+    return found;
 }
 } // namespace
 

@@ -61,8 +61,56 @@ class Transform : public Component
     DECLARE_OBJECT_SERIALIZE()
 
 public:
-    // One word each: an object pointer, or an instance ID with bit 0 set until first followed.
-    typedef std::vector<ImmediatePtr<Transform>> ChildVector;
+    // The ordered child list. Each entry is one word: an object pointer, or
+    // an instance ID with bit 0 set until first followed. Every listed child
+    // knows its slot, so that a child leaves without a search of its
+    // siblings; the list is kept in a vector whose front may be unused, so
+    // that a child leaves either end, and the middle at the cost of the
+    // nearer end, without moving the rest.
+    class ChildVector
+    {
+    public:
+        typedef std::vector<ImmediatePtr<Transform>> Entries;
+        typedef Entries::iterator iterator;
+        typedef Entries::const_iterator const_iterator;
+
+        size_t size() const { return m_Entries.size() - m_Begin; }
+        bool empty() const { return size() == 0; }
+        ImmediatePtr<Transform>& operator[](size_t index) { return m_Entries[m_Begin + index]; }
+        const ImmediatePtr<Transform>& operator[](size_t index) const { return m_Entries[m_Begin + index]; }
+        iterator begin() { return m_Entries.begin() + m_Begin; }
+        iterator end() { return m_Entries.end(); }
+        const_iterator begin() const { return m_Entries.begin() + m_Begin; }
+        const_iterator end() const { return m_Entries.end(); }
+        const ImmediatePtr<Transform>& back() const { return m_Entries.back(); }
+
+        // Appends child, giving it its slot.
+        void PushBack(Transform* child);
+        // The entry of child found through its slot, or end(): only a list
+        // whose slots are set (SetSlots) answers for every child.
+        iterator FindBySlot(const Transform* child);
+        // Takes out the entry at it; every listed child keeps a right slot.
+        void Erase(iterator it);
+        // The same in a list whose slots are not set.
+        void EraseUnslotted(iterator it);
+        // Keeps the entries keep(entry, index within the kept) names, in
+        // order, and gives each its slot. keep may read the kept ones so far.
+        template <class Keep> void Filter(Keep keep);
+        // The entries as stored: a leading unused part is closed first.
+        Entries& Stored();
+        void Swap(ChildVector& other);
+        // Whether every entry is a followed reference to a child that knows its slot.
+        bool SlotsHold() const;
+
+    private:
+        // Gives the entries from first on the slots where they stand.
+        void SetSlotsFrom(size_t first);
+        // Moves the used part to the front of the vector.
+        void Compact();
+
+        Entries m_Entries;
+        size_t m_Begin = 0;
+    };
 
     Transform(BaseAllocator* allocator, ObjectCreationMode mode);
 
@@ -189,7 +237,8 @@ public:
     void RemoveFromParent();
 
     // "a/b" (children by exact name), "../c", "..", and "/Root/x" (from the
-    // active roots). Null when nothing matches or nested beyond 2000 calls.
+    // active roots). Null when nothing matches; a path of any length is
+    // followed, one name at a time.
     Transform* FindRelativeTransformWithPath(const char* path) const;
 
     // To this game object's components, then depth first to every descendant's.
@@ -279,15 +328,24 @@ private:
     // A world pose in this transform's father space.
     void WorldPoseToLocal(Vector3f& inOutPosition, Quaternionf& inOutRotation) const;
     void EraseChild(const Transform* child);
+    // The first child named by the length bytes at name, or null.
+    Transform* FindChildNamed(const char* name, size_t length) const;
     // SetParent's work once this transform has left its old father's list.
     void LinkUnder(Transform* newFather, int options);
-    // Repairs of loaded links, each reported as an error. A father chain that
-    // never reaches a root loses the link where the loop closes.
+    // Repairs of loaded links, each reported as an error (a list's repeated
+    // faults counted after the first few). Each costs in proportion to what
+    // it repairs once per load, and nothing when called again: the father
+    // chain is checked for a loop, the own child list repaired, and the
+    // father made to list this transform.
+    void RepairLoadedLinks();
+    // A father chain that never reaches a root loses the link where the loop closes.
     void BreakFatherLoop();
-    // Drops child entries that cannot be loaded, do not point back here or repeat an earlier entry.
-    void DropInconsistentChildren();
-    // Clears the caches below like InvalidateTransformCache, repairing each child list before walking it.
-    void RepairAndInvalidateLoadedSubtree();
+    // Once per list read from a file: drops child entries that cannot be
+    // loaded, do not point back here or repeat an earlier entry, and sets the
+    // slots of the children kept.
+    void RepairChildListOnce();
+    // After a read: the child list and the father chain are checked again.
+    void ForgetCheckedLinks();
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;
@@ -295,6 +353,21 @@ private:
     int m_ScaleType;
     ChildVector m_Children;
     ImmediatePtr<Transform> m_Father;
+    // Where this transform stands in its father's list (an index into the
+    // vector under it); right whenever the father's slots are set.
+    size_t m_SlotInFather = 0;
+    // The child list as read from a file is repaired once, before anything
+    // relies on the slots (kChildListRepaired for every list made here).
+    enum ChildListState : UInt8
+    {
+        kChildListRepaired,
+        kChildListAsRead,
+        kChildListBeingRepaired,
+    };
+    ChildListState m_ChildListState = kChildListRepaired;
+    // The walk that last checked this transform's father chain for a loop
+    // (BreakFatherLoop); one counter for all transforms.
+    UInt64 m_FatherChainMark = 0;
     // The caches are filled from const queries: they are not part of the
     // observable state. The world rotation and the product of the x scales
     // are filled with the matrix; the world-to-local matrix only when a deep

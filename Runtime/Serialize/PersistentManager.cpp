@@ -48,15 +48,6 @@ bool PathRemapLess(const std::pair<std::string, std::string>& entry, const std::
     return StrICmp(entry.first.c_str(), path.c_str()) < 0;
 }
 
-// A stored object's references are repaired (a game object's component list,
-// a transform's children) after it is read and before it wakes, wherever it
-// was read.
-void RepairAndAwake(Object& object, AwakeFromLoadMode mode)
-{
-    object.CheckConsistency();
-    object.AwakeFromLoad(mode);
-}
-
 } // namespace
 
 PersistentManager& GetPersistentManager()
@@ -77,6 +68,7 @@ PersistentManager::PersistentManager(int cacheBlockCount)
     , m_IntegrationPool(false, "Remapper pool", kIntegrationNodeBlockSize, kIntegrationBubbleSize)
     , m_IntegrationQueue(PoolNodeAllocator<ThreadedAwakeData>(m_IntegrationPool))
     , m_AllowIntegration(false)
+    , m_RepairingLoaded(false)
     , m_Clock(SecondsFromMonotonicClock)
     , m_Sleep(Thread::Sleep)
 {
@@ -313,7 +305,7 @@ Object* PersistentManager::LoadObject(int instanceID)
     file->ReadObject(identifier.localIdentifierInFile, instanceID, CreateNormal, true, &object);
     m_ActiveFiles.pop_back();
     if (object != nullptr)
-        RepairAndAwake(*object, kAwakeFromMainThreadLoad);
+        RepairAndAwakeLoaded(*object, kAwakeFromMainThreadLoad);
     return object;
 }
 
@@ -336,7 +328,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     m_ActiveFiles.push_back(identifier.serializedFileIndex);
     file->ReadObject(identifier.localIdentifierInFile, object.GetInstanceID(), CreateNormal, true, &target);
     m_ActiveFiles.pop_back();
-    RepairAndAwake(object, kAwakeFromMainThreadLoad);
+    RepairAndAwakeLoaded(object, kAwakeFromMainThreadLoad);
     return true;
 }
 
@@ -552,7 +544,7 @@ Object* PersistentManager::IntegrateEntryAndUnlock(const ThreadedAwakeData& entr
     m_IntegrationMutex.Unlock();
     if (!registered)
         return nullptr;
-    RepairAndAwake(*entry.object, kAwakeFromThreadedLoad);
+    RepairAndAwakeLoaded(*entry.object, kAwakeFromThreadedLoad);
     return entry.object;
 }
 
@@ -616,9 +608,54 @@ void PersistentManager::IntegrateAllThreadedObjects()
     UnlockObjectCreation();
     // Every object of the batch is live before any is repaired, so a repair
     // that follows a reference finds its neighbours instead of loading them.
+    // What a repair or a wake-up loads from other files is repaired and woken
+    // from the work list, after the repairs and again after the wake-ups.
+    const bool outermost = !m_RepairingLoaded;
+    m_RepairingLoaded = true;
     for (Object* object : integrated)
         object->CheckConsistency();
+    if (outermost)
+        RepairAndAwakeAwaiting();
     awakeQueue.PersistentManagerAwakeFromLoad(kAwakeFromThreadedLoad);
+    if (outermost)
+    {
+        RepairAndAwakeAwaiting();
+        m_RepairingLoaded = false;
+    }
+}
+
+void PersistentManager::RepairAndAwakeLoaded(Object& object, AwakeFromLoadMode mode)
+{
+    m_AwaitingRepair.push_back(AwaitingRepair{object.GetInstanceID(), mode});
+    if (m_RepairingLoaded)
+        return;
+    m_RepairingLoaded = true;
+    RepairAndAwakeAwaiting();
+    m_RepairingLoaded = false;
+}
+
+void PersistentManager::RepairAndAwakeAwaiting()
+{
+    std::vector<AwaitingRepair> round;
+    while (!m_AwaitingRepair.empty())
+    {
+        // Repairs may load more objects, which join the end of the list.
+        for (size_t index = 0; index < m_AwaitingRepair.size(); ++index)
+        {
+            if (Object* object = Object::IDToPointer(m_AwaitingRepair[index].instanceID))
+                object->CheckConsistency();
+        }
+        round.clear();
+        round.swap(m_AwaitingRepair);
+        // The last loaded wakes first, as when each load woke its object
+        // before returning it: what an object's repair loaded is awake before
+        // the object. Wake-ups that load start the next round.
+        for (size_t index = round.size(); index-- > 0;)
+        {
+            if (Object* object = Object::IDToPointer(round[index].instanceID))
+                object->AwakeFromLoad(round[index].mode);
+        }
+    }
 }
 
 void PersistentManager::AllowIntegrationAndWait()

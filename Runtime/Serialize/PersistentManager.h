@@ -68,7 +68,11 @@ public:
     void Lock();
     void Unlock();
 
-    // Loads, wakes (mode 1) and returns the stored object, or null.
+    // Loads, wakes (mode 1) and returns the stored object, or null. A load
+    // made while another load repairs or wakes its objects (a reference
+    // followed from a repair) returns the object read but not yet repaired
+    // or woken: the outermost load does both for every object it pulled in,
+    // from a work list, so a stored chain never nests on the native stack.
     Object* LoadObject(int instanceID) override;
     // Reads the object's stored state into it again; false (logged) when it has none.
     bool ReloadFromDisk(Object& object) override;
@@ -194,6 +198,12 @@ private:
     bool RegisterThreadedObject(Object* object);
     // LoadObject's first step: a finished queued object is integrated at once.
     Object* IntegrateQueuedObjectNow(SInt32 instanceID);
+    // Repairs (CheckConsistency) and wakes an object read on the main thread,
+    // or queues it when a repair or wake-up is already under way.
+    void RepairAndAwakeLoaded(Object& object, AwakeFromLoadMode mode);
+    // Repairs everything queued, including what the repairs load, before any
+    // of it wakes, the last loaded first; repeats for what the wake-ups load.
+    void RepairAndAwakeAwaiting();
 
     std::vector<std::unique_ptr<SerializedFile>> m_Streams;
     // Per file index: its file was found damaged (reported once) until it is
@@ -221,6 +231,17 @@ private:
     std::unordered_map<SInt32, IntegrationQueue::iterator> m_QueuedEntries;
     std::set<SInt32> m_BeingLoaded;
     std::atomic<bool> m_AllowIntegration;
+
+    // Objects read on the main thread waiting to be repaired and woken, in
+    // the order they were read; m_RepairingLoaded while a load works through
+    // them. Main thread only.
+    struct AwaitingRepair
+    {
+        SInt32 instanceID;
+        AwakeFromLoadMode mode;
+    };
+    std::vector<AwaitingRepair> m_AwaitingRepair;
+    bool m_RepairingLoaded;
 
     ClockFunction m_Clock;
     SleepFunction m_Sleep;

@@ -233,6 +233,8 @@ bool DataBuilder::ReadSourceObject(Source& source, const json& entry, size_t ind
         return false;
     }
     nextIdentifier = object.localIdentifier < INT32_MAX ? object.localIdentifier + 1 : INT32_MAX;
+    source.objectByName.emplace(object.name, source.objects.size());
+    source.objectByIdentifier.emplace(object.localIdentifier, source.objects.size());
     source.objects.push_back(std::move(object));
     return true;
 }
@@ -253,22 +255,14 @@ DataBuilder::Source* DataBuilder::FindSourceByPath(const std::string& path)
 
 const DataBuilder::SourceObject* DataBuilder::FindObject(const Source& source, const std::string& name) const
 {
-    for (const SourceObject& object : source.objects)
-    {
-        if (object.name == name)
-            return &object;
-    }
-    return nullptr;
+    auto found = source.objectByName.find(name);
+    return found != source.objectByName.end() ? &source.objects[found->second] : nullptr;
 }
 
 const DataBuilder::SourceObject* DataBuilder::FindObject(const Source& source, SInt32 localIdentifier) const
 {
-    for (const SourceObject& object : source.objects)
-    {
-        if (object.localIdentifier == localIdentifier)
-            return &object;
-    }
-    return nullptr;
+    auto found = source.objectByIdentifier.find(localIdentifier);
+    return found != source.objectByIdentifier.end() ? &source.objects[found->second] : nullptr;
 }
 
 // ---- References ------------------------------------------------------------------------

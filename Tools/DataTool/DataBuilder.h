@@ -57,6 +57,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -112,6 +113,10 @@ private:
         std::string path;
         nlohmann::json document;
         std::vector<SourceObject> objects;
+        // Positions in objects by name and by local identifier: a source of
+        // a million objects is looked up a million times.
+        std::unordered_map<std::string, size_t> objectByName;
+        std::unordered_map<SInt32, size_t> objectByIdentifier;
     };
 
     // A script manager that loads the first-pass scripts gets a script for

@@ -750,20 +750,37 @@ TEST_F(TransformTest, TaggedObjectsAreSearchedFirst)
     EXPECT_EQ(&tagged, FindActiveTransformWithPath("Twin"));
 }
 
-TEST_F(TransformTest, PathSearchesStopBeyond2000NestedCalls)
+// A path is followed one name at a time, however long: 5,000 names reach the
+// transform 4,999 levels down. Only starting over from the roots ("a//b")
+// nests, and more than 2,000 starts are refused with a logged error.
+TEST_F(TransformTest, PathsOfAnyLengthAreFollowedAndRestartsFromTheRootsAreBounded)
 {
+    const int kLevels = 5000;
     Transform* father = &MakeTransform("n");
     Transform& top = *father;
-    for (int depth = 0; depth < 2001; ++depth)
+    for (int depth = 1; depth < kLevels; ++depth)
         father = &MakeTransform("n", father);
     std::string path = "n";
-    for (int segment = 1; segment < 2000; ++segment)
+    for (int segment = 1; segment < kLevels - 1; ++segment)
         path += "/n";
     Transform* found = top.FindRelativeTransformWithPath(path.c_str());
     ASSERT_NE(nullptr, found);
-    EXPECT_EQ(2000, found->GetHierarchyDepth());
+    EXPECT_EQ(kLevels - 1, found->GetHierarchyDepth());
     path += "/n";
     EXPECT_EQ(nullptr, top.FindRelativeTransformWithPath(path.c_str()));
+
+    auto restarts = [](int count)
+    {
+        std::string restarting = "n";
+        for (int restart = 0; restart < count; ++restart)
+            restarting += "//n";
+        return restarting;
+    };
+    LogCapture log;
+    EXPECT_EQ(&top, top.FindRelativeTransformWithPath(restarts(1999).c_str()));
+    EXPECT_EQ(0u, log.Size());
+    EXPECT_EQ(nullptr, top.FindRelativeTransformWithPath(restarts(2001).c_str()));
+    EXPECT_EQ(1, log.CountOfType(LogType_Error));
 }
 
 // ---- Stored form
@@ -863,6 +880,50 @@ TEST_F(TransformTest, ReferencesFollowChildrenAndDropAnUncopiedFather)
     ASSERT_EQ(1, root.GetChildrenCount());
     EXPECT_TRUE(root.GetChildren()[0].IsTagged());
     EXPECT_EQ(copiedChild, root.GetChildren()[0].GetInstanceID());
+}
+
+// Children leave from the front, the back and anywhere between, and join
+// again at the end, in a random order checked against a plain list: the
+// order scripts see stays the list's, and every child can still be found
+// and taken out (each keeps its slot as the others move).
+TEST_F(TransformTest, ChildrenLeaveFromAnyPlaceAndTheOthersKeepTheirOrder)
+{
+    Transform& father = MakeTransform("Father");
+    std::vector<Transform*> expected;
+    std::vector<Transform*> all;
+    for (int i = 0; i < 40; ++i)
+    {
+        all.push_back(&MakeTransform("Child", &father));
+        expected.push_back(all.back());
+    }
+    std::mt19937 random(7);
+    for (int step = 0; step < 600; ++step)
+    {
+        Transform* chosen = all[random() % all.size()];
+        std::vector<Transform*>::iterator listed = std::find(expected.begin(), expected.end(), chosen);
+        if (listed != expected.end())
+        {
+            chosen->SetParent(nullptr);
+            expected.erase(listed);
+        }
+        else
+        {
+            chosen->SetParent(&father);
+            expected.push_back(chosen);
+        }
+        std::vector<Transform*> children;
+        for (int child = 0; child < father.GetChildrenCount(); ++child)
+            children.push_back(father.GetChild(child));
+        ASSERT_EQ(expected, children) << step;
+    }
+    // Front first, as a destroyed hierarchy or a script's loop over child 0 takes them.
+    while (father.GetChildrenCount() > 0)
+    {
+        Transform* first = father.GetChild(0);
+        first->SetParent(nullptr);
+        EXPECT_EQ(nullptr, first->GetParent());
+        EXPECT_EQ(father.GetChildren().end(), father.FindChildEntry(first));
+    }
 }
 
 TEST_F(TransformTest, CheckConsistencyRepairsLoadedData)

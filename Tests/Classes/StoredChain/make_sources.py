@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Writes the data tool sources of a bundle whose scene holds one chain of
+stored game objects, each the only child of the one before.
+
+  make_sources.py --shape in-level|referenced --levels N --output-dir DIR
+
+in-level:   the chain is in the first level (mainData).
+referenced: the first level holds one game object whose transform lists the
+            chain's root, stored in "chain.assets", as its child; the chain is
+            loaded only by following that reference.
+"""
+import argparse
+import json
+import os
+
+MANAGERS = [
+    {"name": "PlayerSettings", "class": "PlayerSettings", "id": 1,
+     "fields": {"companyName": "Kestrom Tests", "productName": "Stored Chain", "defaultScreenOrientation": 0,
+                "allowedAutorotateToPortrait": True, "allowedAutorotateToPortraitUpsideDown": False,
+                "allowedAutorotateToLandscapeRight": False, "allowedAutorotateToLandscapeLeft": False,
+                "useOSAutorotation": False, "runInBackground": False}},
+    {"name": "InputManager", "class": "InputManager", "id": 2},
+    {"name": "TagManager", "class": "TagManager", "id": 3},
+    {"name": "AudioManager", "class": "AudioManager", "id": 4, "fields": {"m_Volume": 1}},
+    {"name": "ScriptMapper", "class": "ScriptMapper", "id": 5},
+    {"name": "MonoManager", "class": "MonoManager", "id": 6, "fields": {"m_AssemblyNames": ["KestromEngine.dll"]}},
+    {"name": "RenderManager", "class": "RenderManager", "id": 7},
+    {"name": "TimeManager", "class": "TimeManager", "id": 8},
+    {"name": "AnimationManager", "class": "AnimationManager", "id": 9},
+    {"name": "DelayedCallManager", "class": "DelayedCallManager", "id": 10},
+    {"name": "BuildSettings", "class": "BuildSettings", "id": 12,
+     "fields": {"levels": ["Assets/Tests/StoredChain.scene"], "m_Version": "3.4.0f5"}},
+    {"name": "NotificationManager", "class": "NotificationManager", "id": 13},
+    {"name": "QualitySettings", "class": "QualitySettings", "id": 14, "fields": {"m_DefaultMobileQuality": 1}},
+    {"name": "ResourceManager", "class": "ResourceManager", "id": 15},
+    {"name": "NetworkManager", "class": "NetworkManager", "id": 16},
+    {"name": "MasterServerInterface", "class": "MasterServerInterface", "id": 17},
+    {"name": "RenderSettings", "class": "RenderSettings", "id": 18},
+]
+
+POSE = {"m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1}, "m_LocalPosition": {"x": 0, "y": 1, "z": 0},
+        "m_LocalScale": {"x": 1, "y": 1, "z": 1}}
+
+
+def link(name, father, child):
+    game_object = {"name": "G" + name, "class": "GameObject",
+                   "fields": {"m_Name": "Link", "m_IsActive": True,
+                              "m_Component": [{"first": 4, "second": "T" + name}]}}
+    fields = {"m_GameObject": "G" + name, "m_Father": father, "m_Children": [child] if child else []}
+    fields.update(POSE)
+    return [game_object, {"name": "T" + name, "class": "Transform", "fields": fields}]
+
+
+def chain(levels):
+    objects = []
+    for level in range(levels):
+        father = "T%d" % (level - 1) if level > 0 else None
+        child = "T%d" % (level + 1) if level + 1 < levels else None
+        objects += link(str(level), father, child)
+    return objects
+
+
+def write(folder, name, output, objects):
+    with open(os.path.join(folder, name), "w") as source:
+        json.dump({"output": output, "objects": objects}, source)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--shape", choices=["in-level", "referenced"], required=True)
+    parser.add_argument("--levels", type=int, required=True)
+    parser.add_argument("--output-dir", required=True)
+    arguments = parser.parse_args()
+    os.makedirs(arguments.output_dir, exist_ok=True)
+    if arguments.shape == "in-level":
+        write(arguments.output_dir, "mainData.json", "mainData", MANAGERS + chain(arguments.levels))
+    else:
+        level = link("Level", None, {"file": "chain.assets", "object": "T0"})
+        write(arguments.output_dir, "mainData.json", "mainData", MANAGERS + level)
+        write(arguments.output_dir, "chain.assets.json", "chain.assets", chain(arguments.levels))
+    write(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [])
+
+
+main()
