@@ -276,6 +276,7 @@ void MonoBehaviour::CallMethodInCache(int slot)
     int instanceID = GetInstanceID();
     if (!MayCallScript(mono_method_get_name(method), instanceID))
         return;
+    GuardedScriptCall guarded;
     MonoObject* exception = nullptr;
     if (ScriptMethodThunk thunk = (*m_EntryPoints)[slot])
         thunk(instance, &exception);
