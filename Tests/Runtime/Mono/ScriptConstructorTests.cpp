@@ -5,11 +5,15 @@
 // null and nothing freed in use.
 
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFramePasses.h"
@@ -73,4 +77,34 @@ TEST_F(ScriptConstructors, DestroyingWhatIsAddedOrCopiedAnswersNull)
 {
     EXPECT_EQ("", ScriptingTestRuntime::Get().TestMethodText("ConstructorCalls", "DestroyingConstructors"));
     Frame();
+}
+
+// A level's scripts are constructed on the loading thread: what their
+// constructors destroy there is refused, never freed under the main thread.
+TEST_F(ScriptConstructors, DestroyingOnTheLoadingThreadIsRefused)
+{
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    ASSERT_TRUE(Thread::CurrentThreadIsMainThread());
+    GameObject* target = MakeGameObject("Target");
+    const int targetID = target->GetInstanceID();
+    void* arguments[] = {ObjectToMonoObject(target)};
+    runtime.CallTestMethod("ConstructorCalls", "ArmDestroying", arguments);
+    MonoClass* klass = mono_class_from_name(runtime.TestScriptsImage(), kTestScriptsNamespace, "DestroysInConstructor");
+    ASSERT_NE(klass, nullptr);
+
+    LogCapture log;
+    std::thread loading([klass] {
+        AttachCurrentThreadToMono();
+        MonoObject* exception = nullptr;
+        RunDefaultConstructor(mono_object_new(mono_domain_get(), klass), &exception);
+        EXPECT_EQ(exception, nullptr);
+        DetachCurrentThreadFromMono();
+    });
+    loading.join();
+    EXPECT_EQ(log.Count("may only be called from the main thread"), 1);
+    EXPECT_TRUE(IsStillAlive(targetID, target));
+    Frame();
+    EXPECT_TRUE(IsStillAlive(targetID, target));
 }

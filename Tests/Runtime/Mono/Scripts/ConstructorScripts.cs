@@ -113,6 +113,13 @@ namespace ScriptingTests
             return CopiesHolderInField.s_Made;
         }
 
+        // The next DestroysInConstructor made destroys the target.
+        public static void ArmDestroying(KestromEngine.Object target)
+        {
+            DestroysInConstructor.s_Mode = 3;
+            DestroysInConstructor.s_Target = target;
+        }
+
         // Constructors that destroy what is being added or copied: the
         // answers that were wrong, one a line.
         public static string DestroyingConstructors()
