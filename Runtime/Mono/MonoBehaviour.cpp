@@ -411,7 +411,9 @@ void MonoBehaviour::AddToManager()
         if (IsAlive(instance) && GetEnabled())
             CallMethodInCache(kScriptOnEnable);
     }
-    if (!IsAlive(instance))
+    // Awake or OnEnable may have disabled or deactivated it (RemoveFromManager
+    // has run then): the camera and the GUI must not take it afterwards.
+    if (!IsAlive(instance) || !IsAddedToManager())
         return;
     if (HasMethodInCache(kScriptOnRenderImage) && s_RenderCallbacks != nullptr && GetGameObject() != nullptr)
     {

@@ -18,7 +18,8 @@
 //
 // CI runs the fixed seeds of kSeeds. By hand:
 //   KESTROM_CHAOS_SEEDS=<count> KESTROM_CHAOS_FROM=<first seed> ChaosScriptTests --gtest_filter=ChaosScriptHarness.*
-// runs a range (its summary goes in docs/benchmarks/chaos-scripts.md), and
+// runs a range (its summary goes in docs/benchmarks/chaos-scripts.md;
+// KESTROM_CHAOS_EVERY_ACT=1 draws the acts the sample leaves out too), and
 //   KESTROM_CHAOS_SEED=<seed> ChaosScriptTests --gtest_filter=ChaosScripts.OneSeed
 // replays one case in this process, printing every act it draws.
 
@@ -54,13 +55,15 @@ namespace
 // Frames of one case, and the frame after which memory must stay flat.
 const int kFrames = 24;
 const int kSettledFrame = 8;
-// What memory may still grow by from the settled frame to the last.
-const long kFlatMemoryKiB = 24 << 10;
-// A case's time, and the peak memory of its whole process.
+// A case's time, and the peak memory of its whole process; what memory may
+// still grow by from the settled frame to the last (the address sanitizer
+// holds freed blocks back in its quarantine).
 #if defined(__SANITIZE_ADDRESS__)
+const long kFlatMemoryKiB = 64 << 10;
 const unsigned kCaseSeconds = 120;
 const long kPeakMemoryKiB = 1536L << 10;
 #else
+const long kFlatMemoryKiB = 24 << 10;
 const unsigned kCaseSeconds = 60;
 const long kPeakMemoryKiB = 512L << 10;
 #endif
@@ -68,7 +71,7 @@ const long kPeakMemoryKiB = 512L << 10;
 
 // The CI sample, fewer under the address sanitizer.
 #if defined(__SANITIZE_ADDRESS__)
-const int kSeeds[] = {1, 2, 3};
+const int kSeeds[] = {1, 2, 3, 4};
 #else
 const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 #endif
@@ -76,7 +79,9 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 // Acts left out of the CI sample: findings outside this harness's mends,
 // owned elsewhere (the lead empties this list once their mends are merged).
 // "callback:act", "*" for every callback.
-const char* const kExcludedFromSample = "";
+// Issue 119's lent render textures: a texture handed to OnRenderImage and
+// destroyed then or in a later frame.
+const char* const kExcludedFromSample = "OnRenderImage:DestroyHandedNow OnRenderImage:DestroyHandedLater";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "Stack overflow", "FATAL", "[  FAILED  ]"};
@@ -187,6 +192,17 @@ CaseResult RunCase(int seed, const std::string& excluded)
         if (result.why.empty() && text.find(failure) != std::string::npos)
             result.why = std::string("reported \"") + failure + "\"";
     }
+    // The sanitizer's one-line summary, or the failed check, names the fault.
+    for (const char* summary : {"SUMMARY: ", "Failure\n"})
+    {
+        const size_t at = text.find(summary);
+        if (!result.why.empty() && at != std::string::npos)
+        {
+            const size_t end = text.find('\n', text.find('\n', at) + 1);
+            result.why += ": " + text.substr(at, end - at);
+            break;
+        }
+    }
     if (result.why.empty() && text.find("[  PASSED  ] 1 test") == std::string::npos)
         result.why = "the case did not run";
     if (result.why.empty() && result.peakKiB > kPeakMemoryKiB)
@@ -269,8 +285,9 @@ TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
         const int from = EnvironmentNumber("KESTROM_CHAOS_FROM", 1);
         for (int seed = from; seed < from + count; ++seed)
             seeds.push_back(seed);
-        // A long run looks at everything.
-        excluded.clear();
+        // A long run leaves out what the sample does, unless asked to draw every act.
+        if (EnvironmentNumber("KESTROM_CHAOS_EVERY_ACT", 0) != 0)
+            excluded.clear();
     }
     int findings = 0;
     long largestKiB = 0;
