@@ -272,6 +272,39 @@ TEST_F(ChaosScripts, OneSeed)
     alarm(0);
 }
 
+// Shrunk from seeds 1, 2, 10 and 13: a filter that OnEnable switched off was
+// still given to the camera, which used it after it was destroyed.
+TEST_F(ChaosScripts, AFilterSwitchedOffInOnEnableIsNotTheCamerasFilter)
+{
+    MakeScene();
+    GameObject* camera = Named("Camera");
+    Component* filter = AddComponent(*camera, ClassID(MonoBehaviour), MakeScript("FilterDisablingItselfInOnEnable"),
+                                     nullptr);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_FALSE(camera->QueryComponent<Camera>()->GetImageFilters().HasFilters());
+    DestroyObjectHighLevel(filter);
+    RenderFrame();
+    EXPECT_EQ(GetCullingDepth(), 0);
+    ForgetScene();
+}
+
+// Shrunk from seed 5: a renderer deactivated leaves the scene, whose
+// OnBecameInvisible destroyed its game object; the renderer then left its
+// dirty list from freed memory (a report under the address sanitizer).
+TEST_F(ChaosScripts, ARendererDestroyedByOnBecameInvisibleWhileDeactivatingIsLeftAlone)
+{
+    MakeScene();
+    Attach("Renderer", "DestroysInOnBecameInvisible");
+    RenderFrame();
+    CallHostile("ArmDestroyer", {Text("gameObject"), nullptr});
+    Named("Renderer")->Deactivate(kNormalDeactivate);
+    CallHostile("ArmDestroyer", {Text("none"), nullptr});
+    EXPECT_EQ(Named("Renderer"), nullptr);
+    RenderFrame();
+    EXPECT_EQ(GetCullingDepth(), 0);
+    ForgetScene();
+}
+
 // The seeds of CI, or a range by hand; every finding is printed with its
 // seed and the child's last acts, and fails the test.
 TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)

@@ -248,6 +248,14 @@ namespace ScriptingTests
         }
     }
 
+    // An image filter that switches itself off as it is switched on (a
+    // shrunk chaos case): the camera must not keep it.
+    public class FilterDisablingItselfInOnEnable : MonoBehaviour
+    {
+        void OnEnable() { enabled = false; }
+        void OnRenderImage(RenderTexture source, RenderTexture destination) { }
+    }
+
     public static class ChaosCalls
     {
         public static void Arm(int seed, string excluded, GameObject camera, GameObject prefab, GameObject renderer)
