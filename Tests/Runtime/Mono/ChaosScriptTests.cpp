@@ -79,8 +79,8 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 // Acts left out of the CI sample: findings outside this harness's mends,
 // owned elsewhere (the lead empties this list once their mends are merged).
 // "callback:act", "*" for every callback.
-// Issue 119's lent render textures: a texture handed to OnRenderImage and
-// destroyed then or in a later frame.
+// The render textures a camera lends to OnRenderImage, destroyed then or in
+// a later frame: mended on another branch.
 const char* const kExcludedFromSample = "OnRenderImage:DestroyHandedNow OnRenderImage:DestroyHandedLater";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
