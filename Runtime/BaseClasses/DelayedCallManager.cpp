@@ -260,12 +260,17 @@ void SetDelayedDestructionFunction(DelayedDestructionFunction* function)
     s_DelayedDestructionFunction = function;
 }
 
-static void DestroyObjectWhenDue(Object* object, void* userData)
+void RunDelayedDestruction(Object* object)
 {
     if (s_DelayedDestructionFunction != nullptr)
         s_DelayedDestructionFunction(object);
     else
         DestroySingleObject(object);
+}
+
+static void DestroyObjectWhenDue(Object* object, void* userData)
+{
+    RunDelayedDestruction(object);
 }
 
 void DestroyObjectDelayed(Object* object, float delay)

@@ -167,3 +167,5 @@ constexpr float kDestroyAtNextRun = -100.0f;
 // a plain DestroySingleObject is used.
 typedef void DelayedDestructionFunction(Object* object);
 void SetDelayedDestructionFunction(DelayedDestructionFunction* function);
+// Destroys the object now through that function.
+void RunDelayedDestruction(Object* object);

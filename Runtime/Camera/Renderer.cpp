@@ -70,8 +70,12 @@ void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)
 void Renderer::Deactivate(DeactivateOperation operation)
 {
     Super::Deactivate(operation);
+    // Leaving the scene tells scripts OnBecameInvisible, which may destroy
+    // this renderer (its destructor then left the dirty list).
+    const int instanceID = GetInstanceID();
     RemoveFromScene();
-    LeaveDirtyList();
+    if (IsStillAlive(instanceID, this))
+        LeaveDirtyList();
 }
 
 void Renderer::CheckConsistency()

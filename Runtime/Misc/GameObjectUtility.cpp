@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/PostponedDestruction.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -347,7 +348,11 @@ Component* AttachProducedComponent(GameObject& gameObject, Component& component,
         return nullptr;
     if (script != nullptr)
     {
-        s_ScriptComponentServices->SetBehaviourScript(component, script);
+        {
+            // What the script's constructor destroys goes once its instance is built.
+            DestructionFlushPoint constructorsDestroyAfter;
+            s_ScriptComponentServices->SetBehaviourScript(component, script);
+        }
         if (!IsStillAlive(componentID, &component))
             return nullptr;
     }
@@ -772,7 +777,7 @@ void DestroyObjectHighLevel(Object* object, bool forceDestroy)
             0, __FILE__, __LINE__, kLogModeError, object != nullptr ? object->GetInstanceID() : 0);
         return;
     }
-    if (object == nullptr)
+    if (object == nullptr || PostponeImmediateDestruction(object->GetInstanceID()))
         return;
     if (Component* component = dynamic_pptr_cast<Component>(object))
     {

@@ -51,8 +51,9 @@ bool CanRemoveComponent(Component& component, std::string* error);
 // immediately. Without force a component others depend on is kept (logged).
 // Refused during physics trigger and contact callbacks, and for a game
 // object whose hierarchy is already being destroyed (from that destruction's
-// callbacks). Callbacks run on the way may destroy the same objects: each is
-// destroyed once.
+// callbacks). Postponed while a script constructor runs
+// (PostponedDestruction.h). Callbacks run on the way may destroy the same
+// objects: each is destroyed once.
 void DestroyObjectHighLevel(Object* object, bool forceDestroy = false);
 // Tells every game object of the hierarchy first (pre-order), detaches the
 // root from its father, then destroys children before fathers and each game

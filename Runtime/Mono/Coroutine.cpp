@@ -132,7 +132,11 @@ void Coroutine::Run(Coroutine* coroutine)
         return;
     ++coroutine->m_RefCount;
     MonoObject* exception = nullptr;
-    bool more = coroutine->CallMoveNext(&exception);
+    bool more;
+    {
+        GuardedScriptCall guarded;
+        more = coroutine->CallMoveNext(&exception);
+    }
     int countDuringStep = coroutine->m_RefCount;
     Release(coroutine);
     // Only the step held it: it was stopped inside MoveNext and is gone now.

@@ -276,6 +276,7 @@ void MonoBehaviour::CallMethodInCache(int slot)
     int instanceID = GetInstanceID();
     if (!MayCallScript(mono_method_get_name(method), instanceID))
         return;
+    GuardedScriptCall guarded;
     MonoObject* exception = nullptr;
     if (ScriptMethodThunk thunk = (*m_EntryPoints)[slot])
         thunk(instance, &exception);
@@ -410,7 +411,9 @@ void MonoBehaviour::AddToManager()
         if (IsAlive(instance) && GetEnabled())
             CallMethodInCache(kScriptOnEnable);
     }
-    if (!IsAlive(instance))
+    // Awake or OnEnable may have disabled or deactivated it (RemoveFromManager
+    // has run then): the camera and the GUI must not take it afterwards.
+    if (!IsAlive(instance) || !IsAddedToManager())
         return;
     if (HasMethodInCache(kScriptOnRenderImage) && s_RenderCallbacks != nullptr && GetGameObject() != nullptr)
     {

@@ -17,6 +17,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -222,8 +223,23 @@ void DisableAllBehaviours(int gameObjectID)
     }
 }
 
+// Objects are destroyed on the main thread only. Script constructors and
+// field initializers of a level's scripts run on the loading thread, where
+// the objects being read are not the main thread's to free.
+static bool IsOnThreadThatMayDestroy()
+{
+    if (!Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread())
+        return true;
+    ErrorString("Destroy and DestroyImmediate may only be called from the main thread. Constructors and field "
+                "initializers of a level's scripts run while it loads, on the loading thread: destroy in Awake or "
+                "Start instead.");
+    return false;
+}
+
 void DestroyObjectFromScripting(Object* object, float delay)
 {
+    if (!IsOnThreadThatMayDestroy())
+        return;
     if (!IsWorldPlaying())
     {
         ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if "
@@ -254,7 +270,8 @@ void DestroyObjectFromScripting(Object* object, float delay)
 
 void DestroyObjectImmediateFromScripting(Object* object)
 {
-    DestroyObjectHighLevel(object, false);
+    if (IsOnThreadThatMayDestroy())
+        DestroyObjectHighLevel(object, false);
 }
 
 // ---- ScriptableObjects made with new ---------------------------------------------------------

@@ -24,12 +24,31 @@ namespace
 // ("Stack overflow in unmanaged"): the guard's reserve lies above them.
 const size_t kRuntimeStackGuard = size_t(36) << 10;
 
+// The guarded calls running on this thread, and whether the guard refused
+// one of them since the outermost began.
+thread_local int t_GuardedCalls = 0;
+thread_local bool t_Refusing = false;
+
 } // namespace
+
+GuardedScriptCall::GuardedScriptCall()
+{
+    ++t_GuardedCalls;
+}
+
+GuardedScriptCall::~GuardedScriptCall()
+{
+    if (--t_GuardedCalls == 0)
+        t_Refusing = false;
+}
 
 bool MayCallScript(const char* methodName, int contextInstanceID)
 {
+    if (t_Refusing)
+        return false;
     if (!IsThreadStackNearlyFull(kRuntimeStackGuard))
         return true;
+    t_Refusing = t_GuardedCalls > 0;
     LogAssertMessageString(FormatString("%s was not called: scripts call back into the engine too deeply, and the "
                                         "stack is nearly full.",
                                         methodName),
@@ -43,6 +62,7 @@ MonoObject* InvokeScriptMethod(MonoMethod* method, MonoObject* instance, void** 
     *exception = nullptr;
     if (!MayCallScript(mono_method_get_name(method), contextInstanceID))
         return nullptr;
+    GuardedScriptCall guarded;
     return mono_runtime_invoke(method, instance, arguments, exception);
 }
 
@@ -263,6 +283,7 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
     }
     if (!MayCallScript(methodName, ContextInstanceID(contextObject)))
         return nullptr;
+    GuardedScriptCall guarded;
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
     void* value = nullptr;

@@ -26,6 +26,19 @@ uint32_t CreateObjectWithNativeHandle(void* nativeRecord, MonoClass* klass);
 // against the context object, and false returned. The frames above unwind as
 // usual, so an endless recursion logs once.
 bool MayCallScript(const char* methodName, int contextInstanceID);
+// Held around a call that MayCallScript let through. Once the guard has
+// refused, every further call on the thread is refused without a word until
+// the outermost held call returns: a recursion that calls more than once per
+// level (a constructor that copies, whose copy constructs) unwinds at once
+// instead of descending again from every level, and still logs once.
+class GuardedScriptCall
+{
+public:
+    GuardedScriptCall();
+    ~GuardedScriptCall();
+    GuardedScriptCall(const GuardedScriptCall&) = delete;
+    GuardedScriptCall& operator=(const GuardedScriptCall&) = delete;
+};
 // Calls a script method behind that guard: null, with *exception null, when
 // the call is refused. A managed exception is left in *exception for the
 // caller, which logs it against its own object.

@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PostponedDestruction.h"
 #include "Runtime/BaseClasses/ScriptingWrapperBackend.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -456,8 +457,17 @@ MonoMethod* FindOwnConstructor(MonoClass* klass, int parameterCount)
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
 {
     *exception = nullptr;
-    if (MonoMethod* constructor = FindOwnConstructor(mono_object_get_class(object), 0))
-        mono_runtime_invoke(constructor, object, nullptr, exception);
+    MonoClass* klass = mono_object_get_class(object);
+    MonoMethod* constructor = FindOwnConstructor(klass, 0);
+    if (constructor == nullptr)
+        return;
+    // A constructor may add, copy or load more of its own kind.
+    const std::string what = FormatString("The constructor of %s", mono_class_get_name(klass));
+    if (!MayCallScript(what.c_str(), GetWrapperInstanceID(object)))
+        return;
+    GuardedScriptCall guarded;
+    ScriptConstructorScope constructing;
+    mono_runtime_invoke(constructor, object, nullptr, exception);
 }
 
 void RunDefaultConstructorLogged(MonoObject* object)

@@ -125,6 +125,9 @@ MonoMethod* FindMethodByName(MonoClass* klass, const char* name);
 MonoMethod* FindOwnConstructor(MonoClass* klass, int parameterCount);
 
 // The parameterless constructor the object's own class declares, if any.
+// Behind the stack guard (refused near the stack's end: the object keeps its
+// default field values); immediate destruction it asks for is postponed
+// (PostponedDestruction.h).
 void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
 void RunDefaultConstructorLogged(MonoObject* object);
 // A method's compiled code to call directly. The runtime here compiles on

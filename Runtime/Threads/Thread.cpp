@@ -178,6 +178,11 @@ bool Thread::CurrentThreadIsMainThread()
     return s_HasMainThreadID.load(std::memory_order_acquire) && EqualsCurrentThreadID(s_MainThreadID.load(std::memory_order_relaxed));
 }
 
+bool Thread::IsMainThreadKnown()
+{
+    return s_HasMainThreadID.load(std::memory_order_acquire);
+}
+
 int GetProcessorCount()
 {
     long count = sysconf(_SC_NPROCESSORS_ONLN);

@@ -52,6 +52,7 @@ public:
     // The main thread, recorded by engine start-up; before that no thread is it.
     static void SetMainThreadID(ThreadID thread);
     static bool CurrentThreadIsMainThread();
+    static bool IsMainThreadKnown();
 
 private:
     struct StartInfo;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/PostponedDestruction.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -191,15 +192,14 @@ Object* FindCopy(const InstanceIDRemapTable& table, SInt32 sourceID)
     return FindInSortedTable(table, sourceID, copyID) ? ResolveInstanceID(copyID) : nullptr;
 }
 
-} // namespace
-
-Object* CloneObject(Object& source, InstanceIDRemapTable& table)
+// Every copy made, filled and remapped; false when none could be made.
+bool CopyObjects(Object& source, InstanceIDRemapTable& table)
 {
     table.clear();
     ObjectList objects;
     CollectObjectsToClone(source, objects);
     if (!ProduceCopies(source, objects, table))
-        return nullptr;
+        return false;
     std::sort(table.begin(), table.end(),
               [](const std::pair<SInt32, SInt32>& a, const std::pair<SInt32, SInt32>& b) { return a.first < b.first; });
 
@@ -216,7 +216,23 @@ Object* CloneObject(Object& source, InstanceIDRemapTable& table)
         if (Transform* copy = dynamic_pptr_cast<Transform>(ResolveInstanceID(pair.second)))
             copy->DropChildrenOfOtherFathers();
     }
-    return FindCopy(table, source.GetInstanceID());
+    return true;
+}
+
+} // namespace
+
+Object* CloneObject(Object& source, InstanceIDRemapTable& table)
+{
+    const int sourceID = source.GetInstanceID();
+    {
+        // Scripts' constructors run while the sources are written and the
+        // copies read; what they destroy goes once every copy is whole and
+        // remapped, and the copy is then found by its ID.
+        DestructionFlushPoint constructorsDestroyAfter;
+        if (!CopyObjects(source, table))
+            return nullptr;
+    }
+    return FindCopy(table, sourceID);
 }
 
 void AwakeAndActivateClonedObjects(const InstanceIDRemapTable& table)

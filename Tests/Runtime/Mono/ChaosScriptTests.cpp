@@ -1,0 +1,342 @@
+// The chaos script harness. A script (ChaosScript, ChaosScripts.cs) sits on
+// every object of a scene (ScriptScene: a camera with an image filter, a
+// quad renderer under a root, an inactive prefab that is copied every other
+// frame) and answers every callback the engine sends it, its constructor,
+// field initializer and nested field's constructor included, with one act
+// drawn from a seeded generator: destroying (now or later) itself, its game
+// object, the root, the camera, another object or what the call handed it;
+// disabling or deactivating; adding or copying more of itself; recursing;
+// throwing.
+//
+// A case is one seed, run in a child process of this program, so a crash,
+// a hang or a sanitizer report is a finding and the run goes on. The oracle
+// knows no fault in advance: the child must end its test passed (its own
+// checks: the camera pass and the frames still run, no culling is left
+// open, memory stays flat over the frames) without a signal, a sanitizer
+// report or the runtime's own overflow message, within the time and memory
+// budgets below.
+//
+// CI runs the fixed seeds of kSeeds. By hand:
+//   KESTROM_CHAOS_SEEDS=<count> KESTROM_CHAOS_FROM=<first seed> ChaosScriptTests --gtest_filter=ChaosScriptHarness.*
+// runs a range (its summary goes in docs/benchmarks/chaos-scripts.md;
+// KESTROM_CHAOS_EVERY_ACT=1 draws the acts the sample leaves out too), and
+//   KESTROM_CHAOS_SEED=<seed> ChaosScriptTests --gtest_filter=ChaosScripts.OneSeed
+// replays one case in this process, printing every act it draws.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Camera/Culler.h"
+#include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/ScriptSceneFixture.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+extern char** environ;
+
+namespace
+{
+
+// ---- Budgets (one place) -----------------------------------------------------------------------
+// Frames of one case, and the frame after which memory must stay flat.
+const int kFrames = 24;
+const int kSettledFrame = 8;
+// A case's time, and the peak memory of its whole process; what memory may
+// still grow by from the settled frame to the last (the address sanitizer
+// holds freed blocks back in its quarantine).
+#if defined(__SANITIZE_ADDRESS__)
+const long kFlatMemoryKiB = 64 << 10;
+const unsigned kCaseSeconds = 120;
+const long kPeakMemoryKiB = 1536L << 10;
+#else
+const long kFlatMemoryKiB = 24 << 10;
+const unsigned kCaseSeconds = 60;
+const long kPeakMemoryKiB = 512L << 10;
+#endif
+// Chaos.kMaxMade (ChaosScripts.cs) bounds what one case adds and copies.
+
+// The CI sample, fewer under the address sanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+const int kSeeds[] = {1, 2, 3, 4};
+#else
+const int kSeeds[] = {1, 2, 3, 4, 5, 6};
+#endif
+
+// Acts left out of the CI sample: findings outside this harness's mends,
+// owned elsewhere (the lead empties this list once their mends are merged).
+// "callback:act", "*" for every callback.
+// The render textures a camera lends to OnRenderImage, destroyed then or in
+// a later frame: mended on another branch.
+const char* const kExcludedFromSample = "OnRenderImage:DestroyHandedNow OnRenderImage:DestroyHandedLater";
+
+const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                      "Stack overflow", "FATAL", "[  FAILED  ]"};
+
+long ResidentKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+class ChaosScripts : public ScriptScene
+{
+protected:
+    void AttachChaos(const char* name)
+    {
+        if (GameObject* gameObject = Named(name))
+            AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript("ChaosScript"), nullptr);
+    }
+};
+
+struct CaseResult
+{
+    int seed = 0;
+    bool passed = false;
+    std::string why;
+    long peakKiB = 0;
+    double seconds = 0.0;
+    std::string tail;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The last lines of the child's output: its last acts and what ended it.
+std::string LastLines(const std::string& text, int count)
+{
+    size_t at = text.size();
+    for (int i = 0; i <= count && at != std::string::npos && at > 0; ++i)
+        at = text.rfind('\n', at - 1);
+    return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+CaseResult RunCase(int seed, const std::string& excluded)
+{
+    CaseResult result;
+    result.seed = seed;
+    char outputPath[] = "/tmp/kestrom-chaos-XXXXXX";
+    int output = mkstemp(outputPath);
+    if (output < 0)
+    {
+        result.why = "no output file";
+        return result;
+    }
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        if (std::string(*entry).rfind("KESTROM_CHAOS_", 0) != 0)
+            environment.push_back(*entry);
+    }
+    environment.push_back("KESTROM_CHAOS_SEED=" + std::to_string(seed));
+    environment.push_back("KESTROM_CHAOS_EXCLUDED=" + excluded);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=ChaosScripts.OneSeed";
+    char* argv[] = {&self[0], &filter[0], nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(output);
+    if (spawned != 0)
+    {
+        result.why = "could not start the case";
+        unlink(outputPath);
+        return result;
+    }
+    int status = 0;
+    rusage usage = {};
+    wait4(child, &status, 0, &usage);
+    result.peakKiB = usage.ru_maxrss;
+    result.seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const std::string text = ReadFile(outputPath);
+    unlink(outputPath);
+    result.tail = LastLines(text, 12);
+    if (WIFSIGNALED(status))
+        result.why = std::string("signal ") + std::to_string(WTERMSIG(status)) +
+                     (WTERMSIG(status) == SIGALRM ? " (past its time budget)" : "");
+    else if (WEXITSTATUS(status) != 0)
+        result.why = "exit status " + std::to_string(WEXITSTATUS(status));
+    for (const char* failure : kChildFailures)
+    {
+        if (result.why.empty() && text.find(failure) != std::string::npos)
+            result.why = std::string("reported \"") + failure + "\"";
+    }
+    // The sanitizer's one-line summary, or the failed check, names the fault.
+    for (const char* summary : {"SUMMARY: ", "Failure\n"})
+    {
+        const size_t at = text.find(summary);
+        if (!result.why.empty() && at != std::string::npos)
+        {
+            const size_t end = text.find('\n', text.find('\n', at) + 1);
+            result.why += ": " + text.substr(at, end - at);
+            break;
+        }
+    }
+    if (result.why.empty() && text.find("[  PASSED  ] 1 test") == std::string::npos)
+        result.why = "the case did not run";
+    if (result.why.empty() && result.peakKiB > kPeakMemoryKiB)
+        result.why = "peak memory " + std::to_string(result.peakKiB) + " KiB past its budget";
+    result.passed = result.why.empty();
+    return result;
+}
+
+int EnvironmentNumber(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr ? std::atoi(text) : fallback;
+}
+
+} // namespace
+
+// One case, in this process: what the harness's parent runs in each child.
+TEST_F(ChaosScripts, OneSeed)
+{
+    const char* seedText = std::getenv("KESTROM_CHAOS_SEED");
+    if (seedText == nullptr)
+        GTEST_SKIP() << "a case of ChaosScriptHarness (KESTROM_CHAOS_SEED)";
+    alarm(kCaseSeconds);
+    int seed = std::atoi(seedText);
+    const char* excluded = std::getenv("KESTROM_CHAOS_EXCLUDED");
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    MakeScene();
+    void* arm[] = {&seed, Text(excluded != nullptr ? excluded : ""), Managed(Named("Camera")), Managed(Named("Prefab")),
+                   Managed(Named("Renderer"))};
+    runtime.CallTestMethod("ChaosCalls", "Arm", arm);
+    for (const char* name : {"Root", "Renderer", "PrefabChild"})
+    {
+        void* other[] = {Managed(Named(name))};
+        runtime.CallTestMethod("ChaosCalls", "Remember", other);
+    }
+    for (const char* name : {"Camera", "Root", "Renderer", "Prefab", "PrefabChild"})
+        AttachChaos(name);
+
+    long settledKiB = 0;
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        Frames(1);
+        RenderFrame();
+        GetGUIManager().Repaint();
+        void* drive[] = {&frame};
+        runtime.CallTestMethod("ChaosCalls", "Drive", drive);
+        if (frame == kSettledFrame)
+        {
+            CollectAndRelease();
+            settledKiB = ResidentKiB();
+        }
+    }
+    runtime.CallTestMethod("ChaosCalls", "Disarm");
+    CollectAndRelease();
+    const long lastKiB = ResidentKiB();
+    // What is left is sound: no cull left open, and the camera pass and the
+    // frames still run over it.
+    EXPECT_EQ(GetCullingDepth(), 0);
+    RenderFrame();
+    Frames(2);
+    EXPECT_EQ(GetCullingDepth(), 0);
+    EXPECT_LT(lastKiB - settledKiB, kFlatMemoryKiB) << "memory grew over the frames";
+    std::printf("chaos seed %d: %d acts; reached:\n%s\n", seed,
+                *static_cast<int*>(mono_object_unbox(runtime.CallTestMethod("ChaosCalls", "Acts"))),
+                runtime.TestMethodText("ChaosCalls", "Reached").c_str());
+    ForgetScene();
+    alarm(0);
+}
+
+// Shrunk from seeds 1, 2, 10 and 13: a filter that OnEnable switched off was
+// still given to the camera, which used it after it was destroyed.
+TEST_F(ChaosScripts, AFilterSwitchedOffInOnEnableIsNotTheCamerasFilter)
+{
+    MakeScene();
+    GameObject* camera = Named("Camera");
+    Component* filter = AddComponent(*camera, ClassID(MonoBehaviour), MakeScript("FilterDisablingItselfInOnEnable"),
+                                     nullptr);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_FALSE(camera->QueryComponent<Camera>()->GetImageFilters().HasFilters());
+    DestroyObjectHighLevel(filter);
+    RenderFrame();
+    EXPECT_EQ(GetCullingDepth(), 0);
+    ForgetScene();
+}
+
+// Shrunk from seed 5: a renderer deactivated leaves the scene, whose
+// OnBecameInvisible destroyed its game object; the renderer then left its
+// dirty list from freed memory (a report under the address sanitizer).
+TEST_F(ChaosScripts, ARendererDestroyedByOnBecameInvisibleWhileDeactivatingIsLeftAlone)
+{
+    MakeScene();
+    Attach("Renderer", "DestroysInOnBecameInvisible");
+    RenderFrame();
+    CallHostile("ArmDestroyer", {Text("gameObject"), nullptr});
+    Named("Renderer")->Deactivate(kNormalDeactivate);
+    CallHostile("ArmDestroyer", {Text("none"), nullptr});
+    EXPECT_EQ(Named("Renderer"), nullptr);
+    RenderFrame();
+    EXPECT_EQ(GetCullingDepth(), 0);
+    ForgetScene();
+}
+
+// The seeds of CI, or a range by hand; every finding is printed with its
+// seed and the child's last acts, and fails the test.
+TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
+{
+    std::vector<int> seeds(std::begin(kSeeds), std::end(kSeeds));
+    std::string excluded = kExcludedFromSample;
+    const int count = EnvironmentNumber("KESTROM_CHAOS_SEEDS", 0);
+    if (count > 0)
+    {
+        seeds.clear();
+        const int from = EnvironmentNumber("KESTROM_CHAOS_FROM", 1);
+        for (int seed = from; seed < from + count; ++seed)
+            seeds.push_back(seed);
+        // A long run leaves out what the sample does, unless asked to draw every act.
+        if (EnvironmentNumber("KESTROM_CHAOS_EVERY_ACT", 0) != 0)
+            excluded.clear();
+    }
+    int findings = 0;
+    long largestKiB = 0;
+    double longestSeconds = 0.0;
+    for (int seed : seeds)
+    {
+        CaseResult result = RunCase(seed, excluded);
+        largestKiB = std::max(largestKiB, result.peakKiB);
+        longestSeconds = std::max(longestSeconds, result.seconds);
+        if (result.passed)
+            continue;
+        ++findings;
+        ADD_FAILURE() << "chaos seed " << seed << ": " << result.why << " (replay: KESTROM_CHAOS_SEED=" << seed
+                      << " --gtest_filter=ChaosScripts.OneSeed)\n"
+                      << result.tail;
+    }
+    std::printf("chaos: %zu cases, %d findings, largest peak %ld KiB, longest %.1f s\n", seeds.size(), findings,
+                largestKiB, longestSeconds);
+}

@@ -1,0 +1,110 @@
+// Script constructors and field initializers that the engine runs in the
+// middle of its own work (ConstructorScripts.cs): adding a component,
+// copying, filling a null nested field. Endless recursion through them is
+// refused once; destroying what is being added or copied leaves the answer
+// null and nothing freed in use.
+
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/ScriptFramePasses.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+const char* const kTooDeeply = "scripts call back into the engine too deeply";
+const char* const kUnmanagedOverflow = "Stack overflow";
+const int kEndless = 1000000;
+
+class ScriptConstructors : public ScriptFramePasses
+{
+protected:
+    int IntOf(MonoObject* boxed) { return boxed != nullptr ? *static_cast<int*>(mono_object_unbox(boxed)) : -1; }
+};
+
+} // namespace
+
+TEST_F(ScriptConstructors, RecursionThroughConstructorsEndsWithOneRefusal)
+{
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    GameObject* holder = nullptr;
+    AddScript("CopiesHolderInField", &holder);
+    struct Case
+    {
+        const char* what;
+        const char* method;
+        bool withHolder;
+    };
+    for (const Case& chain : {Case{"field initializer adding itself", "AddChain", false},
+                              Case{"nested field copying its holder", "CopyChain", true}})
+    {
+        LogCapture log;
+        int limit = kEndless;
+        void* addArguments[] = {&limit};
+        void* copyArguments[] = {ObjectToMonoObject(holder), &limit};
+        testing::internal::CaptureStderr();
+        // As the engine calls a script (Update, a message): behind the guard.
+        GuardedScriptCall asFromTheEngine;
+        const int made = IntOf(runtime.CallTestMethod("ConstructorCalls", chain.method,
+                                                      chain.withHolder ? copyArguments : addArguments));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_GT(made, 10) << chain.what;
+        EXPECT_LT(made, kEndless) << chain.what;
+        EXPECT_EQ(log.Count(kTooDeeply), 1) << chain.what;
+        EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), 1) << chain.what;
+        EXPECT_EQ(errors.find(kUnmanagedOverflow), std::string::npos) << chain.what << ": " << errors;
+    }
+    // The player goes on: a frame runs, and a short chain is made whole.
+    Frame();
+    LogCapture log;
+    int limit = 3;
+    void* arguments[] = {&limit};
+    EXPECT_EQ(IntOf(runtime.CallTestMethod("ConstructorCalls", "AddChain", arguments)), 3);
+    EXPECT_EQ(log.CountOfType(LogType_Error), 0);
+}
+
+TEST_F(ScriptConstructors, DestroyingWhatIsAddedOrCopiedAnswersNull)
+{
+    EXPECT_EQ("", ScriptingTestRuntime::Get().TestMethodText("ConstructorCalls", "DestroyingConstructors"));
+    Frame();
+}
+
+// A level's scripts are constructed on the loading thread: what their
+// constructors destroy there is refused, never freed under the main thread.
+TEST_F(ScriptConstructors, DestroyingOnTheLoadingThreadIsRefused)
+{
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    ASSERT_TRUE(Thread::CurrentThreadIsMainThread());
+    GameObject* target = MakeGameObject("Target");
+    const int targetID = target->GetInstanceID();
+    void* arguments[] = {ObjectToMonoObject(target)};
+    runtime.CallTestMethod("ConstructorCalls", "ArmDestroying", arguments);
+    MonoClass* klass = mono_class_from_name(runtime.TestScriptsImage(), kTestScriptsNamespace, "DestroysInConstructor");
+    ASSERT_NE(klass, nullptr);
+
+    LogCapture log;
+    std::thread loading([klass] {
+        AttachCurrentThreadToMono();
+        MonoObject* exception = nullptr;
+        RunDefaultConstructor(mono_object_new(mono_domain_get(), klass), &exception);
+        EXPECT_EQ(exception, nullptr);
+        DetachCurrentThreadFromMono();
+    });
+    loading.join();
+    EXPECT_EQ(log.Count("may only be called from the main thread"), 1);
+    EXPECT_TRUE(IsStillAlive(targetID, target));
+    Frame();
+    EXPECT_TRUE(IsStillAlive(targetID, target));
+}

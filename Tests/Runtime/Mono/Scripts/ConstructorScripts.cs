@@ -1,0 +1,173 @@
+using System;
+using KestromEngine;
+
+namespace ScriptingTests
+{
+    // A field initializer that adds the same script to a new game object:
+    // each component's construction adds the next, until s_Limit were made.
+    public class AddsItselfInInitializer : MonoBehaviour
+    {
+        public static int s_Made;
+        public static int s_Limit;
+
+        public object next = MakeNext();
+
+        static object MakeNext()
+        {
+            if (++s_Made >= s_Limit)
+                return null;
+            return new GameObject("Chain").AddComponent<AddsItselfInInitializer>();
+        }
+    }
+
+    // A nested field whose constructor copies the script's holder: each copy
+    // fills the field of its own copy, which copies the holder again.
+    [Serializable]
+    public class CopiesHolder
+    {
+        public int value;
+
+        public CopiesHolder()
+        {
+            if (CopiesHolderInField.s_Holder != null && ++CopiesHolderInField.s_Made < CopiesHolderInField.s_Limit)
+                KestromEngine.Object.Instantiate(CopiesHolderInField.s_Holder);
+        }
+    }
+
+    public class CopiesHolderInField : MonoBehaviour
+    {
+        public static GameObject s_Holder;
+        public static int s_Made;
+        public static int s_Limit;
+
+        public CopiesHolder nested;
+    }
+
+    // A duplicate-singleton check written in the constructor, armed for
+    // the next construction only: it destroys its own game object (mode 1),
+    // itself (2) or s_Target (3).
+    public class DestroysInConstructor : MonoBehaviour
+    {
+        public static int s_Mode;
+        public static KestromEngine.Object s_Target;
+
+        public DestroysInConstructor()
+        {
+            int mode = s_Mode;
+            s_Mode = 0;
+            if (mode == 1)
+                DestroyImmediate(gameObject);
+            else if (mode == 2)
+                DestroyImmediate(this);
+            else if (mode == 3)
+                DestroyImmediate(s_Target);
+        }
+    }
+
+    // The same from a nested field's constructor, which the field walk runs
+    // when the field is null (writing the source, reading the copy).
+    [Serializable]
+    public class DestroysWhenMade
+    {
+        public int value;
+
+        public DestroysWhenMade()
+        {
+            KestromEngine.Object target = DestroysInNestedField.s_Target;
+            DestroysInNestedField.s_Target = null;
+            if (target != null)
+                KestromEngine.Object.DestroyImmediate(target);
+        }
+    }
+
+    public class DestroysInNestedField : MonoBehaviour
+    {
+        public static KestromEngine.Object s_Target;
+
+        public DestroysWhenMade nested;
+        public int after = 7;
+
+        // The field walk finds the field null again.
+        public void ClearNested() { nested = null; }
+    }
+
+    public static class ConstructorCalls
+    {
+        // Adds the first of a chain of `limit`: how many were made.
+        public static int AddChain(int limit)
+        {
+            AddsItselfInInitializer.s_Made = 0;
+            AddsItselfInInitializer.s_Limit = limit;
+            new GameObject("Chain").AddComponent<AddsItselfInInitializer>();
+            return AddsItselfInInitializer.s_Made;
+        }
+
+        // Copies a holder whose nested field copies it again, `limit` deep.
+        public static int CopyChain(GameObject holder, int limit)
+        {
+            CopiesHolderInField.s_Holder = holder;
+            CopiesHolderInField.s_Made = 0;
+            CopiesHolderInField.s_Limit = limit;
+            KestromEngine.Object.Instantiate(holder);
+            CopiesHolderInField.s_Holder = null;
+            return CopiesHolderInField.s_Made;
+        }
+
+        // The next DestroysInConstructor made destroys the target.
+        public static void ArmDestroying(KestromEngine.Object target)
+        {
+            DestroysInConstructor.s_Mode = 3;
+            DestroysInConstructor.s_Target = target;
+        }
+
+        // Constructors that destroy what is being added or copied: the
+        // answers that were wrong, one a line.
+        public static string DestroyingConstructors()
+        {
+            string failures = "";
+            GameObject a = new GameObject("AddDestroysOwnObject");
+            DestroysInConstructor.s_Mode = 1;
+            if ((object)a.AddComponent<DestroysInConstructor>() != null || a != null)
+                failures += "AddComponent: own game object\n";
+
+            GameObject b = new GameObject("AddDestroysItself");
+            DestroysInConstructor.s_Mode = 2;
+            if ((object)b.AddComponent<DestroysInConstructor>() != null || b == null)
+                failures += "AddComponent: itself\n";
+
+            // The copy's constructor destroys the copy: Instantiate answers null.
+            GameObject c = new GameObject("CopyDestroysItself");
+            DestroysInConstructor source = c.AddComponent<DestroysInConstructor>();
+            DestroysInConstructor.s_Mode = 2;
+            if ((object)KestromEngine.Object.Instantiate(source) != null || source == null)
+                failures += "Instantiate: the copy\n";
+
+            // It destroys the source's game object (the copy still names it as
+            // its own while it is read): the copy is whole, the source gone.
+            GameObject d = new GameObject("CopyDestroysSource");
+            d.AddComponent<DestroysInConstructor>();
+            DestroysInConstructor.s_Mode = 1;
+            GameObject copy = (GameObject)KestromEngine.Object.Instantiate(d);
+            if (d != null || (copy != null && copy.GetComponent<DestroysInConstructor>() == null))
+                failures += "Instantiate: the source\n";
+
+            // A nested field's constructor, run while the source is written,
+            // destroys the source.
+            GameObject e = new GameObject("NestedDestroysSource");
+            DestroysInNestedField holder = e.AddComponent<DestroysInNestedField>();
+            holder.ClearNested();
+            DestroysInNestedField.s_Target = e;
+            GameObject nestedCopy = (GameObject)KestromEngine.Object.Instantiate(e);
+            DestroysInNestedField.s_Target = null;
+            if (e != null || (nestedCopy != null && nestedCopy.GetComponent<DestroysInNestedField>().after != 7))
+                failures += "Instantiate: nested field, the source\n";
+
+            if (a != null) KestromEngine.Object.DestroyImmediate(a);
+            if (b != null) KestromEngine.Object.DestroyImmediate(b);
+            if (c != null) KestromEngine.Object.DestroyImmediate(c);
+            if (copy != null) KestromEngine.Object.DestroyImmediate(copy);
+            if (nestedCopy != null) KestromEngine.Object.DestroyImmediate(nestedCopy);
+            return failures;
+        }
+    }
+}
