@@ -30,6 +30,8 @@ size_t s_ClassTableSize = 0;
 // this collector, so addresses derived from them stay valid while they live.
 uint32_t s_InstanceIDOffset = 0;
 uint32_t s_CachedPtrOffset = 0;
+// The engine assembly's Object class, whose instances carry those fields.
+MonoClass* s_EngineObjectClass = nullptr;
 
 int32_t* InstanceIDField(MonoObject* wrapper)
 {
@@ -44,6 +46,16 @@ Object** CachedPtrField(MonoObject* wrapper)
 bool HasWrapperFields()
 {
     return s_CachedPtrOffset != 0;
+}
+
+// True when object is an engine object's wrapper: only those have the two
+// fields; a plain serializable class may be smaller than their offsets.
+bool IsEngineObjectWrapper(MonoObject* object)
+{
+    if (object == nullptr || s_EngineObjectClass == nullptr)
+        return false;
+    MonoClass* klass = mono_object_get_class(object);
+    return klass == s_EngineObjectClass || mono_class_is_subclass_of(klass, s_EngineObjectClass, false);
 }
 
 MonoObject* ToMonoObject(ScriptingObject* wrapper)
@@ -123,6 +135,7 @@ bool SetupWrapperFieldOffsets(MonoClass* engineObjectClass)
 {
     s_InstanceIDOffset = 0;
     s_CachedPtrOffset = 0;
+    s_EngineObjectClass = nullptr;
     if (engineObjectClass == nullptr)
         return false;
     MonoClassField* instanceID = mono_class_get_field_from_name(engineObjectClass, "instanceId");
@@ -134,6 +147,7 @@ bool SetupWrapperFieldOffsets(MonoClass* engineObjectClass)
     }
     s_InstanceIDOffset = mono_field_get_offset(instanceID);
     s_CachedPtrOffset = mono_field_get_offset(cachedPtr);
+    s_EngineObjectClass = engineObjectClass;
     return true;
 }
 
@@ -463,7 +477,8 @@ void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
         return;
     // A constructor may add, copy or load more of its own kind.
     const std::string what = FormatString("The constructor of %s", mono_class_get_name(klass));
-    if (!MayCallScript(what.c_str(), GetWrapperInstanceID(object)))
+    const int context = IsEngineObjectWrapper(object) ? GetWrapperInstanceID(object) : 0;
+    if (!MayCallScript(what.c_str(), context))
         return;
     GuardedScriptCall guarded;
     ScriptConstructorScope constructing;
