@@ -125,6 +125,7 @@ public class MenuActionBase : MenuElement
         }
         if (pressed && !fired && active)
         {
+            PlayJournal.Note("pressed " + GetType().Name);
             OnPress();
             fired = true;
         }

@@ -54,6 +54,7 @@ public class TransitionManager : MonoBehaviour
     public void Run(TransitionStep step)
     {
         busy = true;
+        PlayJournal.Note("screen change to " + step.Describe());
         IEnumerator[] leaving = current != null ? current.ExitRoutines() : new IEnumerator[0];
         IEnumerator[] arriving = step.EnterRoutines();
         StartCoroutine(Sequence(leaving, arriving));
@@ -79,6 +80,7 @@ public class TransitionManager : MonoBehaviour
         foreach (IEnumerator routine in arriving)
             yield return StartCoroutine(routine);
         busy = false;
+        PlayJournal.Note("screen ready: " + Application.loadedLevelName);
     }
 
     public static IEnumerator WaitWhileLoading()
@@ -116,6 +118,12 @@ public class TransitionStep
     {
         yield return 0;
     }
+
+    // Where the step goes, for the log.
+    public virtual string Describe()
+    {
+        return GetType().Name;
+    }
 }
 
 // Goes to one named level, through the loading level after a fade.
@@ -126,6 +134,11 @@ public class LevelTransitionStep : TransitionStep
     public LevelTransitionStep(string levelName)
     {
         this.levelName = levelName;
+    }
+
+    public override string Describe()
+    {
+        return levelName;
     }
 
     public override IEnumerator[] EnterRoutines()
@@ -168,6 +181,11 @@ public class WorldTransitionStep : TransitionStep
     public int GetWorldIndex()
     {
         return worldIndex;
+    }
+
+    public override string Describe()
+    {
+        return "world " + worldIndex.ToString(System.Globalization.CultureInfo.InvariantCulture);
     }
 
     public override IEnumerator[] EnterRoutines()
