@@ -48,17 +48,30 @@ public class TransitionManager : MonoBehaviour
             awakened = true;
     }
 
-    // The current step is replaced at once, before any routine runs. Run
-    // does not wait for a running transition: a second sequence starts
-    // beside it.
-    public void Run(TransitionStep step)
+    // The current step is replaced at once, before any routine runs. One
+    // screen change at a time: a second one asked for while one runs is
+    // dropped (two sequences beside each other would interleave their level
+    // loads and leave one screen's objects in the other). False when dropped.
+    public bool Run(TransitionStep step)
     {
+        if (busy)
+        {
+            PlayJournal.Note("screen change to " + step.Describe() + " dropped: one is running");
+            return false;
+        }
         busy = true;
         PlayJournal.Note("screen change to " + step.Describe());
         IEnumerator[] leaving = current != null ? current.ExitRoutines() : new IEnumerator[0];
         IEnumerator[] arriving = step.EnterRoutines();
         StartCoroutine(Sequence(leaving, arriving));
         current = step;
+        return true;
+    }
+
+    // Whether a screen change runs, without making the manager.
+    public static bool IsChanging()
+    {
+        return instance != null && instance.busy;
     }
 
     public bool IsBusy() { return busy; }
