@@ -144,7 +144,8 @@ namespace GameTests
             return check.Failures();
         }
 
-        // A finger seen moving first begins a track.
+        // A finger seen moving first begins a track; one seen resting is
+        // tracked without beginning.
         public static string MovedWithoutATrackBeginsOne()
         {
             Check check = new Check();
@@ -160,6 +161,9 @@ namespace GameTests
             TouchTrack[] copy = manager.GetTracks();
             copy[0] = null;
             check.True(manager.GetFirstTrack() != null, "GetTracks hands out a copy");
+            manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Stationary));
+            check.Equal(2, manager.tracks.Count, "a resting finger is tracked too");
+            check.Equal(TouchInputManager.Stationary, manager.GetTracks()[1].GetTouch().phase, "but does not begin");
             return check.Failures();
         }
 
