@@ -88,6 +88,9 @@ POINTS_PER_UNIT = 16
 # The results board's three buttons (their height is the slid-in board's).
 PANEL_TARGETS = [(115, 256), (240, 256), (365, 256)]
 GRID_PITCH = 40
+# How often the player is ended or killed and started again after a stretch
+# (--restarts): rarely enough that a session reaches runs and results.
+RESTART_SHARE = 0.05
 # The findings printed for one case; the rest are counted.
 FINDINGS_SHOWN = 4
 
@@ -245,7 +248,7 @@ class Plan:
             self.sessions[-1].append(len(self.stretches))
             self.stretches.append((frame, stretch, len(self.sessions) - 1))
             frame += stretch.length + QUIET
-            if restarts and rng.random() < 0.2:
+            if restarts and rng.random() < RESTART_SHARE:
                 self.session_ends.append((frame, rng.choice(["end", "kill"])))
                 self.sessions.append([])
                 frame = FIRST_FRAME
