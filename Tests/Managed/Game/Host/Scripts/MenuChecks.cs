@@ -125,7 +125,8 @@ namespace GameTests
         }
 
         // The promotion's tracker: empty is null, a finger seen moving first
-        // begins, an ended finger it never saw is not added.
+        // begins, one seen resting is kept without beginning, an ended
+        // finger it never saw is not added.
         public static string TrackerBeginsAMovedFingerAndEmptyIsNull()
         {
             Check check = new Check();
@@ -141,6 +142,9 @@ namespace GameTests
             check.True(touches[0].active, "fed this frame");
             touches[0] = null;
             check.True(tracker.GetTouches()[0] != null, "GetTouches hands out a copy");
+            tracker.Feed(new NotificationFakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1,
+                                                   TouchInputManager.Stationary));
+            check.Equal("Touch 7 phase Stationary", tracker.GetTouches()[1].touch.ToString(), "a resting finger does not begin");
             return check.Failures();
         }
 
