@@ -14,6 +14,12 @@ public class TransitionManager : MonoBehaviour
     // Set when the manager wakes, cleared when a transition starts running.
     public bool justStarted;
 
+    // A screen change takes a few seconds at most; one running longer has
+    // lost its sequence (a routine that threw ends it without its waiter
+    // resuming) and no longer holds the next one back.
+    public static float abandonAfterSeconds = 30.0f;
+    public float changeStarted;
+
     // Device generations of the first two phone and touch models.
     static readonly int[] OldGenerations = { 1, 2, 4, 5 };
 
@@ -54,12 +60,15 @@ public class TransitionManager : MonoBehaviour
     // loads and leave one screen's objects in the other). False when dropped.
     public bool Run(TransitionStep step)
     {
-        if (busy)
+        if (IsRunning())
         {
             PlayJournal.Note("screen change to " + step.Describe() + " dropped: one is running");
             return false;
         }
+        if (busy)
+            GameEnvironment.LogWarning("A screen change did not finish in " + abandonAfterSeconds + " s; it is abandoned.");
         busy = true;
+        changeStarted = GameEnvironment.RealTime();
         PlayJournal.Note("screen change to " + step.Describe());
         IEnumerator[] leaving = current != null ? current.ExitRoutines() : new IEnumerator[0];
         IEnumerator[] arriving = step.EnterRoutines();
@@ -71,7 +80,12 @@ public class TransitionManager : MonoBehaviour
     // Whether a screen change runs, without making the manager.
     public static bool IsChanging()
     {
-        return instance != null && instance.busy;
+        return instance != null && instance.IsRunning();
+    }
+
+    bool IsRunning()
+    {
+        return busy && GameEnvironment.RealTime() - changeStarted <= abandonAfterSeconds;
     }
 
     public bool IsBusy() { return busy; }

@@ -413,6 +413,26 @@ TEST_F(Transitions, ARunWhileOneRunsIsDroppedAndThePairGivesOneChange)
     EXPECT_EQ(0u, log.find("A exit " + at(0) + ", A exit done " + at(2) + ", D enter ")) << log;
 }
 
+// A change whose routine threw never ends; past its time it holds the next
+// one back no more.
+TEST_F(Transitions, AChangeThatNeverEndsIsAbandonedPastItsTime)
+{
+    void* arguments[] = {nullptr};
+    float seconds = 0.5f;
+    arguments[0] = &seconds;
+    Call("MenuChecks", "RunThrowing", arguments);
+    StepFrames(3);
+    EXPECT_TRUE(Busy());
+    RunLogged("A");
+    EXPECT_EQ("", Log()) << "dropped while the broken change is young";
+    StepFrames(30);
+    RunLogged("B");
+    StepFrames(4);
+    std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("B enter done")) << log;
+    Call("MenuChecks", "RestoreAbandonTime");
+}
+
 TEST_F(Transitions, ASecondManagerStaysUnusedAndADestroyedOneIsMadeAnew)
 {
     EXPECT_EQ("", Run("MenuChecks", "SecondManagerIsUnused"));

@@ -271,6 +271,29 @@ namespace GameTests
             TransitionManager.Instance.Run(new LoggedStep(name));
         }
 
+        // A step whose arriving routine throws: its sequence never ends.
+        public class ThrowingStep : TransitionStep
+        {
+            public override IEnumerator[] EnterRoutines()
+            {
+                return new IEnumerator[] { Throwing() };
+            }
+
+            static IEnumerator Throwing()
+            {
+                yield return null;
+                throw new System.InvalidOperationException("a routine that fails");
+            }
+        }
+
+        public static void RunThrowing(float abandonAfterSeconds)
+        {
+            TransitionManager.abandonAfterSeconds = abandonAfterSeconds;
+            TransitionManager.Instance.Run(new ThrowingStep());
+        }
+
+        public static void RestoreAbandonTime() { TransitionManager.abandonAfterSeconds = 30.0f; }
+
         public static string TransitionLog()
         {
             string log = string.Join(", ", LoggedStep.Log.ToArray());
