@@ -71,6 +71,11 @@ void TouchTracker::Begin(uintptr_t identity, float x, float y, double timestamp,
 {
     if (identity == 0 || Find(identity) != nullptr)
         return;
+    if (m_Down.size() >= kMostTouches)
+    {
+        CancelAll(timestamp);
+        return;
+    }
     m_Down.push_back(InputTouch{identity, x, y, x, y, kInputTouchBegan, timestamp, tapCount});
     m_Delegate.OnTouches(&m_Down.back(), 1, m_Down.data(), m_Down.size());
 }
@@ -113,6 +118,20 @@ void TouchTracker::Cancel(uintptr_t identity, double timestamp)
     const InputTouch* touch = Find(identity);
     if (touch != nullptr)
         Finish(identity, kInputTouchCanceled, touch->x, touch->y, timestamp);
+}
+
+void TouchTracker::CancelAll(double timestamp)
+{
+    while (!m_Down.empty())
+        Cancel(m_Down.back().identity, timestamp);
+}
+
+void TouchTracker::LifeCycle(LifeCycleEvent event, double timestamp)
+{
+    if (event == LifeCycleEvent::kWillResignActive || event == LifeCycleEvent::kDidEnterBackground ||
+        event == LifeCycleEvent::kWillTerminate)
+        CancelAll(timestamp);
+    m_Delegate.OnLifeCycle(event);
 }
 
 // ---- TapCounter -----------------------------------------------------------------

@@ -67,17 +67,30 @@ public:
 };
 
 // The fingers that are down, and one delegate call per change with the
-// changed touch and all touches (the changed one included).
+// changed touch and all touches (the changed one included). As on the
+// device, no touch outlives the application leaving the screen, and more
+// fingers than the screen tracks cancel every touch: a touch whose end
+// never comes cannot stay down for good.
 class TouchTracker
 {
 public:
+    // The most fingers the device's screen tracks at once.
+    static constexpr size_t kMostTouches = 11;
+
     explicit TouchTracker(InputDelegate& delegate) : m_Delegate(delegate) {}
 
+    // A touch beyond the most the screen tracks cancels every touch down
+    // and is itself dropped, with its later moves and end.
     void Begin(uintptr_t identity, float x, float y, double timestamp, int tapCount);
     // Unknown identities are ignored.
     void Move(uintptr_t identity, float x, float y, double timestamp);
     void End(uintptr_t identity, float x, float y, double timestamp);
     void Cancel(uintptr_t identity, double timestamp);
+    void CancelAll(double timestamp);
+    // Tells the delegate; the events that take the application from the
+    // screen (resigning, the background, termination) first cancel every
+    // touch down.
+    void LifeCycle(LifeCycleEvent event, double timestamp);
 
     bool IsDown(uintptr_t identity) const { return Find(identity) != nullptr; }
     size_t GetDownCount() const { return m_Down.size(); }

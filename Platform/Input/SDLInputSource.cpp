@@ -89,13 +89,13 @@ void SDLInputSource::HandleEvent(const void* rawEvent)
         HandleKey(event.key.keysym.sym, true);
         break;
     case SDL_QUIT:
-        m_Delegate.OnLifeCycle(LifeCycleEvent::kWillTerminate);
+        m_Touches.LifeCycle(LifeCycleEvent::kWillTerminate, Seconds(event.quit.timestamp));
         break;
     case SDL_APP_LOWMEMORY:
-        m_Delegate.OnLifeCycle(LifeCycleEvent::kDidReceiveMemoryWarning);
+        m_Touches.LifeCycle(LifeCycleEvent::kDidReceiveMemoryWarning, Seconds(event.common.timestamp));
         break;
     case SDL_WINDOWEVENT:
-        HandleWindowEvent(event.window.event);
+        HandleWindowEvent(event.window.event, Seconds(event.window.timestamp));
         break;
     default:
         break;
@@ -104,21 +104,21 @@ void SDLInputSource::HandleEvent(const void* rawEvent)
 
 // Focus is the application being active; minimising sends it to the
 // background and restoring brings it back.
-void SDLInputSource::HandleWindowEvent(int windowEvent)
+void SDLInputSource::HandleWindowEvent(int windowEvent, double time)
 {
     switch (windowEvent)
     {
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        m_Delegate.OnLifeCycle(LifeCycleEvent::kWillResignActive);
+        m_Touches.LifeCycle(LifeCycleEvent::kWillResignActive, time);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
-        m_Delegate.OnLifeCycle(LifeCycleEvent::kDidBecomeActive);
+        m_Touches.LifeCycle(LifeCycleEvent::kDidBecomeActive, time);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        m_Delegate.OnLifeCycle(LifeCycleEvent::kDidEnterBackground);
+        m_Touches.LifeCycle(LifeCycleEvent::kDidEnterBackground, time);
         break;
     case SDL_WINDOWEVENT_RESTORED:
-        m_Delegate.OnLifeCycle(LifeCycleEvent::kWillEnterForeground);
+        m_Touches.LifeCycle(LifeCycleEvent::kWillEnterForeground, time);
         break;
     default: break;
     }

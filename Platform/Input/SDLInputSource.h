@@ -33,7 +33,7 @@ private:
     // An SDL_Event; the header names no SDL type.
     void HandleEvent(const void* event);
     void HandleKey(int keyCode, bool down);
-    void HandleWindowEvent(int windowEvent);
+    void HandleWindowEvent(int windowEvent, double time);
 
     InputDelegate& m_Delegate;
     TouchTracker m_Touches;

@@ -373,7 +373,7 @@ void ScriptedInputSource::FeedFrame(int frame, InputDelegate& delegate)
             delegate.OnKeyboardReturn();
             break;
         case Event::kLifeCycle:
-            delegate.OnLifeCycle(event.lifeCycle);
+            m_Touches->LifeCycle(event.lifeCycle, time);
             break;
         case Event::kScreenshot:
         case Event::kConfig:

@@ -22,6 +22,8 @@ public static class GameEnvironment
     public static Func<float, float, float> RandomFloat;
     // The local date and time.
     public static Func<DateTime> Now;
+    // The engine's frames since start-up.
+    public static Func<int> FrameCount;
 
     // A scripted play pins the local date and time the game reads here
     // ("YYYY-MM-DDThh:mm:ss"); the player sets it before the game starts.
@@ -42,6 +44,7 @@ public static class GameEnvironment
         RandomInt = KestromEngine.Random.Range;
         RandomFloat = KestromEngine.Random.Range;
         Now = DateClock(Environment.GetEnvironmentVariable(PinnedDateVariable));
+        FrameCount = () => Time.frameCount;
     }
 
     // The wall clock without a pinned date; with one, that date standing still.

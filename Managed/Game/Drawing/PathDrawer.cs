@@ -197,14 +197,17 @@ public class PathDrawer : SingleInstanceBehaviour<PathDrawer>
     }
 
     // The first touch, or the mouse when no touch is down (the mouse alone
-    // also draws; a touch list it would index is then empty).
+    // also draws; a touch list it would index is then empty). A finger is on
+    // the screen: a point reported past its edges is taken at the edge, so
+    // no stroke reaches further than the view.
     static Vector3 ScreenPoint()
     {
+        Vector3 point = Input.mousePosition;
         if (Input.touchCount > 0)
         {
             Vector2 touch = Input.GetTouch(0).position;
-            return new Vector3(touch.x, touch.y, 0.0f);
+            point = new Vector3(touch.x, touch.y, 0.0f);
         }
-        return Input.mousePosition;
+        return new Vector3(Mathf.Clamp(point.x, 0.0f, Screen.width), Mathf.Clamp(point.y, 0.0f, Screen.height), 0.0f);
     }
 }

@@ -27,6 +27,11 @@ public class PathRibbon : MonoBehaviour
     const float CurveEnd = 0.5f;
     // Mesh indices are 16-bit.
     public const int MaxVertices = 65535;
+    // The most samples a resample makes: one more than a mesh takes, so a
+    // longer line is still seen as too long. A stroke's length is not
+    // trusted: a finger dragged far off the view would otherwise ask for a
+    // sample every tenth of a unit of it.
+    public const int MaxSamples = MaxVertices / 2 + 1;
 
     Mesh mesh;
     // This ribbon's copy of its material, whose texture offset it scrolls.
@@ -92,7 +97,8 @@ public class PathRibbon : MonoBehaviour
         Resample(line.Points, line.PointCount, smoothedPoints);
     }
 
-    // The smoothed samples of the first count drawn points, written into smoothed.
+    // The smoothed samples of the first count drawn points, written into
+    // smoothed, at most MaxSamples of them (the rest of the line is dropped).
     // Neither the first nor the last drawn point is among them: a corner's
     // first sample lies on its start and is dropped, and the tail stops one
     // step before the end. The curve parameter is a float carried from
@@ -116,7 +122,7 @@ public class PathRibbon : MonoBehaviour
             while (t < CurveEnd)
             {
                 q = PathStroke.Bezier(p0, p1, p2, t);
-                if ((q - p0).magnitude > SampleSpacing)
+                if ((q - p0).magnitude > SampleSpacing && smoothed.Count < MaxSamples)
                     smoothed.Add(q);
                 t = t + CurveStep;
             }
@@ -125,7 +131,9 @@ public class PathRibbon : MonoBehaviour
             t = t - CurveEnd;
         }
         Vector3 tail = p1 - p0;
-        int k = Mathf.RoundToInt(tail.magnitude / SampleSpacing);
+        float steps = tail.magnitude / SampleSpacing;
+        int room = MaxSamples - smoothed.Count;
+        int k = steps < room + 1 ? Mathf.RoundToInt(steps) : room + 1;
         for (int i = 1; i < k; ++i)
             smoothed.Add(p0 + tail * ((float)i / (float)k));
     }

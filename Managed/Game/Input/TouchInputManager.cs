@@ -199,8 +199,13 @@ public class TouchInputManager : MonoBehaviour
             }
             else
             {
-                // A finger seen moving without a track begins one.
-                touch.phase = Began;
+                // A finger seen moving without a track begins one, and
+                // presses what is under it. A finger resting since before
+                // this scene (its manager is the scene's) is tracked but
+                // presses nothing: it would press a button on every new
+                // screen, and one that changes screen again and again.
+                if (touch.phase == Moved)
+                    touch.phase = Began;
                 tracks.Add(new TouchTrack(touch));
             }
             break;

@@ -117,8 +117,11 @@ public class TouchTracker : MonoBehaviour
             }
             else
             {
-                // A finger first seen moving begins.
-                touch.phase = TouchInputManager.Began;
+                // A finger first seen moving begins; one first seen resting
+                // (down since before this scene) is kept without beginning,
+                // as TouchInputManager does.
+                if (touch.phase == TouchInputManager.Moved)
+                    touch.phase = TouchInputManager.Began;
                 touches.Add(new TrackedTouch(touch));
             }
             break;

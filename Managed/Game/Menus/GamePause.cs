@@ -21,7 +21,10 @@ public class GamePause : SingleInstanceBehaviour<GamePause>
     public void Pause()
     {
         if (!paused)
+        {
+            PlayJournal.Note("paused");
             PauseMenuPanel.Instance.Show();
+        }
         paused = true;
         Time.timeScale = 0.0f;
     }
@@ -29,7 +32,10 @@ public class GamePause : SingleInstanceBehaviour<GamePause>
     public void Resume()
     {
         if (paused)
+        {
+            PlayJournal.Note("resumed");
             PauseMenuPanel.Instance.Hide();
+        }
         paused = false;
         Time.timeScale = 1.0f;
     }

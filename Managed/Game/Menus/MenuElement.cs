@@ -123,8 +123,11 @@ public class MenuActionBase : MenuElement
             UpdateScreenRect();
             pressed = TouchBeganInside(TouchInputManager.Instance.GetTracks());
         }
-        if (pressed && !fired && active)
+        // While a screen change runs the screen is leaving: its buttons act
+        // no more, so that no press half-acts before its change is dropped.
+        if (pressed && !fired && active && !TransitionManager.IsChanging())
         {
+            PlayJournal.Note("pressed " + GetType().Name);
             OnPress();
             fired = true;
         }

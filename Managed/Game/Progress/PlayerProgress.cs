@@ -161,15 +161,28 @@ public class PlayerProgress : SingleInstanceBehaviour<PlayerProgress>
         return coins;
     }
 
-    // Callers add to or take from the balance and store the sum; a negative
-    // one is a wrapped or mistaken sum and keeps the balance.
+    // Why a balance changed, as the log's coin lines name it.
+    public const string RunBonus = "run bonus";
+    public const string VideoReward = "video reward";
+    public const string CoinPack = "coin pack";
+    public const string Purchase = "purchase";
+
     public void SetCoins(int value)
+    {
+        SetCoins(value, "set");
+    }
+
+    // Callers add to or take from the balance and store the sum; a negative
+    // one is a wrapped or mistaken sum and keeps the balance. Every change
+    // is logged with its reason, so a play's coins can be balanced.
+    public void SetCoins(int value, string why)
     {
         if (value < 0)
         {
             GameEnvironment.LogWarning("A coin balance of " + value + " is refused; the balance stays " + coins + ".");
             return;
         }
+        PlayJournal.Note("coins " + coins + " -> " + value + " (" + why + ")");
         if (value > coins)
             AchievementManager.Instance.ReportScoreBoard1(value);
         coins = value;

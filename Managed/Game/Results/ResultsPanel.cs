@@ -119,6 +119,7 @@ public class ResultsPanel : SingleInstanceBehaviour<ResultsPanel>
         for (int i = 0; i < 4; ++i)
             counters[i].Hide();
         SoundBank.Instance.PlaySound(OpeningSound);
+        PlayJournal.Note("results shown");
         StartCoroutine(Sequence());
     }
 
@@ -161,7 +162,7 @@ public class ResultsPanel : SingleInstanceBehaviour<ResultsPanel>
         int hits = stats.hits;
         PlayerProgress progress = PlayerProgress.Instance;
         int old = progress.GetCoins();
-        progress.SetCoins(old + CoinBonus(distance, height, speed, hits));
+        progress.SetCoins(old + CoinBonus(distance, height, speed, hits), PlayerProgress.RunBonus);
         balanceCounter.CountTo(old, 0.1f);
         float top = MenuCameraLocator.Instance.GetMenuCamera().Height();
         Transform own = transform;

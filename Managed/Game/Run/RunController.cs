@@ -191,6 +191,7 @@ public class RunController : SingleInstanceBehaviour<RunController>
         ended = false;
         yield return CachedWaits.FixedStep;
 
+        PlayJournal.Note("run waits for its tap");
         while (!IsTapping())
             yield return CachedWaits.FixedStep;
 
@@ -213,6 +214,7 @@ public class RunController : SingleInstanceBehaviour<RunController>
         yield return s_KickWait;
 
         launched = true;
+        PlayJournal.Note("run launched");
         InkMeter.Instance.Show();
         while (!IsRunOver())
         {

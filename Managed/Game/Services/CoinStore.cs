@@ -80,7 +80,7 @@ public class CoinStore : SingleInstanceBehaviour<CoinStore>
     {
         PlayerProgress progress = PlayerProgress.Instance;
         long sum = (long)progress.GetCoins() + amount;
-        progress.SetCoins(sum > int.MaxValue ? int.MaxValue : (int)sum);
+        progress.SetCoins(sum > int.MaxValue ? int.MaxValue : (int)sum, PlayerProgress.CoinPack);
     }
 
     // A redelivered transaction ends no purchase of this session.

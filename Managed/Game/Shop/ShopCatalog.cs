@@ -174,7 +174,7 @@ public class PurchaseFlow : SingleInstanceBehaviour<PurchaseFlow>
         PlayerProgress progress = PlayerProgress.Instance;
         if (record.IsOwned() || record.GetPrice() > progress.GetCoins())
             return false;
-        progress.SetCoins(progress.GetCoins() - record.GetPrice());
+        progress.SetCoins(progress.GetCoins() - record.GetPrice(), PlayerProgress.Purchase);
         record.SetOwned();
         return true;
     }

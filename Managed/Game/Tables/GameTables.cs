@@ -145,12 +145,12 @@ public static class GameTables
         return new OfferRecord(text1, text2, text3, text4);
     }
 
-    // Pairs of texts of the two display options; the first when the option
-    // is 0. The social unlock's waiting, thank-you and not-liked texts, then
+    // Pairs of texts of the two display options, both in the game's one
+    // language; the first when the option is 0. The social unlock's waiting, thank-you and not-liked texts, then
     // the coin pack screen's video reward and no-video messages.
-    public static string SelectTextWaiting(bool first) { return first ? "Asking Facebook..." : "Frage Facebook..."; }
-    public static string SelectTextThanks(bool first) { return first ? "Thanks for the like!" : "Danke f\u00fcr das Like!"; }
-    public static string SelectTextNotLiked(bool first) { return first ? "Like our page to unlock" : "Like unsere Seite"; }
-    public static string SelectTextReward(bool first) { return first ? "Coins for your video!" : "M\u00fcnzen f\u00fcr dein Video!"; }
-    public static string SelectTextNoVideo(bool first) { return first ? "No video right now" : "Gerade kein Video"; }
+    public static string SelectTextWaiting(bool first) { return first ? "Asking Facebook..." : "Checking Facebook..."; }
+    public static string SelectTextThanks(bool first) { return first ? "Thanks for the like!" : "Thank you for the like!"; }
+    public static string SelectTextNotLiked(bool first) { return first ? "Like our page to unlock" : "Like our page to open it"; }
+    public static string SelectTextReward(bool first) { return first ? "Coins for your video!" : "Video coins for you!"; }
+    public static string SelectTextNoVideo(bool first) { return first ? "No video right now" : "No video for now"; }
 }

@@ -14,6 +14,12 @@ public class TransitionManager : MonoBehaviour
     // Set when the manager wakes, cleared when a transition starts running.
     public bool justStarted;
 
+    // A screen change takes a few seconds at most; one running longer has
+    // lost its sequence (a routine that threw ends it without its waiter
+    // resuming) and no longer holds the next one back.
+    public static float abandonAfterSeconds = 30.0f;
+    public float changeStarted;
+
     // Device generations of the first two phone and touch models.
     static readonly int[] OldGenerations = { 1, 2, 4, 5 };
 
@@ -48,16 +54,38 @@ public class TransitionManager : MonoBehaviour
             awakened = true;
     }
 
-    // The current step is replaced at once, before any routine runs. Run
-    // does not wait for a running transition: a second sequence starts
-    // beside it.
-    public void Run(TransitionStep step)
+    // The current step is replaced at once, before any routine runs. One
+    // screen change at a time: a second one asked for while one runs is
+    // dropped (two sequences beside each other would interleave their level
+    // loads and leave one screen's objects in the other). False when dropped.
+    public bool Run(TransitionStep step)
     {
+        if (IsRunning())
+        {
+            PlayJournal.Note("screen change to " + step.Describe() + " dropped: one is running");
+            return false;
+        }
+        if (busy)
+            GameEnvironment.LogWarning("A screen change did not finish in " + abandonAfterSeconds + " s; it is abandoned.");
         busy = true;
+        changeStarted = GameEnvironment.RealTime();
+        PlayJournal.Note("screen change to " + step.Describe());
         IEnumerator[] leaving = current != null ? current.ExitRoutines() : new IEnumerator[0];
         IEnumerator[] arriving = step.EnterRoutines();
         StartCoroutine(Sequence(leaving, arriving));
         current = step;
+        return true;
+    }
+
+    // Whether a screen change runs, without making the manager.
+    public static bool IsChanging()
+    {
+        return instance != null && instance.IsRunning();
+    }
+
+    bool IsRunning()
+    {
+        return busy && GameEnvironment.RealTime() - changeStarted <= abandonAfterSeconds;
     }
 
     public bool IsBusy() { return busy; }
@@ -79,6 +107,7 @@ public class TransitionManager : MonoBehaviour
         foreach (IEnumerator routine in arriving)
             yield return StartCoroutine(routine);
         busy = false;
+        PlayJournal.Note("screen ready: " + Application.loadedLevelName);
     }
 
     public static IEnumerator WaitWhileLoading()
@@ -116,6 +145,12 @@ public class TransitionStep
     {
         yield return 0;
     }
+
+    // Where the step goes, for the log.
+    public virtual string Describe()
+    {
+        return GetType().Name;
+    }
 }
 
 // Goes to one named level, through the loading level after a fade.
@@ -126,6 +161,11 @@ public class LevelTransitionStep : TransitionStep
     public LevelTransitionStep(string levelName)
     {
         this.levelName = levelName;
+    }
+
+    public override string Describe()
+    {
+        return levelName;
     }
 
     public override IEnumerator[] EnterRoutines()
@@ -168,6 +208,11 @@ public class WorldTransitionStep : TransitionStep
     public int GetWorldIndex()
     {
         return worldIndex;
+    }
+
+    public override string Describe()
+    {
+        return "world " + worldIndex.ToString(System.Globalization.CultureInfo.InvariantCulture);
     }
 
     public override IEnumerator[] EnterRoutines()

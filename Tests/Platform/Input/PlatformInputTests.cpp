@@ -435,4 +435,63 @@ TEST(ScriptedInputSource, FeedsEachFrameInFileOrderAtThirtiethsOfASecond)
     EXPECT_EQ(1, delegate.returns);
 }
 
+// No touch outlives the application leaving the screen, and fingers past the
+// most the screen tracks cancel every touch, in both sources: a script (or
+// a device) whose touches never end cannot keep them down for good.
+TEST(ScriptedInputSource, LeavingTheScreenAndTooManyFingersCancelTheTouchesDown)
+{
+    const struct
+    {
+        const char* event;
+        bool cancels;
+    } cases[] = {
+        {"applicationWillResignActive", true},
+        {"applicationDidEnterBackground", true},
+        {"applicationWillTerminate", true},
+        {"applicationDidReceiveMemoryWarning", false},
+        {"applicationDidBecomeActive", false},
+    };
+    for (const auto& each : cases)
+    {
+        ScriptedInputSource source;
+        std::string error;
+        ASSERT_TRUE(source.LoadText(std::string(R"({"frame": 1, "touch": {"id": 1, "phase": "began", "position": [5, 6]}}
+{"frame": 1, "touch": {"id": 2, "phase": "began", "position": [7, 8]}}
+{"frame": 2, "lifecycle": ")") + each.event + R"("}
+{"frame": 3, "touch": {"id": 3, "phase": "began", "position": [9, 9]}}
+)", error)) << error;
+        RecordingDelegate delegate;
+        for (int frame = 0; frame <= 3; ++frame)
+            source.FeedFrame(frame, delegate);
+        ASSERT_EQ(each.cancels ? 5u : 3u, delegate.touches.size()) << each.event;
+        if (each.cancels)
+        {
+            // Cancelled before the delegate hears of the event, each where it stood.
+            EXPECT_EQ(kInputTouchCanceled, delegate.touches[2].changed.phase) << each.event;
+            EXPECT_EQ(kInputTouchCanceled, delegate.touches[3].changed.phase) << each.event;
+            EXPECT_EQ(5.0f, delegate.touches[3].changed.x) << each.event;
+        }
+        EXPECT_EQ(std::vector<std::string>{each.event}, delegate.lifeCycle);
+        // A new touch after it starts with only itself down.
+        EXPECT_EQ(each.cancels ? 1u : 3u, delegate.touches.back().allCount) << each.event;
+    }
+
+    RecordingDelegate delegate;
+    TouchTracker tracker(delegate);
+    for (uintptr_t finger = 1; finger <= 30; ++finger)
+        tracker.Begin(finger, 10.0f, 10.0f, 0.0, 1);
+    // The twelfth finger cancelled the eleven; the rest were tracked anew,
+    // so no more than the screen tracks are ever down.
+    EXPECT_EQ(30u - 2 * (TouchTracker::kMostTouches + 1), tracker.GetDownCount());
+    size_t cancelled = 0;
+    for (const auto& call : delegate.touches)
+    {
+        EXPECT_LE(call.allCount, TouchTracker::kMostTouches);
+        cancelled += call.changed.phase == kInputTouchCanceled;
+    }
+    EXPECT_EQ(2 * TouchTracker::kMostTouches, cancelled);
+    tracker.Move(12, 20.0f, 20.0f, 0.1);
+    EXPECT_FALSE(tracker.IsDown(12)) << "the dropped finger's moves are not a touch";
+}
+
 } // namespace

@@ -392,6 +392,47 @@ TEST_F(Transitions, TheFirstRunOnlyArrivesAndLaterOnesLeaveFirst)
     EXPECT_EQ("Transitions awakened True just started False", Run("MenuChecks", "ManagerState"));
 }
 
+// One screen change at a time: a Run while one runs, in the same frame or a
+// later one, is dropped, and the current step stays the running one's.
+TEST_F(Transitions, ARunWhileOneRunsIsDroppedAndThePairGivesOneChange)
+{
+    int frame = Time().GetFrameCount();
+    auto at = [&frame](int offset) { return std::to_string(frame + offset); };
+    RunLogged("A");
+    RunLogged("B");
+    StepFrames(1);
+    RunLogged("C");
+    StepFrames(3);
+    EXPECT_EQ("A enter " + at(0) + ", A enter done " + at(2), Log());
+    EXPECT_FALSE(Busy());
+
+    frame = Time().GetFrameCount();
+    RunLogged("D");
+    StepFrames(8);
+    std::string log = Log();
+    EXPECT_EQ(0u, log.find("A exit " + at(0) + ", A exit done " + at(2) + ", D enter ")) << log;
+}
+
+// A change whose routine threw never ends; past its time it holds the next
+// one back no more.
+TEST_F(Transitions, AChangeThatNeverEndsIsAbandonedPastItsTime)
+{
+    void* arguments[] = {nullptr};
+    float seconds = 0.5f;
+    arguments[0] = &seconds;
+    Call("MenuChecks", "RunThrowing", arguments);
+    StepFrames(3);
+    EXPECT_TRUE(Busy());
+    RunLogged("A");
+    EXPECT_EQ("", Log()) << "dropped while the broken change is young";
+    StepFrames(30);
+    RunLogged("B");
+    StepFrames(4);
+    std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("B enter done")) << log;
+    Call("MenuChecks", "RestoreAbandonTime");
+}
+
 TEST_F(Transitions, ASecondManagerStaysUnusedAndADestroyedOneIsMadeAnew)
 {
     EXPECT_EQ("", Run("MenuChecks", "SecondManagerIsUnused"));

@@ -44,6 +44,18 @@ namespace KestromGame.Tests
             Assert.AreEqual(16, indices.Length / 3);
         }
 
+        // A finger dragged far off the view: the samples stop at the most a
+        // resample makes, one more than a mesh takes, wherever the far point lies.
+        [TestCase(1e9f)]
+        [TestCase(3e38f)]
+        [TestCase(float.PositiveInfinity)]
+        public void AFarPointGivesNoMoreThanTheMostSamples(float far)
+        {
+            Assert.AreEqual(PathRibbon.MaxSamples, Resampled(Points(0, 0, far, 0)).Count);
+            Assert.AreEqual(PathRibbon.MaxSamples, Resampled(Points(0, 0, 1, 0, far, 0, 2, 1)).Count);
+            Assert.Greater(2 * PathRibbon.MaxSamples, PathRibbon.MaxVertices, "a line cut short is still too long for a mesh");
+        }
+
         // 0.25 / 0.1 in single precision lies just below 2.5: two steps, one sample, too few for a mesh.
         [Test]
         public void TwoPointsAQuarterApartGiveOneSample()

@@ -30,6 +30,7 @@ namespace KestromGame.Tests
             GameEnvironment.RandomInt = DrawInt;
             GameEnvironment.RandomFloat = (min, max) => { throw new InvalidOperationException("no float draw expected"); };
             GameEnvironment.Now = () => new DateTime(2026, 3, 1, 12, 0, 0, DateTimeKind.Local);
+            GameEnvironment.FrameCount = () => 0;
         }
 
         [TearDown]

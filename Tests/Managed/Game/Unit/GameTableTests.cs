@@ -98,7 +98,13 @@ namespace KestromGame.Tests
                                                GameTables.SelectTextNotLiked, GameTables.SelectTextReward,
                                                GameTables.SelectTextNoVideo };
             foreach (Func<bool, string> select in selectors)
+            {
                 Assert.AreNotEqual(select(true), select(false));
+                // The second look changes the words, not the language: both
+                // in plain English letters, which every text of the game uses.
+                foreach (char letter in select(false))
+                    Assert.That(letter >= ' ' && letter <= '~', "'" + select(false) + "' holds '" + letter + "'");
+            }
         }
     }
 }

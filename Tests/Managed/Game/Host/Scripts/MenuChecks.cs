@@ -125,7 +125,8 @@ namespace GameTests
         }
 
         // The promotion's tracker: empty is null, a finger seen moving first
-        // begins, an ended finger it never saw is not added.
+        // begins, one seen resting is kept without beginning, an ended
+        // finger it never saw is not added.
         public static string TrackerBeginsAMovedFingerAndEmptyIsNull()
         {
             Check check = new Check();
@@ -141,10 +142,14 @@ namespace GameTests
             check.True(touches[0].active, "fed this frame");
             touches[0] = null;
             check.True(tracker.GetTouches()[0] != null, "GetTouches hands out a copy");
+            tracker.Feed(new NotificationFakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1,
+                                                   TouchInputManager.Stationary));
+            check.Equal("Touch 7 phase Stationary", tracker.GetTouches()[1].touch.ToString(), "a resting finger does not begin");
             return check.Failures();
         }
 
-        // A finger seen moving first begins a track.
+        // A finger seen moving first begins a track; one seen resting is
+        // tracked without beginning.
         public static string MovedWithoutATrackBeginsOne()
         {
             Check check = new Check();
@@ -160,6 +165,9 @@ namespace GameTests
             TouchTrack[] copy = manager.GetTracks();
             copy[0] = null;
             check.True(manager.GetFirstTrack() != null, "GetTracks hands out a copy");
+            manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Stationary));
+            check.Equal(2, manager.tracks.Count, "a resting finger is tracked too");
+            check.Equal(TouchInputManager.Stationary, manager.GetTracks()[1].GetTouch().phase, "but does not begin");
             return check.Failures();
         }
 
@@ -262,6 +270,29 @@ namespace GameTests
         {
             TransitionManager.Instance.Run(new LoggedStep(name));
         }
+
+        // A step whose arriving routine throws: its sequence never ends.
+        public class ThrowingStep : TransitionStep
+        {
+            public override IEnumerator[] EnterRoutines()
+            {
+                return new IEnumerator[] { Throwing() };
+            }
+
+            static IEnumerator Throwing()
+            {
+                yield return null;
+                throw new System.InvalidOperationException("a routine that fails");
+            }
+        }
+
+        public static void RunThrowing(float abandonAfterSeconds)
+        {
+            TransitionManager.abandonAfterSeconds = abandonAfterSeconds;
+            TransitionManager.Instance.Run(new ThrowingStep());
+        }
+
+        public static void RestoreAbandonTime() { TransitionManager.abandonAfterSeconds = 30.0f; }
 
         public static string TransitionLog()
         {
