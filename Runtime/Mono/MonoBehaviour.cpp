@@ -348,8 +348,16 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
     // A loaded component gets its instance here; one made by SetScript has it already.
     if (GetInstance() == nullptr && m_Script.GetInstanceID() != 0)
         RebuildMonoInstance(nullptr);
+    // Its first wake can only add interest bits; a later one (another
+    // script, say) may take some away.
     if (GameObject* gameObject = GetGameObject())
-        gameObject->SetSupportedMessagesDirty();
+    {
+        if (m_MessagesReported)
+            gameObject->SetSupportedMessagesDirty();
+        else
+            gameObject->AddSupportedMessagesOf(*this, ClassID(MonoBehaviour));
+        m_MessagesReported = true;
+    }
     MonoObject* instance = GetInstance();
     Super::AwakeFromLoad(mode);
     if (!IsAlive(instance))

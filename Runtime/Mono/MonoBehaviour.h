@@ -153,6 +153,7 @@ private:
     const MonoScript::EntryPoints* m_EntryPoints;
     const MonoScript::MethodMap* m_MethodMap;
     const int* m_ScriptMessages; // the script's interest bits, beside its method map
+    bool m_MessagesReported = false; // its game object has been told its interest bits
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
