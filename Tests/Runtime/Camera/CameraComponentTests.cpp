@@ -813,7 +813,9 @@ TEST_F(LentTextureTest, AFilterDestroyingWhatItIsHandedLeavesNoFreedTextureInThe
         EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
         EXPECT_EQ(nullptr, m_Camera->GetImageFilters().GetFirstTarget());
         if (testCase.targetTexture)
+        {
             EXPECT_EQ(nullptr, m_Camera->GetCurrentTargetTexture());
+        }
 
         Strike() = FilterStrike();
         std::string whole;
