@@ -3,6 +3,10 @@
 // against the baseline of the same curve evaluated 1,000 times in one
 // managed loop; then, with those stopped, a frame of 1,000 move/to tweens
 // against a managed loop doing the same easing and position writes.
+// Last, n relative moves and n value tweens on one object, from their launch
+// through their begin frame and their end frame, at n = 400 and 4,000,
+// against the baseline of the same tweens each pair on an object of its own:
+// the cost per tween must not grow with the tweens its object holds.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -160,5 +164,55 @@ void BM_ManagedLoopOfTheSameMoves(benchmark::State& state)
     MeasureManagedLoop(state, MoveScene::Get().IsReady(), "TweenTransformCalls", "MoveLoop", &percentage);
 }
 BENCHMARK(BM_ManagedLoopOfTheSameMoves);
+
+// Launch, begin frame and end frame of n moves and n value tweens; the
+// objects are destroyed outside the measured time.
+void MeasureCrowd(benchmark::State& state, bool oneObject)
+{
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    MonoMethod* stop = runtime.FindTestMethod("TweenCalls", "StopAll");
+    MonoMethod* launch = runtime.FindTestMethod("TweenCalls", "LaunchCrowd");
+    MonoMethod* destroy = runtime.FindTestMethod("TweenCalls", "DestroyCrowd");
+    if (!TweenScene::Get().IsReady() || stop == nullptr || launch == nullptr || destroy == nullptr)
+    {
+        state.SkipWithError("The test scripts did not load");
+        return;
+    }
+    // The earlier cases' tweens stop, so a frame runs only these.
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(stop, nullptr, nullptr, &exception);
+    GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
+    int count = int(state.range(0));
+    MonoBoolean one = oneObject ? 1 : 0;
+    void* arguments[] = {&count, &one};
+    for (auto _ : state)
+    {
+        mono_runtime_invoke(launch, nullptr, arguments, &exception);
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            GetDelayedCallManager().Update(DelayedCallManager::kRunStartOfFrame);
+            GetBehaviourManager().Update();
+            GetDelayedCallManager().Update(DelayedCallManager::kRunEndOfFrame);
+        }
+        state.PauseTiming();
+        mono_runtime_invoke(destroy, nullptr, nullptr, &exception);
+        state.ResumeTiming();
+    }
+    if (exception != nullptr)
+        state.SkipWithError("A crowd's script threw");
+    state.SetItemsProcessed(state.iterations() * count * 2);
+}
+
+void BM_TweensOnOneObject(benchmark::State& state)
+{
+    MeasureCrowd(state, true);
+}
+BENCHMARK(BM_TweensOnOneObject)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_TweensOnObjectsOfTheirOwn(benchmark::State& state)
+{
+    MeasureCrowd(state, false);
+}
+BENCHMARK(BM_TweensOnObjectsOfTheirOwn)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -115,8 +115,7 @@ bool DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> object,
     call.object = object;
     call.mode = mode;
     call.timeStamp = m_TimeStamp;
-    // A multimap inserts after every entry with an equal time.
-    m_CallObjects.insert(std::make_pair(call.time, call));
+    InsertCall(call);
     return true;
 }
 
@@ -126,10 +125,20 @@ void DelayedCallManager::RunCleanup(const DelayedCallRecord& call)
         call.cleanup(call.userData);
 }
 
+void DelayedCallManager::InsertCall(const DelayedCallRecord& call)
+{
+    // A multimap inserts after every entry with an equal time.
+    m_CallObjects.insert(std::make_pair(call.time, call));
+    ++m_CallsPerObject[call.object.GetInstanceID()];
+}
+
 void DelayedCallManager::EraseCall(iterator call)
 {
     if (m_NextIterator == call)
         ++m_NextIterator;
+    auto count = m_CallsPerObject.find(call->second.object.GetInstanceID());
+    if (count != m_CallsPerObject.end() && --count->second <= 0)
+        m_CallsPerObject.erase(count);
     m_CallObjects.erase(call);
 }
 
@@ -138,14 +147,23 @@ void DelayedCallManager::EraseCall(iterator call)
 template <class Predicate>
 void DelayedCallManager::CancelCallsMatching(PPtr<Object> object, Predicate matches)
 {
+    auto count = m_CallsPerObject.find(object.GetInstanceID());
+    if (count == m_CallsPerObject.end())
+        return;
+    // The walk ends at the object's last call.
+    int left = count->second;
     std::vector<DelayedCallRecord> cancelled;
-    for (iterator call = m_CallObjects.begin(); call != m_CallObjects.end();)
+    for (iterator call = m_CallObjects.begin(); call != m_CallObjects.end() && left > 0;)
     {
         iterator next = std::next(call);
-        if (call->second.object == object && matches(call->second))
+        if (call->second.object == object)
         {
-            cancelled.push_back(call->second);
-            EraseCall(call);
+            --left;
+            if (matches(call->second))
+            {
+                cancelled.push_back(call->second);
+                EraseCall(call);
+            }
         }
         call = next;
     }
@@ -180,6 +198,7 @@ void DelayedCallManager::ClearAll()
     // progress stops at its next step.
     CallMap cleared(m_CallObjects.get_allocator());
     cleared.swap(m_CallObjects);
+    m_CallsPerObject.clear();
     m_NextIterator = m_CallObjects.end();
     for (iterator call = cleared.begin(); call != cleared.end(); ++call)
         RunCleanup(call->second);
@@ -222,7 +241,7 @@ void DelayedCallManager::RunCall(iterator entry)
         call.timeStamp = m_TimeStamp;
     if ((call.mode & kNotBeforeNextFrame) != 0)
         call.frameIndex = NextFrameIndex(call.mode);
-    m_CallObjects.insert(std::make_pair(call.time, call));
+    InsertCall(call);
     call.callback(object, call.userData);
 }
 

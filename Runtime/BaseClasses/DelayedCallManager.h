@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 class MemoryPool;
 
@@ -137,7 +138,8 @@ private:
     static bool MayRun(const DelayedCallRecord& call, int modeMask, int timeStamp, int frame);
     static void RunCleanup(const DelayedCallRecord& call);
     static int NextFrameIndex(int mode);
-    // Keeps m_NextIterator valid whatever is erased.
+    // Keep m_NextIterator valid whatever is erased, and the count by object true.
+    void InsertCall(const DelayedCallRecord& call);
     void EraseCall(iterator call);
     template <class Predicate>
     void CancelCallsMatching(PPtr<Object> object, Predicate matches);
@@ -146,6 +148,9 @@ private:
     // The pool outlives the map that draws on it.
     DelayedCallNodePool m_NodePool;
     CallMap m_CallObjects;
+    // Scheduled calls by object instance ID: cancelling the calls of an
+    // object that has none (every destroyed behaviour asks) walks nothing.
+    std::unordered_map<int, int> m_CallsPerObject;
     iterator m_NextIterator;
     int m_TimeStamp;
 };

@@ -237,9 +237,18 @@ void GameObject::AddComponentInternal(Component* component)
     // Waking runs scripts, which may destroy the component or this game object.
     if (Object::IDToPointer(selfID) != this)
         return;
+    if (Object::IDToPointer(componentID) != component)
+    {
+        SetSupportedMessagesDirty();
+        return;
+    }
+    SendMessage(kOnDidAddComponent, component, kMessageDataComponent);
+    if (Object::IDToPointer(selfID) != this)
+        return;
     if (Object::IDToPointer(componentID) == component)
-        SendMessage(kOnDidAddComponent, component, kMessageDataComponent);
-    SetSupportedMessagesDirty();
+        AddSupportedMessagesOf(*component, pair.classID);
+    else
+        SetSupportedMessagesDirty();
 }
 
 void GameObject::RemoveComponentAtIndex(int index)
@@ -250,11 +259,55 @@ void GameObject::RemoveComponentAtIndex(int index)
         return;
     }
     Component* component = m_Component[index].component;
+    const bool maskMayShrink = RemovalMayShrinkSupportedMessages(m_Component[index]);
     m_Component.erase(m_Component.begin() + index);
     ++m_ComponentListVersion;
     if (component != nullptr)
         component->m_GameObject = nullptr;
-    SetSupportedMessagesDirty();
+    if (maskMayShrink)
+        SetSupportedMessagesDirty();
+}
+
+// A component that joins can only add bits: its own, and the transform's
+// when it handles the transform-changed message, which the transform's bit
+// follows. Without that handler its own bits are the whole change, so a
+// fresh mask grows without a walk over every component.
+void GameObject::AddSupportedMessagesOf(Component& component, int classID)
+{
+    const MessageHandler& handler = GetMessageHandler();
+    const int messageID = kOnTransformChanged.messageID;
+    if (m_SupportedMessages < 0 || m_IsDestroying || !m_IsActive ||
+        (handler.HasMessageCallback(classID, messageID) && handler.WillHandleMessage(&component, classID, messageID)))
+    {
+        SetSupportedMessagesDirty();
+        return;
+    }
+    const int grown = m_SupportedMessages | component.GetSupportedMessages();
+    if (grown == m_SupportedMessages)
+        return;
+    m_SupportedMessages = grown;
+    for (size_t index = 0; index < m_Component.size(); ++index)
+    {
+        Component* each = m_Component[index].component;
+        if (each != nullptr)
+            each->SupportedMessagesDidChange(m_SupportedMessages);
+    }
+}
+
+// A component that brings no interest bit of its own and does not handle the
+// transform-changed message (which decides the transform's bit) leaves a
+// fresh mask as it is: an object holding thousands of script components
+// loses each without a walk over all the others.
+bool GameObject::RemovalMayShrinkSupportedMessages(ComponentPair& pair)
+{
+    if (m_SupportedMessages < 0 || pair.component == nullptr)
+        return true;
+    if (pair.component->GetSupportedMessages() != 0)
+        return true;
+    const MessageHandler& handler = GetMessageHandler();
+    const int messageID = kOnTransformChanged.messageID;
+    return handler.HasMessageCallback(pair.classID, messageID) &&
+           handler.WillHandleMessage(pair.component, pair.classID, messageID);
 }
 
 // ---- Activity ---------------------------------------------------------------------------------------

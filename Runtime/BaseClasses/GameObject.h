@@ -187,6 +187,9 @@ public:
     int GetSupportedMessages();
     // Marks the mask stale; recomputes it at once while active and not being destroyed.
     void SetSupportedMessagesDirty();
+    // For a component that joined or woke for the first time: it can only
+    // add interest bits, so a fresh mask grows without a walk when it can.
+    void AddSupportedMessagesOf(Component& component, int classID);
 
     // ---- Messages ---------------------------------------------------------------------------------
 
@@ -220,6 +223,7 @@ protected:
 private:
     void UpdateActiveGONode();
     int ComputeSupportedMessages();
+    bool RemovalMayShrinkSupportedMessages(ComponentPair& pair);
     void UpdateSupportedMessages();
     // Drops, in one pass, the entries dropWithMessage(entry, message) names, logging the first few messages.
     template <class DropWithMessage> void DropComponentEntries(DropWithMessage dropWithMessage);

@@ -120,7 +120,7 @@ Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
       m_CullingMask(~0u), m_RenderingPath(-1), m_Aspect(1.0f), m_Velocity(0.0f, 0.0f, 0.0f),
       m_LastPosition(0.0f, 0.0f, 0.0f), m_RenderLoop(new RenderLoop()), m_DirtyWorldToCamera(true),
       m_DirtyProjection(true), m_DirtyWorldToClip(true), m_ImplicitWorldToCamera(true),
-      m_ImplicitProjection(true), m_ImplicitAspect(true), m_CurrentTargetTexture(nullptr)
+      m_ImplicitProjection(true), m_ImplicitAspect(true)
 {
     m_Visible.reserve(200);
     std::fill(m_LayerCullDistances, m_LayerCullDistances + Culler::kLayerCount, 0.0f);
@@ -327,7 +327,8 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
     if (EndsPassWhenDestroyed(selfID, this))
         return;
 
-    RenderTexture* target = m_TargetTexture.Resolve();
+    // Held by ID: the render-object calls and the filters may destroy it.
+    const PPtr<RenderTexture> target(m_TargetTexture.Resolve());
     if ((flags & kRenderFlagAfterStepsWhenDisabled) != 0 || GetEnabled())
     {
         if (replacement == nullptr)
@@ -337,7 +338,7 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
                 manager->CallOnRenderObject();
             if (EndsPassWhenDestroyed(selfID, this))
                 return;
-            if (m_CurrentTargetTexture == nullptr && m_ImageFilters.GetFirstTarget() != nullptr)
+            if (m_CurrentTargetTexture.GetInstanceID() == 0 && m_ImageFilters.GetFirstTarget() != nullptr)
             {
                 // Drawn straight into the screen: the picture is copied into
                 // the first target, where the chain (or, when its filters all
@@ -355,8 +356,16 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
         if (replacement == nullptr)
             DrawLayer(*this, kGUILayerClassID, GetCameraLayerHooks().drawGUILayer);
     }
+    // A camera disabled on the way (in "OnPreRender", say) skipped its filters:
+    // the first target it borrowed goes back all the same.
+    m_ImageFilters.ReleaseFirstTarget();
     IncrementCullingDepth(false);
     CleanupAfterRenderLoop(*m_RenderLoop);
+}
+
+RenderTexture* Camera::GetCurrentTargetTexture() const
+{
+    return m_CurrentTargetTexture.Resolve();
 }
 
 bool Camera::DrawsStraightIntoScreen() const
@@ -384,10 +393,11 @@ void Camera::SetupRender(int flags)
 
     if ((flags & kRenderFlagSetRenderTarget) != 0)
     {
-        RenderTexture::SetActive(m_CurrentTargetTexture, -1, 1);
+        RenderTexture* current = m_CurrentTargetTexture.Resolve();
+        RenderTexture::SetActive(current, -1, 1);
         if (g_GfxDevice != nullptr)
         {
-            if (m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture == firstTarget)
+            if (current != nullptr && current == firstTarget)
                 g_GfxDevice->SetViewport(0, 0, firstTarget->GetDataWidth(), firstTarget->GetDataHeight());
             else
                 g_GfxDevice->SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -458,7 +468,7 @@ void Camera::DoRender(bool skipMessages, Shader* replacement, const std::string&
     const bool hasSkybox = replacement == nullptr && GetSkyboxMaterial() != nullptr;
     RenderTexture* firstTarget = m_ImageFilters.GetFirstTarget();
     const Rectf clearRect =
-        m_CurrentTargetTexture != nullptr && m_CurrentTargetTexture == firstTarget
+        firstTarget != nullptr && m_CurrentTargetTexture.Resolve() == firstTarget
             ? Rectf(0.0f, 0.0f, float(firstTarget->GetDataWidth()), float(firstTarget->GetDataHeight()))
             : GetScreenViewportRect();
     ClearWithMode(static_cast<int>(m_ClearFlags), clearRect, m_BackGroundColor, hasSkybox);

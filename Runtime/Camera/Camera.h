@@ -161,8 +161,8 @@ public:
     const VisibleNodes& GetVisibleNodes() const { return m_Visible; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
-    // The texture this frame draws into; null for the screen.
-    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    // The texture this frame draws into; null for the screen (or a texture a script destroyed).
+    RenderTexture* GetCurrentTargetTexture() const;
 
 protected:
     ~Camera() override;
@@ -209,7 +209,8 @@ private:
     bool m_ImplicitWorldToCamera;
     bool m_ImplicitProjection;
     bool m_ImplicitAspect;
-    RenderTexture* m_CurrentTargetTexture;
+    // By instance ID: scripts the render calls may destroy it.
+    PPtr<RenderTexture> m_CurrentTargetTexture;
 };
 
 // ---- Screen-space set-up ------------------------------------------------------------------

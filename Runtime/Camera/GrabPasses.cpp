@@ -13,8 +13,10 @@
 namespace
 {
 
-RenderTexture* s_UnnamedGrab = nullptr;
-std::vector<std::pair<int, RenderTexture*>> s_NamedGrabs;
+// By instance ID: the pool hands the same textures to image filters, whose
+// scripts may keep one and destroy it while a later camera holds it here.
+PPtr<RenderTexture> s_UnnamedGrab;
+std::vector<std::pair<int, PPtr<RenderTexture>>> s_NamedGrabs;
 
 RenderTexture* TakeGrabTexture(const Camera& camera)
 {
@@ -58,17 +60,17 @@ void GrabPassIntoTexture(int grabTextureProperty)
     RenderTexture* texture = nullptr;
     if (grabTextureProperty < 0)
     {
-        if (s_UnnamedGrab != nullptr)
-            GetRenderBufferManager().ReleaseTempBuffer(s_UnnamedGrab);
-        texture = s_UnnamedGrab = TakeGrabTexture(*camera);
+        GetRenderBufferManager().ReleaseTempBufferByID(s_UnnamedGrab.GetInstanceID());
+        texture = TakeGrabTexture(*camera);
+        s_UnnamedGrab = texture;
         if (texture != nullptr)
             FillFromCamera(*texture, *camera);
     }
     else
     {
         for (const auto& entry : s_NamedGrabs)
-            if (entry.first == grabTextureProperty && entry.second != nullptr)
-                texture = entry.second;
+            if (entry.first == grabTextureProperty && entry.second.Resolve() != nullptr)
+                texture = entry.second.Resolve();
         if (texture == nullptr)
         {
             texture = TakeGrabTexture(*camera);
@@ -105,10 +107,10 @@ void ReleaseGrabTextures()
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
     if (pool != nullptr)
     {
-        pool->ReleaseTempBuffer(s_UnnamedGrab);
+        pool->ReleaseTempBufferByID(s_UnnamedGrab.GetInstanceID());
         for (const auto& entry : s_NamedGrabs)
-            pool->ReleaseTempBuffer(entry.second);
+            pool->ReleaseTempBufferByID(entry.second.GetInstanceID());
     }
-    s_UnnamedGrab = nullptr;
+    s_UnnamedGrab = PPtr<RenderTexture>();
     s_NamedGrabs.clear();
 }

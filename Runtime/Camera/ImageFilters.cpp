@@ -77,9 +77,21 @@ void CopyPicture(RenderTexture& source, RenderTexture* destination)
 
 ImageFilters::~ImageFilters()
 {
-    if (m_FirstTarget != nullptr)
+    ReleaseFirstTarget();
+}
+
+RenderTexture* ImageFilters::GetFirstTarget() const
+{
+    return m_FirstTarget.Resolve();
+}
+
+void ImageFilters::ReleaseFirstTarget()
+{
+    const int instanceID = m_FirstTarget.GetInstanceID();
+    m_FirstTarget = PPtr<RenderTexture>();
+    if (instanceID != 0)
         if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
-            pool->ReleaseTempBuffer(m_FirstTarget);
+            pool->ReleaseTempBufferByID(instanceID);
 }
 
 void ImageFilters::AddImageFilter(const ImageFilter& filter)
@@ -111,6 +123,7 @@ RenderTexture* ImageFilters::GetTempBufferForFilters(bool withDepth)
 
 void ImageFilters::Prepare()
 {
+    ReleaseFirstTarget();
     if (m_Filters.empty())
         return;
     if (DeviceHasNPOTRenderTextures())
@@ -126,15 +139,16 @@ void ImageFilters::Prepare()
     }
 }
 
-void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
+void ImageFilters::DoImageFilters(PPtr<RenderTexture> finalTarget)
 {
     // Without a first target the camera drew straight into its real one.
-    if (!DeviceHasNPOTRenderTextures() || m_FirstTarget == nullptr)
+    if (!DeviceHasNPOTRenderTextures() || m_FirstTarget.GetInstanceID() == 0)
         return;
     // A filter's script may add or remove filters (its own too), destroy a
-    // later filter or the camera that owns this chain: the chain walks a copy
-    // that names the filters by instance ID, and touches nothing of this
-    // object once the first filter has run.
+    // later filter or the camera that owns this chain, or destroy any texture
+    // it is handed: the chain walks a copy that names the filters by instance
+    // ID, holds the textures by ID, finds each again after every call, and
+    // touches nothing of this object once the first filter has run.
     struct Step
     {
         int instanceID;
@@ -144,28 +158,32 @@ void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
     steps.reserve(m_Filters.size());
     for (const ImageFilter& filter : m_Filters)
         steps.push_back({filter.object->GetInstanceID(), filter.render});
-    RenderTexture* const firstTarget = m_FirstTarget;
-    m_FirstTarget = nullptr;
-    RenderTexture* source = firstTarget;
-    RenderTexture* spare = nullptr;
-    RenderTexture* borrowedSpare = nullptr;
+    // Every temporary this render borrowed, the first target first: all go
+    // back at the end, whichever of them the last filter read.
+    std::vector<int> borrowed(1, m_FirstTarget.GetInstanceID());
+    PPtr<RenderTexture> source = m_FirstTarget;
+    m_FirstTarget = PPtr<RenderTexture>();
+    PPtr<RenderTexture> spare;
     bool finalTargetWritten = false;
     for (size_t i = 0; i < steps.size(); ++i)
     {
         const bool last = i + 1 == steps.size();
-        RenderTexture* destination;
-        if (last)
-            destination = finalTarget;
-        else
+        PPtr<RenderTexture> destination = finalTarget;
+        if (!last)
         {
-            if (spare == nullptr)
-                spare = borrowedSpare = GetTempBufferForFilters(false);
+            // No spare yet, or a script destroyed it: another one.
+            if (spare.Resolve() == nullptr)
+            {
+                spare = GetTempBufferForFilters(false);
+                if (spare.GetInstanceID() != 0)
+                    borrowed.push_back(spare.GetInstanceID());
+            }
             destination = spare;
         }
         Object* filter = Object::IDToPointer(steps[i].instanceID);
         if (filter == nullptr)
             continue;
-        steps[i].render(*filter, source, destination);
+        steps[i].render(*filter, source.Resolve(), destination.Resolve());
         finalTargetWritten = last;
         spare = source;
         source = destination;
@@ -173,12 +191,11 @@ void ImageFilters::DoImageFilters(RenderTexture* finalTarget)
     // The last filter went before it ran (a script destroyed it during the
     // pass), or every filter went after the camera drew: the frame still
     // reaches its target, as the last picture the chain made.
-    if (!finalTargetWritten && source != nullptr)
-        CopyPicture(*source, finalTarget);
-    // Both temporaries go back whichever of them the last filter read: after
-    // an even chain the first target, after an odd one the spare, would
-    // otherwise stay lent for good.
+    if (!finalTargetWritten)
+        if (RenderTexture* picture = source.Resolve())
+            CopyPicture(*picture, finalTarget.Resolve());
+    // A temporary a script destroyed only leaves the pool's lent set.
     RenderBufferManager& pool = GetRenderBufferManager();
-    pool.ReleaseTempBuffer(firstTarget);
-    pool.ReleaseTempBuffer(borrowedSpare);
+    for (int instanceID : borrowed)
+        pool.ReleaseTempBufferByID(instanceID);
 }

@@ -5,6 +5,12 @@
 // (the first target); the picture ping-pongs between it and one spare
 // temporary, and the last filter writes the camera's real target. Both
 // temporaries go back to the pool at the end of the camera's render.
+//
+// The textures are lent to scripts, which may destroy them (at once, or a
+// frame later through a reference they kept): the chain holds every texture
+// by instance ID and finds it again after each script call.
+
+#include "Runtime/BaseClasses/PPtr.h"
 
 #include <vector>
 
@@ -45,16 +51,22 @@ public:
     const std::vector<ImageFilter>& GetFilters() const { return m_Filters; }
 
     // Borrows the first target when there are filters (and the device can
-    // make non-power-of-two render textures).
+    // make non-power-of-two render textures). A first target a render left
+    // borrowed goes back first.
     void Prepare();
-    // Runs the chain into the final target (null: the screen).
-    void DoImageFilters(RenderTexture* finalTarget);
-    RenderTexture* GetFirstTarget() const { return m_FirstTarget; }
+    // Runs the chain into the final target (none: the screen). A final
+    // target a filter destroyed leaves the rest of the chain writing the screen.
+    void DoImageFilters(PPtr<RenderTexture> finalTarget);
+    // Null when none is borrowed or a script destroyed it.
+    RenderTexture* GetFirstTarget() const;
+    // Returns the first target to the pool: a render that ends without its
+    // filters (the camera disabled on the way) borrows nothing past it.
+    void ReleaseFirstTarget();
 
     // A temporary render texture the size of the current camera's pixel viewport.
     static RenderTexture* GetTempBufferForFilters(bool withDepth);
 
 private:
     std::vector<ImageFilter> m_Filters;
-    RenderTexture* m_FirstTarget = nullptr;
+    PPtr<RenderTexture> m_FirstTarget;
 };

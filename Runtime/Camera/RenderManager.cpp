@@ -13,9 +13,9 @@ namespace
 RenderManager::RenderObjectCall s_RenderObjectCall = nullptr;
 Rectf s_InitialWindowRect(0.0f, 0.0f, 128.0f, 128.0f);
 
-void Erase(std::vector<PPtr<Camera>>& cameras, Camera& camera)
+void Erase(std::vector<PPtr<Camera>>& cameras, PPtr<Camera> camera)
 {
-    cameras.erase(std::remove(cameras.begin(), cameras.end(), PPtr<Camera>(&camera)), cameras.end());
+    cameras.erase(std::remove(cameras.begin(), cameras.end(), camera), cameras.end());
 }
 
 } // namespace
@@ -37,15 +37,15 @@ void RenderManager::AddCamera(Camera& camera)
 {
     if (m_InsideRenderOrCull)
     {
-        Erase(m_CamerasToRemove, camera);
-        Erase(m_CamerasToAdd, camera);
+        Erase(m_CamerasToRemove, &camera);
+        Erase(m_CamerasToAdd, &camera);
         m_CamerasToAdd.push_back(&camera);
         return;
     }
-    Erase(m_CamerasToAdd, camera);
-    Erase(m_CamerasToRemove, camera);
-    Erase(m_Cameras, camera);
-    Erase(m_OffscreenCameras, camera);
+    Erase(m_CamerasToAdd, &camera);
+    Erase(m_CamerasToRemove, &camera);
+    Erase(m_Cameras, &camera);
+    Erase(m_OffscreenCameras, &camera);
 
     CameraList& cameras = camera.GetTargetTexture().Resolve() != nullptr ? m_OffscreenCameras : m_Cameras;
     auto position = std::find_if(cameras.begin(), cameras.end(),
@@ -59,16 +59,23 @@ void RenderManager::AddCamera(Camera& camera)
 
 void RenderManager::RemoveCamera(Camera& camera)
 {
+    RemoveCameraReference(PPtr<Camera>(&camera));
+}
+
+// By reference, never resolved: a camera destroyed during a pass (its
+// destructor queued the removal) is gone by the time the pass ends.
+void RenderManager::RemoveCameraReference(PPtr<Camera> camera)
+{
     Erase(m_CamerasToAdd, camera);
     Erase(m_CamerasToRemove, camera);
     if (m_InsideRenderOrCull)
-        m_CamerasToRemove.push_back(&camera);
+        m_CamerasToRemove.push_back(camera);
     else
     {
         Erase(m_Cameras, camera);
         Erase(m_OffscreenCameras, camera);
     }
-    if (m_CurrentCamera == PPtr<Camera>(&camera))
+    if (m_CurrentCamera == camera)
         m_CurrentCamera = m_Cameras.empty() ? PPtr<Camera>() : PPtr<Camera>(m_Cameras.front().Resolve());
 }
 
@@ -77,8 +84,7 @@ void RenderManager::ApplyPendingChanges()
     CameraList toRemove;
     toRemove.swap(m_CamerasToRemove);
     for (const PPtr<Camera>& camera : toRemove)
-        if (Camera* resolved = camera.Resolve())
-            RemoveCamera(*resolved);
+        RemoveCameraReference(camera);
     CameraList toAdd;
     toAdd.swap(m_CamerasToAdd);
     for (const PPtr<Camera>& camera : toAdd)

@@ -75,6 +75,7 @@ protected:
 private:
     typedef std::vector<PPtr<Camera>> CameraList;
     void RenderCameraList(CameraList& cameras);
+    void RemoveCameraReference(PPtr<Camera> camera);
     void ApplyPendingChanges();
 
     PPtr<Camera> m_CurrentCamera;

@@ -438,6 +438,17 @@ void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
     m_Free.push_back({m_FrameCount, texture->GetInstanceID()});
 }
 
+void RenderBufferManager::ReleaseTempBufferByID(int instanceID)
+{
+    if (instanceID == 0)
+        return;
+    RenderTexture* texture = PPtr<RenderTexture>::FromInstanceID(instanceID).Resolve();
+    if (texture != nullptr)
+        ReleaseTempBuffer(texture);
+    else
+        m_Taken.erase(instanceID);
+}
+
 void RenderBufferManager::GarbageCollect()
 {
     ++m_FrameCount;

@@ -135,6 +135,9 @@ public:
                                  bool powerOfTwo);
     // Refuses (logged) a texture it did not lend; null is ignored.
     void ReleaseTempBuffer(RenderTexture* texture);
+    // The same by instance ID, for holders that lent the texture to scripts:
+    // a texture a script destroyed meanwhile only leaves the lent set. 0 is ignored.
+    void ReleaseTempBufferByID(int instanceID);
     // Once per frame: destroys buffers free for more than 15 frames.
     void GarbageCollect();
     void DestroyAll();

@@ -71,7 +71,7 @@ void QueueFirstPassCall(DelayedCall* call, Object& behaviour, float delay)
 
 MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
     : Behaviour(allocator, mode), m_GUIState(nullptr), m_Class(nullptr), m_Methods(nullptr), m_EntryPoints(nullptr),
-      m_MethodMap(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
+      m_MethodMap(nullptr), m_ScriptMessages(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
       m_RenderObjectNode(this), m_ScriptType(kScriptTypeNotInitialized), m_AwakeCalled(false),
       m_StartCalled(false), m_GUIPassFlag(true), m_DestroyNotified(false)
 {
@@ -176,6 +176,7 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
     m_Methods = &script->GetMethodCache();
     m_EntryPoints = &script->GetEntryPoints();
     m_MethodMap = &script->GetMethodMap();
+    m_ScriptMessages = &script->GetSupportedMessages();
     RefreshScriptUpdateBatches(*this);
 }
 
@@ -188,6 +189,7 @@ void MonoBehaviour::ReleaseMonoInstance()
     m_Methods = nullptr;
     m_EntryPoints = nullptr;
     m_MethodMap = nullptr;
+    m_ScriptMessages = nullptr;
     m_ScriptType = kScriptTypeNotInitialized;
     RefreshScriptUpdateBatches(*this);
 }
@@ -347,8 +349,16 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
     // A loaded component gets its instance here; one made by SetScript has it already.
     if (GetInstance() == nullptr && m_Script.GetInstanceID() != 0)
         RebuildMonoInstance(nullptr);
+    // Its first wake can only add interest bits; a later one (another
+    // script, say) may take some away.
     if (GameObject* gameObject = GetGameObject())
-        gameObject->SetSupportedMessagesDirty();
+    {
+        if (m_MessagesReported)
+            gameObject->SetSupportedMessagesDirty();
+        else
+            gameObject->AddSupportedMessagesOf(*this, ClassID(MonoBehaviour));
+        m_MessagesReported = true;
+    }
     MonoObject* instance = GetInstance();
     Super::AwakeFromLoad(mode);
     if (!IsAlive(instance))
@@ -491,16 +501,7 @@ void MonoBehaviour::UnlinkAllNodes()
 
 int MonoBehaviour::GetSupportedMessages()
 {
-    if (GetInstance() == nullptr)
-        return 0;
-    int mask = 0;
-    if (FindMethod("OnCollisionEnter") != nullptr || FindMethod("OnCollisionExit") != nullptr)
-        mask |= kHasCollisionEnterExit;
-    if (FindMethod("OnCollisionStay") != nullptr)
-        mask |= kHasCollisionStay;
-    if (FindMethod("OnWillRenderObject") != nullptr)
-        mask |= kHasOnWillRenderObject;
-    return mask;
+    return GetInstance() != nullptr && m_ScriptMessages != nullptr ? *m_ScriptMessages : 0;
 }
 
 bool MonoBehaviour::CanHandleMessage(Object* receiver, int messageID, MessageData&)

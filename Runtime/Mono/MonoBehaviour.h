@@ -52,6 +52,8 @@ public:
     MonoClass* GetClass() const { return m_Class; }
     int GetScriptType() const { return m_ScriptType; }
     MonoMethod* FindMethod(const char* name) const;
+    // The method map FindMethod reads (its script's), null without an instance.
+    const MonoScript::MethodMap* GetMethodMapIfLive() const { return GetInstance() != nullptr ? m_MethodMap : nullptr; }
     // Empty without script.
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
@@ -150,6 +152,8 @@ private:
     const MonoScript::MethodCache* m_Methods;
     const MonoScript::EntryPoints* m_EntryPoints;
     const MonoScript::MethodMap* m_MethodMap;
+    const int* m_ScriptMessages; // the script's interest bits, beside its method map
+    bool m_MessagesReported = false; // its game object has been told its interest bits
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

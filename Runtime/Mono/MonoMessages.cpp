@@ -57,21 +57,33 @@ bool SendScriptMessage(GameObject& gameObject, const char* methodName, MonoObjec
         return false;
     // A receiver may destroy components or the game object itself: the
     // object is found again by ID and the list read again before each one.
+    // Only a receiver runs scripts, so the object is found again only after
+    // one. Components of one script answer alike: the name is looked up
+    // once per run of them (an object may hold thousands of one script).
     PPtr<GameObject> self(&gameObject);
+    GameObject* current = &gameObject;
+    const MonoScript::MethodMap* lastMap = nullptr;
+    MonoMethod* lastMethod = nullptr;
     bool found = false;
-    for (int index = 0;; ++index)
+    for (int index = 0; current != nullptr && index < current->GetComponentCount(); ++index)
     {
-        GameObject* current = self.Resolve();
-        if (current == nullptr || index >= current->GetComponentCount())
-            break;
         if (current->GetComponentClassIDAtIndex(index) != ClassID(MonoBehaviour))
             continue;
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(current->GetComponentPtrAtIndex(index));
-        MonoMethod* method = behaviour != nullptr ? behaviour->FindMethod(methodName) : nullptr;
-        if (method == nullptr)
+        const MonoScript::MethodMap* map = behaviour != nullptr ? behaviour->GetMethodMapIfLive() : nullptr;
+        if (map == nullptr)
+            continue;
+        if (map != lastMap)
+        {
+            lastMap = map;
+            lastMethod = behaviour->FindMethod(methodName);
+        }
+        if (lastMethod == nullptr)
             continue;
         found = true;
-        behaviour->InvokeMethodOrCoroutineChecked(method, argument);
+        behaviour->InvokeMethodOrCoroutineChecked(lastMethod, argument);
+        current = self.Resolve();
+        lastMap = nullptr;
     }
     return found;
 }

@@ -8,6 +8,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/reflection.h>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -263,6 +264,7 @@ void MonoScript::ClearCache()
     m_MethodCache.clear();
     m_EntryPoints.clear();
     m_MethodMap.clear();
+    m_SupportedMessages = 0;
     m_Class = nullptr;
 }
 
@@ -320,6 +322,14 @@ void MonoScript::BuildMethodMap(MonoClass* klass)
                 m_MethodMap.emplace(mono_method_get_name(method), method);  // the derived one stays
         }
     }
+    auto has = [this](const char* name) { return m_MethodMap.find(name) != m_MethodMap.end(); };
+    m_SupportedMessages = 0;
+    if (has("OnCollisionEnter") || has("OnCollisionExit"))
+        m_SupportedMessages |= kHasCollisionEnterExit;
+    if (has("OnCollisionStay"))
+        m_SupportedMessages |= kHasCollisionStay;
+    if (has("OnWillRenderObject"))
+        m_SupportedMessages |= kHasOnWillRenderObject;
 }
 
 void MonoScript::RegisterRPCNames() const

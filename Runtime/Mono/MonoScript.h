@@ -98,6 +98,10 @@ public:
     const MethodCache& GetMethodCache() const { return m_MethodCache; }
     const EntryPoints& GetEntryPoints() const { return m_EntryPoints; }
     const MethodMap& GetMethodMap() const { return m_MethodMap; }
+    // The interest bits (GameObject's kHas... flags) of the class's message
+    // methods, found once when the method map is built: an object asks its
+    // components for them on every component it gains or loses.
+    const int& GetSupportedMessages() const { return m_SupportedMessages; }
 
     const std::string& GetScriptClassName() const { return m_ClassName; }
     const std::string& GetNameSpace() const { return m_Namespace; }
@@ -132,6 +136,7 @@ private:
     MethodCache m_MethodCache;
     EntryPoints m_EntryPoints;
     MethodMap m_MethodMap;
+    int m_SupportedMessages = 0;
     std::string m_ClassName;
     std::string m_Namespace;
     std::string m_AssemblyName;

@@ -81,6 +81,11 @@ public partial class Tween : MonoBehaviour
     // The table Launch is adding a component for; Awake takes it.
     static Hashtable s_HandedTable;
 
+    // Tween components in the order they woke, which is their order among an
+    // object's components (a tween wakes at once on an active object, and an
+    // inactive object wakes its components in order).
+    static long s_NextWakeOrder;
+
     // ---- State ---------------------------------------------------------------------------------
 
     public string id;
@@ -124,6 +129,11 @@ public partial class Tween : MonoBehaviour
     // A pause stopped a delay wait: the resume waits the rest and begins that pass.
     bool resumeWait;
     bool disposed;
+    // Where this tween sits among its object's tweens, for conflict resolution.
+    long wakeOrder;
+    Siblings siblings;
+    // Dispose removed this tween's own table from running.
+    bool tableRemoved;
 
     // ---- Launching -----------------------------------------------------------------------------
 
@@ -143,7 +153,7 @@ public partial class Tween : MonoBehaviour
             args[IdKey] = MakeId();
         if (!args.Contains(TargetKey))
             args[TargetKey] = target;
-        running.Insert(0, args);
+        InsertRunningTable(args);
 
         // The new component takes this very table: on an active object Awake
         // runs inside AddComponent; on an inactive one later, with the table
@@ -161,7 +171,7 @@ public partial class Tween : MonoBehaviour
         }
         if (tween == null)
         {
-            running.Remove(args);
+            RemoveRunningTable(args);
             return;
         }
         if (tween.args == null)
@@ -213,6 +223,9 @@ public partial class Tween : MonoBehaviour
             return;
         }
         ReadArgs();
+        wakeOrder = s_NextWakeOrder++;
+        siblings = Siblings.Of(gameObject);
+        siblings.Woke(this);
     }
 
     void ReadArgs()
@@ -284,6 +297,10 @@ public partial class Tween : MonoBehaviour
 
     IEnumerator Start()
     {
+        // A delay without end: the pass never begins (the engine schedules no
+        // wait of infinite length, and must not be asked to).
+        if (float.IsPositiveInfinity(delay))
+            yield break;
         if (delay > 0f)
         {
             delayLeft = delay;
@@ -328,6 +345,9 @@ public partial class Tween : MonoBehaviour
         // Real time counts from here, so a realtime tween does not jump by its delay.
         lastRealTime = Time.realtimeSinceStartup;
         Notify(OnBegin);
+        // The begin callback may destroy this tween or its object.
+        if (this == null)
+            return;
         if (!restarting)
         {
             ResolveConflicts();
@@ -337,6 +357,8 @@ public partial class Tween : MonoBehaviour
         if (kind == "oneshot")
             audioSource.PlayOneShot(audioSource.clip);
         isRunning = true;
+        if (siblings != null)
+            siblings.Began(this);
     }
 
     // The end of a pass is seen on the frame after the progress reached it.
@@ -398,10 +420,17 @@ public partial class Tween : MonoBehaviour
     void FinishTween()
     {
         isRunning = false;
+        if (siblings != null)
+            siblings.Ended(this);
         percentage = percentage > 0.5f ? 1f : 0f;
         apply();
         if (kind == "value")
+        {
             Notify(OnStep);
+            // The step callback may destroy this tween or its object.
+            if (this == null)
+                return;
+        }
         if (loopMode == LoopMode.None)
             Dispose();
         else
@@ -483,14 +512,9 @@ public partial class Tween : MonoBehaviour
     public void Dispose()
     {
         disposed = true;
-        for (int i = 0; i < running.Count; ++i)
-        {
-            if ((running[i][IdKey] as string) == id)
-            {
-                running.RemoveAt(i);
-                break;
-            }
-        }
+        Hashtable removed = RemoveFirstTableWithId(id, args);
+        if (ReferenceEquals(removed, args))
+            tableRemoved = true;
         Destroy(this);
     }
 
@@ -498,22 +522,28 @@ public partial class Tween : MonoBehaviour
     // leaves no table behind.
     void OnDestroy()
     {
-        if (args != null)
-            running.Remove(args);
+        if (siblings != null)
+            siblings.Gone(this);
+        if (args != null && !tableRemoved)
+            RemoveRunningTable(args);
     }
 
     // A new tween replaces at most one running tween of its kind and mode
     // with other arguments, and removes itself when one runs with the same.
-    // Value tweens never conflict, and one stops the search.
+    // Value tweens never conflict, and one stops the search. The walk in
+    // component order meets only the object's value tweens and its running
+    // tweens of this kind (any other component is passed over), so it reads
+    // those two sets instead of every component.
     void ResolveConflicts()
     {
-        foreach (Component component in GetComponents(typeof(Tween)))
+        // A value tween meets itself, or an earlier value tween, first.
+        if (kind == "value" || siblings == null)
+            return;
+        Tween firstValue = siblings.FirstValue();
+        foreach (Tween other in siblings.RunningOfKind(kind))
         {
-            Tween other = (Tween)component;
-            if (other.kind == "value")
+            if (firstValue != null && firstValue.wakeOrder < other.wakeOrder)
                 return;
-            if (!other.isRunning || other.kind != kind)
-                continue;
             if (other.mode != mode)
                 return;
             if (!SameArguments(other.args))

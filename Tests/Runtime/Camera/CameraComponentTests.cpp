@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 
 #include <cmath>
@@ -683,6 +684,226 @@ TEST_F(ImageFilterTest, ACameraWithoutFiltersBorrowsNothingAndAFilterMayRemoveIt
     m_Camera->Render(kRenderFlagSetRenderTarget);
     EXPECT_EQ(2u, FilterCalls().size());
     EXPECT_FALSE(m_Camera->GetImageFilters().HasFilters());
+}
+
+// ---- What the camera lends to scripts -------------------------------------------------------------
+
+// "live" or "none" for a texture a filter is handed; "freed" for one a
+// script destroyed before the call (the chain must never hand that on).
+std::string Handed(Object* texture)
+{
+    if (texture == nullptr)
+        return "none";
+    return IsStillAlive(texture->GetInstanceID(), texture) ? "live" : "freed";
+}
+
+// The filter call (0-based, within one frame) that destroys what it is
+// handed ("source" or "destination"); -1: none.
+struct FilterStrike
+{
+    int call = -1;
+    std::string what;
+};
+FilterStrike& Strike()
+{
+    static FilterStrike s_Strike;
+    return s_Strike;
+}
+
+// The texture a filter kept from an earlier frame, by instance ID.
+int& KeptSourceID()
+{
+    static int s_ID = 0;
+    return s_ID;
+}
+
+std::string& HandedLog()
+{
+    static std::string s_Log;
+    return s_Log;
+}
+
+void HandedFilter(Object& filter, Object* source, Object* destination)
+{
+    FilterCalls().push_back({&filter, source, destination});
+    HandedLog() += Handed(source) + ">" + Handed(destination) + " ";
+    if (source != nullptr)
+        KeptSourceID() = source->GetInstanceID();
+    const int call = int(FilterCalls().size()) - 1;
+    if (call == Strike().call)
+        DestroyObjectHighLevel(Strike().what == "source" ? source : destination);
+}
+
+void DestroyKeptSource()
+{
+    if (Object* kept = Object::IDToPointer(KeptSourceID()))
+        DestroyObjectHighLevel(kept);
+}
+
+class LentTextureTest : public ImageFilterTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageFilterTest::SetUp();
+        Strike() = FilterStrike();
+        KeptSourceID() = 0;
+        HandedLog().clear();
+    }
+    void AddHandedFilters(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Object* filter = m_Made.Produce<RenderTexture>();
+            FilterKeys()[filter] = i;
+            m_Camera->GetImageFilters().AddImageFilter({filter, &HandedFilter, &FilterKey});
+        }
+    }
+    std::string RenderAndTakeLog()
+    {
+        FilterCalls().clear();
+        HandedLog().clear();
+        m_Manager->RenderCameras();
+        GetRenderBufferManager().GarbageCollect();
+        return HandedLog();
+    }
+};
+
+// A filter that destroys the texture it reads or writes: the filters after
+// it are handed none for it, the chain borrows another spare when the spare
+// went, and every temporary leaves the pool's lent set. The next frame runs
+// the whole chain on live textures.
+TEST_F(LentTextureTest, AFilterDestroyingWhatItIsHandedLeavesNoFreedTextureInTheChain)
+{
+    struct Case
+    {
+        const char* name;
+        int filters;
+        bool targetTexture;
+        int strikeCall;
+        const char* what;
+        const char* handed;
+    };
+    const Case cases[] = {
+        {"one filter, its source", 1, false, 0, "source", "live>none "},
+        {"two filters, the first's destination", 2, false, 0, "destination", "live>live none>none "},
+        {"three filters, the first's destination", 3, false, 0, "destination", "live>live none>live live>none "},
+        {"three filters, the second's source", 3, false, 1, "source", "live>live live>live live>none "},
+        {"three filters, the second's destination", 3, false, 1, "destination", "live>live live>live none>none "},
+        {"one filter, the camera's target texture", 1, true, 0, "destination", "live>live "},
+        {"two filters, the camera's target texture", 2, true, 1, "destination", "live>live live>live "},
+    };
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.name);
+        ImageFilters& filters = m_Camera->GetImageFilters();
+        while (filters.HasFilters())
+            filters.RemoveImageFilter(filters.GetFilters().front());
+        AddHandedFilters(testCase.filters);
+        RenderTexture* target = nullptr;
+        if (testCase.targetTexture)
+        {
+            target = m_Made.Produce<RenderTexture>();
+            target->AwakeFromLoad(kAwakeFromCreate);
+        }
+        m_Camera->SetTargetTexture(target);
+        Strike() = {testCase.strikeCall, testCase.what};
+        LogCapture log;
+        EXPECT_EQ(testCase.handed, RenderAndTakeLog());
+        EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+        EXPECT_EQ(nullptr, m_Camera->GetImageFilters().GetFirstTarget());
+        if (testCase.targetTexture)
+        {
+            EXPECT_EQ(nullptr, m_Camera->GetCurrentTargetTexture());
+        }
+
+        Strike() = FilterStrike();
+        std::string whole;
+        for (int i = 0; i < testCase.filters; ++i)
+            whole += i + 1 < testCase.filters ? "live>live " : "live>none ";
+        EXPECT_EQ(whole, RenderAndTakeLog());
+        EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+        RenderTexture::SetActive(nullptr);
+    }
+}
+
+// A filter keeps its source; in the next frame a camera message destroys it
+// while the pool has lent the same texture again as that frame's first
+// target: the camera draws on into the screen, the filter is handed none,
+// and nothing stays lent.
+TEST_F(LentTextureTest, AKeptSourceDestroyedInALaterFramesMessageIsNeverHandedOn)
+{
+    VisibilityListener& listener = Listen(*m_Camera, "camera");
+    ListNode<Object> renderObjectNode(m_Camera);
+    RenderManager::SetRenderObjectCall([](Object&) { DestroyKeptSource(); });
+    struct Case
+    {
+        const char* message;
+        std::function<void()> arm;
+    };
+    const Case cases[] = {
+        {"OnPreRender", [&] { listener.onPreRender = [](VisibilityListener&) { DestroyKeptSource(); }; }},
+        {"OnPostRender", [&] { listener.onPostRender = [](VisibilityListener&) { DestroyKeptSource(); }; }},
+        {"OnRenderObject", [&] { m_Manager->GetRenderObjectBehaviours().push_back(renderObjectNode); }},
+    };
+    AddHandedFilters(1);
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.message);
+        EXPECT_EQ("live>none ", RenderAndTakeLog());
+        const int kept = KeptSourceID();
+        testCase.arm();
+        LogCapture log;
+        EXPECT_EQ("none>none ", RenderAndTakeLog());
+        renderObjectNode.RemoveFromList();
+        EXPECT_EQ(nullptr, Object::IDToPointer(kept));
+        EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+        EXPECT_EQ(1, log.Count("Releasing render texture that is set to be RenderTexture.active!"));
+        EXPECT_EQ("live>none ", RenderAndTakeLog());
+    }
+    RenderManager::SetRenderObjectCall(nullptr);
+}
+
+// A camera that a script switches off in "OnPreRender" (and on again before
+// the next frame) skips its filters but returns the texture it borrowed for
+// them: its render-texture memory stays where it was after 30 frames.
+TEST_F(LentTextureTest, ACameraSwitchedOffInOnPreRenderEveryFrameBorrowsNothingPastTheFrame)
+{
+    AddHandedFilters(1);
+    VisibilityListener& listener = Listen(*m_Camera, "camera");
+    int memoryAt30 = 0;
+    for (int frame = 1; frame <= 300; ++frame)
+    {
+        m_Camera->SetEnabled(true);
+        listener.onPreRender = [this](VisibilityListener&) { m_Camera->SetEnabled(false); };
+        LogCapture log;
+        RenderAndTakeLog();
+        SceneJournal().clear();
+        ASSERT_EQ(0u, GetRenderBufferManager().GetTakenCount()) << "frame " << frame;
+        if (frame == 30)
+            memoryAt30 = m_Device->GetStats().renderTextureBytes;
+    }
+    EXPECT_GT(memoryAt30, 0);
+    EXPECT_LE(m_Device->GetStats().renderTextureBytes, memoryAt30 + memoryAt30 / 10);
+    EXPECT_EQ(0u, FilterCalls().size());
+    RenderTexture::SetActive(nullptr);
+}
+
+// A camera destroyed by its own "OnPreCull" leaves the camera list when the
+// pass ends, 1,000 times over.
+TEST_F(CameraComponentTest, CamerasDestroyedDuringAPassLeaveTheCameraList)
+{
+    MakeCamera("steady");
+    const size_t firstSize = m_Manager->GetOnscreenCameras().size();
+    for (int i = 0; i < 1000; ++i)
+    {
+        Camera& doomed = MakeCamera("doomed", 1.0f);
+        VisibilityListener& listener = Listen(doomed, "doomed");
+        listener.onPreCull = [](VisibilityListener& self) { DestroyObjectHighLevel(self.GetGameObject()); };
+        m_Manager->RenderCameras();
+        SceneJournal().clear();
+        ASSERT_EQ(firstSize, m_Manager->GetOnscreenCameras().size()) << "after " << i + 1;
+    }
 }
 
 } // namespace

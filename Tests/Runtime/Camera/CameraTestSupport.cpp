@@ -29,11 +29,13 @@ void VisibilityListener::PreCull()
 void VisibilityListener::PreRender()
 {
     RecordSceneEvent(label, "OnPreRender");
+    RunOnce(onPreRender, *this);
 }
 
 void VisibilityListener::PostRender()
 {
     RecordSceneEvent(label, "OnPostRender");
+    RunOnce(onPostRender, *this);
 }
 
 void VisibilityListener::BecameVisible()

@@ -62,6 +62,8 @@ public:
     std::function<void(VisibilityListener&)> onBecameVisible;
     std::function<void(VisibilityListener&)> onBecameInvisible;
     std::function<void(VisibilityListener&)> onPreCull;
+    std::function<void(VisibilityListener&)> onPreRender;
+    std::function<void(VisibilityListener&)> onPostRender;
 };
 
 // Journals "<label>:<call>" too.

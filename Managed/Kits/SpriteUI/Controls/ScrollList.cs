@@ -91,6 +91,8 @@ public class ScrollList : MonoBehaviour, IUIObject
     // space, refreshed by every layout: the clipping pass reads no item.
     [NonSerialized] float[] trailingEdges = new float[16];
     [NonSerialized] ValueChangedHandler sliderHandler;
+    // Set while the list lays itself out again without items a script destroyed.
+    [NonSerialized] bool droppingDestroyed;
 
     bool Horizontal { get { return orientation == ScrollListOrientation.HORIZONTAL; } }
     float Viewable { get { return Horizontal ? windowSize.x : windowSize.y; } }
@@ -264,9 +266,12 @@ public class ScrollList : MonoBehaviour, IUIObject
         item.List = this;
         item.MeasureOuterEdges();
         item.UpdateCollider();
+        // Appending places the item after the last one: one a script
+        // destroyed leaves the list first, and the row is laid out afresh.
+        bool dropped = items.Count > 0 && IsGone(items[items.Count - 1]) && DropDestroyedItems();
         position = Mathf.Clamp(position, 0, items.Count);
         HideItem(item);
-        if (position < items.Count)
+        if (position < items.Count || dropped)
         {
             items.Insert(position, item);
             LayoutItems();
@@ -344,6 +349,12 @@ public class ScrollList : MonoBehaviour, IUIObject
         if (index < 0 || index >= items.Count)
             return;
         IScrollListItem item = items[index];
+        if (IsGone(item))
+        {
+            DropDestroyedItems();
+            LayoutItems();
+            return;
+        }
         if (container != null)
             container.RemoveChild(item.gameObject);
         if (selectedItem == item)
@@ -373,14 +384,14 @@ public class ScrollList : MonoBehaviour, IUIObject
 
     public void ClearList(bool destroy)
     {
-        if (selectedItem != null)
-        {
+        if (selectedItem != null && !IsGone(selectedItem))
             selectedItem.Selected = false;
-            selectedItem = null;
-        }
+        selectedItem = null;
         for (int i = 0; i < items.Count; ++i)
         {
             IScrollListItem item = items[i];
+            if (IsGone(item))
+                continue;
             if (container != null)
                 container.RemoveChild(item.gameObject);
             item.transform.parent = null;
@@ -401,6 +412,7 @@ public class ScrollList : MonoBehaviour, IUIObject
 
     public void LayoutItems()
     {
+        DropDestroyedItems();
         rowLength = 0f;
         float edge = Horizontal ? -windowSize.x * 0.5f + gap : windowSize.y * 0.5f - gap;
         for (int i = 0; i < items.Count; ++i)
@@ -512,7 +524,7 @@ public class ScrollList : MonoBehaviour, IUIObject
 
     public void ClickItem(IScrollListItem item)
     {
-        if (selectedItem != null)
+        if (selectedItem != null && !IsGone(selectedItem))
             selectedItem.Selected = false;
         item.Selected = true;
         selectedItem = item;
@@ -521,9 +533,9 @@ public class ScrollList : MonoBehaviour, IUIObject
 
     public void SetSelectedItem(int index)
     {
-        if (index < 0 || index >= items.Count)
+        if (index < 0 || index >= items.Count || IsGone(items[index]))
             return;
-        if (selectedItem != null)
+        if (selectedItem != null && !IsGone(selectedItem))
             selectedItem.Selected = false;
         selectedItem = items[index];
         selectedItem.Selected = true;
@@ -545,6 +557,8 @@ public class ScrollList : MonoBehaviour, IUIObject
         clippingRect.MultFast(transform.localToWorldMatrix);
         for (int i = 0; i < items.Count; ++i)
         {
+            if (IsGone(items[i]))
+                continue;
             SpriteText text = items[i].TextObject;
             if (text != null)
                 text.SetClippingRect(clippingRect);
@@ -565,42 +579,93 @@ public class ScrollList : MonoBehaviour, IUIObject
         if (!ScrollListMaths.VisibleRange(trailingEdges, items.Count, scrollFraction, leading, far, horizontal,
                                           out first, out last))
             return;
+        bool sawGone = false;
         for (int i = first; i <= last; ++i)
         {
             IScrollListItem item = items[i];
-            ShowItem(item);
+            // Showing an item activates it, which runs its scripts: they may
+            // destroy it, or any other item.
+            if (IsGone(item) || !ShowItem(item))
+            {
+                sawGone = true;
+                continue;
+            }
             if (i == first || (i == last && ScrollListMaths.Reaches(trailingEdges[i], far, horizontal)))
                 item.ClippingRect = clippingRect;
             else
                 item.Clipped = false;
             scratchItems.Add(item);
         }
-        HideLeavers(first, last);
+        sawGone |= HideLeavers(first, last);
         List<IScrollListItem> swap = visibleItems;
         visibleItems = scratchItems;
         scratchItems = swap;
         scratchItems.Clear();
+        // Met an item a script destroyed: the list lets it go and lays the
+        // rest out again (once; a pass inside that one only skips).
+        if (sawGone && !droppingDestroyed)
+        {
+            droppingDestroyed = true;
+            try
+            {
+                LayoutItems();
+            }
+            finally
+            {
+                droppingDestroyed = false;
+            }
+        }
     }
 
-    void HideLeavers(int first, int last)
+    // An item whose component or game object a script destroyed while the list held it.
+    static bool IsGone(IScrollListItem item)
+    {
+        Object engineObject = item as Object;
+        return ReferenceEquals(engineObject, null) ? item == null : engineObject == null;
+    }
+
+    // Forgets every destroyed item (the selection too); true when one went.
+    // Costs a walk of the items: only paths that walk them all, or that met
+    // a destroyed one, call it.
+    bool DropDestroyedItems()
+    {
+        int before = items.Count;
+        items.RemoveAll(IsGone);
+        visibleItems.RemoveAll(IsGone);
+        scratchItems.RemoveAll(IsGone);
+        if (selectedItem != null && IsGone(selectedItem))
+            selectedItem = null;
+        return items.Count != before;
+    }
+
+    // True when it met an item a script destroyed (hiding runs scripts too).
+    bool HideLeavers(int first, int last)
     {
         int count = visibleItems.Count;
         if (count == 0)
-            return;
+            return false;
+        bool sawGone = false;
         bool overlap = visibleItems[0].Index <= last && visibleItems[count - 1].Index >= first;
         for (int i = 0; i < count; ++i)
         {
             IScrollListItem item = visibleItems[i];
-            if (!overlap || item.Index < first || item.Index > last)
+            if (IsGone(item))
+                sawGone = true;
+            else if (!overlap || item.Index < first || item.Index > last)
                 HideItem(item);
         }
+        return sawGone;
     }
 
-    static void ShowItem(IScrollListItem item)
+    // False when the item's scripts destroyed it on the way.
+    static bool ShowItem(IScrollListItem item)
     {
         if (!item.gameObject.active)
             item.gameObject.SetActiveRecursively(true);
+        if (IsGone(item))
+            return false;
         item.Hide(false);
+        return true;
     }
 
     static void HideItem(IScrollListItem item)
@@ -621,7 +686,7 @@ public class ScrollList : MonoBehaviour, IUIObject
             for (int i = 0; i < items.Count; ++i)
             {
                 IUIObject control = items[i] as IUIObject;
-                if (control != null)
+                if (control != null && !IsGone(items[i]))
                     control.ControlEnabled = value;
             }
         }
@@ -637,13 +702,15 @@ public class ScrollList : MonoBehaviour, IUIObject
             if (container != null)
             {
                 for (int i = 0; i < items.Count; ++i)
-                    container.RemoveChild(items[i].gameObject);
+                    if (!IsGone(items[i]))
+                        container.RemoveChild(items[i].gameObject);
             }
             container = value;
             if (container != null)
             {
                 for (int i = 0; i < items.Count; ++i)
-                    container.AddChild(items[i].gameObject);
+                    if (!IsGone(items[i]))
+                        container.AddChild(items[i].gameObject);
             }
         }
     }

@@ -130,6 +130,12 @@ TEST_F(ScrollList, AnInsertBeforeTheStartGoesFirst)
     EXPECT_EQ("", ListCheck("InsertingBeforeTheStartGoesFirst"));
 }
 
+TEST_F(ScrollList, ItemsAScriptDestroyedLeaveTheListAndDragsGoOn)
+{
+    StartList(10);
+    EXPECT_EQ("", ListCheck("ItemsAScriptDestroyedLeaveTheList"));
+}
+
 TEST_F(ScrollList, ATapBeyondTheTapDistanceArrivesAsARelease)
 {
     StartList(3);

@@ -215,6 +215,47 @@ TEST_F(TweenCore, ACallbackReceiverThatIsGoneCountsAsNone)
     }
 }
 
+// A callback that destroys the tweened object ends the tween there: nothing
+// after it touches the component or the object, and no table is left.
+TEST_F(TweenCore, ACallbackDestroyingItsObjectEndsTheTweenQuietly)
+{
+    const struct
+    {
+        const char* callback;
+        bool value;
+        const char* trace;
+    } cases[] = {
+        {"onbegin", false, "1: TweenVanisher.Vanish | 2: | 3:"},
+        {"onbegin", true, "1: TweenVanisher.Vanish | 2: | 3:"},
+        {"onstep", false, "1: TweenVanisher.Vanish | 2: | 3:"},
+        {"onend", false, "1: | 2: | 3: TweenVanisher.Vanish"},
+        {"onstep", true, "1: TweenVanisher.Vanish | 2: | 3:"},
+    };
+    for (const auto& testCase : cases)
+    {
+        GameObject* target = MakeGameObject("Vanishing");
+        MonoBoolean value = testCase.value ? 1 : 0;
+        LogCapture log;
+        Call("Vanishing", {Managed(target), Text(testCase.callback), &value});
+        EXPECT_EQ(testCase.trace, Frames(3)) << testCase.callback << (testCase.value ? " value" : " move");
+        EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), 0)
+            << testCase.callback << (testCase.value ? " value" : " move");
+        EXPECT_EQ(0, Count()) << testCase.callback;
+    }
+}
+
+// An endless delay never begins the pass, and the tween waits on, counted.
+TEST_F(TweenCore, AnEndlessDelayNeverBegins)
+{
+    GameObject* target = MakeGameObject("Waiting");
+    LogCapture log;
+    Call("EndlessDelay", {Managed(target)});
+    std::string trace = Frames(12);
+    EXPECT_EQ(std::string::npos, trace.find("Began")) << trace;
+    EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), 0);
+    EXPECT_EQ(1, Count());
+}
+
 // Mend: each component takes the table launched for it, not the newest of its object.
 TEST_F(TweenCore, TwoTweensLaunchedOnAnInactiveObjectKeepTheirOwnTables)
 {

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using System.Globalization;
 using System.Threading;
 using KestromEngine;
@@ -15,6 +16,12 @@ namespace ScriptingTests
         void Ended() { Callbacks.Add(this, "Ended"); }
         void EndedWith(object value) { Callbacks.Add(this, "EndedWith " + name + " " + TweenCalls.Show(value)); }
         void SteppedOn(object value) { Callbacks.Add(this, "SteppedOn " + name + " " + TweenCalls.Show(value)); }
+    }
+
+    // A callback receiver that destroys the tweened object at once.
+    public class TweenVanisher : MonoBehaviour
+    {
+        void Vanish() { Callbacks.Add(this, "Vanish"); DestroyImmediate(gameObject); }
     }
 
     // Tween scenarios the embedded tests launch, and what they read back.
@@ -113,6 +120,23 @@ namespace ScriptingTests
             {
                 Thread.CurrentThread.CurrentCulture = saved;
             }
+        }
+
+        // A relative move (or a value tween) whose callback destroys its object.
+        public static void Vanishing(GameObject target, string callback, bool value)
+        {
+            target.AddComponent(typeof(TweenVanisher));
+            if (value)
+                Tween.Launch(target, Tween.CleanArgs(Table(new object[] {
+                    "kind", "value", "mode", "float", "from", 0f, "to", 1f, "duration", 0.5f, callback, "Vanish" })));
+            else
+                Tween.Launch(target, Tween.CleanArgs(Table(new object[] {
+                    "kind", "move", "mode", "by", "quantity", new Vector3(1f, 0f, 0f), "duration", 0.5f, callback, "Vanish" })));
+        }
+
+        public static void EndlessDelay(GameObject target)
+        {
+            LaunchValue(target, "duration", 0.25, "delay", float.PositiveInfinity, "onbegin", "Began");
         }
 
         public static void NumberCallback(GameObject target)
@@ -283,6 +307,36 @@ namespace ScriptingTests
         {
             Tween.Launch(target, Tween.CleanArgs(Table(new object[] {
                 "kind", "value", "mode", "float", "from", 0f, "to", 10f, "duration", 1000 })));
+        }
+
+        // The benchmark of many tweens on one object: count relative moves and
+        // count value tweens, each with its own amount and no length, all on
+        // one object, or (its baseline) each pair on an object of its own.
+        static readonly List<GameObject> s_Crowd = new List<GameObject>();
+
+        public static void LaunchCrowd(int count, bool oneObject)
+        {
+            GameObject shared = oneObject ? new GameObject("Crowded") : null;
+            if (shared != null)
+                s_Crowd.Add(shared);
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject target = shared;
+                if (target == null)
+                {
+                    target = new GameObject("Alone");
+                    s_Crowd.Add(target);
+                }
+                Tween.MoveBy(target, new Vector3(i + 1, 0f, 0f), 0f);
+                Tween.ValueTo(target, Tween.MakeArgs("from", 0f, "to", (float)(i + 1), "onstep", "Stepped", "duration", 0f));
+            }
+        }
+
+        public static void DestroyCrowd()
+        {
+            foreach (GameObject target in s_Crowd)
+                KestromEngine.Object.DestroyImmediate(target);
+            s_Crowd.Clear();
         }
 
         // Kept so the loop is not optimised away.

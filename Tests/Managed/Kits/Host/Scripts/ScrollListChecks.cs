@@ -89,6 +89,44 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // Scripts destroy a shown item, the selected one, then the last
+        // (hidden) one while the list holds them: drags, an append, a
+        // selection and a clear go on over the items left, laid out again in order.
+        public static string ItemsAScriptDestroyedLeaveTheList()
+        {
+            Check check = new Check();
+            s_List.SetSelectedItem(4);
+            KestromEngine.Object.DestroyImmediate(s_List.GetItem(1).gameObject);
+            KestromEngine.Object.DestroyImmediate(s_List.GetItem(4).gameObject);
+            try
+            {
+                s_List.ScrollDragged(DragOfTwoLeft());
+                s_List.ScrollDragged(DragOfTwoLeft());
+                check.Equal(8, s_List.Count, "the destroyed items left");
+                check.True(s_List.SelectedItem == null, "the destroyed selection went with its item");
+                StringBuilder indexes = new StringBuilder();
+                for (int i = 0; i < s_List.Count; ++i)
+                    indexes.Append(s_List.GetItem(i).Index);
+                check.Equal("01234567", indexes.ToString(), "indexes in order");
+                check.Equal(16f, s_List.RowLength, "row of the items left");
+                KestromEngine.Object.DestroyImmediate(s_List.GetItem(7).gameObject);
+                ListButton added = Item("Added");
+                s_List.AddItem(added);
+                check.Equal(7, added.Index, "appended after the last item left");
+                check.Near(new Vector3(12.5f, 0f, 0f), added.transform.localPosition, "placed after it");
+                KestromEngine.Object.DestroyImmediate(s_List.GetItem(0).gameObject);
+                s_List.SetSelectedItem(0);
+                s_List.ScrollTo(1f);
+                s_List.ClearList(true);
+                check.Equal(0, s_List.Count, "cleared");
+            }
+            catch (Exception exception)
+            {
+                check.True(false, "threw " + exception.GetType().Name + ": " + exception.Message);
+            }
+            return check.Failures();
+        }
+
         public static string AFarTapArrivesAsARelease()
         {
             Check check = new Check();
