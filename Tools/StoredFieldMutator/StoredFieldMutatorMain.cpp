@@ -53,9 +53,11 @@ const long kMemoryBudgetKB = 64 * 1024;
 // Processor time a case may take over the unmutated bundle's run (processor
 // time, not the clock's: a loaded machine stretches every run alike).
 const double kTimeBudgetSeconds = 2.0;
-// A case still running this long after the unmutated run's wall time (or
-// three times it) hangs.
-const double kHangSeconds = 30.0;
+// A case still running this long after five times the unmutated run's wall
+// time hangs. Generous on purpose: a loop that runs away takes processor time
+// and meets the budget above; this one only catches a case that waits for
+// ever, and must not mistake a machine busy with others for one.
+const double kHangSeconds = 60.0;
 // Frames the player plays.
 const int kFrames = 5;
 
@@ -149,7 +151,7 @@ struct Case
 };
 
 // The axes: every (class, field path, layout) once, its objects taken in
-// turn by seed, times every value of its kind. A layout is a script
+// turn by seed, times every value of its kind, the classes in turn. A layout is a script
 // component's script; objects no tree describes are each their own.
 std::vector<Case> AllPairs(const std::vector<StoredField>& fields, const std::vector<std::string>& skips,
                            const std::vector<std::string>& fileNames, uint64_t seed)
@@ -171,18 +173,33 @@ std::vector<Case> AllPairs(const std::vector<StoredField>& fields, const std::ve
         if (!skipped)
             byKey[name + " " + layout].push_back(i);
     }
-    std::vector<Case> pairs;
+    // Each class's pairs apart, then the classes taken in turn, so that the
+    // first cases of any seed already reach every class.
+    std::map<std::string, std::vector<Case>> byClass;
     for (const auto& [key, occurrences] : byKey)
     {
         const size_t field = occurrences[seed % occurrences.size()];
         for (size_t v = 0; v < ValuesFor(fields[field]).size(); ++v)
-            pairs.push_back({field, v});
+            byClass[fields[field].className].push_back({field, v});
     }
+    std::vector<std::vector<Case>> classes;
+    for (auto& [name, pairs] : byClass)
+        classes.push_back(std::move(pairs));
+    std::mt19937_64 random(seed);
     if (seed != 0)
     {
-        std::mt19937_64 random(seed);
-        std::shuffle(pairs.begin(), pairs.end(), random);
+        std::shuffle(classes.begin(), classes.end(), random);
+        for (std::vector<Case>& pairs : classes)
+            std::shuffle(pairs.begin(), pairs.end(), random);
     }
+    size_t total = 0;
+    for (const std::vector<Case>& classPairs : classes)
+        total += classPairs.size();
+    std::vector<Case> pairs;
+    for (size_t round = 0; pairs.size() < total; ++round)
+        for (const std::vector<Case>& classPairs : classes)
+            if (round < classPairs.size())
+                pairs.push_back(classPairs[round]);
     return pairs;
 }
 
@@ -525,7 +542,7 @@ int main(int argc, char** argv)
     }
     run.memoryLimitKB = baselineKB + kMemoryBudgetKB;
     run.timeLimit = baselineSeconds + kTimeBudgetSeconds;
-    run.hangLimit = std::max(baselineWall * 3, baselineWall + kHangSeconds);
+    run.hangLimit = baselineWall * 5 + kHangSeconds;
     std::printf("baseline: %ld MB peak, %.2f s of processor (%.2f s wall); budget: %ld MB, %.2f s, hang at %.0f s\n",
                 baselineKB / 1024, baselineSeconds, baselineWall, run.memoryLimitKB / 1024, run.timeLimit,
                 run.hangLimit);
