@@ -433,53 +433,62 @@ void TransferManagedFields(const ManagedFieldContext& context, Visitor& transfer
 namespace
 {
 
-// What the read of one script's stored fields may still make. A
-// constructor run by the read may load another object: its read has a
-// budget of its own for as long as it runs, on this thread.
-struct ManagedReadBudget
-{
-    size_t left;
-    bool reported;
-};
-thread_local ManagedReadBudget* t_ManagedReadBudget = nullptr;
-
+// What the read of one script's stored fields may still make: one object
+// for each byte of its own range, then from the load's shared allowance (the
+// file's; a read of no stored file has one of its own). A constructor run by
+// the read may load another object: its read has a budget of its own for as
+// long as it runs, on this thread, and takes from its own file's allowance.
 class ManagedReadBudgetScope
 {
 public:
-    explicit ManagedReadBudgetScope(CacheReader& reader) : m_Previous(t_ManagedReadBudget)
+    explicit ManagedReadBudgetScope(BinaryReadTransfer& transfer) : m_Previous(t_ManagedReadBudget)
     {
+        CacheReader& reader = transfer.GetCacheReader();
         UInt32 position = reader.GetPosition();
         UInt32 end = reader.GetRangeEnd();
-        m_Budget.left = (end > position ? end - position : 0) + kManagedObjectAllowance;
-        m_Budget.reported = false;
-        t_ManagedReadBudget = &m_Budget;
+        m_BytesLeft = end > position ? end - position : 0;
+        m_Load = transfer.GetLoadAllowance() != nullptr ? transfer.GetLoadAllowance() : &m_OwnAllowance;
+        t_ManagedReadBudget = this;
     }
     ~ManagedReadBudgetScope() { t_ManagedReadBudget = m_Previous; }
 
+    bool Take(size_t count)
+    {
+        if (count <= m_BytesLeft)
+        {
+            m_BytesLeft -= count;
+            return true;
+        }
+        const size_t beyondBytes = count - m_BytesLeft;
+        m_BytesLeft = 0;
+        return m_Load->Take(beyondBytes);
+    }
+    // The first refusal of this read's load.
+    bool IsFirstRefusal() { return m_Load->IsFirstRefusal(); }
+
+    static thread_local ManagedReadBudgetScope* t_ManagedReadBudget;
+
 private:
-    ManagedReadBudget m_Budget;
-    ManagedReadBudget* m_Previous;
+    size_t m_BytesLeft;
+    LoadAllowance m_OwnAllowance{kManagedObjectAllowance};
+    LoadAllowance* m_Load;
+    ManagedReadBudgetScope* m_Previous;
 };
+thread_local ManagedReadBudgetScope* ManagedReadBudgetScope::t_ManagedReadBudget = nullptr;
 
 } // namespace
 
 bool TakeFromManagedReadBudget(size_t count, const char* fieldName, CacheReader& reader)
 {
-    ManagedReadBudget* budget = t_ManagedReadBudget;
-    if (budget == nullptr)
+    ManagedReadBudgetScope* budget = ManagedReadBudgetScope::t_ManagedReadBudget;
+    if (budget == nullptr || budget->Take(count))
         return true;
-    if (count <= budget->left)
+    if (budget->IsFirstRefusal())
     {
-        budget->left -= count;
-        return true;
-    }
-    budget->left = 0;
-    if (!budget->reported)
-    {
-        budget->reported = true;
         ErrorString(
             FormatString("The stored fields of a script hold more nested objects than their bytes can "
-                         "describe (one a byte and %u more); the data is damaged and '%s' ends the read",
+                         "describe (one a byte and %u more for the whole load); the data is damaged and '%s' "
+                         "ends the read",
                          unsigned(kManagedObjectAllowance), fieldName));
     }
     reader.ReportCorruptedData();
@@ -495,7 +504,7 @@ void TransferScriptInstanceFields(MonoObject* instance, MonoClass* klass, Visito
     ManagedFieldContext context = MakeManagedFieldContext(instance, klass, manager->GetCommonClasses(), 0);
     if constexpr (std::is_same<Visitor, BinaryReadTransfer>::value)
     {
-        ManagedReadBudgetScope budget(transfer.GetCacheReader());
+        ManagedReadBudgetScope budget(transfer);
         TransferManagedFields(context, transfer);
     }
     else

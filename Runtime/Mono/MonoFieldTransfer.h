@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "Runtime/Scripting/ScriptingTypes.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 struct CommonScriptingClasses;
@@ -27,14 +28,15 @@ const int kMaxManagedFieldDepth = 7;
 // An element without fields costs nothing in the stream, so a few stored
 // kilobytes of nested arrays could make millions of objects. Reading a
 // script's stored fields makes at most one nested object (array element or
-// object of a class field) per byte it reads, and this many more.
-const size_t kManagedObjectAllowance = 65536;
+// object of a class field) per byte it reads; beyond that all the reads of
+// one load (one stored file) share this many more (LoadAllowance.h).
+const size_t kManagedObjectAllowance = kLoadObjectAllowance;
 
 class CacheReader;
 
 // Takes count objects from what the running read of a script's stored
-// fields may still make. False when they do not fit: the read is reported
-// once, by field, as damaged and ends (the reader reads nothing more).
+// fields may still make. False when they do not fit: the load is reported
+// once, by field, as damaged and the read ends (the reader reads nothing more).
 // Outside such a read (other visitors, the data tool's text) it is true.
 bool TakeFromManagedReadBudget(size_t count, const char* fieldName, CacheReader& reader);
 

@@ -13,6 +13,7 @@
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Serialize/TransferVisitorBase.h"
 
 // Where streamed data lives in a streaming resource image.
@@ -26,7 +27,7 @@ struct StreamedResource
 class BinaryReadTransfer : public StreamedTransferBase<BinaryReadTransfer, true>
 {
 public:
-    BinaryReadTransfer() : m_ActiveResourceImage(nullptr), m_Options(kNoTransferInstructionFlags) {}
+    BinaryReadTransfer() : m_ActiveResourceImage(nullptr), m_LoadAllowance(nullptr), m_Options(kNoTransferInstructionFlags) {}
 
     // Bind with GetCacheReader().InitRead(cache, position, length) and end
     // with GetCacheReader().End().
@@ -35,6 +36,10 @@ public:
     void SetFlags(UInt32 options) { m_Options = options; }
 
     UInt32 GetFlags() const { return m_Options; }
+    // What the load this read belongs to may still make beyond its bytes
+    // (LoadAllowance.h); null for a read of no stored file (a clone, a test).
+    void SetLoadAllowance(LoadAllowance* allowance) { m_LoadAllowance = allowance; }
+    LoadAllowance* GetLoadAllowance() const { return m_LoadAllowance; }
     void Align() { m_Cache.Align(); }
 
     // size comes from the stream: 0 when it is negative or larger than the
@@ -182,6 +187,7 @@ private:
 
     CacheReader m_Cache;
     ResourceImage* m_ActiveResourceImage;
+    LoadAllowance* m_LoadAllowance;
     ResourceImageGroup m_ResourceImageGroup;
     UInt32 m_Options;
 };

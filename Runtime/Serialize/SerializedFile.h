@@ -23,6 +23,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -168,4 +169,6 @@ private:
     std::vector<FileIdentifier> m_Externals;
     CacheBase* m_Cache;
     ResourceImageGroup m_ResourceImages;
+    // Shared by every object read from the file: one load's allowance.
+    LoadAllowance m_LoadAllowance;
 };

@@ -11,7 +11,7 @@
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-void ReadObjectFromVector(Object& object, const std::vector<UInt8>& data, UInt32 options)
+void ReadObjectFromVector(Object& object, const std::vector<UInt8>& data, UInt32 options, LoadAllowance* load)
 {
     // The memory stream only reads: the array is not changed.
     std::vector<UInt8>& bytes = const_cast<std::vector<UInt8>&>(data);
@@ -19,6 +19,7 @@ void ReadObjectFromVector(Object& object, const std::vector<UInt8>& data, UInt32
     MemoryCacher cache(bytes, size);
     BinaryReadTransfer transfer;
     transfer.SetFlags(options);
+    transfer.SetLoadAllowance(load);
     transfer.GetCacheReader().InitRead(cache, 0, size);
     object.TransferRead(transfer);
     if (transfer.GetCacheReader().End() > size)

@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/GenerateIDFunctor.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+class LoadAllowance;
 class Object;
 
 // (old instance ID, new instance ID), sorted by the old ID, unique.
@@ -21,7 +22,10 @@ bool FindInSortedTable(const std::vector<std::pair<SInt32, SInt32>>& table, SInt
 
 // Reads the object from the whole array; a read that ends past the array is
 // reported as "Error while reading serialized data.".
-void ReadObjectFromVector(Object& object, const std::vector<UInt8>& data, UInt32 options = kNoTransferInstructionFlags);
+// With load, the read takes from that load's allowance (LoadAllowance.h) as
+// a read of a stored file does.
+void ReadObjectFromVector(Object& object, const std::vector<UInt8>& data, UInt32 options = kNoTransferInstructionFlags,
+                          LoadAllowance* load = nullptr);
 // Replaces the array's contents with the object's stream.
 void WriteObjectToVector(Object& object, std::vector<UInt8>& data, UInt32 options = kNoTransferInstructionFlags);
 // The destination takes the source's serialized state, then clears its

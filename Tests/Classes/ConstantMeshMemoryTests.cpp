@@ -1,7 +1,8 @@
 // The player's peak resident memory on a bundle whose compressed meshes
-// claim 2^24 values of 0 bits in every packed vector, bind poses among them
-// (counts no stored byte stands behind), against the same bundle as the data
-// tool built it: what a mesh may claim is bounded by what it can hold.
+// claim values of 0 bits in every packed vector, bind poses among them
+// (counts no stored byte stands behind), 2^24 or the largest each limit
+// accepts, against the same bundle as the data tool built it: what a mesh
+// may claim is bounded by what it can hold and by what its record stores.
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
@@ -30,7 +31,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-const int kMeshCount = 4; // as ConstantMeshes/sharedassets0.json holds
+const int kMeshCount = 24; // as ConstantMeshes/sharedassets0.json holds
 
 // The record the data tool stores for each of the bundle's meshes: one
 // vertex, normal, tangent and texture coordinate, one triangle (0, 0, 0).
@@ -52,25 +53,48 @@ CompressedMesh ConstantMeshRecord()
     return record;
 }
 
-// Every vector claims 2^24 values of 0 bits; its data stays, so the record
-// keeps its length and the file its layout.
 template <class Vector>
-void ClaimWithoutBytes(Vector& vector)
+void ClaimWithoutBytes(Vector& vector, UInt32 count)
 {
-    vector.m_NumItems = 1u << 24;
+    vector.m_NumItems = count;
     vector.m_BitSize = 0;
 }
 
-void DamageMeshRecords(const std::string& path)
+// Every vector claims 2^24 values of 0 bits; its data stays, so the record
+// keeps its length and the file its layout.
+void ClaimBeyondAnyMesh(CompressedMesh& record)
+{
+    for (PackedFloatVector* vector : {&record.m_Vertices, &record.m_UV, &record.m_BindPoses, &record.m_Normals,
+                                      &record.m_Tangents})
+        ClaimWithoutBytes(*vector, 1u << 24);
+    for (PackedIntVector* vector :
+         {&record.m_NormalSigns, &record.m_TangentSigns, &record.m_Weights, &record.m_BoneIndices, &record.m_Triangles})
+        ClaimWithoutBytes(*vector, 1u << 24);
+}
+
+// Every vector claims, with 0 bits, the largest count the mesh's own limits
+// accept: 65535 vertices with every channel, skin and 65535 bind poses, and
+// as many indices as the stored submesh draws.
+void ClaimTheLargestAccepted(CompressedMesh& record)
+{
+    const UInt32 vertices = kMeshMaxVertexCount;
+    ClaimWithoutBytes(record.m_Vertices, vertices * 3);
+    ClaimWithoutBytes(record.m_UV, vertices * 4);
+    ClaimWithoutBytes(record.m_BindPoses, kMeshMaxBoneCount * 16);
+    ClaimWithoutBytes(record.m_Normals, vertices * 2);
+    ClaimWithoutBytes(record.m_NormalSigns, vertices);
+    ClaimWithoutBytes(record.m_Tangents, vertices * 2);
+    ClaimWithoutBytes(record.m_TangentSigns, vertices * 2);
+    ClaimWithoutBytes(record.m_Weights, vertices * 3);
+    ClaimWithoutBytes(record.m_BoneIndices, vertices * 4);
+    ClaimWithoutBytes(record.m_Triangles, 3);
+}
+
+void DamageMeshRecords(const std::string& path, void (*claim)(CompressedMesh&))
 {
     CompressedMesh record = ConstantMeshRecord();
     const std::vector<UInt8> stored = WriteToBytes(record, kReadWriteFromSerializedFile);
-    for (PackedFloatVector* vector : {&record.m_Vertices, &record.m_UV, &record.m_BindPoses, &record.m_Normals,
-                                      &record.m_Tangents})
-        ClaimWithoutBytes(*vector);
-    for (PackedIntVector* vector :
-         {&record.m_NormalSigns, &record.m_TangentSigns, &record.m_Weights, &record.m_BoneIndices, &record.m_Triangles})
-        ClaimWithoutBytes(*vector);
+    claim(record);
     const std::vector<UInt8> damaged = WriteToBytes(record, kReadWriteFromSerializedFile);
     ASSERT_EQ(damaged.size(), stored.size());
 
@@ -134,6 +158,19 @@ protected:
         return copy.string();
     }
 
+    // The bundle as built, played once for every test of the program.
+    long BuiltPeak()
+    {
+        static long s_Peak = 0;
+        if (s_Peak == 0)
+        {
+            const std::string built = CopyBundle("built");
+            s_Peak = PlayAndMeasurePeak(built, (m_Work / "built").string());
+            EXPECT_GT(s_Peak, 0) << "see " << (m_Work / "built/player.log");
+        }
+        return s_Peak;
+    }
+
     fs::path m_Work;
 };
 
@@ -141,19 +178,41 @@ protected:
 
 TEST_F(ConstantMeshMemory, CountsWithoutBytesCostNoMoreThanTheMeshesHold)
 {
-    const std::string built = CopyBundle("built");
     const std::string damaged = CopyBundle("damaged");
-    DamageMeshRecords(damaged + "/Data/sharedassets0.assets");
+    DamageMeshRecords(damaged + "/Data/sharedassets0.assets", ClaimBeyondAnyMesh);
     if (HasFatalFailure())
         return;
 
-    const long builtPeak = PlayAndMeasurePeak(built, (m_Work / "built").string());
     const long damagedPeak = PlayAndMeasurePeak(damaged, (m_Work / "damaged").string());
-    ASSERT_GT(builtPeak, 0) << "see " << (m_Work / "built/player.log");
     ASSERT_GT(damagedPeak, 0) << "see " << (m_Work / "damaged/player.log");
-    std::printf("Peak resident memory: %ld KB as built, %ld KB with the claims\n", builtPeak, damagedPeak);
-    EXPECT_LT(damagedPeak - builtPeak, 64 * 1024) << "peak " << damagedPeak << " KB against " << builtPeak << " KB";
+    std::printf("Peak resident memory: %ld KB as built, %ld KB with the claims\n", BuiltPeak(), damagedPeak);
+    EXPECT_LT(damagedPeak - BuiltPeak(), 64 * 1024) << "peak " << damagedPeak << " KB against " << BuiltPeak() << " KB";
     std::string log;
     ReadStringFromFile(&log, (m_Work / "damaged/player.log").string());
     EXPECT_NE(log.find("Compressed mesh: indices outnumber the indices its submeshes draw"), std::string::npos) << log;
+}
+
+// Constant channels at the largest counts the limits accept, in a 448-byte
+// record: bounded together by what the record stores, they cost what the
+// meshes hold as built, within a tenth.
+TEST_F(ConstantMeshMemory, LargestAcceptedConstantCountsCostWhatTheRecordStores)
+{
+    const std::string damaged = CopyBundle("largest");
+    DamageMeshRecords(damaged + "/Data/sharedassets0.assets", ClaimTheLargestAccepted);
+    if (HasFatalFailure())
+        return;
+
+    const long damagedPeak = PlayAndMeasurePeak(damaged, (m_Work / "largest").string());
+    ASSERT_GT(damagedPeak, 0) << "see " << (m_Work / "largest/player.log");
+    std::printf("Peak resident memory: %ld KB as built, %ld KB with the claims\n", BuiltPeak(), damagedPeak);
+    EXPECT_LT(damagedPeak, BuiltPeak() + BuiltPeak() / 10) << "peak " << damagedPeak << " KB against " << BuiltPeak()
+                                                            << " KB";
+    std::string log;
+    ReadStringFromFile(&log, (m_Work / "largest/player.log").string());
+    EXPECT_NE(log.find("Compressed mesh: positions claim more constant values than the record stores"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Compressed mesh: bind poses claim more constant values than the record stores"),
+              std::string::npos)
+        << log;
 }

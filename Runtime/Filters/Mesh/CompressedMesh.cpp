@@ -403,15 +403,53 @@ void CompressedMesh::Compress(const Mesh& mesh, int level)
 
 // ---- CompressedMesh: unpacking -----------------------------------------------------------
 
+namespace
+{
+
+// A vector of 0-bit values (constant data) stores no bytes whatever its
+// count, so each one's count is bounded by what the record does store: no
+// more values than its largest vector of stored bits holds, or than
+// kConstantItemAllowance (one bind pose, a few vertices) when none does. A
+// record's constant channels then cost in proportion to its bytes, not up to
+// a whole mesh each.
+const uint64_t kConstantItemAllowance = 64;
+
+const char* const kUnstoredCount = "claim more constant values than the record stores";
+
+} // namespace
+
+uint64_t CompressedMesh::ConstantItemBound() const
+{
+    uint64_t bound = kConstantItemAllowance;
+    auto consider = [&bound](UInt32 items, UInt8 bitSize, bool consistent) {
+        if (bitSize != 0 && consistent)
+            bound = std::max<uint64_t>(bound, items);
+    };
+    for (const PackedFloatVector* vector : {&m_Vertices, &m_UV, &m_BindPoses, &m_Normals, &m_Tangents})
+        consider(vector->m_NumItems, vector->m_BitSize, vector->IsConsistent());
+    for (const PackedIntVector* vector : {&m_NormalSigns, &m_TangentSigns, &m_Weights, &m_BoneIndices, &m_Triangles})
+        consider(vector->m_NumItems, vector->m_BitSize, vector->IsConsistent());
+    return bound;
+}
+
+template <class Vector>
+bool CompressedMesh::ClaimsUnstoredItems(const Vector& vector) const
+{
+    return vector.m_BitSize == 0 && vector.m_NumItems > ConstantItemBound();
+}
+
 void CompressedMesh::Decompress(Mesh& mesh) const
 {
     DecompressIndices(mesh);
 
     size_t vertexCount = m_Vertices.m_NumItems / 3;
-    if (!m_Vertices.IsConsistent() || vertexCount > kMeshMaxVertexCount)
+    const char* problem = !m_Vertices.IsConsistent()        ? "do not match their stored size"
+                          : vertexCount > kMeshMaxVertexCount ? "are more than a mesh's 65535 vertices"
+                          : ClaimsUnstoredItems(m_Vertices)   ? kUnstoredCount
+                                                              : nullptr;
+    if (problem != nullptr)
     {
-        LogDroppedChannel("positions", vertexCount > kMeshMaxVertexCount ? "are more than a mesh's 65535 vertices"
-                                                                         : "do not match their stored size");
+        LogDroppedChannel("positions", problem);
         mesh.m_Vertices.clear();
         vertexCount = 0;
     }
@@ -455,6 +493,7 @@ void CompressedMesh::DecompressIndices(Mesh& mesh) const
     const char* problem = !m_Triangles.IsConsistent()           ? "do not match their stored size"
                           : count > SubMeshIndexExtent(mesh)     ? "outnumber the indices its submeshes draw"
                           : count > kMeshMaxIndexCount           ? "are more than a mesh takes"
+                          : ClaimsUnstoredItems(m_Triangles)     ? kUnstoredCount
                                                                  : nullptr;
     if (problem != nullptr)
     {
@@ -476,10 +515,13 @@ void CompressedMesh::DecompressBindPoses(Mesh& mesh) const
     if (m_BindPoses.m_NumItems == 0)
         return;
     const size_t count = m_BindPoses.m_NumItems / 16;
-    if (count > kMeshMaxBoneCount || !m_BindPoses.IsConsistent())
+    const char* problem = count > kMeshMaxBoneCount          ? "are more than a mesh's 65535 bones"
+                          : !m_BindPoses.IsConsistent()       ? "do not match their stored size"
+                          : ClaimsUnstoredItems(m_BindPoses)  ? kUnstoredCount
+                                                              : nullptr;
+    if (problem != nullptr)
     {
-        LogDroppedChannel("bind poses", count > kMeshMaxBoneCount ? "are more than a mesh's 65535 bones"
-                                                                  : "do not match their stored size");
+        LogDroppedChannel("bind poses", problem);
         return;
     }
     mesh.m_BindPose.resize_initialized(count, Matrix4x4f::identity);
@@ -501,6 +543,7 @@ void CompressedMesh::DecompressUV(Mesh& mesh, size_t vertexCount) const
         LogDroppedChannel("UV", "do not hold two or four values per vertex");
         return;
     }
+
     mesh.m_UV.resize_uninitialized(vertexCount);
     bool unpacked = m_UV.UnpackFloats(&mesh.m_UV[0].x, 0, long(vertexCount * 2));
     if (unpacked && bothSets)

@@ -14,12 +14,16 @@
 // anything (a vector of 0-bit values, a legal form of constant data, stores
 // no bytes whatever its count): per-vertex channels against the vertex count
 // (at most 65535), indices against the submeshes' and kMeshMaxIndexCount,
-// bind poses against kMeshMaxBoneCount. A damaged record drops the channel
-// with an error instead of reading past an array or claiming memory.
+// bind poses against kMeshMaxBoneCount. Constant vectors of positions,
+// indices and bind poses are further bounded together by the values the
+// record stores in bits, so the vertex count every other channel is checked
+// against stands on stored bytes. A damaged record drops the channel with an
+// error instead of reading past an array or claiming memory.
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -100,6 +104,10 @@ public:
     PackedIntVector m_Triangles;
 
 private:
+    // The most values a vector of 0-bit values may claim (see Decompress).
+    uint64_t ConstantItemBound() const;
+    template <class Vector>
+    bool ClaimsUnstoredItems(const Vector& vector) const;
     void DecompressIndices(Mesh& mesh) const;
     void DecompressBindPoses(Mesh& mesh) const;
     void DecompressUV(Mesh& mesh, size_t vertexCount) const;

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include "Runtime/Mono/MonoFieldTransfer.h"
+#include "Runtime/Serialize/LoadAllowance.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFieldTestSupport.h"
@@ -251,6 +255,42 @@ TEST_F(ManagedArrayFields, ElementsWithoutFieldsAreBoundedByTheBytesRead)
         MonoObject* more = GetObjectField(behaviour->GetInstance(), "more");
         EXPECT_EQ(Count(more), 10);
     }
+}
+
+// The allowance beyond the bytes read belongs to the load, not to each
+// component: a thousand components of 36 stored bytes, each "one row of
+// 65,000 cells without fields", once made 65 million objects (1.58 GB), the
+// allowance given to every one of them.
+TEST_F(ManagedArrayFields, ComponentsOfOneLoadShareOneAllowance)
+{
+    const int kComponents = 1000;
+    std::vector<::MonoBehaviour*> behaviours;
+    for (int i = 0; i < kComponents; ++i)
+        behaviours.push_back(MakeScripted("HollowGrid"));
+    const std::vector<UInt8> stream = WithBaseFields(*behaviours[0], BytesOfWords({1, 65000, 0}));
+
+    LoadAllowance load;
+    rusage before = {};
+    getrusage(RUSAGE_SELF, &before);
+    LogCapture log;
+    for (::MonoBehaviour* behaviour : behaviours)
+        ReadObjectFromVector(*behaviour, stream, kNoTransferInstructionFlags, &load);
+    rusage after = {};
+    getrusage(RUSAGE_SELF, &after);
+
+    EXPECT_EQ(log.Count("more nested objects than their bytes can describe"), 1);
+    size_t made = 0;
+    for (::MonoBehaviour* behaviour : behaviours)
+    {
+        MonoArray* rows = ArrayField(behaviour->GetInstance(), "rows");
+        for (int i = 0; rows != nullptr && i < GetArrayLength(rows); ++i)
+        {
+            MonoObject* row = mono_array_get(rows, MonoObject*, i);
+            made += 1 + (row != nullptr ? size_t(GetArrayLength(ArrayField(row, "cells"))) : 0);
+        }
+    }
+    EXPECT_LE(made, stream.size() * kComponents + kManagedObjectAllowance);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "KB";
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <thread>
+#include <type_traits>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -23,6 +25,8 @@ PersistTestAsset::PersistTestAsset(BaseAllocator* allocator, ObjectCreationMode 
 template <class TransferFunction>
 void PersistTestAsset::Transfer(TransferFunction& transfer)
 {
+    if constexpr (std::is_same<TransferFunction, BinaryReadTransfer>::value)
+        readAllowance = transfer.GetLoadAllowance();
     transfer.Transfer(m_Name, "m_Name", kHiddenMask);
     TRANSFER(m_Value);
     TRANSFER(m_Samples);

@@ -12,6 +12,7 @@
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -37,6 +38,8 @@ public:
     SInt32 m_Value = 0;
     std::vector<float> m_Samples;
     PPtr<Object> m_Reference;
+    // The load allowance its last binary read carried.
+    LoadAllowance* readAllowance = nullptr;
 
     // How the object was repaired and woken.
     int consistencyChecks = 0;

@@ -352,6 +352,35 @@ TEST_F(SerializedFileTest, ReadObjectProducesOrRereadsInPlace)
     EXPECT_EQ(missing, nullptr);
 }
 
+// What one load may make beyond its bytes is the file's, not each object's:
+// every read of a file takes from the same allowance, another file has its own.
+TEST_F(SerializedFileTest, ReadsOfOneFileShareOneLoadAllowance)
+{
+    SerializedFileWriter writer;
+    writer.AddObject(1, ClassID(PersistTestAsset), StreamOfTestAsset("one", 1, {}));
+    writer.AddObject(2, ClassID(PersistTestAsset), StreamOfTestAsset("two", 2, {}));
+    const std::vector<UInt8> bytes = WriteFile(writer);
+    MemoryFile first(bytes), second(bytes);
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(second.Open());
+    Object* one = nullptr;
+    Object* two = nullptr;
+    Object* other = nullptr;
+    first.Get().ReadObject(1, 2, CreateNormal, true, &one);
+    first.Get().ReadObject(2, 4, CreateNormal, true, &two);
+    second.Get().ReadObject(1, 6, CreateNormal, true, &other);
+    ASSERT_TRUE(one != nullptr && two != nullptr && other != nullptr);
+    LoadAllowance* load = static_cast<PersistTestAsset*>(one)->readAllowance;
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(static_cast<PersistTestAsset*>(two)->readAllowance, load);
+    EXPECT_NE(static_cast<PersistTestAsset*>(other)->readAllowance, load);
+
+    EXPECT_TRUE(load->Take(kLoadObjectAllowance - 1));
+    EXPECT_FALSE(load->Take(2));
+    EXPECT_EQ(load->GetLeft(), 0u);
+    EXPECT_EQ(static_cast<PersistTestAsset*>(other)->readAllowance->GetLeft(), kLoadObjectAllowance);
+}
+
 TEST_F(SerializedFileTest, BuiltinResourcesObjectsGetAllHideFlags)
 {
     MemoryFile memory(WriteOneAssetFile());

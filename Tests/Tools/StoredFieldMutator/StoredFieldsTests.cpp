@@ -1,0 +1,98 @@
+// The stored-field enumeration on a fixture bundle: the type-tree walk must
+// land on each field's own bytes (a wrong alignment or array step shifts
+// every field after it), and only script components have parts no tree
+// describes.
+
+#include "Tools/StoredFieldMutator/StoredFields.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
+#include "Tools/DataTool/DataToolClasses.h"
+
+namespace
+{
+
+class StoredFieldsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+        RegisterDataToolClasses();
+        s_Fields = EnumerateStoredFields(std::string(KESTROM_CONSTANT_MESH_BUNDLE) + "/Data", &s_Files);
+    }
+
+    // The stored value of the named field of the first mesh of the shared assets.
+    static uint32_t MeshFieldValue(const std::string& path)
+    {
+        for (const StoredField& field : s_Fields)
+            if (field.file == "sharedassets0.assets" && field.className == "Mesh" && field.path == path)
+            {
+                std::string bytes;
+                EXPECT_TRUE(ReadStringFromFile(&bytes, std::string(KESTROM_CONSTANT_MESH_BUNDLE) + "/Data/" + field.file));
+                uint32_t value = 0;
+                std::memcpy(&value, bytes.data() + field.position, size_t(field.byteSize));
+                return value;
+            }
+        ADD_FAILURE() << path << " is not among the mesh's fields";
+        return 0;
+    }
+
+    static std::vector<StoredField> s_Fields;
+    static std::vector<std::string> s_Files;
+};
+
+std::vector<StoredField> StoredFieldsTest::s_Fields;
+std::vector<std::string> StoredFieldsTest::s_Files;
+
+TEST_F(StoredFieldsTest, FieldsAreFoundAtTheirStoredBytes)
+{
+    ASSERT_FALSE(s_Fields.empty());
+    // One vertex (3 floats of 20 bits), one triangle (3 indices of 0 bits), as the fixture builds each mesh.
+    const struct
+    {
+        const char* path;
+        uint32_t value;
+    } cases[] = {
+        {"m_SubMeshes.Array.size", 1},
+        {"m_SubMeshes.Array.data.indexCount", 3},
+        {"m_MeshCompression", 1},
+        {"m_CompressedMesh.m_Vertices.m_NumItems", 3},
+        {"m_CompressedMesh.m_Vertices.m_Data.Array.size", 8},
+        {"m_CompressedMesh.m_Vertices.m_BitSize", 20},
+        {"m_CompressedMesh.m_UV.m_NumItems", 2},
+        {"m_CompressedMesh.m_BindPoses.m_NumItems", 0},
+        {"m_CompressedMesh.m_Triangles.m_NumItems", 3},
+        {"m_CompressedMesh.m_Triangles.m_BitSize", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MeshFieldValue(c.path), c.value) << c.path;
+}
+
+TEST_F(StoredFieldsTest, OnlyScriptComponentsHaveUndescribedWords)
+{
+    bool anyScriptWord = false;
+    for (const StoredField& field : s_Fields)
+    {
+        const bool word = field.kind == StoredKind::Word;
+        if (word && field.className != "MonoBehaviour")
+            ADD_FAILURE() << field.file << " object " << field.objectID << " (" << field.className
+                          << ") is not wholly described: " << field.path;
+        if (word)
+        {
+            anyScriptWord = true;
+            EXPECT_NE(field.group.find("script "), std::string::npos) << field.path;
+        }
+    }
+    EXPECT_TRUE(anyScriptWord);
+    EXPECT_NE(std::find(s_Files.begin(), s_Files.end(), "mainData"), s_Files.end());
+}
+
+} // namespace

@@ -1,0 +1,576 @@
+// kestrom-mutate: the adversary of stored fields. For every stored numeric
+// field and array count of a bundle (StoredFields.h), each hostile value in
+// turn is written over the field in a copy of the bundle, which the player
+// then plays headless for a few frames in a child process. A case is
+// (seed, index): seed 0 walks the pairs of (field, value) in their order,
+// any other seed in its own shuffled order; --case replays exactly one.
+//
+// The oracle knows no fault in advance: the child died by a signal or
+// printed a sanitizer report, it ran past the processor-time budget or
+// hung, or its resident
+// memory went past the memory budget over the unmutated bundle's peak (the
+// parent watches it and ends it there, so a runaway case never takes the
+// machine). An error logged and a clean exit is what a damaged file should
+// give. Every finding prints (seed, index), the class, the field and value.
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tools/DataTool/DataToolClasses.h"
+#include "Tools/StoredFieldMutator/StoredFields.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// ---- Budgets: the same numbers the engine keeps at its choke points ------------------
+
+// Memory a case may take over the unmutated bundle's peak.
+const long kMemoryBudgetKB = 64 * 1024;
+// Processor time a case may take over the unmutated bundle's run (processor
+// time, not the clock's: a loaded machine stretches every run alike).
+const double kTimeBudgetSeconds = 2.0;
+// A case still running this long after five times the unmutated run's wall
+// time hangs. Generous on purpose: a loop that runs away takes processor time
+// and meets the budget above; this one only catches a case that waits for
+// ever, and must not mistake a machine busy with others for one.
+const double kHangSeconds = 60.0;
+// Frames the player plays.
+const int kFrames = 5;
+
+struct Options
+{
+    std::string bundle, player, work;
+    uint64_t fromSeed = 1, seeds = 1;
+    uint64_t cases = std::numeric_limits<uint64_t>::max();
+    uint64_t firstIndex = 0;
+    bool replay = false, list = false;
+    uint64_t replaySeed = 0, replayIndex = 0;
+    std::vector<std::string> skips;  // "Class.path" prefixes owned elsewhere
+    std::vector<std::string> files;  // only these files of the bundle (all when empty)
+};
+
+struct Value
+{
+    const char* name;
+    double number;  // written in the field's own type, saturated to its range
+    bool countOfBytesAfter = false;  // the largest count the reader accepts
+    bool asFloat = false;            // a word's value written as a float
+};
+
+std::vector<Value> ValuesFor(const StoredField& field)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<Value> values = {{"0", 0}, {"-1", -1}, {"1", 1}, {"largest", inf}, {"smallest", -inf}};
+    if (field.byteSize >= 4)
+    {
+        values.push_back({"2^31-1", 2147483647.0});
+        values.push_back({"1e9", 1e9});
+    }
+    if (field.kind == StoredKind::Float || field.kind == StoredKind::Double)
+    {
+        values.push_back({"1e38", 1e38});
+        values.push_back({"NaN", std::nan("")});
+        values.push_back({"+inf", inf, false});
+        values.push_back({"-inf", -inf, false});
+    }
+    if (field.kind == StoredKind::Word)
+    {
+        values.push_back({"float -1", -1, false, true});
+        values.push_back({"float 1e9", 1e9, false, true});
+        values.push_back({"float 1e38", 1e38, false, true});
+        values.push_back({"float NaN", std::nan(""), false, true});
+        values.push_back({"float +inf", inf, false, true});
+        values.push_back({"float -inf", -inf, false, true});
+    }
+    if (field.kind == StoredKind::Count || (field.kind != StoredKind::Float && field.byteSize == 4))
+        values.push_back({"largest accepted", 0, true});
+    return values;
+}
+
+// The value's bytes in the field's type: integers saturate to the type's range
+// ("largest" and "smallest" are its ends); floats take infinities only when named.
+std::vector<uint8_t> EncodeValue(const StoredField& field, const Value& value)
+{
+    std::vector<uint8_t> bytes(field.byteSize);
+    double number = value.countOfBytesAfter ? double(field.bytesAfter) : value.number;
+    if (field.kind == StoredKind::Float || value.asFloat)
+    {
+        float f = std::isinf(number) && std::strcmp(value.name, "largest") == 0    ? std::numeric_limits<float>::max()
+                  : std::isinf(number) && std::strcmp(value.name, "smallest") == 0 ? std::numeric_limits<float>::lowest()
+                                                                                   : float(number);
+        std::memcpy(bytes.data(), &f, 4);
+        return bytes;
+    }
+    if (field.kind == StoredKind::Double)
+    {
+        double d = std::isinf(number) && std::strcmp(value.name, "largest") == 0    ? std::numeric_limits<double>::max()
+                   : std::isinf(number) && std::strcmp(value.name, "smallest") == 0 ? std::numeric_limits<double>::lowest()
+                                                                                    : number;
+        std::memcpy(bytes.data(), &d, 8);
+        return bytes;
+    }
+    const int bits = field.byteSize * 8;
+    const bool isSigned = field.kind != StoredKind::UnsignedInt;
+    const long double low = isSigned ? -std::ldexp(1.0L, bits - 1) : 0.0L;
+    const long double high = isSigned ? std::ldexp(1.0L, bits - 1) - 1 : std::ldexp(1.0L, bits) - 1;
+    long double clamped = std::max(low, std::min(high, (long double)number));
+    uint64_t raw = isSigned ? uint64_t(int64_t(clamped)) : uint64_t(clamped);
+    for (int i = 0; i < field.byteSize; ++i)
+        bytes[i] = uint8_t(raw >> (8 * i));
+    return bytes;
+}
+
+struct Case
+{
+    size_t field;
+    size_t value;
+};
+
+// The axes: every (class, field path, layout) once, its objects taken in
+// turn by seed, times every value of its kind, the classes in turn. A layout is a script
+// component's script; objects no tree describes are each their own.
+std::vector<Case> AllPairs(const std::vector<StoredField>& fields, const std::vector<std::string>& skips,
+                           const std::vector<std::string>& fileNames, uint64_t seed)
+{
+    std::map<std::string, std::vector<size_t>> byKey;
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        const StoredField& field = fields[i];
+        const std::string name = field.className + "." + field.path;
+        bool skipped = false;
+        for (const std::string& skip : skips)
+            skipped = skipped || name.compare(0, skip.size(), skip) == 0;
+        if (!fileNames.empty() && std::find(fileNames.begin(), fileNames.end(), field.file) == fileNames.end())
+            skipped = true;
+        // Words no tree describes and no script names follow the object's own layout.
+        const bool undescribed = field.group.empty() && field.path.compare(0, 5, "[word") == 0;
+        const std::string layout =
+            undescribed ? field.file + "#" + std::to_string(field.objectID) : field.group;
+        if (!skipped)
+            byKey[name + " " + layout].push_back(i);
+    }
+    // Each class's pairs apart, then the classes taken in turn, so that the
+    // first cases of any seed already reach every class.
+    std::map<std::string, std::vector<Case>> byClass;
+    for (const auto& [key, occurrences] : byKey)
+    {
+        const size_t field = occurrences[seed % occurrences.size()];
+        for (size_t v = 0; v < ValuesFor(fields[field]).size(); ++v)
+            byClass[fields[field].className].push_back({field, v});
+    }
+    std::vector<std::vector<Case>> classes;
+    for (auto& [name, pairs] : byClass)
+        classes.push_back(std::move(pairs));
+    std::mt19937_64 random(seed);
+    if (seed != 0)
+    {
+        std::shuffle(classes.begin(), classes.end(), random);
+        for (std::vector<Case>& pairs : classes)
+            std::shuffle(pairs.begin(), pairs.end(), random);
+    }
+    size_t total = 0;
+    for (const std::vector<Case>& classPairs : classes)
+        total += classPairs.size();
+    std::vector<Case> pairs;
+    for (size_t round = 0; pairs.size() < total; ++round)
+        for (const std::vector<Case>& classPairs : classes)
+            if (round < classPairs.size())
+                pairs.push_back(classPairs[round]);
+    return pairs;
+}
+
+// ---- Children ---------------------------------------------------------------------------
+
+struct Outcome
+{
+    bool ran = false;
+    long peakKB = 0;
+    double seconds = 0;     // processor time, user and system
+    double wallSeconds = 0;
+    std::string finding;  // empty: within budget
+};
+
+long ResidentKB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Processor seconds the live process has taken.
+double ProcessorSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos)
+        return 0;
+    // After the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    std::vector<std::string> fields;
+    size_t at = end + 2;
+    while (at < text.size() && fields.size() < 13)
+    {
+        const size_t next = text.find(' ', at);
+        fields.push_back(text.substr(at, next - at));
+        at = next == std::string::npos ? text.size() : next + 1;
+    }
+    if (fields.size() < 13)
+        return 0;
+    return double(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessorSeconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// A bundle folder of links to the original, whose Data files can be replaced one at a time.
+std::string MakeLinkedBundle(const std::string& bundle, const std::string& folder)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/Data");
+    for (const fs::directory_entry& entry : fs::directory_iterator(bundle))
+        if (entry.path().filename() != "Data")
+            fs::create_symlink(fs::absolute(entry.path()), folder + "/" + entry.path().filename().string());
+    for (const fs::directory_entry& entry : fs::directory_iterator(bundle + "/Data"))
+        fs::create_symlink(fs::absolute(entry.path()), folder + "/Data/" + entry.path().filename().string());
+    return folder;
+}
+
+// The names of the files of folder the live process holds open.
+void CollectOpenFiles(pid_t pid, const std::string& folder, std::set<std::string>& names)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    {
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target.parent_path() == folder)
+            names.insert(target.filename().string());
+    }
+}
+
+// openedFiles, when given, collects the Data files the player opens.
+Outcome Play(const Options& options, const std::string& bundle, const std::string& log, long memoryLimitKB,
+             double timeLimit, double hangLimit, std::set<std::string>* openedFiles = nullptr)
+{
+    Outcome outcome;
+    const std::string defaults = bundle + "-defaults";
+    fs::remove_all(defaults);
+    fs::create_directories(defaults);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(file, 1);
+        dup2(file, 2);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        const std::string frames = std::to_string(kFrames);
+        execl(options.player.c_str(), options.player.c_str(), "--headless", "--frames", frames.c_str(), "--bundle",
+              bundle.c_str(), "--user-defaults", defaults.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    if (child < 0)
+        return outcome;
+    outcome.ran = true;
+    int status = 0;
+    rusage usage = {};
+    std::string stopped;
+    for (;;)
+    {
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
+        if (done == child)
+            break;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const long resident = ResidentKB(child);
+        if (openedFiles != nullptr)
+            CollectOpenFiles(child, fs::canonical(options.bundle + "/Data").string(), *openedFiles);
+        if (resident > memoryLimitKB)
+            stopped = "memory past the budget (" + std::to_string(resident / 1024) + " MB resident)";
+        else if (ProcessorSeconds(child) > timeLimit)
+            stopped = "processor time past the budget";
+        else if (elapsed > hangLimit)
+            stopped = "hangs (still running after " + std::to_string(int(elapsed)) + " s)";
+        if (!stopped.empty())
+        {
+            kill(child, SIGKILL);
+            wait4(child, &status, 0, &usage);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds = ProcessorSeconds(usage);
+    outcome.peakKB = usage.ru_maxrss;
+    std::string text;
+    std::ifstream in(log);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!stopped.empty())
+        outcome.finding = stopped;
+    else if (WIFSIGNALED(status))
+        outcome.finding = "died by signal " + std::to_string(WTERMSIG(status));
+    else if (text.find("Sanitizer") != std::string::npos || text.find("runtime error:") != std::string::npos)
+        outcome.finding = "sanitizer report";
+    else if (outcome.peakKB > memoryLimitKB)
+        outcome.finding = "memory past the budget (" + std::to_string(outcome.peakKB / 1024) + " MB peak)";
+    else if (outcome.seconds > timeLimit)
+        outcome.finding = "processor time past the budget";
+    fs::remove_all(defaults);
+    return outcome;
+}
+
+// ---- One case ---------------------------------------------------------------------------
+
+struct Run
+{
+    Options options;
+    std::vector<StoredField> fields;
+    std::map<std::string, std::string> originals;  // file name -> bytes
+    long memoryLimitKB = 0;
+    double timeLimit = 0, hangLimit = 0;
+    long largestKB = 0;
+    double longest = 0;
+    uint64_t casesRun = 0, findings = 0;
+};
+
+std::string Describe(const StoredField& field, const Value& value)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%s object %d (%s) %s = %s", field.file.c_str(), field.objectID,
+                  field.className.c_str(), field.path.c_str(), value.name);
+    return text;
+}
+
+bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& pairs, const std::string& bundle)
+{
+    if (index >= pairs.size())
+        return false;
+    const StoredField& field = run.fields[pairs[index].field];
+    const Value value = ValuesFor(field)[pairs[index].value];
+    std::string bytes = run.originals[field.file];
+    const std::vector<uint8_t> encoded = EncodeValue(field, value);
+    std::copy(encoded.begin(), encoded.end(), bytes.begin() + field.position);
+
+    const std::string target = bundle + "/Data/" + field.file;
+    fs::remove(target);
+    {
+        std::ofstream out(target, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    const std::string log = bundle + ".log";
+    const Outcome outcome = Play(run.options, bundle, log, run.memoryLimitKB, run.timeLimit, run.hangLimit);
+    fs::remove(target);
+    fs::create_symlink(fs::absolute(run.options.bundle + "/Data/" + field.file), target);
+
+    ++run.casesRun;
+    run.largestKB = std::max(run.largestKB, outcome.peakKB);
+    run.longest = std::max(run.longest, outcome.seconds);
+    if (!outcome.finding.empty())
+    {
+        ++run.findings;
+        const std::string kept = run.options.work + "/finding-" + std::to_string(seed) + "-" + std::to_string(index) + ".log";
+        fs::copy_file(log, kept, fs::copy_options::overwrite_existing);
+        std::printf("FINDING seed %" PRIu64 " index %" PRIu64 ": %s: %s (%.2f s, %ld MB peak; log %s)\n", seed, index,
+                    Describe(field, value).c_str(), outcome.finding.c_str(), outcome.seconds, outcome.peakKB / 1024,
+                    kept.c_str());
+    }
+    else
+    {
+        std::printf("seed %" PRIu64 " index %" PRIu64 ": %s: within budget (%.2f s, %ld MB peak)\n", seed, index,
+                    Describe(field, value).c_str(), outcome.seconds, outcome.peakKB / 1024);
+    }
+    std::fflush(stdout);
+    return true;
+}
+
+int PrintUsage()
+{
+    std::fprintf(stderr,
+                 "usage: kestrom-mutate --bundle <folder with Data> --player <kestrom-player> --work <folder>\n"
+                 "         [--seeds N] [--from S] [--first I] [--cases M] [--skip Class.path]... [--file name]... [--list]\n"
+                 "       kestrom-mutate ... --case S:I   (replays exactly that case)\n"
+                 "seed 0 is every pair of (field, value) in order; other seeds shuffle them; --first and\n"
+                 "--cases take a range of a seed's cases (shards of a long run).\n");
+    return 2;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--list")
+            options.list = true;
+        else if (!hasValue)
+            return false;
+        else if (arg == "--bundle")
+            options.bundle = argv[++i];
+        else if (arg == "--player")
+            options.player = argv[++i];
+        else if (arg == "--work")
+            options.work = argv[++i];
+        else if (arg == "--seeds")
+            options.seeds = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--from")
+            options.fromSeed = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--cases")
+            options.cases = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--first")
+            options.firstIndex = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--skip")
+            options.skips.push_back(argv[++i]);
+        else if (arg == "--file")
+            options.files.push_back(argv[++i]);
+        else if (arg == "--case")
+        {
+            options.replay = std::sscanf(argv[++i], "%" SCNu64 ":%" SCNu64, &options.replaySeed, &options.replayIndex) == 2;
+            if (!options.replay)
+                return false;
+        }
+        else
+            return false;
+    }
+    return !options.bundle.empty() && (options.list || (!options.player.empty() && !options.work.empty()));
+}
+
+void PrintCoverage(const std::vector<StoredField>& fields, const std::vector<std::string>& files)
+{
+    std::map<std::string, std::set<std::string>> byClass;
+    size_t words = 0;
+    for (const StoredField& field : fields)
+    {
+        byClass[field.className].insert(field.path);
+        words += field.path.compare(0, 8, "[word at") == 0;
+    }
+    std::printf("%zu files, %zu fields (%zu as script words), %zu classes:\n", files.size(), fields.size(), words,
+                byClass.size());
+    for (const auto& [name, paths] : byClass)
+        std::printf("  %s: %zu fields\n", name.c_str(), paths.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Run run;
+    if (!ParseOptions(argc, argv, run.options))
+        return PrintUsage();
+    Options& options = run.options;
+
+    // The engine reads and describes the files; its messages about them are not the oracle's.
+    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    RegisterDataToolClasses();
+    std::vector<std::string> files;
+    run.fields = EnumerateStoredFields(options.bundle + "/Data", &files);
+    PrintCoverage(run.fields, files);
+    std::printf("%zu cases a seed: each (class, field, layout) once, times the values of its kind\n",
+                AllPairs(run.fields, options.skips, options.files, 0).size());
+    if (options.list)
+    {
+        for (const StoredField& field : run.fields)
+            std::printf("%s %d %s %s @%" PRIu64 "\n", field.file.c_str(), field.objectID, field.className.c_str(),
+                        field.path.c_str(), field.position);
+        return 0;
+    }
+    for (const std::string& file : files)
+    {
+        std::ifstream in(options.bundle + "/Data/" + file, std::ios::binary);
+        run.originals[file].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::create_directories(options.work);
+    const std::string bundle = MakeLinkedBundle(options.bundle, options.work + "/Bundle");
+    // The unmutated bundle, twice: its larger peak and time are the baseline.
+    long baselineKB = 0;
+    double baselineSeconds = 0, baselineWall = 0;
+    std::set<std::string> opened;
+    for (int i = 0; i < 2; ++i)
+    {
+        const Outcome outcome =
+            Play(options, bundle, bundle + ".log", std::numeric_limits<long>::max(), 600.0, 600.0, &opened);
+        if (!outcome.finding.empty() || outcome.peakKB == 0)
+        {
+            std::fprintf(stderr, "kestrom-mutate: the unmutated bundle does not play: %s\n", outcome.finding.c_str());
+            return 1;
+        }
+        baselineKB = std::max(baselineKB, outcome.peakKB);
+        baselineSeconds = std::max(baselineSeconds, outcome.seconds);
+        baselineWall = std::max(baselineWall, outcome.wallSeconds);
+    }
+    // A mutation of a file the few frames never read tests nothing: unless
+    // files are named, the cases are those of the files the player held
+    // open while it was watched, and the first level.
+    if (options.files.empty())
+    {
+        // The first level is read whole and closed before a poll may see it.
+        if (run.originals.count("level0") != 0)
+            opened.insert("level0");
+        options.files.assign(opened.begin(), opened.end());
+        std::printf("files the player reads:");
+        for (const std::string& name : options.files)
+            std::printf(" \"%s\"", name.c_str());
+        std::printf("; %zu cases a seed in them\n", AllPairs(run.fields, options.skips, options.files, 0).size());
+    }
+    run.memoryLimitKB = baselineKB + kMemoryBudgetKB;
+    run.timeLimit = baselineSeconds + kTimeBudgetSeconds;
+    run.hangLimit = baselineWall * 5 + kHangSeconds;
+    std::printf("baseline: %ld MB peak, %.2f s of processor (%.2f s wall); budget: %ld MB, %.2f s, hang at %.0f s\n",
+                baselineKB / 1024, baselineSeconds, baselineWall, run.memoryLimitKB / 1024, run.timeLimit,
+                run.hangLimit);
+
+    if (options.replay)
+    {
+        const std::vector<Case> pairs = AllPairs(run.fields, options.skips, options.files, options.replaySeed);
+        if (!RunCase(run, options.replaySeed, options.replayIndex, pairs, bundle))
+            std::fprintf(stderr, "kestrom-mutate: seed %" PRIu64 " has %zu cases\n", options.replaySeed, pairs.size());
+        return run.findings == 0 ? 0 : 1;
+    }
+    for (uint64_t seed = options.fromSeed; seed < options.fromSeed + options.seeds; ++seed)
+    {
+        const std::vector<Case> pairs = AllPairs(run.fields, options.skips, options.files, seed);
+        const uint64_t end = options.cases > pairs.size() - std::min<uint64_t>(options.firstIndex, pairs.size())
+                                 ? pairs.size()
+                                 : options.firstIndex + options.cases;
+        for (uint64_t index = options.firstIndex; index < end; ++index)
+        {
+            RunCase(run, seed, index, pairs, bundle);
+            // A long run may be stopped at any time: its tally so far is on record.
+            if (run.casesRun % 25 == 0)
+                std::printf("progress: seed %" PRIu64 " index %" PRIu64 ", %" PRIu64 " cases, %" PRIu64
+                            " findings, largest peak %ld MB, longest run %.2f s\n",
+                            seed, index, run.casesRun, run.findings, run.largestKB / 1024, run.longest);
+        }
+    }
+    std::printf("cases run: %" PRIu64 ", findings: %" PRIu64 ", largest peak: %ld MB, longest run: %.2f s\n",
+                run.casesRun, run.findings, run.largestKB / 1024, run.longest);
+    return run.findings == 0 ? 0 : 1;
+}

@@ -1,0 +1,221 @@
+#include "Tools/StoredFieldMutator/StoredFields.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Utilities/File.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+struct LeafType
+{
+    const char* name;
+    int byteSize;
+    StoredKind kind;
+};
+
+const LeafType kLeafTypes[] = {
+    {"SInt8", 1, StoredKind::SignedInt},    {"UInt8", 1, StoredKind::UnsignedInt},
+    {"char", 1, StoredKind::UnsignedInt},   {"bool", 1, StoredKind::UnsignedInt},
+    {"SInt16", 2, StoredKind::SignedInt},   {"UInt16", 2, StoredKind::UnsignedInt},
+    {"SInt32", 4, StoredKind::SignedInt},   {"int", 4, StoredKind::SignedInt},
+    {"UInt32", 4, StoredKind::UnsignedInt}, {"unsigned int", 4, StoredKind::UnsignedInt},
+    {"SInt64", 8, StoredKind::SignedInt},   {"UInt64", 8, StoredKind::UnsignedInt},
+    {"float", 4, StoredKind::Float},        {"double", 8, StoredKind::Double},
+};
+
+const LeafType* FindLeafType(const std::string& typeName, int byteSize)
+{
+    for (const LeafType& type : kLeafTypes)
+        if (typeName == type.name && byteSize == type.byteSize)
+            return &type;
+    return nullptr;
+}
+
+// Walks one object's stored bytes with its type tree, recording each leaf.
+class TreeWalk
+{
+public:
+    TreeWalk(const std::vector<UInt8>& bytes, StoredField prototype, std::vector<StoredField>& out)
+        : m_Bytes(bytes), m_Prototype(std::move(prototype)), m_Out(out)
+    {
+    }
+
+    // False when the tree does not describe the bytes (a read past them).
+    bool Walk(const TypeTree& node, const std::string& path, bool record)
+    {
+        if (node.isArray)
+        {
+            SInt32 count = 0;
+            if (!ReadCount(count))
+                return false;
+            if (record)
+                Record(path + ".size", 4, StoredKind::Count, m_Position - 4);
+            const TypeTree* element = node.children.size() == 2 ? &node.children.back() : nullptr;
+            if (element == nullptr || count < 0)
+                return false;
+            if (element->byteSize > 0 && element->children.empty())
+            {
+                // Plain elements: the first one's field, then skip the rest.
+                // Bytes and characters (texts, pixels, packed bits) are data,
+                // not fields: only their count is one.
+                const bool recordElement = record && element->byteSize > 1;
+                if (count > 0 && !Walk(*element, path + ".data", recordElement))
+                    return false;
+                if (uint64_t(count - (count > 0 ? 1 : 0)) * uint64_t(element->byteSize) > m_Bytes.size() - m_Position)
+                    return false;
+                m_Position += uint64_t(count - (count > 0 ? 1 : 0)) * element->byteSize;
+            }
+            else
+            {
+                for (SInt32 i = 0; i < count; ++i)
+                    if (!Walk(*element, path + ".data", record && i == 0))
+                        return false;
+            }
+        }
+        else if (node.children.empty())
+        {
+            if (node.byteSize <= 0 || m_Position + uint64_t(node.byteSize) > m_Bytes.size())
+                return false;
+            const LeafType* type = FindLeafType(node.typeName, node.byteSize);
+            if (record && type != nullptr)
+                Record(path, type->byteSize, type->kind, m_Position);
+            m_Position += node.byteSize;
+        }
+        else
+        {
+            for (const TypeTree& child : node.children)
+                if (!Walk(child, path.empty() ? child.fieldName : path + "." + child.fieldName, record))
+                    return false;
+        }
+        if (node.metaFlags & kAlignBytesFlag)
+            m_Position = std::min<uint64_t>((m_Position + 3) & ~uint64_t(3), m_Bytes.size());
+        return true;
+    }
+
+    uint64_t GetPosition() const { return m_Position; }
+
+    // Script fields are few; an object no tree describes gives its first words only.
+    void RecordWordsFrom(uint64_t start)
+    {
+        const uint64_t kMostWords = 256;
+        const uint64_t first = (start + 3) & ~uint64_t(3);
+        for (uint64_t at = first; at + 4 <= m_Bytes.size() && at < first + kMostWords * 4; at += 4)
+            Record("[word at " + std::to_string(at) + "]", 4, StoredKind::Word, at);
+    }
+
+private:
+    bool ReadCount(SInt32& count)
+    {
+        if (m_Position + 4 > m_Bytes.size())
+            return false;
+        std::memcpy(&count, &m_Bytes[m_Position], 4);
+        m_Position += 4;
+        return true;
+    }
+
+    void Record(const std::string& path, int byteSize, StoredKind kind, uint64_t at)
+    {
+        StoredField field = m_Prototype;
+        field.path = path;
+        field.byteSize = byteSize;
+        field.kind = kind;
+        field.bytesAfter = m_Bytes.size() - at - byteSize;
+        field.position += at;
+        m_Out.push_back(field);
+    }
+
+    const std::vector<UInt8>& m_Bytes;
+    StoredField m_Prototype;
+    std::vector<StoredField>& m_Out;
+    uint64_t m_Position = 0;
+};
+
+bool OpenSerializedFile(SerializedFile& file, const std::string& path)
+{
+    return file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0) ||
+           file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, kBuiltinResourcesOption);
+}
+
+void EnumerateObject(SerializedFile& file, const std::string& name, const std::string& contents,
+                     const ObjectInfo& info, std::vector<StoredField>& out)
+{
+    if (info.isDestroyed != 0 || uint64_t(info.byteStart) + uint64_t(info.byteSize) > contents.size())
+        return;
+    std::vector<UInt8> bytes(contents.begin() + info.byteStart, contents.begin() + info.byteStart + info.byteSize);
+    StoredField prototype;
+    prototype.file = name;
+    prototype.objectID = info.localIdentifier;
+    prototype.classID = info.classID;
+    prototype.className = Object::ClassIDToString(info.classID);
+    prototype.position = info.byteStart;
+
+    Object* object = nullptr;
+    file.ReadObject(info.localIdentifier, 0, CreateNormal, false, &object);
+    std::vector<StoredField> fields;
+    TreeWalk walk(bytes, prototype, fields);
+    bool described = false;
+    if (object != nullptr)
+    {
+        TypeTree tree;
+        GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
+        described = walk.Walk(tree, "", true);
+        DestroySingleObject(object);
+    }
+    // A script component's fields after its base fields are its script's: the
+    // script reference names the layout its words follow.
+    for (const StoredField& field : fields)
+        if (field.path == "m_Script.m_FileID" || field.path == "m_Script.m_PathID")
+        {
+            SInt32 value = 0;
+            std::memcpy(&value, &contents[field.position], 4);
+            prototype.group += (prototype.group.empty() ? "script " : ":") + std::to_string(value);
+        }
+    for (StoredField& field : fields)
+        field.group = prototype.group;
+    if (!described)
+    {
+        fields.clear();
+        TreeWalk words(bytes, prototype, fields);
+        words.RecordWordsFrom(0);
+    }
+    else
+    {
+        TreeWalk words(bytes, prototype, fields);
+        words.RecordWordsFrom(walk.GetPosition());
+    }
+    out.insert(out.end(), fields.begin(), fields.end());
+}
+
+} // namespace
+
+std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, std::vector<std::string>* files)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder))
+        if (entry.is_regular_file())
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+
+    std::vector<StoredField> fields;
+    for (const std::string& name : names)
+    {
+        const std::string path = dataFolder + "/" + name;
+        SerializedFile file;
+        std::string contents;
+        if (!OpenSerializedFile(file, path) || !ReadStringFromFile(&contents, path))
+            continue;
+        if (files != nullptr)
+            files->push_back(name);
+        for (const ObjectInfo& info : file.GetObjectTable())
+            EnumerateObject(file, name, contents, info, fields);
+    }
+    return fields;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Every stored numeric field and array count of a bundle's serialized files,
+// found through the engine's own type trees: each object is read as the
+// player reads it, its type tree made from what was read, and the tree
+// walked over the object's stored bytes, so a field's place in the file is
+// known without a hand list. What no type tree describes (a script's own
+// fields, which only the runtime knows) is taken as aligned 32-bit words
+// after the described part: every numeric script field and array count is
+// such a word.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class StoredKind
+{
+    SignedInt,    // SInt8..SInt64
+    Word,         // a 32-bit word no tree describes: an integer, a float or a count
+    UnsignedInt,  // UInt8..UInt64, bool, char
+    Float,        // float
+    Double,       // double
+    Count,        // an array's stored element count (SInt32)
+};
+
+struct StoredField
+{
+    std::string file;       // name inside the bundle's Data folder
+    int32_t objectID;       // local identifier of the object in the file
+    int classID;
+    std::string className;
+    std::string path;       // "m_SubMeshes.Array.data.indexCount", "[word at 64]"
+    std::string group;      // objects of one layout: a script component's script reference
+    uint64_t position;      // byte in the file
+    int byteSize;           // 1, 2, 4 or 8
+    StoredKind kind;
+    uint64_t bytesAfter;    // bytes of the object after this field (what a count could claim)
+};
+
+// Every field of every object of the files in dataFolder that open as
+// serialized files (other files are skipped). Fields of array elements are
+// kept for the first element only: the others share their type and code path.
+std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, std::vector<std::string>* files);
