@@ -76,12 +76,10 @@ const int kSeeds[] = {1, 2, 3, 4};
 const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 #endif
 
-// Acts left out of the CI sample: findings outside this harness's mends,
-// owned elsewhere (the lead empties this list once their mends are merged).
-// "callback:act", "*" for every callback.
-// The render textures a camera lends to OnRenderImage, destroyed then or in
-// a later frame: mended on another branch.
-const char* const kExcludedFromSample = "OnRenderImage:DestroyHandedNow OnRenderImage:DestroyHandedLater";
+// Acts left out of the CI sample: findings outside this harness's mends that
+// are not mended yet ("callback:act", "*" for every callback). Empty: every
+// act the harness knows is drawn.
+const char* const kExcludedFromSample = "";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "Stack overflow", "FATAL", "[  FAILED  ]"};
