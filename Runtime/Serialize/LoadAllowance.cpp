@@ -1,13 +1,13 @@
 #include "Runtime/Serialize/LoadAllowance.h"
 
-bool LoadAllowance::Take(size_t count)
+bool LoadAllowance::TakeFrom(std::atomic<size_t>& left, size_t count)
 {
-    size_t left = m_Left.load(std::memory_order_relaxed);
-    while (count <= left)
+    size_t now = left.load(std::memory_order_relaxed);
+    while (count <= now)
     {
-        if (m_Left.compare_exchange_weak(left, left - count, std::memory_order_relaxed))
+        if (left.compare_exchange_weak(now, now - count, std::memory_order_relaxed))
             return true;
     }
-    m_Left.store(0, std::memory_order_relaxed);
+    left.store(0, std::memory_order_relaxed);
     return false;
 }

@@ -15,21 +15,33 @@
 
 // Objects one load may make beyond one for each byte it reads.
 const size_t kLoadObjectAllowance = 65536;
+// Bytes of pixels one load may make with no stored byte behind them (maps an
+// object fills from a stored size alone): four default terrains' worth.
+const size_t kLoadByteAllowance = size_t(16) << 20;
 
 class LoadAllowance
 {
 public:
-    explicit LoadAllowance(size_t objects = kLoadObjectAllowance) : m_Left(objects), m_Refused(false) {}
+    explicit LoadAllowance(size_t objects = kLoadObjectAllowance, size_t bytes = kLoadByteAllowance)
+        : m_Left(objects), m_BytesLeft(bytes), m_Refused(false)
+    {
+    }
     LoadAllowance(const LoadAllowance&) = delete;
     LoadAllowance& operator=(const LoadAllowance&) = delete;
 
     // Takes count objects; false, and nothing is left, when they do not fit.
-    bool Take(size_t count);
+    bool Take(size_t count) { return TakeFrom(m_Left, count); }
     size_t GetLeft() const { return m_Left.load(std::memory_order_relaxed); }
+    // The same for bytes of pixels made without stored bytes.
+    bool TakeBytes(size_t count) { return TakeFrom(m_BytesLeft, count); }
+    size_t GetBytesLeft() const { return m_BytesLeft.load(std::memory_order_relaxed); }
     // True for the first refusal only, so a load reports its damage once.
     bool IsFirstRefusal() { return !m_Refused.exchange(true, std::memory_order_relaxed); }
 
 private:
+    static bool TakeFrom(std::atomic<size_t>& left, size_t count);
+
     std::atomic<size_t> m_Left;
+    std::atomic<size_t> m_BytesLeft;
     std::atomic<bool> m_Refused;
 };

@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Allocator.h"
@@ -24,6 +25,14 @@ const int kMaximumResolution = 10000;
 // larger base map no finer than the alpha maps or the heightmap's samples it
 // stands for, so a few stored bytes cannot size hundreds of megabytes.
 const int kUnbackedResolution = 512;
+
+// An RGBA map of side resolution with its mipmaps.
+size_t MapBytes(int resolution)
+{
+    if (resolution < 1 || resolution > kMaximumResolution)
+        return 0;
+    return size_t(resolution) * size_t(resolution) * 16 / 3;
+}
 
 // References may be resolved on the loading thread.
 Texture2D* ResolveTexture(const PPtr<Texture2D>& reference)
@@ -126,7 +135,8 @@ INSTANTIATE_TEMPLATE_TRANSFER(SplatPrototype)
 INSTANTIATE_TEMPLATE_TRANSFER(SplatDatabase)
 
 SplatDatabase::SplatDatabase(TerrainData* owner)
-    : m_BaseMap(nullptr), m_Owner(owner), m_AlphamapResolution(512), m_BaseMapResolution(512), m_BaseMapDirty(true)
+    : m_BaseMap(nullptr), m_Owner(owner), m_AlphamapResolution(512), m_BaseMapResolution(512), m_BaseMapDirty(true),
+      m_MapsAllowed(true)
 {
 }
 
@@ -136,8 +146,45 @@ SplatDatabase::~SplatDatabase()
         DestroySingleObject(m_BaseMap);
 }
 
+int SplatDatabase::CountAlphaTexturesToCreate() const
+{
+    bool firstMissing = false;
+    bool laterMissing = false;
+    const int count = GetAlphaTextureCount();
+    for (int i = 0; i < count && !laterMissing; ++i)
+    {
+        if (size_t(i) < m_AlphaTextures.size() && m_AlphaTextures[i].GetInstanceID() != 0)
+            continue;
+        (i == 0 ? firstMissing : laterMissing) = true;
+    }
+    return int(firstMissing) + int(laterMissing);
+}
+
+size_t SplatDatabase::GetUnbackedMapBytes() const
+{
+    // The heightmap's own samples back a base map no finer than they are.
+    const int heightmapSide = m_Owner != nullptr ? m_Owner->GetHeightmap().GetHeldSide() : 0;
+    const size_t baseMap = m_BaseMapResolution > heightmapSide ? MapBytes(m_BaseMapResolution) : 0;
+    return baseMap + size_t(CountAlphaTexturesToCreate()) * MapBytes(m_AlphamapResolution);
+}
+
+void SplatDatabase::TakeMapsFromLoad(LoadAllowance& load)
+{
+    m_MapsAllowed = load.TakeBytes(GetUnbackedMapBytes());
+    if (m_MapsAllowed || !load.IsFirstRefusal())
+        return;
+    char message[200];
+    std::snprintf(message, sizeof(message),
+                  "Terrain maps of one load may take %zu bytes that no stored data holds; the terrains past it "
+                  "get no base map or alpha maps.",
+                  kLoadByteAllowance);
+    ErrorStringObject(message, m_Owner);
+}
+
 bool SplatDatabase::CheckResolutions() const
 {
+    if (!m_MapsAllowed)
+        return false; // the load has said so once
     if (m_AlphamapResolution < 1 || m_AlphamapResolution > kMaximumResolution || m_BaseMapResolution < 1 ||
         m_BaseMapResolution > kMaximumResolution)
     {

@@ -16,6 +16,7 @@
 #include <vector>
 
 class ImageReference;
+class LoadAllowance;
 class TerrainData;
 class Texture2D;
 
@@ -62,11 +63,21 @@ public:
     // Every splat's weight at every alpha texel, splat by splat within a
     // texel: splats x resolution² bytes (none for a resolution outside 1-10000).
     void ReadAlphaWeights(std::vector<uint8_t>& out) const;
+    // After a read from a stored file: the bytes of the maps the load steps
+    // will make with nothing stored behind them (a base map finer than the
+    // heightmap, missing alpha maps) come from the load's allowance. When they
+    // do not fit the terrain makes none (the load logs it once).
+    void TakeMapsFromLoad(LoadAllowance& load);
+    // The bytes TakeMapsFromLoad asks for.
+    size_t GetUnbackedMapBytes() const;
 
 private:
     // Resolutions outside 1-10000, or larger than the stored data backs,
     // refuse the rebuild and the created textures.
     bool CheckResolutions() const;
+    // Alpha textures the load step will create: one for the first missing
+    // map, one shared by every other.
+    int CountAlphaTexturesToCreate() const;
     bool HasAlphaTextureOfResolution() const;
     // Alpha texture index's RGBA32 pixels; false (logged) when it does not
     // resolve or is not of the alpha map resolution.
@@ -81,6 +92,8 @@ private:
     int m_AlphamapResolution;
     int m_BaseMapResolution;
     bool m_BaseMapDirty;
+    // False when the load this was read from had no allowance left for its maps.
+    bool m_MapsAllowed;
 };
 
 // Every pixel of the texture's writable image becomes color, mipmaps rebuilt

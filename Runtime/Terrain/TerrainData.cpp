@@ -2,6 +2,9 @@
 
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+
+#include <type_traits>
 
 TerrainData::TerrainData(BaseAllocator* allocator, ObjectCreationMode mode)
     : NamedObject(allocator, mode), m_SplatDatabase(this), m_TreeDatabase(this),
@@ -24,6 +27,13 @@ void TerrainData::Transfer(TransferFunction& transfer)
     TRANSFER(m_SplatDatabase);
     TRANSFER(m_DetailDatabase);
     TRANSFER(m_Heightmap);
+    // Read from a stored file: the maps no stored byte backs come out of the
+    // file's allowance, so a file of many terrains cannot multiply them.
+    if constexpr (std::is_same<TransferFunction, BinaryReadTransfer>::value)
+    {
+        if (transfer.GetLoadAllowance() != nullptr)
+            m_SplatDatabase.TakeMapsFromLoad(*transfer.GetLoadAllowance());
+    }
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(TerrainData)

@@ -3,12 +3,17 @@
 // alone) giving the same base map, and the users it tells of changes.
 
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/LoadAllowance.h"
+#include "Runtime/Serialize/MemoryCacher.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 #include "Tests/Runtime/Terrain/TerrainTestSupport.h"
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,6 +145,57 @@ TEST_F(TerrainDataTest, ALoadingThreadStepThenTheMainThreadsGiveTheBaseMapOfAMai
     EXPECT_EQ(13, baseMap->GetHideFlags());
     EXPECT_EQ(PixelsOf(*mainThread.GetSplatDatabase().GetBaseMap()), PixelsOf(*baseMap));
     EXPECT_FALSE(threaded.GetSplatDatabase().IsBaseMapDirty());
+}
+
+// A stored file of sixteen terrains of a few hundred bytes each, whose default
+// resolutions ask for a 512 x 512 base map and two 512 x 512 alpha maps with
+// nothing stored behind them (4.2 MB a terrain, 67 MB in all): what the load
+// makes stays within its one allowance, and it says so once.
+TEST_F(TerrainDataTest, TerrainsOfOneStoredFileShareOneAllowanceForMapsTheyDoNotStore)
+{
+    TerrainData& model = MakeTerrain();
+    model.GetSplatDatabase().GetSplatPrototypes().resize(5); // two alpha maps, neither stored
+    ASSERT_EQ(512, model.GetSplatDatabase().GetBaseMapResolution());
+    const std::vector<UInt8> record = WriteObjectToBytes(model);
+    const int kTerrains = 16;
+    SerializedFileWriter writer;
+    for (int i = 1; i <= kTerrains; ++i)
+        writer.AddObject(i, ClassID(TerrainData), record);
+    std::vector<UInt8> file;
+    ASSERT_TRUE(writer.WriteToMemory(file));
+    ASSERT_LT(file.size(), size_t(MemoryCacherReadBlocks::kBlockSize));
+    UInt8* blocks[] = {file.data()};
+    SerializedFile stored;
+    ASSERT_TRUE(stored.InitializeReadFromMemoryBlocks(blocks, UInt32(file.size()), 0, 0));
+
+    LogCapture log;
+    size_t madeBytes = 0;
+    int terrainsWithMaps = 0;
+    std::set<Texture2D*> alphaMaps;
+    for (int i = 1; i <= kTerrains; ++i)
+    {
+        const int instanceID = 4000000 + 2 * i;
+        Object* object = nullptr;
+        stored.ReadObject(i, instanceID, CreateNormal, true, &object);
+        ASSERT_NE(nullptr, object);
+        Made().Keep(instanceID);
+        TerrainData& terrain = *static_cast<TerrainData*>(object);
+        terrain.AwakeFromLoad(kAwakeFromMainThreadLoad);
+        KeepAlphaTextures(terrain);
+        if (Texture2D* baseMap = terrain.GetSplatDatabase().GetBaseMap())
+        {
+            madeBytes += size_t(baseMap->GetCompleteImageSize());
+            ++terrainsWithMaps;
+        }
+        for (const PPtr<Texture2D>& alpha : terrain.GetSplatDatabase().GetAlphaTextures())
+            if (Texture2D* texture = alpha.Resolve())
+                alphaMaps.insert(texture);
+    }
+    for (Texture2D* texture : alphaMaps)
+        madeBytes += size_t(texture->GetCompleteImageSize());
+    EXPECT_LE(madeBytes, kLoadByteAllowance) << terrainsWithMaps << " of " << kTerrains << " terrains made maps";
+    EXPECT_GE(terrainsWithMaps, 1) << "the allowance holds a default terrain";
+    EXPECT_EQ(1, log.Count("Terrain maps of one load may take"));
 }
 
 TEST_F(TerrainDataTest, UsersHearEightTwiceOnLoadAndTwoHundredFiftySixAtDestruction)
