@@ -61,7 +61,11 @@ void DelayedCallNodePool::Deallocate(void* memory, size_t size)
 // ---- The manager ----------------------------------------------------------------------
 
 DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : GlobalGameManager(allocator, mode), m_CallObjects(NodeAllocator(&m_NodePool)), m_TimeStamp(0)
+    : GlobalGameManager(allocator, mode),
+      m_CallObjects(NodeAllocator(&m_NodePool)),
+      m_CallIndex(IndexAllocator(&m_IndexNodePool)),
+      m_TimeStamp(0),
+      m_NextSequence(0)
 {
     m_NextIterator = m_CallObjects.end();
 }
@@ -115,8 +119,7 @@ bool DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> object,
     call.object = object;
     call.mode = mode;
     call.timeStamp = m_TimeStamp;
-    // A multimap inserts after every entry with an equal time.
-    m_CallObjects.insert(std::make_pair(call.time, call));
+    InsertCall(call);
     return true;
 }
 
@@ -126,28 +129,55 @@ void DelayedCallManager::RunCleanup(const DelayedCallRecord& call)
         call.cleanup(call.userData);
 }
 
+DelayedCallManager::CallKey DelayedCallManager::KeyOf(const DelayedCallRecord& call)
+{
+    return CallKey(call.object.GetInstanceID(), call.sequence);
+}
+
+void DelayedCallManager::InsertCall(DelayedCallRecord call)
+{
+    call.sequence = m_NextSequence++;
+    // A multimap inserts after every entry with an equal time, so the rising
+    // sequence orders equal times as the map does.
+    iterator entry = m_CallObjects.insert(std::make_pair(call.time, call));
+    m_CallIndex.insert(std::make_pair(KeyOf(call), entry));
+}
+
 void DelayedCallManager::EraseCall(iterator call)
 {
     if (m_NextIterator == call)
         ++m_NextIterator;
+    m_CallIndex.erase(KeyOf(call->second));
     m_CallObjects.erase(call);
 }
 
-// Matching entries leave the map before any clean-up runs, so a clean-up that
-// touches the table never meets a half-walked map.
+// Only the object's own calls are visited. Matching entries leave the map
+// before any clean-up runs, so a clean-up that touches the table never meets
+// a half-walked map; the clean-ups run in time order, as a walk of the whole
+// table would meet them.
 template <class Predicate>
 void DelayedCallManager::CancelCallsMatching(PPtr<Object> object, Predicate matches)
 {
-    std::vector<DelayedCallRecord> cancelled;
-    for (iterator call = m_CallObjects.begin(); call != m_CallObjects.end();)
+    const int instanceID = object.GetInstanceID();
+    std::vector<iterator> matched;
+    for (CallIndex::iterator entry = m_CallIndex.lower_bound(CallKey(instanceID, 0));
+         entry != m_CallIndex.end() && entry->first.first == instanceID; ++entry)
     {
-        iterator next = std::next(call);
-        if (call->second.object == object && matches(call->second))
-        {
-            cancelled.push_back(call->second);
-            EraseCall(call);
-        }
-        call = next;
+        if (matches(entry->second->second))
+            matched.push_back(entry->second);
+    }
+    if (matched.empty())
+        return;
+    std::sort(matched.begin(), matched.end(), [](iterator left, iterator right) {
+        return left->first < right->first ||
+               (!(right->first < left->first) && left->second.sequence < right->second.sequence);
+    });
+    std::vector<DelayedCallRecord> cancelled;
+    cancelled.reserve(matched.size());
+    for (iterator call : matched)
+    {
+        cancelled.push_back(call->second);
+        EraseCall(call);
     }
     for (const DelayedCallRecord& call : cancelled)
         RunCleanup(call);
@@ -180,6 +210,8 @@ void DelayedCallManager::ClearAll()
     // progress stops at its next step.
     CallMap cleared(m_CallObjects.get_allocator());
     cleared.swap(m_CallObjects);
+    CallIndex clearedIndex(m_CallIndex.get_allocator());
+    clearedIndex.swap(m_CallIndex);
     m_NextIterator = m_CallObjects.end();
     for (iterator call = cleared.begin(); call != cleared.end(); ++call)
         RunCleanup(call->second);
@@ -222,7 +254,7 @@ void DelayedCallManager::RunCall(iterator entry)
         call.timeStamp = m_TimeStamp;
     if ((call.mode & kNotBeforeNextFrame) != 0)
         call.frameIndex = NextFrameIndex(call.mode);
-    m_CallObjects.insert(std::make_pair(call.time, call));
+    InsertCall(call);
     call.callback(object, call.userData);
 }
 
