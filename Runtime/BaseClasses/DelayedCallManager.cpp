@@ -145,9 +145,14 @@ void DelayedCallManager::InsertCall(DelayedCallRecord call)
 
 void DelayedCallManager::EraseCall(iterator call)
 {
+    EraseCall(call, m_CallIndex.find(KeyOf(call->second)));
+}
+
+void DelayedCallManager::EraseCall(iterator call, CallIndex::iterator indexEntry)
+{
     if (m_NextIterator == call)
         ++m_NextIterator;
-    m_CallIndex.erase(KeyOf(call->second));
+    m_CallIndex.erase(indexEntry);
     m_CallObjects.erase(call);
 }
 
@@ -159,25 +164,29 @@ template <class Predicate>
 void DelayedCallManager::CancelCallsMatching(PPtr<Object> object, Predicate matches)
 {
     const int instanceID = object.GetInstanceID();
-    std::vector<iterator> matched;
+    std::vector<CallIndex::iterator> matched;
     for (CallIndex::iterator entry = m_CallIndex.lower_bound(CallKey(instanceID, 0));
          entry != m_CallIndex.end() && entry->first.first == instanceID; ++entry)
     {
         if (matches(entry->second->second))
-            matched.push_back(entry->second);
+            matched.push_back(entry);
     }
     if (matched.empty())
         return;
-    std::sort(matched.begin(), matched.end(), [](iterator left, iterator right) {
-        return left->first < right->first ||
-               (!(right->first < left->first) && left->second.sequence < right->second.sequence);
-    });
+    if (matched.size() > 1)
+    {
+        std::sort(matched.begin(), matched.end(), [](CallIndex::iterator left, CallIndex::iterator right) {
+            const float leftTime = left->second->first;
+            const float rightTime = right->second->first;
+            return leftTime < rightTime || (!(rightTime < leftTime) && left->first.second < right->first.second);
+        });
+    }
     std::vector<DelayedCallRecord> cancelled;
     cancelled.reserve(matched.size());
-    for (iterator call : matched)
+    for (CallIndex::iterator entry : matched)
     {
-        cancelled.push_back(call->second);
-        EraseCall(call);
+        cancelled.push_back(entry->second->second);
+        EraseCall(entry->second, entry);
     }
     for (const DelayedCallRecord& call : cancelled)
         RunCleanup(call);

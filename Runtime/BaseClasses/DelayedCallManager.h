@@ -150,6 +150,7 @@ private:
     // m_NextIterator valid whatever is erased.
     void InsertCall(DelayedCallRecord call);
     void EraseCall(iterator call);
+    void EraseCall(iterator call, CallIndex::iterator indexEntry);
     template <class Predicate>
     void CancelCallsMatching(PPtr<Object> object, Predicate matches);
     void RunCall(iterator call);
