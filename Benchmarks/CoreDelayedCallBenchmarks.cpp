@@ -2,7 +2,8 @@
 // Invoke, a coroutine wait), as a script component's release does: cancel the
 // object's calls, then destroy it. Run at 1,000 and 100,000 objects; the cost
 // per object should not grow with the count. The baseline, side by side, is
-// the same destruction of objects with no call queued.
+// the same destruction of objects with no call queued. A third row times the
+// cancelling alone, on objects that live on.
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
@@ -31,6 +32,14 @@ DelayedCallManager& BenchmarkManager()
     return *s_Manager;
 }
 
+// Queued as a script component's first Start is.
+void QueueCall(Object* object)
+{
+    BenchmarkManager().CallDelayed(&NeverRuns, PPtr<Object>(object), -10.0f, nullptr, 0.0f, nullptr,
+                                   DelayedCallManager::kRunFixedStep | DelayedCallManager::kRunAfterScripts |
+                                       DelayedCallManager::kRunStartOfFrame);
+}
+
 std::vector<Object*> MakeObjects(int count, bool queueCalls)
 {
     std::vector<Object*> objects;
@@ -40,9 +49,7 @@ std::vector<Object*> MakeObjects(int count, bool queueCalls)
         // Produced with an instance ID, as every scene object is: calls are tied to it.
         Object* object = Object::Produce(ClassID(EditorExtension), 0, nullptr, CreateNormal);
         if (queueCalls)
-            BenchmarkManager().CallDelayed(&NeverRuns, PPtr<Object>(object), -10.0f, nullptr, 0.0f, nullptr,
-                                           DelayedCallManager::kRunFixedStep | DelayedCallManager::kRunAfterScripts |
-                                               DelayedCallManager::kRunStartOfFrame);
+            QueueCall(object);
         objects.push_back(object);
     }
     return objects;
@@ -80,5 +87,27 @@ void BM_DestroyObjectsWithoutQueuedCall(benchmark::State& state)
     DestroyObjects(state, false);
 }
 BENCHMARK(BM_DestroyObjectsWithoutQueuedCall)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The manager's share alone: the objects live on, only their calls are
+// cancelled, so the object registry's cost at each size stays out of it.
+void BM_CancelEachObjectsQueuedCall(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    DelayedCallManager& manager = BenchmarkManager();
+    std::vector<Object*> objects = MakeObjects(count, false);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (Object* object : objects)
+            QueueCall(object);
+        state.ResumeTiming();
+        for (Object* object : objects)
+            manager.CancelAllCallDelayed(PPtr<Object>(object));
+    }
+    for (Object* object : objects)
+        DestroySingleObject(object);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CancelEachObjectsQueuedCall)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
