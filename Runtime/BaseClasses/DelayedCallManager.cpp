@@ -61,7 +61,11 @@ void DelayedCallNodePool::Deallocate(void* memory, size_t size)
 // ---- The manager ----------------------------------------------------------------------
 
 DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : GlobalGameManager(allocator, mode), m_CallObjects(NodeAllocator(&m_NodePool)), m_TimeStamp(0)
+    : GlobalGameManager(allocator, mode),
+      m_CallObjects(NodeAllocator(&m_NodePool)),
+      m_CallIndex(IndexAllocator(&m_IndexNodePool)),
+      m_TimeStamp(0),
+      m_NextSequence(0)
 {
     m_NextIterator = m_CallObjects.end();
 }
@@ -125,47 +129,64 @@ void DelayedCallManager::RunCleanup(const DelayedCallRecord& call)
         call.cleanup(call.userData);
 }
 
-void DelayedCallManager::InsertCall(const DelayedCallRecord& call)
+DelayedCallManager::CallKey DelayedCallManager::KeyOf(const DelayedCallRecord& call)
 {
-    // A multimap inserts after every entry with an equal time.
-    m_CallObjects.insert(std::make_pair(call.time, call));
-    ++m_CallsPerObject[call.object.GetInstanceID()];
+    return CallKey(call.object.GetInstanceID(), call.sequence);
+}
+
+void DelayedCallManager::InsertCall(DelayedCallRecord call)
+{
+    call.sequence = m_NextSequence++;
+    // A multimap inserts after every entry with an equal time, so the rising
+    // sequence orders equal times as the map does.
+    iterator entry = m_CallObjects.insert(std::make_pair(call.time, call));
+    m_CallIndex.insert(std::make_pair(KeyOf(call), entry));
 }
 
 void DelayedCallManager::EraseCall(iterator call)
 {
+    EraseCall(call, m_CallIndex.find(KeyOf(call->second)));
+}
+
+void DelayedCallManager::EraseCall(iterator call, CallIndex::iterator indexEntry)
+{
     if (m_NextIterator == call)
         ++m_NextIterator;
-    auto count = m_CallsPerObject.find(call->second.object.GetInstanceID());
-    if (count != m_CallsPerObject.end() && --count->second <= 0)
-        m_CallsPerObject.erase(count);
+    m_CallIndex.erase(indexEntry);
     m_CallObjects.erase(call);
 }
 
-// Matching entries leave the map before any clean-up runs, so a clean-up that
-// touches the table never meets a half-walked map.
+// Only the object's own calls are visited. Matching entries leave the map
+// before any clean-up runs, so a clean-up that touches the table never meets
+// a half-walked map; the clean-ups run in time order, as a walk of the whole
+// table would meet them.
 template <class Predicate>
 void DelayedCallManager::CancelCallsMatching(PPtr<Object> object, Predicate matches)
 {
-    auto count = m_CallsPerObject.find(object.GetInstanceID());
-    if (count == m_CallsPerObject.end())
-        return;
-    // The walk ends at the object's last call.
-    int left = count->second;
-    std::vector<DelayedCallRecord> cancelled;
-    for (iterator call = m_CallObjects.begin(); call != m_CallObjects.end() && left > 0;)
+    const int instanceID = object.GetInstanceID();
+    std::vector<CallIndex::iterator> matched;
+    for (CallIndex::iterator entry = m_CallIndex.lower_bound(CallKey(instanceID, 0));
+         entry != m_CallIndex.end() && entry->first.first == instanceID; ++entry)
     {
-        iterator next = std::next(call);
-        if (call->second.object == object)
-        {
-            --left;
-            if (matches(call->second))
-            {
-                cancelled.push_back(call->second);
-                EraseCall(call);
-            }
-        }
-        call = next;
+        if (matches(entry->second->second))
+            matched.push_back(entry);
+    }
+    if (matched.empty())
+        return;
+    if (matched.size() > 1)
+    {
+        std::sort(matched.begin(), matched.end(), [](CallIndex::iterator left, CallIndex::iterator right) {
+            const float leftTime = left->second->first;
+            const float rightTime = right->second->first;
+            return leftTime < rightTime || (!(rightTime < leftTime) && left->first.second < right->first.second);
+        });
+    }
+    std::vector<DelayedCallRecord> cancelled;
+    cancelled.reserve(matched.size());
+    for (CallIndex::iterator entry : matched)
+    {
+        cancelled.push_back(entry->second->second);
+        EraseCall(entry->second, entry);
     }
     for (const DelayedCallRecord& call : cancelled)
         RunCleanup(call);
@@ -198,7 +219,8 @@ void DelayedCallManager::ClearAll()
     // progress stops at its next step.
     CallMap cleared(m_CallObjects.get_allocator());
     cleared.swap(m_CallObjects);
-    m_CallsPerObject.clear();
+    CallIndex clearedIndex(m_CallIndex.get_allocator());
+    clearedIndex.swap(m_CallIndex);
     m_NextIterator = m_CallObjects.end();
     for (iterator call = cleared.begin(); call != cleared.end(); ++call)
         RunCleanup(call->second);

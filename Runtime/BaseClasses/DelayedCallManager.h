@@ -13,10 +13,10 @@
 #include "Runtime/BaseClasses/PPtr.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 class MemoryPool;
 
@@ -128,31 +128,41 @@ private:
         PPtr<Object> object;
         int mode;
         int timeStamp;        // the run count when scheduled: never runs in that run
+        uint64_t sequence;    // insertion count: (time, sequence) is the table's order
     };
 
     typedef DelayedCallNodeAllocator<std::pair<const float, DelayedCallRecord>> NodeAllocator;
     // Equal times keep their scheduling order: calls due together run first in, first out.
     typedef std::multimap<float, DelayedCallRecord, std::less<float>, NodeAllocator> CallMap;
     typedef CallMap::iterator iterator;
+    // Every scheduled call by (object instance ID, sequence), so cancelling
+    // one object's calls visits only those calls, not the whole table:
+    // destroying many objects that each have a call pending stays linear.
+    typedef std::pair<int, uint64_t> CallKey;
+    typedef DelayedCallNodeAllocator<std::pair<const CallKey, iterator>> IndexAllocator;
+    typedef std::map<CallKey, iterator, std::less<CallKey>, IndexAllocator> CallIndex;
 
     static bool MayRun(const DelayedCallRecord& call, int modeMask, int timeStamp, int frame);
     static void RunCleanup(const DelayedCallRecord& call);
     static int NextFrameIndex(int mode);
-    // Keep m_NextIterator valid whatever is erased, and the count by object true.
-    void InsertCall(const DelayedCallRecord& call);
+    static CallKey KeyOf(const DelayedCallRecord& call);
+    // The one way into and out of the table: keeps the index in step and
+    // m_NextIterator valid whatever is erased.
+    void InsertCall(DelayedCallRecord call);
     void EraseCall(iterator call);
+    void EraseCall(iterator call, CallIndex::iterator indexEntry);
     template <class Predicate>
     void CancelCallsMatching(PPtr<Object> object, Predicate matches);
     void RunCall(iterator call);
 
-    // The pool outlives the map that draws on it.
+    // The pools outlive the containers that draw on them.
     DelayedCallNodePool m_NodePool;
+    DelayedCallNodePool m_IndexNodePool;
     CallMap m_CallObjects;
-    // Scheduled calls by object instance ID: cancelling the calls of an
-    // object that has none (every destroyed behaviour asks) walks nothing.
-    std::unordered_map<int, int> m_CallsPerObject;
+    CallIndex m_CallIndex;
     iterator m_NextIterator;
     int m_TimeStamp;
+    uint64_t m_NextSequence;
 };
 
 // The manager at manager-context index 9; it exists once the global managers do.

@@ -6,6 +6,7 @@
 #include "Tests/Runtime/BaseClasses/ObjectTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ struct CallTag
 class DelayedCallTest : public ObjectModelTest
 {
 public:
+    using ObjectModelTest::Make;
+
     void SetUp() override
     {
         ObjectModelTest::SetUp();
@@ -252,6 +255,137 @@ TEST_F(DelayedCallTest, CancellingSelectsByObjectCallbackAndUserData)
     EXPECT_EQ(1u, m_Manager->GetScheduledCallCount());
     m_Manager->CancelAllCallDelayed(PPtr<Object>(other));
     EXPECT_EQ(0u, m_Manager->GetScheduledCallCount());
+}
+
+// Queues a follow-up call for its own object from inside its callback.
+void QueueFollowUp(Object* object, void* userData)
+{
+    CallTag* tag = static_cast<CallTag*>(userData);
+    DelayedCallTest::Record(object, userData);
+    tag->test->Schedule(tag->label + " follow-up", 0.0f, 2, 0.0f, &DelayedCallTest::Record, object);
+}
+
+// Cancelling finds an object's calls through their own index, which every
+// insert, run, repeat, drop and clear must keep in step with the table; the
+// outcome (what runs, what is cleaned up, in which order) must be the one a
+// walk of the whole table gives.
+TEST_F(DelayedCallTest, CancellingKeepsOrderAndReachesEveryCallOfTheObject)
+{
+    EditorExtension* other = Make<EditorExtension>();
+    struct Case
+    {
+        const char* name;
+        std::function<void(DelayedCallTest&, Object* target, Object* other)> script;
+        std::vector<std::string> ran;
+        std::vector<std::string> cleanedUp;
+    };
+    const Case cases[] = {
+        {"clean-ups in time order, not scheduling order; other objects keep theirs",
+         [](DelayedCallTest& t, Object* target, Object* other) {
+             t.Schedule("a3", 3.0f, 2);
+             t.Schedule("b1", 1.0f, 2, 0.0f, &Record, other);
+             t.Schedule("a1", 1.0f, 2);
+             t.Schedule("a2", 2.0f, 2);
+             t.Schedule("b2", 2.0f, 2, 0.0f, &Record, other);
+             t.m_Manager->CancelAllCallDelayed(PPtr<Object>(target));
+             t.m_Clock.time = 5.0;
+             t.m_Manager->Update(2);
+         },
+         {"b1", "b2"},
+         {"a1", "a2", "a3", "b1", "b2"}},
+        {"equal times: clean-ups in scheduling order",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             for (const char* label : {"x", "y", "z"})
+                 t.Schedule(label, 1.0f, 2);
+             t.m_Manager->CancelAllCallDelayed(PPtr<Object>(target));
+         },
+         {},
+         {"x", "y", "z"}},
+        {"a predicate removes only the matching call; the rest keep their order",
+         [](DelayedCallTest& t, Object* target, Object* other) {
+             for (const char* label : {"p", "q", "r"})
+                 t.Schedule(label, 1.0f, 2);
+             t.Schedule("other q", 1.0f, 2, 0.0f, &Record, other);
+             std::string q = "q";
+             t.m_Manager->CancelCallDelayed(PPtr<Object>(target), &Record, &HasLabel, &q);
+             t.m_Manager->CancelCallDelayed(PPtr<Object>(other), &OtherCallback, nullptr, nullptr);
+             t.m_Clock.time = 1.0;
+             t.m_Manager->Update(2);
+         },
+         {"p", "r", "other q"},
+         {"q", "p", "r", "other q"}},
+        {"two callbacks cancelled, a third kept",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             t.Schedule("wait", 0.0f, 10);
+             t.Schedule("invoke", 0.5f, 3, 0.0f, &OtherCallback);
+             t.Schedule("start", 0.0f, 7, 0.0f, &QueueFollowUp);
+             t.m_Manager->CancelCallDelayed2(PPtr<Object>(target), &OtherCallback, &Record);
+             t.m_Manager->Update(2);
+         },
+         {"start"},
+         {"wait", "invoke", "start"}},
+        {"a repeating call's next repetition is cancelled",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             t.Schedule("tick", 0.5f, 2, 0.5f);
+             t.m_Clock.time = 1.0;
+             t.m_Manager->Update(2);
+             t.m_Manager->CancelCallDelayed(PPtr<Object>(target), &Record, nullptr, nullptr);
+             t.m_Clock.time = 3.0;
+             t.m_Manager->Update(2);
+         },
+         {"tick"},
+         {"tick"}},
+        {"a call queued from inside a call is cancelled before it runs",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             t.Schedule("queuer", 0.0f, 2, 0.0f, &QueueFollowUp);
+             t.m_Manager->Update(2);
+             t.m_Manager->CancelAllCallDelayed(PPtr<Object>(target));
+             t.m_Manager->Update(2);
+         },
+         {"queuer"},
+         {"queuer", "queuer follow-up"}},
+        {"a call cancelled by an earlier call of the same run never runs",
+         [](DelayedCallTest& t, Object* target, Object* other) {
+             s_OtherTarget = static_cast<EditorExtension*>(other);
+             t.Schedule("canceller", 1.0f, 2, 0.0f, &CancelOthers);
+             t.Schedule("victim", 1.0f, 2, 0.0f, &Record, other);
+             t.Schedule("survivor", 1.5f, 2);
+             t.Schedule("late victim", 2.0f, 2, 0.0f, &Record, other);
+             t.m_Clock.time = 2.0;
+             t.m_Manager->Update(2);
+         },
+         {"survivor"},
+         {"victim", "late victim", "canceller", "survivor"}},
+        {"a call dropped for a dead object, and a cleared table, leave nothing to cancel",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             EditorExtension* doomed = t.Make<EditorExtension>();
+             PPtr<Object> doomedReference(doomed);
+             t.Schedule("doomed", 0.0f, 2, 0.0f, &Record, doomed);
+             DestroySingleObject(doomed);
+             t.m_Manager->Update(2);
+             t.m_Manager->CancelAllCallDelayed(doomedReference);
+             t.Schedule("cleared", 1.0f, 2);
+             t.m_Manager->ClearAll();
+             t.m_Manager->CancelAllCallDelayed(PPtr<Object>(target));
+             t.Schedule("after clear", 1.0f, 2);
+             t.m_Manager->CancelAllCallDelayed(PPtr<Object>(target));
+         },
+         {},
+         {"doomed", "cleared", "after clear"}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Manager->ClearAll();
+        m_Clock.time = 0.0;
+        m_Ran.clear();
+        m_CleanedUp.clear();
+        c.script(*this, m_Target, other);
+        EXPECT_EQ(c.ran, m_Ran) << c.name;
+        EXPECT_EQ(c.cleanedUp, m_CleanedUp) << c.name;
+        m_Manager->CancelAllCallDelayed(PPtr<Object>(m_Target));
+        m_Manager->CancelAllCallDelayed(PPtr<Object>(other));
+        EXPECT_EQ(0u, m_Manager->GetScheduledCallCount()) << c.name << ": a call out of the index's reach";
+    }
 }
 
 TEST_F(DelayedCallTest, ClearAllRunsEveryCleanupInTimeOrder)
