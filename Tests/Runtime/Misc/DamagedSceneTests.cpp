@@ -16,6 +16,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
+#include <cstdlib>
 #include <functional>
 
 void BindDataToolTestDoubles()
@@ -197,14 +198,23 @@ TEST_F(DamagedSceneTest, LoadedDamagedScenesAreRepairedAndSurviveQueriesClonesAn
 // ---- Stored hierarchies of every shape -------------------------------------------------------------
 
 // 200,000 stored game objects per shape, far beyond what a recursion per
-// object or a cost of depth times count could load in a test's time (a
-// million each loaded too, by hand: docs/benchmarks/stored-hierarchies.md);
-// under AddressSanitizer, whose loads cost several times more, 20,000.
+// object or a cost of depth times count could load in a test's time; under
+// AddressSanitizer, whose loads cost several times more, 20,000.
+// KESTROM_STORED_OBJECTS sets another size by hand (a million each:
+// docs/benchmarks/stored-hierarchies.md).
+int StoredObjects()
+{
 #if defined(__SANITIZE_ADDRESS__)
-const int kStoredObjects = 20000;
+    const int kInCI = 20000;
 #else
-const int kStoredObjects = 200000;
+    const int kInCI = 200000;
 #endif
+    const char* size = std::getenv("KESTROM_STORED_OBJECTS");
+    const int chosen = size != nullptr ? std::atoi(size) : 0;
+    return chosen > 0 ? chosen : kInCI;
+}
+
+const int kStoredObjects = StoredObjects();
 
 int ChainLength(Transform* transform)
 {
