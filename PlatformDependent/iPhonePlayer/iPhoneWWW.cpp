@@ -22,6 +22,7 @@ WWWClock* s_Clock = &GetTimeSinceStartup;
 const char kOutOfMemory[] = "WWW: out of memory";
 const char kCancelled[] = "WWW request was cancelled";
 const char kTooLarge[] = "WWW: the body is larger than the request allows";
+const char kOverBudget[] = "WWW: the downloads are larger than their memory budget";
 class iPhoneWWW : public WWW, private WebTransferDelegate
 {
 public:
@@ -238,10 +239,13 @@ void iPhoneWWW::FeedStream(bool final)
 
 void iPhoneWWW::DidFail(const std::string& error)
 {
-    if (error == kWebBodyOutOfMemory)
+    if (error == kWebBodyOutOfMemory || error == kWebBodyOverBudget)
     {
-        ErrorString(kOutOfMemory);
-        m_Error = kOutOfMemory;
+        m_Error = error == kWebBodyOutOfMemory ? kOutOfMemory : kOverBudget;
+        ErrorString(m_Error.c_str());
+        // What the body held goes back to the budget: an empty one reads as zeros.
+        m_Body = std::make_shared<WebBody>();
+        m_Size = 0;
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 
 #include "Platform/Web/WebBody.h"
+#include "Platform/Web/WebDownloadBudget.h"
 #include "Platform/Web/WebSession.h"
 #include "Runtime/Misc/KestromWebStream.h"
 #include "Tests/Common/LogCapture.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,6 +42,7 @@ protected:
     {
         SetWWWClock(nullptr);
         SetWebBodyGrowth(nullptr);
+        SetWebDownloadBudget(kDefaultWebDownloadBudget);
     }
 
     WWW* Start(const std::string& url, const char* post = nullptr, int postLength = -1)
@@ -371,6 +375,98 @@ TEST_F(iPhoneWWWTest, ARequestsMaximumOrTheCeilingBoundsWhatItsStreamDecodes)
         EXPECT_EQ(www->GetStream()->GetDecodedMemorySize(), 0u);
         www->Release();
     }
+}
+
+// The sanitizers reserve terabytes of shadow address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool kUnderSanitizer = true;
+#else
+const bool kUnderSanitizer = false;
+#endif
+
+// Set in the child process that runs the requests under the limit.
+const char kLimitedChildVariable[] = "KESTROM_WWW_LIMITED_CHILD";
+
+// A body takes address space for what arrived, not for the largest body it
+// could have: sixteen small requests fit in 3 GB of it. The limit binds the
+// whole process, so this test runs itself again in a child that sets it.
+TEST_F(iPhoneWWWTest, ManySmallRequestsFitInALimitedAddressSpace)
+{
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
+    if (std::getenv(kLimitedChildVariable) == nullptr)
+    {
+        const std::string command = std::string(kLimitedChildVariable) +
+                                    "=1 /proc/" + std::to_string(getpid()) +
+                                    "/exe --gtest_filter=iPhoneWWWTest.ManySmallRequestsFitInALimitedAddressSpace"
+                                    " > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "the requests failed under the limit";
+        return;
+    }
+    const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    std::vector<WWW*> requests;
+    for (int i = 0; i < 16; ++i)
+        requests.push_back(Start(server.Url("/big?length=1&n=5")));
+    for (WWW* www : requests)
+    {
+        EXPECT_TRUE(PumpUntilDone(www));
+        EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+        EXPECT_EQ(www->GetSize(), 5);
+        www->Release();
+    }
+}
+
+long ResidentKilobytes()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    long kilobytes = 0;
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+    {
+        if (std::sscanf(line, "VmRSS: %ld", &kilobytes) == 1)
+            break;
+    }
+    if (status != nullptr)
+        std::fclose(status);
+    return kilobytes;
+}
+
+// Bodies without a maximum from servers that never stop share one budget:
+// each request ends with its error once the next growth would pass it, the
+// downloads never hold more than it, and what they held is given back.
+TEST_F(iPhoneWWWTest, EndlessBodiesEndAtTheDownloadsSharedBudget)
+{
+    const uint64_t budget = 8u << 20;
+    SetWebDownloadBudget(budget);
+    const long residentBefore = ResidentKilobytes();
+    std::vector<WWW*> requests;
+    for (int i = 0; i < 3; ++i)
+        requests.push_back(Start(server.Url("/endless")));
+    uint64_t mostHeld = 0;
+    long mostResident = residentBefore;
+    LogCapture log;
+    for (WWW* www : requests)
+    {
+        while (!www->IsDone())
+        {
+            ASSERT_TRUE(PumpOnce());
+            mostHeld = std::max(mostHeld, GetWebDownloadMemory());
+            mostResident = std::max(mostResident, ResidentKilobytes());
+        }
+        EXPECT_STREQ(www->GetError(), "WWW: the downloads are larger than their memory budget");
+        EXPECT_EQ(www->GetSize(), 0) << "the body was let go";
+    }
+    EXPECT_TRUE(log.Contains("WWW: the downloads are larger than their memory budget"));
+    EXPECT_GT(mostHeld, budget / 2);
+    EXPECT_LE(mostHeld, budget);
+    EXPECT_LE(mostResident - residentBefore, long(2 * budget / 1024)) << "kB resident beyond the budget";
+    for (WWW* www : requests)
+        www->Release();
+    PumpWebSessionUntilIdle();
+    for (int wait = 0; wait < 200 && GetWebDownloadMemory() != 0; ++wait)
+        usleep(10000);
+    EXPECT_EQ(GetWebDownloadMemory(), 0u);
 }
 
 } // namespace
