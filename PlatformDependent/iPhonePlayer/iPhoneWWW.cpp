@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Platform/Web/WebBody.h"
+#include "Platform/Web/WebDownloadBudget.h"
 #include "Platform/Web/WebSession.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
 #include "Runtime/Misc/KestromWebStream.h"
@@ -23,6 +24,15 @@ const char kOutOfMemory[] = "WWW: out of memory";
 const char kCancelled[] = "WWW request was cancelled";
 const char kTooLarge[] = "WWW: the body is larger than the request allows";
 const char kOverBudget[] = "WWW: the downloads are larger than their memory budget";
+// A stream's decoded data counts in the downloads' budget, as the bodies do.
+WebStreamMemory DownloadsMemory()
+{
+    WebStreamMemory memory;
+    memory.reserve = &ReserveWebDownloadMemory;
+    memory.release = &ReleaseWebDownloadMemory;
+    return memory;
+}
+
 class iPhoneWWW : public WWW, private WebTransferDelegate
 {
 public:
@@ -216,7 +226,8 @@ void iPhoneWWW::FeedStream(bool final)
         case kWebStreamHeaderParsed:
             // The request's maximum bounds what the stream may decode too;
             // without one, the stream's own ceiling does.
-            m_Stream = new KestromWebStream(HasMaximumSize() ? m_MaximumSize : kDefaultMaximumDecodedSize);
+            m_Stream = new KestromWebStream(HasMaximumSize() ? m_MaximumSize : kDefaultMaximumDecodedSize,
+                                            DownloadsMemory());
             m_Stream->SetThreadPriority(m_ThreadPriority);
             m_StreamSize = std::min(header.completeSize, kMaxWWWBodySize);
             m_Stream->Retain();

@@ -32,6 +32,7 @@ const char kCantReadDirectory[] = "Invalid Kestrom Web File (Can't read Director
 const char kBadFileLength[] = "Bad file length.";
 const char kOutOfMemory[] = "Invalid Kestrom Web File (out of memory).";
 const char kTooLarge[] = "Invalid Kestrom Web File (decoded data larger than the request allows).";
+const char kOverBudget[] = "Kestrom Web File: the downloads are larger than their memory budget.";
 
 // ---- Reading big-endian words and texts within bounds ----
 
@@ -105,12 +106,17 @@ FreeChunks s_FreeChunks;
 class CompressedFileStreamMemory
 {
 public:
-    explicit CompressedFileStreamMemory(UInt32 maximumDecodedSize) : m_MaximumDecodedSize(maximumDecodedSize) {}
+    CompressedFileStreamMemory(UInt32 maximumDecodedSize, const WebStreamMemory& memory)
+        : m_MaximumDecodedSize(maximumDecodedSize), m_Memory(memory)
+    {
+    }
     ~CompressedFileStreamMemory()
     {
         FinishDecompression();
         for (UInt8* block : m_Blocks)
             std::free(block);
+        if (m_Memory.release != nullptr)
+            m_Memory.release(GetDecodedMemorySize());
     }
 
     void Feed(const UInt8* data, size_t length);
@@ -142,6 +148,7 @@ private:
     bool AllocateBlocksUpTo(UInt32 end);
 
     const UInt32 m_MaximumDecodedSize;
+    const WebStreamMemory m_Memory;
     bool m_Started = false;
     bool m_UncompressedSizeKnown = false;
     lzma_stream m_Lzma = LZMA_STREAM_INIT;
@@ -244,9 +251,16 @@ bool CompressedFileStreamMemory::AllocateBlocksUpTo(UInt32 end)
     const size_t needed = (size_t(end) + kBlockSize - 1) / kBlockSize;
     for (size_t i = m_AllocatedBlocks.load(); i < needed; ++i)
     {
+        if (m_Memory.reserve != nullptr && !m_Memory.reserve(kBlockSize))
+        {
+            m_Error = kOverBudget;
+            return false;
+        }
         m_Blocks[i] = static_cast<UInt8*>(std::malloc(kBlockSize));
         if (m_Blocks[i] == nullptr)
         {
+            if (m_Memory.release != nullptr)
+                m_Memory.release(kBlockSize);
             PrintfConsole("Could not allocate small decompress buffer block (size %d)\n", int(kBlockSize));
             m_Error = kOutOfMemory;
             return false;
@@ -362,8 +376,8 @@ WebStreamHeaderResult ParseStreamHeader(const UInt8* data, const UInt8* end, Web
 
 // ---- The stream --------------------------------------------------------------------------------
 
-KestromWebStream::KestromWebStream(UInt32 maximumDecodedSize)
-    : m_Node(this), m_Decoder(new CompressedFileStreamMemory(maximumDecodedSize))
+KestromWebStream::KestromWebStream(UInt32 maximumDecodedSize, const WebStreamMemory& memory)
+    : m_Node(this), m_Decoder(new CompressedFileStreamMemory(maximumDecodedSize, memory))
 {
     m_Thread.Run(&KestromWebStream::DecompressionThread, this);
     std::lock_guard<std::mutex> lock(StreamListMutex());

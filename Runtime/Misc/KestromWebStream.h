@@ -54,6 +54,15 @@ class CompressedFileStreamMemory;
 // Above any level or bundle the game streams, below what a device could hold.
 const UInt32 kDefaultMaximumDecodedSize = 128u << 20;
 
+// A budget the decoded data's memory is reserved from, block by block, and
+// given back to when the stream is freed; a refused block fails the stream.
+// None by default.
+struct WebStreamMemory
+{
+    bool (*reserve)(size_t bytes) = nullptr;
+    void (*release)(size_t bytes) = nullptr;
+};
+
 class KestromWebStream
 {
 public:
@@ -68,7 +77,8 @@ public:
     // stream whose decoded data would pass maximumDecodedSize (the request's
     // maximum, or the ceiling when it has none) fails before anything is
     // decoded.
-    explicit KestromWebStream(UInt32 maximumDecodedSize = kDefaultMaximumDecodedSize);
+    explicit KestromWebStream(UInt32 maximumDecodedSize = kDefaultMaximumDecodedSize,
+                              const WebStreamMemory& memory = WebStreamMemory());
     KestromWebStream(const KestromWebStream&) = delete;
     KestromWebStream& operator=(const KestromWebStream&) = delete;
 

@@ -469,4 +469,30 @@ TEST_F(iPhoneWWWTest, EndlessBodiesEndAtTheDownloadsSharedBudget)
     EXPECT_EQ(GetWebDownloadMemory(), 0u);
 }
 
+// Decoded stream data counts in the same budget: a second stream that would
+// pass it while the first is held fails, and decodes once the first is let go.
+TEST_F(iPhoneWWWTest, DecodedStreamsShareTheDownloadsBudget)
+{
+    SetWebDownloadBudget(2u << 20);
+    const StreamFileOnDisk file(MakeStream({{"level0", std::string(1500000, 'z')}}, 1));
+    ASSERT_FALSE(file.path.empty());
+    auto download = [&]() {
+        WWW* www = Start(server.Url("/file?path=" + file.path));
+        while (!www->IsDownloadFinished())
+            EXPECT_TRUE(PumpOnce());
+        www->FinishStream();
+        return www;
+    };
+    WWW* first = download();
+    EXPECT_EQ(first->GetError(), nullptr);
+    WWW* second = download();
+    EXPECT_STREQ(second->GetError(), "Kestrom Web File: the downloads are larger than their memory budget.");
+    EXPECT_LE(GetWebDownloadMemory(), 2u << 20);
+    second->Release();
+    first->Release();
+    WWW* third = download();
+    EXPECT_EQ(third->GetError(), nullptr);
+    third->Release();
+}
+
 } // namespace
