@@ -396,8 +396,9 @@ TEST_F(iPhoneWWWTest, ManySmallRequestsFitInALimitedAddressSpace)
         GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
     if (std::getenv(kLimitedChildVariable) == nullptr)
     {
-        const std::string command = std::string(kLimitedChildVariable) +
-                                    "=1 /proc/" + std::to_string(getpid()) +
+        // The child runs this test whole, whatever share of the tests the parent runs.
+        const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS " +
+                                    std::string(kLimitedChildVariable) + "=1 /proc/" + std::to_string(getpid()) +
                                     "/exe --gtest_filter=iPhoneWWWTest.ManySmallRequestsFitInALimitedAddressSpace"
                                     " > /dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << "the requests failed under the limit";
