@@ -243,20 +243,31 @@ TEST_F(iPhoneWWWTest, ABodyPastTheMaximumSizeEndsTheRequest)
     }
 }
 
-// Growing never moves the body, announced or not: what a pump hands over is
-// copied once, never what came before it.
-TEST_F(iPhoneWWWTest, TheBodyNeverMovesAsItGrows)
+// A body keeps its bytes as it grows, announced or not: between pumps, what
+// arrived so far reads whole while the worker grows the body further (into
+// a new region), and the whole body reads right at the end.
+bool HasTheServersPattern(const uint8_t* bytes, int from, int to, int stride)
+{
+    for (int i = from; i < to; i += stride)
+    {
+        if (bytes[i] != static_cast<uint8_t>(i & 0xff))
+            return false;
+    }
+    return to == from || bytes[to - 1] == static_cast<uint8_t>((to - 1) & 0xff);
+}
+
+TEST_F(iPhoneWWWTest, AGrowingBodyKeepsItsBytes)
 {
     for (const char* announced : {"0", "1"})
     {
         WWW* www = Start(server.Url(std::string("/big?n=6000000&length=") + announced));
-        while (www->GetSize() == 0 && !www->IsDone())
+        while (!www->IsDone())
+        {
             ASSERT_TRUE(PumpOnce()) << announced;
-        const uint8_t* first = www->GetPartialData();
-        ASSERT_TRUE(PumpUntilDone(www)) << announced;
+            ASSERT_TRUE(HasTheServersPattern(www->GetPartialData(), 0, www->GetPartialSize(), 4093)) << announced;
+        }
         EXPECT_EQ(www->GetSize(), 6000000) << announced;
-        EXPECT_EQ(www->GetData(), first) << announced;
-        EXPECT_EQ(www->GetData()[5999999], static_cast<uint8_t>(5999999 & 0xff)) << announced;
+        EXPECT_TRUE(HasTheServersPattern(www->GetData(), 0, www->GetSize(), 1)) << announced;
         www->Release();
     }
 }

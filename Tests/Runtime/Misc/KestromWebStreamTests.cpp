@@ -247,10 +247,12 @@ TEST(KestromWebStreamTest, ManyStreamsShareAFewDecodingThreads)
     const size_t threadsBefore = ThreadCount();
     for (int i = 0; i < kStreams; ++i)
     {
-        packed.push_back(MakeStream({{"level" + std::to_string(i), Pattern(20000, i)}}, 1));
+        // Four different streams (packing is what costs here), each fed to six.
+        if (i < 4)
+            packed.push_back(MakeStream({{"level" + std::to_string(i), Pattern(20000, i)}}, 1));
         streams.push_back(new KestromWebStream());
         streams.back()->Retain();
-        streams.back()->FeedDownloadedData(packed[i].data(), packed[i].size() / 2, false);
+        streams.back()->FeedDownloadedData(packed[i % 4].data(), packed[i % 4].size() / 2, false);
     }
     EXPECT_LE(ThreadCount(), threadsBefore + 4);
     for (int i = 0; i < kStreams; ++i)
@@ -260,8 +262,9 @@ TEST(KestromWebStreamTest, ManyStreamsShareAFewDecodingThreads)
             streams[i]->Release();
             continue;
         }
-        const size_t half = packed[i].size() / 2;
-        streams[i]->FeedDownloadedData(packed[i].data() + half, packed[i].size() - half, true);
+        const Bytes& bytes = packed[i % 4];
+        const size_t half = bytes.size() / 2;
+        streams[i]->FeedDownloadedData(bytes.data() + half, bytes.size() - half, true);
     }
     for (int i = 0; i < kStreams; ++i)
     {
@@ -271,7 +274,7 @@ TEST(KestromWebStreamTest, ManyStreamsShareAFewDecodingThreads)
         ASSERT_EQ(streams[i]->GetError(), nullptr) << i;
         const std::vector<KestromWebStream::DecodedFile> files = streams[i]->GetDecodedFiles();
         ASSERT_EQ(files.size(), 1u) << i;
-        EXPECT_EQ(ReadFile(*streams[i], files[0]), Pattern(20000, i)) << i;
+        EXPECT_EQ(ReadFile(*streams[i], files[0]), Pattern(20000, i % 4)) << i;
         streams[i]->Release();
     }
 }
