@@ -1,5 +1,5 @@
 // A 64 MB download over loopback through the engine's web request (worker
-// thread writing the body into its reserved address space, events pumped on
+// thread writing the body into memory that grows with it, events pumped on
 // this thread) against plain libcurl writing to memory on this thread, into a
 // string reserved to the body's length (the like-for-like baseline) and
 // into one that regrows. The server is a thread here that writes the body
