@@ -50,6 +50,9 @@ void WebBody::TakeNewest()
     if (m_Regions.empty())
         return;
     m_Read = m_Regions.back()->bytes;
+    // Freeing a large region costs milliseconds: the worker does it at its next growth.
+    for (auto left = m_Regions.begin(); left != m_Regions.end() - 1; ++left)
+        m_Left.push_back(std::move(*left));
     m_Regions.erase(m_Regions.begin(), m_Regions.end() - 1);
 }
 
@@ -78,9 +81,11 @@ bool WebBody::Grow(size_t size)
     if (m_Written > 0)
         std::memcpy(bytes, m_Write, m_Written);
     std::unique_ptr<Region> region(new Region(bytes, capacity));
+    std::vector<std::unique_ptr<Region>> left;
     {
         std::lock_guard<std::mutex> lock(m_RegionsMutex);
         m_Regions.push_back(std::move(region));
+        left.swap(m_Left);
     }
     m_Write = bytes;
     m_Capacity = capacity;

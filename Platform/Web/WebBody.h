@@ -8,7 +8,8 @@
 // region and writes on there, while the main thread goes on reading the old
 // one, which stays untouched; the main thread moves over to the newest
 // region when it takes the next bytes the session hands it (TakeNewest, from
-// the session's pump) and only then frees the ones it left. So GetBytes()
+// the session's pump), and the worker frees the ones it left at its next
+// growth (a large free would cost a pump milliseconds). So GetBytes()
 // stays put between pumps and may change at one, like any growing buffer.
 //
 // The transfer's owner makes it and hands it to the session with the request
@@ -36,7 +37,7 @@ public:
     // arrive, two that read as zeros. Changes only in TakeNewest.
     const uint8_t* GetBytes() const { return m_Read; }
     // Main thread, as the session hands bytes over: reads from the region
-    // the worker wrote last and frees those it left.
+    // the worker wrote last; those it left go to the worker to free.
     void TakeNewest();
 
     // Session's worker: makes room for at least size bytes; false when it
@@ -60,9 +61,11 @@ private:
     const uint8_t* m_Read;
 
     // The newest region and those left for it that the main thread may
-    // still read, last newest.
+    // still read, last newest; and those the main thread left, which the
+    // worker frees when it next grows the body (or the body goes).
     std::mutex m_RegionsMutex;
     std::vector<std::unique_ptr<Region>> m_Regions;
+    std::vector<std::unique_ptr<Region>> m_Left;
 };
 
 // Tests: asked before a body's memory grows to size bytes (on the session's
