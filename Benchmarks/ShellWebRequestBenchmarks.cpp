@@ -1,5 +1,5 @@
 // A 64 MB download over loopback through the engine's web request (worker
-// thread writing the body into its reserved address space, events pumped on
+// thread writing the body into memory that grows with it, events pumped on
 // this thread) against plain libcurl writing to memory on this thread, into a
 // string reserved to the body's length (the like-for-like baseline) and
 // into one that regrows. The server is a thread here that writes the body
@@ -10,6 +10,12 @@
 // wall clock and in this thread's CPU time. Run the program whole: an
 // earlier case's freed memory is what made a body grown by realloc copy
 // itself inside a pump.
+//
+// Stream downloads at once: 20 and 2,000 requests for a 15 KB compressed web
+// stream each, pumped until every one is decoded; the longest pump and the
+// wall time per download, the 20 row being the baseline of the 2,000 one
+// (cost per download within 2x). A decoding thread per stream once made the
+// 2,000 row's longest pump 1.7 s.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -27,6 +33,8 @@
 #include <thread>
 
 #include "Platform/Web/WebSession.h"
+#include "Runtime/Misc/KestromWebStream.h"
+#include "Tools/DataTool/WebStreamPacker.h"
 #include "PlatformDependent/iPhonePlayer/WWW.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 
@@ -38,7 +46,7 @@ const size_t kBodySize = 64u << 20;
 class LoopbackServer
 {
 public:
-    LoopbackServer() : m_Body(kBodySize, 'k')
+    explicit LoopbackServer(std::string body = std::string(kBodySize, 'k')) : m_Body(std::move(body))
     {
         m_Listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
@@ -48,7 +56,7 @@ public:
         socklen_t length = sizeof(address);
         getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length);
         m_Port = ntohs(address.sin_port);
-        listen(m_Listener, 8);
+        listen(m_Listener, 4096);
         m_Thread = std::thread([this] { Serve(); });
     }
 
@@ -207,5 +215,67 @@ void BM_WebRequestPumpedAtFramePace(benchmark::State& state)
     WebRequestThroughPump(state, std::chrono::milliseconds(33));
 }
 BENCHMARK(BM_WebRequestPumpedAtFramePace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// A 15 KB stream of one file of bytes that pack little.
+std::string PackedStream()
+{
+    WebStreamSource file{"level0", std::vector<UInt8>(15000)};
+    uint32_t seed = 12345;
+    for (UInt8& byte : file.bytes)
+    {
+        seed = seed * 1103515245u + 12345u;
+        byte = UInt8(seed >> 24);
+    }
+    std::vector<UInt8> stream;
+    std::string error;
+    PackWebStream({file}, 1, &stream, &error);
+    return std::string(stream.begin(), stream.end());
+}
+
+LoopbackServer& StreamServer()
+{
+    static LoopbackServer* const s_Server = new LoopbackServer(PackedStream());
+    return *s_Server;
+}
+
+void BM_StreamDownloadsAtOnce(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    const std::string url = StreamServer().Url();
+    double longestPump = 0.0;
+    for (auto _ : state)
+    {
+        std::vector<WWW*> requests;
+        for (int i = 0; i < count; ++i)
+        {
+            requests.push_back(WWW::Create(url.c_str(), nullptr, -1, WWW::WWWHeaders(), 1, false, 0));
+            requests.back()->Retain();
+        }
+        for (;;)
+        {
+            const int done = static_cast<int>(
+                std::count_if(requests.begin(), requests.end(), [](WWW* www) { return www->IsDone(); }));
+            if (done == count)
+                break;
+            GetWebSession().WaitForEvents(0.01);
+            const auto start = std::chrono::steady_clock::now();
+            PumpWebRequests();
+            longestPump = std::max(
+                longestPump,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            UpdateCompressedStreams();
+        }
+        for (WWW* www : requests)
+        {
+            if (www->GetError() != nullptr)
+                state.SkipWithError(www->GetError());
+            www->Release();
+        }
+    }
+    state.counters["longest pump ms"] = longestPump;
+    state.counters["ms per download"] = benchmark::Counter(
+        double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_StreamDownloadsAtOnce)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

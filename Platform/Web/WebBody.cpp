@@ -1,59 +1,94 @@
 #include "Platform/Web/WebBody.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 
-#include <sys/mman.h>
+#include "Platform/Web/WebDownloadBudget.h"
 
 namespace
 {
 
-// Usable memory grows in steps of this many bytes.
-const size_t kGrowthStep = 1u << 20;
-const size_t kReservedSize = (WebBody::kLargestBody + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+// Regions are sized in whole pages, at least one.
+const size_t kPageBytes = 4096;
 
-// What a body without address space shows: no bytes, read as zeros.
-uint8_t s_NoBytes[2] = {0, 0};
+// What a body shows before any bytes arrive: two that read as zeros.
+const uint8_t s_NoBytes[2] = {0, 0};
 
 std::atomic<WebBodyGrowth*> s_Growth{nullptr};
 
-} // namespace
-
-WebBody::WebBody() : m_Bytes(s_NoBytes)
+size_t NextCapacity(size_t capacity, size_t needed)
 {
-    void* reserved = mmap(nullptr, kReservedSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (reserved == MAP_FAILED)
-        return;
-    m_Bytes = static_cast<uint8_t*>(reserved);
-    m_Reserved = true;
-    // The first step is usable from the start, so the first bytes read as zeros.
-    if (!Grow(1))
-    {
-        munmap(reserved, kReservedSize);
-        m_Bytes = s_NoBytes;
-        m_Reserved = false;
-    }
+    const size_t grown = std::max(needed, capacity + capacity / 2);
+    return std::min(WebBody::kLargestBody, (grown + kPageBytes - 1) / kPageBytes * kPageBytes);
 }
 
-WebBody::~WebBody()
+} // namespace
+
+// Memory charged to the downloads' budget for as long as it is held.
+struct WebBody::Region
 {
-    if (m_Reserved)
-        munmap(m_Bytes, kReservedSize);
+    uint8_t* bytes;
+    size_t capacity;
+
+    Region(uint8_t* regionBytes, size_t regionCapacity) : bytes(regionBytes), capacity(regionCapacity) {}
+    ~Region()
+    {
+        std::free(bytes);
+        ReleaseWebDownloadMemory(capacity);
+    }
+};
+
+WebBody::WebBody() : m_Read(s_NoBytes) {}
+
+WebBody::~WebBody() = default;
+
+void WebBody::TakeNewest()
+{
+    std::lock_guard<std::mutex> lock(m_RegionsMutex);
+    if (m_Regions.empty())
+        return;
+    m_Read = m_Regions.back()->bytes;
+    // Freeing a large region costs milliseconds: the worker does it at its next growth.
+    for (auto left = m_Regions.begin(); left != m_Regions.end() - 1; ++left)
+        m_Left.push_back(std::move(*left));
+    m_Regions.erase(m_Regions.begin(), m_Regions.end() - 1);
 }
 
 bool WebBody::Grow(size_t size)
 {
-    if (size <= m_Usable)
+    if (size <= m_Capacity)
         return true;
-    if (!m_Reserved || size > kLargestBody)
+    if (size > kLargestBody)
         return false;
-    const size_t usable = std::min(kReservedSize, (size + kGrowthStep - 1) / kGrowthStep * kGrowthStep);
+    const size_t capacity = NextCapacity(m_Capacity, size);
     WebBodyGrowth* growth = s_Growth.load();
-    if (growth != nullptr && !growth(usable))
+    if (growth != nullptr && !growth(capacity))
         return false;
-    if (mprotect(m_Bytes + m_Usable, usable - m_Usable, PROT_READ | PROT_WRITE) != 0)
+    if (!ReserveWebDownloadMemory(capacity))
+    {
+        m_OverBudget = true;
         return false;
-    m_Usable = usable;
+    }
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(capacity));
+    if (bytes == nullptr)
+    {
+        ReleaseWebDownloadMemory(capacity);
+        return false;
+    }
+    // The main thread may be reading these bytes in the old region: both only read.
+    if (m_Written > 0)
+        std::memcpy(bytes, m_Write, m_Written);
+    std::unique_ptr<Region> region(new Region(bytes, capacity));
+    std::vector<std::unique_ptr<Region>> left;
+    {
+        std::lock_guard<std::mutex> lock(m_RegionsMutex);
+        m_Regions.push_back(std::move(region));
+        left.swap(m_Left);
+    }
+    m_Write = bytes;
+    m_Capacity = capacity;
     return true;
 }
 
@@ -61,7 +96,8 @@ bool WebBody::Write(size_t offset, const char* bytes, size_t length)
 {
     if (offset > kLargestBody || length > kLargestBody - offset || !Grow(offset + length))
         return false;
-    std::memcpy(m_Bytes + offset, bytes, length);
+    std::memcpy(m_Write + offset, bytes, length);
+    m_Written = std::max(m_Written, offset + length);
     return true;
 }
 

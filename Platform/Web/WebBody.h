@@ -1,19 +1,26 @@
 #pragma once
-// A response body in address space reserved up front for the largest body a
-// transfer may have: the session's worker writes the bytes in as they arrive,
-// making more pages usable as the body grows, and the bytes never move. So
-// the main thread reads them where they landed: neither a pump nor growth
-// copies anything, and the first touch of each page (its fault, which on a
-// busy machine costs milliseconds a megabyte) falls on the worker. Reserved
-// space that is never written costs no memory.
+// A response body that the session's worker writes as the bytes arrive and
+// the main thread reads where they landed: a pump copies nothing of it.
+//
+// The body's memory grows with what arrived (by half again each time, from
+// nothing), so a small body holds little memory and little address space.
+// Growing moves the bytes: the worker copies what it wrote into a larger
+// region and writes on there, while the main thread goes on reading the old
+// one, which stays untouched; the main thread moves over to the newest
+// region when it takes the next bytes the session hands it (TakeNewest, from
+// the session's pump), and the worker frees the ones it left at its next
+// growth (a large free would cost a pump milliseconds). So GetBytes()
+// stays put between pumps and may change at one, like any growing buffer.
 //
 // The transfer's owner makes it and hands it to the session with the request
 // (WebRequest::body); both hold it. Bytes before what the session has
 // reported are the owner's to read; bytes after it belong to the worker.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 class WebBody
 {
@@ -26,24 +33,42 @@ public:
     WebBody(const WebBody&) = delete;
     WebBody& operator=(const WebBody&) = delete;
 
-    // Never moves; the first bytes read as zeros before any arrive.
-    const uint8_t* GetBytes() const { return m_Bytes; }
+    // Main thread: the bytes the session reported so far; before any
+    // arrive, two that read as zeros. Changes only in TakeNewest.
+    const uint8_t* GetBytes() const { return m_Read; }
+    // Main thread, as the session hands bytes over: reads from the region
+    // the worker wrote last; those it left go to the worker to free.
+    void TakeNewest();
 
-    // Session's worker: makes at least size bytes usable; false when it
-    // cannot (past the largest body, no memory, or the tests' growth hook
-    // says no).
+    // Session's worker: makes room for at least size bytes; false when it
+    // cannot (past the largest body, no memory, past the downloads' budget,
+    // or the tests' growth hook says no).
     bool Grow(size_t size);
     // Session's worker: copies bytes in at offset, growing first.
     bool Write(size_t offset, const char* bytes, size_t length);
+    // Session's worker, after a failed Write: the downloads' budget refused it.
+    bool IsOverBudget() const { return m_OverBudget; }
 
 private:
-    uint8_t* m_Bytes;
-    bool m_Reserved = false;
-    size_t m_Usable = 0;
+    struct Region;
+
+    // Worker: the region written into, its size and the bytes in it.
+    uint8_t* m_Write = nullptr;
+    size_t m_Capacity = 0;
+    size_t m_Written = 0;
+    bool m_OverBudget = false;
+    // Main thread.
+    const uint8_t* m_Read;
+
+    // The newest region and those left for it that the main thread may
+    // still read, last newest; and those the main thread left, which the
+    // worker frees when it next grows the body (or the body goes).
+    std::mutex m_RegionsMutex;
+    std::vector<std::unique_ptr<Region>> m_Regions;
+    std::vector<std::unique_ptr<Region>> m_Left;
 };
 
-// Tests: asked before a body's usable memory grows to size bytes (on the
-// session's worker, and once on the owner's thread as the body is made);
-// false fails the transfer as out of memory. Null grants every growth.
+// Tests: asked before a body's memory grows to size bytes (on the session's
+// worker); false fails the transfer as out of memory. Null grants every growth.
 typedef bool WebBodyGrowth(size_t size);
 void SetWebBodyGrowth(WebBodyGrowth* growth);

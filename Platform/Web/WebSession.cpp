@@ -54,6 +54,7 @@ const char kAllowedProtocols[] = "http,https";
 } // namespace
 
 const char kWebBodyOutOfMemory[] = "The body could not grow: out of memory.";
+const char kWebBodyOverBudget[] = "The body could not grow: the downloads are over their memory budget.";
 
 namespace
 {
@@ -167,6 +168,7 @@ struct WebSession::Worker
         bool overLimit;
         bool unaskedCoding;
         bool bodyOutOfMemory;
+        bool bodyOverBudget;
         // Body bytes received and not yet handed over (worker thread only).
         std::string pending;
         // Or, with a WebBody: the bytes written into it, and those handed over.
@@ -280,6 +282,7 @@ struct WebSession::Worker
         transfer->overLimit = false;
         transfer->unaskedCoding = false;
         transfer->bodyOutOfMemory = false;
+        transfer->bodyOverBudget = false;
         transfer->written = transfer->handedOver = 0;
         transfer->started = transfer->lastActivity = Clock::now();
         transfer->errorText[0] = '\0';
@@ -349,6 +352,7 @@ struct WebSession::Worker
             {
                 const char* text = transfer->overLimit             ? kOverLimit
                                    : transfer->unaskedCoding         ? kUnaskedCoding
+                                   : transfer->bodyOverBudget        ? kWebBodyOverBudget
                                    : transfer->bodyOutOfMemory       ? kWebBodyOutOfMemory
                                    : transfer->errorText[0] != '\0' ? transfer->errorText
                                                                     : curl_easy_strerror(message->data.result);
@@ -453,7 +457,8 @@ struct WebSession::Worker
         {
             if (!transfer.request.body->Write(static_cast<size_t>(transfer.written), bytes, length))
             {
-                transfer.bodyOutOfMemory = true;
+                transfer.bodyOverBudget = transfer.request.body->IsOverBudget();
+                transfer.bodyOutOfMemory = !transfer.bodyOverBudget;
                 return false;
             }
             transfer.written += length;
@@ -653,6 +658,8 @@ size_t WebSession::Pump()
             size_t size = event.DataSize();
             // Held for the call: the delegate may cancel, or let go of its body.
             const std::shared_ptr<WebBody> body = found->second.body;
+            if (event.inBody)
+                body->TakeNewest();
             const char* data =
                 event.inBody ? reinterpret_cast<const char*>(body->GetBytes()) + event.offset : event.bytes.data();
             if (!Worker::ClipToLimit(found->second, size))

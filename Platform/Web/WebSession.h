@@ -37,6 +37,9 @@ struct WebRequest
 
 // The failure of a transfer whose WebBody could not grow.
 extern const char kWebBodyOutOfMemory[];
+// The failure of a transfer whose WebBody would pass the downloads' memory
+// budget (WebDownloadBudget.h).
+extern const char kWebBodyOverBudget[];
 
 // Main thread, from WebSession::Pump. After DidFinish or DidFail, or once the
 // transfer is cancelled, the delegate hears nothing more.

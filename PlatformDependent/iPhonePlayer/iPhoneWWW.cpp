@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "Platform/Web/WebBody.h"
+#include "Platform/Web/WebDownloadBudget.h"
 #include "Platform/Web/WebSession.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
 #include "Runtime/Misc/KestromWebStream.h"
@@ -22,6 +23,16 @@ WWWClock* s_Clock = &GetTimeSinceStartup;
 const char kOutOfMemory[] = "WWW: out of memory";
 const char kCancelled[] = "WWW request was cancelled";
 const char kTooLarge[] = "WWW: the body is larger than the request allows";
+const char kOverBudget[] = "WWW: the downloads are larger than their memory budget";
+// A stream's decoded data counts in the downloads' budget, as the bodies do.
+WebStreamMemory DownloadsMemory()
+{
+    WebStreamMemory memory;
+    memory.reserve = &ReserveWebDownloadMemory;
+    memory.release = &ReleaseWebDownloadMemory;
+    return memory;
+}
+
 class iPhoneWWW : public WWW, private WebTransferDelegate
 {
 public:
@@ -215,7 +226,8 @@ void iPhoneWWW::FeedStream(bool final)
         case kWebStreamHeaderParsed:
             // The request's maximum bounds what the stream may decode too;
             // without one, the stream's own ceiling does.
-            m_Stream = new KestromWebStream(HasMaximumSize() ? m_MaximumSize : kDefaultMaximumDecodedSize);
+            m_Stream = new KestromWebStream(HasMaximumSize() ? m_MaximumSize : kDefaultMaximumDecodedSize,
+                                            DownloadsMemory());
             m_Stream->SetThreadPriority(m_ThreadPriority);
             m_StreamSize = std::min(header.completeSize, kMaxWWWBodySize);
             m_Stream->Retain();
@@ -238,10 +250,13 @@ void iPhoneWWW::FeedStream(bool final)
 
 void iPhoneWWW::DidFail(const std::string& error)
 {
-    if (error == kWebBodyOutOfMemory)
+    if (error == kWebBodyOutOfMemory || error == kWebBodyOverBudget)
     {
-        ErrorString(kOutOfMemory);
-        m_Error = kOutOfMemory;
+        m_Error = error == kWebBodyOutOfMemory ? kOutOfMemory : kOverBudget;
+        ErrorString(m_Error.c_str());
+        // What the body held goes back to the budget: an empty one reads as zeros.
+        m_Body = std::make_shared<WebBody>();
+        m_Size = 0;
     }
     else
     {

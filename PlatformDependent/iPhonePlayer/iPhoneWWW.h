@@ -2,8 +2,9 @@
 // The web request over the platform's web session (Platform/Web): the
 // session's events arrive on the main thread, between frames, and grow the
 // body buffer here, so the buffer has one writer and reads need no lock.
-// The body is a WebBody that the session's worker writes into and that
-// never moves as it grows, so a pump copies nothing of it.
+// The body is a WebBody that the session's worker writes into, so a pump
+// copies nothing of it; it holds memory for what arrived, counted in the
+// downloads' shared budget (Platform/Web/WebDownloadBudget.h).
 
 #include <cstddef>
 
@@ -18,5 +19,7 @@ typedef double WWWClock();
 void SetWWWClock(WWWClock* clock);
 
 // Bodies are sized in 32 bits: a larger one fails as out of memory
-// (WebBody::kLargestBody; tests fail growth through SetWebBodyGrowth).
+// (WebBody::kLargestBody; tests fail growth through SetWebBodyGrowth). One
+// that would pass the downloads' budget fails with "WWW: the downloads are
+// larger than their memory budget", and its bytes are let go.
 const uint32_t kMaxWWWBodySize = 0x7fffffff;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -32,6 +34,12 @@ const char kCantReadDirectory[] = "Invalid Kestrom Web File (Can't read Director
 const char kBadFileLength[] = "Bad file length.";
 const char kOutOfMemory[] = "Invalid Kestrom Web File (out of memory).";
 const char kTooLarge[] = "Invalid Kestrom Web File (decoded data larger than the request allows).";
+const char kOverBudget[] = "Kestrom Web File: the downloads are larger than their memory budget.";
+// Streams decode on a few shared threads, a turn of at most this many chunks
+// at a time, so many downloads at once neither start a thread each nor keep
+// one another waiting long.
+const unsigned kMostDecodingThreads = 4;
+const int kChunksPerTurn = 4;
 
 // ---- Reading big-endian words and texts within bounds ----
 
@@ -74,6 +82,31 @@ List<KestromWebStream>& Streams()
     return *s_Streams;
 }
 
+// ---- The decoding threads' queue of streams with work, under its mutex ----
+
+struct DecodingQueue
+{
+    std::mutex mutex;
+    std::condition_variable streamQueued;
+    // A stream's turn ended: waiters for it look again.
+    std::condition_variable turnEnded;
+    std::deque<KestromWebStream*> streams;
+    bool threadsStarted = false;
+};
+
+// The threads live as long as the process, so the queue does too.
+DecodingQueue& GetDecodingQueue()
+{
+    static DecodingQueue* const s_Queue = new DecodingQueue;
+    return *s_Queue;
+}
+
+unsigned DecodingThreadCount()
+{
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::max(1u, std::min(kMostDecodingThreads, processors > 1 ? processors - 1 : 1));
+}
+
 } // namespace
 
 struct KestromWebStream::Chunk
@@ -105,12 +138,17 @@ FreeChunks s_FreeChunks;
 class CompressedFileStreamMemory
 {
 public:
-    explicit CompressedFileStreamMemory(UInt32 maximumDecodedSize) : m_MaximumDecodedSize(maximumDecodedSize) {}
+    CompressedFileStreamMemory(UInt32 maximumDecodedSize, const WebStreamMemory& memory)
+        : m_MaximumDecodedSize(maximumDecodedSize), m_Memory(memory)
+    {
+    }
     ~CompressedFileStreamMemory()
     {
         FinishDecompression();
         for (UInt8* block : m_Blocks)
             std::free(block);
+        if (m_Memory.release != nullptr)
+            m_Memory.release(GetDecodedMemorySize());
     }
 
     void Feed(const UInt8* data, size_t length);
@@ -142,6 +180,7 @@ private:
     bool AllocateBlocksUpTo(UInt32 end);
 
     const UInt32 m_MaximumDecodedSize;
+    const WebStreamMemory m_Memory;
     bool m_Started = false;
     bool m_UncompressedSizeKnown = false;
     lzma_stream m_Lzma = LZMA_STREAM_INIT;
@@ -244,9 +283,16 @@ bool CompressedFileStreamMemory::AllocateBlocksUpTo(UInt32 end)
     const size_t needed = (size_t(end) + kBlockSize - 1) / kBlockSize;
     for (size_t i = m_AllocatedBlocks.load(); i < needed; ++i)
     {
+        if (m_Memory.reserve != nullptr && !m_Memory.reserve(kBlockSize))
+        {
+            m_Error = kOverBudget;
+            return false;
+        }
         m_Blocks[i] = static_cast<UInt8*>(std::malloc(kBlockSize));
         if (m_Blocks[i] == nullptr)
         {
+            if (m_Memory.release != nullptr)
+                m_Memory.release(kBlockSize);
             PrintfConsole("Could not allocate small decompress buffer block (size %d)\n", int(kBlockSize));
             m_Error = kOutOfMemory;
             return false;
@@ -362,10 +408,9 @@ WebStreamHeaderResult ParseStreamHeader(const UInt8* data, const UInt8* end, Web
 
 // ---- The stream --------------------------------------------------------------------------------
 
-KestromWebStream::KestromWebStream(UInt32 maximumDecodedSize)
-    : m_Node(this), m_Decoder(new CompressedFileStreamMemory(maximumDecodedSize))
+KestromWebStream::KestromWebStream(UInt32 maximumDecodedSize, const WebStreamMemory& memory)
+    : m_Node(this), m_Decoder(new CompressedFileStreamMemory(maximumDecodedSize, memory))
 {
-    m_Thread.Run(&KestromWebStream::DecompressionThread, this);
     std::lock_guard<std::mutex> lock(StreamListMutex());
     Streams().push_back(m_Node);
 }
@@ -373,8 +418,12 @@ KestromWebStream::KestromWebStream(UInt32 maximumDecodedSize)
 KestromWebStream::~KestromWebStream()
 {
     m_Cancel = true;
-    m_QueueChanged.notify_all();
-    m_Thread.WaitForExit();
+    {
+        // A turn that is queued or running ends at once, seeing the cancel.
+        DecodingQueue& queue = GetDecodingQueue();
+        std::unique_lock<std::mutex> lock(queue.mutex);
+        queue.turnEnded.wait(lock, [this] { return !m_TurnScheduled; });
+    }
     delete m_Decoder;
     std::lock_guard<std::mutex> freeLock(s_FreeChunksMutex);
     for (Chunk* chunk : m_Queue)
@@ -438,20 +487,64 @@ void KestromWebStream::FeedDownloadedData(const UInt8* data, size_t size, bool d
     }
     if (downloadComplete)
         m_DownloadComplete = true;
-    m_QueueChanged.notify_all();
+    ScheduleTurn();
 }
 
-void* KestromWebStream::DecompressionThread(void* stream)
+void KestromWebStream::ScheduleTurn()
 {
-    static_cast<KestromWebStream*>(stream)->Decompress();
-    return nullptr;
-}
-
-// A chunk is decoded once it is full or the download is complete.
-void KestromWebStream::Decompress()
-{
-    while (!m_Cancel)
+    DecodingQueue& queue = GetDecodingQueue();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    m_TurnWanted = true;
+    if (m_TurnScheduled || m_DecompressionDone)
+        return;
+    m_TurnScheduled = true;
+    queue.streams.push_back(this);
+    if (!queue.threadsStarted)
     {
+        queue.threadsStarted = true;
+        for (unsigned i = 0; i < DecodingThreadCount(); ++i)
+            std::thread(&KestromWebStream::DecodingThread).detach();
+    }
+    queue.streamQueued.notify_one();
+}
+
+// Takes the streams' turns in order; a stream with more to do, or fed
+// during its turn, queues again at the back.
+void KestromWebStream::DecodingThread()
+{
+    DecodingQueue& queue = GetDecodingQueue();
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    for (;;)
+    {
+        queue.streamQueued.wait(lock, [&queue] { return !queue.streams.empty(); });
+        KestromWebStream* stream = queue.streams.front();
+        queue.streams.pop_front();
+        stream->m_TurnWanted = false;
+        lock.unlock();
+        const bool more = stream->DecodeTurn();
+        lock.lock();
+        if ((more || stream->m_TurnWanted) && !stream->m_DecompressionDone)
+        {
+            queue.streams.push_back(stream);
+            continue;
+        }
+        // From here the stream's owner may free it.
+        stream->m_TurnScheduled = false;
+        queue.turnEnded.notify_all();
+    }
+}
+
+// Decodes the chunks that are ready, a chunk once it is full or the download
+// is complete, up to a turn's worth; true when more are ready.
+bool KestromWebStream::DecodeTurn()
+{
+    for (int turn = 0; turn < kChunksPerTurn; ++turn)
+    {
+        if (m_Cancel)
+        {
+            m_DecompressionDone = true;
+            return false;
+        }
         Chunk* chunk = nullptr;
         {
             std::unique_lock<std::mutex> lock(m_QueueMutex);
@@ -460,13 +553,10 @@ void KestromWebStream::Decompress()
             {
                 lock.unlock();
                 Finish();
-                return;
+                return false;
             }
             if (m_Queue.empty() || (m_Queue.front()->fill < kChunkSize && !complete))
-            {
-                m_QueueChanged.wait_for(lock, std::chrono::milliseconds(50));
-                continue;
-            }
+                return false;
             chunk = m_Queue.front();
             m_Queue.pop_front();
         }
@@ -498,10 +588,10 @@ void KestromWebStream::Decompress()
         {
             m_Error = error;
             m_DecompressionDone = true;
-            return;
+            return false;
         }
     }
-    m_DecompressionDone = true;
+    return true;
 }
 
 void KestromWebStream::Finish()
@@ -562,7 +652,11 @@ void KestromWebStream::UpdateWebStream()
 
 void KestromWebStream::WaitForThreadAndUpdate()
 {
-    m_Thread.WaitForExit();
+    {
+        DecodingQueue& queue = GetDecodingQueue();
+        std::unique_lock<std::mutex> lock(queue.mutex);
+        queue.turnEnded.wait(lock, [this] { return m_DecompressionDone && !m_TurnScheduled; });
+    }
     std::lock_guard<std::mutex> lock(StreamListMutex());
     UpdateWebStream();
 }

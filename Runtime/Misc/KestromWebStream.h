@@ -1,8 +1,9 @@
 #pragma once
 // Compressed web streams: a download that starts with the "KestromWeb"
 // header carries one LZMA-alone block holding a directory and the serialized
-// files it names. The downloader feeds the bytes as they arrive; a thread of
-// the stream decodes them into 102400-byte blocks; once a frame the player
+// files it names. The downloader feeds the bytes as they arrive; a few
+// threads shared by every stream decode them, a turn of a few chunks at a
+// time, into 102400-byte blocks; once a frame the player
 // loop counts what is usable (UpdateCompressedStreams) and, when the owner
 // asked for it, opens the decoded files in the persistent manager straight
 // from those blocks.
@@ -20,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LinkedList.h"
 #include "Runtime/Serialize/SerializeTypes.h"
 
@@ -54,6 +54,15 @@ class CompressedFileStreamMemory;
 // Above any level or bundle the game streams, below what a device could hold.
 const UInt32 kDefaultMaximumDecodedSize = 128u << 20;
 
+// A budget the decoded data's memory is reserved from, block by block, and
+// given back to when the stream is freed; a refused block fails the stream.
+// None by default.
+struct WebStreamMemory
+{
+    bool (*reserve)(size_t bytes) = nullptr;
+    void (*release)(size_t bytes) = nullptr;
+};
+
 class KestromWebStream
 {
 public:
@@ -64,11 +73,12 @@ public:
         UInt32 end;
     };
 
-    // The memory variant; the decoding thread starts at once. Count 0. A
+    // The memory variant; decoding starts with the first bytes fed. Count 0. A
     // stream whose decoded data would pass maximumDecodedSize (the request's
     // maximum, or the ceiling when it has none) fails before anything is
     // decoded.
-    explicit KestromWebStream(UInt32 maximumDecodedSize = kDefaultMaximumDecodedSize);
+    explicit KestromWebStream(UInt32 maximumDecodedSize = kDefaultMaximumDecodedSize,
+                              const WebStreamMemory& memory = WebStreamMemory());
     KestromWebStream(const KestromWebStream&) = delete;
     KestromWebStream& operator=(const KestromWebStream&) = delete;
 
@@ -81,7 +91,7 @@ public:
     // Main thread: counts the entries now decoded, reads the directory and
     // registers the files when asked to.
     void UpdateWebStream();
-    // Waits for the decoding to end, then updates.
+    // Waits for the decoding to end (the download too), then updates.
     void WaitForThreadAndUpdate();
 
     bool IsReady() const { return m_Ready; }
@@ -89,7 +99,9 @@ public:
     const char* GetError() const { return m_Error.load(); }
     bool IsDecompressionDone() const { return m_DecompressionDone; }
     void SetRegisterFiles(bool registerFiles) { m_RegisterFiles = registerFiles; }
-    void SetThreadPriority(int priority) { m_Thread.SetPriority(priority); }
+    // The decoding threads are shared by every stream and keep their own
+    // priority: a stream's is not applied.
+    void SetThreadPriority(int) {}
 
     // Main thread, after an update: the directory's files that are decoded.
     std::vector<DecodedFile> GetDecodedFiles() const;
@@ -106,8 +118,10 @@ public:
 private:
     ~KestromWebStream();
 
-    static void* DecompressionThread(void* stream);
-    void Decompress();
+    static void DecodingThread();
+    // Queues the stream for a decoding turn (again, if it is in one).
+    void ScheduleTurn();
+    bool DecodeTurn();
     void Finish();
 
     UInt32 m_EntriesMadeAvailable = 0;
@@ -120,11 +134,13 @@ private:
     std::atomic<bool> m_DecompressionDone{false};
     std::atomic<const char*> m_Error{nullptr};
     WebStreamHeader m_Header;
-    Thread m_Thread;
+    // Under the decoding queue's mutex: the stream is queued or in a turn,
+    // and it was fed since its turn began.
+    bool m_TurnScheduled = false;
+    bool m_TurnWanted = false;
     CompressedFileStreamMemory* m_Decoder;
 
     std::mutex m_QueueMutex;
-    std::condition_variable m_QueueChanged;
     std::deque<Chunk*> m_Queue;
 };
 

@@ -1,6 +1,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 
 #include "Platform/Web/WebBody.h"
+#include "Platform/Web/WebDownloadBudget.h"
 #include "Platform/Web/WebSession.h"
 #include "Runtime/Misc/KestromWebStream.h"
 #include "Tests/Common/LogCapture.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,6 +42,7 @@ protected:
     {
         SetWWWClock(nullptr);
         SetWebBodyGrowth(nullptr);
+        SetWebDownloadBudget(kDefaultWebDownloadBudget);
     }
 
     WWW* Start(const std::string& url, const char* post = nullptr, int postLength = -1)
@@ -239,20 +243,31 @@ TEST_F(iPhoneWWWTest, ABodyPastTheMaximumSizeEndsTheRequest)
     }
 }
 
-// Growing never moves the body, announced or not: what a pump hands over is
-// copied once, never what came before it.
-TEST_F(iPhoneWWWTest, TheBodyNeverMovesAsItGrows)
+// A body keeps its bytes as it grows, announced or not: between pumps, what
+// arrived so far reads whole while the worker grows the body further (into
+// a new region), and the whole body reads right at the end.
+bool HasTheServersPattern(const uint8_t* bytes, int from, int to, int stride)
+{
+    for (int i = from; i < to; i += stride)
+    {
+        if (bytes[i] != static_cast<uint8_t>(i & 0xff))
+            return false;
+    }
+    return to == from || bytes[to - 1] == static_cast<uint8_t>((to - 1) & 0xff);
+}
+
+TEST_F(iPhoneWWWTest, AGrowingBodyKeepsItsBytes)
 {
     for (const char* announced : {"0", "1"})
     {
         WWW* www = Start(server.Url(std::string("/big?n=6000000&length=") + announced));
-        while (www->GetSize() == 0 && !www->IsDone())
+        while (!www->IsDone())
+        {
             ASSERT_TRUE(PumpOnce()) << announced;
-        const uint8_t* first = www->GetPartialData();
-        ASSERT_TRUE(PumpUntilDone(www)) << announced;
+            ASSERT_TRUE(HasTheServersPattern(www->GetPartialData(), 0, www->GetPartialSize(), 4093)) << announced;
+        }
         EXPECT_EQ(www->GetSize(), 6000000) << announced;
-        EXPECT_EQ(www->GetData(), first) << announced;
-        EXPECT_EQ(www->GetData()[5999999], static_cast<uint8_t>(5999999 & 0xff)) << announced;
+        EXPECT_TRUE(HasTheServersPattern(www->GetData(), 0, www->GetSize(), 1)) << announced;
         www->Release();
     }
 }
@@ -371,6 +386,125 @@ TEST_F(iPhoneWWWTest, ARequestsMaximumOrTheCeilingBoundsWhatItsStreamDecodes)
         EXPECT_EQ(www->GetStream()->GetDecodedMemorySize(), 0u);
         www->Release();
     }
+}
+
+// The sanitizers reserve terabytes of shadow address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const bool kUnderSanitizer = true;
+#else
+const bool kUnderSanitizer = false;
+#endif
+
+// Set in the child process that runs the requests under the limit.
+const char kLimitedChildVariable[] = "KESTROM_WWW_LIMITED_CHILD";
+
+// A body takes address space for what arrived, not for the largest body it
+// could have: sixteen small requests fit in 3 GB of it. The limit binds the
+// whole process, so this test runs itself again in a child that sets it.
+TEST_F(iPhoneWWWTest, ManySmallRequestsFitInALimitedAddressSpace)
+{
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
+    if (std::getenv(kLimitedChildVariable) == nullptr)
+    {
+        // The child runs this test whole, whatever share of the tests the parent runs.
+        const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS " +
+                                    std::string(kLimitedChildVariable) + "=1 /proc/" + std::to_string(getpid()) +
+                                    "/exe --gtest_filter=iPhoneWWWTest.ManySmallRequestsFitInALimitedAddressSpace"
+                                    " > /dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0) << "the requests failed under the limit";
+        return;
+    }
+    const rlimit limit{rlim_t(3) << 30, rlim_t(3) << 30};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    std::vector<WWW*> requests;
+    for (int i = 0; i < 16; ++i)
+        requests.push_back(Start(server.Url("/big?length=1&n=5")));
+    for (WWW* www : requests)
+    {
+        EXPECT_TRUE(PumpUntilDone(www));
+        EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+        EXPECT_EQ(www->GetSize(), 5);
+        www->Release();
+    }
+}
+
+long ResidentKilobytes()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    long kilobytes = 0;
+    char line[256];
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
+    {
+        if (std::sscanf(line, "VmRSS: %ld", &kilobytes) == 1)
+            break;
+    }
+    if (status != nullptr)
+        std::fclose(status);
+    return kilobytes;
+}
+
+// Bodies without a maximum from servers that never stop share one budget:
+// each request ends with its error once the next growth would pass it, the
+// downloads never hold more than it, and what they held is given back.
+TEST_F(iPhoneWWWTest, EndlessBodiesEndAtTheDownloadsSharedBudget)
+{
+    const uint64_t budget = 8u << 20;
+    SetWebDownloadBudget(budget);
+    const long residentBefore = ResidentKilobytes();
+    std::vector<WWW*> requests;
+    for (int i = 0; i < 3; ++i)
+        requests.push_back(Start(server.Url("/endless")));
+    uint64_t mostHeld = 0;
+    long mostResident = residentBefore;
+    LogCapture log;
+    for (WWW* www : requests)
+    {
+        while (!www->IsDone())
+        {
+            ASSERT_TRUE(PumpOnce());
+            mostHeld = std::max(mostHeld, GetWebDownloadMemory());
+            mostResident = std::max(mostResident, ResidentKilobytes());
+        }
+        EXPECT_STREQ(www->GetError(), "WWW: the downloads are larger than their memory budget");
+        EXPECT_EQ(www->GetSize(), 0) << "the body was let go";
+    }
+    EXPECT_TRUE(log.Contains("WWW: the downloads are larger than their memory budget"));
+    EXPECT_GT(mostHeld, budget / 2);
+    EXPECT_LE(mostHeld, budget);
+    EXPECT_LE(mostResident - residentBefore, long(2 * budget / 1024)) << "kB resident beyond the budget";
+    for (WWW* www : requests)
+        www->Release();
+    PumpWebSessionUntilIdle();
+    for (int wait = 0; wait < 200 && GetWebDownloadMemory() != 0; ++wait)
+        usleep(10000);
+    EXPECT_EQ(GetWebDownloadMemory(), 0u);
+}
+
+// Decoded stream data counts in the same budget: a second stream that would
+// pass it while the first is held fails, and decodes once the first is let go.
+TEST_F(iPhoneWWWTest, DecodedStreamsShareTheDownloadsBudget)
+{
+    SetWebDownloadBudget(2u << 20);
+    const StreamFileOnDisk file(MakeStream({{"level0", std::string(1500000, 'z')}}, 1));
+    ASSERT_FALSE(file.path.empty());
+    auto download = [&]() {
+        WWW* www = Start(server.Url("/file?path=" + file.path));
+        while (!www->IsDownloadFinished())
+            EXPECT_TRUE(PumpOnce());
+        www->FinishStream();
+        return www;
+    };
+    WWW* first = download();
+    EXPECT_EQ(first->GetError(), nullptr);
+    WWW* second = download();
+    EXPECT_STREQ(second->GetError(), "Kestrom Web File: the downloads are larger than their memory budget.");
+    EXPECT_LE(GetWebDownloadMemory(), 2u << 20);
+    second->Release();
+    first->Release();
+    WWW* third = download();
+    EXPECT_EQ(third->GetError(), nullptr);
+    third->Release();
 }
 
 } // namespace

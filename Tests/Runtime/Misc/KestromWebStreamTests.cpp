@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,61 @@ TEST(WebStreamPackerTest, PackedFilesSitOnFourByteBoundsAndDecodeToTheirSources)
     {
         EXPECT_FALSE(PackWebStream({{name, Bytes{1}}}, 0, &packed, &error)) << name;
         EXPECT_FALSE(error.empty());
+    }
+}
+
+
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Many streams at once decode on a few shared threads, each to its own
+// bytes; one released half-fed (its download cancelled) just goes.
+TEST(KestromWebStreamTest, ManyStreamsShareAFewDecodingThreads)
+{
+    const int kStreams = 24;
+    std::vector<Bytes> packed;
+    std::vector<KestromWebStream*> streams;
+    const size_t threadsBefore = ThreadCount();
+    for (int i = 0; i < kStreams; ++i)
+    {
+        // Four different streams (packing is what costs here), each fed to six.
+        if (i < 4)
+            packed.push_back(MakeStream({{"level" + std::to_string(i), Pattern(20000, i)}}, 1));
+        streams.push_back(new KestromWebStream());
+        streams.back()->Retain();
+        streams.back()->FeedDownloadedData(packed[i % 4].data(), packed[i % 4].size() / 2, false);
+    }
+    EXPECT_LE(ThreadCount(), threadsBefore + 4);
+    for (int i = 0; i < kStreams; ++i)
+    {
+        if (i % 8 == 7)
+        {
+            streams[i]->Release();
+            continue;
+        }
+        const Bytes& bytes = packed[i % 4];
+        const size_t half = bytes.size() / 2;
+        streams[i]->FeedDownloadedData(bytes.data() + half, bytes.size() - half, true);
+    }
+    for (int i = 0; i < kStreams; ++i)
+    {
+        if (i % 8 == 7)
+            continue;
+        streams[i]->WaitForThreadAndUpdate();
+        ASSERT_EQ(streams[i]->GetError(), nullptr) << i;
+        const std::vector<KestromWebStream::DecodedFile> files = streams[i]->GetDecodedFiles();
+        ASSERT_EQ(files.size(), 1u) << i;
+        EXPECT_EQ(ReadFile(*streams[i], files[0]), Pattern(20000, i % 4)) << i;
+        streams[i]->Release();
     }
 }
 
