@@ -5,6 +5,7 @@
 // instead of hanging it), and a null peer for the fuzzers.
 
 #include "Platform/NetKit/NetKit.h"
+#include "Platform/NetKit/ProxyMessages.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -35,6 +36,19 @@ inline std::unique_ptr<netkit::Peer> StartPeer(int maxIncoming, const char* host
 inline std::vector<uint8_t> Bytes(const netkit::BitStream& stream)
 {
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+// A proxy client's init naming the server it wants relayed.
+inline std::vector<uint8_t> ProxyClientInit(const netkit::SystemAddress& server)
+{
+    netkit::BitStream init;
+    init.WriteBits(netkit::kProxyClientInit, 8);
+    init.WriteBits(1, 32);
+    netkit::WriteSystemAddress(init, server);
+    init.WriteBit(false);
+    init.WriteBit(false);
+    init.WriteBits(1, 32);
+    return Bytes(init);
 }
 
 // Calls step until done() or the limit passes; true when done.

@@ -7,6 +7,7 @@
 #include "Platform/NetKit/RemoteCall.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkViewID.h"
+#include "Tests/Platform/NetKit/NetKitTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,30 +37,12 @@ struct AdmitAll : netkit::PeerPlugin
     bool Admits(const netkit::SystemAddress&, const uint8_t*, size_t) override { return true; }
 };
 
-std::vector<uint8_t> Bytes(const netkit::BitStream& stream)
-{
-    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
-}
-
 std::vector<uint8_t> RandomBytes(std::mt19937& random, size_t size)
 {
     std::vector<uint8_t> bytes(size);
     for (uint8_t& byte : bytes)
         byte = uint8_t(random());
     return bytes;
-}
-
-// A proxy client's init naming its server (132).
-std::vector<uint8_t> ClientInit(const netkit::SystemAddress& server)
-{
-    netkit::BitStream init;
-    init.WriteBits(netkit::kProxyClientInit, 8);
-    init.WriteBits(1, 32);
-    WriteSystemAddress(init, server);
-    init.WriteBit(false);
-    init.WriteBit(false);
-    init.WriteBits(1, 32);
-    return Bytes(init);
 }
 
 // A remote call on a view: the view, the mode, then the arguments.
@@ -255,7 +238,7 @@ private:
     {
         if (attacker.asked || !m_Talker.asked)
             return;
-        attacker.asked = attacker.Send(ClientInit(m_Talker.peer->GetOwnAddress()));
+        attacker.asked = attacker.Send(nettest::ProxyClientInit(m_Talker.peer->GetOwnAddress()));
         attacker.askedAt = seconds;
     }
     void Talk(double seconds)
@@ -277,7 +260,7 @@ private:
             WriteSystemAddress(relay, attacker->peer->GetOwnAddress());
             relay.WriteBits(200, 8);
             relay.WriteBytes(payload.data(), payload.size());
-            m_Talker.Send(Bytes(relay));
+            m_Talker.Send(nettest::Bytes(relay));
             return;
         }
     }
@@ -509,7 +492,7 @@ std::vector<uint8_t> Spam(Sender& sender, Attacker& attacker)
         netkit::SystemAddress server;
         server.host = 0x7F000000u | (random() & 0xFFFFFF);
         server.port = uint16_t(random());
-        return ClientInit(server);
+        return nettest::ProxyClientInit(server);
     }
     case ServerKind::kGame: break;
     }
@@ -535,7 +518,7 @@ std::vector<uint8_t> RpcAbuse(Sender& sender, Attacker&)
         state.WriteBits(NetworkManager::kStateUpdate, 8);
         NetworkViewID::Allocated(random() % 5000).Write(state);
         state.WriteBytes(arguments.data(), std::min<size_t>(arguments.size(), 512));
-        return Bytes(state);
+        return nettest::Bytes(state);
     }
     }
 }
@@ -576,7 +559,7 @@ std::vector<uint8_t> JoinRequest(ServerKind server, uint16_t ownPort)
     case ServerKind::kGame:
         stream.WriteBits(NetworkManager::kRequestClientInit, 8);
         stream.WriteBits(1, 32);
-        return Bytes(stream);
+        return nettest::Bytes(stream);
     case ServerKind::kMaster:
     {
         netkit::DatabaseRequest query;
@@ -588,7 +571,7 @@ std::vector<uint8_t> JoinRequest(ServerKind server, uint16_t ownPort)
     case ServerKind::kProxy:
         stream.WriteBits(netkit::kProxyServerInit, 8);
         stream.WriteBits(netkit::kProxyVersion, 32);
-        return Bytes(stream);
+        return nettest::Bytes(stream);
     case ServerKind::kTester: return netkit::EncodeNatTypeRequest(ownPort);
     }
     return {};

@@ -35,18 +35,6 @@ namespace
 double s_IdleNow = 0.0;
 const int kSlots = 12;
 
-std::vector<uint8_t> ClientInitFor(const netkit::SystemAddress& server)
-{
-    netkit::BitStream init;
-    init.WriteBits(netkit::kProxyClientInit, 8);
-    init.WriteBits(1, 32);
-    WriteSystemAddress(init, server);
-    init.WriteBit(false);
-    init.WriteBit(false);
-    init.WriteBits(1, 32);
-    return nettest::Bytes(init);
-}
-
 // Fills the service's slots with users from 127.0.1.* to 127.0.3.* (four an
 // address) that each send the request, or nothing when it is empty, and
 // then stay silent. An honest user from 127.0.0.9 is refused while they
@@ -151,7 +139,7 @@ TEST(NetServicesIdleLinkTest, AProxyRelayWithSilentClientsGivesWayToANewServerWh
         ASSERT_TRUE(pair.first->Send(serverInit));
         ASSERT_TRUE(PumpServiceUntil(proxy, {pair.first}, [&] { return pair.first->inbox.Has(netkit::kProxyServerInit); }));
         JoinService(proxy, *pair.second);
-        ASSERT_TRUE(pair.second->Send(ClientInitFor(pair.first->peer->GetOwnAddress())));
+        ASSERT_TRUE(pair.second->Send(nettest::ProxyClientInit(pair.first->peer->GetOwnAddress())));
         ASSERT_TRUE(PumpServiceUntil(proxy, {pair.first, pair.second},
                                      [&] { return pair.first->inbox.Has(netkit::kProxyRelayed); }));
         s_IdleNow += 1.0;
