@@ -589,23 +589,28 @@ void PersistentManager::IntegrateThreadedObjects(float budgetSeconds)
 
 void PersistentManager::IntegrateAllThreadedObjects()
 {
-    Mutex::AutoLock integrationLock(m_IntegrationMutex);
     AwakeFromLoadQueue awakeQueue;
-    awakeQueue.Reserve(m_IntegrationQueue.size());
     std::vector<Object*> integrated;
-    integrated.reserve(m_IntegrationQueue.size());
-    LockObjectCreation();
-    for (const ThreadedAwakeData& entry : m_IntegrationQueue)
     {
-        if (entry.object != nullptr && RegisterThreadedObject(entry.object))
+        // Held only while the batch is taken, as for one object: repairs
+        // and wake-ups load on demand, which takes the manager's own mutex,
+        // and the loading thread takes the two the other way round.
+        Mutex::AutoLock integrationLock(m_IntegrationMutex);
+        awakeQueue.Reserve(m_IntegrationQueue.size());
+        integrated.reserve(m_IntegrationQueue.size());
+        LockObjectCreation();
+        for (const ThreadedAwakeData& entry : m_IntegrationQueue)
         {
-            awakeQueue.Add(*entry.object);
-            integrated.push_back(entry.object);
+            if (entry.object != nullptr && RegisterThreadedObject(entry.object))
+            {
+                awakeQueue.Add(*entry.object);
+                integrated.push_back(entry.object);
+            }
         }
+        m_IntegrationQueue.clear();
+        m_QueuedEntries.clear();
+        UnlockObjectCreation();
     }
-    m_IntegrationQueue.clear();
-    m_QueuedEntries.clear();
-    UnlockObjectCreation();
     // Every object of the batch is live before any is repaired, so a repair
     // that follows a reference finds its neighbours instead of loading them.
     // What a repair or a wake-up loads from other files is repaired and woken
