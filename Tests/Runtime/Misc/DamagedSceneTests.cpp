@@ -199,12 +199,12 @@ TEST_F(DamagedSceneTest, LoadedDamagedScenesAreRepairedAndSurviveQueriesClonesAn
 
 // 200,000 stored game objects per shape, far beyond what a recursion per
 // object or a cost of depth times count could load in a test's time; under
-// AddressSanitizer, whose loads cost several times more, 20,000.
+// a sanitizer, whose loads cost several times more, 20,000.
 // KESTROM_STORED_OBJECTS sets another size by hand (a million each:
 // docs/benchmarks/stored-hierarchies.md).
 int StoredObjects()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const int kInCI = 20000;
 #else
     const int kInCI = 200000;
