@@ -47,11 +47,6 @@ const CommonScriptingClasses* CommonClasses()
     return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
 }
 
-bool IsOfClass(MonoClass* klass, MonoClass* expected)
-{
-    return expected != nullptr && (klass == expected || mono_class_is_subclass_of(klass, expected, false));
-}
-
 // One thunk per enumerator method, made when the first coroutine of the
 // enumerator class starts; the runtime compiles a wrapper for each.
 void* ThunkFor(MonoMethod* method)
@@ -184,28 +179,28 @@ void Coroutine::ScheduleResumption(Coroutine* coroutine, MonoObject* current)
     {
         QueueContinuation(coroutine, 0.0f, kNextFrameUpdate);
     }
-    else if (IsOfClass(klass, common->waitForSeconds))
+    else if (IsSameOrSubclass(klass, common->waitForSeconds))
     {
         float seconds = FirstFieldOf<float>(current);
         QueueContinuation(coroutine, seconds, kNextFrameUpdate);
     }
-    else if (IsOfClass(klass, common->waitForFixedUpdate))
+    else if (IsSameOrSubclass(klass, common->waitForFixedUpdate))
     {
         QueueContinuation(coroutine, 0.0f, DelayedCallManager::kRunFixedStep);
     }
-    else if (IsOfClass(klass, common->waitForEndOfFrame))
+    else if (IsSameOrSubclass(klass, common->waitForEndOfFrame))
     {
         QueueContinuation(coroutine, 0.0f, DelayedCallManager::kRunEndOfFrame);
     }
-    else if (IsOfClass(klass, common->coroutine) && NativeRecordOfHolder(current) != nullptr)
+    else if (IsSameOrSubclass(klass, common->coroutine) && NativeRecordOfHolder(current) != nullptr)
     {
         WaitForCoroutine(coroutine, static_cast<Coroutine*>(NativeRecordOfHolder(current)));
     }
-    else if (IsOfClass(klass, common->asyncOperation) && NativeRecordOfHolder(current) != nullptr)
+    else if (IsSameOrSubclass(klass, common->asyncOperation) && NativeRecordOfHolder(current) != nullptr)
     {
         WaitForOperation(coroutine, static_cast<AsyncOperation*>(NativeRecordOfHolder(current)));
     }
-    else if (IsOfClass(klass, common->www) && NativeRecordOfHolder(current) != nullptr)
+    else if (IsSameOrSubclass(klass, common->www) && NativeRecordOfHolder(current) != nullptr)
     {
         WaitForWWW(coroutine, static_cast<WWW*>(NativeRecordOfHolder(current)));
     }

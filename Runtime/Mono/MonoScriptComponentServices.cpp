@@ -81,10 +81,7 @@ public:
 
     bool IsSameOrSubclass(ScriptingClass* scriptingClass, ScriptingClass* parent) override
     {
-        MonoClass* klass = ToMonoClass(scriptingClass);
-        MonoClass* parentClass = ToMonoClass(parent);
-        return klass != nullptr && parentClass != nullptr &&
-               (klass == parentClass || mono_class_is_subclass_of(klass, parentClass, true));
+        return ::IsSameOrSubclass(ToMonoClass(scriptingClass), ToMonoClass(parent));
     }
 
     ScriptingClass* ClassIDToManagedClass(int classID) override

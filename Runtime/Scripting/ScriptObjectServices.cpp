@@ -23,11 +23,6 @@
 namespace
 {
 
-bool IsSubclassOrSame(MonoClass* klass, MonoClass* parent)
-{
-    return klass != nullptr && (klass == parent || mono_class_is_subclass_of(klass, parent, true));
-}
-
 MonoBehaviour* AsScriptComponent(Object* object)
 {
     return object != nullptr && object->IsDerivedFrom(ClassID(MonoBehaviour)) ? static_cast<MonoBehaviour*>(object)
@@ -62,7 +57,7 @@ void ForEachComponentOfType(GameObject& gameObject, MonoClass* klass, Visit visi
         if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), ClassID(MonoBehaviour)))
             continue;
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i));
-        if (behaviour != nullptr && IsSubclassOrSame(behaviour->GetClass(), klass) && !visit(behaviour->GetInstance()))
+        if (behaviour != nullptr && IsSameOrSubclass(behaviour->GetClass(), klass) && !visit(behaviour->GetInstance()))
             return;
     }
 }
@@ -132,7 +127,7 @@ MonoObject* GetComponentByName(GameObject& gameObject, const std::string& name)
         if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), ClassID(MonoBehaviour)))
             continue;
         MonoObject* instance = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i))->GetInstance();
-        if (instance != nullptr && IsSubclassOrSame(mono_object_get_class(instance), klass))
+        if (instance != nullptr && IsSameOrSubclass(mono_object_get_class(instance), klass))
             return instance;
     }
     return nullptr;
@@ -168,7 +163,7 @@ MonoArray* FindObjectsOfType(MonoReflectionType* type)
         MonoObject* wrapper = ObjectToMonoObject(object);
         if (wrapper == nullptr)
             continue;
-        if (AsScriptComponent(object) != nullptr && !IsSubclassOrSame(mono_object_get_class(wrapper), klass))
+        if (AsScriptComponent(object) != nullptr && !IsSameOrSubclass(mono_object_get_class(wrapper), klass))
             continue;
         found.push_back(wrapper);
     }

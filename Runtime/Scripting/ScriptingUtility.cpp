@@ -52,10 +52,7 @@ bool HasWrapperFields()
 // fields; a plain serializable class may be smaller than their offsets.
 bool IsEngineObjectWrapper(MonoObject* object)
 {
-    if (object == nullptr || s_EngineObjectClass == nullptr)
-        return false;
-    MonoClass* klass = mono_object_get_class(object);
-    return klass == s_EngineObjectClass || mono_class_is_subclass_of(klass, s_EngineObjectClass, false);
+    return object != nullptr && IsSameOrSubclass(mono_object_get_class(object), s_EngineObjectClass);
 }
 
 MonoObject* ToMonoObject(ScriptingObject* wrapper)
@@ -107,6 +104,12 @@ bool IsShortAscii(const mono_unichar2* units, int32_t length)
 }
 
 } // namespace
+
+bool IsSameOrSubclass(MonoClass* klass, MonoClass* parent)
+{
+    return klass != nullptr && parent != nullptr &&
+           (klass == parent || mono_class_is_subclass_of(klass, parent, true));
+}
 
 // ---- The class table ----------------------------------------------------------------
 

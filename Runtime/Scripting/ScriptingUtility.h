@@ -31,6 +31,10 @@ MonoVTable* GetScriptingVTableForClassID(int classID);
 // false (and nothing bound) when the class lacks them. Null forgets them.
 bool SetupWrapperFieldOffsets(MonoClass* engineObjectClass);
 
+// True when klass is parent or derives from it (or implements it, for an
+// interface); false when either is null.
+bool IsSameOrSubclass(MonoClass* klass, MonoClass* parent);
+
 // ---- Wrappers -------------------------------------------------------------------
 
 // The object's wrapper, made and bound when it has none. Null for null, for a
