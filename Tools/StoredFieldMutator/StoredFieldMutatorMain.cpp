@@ -56,7 +56,8 @@ const double kTimeBudgetSeconds = 2.0;
 // A case still running this long after five times the unmutated run's wall
 // time hangs. Generous on purpose: a loop that runs away takes processor time
 // and meets the budget above; this one only catches a case that waits for
-// ever, and must not mistake a machine busy with others for one.
+// ever. Time its main thread spent ready but waiting for a processor does not
+// count: a machine busy with others (or a sweep at low priority) is not a hang.
 const double kHangSeconds = 60.0;
 // Frames the player plays.
 const int kFrames = 5;
@@ -246,6 +247,17 @@ double ProcessorSeconds(pid_t pid)
     return double(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Seconds the live process's main thread has spent ready to run but waiting
+// for a processor (the kernel's scheduler statistics; 0 where it keeps none).
+double ReadyWaitSeconds(pid_t pid)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    if (!(schedstat >> running >> waiting))
+        return 0;
+    return double(waiting) * 1e-9;
+}
+
 double ProcessorSeconds(const rusage& usage)
 {
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -317,8 +329,9 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
             stopped = "memory past the budget (" + std::to_string(resident / 1024) + " MB resident)";
         else if (ProcessorSeconds(child) > timeLimit)
             stopped = "processor time past the budget";
-        else if (elapsed > hangLimit)
-            stopped = "hangs (still running after " + std::to_string(int(elapsed)) + " s)";
+        else if (elapsed - ReadyWaitSeconds(child) > hangLimit)
+            stopped = "hangs (still running after " + std::to_string(int(elapsed)) + " s, " +
+                      std::to_string(int(ReadyWaitSeconds(child))) + " s of it waiting for a processor)";
         if (!stopped.empty())
         {
             kill(child, SIGKILL);
