@@ -16,6 +16,11 @@
 // wall time per download, the 20 row being the baseline of the 2,000 one
 // (cost per download within 2x). A decoding thread per stream once made the
 // 2,000 row's longest pump 1.7 s.
+//
+// Waits on downloads that end before their request does (a script's
+// coroutines stopped while they wait): 1,000 and 10,000 waits on one object,
+// each cancelled on its own, against the same waits on objects of their own.
+// The cost per wait should not grow with the count.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -31,12 +36,17 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Web/WebSession.h"
 #include "Runtime/Misc/KestromWebStream.h"
 #include "Tools/DataTool/WebStreamPacker.h"
 #include "PlatformDependent/iPhonePlayer/WWW.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/EngineClassList.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 
 namespace
 {
@@ -277,5 +287,84 @@ void BM_StreamDownloadsAtOnce(benchmark::State& state)
         double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StreamDownloadsAtOnce)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- Download waits ----------------------------------------------------------------------------
+
+// A request that never finishes, counted so none is left retained.
+class PendingRequest : public WWW
+{
+public:
+    PendingRequest() : WWW(false, 0) {}
+    int Retain() override { return ++m_Count; }
+    void Release() override { --m_Count; }
+    const uint8_t* GetData() override { return nullptr; }
+    const uint8_t* GetPartialData() override { return nullptr; }
+    int GetSize() override { return 0; }
+    int GetPartialSize() override { return 0; }
+    double GetETA() override { return 0.0; }
+    void Cancel() override {}
+    bool IsDone() override { return false; }
+    float GetProgress() override { return 0.0f; }
+    float GetUploadProgress() override { return 0.0f; }
+    const char* GetError() override { return nullptr; }
+    const char* GetUrl() override { return ""; }
+    bool IsDownloadFinished() override { return false; }
+    uint32_t GetExpectedSize() override { return 0; }
+
+    int m_Count = 0;
+};
+
+void NeverCalled(Object*, void*)
+{
+}
+
+// The delayed calls the waits are, and the objects they are tied to.
+const std::vector<Object*>& WaitingObjects(size_t count)
+{
+    static std::vector<Object*> s_Objects = [] {
+        RegisterAllClasses();
+        BuildClassRegistry();
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager,
+                               Object::Produce(ClassID(DelayedCallManager), 0, nullptr, CreateNormal));
+        return std::vector<Object*>();
+    }();
+    while (s_Objects.size() < count)
+        s_Objects.push_back(Object::Produce(ClassID(EditorExtension), 0, nullptr, CreateNormal));
+    return s_Objects;
+}
+
+void CancelDownloadWaits(benchmark::State& state, bool oneObject)
+{
+    const size_t count = static_cast<size_t>(state.range(0));
+    const std::vector<Object*>& objects = WaitingObjects(oneObject ? 1 : count);
+    PendingRequest request;
+    // The wait's data is any pointer its caller tells it by.
+    std::vector<char> waiters(count);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (size_t i = 0; i < count; ++i)
+            CallWhenDone(&request, &NeverCalled, objects[oneObject ? 0 : i], &waiters[i], nullptr);
+        state.ResumeTiming();
+        for (size_t i = 0; i < count; ++i)
+            CancelCallWhenDone(objects[oneObject ? 0 : i], &waiters[i]);
+    }
+    if (request.m_Count != 0)
+        state.SkipWithError("a wait was left behind");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_CancelDownloadWaitsOfOneObject(benchmark::State& state)
+{
+    CancelDownloadWaits(state, true);
+}
+BENCHMARK(BM_CancelDownloadWaitsOfOneObject)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Baseline: one wait on each of k objects.
+void BM_CancelDownloadWaitsOfObjectsOfTheirOwn(benchmark::State& state)
+{
+    CancelDownloadWaits(state, false);
+}
+BENCHMARK(BM_CancelDownloadWaitsOfObjectsOfTheirOwn)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

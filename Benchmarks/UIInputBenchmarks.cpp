@@ -6,6 +6,10 @@
 // baseline casts the same five rays with Physics.Raycast from C#. The
 // counter gives the objects Mono allocates per frame; the allocation count
 // checks itself by seeing one known allocation.
+//
+// Pointer listeners added and removed oldest first, 1,000 and 10,000 of them
+// listed together, against the same adds and removals one listener at a
+// time; the cost per listener should not grow with the count.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -207,5 +211,41 @@ void BM_UIInputBaselineFiveRaycasts(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UIInputBaselineFiveRaycasts)->Unit(benchmark::kMicrosecond);
+
+void AddAndRemoveListeners(benchmark::State& state, bool together)
+{
+    InputScene& scene = InputScene::Get();
+    if (!scene.ready)
+    {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    int count = static_cast<int>(state.range(0));
+    MonoBoolean listedTogether = together;
+    void* arguments[] = {&count, &listedTogether};
+    bool emptied = true;
+    for (auto _ : state)
+    {
+        MonoObject* result =
+            ScriptingTestRuntime::Get().InvokeTestMethod("UIInputBench", "AddAndRemoveListeners", arguments);
+        emptied &= result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+    if (!emptied)
+        state.SkipWithError("listeners were left behind");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_UIInputListenersAddedAndRemovedTogether(benchmark::State& state)
+{
+    AddAndRemoveListeners(state, true);
+}
+BENCHMARK(BM_UIInputListenersAddedAndRemovedTogether)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Baseline: never more than one listener listed.
+void BM_UIInputListenersAddedAndRemovedOneAtATime(benchmark::State& state)
+{
+    AddAndRemoveListeners(state, false);
+}
+BENCHMARK(BM_UIInputListenersAddedAndRemovedOneAtATime)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

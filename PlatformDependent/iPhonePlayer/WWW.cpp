@@ -18,6 +18,13 @@ struct WhenDone
 // After the scripts, and never in the frame the wait began.
 const int kWhenDoneMode = DelayedCallManager::kRunAfterScripts | DelayedCallManager::kNotBeforeNextFrame;
 
+// Waits are filed under their caller's userData, so cancelling one of an
+// object's many waits visits only the waits with that userData.
+size_t WaitKey(void* userData)
+{
+    return reinterpret_cast<uintptr_t>(userData);
+}
+
 bool IsRecord(void* callUserData, void* record)
 {
     return callUserData == record;
@@ -34,7 +41,8 @@ void CheckDone(Object* object, void* userData)
     if (!record->www->IsDone())
         return;
     record->callback(object, record->userData);
-    GetDelayedCallManager().CancelCallDelayed(PPtr<Object>(object), &CheckDone, &IsRecord, record);
+    GetDelayedCallManager().CancelCallDelayedWithKey(PPtr<Object>(object), &CheckDone, WaitKey(record->userData),
+                                                     &IsRecord, record);
 }
 
 void EndWait(void* userData)
@@ -68,10 +76,11 @@ void CallWhenDone(WWW* www, DelayedCall* callback, Object* object, void* userDat
     www->Retain();
     WhenDone* record = new WhenDone{www, callback, userData, cleanup};
     GetDelayedCallManager().CallDelayed(&CheckDone, PPtr<Object>(object), 0.0f, record, -1.0f, &EndWait,
-                                        kWhenDoneMode);
+                                        kWhenDoneMode, WaitKey(userData));
 }
 
 void CancelCallWhenDone(Object* object, void* userData)
 {
-    GetDelayedCallManager().CancelCallDelayed(PPtr<Object>(object), &CheckDone, &IsWaitWithUserData, userData);
+    GetDelayedCallManager().CancelCallDelayedWithKey(PPtr<Object>(object), &CheckDone, WaitKey(userData),
+                                                     &IsWaitWithUserData, userData);
 }

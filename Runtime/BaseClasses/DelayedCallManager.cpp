@@ -11,6 +11,7 @@
 #include <cmath>
 #include <iterator>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace
@@ -90,7 +91,7 @@ int DelayedCallManager::NextFrameIndex(int mode)
 }
 
 bool DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> object, float delay, void* userData,
-                                     float repeatRate, CleanupUserData* cleanup, int mode)
+                                     float repeatRate, CleanupUserData* cleanup, int mode, size_t matchKey)
 {
     // A due time that is no number sorts nowhere: a run would stop at it for
     // good and no later call would ever come due.
@@ -119,6 +120,7 @@ bool DelayedCallManager::CallDelayed(DelayedCall* callback, PPtr<Object> object,
     call.object = object;
     call.mode = mode;
     call.timeStamp = m_TimeStamp;
+    call.matchKey = matchKey;
     InsertCall(call);
     return true;
 }
@@ -129,9 +131,21 @@ void DelayedCallManager::RunCleanup(const DelayedCallRecord& call)
         call.cleanup(call.userData);
 }
 
+bool DelayedCallManager::CallKey::operator<(const CallKey& other) const
+{
+    if (instanceID != other.instanceID)
+        return instanceID < other.instanceID;
+    if (callback != other.callback)
+        return callback < other.callback;
+    if (matchKey != other.matchKey)
+        return matchKey < other.matchKey;
+    return sequence < other.sequence;
+}
+
 DelayedCallManager::CallKey DelayedCallManager::KeyOf(const DelayedCallRecord& call)
 {
-    return CallKey(call.object.GetInstanceID(), call.sequence);
+    return CallKey{call.object.GetInstanceID(), reinterpret_cast<uintptr_t>(call.callback), call.matchKey,
+                   call.sequence};
 }
 
 void DelayedCallManager::InsertCall(DelayedCallRecord call)
@@ -156,21 +170,40 @@ void DelayedCallManager::EraseCall(iterator call, CallIndex::iterator indexEntry
     m_CallObjects.erase(call);
 }
 
-// Only the object's own calls are visited. Matching entries leave the map
-// before any clean-up runs, so a clean-up that touches the table never meets
-// a half-walked map; the clean-ups run in time order, as a walk of the whole
-// table would meet them.
-template <class Predicate>
-void DelayedCallManager::CancelCallsMatching(PPtr<Object> object, Predicate matches)
+template <class InRange, class Predicate>
+void DelayedCallManager::CollectCalls(const CallKey& first, InRange inRange, Predicate matches,
+                                      MatchedCalls& matched)
 {
-    const int instanceID = object.GetInstanceID();
-    std::vector<CallIndex::iterator> matched;
-    for (CallIndex::iterator entry = m_CallIndex.lower_bound(CallKey(instanceID, 0));
-         entry != m_CallIndex.end() && entry->first.first == instanceID; ++entry)
+    for (CallIndex::iterator entry = m_CallIndex.lower_bound(first);
+         entry != m_CallIndex.end() && inRange(entry->first); ++entry)
     {
         if (matches(entry->second->second))
             matched.push_back(entry);
     }
+}
+
+void DelayedCallManager::CollectCallsOf(PPtr<Object> object, DelayedCall* callback, const size_t* matchKey,
+                                        ShouldCancelCall* shouldCancel, void* cancelUserData, MatchedCalls& matched)
+{
+    const CallKey first = {object.GetInstanceID(), reinterpret_cast<uintptr_t>(callback),
+                           matchKey != nullptr ? *matchKey : 0, 0};
+    CollectCalls(
+        first,
+        [&](const CallKey& key) {
+            return key.instanceID == first.instanceID && key.callback == first.callback &&
+                   (matchKey == nullptr || key.matchKey == first.matchKey);
+        },
+        [&](const DelayedCallRecord& call) {
+            return shouldCancel == nullptr || shouldCancel(call.userData, cancelUserData);
+        },
+        matched);
+}
+
+// Matching entries leave the map before any clean-up runs, so a clean-up that
+// touches the table never meets a half-walked map; the clean-ups run in time
+// order, as a walk of the whole table would meet them.
+void DelayedCallManager::CancelCalls(MatchedCalls& matched)
+{
     if (matched.empty())
         return;
     if (matched.size() > 1)
@@ -178,7 +211,7 @@ void DelayedCallManager::CancelCallsMatching(PPtr<Object> object, Predicate matc
         std::sort(matched.begin(), matched.end(), [](CallIndex::iterator left, CallIndex::iterator right) {
             const float leftTime = left->second->first;
             const float rightTime = right->second->first;
-            return leftTime < rightTime || (!(rightTime < leftTime) && left->first.second < right->first.second);
+            return leftTime < rightTime || (!(rightTime < leftTime) && left->first.sequence < right->first.sequence);
         });
     }
     std::vector<DelayedCallRecord> cancelled;
@@ -195,22 +228,37 @@ void DelayedCallManager::CancelCallsMatching(PPtr<Object> object, Predicate matc
 void DelayedCallManager::CancelCallDelayed(PPtr<Object> object, DelayedCall* callback,
                                            ShouldCancelCall* shouldCancel, void* cancelUserData)
 {
-    CancelCallsMatching(object, [&](const DelayedCallRecord& call) {
-        return call.callback == callback && (shouldCancel == nullptr || shouldCancel(call.userData, cancelUserData));
-    });
+    MatchedCalls matched;
+    CollectCallsOf(object, callback, nullptr, shouldCancel, cancelUserData, matched);
+    CancelCalls(matched);
+}
+
+void DelayedCallManager::CancelCallDelayedWithKey(PPtr<Object> object, DelayedCall* callback, size_t matchKey,
+                                                  ShouldCancelCall* shouldCancel, void* cancelUserData)
+{
+    MatchedCalls matched;
+    CollectCallsOf(object, callback, &matchKey, shouldCancel, cancelUserData, matched);
+    CancelCalls(matched);
 }
 
 void DelayedCallManager::CancelCallDelayed2(PPtr<Object> object, DelayedCall* firstCallback,
                                             DelayedCall* secondCallback)
 {
-    CancelCallsMatching(object, [&](const DelayedCallRecord& call) {
-        return call.callback == firstCallback || call.callback == secondCallback;
-    });
+    MatchedCalls matched;
+    CollectCallsOf(object, firstCallback, nullptr, nullptr, nullptr, matched);
+    if (secondCallback != firstCallback)
+        CollectCallsOf(object, secondCallback, nullptr, nullptr, nullptr, matched);
+    CancelCalls(matched);
 }
 
 void DelayedCallManager::CancelAllCallDelayed(PPtr<Object> object)
 {
-    CancelCallsMatching(object, [](const DelayedCallRecord&) { return true; });
+    const CallKey first = {object.GetInstanceID(), 0, 0, 0};
+    MatchedCalls matched;
+    CollectCalls(
+        first, [&](const CallKey& key) { return key.instanceID == first.instanceID; },
+        [](const DelayedCallRecord&) { return true; }, matched);
+    CancelCalls(matched);
 }
 
 void DelayedCallManager::ClearAll()
@@ -282,6 +330,11 @@ void DelayedCallManager::Update(int modeMask)
         call = m_NextIterator;
     }
     m_NextIterator = m_CallObjects.end();
+}
+
+size_t DelayedCallKeyOfName(const char* name)
+{
+    return std::hash<std::string>()(name != nullptr ? name : "");
 }
 
 DelayedCallManager& GetDelayedCallManager()

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class MemoryPool;
 
@@ -95,13 +96,20 @@ public:
     // negative rate stays due and must be cancelled (or limited by
     // kNotBeforeNextFrame). cleanup may be null. Delays and rates come from
     // scripts: one that is no finite number is refused with a logged error
-    // (the clean-up runs at once) and false returned.
+    // (the clean-up runs at once) and false returned. matchKey files the call
+    // under a key of the caller's (a hash of a method name, say) that
+    // CancelCallDelayedWithKey finds without visiting the object's other calls.
     bool CallDelayed(DelayedCall* callback, PPtr<Object> object, float delay, void* userData, float repeatRate,
-                     CleanupUserData* cleanup, int mode);
+                     CleanupUserData* cleanup, int mode, size_t matchKey = 0);
     // Removes the object's calls of that callback for which shouldCancel(call's
     // userData, cancelUserData) holds, or all of them when it is null.
     void CancelCallDelayed(PPtr<Object> object, DelayedCall* callback, ShouldCancelCall* shouldCancel,
                            void* cancelUserData);
+    // The same among the calls filed under matchKey only: it costs the calls
+    // under that key, however many other calls of the callback the object has.
+    // A key says which calls may match, shouldCancel still decides.
+    void CancelCallDelayedWithKey(PPtr<Object> object, DelayedCall* callback, size_t matchKey,
+                                  ShouldCancelCall* shouldCancel, void* cancelUserData);
     void CancelCallDelayed2(PPtr<Object> object, DelayedCall* firstCallback, DelayedCall* secondCallback);
     void CancelAllCallDelayed(PPtr<Object> object);
     // Ends every call, running the clean-ups in time order.
@@ -128,6 +136,7 @@ private:
         PPtr<Object> object;
         int mode;
         int timeStamp;        // the run count when scheduled: never runs in that run
+        size_t matchKey;      // the caller's key for cancelling by key
         uint64_t sequence;    // insertion count: (time, sequence) is the table's order
     };
 
@@ -135,12 +144,22 @@ private:
     // Equal times keep their scheduling order: calls due together run first in, first out.
     typedef std::multimap<float, DelayedCallRecord, std::less<float>, NodeAllocator> CallMap;
     typedef CallMap::iterator iterator;
-    // Every scheduled call by (object instance ID, sequence), so cancelling
-    // one object's calls visits only those calls, not the whole table:
-    // destroying many objects that each have a call pending stays linear.
-    typedef std::pair<int, uint64_t> CallKey;
+    // Every scheduled call by (object instance ID, callback, match key,
+    // sequence), so a cancel visits only the calls it may remove, not the
+    // whole table nor all of the object's calls: destroying many objects that
+    // each have a call pending, and cancelling an object's many invokes one
+    // name at a time, stay linear.
+    struct CallKey
+    {
+        int instanceID;
+        uintptr_t callback;
+        size_t matchKey;
+        uint64_t sequence;
+        bool operator<(const CallKey& other) const;
+    };
     typedef DelayedCallNodeAllocator<std::pair<const CallKey, iterator>> IndexAllocator;
     typedef std::map<CallKey, iterator, std::less<CallKey>, IndexAllocator> CallIndex;
+    typedef std::vector<CallIndex::iterator> MatchedCalls;
 
     static bool MayRun(const DelayedCallRecord& call, int modeMask, int timeStamp, int frame);
     static void RunCleanup(const DelayedCallRecord& call);
@@ -151,8 +170,15 @@ private:
     void InsertCall(DelayedCallRecord call);
     void EraseCall(iterator call);
     void EraseCall(iterator call, CallIndex::iterator indexEntry);
-    template <class Predicate>
-    void CancelCallsMatching(PPtr<Object> object, Predicate matches);
+    // Adds to matched the index entries from first on that stay within
+    // inRange and satisfy matches.
+    template <class InRange, class Predicate>
+    void CollectCalls(const CallKey& first, InRange inRange, Predicate matches, MatchedCalls& matched);
+    // The object's calls of the callback (under matchKey only, when given)
+    // that shouldCancel selects.
+    void CollectCallsOf(PPtr<Object> object, DelayedCall* callback, const size_t* matchKey,
+                        ShouldCancelCall* shouldCancel, void* cancelUserData, MatchedCalls& matched);
+    void CancelCalls(MatchedCalls& matched);
     void RunCall(iterator call);
 
     // The pools outlive the containers that draw on them.
@@ -164,6 +190,10 @@ private:
     int m_TimeStamp;
     uint64_t m_NextSequence;
 };
+
+// The match key of calls filed by a name: Invoke's method name, the name a
+// coroutine was started by.
+size_t DelayedCallKeyOfName(const char* name);
 
 // The manager at manager-context index 9; it exists once the global managers do.
 DelayedCallManager& GetDelayedCallManager();

@@ -26,7 +26,7 @@ void NotificationManager::Transfer(TransferFunction& transfer)
 IMPLEMENT_OBJECT_SERIALIZE(NotificationManager)
 
 NotificationManager::NotificationManager(BaseAllocator* allocator, ObjectCreationMode mode)
-    : GlobalGameManager(allocator, mode), m_NextSerial(0)
+    : GlobalGameManager(allocator, mode), m_NextSerial(0), m_Erasures(0)
 {
     SortedMessageMap sorted = GetSortedMessages(true);
     m_Receivers.resize(sorted.size());
@@ -61,8 +61,10 @@ void NotificationManager::AddNotification(const MessageIdentifier& message, Noti
     if (receivers == nullptr)
         return;
     NotificationEntry entry = {SenderKey(sender), receiver, callback, m_NextSerial++};
-    // Inserted after the entries with the same sender, keeping the order of adding.
-    receivers->emplace(entry.sender, entry);
+    // The rising serial puts it after the entries with the same sender, keeping the order of adding.
+    const EntryKey key(entry.sender, entry.serial);
+    receivers->entries.emplace(key, entry);
+    receivers->byReceiver[receiver].push_back(key);
 }
 
 bool NotificationManager::RemoveNotifications(const MessageIdentifier& message, void* receiver)
@@ -70,20 +72,14 @@ bool NotificationManager::RemoveNotifications(const MessageIdentifier& message, 
     ReceiverSet* receivers = GetReceiverSet(message);
     if (receivers == nullptr)
         return false;
-    bool erased = false;
-    for (ReceiverSet::iterator it = receivers->begin(); it != receivers->end();)
-    {
-        if (it->second.receiver == receiver)
-        {
-            it = receivers->erase(it);
-            erased = true;
-        }
-        else
-        {
-            ++it;
-        }
-    }
-    return erased;
+    auto found = receivers->byReceiver.find(receiver);
+    if (found == receivers->byReceiver.end())
+        return false;
+    for (const EntryKey& key : found->second)
+        receivers->entries.erase(key);
+    ++m_Erasures;
+    receivers->byReceiver.erase(found);
+    return true;
 }
 
 void NotificationManager::PostNotification(const MessageIdentifier& message, Object* sender)
@@ -91,28 +87,24 @@ void NotificationManager::PostNotification(const MessageIdentifier& message, Obj
     ReceiverSet* receivers = GetReceiverSet(message);
     if (receivers == nullptr)
         return;
-    int key = SenderKey(sender);
+    const int key = SenderKey(sender);
     // Every receiver of the sender is told, not only the first: one left
-    // untold would keep a binding to a destroyed object. Callbacks may erase
-    // entries, so the walk goes over the serials taken before the first call
-    // and looks each entry up again; the callback gets a copy it may outlive.
-    std::vector<uint32_t> serials;
-    std::pair<ReceiverSet::iterator, ReceiverSet::iterator> range = receivers->equal_range(key);
-    for (ReceiverSet::iterator it = range.first; it != range.second; ++it)
-        serials.push_back(it->second.serial);
-
-    for (uint32_t serial : serials)
+    // untold would keep a binding to a destroyed object. Entries added during
+    // the post sort after every entry it started with (their serials are
+    // larger) and wait for the next post. A callback that erases entries may
+    // erase the next one, so after an erasure the walk finds its place again
+    // by key; the callback gets a copy of its entry it may outlive.
+    const uint64_t firstLateSerial = m_NextSerial;
+    auto entry = receivers->entries.lower_bound(EntryKey(key, 0));
+    while (entry != receivers->entries.end() && entry->first.first == key && entry->first.second < firstLateSerial)
     {
-        range = receivers->equal_range(key);
-        for (ReceiverSet::iterator it = range.first; it != range.second; ++it)
-        {
-            if (it->second.serial != serial)
-                continue;
-            NotificationEntry entry = it->second;
-            if (entry.callback != nullptr)
-                entry.callback(sender, entry.receiver, entry);
-            break;
-        }
+        const NotificationEntry told = entry->second;
+        ++entry;
+        const uint64_t erasuresBefore = m_Erasures;
+        if (told.callback != nullptr)
+            told.callback(sender, told.receiver, told);
+        if (m_Erasures != erasuresBefore)
+            entry = receivers->entries.lower_bound(EntryKey(key, told.serial + 1));
     }
 }
 

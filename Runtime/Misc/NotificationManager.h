@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct NotificationEntry;
@@ -20,7 +22,7 @@ struct NotificationEntry
     int sender; // instance ID of the object whose notification is awaited; 0 for none
     void* receiver;
     NotificationCallback* callback;
-    uint32_t serial; // tells apart entries that are otherwise equal
+    uint64_t serial; // the order of adding; tells apart entries that are otherwise equal
 };
 
 class NotificationManager : public GlobalGameManager
@@ -45,13 +47,23 @@ protected:
     ~NotificationManager() override;
 
 private:
-    // Ordered by sender; equal senders in the order they were added.
-    typedef std::multimap<int, NotificationEntry> ReceiverSet;
+    // (sender, serial): ordered by sender, equal senders in the order they were added.
+    typedef std::pair<int, uint64_t> EntryKey;
+    // One message's entries, and each receiver's entries among them, so that
+    // posting costs the sender's receivers and removing costs the receiver's
+    // entries, however many entries the message has.
+    struct ReceiverSet
+    {
+        std::map<EntryKey, NotificationEntry> entries;
+        std::unordered_map<void*, std::vector<EntryKey>> byReceiver;
+    };
 
     ReceiverSet* GetReceiverSet(const MessageIdentifier& message);
 
     std::vector<ReceiverSet> m_Receivers; // by the message's notification index
-    uint32_t m_NextSerial;
+    uint64_t m_NextSerial;
+    // Counts removals, so a post knows when a callback may have erased the entry it visits next.
+    uint64_t m_Erasures;
 };
 
 // The manager of the manager context, or null while there is none.

@@ -72,7 +72,9 @@ void LogAgainst(int mode, const std::string& message, int instanceID)
 Coroutine::Coroutine(MonoBehaviour& behaviour, MonoObject* enumerator, MonoMethod* startMethod, MonoMethod* moveNext,
                      MonoMethod* current)
     : m_Node(this), m_Enumerator(enumerator), m_EnumeratorHandle(mono_gchandle_new(enumerator, true)),
-      m_StartMethod(startMethod), m_MoveNext(moveNext), m_Current(current),
+      m_StartMethod(startMethod),
+      m_StartNameKey(startMethod != nullptr ? DelayedCallKeyOfName(mono_method_get_name(startMethod)) : 0),
+      m_MoveNext(moveNext), m_Current(current),
       m_MoveNextThunk(reinterpret_cast<MoveNextThunk>(ThunkFor(moveNext))),
       m_CurrentThunk(reinterpret_cast<CurrentThunk>(ThunkFor(current))), m_Behaviour(&behaviour), m_RefCount(1),
       m_ReferencedByManaged(false), m_Done(false), m_Waiter(nullptr), m_WaitingFor(nullptr),
@@ -217,7 +219,7 @@ void Coroutine::QueueContinuation(Coroutine* coroutine, float delay, int mode)
         return;
     ++coroutine->m_RefCount;
     calls->CallDelayed(&Coroutine::ContinueCoroutine, PPtr<Object>(coroutine->m_Behaviour), delay, coroutine, 0.0f,
-                       &Coroutine::Release, mode);
+                       &Coroutine::Release, mode, coroutine->m_StartNameKey);
 }
 
 void Coroutine::WaitForCoroutine(Coroutine* coroutine, Coroutine* target)
@@ -508,8 +510,9 @@ bool WasStartedByMethodNamed(void* callUserData, void* name)
 void MonoBehaviour::StopCoroutine(const char* name)
 {
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
-        calls->CancelCallDelayed(PPtr<Object>(this), &Coroutine::ContinueCoroutine, &WasStartedByMethodNamed,
-                                 const_cast<char*>(name));
+        calls->CancelCallDelayedWithKey(PPtr<Object>(this), &Coroutine::ContinueCoroutine,
+                                        DelayedCallKeyOfName(name), &WasStartedByMethodNamed,
+                                        const_cast<char*>(name));
 }
 
 void MonoBehaviour::StopAllCoroutines()

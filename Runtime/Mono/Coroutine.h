@@ -53,6 +53,7 @@ public:
     bool IsDone() const { return m_Done; }
     MonoBehaviour* GetBehaviour() const { return m_Behaviour; }
     MonoMethod* GetStartMethod() const { return m_StartMethod; }
+    size_t GetStartNameKey() const { return m_StartNameKey; }
     // A managed Coroutine handle points at the record.
     void SetReferencedByManaged() { m_ReferencedByManaged = true; }
 
@@ -91,6 +92,8 @@ private:
     MonoObject* m_Enumerator;
     uint32_t m_EnumeratorHandle;
     MonoMethod* m_StartMethod;
+    // The waits' match key: StopCoroutine(name) visits only the waits of coroutines started by that name.
+    size_t m_StartNameKey;
     MonoMethod* m_MoveNext;
     MonoMethod* m_Current;
     MoveNextThunk m_MoveNextThunk;

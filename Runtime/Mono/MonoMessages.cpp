@@ -304,12 +304,13 @@ bool MonoBehaviour::InvokeDelayed(const char* name, float delay, float repeatRat
     }
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CallDelayed(&InvokeCallback, PPtr<Object>(this), delay, strdup(name), repeatRate, &FreeName,
-                           kFixedStepAndUpdatePasses);
+                           kFixedStepAndUpdatePasses, DelayedCallKeyOfName(name));
     return true;
 }
 
 void MonoBehaviour::CancelInvoke(const char* name)
 {
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
-        calls->CancelCallDelayed(PPtr<Object>(this), &InvokeCallback, &IsNamed, const_cast<char*>(name));
+        calls->CancelCallDelayedWithKey(PPtr<Object>(this), &InvokeCallback, DelayedCallKeyOfName(name), &IsNamed,
+                                        const_cast<char*>(name));
 }

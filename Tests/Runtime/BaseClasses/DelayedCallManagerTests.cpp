@@ -257,6 +257,78 @@ TEST_F(DelayedCallTest, CancellingSelectsByObjectCallbackAndUserData)
     EXPECT_EQ(0u, m_Manager->GetScheduledCallCount());
 }
 
+// A call filed under a match key is found by a cancel with that key, and by
+// every cancel that does not name a key; a cancel with a key reaches no other
+// key's calls, and its predicate still decides among the calls under it.
+TEST_F(DelayedCallTest, CancellingByKeyReachesOnlyThatKeysCalls)
+{
+    EditorExtension* other = Make<EditorExtension>();
+    struct Case
+    {
+        const char* name;
+        std::function<void(DelayedCallTest&, Object* target, Object* other)> cancel;
+        std::vector<std::string> cleanedUp;
+    };
+    const Case cases[] = {
+        {"the key and the predicate select; other keys, callbacks and objects keep theirs",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             std::string label = "k1 late";
+             t.m_Manager->CancelCallDelayedWithKey(PPtr<Object>(target), &Record, 1, &HasLabel, &label);
+         },
+         {"k1 late"}},
+        {"no predicate: every call under the key, in time order",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             t.m_Manager->CancelCallDelayedWithKey(PPtr<Object>(target), &Record, 1, nullptr, nullptr);
+         },
+         {"k1 early", "k1 late"}},
+        {"a key no call is filed under cancels nothing",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             t.m_Manager->CancelCallDelayedWithKey(PPtr<Object>(target), &Record, 3, nullptr, nullptr);
+         },
+         {}},
+        {"a cancel without a key reaches every key",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             t.m_Manager->CancelCallDelayed(PPtr<Object>(target), &Record, nullptr, nullptr);
+         },
+         {"k2", "k1 early", "k1 late"}},
+        {"cancelling two callbacks reaches every key of both",
+         [](DelayedCallTest& t, Object* target, Object*) {
+             t.m_Manager->CancelCallDelayed2(PPtr<Object>(target), &OtherCallback, &Record);
+         },
+         {"k2", "k1 early", "other callback k1", "k1 late"}},
+        {"cancelling the object's calls reaches every key",
+         [](DelayedCallTest& t, Object*, Object* other) { t.m_Manager->CancelAllCallDelayed(PPtr<Object>(other)); },
+         {"other object k1"}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Manager->ClearAll();
+        m_CleanedUp.clear();
+        m_Manager->CallDelayed(&Record, PPtr<Object>(m_Target), 2.0f, Tag("k2"), 0.0f, &Cleanup, 2, 2);
+        m_Manager->CallDelayed(&Record, PPtr<Object>(m_Target), 4.0f, Tag("k1 late"), 0.0f, &Cleanup, 2, 1);
+        m_Manager->CallDelayed(&Record, PPtr<Object>(m_Target), 3.0f, Tag("k1 early"), 0.0f, &Cleanup, 2, 1);
+        m_Manager->CallDelayed(&OtherCallback, PPtr<Object>(m_Target), 3.5f, Tag("other callback k1"), 0.0f,
+                               &Cleanup, 2, 1);
+        m_Manager->CallDelayed(&Record, PPtr<Object>(other), 1.0f, Tag("other object k1"), 0.0f, &Cleanup, 2, 1);
+        c.cancel(*this, m_Target, other);
+        EXPECT_EQ(c.cleanedUp, m_CleanedUp) << c.name;
+        EXPECT_EQ(5u - c.cleanedUp.size(), m_Manager->GetScheduledCallCount()) << c.name;
+    }
+}
+
+// A repeating call keeps its key from one repetition to the next.
+TEST_F(DelayedCallTest, ARepeatingCallStaysUnderItsKey)
+{
+    m_Manager->CallDelayed(&Record, PPtr<Object>(m_Target), 0.5f, Tag("tick"), 0.5f, &Cleanup, 2, 7);
+    m_Clock.time = 1.0;
+    m_Manager->Update(2);
+    m_Manager->CancelCallDelayedWithKey(PPtr<Object>(m_Target), &Record, 7, nullptr, nullptr);
+    m_Clock.time = 3.0;
+    m_Manager->Update(2);
+    EXPECT_EQ(std::vector<std::string>{"tick"}, m_Ran);
+    EXPECT_EQ(std::vector<std::string>{"tick"}, m_CleanedUp);
+}
+
 // Queues a follow-up call for its own object from inside its callback.
 void QueueFollowUp(Object* object, void* userData)
 {

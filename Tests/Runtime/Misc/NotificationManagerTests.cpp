@@ -47,6 +47,7 @@ protected:
         GameObjectTest::TearDown();
     }
 
+public:
     void Watch(Watcher& watcher, Object* sender)
     {
         m_Manager->AddNotification(kOnDestroyedComponent, &Watcher::Told, &watcher, sender);
@@ -146,6 +147,81 @@ TEST_F(NotificationManagerTest, AReceiverAddedDuringAPostWaitsForTheNextOne)
     first.whenTold = nullptr;
     m_Manager->PostNotification(kOnDestroyedComponent, sender);
     EXPECT_EQ((std::vector<std::string>{"first", "first", "late"}), Journal());
+}
+
+// Callbacks that add, remove and post while a post runs: who is told in that
+// post and in the next one. Receivers a, b and c watch the sender in that
+// order, d watches another sender; only the first post's callbacks act.
+TEST_F(NotificationManagerTest, ReceiversChangedDuringAPostKeepTheOrderOfAdding)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(NotificationManagerTest&, Watcher* w, Object* sender, Object* other)> act;
+        std::vector<std::string> firstPost;
+        std::vector<std::string> secondPost;
+    };
+    const Case cases[] = {
+        {"a removes and adds itself again: it comes last from the next post on",
+         [](NotificationManagerTest& t, Watcher* w, Object* sender, Object*) {
+             w[0].whenTold = [&t, w, sender]() {
+                 t.m_Manager->RemoveNotifications(kOnDestroyedComponent, &w[0]);
+                 t.Watch(w[0], sender);
+             };
+         },
+         {"a", "b", "c"},
+         {"b", "c", "a"}},
+        {"b removes itself while it is told; c is still told",
+         [](NotificationManagerTest& t, Watcher* w, Object*, Object*) {
+             w[1].whenTold = [&t, w]() { t.m_Manager->RemoveNotifications(kOnDestroyedComponent, &w[1]); };
+         },
+         {"a", "b", "c"},
+         {"a", "c"}},
+        {"a removes the last one",
+         [](NotificationManagerTest& t, Watcher* w, Object*, Object*) {
+             w[0].whenTold = [&t, w]() { t.m_Manager->RemoveNotifications(kOnDestroyedComponent, &w[2]); };
+         },
+         {"a", "b"},
+         {"a", "b"}},
+        {"a removes b and adds it again: b waits for the next post, now after c",
+         [](NotificationManagerTest& t, Watcher* w, Object* sender, Object*) {
+             w[0].whenTold = [&t, w, sender]() {
+                 t.m_Manager->RemoveNotifications(kOnDestroyedComponent, &w[1]);
+                 t.Watch(w[1], sender);
+             };
+         },
+         {"a", "c"},
+         {"a", "c", "b"}},
+        {"a posts about the other sender and removes its receiver: the post goes on",
+         [](NotificationManagerTest& t, Watcher* w, Object*, Object* other) {
+             w[0].whenTold = [&t, w, other]() {
+                 t.m_Manager->PostNotification(kOnDestroyedComponent, other);
+                 t.m_Manager->RemoveNotifications(kOnDestroyedComponent, &w[3]);
+             };
+         },
+         {"a", "d", "b", "c"},
+         {"a", "b", "c"}},
+    };
+    TestComponent* sender = Make<TestComponent>();
+    TestComponent* other = Make<TestComponent>();
+    for (const Case& c : cases)
+    {
+        Watcher w[] = {Watcher{"a"}, Watcher{"b"}, Watcher{"c"}, Watcher{"d"}};
+        for (int i = 0; i < 3; ++i)
+            Watch(w[i], sender);
+        Watch(w[3], other);
+        c.act(*this, w, sender, other);
+        Journal().clear();
+        m_Manager->PostNotification(kOnDestroyedComponent, sender);
+        EXPECT_EQ(c.firstPost, Journal()) << c.name;
+        for (Watcher& watcher : w)
+            watcher.whenTold = nullptr;
+        Journal().clear();
+        m_Manager->PostNotification(kOnDestroyedComponent, sender);
+        EXPECT_EQ(c.secondPost, Journal()) << c.name;
+        for (Watcher& watcher : w)
+            m_Manager->RemoveNotifications(kOnDestroyedComponent, &watcher);
+    }
 }
 
 TEST_F(NotificationManagerTest, AMessageOutsideTheNotificationsIsRefused)

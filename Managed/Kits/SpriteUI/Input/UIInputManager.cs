@@ -33,6 +33,9 @@ public class PointerListenerItem : ZarnListItem
     public PointerHandler handler;
     PointerListenerItem prevItem;
     PointerListenerItem nextItem;
+    // The items of the same handler in the same list, added before and after this one.
+    internal PointerListenerItem olderOfHandler;
+    internal PointerListenerItem newerOfHandler;
 
     public ZarnListItem prev
     {
@@ -85,6 +88,13 @@ public class UIInputManager : MonoBehaviour
     [NonSerialized] public ZarnLinkedList<PointerListenerItem> rayListeners = new ZarnLinkedList<PointerListenerItem>();
     [NonSerialized] public ZarnLinkedList<PointerListenerItem> freeListenerItems =
         new ZarnLinkedList<PointerListenerItem>();
+    // Each listener list's newest item of every handler (older ones chained
+    // from it), so that removing a listener costs a look-up, not a walk of
+    // the whole list.
+    [NonSerialized] Dictionary<PointerHandler, PointerListenerItem> pointerListenersByHandler =
+        new Dictionary<PointerHandler, PointerListenerItem>();
+    [NonSerialized] Dictionary<PointerHandler, PointerListenerItem> rayListenersByHandler =
+        new Dictionary<PointerHandler, PointerListenerItem>();
     [NonSerialized] public IUIObject focusObj;
     [NonSerialized] public string keyboardText;
     [NonSerialized] public RaycastHit lastHit;
@@ -160,12 +170,12 @@ public class UIInputManager : MonoBehaviour
     // Listeners are called newest first.
     public void AddPointerListener(PointerHandler listener)
     {
-        pointerListeners.Add(TakeListenerItem(listener));
+        AddListener(pointerListeners, listener);
     }
 
     public void AddRayListener(PointerHandler listener)
     {
-        rayListeners.Add(TakeListenerItem(listener));
+        AddListener(rayListeners, listener);
     }
 
     // Removes one item of the listener; nothing when it is not there.
@@ -663,9 +673,7 @@ public class UIInputManager : MonoBehaviour
             PointerListenerItem item = listeners.Cursor;
             if (IsOrphaned(item.handler))
             {
-                listeners.Remove(item);
-                item.handler = null;
-                freeListenerItems.Add(item);
+                DropListenerItem(listeners, item);
                 continue;
             }
             item.handler(ptr);
@@ -795,17 +803,71 @@ public class UIInputManager : MonoBehaviour
         return item;
     }
 
+    Dictionary<PointerHandler, PointerListenerItem> NewestByHandler(ZarnLinkedList<PointerListenerItem> listeners)
+    {
+        return ReferenceEquals(listeners, rayListeners) ? rayListenersByHandler : pointerListenersByHandler;
+    }
+
+    void AddListener(ZarnLinkedList<PointerListenerItem> listeners, PointerHandler listener)
+    {
+        PointerListenerItem item = TakeListenerItem(listener);
+        listeners.Add(item);
+        // A null handler is no key; removing one walks the list.
+        if (listener == null)
+            return;
+        Dictionary<PointerHandler, PointerListenerItem> newestByHandler = NewestByHandler(listeners);
+        PointerListenerItem older;
+        if (newestByHandler.TryGetValue(listener, out older))
+        {
+            item.olderOfHandler = older;
+            older.newerOfHandler = item;
+        }
+        newestByHandler[listener] = item;
+    }
+
+    // The newest item of the listener goes, the one a walk from the front
+    // (newest first) would meet first.
     void RemoveListener(ZarnLinkedList<PointerListenerItem> listeners, PointerHandler listener)
+    {
+        PointerListenerItem item = null;
+        if (listener == null)
+            item = FirstItemWithoutHandler(listeners);
+        else
+            NewestByHandler(listeners).TryGetValue(listener, out item);
+        if (item != null)
+            DropListenerItem(listeners, item);
+    }
+
+    static PointerListenerItem FirstItemWithoutHandler(ZarnLinkedList<PointerListenerItem> listeners)
     {
         for (PointerListenerItem item = listeners.Head; item != null; item = (PointerListenerItem)item.next)
         {
-            if (item.handler != listener)
-                continue;
-            listeners.Remove(item);
-            item.handler = null;
-            freeListenerItems.Add(item);
-            return;
+            if (item.handler == null)
+                return item;
         }
+        return null;
+    }
+
+    // Out of the list and its handler's chain, and back to the free items.
+    void DropListenerItem(ZarnLinkedList<PointerListenerItem> listeners, PointerListenerItem item)
+    {
+        listeners.Remove(item);
+        if (item.newerOfHandler != null)
+            item.newerOfHandler.olderOfHandler = item.olderOfHandler;
+        else if (item.handler != null)
+        {
+            Dictionary<PointerHandler, PointerListenerItem> newestByHandler = NewestByHandler(listeners);
+            if (item.olderOfHandler != null)
+                newestByHandler[item.handler] = item.olderOfHandler;
+            else
+                newestByHandler.Remove(item.handler);
+        }
+        if (item.olderOfHandler != null)
+            item.olderOfHandler.newerOfHandler = item.newerOfHandler;
+        item.olderOfHandler = null;
+        item.newerOfHandler = null;
+        item.handler = null;
+        freeListenerItems.Add(item);
     }
 
     // ---- Destroyed objects ----------------------------------------------------------------

@@ -213,6 +213,12 @@ TEST_F(UIInputManager, TheRayMovedFromOneControlToAnotherHoversTheNewOneAndLeave
     EXPECT_EQ("A[HOVER LEAVE] B[HOVER PRESS TAP]", Call("Heard"));
 }
 
+TEST_F(UIInputManager, ListenersComeAndGoInOrder)
+{
+    StartScene("TOUCH_ONLY");
+    EXPECT_EQ("", Call("ListenersComeAndGoInOrder"));
+}
+
 TEST_F(UIInputManager, ADestroyedTargetOrListenerIsDroppedAndTheOthersGoOn)
 {
     StartScene("TOUCH_ONLY");

@@ -93,5 +93,42 @@ namespace UIKitTests
         {
             s_Rays = (Ray[])s_Rays.Clone();
         }
+
+        // ---- Listeners --------------------------------------------------------------------
+
+        class BenchListener
+        {
+            public void Hear(POINTER_INFO ptr)
+            {
+            }
+        }
+
+        static PointerHandler[] s_Listeners = new PointerHandler[0];
+
+        // count listeners of their own (each bound to an object of its own),
+        // added and removed oldest first, as owners enabled in turn leave in
+        // turn: all listed together, or one at a time. True when the lists
+        // end empty.
+        public static bool AddAndRemoveListeners(int count, bool together)
+        {
+            if (s_Listeners.Length < count)
+            {
+                s_Listeners = new PointerHandler[count];
+                for (int i = 0; i < count; ++i)
+                    s_Listeners[i] = new BenchListener().Hear;
+            }
+            for (int i = 0; i < count; ++i)
+            {
+                s_Manager.AddPointerListener(s_Listeners[i]);
+                if (!together)
+                    s_Manager.RemovePointerListener(s_Listeners[i]);
+            }
+            if (together)
+            {
+                for (int i = 0; i < count; ++i)
+                    s_Manager.RemovePointerListener(s_Listeners[i]);
+            }
+            return s_Manager.pointerListeners.Count == 0;
+        }
     }
 }

@@ -149,6 +149,55 @@ namespace UIKitTests
             return "";
         }
 
+        // Adding and removing listeners in turn: the lists keep newest first,
+        // a removal takes the newest item of its handler and leaves the other
+        // list alone, and a handler not listed removes nothing.
+        public static string ListenersComeAndGoInOrder()
+        {
+            Check check = new Check();
+            PointerHandler a = ptr => { };
+            PointerHandler b = ptr => { };
+            PointerHandler c = ptr => { };
+            PointerHandler[] handlers = { a, b, c };
+            s_Manager.AddPointerListener(a);
+            s_Manager.AddPointerListener(b);
+            s_Manager.AddPointerListener(a);
+            s_Manager.AddPointerListener(c);
+            s_Manager.AddRayListener(a);
+            check.Equal("caba", Listed(s_Manager.pointerListeners, handlers), "newest first");
+            s_Manager.RemovePointerListener(a);
+            check.Equal("cba", Listed(s_Manager.pointerListeners, handlers), "the newest a went");
+            check.Equal("a", Listed(s_Manager.rayListeners, handlers), "the ray list keeps its a");
+            s_Manager.RemovePointerListener(b);
+            s_Manager.AddPointerListener(b);
+            check.Equal("bca", Listed(s_Manager.pointerListeners, handlers), "b again, in front");
+            s_Manager.RemovePointerListener(a);
+            s_Manager.RemovePointerListener(a);
+            s_Manager.RemoveRayListener(c);
+            check.Equal("bc", Listed(s_Manager.pointerListeners, handlers), "a second removal of a does nothing");
+            check.Equal("a", Listed(s_Manager.rayListeners, handlers), "c was never a ray listener");
+            s_Manager.RemovePointerListener(c);
+            s_Manager.RemovePointerListener(b);
+            s_Manager.RemoveRayListener(a);
+            check.Equal(0, s_Manager.pointerListeners.Count + s_Manager.rayListeners.Count, "all gone");
+            s_Manager.AddPointerListener(a);
+            check.Equal("a", Listed(s_Manager.pointerListeners, handlers), "a listed again after leaving");
+            s_Manager.RemovePointerListener(a);
+            return check.Failures();
+        }
+
+        // The list's handlers, newest first, as their letters in handlers (a, b, c).
+        static string Listed(ZarnLinkedList<PointerListenerItem> list, PointerHandler[] handlers)
+        {
+            StringBuilder text = new StringBuilder();
+            for (PointerListenerItem item = list.Head; item != null; item = (PointerListenerItem)item.next)
+            {
+                int at = Array.IndexOf(handlers, item.handler);
+                text.Append(at >= 0 ? (char)('a' + at) : '?');
+            }
+            return text.ToString();
+        }
+
         public static string ExpectFreedListenerItems(int count)
         {
             Check check = new Check();
