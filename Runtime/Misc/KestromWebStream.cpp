@@ -159,6 +159,9 @@ public:
         if (m_Started)
             lzma_end(&m_Lzma);
         m_Started = false;
+        if (m_DecoderMemory > 0 && m_Memory.release != nullptr)
+            m_Memory.release(m_DecoderMemory);
+        m_DecoderMemory = 0;
     }
     // Main thread: the directory from the decoded bytes of block 0.
     bool ReadDirectory();
@@ -178,6 +181,7 @@ private:
     void AddFile(const std::string& name, UInt32 start, UInt32 end);
 
     bool AllocateBlocksUpTo(UInt32 end);
+    bool ReserveDecoderMemory();
 
     const UInt32 m_MaximumDecodedSize;
     const WebStreamMemory m_Memory;
@@ -189,6 +193,9 @@ private:
     UInt32 m_UncompressedSize = 0;
     std::atomic<UInt32> m_Decoded{0};
     UInt8* m_Output = nullptr;
+    // What the decoder's dictionary and output buffer hold, counted in the
+    // downloads' budget while decoding runs.
+    size_t m_DecoderMemory = 0;
     std::atomic<const char*> m_Error{nullptr};
     // One slot per block the announced size needs, filled as the decoded
     // bytes reach it: the persistent manager reads files through this
@@ -216,6 +223,8 @@ bool CompressedFileStreamMemory::Start(const UInt8* data, size_t length, size_t*
         m_Error = kTooLarge;
         return false;
     }
+    if (!ReserveDecoderMemory())
+        return false;
     m_Output = static_cast<UInt8*>(std::malloc(kOutputSize));
     if (m_Output == nullptr || lzma_alone_decoder(&m_Lzma, kDecoderMemoryLimit) != LZMA_OK)
     {
@@ -272,6 +281,35 @@ void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
         if (result == LZMA_STREAM_END || (produced == 0 && m_Lzma.avail_in == before))
             return;
     }
+}
+
+// The dictionary is the decoder's largest allocation and the stream names
+// its size: many streams at once, each naming the largest, would hold
+// gigabytes outside the budget. The decoder writes no more of its dictionary
+// and output buffer than the stream decodes to, so that much of each is
+// counted (a small stream packed with a large dictionary touches little of
+// it). Properties the decoder would refuse reserve nothing; it reports them.
+bool CompressedFileStreamMemory::ReserveDecoderMemory()
+{
+    if (m_Memory.reserve == nullptr)
+        return true;
+    lzma_filter filter = {LZMA_FILTER_LZMA1, nullptr};
+    if (lzma_properties_decode(&filter, nullptr, m_LzmaHeader, 5) != LZMA_OK)
+        return true;
+    lzma_filter chain[2] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
+    const uint64_t usage = lzma_raw_decoder_memusage(chain);
+    std::free(filter.options);
+    if (usage == UINT64_MAX || usage > kDecoderMemoryLimit)
+        return true;
+    const size_t bytes =
+        size_t(std::min<uint64_t>(usage, m_UncompressedSize)) + std::min<size_t>(kOutputSize, m_UncompressedSize);
+    if (!m_Memory.reserve(bytes))
+    {
+        m_Error = kOverBudget;
+        return false;
+    }
+    m_DecoderMemory = bytes;
+    return true;
 }
 
 // Blocks are allocated as the decoded bytes reach them, never for the size

@@ -481,11 +481,12 @@ TEST_F(iPhoneWWWTest, EndlessBodiesEndAtTheDownloadsSharedBudget)
     EXPECT_EQ(GetWebDownloadMemory(), 0u);
 }
 
-// Decoded stream data counts in the same budget: a second stream that would
-// pass it while the first is held fails, and decodes once the first is let go.
+// Decoded stream data counts in the same budget, and so does the decoder's
+// dictionary while it decodes: a second stream that would pass it while the
+// first is held fails, and decodes once the first is let go.
 TEST_F(iPhoneWWWTest, DecodedStreamsShareTheDownloadsBudget)
 {
-    SetWebDownloadBudget(2u << 20);
+    SetWebDownloadBudget(4u << 20);
     const StreamFileOnDisk file(MakeStream({{"level0", std::string(1500000, 'z')}}, 1));
     ASSERT_FALSE(file.path.empty());
     auto download = [&]() {
@@ -499,7 +500,7 @@ TEST_F(iPhoneWWWTest, DecodedStreamsShareTheDownloadsBudget)
     EXPECT_EQ(first->GetError(), nullptr);
     WWW* second = download();
     EXPECT_STREQ(second->GetError(), "Kestrom Web File: the downloads are larger than their memory budget.");
-    EXPECT_LE(GetWebDownloadMemory(), 2u << 20);
+    EXPECT_LE(GetWebDownloadMemory(), 4u << 20);
     second->Release();
     first->Release();
     WWW* third = download();

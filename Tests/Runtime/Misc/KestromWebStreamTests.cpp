@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -196,6 +199,70 @@ TEST(KestromWebStreamTest, AnnouncedSizesReserveNothingAhead)
     EXPECT_STREQ(stream->GetError(), kTooLarge);
     EXPECT_EQ(stream->GetDecodedMemorySize(), 0u);
     stream->Release();
+}
+
+// An owner's memory budget, counted from the decoding threads.
+std::atomic<int64_t> s_Held{0};
+int64_t s_Budget = 0;
+
+bool ReserveWithinBudget(size_t bytes)
+{
+    int64_t held = s_Held.load();
+    do
+    {
+        if (held + int64_t(bytes) > s_Budget)
+            return false;
+    } while (!s_Held.compare_exchange_weak(held, held + int64_t(bytes)));
+    return true;
+}
+
+void ReleaseToBudget(size_t bytes)
+{
+    s_Held -= int64_t(bytes);
+}
+
+template <class Condition>
+bool WaitFor(Condition condition)
+{
+    for (int wait = 0; wait < 1000 && !condition(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
+}
+
+// The decoder's dictionary counts in the owner's budget while it decodes, as
+// much of it as the stream can fill: streams that name a 16 MB dictionary
+// and announce 16 MB hold that while they wait for their bytes, so the third
+// of three fails within 40 MB; what they held is given back when they end.
+TEST(KestromWebStreamTest, TheDecodersDictionaryCountsInTheBudgetWhileItDecodes)
+{
+    Bytes named = AnnouncingDecodedSize(MakeStream({{"a", Pattern(200000, 4)}}, 1), 16u << 20);
+    PutLittleEndian(named, LzmaHeaderAt(named) + 1, 16u << 20);
+    WebStreamMemory memory;
+    memory.reserve = ReserveWithinBudget;
+    memory.release = ReleaseToBudget;
+    s_Budget = int64_t(40) << 20;
+    s_Held = 0;
+    std::vector<KestromWebStream*> streams;
+    for (int i = 0; i < 3; ++i)
+    {
+        KestromWebStream* stream = new KestromWebStream(kDefaultMaximumDecodedSize, memory);
+        stream->Retain();
+        stream->FeedDownloadedData(named.data(), named.size(), false);
+        streams.push_back(stream);
+        ASSERT_TRUE(WaitFor([&] { return stream->GetDecodedMemorySize() > 0 || stream->GetError() != nullptr; }));
+    }
+    EXPECT_EQ(streams[0]->GetError(), nullptr);
+    EXPECT_EQ(streams[1]->GetError(), nullptr);
+    EXPECT_STREQ(streams[2]->GetError(), "Kestrom Web File: the downloads are larger than their memory budget.");
+    EXPECT_GE(s_Held.load(), int64_t(32) << 20);
+    EXPECT_LE(s_Held.load(), s_Budget);
+    for (KestromWebStream* stream : streams)
+    {
+        stream->FeedDownloadedData(nullptr, 0, true);
+        stream->WaitForThreadAndUpdate();
+        stream->Release();
+    }
+    EXPECT_TRUE(WaitFor([] { return s_Held.load() == 0; })) << s_Held.load();
 }
 
 TEST(WebStreamPackerTest, PackedFilesSitOnFourByteBoundsAndDecodeToTheirSources)
