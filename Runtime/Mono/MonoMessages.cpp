@@ -51,6 +51,49 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(MonoMethod* method, Mon
 
 // ---- SendMessage --------------------------------------------------------------------------------
 
+namespace
+{
+
+// The script components whose method map has the method; the answer is
+// kept per map, so a send looks a name up once per script.
+class ScriptsWithMethod : public GameObject::ComponentFilter
+{
+public:
+    explicit ScriptsWithMethod(const char* methodName) : m_MethodName(methodName) {}
+
+    bool MatchesClass(int classID) const override { return classID == ClassID(MonoBehaviour); }
+    bool MayMatchKey(const void* key) const override { return Find(static_cast<const MonoScript::MethodMap*>(key)) != nullptr; }
+
+    MonoMethod* Find(const MonoScript::MethodMap* map) const
+    {
+        if (map == nullptr)
+            return nullptr;
+        for (const Answer& answer : m_Answers)
+        {
+            if (answer.map == map)
+                return answer.method;
+        }
+        MonoScript::MethodMap::const_iterator found = map->find(m_MethodName);
+        MonoMethod* method = found != map->end() ? found->second : nullptr;
+        m_Answers.push_back(Answer{map, method});
+        return method;
+    }
+
+    // A receiver ran scripts, which may have rebuilt a map.
+    void Forget() { m_Answers.clear(); }
+
+private:
+    struct Answer
+    {
+        const MonoScript::MethodMap* map;
+        MonoMethod* method;
+    };
+    const char* m_MethodName;
+    mutable std::vector<Answer> m_Answers;
+};
+
+} // namespace
+
 bool SendScriptMessage(GameObject& gameObject, const char* methodName, MonoObject* argument)
 {
     if (!gameObject.IsActive())
@@ -58,32 +101,23 @@ bool SendScriptMessage(GameObject& gameObject, const char* methodName, MonoObjec
     // A receiver may destroy components or the game object itself: the
     // object is found again by ID and the list read again before each one.
     // Only a receiver runs scripts, so the object is found again only after
-    // one. Components of one script answer alike: the name is looked up
-    // once per run of them (an object may hold thousands of one script).
+    // one. The search passes over scripts without the method (an object may
+    // hold thousands of one script), but each component met is asked itself.
     PPtr<GameObject> self(&gameObject);
     GameObject* current = &gameObject;
-    const MonoScript::MethodMap* lastMap = nullptr;
-    MonoMethod* lastMethod = nullptr;
+    ScriptsWithMethod scripts(methodName);
     bool found = false;
-    for (int index = 0; current != nullptr && index < current->GetComponentCount(); ++index)
+    for (int index = current->FindComponentFrom(0, scripts); current != nullptr && index >= 0;
+         index = current != nullptr ? current->FindComponentFrom(index + 1, scripts) : -1)
     {
-        if (current->GetComponentClassIDAtIndex(index) != ClassID(MonoBehaviour))
-            continue;
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(current->GetComponentPtrAtIndex(index));
-        const MonoScript::MethodMap* map = behaviour != nullptr ? behaviour->GetMethodMapIfLive() : nullptr;
-        if (map == nullptr)
-            continue;
-        if (map != lastMap)
-        {
-            lastMap = map;
-            lastMethod = behaviour->FindMethod(methodName);
-        }
-        if (lastMethod == nullptr)
+        MonoMethod* method = behaviour != nullptr ? scripts.Find(behaviour->GetMethodMapIfLive()) : nullptr;
+        if (method == nullptr)
             continue;
         found = true;
-        behaviour->InvokeMethodOrCoroutineChecked(lastMethod, argument);
+        behaviour->InvokeMethodOrCoroutineChecked(method, argument);
+        scripts.Forget();
         current = self.Resolve();
-        lastMap = nullptr;
     }
     return found;
 }
