@@ -141,7 +141,12 @@ void GameObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(3);
     transfer.Transfer(m_Component, "m_Component", kOwnerLinkMetaFlags);
-    ComponentListRewritten();
+    // Only a read or a remap changes the pairs; a write (which may run off
+    // the main thread) leaves the index alone.
+    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+        ComponentListRewritten();
+    else
+        ++m_ComponentListVersion;
     TRANSFER(m_Layer);
     TRANSFER(m_Name);
     TRANSFER(m_Tag);
@@ -247,14 +252,23 @@ int GameObject::PositionOfComponent(const Component& component) const
 {
     const int instanceID = component.GetInstanceID();
     const int position = PositionOfPlace(component.m_Place);
-    if (position >= 0 && m_Component[position].component.GetInstanceID() == instanceID)
+    if (position >= 0 && PairHolds(m_Component[position], component, instanceID))
         return position;
     for (size_t index = 0; index < m_Component.size(); ++index)
     {
-        if (m_Component[index].component.GetInstanceID() == instanceID)
+        if (PairHolds(m_Component[index], component, instanceID))
             return static_cast<int>(index);
     }
     return -1;
+}
+
+// Compared without touching the pair's component: while a game object is
+// destroyed its pairs outlive their components for a moment.
+bool GameObject::PairHolds(const ComponentPair& pair, const Component& component, int instanceID)
+{
+    if (pair.component.IsTagged())
+        return pair.component.GetInstanceID() == instanceID;
+    return pair.component.Resolve() == &component;
 }
 
 int GameObject::PositionOfPlace(UInt64 place) const
@@ -547,7 +561,8 @@ size_t GameObject::IndexAfterCall(int componentID, size_t index) const
 {
     if (index < m_Component.size() && m_Component[index].component.GetInstanceID() == componentID)
         return index + 1;
-    Component* component = dynamic_instanceID_cast<Component>(componentID);
+    // Found in memory only: a component that is gone has no place here.
+    Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(componentID));
     const int position = component != nullptr ? PositionOfComponent(*component) : -1;
     return position >= 0 ? static_cast<size_t>(position) + 1 : index;
 }

@@ -276,6 +276,7 @@ private:
     int PositionOfPlace(UInt64 place) const;
     // The component's index (its place first, then a walk), -1 when not listed.
     int PositionOfComponent(const Component& component) const;
+    static bool PairHolds(const ComponentPair& pair, const Component& component, int instanceID);
     int FindComponentFromIndex(const ComponentIndex& index, int from, const ComponentFilter& filter) const;
 
     Container m_Component;

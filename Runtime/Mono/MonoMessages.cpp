@@ -54,43 +54,36 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(MonoMethod* method, Mon
 namespace
 {
 
-// The script components whose method map has the method; the answer is
-// kept per map, so a send looks a name up once per script.
+MonoMethod* MethodNamed(const MonoScript::MethodMap* map, const char* methodName)
+{
+    if (map == nullptr)
+        return nullptr;
+    MonoScript::MethodMap::const_iterator found = map->find(methodName);
+    return found != map->end() ? found->second : nullptr;
+}
+
+// The script components whose method map has the method.
 class ScriptsWithMethod : public GameObject::ComponentFilter
 {
 public:
     explicit ScriptsWithMethod(const char* methodName) : m_MethodName(methodName) {}
 
     bool MatchesClass(int classID) const override { return classID == ClassID(MonoBehaviour); }
-    bool MayMatchKey(const void* key) const override { return Find(static_cast<const MonoScript::MethodMap*>(key)) != nullptr; }
-
-    MonoMethod* Find(const MonoScript::MethodMap* map) const
+    bool MayMatchKey(const void* key) const override
     {
-        if (map == nullptr)
-            return nullptr;
-        for (const Answer& answer : m_Answers)
-        {
-            if (answer.map == map)
-                return answer.method;
-        }
-        MonoScript::MethodMap::const_iterator found = map->find(m_MethodName);
-        MonoMethod* method = found != map->end() ? found->second : nullptr;
-        m_Answers.push_back(Answer{map, method});
-        return method;
+        return MethodNamed(static_cast<const MonoScript::MethodMap*>(key), m_MethodName) != nullptr;
     }
 
-    // A receiver ran scripts, which may have rebuilt a map.
-    void Forget() { m_Answers.clear(); }
-
 private:
-    struct Answer
-    {
-        const MonoScript::MethodMap* map;
-        MonoMethod* method;
-    };
     const char* m_MethodName;
-    mutable std::vector<Answer> m_Answers;
 };
+
+// Searched in a frame of its own: the sender's frame stays small, since a
+// receiver may send on to the depth of the stack.
+[[gnu::noinline]] int FindScriptWithMethod(const GameObject& gameObject, int from, const char* methodName)
+{
+    return gameObject.FindComponentFrom(from, ScriptsWithMethod(methodName));
+}
 
 } // namespace
 
@@ -105,18 +98,16 @@ bool SendScriptMessage(GameObject& gameObject, const char* methodName, MonoObjec
     // hold thousands of one script), but each component met is asked itself.
     PPtr<GameObject> self(&gameObject);
     GameObject* current = &gameObject;
-    ScriptsWithMethod scripts(methodName);
     bool found = false;
-    for (int index = current->FindComponentFrom(0, scripts); current != nullptr && index >= 0;
-         index = current != nullptr ? current->FindComponentFrom(index + 1, scripts) : -1)
+    for (int index = FindScriptWithMethod(*current, 0, methodName); index >= 0;
+         index = current != nullptr ? FindScriptWithMethod(*current, index + 1, methodName) : -1)
     {
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(current->GetComponentPtrAtIndex(index));
-        MonoMethod* method = behaviour != nullptr ? scripts.Find(behaviour->GetMethodMapIfLive()) : nullptr;
+        MonoMethod* method = behaviour != nullptr ? MethodNamed(behaviour->GetMethodMapIfLive(), methodName) : nullptr;
         if (method == nullptr)
             continue;
         found = true;
         behaviour->InvokeMethodOrCoroutineChecked(method, argument);
-        scripts.Forget();
         current = self.Resolve();
     }
     return found;
