@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include "Runtime/BaseClasses/ComponentIndex.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/BaseClasses/RepairReport.h"
@@ -7,6 +8,7 @@
 #include "Runtime/Misc/NotificationManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace
@@ -21,6 +23,28 @@ const int kStaleSupportedMessages = -1;
 const int kSupportedMessagesNeverComputed = -2;
 
 AddComponentFunction* s_AddComponentFunction = nullptr;
+
+// Below this many components a walk over the list is as quick as the index.
+int s_IndexedComponentCount = 32;
+
+// The key a pair goes into the index under, without loading its component.
+const void* IndexKeyOf(const GameObject::ComponentPair& pair)
+{
+    if (pair.component.IsTagged())
+        return ComponentIndex::kUnknownKey;
+    Component* component = pair.component;
+    return component != nullptr ? component->GetNamedMessageKey() : nullptr;
+}
+
+// The messages a class handles, as a search filter.
+struct HandlesMessage : GameObject::ComponentFilter
+{
+    HandlesMessage(const MessageHandler& handler, int messageID) : handler(handler), messageID(messageID) {}
+    bool MatchesClass(int classID) const override { return handler.HasMessageCallback(classID, messageID); }
+
+    const MessageHandler& handler;
+    int messageID;
+};
 
 // An error about the game object whose member function logs it.
 #define ErrorStringAboutThis(message)                                                                        \
@@ -117,7 +141,12 @@ void GameObject::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(3);
     transfer.Transfer(m_Component, "m_Component", kOwnerLinkMetaFlags);
-    ++m_ComponentListVersion;
+    // Only a read or a remap changes the pairs; a write (which may run off
+    // the main thread) leaves the index alone.
+    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
+        ComponentListRewritten();
+    else
+        ++m_ComponentListVersion;
     TRANSFER(m_Layer);
     TRANSFER(m_Name);
     TRANSFER(m_Tag);
@@ -142,7 +171,7 @@ void GameObject::ClearTransientState()
 {
     Super::ClearTransientState();
     m_Component.clear();
-    ++m_ComponentListVersion;
+    ComponentListRewritten();
 }
 
 void GameObject::SetHideFlags(int flags)
@@ -167,6 +196,22 @@ void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 
 Component* GameObject::QueryComponent(int classID) const
 {
+    if (const ComponentIndex* index = GetSearchIndex())
+    {
+        // The first of the list is the earliest place of the groups that derive.
+        bool found = false;
+        UInt64 first = 0;
+        for (const ComponentIndex::Group& group : index->GetGroups())
+        {
+            if (Object::IsDerivedFromClassID(group.classID, classID) && (!found || group.places.front() < first))
+            {
+                first = group.places.front();
+                found = true;
+            }
+        }
+        const int position = found ? PositionOfPlace(first) : -1;
+        return position >= 0 ? m_Component[position].component.Resolve() : nullptr;
+    }
     for (const ComponentPair& pair : m_Component)
     {
         if (Object::IsDerivedFromClassID(pair.classID, classID))
@@ -178,6 +223,15 @@ Component* GameObject::QueryComponent(int classID) const
 int GameObject::CountDerivedComponents(int classID) const
 {
     int count = 0;
+    if (const ComponentIndex* index = GetSearchIndex())
+    {
+        for (const ComponentIndex::Group& group : index->GetGroups())
+        {
+            if (Object::IsDerivedFromClassID(group.classID, classID))
+                count += static_cast<int>(group.places.size());
+        }
+        return count;
+    }
     for (const ComponentPair& pair : m_Component)
     {
         if (Object::IsDerivedFromClassID(pair.classID, classID))
@@ -188,12 +242,135 @@ int GameObject::CountDerivedComponents(int classID) const
 
 int GameObject::GetComponentIndex(const Component* component) const
 {
+    return component != nullptr ? PositionOfComponent(*component) : -1;
+}
+
+// The component's own place finds it at once; a component whose place is
+// not its pair's (one read from a file before its list was numbered) is
+// looked for in order.
+int GameObject::PositionOfComponent(const Component& component) const
+{
+    const int instanceID = component.GetInstanceID();
+    const int position = PositionOfPlace(component.m_Place);
+    if (position >= 0 && PairHolds(m_Component[position], component, instanceID))
+        return position;
     for (size_t index = 0; index < m_Component.size(); ++index)
     {
-        if (m_Component[index].component == component)
+        if (PairHolds(m_Component[index], component, instanceID))
             return static_cast<int>(index);
     }
     return -1;
+}
+
+// Compared without touching the pair's component: while a game object is
+// destroyed its pairs outlive their components for a moment.
+bool GameObject::PairHolds(const ComponentPair& pair, const Component& component, int instanceID)
+{
+    if (pair.component.IsTagged())
+        return pair.component.GetInstanceID() == instanceID;
+    return pair.component.Resolve() == &component;
+}
+
+int GameObject::PositionOfPlace(UInt64 place) const
+{
+    Container::const_iterator found =
+        std::lower_bound(m_Component.begin(), m_Component.end(), place,
+                         [](const ComponentPair& pair, UInt64 wanted) { return pair.place < wanted; });
+    if (found == m_Component.end() || found->place != place)
+        return -1;
+    return static_cast<int>(found - m_Component.begin());
+}
+
+int GameObject::FindComponentFrom(int from, const ComponentFilter& filter) const
+{
+    if (from < 0 || static_cast<size_t>(from) >= m_Component.size())
+        return -1;
+    if (const ComponentIndex* index = GetSearchIndex())
+        return FindComponentFromIndex(*index, from, filter);
+    for (size_t position = from; position < m_Component.size(); ++position)
+    {
+        if (filter.MatchesClass(m_Component[position].classID))
+            return static_cast<int>(position);
+    }
+    return -1;
+}
+
+// The earliest place at or after the pair at from among the groups the
+// filter takes.
+int GameObject::FindComponentFromIndex(const ComponentIndex& index, int from, const ComponentFilter& filter) const
+{
+    const UInt64 fromPlace = m_Component[from].place;
+    bool found = false;
+    UInt64 first = 0;
+    for (const ComponentIndex::Group& group : index.GetGroups())
+    {
+        if (!filter.MatchesClass(group.classID))
+            continue;
+        if (group.key != ComponentIndex::kUnknownKey && !filter.MayMatchKey(group.key))
+            continue;
+        std::vector<UInt64>::const_iterator place =
+            std::lower_bound(group.places.begin(), group.places.end(), fromPlace);
+        if (place != group.places.end() && (!found || *place < first))
+        {
+            first = *place;
+            found = true;
+        }
+    }
+    return found ? PositionOfPlace(first) : -1;
+}
+
+ComponentIndex* GameObject::GetSearchIndex() const
+{
+    if (m_ComponentIndex != nullptr || m_Component.size() < static_cast<size_t>(s_IndexedComponentCount))
+        return m_ComponentIndex.get();
+    m_ComponentIndex.reset(new ComponentIndex());
+    for (const ComponentPair& pair : m_Component)
+        m_ComponentIndex->Add(pair.classID, IndexKeyOf(pair), pair.place);
+    return m_ComponentIndex.get();
+}
+
+void GameObject::SetIndexedComponentCount(int count)
+{
+    s_IndexedComponentCount = count;
+}
+
+int GameObject::GetIndexedComponentCount()
+{
+    return s_IndexedComponentCount;
+}
+
+// Pairs read from a file all have place 0; pairs only dropped keep theirs.
+void GameObject::ComponentListRewritten()
+{
+    ++m_ComponentListVersion;
+    m_ComponentIndex.reset();
+    bool ascending = true;
+    for (size_t index = 1; index < m_Component.size() && ascending; ++index)
+        ascending = m_Component[index - 1].place < m_Component[index].place;
+    if (!ascending)
+    {
+        UInt64 place = 0;
+        for (ComponentPair& pair : m_Component)
+            pair.place = place++;
+    }
+    m_NextPlace = m_Component.empty() ? 0 : m_Component.back().place + 1;
+}
+
+void GameObject::NamedMessageKeyChanged(Component& component, const void* previousKey)
+{
+    if (m_ComponentIndex == nullptr)
+        return;
+    const int position = PositionOfComponent(component);
+    if (position < 0)
+        return;
+    const ComponentPair& pair = m_Component[position];
+    if (!m_ComponentIndex->Remove(pair.classID, previousKey, pair.place) &&
+        !m_ComponentIndex->Remove(pair.classID, ComponentIndex::kUnknownKey, pair.place))
+    {
+        m_ComponentIndex.reset(); // built again when next asked for
+        return;
+    }
+    m_ComponentIndex->Add(pair.classID, component.GetNamedMessageKey(), pair.place);
 }
 
 bool GameObject::ListsComponent(const Component& component) const
@@ -226,8 +403,12 @@ void GameObject::AddComponentInternal(Component* component)
     ComponentPair pair;
     pair.classID = component->GetClassIDVirtual();
     pair.component = component;
+    pair.place = m_NextPlace++;
+    component->m_Place = pair.place;
     m_Component.push_back(pair);
     ++m_ComponentListVersion;
+    if (m_ComponentIndex != nullptr)
+        m_ComponentIndex->Add(pair.classID, component->GetNamedMessageKey(), pair.place);
 
     component->SetHideFlags(GetHideFlags());
     component->m_GameObject = this;
@@ -260,6 +441,13 @@ void GameObject::RemoveComponentAtIndex(int index)
     }
     Component* component = m_Component[index].component;
     const bool maskMayShrink = RemovalMayShrinkSupportedMessages(m_Component[index]);
+    if (m_ComponentIndex != nullptr)
+    {
+        const ComponentPair& pair = m_Component[index];
+        if (!m_ComponentIndex->Remove(pair.classID, IndexKeyOf(pair), pair.place) &&
+            !m_ComponentIndex->Remove(pair.classID, ComponentIndex::kUnknownKey, pair.place))
+            m_ComponentIndex.reset();
+    }
     m_Component.erase(m_Component.begin() + index);
     ++m_ComponentListVersion;
     if (component != nullptr)
@@ -373,12 +561,10 @@ size_t GameObject::IndexAfterCall(int componentID, size_t index) const
 {
     if (index < m_Component.size() && m_Component[index].component.GetInstanceID() == componentID)
         return index + 1;
-    for (size_t position = 0; position < m_Component.size(); ++position)
-    {
-        if (m_Component[position].component.GetInstanceID() == componentID)
-            return position + 1;
-    }
-    return index;
+    // Found in memory only: a component that is gone has no place here.
+    Component* component = dynamic_pptr_cast<Component>(Object::IDToPointer(componentID));
+    const int position = component != nullptr ? PositionOfComponent(*component) : -1;
+    return position >= 0 ? static_cast<size_t>(position) + 1 : index;
 }
 
 void GameObject::WillDestroyGameObject()
@@ -482,12 +668,16 @@ void GameObject::SetSupportedMessagesDirty()
 void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
+    m_ComponentIndex.reset(); // the repairs below edit the list in place
     RemoveUnloadableComponents();
     RemoveForeignComponents();
     RemoveRepeatedComponents();
     CorrectComponentClassIDs();
     RemoveSurplusTransforms();
-    ++m_ComponentListVersion; // the repairs above may have changed the list
+    ComponentListRewritten(); // the repairs above may have changed the list
+    // Every pair is loaded and belongs here by now: each component learns its place.
+    for (ComponentPair& pair : m_Component)
+        pair.component->m_Place = pair.place;
     if (!HasComponentOfClass(ClassID(Transform)))
     {
         ErrorStringAboutThis("Transform component could not be found on game object. Adding one!");
@@ -627,13 +817,12 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
     int messageID = message.messageID;
     Assert(messageID >= 0);
     const MessageHandler& handler = GetMessageHandler();
+    const HandlesMessage handles(handler, messageID);
     const int selfID = GetInstanceID();
     // Index and count are read every step: handlers may add or remove components.
-    for (size_t index = 0; index < m_Component.size(); ++index)
+    for (int index = FindComponentFrom(0, handles); index >= 0; index = FindComponentFrom(index + 1, handles))
     {
         int classID = m_Component[index].classID;
-        if (!handler.HasMessageCallback(classID, messageID))
-            continue;
         Component* component = m_Component[index].component;
         if (component == nullptr)
             continue;
@@ -648,10 +837,10 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
 {
     int messageID = message.messageID;
     const MessageHandler& handler = GetMessageHandler();
-    for (ComponentPair& pair : m_Component)
+    const HandlesMessage handles(handler, messageID);
+    for (int index = FindComponentFrom(0, handles); index >= 0; index = FindComponentFrom(index + 1, handles))
     {
-        if (!handler.HasMessageCallback(pair.classID, messageID))
-            continue;
+        const ComponentPair& pair = m_Component[index];
         if (handler.WillHandleMessage(pair.component, pair.classID, messageID))
             return true;
     }

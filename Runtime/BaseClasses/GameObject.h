@@ -18,8 +18,11 @@
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class ComponentIndex;
 
 // Why a component is deactivated (Component::Deactivate).
 enum DeactivateOperation
@@ -88,6 +91,12 @@ public:
     virtual void WillDestroyComponent() {}
     virtual void Deactivate(DeactivateOperation operation) {}
 
+    // Components whose keys are equal answer the same messages sent by name
+    // (a script component: its script's methods); null for none. A
+    // component whose key changes while attached tells its game object
+    // (GameObject::NamedMessageKeyChanged).
+    virtual const void* GetNamedMessageKey() const { return nullptr; }
+
 protected:
     // Tells whoever watches this component's destruction (notification manager).
     ~Component() override;
@@ -95,6 +104,7 @@ protected:
 private:
     friend class GameObject;
     ImmediatePtr<GameObject> m_GameObject;
+    UInt64 m_Place = 0; // its place in its game object's list (ComponentPair::place)
 };
 
 // ---- GameObject -----------------------------------------------------------------------------
@@ -116,8 +126,22 @@ public:
 
         SInt32 classID = 0;
         ImmediatePtr<Component> component;
+        // Grows along the list (not stored): whatever leaves, a later pair
+        // has a greater place, so a place finds its pair by binary search.
+        UInt64 place = 0;
     };
     typedef std::vector<ComponentPair> Container;
+
+    // What a search over the components stops at: a class test, and a test
+    // of the named-message key that components of a passing class hold. The
+    // key test only spares work: a search may still stop at a component
+    // whose key fails it, so the caller checks each component it is given.
+    struct ComponentFilter
+    {
+        virtual ~ComponentFilter() = default;
+        virtual bool MatchesClass(int classID) const = 0;
+        virtual bool MayMatchKey(const void* key) const { return true; }
+    };
 
     GameObject(BaseAllocator* allocator, ObjectCreationMode mode);
 
@@ -150,6 +174,16 @@ public:
     // component at index that ran scripts: after that component wherever it
     // now is, or at its old place when it is gone, so no neighbour is skipped.
     size_t IndexAfterCall(int componentID, size_t index) const;
+    // The first index at or after from whose class the filter takes, -1 for
+    // none. A crowded game object answers from its component index, in
+    // proportion to the kinds of component it holds, not their number.
+    int FindComponentFrom(int from, const ComponentFilter& filter) const;
+    // A component's key changed while it is attached (its script, say).
+    void NamedMessageKeyChanged(Component& component, const void* previousKey);
+    // From this many components on, a game object keeps a component index
+    // (tests lower it to run every search through the index).
+    static void SetIndexedComponentCount(int count);
+    static int GetIndexedComponentCount();
 
     // ---- Component list ----------------------------------------------------------------------
 
@@ -233,9 +267,22 @@ private:
     void CorrectComponentClassIDs();
     void RemoveSurplusTransforms();
     bool HasComponentOfClass(int classID) const;
+    // The index of a crowded game object, built when first asked for; null
+    // for one with few components (their walks are short).
+    ComponentIndex* GetSearchIndex() const;
+    // Every change to the list other than a join or a leave comes here:
+    // the index goes and the places are numbered again when needed.
+    void ComponentListRewritten();
+    int PositionOfPlace(UInt64 place) const;
+    // The component's index (its place first, then a walk), -1 when not listed.
+    int PositionOfComponent(const Component& component) const;
+    static bool PairHolds(const ComponentPair& pair, const Component& component, int instanceID);
+    int FindComponentFromIndex(const ComponentIndex& index, int from, const ComponentFilter& filter) const;
 
     Container m_Component;
     UInt32 m_ComponentListVersion = 0;
+    UInt64 m_NextPlace = 0;
+    mutable std::unique_ptr<ComponentIndex> m_ComponentIndex;
     UInt32 m_Layer;
     UInt16 m_Tag;
     bool m_IsActive;

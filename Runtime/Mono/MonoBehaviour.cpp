@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -143,6 +144,7 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instan
 
 void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
 {
+    MethodMapChange change(*this);
     ReleaseMonoInstance();
     // A read on the loading thread resolves the script there.
     MonoScript* script = dynamic_pptr_cast<MonoScript>(InstanceIDToObjectThreadSafe(m_Script.GetInstanceID()));
@@ -196,10 +198,28 @@ void MonoBehaviour::ReleaseMonoInstance()
 
 void MonoBehaviour::ReleaseForScript()
 {
+    MethodMapChange change(*this);
     StopAllCoroutines();
     if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
         manager->CancelAllCallDelayed(PPtr<Object>(this));
     ReleaseMonoInstance();
+}
+
+// The game object groups its script components by method map for the
+// messages it sends by name: whatever replaces the map tells it, once the
+// new one is in place. A component still being read on the loading thread
+// is in no game object's index yet.
+MonoBehaviour::MethodMapChange::MethodMapChange(MonoBehaviour& behaviour)
+    : m_Behaviour(behaviour), m_Previous(behaviour.m_MethodMap)
+{
+}
+
+MonoBehaviour::MethodMapChange::~MethodMapChange()
+{
+    if (m_Behaviour.m_MethodMap == m_Previous || (Thread::IsMainThreadKnown() && !Thread::CurrentThreadIsMainThread()))
+        return;
+    if (GameObject* gameObject = m_Behaviour.GetGameObject())
+        gameObject->NamedMessageKeyChanged(m_Behaviour, m_Previous);
 }
 
 MonoObject* MonoBehaviour::GetInstance() const
@@ -349,15 +369,19 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
     // A loaded component gets its instance here; one made by SetScript has it already.
     if (GetInstance() == nullptr && m_Script.GetInstanceID() != 0)
         RebuildMonoInstance(nullptr);
-    // Its first wake can only add interest bits; a later one (another
-    // script, say) may take some away.
+    // A wake that keeps every bit told before can only add interest bits
+    // (a new component's second wake, once its script is set, among
+    // thousands of others); one that drops a bit (another script, say)
+    // makes the game object ask every component again.
     if (GameObject* gameObject = GetGameObject())
     {
-        if (m_MessagesReported)
+        const int supported = GetSupportedMessages();
+        if (m_MessagesReported && (supported & m_ReportedMessages) != m_ReportedMessages)
             gameObject->SetSupportedMessagesDirty();
         else
             gameObject->AddSupportedMessagesOf(*this, ClassID(MonoBehaviour));
         m_MessagesReported = true;
+        m_ReportedMessages = supported;
     }
     MonoObject* instance = GetInstance();
     Super::AwakeFromLoad(mode);

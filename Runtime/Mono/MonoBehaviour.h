@@ -54,6 +54,8 @@ public:
     MonoMethod* FindMethod(const char* name) const;
     // The method map FindMethod reads (its script's), null without an instance.
     const MonoScript::MethodMap* GetMethodMapIfLive() const { return GetInstance() != nullptr ? m_MethodMap : nullptr; }
+    // Its method map: script components with one map answer the same messages by name.
+    const void* GetNamedMessageKey() const override { return m_MethodMap; }
     // Empty without script.
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
@@ -145,6 +147,18 @@ private:
     static void DelayedStart(Object* object, void* userData);
     Coroutine* CreateCoroutine(MonoObject* enumerator, MonoMethod* startMethod, const char* startName);
 
+    // Tells the game object when the method map it was made for is replaced.
+    class MethodMapChange
+    {
+    public:
+        explicit MethodMapChange(MonoBehaviour& behaviour);
+        ~MethodMapChange();
+
+    private:
+        MonoBehaviour& m_Behaviour;
+        const MonoScript::MethodMap* m_Previous;
+    };
+
     GUIState* m_GUIState;
     PPtr<MonoScript> m_Script;
     std::string m_Name;
@@ -154,6 +168,7 @@ private:
     const MonoScript::MethodMap* m_MethodMap;
     const int* m_ScriptMessages; // the script's interest bits, beside its method map
     bool m_MessagesReported = false; // its game object has been told its interest bits
+    int m_ReportedMessages = 0;      // the bits it was told last
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;

@@ -51,6 +51,42 @@ Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(MonoMethod* method, Mon
 
 // ---- SendMessage --------------------------------------------------------------------------------
 
+namespace
+{
+
+MonoMethod* MethodNamed(const MonoScript::MethodMap* map, const char* methodName)
+{
+    if (map == nullptr)
+        return nullptr;
+    MonoScript::MethodMap::const_iterator found = map->find(methodName);
+    return found != map->end() ? found->second : nullptr;
+}
+
+// The script components whose method map has the method.
+class ScriptsWithMethod : public GameObject::ComponentFilter
+{
+public:
+    explicit ScriptsWithMethod(const char* methodName) : m_MethodName(methodName) {}
+
+    bool MatchesClass(int classID) const override { return classID == ClassID(MonoBehaviour); }
+    bool MayMatchKey(const void* key) const override
+    {
+        return MethodNamed(static_cast<const MonoScript::MethodMap*>(key), m_MethodName) != nullptr;
+    }
+
+private:
+    const char* m_MethodName;
+};
+
+// Searched in a frame of its own: the sender's frame stays small, since a
+// receiver may send on to the depth of the stack.
+[[gnu::noinline]] int FindScriptWithMethod(const GameObject& gameObject, int from, const char* methodName)
+{
+    return gameObject.FindComponentFrom(from, ScriptsWithMethod(methodName));
+}
+
+} // namespace
+
 bool SendScriptMessage(GameObject& gameObject, const char* methodName, MonoObject* argument)
 {
     if (!gameObject.IsActive())
@@ -58,32 +94,21 @@ bool SendScriptMessage(GameObject& gameObject, const char* methodName, MonoObjec
     // A receiver may destroy components or the game object itself: the
     // object is found again by ID and the list read again before each one.
     // Only a receiver runs scripts, so the object is found again only after
-    // one. Components of one script answer alike: the name is looked up
-    // once per run of them (an object may hold thousands of one script).
+    // one. The search passes over scripts without the method (an object may
+    // hold thousands of one script), but each component met is asked itself.
     PPtr<GameObject> self(&gameObject);
     GameObject* current = &gameObject;
-    const MonoScript::MethodMap* lastMap = nullptr;
-    MonoMethod* lastMethod = nullptr;
     bool found = false;
-    for (int index = 0; current != nullptr && index < current->GetComponentCount(); ++index)
+    for (int index = FindScriptWithMethod(*current, 0, methodName); index >= 0;
+         index = current != nullptr ? FindScriptWithMethod(*current, index + 1, methodName) : -1)
     {
-        if (current->GetComponentClassIDAtIndex(index) != ClassID(MonoBehaviour))
-            continue;
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(current->GetComponentPtrAtIndex(index));
-        const MonoScript::MethodMap* map = behaviour != nullptr ? behaviour->GetMethodMapIfLive() : nullptr;
-        if (map == nullptr)
-            continue;
-        if (map != lastMap)
-        {
-            lastMap = map;
-            lastMethod = behaviour->FindMethod(methodName);
-        }
-        if (lastMethod == nullptr)
+        MonoMethod* method = behaviour != nullptr ? MethodNamed(behaviour->GetMethodMapIfLive(), methodName) : nullptr;
+        if (method == nullptr)
             continue;
         found = true;
-        behaviour->InvokeMethodOrCoroutineChecked(lastMethod, argument);
+        behaviour->InvokeMethodOrCoroutineChecked(method, argument);
         current = self.Resolve();
-        lastMap = nullptr;
     }
     return found;
 }

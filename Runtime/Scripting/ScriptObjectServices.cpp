@@ -35,27 +35,33 @@ int EngineClassIDOf(MonoClass* klass)
     return Object::StringToClassID(mono_class_get_name(klass));
 }
 
+// The components of a class and the classes derived from it.
+struct DerivesFrom : GameObject::ComponentFilter
+{
+    explicit DerivesFrom(int classID) : classID(classID) {}
+    bool MatchesClass(int candidate) const override { return Object::IsDerivedFromClassID(candidate, classID); }
+
+    int classID;
+};
+
 // Calls visit (component, wrapper) for each component of the type, in
 // component order, until it returns false.
 template <class Visit>
 void ForEachComponentOfType(GameObject& gameObject, MonoClass* klass, Visit visit)
 {
     bool engineClass = IsEngineNonBehaviourClass(klass);
-    int classID = engineClass ? EngineClassIDOf(klass) : -1;
-    if (engineClass && classID == -1)
+    int classID = engineClass ? EngineClassIDOf(klass) : ClassID(MonoBehaviour);
+    if (classID == -1)
         return;
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    const DerivesFrom ofClass(classID);
+    for (int i = gameObject.FindComponentFrom(0, ofClass); i >= 0; i = gameObject.FindComponentFrom(i + 1, ofClass))
     {
         if (engineClass)
         {
-            if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), classID))
-                continue;
             if (!visit(ObjectToMonoObject(gameObject.GetComponentPtrAtIndex(i))))
                 return;
             continue;
         }
-        if (!Object::IsDerivedFromClassID(gameObject.GetComponentClassIDAtIndex(i), ClassID(MonoBehaviour)))
-            continue;
         MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i));
         if (behaviour != nullptr && IsSameOrSubclass(behaviour->GetClass(), klass) && !visit(behaviour->GetInstance()))
             return;

@@ -25,9 +25,17 @@ public partial class Tween
     static void RemoveRunningTable(Hashtable table)
     {
         SyncIdIndex();
-        int index = IndexOfTable(table);
+        int index = IndexOfTable(table, IdUses(table[IdKey] as string) == 1);
         if (index >= 0)
             RemoveRunningAt(index);
+    }
+
+    static int IdUses(string id)
+    {
+        int uses = 0;
+        if (id != null)
+            s_IdUses.TryGetValue(id, out uses);
+        return uses;
     }
 
     // Removes the first table whose id is id and returns it (null for none).
@@ -36,13 +44,13 @@ public partial class Tween
         SyncIdIndex();
         if (id != null)
         {
-            int uses;
-            s_IdUses.TryGetValue(id, out uses);
+            int uses = IdUses(id);
             if (uses == 0)
                 return null;
             if (uses == 1 && own != null && (own[IdKey] as string) == id)
             {
-                int index = IndexOfTable(own);
+                // The one table with this id: own is in the list at most once.
+                int index = IndexOfTable(own, true);
                 if (index >= 0)
                 {
                     RemoveRunningAt(index);
@@ -64,7 +72,8 @@ public partial class Tween
 
     // The first index of the table, searched from both ends at once: a
     // table sits near the front when it is new and near the back when old.
-    static int IndexOfTable(Hashtable table)
+    // A table known to be listed once is taken wherever it is met first.
+    static int IndexOfTable(Hashtable table, bool listedOnce)
     {
         int front = 0;
         int back = running.Count - 1;
@@ -77,6 +86,8 @@ public partial class Tween
                 found = back;
             ++front;
             --back;
+            if (found >= 0 && listedOnce)
+                return found;
             if (found >= 0)
             {
                 // Found from the back: an earlier occurrence can only lie in

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Common/IndexedComponentCount.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 

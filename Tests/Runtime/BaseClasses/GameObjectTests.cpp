@@ -176,6 +176,44 @@ TEST_F(GameObjectTests, QueriesTestTheStoredClassAndItsBases)
     EXPECT_EQ(ClassID(BoxCollider), gameObject->GetComponentClassIDAtIndex(1));
 }
 
+// Searched through the component index or walked, the first in list order
+// answers, through joins and leaves before and after it.
+TEST_F(GameObjectTests, QueriesAnswerInListOrderThroughJoinsAndLeaves)
+{
+    for (const std::pair<const char*, int>& mode : IndexedAndWalked())
+    {
+        IndexedComponentCount indexed(mode.second);
+        GameObject* gameObject = MakeGameObject("Crate");
+        TestComponent* plain = AddNew<TestComponent>(*gameObject, "plain");
+        TestCollider* box = AddNew<TestCollider>(*gameObject, "box");
+        TestScript* script = AddNew<TestScript>(*gameObject, "script");
+        TestCollider* secondBox = AddNew<TestCollider>(*gameObject, "second box");
+        TestComponent* lastPlain = AddNew<TestComponent>(*gameObject, "last plain");
+        EXPECT_EQ(plain, gameObject->QueryComponent(ClassID(Component))) << mode.first;
+        EXPECT_EQ(box, gameObject->QueryComponent(ClassID(Collider))) << mode.first;
+        EXPECT_EQ(script, gameObject->QueryComponent<Behaviour>()) << mode.first;
+        EXPECT_EQ(nullptr, gameObject->QueryComponent(ClassID(Camera))) << mode.first;
+        EXPECT_EQ(2, gameObject->CountDerivedComponents(ClassID(Collider))) << mode.first;
+        EXPECT_EQ(3, gameObject->GetComponentIndex(secondBox)) << mode.first;
+
+        DetachAndDestroy(*box);
+        EXPECT_EQ(secondBox, gameObject->QueryComponent(ClassID(Collider))) << mode.first;
+        EXPECT_EQ(1, gameObject->CountDerivedComponents(ClassID(Collider))) << mode.first;
+        EXPECT_EQ(2, gameObject->GetComponentIndex(secondBox)) << mode.first;
+
+        DetachAndDestroy(*plain);
+        EXPECT_EQ(script, gameObject->QueryComponent(ClassID(Component))) << mode.first;
+        EXPECT_EQ(lastPlain, gameObject->QueryComponent(ClassID(MeshFilter))) << mode.first;
+        EXPECT_EQ(2, gameObject->GetComponentIndex(lastPlain)) << mode.first;
+
+        TestCollider* thirdBox = AddNew<TestCollider>(*gameObject, "third box");
+        EXPECT_EQ(secondBox, gameObject->QueryComponent(ClassID(Collider))) << mode.first;
+        EXPECT_EQ(2, gameObject->CountDerivedComponents(ClassID(Collider))) << mode.first;
+        EXPECT_EQ(3, gameObject->GetComponentIndex(thirdBox)) << mode.first;
+        EXPECT_EQ(-1, gameObject->GetComponentIndex(Make<TestComponent>())) << mode.first;
+    }
+}
+
 // ---- Layer and tag ----------------------------------------------------------------------------------
 
 TEST_F(GameObjectTests, ALayerOutsideZeroToThirtyOneIsRefused)
@@ -279,6 +317,36 @@ T* ReadOwnedComponent(T& component, GameObject& owner)
     AppendSInt32(stream, 0);
     EXPECT_EQ(stream.size(), ReadObject(component, stream));
     return &component;
+}
+
+// A list read from a file is searched like one built by joins: its pairs
+// are found by their places, before the repair loads them and after.
+TEST_F(GameObjectTests, AReadListIsSearchedInOrderBeforeAndAfterItsRepair)
+{
+    for (const std::pair<const char*, int>& mode : IndexedAndWalked())
+    {
+        IndexedComponentCount indexed(mode.second);
+        GameObject* loaded = MakeGameObject("Loaded", false);
+        TestComponent* first = ReadOwnedComponent(*Make<TestComponent>(), *loaded);
+        Transform* transform = ReadOwnedComponent(*Make<Transform>(), *loaded);
+        TestComponent* last = ReadOwnedComponent(*Make<TestComponent>(), *loaded);
+        std::vector<UInt8> stream = GameObjectStream({{ClassID(MeshFilter), first->GetInstanceID()},
+                                                      {ClassID(Transform), transform->GetInstanceID()},
+                                                      {ClassID(MeshFilter), last->GetInstanceID()}});
+        EXPECT_EQ(stream.size(), ReadObject(*loaded, stream));
+        EXPECT_EQ(transform, loaded->QueryComponent(ClassID(Transform))) << mode.first;
+        EXPECT_EQ(2, loaded->GetComponentIndex(last)) << mode.first;
+
+        loaded->CheckConsistency();
+        ASSERT_EQ(3, loaded->GetComponentCount()) << mode.first;
+        EXPECT_EQ(2, loaded->GetComponentIndex(last)) << mode.first;
+        loaded->RemoveComponentAtIndex(0);
+        EXPECT_EQ(last, loaded->QueryComponent(ClassID(MeshFilter))) << mode.first;
+        EXPECT_EQ(1, loaded->GetComponentIndex(last)) << mode.first;
+        TestComponent* joined = AddNew<TestComponent>(*loaded, "joined");
+        EXPECT_EQ(2, loaded->GetComponentIndex(joined)) << mode.first;
+        EXPECT_EQ(2, loaded->CountDerivedComponents(ClassID(MeshFilter))) << mode.first;
+    }
 }
 
 TEST_F(GameObjectTests, CheckConsistencyDropsBrokenPairsAndAsksForATransform)

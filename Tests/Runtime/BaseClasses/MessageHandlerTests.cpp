@@ -6,12 +6,16 @@
 #include "Tests/Runtime/BaseClasses/GameObjectTestSupport.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
 
 class MessageHandlerTest : public GameObjectTest
 {
+public:
+    void AddNewFor(GameObject& gameObject, const char* label) { AddNew<TestComponent>(gameObject, label); }
+
 protected:
     static bool Logged(const std::string& text)
     {
@@ -168,6 +172,61 @@ TEST_F(MessageHandlerTest, AComponentAddedByAHandlerDuringASendReceivesItToo)
     EXPECT_EQ(1, std::count_if(Journal().begin(), Journal().end(),
                                [](const std::string& entry)
                                { return entry.rfind("added:OnDidAddComponent", 0) == 0; }));
+}
+
+// A handler that adds or removes components: the walk goes on by index, so a
+// removal before the next component makes it pass that one over. Searched
+// through the component index or walked, the same components are reached.
+TEST_F(MessageHandlerTest, ASendGoesOnByIndexWhateverItsHandlersAddOrRemove)
+{
+    struct ListChangeCase
+    {
+        const char* name;
+        // The handler of component "b" (index 1 of a, b, c, d) changes the list.
+        std::function<void(GameObjectTest&, TestComponent& b, std::vector<TestComponent*>& all)> change;
+        std::vector<std::string> reached;
+    };
+    const ListChangeCase cases[] = {
+        {"nothing changes", [](GameObjectTest&, TestComponent&, std::vector<TestComponent*>&) {},
+         {"a", "box", "b", "c", "d"}},
+        {"an earlier one leaves", [](GameObjectTest&, TestComponent&, std::vector<TestComponent*>& all)
+         { DetachAndDestroy(*all[0]); }, {"a", "box", "b", "d"}},
+        {"itself leaves", [](GameObjectTest&, TestComponent& b, std::vector<TestComponent*>&)
+         { DetachAndDestroy(b); }, {"a", "box", "b", "d"}},
+        {"the next one leaves", [](GameObjectTest&, TestComponent&, std::vector<TestComponent*>& all)
+         { DetachAndDestroy(*all[2]); }, {"a", "box", "b", "d"}},
+        {"the last one leaves", [](GameObjectTest&, TestComponent&, std::vector<TestComponent*>& all)
+         { DetachAndDestroy(*all[3]); }, {"a", "box", "b", "c"}},
+        {"one joins", [](GameObjectTest& test, TestComponent& b, std::vector<TestComponent*>&)
+         { static_cast<MessageHandlerTest&>(test).AddNewFor(*b.GetGameObject(), "e"); },
+         {"a", "box", "b", "c", "d", "e"}},
+    };
+    for (const std::pair<const char*, int>& mode : IndexedAndWalked())
+    {
+        IndexedComponentCount indexed(mode.second);
+        for (const ListChangeCase& testCase : cases)
+        {
+            GameObject* gameObject = MakeGameObject("Changing");
+            std::vector<TestComponent*> all;
+            all.push_back(AddNew<TestComponent>(*gameObject, "a"));
+            AddNew<TestScript>(*gameObject, "script");
+            AddNew<TestCollider>(*gameObject, "box");
+            for (const char* label : {"b", "c", "d"})
+                all.push_back(AddNew<TestComponent>(*gameObject, label));
+            all[1]->onLayersChanged = [&](TestComponent& b) { testCase.change(*this, b, all); };
+            Journal().clear();
+
+            MessageData none;
+            gameObject->SendMessageAny(kOnLayersChanged, none);
+            std::vector<std::string> reached;
+            for (const std::string& entry : Journal())
+            {
+                if (entry.find("OnLayersChanged") != std::string::npos)
+                    reached.push_back(entry.substr(0, entry.find(':')));
+            }
+            EXPECT_EQ(testCase.reached, reached) << mode.first << ": " << testCase.name;
+        }
+    }
 }
 
 TEST_F(MessageHandlerTest, MessageDataKeepsEveryKindOfValue)

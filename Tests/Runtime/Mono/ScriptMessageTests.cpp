@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoMessages.h"
 #include "Runtime/Scripting/ScriptMessageQueue.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Common/IndexedComponentCount.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFramePasses.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -127,6 +128,46 @@ TEST_F(ScriptMessages, ReceiversAreFoundOnlyOnActiveObjectsAndTheirExceptionsAre
     gameObject->Deactivate(kNormalDeactivate);
     EXPECT_FALSE(SendScriptMessage(*gameObject, "TakeNothing", nullptr));
     EXPECT_EQ(TakeCalls(), "");
+}
+
+// The scripts that have the method, disabled ones too, in component order,
+// also after a script component takes another script, whether the game
+// object searches its list through its component index or walks it.
+TEST_F(ScriptMessages, ASendReachesTheScriptsWithTheMethodInOrderAsTheirScriptsChange)
+{
+    for (const std::pair<const char*, int>& mode : IndexedAndWalked())
+    {
+        IndexedComponentCount indexed(mode.second);
+        GameObject* gameObject = nullptr;
+        MonoBehaviour* first = AddScript("NodeRoot", &gameObject);
+        auto add = [&](const char* className)
+        {
+            std::string error;
+            Component* added = AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript(className), &error);
+            EXPECT_NE(added, nullptr) << error;
+            return static_cast<MonoBehaviour*>(added);
+        };
+        MonoBehaviour* silent = add("Receiver");
+        MonoBehaviour* child = add("NodeChild");
+        add("NodeRoot")->SetEnabled(false);
+        TakeCalls();
+        EXPECT_TRUE(SendScriptMessage(*gameObject, "Ping", nullptr)) << mode.first;
+        EXPECT_EQ(TakeCalls(), "NodeRoot.Ping NodeChild.Ping NodeRoot.Ping") << mode.first;
+
+        silent->SetScript(PPtr<MonoScript>(MakeScript("NodeSibling")));
+        first->SetScript(PPtr<MonoScript>(MakeScript("Receiver")));
+        TakeCalls();
+        EXPECT_TRUE(SendScriptMessage(*gameObject, "Ping", nullptr)) << mode.first;
+        EXPECT_EQ(TakeCalls(), "NodeSibling.Ping NodeChild.Ping NodeRoot.Ping") << mode.first;
+        EXPECT_TRUE(SendScriptMessage(*gameObject, "TakeNothing", nullptr)) << mode.first;
+        EXPECT_EQ(TakeCalls(), "Receiver.nothing") << mode.first;
+        EXPECT_FALSE(SendScriptMessage(*gameObject, "Pong", nullptr)) << mode.first;
+
+        DestroyObjectHighLevel(child);
+        TakeCalls();
+        EXPECT_TRUE(SendScriptMessage(*gameObject, "Ping", nullptr)) << mode.first;
+        EXPECT_EQ(TakeCalls(), "NodeSibling.Ping NodeRoot.Ping") << mode.first;
+    }
 }
 
 TEST_F(ScriptMessages, UpwardsVisitsTheParentChainAndBroadcastTheChildrenDepthFirst)
