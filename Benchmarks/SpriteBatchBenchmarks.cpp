@@ -11,6 +11,10 @@
 // allocations per frame (every global operator new: the skinned-mesh path
 // should make none) and the microseconds the frame spends inside the
 // driver's draw calls.
+//
+// Adding 500 and 5,000 sprites on four draw layers to one manager against
+// the same adds spread over managers of 50 sprites each: the cost per sprite
+// should not grow with the count.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -276,5 +280,43 @@ void BM_OwnMeshSpritesFrameDynamicBatching(benchmark::State& state)
     RunFrames(state, false, true);
 }
 BENCHMARK(BM_OwnMeshSpritesFrameDynamicBatching)->Unit(benchmark::kMicrosecond);
+
+void AddSprites(benchmark::State& state, int perManager)
+{
+    SpriteScenes& scenes = SpriteScenes::Get();
+    if (!scenes.ready)
+    {
+        state.SkipWithError(scenes.error.c_str());
+        return;
+    }
+    int count = static_cast<int>(state.range(0));
+    if (perManager == 0)
+        perManager = count;
+    void* arguments[] = {&count, &perManager};
+    // Warm-up: the first round makes the sprites.
+    ScriptingTestRuntime::Get().InvokeTestMethod("SpriteBatchBench", "AddSprites", arguments);
+    bool sorted = true;
+    for (auto _ : state)
+    {
+        MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod("SpriteBatchBench", "AddSprites", arguments);
+        sorted &= result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+    if (!sorted)
+        state.SkipWithError("a manager's drawing order was not in layer order");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_BatchManagerAddsSpritesAllToOne(benchmark::State& state)
+{
+    AddSprites(state, 0);
+}
+BENCHMARK(BM_BatchManagerAddsSpritesAllToOne)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same adds, never more than 50 sprites to a manager.
+void BM_BatchManagerAddsSpritesFiftyToEach(benchmark::State& state)
+{
+    AddSprites(state, 50);
+}
+BENCHMARK(BM_BatchManagerAddsSpritesFiftyToEach)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,6 +10,10 @@
 // Pointer listeners added and removed oldest first, 1,000 and 10,000 of them
 // listed together, against the same adds and removals one listener at a
 // time; the cost per listener should not grow with the count.
+//
+// Radio buttons enabled and then disabled, 500 and 5,000 of them in the
+// group of one parent together, against the same joins and leaves one radio
+// at a time; the cost per radio should not grow with the count.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -247,5 +251,42 @@ void BM_UIInputListenersAddedAndRemovedOneAtATime(benchmark::State& state)
     AddAndRemoveListeners(state, false);
 }
 BENCHMARK(BM_UIInputListenersAddedAndRemovedOneAtATime)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void JoinAndLeaveRadioGroup(benchmark::State& state, bool together)
+{
+    InputScene& scene = InputScene::Get();
+    if (!scene.ready)
+    {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    int count = static_cast<int>(state.range(0));
+    MonoBoolean inOneGroup = together;
+    void* arguments[] = {&count, &inOneGroup};
+    // Warm-up: the first round makes the radios.
+    ScriptingTestRuntime::Get().InvokeTestMethod("RadioGroupBench", "JoinAndLeave", arguments);
+    bool grouped = true;
+    for (auto _ : state)
+    {
+        MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod("RadioGroupBench", "JoinAndLeave", arguments);
+        grouped &= result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+    if (!grouped)
+        state.SkipWithError("the radios did not share one group, or stayed in it");
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_RadioGroupJoinedAndLeftTogether(benchmark::State& state)
+{
+    JoinAndLeaveRadioGroup(state, true);
+}
+BENCHMARK(BM_RadioGroupJoinedAndLeftTogether)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// Baseline: never more than one radio in the group.
+void BM_RadioGroupJoinedAndLeftOneAtATime(benchmark::State& state)
+{
+    JoinAndLeaveRadioGroup(state, false);
+}
+BENCHMARK(BM_RadioGroupJoinedAndLeftOneAtATime)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

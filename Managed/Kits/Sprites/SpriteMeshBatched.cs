@@ -22,6 +22,9 @@ public class SpriteMeshBatched : ZarnListItem, ISpriteMesh
     // both set by the manager.
     public int index;
     public int drawLayer;
+    // Where the entry stands in the manager's drawing order, kept by the
+    // manager so that a move finds it without searching.
+    public int drawPosition;
     public readonly int[] vertexIndices = new int[4];
     public readonly int[] uvIndices = new int[4];
     public readonly int[] colorIndices = new int[4];

@@ -14,6 +14,10 @@ public class ControlGroup
 {
     public Transform groupKey;
     public List<MonoBehaviour> members = new List<MonoBehaviour>();
+    // Members at the last sweep for destroyed ones: a join sweeps the group
+    // again only once it has doubled, so k joins cost k sweeps' worth of
+    // members in all, not k each.
+    int sweptCount;
 
     public ControlGroup()
     {
@@ -24,13 +28,15 @@ public class ControlGroup
         groupKey = key;
     }
 
-    // Every member but the one given, in list order, turned off.
+    // Every live member but the one given, in list order, turned off; one
+    // destroyed since the last sweep is passed over.
     public void TurnOffAllBut(MonoBehaviour control)
     {
         for (int i = 0; i < members.Count; ++i)
         {
-            IGroupedControl member = members[i] as IGroupedControl;
-            if ((object)members[i] != (object)control && member != null)
+            MonoBehaviour other = members[i];
+            IGroupedControl member = other as IGroupedControl;
+            if ((object)other != (object)control && member != null && other != null)
                 member.SetOn(false);
         }
     }
@@ -40,6 +46,7 @@ public class ControlGroup
     public static ControlGroup Join(List<ControlGroup> registry, MonoBehaviour control, ControlGroup current)
     {
         Leave(registry, control, current);
+        DropDestroyedGroups(registry);
         Transform parent = control.transform.parent;
         ControlGroup found = null;
         for (int i = 0; i < registry.Count && found == null; ++i)
@@ -52,16 +59,17 @@ public class ControlGroup
             found = new ControlGroup(parent);
             registry.Add(found);
         }
+        found.DropDestroyedMembersOnceDoubled();
         found.members.Add(control);
         return found;
     }
 
-    // Out of its group; dead groups and members go at the same time.
+    // Out of its group: the first place holding this very control goes.
+    // Destroyed groups and members go at joins and level loads.
     public static void Leave(List<ControlGroup> registry, MonoBehaviour control, ControlGroup current)
     {
         if (current != null)
-            current.members.Remove(control);
-        DropDestroyed(registry);
+            current.RemoveMember(control);
     }
 
     // A radio class's registry: empty, and cleared of destroyed groups and
@@ -76,8 +84,38 @@ public class ControlGroup
     // Groups whose parent was destroyed, and destroyed members of the others.
     public static void DropDestroyed(List<ControlGroup> registry)
     {
-        registry.RemoveAll(group => (object)group.groupKey != null && group.groupKey == null);
+        DropDestroyedGroups(registry);
         for (int i = 0; i < registry.Count; ++i)
-            registry[i].members.RemoveAll(member => member == null);
+            registry[i].DropDestroyedMembers();
+    }
+
+    static void DropDestroyedGroups(List<ControlGroup> registry)
+    {
+        registry.RemoveAll(group => (object)group.groupKey != null && group.groupKey == null);
+    }
+
+    void DropDestroyedMembers()
+    {
+        members.RemoveAll(member => member == null);
+        sweptCount = members.Count;
+    }
+
+    void DropDestroyedMembersOnceDoubled()
+    {
+        if (members.Count >= 2 * sweptCount)
+            DropDestroyedMembers();
+    }
+
+    void RemoveMember(MonoBehaviour control)
+    {
+        for (int i = 0; i < members.Count; ++i)
+        {
+            if (ReferenceEquals(members[i], control))
+            {
+                members.RemoveAt(i);
+                sweptCount = System.Math.Min(sweptCount, members.Count);
+                return;
+            }
+        }
     }
 }

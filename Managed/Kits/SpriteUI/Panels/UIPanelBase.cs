@@ -223,9 +223,13 @@ public abstract class UIPanelBase : MonoBehaviour, IUIContainer, IUIObject
         return list != null ? list.GetNames() : null;
     }
 
+    // The difference of the two indices, held at the int range: stored
+    // indices far apart (int.MinValue and 1) overflowed into the wrong sign
+    // and misordered the navigator's panels.
     public static int CompareIndex(UIPanelBase a, UIPanelBase b)
     {
-        return a.sortIndex - b.sortIndex;
+        long difference = (long)a.sortIndex - b.sortIndex;
+        return (int)Math.Max(int.MinValue, Math.Min(int.MaxValue, difference));
     }
 
     // ---- Children -----------------------------------------------------------------------

@@ -36,6 +36,13 @@ public class SpriteBatchManager : MonoBehaviour
     // indices 6k to 6k+5.
     readonly List<SpriteMeshBatched> drawList = new List<SpriteMeshBatched>();
     readonly DrawLayerComparer layerComparer = new DrawLayerComparer();
+    // Adds and layer changes only ask for a re-sort; it runs once, before the
+    // drawing order is next read, moved or uploaded, so that n sprites added
+    // in one frame cost one sort instead of n. Equal layers keep the order
+    // they had, so a sort of a sorted list changes nothing.
+    bool drawOrderUnsorted;
+    QUAD_WINDING pendingWinding;
+    LayerThenPositionComparer sortComparer;
     // Sprites that asked before the manager was ready, in that order; kept
     // after start-up.
     List<SpriteRoot> waitingSprites;
@@ -264,26 +271,26 @@ public class SpriteBatchManager : MonoBehaviour
 
     // ---- Drawing order --------------------------------------------------------------------
 
-    // Lower layers draw first; equal layers in any order.
+    // Lower layers draw first; equal layers keep their order. The indices
+    // are written in the winding set now, when the sort runs.
     public void ResortByDrawLayer()
     {
-        drawList.Sort(layerComparer);
-        for (int k = 0; k < drawList.Count; ++k)
-            WriteQuadIndices(k, drawList[k], windingOrder);
+        drawOrderUnsorted = true;
+        pendingWinding = windingOrder;
         topologyDirty = true;
     }
 
     // The moves keep every draw layer, so the next re-sort undoes them.
     public void BringToTop(SpriteMeshBatched entry)
     {
-        int p = drawList.IndexOf(entry);
+        int p = DrawPositionOf(entry);
         if (p != -1)
             MoveBlock(p, drawList.Count - 1);
     }
 
     public void SendToBottom(SpriteMeshBatched entry)
     {
-        int p = drawList.IndexOf(entry);
+        int p = DrawPositionOf(entry);
         if (p != -1)
             MoveBlock(p, 0);
     }
@@ -291,8 +298,8 @@ public class SpriteBatchManager : MonoBehaviour
     // Right after the target; nothing when already after it.
     public void PlaceAbove(SpriteMeshBatched entry, SpriteMeshBatched target)
     {
-        int p = drawList.IndexOf(entry);
-        int t = drawList.IndexOf(target);
+        int p = DrawPositionOf(entry);
+        int t = DrawPositionOf(target);
         if (p != -1 && p <= t)
             MoveBlock(p, t);
     }
@@ -300,8 +307,8 @@ public class SpriteBatchManager : MonoBehaviour
     // Right before the target; nothing when already before it.
     public void PlaceBelow(SpriteMeshBatched entry, SpriteMeshBatched target)
     {
-        int p = drawList.IndexOf(entry);
-        int t = drawList.IndexOf(target);
+        int p = DrawPositionOf(entry);
+        int t = DrawPositionOf(target);
         if (p != -1 && t != -1 && p >= t)
             MoveBlock(p, t);
     }
@@ -363,11 +370,21 @@ public class SpriteBatchManager : MonoBehaviour
     public Vector3[] Positions() { return positions; }
     public Vector2[] TexCoords() { return texCoords; }
     public Color[] VertexColors() { return vertexColors; }
-    public int[] Indices() { return indices; }
+    public int[] Indices()
+    {
+        SortDrawOrderIfAsked();
+        return indices;
+    }
+
     public BoneWeight[] Weights() { return weights; }
     public Transform[] Bones() { return boneTransforms; }
     public Matrix4x4[] BindPoses() { return bindMatrices; }
-    public List<SpriteMeshBatched> DrawOrder() { return drawList; }
+    public List<SpriteMeshBatched> DrawOrder()
+    {
+        SortDrawOrderIfAsked();
+        return drawList;
+    }
+
     public SpriteMeshBatched FirstFree() { return freeList.Head; }
     public SpriteMeshBatched FirstActive() { return activeList.Head; }
     public int FreeCount() { return freeList.Count; }
@@ -418,6 +435,7 @@ public class SpriteBatchManager : MonoBehaviour
     {
         if (sharedMesh == null)
             return;
+        SortDrawOrderIfAsked();
         if (topologyDirty)
         {
             topologyDirty = positionsDirty = texCoordsDirty = colorsDirty = boundsDirty = false;
@@ -502,6 +520,34 @@ public class SpriteBatchManager : MonoBehaviour
         WriteQuadIndices(position, entry, winding, indices);
     }
 
+    // The re-sort asked for since the order was last used, with every
+    // position and block written again.
+    void SortDrawOrderIfAsked()
+    {
+        if (!drawOrderUnsorted)
+            return;
+        drawOrderUnsorted = false;
+        if (sortComparer == null)
+            sortComparer = new LayerThenPositionComparer(layerComparer);
+        drawList.Sort(sortComparer);
+        for (int k = 0; k < drawList.Count; ++k)
+        {
+            drawList[k].drawPosition = k;
+            WriteQuadIndices(k, drawList[k], pendingWinding);
+        }
+        topologyDirty = true;
+    }
+
+    // -1 for an entry not in this drawing order (another batch's, or none).
+    int DrawPositionOf(SpriteMeshBatched entry)
+    {
+        SortDrawOrderIfAsked();
+        if (entry == null || !ReferenceEquals(entry.GetManager(), this))
+            return -1;
+        int p = entry.drawPosition;
+        return p >= 0 && p < drawList.Count && ReferenceEquals(drawList[p], entry) ? p : -1;
+    }
+
     // The entry at position from goes to position to with its six indices;
     // the blocks between shift one place towards from.
     void MoveBlock(int from, int to)
@@ -515,6 +561,8 @@ public class SpriteBatchManager : MonoBehaviour
         Array.Copy(m_Block, 0, indices, 6 * to, 6);
         drawList.RemoveAt(from);
         drawList.Insert(to, entry);
+        for (int k = Math.Min(from, to); k <= Math.Max(from, to); ++k)
+            drawList[k].drawPosition = k;
         topologyDirty = true;
     }
 
@@ -564,6 +612,7 @@ public class SpriteBatchManager : MonoBehaviour
             for (int k = 0; k < 4; ++k)
                 entry.vertexIndices[k] = entry.uvIndices[k] = entry.colorIndices[k] = 4 * i + k;
             freeList.Add(entry);
+            entry.drawPosition = drawList.Count;
             drawList.Add(entry);
             WriteQuadIndices(drawList.Count - 1, entry, QUAD_WINDING.CW);
             boneTransforms[i] = own;
@@ -586,5 +635,23 @@ public class DrawLayerComparer : IComparer<SpriteMeshBatched>
     public virtual int Compare(SpriteMeshBatched a, SpriteMeshBatched b)
     {
         return a.drawLayer > b.drawLayer ? 1 : a.drawLayer < b.drawLayer ? -1 : 0;
+    }
+}
+
+// The layer comparer, ties broken by the place each entry has before the
+// sort: the sort keeps equal layers in their order.
+sealed class LayerThenPositionComparer : IComparer<SpriteMeshBatched>
+{
+    readonly DrawLayerComparer m_Layers;
+
+    public LayerThenPositionComparer(DrawLayerComparer layers)
+    {
+        m_Layers = layers;
+    }
+
+    public int Compare(SpriteMeshBatched a, SpriteMeshBatched b)
+    {
+        int byLayer = m_Layers.Compare(a, b);
+        return byLayer != 0 ? byLayer : a.drawPosition.CompareTo(b.drawPosition);
     }
 }

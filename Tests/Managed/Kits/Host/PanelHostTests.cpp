@@ -105,6 +105,11 @@ TEST_F(UIPanelNavigator, AListedPanelIsNotSortedAgainAndANestedOneOnlyTakesTheLa
     EXPECT_EQ("", Check("AddChildAndCollectionRules"));
 }
 
+TEST_F(UIPanelNavigator, PanelsOfSortIndicesFarApartJoinInOrder)
+{
+    EXPECT_EQ("", Check("ExtremeSortIndicesJoinInOrder"));
+}
+
 TEST_F(UIPanelNavigator, HiddenPanelsDeactivateOneFrameAfterStart)
 {
     EXPECT_EQ("", Check("HiddenPanelsDeactivateOneFrameAfterStart"));

@@ -149,6 +149,11 @@ TEST_F(ControlGroup, RootRadiosShareAGroupAndTheTwoKindsNeverDo)
     EXPECT_EQ("", Check("GroupsByParentAndByClass"));
 }
 
+TEST_F(ControlGroup, MembersLeaveAndJoinInOrderAndOnlyLiveOnesAreTurnedOff)
+{
+    EXPECT_EQ("", Check("GroupMembersComeAndGoInOrder"));
+}
+
 TEST_F(ControlGroup, DestroyedParentsAndMembersAreDroppedAtTheNextJoin)
 {
     EXPECT_EQ("", Check("DestroyedKeysAndMembersAreDropped"));

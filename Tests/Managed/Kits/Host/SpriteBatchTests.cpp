@@ -80,6 +80,11 @@ TEST_F(SpriteBatchManager, DrawingOrderMovesAndTheirNoOps)
     EXPECT_EQ("", Run("SpriteBatchManagerChecks", "DrawingOrderMoves"));
 }
 
+TEST_F(SpriteBatchManager, AddsLayerChangesAndMovesKeepTheDrawingOrder)
+{
+    EXPECT_EQ("", Run("SpriteBatchManagerChecks", "DrawingOrderAfterChanges"));
+}
+
 TEST_F(SpriteBatchManager, UploadsReachTheMeshRebuildOrOneChannel)
 {
     EXPECT_EQ("", Run("SpriteBatchManagerChecks", "UploadsReachTheMesh"));

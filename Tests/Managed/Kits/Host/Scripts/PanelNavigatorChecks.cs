@@ -1,4 +1,5 @@
 using System.Collections;
+using System.Text;
 using KestromEngine;
 
 namespace UIKitTests
@@ -140,6 +141,21 @@ namespace UIKitTests
             s_Navigator.RemoveChild(late.gameObject);
             check.Equal(3, s_Navigator.panels.Count, "and leaves");
             check.True(late.Container == null, "uncontained");
+            return check.Failures();
+        }
+
+        // Panels of stored indices far apart (their difference past the int
+        // range) join in the order of their indices.
+        public static string ExtremeSortIndicesJoinInOrder()
+        {
+            Check check = new Check();
+            UIPanelNavigator navigator = Check.Add<UIPanelNavigator>(Check.Make("Navigator", true));
+            foreach (int index in new[] { 1, int.MinValue, int.MaxValue, -1, 0 })
+                navigator.AddChild(PanelChecks.Panel<UISimplePanel>(index.ToString(), null, index).gameObject);
+            StringBuilder order = new StringBuilder();
+            foreach (UIPanelBase panel in navigator.panels)
+                order.Append(order.Length > 0 ? " " : "").Append(panel.name);
+            check.Equal(int.MinValue + " -1 0 1 " + int.MaxValue, order.ToString(), "ascending");
             return check.Failures();
         }
 

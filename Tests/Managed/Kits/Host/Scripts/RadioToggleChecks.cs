@@ -196,6 +196,56 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // Radios A to D joined under one parent, then the steps ("-X" leaves,
+        // "+X" joins again, "dead" puts a destroyed radio among the members
+        // as a level load leaves one, "+E" a fifth radio joins), then the
+        // members in order and what turning the row's radio on calls: the
+        // others off in member order, live ones only, then the radio itself.
+        static readonly string[][] s_GroupSteps =
+        {
+            new[] { "", "A B C D", "C", "A:off B:off D:off C:on " },
+            new[] { "-B", "A C D", "C", "A:off D:off C:on " },
+            new[] { "-D -A", "B C", "B", "C:off B:on " },
+            new[] { "-A -B -C -D +C +A", "C A", "A", "C:off A:on " },
+            new[] { "-C +C", "A B D C", "D", "A:off B:off C:off D:on " },
+            new[] { "dead", "A B C D X", "A", "B:off C:off D:off A:on " },
+            new[] { "dead +E", "A B C D E", "E", "A:off B:off C:off D:off E:on " },
+        };
+
+        public static string GroupMembersComeAndGoInOrder()
+        {
+            Check check = new Check();
+            foreach (string[] row in s_GroupSteps)
+            {
+                Transform bar = Check.Make("Bar", true).transform;
+                Dictionary<string, ObjectRadioButton> radios = new Dictionary<string, ObjectRadioButton>();
+                foreach (string name in new[] { "A", "B", "C", "D" })
+                    radios[name] = ObjectRadio(name, bar, null);
+                ControlGroup group = radios["A"].group;
+                foreach (string step in row[0].Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries))
+                {
+                    if (step == "dead")
+                    {
+                        ObjectRadioButton dead = ObjectRadio("X", null, null);
+                        Object.DestroyImmediate(dead.gameObject);
+                        group.members.Add(dead);
+                    }
+                    else if (step == "+E")
+                        radios["E"] = ObjectRadio("E", bar, null);
+                    else
+                        radios[step.Substring(1)].enabled = step[0] == '+';
+                }
+                StringBuilder members = new StringBuilder();
+                foreach (MonoBehaviour member in group.members)
+                    members.Append(members.Length > 0 ? " " : "").Append(member == null ? "X" : member.name);
+                check.Equal(row[1], members.ToString(), row[0] + ": the members");
+                Callbacks.Take();
+                radios[row[2]].SetOn(true);
+                check.Equal(row[3], Callbacks.Take(), row[0] + ": turning " + row[2] + " on");
+            }
+            return check.Failures();
+        }
+
         // What the level-load step leaves: every registry's size after loads.
         public static string RegistrySize()
         {

@@ -92,6 +92,50 @@ namespace UIKitTests
             sprites[(s_Frame + 1) % sprites.Length].SetImageCorner(16 * (s_Frame & 3), 63);
         }
 
+        // Sprites added to managers of their own, perManager to each, made
+        // once: each round adds all of them on draw layers 0 to 3, reads the
+        // drawing order once, then frees them and destroys its managers.
+        // True when every manager drew what it was given in layer order.
+        static StaticSprite[] s_Loose = new StaticSprite[0];
+
+        public static bool AddSprites(int count, int perManager)
+        {
+            if (s_Loose.Length < count)
+                s_Loose = Grid("Loose", count, s => s.managed = true);
+            bool sorted = true;
+            for (int first = 0; first < count; first += perManager)
+            {
+                int end = System.Math.Min(count, first + perManager);
+                GameObject owner = new GameObject("Adds Batch");
+                owner.active = false;
+                owner.AddComponent(typeof(SkinnedMeshRenderer));
+                SpriteBatchManager manager = (SpriteBatchManager)owner.AddComponent(typeof(SpriteBatchManager));
+                manager.growBy = end - first;
+                owner.active = true;
+                for (int i = first; i < end; ++i)
+                {
+                    s_Loose[i].drawLayer = i % 4;
+                    manager.AddSprite(s_Loose[i]);
+                }
+                sorted &= InLayerOrder(manager.DrawOrder()) && manager.ActiveCount() == end - first;
+                for (int i = first; i < end; ++i)
+                    manager.RemoveSprite(s_Loose[i]);
+                Object.DestroyImmediate(manager.SharedMesh());
+                Object.DestroyImmediate(owner);
+            }
+            return sorted;
+        }
+
+        static bool InLayerOrder(System.Collections.Generic.List<SpriteMeshBatched> order)
+        {
+            for (int k = 1; k < order.Count; ++k)
+            {
+                if (order[k - 1].drawLayer > order[k].drawLayer)
+                    return false;
+            }
+            return true;
+        }
+
         // One managed object, to show that the allocation count sees it.
         public static object AllocateOne()
         {

@@ -252,6 +252,63 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // Adds, layer changes and moves in a row, then the drawing order (the
+        // slots of the quads drawn first to last). Sprite k takes the k-th
+        // slot from the top; equal layers keep the order they had; an add
+        // re-sorts, undoing earlier moves; a move acts on the order as
+        // re-sorted. Operations: "add L", "layer k L", "top k", "bottom k",
+        // "above k j", "below k j" (k, j: sprites in order of adding).
+        static readonly object[][] s_OrderAfterChanges =
+        {
+            new object[] { 4, "add 1, add 0, add 1, add 0", "0 2 1 3" },
+            new object[] { 4, "add 1, add 0, top 1", "0 1 3 2" },
+            new object[] { 4, "add 1, add 0, top 1, add 0", "0 1 2 3" },
+            new object[] { 4, "add 1, add 2, below 0 1", "0 1 3 2" },
+            new object[] { 4, "add 1, add 2, above 0 1, bottom 0", "3 0 1 2" },
+            new object[] { 4, "add 1, add 2, above 0 1, bottom 0, layer 1 0", "0 1 2 3" },
+            new object[] { 4, "add 2, add 1, layer 0 0, bottom 1", "2 0 1 3" },
+            new object[] { 20, "add 1, add 0, add 1, add 0, add 1, add 0, add 1, add 0, add 1, add 0, " +
+                               "add 1, add 0, add 1, add 0, add 1, add 0, add 1, add 0, add 1, add 0",
+                           "0 2 4 6 8 10 12 14 16 18 1 3 5 7 9 11 13 15 17 19" },
+            new object[] { 20, "add 3, add 3, add 3, layer 1 0, layer 0 0",
+                           "0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 18 19 17" },
+        };
+
+        public static string DrawingOrderAfterChanges()
+        {
+            Check check = new Check();
+            foreach (object[] row in s_OrderAfterChanges)
+            {
+                SpriteBatchManager manager = Check.Batch("Batch", null, m => m.growBy = (int)row[0]);
+                List<StaticSprite> sprites = new List<StaticSprite>();
+                foreach (string step in ((string)row[1]).Split(','))
+                {
+                    string[] word = step.Trim().Split(' ');
+                    int a = int.Parse(word[1]);
+                    SpriteMeshBatched entry = word[0] == "add" ? null : (SpriteMeshBatched)sprites[a].spriteMesh;
+                    SpriteMeshBatched target =
+                        word.Length > 2 && word[0] != "layer" ? (SpriteMeshBatched)sprites[int.Parse(word[2])].spriteMesh : null;
+                    switch (word[0])
+                    {
+                        case "add": sprites.Add(Sprite(manager, s => s.drawLayer = a)); break;
+                        case "layer": sprites[a].SetDrawLayer(int.Parse(word[2])); break;
+                        case "top": manager.BringToTop(entry); break;
+                        case "bottom": manager.SendToBottom(entry); break;
+                        case "above": manager.PlaceAbove(entry, target); break;
+                        default: manager.PlaceBelow(entry, target); break;
+                    }
+                }
+                string what = (string)row[1];
+                check.Equal(row[2], FirstVertices(manager), what);
+                for (int k = 0; k < manager.DrawOrder().Count; ++k)
+                    check.True(manager.DrawOrder()[k].index == manager.Indices()[6 * k] / 4, what + ": list and blocks agree");
+                manager.UploadChanges();
+                check.Equal(6 * (int)row[0], manager.SharedMesh().triangles.Length, what + ": uploaded");
+                check.Equal(manager.Indices()[0], manager.SharedMesh().triangles[0], what + ": the first quad uploaded");
+            }
+            return check.Failures();
+        }
+
         // Without recalculation on change, position uploads leave the bounds
         // until MarkBoundsDirty (or the periodic refresh) asks.
         public static string BoundsWaitForTheirMark()

@@ -131,4 +131,47 @@ namespace UIKitTests
             return s_Manager.pointerListeners.Count == 0;
         }
     }
+
+    // Radio buttons (the non-sprite kind, off) under one parent, made once
+    // and disabled: a round enables them, each joining the parent's group,
+    // then disables them in the same order, each leaving it. Together, the
+    // group holds them all; one at a time, never more than one.
+    public static class RadioGroupBench
+    {
+        static ObjectRadioButton[] s_Radios = new ObjectRadioButton[0];
+
+        public static bool JoinAndLeave(int count, bool together)
+        {
+            if (s_Radios.Length < count)
+                s_Radios = MakeRadios(count);
+            int most = 0;
+            for (int i = 0; i < count; ++i)
+            {
+                s_Radios[i].enabled = true;
+                most = System.Math.Max(most, s_Radios[i].group.members.Count);
+                if (!together)
+                    s_Radios[i].enabled = false;
+            }
+            if (together)
+            {
+                for (int i = 0; i < count; ++i)
+                    s_Radios[i].enabled = false;
+            }
+            return most == (together ? count : 1) && s_Radios[0].group == null;
+        }
+
+        static ObjectRadioButton[] MakeRadios(int count)
+        {
+            Transform parent = new GameObject("Radio Bar").transform;
+            ObjectRadioButton[] radios = new ObjectRadioButton[count];
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject owner = new GameObject("Radio");
+                owner.transform.parent = parent;
+                radios[i] = (ObjectRadioButton)owner.AddComponent(typeof(ObjectRadioButton));
+                radios[i].enabled = false;
+            }
+            return radios;
+        }
+    }
 }
