@@ -136,6 +136,19 @@ TEST_F(ScrollList, ItemsAScriptDestroyedLeaveTheListAndDragsGoOn)
     EXPECT_EQ("", ListCheck("ItemsAScriptDestroyedLeaveTheList"));
 }
 
+TEST_F(ScrollList, InputHooksDestroyingTheirControlEndTheEvent)
+{
+    StartList(4);
+    EXPECT_EQ("", ListCheck("HooksDestroyingTheirControlEndTheEvent"));
+}
+
+TEST_F(ScrollList, ItemScriptsDestroyingWhileItIsAddedLeaveTheListSound)
+{
+    MakeScript("DestroysOnCue");
+    StartList(4);
+    EXPECT_EQ("", ListCheck("ItemScriptsDestroyingWhileItIsAddedLeaveTheListSound"));
+}
+
 TEST_F(ScrollList, ATapBeyondTheTapDistanceArrivesAsARelease)
 {
     StartList(3);
