@@ -140,6 +140,8 @@ TEST_F(ScrollList, InputHooksDestroyingTheirControlEndTheEvent)
 {
     StartList(4);
     EXPECT_EQ("", ListCheck("HooksDestroyingTheirControlEndTheEvent"));
+    // The meshes of the destroyed controls go at the end of a frame.
+    StepFrame(kCompositeFrame);
 }
 
 TEST_F(ScrollList, ItemScriptsDestroyingWhileItIsAddedLeaveTheListSound)
