@@ -61,7 +61,7 @@ public class SpriteMeshData : ISpriteMesh
     {
         if (m_Mesh == null)
         {
-            m_MeshFilter.sharedMesh = new Mesh();
+            m_MeshFilter.sharedMesh = KitMeshes.Make();
             m_Mesh = m_MeshFilter.sharedMesh;
             if (m_Sprite.persistent)
                 Object.DontDestroyOnLoad(m_Mesh);

@@ -322,7 +322,7 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
         // A sprite destroying itself runs this before the engine does.
         if (managed || own == null || own.mesh == null || !KitServices.IsPlaying())
             return;
-        Object.Destroy(own.mesh);
+        KitMeshes.Destroy(own.mesh);
         own.mesh = null;
     }
 
@@ -403,7 +403,7 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
             if (KitServices.IsPlaying())
             {
                 // The leftover mesh of the scene; a copy shares it with its original.
-                if (!isCopy && meshFoundOnAwake != null)
+                if (!isCopy && KitMeshes.IsLeftover(meshFoundOnAwake))
                     Object.Destroy(meshFoundOnAwake);
                 meshFoundOnAwake = null;
             }
@@ -418,8 +418,13 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
                 own.MakePersistent();
         }
         lastUVRect = frameInfo.uvs;
+        // Started without having woken (its Awake refused or failed): the
+        // filter may show its original's mesh, never this sprite's to take.
         if (spriteMesh == null && !managed)
-            CreateOwnMesh();
+        {
+            ReplaceFilterMesh();
+            SyncTexture();
+        }
         if (spriteMesh != null && spriteMesh.texture != null)
             SetTextureSizeFrom(spriteMesh.texture);
         SetCamera(renderCamera != null ? renderCamera : Camera.main);
@@ -437,15 +442,7 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
         if (name.EndsWith(CopyNameSuffix, StringComparison.Ordinal))
             isCopy = true;
         if (!managed)
-        {
-            MeshFilter filter = (MeshFilter)GetComponent(typeof(MeshFilter));
-            if (filter != null)
-            {
-                meshFoundOnAwake = filter.sharedMesh;
-                filter.sharedMesh = null;
-            }
-            CreateOwnMesh();
-        }
+            meshFoundOnAwake = ReplaceFilterMesh();
         else if (manager != null)
             manager.AddSprite(this);
         else
@@ -671,6 +668,21 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
         SpriteMeshData own = new SpriteMeshData();
         spriteMesh = own;
         own.sprite = this;
+    }
+
+    // Makes the own mesh in place of what the game object's filter shows (a
+    // stored scene's leftover, or in a copy its original's), and answers that.
+    Mesh ReplaceFilterMesh()
+    {
+        MeshFilter filter = (MeshFilter)GetComponent(typeof(MeshFilter));
+        Mesh found = null;
+        if (filter != null)
+        {
+            found = filter.sharedMesh;
+            filter.sharedMesh = null;
+        }
+        CreateOwnMesh();
+        return found;
     }
 
     // Detaches the own mesh and removes the renderer and MeshFilter at once.

@@ -172,7 +172,7 @@ public partial class SpriteText : MonoBehaviour
             KitServices.LogWarning("Sprite text \"" + name + "\" has no font definition; it shows nothing.");
         if (mesh == null && meshFilter != null)
         {
-            mesh = new Mesh();
+            mesh = KitMeshes.Make();
             meshFilter.sharedMesh = mesh;
         }
         if (persistent)
@@ -203,7 +203,7 @@ public partial class SpriteText : MonoBehaviour
         if (KitServices.IsPlaying() && !isCopy)
         {
             // The leftover mesh of the scene; a copy shares it with its original.
-            if (meshFoundOnAwake != null)
+            if (KitMeshes.IsLeftover(meshFoundOnAwake))
                 Object.Destroy(meshFoundOnAwake);
             meshFoundOnAwake = null;
         }
@@ -260,8 +260,8 @@ public partial class SpriteText : MonoBehaviour
     public void OnDestroy()
     {
         StopOwnAnimations();
-        if (KitServices.IsPlaying() && mesh != null)
-            Object.Destroy(mesh);
+        if (KitServices.IsPlaying())
+            KitMeshes.Destroy(mesh);
         mesh = null;
     }
 
@@ -481,7 +481,7 @@ public partial class SpriteText : MonoBehaviour
     {
         if (!KitServices.IsPlaying() || mesh == null)
             return;
-        Object.Destroy(mesh);
+        KitMeshes.Destroy(mesh);
         mesh = null;
     }
 

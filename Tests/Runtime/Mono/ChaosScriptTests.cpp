@@ -1,20 +1,22 @@
 // The chaos script harness. A script (ChaosScript, ChaosScripts.cs) sits on
 // every object of a scene (ScriptScene: a camera with an image filter, a
 // quad renderer under a root, an inactive prefab that is copied every other
-// frame) and answers every callback the engine sends it, its constructor,
-// field initializer and nested field's constructor included, with one act
-// drawn from a seeded generator: destroying (now or later) itself, its game
-// object, the root, the camera, another object or what the call handed it;
-// disabling or deactivating; adding or copying more of itself; recursing;
-// throwing.
+// frame; ChaosWorld: physics bodies, a trigger and a hinge that breaks, an
+// animation with events, an audio source, a sending and a receiving network
+// view; the scripts' own kit controls and tweens) and answers every callback
+// the engine sends it, its constructor, field initializer and nested field's
+// constructor included, with one act drawn from a seeded generator:
+// destroying (now or later) itself, its game object, the root, the camera,
+// another object or what the call handed it; disabling or deactivating;
+// adding or copying more of itself; recursing; throwing.
 //
 // A case is one seed, run in a child process of this program, so a crash,
 // a hang or a sanitizer report is a finding and the run goes on. The oracle
 // knows no fault in advance: the child must end its test passed (its own
 // checks: the camera pass and the frames still run, no culling is left
-// open, memory stays flat over the frames) without a signal, a sanitizer
-// report or the runtime's own overflow message, within the time and memory
-// budgets below.
+// open, memory stays flat over the frames, the kit raised no exception of
+// its own) without a signal, a sanitizer report or the runtime's own
+// overflow message, within the time and memory budgets below.
 //
 // CI runs the fixed seeds of kSeeds. By hand:
 //   KESTROM_CHAOS_SEEDS=<count> KESTROM_CHAOS_FROM=<first seed> ChaosScriptTests --gtest_filter=ChaosScriptHarness.*
@@ -43,6 +45,7 @@
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/ChaosWorld.h"
 #include "Tests/Runtime/Mono/ScriptSceneFixture.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
@@ -67,11 +70,13 @@ const long kFlatMemoryKiB = 24 << 10;
 const unsigned kCaseSeconds = 60;
 const long kPeakMemoryKiB = 512L << 10;
 #endif
-// Chaos.kMaxMade (ChaosScripts.cs) bounds what one case adds and copies.
+// Chaos.kMaxMade, kMaxChains and ChaosKit.kMaxTweens (ChaosScripts.cs) bound
+// what one case adds, copies, chains and tweens.
 
-// The CI sample, fewer under the address sanitizer.
+// The CI sample, fewer under the address sanitizer (a case there costs
+// about 14 CPU seconds, a third of it the leak check at its exit).
 #if defined(__SANITIZE_ADDRESS__)
-const int kSeeds[] = {1, 2, 3, 4};
+const int kSeeds[] = {1, 2};
 #else
 const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 #endif
@@ -93,14 +98,89 @@ long ResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The world's physics, animation, audio and network classes join the scene's.
+const bool s_WorldClasses = (ScriptScene::s_RegisterMoreClasses = &ChaosWorld::RegisterClasses, true);
+
+// The kit's classes that the chaos scripts add, or that the kit adds by name.
+const char* const kKitClasses[] = {"Tween", "SpriteButton", "SliderControl", "SliderKnobButton", "ScrollList",
+                                   "ListButton", "SpriteBatchManager", "SpriteAnimPump", "UIInputManager",
+                                   "ZarnAnimManager"};
+
+// An exception the kit raised itself (the first frame with a source file is
+// the kit's), not a chaos script's own throw: the kit used something a script
+// destroyed, or was left unsound by a callback that threw.
+bool IsKitFault(const LogCapture::Entry& entry)
+{
+    const std::string text = entry.message + "\n" + entry.stackTrace;
+    if (text.find("Exception") == std::string::npos || text.find("chaos in ") != std::string::npos)
+        return false;
+    const size_t file = text.find(".cs:");
+    if (file == std::string::npos)
+        return false;
+    const size_t line = text.rfind('\n', file);
+    return text.find("/Managed/Kits/", line == std::string::npos ? 0 : line) < file;
+}
+
+// The kit faults logged since the last call, printed; the log emptied.
+int TakeKitFaults(LogCapture& log)
+{
+    int faults = 0;
+    for (const LogCapture::Entry& entry : log.Entries())
+    {
+        if (!IsKitFault(entry))
+            continue;
+        ++faults;
+        std::fprintf(stderr, "chaos kit fault: %s\n%s\n", entry.message.c_str(), entry.stackTrace.c_str());
+    }
+    log.Clear();
+    return faults;
+}
+
 class ChaosScripts : public ScriptScene
 {
 protected:
+    void TearDown() override
+    {
+        ScriptScene::TearDown();
+        if (m_WorldInstalled)
+            m_World.Remove();
+        m_WorldInstalled = false;
+    }
+
     void AttachChaos(const char* name)
     {
         if (GameObject* gameObject = Named(name))
             AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript("ChaosScript"), nullptr);
     }
+
+    // The camera scene and the world, on the scene's clock.
+    void MakeWorld()
+    {
+        MakeScene();
+        m_World.Install([this] { return m_Clock.time; });
+        m_WorldInstalled = true;
+        SetGameClock(&m_Clock);
+        m_World.Build(*this);
+        for (const char* kitClass : kKitClasses)
+            MakeFirstPassScript(kitClass);
+    }
+
+    // A world object made again, or one whose script went: a script of its
+    // own, and the scripts may destroy it from elsewhere.
+    void GiveChaos(GameObject& gameObject)
+    {
+        const int instanceID = gameObject.GetInstanceID();
+        AddComponent(gameObject, ClassID(MonoBehaviour), MakeScript("ChaosScript"), nullptr);
+        // Its constructor may have destroyed it.
+        if (Object* alive = Object::IDToPointer(instanceID))
+        {
+            void* arguments[] = {Managed(alive)};
+            ScriptingTestRuntime::Get().CallTestMethod("ChaosCalls", "Remember", arguments);
+        }
+    }
+
+    ChaosWorld m_World;
+    bool m_WorldInstalled = false;
 };
 
 struct CaseResult
@@ -227,22 +307,34 @@ TEST_F(ChaosScripts, OneSeed)
     int seed = std::atoi(seedText);
     const char* excluded = std::getenv("KESTROM_CHAOS_EXCLUDED");
     ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
-    MakeScene();
+    MakeWorld();
     void* arm[] = {&seed, Text(excluded != nullptr ? excluded : ""), Managed(Named("Camera")), Managed(Named("Prefab")),
                    Managed(Named("Renderer"))};
     runtime.CallTestMethod("ChaosCalls", "Arm", arm);
+    std::vector<Object*> others = m_World.Assets();
     for (const char* name : {"Root", "Renderer", "PrefabChild"})
+        others.push_back(Named(name));
+    for (Object* other : others)
     {
-        void* other[] = {Managed(Named(name))};
-        runtime.CallTestMethod("ChaosCalls", "Remember", other);
+        void* arguments[] = {Managed(other)};
+        runtime.CallTestMethod("ChaosCalls", "Remember", arguments);
     }
     for (const char* name : {"Camera", "Root", "Renderer", "Prefab", "PrefabChild"})
         AttachChaos(name);
+    for (const char* name : ChaosWorld::kNames)
+    {
+        if (GameObject* gameObject = Named(name))
+            GiveChaos(*gameObject);
+    }
 
     long settledKiB = 0;
+    LogCapture log(false);
+    int kitFaults = 0;
     for (int frame = 0; frame < kFrames; ++frame)
     {
+        kitFaults += TakeKitFaults(log);
         Frames(1);
+        m_World.Frame(*this, [this](GameObject& gameObject) { GiveChaos(gameObject); });
         RenderFrame();
         GetGUIManager().Repaint();
         void* drive[] = {&frame};
@@ -261,8 +353,10 @@ TEST_F(ChaosScripts, OneSeed)
     EXPECT_EQ(GetCullingDepth(), 0);
     RenderFrame();
     Frames(2);
+    m_World.Frame(*this, [](GameObject&) {});
     EXPECT_EQ(GetCullingDepth(), 0);
     EXPECT_LT(lastKiB - settledKiB, kFlatMemoryKiB) << "memory grew over the frames";
+    EXPECT_EQ(kitFaults + TakeKitFaults(log), 0) << "the kit threw on what a script did";
     std::printf("chaos seed %d: %d acts; reached:\n%s\n", seed,
                 *static_cast<int*>(mono_object_unbox(runtime.CallTestMethod("ChaosCalls", "Acts"))),
                 runtime.TestMethodText("ChaosCalls", "Reached").c_str());

@@ -30,6 +30,8 @@ public:
     void SetUp() override
     {
         RegisterRenderingClasses();
+        if (ScriptScene::s_RegisterMoreClasses != nullptr)
+            ScriptScene::s_RegisterMoreClasses();
         ScriptingTestRuntime::Get().LoadedManager();
     }
 };
@@ -108,5 +110,6 @@ void ScriptScene::TearDown()
     g_GraphicsCaps = GraphicsCaps();
 }
 
+void (*ScriptScene::s_RegisterMoreClasses)() = nullptr;
 MonoBoolean ScriptScene::s_No = 0;
 MonoBoolean ScriptScene::s_Yes = 1;

@@ -110,6 +110,10 @@ public:
         m_Names.clear();
     }
 
+    // Registers the classes a program's scenes hold beyond the rendering
+    // ones; set before its tests start, run before the runtime starts the engine.
+    static void (*s_RegisterMoreClasses)();
+
     static MonoBoolean s_No;
     static MonoBoolean s_Yes;
 

@@ -299,8 +299,8 @@ public class ContainerControl : UIControlBase, IScrollListItem, IUIContainer
             return;
         }
         ListItemInput.DragTest(list, ref ptr);
-        if (inputHook != null)
-            inputHook(ref ptr);
+        if (!ControlCallbacks.RunInputHook(inputHook, ref ptr, this))
+            return;
         ListItemInput.Scroll(list, ref ptr);
         base.HandleInput(ptr);
     }

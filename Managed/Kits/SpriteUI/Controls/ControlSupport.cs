@@ -123,6 +123,26 @@ internal interface IClickTarget
 // What the controls share beyond their two bases: the walk over a sprite
 // control's followers, the per-state transition lookup and the click
 // target's rules.
+// The script callbacks a control or panel runs in the middle of its own
+// input (its input hook, its container's, a change handler) may destroy it,
+// its game object or its root: it goes on only while it stands.
+public static class ControlCallbacks
+{
+    // Runs the hook, if there is one; false when the owner is gone after it.
+    public static bool RunInputHook(PointerRefHandler hook, ref POINTER_INFO ptr, Object owner)
+    {
+        if (hook != null)
+            hook(ref ptr);
+        return Stands(owner);
+    }
+
+    // Not destroyed (the engine's null answers for a destroyed object).
+    public static bool Stands(Object owner)
+    {
+        return owner != null;
+    }
+}
+
 internal static class ControlSupport
 {
     // The operation with its argument on every follower of every layer; null

@@ -219,11 +219,13 @@ public class ListButton : SpriteButton, IScrollListItem
             return;
         }
         ListItemInput.DragTest(list, ref ptr);
-        if (inputHook != null)
-            inputHook(ref ptr);
+        if (!ControlCallbacks.RunInputHook(inputHook, ref ptr, this))
+            return;
         React(ref ptr);
+        // The list's hook sees the record here.
         Forward(ref ptr);
-        PushButtonRules.Invoke(this, ref ptr, buttonState == SpriteButtonKind.PRESSED, changedHandler);
+        if (ControlCallbacks.Stands(this))
+            PushButtonRules.Invoke(this, ref ptr, buttonState == SpriteButtonKind.PRESSED, changedHandler);
     }
 
     protected virtual void React(ref POINTER_INFO ptr)

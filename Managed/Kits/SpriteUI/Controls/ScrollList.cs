@@ -254,6 +254,10 @@ public class ScrollList : MonoBehaviour, IUIObject
         GameObject owner = item.gameObject;
         if (activateAddedItems && !owner.active)
             owner.SetActiveRecursively(true);
+        // Waking the item runs its scripts, as hiding it below does: either
+        // may destroy the item or this list.
+        if (!StillAdding(item))
+            return;
         owner.layer = gameObject.layer;
         if (container != null)
             container.AddChild(owner);
@@ -266,11 +270,14 @@ public class ScrollList : MonoBehaviour, IUIObject
         item.List = this;
         item.MeasureOuterEdges();
         item.UpdateCollider();
+        HideItem(item);
+        if (!StillAdding(item))
+            return;
         // Appending places the item after the last one: one a script
-        // destroyed leaves the list first, and the row is laid out afresh.
+        // destroyed (hiding the item runs scripts too) leaves the list
+        // first, and the row is laid out afresh.
         bool dropped = items.Count > 0 && IsGone(items[items.Count - 1]) && DropDestroyedItems();
         position = Mathf.Clamp(position, 0, items.Count);
-        HideItem(item);
         if (position < items.Count || dropped)
         {
             items.Insert(position, item);
@@ -617,6 +624,12 @@ public class ScrollList : MonoBehaviour, IUIObject
         }
     }
 
+    // The item being added and this list both stand after the item's scripts ran.
+    bool StillAdding(IScrollListItem item)
+    {
+        return !IsGone(item) && ControlCallbacks.Stands(this);
+    }
+
     // An item whose component or game object a script destroyed while the list held it.
     static bool IsGone(IScrollListItem item)
     {
@@ -736,8 +749,8 @@ public class ScrollList : MonoBehaviour, IUIObject
             return;
         }
         ListItemInput.DragTest(this, ref ptr);
-        if (inputHook != null)
-            inputHook(ref ptr);
+        if (!ControlCallbacks.RunInputHook(inputHook, ref ptr, this))
+            return;
         ListItemInput.Scroll(this, ref ptr);
         Forward(ref ptr);
     }

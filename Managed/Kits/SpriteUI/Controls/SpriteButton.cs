@@ -198,8 +198,10 @@ public class SpriteButton : SpriteControlBase, IPushButton
         if (!TakeInput(ref ptr))
             return;
         PushButtonRules.React(this, ref ptr, collider);
+        // The container's hook sees the record here.
         base.ProcessInput(ref ptr);
-        PushButtonRules.Invoke(this, ref ptr, buttonState == SpriteButtonKind.PRESSED, changedHandler);
+        if (ControlCallbacks.Stands(this))
+            PushButtonRules.Invoke(this, ref ptr, buttonState == SpriteButtonKind.PRESSED, changedHandler);
     }
 
     public override void CopyControl(SpriteRoot source, int flags)

@@ -320,9 +320,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
             ControlLabels.Forward(container, ref ptr);
             return false;
         }
-        if (inputHook != null)
-            inputHook(ref ptr);
-        return true;
+        return ControlCallbacks.RunInputHook(inputHook, ref ptr, this);
     }
 
     // ---- IUIControl's edit-time and state operations ---------------------------------------

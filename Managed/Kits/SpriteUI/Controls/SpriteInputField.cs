@@ -478,8 +478,8 @@ public class SpriteInputField : SpriteControlBase, IKeyFocusable
 
     public override void ProcessInput(ref POINTER_INFO ptr)
     {
-        if (controlEnabled && !IsHidden() && inputHook != null)
-            inputHook(ref ptr);
+        if (controlEnabled && !IsHidden() && !ControlCallbacks.RunInputHook(inputHook, ref ptr, this))
+            return;
         base.ProcessInput(ref ptr);
     }
 

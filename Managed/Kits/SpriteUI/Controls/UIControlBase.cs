@@ -133,9 +133,7 @@ public abstract class UIControlBase : MonoBehaviour, IUIControl, IUIObject
             ControlLabels.Forward(container, ref ptr);
             return false;
         }
-        if (inputHook != null)
-            inputHook(ref ptr);
-        return true;
+        return ControlCallbacks.RunInputHook(inputHook, ref ptr, this);
     }
 
     // ---- IUIControl ----------------------------------------------------------------------

@@ -54,8 +54,8 @@ public class UIPointerPanel : UIPanelBase
     {
         if (!controlEnabled)
             return;
-        if (inputHook != null)
-            inputHook(ref ptr);
+        if (!ControlCallbacks.RunInputHook(inputHook, ref ptr, this))
+            return;
         switch (ptr.eventType)
         {
         case POINTER_EVENT.HOVER:

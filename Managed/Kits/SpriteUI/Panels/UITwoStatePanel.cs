@@ -89,8 +89,8 @@ public class UITwoStatePanel : UIPanelBase
     {
         if (!controlEnabled)
             return;
-        if (inputHook != null)
-            inputHook(ref ptr);
+        if (!ControlCallbacks.RunInputHook(inputHook, ref ptr, this))
+            return;
         lastPointerKind = (int)ptr.pointerKind;
         switch (ptr.eventType)
         {

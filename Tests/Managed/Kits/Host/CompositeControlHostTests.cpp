@@ -136,6 +136,21 @@ TEST_F(ScrollList, ItemsAScriptDestroyedLeaveTheListAndDragsGoOn)
     EXPECT_EQ("", ListCheck("ItemsAScriptDestroyedLeaveTheList"));
 }
 
+TEST_F(ScrollList, InputHooksDestroyingTheirControlEndTheEvent)
+{
+    StartList(4);
+    EXPECT_EQ("", ListCheck("HooksDestroyingTheirControlEndTheEvent"));
+    // The meshes of the destroyed controls go at the end of a frame.
+    StepFrame(kCompositeFrame);
+}
+
+TEST_F(ScrollList, ItemScriptsDestroyingWhileItIsAddedLeaveTheListSound)
+{
+    MakeScript("DestroysOnCue");
+    StartList(4);
+    EXPECT_EQ("", ListCheck("ItemScriptsDestroyingWhileItIsAddedLeaveTheListSound"));
+}
+
 TEST_F(ScrollList, ATapBeyondTheTapDistanceArrivesAsARelease)
 {
     StartList(3);

@@ -57,6 +57,23 @@ TEST_F(SpriteRoot, CopyTakesTheSettingsButNeitherFrameNorSize)
     EXPECT_EQ("", Run("SpriteRootChecks", "CopyTakesSettingsButNotState"));
 }
 
+// The sprites of a copied hierarchy below its root carry no copy's name:
+// started (one without having woken) and destroyed, they leave the meshes of
+// their originals whole.
+TEST_F(SpriteRoot, CopiedSpritesStartAndGoLeavingTheirOriginalsMeshes)
+{
+    MakeScript("SpriteFailingToWake");
+    LogCapture log;
+    EXPECT_EQ("", Run("SpriteRootChecks", "CopyAHolderOfSprites"));
+    StepFrame(0.1);
+    EXPECT_EQ("", Run("SpriteRootChecks", "TheOriginalsKeepTheirMeshes"));
+    EXPECT_EQ("", Run("SpriteRootChecks", "DestroyTheCopy"));
+    StepFrame(0.1);
+    StepFrame(0.1);
+    EXPECT_EQ("", Run("SpriteRootChecks", "TheOriginalsKeepTheirMeshes"));
+    EXPECT_TRUE(log.Contains("this sprite does not wake"));
+}
+
 TEST_F(SpriteRoot, FillSettersMoveCornersAndUVsAndClampTheirValue)
 {
     EXPECT_EQ("", Run("SpriteRootChecks", "FillSettersMoveCornersAndUVs"));

@@ -29,10 +29,15 @@ namespace ScriptingTests
         // One draw in this many is a hostile act; the rest do nothing, so a
         // scene lives long enough to reach its later callbacks.
         public const int kHostileOneIn = 3;
+        // Endless constructor chains one case starts: each runs thousands of
+        // constructors until the stack guard refuses one, and a few show what
+        // the guard does from any callback.
+        public const int kMaxChains = 1;
 
         static Random s_Random = new Random(0);
         static bool s_Armed;
         static int s_Made;
+        static int s_Chains;
         static int s_Acts;
         static HashSet<string> s_Excluded = new HashSet<string>();
         static List<KestromEngine.Object> s_Others = new List<KestromEngine.Object>();
@@ -51,6 +56,7 @@ namespace ScriptingTests
             s_Random = new Random(seed);
             s_Armed = true;
             s_Made = 0;
+            s_Chains = 0;
             s_Acts = 0;
             s_Excluded = new HashSet<string>(excluded.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries));
             s_Others.Clear();
@@ -74,6 +80,15 @@ namespace ScriptingTests
                 s_Others.Add(other);
         }
 
+        // A game object the scene remembers that is still alive, by a draw; null when it drew one that went.
+        public static GameObject RememberedGameObject()
+        {
+            if (s_Others.Count == 0)
+                return null;
+            GameObject gameObject = s_Others[s_Random.Next(s_Others.Count)] as GameObject;
+            return gameObject != null ? gameObject : null;
+        }
+
         // The next link of an endless chain of constructors.
         public static int AddLink()
         {
@@ -92,6 +107,8 @@ namespace ScriptingTests
                 if (s_Random.Next(kHostileOneIn) != 0)
                     return ChaosAct.Nothing;
                 ChaosAct act = (ChaosAct)(1 + s_Random.Next((int)ChaosAct.Count - 1));
+                if (act == ChaosAct.AddItselfEndlessly && s_Chains >= kMaxChains)
+                    continue;
                 if (!s_Excluded.Contains(callback + ":" + act) && !s_Excluded.Contains("*:" + act))
                     return act;
             }
@@ -156,6 +173,7 @@ namespace ScriptingTests
                 if (gameObject != null) gameObject.SendMessage("Recurse", s_Random.Next(1, 1000000));
                 break;
             case ChaosAct.AddItselfEndlessly:
+                ++s_Chains;
                 s_Chaining = true;
                 try { AddLink(); }
                 finally { s_Chaining = false; }
@@ -228,7 +246,18 @@ namespace ScriptingTests
             Act("coroutine");
         }
         void Later() { Act("Invoke"); }
-        void Update() { Act("Update"); }
+        void Update() { Chaos.Act("Update", this, Playing()); }
+
+        // What this object plays, handed to its Update: a playing source or
+        // its clip, the animation or its clip.
+        KestromEngine.Object Playing()
+        {
+            AudioSource source = GetComponent<AudioSource>();
+            if (source != null)
+                return Chaos.Pick(source, source.clip);
+            Animation animation = GetComponent<Animation>();
+            return animation;
+        }
         void LateUpdate() { Act("LateUpdate"); }
         void FixedUpdate() { Act("FixedUpdate"); }
         void OnDisable() { Act("OnDisable"); }
@@ -246,6 +275,46 @@ namespace ScriptingTests
         {
             Chaos.Act("OnRenderImage", this, Chaos.Pick(source, destination));
         }
+
+        // The physics reports: the collider or the game object the report names.
+        void OnCollisionEnter(Collision collision) { Chaos.Act("OnCollisionEnter", this, Named(collision)); }
+        void OnCollisionStay(Collision collision) { Chaos.Act("OnCollisionStay", this, Named(collision)); }
+        void OnCollisionExit(Collision collision) { Chaos.Act("OnCollisionExit", this, Named(collision)); }
+        void OnTriggerEnter(Collider other) { Chaos.Act("OnTriggerEnter", this, other); }
+        void OnTriggerStay(Collider other) { Chaos.Act("OnTriggerStay", this, other); }
+        void OnTriggerExit(Collider other) { Chaos.Act("OnTriggerExit", this, other); }
+        void OnJointBreak(float impulse) { Chaos.Act("OnJointBreak", this, GetComponent<Joint>()); }
+
+        static KestromEngine.Object Named(Collision collision)
+        {
+            if (collision == null || collision.collider == null)
+                return null;
+            return Chaos.Pick(collision.collider, collision.collider.gameObject);
+        }
+
+        // An animation event: the animation playing it, or the clip.
+        void ChaosEvent(AnimationEvent animationEvent)
+        {
+            Animation animation = GetComponent<Animation>();
+            AnimationState state = animation != null ? animation["Chaos"] : null;
+            Chaos.Act("animation event", this, Chaos.Pick(animation, state != null ? state.clip : null));
+        }
+
+        // The network view's calls: its state packed and unpacked, a remote call.
+        void OnSerializeNetworkView(BitStream stream, NetworkMessageInfo info)
+        {
+            Chaos.Act("OnSerializeNetworkView", this, GetComponent<NetworkView>());
+        }
+        [RPC]
+        void ChaosCall() { Chaos.Act("RPC", this, GetComponent<NetworkView>()); }
+
+        // The tweens' callbacks, with the object the launch gave (or the value stepped).
+        void TweenBegin(object handed) { Chaos.Act("tween begin", this, handed as KestromEngine.Object); }
+        void TweenStep(object handed) { Chaos.Act("tween step", this, handed as KestromEngine.Object); }
+        void TweenEnd(object handed) { Chaos.Act("tween end", this, handed as KestromEngine.Object); }
+
+        // A kit control's named target call.
+        void ControlCalled() { Act("control target"); }
     }
 
     // An image filter that switches itself off as it is switched on (a
@@ -261,11 +330,14 @@ namespace ScriptingTests
         public static void Arm(int seed, string excluded, GameObject camera, GameObject prefab, GameObject renderer)
         {
             Chaos.Arm(seed, excluded, camera, prefab, renderer);
+            KestromEngine.Terrain.OnCull = () => Chaos.Act("terrain cull", null, Chaos.s_Camera);
         }
 
         // Stops the acts and lets go of what the scene made past the fixture's own.
         public static void Disarm()
         {
+            KestromEngine.Terrain.OnCull = null;
+            ChaosKit.Forget();
             Chaos.Disarm();
             Chaos.s_Camera = null;
             Chaos.s_Renderer = null;
@@ -310,6 +382,173 @@ namespace ScriptingTests
                 if (copy != null)
                     KestromEngine.Object.Destroy(copy, 0.3f);
             }
+            ChaosKit.Drive(frame);
+        }
+    }
+
+    // The kit's controls (a button, a slider, a scroll list of buttons) with
+    // a chaos script on each, their target calls, change handlers and input
+    // hooks answered by acts; and tweens launched on the scene's objects
+    // with their begin, step and end callbacks. Each frame touches the
+    // controls and launches a tween; a control that went is made again.
+    public static class ChaosKit
+    {
+        // Tweens one case launches (each on an object the scene remembers).
+        public const int kMaxTweens = 24;
+        const int kListItems = 4;
+
+        static SpriteButton s_Button;
+        static SliderControl s_Slider;
+        static ScrollList s_List;
+        static int s_Tweens;
+
+        public static void Forget()
+        {
+            s_Button = null;
+            s_Slider = null;
+            s_List = null;
+            s_Tweens = 0;
+        }
+
+        static ChaosScript Hooked(IUIObject control, Component component, string name)
+        {
+            if (component == null)
+                return null;
+            ChaosScript script = component.gameObject.AddComponent<ChaosScript>();
+            control.SetInputHook((ref POINTER_INFO ptr) => Chaos.Act(name + " input", script, component));
+            control.SetChangedHandler(changed => Chaos.Act(name + " changed", script, changed as KestromEngine.Object));
+            return script;
+        }
+
+        static T Control<T>(string name, Vector3 place) where T : SpriteControlBase
+        {
+            GameObject owner = new GameObject(name);
+            owner.active = false;
+            T control = owner.AddComponent<T>();
+            control.width = 1f;
+            control.height = 1f;
+            owner.transform.position = place;
+            owner.active = true;
+            Chaos.Remember(owner);
+            return control;
+        }
+
+        static void Make()
+        {
+            if (s_Button == null)
+            {
+                s_Button = Control<SpriteButton>("Button", new Vector3(-3f, 3f, 10f));
+                if (s_Button != null)
+                {
+                    s_Button.messageTarget = Hooked(s_Button, s_Button, "button");
+                    s_Button.messageName = "ControlCalled";
+                }
+            }
+            if (s_Slider == null)
+            {
+                s_Slider = SliderControl.Create("Slider", new Vector3(0f, 3f, 10f));
+                if (s_Slider != null)
+                {
+                    Chaos.Remember(s_Slider.gameObject);
+                    s_Slider.messageTarget = Hooked(s_Slider, s_Slider, "slider");
+                    s_Slider.messageName = "ControlCalled";
+                }
+            }
+            if (s_List == null)
+            {
+                GameObject owner = new GameObject("List");
+                Chaos.Remember(owner);
+                s_List = owner.AddComponent<ScrollList>();
+                s_List.windowSize = new Vector2(3f, 1f);
+                Hooked(s_List, s_List, "scroll list");
+                for (int i = 0; i < kListItems && s_List != null; ++i)
+                {
+                    ListButton item = Control<ListButton>("Item", new Vector3(0f, 0f, 10f));
+                    if (item == null)
+                        continue;
+                    item.messageTarget = Hooked(item, item, "list item");
+                    item.messageName = "ControlCalled";
+                    // The item's scripts may have destroyed it, or the list.
+                    if (item != null && s_List != null)
+                        Logged(() => s_List.AddItem(item));
+                }
+            }
+        }
+
+        static POINTER_INFO Pointer(POINTER_EVENT kind, float x)
+        {
+            POINTER_INFO ptr = new POINTER_INFO();
+            ptr.eventType = kind;
+            ptr.isDown = kind == POINTER_EVENT.PRESS || kind == POINTER_EVENT.DRAG;
+            ptr.withinTap = true;
+            ptr.screenPos = new Vector3(x * 32f, 0f, 0f);
+            ptr.moveDelta = new Vector3(-32f, 0f, 0f);
+            ptr.lastRay = new Ray(new Vector3(x + 1f, 3f, 0f), Vector3.forward);
+            ptr.curRay = new Ray(new Vector3(x, 3f, 0f), Vector3.forward);
+            return ptr;
+        }
+
+        // The frame's touches: a press, a tap or a release on the button and
+        // a list item, a drag of the slider's knob and of the list. Each is
+        // one input event of the player: what it throws is logged, as the
+        // input pass would log it, and the next goes on.
+        static void Touch(int frame)
+        {
+            POINTER_EVENT[] kinds = { POINTER_EVENT.PRESS, POINTER_EVENT.TAP, POINTER_EVENT.RELEASE };
+            POINTER_EVENT kind = kinds[frame % kinds.Length];
+            if (s_Button != null)
+                Logged(() => s_Button.HandleInput(Pointer(kind, -3f)));
+            if (s_Slider != null && s_Slider.Knob != null)
+            {
+                SliderKnobButton knob = s_Slider.Knob;
+                Logged(() => knob.HandleInput(Pointer(POINTER_EVENT.PRESS, 0f)));
+                if (knob != null)
+                    Logged(() => knob.HandleInput(Pointer(POINTER_EVENT.DRAG, 0.5f * (frame % 3))));
+            }
+            if (s_List != null)
+                Logged(() => s_List.ScrollDragged(Pointer(POINTER_EVENT.DRAG, -1f)));
+            if (s_List != null && s_List.Count > 0)
+            {
+                IScrollListItem item = s_List.GetItem(frame % s_List.Count);
+                if (item is KestromEngine.Object && (KestromEngine.Object)item != null)
+                    Logged(() => ((IUIObject)item).HandleInput(Pointer(kind, 0f)));
+            }
+        }
+
+        static void Logged(Action poke)
+        {
+            try { poke(); }
+            catch (Exception exception) { Debug.LogError(exception.ToString()); }
+        }
+
+        // A tween on an object the scene remembers, its callbacks handed another.
+        static void Launch(int frame)
+        {
+            if (s_Tweens >= kMaxTweens)
+                return;
+            // Mostly the controls, whose scripts come back with them.
+            Component[] controls = { s_Button, s_Slider, s_List };
+            Component control = controls[frame % controls.Length];
+            GameObject target = frame % 4 != 3 && control != null ? control.gameObject : Chaos.RememberedGameObject();
+            if (target == null)
+                return;
+            ++s_Tweens;
+            KestromEngine.Object handed = Chaos.RememberedGameObject();
+            if (frame % 2 == 0)
+                Tween.MoveBy(target, Tween.MakeArgs("quantity", new Vector3(0f, 0.5f, 0f), "duration", 0.5f,
+                                                    "delay", 0.25f * (frame % 3), "onbegin", "TweenBegin",
+                                                    "onbeginparams", handed, "onstep", "TweenStep", "onstepparams",
+                                                    handed, "onend", "TweenEnd", "onendparams", handed));
+            else
+                Tween.ValueTo(target, Tween.MakeArgs("from", 0f, "to", 1f, "duration", 0.75f, "onstep", "TweenStep",
+                                                     "onend", "TweenEnd", "onendparams", handed));
+        }
+
+        public static void Drive(int frame)
+        {
+            Logged(Make);
+            Touch(frame);
+            Logged(() => Launch(frame));
         }
     }
 }

@@ -5,6 +5,24 @@ using KestromEngine;
 
 namespace UIKitTests
 {
+    // Destroys what it is given, once, when its object wakes or is switched off.
+    public class DestroysOnCue : MonoBehaviour
+    {
+        public GameObject onEnable;
+        public GameObject onDisable;
+
+        void OnEnable() { Strike(ref onEnable); }
+        void OnDisable() { Strike(ref onDisable); }
+
+        static void Strike(ref GameObject target)
+        {
+            GameObject struck = target;
+            target = null;
+            if (struck != null)
+                KestromEngine.Object.DestroyImmediate(struck);
+        }
+    }
+
     // A horizontal list of list buttons 2 wide behind a window 5 wide.
     public static class ScrollListChecks
     {
@@ -125,6 +143,88 @@ namespace UIKitTests
                 check.True(false, "threw " + exception.GetType().Name + ": " + exception.Message);
             }
             return check.Failures();
+        }
+
+        // Input hooks that destroy what they belong to (an item, the list, a
+        // button) end the event there: nothing throws.
+        public static string HooksDestroyingTheirControlEndTheEvent()
+        {
+            Check check = new Check();
+            ListButton item = (ListButton)s_List.GetItem(1);
+            GameObject itemObject = item.gameObject;
+            item.SetInputHook((ref POINTER_INFO ptr) => KestromEngine.Object.DestroyImmediate(itemObject));
+            Feed(check, item, POINTER_EVENT.TAP, "an item destroying itself");
+            check.True(itemObject == null, "the item went");
+
+            GameObject list = s_List.gameObject;
+            s_List.SetInputHook((ref POINTER_INFO ptr) => KestromEngine.Object.DestroyImmediate(list));
+            Feed(check, s_List, POINTER_EVENT.DRAG, "a list destroying itself");
+            check.True(list == null, "the list went");
+
+            SpriteButton button = ControlKit.Control<SpriteButton>("Button", Vector3.zero, 1f);
+            GameObject buttonObject = button.gameObject;
+            button.SetInputHook((ref POINTER_INFO ptr) => KestromEngine.Object.DestroyImmediate(buttonObject));
+            Feed(check, button, POINTER_EVENT.TAP, "a button destroying itself");
+            return check.Failures();
+        }
+
+        static void Feed(Check check, IUIObject control, POINTER_EVENT kind, string what)
+        {
+            POINTER_INFO ptr = kind == POINTER_EVENT.DRAG ? DragOfTwoLeft() : new POINTER_INFO();
+            ptr.eventType = kind;
+            ptr.withinTap = kind == POINTER_EVENT.TAP;
+            try
+            {
+                control.HandleInput(ptr);
+            }
+            catch (Exception exception)
+            {
+                check.True(false, what + " threw " + exception.GetType().Name + ": " + exception.Message);
+            }
+        }
+
+        // Scripts of an item that run while it is added (as it wakes, as it
+        // is hidden) destroy it, the list's last item or the list: adding
+        // stops, or goes on over the items left, and nothing throws.
+        public static string ItemScriptsDestroyingWhileItIsAddedLeaveTheListSound()
+        {
+            Check check = new Check();
+            int count = s_List.Count;
+            ListButton waking = Item("Waking");
+            waking.gameObject.active = false;
+            Cue(waking).onEnable = waking.gameObject;
+            Add(check, waking, "an item destroying itself as it wakes");
+            check.Equal(count, s_List.Count, "the destroyed item is not added");
+
+            ListButton hiding = Item("Hiding");
+            Cue(hiding).onDisable = s_List.GetItem(s_List.Count - 1).gameObject;
+            Add(check, hiding, "an item destroying the last one as it is hidden");
+            check.Equal(count, s_List.Count, "the last item gone, the new one added");
+            check.True(ReferenceEquals(s_List.GetItem(s_List.Count - 1), hiding), "the new one last");
+
+            ListButton ending = Item("Ending");
+            GameObject list = s_List.gameObject;
+            Cue(ending).onDisable = list;
+            Add(check, ending, "an item destroying the list as it is hidden");
+            check.True(list == null, "the list went");
+            return check.Failures();
+        }
+
+        static DestroysOnCue Cue(ListButton item)
+        {
+            return item.gameObject.AddComponent<DestroysOnCue>();
+        }
+
+        static void Add(Check check, ListButton item, string what)
+        {
+            try
+            {
+                s_List.AddItem(item);
+            }
+            catch (Exception exception)
+            {
+                check.True(false, what + " threw " + exception.GetType().Name + ": " + exception.Message);
+            }
         }
 
         public static string AFarTapArrivesAsARelease()

@@ -5,9 +5,71 @@ namespace UIKitTests
 {
     // Own-mesh sprites: the quad in the engine mesh, the switch to batching,
     // size requests, copies, and the fill and clip operations end to end.
+    // A sprite whose Awake fails while s_Fail is set: the engine starts it all the same.
+    public class SpriteFailingToWake : TestSprite
+    {
+        public static bool s_Fail;
+
+        public override void Awake()
+        {
+            if (s_Fail)
+                throw new System.InvalidOperationException("this sprite does not wake");
+            base.Awake();
+        }
+    }
+
     public static class SpriteRootChecks
     {
         static readonly Rect s_Frame = new Rect(0.25f, 0.5f, 0.5f, 0.25f);
+        static GameObject s_Holder;
+        static GameObject s_Copy;
+
+        // A holder of two sprites, and its copy, whose parts carry no copy's
+        // name; the copy of the second fails to wake.
+        public static string CopyAHolderOfSprites()
+        {
+            s_Holder = Check.Make("Holder", true);
+            Check.Sprite("Child", 1f, 1f, null).transform.parent = s_Holder.transform;
+            Check.Sprite<SpriteFailingToWake>("Sleepy", 1f, 1f, null).transform.parent = s_Holder.transform;
+            SpriteFailingToWake.s_Fail = true;
+            try
+            {
+                s_Copy = (GameObject)Object.Instantiate(s_Holder);
+            }
+            finally
+            {
+                SpriteFailingToWake.s_Fail = false;
+            }
+            Check.Own(s_Copy);
+            return "";
+        }
+
+        public static string DestroyTheCopy()
+        {
+            Object.Destroy(s_Copy);
+            return "";
+        }
+
+        // The copies started and went: the originals still have their meshes.
+        public static string TheOriginalsKeepTheirMeshes()
+        {
+            Check check = new Check();
+            foreach (Transform part in s_Holder.transform)
+            {
+                SpriteRoot sprite = (SpriteRoot)part.GetComponent(typeof(SpriteRoot));
+                SpriteMeshData own = sprite.spriteMesh as SpriteMeshData;
+                check.True(own != null && own.mesh != null, part.name + " has its mesh");
+                try
+                {
+                    sprite.SetSize(2f, 2f);
+                }
+                catch (System.Exception exception)
+                {
+                    check.True(false, part.name + " threw " + exception.GetType().Name);
+                }
+            }
+            return check.Failures();
+        }
 
         public static string OwnMeshQuadInBothWindings()
         {
