@@ -672,8 +672,9 @@ def add_prefab_level(content, names, level):
         content.settings.setdefault("levels", []).append(level)
 
 
-def expand(folders, names_path, class_ids_path, first_level, prefab_level=None):
-    """Every output file's name and contents (JSON text, or a painter)."""
+def expand(folders, names_path, class_ids_path, first_level, prefab_level=None, hit_areas=None):
+    """Every output file's name and contents (JSON text, or a painter).
+    hit_areas, a dict, receives each level's live buttons (screen_checks.HitArea)."""
     names = read_game_names(names_path)
     class_ids = read_class_ids(class_ids_path)
     content = Content(read_documents(folders))
@@ -714,6 +715,8 @@ def expand(folders, names_path, class_ids_path, first_level, prefab_level=None):
         used_prefabs |= writer.used_prefabs
         scenes[level] = writer.objects
     checks.check_placed_prefabs(used_prefabs)
+    if hit_areas is not None:
+        hit_areas.update(checks.hit_areas)
 
     outputs = {}
     script_objects = scripts.objects()

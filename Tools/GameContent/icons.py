@@ -274,9 +274,11 @@ def icon_close(pen):
     pen.stroke([(0.78, 0.22), (0.22, 0.78)], 0.16)
 
 
-def icon_plus(pen):
-    pen.bar(0.4, 0.12, 0.6, 0.88)
-    pen.bar(0.12, 0.4, 0.88, 0.6)
+def icon_level_up(pen):
+    """The next level's badge: a white arrow up on a green disc."""
+    pen.disc(0.5, 0.5, 0.46, GREEN)
+    pen.poly([(0.5, 0.18), (0.78, 0.5), (0.6, 0.5), (0.6, 0.8), (0.4, 0.8), (0.4, 0.5), (0.22, 0.5)],
+             (255, 255, 255))
 
 
 ICONS = {
@@ -288,7 +290,8 @@ ICONS = {
     "boot": icon_boot, "globe": icon_globe, "video": icon_video, "lock": icon_lock, "check": icon_check,
     "heart": icon_heart, "home": icon_home, "again": icon_again, "ink": icon_ink, "spring": icon_spring,
     "bolt": icon_bolt, "rocket": icon_rocket, "clock": icon_clock, "feather": icon_feather,
-    "shield": icon_shield, "plus": icon_plus, "close": icon_close,
+    "shield": icon_shield, "close": icon_close,
+    "level up": icon_level_up,
 }
 
 

@@ -248,6 +248,20 @@ def overlap(first, second):
 
 # ---- the checks ----
 
+class HitArea:
+    """A live button of a level: its path, its script, its centre in the view
+    (-1..1 each way, y up) and half its size in the same units, and the
+    script of the panel that slides it in (None when the level shows it as
+    it loads)."""
+
+    def __init__(self, path, script, place, half, panel):
+        self.path = path
+        self.script = script
+        self.place = place
+        self.half = half
+        self.panel = panel
+
+
 class ScreenChecks:
     def __init__(self, content, names, assets, read_text, fail):
         self.names = names
@@ -257,7 +271,10 @@ class ScreenChecks:
         for root in HIT_AREA_ROOTS:
             self.hit_scripts |= game_scripts.derived_classes(root, fail)
         self.kept = game_scripts.kept_classes(fail)
+        self.scripts = game_scripts.derived_classes("MonoBehaviour", fail)
         self.content = content
+        # Level -> [HitArea], for the plays that press every button.
+        self.hit_areas = {}
 
     def check_level(self, level, writer):
         document = self.content.levels[level][0]
@@ -270,6 +287,7 @@ class ScreenChecks:
         self.check_fit(screen, texts)
         self.check_runtime_texts(screen, texts)
         if screen.cameras:
+            self.hit_areas[level] = self.hit_areas_of(screen, buttons)
             self.check_layers(screen, judged, buttons + texts)
             self.check_covered(screen, judged, buttons, texts)
             self.check_text_sizes(screen, texts)
@@ -280,6 +298,45 @@ class ScreenChecks:
             if self.kept & set(above.components) or above.path.split("/")[-1] == self.names["LoadingRoot"]:
                 return True
         return False
+
+    def hit_areas_of(self, screen, buttons):
+        """Every live button where a finger presses it, once per place (a
+        button and its twin for the display option's other value, or an
+        on and off switch, share one). A button out of every view is taken
+        where it shows once its panel (the nearest object above it that
+        carries a script and is no button) slides to the middle of the view."""
+        found, places = [], set()
+        for node in buttons:
+            if not node.active or not node.options:
+                continue
+            box = screen.bounds(node)
+            point = centre(box) if box is not None else apply(node.world, [0.0, 0.0, 0.0])
+            cameras = [camera for camera in screen.cameras if camera.draws(node.layer) and camera.orthographic]
+            if not cameras:
+                continue
+            seeing = [camera for camera in cameras if camera.sees(point)]
+            panel = None
+            if not seeing:
+                panel = next((above for above in node.above() if above is not node and
+                              (set(above.components) & self.scripts) - self.hit_scripts), None)
+                if panel is None:
+                    continue
+                rest = apply(panel.world, [0.0, 0.0, 0.0])
+                point = [point[0] + cameras[0].position[0] - rest[0], point[1] + cameras[0].position[1] - rest[1],
+                         point[2]]
+            place = cameras[0].viewport(point)
+            if place is None or abs(place[0]) >= 1 or abs(place[1]) >= 1:
+                continue
+            key = (round(place[0], 3), round(place[1], 3))
+            if key in places:
+                continue
+            places.add(key)
+            scripts = sorted(self.hit_scripts & set(node.components))
+            holder = sorted((set(panel.components) & self.scripts) - self.hit_scripts)[0] if panel else None
+            half = ((box[1][0] - box[0][0]) / (2.0 * cameras[0].size * ASPECT),
+                    (box[1][1] - box[0][1]) / (2.0 * cameras[0].size)) if box is not None else (0.0, 0.0)
+            found.append(HitArea(node.path, scripts[0], place, half, holder))
+        return found
 
     def check_hit_areas(self, screen, buttons):
         live = [(node, screen.bounds(node)) for node in buttons if node.active and node.options]

@@ -143,19 +143,34 @@ BUY_SIZE = (5.6, 1.9)
 DIALOG_TEXTS = [("$DialogTitle", 1.3, 0.8, ui_content.FONT), ("$DialogLine", 0.45, 0.6, ui_content.BODY_FONT),
                 ("$DialogLevel", -0.35, 0.6, ui_content.BODY_FONT), ("$DialogDetail", -1.15, 0.6, ui_content.BODY_FONT)]
 DIALOG_TEXT_X = -7.6
+# The copied button's middle, and its width at most (a launcher's card at
+# the icon's scales; 2.4 units high).
+DIALOG_ICON_X = -10.3
+COPIED_BUTTON_WIDTH = 3.6
+# The next level's badge leads the level line, which stands that much to
+# the right of the other lines: a badge as tall as the line's words, clear
+# of the copied button on the left.
+LEVEL_BADGE = 0.6
+LEVEL_INDENT = LEVEL_BADGE + 0.2
+
+
+def dialog_text_x(name):
+    return DIALOG_TEXT_X + (LEVEL_INDENT if name == "$DialogLevel" else 0)
 
 
 def dialog(faces):
     children = [board(faces, "Board", DIALOG_SIZE)]
-    children += [ui_content.text(name, "", size, (DIALOG_TEXT_X, y, 0), anchor=3, colour=palette.DARK_TEXT,
+    children += [ui_content.text(name, "", size, (dialog_text_x(name), y, 0), anchor=3, colour=palette.DARK_TEXT,
                                  font=font, alignment=0) for name, y, size, font in DIALOG_TEXTS]
     children.append(ui_content.text("$DialogPrice", "", 0.8, (BUY_IN_DIALOG[0], 1.05, 0),
                                     colour=palette.DARK_TEXT))
-    children.append(quad_of("$DialogLevelIcon", faces.icon("plus"), (DIALOG_TEXT_X - 0.55, -0.35, 0), (0.7, 0.7)))
-    # The copied button (up to 3.6 x 2.4 units at the icon's scales) on the
-    # left; a coin pack's or an offer's page pulses the coins shown there first.
-    # The page sets the icon's scale itself: its size is its mesh's.
-    icon = quad_of("$DialogIcon", faces.icon("coins", 96), (-10.3, 0, -0.1))
+    level_y = [y for name, y, _, _ in DIALOG_TEXTS if name == "$DialogLevel"][0]
+    children.append(quad_of("$DialogLevelIcon", faces.icon("level up"), (DIALOG_TEXT_X + LEVEL_BADGE / 2, level_y, 0),
+                            (LEVEL_BADGE, LEVEL_BADGE)))
+    # The copied button on the left; a coin pack's or an offer's page pulses
+    # the coins shown there first. The page sets the icon's scale itself: its
+    # size is its mesh's.
+    icon = quad_of("$DialogIcon", faces.icon("coins", 96), (DIALOG_ICON_X, 0, -0.1))
     icon["components"][0]["fields"]["m_Mesh"] = {"asset": faces.mesh(2.4, 2.4)}
     children.append(icon)
     children.append({"name": "$DialogSpare", "layer": "$MenuLayerName"})
@@ -671,7 +686,7 @@ def runtime_texts(tables, selectors, names):
         ("$DialogDetail", by_option(lambda o: [names["DialogDetailPrefix"] + description(r, o) for r in next_levels()] +
                                     [str(r["amount"]) for r in tables["CoinPacks"]])),
     ]
-    made = [RuntimeText("PurchaseDialog/" + names[child[1:]], DIALOG_TEXT_X, DIALOG_TEXT_RIGHT, texts)
+    made = [RuntimeText("PurchaseDialog/" + names[child[1:]], dialog_text_x(child), DIALOG_TEXT_RIGHT, texts)
             for child, texts in dialog]
     made.append(RuntimeText("PurchaseDialog/" + names["DialogPrice"], PRICE_ROOM[0], PRICE_ROOM[1], by_option(
         lambda o: [str(price) for price in prices] + [names["DialogShortPrefix"] + str(price) for price in prices] +

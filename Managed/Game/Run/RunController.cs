@@ -194,6 +194,7 @@ public class RunController : SingleInstanceBehaviour<RunController>
         PlayJournal.Note("run waits for its tap");
         while (!IsTapping())
             yield return CachedWaits.FixedStep;
+        PlayJournal.Note("run tapped");
 
         launcher.GestureThenIdleB();
         SoundCues.Instance.PlayCue14(m_Launcher);

@@ -16,7 +16,7 @@ from unittest import mock
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "Tools", "GameContent"))
-from test_gamecontent import demo_copy_with, run  # noqa: E402
+from test_gamecontent import CLASS_IDS, NAMES, demo_copy_with, run  # noqa: E402
 import game_tables  # noqa: E402
 
 MENUS = 11
@@ -202,6 +202,66 @@ class ScreenChecksTest(unittest.TestCase):
         self.assertTaken(dict(level(), prefabs={"Lonely": lonely}, settings={"levels": ["Extra"],
                                                                               "codePrefabs": ["Lonely"]}))
         self.assertTaken(dict(level({"name": "Placed", "prefab": "Lonely"}), prefabs={"Lonely": lonely}))
+
+
+class HitAreasTest(unittest.TestCase):
+    """Where the demo's levels put their live buttons, as the plays that
+    press every button read them: in the view, a panel's at its rest."""
+
+    @classmethod
+    def setUpClass(cls):
+        import gamecontent
+        cls.areas = {}
+        scratch = tempfile.mkdtemp(prefix="hit-areas-test-")
+        try:
+            gamecontent.expand([demo_copy_with(scratch, {})], NAMES, CLASS_IDS, None, hit_areas=cls.areas)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+    def scripts(self, level, panel=None):
+        return sorted(area.script for area in self.areas[level] if area.panel == panel)
+
+    def test_every_screen_lists_its_buttons_once_each_in_the_view(self):
+        import shop_content
+        self.assertEqual(sorted(button[1] for button in shop_content.TITLE_BUTTONS), self.scripts("Scene B"))
+        # The dialog's two buy buttons (one per display option) and a switch's on and off share a place.
+        self.assertEqual(1, self.scripts("Scene F").count("BuyButton"))
+        self.assertEqual(2, self.scripts("Scene C").count("AudioToggleButton"))
+        play = [area.place for area in self.areas["Scene B"] if area.script == "StartButton"][0]
+        at = shop_content.TITLE_BUTTONS[0][2]
+        self.assertAlmostEqual(at[0] / 15.0, play[0], places=4)
+        self.assertAlmostEqual(at[1] / 10.0, play[1], places=4)
+        for areas in self.areas.values():
+            for area in areas:
+                self.assertTrue(abs(area.place[0]) < 1 and abs(area.place[1]) < 1, area.path)
+
+    def test_a_panel_that_slides_in_gives_its_buttons_at_its_rest(self):
+        import menu_content
+        self.assertEqual(sorted(button[1] for button in menu_content.PAUSE_BUTTONS),
+                         self.scripts("Play Second", "PauseMenuPanel"))
+        self.assertEqual(["ResumeToSavedLevelButton", "ResumeToSceneCButton", "ResumeToSceneFButton"],
+                         self.scripts("Play Second", "ResultsPanel"))
+        self.assertEqual(["PauseButton"], self.scripts("Play Second"))
+        resume = [area for area in self.areas["Play Second"] if area.script == "ResumeButton"][0]
+        x, y = menu_content.PAUSE_BUTTONS[0][2]
+        self.assertAlmostEqual(x / 15.0, resume.place[0], places=4)
+        self.assertAlmostEqual(y / 10.0, resume.place[1], places=4)
+
+
+class PurchaseDialogTest(unittest.TestCase):
+    def test_the_level_badge_leads_its_line_clear_of_the_copied_button(self):
+        import shop_content
+        import ui_content
+        dialog = shop_content.dialog(ui_content.Faces("dialog-test"))
+        children = {child["name"]: child for child in dialog["children"]}
+        badge = children["$DialogLevelIcon"]
+        x, y = badge["position"][:2]
+        half = badge["scale"][0] / 2.0 if "scale" in badge else 0.5
+        level = children["$DialogLevel"]
+        copied_right = shop_content.DIALOG_ICON_X + shop_content.COPIED_BUTTON_WIDTH / 2.0
+        self.assertGreaterEqual(x - half, copied_right + 0.5, "the badge touches the copied button")
+        self.assertLessEqual(x + half, level["position"][0] - 0.1, "the badge runs into its line's words")
+        self.assertAlmostEqual(level["position"][1], y)
 
 
 if __name__ == "__main__":

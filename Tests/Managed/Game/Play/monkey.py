@@ -5,6 +5,8 @@ reads what each play left.
   monkey.py PLAYER BUNDLE WORK --seed-list 3,11,17 [--stretches K]
   monkey.py PLAYER BUNDLE WORK --case SEED:INDEX     replays one case
   monkey.py PLAYER BUNDLE WORK --fixture FILE.jsonl  checks a recorded play
+  monkey.py PLAYER BUNDLE WORK --tour SESSIONS [--tour-edges FILE] [--tour-screens A,B]
+                                                     tours the screens (tour.py)
 
 A play is made of stretches; a case is (seed, index), one stretch, drawn
 from its own seed. Each stretch is one kind of what a player (or the
@@ -52,6 +54,7 @@ import threading
 import time
 
 import gameplay
+import tour
 
 # ---- Budgets (one place) ------------------------------------------------------
 
@@ -147,6 +150,19 @@ def pick(rng):
     return rng.choice(BUTTONS if rng.random() < BUTTON_SHARE else GRID)
 
 
+# The deafness press: the fewest points of the view that meet a button on
+# every screen the content places buttons on (a launched run's pause button,
+# the panels' buttons; any tap kicks a run that waits), a finger on each.
+SCREENS = tour.screen_buttons(VIEW)
+WAY_ON_POINTS, SCREENS_PRESSED = tour.covering_points(SCREENS)
+DEAF = tour.DEAF
+DEAF_REPRESS = 3
+DEAF_IDS = 2000
+# A screen's buttons are all in place this long after it shows (a run's
+# pause button slides in a second after the launch).
+SETTLED = 45
+
+
 # ---- The generator ------------------------------------------------------------
 
 class Stretch:
@@ -157,6 +173,8 @@ class Stretch:
         self.events = []
         self.length = 0
         self.taps = 0
+        # The frame of the deafness press after the quiet spell (None in a fixture).
+        self.deaf_at = None
 
     def at(self, frame, event):
         self.events.append((frame, event))
@@ -233,8 +251,23 @@ def make_stretch(seed, index):
     return stretch
 
 
+def deaf_press(frame):
+    """After a quiet spell, a finger on a button of every screen at once
+    (WAY_ON_POINTS); pressed twice, the second time once the first is
+    lifted: a first that meets too many fingers still down (a stuck
+    stretch's) cancels every touch, as a device does, and the second acts."""
+    events = []
+    for press, at in enumerate((frame, frame + DEAF_REPRESS)):
+        for finger, point in enumerate(WAY_ON_POINTS):
+            touch = {"id": DEAF_IDS + press * 16 + finger, "position": list(point), "tapCount": 1}
+            events.append((at, {"touch": dict(touch, phase="began")}))
+            events.append((at + 1, {"touch": dict(touch, phase="ended")}))
+    return events
+
+
 class Plan:
-    """Stretches laid one after another on frames, in sessions of the player."""
+    """Stretches laid one after another on frames, in sessions of the player;
+    after each stretch's quiet spell the deafness press (deaf_press)."""
 
     def __init__(self, cases, restarts=False, restart_seed=0):
         self.stretches = []  # (first frame, stretch, session)
@@ -245,9 +278,14 @@ class Plan:
         frame = FIRST_FRAME
         for seed, index in cases:
             stretch = make_stretch(seed, index)
+            quiet = stretch.length + QUIET
+            for at, event in deaf_press(quiet):
+                stretch.at(at, event)
+            stretch.deaf_at = quiet
+            stretch.length = quiet + DEAF_REPRESS + DEAF
             self.sessions[-1].append(len(self.stretches))
             self.stretches.append((frame, stretch, len(self.sessions) - 1))
-            frame += stretch.length + QUIET
+            frame += stretch.length
             if restarts and rng.random() < RESTART_SHARE:
                 self.session_ends.append((frame, rng.choice(["end", "kill"])))
                 self.sessions.append([])
@@ -310,10 +348,11 @@ def rss_of(pid):
     return 0
 
 
-def run_session(player, bundle, folder, defaults, input_path, frames, kill_at=None):
+def run_session(player, bundle, folder, defaults, input_path, frames, kill_at=None, watch=None):
     """Plays the input; returns (log, [(seconds, rss)], seconds). kill_at: a
     journal frame after which the player is killed (SIGKILL) instead of
-    ending."""
+    ending; watch(frame, what), called on each journal line, may return
+    such a frame too."""
     environment = dict(os.environ, ALSOFT_DRIVERS="null", XDG_DATA_HOME=os.path.join(folder, "data"))
     environment.pop("DISPLAY", None)
     command = [player, "--headless", "--frames", str(frames + (2000 if kill_at else 0)), "--bundle", bundle,
@@ -322,12 +361,20 @@ def run_session(player, bundle, folder, defaults, input_path, frames, kill_at=No
     child = subprocess.Popen(command, env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     samples, lines = [], []
 
+    limit = [kill_at]
+
     def read():
         for raw in child.stdout:
             line = raw.decode("utf-8", "replace")
             lines.append(line)
             match = JOURNAL.match(line.strip())
-            if kill_at is not None and match and int(match.group(1)) >= kill_at:
+            if not match:
+                continue
+            frame = int(match.group(1))
+            stop = watch(frame, match.group(2)) if watch else None
+            if stop is not None and (limit[0] is None or stop < limit[0]):
+                limit[0] = stop
+            if limit[0] is not None and frame >= limit[0]:
                 child.send_signal(signal.SIGKILL)
 
     reader = threading.Thread(target=read)
@@ -389,6 +436,20 @@ def check_way_on(journal, checks, findings):
                              (QUIET, "a screen change still runs" if state == "changing" else "no screen shown")))
 
 
+def check_deafness(journal, presses, findings):
+    """presses: [(journal frame, case)] of deafness presses: on a screen with
+    buttons (not while a change runs), shown for SETTLED frames, one of them
+    acts within DEAF frames of the first press or of the second."""
+    along = tour.states_along(journal)
+    for frame, case in presses:
+        screen, since = tour.shown_at(along, frame)
+        if screen not in SCREENS_PRESSED or frame - since < SETTLED:
+            continue
+        last = frame + DEAF_REPRESS + DEAF
+        if not any(frame <= seen <= last and tour.acts(what) for seen, what in journal):
+            findings.append((case, "deaf: on %s no button acted on the presses at frame %d" % (screen, frame)))
+
+
 def check_errors(log, journal_cases, findings, allowed):
     """Each error line, with the case of the journal line before it."""
     case = None
@@ -426,12 +487,16 @@ def check_ledger(journal, start, stored, findings, session):
     return balance
 
 
-def check_memory(samples, findings, session):
+def check_memory(samples, findings, session, flat=True):
+    """The budget, and with flat the last third's rise (a session long
+    enough that its start-up is not most of it)."""
     if not samples:
         return 0
     peak = max(rss for _, rss in samples)
     if peak > MEMORY_BUDGET:
         findings.append((session, "resident memory reached %d MB" % (peak >> 20)))
+    if not flat:
+        return peak
     cut = len(samples) * 2 // 3
     before = max((rss for _, rss in samples[:cut]), default=0)
     after = max((rss for _, rss in samples[cut:]), default=0)
@@ -493,8 +558,11 @@ def play_plan(player, bundle, work, plan, play_seed):
             return None
 
         check_errors(log, case_at, findings, allowed)
-        check_way_on(journal, [(frames.game_frame(first + stretch.length + QUIET) - 1,
+        check_way_on(journal, [(frames.game_frame(first + (stretch.deaf_at if stretch.deaf_at is not None else
+                                                          stretch.length + QUIET)) - 1,
                                 "%d:%d" % (stretch.seed, stretch.index)) for first, stretch, _ in members], findings)
+        check_deafness(journal, [(frames.game_frame(first + stretch.deaf_at), "%d:%d" % (stretch.seed, stretch.index))
+                                 for first, stretch, _ in members if stretch.deaf_at is not None], findings)
         check_expectations(journal, [(frames.game_frame(frame), text, within)
                                      for frame, text, within in plan.expectations], findings)
         balance = check_ledger(journal, balance, stored_coins(defaults), findings, label)
@@ -563,6 +631,13 @@ def main(argv):
     parser.add_argument("--no-memory", action="store_true",
                         help="no memory budget (a sanitizer build's quarantine and shadow would be measured)")
     parser.add_argument("--write", help="also write the seeds' play's first session's input here")
+    parser.add_argument("--tour", type=int, default=0, metavar="SESSIONS",
+                        help="tour every screen's buttons in at most this many sessions (tour.py)")
+    parser.add_argument("--tour-edges", help="the tour starts from the way these edges (--tour-write's) know")
+    parser.add_argument("--tour-write", help="the tour writes the way it learned here")
+    parser.add_argument("--tour-screens", help="the screens whose pairs and sets the tour presses (default: all)")
+    parser.add_argument("--tour-frames", type=int, default=tour.SESSION_FRAMES,
+                        help="a tour session's frames at most (default %(default)s)")
     options = parser.parse_args(argv[1:])
     if options.no_memory:
         global MEMORY_BUDGET, MEMORY_GROWTH
@@ -581,6 +656,11 @@ def main(argv):
         if options.write:
             write_lines(options.write, plans[-1][1].session_lines(0, 1))
     found = 0
+    if options.tour:
+        print("== tour")
+        only = set(options.tour_screens.split(",")) if options.tour_screens else None
+        found += len(tour.tour(sys.modules[__name__], options.player, options.bundle, options.work, options.tour,
+                               options.tour_edges, options.tour_write, only, options.tour_frames))
     for name, plan in plans:
         print("== %s" % name)
         findings, covered, peak, seconds = play_plan(options.player, options.bundle, os.path.join(options.work, name),
