@@ -3,6 +3,7 @@
 // every field after it), and only script components have parts no tree
 // describes.
 
+#include "Tools/StoredFieldMutator/StoredFieldPairs.h"
 #include "Tools/StoredFieldMutator/StoredFields.h"
 
 #include <algorithm>
@@ -93,6 +94,45 @@ TEST_F(StoredFieldsTest, OnlyScriptComponentsHaveUndescribedWords)
     }
     EXPECT_TRUE(anyScriptWord);
     EXPECT_NE(std::find(s_Files.begin(), s_Files.end(), "mainData"), s_Files.end());
+}
+
+// Pairs put a count first with the fields of its own record (a packed
+// vector's item count or data size with its bit size; an array's size with
+// its elements' fields), then with sizing fields elsewhere in the object,
+// then with the rest; a field that counts nothing pairs with nothing.
+TEST_F(StoredFieldsTest, ACountIsPairedFirstWithTheFieldsOfItsOwnRecord)
+{
+    size_t first = 0;
+    while (first < s_Fields.size() && s_Fields[first].className != "Mesh")
+        ++first;
+    size_t end = first;
+    while (end < s_Fields.size() && s_Fields[end].objectID == s_Fields[first].objectID &&
+           s_Fields[end].file == s_Fields[first].file)
+        ++end;
+    ASSERT_LT(first, end);
+    const std::vector<StoredFieldPair> pairs = PairsOfObject(s_Fields, first, end);
+    auto tierOf = [&](const std::string& count, const std::string& partner) {
+        for (const StoredFieldPair& pair : pairs)
+            if (s_Fields[pair.count].path == count && s_Fields[pair.partner].path == partner)
+                return pair.tier;
+        return -1;
+    };
+    const struct
+    {
+        const char* count;
+        const char* partner;
+        int tier;  // -1: not a pair
+    } cases[] = {
+        {"m_CompressedMesh.m_Vertices.m_NumItems", "m_CompressedMesh.m_Vertices.m_BitSize", 0},
+        {"m_CompressedMesh.m_Vertices.m_Data.Array.size", "m_CompressedMesh.m_Vertices.m_BitSize", 0},
+        {"m_CompressedMesh.m_Triangles.m_NumItems", "m_CompressedMesh.m_Triangles.m_BitSize", 0},
+        {"m_SubMeshes.Array.size", "m_SubMeshes.Array.data.indexCount", 0},
+        {"m_CompressedMesh.m_UV.m_NumItems", "m_CompressedMesh.m_Vertices.m_BitSize", 1},
+        {"m_CompressedMesh.m_UV.m_NumItems", "m_MeshCompression", 2},
+        {"m_CompressedMesh.m_Vertices.m_BitSize", "m_CompressedMesh.m_Vertices.m_NumItems", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.tier, tierOf(c.count, c.partner)) << c.count << " with " << c.partner;
 }
 
 } // namespace
