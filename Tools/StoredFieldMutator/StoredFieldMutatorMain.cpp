@@ -498,8 +498,9 @@ struct Run
 std::string Describe(const StoredField& field, const Value& value)
 {
     char text[512];
-    std::snprintf(text, sizeof text, "%s object %d (%s) %s = %s", field.file.c_str(), field.objectID,
-                  field.className.c_str(), field.path.c_str(), value.name);
+    const std::string script = field.scriptClass.empty() ? std::string() : " " + field.scriptClass;
+    std::snprintf(text, sizeof text, "%s object %d (%s%s) %s = %s", field.file.c_str(), field.objectID,
+                  field.className.c_str(), script.c_str(), field.path.c_str(), value.name);
     return text;
 }
 
@@ -661,8 +662,9 @@ int main(int argc, char** argv)
     if (options.list)
     {
         for (const StoredField& field : run.fields)
-            std::printf("%s %d %s %s @%" PRIu64 "\n", field.file.c_str(), field.objectID, field.className.c_str(),
-                        field.path.c_str(), field.position);
+            std::printf("%s %d %s%s%s %s @%" PRIu64 "\n", field.file.c_str(), field.objectID, field.className.c_str(),
+                        field.scriptClass.empty() ? "" : " ", field.scriptClass.c_str(), field.path.c_str(),
+                        field.position);
         return 0;
     }
     for (const std::string& file : files)

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,28 @@ TEST_F(StoredFieldsTest, OnlyScriptComponentsHaveUndescribedWords)
     }
     EXPECT_TRUE(anyScriptWord);
     EXPECT_NE(std::find(s_Files.begin(), s_Files.end(), "mainData"), s_Files.end());
+}
+
+// A script component's words carry its script's class when the script is in
+// the bundle (in the same file or another), so a finding names it; the
+// words of one component carry one name.
+TEST_F(StoredFieldsTest, ScriptWordsCarryTheirScriptsClass)
+{
+    std::vector<std::string> files;
+    const std::vector<StoredField> fields = EnumerateStoredFields(std::string(KESTROM_ENGINE_DEMO_BUNDLE) + "/Data", &files);
+    std::map<std::string, std::set<std::string>> classesOfComponent;
+    for (const StoredField& field : fields)
+        if (field.kind == StoredKind::Word && !field.group.empty())
+            classesOfComponent[field.file + "#" + std::to_string(field.objectID)].insert(field.scriptClass);
+    ASSERT_FALSE(classesOfComponent.empty());
+    std::set<std::string> named;
+    for (const auto& [component, classes] : classesOfComponent)
+    {
+        EXPECT_EQ(1u, classes.size()) << component;
+        EXPECT_FALSE(classes.begin()->empty()) << component << " has a script the bundle holds";
+        named.insert(*classes.begin());
+    }
+    EXPECT_EQ(1u, named.count("SliderControl"));
 }
 
 // Pairs put a count first with the fields of its own record (a packed
