@@ -69,6 +69,12 @@ const double kTimeBudgetSeconds = 2.0;
 const double kHangSeconds = 60.0;
 const double kHangClockStep = 0.5;     // seconds between looks at the run delay
 const double kHeldBackShare = 0.25;
+// The software rasterizer's threads stand in for the device's graphics
+// processor: their time is the cost of the picture (16,250 particles, the
+// most an emitter holds, took 2 s of it), not of the engine, and is kept
+// apart, with a budget of its own over the unmutated run's.
+const char kRasterizerThreadPrefix[] = "llvmpipe";
+const double kRasterizerBudgetSeconds = 10.0;
 // Frames the player plays.
 const int kFrames = 5;
 
@@ -299,7 +305,8 @@ struct Outcome
 {
     bool ran = false;
     long peakKB = 0;
-    double seconds = 0;     // processor time, user and system
+    double seconds = 0;     // processor time, user and system, the rasterizer's left out
+    double rasterizerSeconds = 0;
     double wallSeconds = 0;
     std::string finding;  // empty: within budget
 };
@@ -314,10 +321,10 @@ long ResidentKB(pid_t pid)
     return 0;
 }
 
-// Processor seconds the live process has taken.
-double ProcessorSeconds(pid_t pid)
+// Processor seconds the live process (or thread: its task's stat) has taken.
+double ProcessorSecondsFromStat(const std::string& path)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream stat(path);
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t end = text.rfind(')');
     if (end == std::string::npos)
@@ -335,6 +342,43 @@ double ProcessorSeconds(pid_t pid)
         return 0;
     return double(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
 }
+
+double ProcessorSeconds(pid_t pid)
+{
+    return ProcessorSecondsFromStat("/proc/" + std::to_string(pid) + "/stat");
+}
+
+// The processor time of the live child's rasterizer threads, as last seen
+// (a thread's time only grows; what it takes after the last look counts as
+// the engine's).
+class RasterizerTime
+{
+public:
+    void Look(pid_t pid)
+    {
+        std::error_code error;
+        for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            if (!std::getline(comm, name) || name.compare(0, sizeof(kRasterizerThreadPrefix) - 1, kRasterizerThreadPrefix) != 0)
+                continue;
+            double& seen = m_ByThread[task.path().filename().string()];
+            seen = std::max(seen, ProcessorSecondsFromStat((task.path() / "stat").string()));
+        }
+    }
+
+    double Seconds() const
+    {
+        double total = 0;
+        for (const auto& [thread, seconds] : m_ByThread)
+            total += seconds;
+        return total;
+    }
+
+private:
+    std::map<std::string, double> m_ByThread;
+};
 
 double ProcessorSeconds(const rusage& usage)
 {
@@ -411,7 +455,7 @@ void CollectOpenFiles(pid_t pid, const std::string& folder, std::set<std::string
 
 // openedFiles, when given, collects the Data files the player opens.
 Outcome Play(const Options& options, const std::string& bundle, const std::string& log, long memoryLimitKB,
-             double timeLimit, double hangLimit, std::set<std::string>* openedFiles = nullptr)
+             double timeLimit, double hangLimit, double rasterizerLimit, std::set<std::string>* openedFiles = nullptr)
 {
     Outcome outcome;
     const std::string defaults = bundle + "-defaults";
@@ -437,6 +481,8 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
     rusage usage = {};
     std::string stopped;
     HangClock hangClock(child);
+    RasterizerTime rasterizer;
+    double lastRasterizerLook = -1;
     for (;;)
     {
         const pid_t done = wait4(child, &status, WNOHANG, &usage);
@@ -444,12 +490,19 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
             break;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long resident = ResidentKB(child);
+        if (elapsed - lastRasterizerLook >= 0.1)
+        {
+            rasterizer.Look(child);
+            lastRasterizerLook = elapsed;
+        }
         if (openedFiles != nullptr)
             CollectOpenFiles(child, fs::canonical(options.bundle + "/Data").string(), *openedFiles);
         if (resident > memoryLimitKB)
             stopped = "memory past the budget (" + std::to_string(resident / 1024) + " MB resident)";
-        else if (ProcessorSeconds(child) > timeLimit)
+        else if (ProcessorSeconds(child) - rasterizer.Seconds() > timeLimit)
             stopped = "processor time past the budget";
+        else if (rasterizer.Seconds() > rasterizerLimit)
+            stopped = "rasterizer time past its budget";
         else if (hangClock.Seconds(elapsed) > hangLimit)
             stopped = "hangs (still running after " + std::to_string(int(elapsed)) + " s, " +
                       std::to_string(int(hangClock.Seconds(elapsed))) + " s of them not held back by the machine)";
@@ -462,7 +515,8 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.seconds = ProcessorSeconds(usage);
+    outcome.rasterizerSeconds = rasterizer.Seconds();
+    outcome.seconds = ProcessorSeconds(usage) - outcome.rasterizerSeconds;
     outcome.peakKB = usage.ru_maxrss;
     std::string text;
     std::ifstream in(log);
@@ -489,7 +543,7 @@ struct Run
     std::vector<StoredField> fields;
     std::map<std::string, std::string> originals;  // file name -> bytes
     long memoryLimitKB = 0;
-    double timeLimit = 0, hangLimit = 0;
+    double timeLimit = 0, hangLimit = 0, rasterizerLimit = 0;
     long largestKB = 0;
     double longest = 0;
     uint64_t casesRun = 0, findings = 0;
@@ -542,7 +596,8 @@ bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& c
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
     const std::string log = bundle + ".log";
-    const Outcome outcome = Play(run.options, bundle, log, run.memoryLimitKB, run.timeLimit, run.hangLimit);
+    const Outcome outcome =
+        Play(run.options, bundle, log, run.memoryLimitKB, run.timeLimit, run.hangLimit, run.rasterizerLimit);
     fs::remove(target);
     fs::create_symlink(fs::absolute(run.options.bundle + "/Data/" + field.file), target);
 
@@ -556,14 +611,15 @@ bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& c
         const std::string kept = run.options.work + "/finding-" + (pairs ? "pair-" : "") + std::to_string(seed) +
                                  "-" + std::to_string(index) + ".log";
         fs::copy_file(log, kept, fs::copy_options::overwrite_existing);
-        std::printf("FINDING %s %" PRIu64 " index %" PRIu64 ": %s: %s (%.2f s, %ld MB peak; log %s)\n", kind, seed,
-                    index, Describe(run, mutation).c_str(), outcome.finding.c_str(), outcome.seconds,
-                    outcome.peakKB / 1024, kept.c_str());
+        std::printf("FINDING %s %" PRIu64 " index %" PRIu64 ": %s: %s (%.2f s, %ld MB peak, %.2f s rasterizing; log %s)\n",
+                    kind, seed, index, Describe(run, mutation).c_str(), outcome.finding.c_str(), outcome.seconds,
+                    outcome.peakKB / 1024, outcome.rasterizerSeconds, kept.c_str());
     }
     else
     {
-        std::printf("%s %" PRIu64 " index %" PRIu64 ": %s: within budget (%.2f s, %ld MB peak)\n", kind, seed, index,
-                    Describe(run, mutation).c_str(), outcome.seconds, outcome.peakKB / 1024);
+        std::printf("%s %" PRIu64 " index %" PRIu64 ": %s: within budget (%.2f s, %ld MB peak, %.2f s rasterizing)\n",
+                    kind, seed, index, Describe(run, mutation).c_str(), outcome.seconds, outcome.peakKB / 1024,
+                    outcome.rasterizerSeconds);
     }
     std::fflush(stdout);
     return true;
@@ -677,12 +733,12 @@ int main(int argc, char** argv)
     const std::string bundle = MakeLinkedBundle(options.bundle, options.work + "/Bundle");
     // The unmutated bundle, twice: its larger peak and time are the baseline.
     long baselineKB = 0;
-    double baselineSeconds = 0, baselineWall = 0;
+    double baselineSeconds = 0, baselineWall = 0, baselineRasterizer = 0;
     std::set<std::string> opened;
     for (int i = 0; i < 2; ++i)
     {
         const Outcome outcome =
-            Play(options, bundle, bundle + ".log", std::numeric_limits<long>::max(), 600.0, 600.0, &opened);
+            Play(options, bundle, bundle + ".log", std::numeric_limits<long>::max(), 600.0, 600.0, 600.0, &opened);
         if (!outcome.finding.empty() || outcome.peakKB == 0)
         {
             std::fprintf(stderr, "kestrom-mutate: the unmutated bundle does not play: %s\n", outcome.finding.c_str());
@@ -690,6 +746,7 @@ int main(int argc, char** argv)
         }
         baselineKB = std::max(baselineKB, outcome.peakKB);
         baselineSeconds = std::max(baselineSeconds, outcome.seconds);
+        baselineRasterizer = std::max(baselineRasterizer, outcome.rasterizerSeconds);
         baselineWall = std::max(baselineWall, outcome.wallSeconds);
     }
     // A mutation of a file the few frames never read tests nothing: unless
@@ -711,10 +768,12 @@ int main(int argc, char** argv)
     }
     run.memoryLimitKB = baselineKB + kMemoryBudgetKB;
     run.timeLimit = baselineSeconds + kTimeBudgetSeconds;
+    run.rasterizerLimit = baselineRasterizer + kRasterizerBudgetSeconds;
     run.hangLimit = baselineWall * 5 + kHangSeconds;
-    std::printf("baseline: %ld MB peak, %.2f s of processor (%.2f s wall); budget: %ld MB, %.2f s, hang at %.0f s\n",
-                baselineKB / 1024, baselineSeconds, baselineWall, run.memoryLimitKB / 1024, run.timeLimit,
-                run.hangLimit);
+    std::printf("baseline: %ld MB peak, %.2f s of processor (%.2f s wall, %.2f s rasterizing); budget: %ld MB, %.2f s, "
+                "hang at %.0f s, %.2f s rasterizing\n",
+                baselineKB / 1024, baselineSeconds, baselineWall, baselineRasterizer, run.memoryLimitKB / 1024,
+                run.timeLimit, run.hangLimit, run.rasterizerLimit);
 
     if (options.replay)
     {
