@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -44,14 +45,13 @@ size_t PrototypeGeometryBytes(size_t vertexCount, size_t indexCount)
 // largest atlas when they hold more (larger ones are halved to fit).
 size_t AtlasBytes(const std::vector<Texture2D*>& textures)
 {
-    std::vector<Texture2D*> distinct;
+    std::unordered_set<Texture2D*> distinct;
     size_t texels = 0;
     const size_t most = size_t(kAtlasMaximumSize) * size_t(kAtlasMaximumSize);
     for (Texture2D* texture : textures)
     {
-        if (texture == nullptr || std::find(distinct.begin(), distinct.end(), texture) != distinct.end())
+        if (texture == nullptr || !distinct.insert(texture).second)
             continue;
-        distinct.push_back(texture);
         texels += size_t(std::max(texture->GetDataWidth(), 0)) * size_t(std::max(texture->GetDataHeight(), 0));
         texels = std::min(texels, most);
     }
