@@ -531,6 +531,8 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
         outcome.finding = "memory past the budget (" + std::to_string(outcome.peakKB / 1024) + " MB peak)";
     else if (outcome.seconds > timeLimit)
         outcome.finding = "processor time past the budget";
+    else if (outcome.rasterizerSeconds > rasterizerLimit)
+        outcome.finding = "rasterizer time past its budget";
     fs::remove_all(defaults);
     return outcome;
 }
