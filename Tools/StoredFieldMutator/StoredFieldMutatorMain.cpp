@@ -321,6 +321,18 @@ long ResidentKB(pid_t pid)
     return 0;
 }
 
+// The entries of a folder of a live process (its threads, its open files),
+// which come and go while they are read: an entry that goes is passed over,
+// never thrown (a range-for over a directory iterator throws on a failed step).
+std::vector<fs::path> EntriesOf(const std::string& folder)
+{
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+        entries.push_back(it->path());
+    return entries;
+}
+
 // Processor seconds the live process (or thread: its task's stat) has taken.
 double ProcessorSecondsFromStat(const std::string& path)
 {
@@ -356,15 +368,14 @@ class RasterizerTime
 public:
     void Look(pid_t pid)
     {
-        std::error_code error;
-        for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+        for (const fs::path& task : EntriesOf("/proc/" + std::to_string(pid) + "/task"))
         {
-            std::ifstream comm(task.path() / "comm");
+            std::ifstream comm(task / "comm");
             std::string name;
             if (!std::getline(comm, name) || name.compare(0, sizeof(kRasterizerThreadPrefix) - 1, kRasterizerThreadPrefix) != 0)
                 continue;
-            double& seen = m_ByThread[task.path().filename().string()];
-            seen = std::max(seen, ProcessorSecondsFromStat((task.path() / "stat").string()));
+            double& seen = m_ByThread[task.filename().string()];
+            seen = std::max(seen, ProcessorSecondsFromStat((task / "stat").string()));
         }
     }
 
@@ -390,10 +401,9 @@ double ProcessorSeconds(const rusage& usage)
 double RunDelaySeconds(pid_t pid)
 {
     double total = 0;
-    std::error_code error;
-    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+    for (const fs::path& task : EntriesOf("/proc/" + std::to_string(pid) + "/task"))
     {
-        std::ifstream stat(task.path() / "schedstat");
+        std::ifstream stat(task / "schedstat");
         unsigned long long onProcessor = 0, waiting = 0;
         if (stat >> onProcessor >> waiting)
             total += double(waiting) * 1e-9;
@@ -445,9 +455,9 @@ std::string MakeLinkedBundle(const std::string& bundle, const std::string& folde
 void CollectOpenFiles(pid_t pid, const std::string& folder, std::set<std::string>& names)
 {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    for (const fs::path& entry : EntriesOf("/proc/" + std::to_string(pid) + "/fd"))
     {
-        const fs::path target = fs::read_symlink(entry.path(), error);
+        const fs::path target = fs::read_symlink(entry, error);
         if (!error && target.parent_path() == folder)
             names.insert(target.filename().string());
     }
