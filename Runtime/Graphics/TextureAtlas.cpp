@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -263,7 +264,10 @@ bool PackTextures(Texture2D& atlas, int maximumSize, int count, Texture2D* const
 {
     if (g_GraphicsCaps.maxTextureSize > 0)
         maximumSize = std::min(maximumSize, g_GraphicsCaps.maxTextureSize);
+    // Each texture packs once, in the order first named; a map keeps a long
+    // list of prototypes naming many textures linear.
     std::vector<Texture2D*> distinct;
+    std::unordered_map<Texture2D*, int> slotOfTexture;
     std::vector<int> slotOf(count, -1);
     for (int i = 0; i < count; ++i)
     {
@@ -272,9 +276,9 @@ bool PackTextures(Texture2D& atlas, int maximumSize, int count, Texture2D* const
             outRects[i] = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
             continue;
         }
-        const auto seen = std::find(distinct.begin(), distinct.end(), textures[i]);
-        slotOf[i] = int(seen - distinct.begin());
-        if (seen == distinct.end())
+        const auto [seen, added] = slotOfTexture.emplace(textures[i], int(distinct.size()));
+        slotOf[i] = seen->second;
+        if (added)
             distinct.push_back(textures[i]);
     }
     if (!distinct.empty())

@@ -16,6 +16,8 @@
 #include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Serialize/TransferVisitorBase.h"
 
+#include <memory>
+
 // Where streamed data lives in a streaming resource image.
 struct StreamedResource
 {
@@ -40,6 +42,15 @@ public:
     // (LoadAllowance.h); null for a read of no stored file (a clone, a test).
     void SetLoadAllowance(LoadAllowance* allowance) { m_LoadAllowance = allowance; }
     LoadAllowance* GetLoadAllowance() const { return m_LoadAllowance; }
+    // The same, kept by an object whose load steps after the read make more
+    // (a terrain's atlas and copies); null when the read's allowance is not
+    // a stored file's.
+    void SetSharedLoadAllowance(const std::shared_ptr<LoadAllowance>& allowance)
+    {
+        m_SharedLoadAllowance = allowance;
+        m_LoadAllowance = allowance.get();
+    }
+    std::shared_ptr<LoadAllowance> ShareLoadAllowance() const { return m_SharedLoadAllowance; }
     void Align() { m_Cache.Align(); }
 
     // size comes from the stream: 0 when it is negative or larger than the
@@ -188,6 +199,7 @@ private:
     CacheReader m_Cache;
     ResourceImage* m_ActiveResourceImage;
     LoadAllowance* m_LoadAllowance;
+    std::shared_ptr<LoadAllowance> m_SharedLoadAllowance;
     ResourceImageGroup m_ResourceImageGroup;
     UInt32 m_Options;
 };

@@ -18,12 +18,19 @@ const size_t kLoadObjectAllowance = 65536;
 // Bytes of pixels one load may make with no stored byte behind them (maps an
 // object fills from a stored size alone): four default terrains' worth.
 const size_t kLoadByteAllowance = size_t(16) << 20;
+// Bytes one load may make by copying or packing other stored objects once
+// for each object that names them (a terrain's detail atlas and prototype
+// geometry, its trees' material copies): a file of many small objects that
+// all name one large one would otherwise multiply it. One terrain at its
+// largest atlas (2048 a side with mipmaps, 22 MB) and its prototypes fit.
+const size_t kLoadCopyByteAllowance = size_t(64) << 20;
 
 class LoadAllowance
 {
 public:
-    explicit LoadAllowance(size_t objects = kLoadObjectAllowance, size_t bytes = kLoadByteAllowance)
-        : m_Left(objects), m_BytesLeft(bytes), m_Refused(false)
+    explicit LoadAllowance(size_t objects = kLoadObjectAllowance, size_t bytes = kLoadByteAllowance,
+                           size_t copyBytes = kLoadCopyByteAllowance)
+        : m_Left(objects), m_BytesLeft(bytes), m_CopyBytesLeft(copyBytes), m_Refused(false), m_CopyRefused(false)
     {
     }
     LoadAllowance(const LoadAllowance&) = delete;
@@ -35,13 +42,21 @@ public:
     // The same for bytes of pixels made without stored bytes.
     bool TakeBytes(size_t count) { return TakeFrom(m_BytesLeft, count); }
     size_t GetBytesLeft() const { return m_BytesLeft.load(std::memory_order_relaxed); }
+    // The same for bytes made by copying or packing other stored objects.
+    bool TakeCopyBytes(size_t count) { return TakeFrom(m_CopyBytesLeft, count); }
+    size_t GetCopyBytesLeft() const { return m_CopyBytesLeft.load(std::memory_order_relaxed); }
     // True for the first refusal only, so a load reports its damage once.
     bool IsFirstRefusal() { return !m_Refused.exchange(true, std::memory_order_relaxed); }
+    // The same for what a load's objects copy of others (a file that has run
+    // out of maps may still copy, and should hear of that once too).
+    bool IsFirstCopyRefusal() { return !m_CopyRefused.exchange(true, std::memory_order_relaxed); }
 
 private:
     static bool TakeFrom(std::atomic<size_t>& left, size_t count);
 
     std::atomic<size_t> m_Left;
     std::atomic<size_t> m_BytesLeft;
+    std::atomic<size_t> m_CopyBytesLeft;
     std::atomic<bool> m_Refused;
+    std::atomic<bool> m_CopyRefused;
 };

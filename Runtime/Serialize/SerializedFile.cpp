@@ -393,7 +393,7 @@ void SerializedFile::ReadObject(SInt32 localIdentifier, int instanceID, ObjectCr
 
     BinaryReadTransfer transfer;
     transfer.SetFlags(flags);
-    transfer.SetLoadAllowance(&m_LoadAllowance);
+    transfer.SetSharedLoadAllowance(m_LoadAllowance);
     UInt32 start = m_BasePosition + info.byteStart;
     transfer.GetCacheReader().InitRead(*m_Cache, start, UInt32(info.byteSize));
     if (m_BigEndian)

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,7 @@ private:
     std::vector<FileIdentifier> m_Externals;
     CacheBase* m_Cache;
     ResourceImageGroup m_ResourceImages;
-    // Shared by every object read from the file: one load's allowance.
-    LoadAllowance m_LoadAllowance;
+    // Shared by every object read from the file: one load's allowance (kept
+    // by objects whose load steps take from it after the file has gone).
+    std::shared_ptr<LoadAllowance> m_LoadAllowance = std::make_shared<LoadAllowance>();
 };

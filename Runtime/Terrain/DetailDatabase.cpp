@@ -9,10 +9,14 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainCopies.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 #include "Runtime/Utilities/Allocator.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace
 {
@@ -31,8 +35,33 @@ void BuildBillboard(DetailPrototype& prototype)
     prototype.triangles = {0, 1, 2, 2, 3, 0};
 }
 
-// The geometry of a mesh prototype and its texture; false when a check fails.
-bool BuildFromPrefab(DetailPrototype& prototype, GameObject& prefab, Texture2D*& outTexture)
+// What a prototype keeps of a mesh of vertexCount vertices and indexCount indices.
+size_t PrototypeGeometryBytes(size_t vertexCount, size_t indexCount)
+{
+    return vertexCount * (2 * sizeof(Vector3f) + sizeof(Vector2f) + sizeof(ColorRGBA32)) + indexCount * sizeof(uint16_t);
+}
+
+// The atlas the textures pack into, with its mipmaps: their texels, or the
+// largest atlas when they hold more (larger ones are halved to fit).
+size_t AtlasBytes(const std::vector<Texture2D*>& textures)
+{
+    std::unordered_set<Texture2D*> distinct;
+    size_t texels = 0;
+    const size_t most = size_t(kAtlasMaximumSize) * size_t(kAtlasMaximumSize);
+    for (Texture2D* texture : textures)
+    {
+        if (texture == nullptr || !distinct.insert(texture).second)
+            continue;
+        texels += size_t(std::max(texture->GetDataWidth(), 0)) * size_t(std::max(texture->GetDataHeight(), 0));
+        texels = std::min(texels, most);
+    }
+    return texels * 4 * 4 / 3;
+}
+
+// The geometry of a mesh prototype and its texture; false when a check
+// fails or the load has no room for its copy.
+bool BuildFromPrefab(DetailPrototype& prototype, GameObject& prefab, Texture2D*& outTexture, LoadAllowance* load,
+                     const Object* owner)
 {
     Renderer* renderer = prefab.QueryComponent<Renderer>();
     if (renderer == nullptr || renderer->GetMaterialCount() != 1)
@@ -43,6 +72,8 @@ bool BuildFromPrefab(DetailPrototype& prototype, GameObject& prefab, Texture2D*&
     if (material == nullptr || mesh == nullptr || mesh->GetVertexCount() == 0)
         return false;
     const size_t count = mesh->GetVertexCount();
+    if (!TakeTerrainCopyBytes(load, PrototypeGeometryBytes(count, mesh->GetIndexCount()), owner))
+        return false;
     prototype.vertices.assign(mesh->GetVertices().begin(), mesh->GetVertices().end());
     if (mesh->GetColors().size() == count)
         prototype.colors.assign(mesh->GetColors().begin(), mesh->GetColors().end());
@@ -134,15 +165,17 @@ DetailDatabase::~DetailDatabase()
         DestroySingleObject(m_Atlas);
 }
 
+// Emptied and freed: a prototype refused by its load keeps no copy.
 void DetailDatabase::ClearPrototypeGeometry(DetailPrototype& prototype)
 {
-    prototype.vertices.clear();
-    prototype.uvs.clear();
-    prototype.colors.clear();
-    prototype.triangles.clear();
+    prototype.vertices = std::vector<Vector3f>();
+    prototype.normals = std::vector<Vector3f>();
+    prototype.uvs = std::vector<Vector2f>();
+    prototype.colors = std::vector<ColorRGBA32>();
+    prototype.triangles = std::vector<uint16_t>();
 }
 
-void DetailDatabase::ExtractPrototypeGeometry(std::vector<Texture2D*>& outTextures)
+void DetailDatabase::ExtractPrototypeGeometry(std::vector<Texture2D*>& outTextures, LoadAllowance* load)
 {
     outTextures.assign(m_DetailPrototypes.size(), nullptr);
     for (size_t i = 0; i < m_DetailPrototypes.size(); ++i)
@@ -161,7 +194,7 @@ void DetailDatabase::ExtractPrototypeGeometry(std::vector<Texture2D*>& outTextur
         }
         else if (GameObject* prefab = prototype.prototype.Resolve())
         {
-            built = BuildFromPrefab(prototype, *prefab, outTextures[i]);
+            built = BuildFromPrefab(prototype, *prefab, outTextures[i], load, m_Owner);
         }
         if (!built)
         {
@@ -181,7 +214,7 @@ void DetailDatabase::RemapUVs(const std::vector<Rectf>& rectangles)
     }
 }
 
-void DetailDatabase::PackPreloadedAtlas()
+void DetailDatabase::PackPreloadedAtlas(LoadAllowance* load)
 {
     // The stored rectangles are indexed by prototype: a list of another
     // length is ignored and the main thread packs the prototypes' textures.
@@ -195,6 +228,9 @@ void DetailDatabase::PackPreloadedAtlas()
             return;
         textures.push_back(texture);
     }
+    // Refused: the main thread's build is refused too, and empties the prototypes.
+    if (!TakeTerrainCopyBytes(load, AtlasBytes(textures), m_Owner))
+        return;
     if (m_Atlas == nullptr)
     {
         // Registered later, by BuildPrototypeAtlas on the main thread.
@@ -209,10 +245,10 @@ void DetailDatabase::PackPreloadedAtlas()
                  false, false);
 }
 
-void DetailDatabase::BuildPrototypeAtlas()
+void DetailDatabase::BuildPrototypeAtlas(LoadAllowance* load)
 {
     std::vector<Texture2D*> textures;
-    ExtractPrototypeGeometry(textures);
+    ExtractPrototypeGeometry(textures, load);
     if (m_Atlas != nullptr && m_Atlas->GetInstanceID() == 0)
     {
         // Packed on the loading thread: registered and uploaded here.
@@ -237,6 +273,14 @@ void DetailDatabase::BuildPrototypeAtlas()
             std::memset(m_Atlas->GetRawImageData(), 0, size_t(m_Atlas->GetCompleteImageSize()));
         m_Atlas->SetWrapMode(kTexWrapClamp);
     }
+    // Without room for the atlas no prototype has its texture: none is drawn.
+    if (!TakeTerrainCopyBytes(load, AtlasBytes(textures), m_Owner))
+    {
+        for (DetailPrototype& prototype : m_DetailPrototypes)
+            ClearPrototypeGeometry(prototype);
+        m_Dirty = false;
+        return;
+    }
     std::vector<Rectf> rectangles(textures.size(), Rectf());
     // A failed packing leaves the uvs as they were.
     if (!textures.empty() &&
@@ -246,8 +290,8 @@ void DetailDatabase::BuildPrototypeAtlas()
     m_Dirty = false;
 }
 
-void DetailDatabase::BuildAtlasIfDirty()
+void DetailDatabase::BuildAtlasIfDirty(LoadAllowance* load)
 {
     if (m_Dirty)
-        BuildPrototypeAtlas();
+        BuildPrototypeAtlas(load);
 }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+class LoadAllowance;
 class TerrainData;
 class Texture2D;
 class TreeDatabase;
@@ -74,14 +75,17 @@ public:
     bool IsDirty() const { return m_Dirty; }
     void SetDirty() { m_Dirty = true; }
 
+    // The load steps take the atlas and the mesh prototypes' geometry from
+    // load when it is given (TerrainCopies.h); past it, the atlas is not
+    // packed and the prototypes it would hold are emptied.
     // Loading thread: packs the preloaded textures into an atlas not yet
     // registered.
-    void PackPreloadedAtlas();
+    void PackPreloadedAtlas(LoadAllowance* load = nullptr);
     // Per prototype its texture (null when it has none), its geometry built
-    // or, when it fails a check, emptied.
-    void ExtractPrototypeGeometry(std::vector<Texture2D*>& outTextures);
-    void BuildPrototypeAtlas();
-    void BuildAtlasIfDirty();
+    // or, when it fails a check or the load has no room for it, emptied.
+    void ExtractPrototypeGeometry(std::vector<Texture2D*>& outTextures, LoadAllowance* load = nullptr);
+    void BuildPrototypeAtlas(LoadAllowance* load = nullptr);
+    void BuildAtlasIfDirty(LoadAllowance* load = nullptr);
     static void ClearPrototypeGeometry(DetailPrototype& prototype);
 
 private:

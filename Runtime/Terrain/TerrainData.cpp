@@ -33,6 +33,7 @@ void TerrainData::Transfer(TransferFunction& transfer)
     {
         if (transfer.GetLoadAllowance() != nullptr)
             m_SplatDatabase.TakeMapsFromLoad(*transfer.GetLoadAllowance());
+        m_Load = transfer.ShareLoadAllowance();
     }
 }
 
@@ -43,7 +44,7 @@ void TerrainData::AwakeFromLoadThreaded()
     Super::AwakeFromLoadThreaded();
     m_SplatDatabase.RebuildBaseMap(false);
     m_DetailDatabase.SetDirty();
-    m_DetailDatabase.PackPreloadedAtlas();
+    m_DetailDatabase.PackPreloadedAtlas(m_Load.get());
 }
 
 void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -53,8 +54,10 @@ void TerrainData::AwakeFromLoad(AwakeFromLoadMode mode)
     m_SplatDatabase.EnsureAlphaTextures(mode);
     m_DetailDatabase.SetDirty();
     if (threadedStepRan)
-        m_DetailDatabase.BuildAtlasIfDirty();
-    m_TreeDatabase.RebuildRenderPrototypes();
+        m_DetailDatabase.BuildAtlasIfDirty(m_Load.get());
+    m_TreeDatabase.RebuildRenderPrototypes(m_Load.get());
+    // Later rebuilds are a script's, not the stored file's.
+    m_Load.reset();
     NotifyUsers(kTerrainChangedTreeInstances);
     m_Heightmap.UpdateHeightField();
     if (threadedStepRan)

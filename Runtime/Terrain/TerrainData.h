@@ -12,6 +12,7 @@
 #include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TreeDatabase.h"
 
+#include <memory>
 #include <set>
 
 constexpr int ClassID_TerrainData = 156;
@@ -52,4 +53,7 @@ private:
     DetailDatabase m_DetailDatabase;
     Heightmap m_Heightmap;
     std::set<PPtr<GameObject>> m_Users;
+    // The allowance of the stored file this was read from, until its load
+    // steps have taken what they copy from it.
+    std::shared_ptr<LoadAllowance> m_Load;
 };

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/ScriptMapper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Terrain/TerrainCopies.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -101,7 +102,8 @@ void TreeRenderPrototype::DestroyMaterials()
     }
 }
 
-void TreeRenderPrototype::Build(PPtr<GameObject> prefabReference, float prototypeBendFactor)
+void TreeRenderPrototype::Build(PPtr<GameObject> prefabReference, float prototypeBendFactor, LoadAllowance* load,
+                                const Object* owner)
 {
     prefab = prefabReference;
     GameObject* gameObject = prefab.Resolve();
@@ -129,6 +131,9 @@ void TreeRenderPrototype::Build(PPtr<GameObject> prefabReference, float prototyp
             return;
         }
     }
+    // Two copies of each material, for every prototype that names the prefab.
+    if (!TakeTerrainCopies(load, 2 * size_t(count), owner))
+        return;
     materials.assign(count, nullptr);
     billboardMaterials.assign(count, nullptr);
     colors.assign(count, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
@@ -183,12 +188,12 @@ bool TreeRenderPrototype::SetupMaterialAt(int index, Kestrom::Material& material
 
 // ---- Database -------------------------------------------------------------------------------------------
 
-void TreeDatabase::RebuildRenderPrototypes()
+void TreeDatabase::RebuildRenderPrototypes(LoadAllowance* load)
 {
     m_RenderPrototypes.clear();
     m_RenderPrototypes.resize(m_TreePrototypes.size());
     for (size_t i = 0; i < m_TreePrototypes.size(); ++i)
-        m_RenderPrototypes[i].Build(m_TreePrototypes[i].prefab, m_TreePrototypes[i].bendFactor);
+        m_RenderPrototypes[i].Build(m_TreePrototypes[i].prefab, m_TreePrototypes[i].bendFactor, load, m_Owner);
     if (m_Owner != nullptr)
         m_Owner->NotifyUsers(kTerrainChangedTreeInstances);
 }

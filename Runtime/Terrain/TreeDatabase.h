@@ -16,6 +16,7 @@
 
 #include <vector>
 
+class LoadAllowance;
 class Mesh;
 class TerrainData;
 namespace Kestrom { class Material; }
@@ -54,7 +55,10 @@ public:
     TreeRenderPrototype& operator=(const TreeRenderPrototype&) = delete;
 
     // Fills from the prefab; problems are logged and leave it partly built.
-    void Build(PPtr<GameObject> prefab, float bendFactor);
+    // Its material copies come from load when it is given (TerrainCopies.h):
+    // past it the prototype is left without materials, as a prefab without
+    // a renderer is.
+    void Build(PPtr<GameObject> prefab, float bendFactor, LoadAllowance* load = nullptr, const Object* owner = nullptr);
     // True when the material has a billboard shader for its billboard copy.
     bool SetupMaterialAt(int index, Kestrom::Material& material);
 
@@ -87,8 +91,8 @@ public:
     const std::vector<TreeRenderPrototype>& GetRenderPrototypes() const { return m_RenderPrototypes; }
 
     // One render prototype per tree prototype, the old ones destroyed; then
-    // the owner's users hear 8.
-    void RebuildRenderPrototypes();
+    // the owner's users hear 8. A load step passes its load's allowance.
+    void RebuildRenderPrototypes(LoadAllowance* load = nullptr);
 
 private:
     TerrainData* m_Owner;

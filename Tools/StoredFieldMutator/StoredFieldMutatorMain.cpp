@@ -4,6 +4,9 @@
 // then plays headless for a few frames in a child process. A case is
 // (seed, index): seed 0 walks the pairs of (field, value) in their order,
 // any other seed in its own shuffled order; --case replays exactly one.
+// Pair cases (--pairs; StoredFieldPairs.h) are numbered apart: a count of
+// an object at its largest accepted value together with another field of
+// the object at one of its values.
 //
 // The oracle knows no fault in advance: the child died by a signal or
 // printed a sanitizer report, it ran past the processor-time budget or
@@ -39,6 +42,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataTool/DataToolClasses.h"
+#include "Tools/StoredFieldMutator/StoredFieldPairs.h"
 #include "Tools/StoredFieldMutator/StoredFields.h"
 
 namespace fs = std::filesystem;
@@ -56,9 +60,21 @@ const double kTimeBudgetSeconds = 2.0;
 // A case still running this long after five times the unmutated run's wall
 // time hangs. Generous on purpose: a loop that runs away takes processor time
 // and meets the budget above; this one only catches a case that waits for
-// ever. Time its main thread spent ready but waiting for a processor does not
-// count: a machine busy with others (or a sweep at low priority) is not a hang.
+// ever, and must not mistake a machine busy with others for one. So the hang
+// clock counts only the time the child was not held back by the machine:
+// a stretch in which its threads together waited for a processor a quarter
+// of the time or more (the scheduler's run delay) does not count. A child
+// at a low priority on a loaded machine sat runnable for minutes with no
+// processor at all; one that waits for ever sleeps and waits for none.
 const double kHangSeconds = 60.0;
+const double kHangClockStep = 0.5;     // seconds between looks at the run delay
+const double kHeldBackShare = 0.25;
+// The software rasterizer's threads stand in for the device's graphics
+// processor: their time is the cost of the picture (16,250 particles, the
+// most an emitter holds, took 2 s of it), not of the engine, and is kept
+// apart, with a budget of its own over the unmutated run's.
+const char kRasterizerThreadPrefix[] = "llvmpipe";
+const double kRasterizerBudgetSeconds = 10.0;
 // Frames the player plays.
 const int kFrames = 5;
 
@@ -69,6 +85,8 @@ struct Options
     uint64_t cases = std::numeric_limits<uint64_t>::max();
     uint64_t firstIndex = 0;
     bool replay = false, list = false;
+    bool pairs = false;          // the cases are pair cases
+    uint64_t pairCases = 0;      // after a seed's single cases, this many of its pair cases
     uint64_t replaySeed = 0, replayIndex = 0;
     std::vector<std::string> skips;  // "Class.path" prefixes owned elsewhere
     std::vector<std::string> files;  // only these files of the bundle (all when empty)
@@ -145,37 +163,77 @@ std::vector<uint8_t> EncodeValue(const StoredField& field, const Value& value)
     return bytes;
 }
 
+// The value a count takes in a pair: the largest the reader accepts.
+size_t CountValueIndex(const StoredField& field)
+{
+    const std::vector<Value> values = ValuesFor(field);
+    for (size_t v = 0; v < values.size(); ++v)
+        if (values[v].countOfBytesAfter)
+            return v;
+    return 3; // "largest": the type's largest
+}
+
+const size_t kNoField = SIZE_MAX;
+
 struct Case
 {
     size_t field;
     size_t value;
+    size_t partner = kNoField;  // a pair case's second field
+    size_t partnerValue = 0;
 };
 
+bool IsSkipped(const StoredField& field, const std::vector<std::string>& skips, const std::vector<std::string>& fileNames)
+{
+    const std::string name = field.className + "." + field.path;
+    for (const std::string& skip : skips)
+        if (name.compare(0, skip.size(), skip) == 0)
+            return true;
+    return !fileNames.empty() && std::find(fileNames.begin(), fileNames.end(), field.file) == fileNames.end();
+}
+
+// Objects of one layout share their fields' meaning: a script component's
+// script, or, for objects no tree describes and no script names, the object.
+std::string LayoutOf(const StoredField& field)
+{
+    const bool undescribed = field.group.empty() && field.path.compare(0, 5, "[word") == 0;
+    return undescribed ? field.file + "#" + std::to_string(field.objectID) : field.group;
+}
+
+// Each class's cases apart, then the classes taken in turn, so that the
+// first cases of any seed already reach every class; the seed shuffles both.
+std::vector<Case> ClassesInTurn(std::map<std::string, std::vector<Case>>& byClass, std::mt19937_64& random,
+                                uint64_t seed)
+{
+    std::vector<std::vector<Case>> classes;
+    for (auto& [name, cases] : byClass)
+        classes.push_back(std::move(cases));
+    if (seed != 0)
+    {
+        std::shuffle(classes.begin(), classes.end(), random);
+        for (std::vector<Case>& cases : classes)
+            std::shuffle(cases.begin(), cases.end(), random);
+    }
+    size_t total = 0;
+    for (const std::vector<Case>& classCases : classes)
+        total += classCases.size();
+    std::vector<Case> all;
+    for (size_t round = 0; all.size() < total; ++round)
+        for (const std::vector<Case>& classCases : classes)
+            if (round < classCases.size())
+                all.push_back(classCases[round]);
+    return all;
+}
+
 // The axes: every (class, field path, layout) once, its objects taken in
-// turn by seed, times every value of its kind, the classes in turn. A layout is a script
-// component's script; objects no tree describes are each their own.
-std::vector<Case> AllPairs(const std::vector<StoredField>& fields, const std::vector<std::string>& skips,
-                           const std::vector<std::string>& fileNames, uint64_t seed)
+// turn by seed, times every value of its kind, the classes in turn.
+std::vector<Case> AllSingleCases(const std::vector<StoredField>& fields, const std::vector<std::string>& skips,
+                                 const std::vector<std::string>& fileNames, uint64_t seed)
 {
     std::map<std::string, std::vector<size_t>> byKey;
     for (size_t i = 0; i < fields.size(); ++i)
-    {
-        const StoredField& field = fields[i];
-        const std::string name = field.className + "." + field.path;
-        bool skipped = false;
-        for (const std::string& skip : skips)
-            skipped = skipped || name.compare(0, skip.size(), skip) == 0;
-        if (!fileNames.empty() && std::find(fileNames.begin(), fileNames.end(), field.file) == fileNames.end())
-            skipped = true;
-        // Words no tree describes and no script names follow the object's own layout.
-        const bool undescribed = field.group.empty() && field.path.compare(0, 5, "[word") == 0;
-        const std::string layout =
-            undescribed ? field.file + "#" + std::to_string(field.objectID) : field.group;
-        if (!skipped)
-            byKey[name + " " + layout].push_back(i);
-    }
-    // Each class's pairs apart, then the classes taken in turn, so that the
-    // first cases of any seed already reach every class.
+        if (!IsSkipped(fields[i], skips, fileNames))
+            byKey[fields[i].className + "." + fields[i].path + " " + LayoutOf(fields[i])].push_back(i);
     std::map<std::string, std::vector<Case>> byClass;
     for (const auto& [key, occurrences] : byKey)
     {
@@ -183,25 +241,62 @@ std::vector<Case> AllPairs(const std::vector<StoredField>& fields, const std::ve
         for (size_t v = 0; v < ValuesFor(fields[field]).size(); ++v)
             byClass[fields[field].className].push_back({field, v});
     }
-    std::vector<std::vector<Case>> classes;
-    for (auto& [name, pairs] : byClass)
-        classes.push_back(std::move(pairs));
     std::mt19937_64 random(seed);
-    if (seed != 0)
+    return ClassesInTurn(byClass, random, seed);
+}
+
+// Pair cases: one object of each (class, layout), taken in turn by seed;
+// each count of it at its largest accepted value with each partner at each
+// of its values. Tier by tier (StoredFieldPairs.h), the classes in turn
+// within a tier, so a short run tries the likely pairs of every class first.
+const int kTiers = 3;
+
+// tierSizes, when given, receives the cases of each tier.
+std::vector<Case> AllPairCases(const std::vector<StoredField>& fields, const std::vector<std::string>& skips,
+                               const std::vector<std::string>& fileNames, uint64_t seed, size_t* tierSizes = nullptr)
+{
+    // Each object's fields are together: [first, end) ranges by layout.
+    std::map<std::string, std::vector<std::pair<size_t, size_t>>> objectsByLayout;
+    for (size_t first = 0; first < fields.size();)
     {
-        std::shuffle(classes.begin(), classes.end(), random);
-        for (std::vector<Case>& pairs : classes)
-            std::shuffle(pairs.begin(), pairs.end(), random);
+        size_t end = first;
+        while (end < fields.size() && fields[end].file == fields[first].file &&
+               fields[end].objectID == fields[first].objectID)
+            ++end;
+        if (!IsSkipped(fields[first], skips, fileNames))
+            objectsByLayout[fields[first].className + " " + LayoutOf(fields[first])].push_back({first, end});
+        first = end;
     }
-    size_t total = 0;
-    for (const std::vector<Case>& classPairs : classes)
-        total += classPairs.size();
-    std::vector<Case> pairs;
-    for (size_t round = 0; pairs.size() < total; ++round)
-        for (const std::vector<Case>& classPairs : classes)
-            if (round < classPairs.size())
-                pairs.push_back(classPairs[round]);
-    return pairs;
+    std::map<std::string, std::vector<Case>> byClass[kTiers];
+    for (const auto& [layout, objects] : objectsByLayout)
+    {
+        const auto [first, end] = objects[seed % objects.size()];
+        for (const StoredFieldPair& pair : PairsOfObject(fields, first, end))
+        {
+            const StoredField& partner = fields[pair.partner];
+            if (IsSkipped(fields[pair.count], skips, fileNames) || IsSkipped(partner, skips, fileNames))
+                continue;
+            const size_t countValue = CountValueIndex(fields[pair.count]);
+            for (size_t v = 0; v < ValuesFor(partner).size(); ++v)
+                byClass[pair.tier][partner.className].push_back({pair.count, countValue, pair.partner, v});
+        }
+    }
+    std::mt19937_64 random(seed);
+    std::vector<Case> all;
+    for (int tier = 0; tier < kTiers; ++tier)
+    {
+        const std::vector<Case> cases = ClassesInTurn(byClass[tier], random, seed);
+        all.insert(all.end(), cases.begin(), cases.end());
+        if (tierSizes != nullptr)
+            tierSizes[tier] = cases.size();
+    }
+    return all;
+}
+
+std::vector<Case> AllCases(const std::vector<StoredField>& fields, const Options& options, uint64_t seed, bool pairs)
+{
+    return pairs ? AllPairCases(fields, options.skips, options.files, seed)
+                 : AllSingleCases(fields, options.skips, options.files, seed);
 }
 
 // ---- Children ---------------------------------------------------------------------------
@@ -210,7 +305,8 @@ struct Outcome
 {
     bool ran = false;
     long peakKB = 0;
-    double seconds = 0;     // processor time, user and system
+    double seconds = 0;     // processor time, user and system, the rasterizer's left out
+    double rasterizerSeconds = 0;
     double wallSeconds = 0;
     std::string finding;  // empty: within budget
 };
@@ -225,10 +321,22 @@ long ResidentKB(pid_t pid)
     return 0;
 }
 
-// Processor seconds the live process has taken.
-double ProcessorSeconds(pid_t pid)
+// The entries of a folder of a live process (its threads, its open files),
+// which come and go while they are read: an entry that goes is passed over,
+// never thrown (a range-for over a directory iterator throws on a failed step).
+std::vector<fs::path> EntriesOf(const std::string& folder)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator(); it.increment(error))
+        entries.push_back(it->path());
+    return entries;
+}
+
+// Processor seconds the live process (or thread: its task's stat) has taken.
+double ProcessorSecondsFromStat(const std::string& path)
+{
+    std::ifstream stat(path);
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const size_t end = text.rfind(')');
     if (end == std::string::npos)
@@ -247,22 +355,88 @@ double ProcessorSeconds(pid_t pid)
     return double(std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str())) / double(sysconf(_SC_CLK_TCK));
 }
 
-// Seconds the live process's main thread has spent ready to run but waiting
-// for a processor (the kernel's scheduler statistics; 0 where it keeps none).
-double ReadyWaitSeconds(pid_t pid)
+double ProcessorSeconds(pid_t pid)
 {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long running = 0, waiting = 0;
-    if (!(schedstat >> running >> waiting))
-        return 0;
-    return double(waiting) * 1e-9;
+    return ProcessorSecondsFromStat("/proc/" + std::to_string(pid) + "/stat");
 }
+
+// The processor time of the live child's rasterizer threads, as last seen
+// (a thread's time only grows; what it takes after the last look counts as
+// the engine's).
+class RasterizerTime
+{
+public:
+    void Look(pid_t pid)
+    {
+        for (const fs::path& task : EntriesOf("/proc/" + std::to_string(pid) + "/task"))
+        {
+            std::ifstream comm(task / "comm");
+            std::string name;
+            if (!std::getline(comm, name) || name.compare(0, sizeof(kRasterizerThreadPrefix) - 1, kRasterizerThreadPrefix) != 0)
+                continue;
+            double& seen = m_ByThread[task.filename().string()];
+            seen = std::max(seen, ProcessorSecondsFromStat((task / "stat").string()));
+        }
+    }
+
+    double Seconds() const
+    {
+        double total = 0;
+        for (const auto& [thread, seconds] : m_ByThread)
+            total += seconds;
+        return total;
+    }
+
+private:
+    std::map<std::string, double> m_ByThread;
+};
 
 double ProcessorSeconds(const rusage& usage)
 {
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
+
+// Seconds the live process's threads have waited, together, for a processor.
+double RunDelaySeconds(pid_t pid)
+{
+    double total = 0;
+    for (const fs::path& task : EntriesOf("/proc/" + std::to_string(pid) + "/task"))
+    {
+        std::ifstream stat(task / "schedstat");
+        unsigned long long onProcessor = 0, waiting = 0;
+        if (stat >> onProcessor >> waiting)
+            total += double(waiting) * 1e-9;
+    }
+    return total;
+}
+
+// The wall time a live child has spent on its own: stretches in which the
+// machine held it back do not count (see kHeldBackShare).
+class HangClock
+{
+public:
+    explicit HangClock(pid_t child) : m_Child(child), m_LastDelay(RunDelaySeconds(child)) {}
+
+    double Seconds(double elapsed)
+    {
+        const double step = elapsed - m_LastLook;
+        if (step < kHangClockStep)
+            return m_Counted;
+        const double delay = RunDelaySeconds(m_Child);
+        if (delay - m_LastDelay < kHeldBackShare * step)
+            m_Counted += step;
+        m_LastDelay = delay;
+        m_LastLook = elapsed;
+        return m_Counted;
+    }
+
+private:
+    pid_t m_Child;
+    double m_LastDelay;
+    double m_LastLook = 0;
+    double m_Counted = 0;
+};
 
 // A bundle folder of links to the original, whose Data files can be replaced one at a time.
 std::string MakeLinkedBundle(const std::string& bundle, const std::string& folder)
@@ -281,9 +455,9 @@ std::string MakeLinkedBundle(const std::string& bundle, const std::string& folde
 void CollectOpenFiles(pid_t pid, const std::string& folder, std::set<std::string>& names)
 {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error))
+    for (const fs::path& entry : EntriesOf("/proc/" + std::to_string(pid) + "/fd"))
     {
-        const fs::path target = fs::read_symlink(entry.path(), error);
+        const fs::path target = fs::read_symlink(entry, error);
         if (!error && target.parent_path() == folder)
             names.insert(target.filename().string());
     }
@@ -291,7 +465,7 @@ void CollectOpenFiles(pid_t pid, const std::string& folder, std::set<std::string
 
 // openedFiles, when given, collects the Data files the player opens.
 Outcome Play(const Options& options, const std::string& bundle, const std::string& log, long memoryLimitKB,
-             double timeLimit, double hangLimit, std::set<std::string>* openedFiles = nullptr)
+             double timeLimit, double hangLimit, double rasterizerLimit, std::set<std::string>* openedFiles = nullptr)
 {
     Outcome outcome;
     const std::string defaults = bundle + "-defaults";
@@ -316,6 +490,9 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
     int status = 0;
     rusage usage = {};
     std::string stopped;
+    HangClock hangClock(child);
+    RasterizerTime rasterizer;
+    double lastRasterizerLook = -1;
     for (;;)
     {
         const pid_t done = wait4(child, &status, WNOHANG, &usage);
@@ -323,15 +500,22 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
             break;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long resident = ResidentKB(child);
+        if (elapsed - lastRasterizerLook >= 0.1)
+        {
+            rasterizer.Look(child);
+            lastRasterizerLook = elapsed;
+        }
         if (openedFiles != nullptr)
             CollectOpenFiles(child, fs::canonical(options.bundle + "/Data").string(), *openedFiles);
         if (resident > memoryLimitKB)
             stopped = "memory past the budget (" + std::to_string(resident / 1024) + " MB resident)";
-        else if (ProcessorSeconds(child) > timeLimit)
+        else if (ProcessorSeconds(child) - rasterizer.Seconds() > timeLimit)
             stopped = "processor time past the budget";
-        else if (elapsed - ReadyWaitSeconds(child) > hangLimit)
+        else if (rasterizer.Seconds() > rasterizerLimit)
+            stopped = "rasterizer time past its budget";
+        else if (hangClock.Seconds(elapsed) > hangLimit)
             stopped = "hangs (still running after " + std::to_string(int(elapsed)) + " s, " +
-                      std::to_string(int(ReadyWaitSeconds(child))) + " s of it waiting for a processor)";
+                      std::to_string(int(hangClock.Seconds(elapsed))) + " s of them not held back by the machine)";
         if (!stopped.empty())
         {
             kill(child, SIGKILL);
@@ -341,7 +525,8 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.seconds = ProcessorSeconds(usage);
+    outcome.rasterizerSeconds = rasterizer.Seconds();
+    outcome.seconds = ProcessorSeconds(usage) - outcome.rasterizerSeconds;
     outcome.peakKB = usage.ru_maxrss;
     std::string text;
     std::ifstream in(log);
@@ -356,6 +541,8 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
         outcome.finding = "memory past the budget (" + std::to_string(outcome.peakKB / 1024) + " MB peak)";
     else if (outcome.seconds > timeLimit)
         outcome.finding = "processor time past the budget";
+    else if (outcome.rasterizerSeconds > rasterizerLimit)
+        outcome.finding = "rasterizer time past its budget";
     fs::remove_all(defaults);
     return outcome;
 }
@@ -368,7 +555,7 @@ struct Run
     std::vector<StoredField> fields;
     std::map<std::string, std::string> originals;  // file name -> bytes
     long memoryLimitKB = 0;
-    double timeLimit = 0, hangLimit = 0;
+    double timeLimit = 0, hangLimit = 0, rasterizerLimit = 0;
     long largestKB = 0;
     double longest = 0;
     uint64_t casesRun = 0, findings = 0;
@@ -377,20 +564,42 @@ struct Run
 std::string Describe(const StoredField& field, const Value& value)
 {
     char text[512];
-    std::snprintf(text, sizeof text, "%s object %d (%s) %s = %s", field.file.c_str(), field.objectID,
-                  field.className.c_str(), field.path.c_str(), value.name);
+    const std::string script = field.scriptClass.empty() ? std::string() : " " + field.scriptClass;
+    std::snprintf(text, sizeof text, "%s object %d (%s%s) %s = %s", field.file.c_str(), field.objectID,
+                  field.className.c_str(), script.c_str(), field.path.c_str(), value.name);
     return text;
 }
 
-bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& pairs, const std::string& bundle)
+std::string Describe(const Run& run, const Case& mutation)
 {
-    if (index >= pairs.size())
-        return false;
-    const StoredField& field = run.fields[pairs[index].field];
-    const Value value = ValuesFor(field)[pairs[index].value];
-    std::string bytes = run.originals[field.file];
-    const std::vector<uint8_t> encoded = EncodeValue(field, value);
+    const StoredField& field = run.fields[mutation.field];
+    std::string text = Describe(field, ValuesFor(field)[mutation.value]);
+    if (mutation.partner != kNoField)
+    {
+        const StoredField& partner = run.fields[mutation.partner];
+        text += " with " + partner.path + " = " + ValuesFor(partner)[mutation.partnerValue].name;
+    }
+    return text;
+}
+
+void WriteValue(std::string& bytes, const StoredField& field, size_t valueIndex)
+{
+    const std::vector<uint8_t> encoded = EncodeValue(field, ValuesFor(field)[valueIndex]);
     std::copy(encoded.begin(), encoded.end(), bytes.begin() + field.position);
+}
+
+// pairs: the case is a pair case (its number is among those).
+bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& cases, bool pairs,
+             const std::string& bundle)
+{
+    if (index >= cases.size())
+        return false;
+    const Case& mutation = cases[index];
+    const StoredField& field = run.fields[mutation.field];
+    std::string bytes = run.originals[field.file];
+    WriteValue(bytes, field, mutation.value);
+    if (mutation.partner != kNoField)
+        WriteValue(bytes, run.fields[mutation.partner], mutation.partnerValue);
 
     const std::string target = bundle + "/Data/" + field.file;
     fs::remove(target);
@@ -399,26 +608,30 @@ bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& p
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
     const std::string log = bundle + ".log";
-    const Outcome outcome = Play(run.options, bundle, log, run.memoryLimitKB, run.timeLimit, run.hangLimit);
+    const Outcome outcome =
+        Play(run.options, bundle, log, run.memoryLimitKB, run.timeLimit, run.hangLimit, run.rasterizerLimit);
     fs::remove(target);
     fs::create_symlink(fs::absolute(run.options.bundle + "/Data/" + field.file), target);
 
     ++run.casesRun;
     run.largestKB = std::max(run.largestKB, outcome.peakKB);
     run.longest = std::max(run.longest, outcome.seconds);
+    const char* kind = pairs ? "pair seed" : "seed";
     if (!outcome.finding.empty())
     {
         ++run.findings;
-        const std::string kept = run.options.work + "/finding-" + std::to_string(seed) + "-" + std::to_string(index) + ".log";
+        const std::string kept = run.options.work + "/finding-" + (pairs ? "pair-" : "") + std::to_string(seed) +
+                                 "-" + std::to_string(index) + ".log";
         fs::copy_file(log, kept, fs::copy_options::overwrite_existing);
-        std::printf("FINDING seed %" PRIu64 " index %" PRIu64 ": %s: %s (%.2f s, %ld MB peak; log %s)\n", seed, index,
-                    Describe(field, value).c_str(), outcome.finding.c_str(), outcome.seconds, outcome.peakKB / 1024,
-                    kept.c_str());
+        std::printf("FINDING %s %" PRIu64 " index %" PRIu64 ": %s: %s (%.2f s, %ld MB peak, %.2f s rasterizing; log %s)\n",
+                    kind, seed, index, Describe(run, mutation).c_str(), outcome.finding.c_str(), outcome.seconds,
+                    outcome.peakKB / 1024, outcome.rasterizerSeconds, kept.c_str());
     }
     else
     {
-        std::printf("seed %" PRIu64 " index %" PRIu64 ": %s: within budget (%.2f s, %ld MB peak)\n", seed, index,
-                    Describe(field, value).c_str(), outcome.seconds, outcome.peakKB / 1024);
+        std::printf("%s %" PRIu64 " index %" PRIu64 ": %s: within budget (%.2f s, %ld MB peak, %.2f s rasterizing)\n",
+                    kind, seed, index, Describe(run, mutation).c_str(), outcome.seconds, outcome.peakKB / 1024,
+                    outcome.rasterizerSeconds);
     }
     std::fflush(stdout);
     return true;
@@ -429,9 +642,12 @@ int PrintUsage()
     std::fprintf(stderr,
                  "usage: kestrom-mutate --bundle <folder with Data> --player <kestrom-player> --work <folder>\n"
                  "         [--seeds N] [--from S] [--first I] [--cases M] [--skip Class.path]... [--file name]... [--list]\n"
-                 "       kestrom-mutate ... --case S:I   (replays exactly that case)\n"
+                 "         [--pairs] [--pair-cases M]\n"
+                 "       kestrom-mutate ... [--pairs] --case S:I   (replays exactly that case)\n"
                  "seed 0 is every pair of (field, value) in order; other seeds shuffle them; --first and\n"
-                 "--cases take a range of a seed's cases (shards of a long run).\n");
+                 "--cases take a range of a seed's cases (shards of a long run). --pairs makes the cases\n"
+                 "pair cases (a count at its largest accepted value with another field of its object),\n"
+                 "numbered apart; --pair-cases M runs a seed's first M pair cases after its single ones.\n");
     return 2;
 }
 
@@ -443,6 +659,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--list")
             options.list = true;
+        else if (arg == "--pairs")
+            options.pairs = true;
         else if (!hasValue)
             return false;
         else if (arg == "--bundle")
@@ -459,6 +677,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.cases = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--first")
             options.firstIndex = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--pair-cases")
+            options.pairCases = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--skip")
             options.skips.push_back(argv[++i]);
         else if (arg == "--file")
@@ -505,13 +725,14 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     run.fields = EnumerateStoredFields(options.bundle + "/Data", &files);
     PrintCoverage(run.fields, files);
-    std::printf("%zu cases a seed: each (class, field, layout) once, times the values of its kind\n",
-                AllPairs(run.fields, options.skips, options.files, 0).size());
+    std::printf("%zu cases a seed: each (class, field, layout) once, times the values of its kind; %zu pair cases\n",
+                AllCases(run.fields, options, 0, false).size(), AllCases(run.fields, options, 0, true).size());
     if (options.list)
     {
         for (const StoredField& field : run.fields)
-            std::printf("%s %d %s %s @%" PRIu64 "\n", field.file.c_str(), field.objectID, field.className.c_str(),
-                        field.path.c_str(), field.position);
+            std::printf("%s %d %s%s%s %s @%" PRIu64 "\n", field.file.c_str(), field.objectID, field.className.c_str(),
+                        field.scriptClass.empty() ? "" : " ", field.scriptClass.c_str(), field.path.c_str(),
+                        field.position);
         return 0;
     }
     for (const std::string& file : files)
@@ -524,12 +745,12 @@ int main(int argc, char** argv)
     const std::string bundle = MakeLinkedBundle(options.bundle, options.work + "/Bundle");
     // The unmutated bundle, twice: its larger peak and time are the baseline.
     long baselineKB = 0;
-    double baselineSeconds = 0, baselineWall = 0;
+    double baselineSeconds = 0, baselineWall = 0, baselineRasterizer = 0;
     std::set<std::string> opened;
     for (int i = 0; i < 2; ++i)
     {
         const Outcome outcome =
-            Play(options, bundle, bundle + ".log", std::numeric_limits<long>::max(), 600.0, 600.0, &opened);
+            Play(options, bundle, bundle + ".log", std::numeric_limits<long>::max(), 600.0, 600.0, 600.0, &opened);
         if (!outcome.finding.empty() || outcome.peakKB == 0)
         {
             std::fprintf(stderr, "kestrom-mutate: the unmutated bundle does not play: %s\n", outcome.finding.c_str());
@@ -537,6 +758,7 @@ int main(int argc, char** argv)
         }
         baselineKB = std::max(baselineKB, outcome.peakKB);
         baselineSeconds = std::max(baselineSeconds, outcome.seconds);
+        baselineRasterizer = std::max(baselineRasterizer, outcome.rasterizerSeconds);
         baselineWall = std::max(baselineWall, outcome.wallSeconds);
     }
     // A mutation of a file the few frames never read tests nothing: unless
@@ -551,36 +773,48 @@ int main(int argc, char** argv)
         std::printf("files the player reads:");
         for (const std::string& name : options.files)
             std::printf(" \"%s\"", name.c_str());
-        std::printf("; %zu cases a seed in them\n", AllPairs(run.fields, options.skips, options.files, 0).size());
+        size_t tiers[kTiers] = {};
+        const size_t pairCases = AllPairCases(run.fields, options.skips, options.files, 0, tiers).size();
+        std::printf("; %zu cases a seed in them, %zu pair cases (%zu, %zu and %zu in tiers 0-2)\n",
+                    AllCases(run.fields, options, 0, false).size(), pairCases, tiers[0], tiers[1], tiers[2]);
     }
     run.memoryLimitKB = baselineKB + kMemoryBudgetKB;
     run.timeLimit = baselineSeconds + kTimeBudgetSeconds;
+    run.rasterizerLimit = baselineRasterizer + kRasterizerBudgetSeconds;
     run.hangLimit = baselineWall * 5 + kHangSeconds;
-    std::printf("baseline: %ld MB peak, %.2f s of processor (%.2f s wall); budget: %ld MB, %.2f s, hang at %.0f s\n",
-                baselineKB / 1024, baselineSeconds, baselineWall, run.memoryLimitKB / 1024, run.timeLimit,
-                run.hangLimit);
+    std::printf("baseline: %ld MB peak, %.2f s of processor (%.2f s wall, %.2f s rasterizing); budget: %ld MB, %.2f s, "
+                "hang at %.0f s, %.2f s rasterizing\n",
+                baselineKB / 1024, baselineSeconds, baselineWall, baselineRasterizer, run.memoryLimitKB / 1024,
+                run.timeLimit, run.hangLimit, run.rasterizerLimit);
 
     if (options.replay)
     {
-        const std::vector<Case> pairs = AllPairs(run.fields, options.skips, options.files, options.replaySeed);
-        if (!RunCase(run, options.replaySeed, options.replayIndex, pairs, bundle))
-            std::fprintf(stderr, "kestrom-mutate: seed %" PRIu64 " has %zu cases\n", options.replaySeed, pairs.size());
+        const std::vector<Case> cases = AllCases(run.fields, options, options.replaySeed, options.pairs);
+        if (!RunCase(run, options.replaySeed, options.replayIndex, cases, options.pairs, bundle))
+            std::fprintf(stderr, "kestrom-mutate: seed %" PRIu64 " has %zu cases\n", options.replaySeed, cases.size());
         return run.findings == 0 ? 0 : 1;
     }
     for (uint64_t seed = options.fromSeed; seed < options.fromSeed + options.seeds; ++seed)
     {
-        const std::vector<Case> pairs = AllPairs(run.fields, options.skips, options.files, seed);
-        const uint64_t end = options.cases > pairs.size() - std::min<uint64_t>(options.firstIndex, pairs.size())
-                                 ? pairs.size()
+        const std::vector<Case> cases = AllCases(run.fields, options, seed, options.pairs);
+        const uint64_t end = options.cases > cases.size() - std::min<uint64_t>(options.firstIndex, cases.size())
+                                 ? cases.size()
                                  : options.firstIndex + options.cases;
         for (uint64_t index = options.firstIndex; index < end; ++index)
         {
-            RunCase(run, seed, index, pairs, bundle);
+            RunCase(run, seed, index, cases, options.pairs, bundle);
             // A long run may be stopped at any time: its tally so far is on record.
             if (run.casesRun % 25 == 0)
                 std::printf("progress: seed %" PRIu64 " index %" PRIu64 ", %" PRIu64 " cases, %" PRIu64
                             " findings, largest peak %ld MB, longest run %.2f s\n",
                             seed, index, run.casesRun, run.findings, run.largestKB / 1024, run.longest);
+        }
+        // A sample's pair cases share the seed's baseline.
+        if (!options.pairs && options.pairCases > 0)
+        {
+            const std::vector<Case> pairCases = AllCases(run.fields, options, seed, true);
+            for (uint64_t index = 0; index < std::min<uint64_t>(options.pairCases, pairCases.size()); ++index)
+                RunCase(run, seed, index, pairCases, true, bundle);
         }
     }
     std::printf("cases run: %" PRIu64 ", findings: %" PRIu64 ", largest peak: %ld MB, longest run: %.2f s\n",

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -138,6 +139,35 @@ private:
     uint64_t m_Position = 0;
 };
 
+// Scripts by "file#localIdentifier" -> their class name, and for every
+// script component the script it names, so that its words read as
+// "Player [word at 28]".
+struct ScriptNames
+{
+    std::map<std::string, std::string> classOf;
+    std::vector<std::pair<size_t, std::string>> componentScripts;  // first field of the component -> script key
+};
+
+std::string FileNameOf(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
+// A script's class name: the characters after its m_ClassName count.
+void NoteScript(const std::vector<StoredField>& fields, const std::string& contents, const std::string& key,
+                ScriptNames& names)
+{
+    for (const StoredField& field : fields)
+    {
+        if (field.path != "m_ClassName.Array.size")
+            continue;
+        SInt32 length = 0;
+        std::memcpy(&length, &contents[field.position], 4);
+        if (length > 0 && field.position + 4 + uint64_t(length) <= contents.size())
+            names.classOf[key] = contents.substr(field.position + 4, size_t(length));
+    }
+}
+
 bool OpenSerializedFile(SerializedFile& file, const std::string& path)
 {
     return file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0) ||
@@ -145,7 +175,7 @@ bool OpenSerializedFile(SerializedFile& file, const std::string& path)
 }
 
 void EnumerateObject(SerializedFile& file, const std::string& name, const std::string& contents,
-                     const ObjectInfo& info, std::vector<StoredField>& out)
+                     const ObjectInfo& info, std::vector<StoredField>& out, ScriptNames& names)
 {
     if (info.isDestroyed != 0 || uint64_t(info.byteStart) + uint64_t(info.byteSize) > contents.size())
         return;
@@ -171,13 +201,22 @@ void EnumerateObject(SerializedFile& file, const std::string& name, const std::s
     }
     // A script component's fields after its base fields are its script's: the
     // script reference names the layout its words follow.
+    SInt32 scriptFile = -1;
     for (const StoredField& field : fields)
         if (field.path == "m_Script.m_FileID" || field.path == "m_Script.m_PathID")
         {
             SInt32 value = 0;
             std::memcpy(&value, &contents[field.position], 4);
             prototype.group += (prototype.group.empty() ? "script " : ":") + std::to_string(value);
+            if (field.path == "m_Script.m_FileID")
+                scriptFile = value;
+            else if (scriptFile == 0)
+                names.componentScripts.push_back({out.size(), name + "#" + std::to_string(value)});
+            else if (scriptFile > 0 && size_t(scriptFile) <= file.GetExternalRefs().size())
+                names.componentScripts.push_back(
+                    {out.size(), FileNameOf(file.GetExternalRefs()[scriptFile - 1].pathName) + "#" + std::to_string(value)});
         }
+    NoteScript(fields, contents, name + "#" + std::to_string(info.localIdentifier), names);
     for (StoredField& field : fields)
         field.group = prototype.group;
     if (!described)
@@ -205,6 +244,7 @@ std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, st
     std::sort(names.begin(), names.end());
 
     std::vector<StoredField> fields;
+    ScriptNames scripts;
     for (const std::string& name : names)
     {
         const std::string path = dataFolder + "/" + name;
@@ -215,7 +255,15 @@ std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, st
         if (files != nullptr)
             files->push_back(name);
         for (const ObjectInfo& info : file.GetObjectTable())
-            EnumerateObject(file, name, contents, info, fields);
+            EnumerateObject(file, name, contents, info, fields, scripts);
+    }
+    for (const auto& [first, script] : scripts.componentScripts)
+    {
+        const auto found = scripts.classOf.find(script);
+        for (size_t i = first; found != scripts.classOf.end() && i < fields.size() &&
+                               fields[i].file == fields[first].file && fields[i].objectID == fields[first].objectID;
+             ++i)
+            fields[i].scriptClass = found->second;
     }
     return fields;
 }

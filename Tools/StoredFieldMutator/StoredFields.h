@@ -30,6 +30,7 @@ struct StoredField
     std::string className;
     std::string path;       // "m_SubMeshes.Array.data.indexCount", "[word at 64]"
     std::string group;      // objects of one layout: a script component's script reference
+    std::string scriptClass;  // a script component's class, when its script is in the bundle
     uint64_t position;      // byte in the file
     int byteSize;           // 1, 2, 4 or 8
     StoredKind kind;

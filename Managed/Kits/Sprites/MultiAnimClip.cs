@@ -233,6 +233,29 @@ public class MultiAnimClip : IFrameClip
         totalSeconds = sum + extraLoops * sum;
     }
 
+    // A sequence that loops for ever without bouncing is back at its first
+    // sub-clip's start after each sub-clip's whole play. A bouncing one, or
+    // one whose sub-clip never ends or shows no frame, is not reduced.
+    public int FramesPerCycle
+    {
+        get
+        {
+            if (extraLoops != -1 || bounce || clips.Length < 1)
+                return 0;
+            long sum = 0;
+            foreach (GridAnimClip clip in clips)
+            {
+                long frames = clip.FramesInPlay();
+                if (frames < 1)
+                    return 0;
+                sum += frames;
+                if (sum > int.MaxValue)
+                    return 0;
+            }
+            return (int)sum;
+        }
+    }
+
     public float TotalSeconds { get { return totalSeconds; } }
     public int FramePosition { get { return framePosition; } }
 

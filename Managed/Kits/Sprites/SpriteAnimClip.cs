@@ -397,6 +397,35 @@ public class SpriteAnimClip : IFrameClip
         }
     }
 
+    // One cycle of a clip that loops for ever: its frames, or there and
+    // back without repeating the turning frames (two for a single frame).
+    public int FramesPerCycle
+    {
+        get
+        {
+            int count = frameRecords.Length;
+            if (extraLoops != -1 || count < 1)
+                return 0;
+            return bounce ? 2 * Math.Max(count - 1, 1) : count;
+        }
+    }
+
+    // The frames NextFrame hands out from Rewind until it answers false; -1
+    // for a clip that loops for ever. A bounce shows its last frame once and
+    // its first once a loop, save a single frame, shown going and coming.
+    public long FramesInPlay()
+    {
+        long count = frameRecords.Length;
+        if (extraLoops == -1)
+            return -1;
+        long loops = Math.Max(extraLoops, 0);
+        if (!bounce)
+            return (loops + 1) * count;
+        if (count == 1)
+            return 2 * (loops + 1);
+        return count < 1 ? 0 : 2 * count - 1 + loops * 2 * (count - 1);
+    }
+
     static SPRITE_FRAME CellFrame(float x, float y, Vector2 cell)
     {
         SPRITE_FRAME frame = new SPRITE_FRAME(0f);

@@ -12,6 +12,10 @@ internal interface IFrameClip
     // The next frame into f; false when the clip is over.
     bool NextFrame(ref SPRITE_FRAME f);
     SpriteAnimClipKind EndAction { get; }
+    // For a clip that plays for ever, a number of frames after which it
+    // hands out the same frames again from the same place; 0 for a clip
+    // that ends, or whose cycle it does not know.
+    int FramesPerCycle { get; }
 }
 
 // A sprite that plays frame animations on real time. It keeps the timing
@@ -250,7 +254,7 @@ public abstract class SpriteBase : SpriteRoot
         dropClip = false;
         if (clip == null)
             return false;
-        if (!OwesFrames(seconds))
+        if (!OwesFrames(seconds, clip.FramesPerCycle))
             return true;
         while (framesDue >= 1)
         {
@@ -265,12 +269,29 @@ public abstract class SpriteBase : SpriteRoot
         return true;
     }
 
-    // Adds the seconds (never fewer than none) and counts the whole frames
-    // owed into framesDue; false while none is.
-    protected bool OwesFrames(float seconds)
+    // Adds the seconds (none for a negative or non-finite step), counts the
+    // whole frames owed into framesDue and keeps what is left of a frame.
+    // A long real-time gap (the application slept for days) owes more frames
+    // than an int counts, and a float sum of that size no longer changes by
+    // one frame's seconds, so the count is made in double and the frames'
+    // time taken out at once. A clip that plays for ever skips whole cycles
+    // of what it owes: the frame it then shows is the one it would have
+    // reached, at the cost of at most three cycles. (Two cycles are kept so
+    // that a clip still entering its cycle, as a bouncing one does in its
+    // first frames, lands where it would have.)
+    protected bool OwesFrames(float seconds, int framesPerCycle)
     {
-        elapsedSinceFrame += Mathf.Max(0f, seconds);
-        framesDue = (int)(elapsedSinceFrame / secondsPerFrame);
+        framesDue = 0;
+        if (!(secondsPerFrame > 0f))
+            return false; // no clip has begun
+        double elapsed = elapsedSinceFrame;
+        if (seconds > 0f && !float.IsInfinity(seconds))
+            elapsed += seconds;
+        double due = Math.Floor(elapsed / secondsPerFrame);
+        elapsedSinceFrame = (float)Math.Max(0.0, elapsed - due * secondsPerFrame);
+        if (framesPerCycle > 0 && due > 2.0 * framesPerCycle)
+            due = framesPerCycle + due % framesPerCycle;
+        framesDue = (int)Math.Min(due, int.MaxValue);
         return framesDue >= 1;
     }
 
@@ -278,7 +299,6 @@ public abstract class SpriteBase : SpriteRoot
     protected void TookFrame()
     {
         --framesDue;
-        elapsedSinceFrame -= secondsPerFrame;
     }
 
     // Shows frameInfo, the last frame received; frames skipped over in one

@@ -1,3 +1,4 @@
+using System;
 using System.Text;
 using KestromEngine;
 using NUnit.Framework;
@@ -52,12 +53,59 @@ namespace KestromUIKit.Tests
         [TestCase(3, 1, false, true, "2 1 0 2 1 0 end")]
         [TestCase(3, 2, false, false, "0 1 2 0 1 2 0 1 2 end")]
         [TestCase(0, 0, false, false, "end")]
+        [TestCase(1, 1, true, false, "0 0 0 0 end")]
+        [TestCase(2, 0, true, false, "0 1 0 end")]
         public void FramesHandedOut(int count, int extraLoops, bool bounce, bool fromEnd, string expected)
         {
             SpriteAnimClip clip = NumberedClip(count, extraLoops, bounce);
             if (fromEnd)
                 clip.RewindToEnd();
             Assert.AreEqual(expected, Play(clip.NextFrame));
+            Assert.AreEqual(expected.Split(' ').Length - 1, clip.FramesInPlay(), "the frames a play counts");
+        }
+
+        // The frames handed out after the first cycle repeat with the cycle
+        // the clip states: a sprite that skips whole cycles of a long gap
+        // shows the frame it would have reached.
+        static void ExpectRepeatsEvery(int cycle, Step step)
+        {
+            Assert.Greater(cycle, 0);
+            string[] shown = Play(step, 5 * cycle).Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries);
+            for (int k = cycle - 1; k < 4 * cycle; ++k)
+                Assert.AreEqual(shown[k], shown[k + cycle], "frame " + k + " of a cycle of " + cycle);
+        }
+
+        [TestCase(1, false, false)]
+        [TestCase(4, false, true)]
+        [TestCase(1, true, false)]
+        [TestCase(2, true, false)]
+        [TestCase(5, true, false)]
+        [TestCase(5, true, true)]
+        public void AnEndlessClipRepeatsAfterItsCycle(int count, bool bounce, bool fromEnd)
+        {
+            SpriteAnimClip clip = NumberedClip(count, -1, bounce);
+            if (fromEnd)
+                clip.RewindToEnd();
+            ExpectRepeatsEvery(clip.FramesPerCycle, clip.NextFrame);
+        }
+
+        [Test]
+        public void AnEndlessSequenceRepeatsAfterEachSubClipsWholePlay()
+        {
+            MultiAnimClip multi = Multi(false, -1, Sub(0, 2), Sub(10, 3, 2), BouncingSub(20, 3, 1));
+            Assert.AreEqual(2 + 9 + 9, multi.FramesPerCycle);
+            ExpectRepeatsEvery(multi.FramesPerCycle, multi.NextFrame);
+        }
+
+        // Not reduced: a clip that ends, a bouncing sequence, one whose
+        // sub-clip never ends.
+        [Test]
+        public void ClipsWithoutAKnownCycleStateNone()
+        {
+            Assert.AreEqual(0, NumberedClip(3, 2, false).FramesPerCycle);
+            Assert.AreEqual(0, Multi(false, 3, Sub(0, 2)).FramesPerCycle);
+            Assert.AreEqual(0, Multi(true, -1, Sub(0, 2)).FramesPerCycle);
+            Assert.AreEqual(0, Multi(false, -1, Sub(0, 2), Sub(10, 3, -1)).FramesPerCycle);
         }
 
         [Test]
@@ -235,6 +283,13 @@ namespace KestromUIKit.Tests
             GridAnimClip clip = new GridAnimClip();
             clip.SetFrames(NumberedFrames(first, count));
             clip.extraLoops = extraLoops;
+            return clip;
+        }
+
+        static GridAnimClip BouncingSub(int first, int count, int extraLoops)
+        {
+            GridAnimClip clip = Sub(first, count, extraLoops);
+            clip.bounce = true;
             return clip;
         }
 

@@ -7,7 +7,9 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Terrain/TerrainTestSupport.h"
 
 #include <thread>
@@ -173,6 +175,47 @@ TEST_F(DetailDatabaseTest, MeshPrototypesTakeTheirPrefabsGeometryOrAreEmptied)
         EXPECT_TRUE(prototypes[i].uvs.empty()) << i;
         EXPECT_TRUE(prototypes[i].triangles.empty()) << i;
     }
+}
+
+// A stored file of 48 terrains of a few hundred bytes, each with one mesh
+// prototype naming one prefab: a mesh of 60,000 vertices textured 512 x 512.
+// Each terrain copies the mesh's geometry (2.2 MB) and packs its own atlas
+// (1.4 MB), 170 MB in all. What the load copies stays within its one
+// allowance of 64 MB, and it says so once.
+TEST_F(DetailDatabaseTest, TerrainsOfOneStoredFileShareOneAllowanceForWhatTheyCopy)
+{
+    const int kVertices = 60000;
+    Mesh& mesh = *Made().Produce<Mesh>();
+    mesh.SetVertices(std::vector<Vector3f>(kVertices, Vector3f(0, 0, 0)).data(), kVertices);
+    mesh.SetUVs(std::vector<Vector2f>(kVertices, Vector2f(0, 0)).data(), kVertices);
+    const UInt32 triangle[3] = {0, 1, 2};
+    mesh.SetTriangles(triangle, 3, 0, false);
+    GameObject& prefab = MakePrefab(mesh, 1, &MakeSolidTexture(512, 512, 0x40C040FFu));
+
+    TerrainData& model = MakeTerrain();
+    model.GetDetailDatabase().GetDetailPrototypes() = {MeshPrototype(nullptr)};
+    LogCapture log;
+    size_t copiedBytes = 0;
+    int terrainsWithGeometry = 0;
+    for (TerrainData* terrain : ReadFromOneStoredFile(model, 48))
+    {
+        DetailDatabase& database = terrain->GetDetailDatabase();
+        ASSERT_EQ(1u, database.GetDetailPrototypes().size());
+        database.GetDetailPrototypes()[0].prototype = PPtr<GameObject>(&prefab); // as a persistent manager would
+        terrain->AwakeFromLoadThreaded();
+        terrain->AwakeFromLoad(kAwakeFromThreadedLoad);
+        KeepAlphaTextures(*terrain);
+        const DetailPrototype& built = database.GetDetailPrototypes()[0];
+        copiedBytes += built.vertices.size() * sizeof(Vector3f) + built.normals.size() * sizeof(Vector3f) +
+                       built.uvs.size() * sizeof(Vector2f) + built.colors.size() * sizeof(ColorRGBA32) +
+                       built.triangles.size() * sizeof(uint16_t);
+        if (database.GetAtlas() != nullptr && database.GetAtlas()->GetDataWidth() > 2)
+            copiedBytes += size_t(database.GetAtlas()->GetCompleteImageSize());
+        terrainsWithGeometry += built.vertices.empty() ? 0 : 1;
+    }
+    EXPECT_LE(copiedBytes, kLoadCopyByteAllowance) << terrainsWithGeometry << " of 48 terrains copied the mesh";
+    EXPECT_GE(terrainsWithGeometry, 10) << "the allowance holds many such terrains";
+    EXPECT_EQ(1, log.Count("Terrains of one load may copy"));
 }
 
 TEST_F(DetailDatabaseTest, AnAtlasPackedOnTheLoadingThreadIsUsedWithoutASecondPacking)

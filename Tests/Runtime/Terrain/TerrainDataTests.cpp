@@ -4,9 +4,6 @@
 
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/LoadAllowance.h"
-#include "Runtime/Serialize/MemoryCacher.h"
-#include "Runtime/Serialize/SerializedFile.h"
-#include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Common/LogCapture.h"
@@ -156,30 +153,16 @@ TEST_F(TerrainDataTest, TerrainsOfOneStoredFileShareOneAllowanceForMapsTheyDoNot
     TerrainData& model = MakeTerrain();
     model.GetSplatDatabase().GetSplatPrototypes().resize(5); // two alpha maps, neither stored
     ASSERT_EQ(512, model.GetSplatDatabase().GetBaseMapResolution());
-    const std::vector<UInt8> record = WriteObjectToBytes(model);
     const int kTerrains = 16;
-    SerializedFileWriter writer;
-    for (int i = 1; i <= kTerrains; ++i)
-        writer.AddObject(i, ClassID(TerrainData), record);
-    std::vector<UInt8> file;
-    ASSERT_TRUE(writer.WriteToMemory(file));
-    ASSERT_LT(file.size(), size_t(MemoryCacherReadBlocks::kBlockSize));
-    UInt8* blocks[] = {file.data()};
-    SerializedFile stored;
-    ASSERT_TRUE(stored.InitializeReadFromMemoryBlocks(blocks, UInt32(file.size()), 0, 0));
-
     LogCapture log;
     size_t madeBytes = 0;
     int terrainsWithMaps = 0;
     std::set<Texture2D*> alphaMaps;
-    for (int i = 1; i <= kTerrains; ++i)
+    const std::vector<TerrainData*> terrains = ReadFromOneStoredFile(model, kTerrains);
+    ASSERT_EQ(size_t(kTerrains), terrains.size());
+    for (TerrainData* read : terrains)
     {
-        const int instanceID = 4000000 + 2 * i;
-        Object* object = nullptr;
-        stored.ReadObject(i, instanceID, CreateNormal, true, &object);
-        ASSERT_NE(nullptr, object);
-        Made().Keep(instanceID);
-        TerrainData& terrain = *static_cast<TerrainData*>(object);
+        TerrainData& terrain = *read;
         terrain.AwakeFromLoad(kAwakeFromMainThreadLoad);
         KeepAlphaTextures(terrain);
         if (Texture2D* baseMap = terrain.GetSplatDatabase().GetBaseMap())

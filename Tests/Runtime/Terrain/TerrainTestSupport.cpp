@@ -8,8 +8,12 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
+#include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/MemoryCacher.h"
 #include "Runtime/Serialize/ScriptMapper.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/WindZone.h"
@@ -88,6 +92,32 @@ void TerrainTest::StartShaders()
 TerrainData& TerrainTest::MakeTerrain()
 {
     return *m_Made.Produce<TerrainData>();
+}
+
+std::vector<TerrainData*> TerrainTest::ReadFromOneStoredFile(TerrainData& model, int count)
+{
+    const std::vector<UInt8> record = WriteObjectToBytes(model);
+    SerializedFileWriter writer;
+    for (int i = 1; i <= count; ++i)
+        writer.AddObject(i, ClassID(TerrainData), record);
+    std::vector<UInt8> file;
+    EXPECT_TRUE(writer.WriteToMemory(file));
+    EXPECT_LT(file.size(), size_t(MemoryCacherReadBlocks::kBlockSize));
+    UInt8* blocks[] = {file.data()};
+    SerializedFile stored;
+    EXPECT_TRUE(stored.InitializeReadFromMemoryBlocks(blocks, UInt32(file.size()), 0, 0));
+    std::vector<TerrainData*> terrains;
+    for (int i = 1; i <= count; ++i)
+    {
+        const int instanceID = 5000000 + 2 * i;
+        Object* object = nullptr;
+        stored.ReadObject(i, instanceID, CreateNormal, true, &object);
+        if (object == nullptr)
+            break;
+        m_Made.Keep(instanceID);
+        terrains.push_back(static_cast<TerrainData*>(object));
+    }
+    return terrains;
 }
 
 Texture2D& TerrainTest::MakeSolidTexture(int width, int height, uint32_t rgba, bool mipmap, int format)

@@ -47,6 +47,10 @@ protected:
     void TearDown() override;
 
     TerrainData& MakeTerrain();
+    // count terrains read from one stored file of count copies of the
+    // model's record, kept until the end. References read as none (no
+    // persistent manager resolves them); the load steps have not run.
+    std::vector<TerrainData*> ReadFromOneStoredFile(TerrainData& model, int count);
     // A w x h texture of one RGBA colour, mipmapped or not.
     Texture2D& MakeSolidTexture(int width, int height, uint32_t rgba, bool mipmap = false, int format = 4);
     // A game object from component names, destroyed at the end.

@@ -8,6 +8,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Serialize/TypeTreeTransfer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Common/LogCapture.h"
@@ -161,6 +162,35 @@ TEST_F(TreeDatabaseTest, TheTreeComponentStoresOnlyTheComponentsFieldsAndAsksFor
     EXPECT_EQ("Tree", root.typeName);
     ASSERT_EQ(1u, root.children.size());
     EXPECT_EQ("m_GameObject", root.children.front().fieldName);
+}
+
+// A stored file of three terrains whose tree prototype names a prefab of
+// 12,000 material slots: each terrain copies every material twice, 24,000
+// objects. The copies come from the load's objects (65,536 beyond its
+// bytes): the third terrain's prototype is left without materials, and the
+// load says so once.
+TEST_F(TreeDatabaseTest, TreePrototypesOfOneStoredFileCopyMaterialsFromItsObjects)
+{
+    const int kSlots = 12000;
+    GameObject& tree = MakeTree("Hydra", AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)),
+                                std::vector<Material*>(kSlots, &MakeMaterial(kPlainShader)));
+    TerrainData& model = MakeTerrain();
+    model.GetTreeDatabase().GetTreePrototypes() = {{PPtr<GameObject>(), 1.0f}};
+    LogCapture log;
+    const int before = CountMaterials();
+    std::vector<size_t> copied;
+    for (TerrainData* terrain : ReadFromOneStoredFile(model, 3))
+    {
+        TreeDatabase& trees = terrain->GetTreeDatabase();
+        ASSERT_EQ(1u, trees.GetTreePrototypes().size());
+        trees.GetTreePrototypes()[0].prefab = PPtr<GameObject>(&tree); // as a persistent manager would
+        terrain->AwakeFromLoad(kAwakeFromMainThreadLoad);
+        KeepAlphaTextures(*terrain);
+        copied.push_back(trees.GetRenderPrototypes()[0].materials.size());
+    }
+    EXPECT_EQ((std::vector<size_t>{size_t(kSlots), size_t(kSlots), 0}), copied);
+    EXPECT_LE(CountMaterials() - before, int(kLoadObjectAllowance));
+    EXPECT_EQ(1, log.Count("Terrains of one load may copy"));
 }
 
 } // namespace

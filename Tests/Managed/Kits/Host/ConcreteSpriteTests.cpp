@@ -74,6 +74,11 @@ TEST_F(AnimatedSprite, AFrameRatePastTheMostIsOneErrorAndPlaysAtTheMost)
     EXPECT_EQ(3, log.CountOfType(LogType_Error)) << "the stored rate once, then each SetFramerate";
 }
 
+TEST_F(AnimatedSprite, ALoopingClipAfterALongRealTimeGapShowsTheFrameItWouldHaveReached)
+{
+    EXPECT_EQ("", Run("AnimatedSpriteChecks", "ALongGapPlaysOnFromWhereTheLoopWouldBe"));
+}
+
 TEST_F(AnimatedSprite, AOneFrameAnimationThatStaysIsDoneAtOnceAndAZeroRateIsRaised)
 {
     EXPECT_EQ("", Run("AnimatedSpriteChecks", "OneFrameThatStaysAndAZeroRate"));

@@ -158,6 +158,28 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // A looping clip after the application slept (steps of 1e7 s, more
+        // frames than an int counts, and of three days): it shows the frame
+        // it would have reached, carries only what is left of a frame, and
+        // the next short step moves on by its own frames. 512 frames a
+        // second make every step an exact number of frames; seven frames
+        // make the cycle show.
+        public static string ALongGapPlaysOnFromWhereTheLoopWouldBe()
+        {
+            Check check = new Check();
+            AnimatedSprite sprite = Sprite("Sleeper", Anim("Loop", 7, 512f, -1));
+            sprite.PlaySequence(0);
+            float[] steps = { 1e7f, 3f / 512f, 259200f, 1f / 512f };
+            int[] shown = { 3, 6, 3, 4 }; // 5.12e9 and 132,710,400 frames are 3 and 4 past a cycle
+            for (int i = 0; i < steps.Length; ++i)
+            {
+                check.True(sprite.AdvanceAnim(steps[i]), "still playing after step " + i);
+                check.Equal(shown[i], AnimKit.Shown(sprite), "frame after step " + i);
+                check.Equal(0f, sprite.elapsedSinceFrame, "nothing left over after step " + i);
+            }
+            return check.Failures();
+        }
+
         // Names: GetStateIndex ignores case, the plays by name do not; bad
         // indexes, negative ones included, log and change nothing.
         public static string NamesAndIndexes()
