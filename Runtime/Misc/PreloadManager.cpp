@@ -313,7 +313,9 @@ void PreloadManager::UpdatePreloadingSingleStep()
 
     if (PreloadManagerOperation* waiting = m_WaitingForIntegration.exchange(nullptr, std::memory_order_acq_rel))
     {
+        m_IntegratingOnMainThread = true;
         waiting->IntegrateMainThread();
+        m_IntegratingOnMainThread = false;
         m_IntegrationSemaphore.Signal();
     }
     HandBackFinishedOperations();
@@ -358,8 +360,23 @@ bool PreloadManager::IsLoadingOrQueued()
     return m_Running != nullptr || !m_Queue.empty();
 }
 
+// A wait begun inside an integration would wait for the operation that
+// runs it, and the loading thread for the wait: a stored file that makes an
+// integration wake the script manager (whose assembly load drains the
+// loading) would freeze the player. The wait is refused instead; the
+// operation goes on when the integration returns.
+bool PreloadManager::MayWaitForLoading(const char* what)
+{
+    if (!m_IntegratingOnMainThread)
+        return true;
+    ErrorString(FormatString("%s inside a load's own integration would wait for itself; the loading goes on after it.", what));
+    return false;
+}
+
 void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
+    if (!MayWaitForLoading("Waiting for every load"))
+        return;
     while (IsLoadingOrQueued())
     {
         UpdatePreloadingSingleStep();
@@ -373,6 +390,8 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
 
 void PreloadManager::StopLoadingThread()
 {
+    if (!MayWaitForLoading("Stopping the loading thread"))
+        return;
     m_Thread.SignalQuit();
     while (m_Thread.IsRunning())
     {
@@ -415,7 +434,7 @@ void DestroyPreloadManager()
 
 void DrainPreloadManager()
 {
-    if (!s_PreloadManager)
+    if (!s_PreloadManager || !s_PreloadManager->MayWaitForLoading("Draining the loading"))
         return;
     s_PreloadManager->WaitForAllAsyncOperationsToComplete();
     s_PreloadManager->StopLoadingThread();

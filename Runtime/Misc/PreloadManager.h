@@ -155,6 +155,11 @@ public:
     // Seconds of integration a frame at the current priority.
     float GetIntegrationBudget() const;
 
+    // False, with an error naming what, while the main thread runs an
+    // operation's integration: a wait for the loading begun there would wait
+    // for itself.
+    bool MayWaitForLoading(const char* what);
+
     // Ends the thread; queued operations get only their cleanup and are released.
     void StopLoadingThread();
 
@@ -178,6 +183,9 @@ private:
     std::atomic<PreloadManagerOperation*> m_WaitingForIntegration;
     SleepFunction m_Sleep;
     bool m_CompleteEveryLoadNextFrame = false;
+    // True while the main thread runs an operation's integration: the
+    // loading thread waits for it to end, so no wait may begin inside it.
+    bool m_IntegratingOnMainThread = false;
 };
 
 // Made on first use.

@@ -244,6 +244,42 @@ TEST_F(LevelLoadingTest, DrainingFinishesTheQueuedLoadsAndStopsTheThread)
     operation->Release();
 }
 
+// An operation whose main-thread integration drains the loading, as a
+// stored file that makes the integration wake the script manager does.
+class DrainingOperation : public PreloadManagerOperation
+{
+public:
+    void Perform() override {}
+    bool HasMainThreadIntegration() override { return true; }
+    void IntegrateMainThread() override
+    {
+        DrainPreloadManager();
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        m_Done = true;
+    }
+};
+
+// A wait begun inside an integration would wait for itself (the loading
+// thread waits for the integration to end): it is refused with one error
+// each, and the loads, this one and the one queued after it, still end.
+TEST_F(LevelLoadingTest, DrainingFromInsideALoadsIntegrationIsRefusedAndTheLoadsGoOn)
+{
+    DrainingOperation* draining = new DrainingOperation;
+    GetPreloadManager().AddToQueue(draining);
+    PreloadLevelOperation* after =
+        CreateLevelLoadOperation("level0", "sharedassets1.assets", 1, kLoadLevelAdditive, false);
+
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+
+    EXPECT_TRUE(draining->IsDone());
+    EXPECT_TRUE(after->IsDone());
+    EXPECT_NE(nullptr, FindGameObject("Second"));
+    EXPECT_EQ(1, m_Log.Count("Draining the loading inside a load's own integration would wait for itself"));
+    EXPECT_EQ(1, m_Log.Count("Waiting for every load inside a load's own integration would wait for itself"));
+    draining->Release();
+    after->Release();
+}
+
 TEST_F(LevelLoadingTest, TheIntegrationBudgetFollowsTheLoadingPriority)
 {
     struct Row
