@@ -196,28 +196,8 @@ void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
 
 Component* GameObject::QueryComponent(int classID) const
 {
-    if (const ComponentIndex* index = GetSearchIndex())
-    {
-        // The first of the list is the earliest place of the groups that derive.
-        bool found = false;
-        UInt64 first = 0;
-        for (const ComponentIndex::Group& group : index->GetGroups())
-        {
-            if (Object::IsDerivedFromClassID(group.classID, classID) && (!found || group.places.front() < first))
-            {
-                first = group.places.front();
-                found = true;
-            }
-        }
-        const int position = found ? PositionOfPlace(first) : -1;
-        return position >= 0 ? m_Component[position].component.Resolve() : nullptr;
-    }
-    for (const ComponentPair& pair : m_Component)
-    {
-        if (Object::IsDerivedFromClassID(pair.classID, classID))
-            return pair.component;
-    }
-    return nullptr;
+    const int position = FindComponentFrom(0, DerivesFrom(classID));
+    return position >= 0 ? m_Component[position].component.Resolve() : nullptr;
 }
 
 int GameObject::CountDerivedComponents(int classID) const

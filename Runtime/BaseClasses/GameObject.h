@@ -142,6 +142,14 @@ public:
         virtual bool MatchesClass(int classID) const = 0;
         virtual bool MayMatchKey(const void* key) const { return true; }
     };
+    // The components of a class and the classes derived from it.
+    struct DerivesFrom : ComponentFilter
+    {
+        explicit DerivesFrom(int classID) : classID(classID) {}
+        bool MatchesClass(int candidate) const override { return Object::IsDerivedFromClassID(candidate, classID); }
+
+        int classID;
+    };
 
     GameObject(BaseAllocator* allocator, ObjectCreationMode mode);
 

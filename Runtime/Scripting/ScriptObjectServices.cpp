@@ -35,15 +35,6 @@ int EngineClassIDOf(MonoClass* klass)
     return Object::StringToClassID(mono_class_get_name(klass));
 }
 
-// The components of a class and the classes derived from it.
-struct DerivesFrom : GameObject::ComponentFilter
-{
-    explicit DerivesFrom(int classID) : classID(classID) {}
-    bool MatchesClass(int candidate) const override { return Object::IsDerivedFromClassID(candidate, classID); }
-
-    int classID;
-};
-
 // Calls visit (component, wrapper) for each component of the type, in
 // component order, until it returns false.
 template <class Visit>
@@ -53,7 +44,7 @@ void ForEachComponentOfType(GameObject& gameObject, MonoClass* klass, Visit visi
     int classID = engineClass ? EngineClassIDOf(klass) : ClassID(MonoBehaviour);
     if (classID == -1)
         return;
-    const DerivesFrom ofClass(classID);
+    const GameObject::DerivesFrom ofClass(classID);
     for (int i = gameObject.FindComponentFrom(0, ofClass); i >= 0; i = gameObject.FindComponentFrom(i + 1, ofClass))
     {
         if (engineClass)
