@@ -102,8 +102,12 @@ void ScriptComponentTest::TearDown()
     for (int instanceID : m_GameObjects)
         DestroyObjectHighLevel(Object::IDToPointer(instanceID));
     m_GameObjects.clear();
-    m_Made.DestroySurvivors();
+    // Scripts last: a behaviour whose script went first has no instance left
+    // and is destroyed without its OnDestroy, so what it made stays behind.
     DestroyMadeSince(m_ObjectsBefore);
+    m_Made.DestroySurvivors();
+    // What those OnDestroys handed to Destroy goes at the frame's end, as in the player.
+    GetDelayedCallManager().Update(DelayedCallManager::kRunAfterScripts);
     SetDelayedDestructionFunction(nullptr);
     if (m_OwnDelayedCalls != nullptr)
     {
