@@ -3,7 +3,9 @@
 // quad renderer under a root, an inactive prefab that is copied every other
 // frame; ChaosWorld: physics bodies, a trigger and a hinge that breaks, an
 // animation with events, an audio source, a sending and a receiving network
-// view; the scripts' own kit controls and tweens) and answers every callback
+// view, a network session serving on loopback with a relay server, a player
+// who joins and leaves and a prefab instantiated over it (ChaosSession); the
+// scripts' own kit controls and tweens) and answers every callback
 // the engine sends it, its constructor, field initializer and nested field's
 // constructor included, with one act drawn from a seeded generator:
 // destroying (now or later) itself, its game object, the root, the camera,
@@ -345,6 +347,8 @@ TEST_F(ChaosScripts, OneSeed)
             settledKiB = ResidentKiB();
         }
     }
+    // The session ends while the scripts still act: they hear it.
+    m_World.EndSession();
     runtime.CallTestMethod("ChaosCalls", "Disarm");
     CollectAndRelease();
     const long lastKiB = ResidentKiB();

@@ -37,8 +37,9 @@ const int kFixedStepsAFrame = 4;
 // The ball is thrown up again every so many frames (it leaves the floor and
 // the trigger, then comes back); a broken hinge is given again as often.
 const int kBounceEvery = 6;
-// The one view ID of the sending and the receiving view.
-const NetworkViewID kViewID = NetworkViewID::Allocated(5);
+// The one view ID of the sending and the receiving view: a scene ID, which
+// the session's own allocations never reach.
+const NetworkViewID kViewID = NetworkViewID::Scene(5, 0);
 
 template <class T>
 T* Add(GameObject& gameObject)
@@ -77,8 +78,9 @@ void GiveHinge(GameObject& hanging)
 
 } // namespace
 
-const char* const ChaosWorld::kNames[8] = {"Floor", "Ball", "Trigger", "Hanging", "Animated", "Speaker", "Sender",
-                                           "Receiver"};
+const char* const ChaosWorld::kNames[9] = {"Floor",  "Ball",     "Trigger",  "Hanging",
+                                           "Animated", "Speaker", "Sender", "Receiver",
+                                           ChaosSession::kPrefabName};
 
 void ChaosWorld::RegisterClasses()
 {
@@ -90,17 +92,19 @@ void ChaosWorld::RegisterClasses()
 
 void ChaosWorld::Install(std::function<double()> clock)
 {
-    m_Time = InstallScriptedTimeManager(std::move(clock));
+    m_Time = InstallScriptedTimeManager(clock);
     ASSERT_NE(m_Time, nullptr);
     m_Physics.Install(m_Time);
     m_Animations = m_Made.Produce<AnimationManager>();
     SetManagerPtrInContext(ManagerContext::kAnimationManager, m_Animations);
     AnimationClip::SetClipChangeCallback(&AnimationState::OnClipChanged);
     m_Sounds.Install(m_Made);
+    m_Session.Install(std::move(clock));
 }
 
 void ChaosWorld::Remove()
 {
+    m_Session.Remove();
     m_Made.DestroySurvivors();
     m_Sounds.Remove();
     SetManagerPtrInContext(ManagerContext::kAnimationManager, nullptr);
@@ -169,6 +173,8 @@ GameObject* ChaosWorld::Make(ScriptScene& scene, const std::string& name)
         }
         return speaker;
     }
+    if (name == ChaosSession::kPrefabName)
+        return m_Session.MakePrefab(scene);
     GameObject* viewed = At(scene, name.c_str(), Vector3f(0.0f, 0.0f, 0.0f));
     NetworkView* view = static_cast<NetworkView*>(AddComponentAndLogFailure(*viewed, ClassID(NetworkView)));
     view->SetStateSynchronization(NetworkView::kSyncUnreliable);
@@ -236,6 +242,7 @@ void ChaosWorld::Frame(ScriptScene& scene, const std::function<void(GameObject&)
     m_Animations->Update();
     GetAudioManager().Update();
     Exchange(scene);
+    m_Session.Frame(scene, m_Time->GetFrameCount());
 }
 
 void ChaosWorld::Exchange(ScriptScene& scene)

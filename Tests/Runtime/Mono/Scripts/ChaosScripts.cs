@@ -308,6 +308,17 @@ namespace ScriptingTests
         [RPC]
         void ChaosCall() { Chaos.Act("RPC", this, GetComponent<NetworkView>()); }
 
+        // The session's messages, to every active object on the server's
+        // side; a network copy's own call, the copy or its view handed.
+        void OnServerInitialized(NetworkPlayer player) { Chaos.Act("OnServerInitialized", this, GetComponent<NetworkView>()); }
+        void OnPlayerConnected(NetworkPlayer player) { Chaos.Act("OnPlayerConnected", this, GetComponent<NetworkView>()); }
+        void OnPlayerDisconnected(NetworkPlayer player) { Chaos.Act("OnPlayerDisconnected", this, GetComponent<NetworkView>()); }
+        void OnDisconnectedFromServer(int why) { Chaos.Act("OnDisconnectedFromServer", this, GetComponent<NetworkView>()); }
+        void OnNetworkInstantiate(NetworkMessageInfo info)
+        {
+            Chaos.Act("OnNetworkInstantiate", this, Chaos.Pick(GetComponent<NetworkView>(), gameObject));
+        }
+
         // The tweens' callbacks, with the object the launch gave (or the value stepped).
         void TweenBegin(object handed) { Chaos.Act("tween begin", this, handed as KestromEngine.Object); }
         void TweenStep(object handed) { Chaos.Act("tween step", this, handed as KestromEngine.Object); }
