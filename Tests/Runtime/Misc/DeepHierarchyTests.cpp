@@ -20,10 +20,11 @@
 namespace
 {
 
-// A million levels; under AddressSanitizer, whose walks cost several times
-// more, 100,000 (a million took 77 s there), still far deeper than any
-// recursion per level could go.
-#if defined(__SANITIZE_ADDRESS__)
+// A million levels; under a sanitizer, whose walks cost several times more,
+// 100,000 (a million took 77 s under AddressSanitizer and over 12 minutes
+// under ThreadSanitizer), still far deeper than any recursion per level
+// could go.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const int kDepth = 100000;
 #else
 const int kDepth = 1000000;
