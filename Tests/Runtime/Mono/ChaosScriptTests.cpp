@@ -76,9 +76,10 @@ const long kPeakMemoryKiB = 512L << 10;
 // what one case adds, copies, chains and tweens.
 
 // The CI sample, fewer under the address sanitizer (a case there costs
-// about 14 CPU seconds, a third of it the leak check at its exit).
+// about 8 CPU seconds, much of it the leak check at its exit). Seed 5 there
+// left kit meshes behind when a case's scripts went before its objects.
 #if defined(__SANITIZE_ADDRESS__)
-const int kSeeds[] = {1, 2};
+const int kSeeds[] = {1, 2, 5};
 #else
 const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 #endif
