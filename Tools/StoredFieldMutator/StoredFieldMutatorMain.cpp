@@ -311,14 +311,29 @@ struct Outcome
     std::string finding;  // empty: within budget
 };
 
+// A file of a live process's /proc folder, whole, or empty once the process
+// or thread is gone. Read with read(2): a read that fails because the task
+// exited between the open and the read would throw out of a file stream's
+// buffer iterator.
+std::string ReadLiveFile(const std::string& path)
+{
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, size_t(got));
+    close(fd);
+    return got < 0 ? std::string() : text;
+}
+
 long ResidentKB(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmRSS:") == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
+    const std::string status = ReadLiveFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("\nVmRSS:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 7);
 }
 
 // The entries of a folder of a live process (its threads, its open files),
@@ -336,8 +351,7 @@ std::vector<fs::path> EntriesOf(const std::string& folder)
 // Processor seconds the live process (or thread: its task's stat) has taken.
 double ProcessorSecondsFromStat(const std::string& path)
 {
-    std::ifstream stat(path);
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = ReadLiveFile(path);
     const size_t end = text.rfind(')');
     if (end == std::string::npos)
         return 0;
@@ -370,9 +384,8 @@ public:
     {
         for (const fs::path& task : EntriesOf("/proc/" + std::to_string(pid) + "/task"))
         {
-            std::ifstream comm(task / "comm");
-            std::string name;
-            if (!std::getline(comm, name) || name.compare(0, sizeof(kRasterizerThreadPrefix) - 1, kRasterizerThreadPrefix) != 0)
+            const std::string name = ReadLiveFile((task / "comm").string());
+            if (name.compare(0, sizeof(kRasterizerThreadPrefix) - 1, kRasterizerThreadPrefix) != 0)
                 continue;
             double& seen = m_ByThread[task.filename().string()];
             seen = std::max(seen, ProcessorSecondsFromStat((task / "stat").string()));
@@ -403,9 +416,8 @@ double RunDelaySeconds(pid_t pid)
     double total = 0;
     for (const fs::path& task : EntriesOf("/proc/" + std::to_string(pid) + "/task"))
     {
-        std::ifstream stat(task / "schedstat");
         unsigned long long onProcessor = 0, waiting = 0;
-        if (stat >> onProcessor >> waiting)
+        if (std::sscanf(ReadLiveFile((task / "schedstat").string()).c_str(), "%llu %llu", &onProcessor, &waiting) == 2)
             total += double(waiting) * 1e-9;
     }
     return total;
