@@ -1,5 +1,7 @@
 #include "Platform/NetKit/EnetIntake.h"
 
+#include <algorithm>
+
 namespace netkit
 {
 
@@ -58,49 +60,102 @@ size_t HeldByList(ENetList& list)
     return held;
 }
 
-} // namespace
-
-EnetDatagram ReadEnetDatagram(const uint8_t* data, size_t size)
+// Calls visit(command, body) for each whole command of the datagram, in
+// order, with the command's number and its bytes (its data follows them);
+// the header's peer slot goes to peerID.
+template <class Visit>
+void ForEachCommand(const uint8_t* data, size_t size, uint16_t& peerID, Visit visit)
 {
-    EnetDatagram result;
     if (size < 2)
-        return result;
+        return;
     const uint16_t header = LoadU16(data);
     const uint16_t flags = header & ENET_PROTOCOL_HEADER_FLAG_MASK;
-    result.peerID = header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    peerID = header & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
     if ((flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) != 0)
-        return result; // the kit's hosts have no compressor: ENet drops it
+        return; // the kit's hosts have no compressor: ENet drops it
     size_t at = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) != 0 ? 4 : 2;
-    bool first = true;
     while (at + sizeof(ENetProtocolCommandHeader) <= size)
     {
         const uint8_t command = data[at] & ENET_PROTOCOL_COMMAND_MASK;
         const size_t commandSize = CommandSize(command);
         if (commandSize == 0 || at + commandSize > size)
-            break;
+            return;
         const uint8_t* body = data + at;
-        if (first && command == ENET_PROTOCOL_COMMAND_CONNECT && result.peerID == ENET_PROTOCOL_MAXIMUM_PEER_ID)
-            result.connectRequest = true;
-        first = false;
         size_t dataLength = 0;
-        bool carriesData = true;
         switch (command)
         {
         case ENET_PROTOCOL_COMMAND_SEND_RELIABLE: dataLength = LoadU16(body + 4); break;
         case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
-        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: dataLength = LoadU16(body + 6); break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
         case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
-        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
-            dataLength = LoadU16(body + 6);
-            result.heldCost += FragmentBitmapBytes(LoadU32(body + 8));
-            break;
-        default: carriesData = false; break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: dataLength = LoadU16(body + 6); break;
+        default: break;
         }
-        if (carriesData)
-            result.heldCost += kCommandOverhead + dataLength;
+        if (!visit(command, body))
+            return;
         at += commandSize + dataLength;
     }
+}
+
+// The packet a fragment belongs to, as ENet finds it: a reliable one by its
+// channel and start, an unreliable one by its channel, reliable sequence
+// number and start.
+uint64_t FragmentedPacketKey(uint8_t command, const uint8_t* body)
+{
+    const uint64_t channel = body[1], start = LoadU16(body + 4);
+    if (command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT)
+        return channel << 32 | start;
+    return uint64_t(1) << 40 | channel << 32 | uint64_t(LoadU16(body + 2)) << 16 | start;
+}
+
+} // namespace
+
+bool ChargedFragments::Charge(uint64_t packet)
+{
+    if (std::find(m_Packets.begin(), m_Packets.end(), packet) != m_Packets.end())
+        return false;
+    if (m_Packets.size() == kMaximumRemembered)
+        m_Packets.clear();
+    m_Packets.push_back(packet);
+    return true;
+}
+
+EnetDatagram ReadEnetDatagram(const uint8_t* data, size_t size)
+{
+    EnetDatagram result;
+    bool first = true;
+    ForEachCommand(data, size, result.peerID, [&](uint8_t command, const uint8_t*) {
+        result.connectRequest = first && command == ENET_PROTOCOL_COMMAND_CONNECT &&
+                                result.peerID == ENET_PROTOCOL_MAXIMUM_PEER_ID;
+        first = false;
+        return false;
+    });
     return result;
+}
+
+size_t EnetDatagramHeldCost(const uint8_t* data, size_t size, size_t maximumPacketSize, ChargedFragments& charged)
+{
+    size_t cost = 0;
+    uint16_t peerID = 0;
+    ForEachCommand(data, size, peerID, [&](uint8_t command, const uint8_t* body) {
+        switch (command)
+        {
+        case ENET_PROTOCOL_COMMAND_SEND_RELIABLE: cost += kCommandOverhead + LoadU16(body + 4); break;
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+        case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: cost += kCommandOverhead + LoadU16(body + 6); break;
+        case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+        case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+            // ENet allocates the whole packet at the first fragment it
+            // hears of; the others are copied into it.
+            if (charged.Charge(FragmentedPacketKey(command, body)))
+                cost += kCommandOverhead + FragmentBitmapBytes(LoadU32(body + 8)) +
+                        std::min<size_t>(LoadU32(body + 16), maximumPacketSize);
+            break;
+        default: break;
+        }
+        return true;
+    });
+    return cost;
 }
 
 size_t MeasureHeldIncoming(const ENetPeer& constPeer)

@@ -11,18 +11,17 @@
 // one address, which also covers connections that never got that far),
 // malformed messages (a spent budget drops the sender and bans its
 // address) and the log lines they cause (the rest summed up once a minute).
-// Across addresses: links that have not joined, connections still being
-// made and links on their way out never take every slot (a new connection
-// displaces one), and each ENet slot the kit does not hold a link in is
+// Across addresses: the slots of a full peer are shared between address
+// blocks (NetKit.h), and each ENet slot the kit does not hold a link in is
 // freed once the handshake time is out, on the kit clock. What a link holds
-// of packets it never completes is estimated from each datagram before
-// ENet reads it (EnetIntake.h) and bounded, per link and for all links.
-// What the peer holds of data sent and not yet acknowledged is counted
-// from each packet's creation to its release by ENet (a release hook of
-// the packet) and bounded likewise in Send: a link that does not read
-// what it is sent cannot grow this side.
+// of packets it never completes is charged from each datagram before ENet
+// reads it (EnetIntake.h) and bounded, per link and for all links. What the
+// peer holds of data sent and not yet acknowledged is counted from each
+// packet's creation to its release by ENet (EnetSent.h) and bounded likewise
+// in Send: a link that does not read what it is sent cannot grow this side.
 
 #include "Platform/NetKit/EnetIntake.h"
+#include "Platform/NetKit/EnetSent.h"
 #include "Platform/NetKit/Handshake.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/RemoteBudget.h"
@@ -61,15 +60,12 @@ const int kLinesPerSender = 3;
 const int kLinesPerHost = 12;
 const double kBudgetWindowSeconds = 60.0;
 const uint64_t kBanMilliseconds = 30000;
+// What a link may hold at once of data sent and not acknowledged, in
+// multiples of its budget on average: a burst it catches up with.
+const size_t kSentBurstFactor = 4;
 // ENet's defaults are 32 MB; no engine message comes near these.
 const size_t kMaximumPacketSize = 1024 * 1024;
 const size_t kMaximumWaitingData = 4 * 1024 * 1024;
-// ENet's allocations for a packet it sends, and for each of its fragments
-// (a fragment carries at most a datagram, about 1.4 KB: counted per KB to
-// stay on the safe side).
-const size_t kSentPacketOverhead = sizeof(ENetPacket) + 64;
-const size_t kSentFragmentOverhead = sizeof(ENetOutgoingCommand) + 32;
-const size_t kSentFragmentBytes = 1024;
 // Banned hosts kept before the expired ones are swept.
 const size_t kBanSweepSize = 4096;
 // A link (or a connection attempt) that hears nothing for 3 to 6 seconds
@@ -79,6 +75,13 @@ const enet_uint32 kTimeoutMaximumMs = 6000;
 // Pings awaiting their pong, and pongs a host may have each second.
 const size_t kMaximumOutstandingPings = 64;
 const int kPongsPerHostPerSecond = 8;
+
+// The address block (a.b.c.*) of a host: what the slots of a full peer are
+// shared between.
+uint32_t AddressBlock(uint32_t host)
+{
+    return host & 0xFFFFFF00u;
+}
 
 bool StartEnet()
 {
@@ -106,29 +109,6 @@ ENetAddress ToEnet(const SystemAddress& address)
 
 class EnetPeer;
 
-// What ENet holds of the packets sent on one slot, and of all slots: each
-// sent packet points at its slot's account and releases its cost there.
-struct SentAccount
-{
-    size_t bytes = 0;
-    size_t* total = nullptr;
-};
-
-size_t SentCost(size_t byteCount)
-{
-    return byteCount + kSentPacketOverhead + (byteCount / kSentFragmentBytes + 1) * kSentFragmentOverhead;
-}
-
-void ENET_CALLBACK ReleaseSentPacket(ENetPacket* packet)
-{
-    SentAccount* account = static_cast<SentAccount*>(packet->userData);
-    if (account == nullptr)
-        return;
-    const size_t cost = SentCost(packet->dataLength);
-    account->bytes -= std::min(cost, account->bytes);
-    *account->total -= std::min(cost, *account->total);
-}
-
 // ENet's intercept hook has no user data: the peer of each host.
 std::mutex s_HostsMutex;
 std::map<ENetHost*, EnetPeer*> s_Hosts;
@@ -136,7 +116,7 @@ std::map<ENetHost*, EnetPeer*> s_Hosts;
 class EnetPeer : public Peer
 {
 public:
-    explicit EnetPeer(KitClock clock) : m_Clock(std::move(clock)) {}
+    explicit EnetPeer(KitClock clock) : m_Clock(std::move(clock)), m_Sent([this] { return GetTime(); }) {}
     ~EnetPeer() override { DestroyHost(); }
 
     bool Startup(int maxIncomingConnections, const std::string& host, uint16_t port) override;
@@ -218,21 +198,29 @@ private:
     // A connection request from the address: when ENet has no free slot,
     // one is made (the request is never one already being served).
     void OnConnectRequest(const SystemAddress& sender);
-    // Frees the slot of a link that has not joined (or of a connection
-    // still being made, or on its way out when kitLinksOnly is false): from
-    // the address holding the most of them, the oldest. When there is none,
-    // of a joined link silent for the idle time: from the address block
-    // holding the most of them, the one silent longest. False when none.
-    bool Displace(bool kitLinksOnly, ENetPeer* except);
-    // Charges a datagram's estimated cost to the slot it names; false (and
-    // the link dropped) when the slot holds more than a link may, or holds
-    // the most when all links together hold more than they may.
-    bool ChargeHeld(uint16_t peerID, const SystemAddress& sender, size_t cost);
-    // Measures what every slot holds and drops the slots that hold the
-    // most until all together hold at most three quarters of their budget
-    // (so that the next measure is far off); false when the slot at index
-    // is dropped.
-    bool ShedHeldIncoming(size_t index);
+    // Frees a slot for a newcomer on a full peer, sharing the slots between
+    // address blocks (NetKit.h): the slot of a link on its way out first,
+    // then of the block holding the most, as long as it holds at least as
+    // many as the newcomer's (a joined link's block, two more): a
+    // connection still being made, then the oldest link that has not
+    // joined, then the link silent longest. For a connection request ENet has no free slot
+    // for (atRequest), any slot but a joined link's; else, when the kit's
+    // count is full, a kit link's. False when no slot may be taken.
+    bool Displace(const SystemAddress& newcomer, bool atRequest, ENetPeer* except);
+    // Charges what a datagram may add to the slot it names; false (and the
+    // link dropped) when the slot holds about what a link may, or holds the
+    // most when all links together hold about what they may.
+    bool ChargeHeld(uint16_t peerID, const SystemAddress& sender, const uint8_t* data, size_t size);
+    // What the slot holds, measured (its charges start again from it).
+    size_t MeasureSlot(size_t index);
+    // A slot freed, or about to be given to a new link.
+    void ClearSlotCharges(size_t index);
+    // Measures what every slot holds; when all together, with the cost of
+    // the datagram for the slot at index, hold within an eighth of their
+    // budget, drops the slots that hold the most until three quarters of it
+    // are left (so that the next measure is far off). False when the slot
+    // at index is dropped.
+    bool ShedHeldIncoming(size_t index, size_t cost);
     size_t HeldTotal() const;
     // Drops the link (or the connection still being made) in a slot that
     // holds too much of what it sent.
@@ -265,6 +253,8 @@ private:
     void ForgetLink(ENetPeer* peer);
 
     KitClock m_Clock;
+    // What the peer holds of data sent and not acknowledged, per slot.
+    EnetSentLedger m_Sent;
     ENetHost* m_Host = nullptr;
     SystemAddress m_OwnAddress;
     int m_MaxIncoming = 0;
@@ -281,9 +271,9 @@ private:
     std::vector<uint32_t> m_SlotConnectID;
     std::vector<uint64_t> m_SlotSeen;
     std::vector<size_t> m_SlotHeld;
-    // Per ENet slot, what it holds of data sent and not acknowledged.
-    std::vector<SentAccount> m_SlotSent;
-    size_t m_SentTotal = 0;
+    // Per ENet slot, the packets in fragments charged whole since the
+    // slot's queues were last measured.
+    std::vector<ChargedFragments> m_SlotFragments;
     // The kit time of the last sweep of the deadlines.
     uint64_t m_LastSweep = 0;
     std::vector<PeerPlugin*> m_Plugins;
@@ -343,9 +333,8 @@ bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint
     m_SlotConnectID.assign(m_Host->peerCount, 0);
     m_SlotSeen.assign(m_Host->peerCount, 0);
     m_SlotHeld.assign(m_Host->peerCount, 0);
-    m_SlotSent.assign(m_Host->peerCount, SentAccount());
-    for (SentAccount& account : m_SlotSent)
-        account.total = &m_SentTotal;
+    m_SlotFragments.assign(m_Host->peerCount, ChargedFragments());
+    m_Sent.Reset(m_Host->peerCount);
     {
         std::lock_guard<std::mutex> lock(s_HostsMutex);
         s_Hosts[m_Host] = this;
@@ -361,6 +350,7 @@ void EnetPeer::SetLinkLimits(const LinkLimits& limits)
     m_LinkLimits = limits;
     if (m_LinkLimits.linksPerAddress < 1)
         m_LinkLimits.linksPerAddress = 1;
+    m_Sent.SetWindow(m_LinkLimits.sentWindowMs);
     // ENet counts every peer of an address, also connections still being
     // made (and ours to it): a few above the kit's limit, so that the kit
     // can refuse an honest extra link with its reason while a flood of
@@ -406,6 +396,7 @@ bool EnetPeer::Connect(const std::string& host, uint16_t port, const std::string
     if (peer == nullptr)
         return false;
     enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+    m_Sent.StartSlot(SlotIndex(peer));
     Link& link = m_Links[peer];
     link.address = target;
     link.outgoing = true;
@@ -528,7 +519,7 @@ bool EnetPeer::Send(const uint8_t* data, size_t byteCount, Priority, Reliability
     }
     bool queued = false;
     for (ENetPeer* peer : targets)
-        if (m_Links.count(peer) != 0 && MakeSendRoom(peer, SentCost(byteCount), reliability != kUnreliableSequenced))
+        if (m_Links.count(peer) != 0 && MakeSendRoom(peer, EnetSentLedger::Cost(byteCount), reliability != kUnreliableSequenced))
             QueueSend(peer, data, byteCount, reliability, queued);
     return queued;
 }
@@ -540,15 +531,9 @@ void EnetPeer::QueueSend(ENetPeer* peer, const uint8_t* data, size_t byteCount, 
     // the ordered stream; priorities do not reorder.
     const enet_uint8 enetChannel = reliability == kReliable ? 1 : 0;
     const enet_uint32 flags = reliability == kUnreliableSequenced ? 0 : ENET_PACKET_FLAG_RELIABLE;
-    ENetPacket* packet = enet_packet_create(data, byteCount, flags);
+    ENetPacket* packet = m_Sent.MakePacket(SlotIndex(peer), data, byteCount, flags);
     if (packet == nullptr)
         return;
-    SentAccount& account = m_SlotSent[SlotIndex(peer)];
-    const size_t cost = SentCost(byteCount);
-    account.bytes += cost;
-    m_SentTotal += cost;
-    packet->userData = &account;
-    packet->freeCallback = &ReleaseSentPacket;
     if (enet_peer_send(peer, enetChannel, packet) == 0)
         queued = true;
     else
@@ -558,27 +543,47 @@ void EnetPeer::QueueSend(ENetPeer* peer, const uint8_t* data, size_t byteCount, 
 bool EnetPeer::MakeSendRoom(ENetPeer* peer, size_t cost, bool reliable)
 {
     const size_t index = SlotIndex(peer);
-    if (m_SlotSent[index].bytes + cost > m_LinkLimits.sentBytesPerLink)
+    const size_t budget = m_LinkLimits.sentBytesPerLink, held = m_Sent.Held(index);
+    if (!reliable)
+        return held + cost <= budget && m_Sent.Total() + cost <= m_LinkLimits.sentBytesAllLinks;
+    const bool windowed = m_LinkLimits.sentWindowMs != 0;
+    const double average = m_Sent.Average(index);
+    if (windowed ? average > double(budget) : held + cost > budget)
     {
-        if (reliable)
-            DropHeavySlot(index, FormatString("it has not acknowledged %zu bytes sent to it (its budget is %zu bytes)",
-                                              m_SlotSent[index].bytes, m_LinkLimits.sentBytesPerLink));
+        DropHeavySlot(index, FormatString("it has not acknowledged %.0f bytes sent to it on average over %u ms (its "
+                                          "budget is %zu bytes)",
+                                          windowed ? average : double(held), unsigned(m_LinkLimits.sentWindowMs),
+                                          budget));
         return false;
     }
-    while (m_SentTotal + cost > m_LinkLimits.sentBytesAllLinks)
+    if (held + cost > budget * kSentBurstFactor)
     {
-        if (!reliable)
-            return false;
-        // Every slot: a link on its way out holds what it was sent too.
-        size_t heaviest = index;
-        for (size_t i = 0; i < m_SlotSent.size(); ++i)
-            if (m_SlotSent[i].bytes > m_SlotSent[heaviest].bytes)
-                heaviest = i;
-        DropHeavySlot(heaviest,
-                      FormatString("it holds the most of the %zu bytes all links have not acknowledged (their budget "
-                                   "is %zu bytes)",
-                                   m_SentTotal, m_LinkLimits.sentBytesAllLinks));
-        if (heaviest == index)
+        DropHeavySlot(index, FormatString("it would hold %zu bytes sent to it and not acknowledged, %zu times its "
+                                          "budget of %zu bytes",
+                                          held + cost, kSentBurstFactor, budget));
+        return false;
+    }
+    while (m_Sent.Total() + cost > m_LinkLimits.sentBytesAllLinks)
+    {
+        // Every slot: a link on its way out holds what it was sent too. The
+        // one furthest behind on average goes first, not one in a burst
+        // (of two as far behind, the one that holds more).
+        size_t furthest = index;
+        std::pair<double, size_t> furthestBehind(m_Sent.Average(index), m_Sent.Held(index));
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            const std::pair<double, size_t> behind(m_Sent.Held(i) != 0 ? m_Sent.Average(i) : 0.0, m_Sent.Held(i));
+            if (behind > furthestBehind)
+            {
+                furthest = i;
+                furthestBehind = behind;
+            }
+        }
+        DropHeavySlot(furthest,
+                      FormatString("it holds the most on average of the %zu bytes all links have not acknowledged "
+                                   "(their budget is %zu bytes)",
+                                   m_Sent.Total(), m_LinkLimits.sentBytesAllLinks));
+        if (furthest == index)
             return false;
     }
     return true;
@@ -589,7 +594,7 @@ void EnetPeer::DropHeavySlot(size_t index, const std::string& why)
     ENetPeer* peer = &m_Host->peers[index];
     const SystemAddress address = FromEnet(peer->address);
     LogAbout(address, FormatString("Dropped the link from %s: %s.", address.ToString().c_str(), why.c_str()));
-    m_SlotHeld[index] = 0;
+    ClearSlotCharges(index);
     if (m_Links.count(peer) != 0)
         DropLink(peer, kDisconnectionNotification);
     else
@@ -658,12 +663,13 @@ void EnetPeer::OnConnect(ENetPeer* peer)
         enet_peer_disconnect(peer, kNoFreeIncomingConnections);
         return;
     }
-    if (IncomingCount() >= m_MaxIncoming && !Displace(true, peer))
+    if (IncomingCount() >= m_MaxIncoming && !Displace(address, false, peer))
     {
         enet_peer_disconnect(peer, kNoFreeIncomingConnections);
         return;
     }
     enet_peer_timeout(peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+    m_Sent.StartSlot(SlotIndex(peer));
     Link& link = m_Links[peer];
     link.address = address;
     link.since = GetTime();
@@ -868,7 +874,7 @@ void EnetPeer::ExpireUnheldSlots()
         if (peer->state == ENET_PEER_STATE_DISCONNECTED)
         {
             m_SlotSeen[i] = 0;
-            m_SlotHeld[i] = 0;
+            ClearSlotCharges(i);
             continue;
         }
         if (m_SlotSeen[i] == 0 || m_SlotConnectID[i] != peer->connectID)
@@ -886,80 +892,99 @@ void EnetPeer::OnConnectRequest(const SystemAddress& sender)
 {
     const ENetAddress address = ToEnet(sender);
     size_t ofHost = 0;
-    bool free = false;
+    bool free = false, served = false;
     for (size_t i = 0; i < m_Host->peerCount; ++i)
     {
         const ENetPeer& peer = m_Host->peers[i];
         if (peer.state == ENET_PEER_STATE_DISCONNECTED)
         {
+            // ENet may give this slot to the request: nothing charged to a
+            // link before is the new one's.
+            ClearSlotCharges(i);
             free = true;
             continue;
         }
         if (peer.address.host != address.host)
             continue;
-        if (peer.address.port == address.port)
-            return; // a request being served, or a link of the same system on its way out
+        // A request being served, or a link of the same system on its way out.
+        served = served || peer.address.port == address.port;
         ofHost += peer.state != ENET_PEER_STATE_CONNECTING ? 1 : 0;
     }
     // ENet refuses an address past its count whatever is free.
-    if (!free && ofHost < m_Host->duplicatePeers && !IsBanned(sender.host))
-        Displace(false, nullptr);
+    if (!free && !served && ofHost < m_Host->duplicatePeers && !IsBanned(sender.host))
+        Displace(sender, true, nullptr);
 }
 
-bool EnetPeer::Displace(bool kitLinksOnly, ENetPeer* except)
+bool EnetPeer::Displace(const SystemAddress& newcomer, bool atRequest, ENetPeer* except)
 {
     struct Candidate
     {
         ENetPeer* peer;
-        // Its address, or for an idle joined link its address block (the
-        // rank keeps the two apart).
-        uint64_t group;
+        uint32_t block;
         // 0 on its way out, 1 still being made, 2 a kit link that has not
-        // joined, 3 a joined link silent for the idle time.
+        // joined, 3 a joined link.
         int rank;
+        // When it came (rank 2) or was last heard from (rank 3).
         uint64_t since;
     };
     const uint64_t now = GetTime();
     std::vector<Candidate> candidates;
-    std::map<uint64_t, int> perHost;
+    // The slots each block holds: every incoming link and every slot ENet
+    // holds without a kit link.
+    std::map<uint32_t, int> perBlock;
     for (size_t i = 0; i < m_Host->peerCount; ++i)
     {
         ENetPeer* peer = &m_Host->peers[i];
         if (peer == except || peer->state == ENET_PEER_STATE_DISCONNECTED)
             continue;
-        Candidate candidate{peer, ntohl(peer->address.host), 0, m_SlotSeen[i] != 0 ? m_SlotSeen[i] : now};
+        Candidate candidate{peer, AddressBlock(ntohl(peer->address.host)), 0, m_SlotSeen[i] != 0 ? m_SlotSeen[i] : now};
         auto link = m_Links.find(peer);
         if (link != m_Links.end())
         {
             const Link& held = link->second;
-            const bool idle = m_LinkLimits.idleGiveWayMs != 0 && now - held.lastHeard >= m_LinkLimits.idleGiveWayMs;
-            if (held.outgoing || (held.joined && (!idle || held.closing)))
+            if (held.outgoing)
                 continue;
-            candidate.rank = held.joined ? 3 : held.closing ? 0 : 2;
+            candidate.rank = held.closing ? 0 : held.joined ? 3 : 2;
             candidate.since = held.joined ? held.lastHeard : held.since;
-            if (held.joined)
-                candidate.group = uint64_t(3) << 32 | (held.address.host & 0xFFFFFF00u);
         }
-        else if (kitLinksOnly)
-            continue;
         else
             candidate.rank = peer->state >= ENET_PEER_STATE_DISCONNECT_LATER ? 0 : 1;
-        candidates.push_back(candidate);
-        ++perHost[candidate.group];
+        ++perBlock[candidate.block];
+        // A request (its address not proven yet) never takes a joined
+        // link's slot; the kit's own count only a kit link's.
+        if (atRequest ? candidate.rank != 3 : link != m_Links.end())
+            candidates.push_back(candidate);
     }
-    if (candidates.empty())
-        return false;
-    const Candidate* victim = &candidates[0];
+    // Of two slots, the one on its way out goes first, then the one of the
+    // block holding more, the one still being made, that has not joined,
+    // that came or was heard from longest ago.
+    const auto GoesBefore = [](const Candidate& a, int aCount, const Candidate& b, int bCount) {
+        if ((a.rank == 0) != (b.rank == 0))
+            return a.rank == 0;
+        if (aCount != bCount)
+            return aCount > bCount;
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.since < b.since;
+    };
+    // A newcomer takes a joined link's slot only from a block that would
+    // still hold more than its own, a slot that has not joined from a block
+    // holding at least as many as its own (its own block's too).
+    const int newcomerBlock = perBlock[AddressBlock(newcomer.host)];
+    const Candidate* victim = nullptr;
     for (const Candidate& candidate : candidates)
     {
-        const int count = perHost[candidate.group], victimCount = perHost[victim->group];
-        if (candidate.rank != victim->rank ? candidate.rank < victim->rank
-            : count != victimCount         ? count > victimCount
-                                           : candidate.since < victim->since)
+        const int count = perBlock[candidate.block];
+        const bool eligible = candidate.rank <= 1 || count >= newcomerBlock + (candidate.rank == 2 ? 0 : 2);
+        if (!eligible)
+            continue;
+        if (victim == nullptr || GoesBefore(candidate, count, *victim, perBlock[victim->block]))
             victim = &candidate;
     }
+    if (victim == nullptr)
+        return false;
     ENetPeer* peer = victim->peer;
-    m_SlotHeld[SlotIndex(peer)] = 0;
+    ClearSlotCharges(SlotIndex(peer));
     auto link = m_Links.find(peer);
     if (link == m_Links.end())
     {
@@ -968,40 +993,61 @@ bool EnetPeer::Displace(bool kitLinksOnly, ENetPeer* except)
     }
     if (!link->second.closing)
         LogAbout(link->second.address,
-                 FormatString("Dropped the link from %s to make room for a new one: %s.",
-                              link->second.address.ToString().c_str(),
-                              link->second.joined ? "it had sent nothing for a while" : "it had not asked to join"));
+                 FormatString("Dropped the link from %s to make room for one from %s: its address block holds %d "
+                              "links.",
+                              link->second.address.ToString().c_str(), newcomer.ToString().c_str(),
+                              perBlock[victim->block]));
     DropLink(peer, kNoFreeIncomingConnections);
     return true;
 }
 
-bool EnetPeer::ChargeHeld(uint16_t peerID, const SystemAddress& sender, size_t cost)
+bool EnetPeer::ChargeHeld(uint16_t peerID, const SystemAddress& sender, const uint8_t* data, size_t size)
 {
     if (peerID >= m_Host->peerCount)
         return true;
     ENetPeer* peer = &m_Host->peers[peerID];
     if (peer->state == ENET_PEER_STATE_DISCONNECTED || FromEnet(peer->address) != sender)
         return true; // not the slot's system: ENet drops it
+    const size_t cost = EnetDatagramHeldCost(data, size, kMaximumPacketSize, m_SlotFragments[peerID]);
+    if (cost == 0)
+        return true;
     size_t& held = m_SlotHeld[peerID];
     held += cost;
     if (held >= m_LinkLimits.heldBytesPerLink)
     {
-        // The estimate counts every command as new: measure what is held.
-        held = MeasureHeldIncoming(*peer) + cost;
-        if (held >= m_LinkLimits.heldBytesPerLink)
+        // The charges count every command as new: measure what is held.
+        // Within an eighth of the budget the link goes too, so that a link
+        // costs a walk of its queues once per eighth of its budget at most.
+        held = MeasureSlot(peerID) + cost;
+        if (held >= m_LinkLimits.heldBytesPerLink / 8 * 7)
         {
-            DropHeavySlot(peerID, FormatString("it holds more than %zu bytes of packets it never completes",
-                                               m_LinkLimits.heldBytesPerLink));
+            DropHeavySlot(peerID, FormatString("it holds %zu bytes of packets it has not completed (its budget is "
+                                               "%zu bytes)",
+                                               held, m_LinkLimits.heldBytesPerLink));
             return false;
         }
     }
     if (HeldTotal() < m_LinkLimits.heldBytesAllLinks)
         return true;
-    m_SlotHeld[peerID] = MeasureHeldIncoming(*peer);
-    const bool kept = ShedHeldIncoming(peerID);
+    m_SlotHeld[peerID] -= cost;
+    const bool kept = ShedHeldIncoming(peerID, cost);
     if (kept)
         m_SlotHeld[peerID] += cost;
     return kept;
+}
+
+void EnetPeer::ClearSlotCharges(size_t index)
+{
+    m_SlotHeld[index] = 0;
+    m_SlotFragments[index].Forget();
+}
+
+size_t EnetPeer::MeasureSlot(size_t index)
+{
+    const ENetPeer& peer = m_Host->peers[index];
+    m_SlotFragments[index].Forget();
+    m_SlotHeld[index] = peer.state == ENET_PEER_STATE_DISCONNECTED ? 0 : MeasureHeldIncoming(peer);
+    return m_SlotHeld[index];
 }
 
 size_t EnetPeer::HeldTotal() const
@@ -1012,16 +1058,14 @@ size_t EnetPeer::HeldTotal() const
     return total;
 }
 
-bool EnetPeer::ShedHeldIncoming(size_t index)
+bool EnetPeer::ShedHeldIncoming(size_t index, size_t cost)
 {
     for (size_t i = 0; i < m_Host->peerCount; ++i)
-    {
-        const ENetPeer& peer = m_Host->peers[i];
-        m_SlotHeld[i] = peer.state == ENET_PEER_STATE_DISCONNECTED ? 0 : MeasureHeldIncoming(peer);
-    }
-    const size_t all = HeldTotal();
-    if (all < m_LinkLimits.heldBytesAllLinks)
+        MeasureSlot(i);
+    const size_t all = HeldTotal() + cost;
+    if (all < m_LinkLimits.heldBytesAllLinks / 8 * 7)
         return true;
+    m_SlotHeld[index] += cost;
     bool kept = true;
     while (HeldTotal() > m_LinkLimits.heldBytesAllLinks / 4 * 3)
     {
@@ -1033,6 +1077,8 @@ bool EnetPeer::ShedHeldIncoming(size_t index)
                                              all, m_LinkLimits.heldBytesAllLinks));
         kept = kept && heaviest != index;
     }
+    if (kept)
+        m_SlotHeld[index] -= cost;
     return kept;
 }
 
@@ -1113,7 +1159,7 @@ int ENET_CALLBACK EnetPeer::Intercept(ENetHost* host, ENetEvent*)
     const EnetDatagram datagram = ReadEnetDatagram(host->receivedData, host->receivedDataLength);
     if (datagram.connectRequest)
         peer->OnConnectRequest(sender);
-    else if (datagram.heldCost != 0 && !peer->ChargeHeld(datagram.peerID, sender, datagram.heldCost))
+    else if (!peer->ChargeHeld(datagram.peerID, sender, host->receivedData, host->receivedDataLength))
         return 1;
     return 0;
 }

@@ -17,14 +17,19 @@
 // handshake within its time is dropped (an attempt of ours then fails with
 // kConnectionAttemptFailed), an incoming link the owner never marks joined
 // goes once its join time is out, one address holds at most a few incoming
-// links (LinkLimits), and links that have not joined (with connections
-// still being made) never take every slot: a new connection displaces one
-// of them, from the address that holds the most, oldest first; past them,
-// a joined link silent for its idle time gives way. What links hold of
-// packets they never complete, and of data they do not acknowledge, is
-// bounded per link and for all links together (LinkLimits). A
-// link the kit drops by itself (a ban, a deadline, a displacement, a
-// flood) is reported to this side like one the other side dropped.
+// links (LinkLimits), and the slots of a full peer are shared fairly
+// between address blocks (a.b.c.*): a new connection takes the slot of a
+// link from the block holding the most, whether its links speak or not,
+// when that block holds at least two more than the newcomer's (as many
+// for links that have not joined, and any connection still being made or
+// on its way out), so that a system alone in its block keeps its link
+// through any flood from other blocks. Within the block the link on its
+// way out goes first, then one still being made, then the oldest that has
+// not joined, then the one silent longest. What links hold of packets they
+// never complete, and of data they do not acknowledge, is bounded per link
+// and for all links together (LinkLimits). A link the kit drops by itself
+// (a ban, a deadline, a displacement, a flood) is reported to this side
+// like one the other side dropped.
 //
 // Main thread only: the peer services its socket inside Receive.
 
@@ -184,24 +189,26 @@ struct LinkLimits
     // marked joined (Peer::MarkJoined); 0: incoming links need not join.
     uint32_t joinTimeoutMs = 0;
     // What the peer holds of data it sent and the other side has not
-    // acknowledged, per link and for all links together. Unreliable data past
-    // either is not queued; reliable data past a link's budget drops that
-    // link (it does not read what it is sent), and past the total drops the
-    // links that hold the most until it fits.
+    // acknowledged, per link on average over sentWindowMs of kit time, and
+    // for all links together (bytes sent to several links in a row held
+    // once). Unreliable data past a link's budget or the total is not
+    // queued. Reliable data drops a link whose average is past its budget
+    // (it does not read what it is sent; one that meets a burst and catches
+    // up stays) or that would hold four times its budget at once; past the
+    // total, the links that hold the most on average are dropped until it
+    // fits. sentWindowMs 0: a link's budget holds at every moment.
     size_t sentBytesPerLink = 2u << 20;
     size_t sentBytesAllLinks = 32u << 20;
+    uint32_t sentWindowMs = 5000;
     // What the peer holds of incoming data a link has not completed (packets
-    // in fragments, commands ahead of their turn), per link and for all links
-    // together; past the total the links that hold the most are dropped.
-    // A link's default: the 4 MB of waiting data ENet allows, one 1 MB
-    // packet on its way and the bookkeeping.
+    // in fragments, whole from their first fragment, and commands ahead of
+    // their turn), per link and for all links together; a link found within
+    // an eighth of its budget is dropped, and all links found within an
+    // eighth of theirs drop the links that hold the most until three
+    // quarters are left. A link's default: the 4 MB of waiting data ENet
+    // allows, one 1 MB packet on its way and the bookkeeping.
     size_t heldBytesPerLink = 6u << 20;
     size_t heldBytesAllLinks = 32u << 20;
-    // When every incoming slot is taken, a joined link the peer has heard no
-    // data from for this long gives way to a new connection: the oldest
-    // silent one of the busiest address block (a.b.c.*). 0: joined links
-    // never give way.
-    uint32_t idleGiveWayMs = 0;
 };
 
 // The kit's millisecond clock; tests inject one.
@@ -259,7 +266,7 @@ public:
     virtual void Ban(const SystemAddress& sender, uint32_t milliseconds) = 0;
     // The owner's word that an incoming link has asked to join (a player's
     // initialisation request, a service's first request): it is kept past
-    // its join time and never displaced.
+    // its join time and gives way only to its block's share.
     virtual void MarkJoined(const SystemAddress& address) { (void)address; }
     // Sends an unconnected ping (Unconnected.h) to host:port. Its pong, from
     // that address with the ping's nonce, arrives as kPong from there:

@@ -403,6 +403,7 @@ void NetworkManager::SetLinkBudgets(const netkit::LinkLimits& budgets)
 {
     m_LinkBudgets.sentBytesPerLink = budgets.sentBytesPerLink;
     m_LinkBudgets.sentBytesAllLinks = budgets.sentBytesAllLinks;
+    m_LinkBudgets.sentWindowMs = budgets.sentWindowMs;
     m_LinkBudgets.heldBytesPerLink = budgets.heldBytesPerLink;
     m_LinkBudgets.heldBytesAllLinks = budgets.heldBytesAllLinks;
     ApplyLinkLimits();

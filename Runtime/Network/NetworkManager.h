@@ -202,8 +202,8 @@ public:
     void SetHandshakeTimeout(double seconds);
     // What the peer holds for its links, per link and for all together
     // (the budget fields of netkit::LinkLimits, their defaults unless set):
-    // data sent and not acknowledged, incoming packets not completed. For
-    // links made after the call.
+    // data sent and not acknowledged (a link's on average over the window),
+    // incoming packets not completed. For links made after the call.
     void SetLinkBudgets(const netkit::LinkLimits& budgets);
     // Pings a NAT target's internal addresses (binding the peer if needed);
     // the first pong connects to its sender with the password. Without one

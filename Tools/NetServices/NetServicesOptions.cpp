@@ -54,6 +54,7 @@ void NetServicesOptions::ApplyTo(GuardLimits& guard) const
     guard.linksPerAddress = linksPerAddress;
     guard.sentBytesPerLink = sentBytesPerLink;
     guard.sentBytesAllLinks = sentBytesAllLinks;
+    guard.sentWindowMs = sentWindowMs;
     guard.heldBytesPerLink = heldBytesPerLink;
     guard.heldBytesAllLinks = heldBytesAllLinks;
     guard.idleGiveWayMs = idleGiveWayMs;
@@ -89,6 +90,8 @@ bool ParseNetServicesOptions(int argc, const char* const* argv, NetServicesOptio
             continue;
         else if (std::strcmp(option, "--sent-all-links") == 0 && ParseSize(value, out.sentBytesAllLinks))
             continue;
+        else if (std::strcmp(option, "--sent-window-seconds") == 0 && ParseWhole(value, 0, 3600, links))
+            out.sentWindowMs = uint32_t(links * 1000);
         else if (std::strcmp(option, "--held-per-link") == 0 && ParseSize(value, out.heldBytesPerLink))
             continue;
         else if (std::strcmp(option, "--held-all-links") == 0 && ParseSize(value, out.heldBytesAllLinks))
@@ -104,7 +107,8 @@ bool ParseNetServicesOptions(int argc, const char* const* argv, NetServicesOptio
 const char* NetServicesUsage()
 {
     return "[--bind HOST] [--master-port PORT] [--facilitator-port PORT] [--proxy-port PORT] [--tester-port PORT] "
-           "[--links-per-address N] [--sent-per-link SIZE] [--sent-all-links SIZE] [--held-per-link SIZE] "
+           "[--links-per-address N] [--sent-per-link SIZE] [--sent-all-links SIZE] [--sent-window-seconds N] "
+           "[--held-per-link SIZE] "
            "[--held-all-links SIZE] [--idle-seconds N] [--help]";
 }
 
@@ -116,14 +120,16 @@ const char* NetServicesHelp()
            "  --tester-port PORT        10737 (0: any free port)\n"
            "  --links-per-address N     links one address may hold on each server (16)\n"
            "Budgets of each server (SIZE in bytes, or with a suffix K or M, from 64K to 4096M):\n"
-           "  --sent-per-link SIZE      data sent to one link and not acknowledged (2M); past it\n"
-           "                            the link is dropped: it does not read what it is sent\n"
-           "  --sent-all-links SIZE     the same for all links together (32M); past it the links\n"
-           "                            holding the most are dropped\n"
+           "  --sent-per-link SIZE      data sent to one link and not acknowledged, on average (2M);\n"
+           "                            past it the link is dropped: it does not read what it is\n"
+           "                            sent (four times as much at once drops it too)\n"
+           "  --sent-all-links SIZE     the same for all links together, at once (32M); past it the\n"
+           "                            links holding the most on average are dropped\n"
+           "  --sent-window-seconds N   the window of a link's average (5; 0: at every moment)\n"
            "  --held-per-link SIZE      incoming packets one link has not completed (6M)\n"
            "  --held-all-links SIZE     the same for all links together (32M)\n"
-           "  --idle-seconds N          on a full server, a link (or a proxy relay) silent this\n"
-           "                            long gives way to a new one (30)\n";
+           "  --idle-seconds N          on a full proxy, a relay that relayed nothing this long\n"
+           "                            gives way to a new server (30)\n";
 }
 
 } // namespace netservices

@@ -13,6 +13,12 @@ namespace
 // 134 and an address block before the relayed message.
 const size_t kRelayHeaderSize = 7;
 
+// The address block (a.b.c.*) of a host: what the relays are shared between.
+uint32_t RelayBlock(uint32_t host)
+{
+    return host & 0xFFFFFF00u;
+}
+
 std::vector<uint8_t> Bytes(const netkit::BitStream& stream)
 {
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
@@ -78,7 +84,7 @@ void ProxyServer::OnServerInit(const netkit::Packet& packet)
 uint16_t ProxyServer::GrantRelay(const netkit::SystemAddress& server)
 {
     const std::string who = server.ToString();
-    if (m_Servers.size() >= m_Limits.maxServers && !GiveWayToNewServer())
+    if (m_Servers.size() >= m_Limits.maxServers && !GiveWayToNewServer(server))
     {
         LogAbout(server, __LINE__, "No relay for " + who + ": the proxy is full.", kLogModeError);
         return 0;
@@ -97,24 +103,36 @@ uint16_t ProxyServer::GrantRelay(const netkit::SystemAddress& server)
     return GetPort();
 }
 
-bool ProxyServer::GiveWayToNewServer()
+bool ProxyServer::GiveWayToNewServer(const netkit::SystemAddress& newServer)
 {
+    std::map<uint32_t, size_t> perBlock;
+    for (const auto& entry : m_Servers)
+        ++perBlock[RelayBlock(entry.first.first)];
+    const size_t newBlock = perBlock[RelayBlock(newServer.host)];
     const double idleSeconds = double(m_Limits.guard.idleGiveWayMs) / 1000.0;
-    auto oldest = m_Servers.end();
+    auto victim = m_Servers.end();
     for (auto it = m_Servers.begin(); it != m_Servers.end(); ++it)
-        if (Now() - it->second.lastUsed >= idleSeconds &&
-            (oldest == m_Servers.end() || it->second.lastUsed < oldest->second.lastUsed))
-            oldest = it;
-    if (oldest == m_Servers.end() || m_Limits.guard.idleGiveWayMs == 0)
+    {
+        const size_t count = perBlock[RelayBlock(it->first.first)];
+        const bool idle = m_Limits.guard.idleGiveWayMs != 0 && Now() - it->second.lastUsed >= idleSeconds;
+        if (count < newBlock + (idle ? 0 : 2))
+            continue;
+        const size_t victimCount = victim != m_Servers.end() ? perBlock[RelayBlock(victim->first.first)] : 0;
+        if (victim == m_Servers.end() || count > victimCount ||
+            (count == victimCount && it->second.lastUsed < victim->second.lastUsed))
+            victim = it;
+    }
+    if (victim == m_Servers.end())
         return false;
     netkit::SystemAddress server;
-    server.host = oldest->first.first;
-    server.port = oldest->first.second;
+    server.host = victim->first.first;
+    server.port = victim->first.second;
     LogAbout(server, __LINE__,
-             "The relay of " + server.ToString() + " gave way to a new server: it relayed nothing for " +
-                 std::to_string(int(Now() - oldest->second.lastUsed)) + " s.",
+             "The relay of " + server.ToString() + " gave way to " + newServer.ToString() + ": its address block holds " +
+                 std::to_string(perBlock[RelayBlock(server.host)]) + " relays, and it relayed nothing for " +
+                 std::to_string(int(Now() - victim->second.lastUsed)) + " s.",
              kLogInfo);
-    CloseRelay(oldest);
+    CloseRelay(victim);
     return true;
 }
 

@@ -18,10 +18,15 @@
 //
 // A client's departure reaches its server as a relayed 19; a server's
 // departure closes its clients' links, and a relay no client has used for
-// a while expires with its server's link. On a full proxy the relay that
-// has relayed nothing for longest, past the idle time of its guard
-// (GuardLimits::idleGiveWayMs), gives way to a new server: its server's
-// and clients' links are closed. The relay port is the proxy's own:
+// a while expires with its server's link. The relays of a full proxy are
+// shared between address blocks (a.b.c.*): a new server takes the relay of
+// the block holding the most, whatever it relays, when that block holds at
+// least two more than the new server's, or as many (its own block too)
+// when the relay has relayed nothing for the idle time of its guard
+// (GuardLimits::idleGiveWayMs); of the block's relays, the one that relayed nothing for
+// longest goes: its server's and clients' links are closed, and a server
+// alone in its block keeps its relay through any flood of servers from
+// other blocks. The relay port is the proxy's own:
 // every server shares its socket, and a client names its server by the
 // address the proxy sees the server at. One address holds a few relays at
 // most. The password is never logged.
@@ -99,9 +104,9 @@ private:
         // Service time it last relayed a message (or was granted).
         double lastUsed = 0.0;
     };
-    // Frees the relay of a full proxy that has relayed nothing for longest,
-    // past the idle time; false when none has been idle that long.
-    bool GiveWayToNewServer();
+    // Frees a relay of a full proxy for the new server, sharing the relays
+    // between address blocks; false when no relay may go.
+    bool GiveWayToNewServer(const netkit::SystemAddress& newServer);
     void CloseRelay(std::map<Key, Relay>::iterator relay);
     void Used(const netkit::SystemAddress& server);
     // Closes the links of servers whose relay has been idle too long.

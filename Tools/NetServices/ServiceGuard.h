@@ -26,14 +26,16 @@ struct GuardLimits
     uint32_t handshakeTimeoutMs = 5000;
     uint32_t joinTimeoutMs = 5000;
     // What the server's kit peer holds for its links, per link and for all
-    // together: data sent and not acknowledged, and incoming packets not
-    // completed (netkit::LinkLimits).
+    // together: data sent and not acknowledged (a link's on average over
+    // the window), and incoming packets not completed (netkit::LinkLimits).
     size_t sentBytesPerLink = 2u << 20;
     size_t sentBytesAllLinks = 32u << 20;
+    uint32_t sentWindowMs = 5000;
     size_t heldBytesPerLink = 6u << 20;
     size_t heldBytesAllLinks = 32u << 20;
-    // On a full server, a link it has heard nothing from for this long gives
-    // way to a new one (the proxy's relays likewise).
+    // On a full proxy, a relay it has relayed nothing for this long gives
+    // way to a new server of a block holding no more relays than its own
+    // (the slots of each server are shared between address blocks).
     uint32_t idleGiveWayMs = 30000;
 };
 

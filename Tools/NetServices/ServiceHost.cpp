@@ -55,9 +55,9 @@ bool ServiceHost::Start(const std::string& bindHost, uint16_t port, int maxConne
         links.joinTimeoutMs = guard.joinTimeoutMs;
         links.sentBytesPerLink = guard.sentBytesPerLink;
         links.sentBytesAllLinks = guard.sentBytesAllLinks;
+        links.sentWindowMs = guard.sentWindowMs;
         links.heldBytesPerLink = guard.heldBytesPerLink;
         links.heldBytesAllLinks = guard.heldBytesAllLinks;
-        links.idleGiveWayMs = guard.idleGiveWayMs;
         m_Peer->SetLinkLimits(links);
     }
     if (!m_Peer || !m_Peer->Startup(maxConnections, bindHost, port))

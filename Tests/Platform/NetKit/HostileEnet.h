@@ -253,6 +253,63 @@ private:
     uint16_t m_Unreliable = 1;
 };
 
+// Links from one loopback address to a server on 127.0.0.1, made with
+// ENet, that start packets in fragments and never complete them: for each
+// packet, one unreliable fragment of one byte naming the packet's whole
+// length. ENet allocates the whole packet at the first fragment it hears of.
+class StartedPacketFlood : public EnetHostForTests
+{
+public:
+    StartedPacketFlood(const char* bindHost, size_t links) : EnetHostForTests(bindHost, links), m_Links(links) {}
+    bool ConnectTo(uint16_t port)
+    {
+        enet_address_set_host_ip(&m_Server, "127.0.0.1");
+        m_Server.port = port;
+        for (size_t i = 0; i < m_Links; ++i)
+            if (m_Host == nullptr || enet_host_connect(m_Host, &m_Server, 3, 0) == nullptr)
+                return false;
+        return true;
+    }
+    // One new packet of totalLength bytes on every connected link.
+    void StartPackets(uint32_t totalLength)
+    {
+        ++m_Start;
+        for (size_t i = 0; m_Host != nullptr && i < m_Host->peerCount; ++i)
+        {
+            ENetPeer& peer = m_Host->peers[i];
+            if (peer.state != ENET_PEER_STATE_CONNECTED)
+                continue;
+            uint8_t datagram[2 + sizeof(ENetProtocolSendFragment) + 1];
+            const uint16_t header =
+                uint16_t(peer.outgoingPeerID | peer.outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+            datagram[0] = uint8_t(header >> 8);
+            datagram[1] = uint8_t(header);
+            ENetProtocolSendFragment command{};
+            command.header.command = ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT;
+            command.header.channelID = 0;
+            command.header.reliableSequenceNumber = 0;
+            command.startSequenceNumber = ENET_HOST_TO_NET_16(m_Start);
+            command.dataLength = ENET_HOST_TO_NET_16(1);
+            // A fragment a page: one byte each would touch every page of it.
+            command.fragmentCount = ENET_HOST_TO_NET_32(totalLength / 4096);
+            command.fragmentNumber = 0;
+            command.totalLength = ENET_HOST_TO_NET_32(totalLength);
+            command.fragmentOffset = 0;
+            std::memcpy(datagram + 2, &command, sizeof(command));
+            datagram[sizeof(datagram) - 1] = 0x5A;
+            ENetBuffer buffer;
+            buffer.data = datagram;
+            buffer.dataLength = sizeof(datagram);
+            enet_socket_send(m_Host->socket, &m_Server, &buffer, 1);
+        }
+    }
+
+private:
+    size_t m_Links;
+    ENetAddress m_Server{};
+    uint16_t m_Start = 0;
+};
+
 // Accepts connections on 127.0.0.1 and never says a word.
 class SilentServer : public EnetHostForTests
 {

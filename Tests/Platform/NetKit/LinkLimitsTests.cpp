@@ -248,7 +248,7 @@ TEST_F(NetKitLinkLimitsTest, ALinkThatHoldsCommandsThatNeverComeDueIsDroppedBefo
     const size_t grown = ResidentBytes() - std::min(before, ResidentBytes());
     EXPECT_LT(grown, size_t(32) << 20) << "the link held " << (grown >> 20) << " MB";
     EXPECT_TRUE(log.Contains("Dropped the link from 127.0.0.2"));
-    EXPECT_TRUE(log.Contains("packets it never completes"));
+    EXPECT_TRUE(log.Contains("packets it has not completed"));
 }
 
 } // namespace

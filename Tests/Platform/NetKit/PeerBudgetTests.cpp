@@ -100,33 +100,70 @@ size_t Received(const Inbox& inbox, uint8_t number)
     return count;
 }
 
-TEST_F(NetKitPeerBudgetTest, ALinkThatDoesNotAcknowledgeWhatItIsSentIsDroppedAndAReadingOneIsServed)
+// A link's budget of data sent and not acknowledged holds on average over
+// its window of kit time: a reader that falls behind for a moment and
+// catches up stays, one that stops reading is dropped once its average
+// passes the budget; unreliable data past the budget is never queued.
+TEST_F(NetKitPeerBudgetTest, AReaderBehindOnAverageIsDroppedAndOneThatCatchesUpAfterABurstStays)
 {
     netkit::LinkLimits limits;
     limits.sentBytesPerLink = 256 << 10;
+    limits.sentWindowMs = 1000;
     StartServer(4, limits);
-    Client honest("127.0.0.2"), slow("127.0.0.3");
-    ASSERT_TRUE(Link(honest));
-    ASSERT_TRUE(Link(slow, {&honest}));
+    Client bursty("127.0.0.2"), slow("127.0.0.3");
+    ASSERT_TRUE(Link(bursty));
+    ASSERT_TRUE(Link(slow, {&bursty}));
     LogCapture log;
-    const std::vector<uint8_t> call(60 << 10, 200);
-    // Unreliable data past the budget is not queued; reliable data drops
-    // the link. The slow reader never services its socket from here on.
+    std::vector<uint8_t> call(60 << 10, 200);
     int queuedUnreliable = 0;
     for (int i = 0; i < 16; ++i)
         queuedUnreliable += Sends(call, slow, netkit::kUnreliableSequenced) ? 1 : 0;
     EXPECT_LT(queuedUnreliable, 5);
     EXPECT_TRUE(m_Server->IsConnected(slow.Address())) << "unreliable data alone never drops a link";
-    for (int i = 0; i < 16; ++i)
+    // Both fall behind by more than their budget at once (neither reads);
+    // then one catches up and keeps up, a call every 100 ms, the other
+    // never reads.
+    size_t sent = 0;
+    for (; sent < 6; ++sent)
     {
-        EXPECT_TRUE(Sends(call, honest, netkit::kReliableOrdered)) << "call " << i;
+        call[1] = uint8_t(sent);
+        ASSERT_TRUE(Sends(call, bursty, netkit::kReliableOrdered)) << "call " << sent;
         Sends(call, slow, netkit::kReliableOrdered);
-        ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return Received(honest.inbox, 200) == size_t(i + 1); }));
     }
-    EXPECT_TRUE(Lost(slow));
+    for (; sent < 60 && !Lost(slow); ++sent)
+    {
+        ASSERT_TRUE(PumpUntil([&] { Step({&bursty}); }, [&] { return Received(bursty.inbox, 200) == sent; }));
+        KitNowForTests() += 100;
+        call[1] = uint8_t(sent);
+        ASSERT_TRUE(Sends(call, bursty, netkit::kReliableOrdered)) << "call " << sent;
+        Sends(call, slow, netkit::kReliableOrdered);
+    }
+    ASSERT_TRUE(PumpUntil([&] { Step({&bursty}); }, [&] { return Lost(slow); }));
     EXPECT_FALSE(m_Server->IsConnected(slow.Address()));
-    EXPECT_TRUE(m_Server->IsConnected(honest.Address()));
+    EXPECT_TRUE(m_Server->IsConnected(bursty.Address()));
     EXPECT_TRUE(log.Contains("Dropped the link from " + slow.Address().ToString() + ": it has not acknowledged"));
+    EXPECT_TRUE(log.Contains("on average over 1000 ms"));
+}
+
+// However short its window, a link never holds more than four times its
+// budget at once.
+TEST_F(NetKitPeerBudgetTest, ALinkThatWouldHoldFourTimesItsBudgetAtOnceIsDropped)
+{
+    netkit::LinkLimits limits;
+    limits.sentBytesPerLink = 256 << 10;
+    StartServer(4, limits);
+    Client slow("127.0.0.3");
+    ASSERT_TRUE(Link(slow));
+    LogCapture log;
+    const std::vector<uint8_t> call(60 << 10, 200);
+    int queued = 0;
+    while (queued < 64 && Sends(call, slow, netkit::kReliableOrdered))
+        ++queued;
+    // A call and its bookkeeping are about 70 KB: fifteen fit in 1 MB.
+    EXPECT_GE(queued, 14);
+    EXPECT_LE(queued, 15);
+    EXPECT_FALSE(m_Server->IsConnected(slow.Address()));
+    EXPECT_TRUE(log.Contains("4 times its budget"));
 }
 
 TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksTheLinksHoldingTheMostAreDropped)
@@ -139,14 +176,21 @@ TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksTheLinksHoldingTheMostAreDro
     ASSERT_TRUE(Link(slowA, {&honest}));
     ASSERT_TRUE(Link(slowB, {&honest, &slowA}));
     LogCapture log;
-    const std::vector<uint8_t> call(60 << 10, 200);
+    std::vector<uint8_t> call(60 << 10, 200);
     // A holds the most when the total runs out; then B; the honest reader
-    // never holds more than a call.
+    // never holds more than a call. Each call's bytes differ: the same
+    // bytes sent to several links in a row are held once.
     for (int i = 0; i < 4; ++i)
+    {
+        call[1] = uint8_t(i);
         Sends(call, slowA, netkit::kReliableOrdered);
+    }
     for (int i = 0; i < 8; ++i)
     {
+        KitNowForTests() += 100;
+        call[1] = uint8_t(100 + i);
         Sends(call, slowB, netkit::kReliableOrdered);
+        call[1] = uint8_t(200 + i);
         EXPECT_TRUE(Sends(call, honest, netkit::kReliableOrdered)) << "call " << i;
         ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return Received(honest.inbox, 200) == size_t(i + 1); }));
     }
@@ -154,6 +198,42 @@ TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksTheLinksHoldingTheMostAreDro
     EXPECT_TRUE(Lost(slowB));
     EXPECT_TRUE(m_Server->IsConnected(honest.Address()));
     EXPECT_TRUE(log.Contains("all links have not acknowledged"));
+}
+
+// One call for every link is held once: sent to many links, it costs its
+// bytes once and each link's bookkeeping, and no reader is dropped.
+TEST_F(NetKitPeerBudgetTest, TheSameBytesSentToManyLinksAreHeldOnce)
+{
+    netkit::LinkLimits limits;
+    limits.sentBytesAllLinks = 4 << 20;
+    StartServer(8, limits);
+    std::vector<std::unique_ptr<Client>> readers;
+    std::vector<Client*> reading;
+    for (int i = 0; i < 8; ++i)
+    {
+        readers.emplace_back(new Client(("127.0.0." + std::to_string(2 + i)).c_str()));
+        ASSERT_TRUE(Link(*readers.back(), std::initializer_list<Client*>()));
+        reading.push_back(readers.back().get());
+    }
+    LogCapture log;
+    // Eight copies would be 8 MB, twice the budget of all links.
+    const std::vector<uint8_t> call((1 << 20) - 64, 200);
+    for (Client* reader : reading)
+        EXPECT_TRUE(Sends(call, *reader, netkit::kReliableOrdered));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            m_Inbox.Drain();
+            for (Client* reader : reading)
+                reader->inbox.Drain();
+        },
+        [&] {
+            for (Client* reader : reading)
+                if (Received(reader->inbox, 200) != 1)
+                    return false;
+            return true;
+        },
+        20.0));
+    EXPECT_FALSE(log.Contains("Dropped the link"));
 }
 
 TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksForUnfinishedPacketsTheHeaviestAreDropped)
@@ -191,43 +271,52 @@ TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksForUnfinishedPacketsTheHeavi
     EXPECT_TRUE(log.Contains("packets all links have not completed"));
 }
 
-// A full server: joined links that have sent nothing for the idle time
-// give way to a new connection, from the busiest address block (a.b.c.*),
-// the one silent longest first; links heard from lately never do.
-TEST_F(NetKitPeerBudgetTest, ASilentJoinedLinkOfTheBusiestBlockGivesWayWhenTheServerIsFull)
+// A full server shares its slots between address blocks (a.b.c.*): a
+// newcomer takes the slot of a link from the block holding the most, silent
+// or speaking, the one silent longest first, when that block would still
+// hold as many; a newcomer from the busiest block is refused, and a link
+// alone in its block keeps its slot however many knock.
+TEST_F(NetKitPeerBudgetTest, AFullServerSharesItsSlotsBetweenAddressBlocks)
 {
-    netkit::LinkLimits limits;
-    limits.idleGiveWayMs = 1000;
-    StartServer(3, limits);
-    Client lone("127.0.0.2"), blockFirst("127.0.1.2"), blockSecond("127.0.1.3");
+    StartServer(4, netkit::LinkLimits());
+    Client lone("127.0.0.2"), blockFirst("127.0.1.2"), blockSecond("127.0.1.3"), blockThird("127.0.1.4");
     ASSERT_TRUE(Link(lone));
-    KitNowForTests() = 100;
     ASSERT_TRUE(Link(blockFirst, {&lone}));
-    KitNowForTests() = 200;
     ASSERT_TRUE(Link(blockSecond, {&lone, &blockFirst}));
+    KitNowForTests() = 100;
+    ASSERT_TRUE(Link(blockThird, {&lone, &blockFirst, &blockSecond}));
+    const auto speak = [&](Client& client) {
+        const std::vector<uint8_t> hello{200, 1};
+        const size_t before = Received(m_Inbox, 200);
+        client.peer->Send(hello.data(), hello.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0, client.server,
+                          false);
+        ASSERT_TRUE(PumpUntil([&] { Step({&client}); }, [&] { return Received(m_Inbox, 200) == before + 1; }));
+    };
+    // The block's links all speak, the first one longest ago.
+    KitNowForTests() = 200;
+    speak(blockFirst);
+    KitNowForTests() = 300;
+    speak(blockSecond);
+    speak(blockThird);
+    speak(lone);
 
-    Client early("127.0.2.2");
-    EXPECT_FALSE(Link(early, {&lone, &blockFirst, &blockSecond})) << "no link has been silent long enough";
-
-    // The lone link is the oldest silent one, but its block holds one link.
-    KitNowForTests() = 5000;
     LogCapture log;
-    Client late("127.0.2.3");
-    EXPECT_TRUE(Link(late, {&lone, &blockFirst, &blockSecond}));
-    EXPECT_TRUE(m_Server->IsConnected(lone.Address()));
+    Client sameBlock("127.0.1.5");
+    EXPECT_FALSE(Link(sameBlock, {&lone, &blockFirst, &blockSecond, &blockThird}))
+        << "the busiest block's newcomer takes no slot of its own block";
+    Client newcomer("127.0.2.2");
+    EXPECT_TRUE(Link(newcomer, {&lone, &blockFirst, &blockSecond, &blockThird}));
     EXPECT_FALSE(m_Server->IsConnected(blockFirst.Address()));
     EXPECT_TRUE(m_Server->IsConnected(blockSecond.Address()));
-    EXPECT_TRUE(log.Contains("it had sent nothing for a while"));
+    EXPECT_TRUE(log.Contains("Dropped the link from " + blockFirst.Address().ToString() + " to make room"));
 
-    // A link heard from since is kept: the other silent one goes.
-    const std::vector<uint8_t> hello{200, 1};
-    lone.peer->Send(hello.data(), hello.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0, lone.server, false);
-    ASSERT_TRUE(PumpUntil([&] { Step({&lone, &blockSecond, &late}); }, [&] { return Received(m_Inbox, 200) == 1; }));
-    KitNowForTests() = 5500;
-    Client last("127.0.2.4");
-    EXPECT_TRUE(Link(last, {&lone, &blockSecond, &late}));
-    EXPECT_TRUE(m_Server->IsConnected(lone.Address()));
-    EXPECT_FALSE(m_Server->IsConnected(blockSecond.Address()));
+    // The block of two gives way once more; then every block holds one
+    // slot and a newcomer is refused. The lone link is never taken.
+    Client another("127.0.3.2"), last("127.0.4.2");
+    EXPECT_TRUE(Link(another, {&lone, &blockSecond, &blockThird, &newcomer}));
+    EXPECT_FALSE(Link(last, {&lone, &blockThird, &newcomer, &another})) << "every block holds one slot";
+    for (Client* kept : {&lone, &newcomer, &another})
+        EXPECT_TRUE(m_Server->IsConnected(kept->Address()));
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST_F(HostileClientTest, PlayersJoinThroughADistributedSilentFloodWhoseLinksThe
         [&] { return flood.GetLinkCount() == 0; }));
     EXPECT_EQ(2, Manager().GetPeer().NumberOfConnections());
     EXPECT_EQ(2u, Manager().GetPlayers().size());
-    EXPECT_TRUE(log.Contains("to make room for a new one"));
+    EXPECT_TRUE(log.Contains("to make room for one from"));
     EXPECT_TRUE(log.Contains("did not ask to join"));
 }
 

@@ -411,13 +411,49 @@ TEST_F(RemoteCallTest, BigBufferedCallsFillAPlayersShareInBytesAndALateJoinerIsS
     EXPECT_TRUE(late.peer->IsConnected(late.server));
 }
 
+// The server's peer on the test's kit clock, which moves the window of what
+// a player has not acknowledged.
+class RemoteCallOnKitClockTest : public RemoteCallTest
+{
+protected:
+    void SetUp() override
+    {
+        nettest::KitNowForTests() = 1;
+        NetworkManager::SetPeerFactory([] { return netkit::CreateEnetPeer(nettest::KitClockForTests()); });
+        RemoteCallTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RemoteCallTest::TearDown();
+        NetworkManager::SetPeerFactory(nullptr);
+    }
+    // Players from loopback addresses of their own (an address holds a few).
+    void JoinPlayers(std::vector<std::unique_ptr<BareClient>>& players, int count, int firstAddress)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            players.emplace_back(new BareClient(0, ("127.0.0." + std::to_string(firstAddress + i / 4)).c_str()));
+            Join(*players.back());
+        }
+    }
+    bool IsPlayer(const BareClient& client)
+    {
+        const netkit::SystemAddress own = client.peer->GetOwnAddress();
+        for (const PlayerRecord& player : Manager().GetPlayers())
+            if (player.address.ToString() == own.ToString())
+                return true;
+        return false;
+    }
+};
+
 // The game server's peer takes the manager's link budgets: a player who
-// does not read (acknowledge) the calls it is sent is dropped, one who
-// reads is served.
-TEST_F(RemoteCallTest, APlayerWhoDoesNotReadWhatItIsSentIsDroppedAtTheManagersBudget)
+// does not read (acknowledge) the calls it is sent is dropped once it is
+// behind by its budget on average, one who reads is served.
+TEST_F(RemoteCallOnKitClockTest, APlayerWhoDoesNotReadWhatItIsSentIsDroppedAtTheManagersBudget)
 {
     netkit::LinkLimits budgets;
     budgets.sentBytesPerLink = 256 * 1024;
+    budgets.sentWindowMs = 1000;
     Manager().SetLinkBudgets(budgets);
     StartServer();
     NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
@@ -427,13 +463,99 @@ TEST_F(RemoteCallTest, APlayerWhoDoesNotReadWhatItIsSentIsDroppedAtTheManagersBu
     netkit::BitStream argument;
     const std::vector<uint8_t> big(60 * 1024, 0x5A);
     argument.WriteBytes(big.data(), big.size());
-    for (size_t i = 0; i < 12; ++i)
+    for (size_t i = 0; i < 60 && Manager().GetPlayers().size() == 2; ++i)
     {
+        nettest::KitNowForTests() += 100;
         Manager().SendRPC(view.GetViewID(), "Hit", NetworkManager::kRPCOthers, -1, argument);
         ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return CallsReceived(honest).size() == i + 1; }));
     }
     ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return Manager().GetPlayers().size() == 1; }));
     EXPECT_TRUE(honest.peer->IsConnected(honest.server));
+}
+
+// Four players read every call a fifth makes for the others (30 KB each),
+// after falling behind once by more than their budget (2 MB: ENet's
+// start-up, a stall): they keep up for a minute at the default budget. A
+// sixth who stops reading is dropped.
+TEST_F(RemoteCallOnKitClockTest, PlayersWhoCatchUpKeepUpForAMinuteAndOneWhoStopsReadingIsDropped)
+{
+    ASSERT_TRUE(Manager().StartServer(8, "127.0.0.1", 0));
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    std::vector<std::unique_ptr<BareClient>> players;
+    JoinPlayers(players, 6, 2);
+    BareClient& caller = *players[0];
+    BareClient& stopped = *players[5];
+    const std::vector<BareClient*> readers{players[1].get(), players[2].get(), players[3].get(), players[4].get()};
+    LogCapture log;
+    size_t calls = 0;
+    const auto call = [&] {
+        ASSERT_TRUE(caller.Send(ScriptCall("Hit", view.GetViewID(), NetworkManager::kRPCOthers, int32_t(calls), -1,
+                                           30 * 1024)));
+        ++calls;
+        ASSERT_TRUE(PumpUntil([&] { Step({&caller}); }, [&] { return s_Invocations.size() == calls; }));
+    };
+    const auto readersKeepUp = [&] {
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                Step({});
+                for (BareClient* reader : readers)
+                    reader->inbox.Drain();
+            },
+            [&] {
+                for (BareClient* reader : readers)
+                    if (CallsReceived(*reader).size() != calls)
+                        return false;
+                return true;
+            },
+            20.0));
+    };
+    // A second of calls every 16 ms that nobody reads: 2.2 MB behind.
+    for (int i = 0; i < 64; ++i)
+    {
+        nettest::KitNowForTests() += 16;
+        call();
+    }
+    readersKeepUp();
+    // Then a call every 250 ms for a minute.
+    for (int i = 0; i < 240; ++i)
+    {
+        nettest::KitNowForTests() += 250;
+        call();
+        readersKeepUp();
+    }
+    for (BareClient* reader : readers)
+        EXPECT_TRUE(IsPlayer(*reader));
+    EXPECT_FALSE(IsPlayer(stopped));
+    EXPECT_TRUE(log.Contains("Dropped the link from " + stopped.peer->GetOwnAddress().ToString() +
+                             ": it has not acknowledged"));
+    EXPECT_EQ(1u, log.Count("Dropped the link from"));
+}
+
+// One call of a megabyte for forty players: the server holds its bytes
+// once, and nobody is dropped.
+TEST_F(RemoteCallOnKitClockTest, ACallOfAMegabyteForFortyPlayersDropsNobody)
+{
+    ASSERT_TRUE(Manager().StartServer(48, "127.0.0.1", 0));
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    std::vector<std::unique_ptr<BareClient>> players;
+    JoinPlayers(players, 40, 2);
+    LogCapture log;
+    ASSERT_TRUE(players[0]->Send(ScriptCall("Hit", view.GetViewID(), NetworkManager::kRPCOthers, 7, -1, 1000 * 1024)));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            Step({});
+            for (auto& player : players)
+                player->inbox.Drain();
+        },
+        [&] {
+            for (size_t i = 1; i < players.size(); ++i)
+                if (CallsReceived(*players[i]).size() != 1)
+                    return false;
+            return true;
+        },
+        30.0));
+    EXPECT_EQ(40u, Manager().GetPlayers().size());
+    EXPECT_FALSE(log.Contains("Dropped the link"));
 }
 
 TEST_F(RemoteCallTest, TheBufferedCallsOfPlayersWhoLeftGoWithThemAndLeaveRoomForThoseWhoStay)

@@ -26,6 +26,11 @@
 #include <cstdio>
 #include <set>
 #include <sys/wait.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 using nettest::JoinService;
 using nettest::KitNowForTests;
@@ -148,7 +153,7 @@ void ExpectTheHonestUserServedThroughADistributedFlood(Limits limits, const std:
     ASSERT_TRUE(PumpServiceUntil(service, {&honest}, [&] { return honest.inbox.Has(answer); }, serviceFlood));
     if (kind != FloodKind::kSilent)
         return;
-    EXPECT_TRUE(log.Contains("to make room for a new one"));
+    EXPECT_TRUE(log.Contains("to make room for one from"));
     KitNowForTests() += limits.guard.joinTimeoutMs;
     ASSERT_TRUE(PumpServiceUntil(service, {&honest}, [&] { return silent.GetLinkCount() == 0; }, serviceFlood));
     EXPECT_TRUE(honest.peer->IsConnected(honest.service));
@@ -238,6 +243,60 @@ TEST(NetServicesFloodTest, AProxyRelayNoClientUsesExpiresAndIsFreeForAnotherServ
     ASSERT_TRUE(PumpServiceUntil(proxy, {&again}, [&] { return again.inbox.Has(netkit::kProxyServerInit); }));
     const std::vector<uint8_t>& reply = again.inbox.Find(netkit::kProxyServerInit)->data;
     EXPECT_EQ(proxy.GetPort(), reply[5] << 8 | reply[6]);
+}
+
+// Bytes the process has allocated now (whether touched or not).
+size_t AllocatedBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// 64 links from four addresses of one block each start four 1 MB packets
+// and never complete them: 4 MB a link, within its budget, and 256 MB in
+// all. The facilitator charges each packet whole at its first fragment and
+// holds about the budget of all its links (32 MB), shedding the links that
+// hold the most.
+TEST(NetServicesFloodTest, TheFacilitatorHoldsAboutItsBudgetOfPacketsItsLinksStartAndNeverComplete)
+{
+    KitNowForTests() = 1;
+    netservices::Facilitator facilitator(netkit::CreateEnetPeer(nettest::KitClockForTests()), [] { return 0.0; });
+    ASSERT_TRUE(facilitator.Start("127.0.0.1", 0));
+    std::vector<std::unique_ptr<nettest::StartedPacketFlood>> floods;
+    for (int i = 0; i < 4; ++i)
+    {
+        floods.emplace_back(new nettest::StartedPacketFlood(("127.0.3." + std::to_string(2 + i)).c_str(), 16));
+        ASSERT_TRUE(floods.back()->ConnectTo(facilitator.GetPort()));
+    }
+    const auto serviceFloods = [&] {
+        for (auto& flood : floods)
+            flood->Service();
+    };
+    ASSERT_TRUE(PumpServiceUntil(facilitator, {},
+                                 [&] {
+                                     int linked = 0;
+                                     for (auto& flood : floods)
+                                         linked += flood->GetConnectedCount();
+                                     return linked == 64;
+                                 },
+                                 serviceFloods));
+    LogCapture log;
+    const size_t idle = AllocatedBytes();
+    size_t peak = idle;
+    for (int packet = 0; packet < 4; ++packet)
+        for (auto& flood : floods)
+        {
+            flood->StartPackets(1 << 20);
+            for (int i = 0; i < 4; ++i)
+                facilitator.Update();
+            peak = std::max(peak, AllocatedBytes());
+        }
+    EXPECT_LT(peak - idle, size_t(64) << 20) << "it held " << ((peak - idle) >> 20) << " MB";
+    EXPECT_TRUE(log.Contains("packets all links have not completed"));
 }
 
 TEST(NetServicesFloodTest, OneAddressHoldsAFewRelaysOfTheProxy)
