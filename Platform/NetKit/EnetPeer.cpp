@@ -72,6 +72,10 @@ const size_t kBanSweepSize = 4096;
 // is lost: about the kit's 12 attempts 500 ms apart.
 const enet_uint32 kTimeoutMinimumMs = 3000;
 const enet_uint32 kTimeoutMaximumMs = 6000;
+// What ENet reads of its socket in one call, and how many such batches one
+// service of the peer reads at most.
+const enet_uint32 kEnetReceiveBatch = 256;
+const int kMaximumReceiveBatches = 16;
 // Pings awaiting their pong, and pongs a host may have each second.
 const size_t kMaximumOutstandingPings = 64;
 const int kPongsPerHostPerSecond = 8;
@@ -617,18 +621,28 @@ void EnetPeer::Service()
     if (m_Host == nullptr)
         return;
     ENetEvent event;
-    while (m_Pending.empty() && enet_host_service(m_Host, &event, 0) > 0)
+    // ENet reads at most kEnetReceiveBatch datagrams a call: under a flood
+    // that leaves no event, the rest (an honest system's among them) would
+    // wait in the socket, and be lost once it fills. Read on while whole
+    // batches come, within a bound.
+    for (int batch = 0; batch < kMaximumReceiveBatches && m_Pending.empty(); ++batch)
     {
-        switch (event.type)
+        const enet_uint32 received = m_Host->totalReceivedPackets;
+        while (m_Pending.empty() && enet_host_service(m_Host, &event, 0) > 0)
         {
-        case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            OnReceive(event.peer, event.channelID, event.packet);
-            enet_packet_destroy(event.packet);
-            break;
-        case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer, event.data); break;
-        case ENET_EVENT_TYPE_NONE: break;
+            switch (event.type)
+            {
+            case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                OnReceive(event.peer, event.channelID, event.packet);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer, event.data); break;
+            case ENET_EVENT_TYPE_NONE: break;
+            }
         }
+        if (m_Host->totalReceivedPackets - received < kEnetReceiveBatch)
+            break;
     }
     // Service runs once per event received: the deadlines are swept once
     // per tick of the kit clock.

@@ -57,6 +57,10 @@ int main(int argc, char** argv)
     for (netservices::GuardLimits* guard :
          {&masterLimits.guard, &testerLimits.guard, &facilitatorLimits.guard, &proxyLimits.guard})
         options.ApplyTo(*guard);
+    if (options.maxLinks != 0)
+        for (int* maxConnections : {&masterLimits.maxConnections, &testerLimits.maxConnections,
+                                    &facilitatorLimits.maxConnections, &proxyLimits.maxConnections})
+            *maxConnections = options.maxLinks;
     netservices::MasterServer master(netkit::CreateEnetPeer(), &netservices::SteadySeconds, masterLimits);
     netservices::ConnectionTesterServer tester(netkit::CreateEnetPeer(), &netservices::SteadySeconds, testerLimits,
                                                netkit::CreateEnetPeer());

@@ -86,6 +86,8 @@ bool ParseNetServicesOptions(int argc, const char* const* argv, NetServicesOptio
             continue;
         else if (std::strcmp(option, "--links-per-address") == 0 && ParseWhole(value, 1, 65535, links))
             out.linksPerAddress = int(links);
+        else if (std::strcmp(option, "--max-links") == 0 && ParseWhole(value, 1, 65535, links))
+            out.maxLinks = int(links);
         else if (std::strcmp(option, "--sent-per-link") == 0 && ParseSize(value, out.sentBytesPerLink))
             continue;
         else if (std::strcmp(option, "--sent-all-links") == 0 && ParseSize(value, out.sentBytesAllLinks))
@@ -107,7 +109,7 @@ bool ParseNetServicesOptions(int argc, const char* const* argv, NetServicesOptio
 const char* NetServicesUsage()
 {
     return "[--bind HOST] [--master-port PORT] [--facilitator-port PORT] [--proxy-port PORT] [--tester-port PORT] "
-           "[--links-per-address N] [--sent-per-link SIZE] [--sent-all-links SIZE] [--sent-window-seconds N] "
+           "[--max-links N] [--links-per-address N] [--sent-per-link SIZE] [--sent-all-links SIZE] [--sent-window-seconds N] "
            "[--held-per-link SIZE] "
            "[--held-all-links SIZE] [--idle-seconds N] [--help]";
 }
@@ -118,6 +120,7 @@ const char* NetServicesHelp()
            "  --bind HOST               the address every server binds (localhost)\n"
            "  --master-port PORT        23466; --facilitator-port 50005; --proxy-port 10746;\n"
            "  --tester-port PORT        10737 (0: any free port)\n"
+           "  --max-links N             incoming links each server takes (1024; the tester 256)\n"
            "  --links-per-address N     links one address may hold on each server (16)\n"
            "Budgets of each server (SIZE in bytes, or with a suffix K or M, from 64K to 4096M):\n"
            "  --sent-per-link SIZE      data sent to one link and not acknowledged, on average (2M);\n"

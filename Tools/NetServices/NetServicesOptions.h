@@ -2,13 +2,15 @@
 // The command line of kestrom-netservices:
 //
 //   kestrom-netservices [--bind HOST] [--master-port PORT] [--facilitator-port PORT]
-//                       [--proxy-port PORT] [--tester-port PORT] [--links-per-address N]
+//                       [--proxy-port PORT] [--tester-port PORT] [--max-links N] [--links-per-address N]
 //                       [--sent-per-link SIZE] [--sent-all-links SIZE] [--sent-window-seconds N]
 //                       [--held-per-link SIZE] [--held-all-links SIZE] [--idle-seconds N]
 //                       [--help]
 //
-// --links-per-address sets the links one address may hold on each server
-// (16 by default): systems behind one NAT, or on one LAN, share an address.
+// --max-links sets the incoming links each server takes (its own default
+// unless given: 1024, the connection tester 256); --links-per-address the
+// links one address may hold on each (16 by default): systems behind one
+// NAT, or on one LAN, share an address.
 // The budgets of each server (SIZE in bytes, or with a suffix K or M):
 // what it holds of data sent to its links and not acknowledged, per link
 // on average over --sent-window-seconds (2M over 5 s) and for all links
@@ -37,6 +39,8 @@ struct NetServicesOptions
     uint16_t facilitatorPort = netkit::kFacilitatorPort;
     uint16_t proxyPort = kProxyServerPort;
     uint16_t testerPort = kConnectionTesterPort;
+    // 0: each server's own default.
+    int maxLinks = 0;
     int linksPerAddress = GuardLimits().linksPerAddress;
     size_t sentBytesPerLink = GuardLimits().sentBytesPerLink;
     size_t sentBytesAllLinks = GuardLimits().sentBytesAllLinks;

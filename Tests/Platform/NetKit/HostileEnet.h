@@ -199,6 +199,24 @@ private:
     std::set<size_t> m_Answered;
 };
 
+// Appends a command and its one byte of data to a datagram at; the next at.
+template <class Command>
+size_t AppendOneByteCommand(uint8_t* datagram, size_t at, const Command& command)
+{
+    std::memcpy(datagram + at, &command, sizeof(command));
+    datagram[at + sizeof(command)] = 0x5A;
+    return at + sizeof(command) + 1;
+}
+
+// Sends size bytes of a datagram straight on an ENet socket.
+inline void SendRawDatagram(ENetSocket socket, const ENetAddress& to, uint8_t* data, size_t size)
+{
+    ENetBuffer buffer;
+    buffer.data = data;
+    buffer.dataLength = size;
+    enet_socket_send(socket, &to, &buffer, 1);
+}
+
 // Connects to a server on 127.0.0.1 with ENet and then, straight on its
 // socket, sends one-byte commands ahead of their turn: unreliable commands
 // on channel 0 of a reliable sequence number that never comes (1 is never
@@ -236,14 +254,9 @@ public:
             command.dataLength = ENET_HOST_TO_NET_16(1);
             if (++m_Unreliable == 0)
                 ++m_Reliable;
-            std::memcpy(datagram + at, &command, sizeof(command));
-            at += sizeof(command);
-            datagram[at++] = 0x5A;
+            at = AppendOneByteCommand(datagram, at, command);
         }
-        ENetBuffer buffer;
-        buffer.data = datagram;
-        buffer.dataLength = at;
-        enet_socket_send(m_Host->socket, &m_Server, &buffer, 1);
+        SendRawDatagram(m_Host->socket, m_Server, datagram, at);
     }
 
 private:
@@ -253,9 +266,40 @@ private:
     uint16_t m_Unreliable = 1;
 };
 
+// A datagram for an ENet peer of one-byte unreliable fragments of the
+// packet numbered start (totalLength bytes, a fragment for each 4 KB page,
+// each on its own page), from fragment first on, as many as fit in 1400
+// bytes (at most count); sent on the host's socket. The fragments it held.
+inline uint32_t SendPageFragments(ENetHost& host, const ENetPeer& peer, uint16_t start, uint32_t totalLength,
+                                  uint32_t first, uint32_t count)
+{
+    const uint32_t pages = totalLength / 4096;
+    uint8_t datagram[1400];
+    const uint16_t header = uint16_t(peer.outgoingPeerID | peer.outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+    datagram[0] = uint8_t(header >> 8);
+    datagram[1] = uint8_t(header);
+    size_t at = 2;
+    uint32_t page = first;
+    for (; page < pages && page < first + count && at + sizeof(ENetProtocolSendFragment) + 1 <= sizeof(datagram);
+         ++page)
+    {
+        ENetProtocolSendFragment command{};
+        command.header.command = ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT;
+        command.startSequenceNumber = ENET_HOST_TO_NET_16(start);
+        command.dataLength = ENET_HOST_TO_NET_16(1);
+        command.fragmentCount = ENET_HOST_TO_NET_32(pages);
+        command.fragmentNumber = ENET_HOST_TO_NET_32(page);
+        command.totalLength = ENET_HOST_TO_NET_32(totalLength);
+        command.fragmentOffset = ENET_HOST_TO_NET_32(page * 4096);
+        at = AppendOneByteCommand(datagram, at, command);
+    }
+    SendRawDatagram(host.socket, peer.address, datagram, at);
+    return page - first;
+}
+
 // Links from one loopback address to a server on 127.0.0.1, made with
 // ENet, that start packets in fragments and never complete them: for each
-// packet, one unreliable fragment of one byte naming the packet's whole
+// packet, its first fragment, of one byte, naming the packet's whole
 // length. ENet allocates the whole packet at the first fragment it hears of.
 class StartedPacketFlood : public EnetHostForTests
 {
@@ -263,10 +307,11 @@ public:
     StartedPacketFlood(const char* bindHost, size_t links) : EnetHostForTests(bindHost, links), m_Links(links) {}
     bool ConnectTo(uint16_t port)
     {
-        enet_address_set_host_ip(&m_Server, "127.0.0.1");
-        m_Server.port = port;
+        ENetAddress server;
+        enet_address_set_host_ip(&server, "127.0.0.1");
+        server.port = port;
         for (size_t i = 0; i < m_Links; ++i)
-            if (m_Host == nullptr || enet_host_connect(m_Host, &m_Server, 3, 0) == nullptr)
+            if (m_Host == nullptr || enet_host_connect(m_Host, &server, 3, 0) == nullptr)
                 return false;
         return true;
     }
@@ -275,38 +320,12 @@ public:
     {
         ++m_Start;
         for (size_t i = 0; m_Host != nullptr && i < m_Host->peerCount; ++i)
-        {
-            ENetPeer& peer = m_Host->peers[i];
-            if (peer.state != ENET_PEER_STATE_CONNECTED)
-                continue;
-            uint8_t datagram[2 + sizeof(ENetProtocolSendFragment) + 1];
-            const uint16_t header =
-                uint16_t(peer.outgoingPeerID | peer.outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT);
-            datagram[0] = uint8_t(header >> 8);
-            datagram[1] = uint8_t(header);
-            ENetProtocolSendFragment command{};
-            command.header.command = ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT;
-            command.header.channelID = 0;
-            command.header.reliableSequenceNumber = 0;
-            command.startSequenceNumber = ENET_HOST_TO_NET_16(m_Start);
-            command.dataLength = ENET_HOST_TO_NET_16(1);
-            // A fragment a page: one byte each would touch every page of it.
-            command.fragmentCount = ENET_HOST_TO_NET_32(totalLength / 4096);
-            command.fragmentNumber = 0;
-            command.totalLength = ENET_HOST_TO_NET_32(totalLength);
-            command.fragmentOffset = 0;
-            std::memcpy(datagram + 2, &command, sizeof(command));
-            datagram[sizeof(datagram) - 1] = 0x5A;
-            ENetBuffer buffer;
-            buffer.data = datagram;
-            buffer.dataLength = sizeof(datagram);
-            enet_socket_send(m_Host->socket, &m_Server, &buffer, 1);
-        }
+            if (m_Host->peers[i].state == ENET_PEER_STATE_CONNECTED)
+                SendPageFragments(*m_Host, m_Host->peers[i], m_Start, totalLength, 0, 1);
     }
 
 private:
     size_t m_Links;
-    ENetAddress m_Server{};
     uint16_t m_Start = 0;
 };
 

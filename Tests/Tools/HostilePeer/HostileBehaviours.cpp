@@ -7,8 +7,9 @@
 #include "Platform/NetKit/RemoteCall.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkViewID.h"
-#include "Tests/Platform/NetKit/NetKitTestSupport.h"
+#include "Tests/Platform/NetKit/HostileEnet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,10 +227,10 @@ public:
             else if (ask || !attacker->asked)
                 attacker->asked = attacker->Send(JoinRequest(m_Target.server, attacker->peer->GetOwnAddress().port));
         }
-        // Calls the game server relays to every reader, 50 a second;
-        // messages the proxy relays to one, 200 a second (as fast as the
-        // talker's own link takes them).
-        if (Every(seconds, m_Target.server == ServerKind::kGame ? 0.02 : 0.005, m_LastTalk))
+        // Calls the game server relays to every reader, 100 a second (3 MB
+        // a second for each); messages the proxy relays to one, 200 a
+        // second (as fast as the talker's own link takes them).
+        if (Every(seconds, m_Target.server == ServerKind::kGame ? 0.01 : 0.005, m_LastTalk))
             Talk(seconds);
     }
 
@@ -351,6 +352,8 @@ public:
         kHalfOpen,
         kAheadOfTurn,
         kFragments,
+        // First fragments of packets of the largest size, a byte a page.
+        kLargeFragments,
     };
     RawEnet(const Target& target, Kind kind) : m_Target(target), m_Kind(kind) { Open(); }
     ~RawEnet() override { Close(); }
@@ -373,10 +376,16 @@ public:
             while (enet_host_service(host.host, &event, 0) > 0)
                 if (event.type == ENET_EVENT_TYPE_RECEIVE)
                     enet_packet_destroy(event.packet);
+            const bool large = m_Kind == kLargeFragments;
+            // A packet of the largest size takes a few datagrams: twenty a second.
+            if (large && seconds - m_LastLarge < 0.05)
+                continue;
             for (ENetPeer* peer : host.peers)
                 if (peer->state == ENET_PEER_STATE_CONNECTED)
-                    SendHeld(host, *peer);
+                    large ? StartLargePacket(host, *peer) : SendHeld(host, *peer);
         }
+        if (m_Kind == kLargeFragments && seconds - m_LastLarge >= 0.05)
+            m_LastLarge = seconds;
     }
 
 private:
@@ -462,11 +471,170 @@ private:
         enet_socket_send(host.host->socket, &peer.address, &buffer, 1);
     }
 
+    // One packet of 1 MB started with a one-byte fragment on each of its
+    // 4 KB pages, never completed.
+    void StartLargePacket(Host& host, ENetPeer& peer)
+    {
+        const uint32_t totalLength = 1 << 20;
+        const uint16_t start = ++host.sequence;
+        for (uint32_t page = 0; page < totalLength / 4096;)
+            page += nettest::SendPageFragments(*host.host, peer, start, totalLength, page, totalLength / 4096);
+    }
+
     Target m_Target;
     Kind m_Kind;
     std::vector<Host> m_Hosts;
-    double m_LastOpen = 0.0;
+    double m_LastOpen = 0.0, m_LastLarge = 0.0;
 };
+
+// Joined links that ask again every few seconds, within every allowance:
+// no link is ever silent for long. Those dropped come back.
+class KeepAlive : public KitBehaviour
+{
+public:
+    using KitBehaviour::KitBehaviour;
+    void Step(double seconds) override
+    {
+        // 15 s between requests in a long run, a few times in a short one.
+        const bool again = Every(seconds, std::min(15.0, m_Target.seconds / 4.0), m_LastAgain);
+        for (auto& attacker : m_Attackers)
+        {
+            attacker->Drain();
+            if (again)
+                attacker->asked = false;
+            AskToJoin(*attacker);
+        }
+        Rejoin(seconds);
+    }
+
+private:
+    double m_LastAgain = 0.0;
+};
+
+// Links of one block that each ask once and fall silent, more than the
+// server has slots for: those refused knock again twice a second.
+class BlockFlood : public KitBehaviour
+{
+public:
+    using KitBehaviour::KitBehaviour;
+    void Step(double seconds) override
+    {
+        const bool knock = Every(seconds, 0.5, m_LastKnock);
+        for (auto& attacker : m_Attackers)
+        {
+            attacker->Drain();
+            AskToJoin(*attacker);
+            if (knock && !attacker->linked)
+            {
+                attacker->heard.assign(256, 0);
+                attacker->Restart();
+            }
+        }
+    }
+
+private:
+    double m_LastKnock = 0.0;
+};
+
+// The cells of a host registration at the text limits: a 160-byte name and
+// comment, ten internal addresses.
+netkit::DatabaseRow LargestRegistration(uint32_t port)
+{
+    using netkit::DatabaseCell;
+    std::string addresses;
+    for (int i = 0; i < 10; ++i)
+    {
+        std::string entry = "10.0.0." + std::to_string(i + 1);
+        entry.resize(16, '\0');
+        addresses += entry;
+    }
+    return netkit::DatabaseRow{DatabaseCell::Numeric(0),
+                               DatabaseCell::Text(std::string(netkit::kMaxCellBytes, 'n')),
+                               DatabaseCell::Numeric(1),
+                               DatabaseCell::Numeric(8),
+                               DatabaseCell::Numeric(0),
+                               DatabaseCell::Bytes(addresses),
+                               DatabaseCell::Numeric(int32_t(1 + port % 65535)),
+                               DatabaseCell::Text(std::string(netkit::kMaxCellBytes, 'c'))};
+}
+
+// The master server's table full of the largest rows its links may
+// register, and queries of it ten times a second whose large answers they
+// read once a second. Another server gets join requests as fast.
+class LargeTable : public KitBehaviour
+{
+public:
+    using KitBehaviour::KitBehaviour;
+    void Step(double seconds) override
+    {
+        const bool read = Every(seconds, 1.0, m_LastRead);
+        const bool ask = Every(seconds, 0.1, m_LastAsk);
+        for (auto& attacker : m_Attackers)
+        {
+            if (read || !attacker->asked)
+                attacker->Drain();
+            if (!attacker->linked)
+                continue;
+            if (m_Target.server != ServerKind::kMaster)
+            {
+                attacker->Send(JoinRequest(m_Target.server, attacker->peer->GetOwnAddress().port));
+                continue;
+            }
+            netkit::DatabaseRequest request;
+            request.table = "Race";
+            if (!attacker->asked)
+            {
+                request.kind = netkit::kDatabaseUpdateRow;
+                request.rowId = netkit::kNewRow;
+                request.cells = LargestRegistration(attacker->peer->GetOwnAddress().port);
+                attacker->asked = attacker->Send(netkit::EncodeDatabaseRequest(request));
+            }
+            else if (ask)
+            {
+                request.kind = netkit::kDatabaseQueryTable;
+                attacker->Send(netkit::EncodeDatabaseRequest(request));
+            }
+        }
+        Rejoin(seconds);
+    }
+
+private:
+    double m_LastRead = 0.0, m_LastAsk = 0.0;
+};
+
+// Requests each server takes, with their text at its limit: the master
+// server's rows of the largest cells in tables of the longest names, the
+// game server's buffered calls with the longest script strings, the
+// proxy's server inits, the facilitator's and the test server's requests.
+std::vector<uint8_t> TextAtTheLimit(Sender& sender, Attacker& attacker)
+{
+    std::mt19937& random = sender.Random();
+    switch (sender.Server())
+    {
+    case ServerKind::kMaster:
+    {
+        netkit::DatabaseRequest request;
+        request.table = std::string(netkit::kMaxTableNameBytes - 2, 'T') + std::to_string(random() % 64 + 10);
+        request.kind = random() % 2 == 0 ? netkit::kDatabaseQueryTable : netkit::kDatabaseUpdateRow;
+        if (request.kind == netkit::kDatabaseUpdateRow)
+        {
+            request.rowId = netkit::kNewRow;
+            request.cells = LargestRegistration(attacker.peer->GetOwnAddress().port);
+        }
+        return netkit::EncodeDatabaseRequest(request);
+    }
+    case ServerKind::kGame:
+    {
+        // A script string: a 16-bit length (at most 4096) and its bytes.
+        netkit::BitStream arguments;
+        arguments.WriteBits(4096, 16);
+        const std::string text(4096, 'x');
+        arguments.WriteBytes(text.data(), text.size());
+        return ViewCall("Hit", kHostView, NetworkManager::kRPCOthers | NetworkManager::kRPCBuffered, nettest::Bytes(arguments));
+    }
+    default: return JoinRequest(sender.Server(), attacker.peer->GetOwnAddress().port);
+    }
+}
 
 std::vector<uint8_t> Spam(Sender& sender, Attacker& attacker)
 {
@@ -533,9 +701,10 @@ const std::vector<std::string>& ServerNames()
 
 const std::vector<std::string>& BehaviourNames()
 {
-    static const std::vector<std::string> names{"silent",   "half-open", "joined-silent", "slow-reader",
-                                                "ahead-of-turn", "fragments", "flood",   "oversize",
-                                                "malformed", "reconnect-storm", "spam", "rpc-abuse"};
+    static const std::vector<std::string> names{
+        "silent",    "half-open",       "joined-silent", "slow-reader", "ahead-of-turn", "fragments",
+        "flood",     "oversize",        "malformed",     "reconnect-storm", "spam",     "rpc-abuse",
+        "keep-alive", "block-flood",    "large-table",   "text-limit",  "large-fragments"};
     return names;
 }
 
@@ -590,6 +759,20 @@ int JoinAnswer(ServerKind server)
     return -1;
 }
 
+std::vector<uint8_t> HostViewCall(const std::vector<uint8_t>& arguments)
+{
+    return ViewCall("Hit", kHostView, NetworkManager::kRPCOthers, arguments);
+}
+
+std::vector<uint8_t> ProxyRelay(const netkit::SystemAddress& to, const std::vector<uint8_t>& message)
+{
+    netkit::BitStream relay;
+    relay.WriteBits(netkit::kProxyRelay, 8);
+    netkit::WriteSystemAddress(relay, to);
+    relay.WriteBytes(message.data(), message.size());
+    return nettest::Bytes(relay);
+}
+
 std::unique_ptr<Behaviour> MakeBehaviour(const std::string& name, const Target& target, std::mt19937& random)
 {
     typedef std::unique_ptr<Behaviour> Made;
@@ -625,6 +808,16 @@ std::unique_ptr<Behaviour> MakeBehaviour(const std::string& name, const Target& 
         return Made(new Sender(target, random, 0.0, &Spam));
     if (name == "rpc-abuse")
         return Made(new Sender(target, random, 0.0, &RpcAbuse));
+    if (name == "keep-alive")
+        return Made(new KeepAlive(target, random));
+    if (name == "block-flood")
+        return Made(new BlockFlood(target, random));
+    if (name == "large-table")
+        return Made(new LargeTable(target, random));
+    if (name == "text-limit")
+        return Made(new Sender(target, random, 0.01, &TextAtTheLimit));
+    if (name == "large-fragments")
+        return Made(new RawEnet(target, RawEnet::kLargeFragments));
     return nullptr;
 }
 

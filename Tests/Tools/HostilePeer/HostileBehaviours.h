@@ -36,6 +36,11 @@ bool ServerKindOf(const std::string& name, ServerKind& out);
 std::vector<uint8_t> JoinRequest(ServerKind server, uint16_t ownPort);
 int JoinAnswer(ServerKind server);
 
+// A "Hit" call for the other players on the game server host's scene view.
+std::vector<uint8_t> HostViewCall(const std::vector<uint8_t>& arguments);
+// A relay (134) of a message for a system, through the proxy.
+std::vector<uint8_t> ProxyRelay(const netkit::SystemAddress& to, const std::vector<uint8_t>& message);
+
 // What one behaviour drives; Step is called every few milliseconds of the
 // run with the run's elapsed seconds.
 class Behaviour
@@ -54,6 +59,9 @@ struct Target
     // Attacking addresses, and links from each.
     int addresses;
     int linksPerAddress;
+    // The length of the run in seconds (keep-alive attackers speak a few
+    // times within it).
+    double seconds;
 };
 
 // Null for an unknown name.

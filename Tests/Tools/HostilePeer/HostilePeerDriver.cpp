@@ -1,28 +1,33 @@
 // hostile-peer-driver: runs hostile behaviours from many loopback addresses
 // against the real servers, each in its own process, and judges each run
-// from outside: the server's resident memory (over what it held idle, with
-// an honest user served) stays within the budget, and an honest user from
-// 127.0.0.1 is still served afterwards.
+// from outside, while it runs: the server's peak resident memory (the
+// kernel's high-water mark, reset before each behaviour) over what it held
+// idle stays within the budget, and honest users (HonestUsers.h: a client
+// that comes and goes, an idle host alone in its block, a reader) are
+// served throughout the attack.
 //
 //   hostile-peer-driver --services PROGRAM [--server NAME|all] [--behaviour NAME|all]
 //                       [--seconds S] [--addresses N] [--links N] [--seed S]
-//                       [--budget-mb M] [--idle-seconds N]
+//                       [--budget-mb M] [--slots N] [--service-slots N]
 //
 // A case is (server, behaviour, seed); the seed chooses the attackers'
 // address range and what random behaviours send, so one case replays with
 // --server, --behaviour and --seed. Each server process serves every
-// behaviour in turn, each from its own range. Each finding is printed with
-// its case; the exit status is 1 when there was one. Only 127.0.0.0/8 is
-// ever addressed.
+// behaviour in turn, each from its own range. --slots sets the game
+// server's incoming links, and --service-slots each outside server's
+// (--max-links; 0 passes no option: the program's own default), so that a
+// run's attackers can fill them. Each finding is printed with its case; the
+// exit status is 1 when there was one. Only 127.0.0.0/8 is ever addressed.
 
-#include "Platform/NetKit/NatTypeDetection.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Tests/Tools/HostilePeer/GameServerHost.h"
+#include "Tests/Tools/HostilePeer/HonestUsers.h"
 #include "Tests/Tools/HostilePeer/HostileBehaviours.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,8 +48,6 @@ namespace
 // of what its kit peer holds of sent and of incoming data for all links
 // (netkit::LinkLimits: 32 MB each).
 const double kDefaultBudgetMegabytes = 64.0;
-// The game server's slots: more than a short run's attackers of one kind.
-const int kGameServerSlots = 64;
 // Under AddressSanitizer every allocation carries its redzones (ENet's
 // many small commands double in size) and freed memory waits in a
 // quarantine: the servers run with a small quarantine and the budget is
@@ -65,7 +68,9 @@ struct Options
     int links = 4;
     unsigned seed = 1;
     double budgetMegabytes = kDefaultBudgetMegabytes;
-    int idleSeconds = 2;
+    // Each server's incoming links: a run's attackers fill them.
+    int slots = 32;
+    int serviceSlots = 32;
 };
 
 double Now()
@@ -80,7 +85,8 @@ void Sleep(int milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-double ResidentMegabytes(pid_t pid)
+// A field of the process's status in MB (VmRSS, VmHWM); -1 when gone.
+double StatusMegabytes(pid_t pid, const char* field)
 {
     const std::string path = "/proc/" + std::to_string(pid) + "/status";
     FILE* status = std::fopen(path.c_str(), "r");
@@ -88,11 +94,24 @@ double ResidentMegabytes(pid_t pid)
         return -1.0;
     char line[256];
     double megabytes = -1.0;
+    const size_t length = std::strlen(field);
     while (std::fgets(line, sizeof(line), status) != nullptr)
-        if (std::strncmp(line, "VmRSS:", 6) == 0)
-            megabytes = std::atof(line + 6) / 1024.0;
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            megabytes = std::atof(line + length + 1) / 1024.0;
     std::fclose(status);
     return megabytes;
+}
+
+// The kernel's high-water mark of the process's resident memory starts
+// again from what it holds now.
+void ResetPeak(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/clear_refs";
+    if (FILE* clear = std::fopen(path.c_str(), "w"))
+    {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
 }
 
 bool Alive(pid_t pid)
@@ -135,7 +154,7 @@ ServerProcess StartServer(hostile::ServerKind kind, const Options& options)
         if (server.pid == 0)
         {
             close(pipeFds[0]);
-            _exit(hostile::RunGameServerHost(pipeFds[1], kGameServerSlots));
+            _exit(hostile::RunGameServerHost(pipeFds[1], options.slots));
         }
         close(pipeFds[1]);
         if (read(pipeFds[0], &server.port, sizeof(server.port)) != ssize_t(sizeof(server.port)))
@@ -148,7 +167,7 @@ ServerProcess StartServer(hostile::ServerKind kind, const Options& options)
         port = FreePort();
     const size_t index = size_t(kind) - 1;
     server.port = ports[index];
-    const std::vector<std::string> arguments{options.services,
+    std::vector<std::string> arguments{options.services,
                                              "--bind",
                                              "127.0.0.1",
                                              "--master-port",
@@ -158,9 +177,9 @@ ServerProcess StartServer(hostile::ServerKind kind, const Options& options)
                                              "--proxy-port",
                                              std::to_string(ports[2]),
                                              "--tester-port",
-                                             std::to_string(ports[3]),
-                                             "--idle-seconds",
-                                             std::to_string(options.idleSeconds)};
+                                             std::to_string(ports[3])};
+    if (options.serviceSlots != 0)
+        arguments.insert(arguments.end(), {"--max-links", std::to_string(options.serviceSlots)});
     server.pid = fork();
     if (server.pid == 0)
     {
@@ -192,60 +211,6 @@ void StopServer(const ServerProcess& server)
     }
 }
 
-struct AdmitAll : netkit::PeerPlugin
-{
-    bool Admits(const netkit::SystemAddress&, const uint8_t*, size_t) override { return true; }
-};
-
-// An honest user from 127.0.0.1: joins, asks the join request and waits
-// for its answer, trying again while the server is full, within the time.
-// Of the connection test server it asks its NAT type, echoing the probe.
-bool HonestUserServed(hostile::ServerKind kind, uint16_t port, double seconds)
-{
-    AdmitAll admitAll;
-    netkit::NatTypeDetectionClient detection;
-    const double until = Now() + seconds;
-    while (Now() < until)
-    {
-        std::unique_ptr<netkit::Peer> peer = netkit::CreateEnetPeer();
-        if (!peer || !peer->Startup(1, "127.0.0.1", 0))
-            return false;
-        peer->AttachPlugin(kind == hostile::ServerKind::kTester ? static_cast<netkit::PeerPlugin*>(&detection)
-                                                                : &admitAll);
-        peer->Connect("127.0.0.1", port, "");
-        bool refused = false, served = false;
-        const double attemptUntil = std::min(until, Now() + 3.0);
-        while (!refused && !served && Now() < attemptUntil)
-        {
-            while (std::unique_ptr<netkit::Packet> packet = peer->Receive())
-            {
-                const int number = packet->data.empty() ? -1 : packet->data[0];
-                if (number == netkit::kConnectionAccepted && kind == hostile::ServerKind::kTester)
-                    detection.Detect(*peer, packet->sender);
-                else if (number == netkit::kConnectionAccepted)
-                {
-                    const std::vector<uint8_t> request = hostile::JoinRequest(kind, peer->GetOwnAddress().port);
-                    peer->Send(request.data(), request.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0,
-                               packet->sender, false);
-                }
-                else if (number == hostile::JoinAnswer(kind))
-                    served = true;
-                else if (number >= netkit::kConnectionAttemptFailed && number <= netkit::kInvalidPassword &&
-                         number != netkit::kNewIncomingConnection && number != netkit::kAlreadyConnected)
-                    refused = true;
-            }
-            Sleep(1);
-        }
-        peer->DetachPlugin(&admitAll);
-        peer->DetachPlugin(&detection);
-        peer->Shutdown(100);
-        if (served)
-            return true;
-        Sleep(200);
-    }
-    return false;
-}
-
 bool ParseOptions(int argc, char** argv, Options& out)
 {
     for (int i = 1; i + 1 < argc; i += 2)
@@ -268,13 +233,15 @@ bool ParseOptions(int argc, char** argv, Options& out)
             out.seed = unsigned(std::strtoul(value, nullptr, 10));
         else if (option == "--budget-mb")
             out.budgetMegabytes = std::atof(value);
-        else if (option == "--idle-seconds")
-            out.idleSeconds = std::atoi(value);
+        else if (option == "--slots")
+            out.slots = std::atoi(value);
+        else if (option == "--service-slots")
+            out.serviceSlots = std::atoi(value);
         else
             return false;
     }
     return argc % 2 == 1 && !out.services.empty() && out.seconds > 0.0 && out.addresses > 0 &&
-           out.addresses <= 4000 && out.links > 0 && out.links <= 16 && out.idleSeconds > 0;
+           out.addresses <= 4000 && out.links > 0 && out.links <= 16 && out.slots > 0 && out.serviceSlots >= 0;
 }
 
 std::vector<std::string> Chosen(const std::string& choice, const std::vector<std::string>& all)
@@ -295,7 +262,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr,
                      "usage: %s --services PROGRAM [--server NAME|all] [--behaviour NAME|all] [--seconds S] "
-                     "[--addresses N] [--links N] [--seed S] [--budget-mb M] [--idle-seconds N]\n",
+                     "[--addresses N] [--links N] [--seed S] [--budget-mb M] [--slots N] [--service-slots N]\n",
                      argv[0]);
         return 2;
     }
@@ -321,14 +288,14 @@ int main(int argc, char** argv)
         hostile::ServerKind kind;
         hostile::ServerKindOf(serverName, kind);
         const ServerProcess server = StartServer(kind, options);
-        if (server.pid <= 0 || server.port == 0 || !HonestUserServed(kind, server.port, 10.0))
+        if (server.pid <= 0 || server.port == 0 || !hostile::HonestUsers(kind, server.port, 0).SetUp(10.0))
         {
             std::printf("FINDING server=%s: it did not start or serve an honest user\n", serverName.c_str());
             StopServer(server);
             ++findings;
             continue;
         }
-        const double idle = ResidentMegabytes(server.pid);
+        const double idle = StatusMegabytes(server.pid, "VmRSS");
         std::printf("server=%s port=%u idle=%.1f MB\n", serverName.c_str(), unsigned(server.port), idle);
         for (size_t b = 0; b < behaviours.size(); ++b)
         {
@@ -343,40 +310,47 @@ int main(int argc, char** argv)
             target.range = 1 + int((options.seed * 13 + index) % 250);
             target.addresses = options.addresses;
             target.linksPerAddress = options.links;
-            double peak = idle;
+            target.seconds = options.seconds;
+            hostile::HonestUsers honest(kind, server.port, int(b) + 1);
+            std::string wrong;
+            if (!honest.SetUp(10.0))
+                wrong = honest.SetUpWrong();
+            ResetPeak(server.pid);
             {
                 std::unique_ptr<hostile::Behaviour> behaviour = hostile::MakeBehaviour(behaviours[b], target, random);
                 const double start = Now();
-                double lastSample = 0.0;
                 while (Now() - start < options.seconds && Alive(server.pid))
                 {
                     behaviour->Step(Now() - start);
-                    if (Now() - lastSample >= 0.1)
-                    {
-                        lastSample = Now();
-                        peak = std::max(peak, ResidentMegabytes(server.pid));
-                    }
+                    honest.Step(Now() - start);
                     Sleep(1);
                 }
+                if (wrong.empty())
+                    wrong = honest.Judge(options.seconds);
             }
             const bool alive = Alive(server.pid);
-            // Joined links give way once silent for the idle time.
-            const bool served = alive && HonestUserServed(kind, server.port, options.idleSeconds + 6.0);
-            peak = std::max(peak, ResidentMegabytes(server.pid));
-            const double growth = peak - idle;
+            const double growth = std::max(0.0, StatusMegabytes(server.pid, "VmHWM") - idle);
             largestGrowth = std::max(largestGrowth, growth);
-            const bool finding = !alive || !served || growth > options.budgetMegabytes;
+            const bool finding = !alive || !wrong.empty() || growth > options.budgetMegabytes;
             findings += finding ? 1 : 0;
-            std::printf("%s server=%s behaviour=%s seed=%u addresses=127.%d.*.* peak=+%.1f MB honest=%s%s\n",
+            std::printf("%s server=%s behaviour=%s seed=%u addresses=127.%d.*.* peak=+%.1f MB%s%s\n",
                         finding ? "FINDING" : "ok", serverName.c_str(), behaviours[b].c_str(), options.seed,
-                        target.range, growth, served ? "served" : "not served", alive ? "" : " server died");
+                        target.range, growth, wrong.c_str(), alive ? "" : " server died");
             std::fflush(stdout);
             if (!alive)
                 break;
         }
         StopServer(server);
     }
-    std::printf("cases=%d findings=%d largest growth=%.1f MB (budget %.0f MB)\n", cases, findings, largestGrowth,
-                options.budgetMegabytes);
+    rusage own{}, children{};
+    getrusage(RUSAGE_SELF, &own);
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto cpu = [](const rusage& usage) {
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    std::printf("cases=%d findings=%d largest growth=%.1f MB (budget %.0f MB) wall=%.0f s cpu driver=%.1f s "
+                "servers=%.1f s\n",
+                cases, findings, largestGrowth, options.budgetMegabytes, Now(), cpu(own), cpu(children));
     return findings == 0 ? 0 : 1;
 }
