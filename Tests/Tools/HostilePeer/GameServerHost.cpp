@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 #include <unistd.h>
@@ -36,8 +37,8 @@ int RunGameServerHost(int portPipe, int maxConnections)
     InitializeAllClasses();
     InitializeMessageHandlers();
     // Its log lines are the server's own business; the driver judges it
-    // from outside.
-    SetConsoleGate([] { return false; });
+    // from outside (HOSTILE_DEBUG shows them).
+    SetConsoleGate([] { return std::getenv("HOSTILE_DEBUG") != nullptr; });
     NetworkManager* manager =
         static_cast<NetworkManager*>(Object::Produce(ClassID(NetworkManager), 0, nullptr, CreateNormal));
     SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);

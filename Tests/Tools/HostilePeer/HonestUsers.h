@@ -10,7 +10,8 @@
 //   server: calls of a player on the game server, messages of a relayed
 //   server on the proxy) and reads them all: it keeps its link and is
 //   answered in the attack's second half.
-// Main thread of the driver; Step is called between the attackers' steps.
+// Set up and judged on the driver's main thread, stepped on a thread of
+// their own while the attackers are stepped.
 
 #include "Tests/Tools/HostilePeer/HostileBehaviours.h"
 

@@ -199,25 +199,27 @@ public:
 };
 
 // Joined links that keep asking for answers within their allowance and
-// service their socket (acknowledge) once a second; one talker makes the
-// server send them big messages: relayed calls on the game server, relayed
-// messages on the proxy.
+// service their socket (acknowledge) once every ten seconds; one talker
+// makes the server send them big messages: relayed calls on the game
+// server, relayed messages on the proxy.
 class SlowReader : public KitBehaviour
 {
 public:
     SlowReader(const Target& target, std::mt19937& random)
-        : KitBehaviour(target, random), m_Talker(AddressText(target.range, target.addresses), target.port)
+        // The talker has a block of its own (127.<range>.2.2): a server
+        // full of its readers shares a slot with it.
+        : KitBehaviour(target, random), m_Talker(AddressText(target.range, 200), target.port)
     {
     }
     void Step(double seconds) override
     {
         m_Talker.Drain();
         AskToJoin(m_Talker);
-        const bool read = Every(seconds, 1.0, m_LastRead);
+        const bool read = Every(seconds, 10.0, m_LastRead);
         const bool ask = Every(seconds, 0.5, m_LastAsk);
         for (auto& attacker : m_Attackers)
         {
-            // Quick until it has asked, then a reader once a second.
+            // Quick until it has asked, then a reader every ten seconds.
             if (read || !attacker->asked || seconds - attacker->askedAt < 0.5)
                 attacker->Drain();
             if (!attacker->linked)
@@ -227,10 +229,10 @@ public:
             else if (ask || !attacker->asked)
                 attacker->asked = attacker->Send(JoinRequest(m_Target.server, attacker->peer->GetOwnAddress().port));
         }
-        // Calls the game server relays to every reader, 100 a second (3 MB
-        // a second for each); messages the proxy relays to one, 200 a
-        // second (as fast as the talker's own link takes them).
-        if (Every(seconds, m_Target.server == ServerKind::kGame ? 0.01 : 0.005, m_LastTalk))
+        // Calls the game server relays to every reader, 60 a second (2 MB a
+        // second, what honest players keep up with); messages the proxy
+        // relays to one, 200 a second.
+        if (Every(seconds, m_Target.server == ServerKind::kGame ? 0.016 : 0.005, m_LastTalk))
             Talk(seconds);
     }
 
@@ -376,16 +378,18 @@ public:
             while (enet_host_service(host.host, &event, 0) > 0)
                 if (event.type == ENET_EVENT_TYPE_RECEIVE)
                     enet_packet_destroy(event.packet);
+            // A datagram a link every 10 ms (what a server reads of a flood
+            // is bounded by its processor, not by the kit); a packet of the
+            // largest size, a few datagrams, every 50 ms.
             const bool large = m_Kind == kLargeFragments;
-            // A packet of the largest size takes a few datagrams: twenty a second.
-            if (large && seconds - m_LastLarge < 0.05)
+            if (seconds - m_LastSent < (large ? 0.05 : 0.01))
                 continue;
             for (ENetPeer* peer : host.peers)
                 if (peer->state == ENET_PEER_STATE_CONNECTED)
                     large ? StartLargePacket(host, *peer) : SendHeld(host, *peer);
         }
-        if (m_Kind == kLargeFragments && seconds - m_LastLarge >= 0.05)
-            m_LastLarge = seconds;
+        if (seconds - m_LastSent >= (m_Kind == kLargeFragments ? 0.05 : 0.01))
+            m_LastSent = seconds;
     }
 
 private:
@@ -484,7 +488,7 @@ private:
     Target m_Target;
     Kind m_Kind;
     std::vector<Host> m_Hosts;
-    double m_LastOpen = 0.0, m_LastLarge = 0.0;
+    double m_LastOpen = 0.0, m_LastSent = -1.0;
 };
 
 // Joined links that ask again every few seconds, within every allowance:
@@ -757,6 +761,11 @@ int JoinAnswer(ServerKind server)
     case ServerKind::kTester: return netkit::kNatTypeResult;
     }
     return -1;
+}
+
+double BehaviourLength(const std::string& name)
+{
+    return name == "slow-reader" ? 6.0 : 1.0;
 }
 
 std::vector<uint8_t> HostViewCall(const std::vector<uint8_t>& arguments)

@@ -64,6 +64,10 @@ struct Target
     double seconds;
 };
 
+// How much longer than others a behaviour runs: slow readers fall behind
+// a little at a time.
+double BehaviourLength(const std::string& name);
+
 // Null for an unknown name.
 std::unique_ptr<Behaviour> MakeBehaviour(const std::string& name, const Target& target, std::mt19937& random);
 

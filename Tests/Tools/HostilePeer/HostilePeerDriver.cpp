@@ -12,7 +12,8 @@
 //
 // A case is (server, behaviour, seed); the seed chooses the attackers'
 // address range and what random behaviours send, so one case replays with
-// --server, --behaviour and --seed. Each server process serves every
+// --server, --behaviour and --seed. A behaviour runs --seconds (the slow
+// readers six times as long). Each server process serves every
 // behaviour in turn, each from its own range. --slots sets the game
 // server's incoming links, and --service-slots each outside server's
 // (--max-links; 0 passes no option: the program's own default), so that a
@@ -33,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -310,7 +312,8 @@ int main(int argc, char** argv)
             target.range = 1 + int((options.seed * 13 + index) % 250);
             target.addresses = options.addresses;
             target.linksPerAddress = options.links;
-            target.seconds = options.seconds;
+            const double seconds = options.seconds * hostile::BehaviourLength(behaviours[b]);
+            target.seconds = seconds;
             hostile::HonestUsers honest(kind, server.port, int(b) + 1);
             std::string wrong;
             if (!honest.SetUp(10.0))
@@ -319,14 +322,25 @@ int main(int argc, char** argv)
             {
                 std::unique_ptr<hostile::Behaviour> behaviour = hostile::MakeBehaviour(behaviours[b], target, random);
                 const double start = Now();
-                while (Now() - start < options.seconds && Alive(server.pid))
+                // The honest users are systems of their own: however long the
+                // attackers' steps take, they read at their own pace.
+                std::atomic<bool> attacking(true);
+                std::thread honestSystems([&] {
+                    while (attacking)
+                    {
+                        honest.Step(Now() - start);
+                        Sleep(1);
+                    }
+                });
+                while (Now() - start < seconds && Alive(server.pid))
                 {
                     behaviour->Step(Now() - start);
-                    honest.Step(Now() - start);
                     Sleep(1);
                 }
+                attacking = false;
+                honestSystems.join();
                 if (wrong.empty())
-                    wrong = honest.Judge(options.seconds);
+                    wrong = honest.Judge(seconds);
             }
             const bool alive = Alive(server.pid);
             const double growth = std::max(0.0, StatusMegabytes(server.pid, "VmHWM") - idle);
