@@ -261,6 +261,11 @@ void HonestUsers::StepClient(double seconds)
     m_Client.reset(new User(m_Server, "127.0.3." + std::to_string(2 + s_Clients++ % 200), m_Port));
 }
 
+bool HonestUsers::Served(double attackSeconds) const
+{
+    return m_ClientServed > 0 && m_ReaderAnsweredAt >= attackSeconds / 2;
+}
+
 std::string HonestUsers::Judge(double attackSeconds)
 {
     // A client attempt under way when the attack ended may finish.

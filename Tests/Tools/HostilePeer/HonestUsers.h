@@ -15,6 +15,7 @@
 
 #include "Tests/Tools/HostilePeer/HostileBehaviours.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
     const std::string& SetUpWrong() const { return m_SetUpWrong; }
     // Steps every user; seconds of the attack so far.
     void Step(double seconds);
+    // Whether a client was served and the reader answered in the attack's
+    // second half (of an attack of attackSeconds) so far; any thread.
+    bool Served(double attackSeconds) const;
     // Lets a client attempt still under way finish (within a few seconds),
     // then tells what went wrong, empty when nothing did.
     std::string Judge(double attackSeconds);
@@ -48,11 +52,12 @@ private:
     uint16_t m_Port;
     int m_Round;
     std::unique_ptr<User> m_Client, m_Idle, m_Reader, m_Partner;
-    int m_ClientAttempts = 0, m_ClientServed = 0;
+    int m_ClientAttempts = 0;
+    std::atomic<int> m_ClientServed{0};
     double m_ClientStartedAt = -1e9, m_LastAsk = -1.0, m_LastTalk = -1.0;
     int m_ReaderAnswers = 0;
     bool m_ReaderAwaiting = false;
-    double m_ReaderAnsweredAt = -1.0;
+    std::atomic<double> m_ReaderAnsweredAt{-1.0};
     std::string m_SetUpWrong;
 };
 

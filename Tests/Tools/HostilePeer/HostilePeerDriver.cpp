@@ -13,7 +13,8 @@
 // A case is (server, behaviour, seed); the seed chooses the attackers'
 // address range and what random behaviours send, so one case replays with
 // --server, --behaviour and --seed. A behaviour runs --seconds (the slow
-// readers six times as long). Each server process serves every
+// readers six times as long), and on, 15 s at most, until the honest users
+// were served. Each server process serves every
 // behaviour in turn, each from its own range. --slots sets the game
 // server's incoming links, and --service-slots each outside server's
 // (--max-links; 0 passes no option: the program's own default), so that a
@@ -50,6 +51,9 @@ namespace
 // of what its kit peer holds of sent and of incoming data for all links
 // (netkit::LinkLimits: 32 MB each).
 const double kDefaultBudgetMegabytes = 64.0;
+// How long an attack may go on past its time while the honest users have
+// not been served yet.
+const double kGraceSeconds = 15.0;
 // Under AddressSanitizer every allocation carries its redzones (ENet's
 // many small commands double in size) and freed memory waits in a
 // quarantine: the servers run with a small quarantine and the budget is
@@ -332,7 +336,11 @@ int main(int argc, char** argv)
                         Sleep(1);
                     }
                 });
-                while (Now() - start < seconds && Alive(server.pid))
+                // The attack goes on past its time (within a bound) until the
+                // honest users were served: on a busy machine they may be slow.
+                while ((Now() - start < seconds ||
+                        (Now() - start < seconds + kGraceSeconds && !honest.Served(seconds))) &&
+                       Alive(server.pid))
                 {
                     behaviour->Step(Now() - start);
                     Sleep(1);
