@@ -115,6 +115,11 @@ void NetworkManager::SetClock(Clock clock)
     s_Clock = clock != nullptr ? clock : &RealClock;
 }
 
+double NetworkManager::ClockSeconds()
+{
+    return s_Clock();
+}
+
 void NetworkManager::SetPingSocketFactory(PingSocketFactory factory)
 {
     s_PingSocketFactory = factory != nullptr ? factory : &CreateIcmpPingSocket;

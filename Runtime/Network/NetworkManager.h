@@ -85,6 +85,10 @@ struct PlayerRecord
     bool disconnecting = false;
     bool proxied = false;
     std::string peerIdText;
+    // Its share of what the server relays: bytes it may still have relayed
+    // (negative: a full share), and when it last asked (clock seconds).
+    double relayAllowance = -1.0;
+    double relayAskedAt = -1e9;
 };
 
 // An asset GUID as the prefab map stores it.
@@ -159,6 +163,15 @@ public:
     // (netkit::LinkLimits::sentBytesPerLink).
     static constexpr size_t kMaxBufferedBytesPerPlayer = 256 * 1024;
     static constexpr size_t kMaxBufferedBytes = 1024 * 1024;
+    // What the server relays of its players' calls (a call's bytes, once
+    // whatever its recipients): kRelayBytesPerSecond in all, shared among
+    // the players that called in the last second, each with a burst of its
+    // share of kRelayBurstBytes. However many players call, a player is
+    // sent about that much of the others' calls, which an honest reader
+    // keeps up with; a call past its sender's share is neither relayed nor
+    // buffered (the server still runs it).
+    static constexpr double kRelayBytesPerSecond = 4.0 * 1024 * 1024;
+    static constexpr double kRelayBurstBytes = 4.0 * 1024 * 1024;
     // The most batches a player may hold, its initial ones included.
     static constexpr uint32_t kMaxHeldBatchesPerPlayer = 64;
     // The most views one network instantiation may name.
@@ -173,6 +186,8 @@ public:
     // Seconds since start-up, for the send rate; null restores the real clock.
     typedef double (*Clock)();
     static void SetClock(Clock clock);
+    // The clock's seconds now.
+    static double ClockSeconds();
     // The ping worker's socket (ICMP by default); null restores it.
     typedef PingSocket* (*PingSocketFactory)();
     static void SetPingSocketFactory(PingSocketFactory factory);
@@ -263,6 +278,10 @@ public:
     void RelayRPC(const std::string& function, const netkit::BitStream& arguments, const NetworkAddress& excluded,
                   bool withTimestamp, uint64_t timestamp, int group);
     void RelayRPCToTarget(const std::string& function, const netkit::BitStream& arguments, int targetPlayerID);
+    // Whether the server may relay a call of bytes from sender now (its
+    // share, kRelayBytesPerSecond); a refusal is logged. The server's own
+    // calls always may.
+    bool MayRelay(const std::string& function, const NetworkAddress& sender, size_t bytes);
     // False, with a line, when the buffer has no room for the player.
     bool AddToRPCBuffer(const std::string& function, const NetworkViewID& viewID, int senderID, int group,
                         const netkit::BitStream& arguments);

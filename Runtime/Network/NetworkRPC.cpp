@@ -249,6 +249,8 @@ void NetworkManager::ReceiveScriptCall(const netkit::RemoteCall& call)
                 return;
             }
             LogFull(__LINE__, "Relay RPC to specifc target - player ID %s", std::to_string(target).c_str());
+            if (!MayRelay(call.name, sender, call.name.size() + stream.GetNumberOfUnreadBits() / 8))
+                return;
             netkit::BitStream relayed;
             WriteCallHeader(relayed, viewID, int(mode), false, 0);
             relayed.WriteUnreadBitsOf(stream);
@@ -303,10 +305,38 @@ void NetworkManager::RouteRPC(const std::string& function, int mode, const Netwo
     if (m_PeerType != kServer)
         return;
     const int target = mode & 3;
-    if (target == kRPCOthers || target == kRPCAll)
+    const bool relayed = target == kRPCOthers || target == kRPCAll;
+    if ((relayed || (mode & kRPCBuffered) != 0) &&
+        !MayRelay(function, sender, function.size() + arguments.GetNumberOfBytesUsed()))
+        return;
+    if (relayed)
         RelayRPC(function, arguments, sender, timestamp != 0, timestamp, group);
     if ((mode & kRPCBuffered) != 0)
         AddToRPCBuffer(function, viewID, FindPlayerID(sender), group, arguments);
+}
+
+bool NetworkManager::MayRelay(const std::string& function, const NetworkAddress& sender, size_t bytes)
+{
+    PlayerRecord* player = FindPlayer(sender);
+    if (player == nullptr)
+        return true;
+    const double now = ClockSeconds();
+    int calling = 1;
+    for (const PlayerRecord& other : m_Players)
+        calling += &other != player && now - other.relayAskedAt < 1.0 ? 1 : 0;
+    const double share = kRelayBurstBytes / calling;
+    const double refill = std::max(0.0, now - player->relayAskedAt) * kRelayBytesPerSecond / calling;
+    player->relayAllowance = player->relayAllowance < 0.0 ? share : std::min(share, player->relayAllowance + refill);
+    player->relayAskedAt = now;
+    if (player->relayAllowance >= double(bytes))
+    {
+        player->relayAllowance -= double(bytes);
+        return true;
+    }
+    LogError(__LINE__, "The call '%s' of player %d was not relayed: the player calls for others faster than its share "
+             "of %.0f bytes a second.",
+             function.c_str(), player->playerID, kRelayBytesPerSecond / calling);
+    return false;
 }
 
 bool NetworkManager::SendCall(const std::string& function, const netkit::BitStream& arguments,

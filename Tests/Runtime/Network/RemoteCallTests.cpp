@@ -412,7 +412,8 @@ TEST_F(RemoteCallTest, BigBufferedCallsFillAPlayersShareInBytesAndALateJoinerIsS
 }
 
 // The server's peer on the test's kit clock, which moves the window of what
-// a player has not acknowledged.
+// a player has not acknowledged; the manager's clock (what it relays of a
+// player's calls) moves with it.
 class RemoteCallOnKitClockTest : public RemoteCallTest
 {
 protected:
@@ -466,6 +467,7 @@ TEST_F(RemoteCallOnKitClockTest, APlayerWhoDoesNotReadWhatItIsSentIsDroppedAtThe
     for (size_t i = 0; i < 60 && Manager().GetPlayers().size() == 2; ++i)
     {
         nettest::KitNowForTests() += 100;
+        s_Now += 0.1;
         Manager().SendRPC(view.GetViewID(), "Hit", NetworkManager::kRPCOthers, -1, argument);
         ASSERT_TRUE(PumpUntil([&] { Step({&honest}); }, [&] { return CallsReceived(honest).size() == i + 1; }));
     }
@@ -513,6 +515,7 @@ TEST_F(RemoteCallOnKitClockTest, PlayersWhoCatchUpKeepUpForAMinuteAndOneWhoStops
     for (int i = 0; i < 64; ++i)
     {
         nettest::KitNowForTests() += 16;
+        s_Now += 0.016;
         call();
     }
     readersKeepUp();
@@ -520,6 +523,7 @@ TEST_F(RemoteCallOnKitClockTest, PlayersWhoCatchUpKeepUpForAMinuteAndOneWhoStops
     for (int i = 0; i < 240; ++i)
     {
         nettest::KitNowForTests() += 250;
+        s_Now += 0.25;
         call();
         readersKeepUp();
     }
@@ -529,6 +533,33 @@ TEST_F(RemoteCallOnKitClockTest, PlayersWhoCatchUpKeepUpForAMinuteAndOneWhoStops
     EXPECT_TRUE(log.Contains("Dropped the link from " + stopped.peer->GetOwnAddress().ToString() +
                              ": it has not acknowledged"));
     EXPECT_EQ(1u, log.Count("Dropped the link from"));
+}
+
+// A player who calls for the others faster than its share of what the
+// server relays is relayed only within it: its readers are never sent more
+// than they keep up with. The server still runs every call.
+TEST_F(RemoteCallOnKitClockTest, CallsForOthersPastTheSendersShareAreNotRelayed)
+{
+    ASSERT_TRUE(Manager().StartServer(8, "127.0.0.1", 0));
+    NetworkView& view = MakeView("Target", NetworkViewID::Scene(1, 0));
+    std::vector<std::unique_ptr<BareClient>> players;
+    JoinPlayers(players, 2, 2);
+    LogCapture log;
+    // 6 MB in no time: the burst is 4 MB.
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(players[0]->Send(ScriptCall("Hit", view.GetViewID(), NetworkManager::kRPCOthers, i, -1, 100 * 1024)));
+    ASSERT_TRUE(PumpUntil([&] { Step({players[0].get(), players[1].get()}); }, [&] { return s_Invocations.size() == 60; }));
+    const size_t withinBurst = size_t(NetworkManager::kRelayBurstBytes / (100 * 1024 + 20));
+    ASSERT_TRUE(PumpUntil([&] { Step({players[1].get()}); },
+                          [&] { return CallsReceived(*players[1]).size() == withinBurst; }));
+    EXPECT_TRUE(log.Contains("faster than its share"));
+    // A second later its share has come back.
+    s_Now += 1.0;
+    nettest::KitNowForTests() += 1000;
+    ASSERT_TRUE(players[0]->Send(ScriptCall("Hit", view.GetViewID(), NetworkManager::kRPCOthers, 60, -1, 100 * 1024)));
+    ASSERT_TRUE(PumpUntil([&] { Step({players[0].get(), players[1].get()}); },
+                          [&] { return CallsReceived(*players[1]).size() == withinBurst + 1; }));
+    EXPECT_TRUE(players[1]->peer->IsConnected(players[1]->server));
 }
 
 // One call of a megabyte for forty players: the server holds its bytes

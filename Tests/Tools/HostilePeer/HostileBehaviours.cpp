@@ -380,15 +380,16 @@ public:
                     enet_packet_destroy(event.packet);
             // A datagram a link every 10 ms (what a server reads of a flood
             // is bounded by its processor, not by the kit); a packet of the
-            // largest size, a few datagrams, every 50 ms.
+            // largest size, a few datagrams and a page fault a page, every
+            // 200 ms.
             const bool large = m_Kind == kLargeFragments;
-            if (seconds - m_LastSent < (large ? 0.05 : 0.01))
+            if (seconds - m_LastSent < (large ? 0.2 : 0.01))
                 continue;
             for (ENetPeer* peer : host.peers)
                 if (peer->state == ENET_PEER_STATE_CONNECTED)
                     large ? StartLargePacket(host, *peer) : SendHeld(host, *peer);
         }
-        if (seconds - m_LastSent >= (m_Kind == kLargeFragments ? 0.05 : 0.01))
+        if (seconds - m_LastSent >= (m_Kind == kLargeFragments ? 0.2 : 0.01))
             m_LastSent = seconds;
     }
 

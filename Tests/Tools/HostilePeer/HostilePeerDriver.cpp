@@ -51,6 +51,9 @@ namespace
 // of what its kit peer holds of sent and of incoming data for all links
 // (netkit::LinkLimits: 32 MB each).
 const double kDefaultBudgetMegabytes = 64.0;
+// The driver started again as the game server's host: the pipe for its
+// port and its slots follow.
+const char* const kGameServerHostFlag = "--game-server-host";
 // How long an attack may go on past its time while the honest users have
 // not been served yet.
 const double kGraceSeconds = 15.0;
@@ -159,8 +162,13 @@ ServerProcess StartServer(hostile::ServerKind kind, const Options& options)
         server.pid = fork();
         if (server.pid == 0)
         {
+            // A program of its own (this one, asked to be the host), so that
+            // the settings of its sanitizer are the environment's.
             close(pipeFds[0]);
-            _exit(hostile::RunGameServerHost(pipeFds[1], options.slots));
+            const std::string fd = std::to_string(pipeFds[1]), slots = std::to_string(options.slots);
+            execl("/proc/self/exe", "hostile-peer-driver", kGameServerHostFlag, fd.c_str(), slots.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
         }
         close(pipeFds[1]);
         if (read(pipeFds[0], &server.port, sizeof(server.port)) != ssize_t(sizeof(server.port)))
@@ -263,6 +271,8 @@ std::vector<std::string> Chosen(const std::string& choice, const std::vector<std
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], kGameServerHostFlag) == 0)
+        return hostile::RunGameServerHost(std::atoi(argv[2]), std::atoi(argv[3]));
     Options options;
     if (!ParseOptions(argc, argv, options))
     {
