@@ -199,9 +199,7 @@ public:
 };
 
 // Joined links that keep asking for answers within their allowance and
-// service their socket (acknowledge) once a second, often enough for
-// their links to live, not to keep up (ENet lets a window of data a round
-// trip); one talker
+// service their socket (acknowledge) once every ten seconds; one talker
 // makes the server send them big messages: relayed calls on the game
 // server, relayed messages on the proxy.
 class SlowReader : public KitBehaviour
@@ -217,11 +215,11 @@ public:
     {
         m_Talker.Drain();
         AskToJoin(m_Talker);
-        const bool read = Every(seconds, 1.0, m_LastRead);
+        const bool read = Every(seconds, 10.0, m_LastRead);
         const bool ask = Every(seconds, 0.5, m_LastAsk);
         for (auto& attacker : m_Attackers)
         {
-            // Quick until it has asked, then a reader once a second.
+            // Quick until it has asked, then a reader every ten seconds.
             if (read || !attacker->asked || seconds - attacker->askedAt < 0.5)
                 attacker->Drain();
             if (!attacker->linked)
@@ -768,7 +766,7 @@ int JoinAnswer(ServerKind server)
 
 double BehaviourLength(const std::string& name)
 {
-    return name == "slow-reader" ? 8.0 : 1.0;
+    return name == "slow-reader" ? 6.0 : 1.0;
 }
 
 std::vector<uint8_t> HostViewCall(const std::vector<uint8_t>& arguments)

@@ -13,7 +13,7 @@
 // A case is (server, behaviour, seed); the seed chooses the attackers'
 // address range and what random behaviours send, so one case replays with
 // --server, --behaviour and --seed. A behaviour runs --seconds (the slow
-// readers eight times as long), and on, 15 s at most, until the honest users
+// readers six times as long), and on, 15 s at most, until the honest users
 // were served. Each server process serves every
 // behaviour in turn, each from its own range. --slots sets the game
 // server's incoming links, and --service-slots each outside server's
