@@ -136,8 +136,9 @@ public class TouchTrack
 }
 
 // The game's one reader of touches: the engine's on the device, the mouse
-// elsewhere, kept as one track per finger. A track lives while its finger is
-// reported; at most one track goes per frame.
+// elsewhere, kept as one track per finger that began while the manager
+// lived (CarriedFingers keeps the others out). A track lives while its
+// finger is reported; at most one track goes per frame.
 public class TouchInputManager : MonoBehaviour
 {
     public static TouchInputManager instance;
@@ -145,6 +146,8 @@ public class TouchInputManager : MonoBehaviour
     public ArrayList tracks = new ArrayList();
     public Vector2 lastMousePosition;
     public bool mouseWasDown;
+    // Fingers down since an earlier screen: no track, no press, until lifted.
+    public CarriedFingers carried = new CarriedFingers();
 
     public const int Began = 0;
     public const int Moved = 1;
@@ -188,32 +191,24 @@ public class TouchInputManager : MonoBehaviour
         switch (touch.phase)
         {
         case Began:
+            carried.Lift(touch.fingerId);
             tracks.Add(new TouchTrack(touch));
             break;
         case Moved:
         case Stationary:
             TouchTrack moving = FindTrack(touch.fingerId);
             if (moving != null)
-            {
                 moving.Update(touch);
-            }
             else
-            {
-                // A finger seen moving without a track begins one, and
-                // presses what is under it. A finger resting since before
-                // this scene (its manager is the scene's) is tracked but
-                // presses nothing: it would press a button on every new
-                // screen, and one that changes screen again and again.
-                if (touch.phase == Moved)
-                    touch.phase = Began;
-                tracks.Add(new TouchTrack(touch));
-            }
+                carried.Keep(touch.fingerId);
             break;
         case Ended:
         case Canceled:
             TouchTrack ending = FindTrack(touch.fingerId);
             if (ending != null)
                 ending.Update(touch);
+            else
+                carried.Lift(touch.fingerId);
             break;
         }
     }
@@ -232,6 +227,7 @@ public class TouchInputManager : MonoBehaviour
     void Update()
     {
         CleanUp();
+        carried.Sweep();
         if ((int)Application.platform == DevicePlatform)
         {
             foreach (Touch touch in Input.touches)

@@ -61,7 +61,8 @@ public class TrackedTouch
 // The fingers on the screen, frame by frame, for the promotion's buttons:
 // the engine's touches on the device, one touch from the mouse elsewhere.
 // An entry lives while its finger is fed every frame; an ended one is seen
-// for one frame, and at most one entry goes per frame.
+// for one frame, and at most one entry goes per frame. A finger down since
+// an earlier screen gets none until lifted (CarriedFingers).
 public class TouchTracker : MonoBehaviour
 {
     public static TouchTracker instance;
@@ -69,6 +70,8 @@ public class TouchTracker : MonoBehaviour
     public List<TrackedTouch> touches = new List<TrackedTouch>();
     public Vector2 lastMousePosition;
     public bool mouseWasDown;
+    // Fingers down since an earlier screen, as TouchInputManager keeps them.
+    public CarriedFingers carried = new CarriedFingers();
 
     // Made on first use; a level load takes it with the scene.
     public static TouchTracker Instance
@@ -95,6 +98,7 @@ public class TouchTracker : MonoBehaviour
     void Update()
     {
         Prune();
+        carried.Sweep();
         if ((int)Application.platform == TouchInputManager.DevicePlatform)
             FeedDeviceTouches();
         else
@@ -106,30 +110,24 @@ public class TouchTracker : MonoBehaviour
         switch (touch.phase)
         {
         case TouchInputManager.Began:
+            carried.Lift(touch.fingerId);
             touches.Add(new TrackedTouch(touch));
             break;
         case TouchInputManager.Moved:
         case TouchInputManager.Stationary:
             TrackedTouch moving = Find(touch.fingerId);
             if (moving != null)
-            {
                 moving.Set(touch);
-            }
             else
-            {
-                // A finger first seen moving begins; one first seen resting
-                // (down since before this scene) is kept without beginning,
-                // as TouchInputManager does.
-                if (touch.phase == TouchInputManager.Moved)
-                    touch.phase = TouchInputManager.Began;
-                touches.Add(new TrackedTouch(touch));
-            }
+                carried.Keep(touch.fingerId);
             break;
         case TouchInputManager.Ended:
         case TouchInputManager.Canceled:
             TrackedTouch ending = Find(touch.fingerId);
             if (ending != null)
                 ending.Set(touch);
+            else
+                carried.Lift(touch.fingerId);
             break;
         }
     }

@@ -116,9 +116,9 @@ protected:
     std::string Frames() { return Run("MenuChecks", "TrackFrames"); }
 };
 
-TEST_F(TouchTracks, AMovedFingerWithoutATrackBeginsOne)
+TEST_F(TouchTracks, AFingerFirstSeenMovingOrRestingIsCarriedWithoutATrack)
 {
-    EXPECT_EQ("", Run("MenuChecks", "MovedWithoutATrackBeginsOne"));
+    EXPECT_EQ("", Run("MenuChecks", "AFingerFirstSeenMovingOrRestingIsCarried"));
 }
 
 // Off the device the mouse (here the touch-driven one) is finger 0: held
@@ -182,11 +182,29 @@ TEST_P(BothTrackers, TwoFingersEndingTogetherLeaveOverTwoFrames)
     EXPECT_EQ("|0:0;1:0;|0:2;1:2;|0:3;1:3;|1:3;|", Run("MenuChecks", (tracker + "Frames").c_str()));
 }
 
+// A finger down before the tracker was made (on an earlier screen), with a
+// resting finger's one-point tremor every frame, is no touch; once lifted,
+// its next touch is.
+TEST_P(BothTrackers, AFingerDownSinceBeforeTheTrackerIsNoTouchUntilLifted)
+{
+    std::string lines = MenuTouchLine(0, 1, "began", 100, 100);
+    for (int frame = 1; frame < 8; ++frame)
+        lines += MenuTouchLine(frame, 1, "moved", 100 + frame % 2, 100);
+    lines += MenuTouchLine(8, 1, "ended", 100, 100) + MenuTouchLine(10, 1, "began", 100, 100) +
+             MenuTouchLine(11, 1, "ended", 100, 100);
+    ASSERT_TRUE(ReplayInput(lines));
+    StepFrame();
+    const std::string tracker = GetParam();
+    Call("MenuChecks", ("Place" + tracker + "Recorder").c_str());
+    StepFrames(12);
+    EXPECT_EQ("||||||||0:0;|0:3;||", Run("MenuChecks", (tracker + "Frames").c_str()));
+}
+
 INSTANTIATE_TEST_SUITE_P(MenuAndPromotion, BothTrackers, ::testing::Values("Track", "Tracker"));
 
-TEST_F(TouchTrackerTest, AMovedUnknownFingerBeginsAndEmptyIsNull)
+TEST_F(TouchTrackerTest, AFingerFromBeforeIsCarriedAndEmptyIsNull)
 {
-    EXPECT_EQ("", Run("MenuChecks", "TrackerBeginsAMovedFingerAndEmptyIsNull"));
+    EXPECT_EQ("", Run("MenuChecks", "TrackerCarriesAFingerFromBeforeAndEmptyIsNull"));
 }
 
 // Cameras map points to the render manager's window, kept the screen's size.
@@ -277,6 +295,28 @@ TEST_F(MenuButtons, PressesBeginStrictlyInsideAndFireAsArmed)
     ASSERT_EQ(1, count("Over B")) << presses;
     EXPECT_EQ(presses.substr(presses.find("Over A@") + 7, 2), presses.substr(presses.find("Over B@") + 7, 2))
         << "in the same frame: " << presses;
+}
+
+// A finger resting on a re-armed button since before its screen, moving a
+// point to and fro every frame, presses nothing; lifted, the next tap
+// presses once.
+TEST_F(MenuButtons, AFingerRestingSinceAnEarlierScreenPressesNothingUntilLifted)
+{
+    UseScreen(480, 320);
+    const int h = 320;
+    std::string lines = MenuTouchLine(0, 1, "began", 320, h - 160);
+    for (int frame = 1; frame < 40; ++frame)
+        lines += MenuTouchLine(frame, 1, "moved", 320 + frame % 2, h - 160 + (frame / 2) % 2);
+    lines += MenuTouchLine(40, 1, "ended", 320, h - 160) + MenuTap(44, 45, 1, 320, 160, h);
+    ASSERT_TRUE(ReplayInput(lines));
+    StepFrames(2);
+    PlaceButtons();
+    StepFrames(40);
+    EXPECT_EQ("", Presses());
+    StepFrames(6);
+    std::string presses = Presses();
+    EXPECT_EQ(0u, presses.find("Rearmed@")) << presses;
+    EXPECT_EQ(std::string::npos, presses.find(' ')) << "one press: " << presses;
 }
 
 TEST_F(MenuButtons, ThePulseStaysWithinHalfAPercentOfRestAndAHiddenButtonKeepsItsScale)
@@ -413,24 +453,60 @@ TEST_F(Transitions, ARunWhileOneRunsIsDroppedAndThePairGivesOneChange)
     EXPECT_EQ(0u, log.find("A exit " + at(0) + ", A exit done " + at(2) + ", D enter ")) << log;
 }
 
-// A change whose routine threw never ends; past its time it holds the next
-// one back no more.
-TEST_F(Transitions, AChangeThatNeverEndsIsAbandonedPastItsTime)
+// A routine that throws ends its change there, with an error: the gate
+// opens in that frame and the next change runs.
+TEST_F(Transitions, ARoutineThatThrowsEndsItsChangeWithAnError)
 {
-    void* arguments[] = {nullptr};
-    float seconds = 0.5f;
-    arguments[0] = &seconds;
-    Call("MenuChecks", "RunThrowing", arguments);
+    {
+        LogCapture log;
+        Call("MenuChecks", "RunThrowing");
+        EXPECT_TRUE(Busy());
+        StepFrames(2);
+        EXPECT_FALSE(Busy());
+        EXPECT_EQ(1, log.Count("a routine that fails")) << "named once, in the change's error";
+        EXPECT_EQ(1, log.CountOfType(LogType_Error));
+    }
+    RunLogged("A");
+    StepFrames(3);
+    EXPECT_NE(std::string::npos, Log().find("A enter done"));
+}
+
+// A change older than its frames is abandoned by the next Run: it goes no
+// further, and its end, had it one, clears no other change's gate. Here
+// the abandoned change would run on for ten more frames; the one that
+// replaced it holds the gate to its own end.
+TEST_F(Transitions, AnAbandonedChangeStopsAndItsEndClearsNoOtherGate)
+{
+    void* frames[] = {nullptr};
+    int abandonAfter = 5;
+    frames[0] = &abandonAfter;
+    Call("MenuChecks", "SetAbandonFrames", frames);
+    auto runSlow = [this](const char* name, int length)
+    {
+        void* arguments[] = {CreateMonoString(name), &length};
+        return BoolOf(Call("MenuChecks", "RunSlow", arguments));
+    };
+    EXPECT_TRUE(runSlow("A", 16));
+    StepFrames(3);
+    EXPECT_FALSE(runSlow("B", 2)) << "dropped while A is young";
+    StepFrames(4);
+    EXPECT_FALSE(BoolOf(Call("MenuChecks", "TransitionChanging"))) << "A is past its frames";
+    {
+        LogCapture log;
+        EXPECT_TRUE(runSlow("C", 4));
+        EXPECT_TRUE(log.Contains("did not finish in 5 frames")) << "a warning names the abandoned change";
+    }
+    std::string before = Log();
     StepFrames(3);
     EXPECT_TRUE(Busy());
-    RunLogged("A");
-    EXPECT_EQ("", Log()) << "dropped while the broken change is young";
-    StepFrames(30);
-    RunLogged("B");
-    StepFrames(4);
-    std::string log = Log();
-    EXPECT_NE(std::string::npos, log.find("B enter done")) << log;
-    Call("MenuChecks", "RestoreAbandonTime");
+    EXPECT_FALSE(runSlow("D", 2)) << "C holds the gate";
+    StepFrames(12);
+    std::string after = Log();
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(std::string::npos, after.find("A ")) << "A ran no further: " << after;
+    EXPECT_NE(std::string::npos, after.find("C done")) << after;
+    EXPECT_NE(std::string::npos, before.find("A 6")) << before;
+    Call("MenuChecks", "RestoreAbandonFrames");
 }
 
 TEST_F(Transitions, ASecondManagerStaysUnusedAndADestroyedOneIsMadeAnew)

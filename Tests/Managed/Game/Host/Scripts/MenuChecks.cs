@@ -124,50 +124,61 @@ namespace GameTests
             return string.Join("|", TrackerRecorder.Frames.ToArray());
         }
 
-        // The promotion's tracker: empty is null, a finger seen moving first
-        // begins, one seen resting is kept without beginning, an ended
-        // finger it never saw is not added.
-        public static string TrackerBeginsAMovedFingerAndEmptyIsNull()
+        // The promotion's tracker: empty is null, a finger first seen moving
+        // or resting was down before the tracker was made and gets no entry
+        // until it is lifted; a finger that begins gets one.
+        public static string TrackerCarriesAFingerFromBeforeAndEmptyIsNull()
         {
             Check check = new Check();
             TouchTracker tracker = TouchTracker.Instance;
             check.True(!tracker.HasTouches() && tracker.GetTouches() == null, "empty: no touches, null");
             tracker.Feed(new NotificationFakeTouch(5, new Vector2(10, 20), new Vector2(1, 0), 0.1f, 1,
                                                    TouchInputManager.Moved));
-            tracker.Feed(new NotificationFakeTouch(6, new Vector2(10, 20), Vector2.zero, 0.1f, 1,
-                                                   TouchInputManager.Ended));
-            TrackedTouch[] touches = tracker.GetTouches();
-            check.Equal(1, touches.Length, "the moved finger, not the ended one");
-            check.Equal("Touch 5 phase Began", touches[0].touch.ToString(), "began, by name");
-            check.True(touches[0].active, "fed this frame");
-            touches[0] = null;
-            check.True(tracker.GetTouches()[0] != null, "GetTouches hands out a copy");
             tracker.Feed(new NotificationFakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1,
                                                    TouchInputManager.Stationary));
-            check.Equal("Touch 7 phase Stationary", tracker.GetTouches()[1].touch.ToString(), "a resting finger does not begin");
+            tracker.Feed(new NotificationFakeTouch(6, new Vector2(10, 20), Vector2.zero, 0.1f, 1,
+                                                   TouchInputManager.Ended));
+            check.True(!tracker.HasTouches(), "a moving, a resting and an unknown ended finger: no entry");
+            check.Equal(2, tracker.carried.Count, "the moving and the resting finger are carried");
+            tracker.Feed(new NotificationFakeTouch(5, new Vector2(11, 20), new Vector2(1, 0), 0.1f, 1,
+                                                   TouchInputManager.Moved));
+            check.True(!tracker.HasTouches(), "moving again, still none");
+            tracker.Feed(new NotificationFakeTouch(5, new Vector2(11, 20), Vector2.zero, 0.1f, 1,
+                                                   TouchInputManager.Began));
+            TrackedTouch[] touches = tracker.GetTouches();
+            check.Equal(1, touches.Length, "its id begins anew");
+            check.Equal("Touch 5 phase Began", touches[0].touch.ToString(), "began, by name");
+            check.True(!tracker.carried.IsCarried(5) && tracker.carried.IsCarried(7), "carried no more; 7 still");
+            touches[0] = null;
+            check.True(tracker.GetTouches()[0] != null, "GetTouches hands out a copy");
             return check.Failures();
         }
 
-        // A finger seen moving first begins a track; one seen resting is
-        // tracked without beginning.
-        public static string MovedWithoutATrackBeginsOne()
+        // A finger first seen moving or resting is carried: no track until it
+        // is lifted or goes unreported; a finger that begins has one.
+        public static string AFingerFirstSeenMovingOrRestingIsCarried()
         {
             Check check = new Check();
             TouchInputManager manager = TouchInputManager.Instance;
             check.True(manager.GetTracks() == null && manager.GetFirstTrack() == null, "no track yet");
             manager.ProcessTouch(new FakeTouch(5, new Vector2(10, 20), new Vector2(1, 0), 0.1f, 1, TouchInputManager.Moved));
+            manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Stationary));
             manager.ProcessTouch(new FakeTouch(6, new Vector2(10, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Ended));
-            check.Equal(1, manager.tracks.Count, "the moved finger's track, none for the ended one");
-            check.Equal(TouchInputManager.Began, manager.GetFirstTrack().GetTouch().phase, "its first record");
-            manager.ProcessTouch(new FakeTouch(5, new Vector2(12, 20), new Vector2(2, 0), 0.1f, 1, TouchInputManager.Moved));
+            check.True(!manager.HasTouches(), "no track for a moving, a resting or an unknown ended finger");
+            check.True(manager.carried.IsCarried(5) && manager.carried.IsCarried(7), "the first two are carried");
+            manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Ended));
+            check.True(!manager.carried.IsCarried(7), "a lifted finger is carried no more");
+            manager.carried.Sweep();
+            manager.carried.Sweep();
+            check.Equal(0, manager.carried.Count, "nor one unreported for a frame");
+            manager.ProcessTouch(new FakeTouch(5, new Vector2(12, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Began));
+            check.Equal(TouchInputManager.Began, manager.GetFirstTrack().GetTouch().phase, "a beginning finger has a track");
+            manager.ProcessTouch(new FakeTouch(5, new Vector2(13, 20), new Vector2(1, 0), 0.1f, 1, TouchInputManager.Moved));
             check.Equal(1, manager.tracks.Count, "the next record updates it");
             check.Equal(TouchInputManager.Moved, manager.GetFirstTrack().GetTouch().phase, "its latest record");
             TouchTrack[] copy = manager.GetTracks();
             copy[0] = null;
             check.True(manager.GetFirstTrack() != null, "GetTracks hands out a copy");
-            manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Stationary));
-            check.Equal(2, manager.tracks.Count, "a resting finger is tracked too");
-            check.Equal(TouchInputManager.Stationary, manager.GetTracks()[1].GetTouch().phase, "but does not begin");
             return check.Failures();
         }
 
@@ -271,7 +282,7 @@ namespace GameTests
             TransitionManager.Instance.Run(new LoggedStep(name));
         }
 
-        // A step whose arriving routine throws: its sequence never ends.
+        // A step whose arriving routine throws after a frame.
         public class ThrowingStep : TransitionStep
         {
             public override IEnumerator[] EnterRoutines()
@@ -286,13 +297,50 @@ namespace GameTests
             }
         }
 
-        public static void RunThrowing(float abandonAfterSeconds)
+        public static void RunThrowing()
         {
-            TransitionManager.abandonAfterSeconds = abandonAfterSeconds;
             TransitionManager.Instance.Run(new ThrowingStep());
         }
 
-        public static void RestoreAbandonTime() { TransitionManager.abandonAfterSeconds = 30.0f; }
+        // A step whose arriving routine logs each frame it runs, for as many
+        // frames as it is given: a change that outlives its gate.
+        public class SlowStep : TransitionStep
+        {
+            readonly string m_Name;
+            readonly int m_Frames;
+
+            public SlowStep(string name, int frames)
+            {
+                m_Name = name;
+                m_Frames = frames;
+            }
+
+            public override IEnumerator[] EnterRoutines()
+            {
+                return new IEnumerator[] { Slow() };
+            }
+
+            IEnumerator Slow()
+            {
+                for (int i = 0; i < m_Frames; ++i)
+                {
+                    LoggedStep.Log.Add(m_Name + " " + i);
+                    yield return null;
+                }
+                LoggedStep.Log.Add(m_Name + " done");
+            }
+        }
+
+        public static bool RunSlow(string name, int frames)
+        {
+            return TransitionManager.Instance.Run(new SlowStep(name, frames));
+        }
+
+        public static void SetAbandonFrames(int frames) { TransitionManager.abandonAfterFrames = frames; }
+
+        public static void RestoreAbandonFrames() { TransitionManager.abandonAfterFrames = 900; }
+
+        public static bool TransitionChanging() { return TransitionManager.IsChanging(); }
 
         public static string TransitionLog()
         {
