@@ -1,20 +1,20 @@
 using System.Collections.Generic;
 
-// The fingers a touch reader first sees without their beginning: down since
-// before the reader was made, that is on an earlier screen (the readers are
-// the scene's). Such a finger presses nothing and counts as no finger until
-// it is lifted. A finger at rest reports small moves, and one resting on a
-// button that changes screen would otherwise press the button under it on
-// every screen it reaches. An id leaves when its finger ends, begins anew
-// (the engine gives a lifted finger's id to the next) or goes unreported
-// for a whole frame, so the list holds no more than the fingers down.
+// The fingers that began on an earlier screen: down as a screen change
+// started, or put down while it ran (TransitionManager keeps them). The
+// touch readers of the screens after it give such a finger nothing, no
+// track and no press, until it is lifted: a finger at rest reports small
+// moves, and one resting on a button that changes screen pressed the button
+// under it on every screen it reached. An id leaves when its finger ends,
+// begins anew (the engine gives a lifted finger's id to the next) or goes
+// unreported for a whole frame, so the list holds no more than the fingers
+// down.
 public class CarriedFingers
 {
     readonly List<int> m_Ids = new List<int>();
     readonly List<bool> m_Reported = new List<bool>();
 
-    // A moving or resting finger the reader has no entry for: kept here,
-    // and the reader drops its record.
+    // Keeps the finger, or marks it reported this frame.
     public void Keep(int fingerId)
     {
         int index = m_Ids.IndexOf(fingerId);

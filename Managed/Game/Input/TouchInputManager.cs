@@ -136,9 +136,8 @@ public class TouchTrack
 }
 
 // The game's one reader of touches: the engine's on the device, the mouse
-// elsewhere, kept as one track per finger that began while the manager
-// lived (CarriedFingers keeps the others out). A track lives while its
-// finger is reported; at most one track goes per frame.
+// elsewhere, kept as one track per finger. A track lives while its finger is
+// reported; at most one track goes per frame.
 public class TouchInputManager : MonoBehaviour
 {
     public static TouchInputManager instance;
@@ -146,8 +145,6 @@ public class TouchInputManager : MonoBehaviour
     public ArrayList tracks = new ArrayList();
     public Vector2 lastMousePosition;
     public bool mouseWasDown;
-    // Fingers down since an earlier screen: no track, no press, until lifted.
-    public CarriedFingers carried = new CarriedFingers();
 
     public const int Began = 0;
     public const int Moved = 1;
@@ -186,29 +183,40 @@ public class TouchInputManager : MonoBehaviour
         return tracks.Count > 0 ? (TouchTrack)tracks[0] : null;
     }
 
+    // A finger that began on an earlier screen gives nothing until it is
+    // lifted (TransitionManager.IsCarried); its track, if the leaving
+    // screen had one, goes unreported.
     public void ProcessTouch(FakeTouch touch)
     {
+        if (TransitionManager.IsCarried(touch.fingerId))
+            return;
         switch (touch.phase)
         {
         case Began:
-            carried.Lift(touch.fingerId);
             tracks.Add(new TouchTrack(touch));
             break;
         case Moved:
         case Stationary:
             TouchTrack moving = FindTrack(touch.fingerId);
             if (moving != null)
+            {
                 moving.Update(touch);
+            }
             else
-                carried.Keep(touch.fingerId);
+            {
+                // A finger that began on this screen before the manager
+                // was made: seen moving it begins, and presses what is
+                // under it; seen resting it is tracked without beginning.
+                if (touch.phase == Moved)
+                    touch.phase = Began;
+                tracks.Add(new TouchTrack(touch));
+            }
             break;
         case Ended:
         case Canceled:
             TouchTrack ending = FindTrack(touch.fingerId);
             if (ending != null)
                 ending.Update(touch);
-            else
-                carried.Lift(touch.fingerId);
             break;
         }
     }
@@ -227,7 +235,6 @@ public class TouchInputManager : MonoBehaviour
     void Update()
     {
         CleanUp();
-        carried.Sweep();
         if ((int)Application.platform == DevicePlatform)
         {
             foreach (Touch touch in Input.touches)

@@ -61,8 +61,7 @@ public class TrackedTouch
 // The fingers on the screen, frame by frame, for the promotion's buttons:
 // the engine's touches on the device, one touch from the mouse elsewhere.
 // An entry lives while its finger is fed every frame; an ended one is seen
-// for one frame, and at most one entry goes per frame. A finger down since
-// an earlier screen gets none until lifted (CarriedFingers).
+// for one frame, and at most one entry goes per frame.
 public class TouchTracker : MonoBehaviour
 {
     public static TouchTracker instance;
@@ -70,8 +69,6 @@ public class TouchTracker : MonoBehaviour
     public List<TrackedTouch> touches = new List<TrackedTouch>();
     public Vector2 lastMousePosition;
     public bool mouseWasDown;
-    // Fingers down since an earlier screen, as TouchInputManager keeps them.
-    public CarriedFingers carried = new CarriedFingers();
 
     // Made on first use; a level load takes it with the scene.
     public static TouchTracker Instance
@@ -98,36 +95,43 @@ public class TouchTracker : MonoBehaviour
     void Update()
     {
         Prune();
-        carried.Sweep();
         if ((int)Application.platform == TouchInputManager.DevicePlatform)
             FeedDeviceTouches();
         else
             FeedMouse();
     }
 
+    // As TouchInputManager.ProcessTouch: a finger from an earlier screen
+    // gives nothing until lifted; one from this screen first seen moving
+    // begins, first seen resting is kept without beginning.
     public void Feed(NotificationFakeTouch touch)
     {
+        if (TransitionManager.IsCarried(touch.fingerId))
+            return;
         switch (touch.phase)
         {
         case TouchInputManager.Began:
-            carried.Lift(touch.fingerId);
             touches.Add(new TrackedTouch(touch));
             break;
         case TouchInputManager.Moved:
         case TouchInputManager.Stationary:
             TrackedTouch moving = Find(touch.fingerId);
             if (moving != null)
+            {
                 moving.Set(touch);
+            }
             else
-                carried.Keep(touch.fingerId);
+            {
+                if (touch.phase == TouchInputManager.Moved)
+                    touch.phase = TouchInputManager.Began;
+                touches.Add(new TrackedTouch(touch));
+            }
             break;
         case TouchInputManager.Ended:
         case TouchInputManager.Canceled:
             TrackedTouch ending = Find(touch.fingerId);
             if (ending != null)
                 ending.Set(touch);
-            else
-                carried.Lift(touch.fingerId);
             break;
         }
     }

@@ -25,6 +25,9 @@ public class TransitionManager : MonoBehaviour
     // sequence may clear it, and an abandoned change's routines stop where
     // they are: two changes never run beside each other.
     public ScreenChange running;
+    // The fingers down as a change started or put down while it ran: they
+    // press nothing on the screens after it until they are lifted.
+    public CarriedFingers carried = new CarriedFingers();
 
     // Device generations of the first two phone and touch models.
     static readonly int[] OldGenerations = { 1, 2, 4, 5 };
@@ -77,6 +80,10 @@ public class TransitionManager : MonoBehaviour
         ScreenChange change = new ScreenChange(step, GameEnvironment.FrameCount());
         running = change;
         busy = true;
+        // A change runs at normal speed: the leaving screen's slow motion
+        // would stretch its waits, and a pause would stop them.
+        Time.timeScale = 1.0f;
+        FollowFingers();
         PlayJournal.Note("screen change to " + step.Describe());
         IEnumerator[] leaving = current != null ? current.ExitRoutines() : new IEnumerator[0];
         IEnumerator[] arriving = step.EnterRoutines();
@@ -89,6 +96,39 @@ public class TransitionManager : MonoBehaviour
     public static bool IsChanging()
     {
         return instance != null && instance.IsRunning();
+    }
+
+    // Whether the finger began on an earlier screen and is not lifted yet.
+    public static bool IsCarried(int fingerId)
+    {
+        return instance != null && instance.carried.IsCarried(fingerId);
+    }
+
+    void Update()
+    {
+        if (running == null && carried.Count == 0)
+            return;
+        carried.Sweep();
+        FollowFingers();
+    }
+
+    // While a change runs every finger down is carried; after it, only the
+    // carried ones are followed, to their lifting. Off the device the mouse
+    // carries nothing.
+    void FollowFingers()
+    {
+        if ((int)Application.platform != TouchInputManager.DevicePlatform)
+            return;
+        foreach (Touch touch in Input.touches)
+        {
+            int phase = (int)touch.phase;
+            if (phase == TouchInputManager.Ended || phase == TouchInputManager.Canceled)
+                carried.Lift(touch.fingerId);
+            else if (running != null || (phase != TouchInputManager.Began && carried.IsCarried(touch.fingerId)))
+                carried.Keep(touch.fingerId);
+            else if (phase == TouchInputManager.Began)
+                carried.Lift(touch.fingerId);
+        }
     }
 
     bool IsRunning()

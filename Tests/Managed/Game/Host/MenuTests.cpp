@@ -107,6 +107,19 @@ protected:
         Call("MenuChecks", "PlaceMenuCamera", arguments);
     }
 
+    // Two frames of the recorded input, then a screen change of three
+    // frames played to its end: the fingers down meanwhile began on an
+    // earlier screen.
+    void PlayAScreenChange()
+    {
+        StepFrames(2);
+        int frames = 3;
+        void* change[] = {CreateMonoString("A"), &frames};
+        Call("MenuChecks", "RunSlow", change);
+        StepFrames(4);
+        Run("MenuChecks", "TransitionLog");
+    }
+
     InputManager* m_Input = nullptr;
 };
 
@@ -116,9 +129,9 @@ protected:
     std::string Frames() { return Run("MenuChecks", "TrackFrames"); }
 };
 
-TEST_F(TouchTracks, AFingerFirstSeenMovingOrRestingIsCarriedWithoutATrack)
+TEST_F(TouchTracks, AMovedFingerWithoutATrackBeginsOneAndOneFromAnEarlierScreenHasNone)
 {
-    EXPECT_EQ("", Run("MenuChecks", "AFingerFirstSeenMovingOrRestingIsCarried"));
+    EXPECT_EQ("", Run("MenuChecks", "AFingerFromAnEarlierScreenHasNoTrackUntilLifted"));
 }
 
 // Off the device the mouse (here the touch-driven one) is finger 0: held
@@ -182,29 +195,30 @@ TEST_P(BothTrackers, TwoFingersEndingTogetherLeaveOverTwoFrames)
     EXPECT_EQ("|0:0;1:0;|0:2;1:2;|0:3;1:3;|1:3;|", Run("MenuChecks", (tracker + "Frames").c_str()));
 }
 
-// A finger down before the tracker was made (on an earlier screen), with a
-// resting finger's one-point tremor every frame, is no touch; once lifted,
-// its next touch is.
-TEST_P(BothTrackers, AFingerDownSinceBeforeTheTrackerIsNoTouchUntilLifted)
+// A finger down as a screen change starts, with a resting finger's
+// one-point tremor every frame, and one put down while the change runs are
+// no touch on the screen after it; once lifted, a finger's next touch is.
+TEST_P(BothTrackers, FingersFromAnEarlierScreenAreNoTouchUntilLifted)
 {
-    std::string lines = MenuTouchLine(0, 1, "began", 100, 100);
+    std::string lines = MenuTouchLine(0, 1, "began", 100, 100) + MenuTouchLine(3, 2, "began", 200, 100);
     for (int frame = 1; frame < 8; ++frame)
         lines += MenuTouchLine(frame, 1, "moved", 100 + frame % 2, 100);
-    lines += MenuTouchLine(8, 1, "ended", 100, 100) + MenuTouchLine(10, 1, "began", 100, 100) +
-             MenuTouchLine(11, 1, "ended", 100, 100);
+    lines += MenuTouchLine(8, 1, "ended", 100, 100) + MenuTouchLine(9, 2, "ended", 200, 100) +
+             MenuTouchLine(11, 1, "began", 100, 100) + MenuTouchLine(12, 1, "ended", 100, 100);
     ASSERT_TRUE(ReplayInput(lines));
-    StepFrame();
+    PlayAScreenChange();
     const std::string tracker = GetParam();
     Call("MenuChecks", ("Place" + tracker + "Recorder").c_str());
-    StepFrames(12);
-    EXPECT_EQ("||||||||0:0;|0:3;||", Run("MenuChecks", (tracker + "Frames").c_str()));
+    StepFrames(8);
+    // The engine numbers the fingers from 0: the first finger is 0 again after its lift.
+    EXPECT_EQ("||||0:0;|0:3;||", Run("MenuChecks", (tracker + "Frames").c_str()));
 }
 
 INSTANTIATE_TEST_SUITE_P(MenuAndPromotion, BothTrackers, ::testing::Values("Track", "Tracker"));
 
-TEST_F(TouchTrackerTest, AFingerFromBeforeIsCarriedAndEmptyIsNull)
+TEST_F(TouchTrackerTest, AMovedUnknownFingerBeginsOneFromAnEarlierScreenNothingAndEmptyIsNull)
 {
-    EXPECT_EQ("", Run("MenuChecks", "TrackerCarriesAFingerFromBeforeAndEmptyIsNull"));
+    EXPECT_EQ("", Run("MenuChecks", "TrackerCarriesNothingFromBeforeAndEmptyIsNull"));
 }
 
 // Cameras map points to the render manager's window, kept the screen's size.
@@ -297,9 +311,9 @@ TEST_F(MenuButtons, PressesBeginStrictlyInsideAndFireAsArmed)
         << "in the same frame: " << presses;
 }
 
-// A finger resting on a re-armed button since before its screen, moving a
-// point to and fro every frame, presses nothing; lifted, the next tap
-// presses once.
+// A finger resting on a re-armed button since before a screen change,
+// moving a point to and fro every frame, presses nothing on the screen
+// after it; lifted, the next tap presses once.
 TEST_F(MenuButtons, AFingerRestingSinceAnEarlierScreenPressesNothingUntilLifted)
 {
     UseScreen(480, 320);
@@ -309,9 +323,9 @@ TEST_F(MenuButtons, AFingerRestingSinceAnEarlierScreenPressesNothingUntilLifted)
         lines += MenuTouchLine(frame, 1, "moved", 320 + frame % 2, h - 160 + (frame / 2) % 2);
     lines += MenuTouchLine(40, 1, "ended", 320, h - 160) + MenuTap(44, 45, 1, 320, 160, h);
     ASSERT_TRUE(ReplayInput(lines));
-    StepFrames(2);
+    PlayAScreenChange();
     PlaceButtons();
-    StepFrames(40);
+    StepFrames(36);
     EXPECT_EQ("", Presses());
     StepFrames(6);
     std::string presses = Presses();

@@ -124,61 +124,76 @@ namespace GameTests
             return string.Join("|", TrackerRecorder.Frames.ToArray());
         }
 
-        // The promotion's tracker: empty is null, a finger first seen moving
-        // or resting was down before the tracker was made and gets no entry
-        // until it is lifted; a finger that begins gets one.
-        public static string TrackerCarriesAFingerFromBeforeAndEmptyIsNull()
+        // The promotion's tracker: empty is null; a finger first seen moving
+        // begins, one first seen resting is kept without beginning, an ended
+        // finger it never saw is not added; a finger from an earlier screen
+        // gives nothing until it is lifted.
+        public static string TrackerCarriesNothingFromBeforeAndEmptyIsNull()
         {
             Check check = new Check();
             TouchTracker tracker = TouchTracker.Instance;
             check.True(!tracker.HasTouches() && tracker.GetTouches() == null, "empty: no touches, null");
             tracker.Feed(new NotificationFakeTouch(5, new Vector2(10, 20), new Vector2(1, 0), 0.1f, 1,
                                                    TouchInputManager.Moved));
-            tracker.Feed(new NotificationFakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1,
-                                                   TouchInputManager.Stationary));
             tracker.Feed(new NotificationFakeTouch(6, new Vector2(10, 20), Vector2.zero, 0.1f, 1,
                                                    TouchInputManager.Ended));
-            check.True(!tracker.HasTouches(), "a moving, a resting and an unknown ended finger: no entry");
-            check.Equal(2, tracker.carried.Count, "the moving and the resting finger are carried");
-            tracker.Feed(new NotificationFakeTouch(5, new Vector2(11, 20), new Vector2(1, 0), 0.1f, 1,
-                                                   TouchInputManager.Moved));
-            check.True(!tracker.HasTouches(), "moving again, still none");
-            tracker.Feed(new NotificationFakeTouch(5, new Vector2(11, 20), Vector2.zero, 0.1f, 1,
-                                                   TouchInputManager.Began));
             TrackedTouch[] touches = tracker.GetTouches();
-            check.Equal(1, touches.Length, "its id begins anew");
+            check.Equal(1, touches.Length, "the moved finger, not the ended one");
             check.Equal("Touch 5 phase Began", touches[0].touch.ToString(), "began, by name");
-            check.True(!tracker.carried.IsCarried(5) && tracker.carried.IsCarried(7), "carried no more; 7 still");
+            check.True(touches[0].active, "fed this frame");
             touches[0] = null;
             check.True(tracker.GetTouches()[0] != null, "GetTouches hands out a copy");
+            tracker.Feed(new NotificationFakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1,
+                                                   TouchInputManager.Stationary));
+            check.Equal("Touch 7 phase Stationary", tracker.GetTouches()[1].touch.ToString(), "a resting finger does not begin");
+            TransitionManager.Instance.carried.Keep(8);
+            foreach (int phase in new[] { TouchInputManager.Moved, TouchInputManager.Stationary, TouchInputManager.Began })
+                tracker.Feed(new NotificationFakeTouch(8, new Vector2(40, 20), Vector2.zero, 0.1f, 1, phase));
+            check.Equal(2, tracker.GetTouches().Length, "a finger from an earlier screen: nothing");
+            TransitionManager.Instance.carried.Lift(8);
+            tracker.Feed(new NotificationFakeTouch(8, new Vector2(40, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Began));
+            check.Equal("Touch 8 phase Began", tracker.GetTouches()[2].touch.ToString(), "lifted, its next touch begins");
             return check.Failures();
         }
 
-        // A finger first seen moving or resting is carried: no track until it
-        // is lifted or goes unreported; a finger that begins has one.
-        public static string AFingerFirstSeenMovingOrRestingIsCarried()
+        // A finger first seen moving begins a track (it began on this screen
+        // before the manager was made); one seen resting is tracked without
+        // beginning; a finger from an earlier screen has no track until it
+        // is lifted, and the manager's carried fingers hold no more than the
+        // fingers reported.
+        public static string AFingerFromAnEarlierScreenHasNoTrackUntilLifted()
         {
             Check check = new Check();
             TouchInputManager manager = TouchInputManager.Instance;
             check.True(manager.GetTracks() == null && manager.GetFirstTrack() == null, "no track yet");
             manager.ProcessTouch(new FakeTouch(5, new Vector2(10, 20), new Vector2(1, 0), 0.1f, 1, TouchInputManager.Moved));
-            manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Stationary));
             manager.ProcessTouch(new FakeTouch(6, new Vector2(10, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Ended));
-            check.True(!manager.HasTouches(), "no track for a moving, a resting or an unknown ended finger");
-            check.True(manager.carried.IsCarried(5) && manager.carried.IsCarried(7), "the first two are carried");
-            manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Ended));
-            check.True(!manager.carried.IsCarried(7), "a lifted finger is carried no more");
-            manager.carried.Sweep();
-            manager.carried.Sweep();
-            check.Equal(0, manager.carried.Count, "nor one unreported for a frame");
-            manager.ProcessTouch(new FakeTouch(5, new Vector2(12, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Began));
-            check.Equal(TouchInputManager.Began, manager.GetFirstTrack().GetTouch().phase, "a beginning finger has a track");
-            manager.ProcessTouch(new FakeTouch(5, new Vector2(13, 20), new Vector2(1, 0), 0.1f, 1, TouchInputManager.Moved));
+            check.Equal(1, manager.tracks.Count, "the moved finger's track, none for the ended one");
+            check.Equal(TouchInputManager.Began, manager.GetFirstTrack().GetTouch().phase, "its first record");
+            manager.ProcessTouch(new FakeTouch(5, new Vector2(12, 20), new Vector2(2, 0), 0.1f, 1, TouchInputManager.Moved));
             check.Equal(1, manager.tracks.Count, "the next record updates it");
             check.Equal(TouchInputManager.Moved, manager.GetFirstTrack().GetTouch().phase, "its latest record");
             TouchTrack[] copy = manager.GetTracks();
             copy[0] = null;
             check.True(manager.GetFirstTrack() != null, "GetTracks hands out a copy");
+            manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Stationary));
+            check.Equal(TouchInputManager.Stationary, manager.GetTracks()[1].GetTouch().phase, "resting: no beginning");
+
+            CarriedFingers carried = TransitionManager.Instance.carried;
+            carried.Keep(8);
+            carried.Keep(9);
+            foreach (int phase in new[] { TouchInputManager.Moved, TouchInputManager.Stationary, TouchInputManager.Began })
+                manager.ProcessTouch(new FakeTouch(8, new Vector2(40, 20), new Vector2(1, 0), 0.1f, 1, phase));
+            check.Equal(2, manager.tracks.Count, "a finger from an earlier screen: no track");
+            carried.Lift(8);
+            manager.ProcessTouch(new FakeTouch(8, new Vector2(40, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Began));
+            check.Equal(3, manager.tracks.Count, "lifted, its next touch has one");
+            carried.Sweep();
+            carried.Keep(9);
+            carried.Sweep();
+            check.True(carried.IsCarried(9), "reported since the last sweep: kept");
+            carried.Sweep();
+            check.Equal(0, carried.Count, "unreported for a frame: forgotten");
             return check.Failures();
         }
 
