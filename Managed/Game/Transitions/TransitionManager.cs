@@ -83,7 +83,7 @@ public class TransitionManager : MonoBehaviour
         // A change runs at normal speed: the leaving screen's slow motion
         // would stretch its waits, and a pause would stop them.
         Time.timeScale = 1.0f;
-        FollowFingers();
+        FollowFingers(true);
         PlayJournal.Note("screen change to " + step.Describe());
         IEnumerator[] leaving = current != null ? current.ExitRoutines() : new IEnumerator[0];
         IEnumerator[] arriving = step.EnterRoutines();
@@ -106,16 +106,17 @@ public class TransitionManager : MonoBehaviour
 
     void Update()
     {
-        if (running == null && carried.Count == 0)
+        bool changing = IsRunning();
+        if (!changing && carried.Count == 0)
             return;
         carried.Sweep();
-        FollowFingers();
+        FollowFingers(changing);
     }
 
-    // While a change runs every finger down is carried; after it, only the
-    // carried ones are followed, to their lifting. Off the device the mouse
-    // carries nothing.
-    void FollowFingers()
+    // While a change runs every finger down is carried; after it (or once
+    // it is past its frames), only the carried ones are followed, to their
+    // lifting. Off the device the mouse carries nothing.
+    void FollowFingers(bool changing)
     {
         if ((int)Application.platform != TouchInputManager.DevicePlatform)
             return;
@@ -124,7 +125,7 @@ public class TransitionManager : MonoBehaviour
             int phase = (int)touch.phase;
             if (phase == TouchInputManager.Ended || phase == TouchInputManager.Canceled)
                 carried.Lift(touch.fingerId);
-            else if (running != null || (phase != TouchInputManager.Began && carried.IsCarried(touch.fingerId)))
+            else if (changing || (phase != TouchInputManager.Began && carried.IsCarried(touch.fingerId)))
                 carried.Keep(touch.fingerId);
             else if (phase == TouchInputManager.Began)
                 carried.Lift(touch.fingerId);

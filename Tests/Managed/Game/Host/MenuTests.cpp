@@ -333,6 +333,25 @@ TEST_F(MenuButtons, AFingerRestingSinceAnEarlierScreenPressesNothingUntilLifted)
     EXPECT_EQ(std::string::npos, presses.find(' ')) << "one press: " << presses;
 }
 
+// A change past its frames holds nothing back: not a press, nor a finger
+// put down after it (it began on no earlier screen).
+TEST_F(MenuButtons, AChangePastItsFramesCarriesNoFingerPutDownAfter)
+{
+    UseScreen(480, 320);
+    ASSERT_TRUE(ReplayInput(MenuTap(12, 13, 1, 320, 160, 320)));
+    int abandonAfter = 3;
+    void* frames[] = {&abandonAfter};
+    Call("MenuChecks", "SetAbandonFrames", frames);
+    int length = 60;
+    void* change[] = {CreateMonoString("A"), &length};
+    Call("MenuChecks", "RunSlow", change);
+    PlaceButtons();
+    StepFrames(16);
+    Call("MenuChecks", "RestoreAbandonFrames");
+    Run("MenuChecks", "TransitionLog");
+    EXPECT_EQ(0u, Presses().find("Rearmed@")) << Presses();
+}
+
 TEST_F(MenuButtons, ThePulseStaysWithinHalfAPercentOfRestAndAHiddenButtonKeepsItsScale)
 {
     PlaceButtons();
