@@ -17,6 +17,11 @@ const float kTinyMove = 1.0e-6f;
 // How far past a touched edge, and from how high, the ground under it is probed.
 const float kEdgeProbeReach = 0.02f;
 const float kEdgeProbeHeight = 0.05f;
+// How far below a resting capsule's skin the ground it stands on is looked for.
+const float kGroundReach = 0.05f;
+// How much further a step must carry the capsule towards a wall than the
+// move without stepping went for that wall to be the step's face.
+const float kPastFace = 0.001f;
 } // namespace
 
 struct ControllerManagerImpl;
@@ -41,11 +46,18 @@ struct ControllerImpl final : Controller
         btVector3 normal;
         ShapeImpl* shape = nullptr;
     };
+    // A surface too steep to walk that a slide met: the point, and the
+    // surface's level normal.
+    struct Wall
+    {
+        btVector3 point;
+        btVector3 normal;
+    };
     // Whether a sweep or probe of the given groups meets the object.
     bool MayTouch(const btCollisionObject& object, uint32_t groupMask) const;
     bool Sweep(const btVector3& from, const btVector3& to, uint32_t groupMask, Hit& hit) const;
-    // The height of the ground under the capsule at from, as it rests.
-    float GroundHeight(const btVector3& from) const;
+    // The height of the ground the capsule at from stands on.
+    float GroundUnder(const btVector3& from, uint32_t groupMask) const;
     // Whether the capsule, moved to end and touching ground at the point,
     // stands on the edge of a step: walkable ground just past the point.
     bool OnStepEdge(const btVector3& end, const btVector3& point, uint32_t groupMask) const;
@@ -55,9 +67,14 @@ struct ControllerImpl final : Controller
     struct Touches
     {
         std::vector<ControllerShapeHit> hits;
-        // Whether a slide met a surface too steep to walk.
-        bool metWall = false;
+        // The surfaces too steep to walk that a slide met, but a level
+        // ceiling.
+        Wall walls[kMaxSlides];
+        int wallCount = 0;
     };
+    // Whether a wall met has a walkable top under the capsule's lower cap,
+    // its bottom at the given height; the top's height in top.
+    bool TopOfWall(const Wall& wall, float bottom, uint32_t groupMask, float& top) const;
     void Record(const Hit& hit, const btVector3& move, Touches& touches);
     void Deliver(const Touches& touches);
     // Moves along move, sliding on what it meets; returns the end.
@@ -238,11 +255,11 @@ btVector3 ControllerImpl::Slide(btVector3 from, btVector3 move, uint32_t groupMa
         btVector3 normal = hit.normal;
         if (normal.y() < desc.slopeLimit)
         {
-            touches.metWall = true;
             normal.setY(0.0f);
             if (normal.length2() < kTinyMove)
                 break;
             normal.normalize();
+            touches.walls[touches.wallCount++] = Wall{hit.point, normal};
         }
         const btVector3 left = move * (1.0f - advance / length);
         move = left - normal * left.dot(normal);
@@ -263,11 +280,42 @@ btVector3 ControllerImpl::Vertical(const btVector3& from, float distance, uint32
     return from + btVector3(0.0f, distance > 0.0f ? advance : -advance, 0.0f);
 }
 
-// A capsule at rest keeps its skin width above the ground: a step is
-// measured from there, or the skin would let it climb that much higher.
-float ControllerImpl::GroundHeight(const btVector3& from) const
+// What the capsule stands on is found straight under its axis when that is
+// walkable ground within its skin width (a resting capsule keeps anything
+// from none to its skin width above the ground, and may touch a step's edge
+// with its side); else it is what the capsule comes down onto, the edge it
+// is perched on or the slope under its round bottom; else, with nothing
+// under it, the ground is taken a skin width below its bottom.
+float ControllerImpl::GroundUnder(const btVector3& from, uint32_t groupMask) const
 {
-    return from.y() - 0.5f * desc.height - desc.radius - desc.skinWidth;
+    const float bottom = from.y() - 0.5f * desc.height - desc.radius;
+    const float reach = desc.skinWidth + kGroundReach;
+    const btVector3 axisFrom(from.x(), bottom + desc.radius, from.z());
+    const btVector3 axisTo(from.x(), bottom - reach, from.z());
+    ProbeCallback under(axisFrom, axisTo, *this, groupMask);
+    scene->world->rayTest(axisFrom, axisTo, under);
+    if (under.hasHit() && under.m_hitNormalWorld.normalized().y() >= desc.slopeLimit)
+        return under.m_hitPointWorld.y();
+    Hit hit;
+    if (Sweep(from, from - btVector3(0.0f, reach, 0.0f), groupMask, hit))
+        return hit.point.y();
+    return bottom - desc.skinWidth;
+}
+
+// The wall's top is probed just behind its face, from above: a ray from
+// inside a wall taller than that finds nothing or no walkable ground.
+bool ControllerImpl::TopOfWall(const Wall& wall, float bottom, uint32_t groupMask, float& top) const
+{
+    const btVector3 behind = wall.point - wall.normal * kEdgeProbeReach;
+    const btVector3 from(behind.x(), bottom + desc.radius, behind.z());
+    const btVector3 to(behind.x(), wall.point.y() - kEdgeProbeHeight, behind.z());
+    ProbeCallback probe(from, to, *this, groupMask);
+    scene->world->rayTest(from, to, probe);
+    if (!probe.hasHit() || probe.m_closestHitFraction <= 0.0f ||
+        probe.m_hitNormalWorld.normalized().y() < desc.slopeLimit)
+        return false;
+    top = probe.m_hitPointWorld.y();
+    return true;
 }
 
 // The capsule's round bottom meets a step's edge with a tilted contact, as it
@@ -337,6 +385,8 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
         ControllerImpl::Hit ground;
         bool grounded = false;
         ControllerImpl::Touches touches;
+        // The height of the capsule's bottom as it slid.
+        float slidAt = 0.0f;
     };
     auto attempt = [&](float step, Try& t) {
         bool stopped = false;
@@ -345,6 +395,7 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
         if (stopped && rise > 0.0f)
             t.flags |= kControllerCollisionUp;
         const float climbed = std::max(0.0f, p.y() - start.y() - rise);
+        t.slidAt = p.y() - 0.5f * controller.desc.height - controller.desc.radius;
         p = controller.Slide(p, level, groupMask, t.flags, t.touches);
         p = controller.Vertical(p, -(climbed + fall), groupMask, t.grounded, t.ground, t.touches);
         if (t.grounded)
@@ -359,28 +410,52 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
     // Stepping must not carry the capsule up a slope it cannot walk (an edge
     // above the offset, the top of a wall the capsule's side leans on, is no
     // step), nor onto ground higher than the step offset above what it stood
-    // on (and what the move itself rises). Walkable ground rises under a
-    // move by its own slope, which may be more than the offset: a rise onto
-    // walkable ground is a step only when the move without stepping meets a
-    // wall (the step's face).
+    // on (and what the move itself rises). But walkable ground rises under a
+    // move by its own slope, which may be more than the offset, and a long
+    // move may climb several steps of a stair: a rise onto walkable ground
+    // is refused only when the rise itself stops the move without stepping,
+    // that is when that move meets a wall the stepped move went past, whose
+    // top is higher than the offset. A wall both moves slide along, beside
+    // the ramp, a wall too high for the stepped move to reach its top, and a
+    // ceiling, are no step. A stepped move that ends in the air higher than
+    // the offset above where it began (its slide rode up an edge) is refused.
     const ControllerImpl::Hit& ground = stepped.ground;
     const bool walkable = ground.normal.y() >= controller.desc.slopeLimit;
+    const float highest = controller.desc.stepOffset + rise + kTinyMove;
     auto tooSteep = [&]() { return !walkable && !controller.OnStepEdge(stepped.end, ground.point, groupMask); };
-    auto risesPastOffset = [&]() {
-        return ground.point.y() - controller.GroundHeight(start) > controller.desc.stepOffset + rise + kTinyMove;
+    auto climbsAStepTooHigh = [&](float standing) {
+        const btVector3 further = stepped.end - unstepped.end;
+        for (int i = 0; i < unstepped.touches.wallCount; ++i)
+        {
+            const ControllerImpl::Wall& wall = unstepped.touches.walls[i];
+            float top = 0.0f;
+            if (further.dot(wall.normal) < -kPastFace && controller.TopOfWall(wall, stepped.slidAt, groupMask, top) &&
+                top - standing > highest)
+                return true;
+        }
+        return false;
     };
-    if (step > 0.0f && stepped.grounded && stepped.end.y() > start.y() + kTinyMove)
+    if (step > 0.0f && !stepped.grounded && stepped.end.y() - start.y() > highest)
     {
-        if (tooSteep() || (risesPastOffset() && !walkable))
+        attempt(0.0f, unstepped);
+        chosen = &unstepped;
+    }
+    else if (step > 0.0f && stepped.grounded && stepped.end.y() > start.y() + kTinyMove)
+    {
+        if (tooSteep())
         {
             attempt(0.0f, unstepped);
             chosen = &unstepped;
         }
-        else if (risesPastOffset())
+        else
         {
-            attempt(0.0f, unstepped);
-            if (unstepped.touches.metWall)
-                chosen = &unstepped;
+            const float standing = controller.GroundUnder(start, groupMask);
+            if (ground.point.y() - standing > highest)
+            {
+                attempt(0.0f, unstepped);
+                if (!walkable || climbsAStepTooHigh(standing))
+                    chosen = &unstepped;
+            }
         }
     }
     controller.position = chosen->end;

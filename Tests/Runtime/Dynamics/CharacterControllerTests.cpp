@@ -54,12 +54,23 @@ protected:
         ramp.SetSharedMesh(mesh.GetInstanceID());
         return rise;
     }
-    // A ramp up to a height of 2, then a level top 6 long.
-    void MakeRampWithTop(float degrees, float lane)
+    // A ramp up to a height of 2, then a level top.
+    void MakeRampWithTop(float degrees, float lane, float topLength = 6.0f)
     {
         const float run = 2.0f / std::tan(degrees * 3.1415927f / 180.0f);
         const float top = MakeRamp(degrees, lane, run);
-        MakeBox("Top", Vector3f(1 + run + 3, top - 0.5f, lane), Vector3f(6, 1, 4));
+        MakeBox("Top", Vector3f(1 + run + 0.5f * topLength, top - 0.5f, lane), Vector3f(topLength, 1, 4));
+    }
+    // Stairs of the given rise and tread from x = 1 up to a height of about
+    // 2, then a level top 12 long, 4 wide in z around lane.
+    void MakeStairs(float rise, float tread, float lane)
+    {
+        const int steps = int(std::lround(2.0f / rise));
+        for (int k = 1; k <= steps; ++k)
+            MakeBox("Stair", Vector3f(1 + tread * (float(k) - 0.5f), 0.5f * rise * float(k), lane),
+                    Vector3f(tread, rise * float(k), 4));
+        const float top = rise * float(steps);
+        MakeBox("Top", Vector3f(1 + tread * float(steps) + 6, 0.5f * top, lane), Vector3f(12, top, 4));
     }
     static Vector3f PositionOf(CharacterController& character)
     {
@@ -301,6 +312,123 @@ TEST_F(CharacterControllerTest, WalkableRampsAreWalkedUpByMovesOfEveryLength)
         EXPECT_NEAR(c.half.y, half.y, 0.01f) << label;
         EXPECT_NEAR(c.end.x, end.x, 0.01f) << label;
         EXPECT_NEAR(c.end.y, end.y, 0.01f) << label;
+        lane += 8.0f;
+    }
+}
+
+// The table of ways up: bare ramps, ramps beside a wall on either side and
+// in a corridor 1.2 m wide (the move rubbing the wall: it pushes a tenth of
+// its length into it), a lip 0.2 high at a ramp's foot, a ceiling 2.3 high
+// over the way to the ramp (it cuts the climb of a step), and stairs of
+// several rises and treads, walked by moves from 0.05 m to a tread and more.
+// A wall the move slides along and a ceiling are no step's face, and a long
+// move may climb several stairs at once: each way ends where the controller
+// ended before steps were measured from the ground, within a centimetre. A
+// step above the offset (0.32 and 0.4) is refused whatever the move: the
+// capsule stays on the floor before the first one.
+TEST_F(CharacterControllerTest, EveryWayUpEndsAsBeforeAndNoStepAboveTheOffsetIsClimbed)
+{
+    enum class Way
+    {
+        Ramp,
+        WallOnTheLeft,
+        WallOnTheRight,
+        Corridor,
+        LipAtTheFoot,
+        Ceiling,
+        Stairs
+    };
+    struct Row
+    {
+        Way way;
+        float degrees; // of a ramp
+        float rise;    // and tread of stairs
+        float tread;
+        float move;
+        float radius;
+        bool refused;
+        float endX;
+        float endY;
+    };
+    const Row rows[] = {
+        {Way::Ramp, 44.5f, 0, 0, 0.2f, 0.3f, false, 10.0000f, 3.0300f},
+        {Way::Ramp, 44.5f, 0, 0, 1.0f, 0.3f, false, 8.9768f, 3.0800f},
+        {Way::WallOnTheRight, 40.0f, 0, 0, 0.4f, 0.3f, false, 10.1178f, 3.0300f},
+        {Way::WallOnTheRight, 30.0f, 0, 0, 0.5f, 0.3f, false, 10.0000f, 3.0300f},
+        {Way::WallOnTheLeft, 43.0f, 0, 0, 0.4f, 0.3f, false, 10.0570f, 3.0300f},
+        {Way::WallOnTheLeft, 44.5f, 0, 0, 0.6f, 0.3f, false, 9.6100f, 3.0300f},
+        {Way::Corridor, 44.0f, 0, 0, 0.4f, 0.3f, false, 9.9858f, 3.0300f},
+        {Way::Corridor, 41.0f, 0, 0, 0.5f, 0.3f, false, 9.7196f, 3.0800f},
+        {Way::Corridor, 44.5f, 0, 0, 0.2f, 0.3f, false, 10.0000f, 3.0300f},
+        {Way::Corridor, 42.0f, 0, 0, 1.0f, 0.3f, false, 9.1083f, 3.0800f},
+        {Way::Corridor, 43.0f, 0, 0, 0.3f, 0.5f, false, 10.1000f, 3.0300f},
+        {Way::LipAtTheFoot, 44.5f, 0, 0, 1.0f, 0.3f, false, 9.0164f, 3.0800f},
+        {Way::LipAtTheFoot, 40.0f, 0, 0, 0.3f, 0.3f, false, 10.1000f, 3.0800f},
+        {Way::Ceiling, 44.5f, 0, 0, 0.05f, 0.3f, false, 10.0000f, 3.0800f},
+        {Way::Ceiling, 43.0f, 0, 0, 0.4f, 0.3f, false, 10.0570f, 3.0300f},
+        {Way::Ceiling, 44.5f, 0, 0, 0.6f, 0.3f, false, 9.8595f, 3.0300f},
+        {Way::Stairs, 0, 0.25f, 0.3f, 0.05f, 0.3f, false, 10.0000f, 3.0300f},
+        {Way::Stairs, 0, 0.25f, 0.3f, 0.3f, 0.3f, false, 10.1000f, 3.0300f},
+        {Way::Stairs, 0, 0.25f, 0.3f, 0.6f, 0.3f, false, 8.7864f, 3.0300f},
+        {Way::Stairs, 0, 0.29f, 0.3f, 0.05f, 0.3f, false, 10.0000f, 3.0600f},
+        {Way::Stairs, 0, 0.29f, 0.3f, 0.3f, 0.3f, false, 10.1000f, 3.1100f},
+        {Way::Stairs, 0, 0.29f, 0.3f, 1.0f, 0.3f, false, 6.4384f, 3.0600f},
+        {Way::Stairs, 0, 0.29f, 0.3f, 0.3f, 0.5f, false, 10.1000f, 3.1100f},
+        {Way::Stairs, 0, 0.2f, 0.3f, 0.5f, 0.5f, false, 9.6683f, 3.0300f},
+        {Way::Stairs, 0, 0.2f, 0.5f, 1.0f, 0.3f, false, 8.9368f, 3.0300f},
+        {Way::Stairs, 0, 0.1f, 0.3f, 0.3f, 0.3f, false, 10.1000f, 3.0300f},
+        {Way::Stairs, 0, 0.32f, 0.3f, 0.05f, 0.3f, true, 0, 0},
+        {Way::Stairs, 0, 0.32f, 0.3f, 0.3f, 0.3f, true, 0, 0},
+        {Way::Stairs, 0, 0.32f, 0.3f, 1.0f, 0.3f, true, 0, 0},
+        {Way::Stairs, 0, 0.32f, 0.3f, 0.3f, 0.5f, true, 0, 0},
+        {Way::Stairs, 0, 0.4f, 0.3f, 1.0f, 0.3f, true, 0, 0},
+    };
+    const float skin = 0.08f; // the component's
+    float lane = -124.0f;
+    for (const Row& row : rows)
+    {
+        // Each way on a floor of its own (one floor hundreds of metres long
+        // blurs the capsule's sweeps against it).
+        MakeBox("Floor", Vector3f(0, -0.5f, lane), Vector3f(40, 1, 8));
+        if (row.way == Way::Stairs)
+            MakeStairs(row.rise, row.tread, lane);
+        else
+            MakeRampWithTop(row.degrees, lane, 12.0f);
+        float drift = 0.0f;
+        if (row.way == Way::WallOnTheRight || row.way == Way::Corridor)
+        {
+            MakeBox("Wall", Vector3f(6, 2.5f, lane + 0.85f), Vector3f(20, 5, 0.5f));
+            drift = 0.1f;
+        }
+        if (row.way == Way::WallOnTheLeft || row.way == Way::Corridor)
+            MakeBox("Wall", Vector3f(6, 2.5f, lane - 0.85f), Vector3f(20, 5, 0.5f));
+        if (row.way == Way::WallOnTheLeft)
+            drift = -0.1f;
+        if (row.way == Way::LipAtTheFoot)
+            MakeBox("Lip", Vector3f(0.85f, 0.1f, lane), Vector3f(0.3f, 0.2f, 4));
+        if (row.way == Way::Ceiling)
+            MakeBox("Ceiling", Vector3f(-1.2f, 2.55f, lane), Vector3f(3.6f, 0.5f, 4));
+        CharacterController& character = MakeCharacter(Vector3f(-1, 1.1f, lane));
+        character.SetRadius(row.radius);
+        const int moves = int(std::ceil(11.0f / row.move));
+        for (int i = 0; i < moves; ++i)
+            character.Move(Vector3f(row.move, -0.05f, drift * row.move));
+        const Vector3f end = PositionOf(character);
+        const std::string label = "way " + std::to_string(int(row.way)) + ", " + std::to_string(row.degrees) +
+                                  " degrees, rise " + std::to_string(row.rise) + ", tread " +
+                                  std::to_string(row.tread) + ", moves of " + std::to_string(row.move) +
+                                  ", radius " + std::to_string(row.radius);
+        if (row.refused)
+        {
+            // Before the first stair's face at x = 1, on the floor.
+            EXPECT_LT(end.x, 1.0f - row.radius + 0.01f) << label;
+            EXPECT_LT(end.y, 1.0f + skin + 0.001f) << label;
+        }
+        else
+        {
+            EXPECT_NEAR(row.endX, end.x, 0.01f) << label;
+            EXPECT_NEAR(row.endY, end.y, 0.01f) << label;
+        }
         lane += 8.0f;
     }
 }
