@@ -534,10 +534,10 @@ def screen_points():
         "switches.png": [("the music switch, off", music, [palette.BUTTONS["slate"]], PLATE_TOLERANCE),
                          ("the sound switch, on", sound, [palette.BUTTONS["teal"]], PLATE_TOLERANCE)],
         "service.png": [named_backdrop("SceneC", "the menu, frames going on behind the service screen")],
-        "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)])],
+        "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)]),
+                         ("the ink gauge's badge", INK_BADGE, [drawing_content.INK_DARK])],
         "help-from-pause.png": [named_backdrop("SceneE", "the help screen, by the pause panel's help button")],
         "help-1.png": [plate("the help's way back", shop_content.BACK_PLACE, shop_content.BACK_SIZE, "red")],
-        "ink-full.png": [("the ink gauge's badge", INK_BADGE, [drawing_content.INK_DARK])],
     }
 
 
