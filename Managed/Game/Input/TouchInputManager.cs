@@ -183,8 +183,13 @@ public class TouchInputManager : MonoBehaviour
         return tracks.Count > 0 ? (TouchTrack)tracks[0] : null;
     }
 
+    // A finger that began on an earlier screen gives nothing until it is
+    // lifted (TransitionManager.IsCarried); its track, if the leaving
+    // screen had one, goes unreported.
     public void ProcessTouch(FakeTouch touch)
     {
+        if (TransitionManager.IsCarried(touch.fingerId))
+            return;
         switch (touch.phase)
         {
         case Began:
@@ -199,11 +204,9 @@ public class TouchInputManager : MonoBehaviour
             }
             else
             {
-                // A finger seen moving without a track begins one, and
-                // presses what is under it. A finger resting since before
-                // this scene (its manager is the scene's) is tracked but
-                // presses nothing: it would press a button on every new
-                // screen, and one that changes screen again and again.
+                // A finger that began on this screen before the manager
+                // was made: seen moving it begins, and presses what is
+                // under it; seen resting it is tracked without beginning.
                 if (touch.phase == Moved)
                     touch.phase = Began;
                 tracks.Add(new TouchTrack(touch));

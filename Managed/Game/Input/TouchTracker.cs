@@ -101,8 +101,13 @@ public class TouchTracker : MonoBehaviour
             FeedMouse();
     }
 
+    // As TouchInputManager.ProcessTouch: a finger from an earlier screen
+    // gives nothing until lifted; one from this screen first seen moving
+    // begins, first seen resting is kept without beginning.
     public void Feed(NotificationFakeTouch touch)
     {
+        if (TransitionManager.IsCarried(touch.fingerId))
+            return;
         switch (touch.phase)
         {
         case TouchInputManager.Began:
@@ -117,9 +122,6 @@ public class TouchTracker : MonoBehaviour
             }
             else
             {
-                // A finger first seen moving begins; one first seen resting
-                // (down since before this scene) is kept without beginning,
-                // as TouchInputManager does.
                 if (touch.phase == TouchInputManager.Moved)
                     touch.phase = TouchInputManager.Began;
                 touches.Add(new TrackedTouch(touch));

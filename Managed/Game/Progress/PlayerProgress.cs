@@ -191,6 +191,15 @@ public class PlayerProgress : SingleInstanceBehaviour<PlayerProgress>
             AchievementManager.Instance.UnlockAchievement8();
     }
 
+    // A credit: a balance near the int maximum stays there rather than
+    // wrapping to a negative sum, which SetCoins would refuse and so lose
+    // the credit whole.
+    public void AddCoins(int amount, string why)
+    {
+        long sum = (long)coins + amount;
+        SetCoins(sum > int.MaxValue ? int.MaxValue : (int)sum, why);
+    }
+
     public int GetMainAllTimeBest()
     {
         return new MainRunStat().GetAllTimeBest();

@@ -1,4 +1,5 @@
 using System.Collections;
+using System.Globalization;
 using KestromEngine;
 
 // An integer in a sprite text that can count up to a new value over a time.
@@ -162,7 +163,11 @@ public class ResultsPanel : SingleInstanceBehaviour<ResultsPanel>
         int hits = stats.hits;
         PlayerProgress progress = PlayerProgress.Instance;
         int old = progress.GetCoins();
-        progress.SetCoins(old + CoinBonus(distance, height, speed, hits), PlayerProgress.RunBonus);
+        // The journal names the figures, so that a play's ledger can tell the
+        // credit the run earned.
+        progress.AddCoins(CoinBonus(distance, height, speed, hits),
+                          string.Format(CultureInfo.InvariantCulture, "{0} for distance {1}, height {2}, speed {3}, hits {4}",
+                                        PlayerProgress.RunBonus, distance, height, speed, hits));
         balanceCounter.CountTo(old, 0.1f);
         float top = MenuCameraLocator.Instance.GetMenuCamera().Height();
         Transform own = transform;

@@ -54,7 +54,7 @@ public class CoinStore : SingleInstanceBehaviour<CoinStore>
         }
         else
         {
-            Credit(pack.amount);
+            Credit(pack, id);
             PlayerPrefs.SetInt(creditedKey, 1);
         }
         // A transaction the store keeps comes back at the next start: its key
@@ -75,12 +75,12 @@ public class CoinStore : SingleInstanceBehaviour<CoinStore>
         Ended(null, false);
     }
 
-    // A balance near the int maximum stays there rather than wrapping.
-    static void Credit(int amount)
+    // The journal names the pack and the transaction, so that a play's
+    // ledger can tell each transaction is credited once, at the pack's amount.
+    static void Credit(CoinPackRecord pack, string transactionId)
     {
-        PlayerProgress progress = PlayerProgress.Instance;
-        long sum = (long)progress.GetCoins() + amount;
-        progress.SetCoins(sum > int.MaxValue ? int.MaxValue : (int)sum, PlayerProgress.CoinPack);
+        PlayerProgress.Instance.AddCoins(pack.amount,
+                                         PlayerProgress.CoinPack + " of " + pack.Key() + ", transaction " + transactionId);
     }
 
     // A redelivered transaction ends no purchase of this session.

@@ -73,7 +73,7 @@ public class FlurryClipsButton : MenuActionBase
         }
         m_LaunchPending = false;
         PlayerProgress progress = PlayerProgress.Instance;
-        progress.SetCoins(progress.GetCoins() + rewardAmount, PlayerProgress.VideoReward);
+        progress.AddCoins(rewardAmount, PlayerProgress.VideoReward);
         progress.GrantDailyBonus(rewardAmount);
         if (shopScreenLink != null)
             shopScreenLink.ShowRewardText(RewardTextNumber);

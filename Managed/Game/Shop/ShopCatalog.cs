@@ -174,7 +174,7 @@ public class PurchaseFlow : SingleInstanceBehaviour<PurchaseFlow>
         PlayerProgress progress = PlayerProgress.Instance;
         if (record.IsOwned() || record.GetPrice() > progress.GetCoins())
             return false;
-        progress.SetCoins(progress.GetCoins() - record.GetPrice(), PlayerProgress.Purchase);
+        progress.SetCoins(progress.GetCoins() - record.GetPrice(), PlayerProgress.Purchase + " of " + record.Key());
         record.SetOwned();
         return true;
     }

@@ -14,11 +14,20 @@ public class TransitionManager : MonoBehaviour
     // Set when the manager wakes, cleared when a transition starts running.
     public bool justStarted;
 
-    // A screen change takes a few seconds at most; one running longer has
-    // lost its sequence (a routine that threw ends it without its waiter
-    // resuming) and no longer holds the next one back.
-    public static float abandonAfterSeconds = 30.0f;
-    public float changeStarted;
+    // A screen change takes a few seconds of play at most (a world's levels
+    // after a fade, about 45 frames). One still running after this many
+    // frames of the game has lost its sequence (a level routine waiting on
+    // something that never comes) and holds the next one back no more. Its
+    // age is counted in frames the game ran: a trip away of any length, a
+    // pause or a slow frame ages no change.
+    public static int abandonAfterFrames = 900;
+    // The change that holds the gate, null when none runs. Only its own
+    // sequence may clear it, and an abandoned change's routines stop where
+    // they are: two changes never run beside each other.
+    public ScreenChange running;
+    // The fingers down as a change started or put down while it ran: they
+    // press nothing on the screens after it until they are lifted.
+    public CarriedFingers carried = new CarriedFingers();
 
     // Device generations of the first two phone and touch models.
     static readonly int[] OldGenerations = { 1, 2, 4, 5 };
@@ -65,14 +74,20 @@ public class TransitionManager : MonoBehaviour
             PlayJournal.Note("screen change to " + step.Describe() + " dropped: one is running");
             return false;
         }
-        if (busy)
-            GameEnvironment.LogWarning("A screen change did not finish in " + abandonAfterSeconds + " s; it is abandoned.");
+        if (running != null)
+            GameEnvironment.LogWarning("The screen change to " + running.step.Describe() + " did not finish in " +
+                                       abandonAfterFrames + " frames; it is abandoned.");
+        ScreenChange change = new ScreenChange(step, GameEnvironment.FrameCount());
+        running = change;
         busy = true;
-        changeStarted = GameEnvironment.RealTime();
+        // A change runs at normal speed: the leaving screen's slow motion
+        // would stretch its waits, and a pause would stop them.
+        Time.timeScale = 1.0f;
+        FollowFingers(true);
         PlayJournal.Note("screen change to " + step.Describe());
         IEnumerator[] leaving = current != null ? current.ExitRoutines() : new IEnumerator[0];
         IEnumerator[] arriving = step.EnterRoutines();
-        StartCoroutine(Sequence(leaving, arriving));
+        StartCoroutine(Sequence(change, leaving, arriving));
         current = step;
         return true;
     }
@@ -83,9 +98,43 @@ public class TransitionManager : MonoBehaviour
         return instance != null && instance.IsRunning();
     }
 
+    // Whether the finger began on an earlier screen and is not lifted yet.
+    public static bool IsCarried(int fingerId)
+    {
+        return instance != null && instance.carried.IsCarried(fingerId);
+    }
+
+    void Update()
+    {
+        bool changing = IsRunning();
+        if (!changing && carried.Count == 0)
+            return;
+        carried.Sweep();
+        FollowFingers(changing);
+    }
+
+    // While a change runs every finger down is carried; after it (or once
+    // it is past its frames), only the carried ones are followed, to their
+    // lifting. Off the device the mouse carries nothing.
+    void FollowFingers(bool changing)
+    {
+        if ((int)Application.platform != TouchInputManager.DevicePlatform)
+            return;
+        foreach (Touch touch in Input.touches)
+        {
+            int phase = (int)touch.phase;
+            if (phase == TouchInputManager.Ended || phase == TouchInputManager.Canceled)
+                carried.Lift(touch.fingerId);
+            else if (changing || (phase != TouchInputManager.Began && carried.IsCarried(touch.fingerId)))
+                carried.Keep(touch.fingerId);
+            else if (phase == TouchInputManager.Began)
+                carried.Lift(touch.fingerId);
+        }
+    }
+
     bool IsRunning()
     {
-        return busy && GameEnvironment.RealTime() - changeStarted <= abandonAfterSeconds;
+        return running != null && running.Age() <= abandonAfterFrames;
     }
 
     public bool IsBusy() { return busy; }
@@ -98,16 +147,61 @@ public class TransitionManager : MonoBehaviour
         return System.Array.IndexOf(OldGenerations, iPhoneSettings.generation) >= 0;
     }
 
-    // Each routine runs to its end before the next starts.
-    IEnumerator Sequence(IEnumerator[] leaving, IEnumerator[] arriving)
+    // Each routine runs to its end before the next starts; a routine that
+    // throws ends the change there.
+    IEnumerator Sequence(ScreenChange change, IEnumerator[] leaving, IEnumerator[] arriving)
     {
         justStarted = false;
         foreach (IEnumerator routine in leaving)
-            yield return StartCoroutine(routine);
+        {
+            yield return StartCoroutine(Owned(change, routine));
+            if (running != change)
+                yield break;
+        }
         foreach (IEnumerator routine in arriving)
-            yield return StartCoroutine(routine);
-        busy = false;
+        {
+            yield return StartCoroutine(Owned(change, routine));
+            if (running != change)
+                yield break;
+        }
+        End(change);
         PlayJournal.Note("screen ready: " + Application.loadedLevelName);
+    }
+
+    // Steps one routine of a change while the change holds the gate, passing
+    // on what it waits for. An exception ends the change with an error (left
+    // to the engine, it would end the routine without resuming its waiter,
+    // and the gate would stay shut); an abandoned change goes no further.
+    IEnumerator Owned(ScreenChange change, IEnumerator routine)
+    {
+        while (running == change)
+        {
+            bool more;
+            try
+            {
+                more = routine.MoveNext();
+            }
+            catch (System.Exception failure)
+            {
+                GameEnvironment.LogError("The screen change to " + change.step.Describe() + " failed and ends here: " +
+                                         failure);
+                End(change);
+                PlayJournal.Note("screen change failed: " + change.step.Describe());
+                yield break;
+            }
+            if (!more)
+                yield break;
+            yield return routine.Current;
+        }
+    }
+
+    // Opens the gate when the change still holds it.
+    void End(ScreenChange change)
+    {
+        if (running != change)
+            return;
+        running = null;
+        busy = false;
     }
 
     public static IEnumerator WaitWhileLoading()
@@ -125,6 +219,25 @@ public class TransitionManager : MonoBehaviour
         else
             Application.LoadLevel(level);
         return WaitWhileLoading();
+    }
+}
+
+// One run of the transition manager's sequence: where it goes and the
+// frame it started.
+public class ScreenChange
+{
+    public readonly TransitionStep step;
+    public readonly int startFrame;
+
+    public ScreenChange(TransitionStep step, int startFrame)
+    {
+        this.step = step;
+        this.startFrame = startFrame;
+    }
+
+    public int Age()
+    {
+        return GameEnvironment.FrameCount() - startFrame;
     }
 }
 

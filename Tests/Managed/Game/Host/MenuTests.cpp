@@ -107,6 +107,19 @@ protected:
         Call("MenuChecks", "PlaceMenuCamera", arguments);
     }
 
+    // Two frames of the recorded input, then a screen change of three
+    // frames played to its end: the fingers down meanwhile began on an
+    // earlier screen.
+    void PlayAScreenChange()
+    {
+        StepFrames(2);
+        int frames = 3;
+        void* change[] = {CreateMonoString("A"), &frames};
+        Call("MenuChecks", "RunSlow", change);
+        StepFrames(4);
+        Run("MenuChecks", "TransitionLog");
+    }
+
     InputManager* m_Input = nullptr;
 };
 
@@ -116,9 +129,9 @@ protected:
     std::string Frames() { return Run("MenuChecks", "TrackFrames"); }
 };
 
-TEST_F(TouchTracks, AMovedFingerWithoutATrackBeginsOne)
+TEST_F(TouchTracks, AMovedFingerWithoutATrackBeginsOneAndOneFromAnEarlierScreenHasNone)
 {
-    EXPECT_EQ("", Run("MenuChecks", "MovedWithoutATrackBeginsOne"));
+    EXPECT_EQ("", Run("MenuChecks", "AFingerFromAnEarlierScreenHasNoTrackUntilLifted"));
 }
 
 // Off the device the mouse (here the touch-driven one) is finger 0: held
@@ -182,11 +195,30 @@ TEST_P(BothTrackers, TwoFingersEndingTogetherLeaveOverTwoFrames)
     EXPECT_EQ("|0:0;1:0;|0:2;1:2;|0:3;1:3;|1:3;|", Run("MenuChecks", (tracker + "Frames").c_str()));
 }
 
+// A finger down as a screen change starts, with a resting finger's
+// one-point tremor every frame, and one put down while the change runs are
+// no touch on the screen after it; once lifted, a finger's next touch is.
+TEST_P(BothTrackers, FingersFromAnEarlierScreenAreNoTouchUntilLifted)
+{
+    std::string lines = MenuTouchLine(0, 1, "began", 100, 100) + MenuTouchLine(3, 2, "began", 200, 100);
+    for (int frame = 1; frame < 8; ++frame)
+        lines += MenuTouchLine(frame, 1, "moved", 100 + frame % 2, 100);
+    lines += MenuTouchLine(8, 1, "ended", 100, 100) + MenuTouchLine(9, 2, "ended", 200, 100) +
+             MenuTouchLine(11, 1, "began", 100, 100) + MenuTouchLine(12, 1, "ended", 100, 100);
+    ASSERT_TRUE(ReplayInput(lines));
+    PlayAScreenChange();
+    const std::string tracker = GetParam();
+    Call("MenuChecks", ("Place" + tracker + "Recorder").c_str());
+    StepFrames(8);
+    // The engine numbers the fingers from 0: the first finger is 0 again after its lift.
+    EXPECT_EQ("||||0:0;|0:3;||", Run("MenuChecks", (tracker + "Frames").c_str()));
+}
+
 INSTANTIATE_TEST_SUITE_P(MenuAndPromotion, BothTrackers, ::testing::Values("Track", "Tracker"));
 
-TEST_F(TouchTrackerTest, AMovedUnknownFingerBeginsAndEmptyIsNull)
+TEST_F(TouchTrackerTest, AMovedUnknownFingerBeginsOneFromAnEarlierScreenNothingAndEmptyIsNull)
 {
-    EXPECT_EQ("", Run("MenuChecks", "TrackerBeginsAMovedFingerAndEmptyIsNull"));
+    EXPECT_EQ("", Run("MenuChecks", "TrackerCarriesNothingFromBeforeAndEmptyIsNull"));
 }
 
 // Cameras map points to the render manager's window, kept the screen's size.
@@ -277,6 +309,47 @@ TEST_F(MenuButtons, PressesBeginStrictlyInsideAndFireAsArmed)
     ASSERT_EQ(1, count("Over B")) << presses;
     EXPECT_EQ(presses.substr(presses.find("Over A@") + 7, 2), presses.substr(presses.find("Over B@") + 7, 2))
         << "in the same frame: " << presses;
+}
+
+// A finger resting on a re-armed button since before a screen change,
+// moving a point to and fro every frame, presses nothing on the screen
+// after it; lifted, the next tap presses once.
+TEST_F(MenuButtons, AFingerRestingSinceAnEarlierScreenPressesNothingUntilLifted)
+{
+    UseScreen(480, 320);
+    const int h = 320;
+    std::string lines = MenuTouchLine(0, 1, "began", 320, h - 160);
+    for (int frame = 1; frame < 40; ++frame)
+        lines += MenuTouchLine(frame, 1, "moved", 320 + frame % 2, h - 160 + (frame / 2) % 2);
+    lines += MenuTouchLine(40, 1, "ended", 320, h - 160) + MenuTap(44, 45, 1, 320, 160, h);
+    ASSERT_TRUE(ReplayInput(lines));
+    PlayAScreenChange();
+    PlaceButtons();
+    StepFrames(36);
+    EXPECT_EQ("", Presses());
+    StepFrames(6);
+    std::string presses = Presses();
+    EXPECT_EQ(0u, presses.find("Rearmed@")) << presses;
+    EXPECT_EQ(std::string::npos, presses.find(' ')) << "one press: " << presses;
+}
+
+// A change past its frames holds nothing back: not a press, nor a finger
+// put down after it (it began on no earlier screen).
+TEST_F(MenuButtons, AChangePastItsFramesCarriesNoFingerPutDownAfter)
+{
+    UseScreen(480, 320);
+    ASSERT_TRUE(ReplayInput(MenuTap(12, 13, 1, 320, 160, 320)));
+    int abandonAfter = 3;
+    void* frames[] = {&abandonAfter};
+    Call("MenuChecks", "SetAbandonFrames", frames);
+    int length = 60;
+    void* change[] = {CreateMonoString("A"), &length};
+    Call("MenuChecks", "RunSlow", change);
+    PlaceButtons();
+    StepFrames(16);
+    Call("MenuChecks", "RestoreAbandonFrames");
+    Run("MenuChecks", "TransitionLog");
+    EXPECT_EQ(0u, Presses().find("Rearmed@")) << Presses();
 }
 
 TEST_F(MenuButtons, ThePulseStaysWithinHalfAPercentOfRestAndAHiddenButtonKeepsItsScale)
@@ -413,24 +486,60 @@ TEST_F(Transitions, ARunWhileOneRunsIsDroppedAndThePairGivesOneChange)
     EXPECT_EQ(0u, log.find("A exit " + at(0) + ", A exit done " + at(2) + ", D enter ")) << log;
 }
 
-// A change whose routine threw never ends; past its time it holds the next
-// one back no more.
-TEST_F(Transitions, AChangeThatNeverEndsIsAbandonedPastItsTime)
+// A routine that throws ends its change there, with an error: the gate
+// opens in that frame and the next change runs.
+TEST_F(Transitions, ARoutineThatThrowsEndsItsChangeWithAnError)
 {
-    void* arguments[] = {nullptr};
-    float seconds = 0.5f;
-    arguments[0] = &seconds;
-    Call("MenuChecks", "RunThrowing", arguments);
+    {
+        LogCapture log;
+        Call("MenuChecks", "RunThrowing");
+        EXPECT_TRUE(Busy());
+        StepFrames(2);
+        EXPECT_FALSE(Busy());
+        EXPECT_EQ(1, log.Count("a routine that fails")) << "named once, in the change's error";
+        EXPECT_EQ(1, log.CountOfType(LogType_Error));
+    }
+    RunLogged("A");
+    StepFrames(3);
+    EXPECT_NE(std::string::npos, Log().find("A enter done"));
+}
+
+// A change older than its frames is abandoned by the next Run: it goes no
+// further, and its end, had it one, clears no other change's gate. Here
+// the abandoned change would run on for ten more frames; the one that
+// replaced it holds the gate to its own end.
+TEST_F(Transitions, AnAbandonedChangeStopsAndItsEndClearsNoOtherGate)
+{
+    void* frames[] = {nullptr};
+    int abandonAfter = 5;
+    frames[0] = &abandonAfter;
+    Call("MenuChecks", "SetAbandonFrames", frames);
+    auto runSlow = [this](const char* name, int length)
+    {
+        void* arguments[] = {CreateMonoString(name), &length};
+        return BoolOf(Call("MenuChecks", "RunSlow", arguments));
+    };
+    EXPECT_TRUE(runSlow("A", 16));
+    StepFrames(3);
+    EXPECT_FALSE(runSlow("B", 2)) << "dropped while A is young";
+    StepFrames(4);
+    EXPECT_FALSE(BoolOf(Call("MenuChecks", "TransitionChanging"))) << "A is past its frames";
+    {
+        LogCapture log;
+        EXPECT_TRUE(runSlow("C", 4));
+        EXPECT_TRUE(log.Contains("did not finish in 5 frames")) << "a warning names the abandoned change";
+    }
+    std::string before = Log();
     StepFrames(3);
     EXPECT_TRUE(Busy());
-    RunLogged("A");
-    EXPECT_EQ("", Log()) << "dropped while the broken change is young";
-    StepFrames(30);
-    RunLogged("B");
-    StepFrames(4);
-    std::string log = Log();
-    EXPECT_NE(std::string::npos, log.find("B enter done")) << log;
-    Call("MenuChecks", "RestoreAbandonTime");
+    EXPECT_FALSE(runSlow("D", 2)) << "C holds the gate";
+    StepFrames(12);
+    std::string after = Log();
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(std::string::npos, after.find("A ")) << "A ran no further: " << after;
+    EXPECT_NE(std::string::npos, after.find("C done")) << after;
+    EXPECT_NE(std::string::npos, before.find("A 6")) << before;
+    Call("MenuChecks", "RestoreAbandonFrames");
 }
 
 TEST_F(Transitions, ASecondManagerStaysUnusedAndADestroyedOneIsMadeAnew)

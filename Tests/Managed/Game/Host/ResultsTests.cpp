@@ -139,6 +139,19 @@ TEST_F(Results, TheCreditIsStoredOnceAndOnTheDiskWhenItsFrameEnds)
     EXPECT_EQ(148, CoinsOnDisk());
 }
 
+// A credit on a balance ten short of the largest stops there: the sum
+// once wrapped negative, was refused and the run's credit lost.
+TEST_F(Results, ACreditNearTheLargestBalanceStopsThereAndIsNotLost)
+{
+    PlaceFullPanel();
+    SetRun(1500.4f, 50.0f, 29.6f, 7, 2147483647 - 10);
+    StepFrame();
+    LogCapture log;
+    Call("ResultsChecks", "Show");
+    EXPECT_EQ(2147483647, PlayerPrefs::GetInt(kCoinsKey, -1));
+    EXPECT_EQ(0, log.CountOfType(LogType_Warning)) << "no balance refused";
+}
+
 TEST_F(Results, ThePanelSlidesDownWithTheOvershootAndCountsEachLineToItsSubtotal)
 {
     PlaceFullPanel();

@@ -79,4 +79,26 @@ TEST_F(SlowMotionTimed, ASecondCallReplacesTheEndAndTheScale)
     EXPECT_FLOAT_EQ(1.0f, scales[30]) << "past the second call's end";
 }
 
+// A slow motion is the play screen's: a screen change starts at normal
+// speed and keeps it while it runs, a slow motion asked for meanwhile
+// taking effect only after it.
+TEST_F(SlowMotionTimed, AScreenChangeRunsAtNormalSpeed)
+{
+    PlacePause(false);
+    float quarter = 0.25f;
+    void* slowing[] = {&quarter};
+    Call("SlowMotionChecks", "SetTimeScale", slowing);
+    EXPECT_FLOAT_EQ(0.25f, Time().GetTimeScale());
+    int frames = 10;
+    void* change[] = {CreateMonoString("A"), &frames};
+    Call("MenuChecks", "RunSlow", change);
+    EXPECT_FLOAT_EQ(1.0f, Time().GetTimeScale()) << "a change starts at normal speed";
+    Call("SlowMotionChecks", "SetTimeScale", slowing);
+    EXPECT_FLOAT_EQ(1.0f, Time().GetTimeScale()) << "and keeps it while it runs";
+    StepFrames(12);
+    Call("SlowMotionChecks", "SetTimeScale", slowing);
+    EXPECT_FLOAT_EQ(0.25f, Time().GetTimeScale()) << "slowed again once it ended";
+    Run("MenuChecks", "TransitionLog");
+}
+
 } // namespace

@@ -534,10 +534,10 @@ def screen_points():
         "switches.png": [("the music switch, off", music, [palette.BUTTONS["slate"]], PLATE_TOLERANCE),
                          ("the sound switch, on", sound, [palette.BUTTONS["teal"]], PLATE_TOLERANCE)],
         "service.png": [named_backdrop("SceneC", "the menu, frames going on behind the service screen")],
-        "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)])],
+        "ink-full.png": [("the chosen world's sky", (480, 100), [world_sky(CHOSEN_WORLD)]),
+                         ("the ink gauge's badge", INK_BADGE, [drawing_content.INK_DARK])],
         "help-from-pause.png": [named_backdrop("SceneE", "the help screen, by the pause panel's help button")],
         "help-1.png": [plate("the help's way back", shop_content.BACK_PLACE, shop_content.BACK_SIZE, "red")],
-        "ink-full.png": [("the ink gauge's badge", INK_BADGE, [drawing_content.INK_DARK])],
     }
 
 
@@ -609,11 +609,7 @@ def screens(player, bundle, work, input_path, failures):
 
 # ---- The purchases and the launchers' Play by taps ----
 
-# The owned flags' keys: a prefix per catalogue and the index, the upgrade
-# groups by their key names (ShopRecords.cs).
-OWNED = "flag.owned."
-CATALOGUE_KEYS = {"ItemsA": "world.", "ItemsB": "hat.", "ItemsC": "launcher."}
-UPGRADE_KEYS = ["Launch", "Kick", "Ink", "Bounce", "Power"]
+OWNED = gameplay.OWNED_PREFIX
 # What the play's taps buy: the Ink Tank's level 2 with the dialog at rest;
 # the second world's card and a buy while its dialog slides in buy nothing.
 INK_LEVEL_2 = OWNED + "upgrade.Ink.2"
@@ -623,19 +619,8 @@ LAUNCHER_PLAYS = 2
 
 
 def owned_prices(preferences):
-    """What every owned record cost, by its key, from the game's tables."""
-    import game_tables
-
-    def fail(where, problem):
-        raise PlayFailure("%s: %s" % (where, problem))
-    tables = game_tables.records(fail)
-    prices = {}
-    for table, prefix in CATALOGUE_KEYS.items():
-        for record in tables[table]:
-            prices[OWNED + prefix + str(record["index"])] = record["price"]
-    for record in tables["Upgrades"]:
-        prices["%supgrade.%s.%d" % (OWNED, UPGRADE_KEYS[record["group"]], record["level"])] = record["price"]
-    return {key: price for key, price in prices.items() if preferences.get(key) == 1}
+    """What every owned record cost, by its flag's key."""
+    return {OWNED + key: price for key, price in gameplay.shop_prices().items() if preferences.get(OWNED + key) == 1}
 
 
 def purchases(player, bundle, work, input_path, failures):

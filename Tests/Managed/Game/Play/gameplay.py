@@ -15,6 +15,7 @@ import platform
 import re
 import shutil
 import subprocess
+import sys
 
 from PIL import Image
 
@@ -171,6 +172,43 @@ def write_preferences(path, values):
         for key in sorted(values):
             value = values[key]
             stored.write("%s\t%s\t%s\n" % (kinds[type(value)], key, value))
+
+
+# ---- The shop's records ------------------------------------------------------
+
+# A record's owned flag is this prefix and the record's key; a catalogue
+# keys its items under a prefix of its own, the upgrades by group name and
+# level (ShopRecords.cs, GameNames.cs).
+OWNED_PREFIX = "flag.owned."
+CATALOGUE_KEYS = {"ItemsA": "world.", "ItemsB": "hat.", "ItemsC": "launcher."}
+UPGRADE_KEYS = ["Launch", "Kick", "Ink", "Bounce", "Power"]
+COIN_PACK_KEY = "pack."
+
+
+def read_tables():
+    sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "Tools", "GameContent"))
+    import game_tables
+
+    def fail(where, problem):
+        raise PlayFailure("%s: %s" % (where, problem))
+    return game_tables.records(fail)
+
+
+def shop_prices():
+    """{record key: price} of every catalogue item and upgrade level."""
+    tables = read_tables()
+    prices = {}
+    for table, prefix in CATALOGUE_KEYS.items():
+        for record in tables[table]:
+            prices[prefix + str(record["index"])] = record["price"]
+    for record in tables["Upgrades"]:
+        prices["upgrade.%s.%d" % (UPGRADE_KEYS[record["group"]], record["level"])] = record["price"]
+    return prices
+
+
+def coin_pack_amounts():
+    """{pack key: coins} of the coin packs."""
+    return {COIN_PACK_KEY + str(record["index"]): record["amount"] for record in read_tables()["CoinPacks"]}
 
 
 # ---- The analytics stand-in's log ------------------------------------------

@@ -42,6 +42,9 @@ ROOT = os.path.abspath(os.path.join(HERE, "..", "..", "..", ".."))
 TITLE = "Scene B"
 RUN_WAITING = "run waiting"
 RUN = "run"
+# From the run's taking its tap to its launch the launcher runs up and
+# kicks: no button is there to press.
+RUN_KICKING = "run kicking"
 # The panels that slide in over a run, by the script that slides them.
 PANEL_SCREENS = {"PauseMenuPanel": "paused", "ResultsPanel": "results"}
 # The levels whose buttons are the run's own.
@@ -161,6 +164,8 @@ def state_after(what, state):
         return what[len("screen ready: "):]
     if what == "run waits for its tap":
         return RUN_WAITING
+    if what == "run tapped":
+        return RUN_KICKING
     if what in ("run launched", "resumed"):
         return RUN
     if what == "results shown":
@@ -238,6 +243,7 @@ class Tour:
         self.diverged = 0
         self.peak = 0
         self.seconds = 0.0
+        self.prices = kit.ledger.Prices()
         self.add_screen(TITLE)
         for screen, _ in list(self.edges):
             self.add_screen(screen)
@@ -365,16 +371,18 @@ class Tour:
         lines, end = self.script(steps)
         input_path = os.path.join(folder, "session.jsonl")
         kit.write_lines(input_path, lines)
+        label = "tour session %d" % self.sessions
+        books = kit.ledger.Ledger(self.prices, self.findings, label)
+        books.start(defaults)
         log, status, samples, took = kit.run_session(player, bundle, folder, defaults, input_path, end + 2,
                                                      watch=self.watch(steps))
         with open(os.path.join(folder, "session.log"), "w", encoding="utf-8") as kept:
             kept.write(log)
         self.sessions += 1
         self.seconds += took
-        label = "tour session %d" % (self.sessions - 1)
         if status not in (0, -9):
             self.findings.append((label, "the player ended with status %s" % status))
-        journal = kit.journal_of(log)
+        journal = kit.oracles.journal_of(log)
 
         def game(frame):
             return frame + kit.JOURNAL_OFFSET
@@ -385,19 +393,20 @@ class Tour:
                     return "%s (%s)" % (label, self.describe(step.screen, step.probe))
             return label
 
-        kit.check_errors(log, step_at, self.findings, kit.gameplay.read_allow_list())
+        kit.oracles.check_errors(log, step_at, self.findings, kit.gameplay.read_allow_list())
         # A killed session played as far as its last journal line.
-        reached = max((frame for frame, _ in journal), default=0) if status == -9 else float("inf")
+        reached = max((frame for frame, _ in journal), default=0) if status == -9 else game(end)
         self.confirm(steps, journal, game, label, reached)
-        kit.check_way_on(journal, [(game(step.frame + step.wait) - 1, step_at(game(step.frame)))
-                                   for step in steps if game(step.frame + step.wait) <= reached], self.findings)
-        kit.check_ledger(journal, 0, kit.stored_coins(defaults), self.findings, label)
+        kit.oracles.check_changes(journal, [(game(step.frame + step.wait) - 1, step_at(game(step.frame)))
+                                            for step in steps if game(step.frame + step.wait) <= reached],
+                                  self.findings, step_at, reached)
+        books.settle(books.read(journal), status == -9)
         # A session is mostly its start-up: its budget only (the random
         # plays' long sessions watch memory stay flat).
-        self.peak = max(self.peak, kit.check_memory(samples, self.findings, label, flat=False))
+        self.peak = max(self.peak, kit.oracles.check_memory(samples, self.findings, label, flat=False))
         self.log.append("%s: %d steps, to %s, %d frames, status %s, %.1f s" % (
             label, len(steps), steps[-1].screen if steps else "-", end, status, took))
-        kit.coverage(journal, self.covered)
+        kit.oracles.coverage(journal, self.covered)
 
     def watch(self, steps):
         """Ends the session (a kill) once a screen change comes where none

@@ -124,10 +124,11 @@ namespace GameTests
             return string.Join("|", TrackerRecorder.Frames.ToArray());
         }
 
-        // The promotion's tracker: empty is null, a finger seen moving first
-        // begins, one seen resting is kept without beginning, an ended
-        // finger it never saw is not added.
-        public static string TrackerBeginsAMovedFingerAndEmptyIsNull()
+        // The promotion's tracker: empty is null; a finger first seen moving
+        // begins, one first seen resting is kept without beginning, an ended
+        // finger it never saw is not added; a finger from an earlier screen
+        // gives nothing until it is lifted.
+        public static string TrackerCarriesNothingFromBeforeAndEmptyIsNull()
         {
             Check check = new Check();
             TouchTracker tracker = TouchTracker.Instance;
@@ -145,12 +146,22 @@ namespace GameTests
             tracker.Feed(new NotificationFakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1,
                                                    TouchInputManager.Stationary));
             check.Equal("Touch 7 phase Stationary", tracker.GetTouches()[1].touch.ToString(), "a resting finger does not begin");
+            TransitionManager.Instance.carried.Keep(8);
+            foreach (int phase in new[] { TouchInputManager.Moved, TouchInputManager.Stationary, TouchInputManager.Began })
+                tracker.Feed(new NotificationFakeTouch(8, new Vector2(40, 20), Vector2.zero, 0.1f, 1, phase));
+            check.Equal(2, tracker.GetTouches().Length, "a finger from an earlier screen: nothing");
+            TransitionManager.Instance.carried.Lift(8);
+            tracker.Feed(new NotificationFakeTouch(8, new Vector2(40, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Began));
+            check.Equal("Touch 8 phase Began", tracker.GetTouches()[2].touch.ToString(), "lifted, its next touch begins");
             return check.Failures();
         }
 
-        // A finger seen moving first begins a track; one seen resting is
-        // tracked without beginning.
-        public static string MovedWithoutATrackBeginsOne()
+        // A finger first seen moving begins a track (it began on this screen
+        // before the manager was made); one seen resting is tracked without
+        // beginning; a finger from an earlier screen has no track until it
+        // is lifted, and the manager's carried fingers hold no more than the
+        // fingers reported.
+        public static string AFingerFromAnEarlierScreenHasNoTrackUntilLifted()
         {
             Check check = new Check();
             TouchInputManager manager = TouchInputManager.Instance;
@@ -166,8 +177,23 @@ namespace GameTests
             copy[0] = null;
             check.True(manager.GetFirstTrack() != null, "GetTracks hands out a copy");
             manager.ProcessTouch(new FakeTouch(7, new Vector2(30, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Stationary));
-            check.Equal(2, manager.tracks.Count, "a resting finger is tracked too");
-            check.Equal(TouchInputManager.Stationary, manager.GetTracks()[1].GetTouch().phase, "but does not begin");
+            check.Equal(TouchInputManager.Stationary, manager.GetTracks()[1].GetTouch().phase, "resting: no beginning");
+
+            CarriedFingers carried = TransitionManager.Instance.carried;
+            carried.Keep(8);
+            carried.Keep(9);
+            foreach (int phase in new[] { TouchInputManager.Moved, TouchInputManager.Stationary, TouchInputManager.Began })
+                manager.ProcessTouch(new FakeTouch(8, new Vector2(40, 20), new Vector2(1, 0), 0.1f, 1, phase));
+            check.Equal(2, manager.tracks.Count, "a finger from an earlier screen: no track");
+            carried.Lift(8);
+            manager.ProcessTouch(new FakeTouch(8, new Vector2(40, 20), Vector2.zero, 0.1f, 1, TouchInputManager.Began));
+            check.Equal(3, manager.tracks.Count, "lifted, its next touch has one");
+            carried.Sweep();
+            carried.Keep(9);
+            carried.Sweep();
+            check.True(carried.IsCarried(9), "reported since the last sweep: kept");
+            carried.Sweep();
+            check.Equal(0, carried.Count, "unreported for a frame: forgotten");
             return check.Failures();
         }
 
@@ -271,7 +297,7 @@ namespace GameTests
             TransitionManager.Instance.Run(new LoggedStep(name));
         }
 
-        // A step whose arriving routine throws: its sequence never ends.
+        // A step whose arriving routine throws after a frame.
         public class ThrowingStep : TransitionStep
         {
             public override IEnumerator[] EnterRoutines()
@@ -286,13 +312,50 @@ namespace GameTests
             }
         }
 
-        public static void RunThrowing(float abandonAfterSeconds)
+        public static void RunThrowing()
         {
-            TransitionManager.abandonAfterSeconds = abandonAfterSeconds;
             TransitionManager.Instance.Run(new ThrowingStep());
         }
 
-        public static void RestoreAbandonTime() { TransitionManager.abandonAfterSeconds = 30.0f; }
+        // A step whose arriving routine logs each frame it runs, for as many
+        // frames as it is given: a change that outlives its gate.
+        public class SlowStep : TransitionStep
+        {
+            readonly string m_Name;
+            readonly int m_Frames;
+
+            public SlowStep(string name, int frames)
+            {
+                m_Name = name;
+                m_Frames = frames;
+            }
+
+            public override IEnumerator[] EnterRoutines()
+            {
+                return new IEnumerator[] { Slow() };
+            }
+
+            IEnumerator Slow()
+            {
+                for (int i = 0; i < m_Frames; ++i)
+                {
+                    LoggedStep.Log.Add(m_Name + " " + i);
+                    yield return null;
+                }
+                LoggedStep.Log.Add(m_Name + " done");
+            }
+        }
+
+        public static bool RunSlow(string name, int frames)
+        {
+            return TransitionManager.Instance.Run(new SlowStep(name, frames));
+        }
+
+        public static void SetAbandonFrames(int frames) { TransitionManager.abandonAfterFrames = frames; }
+
+        public static void RestoreAbandonFrames() { TransitionManager.abandonAfterFrames = 900; }
+
+        public static bool TransitionChanging() { return TransitionManager.IsChanging(); }
 
         public static string TransitionLog()
         {

@@ -18,5 +18,10 @@ namespace GameTests
         {
             return SlowMotion.Instance.timedActive;
         }
+
+        public static void SetTimeScale(float scale)
+        {
+            SlowMotion.Instance.SetTimeScale(scale);
+        }
     }
 }
