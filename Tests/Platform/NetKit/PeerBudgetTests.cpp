@@ -271,6 +271,39 @@ TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksForUnfinishedPacketsTheHeavi
     EXPECT_TRUE(log.Contains("packets all links have not completed"));
 }
 
+// Past the budget of all links for unfinished packets, the address block
+// that holds the most gives way first: a link alone in its block keeps the
+// one large packet it started while four links of another block, each
+// holding less, hold more together.
+TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksForUnfinishedPacketsTheBlockHoldingTheMostGivesWay)
+{
+    netkit::LinkLimits limits;
+    limits.heldBytesAllLinks = 4 << 20;
+    StartServer(8, limits);
+    const uint16_t port = m_Server->GetOwnAddress().port;
+    nettest::StartedPacketFlood lone("127.0.5.2", 1), block("127.0.1.2", 4);
+    ASSERT_TRUE(lone.ConnectTo(port));
+    ASSERT_TRUE(block.ConnectTo(port));
+    const auto step = [&] {
+        lone.Service();
+        block.Service();
+        Step({});
+    };
+    ASSERT_TRUE(PumpUntil(step, [&] { return lone.GetConnectedCount() == 1 && block.GetConnectedCount() == 4; }));
+    LogCapture log;
+    // 1 MB alone, then 4 x 768 KB: 4 MB in all, past seven eighths of it.
+    lone.StartPackets(1 << 20);
+    for (int i = 0; i < 20; ++i)
+        step();
+    block.StartPackets(768 << 10);
+    for (int i = 0; i < 20; ++i)
+        step();
+    EXPECT_TRUE(log.Contains("packets all links have not completed"));
+    EXPECT_GE(log.Count("Dropped the link from 127.0.1.2:"), 1);
+    EXPECT_FALSE(log.Contains("Dropped the link from 127.0.5.2:")) << "the lone link holds the largest packet, its "
+                                                                      "block the least";
+}
+
 // A full server shares its slots between address blocks (a.b.c.*): a
 // newcomer takes the slot of a link from the block holding the most, silent
 // or speaking, the one silent longest first, when that block would still
