@@ -199,7 +199,9 @@ public:
 };
 
 // Joined links that keep asking for answers within their allowance and
-// service their socket (acknowledge) once every ten seconds; talkers make
+// service their socket (acknowledge) once a second, often enough for
+// their links to live (a link silent for 3 to 6 s is lost, and what it held
+// goes with it), far too seldom to keep up; talkers make
 // the server send them big messages: relayed calls on the game server
 // (four talkers: one link carries no more than ENet's window a round trip,
 // little on a busy machine), relayed messages on the proxy (one).
@@ -223,11 +225,11 @@ public:
             talker->Drain();
             AskToJoin(*talker);
         }
-        const bool read = Every(seconds, 10.0, m_LastRead);
+        const bool read = Every(seconds, 1.0, m_LastRead);
         const bool ask = Every(seconds, 0.5, m_LastAsk);
         for (auto& attacker : m_Attackers)
         {
-            // Quick until it has asked, then a reader every ten seconds.
+            // Quick until it has asked, then a reader once a second.
             if (read || !attacker->asked || seconds - attacker->askedAt < 0.5)
                 attacker->Drain();
             if (!attacker->linked)
