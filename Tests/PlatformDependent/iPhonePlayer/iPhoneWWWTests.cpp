@@ -575,12 +575,13 @@ TEST_F(iPhoneWWWTest, FailedStreamsEndTheirTransfers)
     EXPECT_EQ(GetWebDownloadMemory(), 0u);
 }
 
-// A stream that decodes to 20 MB (mostly zeros, which pack and decode
-// fast), written once for every test that asks.
+// A stream that decodes to 20 MB, written once for every test that asks:
+// 768 KB that pack poorly, so that its download takes a few decoding turns,
+// then zeros, which pack and decode fast.
 const std::string& TwentyMegabyteStreamFile()
 {
     static const StreamFileOnDisk* const s_File = [] {
-        std::string content = Pattern(64 << 10, 11);
+        std::string content = Pattern(768 << 10, 11);
         content.resize(20u << 20, '\0');
         return new StreamFileOnDisk(MakeStream({{"level0", content}}, 1));
     }();
