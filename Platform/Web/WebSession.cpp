@@ -444,14 +444,20 @@ struct WebSession::Worker
         const Clock::time_point now = Clock::now();
         while (!waitingForTurn.empty())
         {
-            Transfer& transfer = *transfers[*waitingForTurn.begin()];
+            auto found = transfers.find(*waitingForTurn.begin());
             waitingForTurn.erase(waitingForTurn.begin());
-            if (!TakeTurn(transfer))
+            if (found == transfers.end())
+                continue;
+            if (!TakeTurn(*found->second))
                 break;
-            curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
+            curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
         }
         for (TransferID id : waitingForTurn)
-            transfers[id]->lastActivity = now;
+        {
+            auto found = transfers.find(id);
+            if (found != transfers.end())
+                found->second->lastActivity = now;
+        }
     }
 
     void QueueResponse(Transfer* transfer)
