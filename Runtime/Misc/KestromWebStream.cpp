@@ -249,7 +249,8 @@ bool CompressedFileStreamMemory::Start(const UInt8* data, size_t length, size_t*
 {
     const size_t take = std::min(length, kLzmaHeaderSize - m_LzmaHeaderFill);
     *used = take;
-    if (take > 0)
+    // Collected already when the decoding waited for memory.
+    if (m_LzmaHeaderFill < kLzmaHeaderSize)
     {
         std::memcpy(m_LzmaHeader + m_LzmaHeaderFill, data, take);
         m_LzmaHeaderFill += take;
