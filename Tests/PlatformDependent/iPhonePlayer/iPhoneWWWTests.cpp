@@ -543,7 +543,8 @@ TEST_F(iPhoneWWWTest, ABodyMayFillTheDownloadsBudgetAlone)
 // A stream whose decoding fails needs no more of its download: its transfer
 // ends while the script still holds the request, and the stream keeps none
 // of the bytes that arrive meanwhile. Six such requests from servers that
-// never stop hold no more than what arrived before each failed.
+// never stop (16 KB a block, 100 blocks a second) hold no more than what
+// arrived before each failed.
 TEST_F(iPhoneWWWTest, FailedStreamsEndTheirTransfers)
 {
     Bytes undecodable = MakeStream({{"level0", Pattern(1000, 3)}}, 1);
@@ -559,7 +560,7 @@ TEST_F(iPhoneWWWTest, FailedStreamsEndTheirTransfers)
     SetWebDownloadBudget(budget);
     std::vector<WWW*> requests;
     for (int i = 0; i < 6; ++i)
-        requests.push_back(Start(server.Url("/endless?path=" + file.path)));
+        requests.push_back(Start(server.Url("/endless?pace=0.01&path=" + file.path)));
     for (WWW* www : requests)
     {
         ASSERT_TRUE(PumpUntilDone(www));
