@@ -480,7 +480,9 @@ TEST_F(iPhoneWWWTest, EndlessBodiesEndAtTheDownloadsSharedBudget)
     EXPECT_TRUE(log.Contains("WWW: the downloads are larger than their memory budget"));
     EXPECT_GT(mostHeld, budget / 2);
     EXPECT_LE(mostHeld, budget);
-    EXPECT_LE(mostResident - residentBefore, long(2 * budget / 1024)) << "kB resident beyond the budget";
+    // The address sanitizer keeps what is freed resident for a while (its quarantine).
+    if (!kUnderSanitizer)
+        EXPECT_LE(mostResident - residentBefore, long(2 * budget / 1024)) << "kB resident beyond the budget";
     for (WWW* www : requests)
         www->Release();
     PumpWebSessionUntilIdle();
