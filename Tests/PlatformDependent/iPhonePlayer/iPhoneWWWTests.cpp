@@ -480,9 +480,12 @@ TEST_F(iPhoneWWWTest, EndlessBodiesEndAtTheDownloadsSharedBudget)
     EXPECT_TRUE(log.Contains("WWW: the downloads are larger than their memory budget"));
     EXPECT_GT(mostHeld, budget / 2);
     EXPECT_LE(mostHeld, budget);
-    // The address sanitizer keeps what is freed resident for a while (its quarantine).
+    // A body is charged for its newest region; the one it grew out of, which
+    // the main thread may still read, is not (two thirds as much again), and
+    // the allocator keeps some of what was freed. The address sanitizer keeps
+    // all of it resident for a while (its quarantine).
     if (!kUnderSanitizer)
-        EXPECT_LE(mostResident - residentBefore, long(2 * budget / 1024)) << "kB resident beyond the budget";
+        EXPECT_LE(mostResident - residentBefore, long(3 * budget / 1024)) << "kB resident beyond the budget";
     for (WWW* www : requests)
         www->Release();
     PumpWebSessionUntilIdle();
