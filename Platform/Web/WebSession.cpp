@@ -416,16 +416,18 @@ struct WebSession::Worker
             return true;
         curl_off_t length = -1;
         curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        // Nothing to charge ahead: unannounced, or past a limit that ends the transfer anyway.
-        if (length <= 0 || uint64_t(length) > WebBody::kLargestBody || uint64_t(length) > transfer.maximumBody)
-        {
-            transfer.hasTurn = true;
-            return true;
-        }
-        if (uint64_t(length) > GetWebDownloadClaimLimit())
+        if (length > 0 && uint64_t(length) > GetWebDownloadBudget() && uint64_t(length) <= transfer.maximumBody)
         {
             transfer.bodyOverBudget = true;
             return false;
+        }
+        // Nothing to charge ahead: unannounced, past a limit that ends the
+        // transfer anyway, or larger than any claim (it grows as an
+        // unannounced body does, taking what the budget has left).
+        if (length <= 0 || uint64_t(length) > transfer.maximumBody || uint64_t(length) > GetWebDownloadClaimLimit())
+        {
+            transfer.hasTurn = true;
+            return true;
         }
         const bool earlierWaits = !waitingForTurn.empty() && *waitingForTurn.begin() < transfer.id;
         if (earlierWaits || !transfer.request.body->Claim(static_cast<size_t>(length)))

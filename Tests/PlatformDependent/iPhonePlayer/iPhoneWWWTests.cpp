@@ -522,8 +522,9 @@ TEST_F(iPhoneWWWTest, DecodedStreamsShareTheDownloadsBudget)
 }
 
 
-// Cost: about 2 s and 0.9 GB resident at its peak on 2 busy cores (the body,
-// and the region it grows out of while it is copied).
+// Cost: 11 s of CPU, 17 s on 2 cores of a busy machine, and 0.8 GB
+// resident at its peak (the body, and the region it grows out of while it is
+// copied, first touched page by page).
 // A body is charged to the budget once as it grows, for its newest region,
 // and its last growth takes what the budget has left: 450 MB, without a
 // length, fits the 512 MiB budget alone (at 300 MB, the old region, the new
@@ -594,7 +595,7 @@ const std::string& TwentyMegabyteStreamFile()
     return s_File->path;
 }
 
-// Cost: about 3 s on 2 busy cores, 130 MB resident.
+// Cost: 6 s of CPU, 8 s on 2 cores of a busy machine, 240 MB resident.
 // Downloads past the budget wait their turn instead of growing together
 // until the next growth of each fails: 24 bodies of 5 MB each under 64 MiB
 // (their lengths announced), and 24 streams that decode to 20 MB each under
