@@ -531,6 +531,11 @@ TEST_F(iPhoneWWWTest, DecodedStreamsShareTheDownloadsBudget)
 // one and one not yet freed were once charged together).
 TEST_F(iPhoneWWWTest, ABodyMayFillTheDownloadsBudgetAlone)
 {
+    // The budget's arithmetic is the same at every size, and the smaller
+    // bodies above take the growth path under the sanitizers; this one's
+    // gigabyte there (shadow and quarantine) is a machine's memory, not a check.
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "a body the size of the whole budget is checked in the plain build";
     const int size = 450000000;
     WWW* www = Start(server.Url("/big?length=0&n=" + std::to_string(size)));
     uint64_t mostHeld = 0;
