@@ -3,9 +3,13 @@ session's journal and store, as the game writes them, must give no
 finding; the same with one fault planted must give the finding of the
 oracle that claims to see it. The plants: a double charge, a wrong price,
 a lost credit, a wrong credit, a deaf button, two screen changes at once, a
-change that never ends, a store left half bought by a kill. And the
-shapes honest play has that once read as faults: presses during a run's
-kick, and a screen change the game starts itself a frame before a check.
+change that never ends, a store left half bought by a kill; a run's
+results credited twice, one confirm credited as two transactions or a pack
+credited with none, a video reward past the day's bonus, a charge with no
+Buy pressed, an upgrade level bought over one not owned. And the shapes
+honest play has that once read as faults: presses during a run's kick, a
+screen change the game starts itself a frame before a check, and a pack
+confirmed in the session before delivered again in this one.
 
   monkey.py --self-test"""
 
@@ -123,7 +127,12 @@ PLANTS = [
 ]
 
 
-def judge(journal, stored, killed, work):
+# A pack the last session confirmed, delivered again as this one runs: the
+# store left did not mark its credit, so no confirm of this session pays it.
+REDELIVERED = with_line(HONEST, (1250, coin_line(AFTER_RUN, 10, "coin pack of pack.0, transaction 1")))
+
+
+def judge(journal, stored, killed, work, confirms_carried=0):
     """The findings of the oracles a session's journal and store meet."""
     findings = []
     folder = os.path.join(work, "defaults")
@@ -132,7 +141,7 @@ def judge(journal, stored, killed, work):
     store = os.path.join(folder, gameplay.PREFERENCES_FILE)
     gameplay.write_preferences(store, START)
     books = ledger.Ledger(ledger.Prices(), findings, "session")
-    books.start(folder)
+    books.start(folder, confirms_carried)
     played_to = journal[-1][0] if killed else PLAYED_TO
     oracles.check_changes(journal, [check for check in CHECKS if check[0] <= played_to], findings,
                           lambda frame: "frame %d" % frame, played_to)
@@ -146,7 +155,7 @@ def main():
     work = tempfile.mkdtemp(prefix="monkey-self-test-")
     failures = []
     try:
-        honest = judge(HONEST, END, False, work)
+        honest = judge(HONEST, END, False, work) + judge(REDELIVERED, coins(AFTER_RUN + 10), False, work, 1)
         if honest:
             failures.append("the honest session gave findings: %s" % honest)
         for name, journal, stored, killed, expected in PLANTS:
