@@ -34,6 +34,11 @@ function(kestrom_test_environment out)
         list(APPEND environment EGL_PLATFORM=surfaceless)
     endif()
     if(ARG_HEADLESS_GL OR ARG_MESA)
+        # Mesa's software rasterizer starts a thread a core by default: a
+        # test would then cost more, the more cores the machine has, and
+        # several rendering tests at once would crowd a small machine. It
+        # rasterizes in the drawing thread instead, the same on every machine.
+        list(APPEND environment LP_NUM_THREADS=0)
         if(KESTROM_SANITIZE STREQUAL "address" AND KESTROM_MESA_DRIVER)
             list(APPEND environment "LD_PRELOAD=${KESTROM_MESA_DRIVER}")
             # The driver comes before the sanitizer run-time in the load order.
