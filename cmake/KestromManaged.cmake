@@ -90,10 +90,11 @@ endfunction()
 # alone, run by Mono's uninstrumented runtime, where a sanitizer has nothing
 # to watch; a sanitizer build would run the same checks again.
 function(kestrom_add_nunit_test name)
+    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
     if(NOT KESTROM_SANITIZE STREQUAL "")
+        kestrom_add_to_label_target(${ARG_LABEL})
         return()
     endif()
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
     kestrom_add_assembly(${name} SOURCES ${ARG_SOURCES}
         REFERENCES ${ARG_REFERENCES} ${KESTROM_NUNIT_FRAMEWORK}
