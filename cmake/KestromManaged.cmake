@@ -86,9 +86,15 @@ endfunction()
 # kestrom_add_nunit_test(<name> SOURCES <files...> LABEL <label> [REFERENCES ...] [DEPENDS ...])
 # A test assembly run by nunit-console, once under the C locale and once under a
 # comma-decimal culture (de_DE), since managed text forms must not depend on
-# the culture.
+# the culture. The plain build only: the code under test is managed code
+# alone, run by Mono's uninstrumented runtime, where a sanitizer has nothing
+# to watch; a sanitizer build would run the same checks again.
 function(kestrom_add_nunit_test name)
     cmake_parse_arguments(ARG "" "LABEL" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+    if(NOT KESTROM_SANITIZE STREQUAL "")
+        kestrom_add_to_label_target(${ARG_LABEL})
+        return()
+    endif()
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/${name}")
     kestrom_add_assembly(${name} SOURCES ${ARG_SOURCES}
         REFERENCES ${ARG_REFERENCES} ${KESTROM_NUNIT_FRAMEWORK}

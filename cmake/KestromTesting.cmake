@@ -34,6 +34,13 @@ function(kestrom_test_environment out)
         list(APPEND environment EGL_PLATFORM=surfaceless)
     endif()
     if(ARG_HEADLESS_GL OR ARG_MESA)
+        # Mesa's software rasterizer starts a thread a core by default: a
+        # test would then cost more, the more cores the machine has, and
+        # several rendering tests at once would crowd a small machine. One
+        # rasterizer thread on every machine; a thread still, so that the
+        # stored-field adversary can tell the picture's time from the
+        # engine's (its threads are named for the rasterizer).
+        list(APPEND environment LP_NUM_THREADS=1)
         if(KESTROM_SANITIZE STREQUAL "address" AND KESTROM_MESA_DRIVER)
             list(APPEND environment "LD_PRELOAD=${KESTROM_MESA_DRIVER}")
             # The driver comes before the sanitizer run-time in the load order.
@@ -98,12 +105,15 @@ endfunction()
 
 # kestrom_add_to_label_target(<label> <targets...>): tests-<label> builds the
 # programs that the label's tests run, so that one suite can be built alone
-# (KESTROM_BUILD_TARGETS=tests-core scripts/test -L core).
+# (KESTROM_BUILD_TARGETS=tests-core scripts/test -L core). With no targets
+# it only makes tests-<label>, for a label with no tests in this build.
 function(kestrom_add_to_label_target label)
     if(NOT TARGET tests-${label})
         add_custom_target(tests-${label})
     endif()
-    add_dependencies(tests-${label} ${ARGN})
+    if(ARGN)
+        add_dependencies(tests-${label} ${ARGN})
+    endif()
 endfunction()
 
 # kestrom_set_test_environment([MESA] <test...>): the environment above for tests

@@ -2,14 +2,16 @@
 # bundle with fresh user defaults under <work>, the recorded input file and
 # the Documents folder under <work>/data, and any further player arguments;
 # fails the test on a status other than 0, else gives the run's output in
-# <output_var>.
+# <output_var>. The longest play (the tier table's) takes about two minutes
+# on two idle cores in the plain build: the limit holds for a machine three
+# times slower under a sanitizer, and the test's own (ctest's) is longer.
 function(kestrom_play_bundle work frames input output_var)
     file(MAKE_DIRECTORY "${work}/defaults")
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${work}/data
             "${PLAYER}" --headless --frames ${frames} --user-defaults "${work}/defaults" --bundle "${BUNDLE}"
             --input "${input}" ${ARGN}
-        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
+        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 1500)
     if(NOT status STREQUAL "0")
         message(FATAL_ERROR "status ${status}\n${output}${errors}")
     endif()

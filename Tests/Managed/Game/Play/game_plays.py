@@ -33,8 +33,7 @@ shows its record, a card and a buy while the dialog still slides; the coins
 left are the pack's less the prices of what is owned, and the buy while it
 slid bought nothing; then the launchers' screen's "Play", twice, starts two
 runs; the shop's shot at the frame it first shows shows it.
-The independent plays of one command run at once, as many as there are
-cores to run them. Prints each failure; status 1 when there is one."""
+The independent plays of one command run two at a time, on any machine. Prints each failure; status 1 when there is one."""
 
 import json
 import os

@@ -111,11 +111,16 @@ def play(player, bundle, folder, input_path, frames, preferences=None):
     return play_run
 
 
+# Plays run at once by play_together: what ctest counts such a test as
+# (PROCESSORS 2 in Tests/Managed/Game/CMakeLists.txt), the same on every
+# machine, so that the test costs the same whatever the cores.
+PLAYS_AT_ONCE = 2
+
+
 def play_together(plays):
-    """Runs independent plays at once, as many as this process may use cores
-    (each is one player process), each given as play()'s arguments; returns
-    what each play() returned or the PlayFailure it raised, in their order."""
-    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
+    """Runs independent plays PLAYS_AT_ONCE at a time (each is one player
+    process), each given as play()'s arguments; returns what each play()
+    returned or the PlayFailure it raised, in their order."""
 
     def one(arguments):
         try:
@@ -123,7 +128,7 @@ def play_together(plays):
         except PlayFailure as failure:
             return failure
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(len(plays), cores))) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, min(len(plays), PLAYS_AT_ONCE))) as pool:
         return list(pool.map(one, plays))
 
 

@@ -52,10 +52,32 @@ namespace GameTests
 
         IEnumerator Start()
         {
-            for (int i = 0; i < s_Rows.Length; ++i)
+            int[] chosen = ChosenRows();
+            foreach (int i in chosen)
                 yield return StartCoroutine(Play(i, s_Rows[i]));
-            Debug.Log("tier probe: done, " + s_Rows.Length + " runs, " + errors + " errors logged");
+            Debug.Log("tier probe: done, " + chosen.Length + " runs, " + errors + " errors logged");
             Application.Quit();
+        }
+
+        // The rows to play: every row, or those KESTROM_TIER_ROWS names
+        // (indices, comma-separated), as a sanitizer build plays a few rows
+        // that take every path of the results, each rule checked in full by
+        // the plain build.
+        static int[] ChosenRows()
+        {
+            string named = System.Environment.GetEnvironmentVariable("KESTROM_TIER_ROWS");
+            if (string.IsNullOrEmpty(named))
+            {
+                int[] all = new int[s_Rows.Length];
+                for (int i = 0; i < all.Length; ++i)
+                    all[i] = i;
+                return all;
+            }
+            string[] indices = named.Split(',');
+            int[] rows = new int[indices.Length];
+            for (int i = 0; i < rows.Length; ++i)
+                rows[i] = int.Parse(indices[i]);
+            return rows;
         }
 
         IEnumerator Play(int index, Row row)
