@@ -6,6 +6,7 @@
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/mono-debug.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/exception.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
@@ -19,6 +20,7 @@
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Mono/ScriptUpdateBatch.h"
 #include "Runtime/Scripting/DeferredRelease.h"
+#include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -95,6 +97,20 @@ MonoDomain* StartRootDomain()
     return mono_jit_init_version("Kestrom Root Domain", "v4.0.30319");
 }
 
+// An exception no handler took on a thread a script started (or on the
+// runtime's finalizer thread) reaches here instead of ending the player:
+// it is logged once, with its trace, and only that thread ends. The
+// runtime's own threads and the engine's catch every exception of the
+// calls they make (mono_runtime_invoke), so nothing else arrives here.
+void EndOnlyTheThread(MonoObject* exception, void*)
+{
+    MonoClass* klass = exception != nullptr ? mono_object_get_class(exception) : nullptr;
+    ErrorString(FormatString("An exception (%s) was not handled on a thread a script started: that thread ends, the "
+                             "player goes on.",
+                             klass != nullptr ? mono_class_get_name(klass) : "unknown"));
+    mono_thread_exit();
+}
+
 } // namespace
 
 bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
@@ -122,6 +138,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     }
     s_RootDomain = domain;
     mono_thread_set_main(mono_thread_current());
+    mono_install_unhandled_exception_hook(&EndOnlyTheThread, nullptr);
 
     InstallScriptingWrapperBackend(true);
     InstallRuntimeAdditions();
