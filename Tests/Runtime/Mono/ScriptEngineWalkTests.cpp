@@ -266,16 +266,23 @@ TEST_F(EngineWalks, UnhandledExceptionOnAScriptThreadEndsOnlyThatThread)
 
 // A script catches a stack overflow thrown past the engine's frames (its
 // receiver rethrew it): the guard's bookkeeping those frames held is not
-// left behind, so the next message is delivered.
+// left behind, so a later refusal ends when its outermost call returns, and
+// the next message is delivered.
 TEST_F(EngineWalks, OverflowCaughtPastTheEngineLeavesTheGuardOpen)
 {
     GameObject* receiver = nullptr;
     AddScript("OverflowsAndRethrows", &receiver);
+    GameObject* recursing = nullptr;
+    AddScript("RecursesTo", &recursing);
     void* arguments[] = {ObjectToMonoObject(receiver)};
     ASSERT_EQ(WalkIntOf(Call("SendHear", arguments)), 1);
     {
         LogCapture log;
         EXPECT_TRUE(WalkBoolOf(Call("CatchOverflowPastTheEngine", arguments)));
+        int endless = 1000000;
+        void* recurse[] = {ObjectToMonoObject(recursing), &endless};
+        ScriptingTestRuntime::Get().CallTestMethod("StackGuardCalls", "Recurse", recurse);
+        EXPECT_EQ(log.Count("scripts call back into the engine too deeply"), 1);
     }
     Frame();
     LogCapture log;
