@@ -1,5 +1,10 @@
 #include "Runtime/Mono/MonoRuntime.h"
 
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
@@ -102,12 +107,31 @@ MonoDomain* StartRootDomain()
 // it is logged once, with its trace, and only that thread ends. The
 // runtime's own threads and the engine's catch every exception of the
 // calls they make (mono_runtime_invoke), so nothing else arrives here.
+// The runtime names its finalizer thread so (natively too); the embedding
+// interface has no other way to tell it. A script's thread given that name
+// is taken for it.
+bool IsRuntimeFinalizerThread()
+{
+    char name[16] = {};
+    return pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && std::strcmp(name, "Finalizer") == 0;
+}
+
 void EndOnlyTheThread(MonoObject* exception, void*)
 {
     MonoClass* klass = exception != nullptr ? mono_object_get_class(exception) : nullptr;
+    const char* className = klass != nullptr ? mono_class_get_name(klass) : "unknown";
+    if (IsRuntimeFinalizerThread())
+    {
+        // Ending the finalizer thread would stop every later finalizer and
+        // leave whoever waits for them waiting for good, and the runtime
+        // offers no way back into its finalizer loop: the player ends as
+        // the runtime itself would end it (see README).
+        ErrorString(FormatString("A finalizer left an exception (%s) unhandled: the player ends.", className));
+        std::exit(255);
+    }
     ErrorString(FormatString("An exception (%s) was not handled on a thread a script started: that thread ends, the "
                              "player goes on.",
-                             klass != nullptr ? mono_class_get_name(klass) : "unknown"));
+                             className));
     mono_thread_exit();
 }
 
