@@ -203,6 +203,7 @@ TEST_F(EngineWalks, EngineEntriesOffTheMainThreadAreRefused)
     EXPECT_EQ(log.Count("GameObject.Find may only be called from the main thread"), 1);
     EXPECT_EQ(log.CountOfType(LogType_Error), 1);
     EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "Answers"), "no object, math");
+    ExpectEveryComponentNamesItsGameObject();
 }
 
 // The kind of every registered entry follows from its name: those whose names
