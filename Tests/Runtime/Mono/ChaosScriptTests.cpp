@@ -16,8 +16,9 @@
 // constructs it again); asking for a level load (at the frame's end the
 // case does what a replacing load does to the objects it keeps: deactivates
 // them, runs the load's collection of shared assets, which marks through
-// every script's fields, and wakes them again); keeping what it was handed
-// and destroying it in a later call; switching the camera back on; starting
+// every script's fields, and wakes them again); destroying in a later call
+// what an earlier one handed it (every call's is kept, a lent texture
+// among them); switching the camera back on; starting
 // threads that throw, recurse without end or call engine entries (find,
 // make, add, copy, move, re-parent, destroy); dropping objects whose
 // finalizers throw or call those entries; touching classes whose static

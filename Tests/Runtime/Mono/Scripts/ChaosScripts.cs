@@ -16,7 +16,7 @@ namespace ScriptingTests
         DisableSelf, DeactivateGameObject, DeactivateRoot, DisableCamera,
         AddMore, CloneGameObject, CloneHanded, Recurse, AddItselfEndlessly, Throw,
         AddToOwnGameObject, AddToRoot, AddToHanded, Reparent, ClearNested, LoadLevel,
-        KeepHanded, DestroyKept, EnableCamera,
+        DestroyKept, EnableCamera,
         ThreadThrows, ThreadRecurses, ThreadCallsEngine, FinalizerThrows, FinalizerCallsEngine, StaticConstructor,
         Count
     }
@@ -154,6 +154,7 @@ namespace ScriptingTests
                 return;
             if (s_Chaining)
                 return;
+            Keep(handed);
             ChaosAct act = Draw(callback);
             if (act == ChaosAct.Nothing)
                 return;
@@ -228,7 +229,6 @@ namespace ScriptingTests
                 break;
             case ChaosAct.ClearNested: if (self != null) self.nested = null; break;
             case ChaosAct.LoadLevel: s_LevelRequested = true; break;
-            case ChaosAct.KeepHanded: if (handed != null && s_Kept.Count < kMaxKept) s_Kept.Add(handed); break;
             case ChaosAct.DestroyKept:
                 if (s_Kept.Count > 0)
                 {
@@ -254,6 +254,17 @@ namespace ScriptingTests
                 break;
             case ChaosAct.StaticConstructor: ChaosStatics.TouchNext(); break;
             }
+        }
+
+        // What a call handed over is kept, the oldest let go past the bound:
+        // a later call may destroy it (a lent texture among them).
+        static void Keep(KestromEngine.Object handed)
+        {
+            if (handed == null)
+                return;
+            if (s_Kept.Count >= kMaxKept)
+                s_Kept.RemoveAt(0);
+            s_Kept.Add(handed);
         }
 
         // A script added to the game object (in a copy's constructor, the source's).
