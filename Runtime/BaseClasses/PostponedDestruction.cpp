@@ -4,14 +4,17 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Threads/StackScopes.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
 {
 
-// Main thread only (constructors on other threads never queue).
-int s_ConstructorDepth = 0;
-int s_FlushPointDepth = 0;
+// Main thread only (constructors on other threads never queue). The scopes
+// are kept by stack position (StackScopes.h): a managed unwind may skip
+// their destructors.
+StackScopeList s_Constructors;
+StackScopeList s_FlushPoints;
 std::vector<int> s_Postponed;
 
 void DestroyNow(int instanceID)
@@ -51,39 +54,57 @@ bool OnMainThread()
     return !Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread();
 }
 
+// A scope a managed unwind skipped is dropped the next time the main thread
+// asks from above it; what it left queued goes to the delayed calls then.
+void HandOverWhatAnUnwindLeft(const void* here)
+{
+    if (!s_Postponed.empty() && s_Constructors.Depth(here) == 0 && s_FlushPoints.Depth(here) == 0)
+        HandPostponedToDelayedCalls();
+}
+
 } // namespace
 
 ScriptConstructorScope::ScriptConstructorScope()
 {
-    if (OnMainThread())
-        ++s_ConstructorDepth;
+    if (!OnMainThread())
+        return;
+    HandOverWhatAnUnwindLeft(this);
+    s_Constructors.Open(this);
 }
 
 ScriptConstructorScope::~ScriptConstructorScope()
 {
     if (!OnMainThread())
         return;
-    if (--s_ConstructorDepth == 0 && s_FlushPointDepth == 0)
+    s_Constructors.Close(this);
+    if (s_Constructors.Depth(this) == 0 && s_FlushPoints.Depth(this) == 0)
         HandPostponedToDelayedCalls();
 }
 
 DestructionFlushPoint::DestructionFlushPoint()
 {
-    if (OnMainThread())
-        ++s_FlushPointDepth;
+    if (!OnMainThread())
+        return;
+    HandOverWhatAnUnwindLeft(this);
+    s_FlushPoints.Open(this);
 }
 
 DestructionFlushPoint::~DestructionFlushPoint()
 {
     if (!OnMainThread())
         return;
-    if (--s_FlushPointDepth == 0 && s_ConstructorDepth == 0)
+    s_FlushPoints.Close(this);
+    if (s_FlushPoints.Depth(this) == 0 && s_Constructors.Depth(this) == 0)
         DestroyPostponed();
 }
 
-bool PostponeImmediateDestruction(int instanceID)
+__attribute__((noinline)) bool PostponeImmediateDestruction(int instanceID)
 {
-    if (s_ConstructorDepth == 0 || !OnMainThread())
+    if (!OnMainThread())
+        return false;
+    const void* here = KESTROM_STACK_HERE();
+    HandOverWhatAnUnwindLeft(here);
+    if (s_Constructors.Depth(here) == 0)
         return false;
     s_Postponed.push_back(instanceID);
     return true;

@@ -7,16 +7,25 @@
 #include <cstddef>
 #include <vector>
 
+#include "Runtime/Export/EngineEntryGate.h"
+
 struct InternalCall
 {
     // "KestromEngine." + class + "::" + member (KESTROM_INTERNAL_CALL_NAME).
     const char* fullName;
     const void* function;
+    // The entry's gate, filled as it registers; null for calls that bypass
+    // the engine's rule (test programs' own).
+    EngineEntryGate* gate = nullptr;
 };
 
 #define KESTROM_INTERNAL_CALL_NAME(className, member) "KestromEngine." className "::" member
-// One table entry: {KESTROM_CALL("Quaternion", "INTERNAL_CALL_Inverse", Quaternion_CUSTOM_INTERNAL_CALL_Inverse)}.
-#define KESTROM_CALL(className, member, function) {KESTROM_INTERNAL_CALL_NAME(className, member), (const void*)&function}
+// One table entry: KESTROM_CALL("Quaternion", "INTERNAL_CALL_Inverse", Quaternion_CUSTOM_INTERNAL_CALL_Inverse).
+// The runtime calls the entry's trampoline, which asks the engine's rule
+// (EngineEntryGate.h) before it calls the function.
+#define KESTROM_CALL(className, member, function)                                                  \
+    {KESTROM_INTERNAL_CALL_NAME(className, member), (const void*)&EngineEntry<&function>::Call, \
+     &EngineEntry<&function>::s_Gate}
 
 // Adds one call to the runtime's table (the runtime copies the name). The
 // runtime calls it directly, in its managed caller's state, in which native
@@ -26,7 +35,8 @@ struct InternalCall
 // track thread states, moves the call out of that state.
 void AddInternalCall(const char* fullName, const void* function);
 
-// Adds the table's calls to the runtime's table.
+// Adds the table's calls to the runtime's table, each gate told its name and
+// kind (a function registered under two names keeps the stricter kind).
 void RegisterInternalCallTable(const InternalCall* calls, size_t count);
 template <size_t kCount>
 void RegisterInternalCallTable(const InternalCall (&calls)[kCount])

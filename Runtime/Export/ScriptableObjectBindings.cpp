@@ -16,7 +16,7 @@ void ScriptableObject_ctor(MonoObject* self)
 void RegisterScriptableObjectBindings()
 {
     static const InternalCall kCalls[] = {
-        {KESTROM_INTERNAL_CALL_NAME("ScriptableObject", ".ctor"), (const void*)&ScriptableObject_ctor},
+        KESTROM_CALL("ScriptableObject", ".ctor", ScriptableObject_ctor),
     };
     RegisterInternalCallTable(kCalls);
 }

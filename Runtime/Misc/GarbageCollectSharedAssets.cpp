@@ -1,5 +1,6 @@
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 
+#include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -226,6 +227,8 @@ void MarkAndPropagate(GarbageCollector& collector, const std::vector<Object*>& r
 
 void GarbageCollectSharedAssets(bool markObjectsReferencedFromScripts)
 {
+    // Script instances rebuilt below run their constructors.
+    EngineWalkScope walk("collects unused assets");
     size_t countBefore = Object::GetLiveObjectCount();
 
     std::vector<Object*> objects;

@@ -275,10 +275,14 @@ void TransferReferenceArray(const ManagedArrayView& view, const char* name, Visi
 
 // ---- Nested objects ---------------------------------------------------------------------------
 
-// The element at index, made when null and stored into the array.
+// The element at index, made when null and stored into the array. A remap
+// makes nothing (as for a nested field: MonoFieldTransfer.cpp).
+template<class Visitor>
 MonoObject* GetOrCreateElement(MonoArray* array, int index, MonoClass* elementClass)
 {
     MonoObject* element = mono_array_get(array, MonoObject*, index);
+    if constexpr (Visitor::IsRemapPPtrTransfer())
+        return element;
     if (element == nullptr)
     {
         element = CreateObjectWithDefaultConstructor(elementClass);
@@ -309,7 +313,7 @@ void TransferElements(const ManagedArrayView& view, MonoArray* array, int count,
     const CommonScriptingClasses& common = GetMonoManagerPtr()->GetCommonClasses();
     for (int i = 0; array != nullptr && i < count; ++i)
     {
-        MonoObject* element = GetOrCreateElement(array, i, view.elementClass);
+        MonoObject* element = GetOrCreateElement<Visitor>(array, i, view.elementClass);
         if (element == nullptr)
             continue;
         if constexpr (IsTextSource<Visitor>())

@@ -4,7 +4,9 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
+#include "Runtime/BaseClasses/DeferredScriptConstruction.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
@@ -170,16 +172,29 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
         if (created == nullptr)
             return;
         BindWrapper(created, this);
-        MonoObject* exception = nullptr;
-        RunDefaultConstructor(created, &exception);
-        if (exception != nullptr)
-            LogManagedException(exception, GetInstanceID(), "");
+        if (!DeferScriptConstruction(*this, &ConstructDeferredInstance))
+            ConstructInstance(created);
     }
     m_Methods = &script->GetMethodCache();
     m_EntryPoints = &script->GetEntryPoints();
     m_MethodMap = &script->GetMethodMap();
     m_ScriptMessages = &script->GetSupportedMessages();
     RefreshScriptUpdateBatches(*this);
+}
+
+void MonoBehaviour::ConstructInstance(MonoObject* instance)
+{
+    MonoObject* exception = nullptr;
+    RunDefaultConstructor(instance, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID(), "");
+}
+
+void MonoBehaviour::ConstructDeferredInstance(Object& script)
+{
+    MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(script);
+    if (MonoObject* instance = behaviour.GetInstance())
+        behaviour.ConstructInstance(instance);
 }
 
 void MonoBehaviour::ReleaseMonoInstance()
@@ -368,7 +383,11 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     // A loaded component gets its instance here; one made by SetScript has it already.
     if (GetInstance() == nullptr && m_Script.GetInstanceID() != 0)
+    {
+        // The queue waking the load walks on past this component.
+        EngineWalkScope walk("wakes loaded objects");
         RebuildMonoInstance(nullptr);
+    }
     // A wake that keeps every bit told before can only add interest bits
     // (a new component's second wake, once its script is set, among
     // thousands of others); one that drops a bit (another script, say)

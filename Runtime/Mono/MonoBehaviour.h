@@ -136,6 +136,10 @@ protected:
     ~MonoBehaviour() override;
 
 private:
+    // Runs the script's constructor on the instance, its exception logged.
+    void ConstructInstance(MonoObject* instance);
+    // A copy's constructor, run once the copy is whole (DeferredScriptConstruction.h).
+    static void ConstructDeferredInstance(Object& script);
     // Invokes a method without arguments (the runtime's invoke), logging an exception.
     void InvokeLogged(MonoMethod* method);
     void InvokeSlotLogged(int slot);

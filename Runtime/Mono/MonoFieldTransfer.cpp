@@ -277,11 +277,17 @@ namespace
 
 // The object held by a field of a nested class: made and stored when null.
 // Without a container (array-element type trees) it is made without its
-// constructor and not stored.
+// constructor and not stored. Walks that only remap references (the
+// collection's marking, a copy's remap) make nothing: a null field holds no
+// reference, and a constructor run there would make objects the walk never
+// listed.
+template<class Visitor>
 MonoObject* GetOrCreateNestedObject(MonoObject* instance, MonoClassField* field, MonoObject** slot, MonoClass* klass)
 {
     if (instance == nullptr)
         return mono_object_new(mono_domain_get(), klass);
+    if constexpr (Visitor::IsRemapPPtrTransfer())
+        return *slot;
     if (*slot == nullptr)
     {
         MonoObject* made = CreateObjectWithDefaultConstructor(klass);
@@ -308,7 +314,7 @@ void TransferManagedCurve(const ManagedFieldContext& context, MonoClassField* fi
     AnimationCurve* curve = &unbound;
     if (context.instance != nullptr)
     {
-        MonoObject* holder = GetOrCreateNestedObject(context.instance, field, slot, context.commonClasses->animationCurve);
+        MonoObject* holder = GetOrCreateNestedObject<Visitor>(context.instance, field, slot, context.commonClasses->animationCurve);
         if (holder != nullptr && NativeRecordOfHolder(holder) != nullptr)
             curve = static_cast<AnimationCurve*>(NativeRecordOfHolder(holder));
     }
@@ -380,7 +386,7 @@ bool TransferManagedField(const ManagedFieldContext& context, MonoClassField* fi
             return false;
     }
     MonoObject* nested =
-        GetOrCreateNestedObject(context.instance, field, static_cast<MonoObject**>(address), klass);
+        GetOrCreateNestedObject<Visitor>(context.instance, field, static_cast<MonoObject**>(address), klass);
     if (nested == nullptr)
         return true;
     ManagedNestedObject fields{MakeManagedFieldContext(nested, klass, common, context.depth + 1)};

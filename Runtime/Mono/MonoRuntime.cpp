@@ -1,11 +1,17 @@
 #include "Runtime/Mono/MonoRuntime.h"
 
+#include <pthread.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/mono-config.h>
 #include <mono/metadata/mono-debug.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/exception.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
@@ -19,6 +25,7 @@
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Mono/ScriptUpdateBatch.h"
 #include "Runtime/Scripting/DeferredRelease.h"
+#include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -95,6 +102,39 @@ MonoDomain* StartRootDomain()
     return mono_jit_init_version("Kestrom Root Domain", "v4.0.30319");
 }
 
+// An exception no handler took on a thread a script started (or on the
+// runtime's finalizer thread) reaches here instead of ending the player:
+// it is logged once, with its trace, and only that thread ends. The
+// runtime's own threads and the engine's catch every exception of the
+// calls they make (mono_runtime_invoke), so nothing else arrives here.
+// The runtime names its finalizer thread so (natively too); the embedding
+// interface has no other way to tell it. A script's thread given that name
+// is taken for it.
+bool IsRuntimeFinalizerThread()
+{
+    char name[16] = {};
+    return pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && std::strcmp(name, "Finalizer") == 0;
+}
+
+void EndOnlyTheThread(MonoObject* exception, void*)
+{
+    MonoClass* klass = exception != nullptr ? mono_object_get_class(exception) : nullptr;
+    const char* className = klass != nullptr ? mono_class_get_name(klass) : "unknown";
+    if (IsRuntimeFinalizerThread())
+    {
+        // Ending the finalizer thread would stop every later finalizer and
+        // leave whoever waits for them waiting for good, and the runtime
+        // offers no way back into its finalizer loop: the player ends as
+        // the runtime itself would end it (see README).
+        ErrorString(FormatString("A finalizer left an exception (%s) unhandled: the player ends.", className));
+        std::exit(255);
+    }
+    ErrorString(FormatString("An exception (%s) was not handled on a thread a script started: that thread ends, the "
+                             "player goes on.",
+                             className));
+    mono_thread_exit();
+}
+
 } // namespace
 
 bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::string& configFolder)
@@ -122,6 +162,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     }
     s_RootDomain = domain;
     mono_thread_set_main(mono_thread_current());
+    mono_install_unhandled_exception_hook(&EndOnlyTheThread, nullptr);
 
     InstallScriptingWrapperBackend(true);
     InstallRuntimeAdditions();

@@ -8,6 +8,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Export/EngineEntryGate.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -215,23 +216,10 @@ void DisableAllBehaviours(int gameObjectID)
     }
 }
 
-// Objects are destroyed on the main thread only. Script constructors and
-// field initializers of a level's scripts run on the loading thread, where
-// the objects being read are not the main thread's to free.
-static bool IsOnThreadThatMayDestroy()
-{
-    if (!Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread())
-        return true;
-    ErrorString("Destroy and DestroyImmediate may only be called from the main thread. Constructors and field "
-                "initializers of a level's scripts run while it loads, on the loading thread: destroy in Awake or "
-                "Start instead.");
-    return false;
-}
-
+// Off the main thread and during the engine's walks the binding layer
+// refuses destruction before it gets here (EngineEntryGate.h).
 void DestroyObjectFromScripting(Object* object, float delay)
 {
-    if (!IsOnThreadThatMayDestroy())
-        return;
     if (!IsWorldPlaying())
     {
         ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if "
@@ -262,8 +250,7 @@ void DestroyObjectFromScripting(Object* object, float delay)
 
 void DestroyObjectImmediateFromScripting(Object* object)
 {
-    if (IsOnThreadThatMayDestroy())
-        DestroyObjectHighLevel(object, false);
+    DestroyObjectHighLevel(object, false);
 }
 
 // ---- ScriptableObjects made with new ---------------------------------------------------------
@@ -303,6 +290,8 @@ void CreateScriptableObjectFromManaged(MonoObject* instance)
 {
     // The engine binds its own instances before their constructors run.
     if (instance == nullptr || GetWrapperInstanceID(instance) != 0)
+        return;
+    if (!MayChangeWorld("KestromEngine.ScriptableObject::.ctor"))
         return;
     MonoClass* klass = mono_object_get_class(instance);
     std::string nameSpace = mono_class_get_namespace(klass);

@@ -14,6 +14,7 @@
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/StackHeadroom.h"
+#include "Runtime/Threads/StackScopes.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -24,31 +25,53 @@ namespace
 // ("Stack overflow in unmanaged"): the guard's reserve lies above them.
 const size_t kRuntimeStackGuard = size_t(36) << 10;
 
-// The guarded calls running on this thread, and whether the guard refused
-// one of them since the outermost began.
-thread_local int t_GuardedCalls = 0;
-thread_local bool t_Refusing = false;
+// The guarded calls running on this thread, by stack position: a script
+// that catches an exception past native frames skips their destructors.
+thread_local StackScopeList t_GuardedCalls;
+// Since the guard refused a call, how many more it refused; -1 while it
+// refuses nothing.
+thread_local int t_Skipped = -1;
+
+// The refusal ends once no guarded call is left open, whether the outermost
+// returned or an unwind took it: what was skipped meanwhile is told then.
+void EndRefusingWhenOutermostReturned(size_t openCalls)
+{
+    if (t_Skipped < 0 || openCalls != 0)
+        return;
+    const int skipped = t_Skipped;
+    t_Skipped = -1;
+    if (skipped > 0)
+        WarningString(FormatString("%d further script calls (constructors, Awake, messages and others) were skipped "
+                                   "while the stack unwound from the call that was refused.",
+                                   skipped));
+}
 
 } // namespace
 
 GuardedScriptCall::GuardedScriptCall()
 {
-    ++t_GuardedCalls;
+    t_GuardedCalls.Open(this);
 }
 
 GuardedScriptCall::~GuardedScriptCall()
 {
-    if (--t_GuardedCalls == 0)
-        t_Refusing = false;
+    t_GuardedCalls.Close(this);
+    EndRefusingWhenOutermostReturned(t_GuardedCalls.Depth(KESTROM_STACK_HERE()));
 }
 
-bool MayCallScript(const char* methodName, int contextInstanceID)
+__attribute__((noinline)) bool MayCallScript(const char* methodName, int contextInstanceID)
 {
-    if (t_Refusing)
+    const size_t openCalls = t_GuardedCalls.Depth(KESTROM_STACK_HERE());
+    EndRefusingWhenOutermostReturned(openCalls);
+    if (t_Skipped >= 0)
+    {
+        ++t_Skipped;
         return false;
+    }
     if (!IsThreadStackNearlyFull(kRuntimeStackGuard))
         return true;
-    t_Refusing = t_GuardedCalls > 0;
+    if (openCalls > 0)
+        t_Skipped = 0;
     LogAssertMessageString(FormatString("%s was not called: scripts call back into the engine too deeply, and the "
                                         "stack is nearly full.",
                                         methodName),

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Threads/Thread.h"
@@ -302,7 +303,10 @@ Object* PersistentManager::LoadObject(int instanceID)
 
     Object* object = nullptr;
     m_ActiveFiles.push_back(identifier.serializedFileIndex);
-    file->ReadObject(identifier.localIdentifierInFile, instanceID, CreateNormal, true, &object);
+    {
+        EngineWalkScope walk("loads objects");
+        file->ReadObject(identifier.localIdentifierInFile, instanceID, CreateNormal, true, &object);
+    }
     m_ActiveFiles.pop_back();
     if (object != nullptr)
         RepairAndAwakeLoaded(*object, kAwakeFromMainThreadLoad);
@@ -326,7 +330,10 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     }
     Object* target = &object;
     m_ActiveFiles.push_back(identifier.serializedFileIndex);
-    file->ReadObject(identifier.localIdentifierInFile, object.GetInstanceID(), CreateNormal, true, &target);
+    {
+        EngineWalkScope walk("loads objects");
+        file->ReadObject(identifier.localIdentifierInFile, object.GetInstanceID(), CreateNormal, true, &target);
+    }
     m_ActiveFiles.pop_back();
     RepairAndAwakeLoaded(object, kAwakeFromMainThreadLoad);
     return true;
@@ -875,6 +882,7 @@ bool PersistentManager::MakeObjectPersistent(int instanceID, const std::string& 
 bool PersistentManager::WriteFile(const std::string& path, const SerializedFileWriteSettings& settings)
 {
     Mutex::AutoLock lock(m_Mutex);
+    EngineWalkScope walk("writes objects");
     int fileIndex = InsertPathName(path, true);
     {
         Mutex::AutoLock memoryLock(m_MemoryFileMutex);

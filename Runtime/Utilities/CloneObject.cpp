@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Runtime/BaseClasses/DeferredScriptConstruction.h"
+#include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PostponedDestruction.h"
 #include "Runtime/Graphics/Transform.h"
@@ -149,25 +151,32 @@ void MarkStoredGameObjectActive(BlockMemoryCacher& cacher)
     cacher.UnlockCacheBlock(block);
 }
 
-// The source's stream always starts at position 0, so the cacher holds one
-// object's data at a time and its blocks serve every object.
-void CopySerializedData(Object& source, Object& copy, BlockMemoryCacher& cacher)
+// The stream always starts at position 0, so the cacher holds one object's
+// data at a time and its blocks serve every object.
+void WriteToCacher(Object& object, BlockMemoryCacher& cacher)
 {
     BinaryWriteTransfer writer(kNoTransferInstructionFlags);
     writer.GetCacheWriter().InitWrite(cacher);
-    source.TransferWrite(writer);
+    object.TransferWrite(writer);
     writer.GetCacheWriter().CompleteWriting();
+}
 
-    GameObject* copiedGameObject = dynamic_pptr_cast<GameObject>(&copy);
-    if (copiedGameObject != nullptr)
-        MarkStoredGameObjectActive(cacher);
-
+void ReadFromCacher(Object& object, BlockMemoryCacher& cacher)
+{
     BinaryReadTransfer reader;
     reader.SetFlags(kNoTransferInstructionFlags);
     reader.GetCacheReader().InitRead(cacher, 0, cacher.GetFileLength());
-    copy.TransferRead(reader);
+    object.TransferRead(reader);
     reader.GetCacheReader().End();
+}
 
+void CopySerializedData(Object& source, Object& copy, BlockMemoryCacher& cacher)
+{
+    WriteToCacher(source, cacher);
+    GameObject* copiedGameObject = dynamic_pptr_cast<GameObject>(&copy);
+    if (copiedGameObject != nullptr)
+        MarkStoredGameObjectActive(cacher);
+    ReadFromCacher(copy, cacher);
     if (copiedGameObject != nullptr)
         Assert(copiedGameObject->IsActive());
 }
@@ -192,9 +201,12 @@ Object* FindCopy(const InstanceIDRemapTable& table, SInt32 sourceID)
     return FindInSortedTable(table, sourceID, copyID) ? ResolveInstanceID(copyID) : nullptr;
 }
 
-// Every copy made, filled and remapped; false when none could be made.
-bool CopyObjects(Object& source, InstanceIDRemapTable& table)
+// Every copy made, filled and remapped; false when none could be made. The
+// copies' scripts are listed unconstructed.
+bool CopyObjects(Object& source, InstanceIDRemapTable& table, std::vector<DeferredScriptConstruction>& scripts)
 {
+    EngineWalkScope walk("copies objects");
+    ScriptConstructionDeferral constructLater(scripts);
     table.clear();
     ObjectList objects;
     CollectObjectsToClone(source, objects);
@@ -219,18 +231,47 @@ bool CopyObjects(Object& source, InstanceIDRemapTable& table)
     return true;
 }
 
+// Each copied script's constructor runs on its instance now that its game
+// object is the copy's, as after any read: the copied values (remapped) are
+// kept aside and read into the instance again afterwards. A constructor may
+// add, copy or re-parent here, the copies being whole; what it destroys waits.
+void ConstructCopiedScripts(const std::vector<DeferredScriptConstruction>& scripts)
+{
+    if (scripts.empty())
+        return;
+    TemporaryAllocator allocator(GetTemporaryBlockAllocator());
+    BlockMemoryCacher cacher(allocator);
+    for (const DeferredScriptConstruction& script : scripts)
+    {
+        Object* copy = Object::IDToPointer(script.instanceID);
+        if (copy == nullptr)
+            continue;
+        {
+            EngineWalkScope walk("copies objects");
+            WriteToCacher(*copy, cacher);
+        }
+        script.construct(*copy);
+        copy = Object::IDToPointer(script.instanceID);
+        if (copy == nullptr)
+            continue;
+        EngineWalkScope walk("copies objects");
+        ReadFromCacher(*copy, cacher);
+    }
+}
+
 } // namespace
 
 Object* CloneObject(Object& source, InstanceIDRemapTable& table)
 {
     const int sourceID = source.GetInstanceID();
     {
-        // Scripts' constructors run while the sources are written and the
-        // copies read; what they destroy goes once every copy is whole and
-        // remapped, and the copy is then found by its ID.
+        // What the copies' constructors destroy goes once they all ran, and
+        // the copy is then found by its ID.
         DestructionFlushPoint constructorsDestroyAfter;
-        if (!CopyObjects(source, table))
+        std::vector<DeferredScriptConstruction> scripts;
+        if (!CopyObjects(source, table, scripts))
             return nullptr;
+        ConstructCopiedScripts(scripts);
     }
     return FindCopy(table, sourceID);
 }

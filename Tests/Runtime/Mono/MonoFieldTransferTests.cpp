@@ -187,7 +187,10 @@ TEST_F(ManagedFieldSerialization, NullStringsAreWrittenEmptyAndReadBackEmpty)
     EXPECT_EQ(GetStringField(behaviour->GetInstance(), "text"), "\xc3\xa9");
 }
 
-TEST_F(ManagedFieldSerialization, EveryVisitorFillsANullSerializableObject)
+// The remap (the collection's marking, a copy's remap) makes nothing: a null
+// field holds no reference, and a constructor run there would make objects
+// the walk never listed.
+TEST_F(ManagedFieldSerialization, EveryVisitorButTheRemapFillsANullSerializableObject)
 {
     for (int visitor = 0; visitor < 4; ++visitor)
     {
@@ -205,6 +208,11 @@ TEST_F(ManagedFieldSerialization, EveryVisitorFillsANullSerializableObject)
         case 3: CollectPPtrs(*behaviour, collected); break;
         }
         MonoObject* item = GetObjectField(instance, "item");
+        if (visitor == 3)
+        {
+            EXPECT_EQ(item, nullptr) << "the remap made it";
+            continue;
+        }
         ASSERT_NE(item, nullptr) << visitor;
         EXPECT_EQ(GetFieldValue<SInt32>(item, "value"), visitor == 2 ? 5 : 3) << "its constructor ran";
         EXPECT_EQ(GetObjectField(instance, "plain"), nullptr) << "a class that is not Serializable is left alone";

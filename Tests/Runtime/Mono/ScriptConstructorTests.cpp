@@ -39,14 +39,24 @@ TEST_F(ScriptConstructors, RecursionThroughConstructorsEndsWithOneRefusal)
     ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
     GameObject* holder = nullptr;
     AddScript("CopiesHolderInField", &holder);
+    // Adding recurses until the stack guard refuses; a nested field's
+    // constructor runs while the copy walks its source, where copying is
+    // refused at the first level.
     struct Case
     {
         const char* what;
         const char* method;
         bool withHolder;
+        const char* refusal;
+        int fewest;
+        int most;
+        // Each construction refused once (writing the source, reading the
+        // copy, constructing it), else one refusal for the whole chain.
+        bool refusedEach;
     };
-    for (const Case& chain : {Case{"field initializer adding itself", "AddChain", false},
-                              Case{"nested field copying its holder", "CopyChain", true}})
+    for (const Case& chain : {Case{"field initializer adding itself", "AddChain", false, kTooDeeply, 11, kEndless - 1, false},
+                              Case{"nested field copying its holder", "CopyChain", true,
+                                   "Object.Internal_CloneSingle was refused", 1, 3, true}})
     {
         LogCapture log;
         int limit = kEndless;
@@ -58,10 +68,11 @@ TEST_F(ScriptConstructors, RecursionThroughConstructorsEndsWithOneRefusal)
         const int made = IntOf(runtime.CallTestMethod("ConstructorCalls", chain.method,
                                                       chain.withHolder ? copyArguments : addArguments));
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_GT(made, 10) << chain.what;
-        EXPECT_LT(made, kEndless) << chain.what;
-        EXPECT_EQ(log.Count(kTooDeeply), 1) << chain.what;
-        EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), 1) << chain.what;
+        EXPECT_GE(made, chain.fewest) << chain.what;
+        EXPECT_LE(made, chain.most) << chain.what;
+        const int refusals = chain.refusedEach ? made : 1;
+        EXPECT_EQ(log.Count(chain.refusal), refusals) << chain.what;
+        EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), refusals) << chain.what;
         EXPECT_EQ(errors.find(kUnmanagedOverflow), std::string::npos) << chain.what << ": " << errors;
     }
     // The player goes on: a frame runs, and a short chain is made whole.

@@ -16,6 +16,7 @@
 
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFramePasses.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -34,8 +35,11 @@ const size_t kDefaultStackSize = size_t(12) << 20;
 const size_t kDefaultStackSize = size_t(8) << 20;
 #endif
 
+// The thread stands in for the main thread while it runs: the engine's
+// entries refuse other threads.
 void* RunAttached(void* work)
 {
+    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     AttachCurrentThreadToMono();
     (*static_cast<std::function<void()>*>(work))();
     DetachCurrentThreadFromMono();
@@ -57,6 +61,7 @@ void RunOnStackOf(size_t size, std::function<void()> work)
     EXPECT_EQ(created, 0);
     if (created == 0)
         pthread_join(thread, nullptr);
+    Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     munmap(stack, size);
 }
 

@@ -142,27 +142,31 @@ namespace ScriptingTests
             if ((object)KestromEngine.Object.Instantiate(source) != null || source == null)
                 failures += "Instantiate: the copy\n";
 
-            // It destroys the source's game object (the copy still names it as
-            // its own while it is read): the copy is whole, the source gone.
-            GameObject d = new GameObject("CopyDestroysSource");
+            // It destroys its game object: the copy's (the copy's scripts are
+            // constructed once it is whole), so Instantiate answers null and
+            // the source stays.
+            GameObject d = new GameObject("CopyDestroysOwnObject");
             d.AddComponent<DestroysInConstructor>();
             DestroysInConstructor.s_Mode = 1;
             GameObject copy = (GameObject)KestromEngine.Object.Instantiate(d);
-            if (d != null || (copy != null && copy.GetComponent<DestroysInConstructor>() == null))
-                failures += "Instantiate: the source\n";
+            if (d == null || d.GetComponent<DestroysInConstructor>() == null || (object)copy != null)
+                failures += "Instantiate: own game object\n";
 
             // A nested field's constructor, run while the source is written,
-            // destroys the source.
+            // may not destroy the source: the copy walk refuses it, and the
+            // copy is whole.
             GameObject e = new GameObject("NestedDestroysSource");
             DestroysInNestedField holder = e.AddComponent<DestroysInNestedField>();
             holder.ClearNested();
             DestroysInNestedField.s_Target = e;
             GameObject nestedCopy = (GameObject)KestromEngine.Object.Instantiate(e);
             DestroysInNestedField.s_Target = null;
-            if (e != null || (nestedCopy != null && nestedCopy.GetComponent<DestroysInNestedField>().after != 7))
+            if (e == null || nestedCopy == null || nestedCopy.GetComponent<DestroysInNestedField>().after != 7)
                 failures += "Instantiate: nested field, the source\n";
 
             if (a != null) KestromEngine.Object.DestroyImmediate(a);
+            if (d != null) KestromEngine.Object.DestroyImmediate(d);
+            if (e != null) KestromEngine.Object.DestroyImmediate(e);
             if (b != null) KestromEngine.Object.DestroyImmediate(b);
             if (c != null) KestromEngine.Object.DestroyImmediate(c);
             if (copy != null) KestromEngine.Object.DestroyImmediate(copy);

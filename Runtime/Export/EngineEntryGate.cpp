@@ -1,0 +1,156 @@
+#include "Runtime/Export/EngineEntryGate.h"
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/EngineWalk.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+
+const char kEnginePrefix[] = "KestromEngine.";
+
+// Entries that make, add, copy, destroy, re-parent, load or find engine
+// objects: what a walk listed before it started would no longer be all.
+const char* const kChangesWorld[] = {
+    "Application::LoadLevelAsync",
+    "GameObject::AddComponent",
+    "GameObject::CreatePrimitive",
+    "GameObject::Find",
+    "GameObject::FindGameObjectWithTag",
+    "GameObject::FindGameObjectsWithTag",
+    "GameObject::Internal_AddComponentWithType",
+    "GameObject::Internal_CreateGameObject",
+    "GUIUtility::Internal_LoadSkin",
+    "Mesh::Internal_Create",
+    "Object::Destroy",
+    "Object::DestroyImmediate",
+    "Object::FindObjectsOfType",
+    "Object::INTERNAL_CALL_Internal_InstantiateSingle",
+    "Object::Internal_CloneSingle",
+    "Shader::Find",
+    "Texture2D::Internal_Create",
+    "Transform::Find",
+    "Transform::set_parent",
+};
+
+// Whole classes whose entries touch nothing shared: math on their arguments,
+// and records owned by one managed object (made in its constructor, freed in
+// its finalizer, which runs on the runtime's finalizer thread).
+const char* const kAnyThreadClasses[] = {
+    "AnimationCurve",
+    "AnimationEvent",
+    "Matrix4x4",
+    "Quaternion",
+};
+
+// Single entries safe on any thread: comparison with null (every `x == null`
+// in a field initializer), logging, and the releases finalizers make, which
+// only queue or free what their own object held.
+const char* const kAnyThreadEntries[] = {
+    "AsyncOperation::InternalDestroy",
+    "Coroutine::ReleaseCoroutine",
+    "Debug::Internal_Log",
+    "GUIStyle::Cleanup",
+    "GUIStyle::Init",
+    "MonoBehaviour::.ctor",
+    "Object::CompareBaseObjects",
+    // Every script object's base constructor, also of the engine's own
+    // instances (read, copied, on the loading thread), which it leaves
+    // alone; what it makes for a script's `new` asks MayEnterEngine itself.
+    "ScriptableObject::.ctor",
+    "WWW::DestroyWWW",
+    "iPhoneKeyboard::Destroy",
+};
+
+template <size_t kCount>
+bool IsListed(const char* name, const char* const (&list)[kCount])
+{
+    for (const char* entry : list)
+    {
+        if (std::strcmp(name, entry) == 0)
+            return true;
+    }
+    return false;
+}
+
+template <size_t kCount>
+bool IsOfListedClass(const char* name, const char* const (&classes)[kCount])
+{
+    const char* separator = std::strstr(name, "::");
+    if (separator == nullptr)
+        return false;
+    const size_t length = size_t(separator - name);
+    for (const char* klass : classes)
+    {
+        if (std::strlen(klass) == length && std::strncmp(name, klass, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A program that never recorded its main thread (a tool, a test) has only one.
+bool OnMainThread()
+{
+    return !Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread();
+}
+
+// "KestromEngine.GameObject::Find" as the script wrote it: "GameObject.Find".
+std::string ScriptName(const char* fullName)
+{
+    std::string name = fullName != nullptr ? fullName : "(an engine entry)";
+    if (name.compare(0, sizeof(kEnginePrefix) - 1, kEnginePrefix) == 0)
+        name.erase(0, sizeof(kEnginePrefix) - 1);
+    const size_t separator = name.find("::");
+    if (separator != std::string::npos)
+        name.replace(separator, 2, ".");
+    return name;
+}
+
+} // namespace
+
+EngineEntryKind ClassifyEngineEntry(const char* fullName)
+{
+    const char* name = fullName;
+    if (std::strncmp(name, kEnginePrefix, sizeof(kEnginePrefix) - 1) == 0)
+        name += sizeof(kEnginePrefix) - 1;
+    if (IsListed(name, kChangesWorld))
+        return EngineEntryKind::kChangesWorld;
+    if (IsOfListedClass(name, kAnyThreadClasses) || IsListed(name, kAnyThreadEntries))
+        return EngineEntryKind::kAnyThread;
+    return EngineEntryKind::kMainThread;
+}
+
+bool IsOpenForEveryEngineEntry()
+{
+    return OnMainThread() && CurrentEngineWalk() == nullptr;
+}
+
+bool MayChangeWorld(const char* fullName)
+{
+    EngineEntryGate gate;
+    gate.fullName = fullName;
+    gate.kind = EngineEntryKind::kChangesWorld;
+    return MayEnterEngine(gate);
+}
+
+bool MayEnterEngineSlow(const EngineEntryGate& gate)
+{
+    if (!OnMainThread())
+    {
+        ErrorString(FormatString("%s may only be called from the main thread. Constructors and field initializers of "
+                                 "a level's scripts run while it loads, on the loading thread, and finalizers on the "
+                                 "runtime's own thread: call it in Awake or Start instead.",
+                                 ScriptName(gate.fullName).c_str()));
+        return false;
+    }
+    const EngineWalkScope* walk = CurrentEngineWalk();
+    if (walk == nullptr || gate.kind != EngineEntryKind::kChangesWorld)
+        return true;
+    ErrorString(FormatString("%s was refused: it may not create, add, copy, destroy, re-parent, load or find objects "
+                             "while the engine %s. Constructors and field initializers run in the middle of that "
+                             "work: call it in Awake or Start instead.",
+                             ScriptName(gate.fullName).c_str(), walk->What()));
+    return false;
+}

@@ -1,0 +1,316 @@
+// Script code the engine runs in the middle of its own walks (EngineWalkScripts.cs):
+// the collection's marking makes nothing for a null nested field, a copy's
+// script is constructed once the copy is whole, engine entries off the main
+// thread and world changes during a walk are refused in the binding layer,
+// a script's thread that throws ends alone, and the stack guard's state
+// survives an unwind that skips native frames.
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/object.h>
+
+#include "Runtime/BaseClasses/EngineWalk.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Export/EngineEntryGate.h"
+#include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/CloneObject.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/ScriptFramePasses.h"
+#include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+
+namespace
+{
+
+int WalkIntOf(MonoObject* boxed)
+{
+    return boxed != nullptr ? *static_cast<int*>(mono_object_unbox(boxed)) : -1;
+}
+
+bool WalkBoolOf(MonoObject* boxed)
+{
+    return boxed != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(boxed)) != 0;
+}
+
+std::vector<GameObject*> LiveGameObjects()
+{
+    std::vector<Object*> objects;
+    Object::FindObjectsOfType(ClassID(GameObject), &objects);
+    std::vector<GameObject*> gameObjects;
+    for (Object* object : objects)
+        gameObjects.push_back(static_cast<GameObject*>(object));
+    return gameObjects;
+}
+
+int CountNamed(const char* name)
+{
+    int count = 0;
+    for (GameObject* gameObject : LiveGameObjects())
+        count += std::strcmp(gameObject->GetName(), name) == 0 ? 1 : 0;
+    return count;
+}
+
+// Every component of every game object names that game object as its own.
+void ExpectEveryComponentNamesItsGameObject()
+{
+    for (GameObject* gameObject : LiveGameObjects())
+    {
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+        {
+            Component* component = gameObject->GetComponentPtrAtIndex(i);
+            ASSERT_NE(component, nullptr) << gameObject->GetName();
+            EXPECT_EQ(component->GetGameObject(), gameObject) << gameObject->GetName() << " component " << i;
+        }
+    }
+}
+
+class EngineWalks : public ScriptFramePasses
+{
+protected:
+    MonoObject* Call(const char* method, void** arguments = nullptr)
+    {
+        return ScriptingTestRuntime::Get().CallTestMethod("EngineWalkCalls", method, arguments);
+    }
+    void SetStatic(const char* className, const char* field, void* value)
+    {
+        MonoClass* klass =
+            mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace, className);
+        ASSERT_NE(klass, nullptr) << className;
+        MonoClassField* found = mono_class_get_field_from_name(klass, field);
+        ASSERT_NE(found, nullptr) << field;
+        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), found, value);
+    }
+    template <class T>
+    T GetStatic(const char* className, const char* field)
+    {
+        T value{};
+        MonoClass* klass =
+            mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace, className);
+        MonoClassField* found = klass != nullptr ? mono_class_get_field_from_name(klass, field) : nullptr;
+        if (found != nullptr)
+            mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), found, &value);
+        return value;
+    }
+};
+
+} // namespace
+
+// A kept script cleared its nested field (OnDisable, just before a level's
+// collection): the collection's marking walks its fields and must not run
+// the nested class's constructor, which makes a game object the collection
+// never listed.
+TEST_F(EngineWalks, CollectionMakesNothingForANullNestedField)
+{
+    GameObject* holder = nullptr;
+    MonoBehaviour* script = AddScript("HoldsNestedMaker", &holder);
+    CallMethodByName(script->GetInstance(), "ClearNested", nullptr, script);
+    int zero = 0;
+    SetStatic("MakesObjectsWhenMade", "s_Made", &zero);
+
+    LogCapture log;
+    GarbageCollectSharedAssets(true);
+    EXPECT_EQ(GetStatic<int>("MakesObjectsWhenMade", "s_Made"), 0);
+    EXPECT_EQ(log.Count("Marking game object for unloading BUG"), 0);
+    EXPECT_EQ(CountNamed("MadeByNestedConstructor"), 0);
+    ExpectEveryComponentNamesItsGameObject();
+    Frame();
+}
+
+// The copy's constructor sees the copy's game object, and what it adds there
+// belongs to the copy alone; the copied values survive the constructor.
+TEST_F(EngineWalks, CopiedScriptIsConstructedOnItsOwnGameObject)
+{
+    GameObject* source = nullptr;
+    MonoBehaviour* script = AddScript("AddsToItsGameObjectWhenMade", &source);
+    MonoClassField* valueField = mono_class_get_field_from_name(script->GetClass(), "value");
+    ASSERT_NE(valueField, nullptr);
+    int copiedValue = 42;
+    mono_field_set_value(script->GetInstance(), valueField, &copiedValue);
+    const int sourceComponents = source->GetComponentCount();
+    MonoBoolean armed = 1;
+    SetStatic("AddsToItsGameObjectWhenMade", "s_Armed", &armed);
+
+    LogCapture log;
+    GameObject* copy = dynamic_pptr_cast<GameObject>(Instantiate(*source));
+    ASSERT_NE(copy, nullptr);
+    m_Made.Keep(copy->GetInstanceID());
+    EXPECT_EQ(GetStatic<int>("AddsToItsGameObjectWhenMade", "s_SeenGameObject"), copy->GetInstanceID());
+    EXPECT_EQ(source->GetComponentCount(), sourceComponents);
+    EXPECT_EQ(copy->GetComponentCount(), sourceComponents + 1);
+    ExpectEveryComponentNamesItsGameObject();
+    MonoBehaviour* copiedScript = copy->QueryComponent<MonoBehaviour>();
+    ASSERT_NE(copiedScript, nullptr);
+    int value = 0;
+    mono_field_get_value(copiedScript->GetInstance(), valueField, &value);
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(log.CountOfType(LogType_Error), 0);
+
+    // Neither frees what the other still lists.
+    DestroyObjectHighLevel(source, false);
+    ExpectEveryComponentNamesItsGameObject();
+    DestroyObjectHighLevel(copy, false);
+    Frame();
+}
+
+// During a walk the entries that change the set of objects are refused with
+// one error; the others run.
+TEST_F(EngineWalks, WorldChangesDuringAWalkAreRefusedInTheBindingLayer)
+{
+    MakeGameObject("Anything");
+    LogCapture log;
+    {
+        EngineWalkScope walk("copies objects");
+        MonoClass* klass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace,
+                                                "CallsTheEngineWhenMade");
+        ASSERT_NE(klass, nullptr);
+        RunDefaultConstructorLogged(mono_object_new(mono_domain_get(), klass));
+    }
+    EXPECT_EQ(log.Count("GameObject.Find was refused"), 1);
+    EXPECT_EQ(log.Count("while the engine copies objects"), 1);
+    EXPECT_EQ(log.CountOfType(LogType_Error), 1);
+    EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "Answers"), "no object, math");
+}
+
+// A level's scripts are constructed on the loading thread: there only the
+// entries safe for threads run; GameObject.Find, which reads the main
+// thread's unlocked lists, is refused with one error.
+TEST_F(EngineWalks, EngineEntriesOffTheMainThreadAreRefused)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    ASSERT_TRUE(Thread::CurrentThreadIsMainThread());
+    MakeGameObject("Anything");
+    MonoClass* klass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace,
+                                            "CallsTheEngineWhenMade");
+    ASSERT_NE(klass, nullptr);
+
+    LogCapture log;
+    std::thread loading([klass] {
+        AttachCurrentThreadToMono();
+        RunDefaultConstructorLogged(mono_object_new(mono_domain_get(), klass));
+        DetachCurrentThreadFromMono();
+    });
+    loading.join();
+    EXPECT_EQ(log.Count("GameObject.Find may only be called from the main thread"), 1);
+    EXPECT_EQ(log.CountOfType(LogType_Error), 1);
+    EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "Answers"), "no object, math");
+    ExpectEveryComponentNamesItsGameObject();
+}
+
+// The kind of every registered entry follows from its name: those whose names
+// make, add, copy, destroy, re-parent, load or find are refused during walks,
+// but for the listed few that only read or release their own record.
+TEST_F(EngineWalks, EveryEntryThatChangesTheWorldIsClassifiedSo)
+{
+    const char* const kWords[] = {"Create", "AddComponent", "Clone", "Instantiate", "Destroy", "set_parent",
+                                  "Load",   "Find"};
+    const char* const kNotChanging[] = {
+        "KestromEngine.Application::CanStreamedLevelBeLoaded",
+        "KestromEngine.Application::CanStreamedLevelBeLoadedByName",
+        "KestromEngine.Application::DontDestroyOnLoad",
+        "KestromEngine.Application::get_backgroundLoadingPriority",
+        "KestromEngine.Application::get_isLoadingLevel",
+        "KestromEngine.Application::get_loadedLevel",
+        "KestromEngine.Application::get_loadedLevelName",
+        "KestromEngine.AnimationEvent::Destroy",
+        "KestromEngine.AssetBundleCreateRequest::get_assetBundle",
+        "KestromEngine.AsyncOperation::InternalDestroy",
+        "KestromEngine.Application::set_backgroundLoadingPriority",
+        "KestromEngine.Object::DontDestroyOnLoad",
+        "KestromEngine.Texture2D::LoadImage",
+        "KestromEngine.Time::get_timeSinceLevelLoad",
+        "KestromEngine.WWW::DestroyWWW",
+        "KestromEngine.iPhoneKeyboard::Destroy",
+    };
+    int checkedEntries = 0;
+    for (const char* name : GetRegisteredInternalCallNames())
+    {
+        bool named = false;
+        for (const char* word : kWords)
+            named = named || std::strstr(name, word) != nullptr;
+        bool exempt = false;
+        for (const char* notChanging : kNotChanging)
+            exempt = exempt || std::strcmp(name, notChanging) == 0;
+        const bool engine = std::strncmp(name, "KestromEngine.", 14) == 0;
+        if (!named || exempt || !engine)
+            continue;
+        ++checkedEntries;
+        EXPECT_EQ(ClassifyEngineEntry(name), EngineEntryKind::kChangesWorld) << name;
+    }
+    EXPECT_GE(checkedEntries, 15);
+    EXPECT_EQ(ClassifyEngineEntry("KestromEngine.Transform::get_position"), EngineEntryKind::kMainThread);
+    EXPECT_EQ(ClassifyEngineEntry("KestromEngine.Quaternion::INTERNAL_CALL_Inverse"), EngineEntryKind::kAnyThread);
+}
+
+// A thread a script started, left with an exception nobody handles (thrown,
+// or its own endless recursion): only that thread ends, logged once.
+TEST_F(EngineWalks, UnhandledExceptionOnAScriptThreadEndsOnlyThatThread)
+{
+    for (int how : {0, 1})
+    {
+        LogCapture log;
+        void* arguments[] = {&how};
+        EXPECT_TRUE(WalkBoolOf(Call("ThrowOnAThread", arguments))) << how;
+        EXPECT_EQ(log.Count("not handled on a thread a script started"), 1) << how;
+    }
+    Frame();
+}
+
+// A script catches a stack overflow thrown past the engine's frames (its
+// receiver rethrew it): the guard's bookkeeping those frames held is not
+// left behind, so a later refusal ends when its outermost call returns, and
+// the next message is delivered.
+TEST_F(EngineWalks, OverflowCaughtPastTheEngineLeavesTheGuardOpen)
+{
+    GameObject* receiver = nullptr;
+    AddScript("OverflowsAndRethrows", &receiver);
+    GameObject* recursing = nullptr;
+    AddScript("RecursesTo", &recursing);
+    void* arguments[] = {ObjectToMonoObject(receiver)};
+    ASSERT_EQ(WalkIntOf(Call("SendHear", arguments)), 1);
+    {
+        LogCapture log;
+        EXPECT_TRUE(WalkBoolOf(Call("CatchOverflowPastTheEngine", arguments)));
+        int endless = 1000000;
+        void* recurse[] = {ObjectToMonoObject(recursing), &endless};
+        ScriptingTestRuntime::Get().CallTestMethod("StackGuardCalls", "Recurse", recurse);
+        EXPECT_EQ(log.Count("scripts call back into the engine too deeply"), 1);
+    }
+    Frame();
+    LogCapture log;
+    EXPECT_EQ(WalkIntOf(Call("SendHear", arguments)), 1);
+    EXPECT_EQ(log.CountOfType(LogType_Error), 0);
+}
+
+// A chain through AddComponent in Awake is refused at the stack's end once;
+// the OnEnable calls the unwinding levels skip are told by their count when
+// the outermost call returns, and the next chain runs whole.
+TEST_F(EngineWalks, RefusalTellsWhatItSkippedAtTheOutermostReturn)
+{
+    {
+        LogCapture log;
+        int endless = 1000000;
+        void* arguments[] = {&endless};
+        const int awoken = WalkIntOf(Call("AwakeChain", arguments));
+        EXPECT_GT(awoken, 10);
+        EXPECT_LT(awoken, endless);
+        EXPECT_EQ(log.Count("scripts call back into the engine too deeply"), 1);
+        EXPECT_EQ(log.Count("were skipped while the stack unwound"), 1);
+    }
+    LogCapture log;
+    int limit = 5;
+    void* arguments[] = {&limit};
+    EXPECT_EQ(WalkIntOf(Call("AwakeChain", arguments)), 5);
+    EXPECT_EQ(GetStatic<int>("AddsItselfInAwake", "s_Enabled"), 5);
+    EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Warning), 0);
+    Frame();
+}

@@ -1,0 +1,177 @@
+using System;
+using System.Threading;
+using KestromEngine;
+
+namespace ScriptingTests
+{
+    // A nested field whose constructor makes a game object and adds to it:
+    // what a walk that fills null nested fields would run.
+    [Serializable]
+    public class MakesObjectsWhenMade
+    {
+        public static int s_Made;
+        public int value;
+
+        public MakesObjectsWhenMade()
+        {
+            ++s_Made;
+            GameObject made = new GameObject("MadeByNestedConstructor");
+            made.AddComponent<EngineWalkMarker>();
+        }
+    }
+
+    public class EngineWalkMarker : MonoBehaviour
+    {
+    }
+
+    public class HoldsNestedMaker : MonoBehaviour
+    {
+        public MakesObjectsWhenMade nested;
+
+        // As a kept script does in OnDisable before a level's collection.
+        public void ClearNested() { nested = null; }
+    }
+
+    // A copy's constructor: records the game object it sees and adds to it
+    // (a helper it needs), when armed for the next construction.
+    public class AddsToItsGameObjectWhenMade : MonoBehaviour
+    {
+        public static bool s_Armed;
+        public static int s_SeenGameObject;
+        public int value = 7;
+
+        public AddsToItsGameObjectWhenMade()
+        {
+            if (!s_Armed)
+                return;
+            s_Armed = false;
+            s_SeenGameObject = gameObject.GetInstanceID();
+            gameObject.AddComponent<EngineWalkMarker>();
+        }
+    }
+
+    // A field initializer of a level's script, run on the loading thread.
+    public class CallsTheEngineWhenMade : MonoBehaviour
+    {
+        public static string s_Answers = "";
+
+        public CallsTheEngineWhenMade()
+        {
+            GameObject found = GameObject.Find("Anything");
+            Quaternion turned = Quaternion.AngleAxis(90.0f, Vector3.up);
+            s_Answers = (found == null ? "no object" : "found") + ", " + (turned.w > 0.7f ? "math" : "no math");
+        }
+    }
+
+    // Recursion a script leaves to the runtime: its overflow exception.
+    public class OverflowsAndRethrows : MonoBehaviour
+    {
+        static int Forever(int depth)
+        {
+            return Forever(depth + 1) + 1;
+        }
+
+        // Reached by SendMessage: overflows, then rethrows its own overflow.
+        void Overflow()
+        {
+            try
+            {
+                Forever(0);
+            }
+            catch (StackOverflowException)
+            {
+                throw;
+            }
+        }
+
+        public static int s_Heard;
+
+        void Hear() { ++s_Heard; }
+    }
+
+    // An ordinary chain through AddComponent in Awake, with an OnEnable the
+    // refused levels skip.
+    public class AddsItselfInAwake : MonoBehaviour
+    {
+        public static int s_Awoken;
+        public static int s_Enabled;
+        public static int s_Limit;
+
+        void Awake()
+        {
+            if (++s_Awoken < s_Limit)
+                new GameObject("AwakeChain").AddComponent<AddsItselfInAwake>();
+        }
+
+        void OnEnable() { ++s_Enabled; }
+    }
+
+    public static class EngineWalkCalls
+    {
+        // A descent of managed frames far above the overflow, then a message
+        // whose receiver overflows and rethrows: the handler here catches it
+        // past the engine's frames. True when it was caught.
+        public static bool CatchOverflowPastTheEngine(GameObject receiver)
+        {
+            try
+            {
+                return Descend(receiver, 4000);
+            }
+            catch (StackOverflowException)
+            {
+                return true;
+            }
+        }
+
+        static bool Descend(GameObject receiver, int levels)
+        {
+            // Locals that keep each frame large, so the handler above lies
+            // far from the throw.
+            long a = levels, b = a * 3, c = b * 5, d = c * 7;
+            if (levels == 0)
+            {
+                receiver.SendMessage("Overflow");
+                return false;
+            }
+            return Descend(receiver, levels - 1) && (a + b + c + d) != 0;
+        }
+
+        public static string Answers() { return CallsTheEngineWhenMade.s_Answers; }
+
+        // How many messages reached Hear.
+        public static int SendHear(GameObject receiver)
+        {
+            OverflowsAndRethrows.s_Heard = 0;
+            receiver.SendMessage("Hear");
+            return OverflowsAndRethrows.s_Heard;
+        }
+
+        public static int AwakeChain(int limit)
+        {
+            AddsItselfInAwake.s_Awoken = 0;
+            AddsItselfInAwake.s_Enabled = 0;
+            AddsItselfInAwake.s_Limit = limit;
+            new GameObject("AwakeChain").AddComponent<AddsItselfInAwake>();
+            return AddsItselfInAwake.s_Awoken;
+        }
+
+        // A thread the script starts whose exception nobody handles; the
+        // caller goes on. True once the thread ended.
+        public static bool ThrowOnAThread(int how)
+        {
+            Thread thread = new Thread(() =>
+            {
+                if (how == 0)
+                    throw new InvalidOperationException("left unhandled on a script's thread");
+                Recurse(0);
+            });
+            thread.Start();
+            return thread.Join(60000);
+        }
+
+        static int Recurse(int depth)
+        {
+            return Recurse(depth + 1) + 1;
+        }
+    }
+}
