@@ -102,14 +102,9 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 #endif
 
 // Acts left out of the CI sample: findings outside this harness's mends that
-// are not mended yet ("callback:act", "*" for every callback). Script code
-// inside the engine's walks and off the main thread: a level load's
-// collection constructing nested fields whose constructors make objects,
-// a copy's constructor adding to its source, threads and finalizers that
-// throw or call engine entries (docs/benchmarks/chaos-scripts.md, fifth
-// round).
-const char* const kExcludedFromSample = "*:LoadLevel *:AddToOwnGameObject *:AddToRoot *:AddToHanded *:ThreadThrows "
-                                        "*:ThreadRecurses *:ThreadCallsEngine *:FinalizerThrows *:FinalizerCallsEngine";
+// are not mended yet ("callback:act", "*" for every callback). A finalizer's
+// unhandled exception ends the player, as the runtime does (README).
+const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadThrows *:ThreadRecurses";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "Stack overflow", "FATAL", "[  FAILED  ]"};

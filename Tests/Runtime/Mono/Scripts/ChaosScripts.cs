@@ -306,7 +306,16 @@ namespace ScriptingTests
         public const int kEntries = 7;
         const int kRepeats = 200;
 
+        // A refused entry's exception is caught, as a careful script does:
+        // what is tested is the engine, not the end of a thread or finalizer
+        // that throws (ThreadThrows, FinalizerThrows).
         public static void Call(int entry, GameObject target)
+        {
+            try { CallRepeatedly(entry, target); }
+            catch (Exception) { }
+        }
+
+        static void CallRepeatedly(int entry, GameObject target)
         {
             for (int i = 0; i < kRepeats; ++i)
             {
