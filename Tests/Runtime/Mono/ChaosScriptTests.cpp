@@ -103,7 +103,9 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 
 // Acts left out of the CI sample: findings outside this harness's mends that
 // are not mended yet ("callback:act", "*" for every callback). A finalizer's
-// unhandled exception ends the player, as the runtime does (README).
+// unhandled exception ends the player, as the runtime does (README); in this
+// test host a thread's unhandled exception or endless recursion still ends
+// the process.
 const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadThrows *:ThreadRecurses";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
