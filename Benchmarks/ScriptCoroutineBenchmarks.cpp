@@ -16,8 +16,7 @@
 #include <mono/metadata/object.h>
 
 #include "Benchmarks/ManagedCalls.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Benchmarks/ScriptBenchEngine.h"
 #include "Runtime/BaseClasses/GameClock.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -65,12 +64,7 @@ public:
 private:
     CoroutineScene()
     {
-        ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
-        InitializeEngineGraphics();
-        runtime.LoadedManager();
-        if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) == nullptr)
-            SetManagerPtrInContext(ManagerContext::kDelayedCallManager,
-                                   Object::Produce(ClassID(DelayedCallManager), 0, nullptr, CreateNormal));
+        ScriptingTestRuntime& runtime = StartScriptBenchEngine();
         SetGameClock(&m_Clock);
         MonoBehaviour* loops = AddTestScript("NullLoops");
         if (loops == nullptr)

@@ -8,9 +8,8 @@
 #include <mono/metadata/object.h>
 
 #include "Benchmarks/ManagedCalls.h"
+#include "Benchmarks/ScriptBenchEngine.h"
 #include "Runtime/BaseClasses/BehaviourManager.h"
-#include "Runtime/BaseClasses/DelayedCallManager.h"
-#include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -39,12 +38,7 @@ public:
 private:
     CounterScene()
     {
-        ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
-        InitializeEngineGraphics();
-        runtime.LoadedManager();
-        if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) == nullptr)
-            SetManagerPtrInContext(ManagerContext::kDelayedCallManager,
-                                   Object::Produce(ClassID(DelayedCallManager), 0, nullptr, CreateNormal));
+        ScriptingTestRuntime& runtime = StartScriptBenchEngine();
         MonoClass* counterClass = mono_class_from_name(runtime.TestScriptsImage(), "ScriptingTests", "Counter");
         if (counterClass == nullptr)
             return;

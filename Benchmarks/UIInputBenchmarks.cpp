@@ -13,7 +13,10 @@
 //
 // Radio buttons enabled and then disabled, 500 and 5,000 of them in the
 // group of one parent together, against the same joins and leaves one radio
-// at a time; the cost per radio should not grow with the count.
+// at a time; the cost per radio should not grow with the count. Each radio
+// of a group of 5,000 turned on in turn against a group of 500, and sprite
+// radios in groups of 50, 150 and 500: the cost per member refreshed should
+// not grow with the group.
 
 #include <benchmark/benchmark.h>
 #include <mono/metadata/class.h>
@@ -288,5 +291,51 @@ void BM_RadioGroupJoinedAndLeftOneAtATime(benchmark::State& state)
     JoinAndLeaveRadioGroup(state, false);
 }
 BENCHMARK(BM_RadioGroupJoinedAndLeftOneAtATime)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// Each radio of one group of 500 and of 5,000 turned on in turn, as a
+// script doing so in one frame does. Turning one on turns every other member
+// off, each refreshed (the group's rule): n radios turned on one by one
+// refresh n x n times, so an item here is a member refreshed, and its cost
+// should not grow with the group. The set-up (enabling them, each joining
+// the group) and the clearing afterwards are measured too, and are linear.
+void TurnEachRadioOn(benchmark::State& state, const char* method)
+{
+    InputScene& scene = InputScene::Get();
+    if (!scene.ready)
+    {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
+    int count = static_cast<int>(state.range(0));
+    void* arguments[] = {&count};
+    // Warm-up: the first round makes the radios.
+    ScriptingTestRuntime::Get().InvokeTestMethod("RadioGroupBench", method, arguments);
+    bool onlyTheLast = true;
+    for (auto _ : state)
+    {
+        MonoObject* result = ScriptingTestRuntime::Get().InvokeTestMethod("RadioGroupBench", method, arguments);
+        onlyTheLast &= result != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(result)) != 0;
+    }
+    if (!onlyTheLast)
+        state.SkipWithError("another radio than the last was left on");
+    state.SetItemsProcessed(state.iterations() * count * count);
+}
+
+void BM_RadioGroupEachTurnedOn(benchmark::State& state)
+{
+    TurnEachRadioOn(state, "TurnEachOn");
+}
+BENCHMARK(BM_RadioGroupEachTurnedOn)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// The same with sprite radios, started, each with its collider, all in one
+// place: each refresh set the collider's box again, and a box set again was
+// built again, meeting every other radio's box in the broadphase (a cost per
+// refresh that grew with the group). 5,000 of them would take about a minute
+// a round: 50, 150 and 500.
+void BM_SpriteRadioGroupEachTurnedOn(benchmark::State& state)
+{
+    TurnEachRadioOn(state, "TurnEachSpriteOn");
+}
+BENCHMARK(BM_SpriteRadioGroupEachTurnedOn)->Arg(50)->Arg(150)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace

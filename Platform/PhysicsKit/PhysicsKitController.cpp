@@ -35,8 +35,10 @@ struct ControllerImpl final : Controller
     btVector3 position = btVector3(0, 0, 0);
     btVector3 filtered = btVector3(0, 0, 0);
     bool collision = true;
-    // Set while a move runs: its hit reports must not release the controller.
-    bool moving = false;
+    // The moves running, a report's own moves nested in its move's: while
+    // any runs, its hit reports must not release the controller.
+    int moves = 0;
+    bool Moving() const { return moves > 0; }
     std::unique_ptr<btCapsuleShape> sweepShape;
 
     struct Hit
@@ -363,12 +365,12 @@ uint32_t Controller::Move(const Vector3f& displacement, uint32_t groupMask, floa
         ControllerImpl& controller;
         explicit MovingScope(ControllerImpl& moved) : controller(moved)
         {
-            controller.moving = true;
+            ++controller.moves;
             controller.scene->BeginReports();
         }
         ~MovingScope()
         {
-            controller.moving = false;
+            --controller.moves;
             controller.scene->EndReports();
         }
     } scope(controller);
@@ -551,7 +553,7 @@ void ControllerManager::Release()
     ControllerManagerImpl& manager = Impl(this);
     for (const ControllerImpl* controller : manager.controllers)
     {
-        if (controller->moving)
+        if (controller->Moving())
         {
             KIT_ERROR(kErrorInvalidOperation, "ControllerManager::Release: called from a controller's own move.");
             return;
@@ -604,7 +606,7 @@ void ControllerManager::ReleaseController(Controller* handle)
         return;
     ControllerManagerImpl& manager = Impl(this);
     ControllerImpl* controller = &Impl(handle);
-    if (controller->moving)
+    if (controller->Moving())
     {
         KIT_ERROR(kErrorInvalidOperation, "ControllerManager::ReleaseController: called from the controller's own move.");
         return;

@@ -270,7 +270,10 @@ void Shape::SetGlobalPose(const Pose& pose)
 namespace
 {
 
-// Dimensions change by building the Bullet shape again in place.
+// Dimensions change by building the Bullet shape again in place, which
+// takes it out of the broadphase and puts it back: it meets every shape it
+// overlaps again. The same dimensions again (a control refreshing its
+// collider on every state change) change nothing and cost nothing.
 void Rebuild(ShapeImpl& shape)
 {
     shape.actor->DetachShape(&shape);
@@ -289,6 +292,8 @@ void Shape::SetDimensions(const Vector3f& halfExtents)
         KIT_ERROR(kErrorInvalidParameter, "Shape::SetDimensions: a box takes half extents in 0 to 1e6.");
         return;
     }
+    if (shape.halfExtents == halfExtents)
+        return;
     shape.halfExtents = halfExtents;
     Rebuild(shape);
 }
@@ -308,6 +313,8 @@ void Shape::SetRadius(float radius)
                                           "most 1e6.");
         return;
     }
+    if (shape.radius == radius)
+        return;
     shape.radius = radius;
     Rebuild(shape);
 }
@@ -325,6 +332,8 @@ void Shape::SetHeight(float height)
         KIT_ERROR(kErrorInvalidParameter, "Shape::SetHeight: a capsule takes a height above 0, at most 1e6.");
         return;
     }
+    if (shape.height == height)
+        return;
     shape.height = height;
     Rebuild(shape);
 }

@@ -21,7 +21,7 @@ void ComponentIndex::Add(int classID, const void* key, std::uint64_t place)
         m_Groups.push_back(Group{classID, key, {}});
         group = m_Groups.end() - 1;
     }
-    std::vector<std::uint64_t>& places = group->places;
+    FrontGapVector<std::uint64_t>& places = group->places;
     if (places.empty() || places.back() < place)
         places.push_back(place);
     else
@@ -34,7 +34,7 @@ bool ComponentIndex::Remove(int classID, const void* key, std::uint64_t place)
     {
         if (group->classID != classID || group->key != key)
             continue;
-        std::vector<std::uint64_t>& places = group->places;
+        FrontGapVector<std::uint64_t>& places = group->places;
         std::vector<std::uint64_t>::iterator found = std::lower_bound(places.begin(), places.end(), place);
         if (found == places.end() || *found != place)
             return false;

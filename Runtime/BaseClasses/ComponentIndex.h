@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Utilities/FrontGapVector.h"
+
 class ComponentIndex
 {
 public:
@@ -21,7 +23,7 @@ public:
     {
         int classID;
         const void* key;
-        std::vector<std::uint64_t> places; // ascending
+        FrontGapVector<std::uint64_t> places; // ascending
     };
 
     void Add(int classID, const void* key, std::uint64_t place);

@@ -140,7 +140,7 @@ void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(3);
-    transfer.Transfer(m_Component, "m_Component", kOwnerLinkMetaFlags);
+    transfer.Transfer(m_Component.Stored(), "m_Component", kOwnerLinkMetaFlags);
     // Only a read or a remap changes the pairs; a write (which may run off
     // the main thread) leaves the index alone.
     if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
@@ -297,6 +297,38 @@ int GameObject::FindComponentFromIndex(const ComponentIndex& index, int from, co
         }
     }
     return found ? PositionOfPlace(first) : -1;
+}
+
+void GameObject::GetComponentKinds(std::vector<ComponentKind>& kinds) const
+{
+    kinds.clear();
+    const ComponentIndex* index = GetSearchIndex();
+    if (index == nullptr)
+    {
+        for (const ComponentPair& pair : m_Component)
+            kinds.push_back(ComponentKind{pair.classID, pair.component, 1});
+        return;
+    }
+    for (const ComponentIndex::Group& group : index->GetGroups())
+    {
+        // Scripts without a method map share the null key whatever their script.
+        const bool alike = group.key != ComponentIndex::kUnknownKey &&
+                           (group.key != nullptr || group.classID != ClassID(MonoBehaviour));
+        if (alike && !group.places.empty())
+        {
+            const int position = PositionOfPlace(group.places.front());
+            if (position >= 0)
+                kinds.push_back(ComponentKind{group.classID, m_Component[position].component,
+                                              static_cast<int>(group.places.size())});
+            continue;
+        }
+        for (UInt64 place : group.places)
+        {
+            const int position = PositionOfPlace(place);
+            if (position >= 0)
+                kinds.push_back(ComponentKind{group.classID, m_Component[position].component, 1});
+        }
+    }
 }
 
 ComponentIndex* GameObject::GetSearchIndex() const

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/SerializeTypes.h"
+#include "Runtime/Utilities/FrontGapVector.h"
 #include "Runtime/Utilities/LinkedList.h"
 
 #include <memory>
@@ -130,7 +131,7 @@ public:
         // has a greater place, so a place finds its pair by binary search.
         UInt64 place = 0;
     };
-    typedef std::vector<ComponentPair> Container;
+    typedef FrontGapVector<ComponentPair> Container;
 
     // What a search over the components stops at: a class test, and a test
     // of the named-message key that components of a passing class hold. The
@@ -186,6 +187,17 @@ public:
     // none. A crowded game object answers from its component index, in
     // proportion to the kinds of component it holds, not their number.
     int FindComponentFrom(int from, const ComponentFilter& filter) const;
+    // Components alike in class and key (a script's key is its method map,
+    // so its script), with one of them and their number. A crowded game
+    // object answers in proportion to the kinds it holds, not their number;
+    // a few components (and those whose key is not known) come one by one.
+    struct ComponentKind
+    {
+        int classID;
+        Component* first;
+        int count;
+    };
+    void GetComponentKinds(std::vector<ComponentKind>& kinds) const;
     // A component's key changed while it is attached (its script, say).
     void NamedMessageKeyChanged(Component& component, const void* previousKey);
     // From this many components on, a game object keeps a component index

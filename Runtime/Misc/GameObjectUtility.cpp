@@ -707,6 +707,55 @@ Component* AddComponentAndLogFailure(GameObject& gameObject, int classID)
 // ---- Removing and destroying
 // --------------------------------------------------------------------------------
 
+namespace
+{
+
+ScriptingClass* ScriptClassOfKind(const GameObject::ComponentKind& kind)
+{
+    if (kind.classID != ClassID(MonoBehaviour) || kind.first == nullptr)
+        return nullptr;
+    return GetBehaviourScriptClass(*kind.first);
+}
+
+// The components of the class, or for a script of the script class: another
+// one stays behind for the dependants.
+int CountComponentsOfKind(const std::vector<GameObject::ComponentKind>& kinds, int classID, ScriptingClass* scriptClass)
+{
+    int count = 0;
+    for (const GameObject::ComponentKind& kind : kinds)
+    {
+        if (kind.classID != classID)
+            continue;
+        if (classID != ClassID(MonoBehaviour) || (scriptClass != nullptr && ScriptClassOfKind(kind) == scriptClass))
+            count += kind.count;
+    }
+    return count;
+}
+
+// One name for each component of the kind that requires the component's
+// class or, for scripts, a type the component matches.
+void AddDependantsOfKind(Component& component, const GameObject::ComponentKind& kind,
+                         std::vector<std::string>& dependants)
+{
+    const std::vector<int>& required = FindRequiredComponentsForComponent(kind.classID);
+    if (std::binary_search(required.begin(), required.end(), component.GetClassIDVirtual()))
+        dependants.insert(dependants.end(), kind.count, Object::ClassIDToString(kind.classID));
+    ScriptingClass* kindClass = ScriptClassOfKind(kind);
+    if (kindClass == nullptr)
+        return;
+    ScriptComponentServices* services = s_ScriptComponentServices;
+    std::vector<ScriptingClass*> types;
+    if (!services->GetRequiredComponentTypes(kindClass, types))
+        return;
+    for (ScriptingClass* type : types)
+    {
+        if (type != nullptr && ComponentMatchesManagedClass(component, type))
+            dependants.insert(dependants.end(), kind.count, services->GetClassName(kindClass) + " (Script)");
+    }
+}
+
+} // namespace
+
 bool CanRemoveComponent(Component& component, std::string* error)
 {
     GameObject* gameObject = component.GetGameObject();
@@ -721,42 +770,20 @@ bool CanRemoveComponent(Component& component, std::string* error)
         return false;
     }
 
-    ScriptComponentServices* services = s_ScriptComponentServices;
+    // Walked by kind, not one by one: destroying each of many alike
+    // components costs the kinds on the game object, not their number.
+    std::vector<GameObject::ComponentKind> kinds;
+    gameObject->GetComponentKinds(kinds);
     ScriptingClass* scriptClass = IsScriptComponent(component) ? GetBehaviourScriptClass(component) : nullptr;
-    std::vector<std::string> dependants;
-    int sameKindCount = 0;
-    for (int index = 0; index < gameObject->GetComponentCount(); ++index)
+    if (CountComponentsOfKind(kinds, classID, scriptClass) > 1)
     {
-        int otherClassID = gameObject->GetComponentClassIDAtIndex(index);
-        const std::vector<int>& required = FindRequiredComponentsForComponent(otherClassID);
-        if (std::binary_search(required.begin(), required.end(), classID))
-            dependants.push_back(Object::ClassIDToString(otherClassID));
-
-        if (otherClassID != ClassID(MonoBehaviour))
-        {
-            if (otherClassID == classID)
-                ++sameKindCount;
-            continue;
-        }
-        Component* other = gameObject->GetComponentPtrAtIndex(index);
-        ScriptingClass* otherScriptClass = other != nullptr ? GetBehaviourScriptClass(*other) : nullptr;
-        if (otherScriptClass == nullptr)
-            continue;
-        std::vector<ScriptingClass*> types;
-        if (services->GetRequiredComponentTypes(otherScriptClass, types))
-        {
-            for (ScriptingClass* type : types)
-            {
-                if (type != nullptr && ComponentMatchesManagedClass(component, type))
-                    dependants.push_back(services->GetClassName(otherScriptClass) + " (Script)");
-            }
-        }
-        if (otherScriptClass == scriptClass)
-            ++sameKindCount;
+        SetError(error, std::string());
+        return true;
     }
-
-    // Another component of the same class or script class stays behind for the dependants.
-    if (dependants.empty() || sameKindCount > 1)
+    std::vector<std::string> dependants;
+    for (const GameObject::ComponentKind& kind : kinds)
+        AddDependantsOfKind(component, kind, dependants);
+    if (dependants.empty())
     {
         SetError(error, std::string());
         return true;

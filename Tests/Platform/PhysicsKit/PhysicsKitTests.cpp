@@ -1202,6 +1202,53 @@ TEST_F(PhysicsKitTest, AControllersHitReportReleasesWhatItTouchedButNotWhatTheMo
     EXPECT_EQ(1, m_Scene->GetActorCount()) << "the floor";
 }
 
+// A hit report that moves its controller again, then releases it: the
+// nested move ends first, and the outer one still runs, so the release is
+// refused (once for each report that tries) and the outer move ends over a
+// live controller (the sanitizer build checks it).
+TEST_F(PhysicsKitTest, AReportThatMovesItsControllerAgainStillCannotReleaseIt)
+{
+    struct MovesAgainThenReleases final : ControllerHitReport
+    {
+        ControllerManager* manager = nullptr;
+        Controller* controller = nullptr;
+        int depth = 0;
+        int hits = 0;
+        int OnShapeHit(const ControllerShapeHit&) override
+        {
+            ++hits;
+            if (depth++ == 0)
+                controller->Move(Vector3f(0.05f, -0.1f, 0), ~0u, 0.0f);
+            --depth;
+            manager->ReleaseController(controller);
+            return 0;
+        }
+        int OnControllerHit(Controller&, Controller&) override { return 0; }
+    } report;
+    MakeFloor();
+    ControllerManager* manager = ControllerManager::Create();
+    CapsuleControllerDesc desc;
+    desc.position.y = 1.1;
+    desc.radius = 0.5f;
+    desc.height = 1.0f;
+    desc.callback = &report;
+    Controller* controller = manager->CreateController(m_Scene, desc);
+    ASSERT_NE(nullptr, controller);
+    report.manager = manager;
+    report.controller = controller;
+    m_Errors.errors.clear();
+    controller->Move(Vector3f(0.1f, -0.2f, 0), ~0u, 0.0f);
+    EXPECT_GT(report.hits, 0);
+    EXPECT_EQ(size_t(report.hits), m_Errors.errors.size());
+    ASSERT_EQ(1, manager->GetControllerCount());
+    EXPECT_TRUE(std::isfinite(controller->GetPosition().x));
+    m_Errors.errors.clear();
+    manager->ReleaseController(controller);
+    EXPECT_EQ(0, manager->GetControllerCount()) << "released once no move runs";
+    EXPECT_TRUE(m_Errors.errors.empty());
+    manager->Release();
+}
+
 // Springs, targets and forces past what the kit's floats carry are refused
 // with one error each and change nothing; a heavy body takes forces that
 // move it; the scene stays finite through steps that follow.

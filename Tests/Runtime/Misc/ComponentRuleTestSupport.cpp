@@ -135,6 +135,7 @@ ScriptingClass* FakeScriptComponentServices::ClassIDToManagedClass(int classID)
 bool FakeScriptComponentServices::GetRequiredComponentTypes(ScriptingClass* scriptingClass,
                                                             std::vector<ScriptingClass*>& outTypes)
 {
+    ++requirementAsks;
     const FakeClass& fake = Fake(scriptingClass);
     if (!fake.hasRequiredList)
         return false;

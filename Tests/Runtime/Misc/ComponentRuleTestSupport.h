@@ -141,6 +141,8 @@ public:
 
     const FakeClass* engineComponent;
     const FakeClass* monoBehaviour;
+    // How often a class's required types were asked for.
+    int requirementAsks = 0;
 
 private:
     static TestScriptAsset& Asset(Object& script) { return static_cast<TestScriptAsset&>(script); }

@@ -363,6 +363,35 @@ TEST_F(ComponentRuleTest, ScriptsCountAsDependantsAndAsDependencies)
     EXPECT_TRUE(CanRemoveComponent(*helperComponent, &error));
 }
 
+// Hundreds of one script on one object, as tweens that end together: while
+// another of its kind stays, destroying one asks no script's requirements,
+// so destroying them all costs their number, not its square. The last one a
+// script depends on is still refused.
+TEST_F(ComponentRuleTest, DestroyingManyScriptsOfOneObjectAsksRequirementsForTheLastOfTheKindAlone)
+{
+    const int kTweens = 300;
+    FakeClass& tween = m_Services.AddClass("", "Tween", m_Services.monoBehaviour);
+    tween.hasRequiredList = true;
+    FakeClass& mover = m_Services.AddClass("Game", "Mover", m_Services.monoBehaviour);
+    mover.hasRequiredList = true;
+    mover.required = {&tween};
+    TestScriptAsset& tweenScript = m_Services.AddScript(&tween);
+    TestScriptAsset& moverScript = m_Services.AddScript(&mover);
+    GameObject& tweened = MakeGameObject("Tweened");
+    std::vector<int> tweenIDs;
+    for (int i = 0; i < kTweens; ++i)
+        tweenIDs.push_back(AddScript(tweened, tweenScript).GetInstanceID());
+    AddScript(tweened, moverScript);
+    ASSERT_EQ(kTweens + 2, tweened.GetComponentCount());
+
+    m_Services.requirementAsks = 0;
+    for (int id : tweenIDs)
+        DestroyObjectHighLevel(Object::IDToPointer(id));
+    EXPECT_EQ(3, tweened.GetComponentCount()) << "the last tween stays for the mover";
+    EXPECT_TRUE(IsAlive(tweenIDs.back()));
+    EXPECT_LE(m_Services.requirementAsks, 4) << "asked only when the last tween went";
+}
+
 // ---- Queries
 // -----------------------------------------------------------------------------------------------
 

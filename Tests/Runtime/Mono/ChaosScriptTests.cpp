@@ -10,7 +10,19 @@
 // constructor included, with one act drawn from a seeded generator:
 // destroying (now or later) itself, its game object, the root, the camera,
 // another object or what the call handed it; disabling or deactivating;
-// adding or copying more of itself; recursing; throwing.
+// adding or copying more of itself; adding itself to its own game object
+// (in a copy's constructor, the source's), the root or what it was handed;
+// re-parenting; clearing its nested field (so that a walk over the fields
+// constructs it again); asking for a level load (at the frame's end the
+// case does what a replacing load does to the objects it keeps: deactivates
+// them, runs the load's collection of shared assets, which marks through
+// every script's fields, and wakes them again); destroying in a later call
+// what an earlier one handed it (every call's is kept, a lent texture
+// among them); switching the camera back on; starting
+// threads that throw, recurse without end or call engine entries (find,
+// make, add, copy, move, re-parent, destroy); dropping objects whose
+// finalizers throw or call those entries; touching classes whose static
+// constructors act; recursing; throwing.
 //
 // A case is one seed, run in a child process of this program, so a crash,
 // a hang or a sanitizer report is a finding and the run goes on. The oracle
@@ -23,7 +35,8 @@
 // CI runs the fixed seeds of kSeeds. By hand:
 //   KESTROM_CHAOS_SEEDS=<count> KESTROM_CHAOS_FROM=<first seed> ChaosScriptTests --gtest_filter=ChaosScriptHarness.*
 // runs a range (its summary goes in docs/benchmarks/chaos-scripts.md;
-// KESTROM_CHAOS_EVERY_ACT=1 draws the acts the sample leaves out too), and
+// KESTROM_CHAOS_EVERY_ACT=1 draws the acts the sample leaves out too,
+// KESTROM_CHAOS_LEAVE_OUT="*:ThreadThrows ..." leaves more out), and
 //   KESTROM_CHAOS_SEED=<seed> ChaosScriptTests --gtest_filter=ChaosScripts.OneSeed
 // replays one case in this process, printing every act it draws.
 
@@ -33,9 +46,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,7 +59,9 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GUIManager.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ChaosWorld.h"
@@ -85,9 +102,11 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 #endif
 
 // Acts left out of the CI sample: findings outside this harness's mends that
-// are not mended yet ("callback:act", "*" for every callback). Empty: every
-// act the harness knows is drawn.
-const char* const kExcludedFromSample = "";
+// are not mended yet ("callback:act", "*" for every callback). A finalizer's
+// unhandled exception ends the player, as the runtime does (README); in this
+// test host a thread's unhandled exception or endless recursion still ends
+// the process.
+const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadThrows *:ThreadRecurses";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "Stack overflow", "FATAL", "[  FAILED  ]"};
@@ -142,6 +161,38 @@ int TakeKitFaults(LogCapture& log)
 class ChaosScripts : public ScriptScene
 {
 protected:
+    // What a replacing level load does to the objects it keeps (the scene
+    // has no level files; every object here is kept): each active root is
+    // deactivated, the load's collection runs, each is woken again. Scripts
+    // run throughout, and may destroy any of them.
+    static void LoadLevelKeepingTheScene()
+    {
+        std::vector<Object*> gameObjects;
+        Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
+        std::vector<int> roots;
+        for (Object* object : gameObjects)
+        {
+            GameObject& gameObject = static_cast<GameObject&>(*object);
+            Transform* transform = gameObject.QueryComponent<Transform>();
+            if (gameObject.IsActive() && !gameObject.IsPersistent() && transform != nullptr &&
+                transform->GetParent() == nullptr)
+                roots.push_back(gameObject.GetInstanceID());
+        }
+        for (int id : roots)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
+            if (gameObject != nullptr && gameObject->IsActive())
+                gameObject->Deactivate(kLevelLoadDeactivate);
+        }
+        GarbageCollectSharedAssets(true);
+        for (int id : roots)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
+            if (gameObject != nullptr && !gameObject->IsActive())
+                gameObject->Activate();
+        }
+    }
+
     void TearDown() override
     {
         ScriptScene::TearDown();
@@ -194,6 +245,9 @@ struct CaseResult
     long peakKiB = 0;
     double seconds = 0.0;
     std::string tail;
+    // The acts the case drew ("chaos: <callback> <act>" lines) and the acts there are.
+    std::set<std::string> drawn;
+    std::set<std::string> acts;
 };
 
 std::string ReadFile(const std::string& path)
@@ -211,6 +265,21 @@ std::string LastLines(const std::string& text, int count)
     for (int i = 0; i <= count && at != std::string::npos && at > 0; ++i)
         at = text.rfind('\n', at - 1);
     return at == std::string::npos ? text : text.substr(at + 1);
+}
+
+void ReadActs(const std::string& text, CaseResult& result)
+{
+    std::istringstream lines(text);
+    std::string line;
+    const std::string drawnMark = "chaos: ";
+    const std::string actsMark = "chaos act: ";
+    while (std::getline(lines, line))
+    {
+        if (line.rfind(actsMark, 0) == 0)
+            result.acts.insert(line.substr(actsMark.size()));
+        else if (line.rfind(drawnMark, 0) == 0)
+            result.drawn.insert(line.substr(line.rfind(' ') + 1));
+    }
 }
 
 CaseResult RunCase(int seed, const std::string& excluded)
@@ -262,7 +331,12 @@ CaseResult RunCase(int seed, const std::string& excluded)
                      (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     const std::string text = ReadFile(outputPath);
     unlink(outputPath);
+    ReadActs(text, result);
     result.tail = LastLines(text, 12);
+    // A crash in native code: the runtime's native stack names the fault.
+    const size_t native = text.find("Native stacktrace:");
+    if (native != std::string::npos)
+        result.tail += "\n" + text.substr(native, std::min<size_t>(3000, text.size() - native));
     if (WIFSIGNALED(status))
         result.why = std::string("signal ") + std::to_string(WTERMSIG(status)) +
                      (WTERMSIG(status) == SIGALRM ? " (past its time budget)" : "");
@@ -329,6 +403,9 @@ TEST_F(ChaosScripts, OneSeed)
         if (GameObject* gameObject = Named(name))
             GiveChaos(*gameObject);
     }
+    std::istringstream actNames(runtime.TestMethodText("ChaosCalls", "ActNames"));
+    for (std::string act; std::getline(actNames, act);)
+        std::printf("chaos act: %s\n", act.c_str());
 
     long settledKiB = 0;
     LogCapture log(false);
@@ -342,6 +419,9 @@ TEST_F(ChaosScripts, OneSeed)
         GetGUIManager().Repaint();
         void* drive[] = {&frame};
         runtime.CallTestMethod("ChaosCalls", "Drive", drive);
+        MonoObject* levelRequested = runtime.CallTestMethod("ChaosCalls", "TakeLevelRequest");
+        if (levelRequested != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(levelRequested)) != 0)
+            LoadLevelKeepingTheScene();
         if (frame == kSettledFrame)
         {
             CollectAndRelease();
@@ -418,13 +498,20 @@ TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
         // A long run leaves out what the sample does, unless asked to draw every act.
         if (EnvironmentNumber("KESTROM_CHAOS_EVERY_ACT", 0) != 0)
             excluded.clear();
+        // By hand, acts whose finding is known can be left out to hunt others.
+        if (const char* leftOut = std::getenv("KESTROM_CHAOS_LEAVE_OUT"))
+            excluded += std::string(" ") + leftOut;
     }
     int findings = 0;
     long largestKiB = 0;
     double longestSeconds = 0.0;
+    std::set<std::string> acts;
+    std::set<std::string> drawn;
     for (int seed : seeds)
     {
         CaseResult result = RunCase(seed, excluded);
+        acts.insert(result.acts.begin(), result.acts.end());
+        drawn.insert(result.drawn.begin(), result.drawn.end());
         largestKiB = std::max(largestKiB, result.peakKiB);
         longestSeconds = std::max(longestSeconds, result.seconds);
         if (result.passed)
@@ -436,4 +523,16 @@ TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
     }
     std::printf("chaos: %zu cases, %d findings, largest peak %ld KiB, longest %.1f s\n", seeds.size(), findings,
                 largestKiB, longestSeconds);
+    // The sample is the adversary of every act only if its seeds draw each.
+    std::string undrawn;
+    for (const std::string& act : acts)
+    {
+        if (drawn.count(act) == 0 && excluded.find(":" + act) == std::string::npos)
+            undrawn += " " + act;
+    }
+    EXPECT_FALSE(acts.empty()) << "no case listed the acts";
+    if (count == 0)
+        EXPECT_EQ("", undrawn) << "acts the sample's seeds never drew";
+    else if (!undrawn.empty())
+        std::printf("chaos: acts never drawn:%s\n", undrawn.c_str());
 }

@@ -477,8 +477,20 @@ public class ScrollList : MonoBehaviour, IUIObject
         MoveTo(position);
     }
 
+    // A position that is no finite number (a drag through a transform
+    // scaled to 0 or past what floats hold, a script's) is refused once:
+    // the list stays where it was and stops.
     void MoveTo(float position)
     {
+        if (float.IsNaN(position) || float.IsInfinity(position))
+        {
+            KitServices.LogError("Scroll list \"" + name + "\" cannot scroll to " + position +
+                                 "; it stays where it is (check its transform's scale).");
+            speed = 0f;
+            averageSpeed = 0f;
+            isScrolling = false;
+            return;
+        }
         float offset = ScrollListMaths.RootOffset(Play, position);
         if (itemRoot != null)
             itemRoot.transform.localPosition = Horizontal ? new Vector3(-offset, 0f, 0f) : new Vector3(0f, offset, 0f);

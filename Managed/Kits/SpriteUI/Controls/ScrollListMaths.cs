@@ -100,10 +100,16 @@ public static class ScrollListMaths
         return fraction >= 0f && fraction <= RestEnd && speed == 0f;
     }
 
-    // The item the visible range is searched from.
+    // The item the visible range is searched from, always one of the items:
+    // a fraction that is no number (a script's, or one a hostile scale made)
+    // starts at the first.
     public static int EstimateIndex(int count, float fraction)
     {
-        return (int)((count - 1) * Mathf.Clamp01(fraction));
+        if (!(fraction > 0f))
+            return 0;
+        if (fraction >= 1f)
+            return count - 1;
+        return System.Math.Min(count - 1, (int)((count - 1) * fraction));
     }
 
     // An item's trailing coordinate reaches a window edge: at or past it along x,
@@ -120,6 +126,7 @@ public static class ScrollListMaths
                                     bool horizontal, out int first, out int last)
     {
         first = last = -1;
+        count = System.Math.Min(count, trailing != null ? trailing.Length : 0);
         if (count <= 0)
             return false;
         int i = EstimateIndex(count, fraction);

@@ -124,6 +124,24 @@ namespace KestromUIKit.Tests
             Assert.IsFalse(ScrollListMaths.VisibleRange(new float[0], 0, 0f, 0f, 1f, true, out first, out last));
         }
 
+        // A fraction no finite number (a script's, or one a hostile scale
+        // made) still searches from an item of the list, and a count past
+        // the edges held reads none beyond them: the window at the start
+        // shows the first three.
+        [TestCase(float.NaN, 10)]
+        [TestCase(float.PositiveInfinity, 10)]
+        [TestCase(float.NegativeInfinity, 10)]
+        [TestCase(-1e30f, 10)]
+        [TestCase(0.5f, 1000)]
+        public void AnyFractionOrCountSearchesOnlyTheEdgesHeld(float fraction, int count)
+        {
+            int first, last;
+            Assert.IsTrue(ScrollListMaths.VisibleRange(Trailing(true), count, fraction, -Window / 2f, Window / 2f, true,
+                                                       out first, out last));
+            Assert.AreEqual(0, first);
+            Assert.AreEqual(2, last);
+        }
+
         [Test]
         public void TheLastItemAloneIsShownWhenItIsTheFirstToReach()
         {

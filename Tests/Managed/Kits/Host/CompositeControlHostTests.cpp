@@ -124,6 +124,21 @@ TEST_F(ScrollList, TenItemsHalfWayShowTheMiddleFourAndClipTheTwoAtTheEdges)
     EXPECT_EQ("", ListCheck("HalfWayShowsTheMiddleFourClippingTheEnds"));
 }
 
+// A script's hostile scale on the list's transform: drags through it are
+// refused with an error each, never more, and frames throw nothing (the
+// position once became NaN, and every frame's visible range then threw).
+TEST_F(ScrollList, AHostileScaleLeavesTheListWhereItWasWithAnErrorADragAtMost)
+{
+    StartList(10);
+    LogCapture log;
+    EXPECT_EQ("", ListCheck("AHostileScaleLeavesTheListWhereItWas"));
+    const int refusals = log.Count("cannot scroll to");
+    EXPECT_GE(refusals, 1);
+    EXPECT_LE(refusals, 6) << "one for each hostile scale at most";
+    EXPECT_EQ(0, log.Count("Exception")) << "the frames threw nothing (the colliders' refusals of the scale are the physics kit's)";
+    StepFrame(kCompositeFrame);
+}
+
 TEST_F(ScrollList, AnInsertBeforeTheStartGoesFirst)
 {
     StartList(10);

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Threading;
 using KestromEngine;
 using Random = System.Random;
 
@@ -14,6 +15,9 @@ namespace ScriptingTests
         DestroyRootNow, DestroyCameraNow, DestroyOtherNow, DestroyHandedNow, DestroyHandedLater,
         DisableSelf, DeactivateGameObject, DeactivateRoot, DisableCamera,
         AddMore, CloneGameObject, CloneHanded, Recurse, AddItselfEndlessly, Throw,
+        AddToOwnGameObject, AddToRoot, AddToHanded, Reparent, ClearNested, LoadLevel,
+        DestroyKept, EnableCamera,
+        ThreadThrows, ThreadRecurses, ThreadCallsEngine, FinalizerThrows, FinalizerCallsEngine, StaticConstructor,
         Count
     }
 
@@ -48,6 +52,14 @@ namespace ScriptingTests
         public static HashSet<string> s_Reached = new HashSet<string>();
         // Set while a chain of constructors adds itself: each adds the next.
         public static bool s_Chaining;
+        // What the scripts kept of what calls handed them, destroyed in a later call.
+        const int kMaxKept = 16;
+        static List<KestromEngine.Object> s_Kept = new List<KestromEngine.Object>();
+        // Threads the scripts started; the case waits for them at its end.
+        const int kMaxThreads = 8;
+        static List<Thread> s_Threads = new List<Thread>();
+        // Set when a script asked for a level load; the case loads at the frame's end.
+        public static bool s_LevelRequested;
         static List<GameObject> s_Chain = new List<GameObject>();
 
         public static void Arm(int seed, string excluded, GameObject camera, GameObject prefab, GameObject renderer)
@@ -63,9 +75,28 @@ namespace ScriptingTests
             s_Camera = camera;
             s_Prefab = prefab;
             s_Chaining = false;
+            s_Kept.Clear();
+            s_LevelRequested = false;
         }
 
-        public static void Disarm() { s_Armed = false; s_Others.Clear(); }
+        public static void Disarm()
+        {
+            s_Armed = false;
+            s_Others.Clear();
+            s_Kept.Clear();
+            foreach (Thread thread in s_Threads)
+                thread.Join(10000);
+            s_Threads.Clear();
+        }
+
+        // Every act's name, one a line (the harness checks its sample draws each).
+        public static string ActNames()
+        {
+            List<string> names = new List<string>();
+            for (ChaosAct act = ChaosAct.Nothing + 1; act < ChaosAct.Count; ++act)
+                names.Add(act.ToString());
+            return string.Join("\n", names.ToArray());
+        }
         public static int Acts { get { return s_Acts; } }
 
         // One of the two objects a call handed over, by a draw.
@@ -123,6 +154,7 @@ namespace ScriptingTests
                 return;
             if (s_Chaining)
                 return;
+            Keep(handed);
             ChaosAct act = Draw(callback);
             if (act == ChaosAct.Nothing)
                 return;
@@ -185,6 +217,162 @@ namespace ScriptingTests
                 s_Chain.Clear();
                 break;
             case ChaosAct.Throw: throw new InvalidOperationException("chaos in " + callback);
+            case ChaosAct.AddToOwnGameObject: AddTo(gameObject); break;
+            case ChaosAct.AddToRoot: AddTo(gameObject != null ? gameObject.transform.root.gameObject : null); break;
+            case ChaosAct.AddToHanded: AddTo(GameObjectOf(handed)); break;
+            case ChaosAct.Reparent:
+                if (gameObject != null)
+                {
+                    GameObject father = s_Random.Next(4) == 0 ? null : RememberedGameObject();
+                    gameObject.transform.parent = father != null ? father.transform : null;
+                }
+                break;
+            case ChaosAct.ClearNested: if (self != null) self.nested = null; break;
+            case ChaosAct.LoadLevel: s_LevelRequested = true; break;
+            case ChaosAct.DestroyKept:
+                if (s_Kept.Count > 0)
+                {
+                    int at = s_Random.Next(s_Kept.Count);
+                    KestromEngine.Object kept = s_Kept[at];
+                    s_Kept.RemoveAt(at);
+                    if (kept != null) KestromEngine.Object.DestroyImmediate(kept);
+                }
+                break;
+            case ChaosAct.EnableCamera:
+                if (s_Camera != null && s_Camera.GetComponent<Camera>() != null) s_Camera.GetComponent<Camera>().enabled = true;
+                break;
+            case ChaosAct.ThreadThrows: StartThread(() => { throw new InvalidOperationException("chaos thread"); }); break;
+            case ChaosAct.ThreadRecurses: StartThread(() => Deeper(0)); break;
+            case ChaosAct.ThreadCallsEngine:
+                int entry = s_Random.Next(ChaosEngineCalls.kEntries);
+                GameObject target = RememberedGameObject();
+                StartThread(() => ChaosEngineCalls.Call(entry, target));
+                break;
+            case ChaosAct.FinalizerThrows: new ChaosFinalized(-1, null); break;
+            case ChaosAct.FinalizerCallsEngine:
+                new ChaosFinalized(s_Random.Next(ChaosEngineCalls.kEntries), RememberedGameObject());
+                break;
+            case ChaosAct.StaticConstructor: ChaosStatics.TouchNext(); break;
+            }
+        }
+
+        // What a call handed over is kept, the oldest let go past the bound:
+        // a later call may destroy it (a lent texture among them).
+        static void Keep(KestromEngine.Object handed)
+        {
+            if (handed == null)
+                return;
+            if (s_Kept.Count >= kMaxKept)
+                s_Kept.RemoveAt(0);
+            s_Kept.Add(handed);
+        }
+
+        // A script added to the game object (in a copy's constructor, the source's).
+        static void AddTo(GameObject gameObject)
+        {
+            if (gameObject != null && ++s_Made <= kMaxMade)
+                gameObject.AddComponent<ChaosScript>();
+        }
+
+        static GameObject GameObjectOf(KestromEngine.Object handed)
+        {
+            GameObject gameObject = handed as GameObject;
+            if (gameObject != null)
+                return gameObject;
+            Component component = handed as Component;
+            return component != null ? component.gameObject : null;
+        }
+
+        static void StartThread(ThreadStart body)
+        {
+            if (s_Threads.Count >= kMaxThreads)
+                return;
+            Thread thread = new Thread(body);
+            s_Threads.Add(thread);
+            thread.Start();
+        }
+
+        static int Deeper(int depth)
+        {
+            return Deeper(depth + 1) + 1;
+        }
+    }
+
+    // The engine entries a script's thread or a finalizer calls, by number:
+    // finding, making, adding, copying, moving, re-parenting and destroying,
+    // a few hundred times each so that they meet the main thread's work.
+    public static class ChaosEngineCalls
+    {
+        public const int kEntries = 7;
+        const int kRepeats = 200;
+
+        // A refused entry's exception is caught, as a careful script does:
+        // what is tested is the engine, not the end of a thread or finalizer
+        // that throws (ThreadThrows, FinalizerThrows).
+        public static void Call(int entry, GameObject target)
+        {
+            try { CallRepeatedly(entry, target); }
+            catch (Exception) { }
+        }
+
+        static void CallRepeatedly(int entry, GameObject target)
+        {
+            for (int i = 0; i < kRepeats; ++i)
+            {
+                switch (entry)
+                {
+                case 0: GameObject.Find("Camera"); break;
+                case 1: new GameObject("From a thread"); break;
+                case 2: if (target != null) target.AddComponent<ChaosScript>(); return;
+                case 3: if (target != null) KestromEngine.Object.Instantiate(target); return;
+                case 4: if (target != null) target.transform.position = new Vector3(i, 0f, 0f); break;
+                case 5: if (target != null) target.transform.parent = null; break;
+                case 6: if (target != null) KestromEngine.Object.Destroy(target); return;
+                }
+            }
+        }
+    }
+
+    // Dropped at once; its finalizer, on the runtime's finalizer thread,
+    // throws (entry -1) or calls an engine entry.
+    public class ChaosFinalized
+    {
+        readonly int m_Entry;
+        readonly GameObject m_Target;
+
+        public ChaosFinalized(int entry, GameObject target)
+        {
+            m_Entry = entry;
+            m_Target = target;
+        }
+
+        ~ChaosFinalized()
+        {
+            if (m_Entry < 0)
+                throw new InvalidOperationException("chaos finalizer");
+            ChaosEngineCalls.Call(m_Entry, m_Target);
+        }
+    }
+
+    // Classes whose static constructors act, each touched once a case (the
+    // runtime runs a static constructor once a process).
+    public static class ChaosStatics
+    {
+        static int s_Touched;
+
+        class First { public static int value; static First() { Chaos.Act("static constructor", null, null); } }
+        class Second { public static int value; static Second() { Chaos.Act("static constructor", null, null); } }
+        class Third { public static int value; static Third() { Chaos.Act("static constructor", null, null); } }
+        class Fourth { public static int value; static Fourth() { Chaos.Act("static constructor", null, null); } }
+
+        public static void TouchNext()
+        {
+            switch (s_Touched++)
+            {
+            case 0: First.value++; break;
+            case 1: Second.value++; break;
+            case 2: Third.value++; break;
+            case 3: Fourth.value++; break;
             }
         }
     }
@@ -355,6 +543,15 @@ namespace ScriptingTests
             Chaos.s_Prefab = null;
         }
         public static int Acts() { return Chaos.Acts; }
+        public static string ActNames() { return Chaos.ActNames(); }
+
+        // Whether a script asked for a level load since the last call.
+        public static bool TakeLevelRequest()
+        {
+            bool requested = Chaos.s_LevelRequested;
+            Chaos.s_LevelRequested = false;
+            return requested;
+        }
         public static void Remember(KestromEngine.Object other) { Chaos.Remember(other); }
 
         // The callbacks and acts reached, sorted, one a line.

@@ -321,6 +321,36 @@ namespace UIKitTests
             return check.Failures();
         }
     
+        // A script scales the list's transform to 0, past what floats hold
+        // or to no number, then the list is dragged and coasts: each drag
+        // that would make its position no number leaves it where it was and
+        // stops it; frames that follow show items and throw nothing.
+        public static string AHostileScaleLeavesTheListWhereItWas()
+        {
+            Check check = new Check();
+            float[] hostile = { 0f, float.NaN, float.PositiveInfinity, float.NegativeInfinity, 3e38f, 1e-38f };
+            foreach (float scale in hostile)
+            {
+                s_List.transform.localScale = Vector3.one;
+                s_List.ScrollTo(0.5f);
+                s_List.transform.localScale = new Vector3(scale, scale, scale);
+                s_List.ScrollDragged(DragOfTwoLeft());
+                s_List.ReleaseDrag();
+                for (int frame = 0; frame < 3; ++frame)
+                    s_List.Update();
+                s_List.RefreshVisibleItems();
+                float at = s_List.ScrollPosition;
+                check.True(!float.IsNaN(at) && !float.IsInfinity(at), "a finite position at scale " + scale + ": " + at);
+                check.True(s_List.visibleItems.Count > 0, "items shown at scale " + scale);
+            }
+            s_List.transform.localScale = Vector3.one;
+            s_List.ScrollTo(0.5f);
+            s_List.scrollFraction = float.NaN;
+            s_List.RefreshVisibleItems();
+            check.Equal("3c 4 5 6c", Shown(), "a position set to no number shows what the window reaches");
+            return check.Failures();
+        }
+
         static float s_Thrown, s_ThrownFrom;
 
         public static string DragLeft()

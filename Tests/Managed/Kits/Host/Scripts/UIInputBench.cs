@@ -160,6 +160,68 @@ namespace UIKitTests
             return most == (together ? count : 1) && s_Radios[0].group == null;
         }
 
+        // The radios of one group enabled, then each turned on in order (each
+        // turning the others off), then disabled again: true when only the
+        // last was left on.
+        public static bool TurnEachOn(int count)
+        {
+            if (s_Radios.Length < count)
+                s_Radios = MakeRadios(count);
+            return TurnEachOf(s_Radios, count, radio => ((ObjectRadioButton)radio).isOn,
+                              radio => ((ObjectRadioButton)radio).isOn = false);
+        }
+
+        // The same with sprite radios, started (each with its collider),
+        // all in one place as a menu's stacked tabs are.
+        static GroupedStateControl[] s_SpriteRadios = new GroupedStateControl[0];
+
+        public static bool TurnEachSpriteOn(int count)
+        {
+            if (s_SpriteRadios.Length < count)
+                s_SpriteRadios = MakeSpriteRadios(count);
+            return TurnEachOf(s_SpriteRadios, count, radio => ((GroupedStateControl)radio).isOn,
+                              radio => ((GroupedStateControl)radio).isOn = false);
+        }
+
+        static bool TurnEachOf(MonoBehaviour[] radios, int count, System.Func<MonoBehaviour, bool> isOn,
+                               System.Action<MonoBehaviour> clear)
+        {
+            for (int i = 0; i < count; ++i)
+                radios[i].enabled = true;
+            for (int i = 0; i < count; ++i)
+                ((IGroupedControl)radios[i]).SetOn(true);
+            bool onlyTheLast = isOn(radios[count - 1]);
+            for (int i = 0; i < count - 1; ++i)
+                onlyTheLast &= !isOn(radios[i]);
+            for (int i = 0; i < count; ++i)
+            {
+                clear(radios[i]);
+                radios[i].enabled = false;
+            }
+            return onlyTheLast;
+        }
+
+        static GroupedStateControl[] MakeSpriteRadios(int count)
+        {
+            Transform parent = new GameObject("Tab Bar").transform;
+            GroupedStateControl[] radios = new GroupedStateControl[count];
+            for (int i = 0; i < count; ++i)
+            {
+                GameObject owner = new GameObject("Tab");
+                owner.active = false;
+                owner.transform.parent = parent;
+                GroupedStateControl radio = (GroupedStateControl)owner.AddComponent(typeof(GroupedStateControl));
+                radio.width = 2f;
+                radio.height = 2f;
+                radio.stateAnims = new[] { AnimKit.State("On", 1), AnimKit.State("Off", 1), AnimKit.State("Disabled", 1) };
+                owner.active = true;
+                radio.Start();
+                radio.enabled = false;
+                radios[i] = radio;
+            }
+            return radios;
+        }
+
         static ObjectRadioButton[] MakeRadios(int count)
         {
             Transform parent = new GameObject("Radio Bar").transform;
