@@ -141,6 +141,7 @@ SHAPES = [
      lambda: mesh_colliders(lambda index: 1.0), ""),
     ("mesh-colliders-every-scale", "physics", lambda: mesh_colliders(lambda index: 1.5 + index / 100.0),
      lambda: mesh_colliders(lambda index: 1.0), "cook more scaled copies"),
+    ("collider-children", "physics", collider_children, static_collider_children, ""),
     # 24,000 curves each naming its own child, against as many naming one.
     ("animation-paths", "animation", lambda: animation_clip(lambda index: "C%d" % index),
      lambda: animation_clip(lambda index: "C0"), ""),
