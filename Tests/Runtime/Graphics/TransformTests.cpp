@@ -747,6 +747,14 @@ TEST_F(TransformTest, RelativeAndAbsolutePathsResolve)
     Transform& dotted = MakeTransform("..x", &root);
     Transform& otherRoot = MakeTransform("Holder");
     Transform& nestedRoot = MakeTransform("Nested", &otherRoot);
+    // Enough children for a name lookup to index the root's, one of them a
+    // second "a": the first of a name decides, indexed or walked.
+    MakeTransform("a", &root);
+    std::vector<std::string> fillers;
+    for (int index = 0; index < 20; ++index)
+        fillers.push_back("f" + std::to_string(index));
+    for (const std::string& filler : fillers)
+        MakeTransform(filler.c_str(), &root);
 
     struct Case
     {
@@ -777,6 +785,9 @@ TEST_F(TransformTest, RelativeAndAbsolutePathsResolve)
         Transform* found = c.from != nullptr ? c.from->FindRelativeTransformWithPath(c.path)
                                              : FindActiveTransformWithPath(c.path);
         EXPECT_EQ(c.expected, found);
+        Transform::NameLookup names;
+        if (c.from != nullptr)
+            EXPECT_EQ(c.expected, c.from->FindRelativeTransformWithPath(c.path, &names)) << "through a lookup";
     }
 
     b.GetGameObject()->Deactivate(kNormalDeactivate);
