@@ -69,14 +69,14 @@ def one_component_each():
 
 
 def wide_father():
-    # A father of 100,000 children, destroyed at the quit.
-    return father_of(100000)
+    # A father of 200,000 children, destroyed at the quit.
+    return father_of(200000)
 
 
 def narrow_fathers():
-    # The same game objects as 1,000 fathers of 99 children.
+    # As many game objects as 2,000 fathers of 99 children.
     objects = []
-    for father in range(1000):
+    for father in range(2000):
         name = "F%d" % father
         children = ["TF%dC%d" % (father, child) for child in range(99)]
         objects += game_object(name, [], children=children)
@@ -119,7 +119,7 @@ def static_collider_children():
     return father_of(8000, [], box)
 
 
-def animation_clip(path_of, count=24000):
+def animation_clip(path_of, count=40000):
     keys = [{"time": time, "value": {"x": time, "y": 0, "z": 0},
              "inSlope": {"x": 0, "y": 0, "z": 0}, "outSlope": {"x": 0, "y": 0, "z": 0}} for time in (0, 1)]
     clip = {"name": "Wide", "class": "AnimationClip",
@@ -142,7 +142,7 @@ SHAPES = [
     ("mesh-colliders-every-scale", "physics", lambda: mesh_colliders(lambda index: 1.5 + index / 100.0),
      lambda: mesh_colliders(lambda index: 1.0), "cook more scaled copies"),
     ("collider-children", "physics", collider_children, static_collider_children, ""),
-    # 24,000 curves each naming its own child, against as many naming one.
+    # 40,000 curves each naming its own child, against as many naming one.
     ("animation-paths", "animation", lambda: animation_clip(lambda index: "C%d" % index),
      lambda: animation_clip(lambda index: "C0"), ""),
 ]
