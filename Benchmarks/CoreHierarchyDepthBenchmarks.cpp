@@ -9,13 +9,16 @@
 //
 // The same for hierarchies stored in a file and loaded as the player loads a
 // level (chains, and fathers of 1,000 or 100,000 children), for taking every
-// child out of such a father one at a time, and for the data tool writing
-// those files from their sources.
+// child out of such a father one at a time (from the front, from the middle
+// out and at random), for the quit's destruction of such fathers, for game
+// objects of 1,000 or 100,000 components stored and loaded, and for the data
+// tool writing those files from their sources.
 
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/Allocator.h"
@@ -27,8 +30,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -292,8 +297,9 @@ void BM_MoveEveryChildOfWideFather(benchmark::State& state)
     ReportPerObject(state);
 }
 
-// DestroyImmediate of the first child until none is left.
-void BM_DestroyEveryChildOfWideFather(benchmark::State& state)
+// Times, on fresh fathers each round, destroying the children of each
+// father one at a time, each the one at the index pick(children left) names.
+template <class Pick> void DestroyEveryChildByIndex(benchmark::State& state, Pick pick)
 {
     for (auto _ : state)
     {
@@ -304,8 +310,58 @@ void BM_DestroyEveryChildOfWideFather(benchmark::State& state)
         {
             Transform& father = *root->QueryComponent<Transform>();
             while (father.GetChildrenCount() > 0)
-                DestroyObjectHighLevel(father.GetChild(0)->GetGameObject());
+                DestroyObjectHighLevel(father.GetChild(pick(father.GetChildrenCount()))->GetGameObject());
         }
+    }
+    ReportPerObject(state);
+}
+
+// DestroyImmediate of the first child until none is left.
+void BM_DestroyEveryChildOfWideFather(benchmark::State& state)
+{
+    DestroyEveryChildByIndex(state, [](int) { return 0; });
+}
+
+// From the middle out, each found by its index.
+void BM_DestroyEveryChildOfWideFatherMiddleOut(benchmark::State& state)
+{
+    DestroyEveryChildByIndex(state, [](int count) { return count / 2; });
+}
+
+// Each father's children in a shuffled order, taken out one by one.
+void BM_DestroyEveryChildOfWideFatherAtRandom(benchmark::State& state)
+{
+    std::minstd_rand random(7);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Fathers fathers(state);
+        std::vector<int> order;
+        for (GameObject* root : fathers.roots)
+        {
+            Transform& father = *root->QueryComponent<Transform>();
+            for (int index = 0; index < father.GetChildrenCount(); ++index)
+                order.push_back(father.GetChild(index)->GetGameObject()->GetInstanceID());
+        }
+        std::shuffle(order.begin(), order.end(), random);
+        state.ResumeTiming();
+        for (int instanceID : order)
+            DestroyObjectHighLevel(Object::IDToPointer(instanceID));
+    }
+    ReportPerObject(state);
+}
+
+// The quit's destruction of every game object: the fathers' children were
+// made after them, so they come first in instance-ID order.
+void BM_QuitAfterWideFathers(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Fathers fathers(state);
+        state.ResumeTiming();
+        DestroyUnstoredGameObjects(false);
+        fathers.roots.clear();
     }
     ReportPerObject(state);
 }
@@ -422,6 +478,62 @@ void LoadStored(benchmark::State& state, const char* shape, bool wide)
     ReportPerObject(state);
 }
 
+// kObjects components on game objects of the benchmark's number of
+// components each (a transform and flare layers), written once.
+std::string StoredCrowdedFile(benchmark::State& state)
+{
+    static std::set<std::string> s_Written;
+    const std::string path = "crowded" + std::to_string(state.range(0)) + ".level";
+    if (!s_Written.insert(path).second)
+        return path;
+    EnsureEngineStarted();
+    PersistentManager& manager = ScratchPersistentManager();
+    std::vector<GameObject*> roots;
+    std::vector<int> placed;
+    const int width = int(state.range(0));
+    for (int made = 0; made < kObjects; made += width)
+    {
+        GameObject* gameObject = CreateGameObject("Crowded", "Transform", nullptr);
+        roots.push_back(gameObject);
+        // Added past the rule of one flare layer a game object: a stored
+        // file may list any number.
+        const int classID = Object::StringToClassID("FlareLayer");
+        for (int component = 1; component < width; ++component)
+        {
+            Component* added = dynamic_pptr_cast<Component>(Object::Produce(classID, 0, nullptr, CreateNormal));
+            added->Reset();
+            gameObject->AddComponentInternal(added);
+        }
+        placed.push_back(gameObject->GetInstanceID());
+        for (int index = 0; index < gameObject->GetComponentCount(); ++index)
+            placed.push_back(gameObject->GetComponentPtrAtIndex(index)->GetInstanceID());
+    }
+    for (size_t index = 0; index < placed.size(); ++index)
+        manager.MakeObjectPersistent(placed[index], path, SInt32(index + 1));
+    manager.WriteFile(path);
+    for (int instanceID : placed)
+        manager.MakeObjectUnpersistent(instanceID, 0);
+    for (GameObject* root : roots)
+        DestroyObjectHighLevel(root);
+    return path;
+}
+
+void BM_LoadStoredCrowdedGameObjects(benchmark::State& state)
+{
+    SetConsoleMuted(true);
+    const std::string path = StoredCrowdedFile(state);
+    for (auto _ : state)
+    {
+        std::vector<SInt32> loaded = LoadLevel(path);
+        state.PauseTiming();
+        if (loaded.size() < size_t(kObjects))
+            state.SkipWithError("the stored components did not load");
+        DestroyLoadedRoots(loaded);
+        state.ResumeTiming();
+    }
+    ReportPerObject(state);
+}
+
 void BM_LoadStoredChain(benchmark::State& state)
 {
     LoadStored(state, "chain", false);
@@ -507,8 +619,12 @@ DEPTH_BENCHMARK(BM_Instantiate);
 DEPTH_BENCHMARK(BM_DestroyImmediate);
 DEPTH_BENCHMARK(BM_MoveEveryChildOfWideFather);
 DEPTH_BENCHMARK(BM_DestroyEveryChildOfWideFather);
+DEPTH_BENCHMARK(BM_DestroyEveryChildOfWideFatherMiddleOut);
+DEPTH_BENCHMARK(BM_DestroyEveryChildOfWideFatherAtRandom);
+DEPTH_BENCHMARK(BM_QuitAfterWideFathers);
 DEPTH_BENCHMARK(BM_LoadStoredChain);
 DEPTH_BENCHMARK(BM_LoadStoredWideFather);
+DEPTH_BENCHMARK(BM_LoadStoredCrowdedGameObjects);
 DEPTH_BENCHMARK(BM_DataToolWritesChains);
 DEPTH_BENCHMARK(BM_DataToolWritesWideFathers);
 

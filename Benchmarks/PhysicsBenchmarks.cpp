@@ -15,7 +15,11 @@
 //   Transforms against the bare kit step it wraps;
 // - a step of 1,000 bodies resting on a floor in actor group 2 (every
 //   contact reported, ongoing ones included) against the same in group 0
-//   (none reported).
+//   (none reported);
+// - bodies whose colliders are 500 or 5,000 child game objects (10,000
+//   colliders in all): each box added to its child, one step, and the
+//   hierarchy destroyed, per collider ("per_collider"); the 500 figure is the
+//   baseline of the 5,000 one, within 2x.
 
 #include "Benchmarks/CPUTime.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -324,6 +328,44 @@ struct EngineScene
     PhysicsManager* manager;
     std::vector<GameObject*> gameObjects;
 };
+
+// Bodies of the benchmark's number of box-collider children, each collider
+// added to a child already hung under its body, as a load wakes them.
+void BM_BodiesOfManyColliderChildren(benchmark::State& state)
+{
+    const int kColliders = 10000;
+    const int width = int(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        EngineScene scene;
+        std::vector<GameObject*> fathers;
+        std::vector<GameObject*> children;
+        for (int made = 0; made < kColliders; made += width)
+        {
+            GameObject* father = CreateGameObject("Body", "Transform", "Rigidbody", nullptr);
+            father->QueryComponent<Transform>()->SetPosition(Vector3f(float(made), 50.0f, 0.0f));
+            fathers.push_back(father);
+            for (int child = 0; child < width; ++child)
+            {
+                GameObject* gameObject = CreateGameObject("Box", "Transform", nullptr);
+                Transform& transform = *gameObject->QueryComponent<Transform>();
+                transform.SetParent(father->QueryComponent<Transform>(), kLocalPoseStays);
+                transform.SetLocalPosition(Vector3f(float(child % 50), float(child / 50), 0.0f));
+                children.push_back(gameObject);
+            }
+        }
+        state.ResumeTiming();
+        for (GameObject* child : children)
+            AddComponentByName(*child, "BoxCollider", nullptr);
+        scene.Step();
+        for (GameObject* father : fathers)
+            DestroyObjectHighLevel(father);
+    }
+    state.counters["per_collider"] = benchmark::Counter(
+        double(kColliders), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BodiesOfManyColliderChildren)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ManagerFixedUpdate(benchmark::State& state)
 {

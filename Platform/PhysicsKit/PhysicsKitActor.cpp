@@ -187,11 +187,14 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
     }
     else
     {
+        shape->childIndex = compound->getNumChildShapes();
         compound->addChildShape(inverseCentreOfMass * shape->LeafPose(), shape->collisionShape.get());
         FitBodyToShapes();
         UpdateBounds();
     }
-    RefreshShapeSummary();
+    // The new shape only adds to the summary (an owed one stays a superset).
+    AddToSummary(*shape);
+    ApplySummary();
 }
 
 void ActorImpl::DetachShape(ShapeImpl* shape)
@@ -208,9 +211,59 @@ void ActorImpl::DetachShape(ShapeImpl* shape)
     }
     else
     {
-        compound->removeChildShape(shape->collisionShape.get());
+        // By its index, without Bullet's search of the children and walk of
+        // every child for the compound's bounds: those shrink when the actor
+        // settles. The last child takes the place.
+        const int last = compound->getNumChildShapes() - 1;
+        if (shape->childIndex >= 0 && shape->childIndex <= last)
+        {
+            static_cast<ShapeImpl*>(compound->getChildShape(last)->getUserPointer())->childIndex = shape->childIndex;
+            compound->removeChildShapeByIndex(shape->childIndex);
+        }
+        shape->childIndex = -1;
+        boundsOwed = true;
         FitBodyToShapes();
+    }
+    summaryOwed = true;
+}
+
+// The changed shape's new state joins the summary at once, which may then
+// hold more than the shapes (a layer or a material one left): the exact
+// summary is owed.
+void ActorImpl::ShapeChanged(const ShapeImpl& shape)
+{
+    AddToSummary(shape);
+    ApplySummary();
+    summaryOwed = true;
+    SettleIfFew();
+}
+
+void ActorImpl::SettleIfFew()
+{
+    // Settling costs the shapes: with a few it is done at once, as a body of
+    // one shape is told its mass right after it is made.
+    const size_t kOwingShapeCount = 16;
+    if (shapes.size() < kOwingShapeCount)
+        Settle();
+}
+
+void ActorImpl::Settle()
+{
+    if (boundsOwed)
+    {
+        boundsOwed = false;
+        compound->recalculateLocalAabb();
         UpdateBounds();
+    }
+    if (summaryOwed)
+    {
+        summaryOwed = false;
+        RefreshShapeSummary();
+    }
+    if (massOwed)
+    {
+        massOwed = false;
+        ComputeMassFromShapes(owedDensity, owedTotalMass);
     }
 }
 
@@ -288,25 +341,32 @@ void ActorImpl::RefreshShapeSummary()
     ccdAgainstBodies = false;
     hasTriggers = false;
     hasWheels = false;
-    bool onlyDefaultMaterial = true;
+    onlyDefaultMaterial = true;
     for (const ShapeImpl* shape : shapes)
+        AddToSummary(*shape);
+    ApplySummary();
+}
+
+void ActorImpl::AddToSummary(const ShapeImpl& shape)
+{
+    hasTriggers = hasTriggers || shape.triggerObject != nullptr;
+    hasWheels = hasWheels || shape.IsWheel();
+    if (!shape.IsTrigger() && !shape.IsWheel())
     {
-        hasTriggers = hasTriggers || shape->triggerObject != nullptr;
-        hasWheels = hasWheels || shape->IsWheel();
-        if (!shape->IsTrigger() && !shape->IsWheel())
-        {
-            solidLayers |= 1u << shape->group;
-            // A height field's triangles carry materials of their own.
-            onlyDefaultMaterial =
-                onlyDefaultMaterial && shape->materialIndex == 0 && shape->type != kShapeHeightField;
-        }
-        float radius = CCDSkeletonRadius(shape->ccdSkeleton);
-        if (radius > 0.0f)
-        {
-            ccdRadius = ccdRadius > 0.0f ? std::min(ccdRadius, radius) : radius;
-            ccdAgainstBodies = ccdAgainstBodies || (shape->flags & kShapeDynamicDynamicCCD) != 0;
-        }
+        solidLayers |= 1u << shape.group;
+        // A height field's triangles carry materials of their own.
+        onlyDefaultMaterial = onlyDefaultMaterial && shape.materialIndex == 0 && shape.type != kShapeHeightField;
     }
+    float radius = CCDSkeletonRadius(shape.ccdSkeleton);
+    if (radius > 0.0f)
+    {
+        ccdRadius = ccdRadius > 0.0f ? std::min(ccdRadius, radius) : radius;
+        ccdAgainstBodies = ccdAgainstBodies || (shape.flags & kShapeDynamicDynamicCCD) != 0;
+    }
+}
+
+void ActorImpl::ApplySummary()
+{
     body->setUserIndex2(static_cast<int>(solidLayers));
     ApplySweepRadius();
     ApplyMaterialCombine(onlyDefaultMaterial);
@@ -510,27 +570,27 @@ void SceneImpl::RemoveActor(ActorImpl* actor)
 
 Scene& Actor::GetScene() const
 {
-    return *Impl(this).scene;
+    return *Unsettled(this).scene;
 }
 
 void* Actor::GetUserData() const
 {
-    return Impl(this).userData;
+    return Unsettled(this).userData;
 }
 
 void Actor::SetUserData(void* userData)
 {
-    Impl(this).userData = userData;
+    Unsettled(this).userData = userData;
 }
 
 bool Actor::IsDynamic() const
 {
-    return Impl(this).isDynamic;
+    return Unsettled(this).isDynamic;
 }
 
 Shape* Actor::CreateShape(const ShapeDesc& desc)
 {
-    ActorImpl& actor = Impl(this);
+    ActorImpl& actor = Unsettled(this);
     if (!desc.IsValid())
     {
         KIT_ERROR(kErrorInvalidParameter, "Actor::CreateShape: invalid shape descriptor.");
@@ -589,7 +649,7 @@ Shape* Actor::CreateShape(const ShapeDesc& desc)
 
 void Actor::ReleaseShape(Shape* handle)
 {
-    ActorImpl& actor = Impl(this);
+    ActorImpl& actor = Unsettled(this);
     ShapeImpl* shape = static_cast<ShapeImpl*>(handle);
     auto found = std::find(actor.shapes.begin(), actor.shapes.end(), shape);
     if (found == actor.shapes.end())
@@ -604,7 +664,7 @@ void Actor::ReleaseShape(Shape* handle)
     }
     actor.DetachShape(shape);
     actor.shapes.erase(found);
-    actor.RefreshShapeSummary();
+    actor.SettleIfFew();
     actor.scene->ForgetShapePairs(shape);
     actor.scene->PurgeReportsOf(shape);
     actor.scene->Discard(shape);
@@ -612,12 +672,12 @@ void Actor::ReleaseShape(Shape* handle)
 
 int Actor::GetShapeCount() const
 {
-    return static_cast<int>(Impl(this).shapes.size());
+    return static_cast<int>(Unsettled(this).shapes.size());
 }
 
 Shape* Actor::GetShape(int index) const
 {
-    const ActorImpl& actor = Impl(this);
+    const ActorImpl& actor = Unsettled(this);
     return static_cast<size_t>(index) < actor.shapes.size() ? actor.shapes[index] : nullptr;
 }
 
@@ -747,10 +807,14 @@ void Actor::SetMass(float mass)
     actor.ApplyMassProperties();
 }
 
+// Known without the owed work: an owed update sets exactly the mass it was
+// given (each collider a body gains asks it, and must not settle the body).
 float Actor::GetMass() const
 {
-    const ActorImpl& actor = Impl(this);
-    return actor.isDynamic ? actor.mass : 0.0f;
+    const ActorImpl& actor = Unsettled(this);
+    if (!actor.isDynamic)
+        return 0.0f;
+    return actor.massOwed ? actor.owedTotalMass : actor.mass;
 }
 
 void Actor::SetCMassLocalPose(const Pose& pose)
@@ -776,10 +840,12 @@ void Actor::SetMassSpaceInertia(const Vector3f& inertia)
 
 // The total mass spread over the solid shapes by their volumes; the centre of
 // mass and the principal inertia follow from Bullet's compound. One shape
-// is its own principal frame, so that the body carries it directly.
+// is its own principal frame, so that the body carries it directly. Owed
+// until the actor is next asked or stepped: a body given its shapes one by
+// one computes this once.
 void Actor::UpdateMassFromShapes(float density, float totalMass)
 {
-    ActorImpl& actor = Impl(this);
+    ActorImpl& actor = Unsettled(this);
     if (actor.RefuseOnStatic("Actor::UpdateMassFromShapes: a static actor has no mass."))
         return;
     if (!IsBodyMass(totalMass) || !std::isfinite(density) || density < 0.0f)
@@ -787,40 +853,48 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
         KIT_ERROR(kErrorInvalidParameter, "Actor::UpdateMassFromShapes: the total mass must lie in 1e-7 to 1e15.");
         return;
     }
-    int childCount = actor.compound->getNumChildShapes();
+    actor.massOwed = true;
+    actor.owedDensity = density;
+    actor.owedTotalMass = totalMass;
+    actor.SettleIfFew();
+}
+
+void ActorImpl::ComputeMassFromShapes(float, float totalMass)
+{
+    int childCount = compound->getNumChildShapes();
     std::vector<btScalar> masses(childCount);
     float volume = 0.0f;
     for (int i = 0; i < childCount; ++i)
     {
-        masses[i] = static_cast<const ShapeImpl*>(actor.compound->getChildShape(i)->getUserPointer())->Volume();
+        masses[i] = static_cast<const ShapeImpl*>(compound->getChildShape(i)->getUserPointer())->Volume();
         volume += masses[i];
     }
-    actor.mass = totalMass;
+    mass = totalMass;
     if (childCount == 0 || !(volume > 0.0f))
     {
         SetCMassLocalPose(Pose());
-        actor.massSpaceInertia = btVector3(1, 1, 1);
-        actor.ApplyMassProperties();
+        massSpaceInertia = btVector3(1, 1, 1);
+        ApplyMassProperties();
         return;
     }
     if (childCount == 1)
     {
-        const ShapeImpl& shape = *static_cast<const ShapeImpl*>(actor.compound->getChildShape(0)->getUserPointer());
+        const ShapeImpl& shape = *static_cast<const ShapeImpl*>(compound->getChildShape(0)->getUserPointer());
         btVector3 inertia;
         shape.collisionShape->calculateLocalInertia(totalMass, inertia);
-        actor.SetBodyFrame(shape.LeafPose());
-        actor.massSpaceInertia = ClampedInertia(inertia);
-        actor.ApplyMassProperties();
+        SetBodyFrame(shape.LeafPose());
+        massSpaceInertia = ClampedInertia(inertia);
+        ApplyMassProperties();
         return;
     }
-    for (btScalar& mass : masses)
-        mass *= totalMass / volume;
+    for (btScalar& share : masses)
+        share *= totalMass / volume;
     // Child transforms are relative to the current centre of mass; take them
     // back to the origin's frame first.
-    btTransform oldCentre = actor.centreOfMass;
+    btTransform oldCentre = centreOfMass;
     btTransform principal;
     btVector3 inertia;
-    actor.compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+    compound->calculatePrincipalAxisTransform(masses.data(), principal, inertia);
     Pose centre = FromBullet(oldCentre * principal);
     if (!IsUsablePose(centre))
     {
@@ -831,8 +905,8 @@ void Actor::UpdateMassFromShapes(float density, float totalMass)
         inertia = btVector3(1, 1, 1);
     }
     SetCMassLocalPose(centre);
-    actor.massSpaceInertia = ClampedInertia(inertia);
-    actor.ApplyMassProperties();
+    massSpaceInertia = ClampedInertia(inertia);
+    ApplyMassProperties();
 }
 
 void Actor::SetLinearDamping(float damping)

@@ -104,6 +104,8 @@ struct ShapeImpl final : Shape, PoolAllocated<ShapeImpl>
 {
     ActorImpl* actor = nullptr;
     std::unique_ptr<btCollisionShape> collisionShape;
+    // Its child index in its actor's compound (-1: not a child, a trigger or wheel).
+    int childIndex = -1;
     // Only for trigger shapes: their own object without contact response.
     std::unique_ptr<btCollisionObject> triggerObject;
     ShapeType type = kShapeSphere;
@@ -221,6 +223,18 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     // Whether any shape is a trigger or a wheel: most actors have neither.
     bool hasTriggers = false;
     bool hasWheels = false;
+    // Every solid shape has the default material (and none is a height field).
+    bool onlyDefaultMaterial = true;
+    // Work owed by shapes added or taken out, done once before the actor
+    // is next asked anything or stepped (Settle), so that a body built or
+    // taken apart one shape at a time costs its shapes, not their square:
+    // the mass from the shapes (its density and total mass), the summary
+    // and the compound's bounds after a removal (meanwhile a superset).
+    bool massOwed = false;
+    float owedDensity = 0.0f;
+    float owedTotalMass = 0.0f;
+    bool summaryOwed = false;
+    bool boundsOwed = false;
     // Released while its scene reported: kept until the reports end.
     bool released = false;
     // A character controller's capsule: released only with its controller.
@@ -247,6 +261,16 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     // shape is chosen.
     void FitBodyToShapes();
     void RefreshShapeSummary();
+    // Adds one shape to the summary; the summary to the body.
+    void AddToSummary(const ShapeImpl& shape);
+    void ApplySummary();
+    // A shape's group, flags or material changed.
+    void ShapeChanged(const ShapeImpl& shape);
+    // Does the owed work above; SettleIfFew only for an actor of a few shapes.
+    void Settle();
+    void SettleIfFew();
+    // The mass properties from the solid shapes' volumes.
+    void ComputeMassFromShapes(float density, float totalMass);
     // Whether contacts of the body ask for the materials callback (see
     // SceneImpl::defaultCombine), with Bullet's own values set for when not.
     void ApplyMaterialCombine(bool onlyDefaultMaterial);
@@ -464,8 +488,18 @@ inline SdkImpl& Impl(Sdk*) { return *GetSdkImpl(); }
 inline const SdkImpl& Impl(const Sdk*) { return *GetSdkImpl(); }
 inline SceneImpl& Impl(Scene* scene) { return *static_cast<SceneImpl*>(scene); }
 inline const SceneImpl& Impl(const Scene* scene) { return *static_cast<const SceneImpl*>(scene); }
-inline ActorImpl& Impl(Actor* actor) { return *static_cast<ActorImpl*>(actor); }
-inline const ActorImpl& Impl(const Actor* actor) { return *static_cast<const ActorImpl*>(actor); }
+// An actor reached through its handle is settled first (ActorImpl::Settle):
+// whatever asks sees the mass and bounds of all its shapes.
+inline ActorImpl& Impl(Actor* actor)
+{
+    ActorImpl& impl = *static_cast<ActorImpl*>(actor);
+    impl.Settle();
+    return impl;
+}
+inline const ActorImpl& Impl(const Actor* actor) { return Impl(const_cast<Actor*>(actor)); }
+// Without settling: the shape and mass calls that only owe work.
+inline ActorImpl& Unsettled(Actor* actor) { return *static_cast<ActorImpl*>(actor); }
+inline const ActorImpl& Unsettled(const Actor* actor) { return *static_cast<const ActorImpl*>(actor); }
 inline ShapeImpl& Impl(Shape* shape) { return *static_cast<ShapeImpl*>(shape); }
 inline const ShapeImpl& Impl(const Shape* shape) { return *static_cast<const ShapeImpl*>(shape); }
 inline JointImpl& Impl(Joint* joint) { return *static_cast<JointImpl*>(joint); }

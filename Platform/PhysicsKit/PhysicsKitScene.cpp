@@ -874,6 +874,9 @@ void Scene::Simulate(float dt)
         return;
     }
     scene.ApplyPendingRefilter();
+    // Bodies built or taken apart since the last step do their owed work once.
+    for (ActorImpl* actor : scene.actors)
+        actor->Settle();
     if (dt == 0.0f)
     {
         scene.world->updateAabbs();

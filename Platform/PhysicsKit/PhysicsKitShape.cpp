@@ -125,7 +125,7 @@ void Shape::SetFlag(uint32_t flag, bool value)
     if (wasTrigger != isTrigger)
         shape.actor->AttachShape(&shape);
     else
-        shape.actor->RefreshShapeSummary();
+        shape.actor->ShapeChanged(shape);
 }
 
 bool Shape::GetFlag(uint32_t flag) const
@@ -151,7 +151,7 @@ void Shape::SetGroup(int group)
     shape.group = group;
     if (shape.triggerObject)
         shape.triggerObject->setUserIndex2(static_cast<int>(1u << group));
-    shape.actor->RefreshShapeSummary();
+    shape.actor->ShapeChanged(shape);
     shape.actor->scene->Refilter(shape.triggerObject ? shape.triggerObject.get() : shape.actor->body.get());
 }
 
@@ -168,8 +168,10 @@ void Shape::SetMaterial(int materialIndex)
         return;
     }
     ShapeImpl& shape = Impl(this);
+    if (materialIndex == shape.materialIndex)
+        return;
     shape.materialIndex = materialIndex;
-    shape.actor->RefreshShapeSummary();
+    shape.actor->ShapeChanged(shape);
 }
 
 int Shape::GetMaterial() const

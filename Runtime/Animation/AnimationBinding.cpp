@@ -236,9 +236,9 @@ bool BindAttribute(int classID, Object& object, const std::string& attribute, Bi
     return BindFieldAttribute(classID, object, attribute, out);
 }
 
-bool BindCurve(const CurveID& id, Transform& root, Binding& out)
+bool BindCurve(const CurveID& id, Transform& root, Transform::NameLookup& names, Binding& out)
 {
-    Transform* target = id.path[0] == '\0' ? &root : root.FindRelativeTransformWithPath(id.path);
+    Transform* target = id.path[0] == '\0' ? &root : root.FindRelativeTransformWithPath(id.path, &names);
     if (target == nullptr)
         return false;
     Component* component;
@@ -653,10 +653,13 @@ void RebuildBindings(Animation& animation)
     binding.affectedTransforms.clear();
     binding.transformChannels = 0;
     std::unordered_set<Transform*> marked;
+    Transform::NameLookup names;
+    // Each renderer's material slot once, found without a walk of those so far.
+    std::map<std::pair<Renderer*, int>, size_t> materialPlaces;
     for (const CurveID& id : ids)
     {
         Binding bound;
-        if (!BindCurve(id, *root, bound))
+        if (!BindCurve(id, *root, names, bound))
         {
             map.erase(id);
             continue;
@@ -669,13 +672,11 @@ void RebuildBindings(Animation& animation)
         if ((bound.kind & 0xF) >= kBindMaterialFloat)
         {
             Renderer* renderer = static_cast<Renderer*>(bound.targetObject);
-            auto same = [&](const AnimatedMaterial& m) {
-                return m.renderer == renderer && m.materialIndex == bound.materialIndex;
-            };
-            auto found = std::find_if(binding.animatedMaterials.begin(), binding.animatedMaterials.end(), same);
-            if (found == binding.animatedMaterials.end())
-                found = binding.animatedMaterials.insert(found, AnimatedMaterial{bound.materialIndex, renderer});
-            bound.target = reinterpret_cast<void*>(size_t(found - binding.animatedMaterials.begin()));
+            std::pair<std::map<std::pair<Renderer*, int>, size_t>::iterator, bool> place = materialPlaces.emplace(
+                std::make_pair(renderer, bound.materialIndex), binding.animatedMaterials.size());
+            if (place.second)
+                binding.animatedMaterials.push_back(AnimatedMaterial{bound.materialIndex, renderer});
+            bound.target = reinterpret_cast<void*>(place.first->second);
         }
         map[id] = int(binding.boundCurves.size());
         binding.boundCurves.push_back(BoundCurve{bound.target, bound.kind, 0, bound.targetObject});
@@ -748,9 +749,10 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time)
         return;
     const float t = WrapAnimationTime(time, clip.GetRange(), clip.GetWrapMode());
     std::vector<AnimatedMaterial> materials;
+    Transform::NameLookup names;
     ForEachCurve(clip, [&](const CurveID& id, const void* curve, int keyCount) {
         Binding bound;
-        if (keyCount < 2 || !BindCurve(id, *root, bound))
+        if (keyCount < 2 || !BindCurve(id, *root, names, bound))
             return;
         switch (bound.kind & 0xF)
         {

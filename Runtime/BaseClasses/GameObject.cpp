@@ -225,21 +225,53 @@ int GameObject::GetComponentIndex(const Component* component) const
     return component != nullptr ? PositionOfComponent(*component) : -1;
 }
 
-// The component's own place finds it at once; a component whose place is
-// not its pair's (one read from a file before its list was numbered) is
-// looked for in order.
+// The component's own place finds it at once. A component whose place is
+// not its pair's (one read from a file before its list was numbered: its own
+// repair may run before its game object's) is looked up by entry; a crowded
+// list makes its lookup once for the list as it stands, so that a load of
+// many components on one game object does not walk the list for each.
 int GameObject::PositionOfComponent(const Component& component) const
 {
     const int instanceID = component.GetInstanceID();
     const int position = PositionOfPlace(component.m_Place);
     if (position >= 0 && PairHolds(m_Component[position], component, instanceID))
         return position;
+    if (m_Component.size() >= static_cast<size_t>(s_IndexedComponentCount))
+    {
+        const std::unordered_map<uintptr_t, int>& positions = PositionsByEntry();
+        for (uintptr_t key : {reinterpret_cast<uintptr_t>(&component), (uintptr_t(UInt32(instanceID)) << 1) | 1})
+        {
+            std::unordered_map<uintptr_t, int>::const_iterator found = positions.find(key);
+            if (found != positions.end() && PairHolds(m_Component[found->second], component, instanceID))
+                return found->second;
+        }
+        return -1;
+    }
     for (size_t index = 0; index < m_Component.size(); ++index)
     {
         if (PairHolds(m_Component[index], component, instanceID))
             return static_cast<int>(index);
     }
     return -1;
+}
+
+uintptr_t GameObject::EntryKey(const ImmediatePtr<Component>& entry)
+{
+    if (entry.IsTagged())
+        return (uintptr_t(UInt32(entry.GetInstanceID())) << 1) | 1;
+    return reinterpret_cast<uintptr_t>(entry.Resolve());
+}
+
+const std::unordered_map<uintptr_t, int>& GameObject::PositionsByEntry() const
+{
+    if (m_PositionsByEntry != nullptr && m_PositionsByEntryVersion == m_ComponentListVersion)
+        return *m_PositionsByEntry;
+    m_PositionsByEntry.reset(new std::unordered_map<uintptr_t, int>());
+    m_PositionsByEntry->reserve(m_Component.size());
+    for (size_t index = 0; index < m_Component.size(); ++index)
+        m_PositionsByEntry->emplace(EntryKey(m_Component[index].component), static_cast<int>(index));
+    m_PositionsByEntryVersion = m_ComponentListVersion;
+    return *m_PositionsByEntry;
 }
 
 // Compared without touching the pair's component: while a game object is
@@ -356,6 +388,7 @@ void GameObject::ComponentListRewritten()
 {
     ++m_ComponentListVersion;
     m_ComponentIndex.reset();
+    m_PositionsByEntry.reset();
     bool ascending = true;
     for (size_t index = 1; index < m_Component.size() && ascending; ++index)
         ascending = m_Component[index - 1].place < m_Component[index].place;
@@ -387,13 +420,7 @@ void GameObject::NamedMessageKeyChanged(Component& component, const void* previo
 
 bool GameObject::ListsComponent(const Component& component) const
 {
-    int instanceID = component.GetInstanceID();
-    for (const ComponentPair& pair : m_Component)
-    {
-        if (pair.component.GetInstanceID() == instanceID)
-            return true;
-    }
-    return false;
+    return PositionOfComponent(component) >= 0;
 }
 
 bool GameObject::HasComponentOfClass(int classID) const

@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ComponentIndex;
@@ -294,15 +295,23 @@ private:
     // the index goes and the places are numbered again when needed.
     void ComponentListRewritten();
     int PositionOfPlace(UInt64 place) const;
-    // The component's index (its place first, then a walk), -1 when not listed.
+    // The component's index (its place first, then a lookup), -1 when not listed.
     int PositionOfComponent(const Component& component) const;
     static bool PairHolds(const ComponentPair& pair, const Component& component, int instanceID);
+    // The key of a pair in the positions by entry: its object's address, or
+    // its instance ID while not followed (the object is not touched).
+    static uintptr_t EntryKey(const ImmediatePtr<Component>& entry);
+    // The first position of each entry in the list as it stands, made when
+    // first asked for after the list changed.
+    const std::unordered_map<uintptr_t, int>& PositionsByEntry() const;
     int FindComponentFromIndex(const ComponentIndex& index, int from, const ComponentFilter& filter) const;
 
     Container m_Component;
     UInt32 m_ComponentListVersion = 0;
     UInt64 m_NextPlace = 0;
     mutable std::unique_ptr<ComponentIndex> m_ComponentIndex;
+    mutable std::unique_ptr<std::unordered_map<uintptr_t, int>> m_PositionsByEntry;
+    mutable UInt32 m_PositionsByEntryVersion = 0;
     UInt32 m_Layer;
     UInt16 m_Tag;
     bool m_IsActive;

@@ -7,6 +7,9 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+
+#include <type_traits>
 
 MeshCollider::MeshCollider(BaseAllocator* allocator, ObjectCreationMode mode)
     : Collider(allocator, mode), m_SmoothSphereCollisions(false), m_Convex(false), m_UsesSharedMesh(false),
@@ -33,6 +36,11 @@ void MeshCollider::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Convex, "m_Convex");
     transfer.Align();
     transfer.Transfer(m_Mesh, "m_Mesh");
+    // Read from a stored file: a scaled copy it cooks while waking is paid
+    // from the file's allowance, so a file of many colliders cannot multiply
+    // one large mesh.
+    if constexpr (std::is_same<TransferFunction, BinaryReadTransfer>::value)
+        m_Load = transfer.ShareLoadAllowance();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)
@@ -65,6 +73,8 @@ void MeshCollider::AwakeFromLoad(AwakeFromLoadMode mode)
         SetSharedMesh(m_Mesh.GetInstanceID());
     }
     Super::AwakeFromLoad(mode);
+    // Later cookings are a script's, not the stored file's.
+    m_Load.reset();
 }
 
 // ---- Settings --------------------------------------------------------------------------------------------
@@ -114,7 +124,8 @@ void MeshCollider::Create(const Rigidbody* ignoreRigidbody)
     if ((transformType & (UniformScale | NonUniformScale)) != 0 || mesh->GetCollisionMeshDirty())
     {
         m_UsesSharedMesh = false;
-        kitMesh = mesh->CookAndCreateCollisionMesh(m_Convex, scale, transformType);
+        m_ScaledMesh = mesh->GetScaledCollisionMesh(m_Convex, scale, transformType, m_Load.get(), this);
+        kitMesh = m_ScaledMesh != nullptr ? m_ScaledMesh->GetKitMesh() : nullptr;
     }
     else
     {
@@ -129,8 +140,7 @@ void MeshCollider::Create(const Rigidbody* ignoreRigidbody)
     if (m_Shape == nullptr)
     {
         m_MeshUserNode.RemoveFromList();
-        if (!m_UsesSharedMesh)
-            ReleaseOwnKitMesh(kitMesh, m_Convex);
+        m_ScaledMesh.reset();
     }
 }
 
@@ -161,24 +171,13 @@ void* MeshCollider::GetShapeKitMesh() const
     return m_Shape->GetTriangleMesh();
 }
 
-void MeshCollider::ReleaseOwnKitMesh(void* kitMesh, bool convex)
-{
-    if (convex)
-        physkit::ReleaseConvexMesh(static_cast<physkit::ConvexMesh*>(kitMesh));
-    else
-        physkit::ReleaseTriangleMesh(static_cast<physkit::TriangleMesh*>(kitMesh));
-}
-
 void MeshCollider::Cleanup()
 {
     m_MeshUserNode.RemoveFromList();
-    if (m_Shape == nullptr)
-        return;
-    void* kitMesh = GetShapeKitMesh();
-    const bool convex = m_Shape->GetType() == physkit::kShapeConvex;
-    Collider::Cleanup();
-    if (!m_UsesSharedMesh)
-        ReleaseOwnKitMesh(kitMesh, convex);
+    if (m_Shape != nullptr)
+        Collider::Cleanup();
+    // The copy goes after the shape that used it.
+    m_ScaledMesh.reset();
 }
 
 // The kit mesh and the user entry stay; only the shape moves.
@@ -192,8 +191,7 @@ void MeshCollider::ReCreate()
     if (convex != m_Convex)
     {
         // The kind changed under the shape: build it afresh.
-        if (!m_UsesSharedMesh)
-            ReleaseOwnKitMesh(kitMesh, convex);
+        m_ScaledMesh.reset();
         m_MeshUserNode.RemoveFromList();
         Create(nullptr);
         return;
@@ -202,8 +200,7 @@ void MeshCollider::ReCreate()
     if (m_Shape == nullptr)
     {
         m_MeshUserNode.RemoveFromList();
-        if (!m_UsesSharedMesh)
-            ReleaseOwnKitMesh(kitMesh, convex);
+        m_ScaledMesh.reset();
     }
 }
 

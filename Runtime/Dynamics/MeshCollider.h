@@ -1,10 +1,12 @@
 #pragma once
 // MeshCollider: a collision shape made from a Mesh, either its triangles or
 // its convex hull, cooked by the physics kit. Cooking is costly, so an
-// unscaled collider uses the cooked mesh the Mesh keeps and shares; only a
+// unscaled collider uses the cooked mesh the Mesh keeps and shares; a
 // collider under a scaled Transform, or on a mesh whose shared cooked data
-// are stale (edited after cooking), cooks its own copy with the scale baked
-// in, and releases it with its shape.
+// are stale (edited after cooking), uses a copy with the scale baked in,
+// shared by every collider under the same scale (Mesh::GetScaledCollisionMesh)
+// and released with the last of their shapes. A collider read from a stored
+// file pays a new copy from the file's allowance while it wakes.
 //
 // While it has a shape the collider is in its Mesh's user list; the mesh's
 // destruction ("OnDidModifyMeshDelete") leaves it without a shape. No mesh,
@@ -13,7 +15,11 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <memory>
+
+class LoadAllowance;
 class Mesh;
+class ScaledCollisionMesh;
 
 class MeshCollider : public Collider
 {
@@ -53,13 +59,16 @@ private:
     void CreateShapeFromKitMesh(void* kitMesh, const Rigidbody* ignoreRigidbody);
     // The cooked mesh of the current shape (null without one).
     void* GetShapeKitMesh() const;
-    void ReleaseOwnKitMesh(void* kitMesh, bool convex);
     void MeshDeleted() { Cleanup(); }
 
     PPtr<Mesh> m_Mesh;
     bool m_SmoothSphereCollisions;
     bool m_Convex;
     bool m_UsesSharedMesh;
+    // The scaled copy the shape uses (null with the shared mesh or no shape).
+    std::shared_ptr<ScaledCollisionMesh> m_ScaledMesh;
+    // The allowance of the stored file read into this collider, until it wakes.
+    std::shared_ptr<LoadAllowance> m_Load;
     // The mesh the current kit data were built from (0: none).
     int m_BuiltFromMesh;
     ListNode<Object> m_MeshUserNode;

@@ -930,12 +930,12 @@ bool Transform::IsSelfOrDescendant(const Transform& candidate) const
         if (below.Empty())
             return false;
         Level& level = below.Top();
-        if (level.nextChild >= level.transform->m_Children.size())
+        if (level.nextChild >= level.transform->m_Children.SlotCount())
         {
             below.Pop();
             continue;
         }
-        const Transform* child = level.transform->m_Children[level.nextChild++];
+        const Transform* child = level.transform->m_Children.AtSlot(level.nextChild++);
         if (child == &candidate)
             return true;
         if (child != nullptr)
@@ -1004,12 +1004,18 @@ void Transform::ChildVector::PushBack(Transform* child)
 {
     child->m_SlotInFather = m_Entries.size();
     m_Entries.push_back(child);
+    if (m_ChildCounts.empty())
+        return;
+    // The new node counts its own slot and the others of its range.
+    const size_t node = m_Entries.size();
+    const size_t rangeStart = node - (node & (~node + 1));
+    m_ChildCounts.push_back(UInt32(1 + ChildrenInFirst(node - 1) - ChildrenInFirst(rangeStart)));
 }
 
 Transform::ChildVector::iterator Transform::ChildVector::FindBySlot(const Transform* child)
 {
     const size_t slot = child->m_SlotInFather;
-    if (slot < m_Begin || slot >= m_Entries.size() || m_Entries[slot].GetInstanceID() != child->GetInstanceID())
+    if (slot >= m_Entries.size() || m_Entries[slot].GetInstanceID() != child->GetInstanceID())
         return end();
     return m_Entries.begin() + slot;
 }
@@ -1017,30 +1023,30 @@ Transform::ChildVector::iterator Transform::ChildVector::FindBySlot(const Transf
 void Transform::ChildVector::Erase(iterator it)
 {
     const size_t slot = size_t(it - m_Entries.begin());
-    if (slot - m_Begin < m_Entries.size() - slot)
+    *it = ImmediatePtr<Transform>();
+    ++m_Holes;
+    if (!m_ChildCounts.empty())
+        CountChildAt(slot, UInt32(-1));
+    // The list ends with a child: trailing holes go at once.
+    while (!m_Entries.empty() && IsHole(m_Entries.back()))
     {
-        // Nearer the front: the entries before it move up one slot.
-        std::move_backward(m_Entries.begin() + m_Begin, it, it + 1);
-        m_Entries[m_Begin] = ImmediatePtr<Transform>();
-        ++m_Begin;
-        for (size_t moved = m_Begin; moved <= slot; ++moved)
-            m_Entries[moved]->m_SlotInFather = moved;
+        m_Entries.pop_back();
+        --m_Holes;
     }
-    else
-    {
-        m_Entries.erase(it);
-        SetSlotsFrom(slot);
-    }
-    // The unused front never outgrows the used part: memory stays in
-    // proportion to the children, and closing it is paid for by the
-    // removals that opened it.
-    if (m_Begin > size())
-        Compact();
+    // A shorter tree still counts its slots: no range passes its end.
+    if (m_ChildCounts.size() > m_Entries.size())
+        m_ChildCounts.resize(m_Entries.size());
+    // Holes never outnumber the children: memory stays in proportion to
+    // the children, and closing them is paid for by the removals that
+    // opened them.
+    if (m_Holes > size())
+        CloseHoles();
 }
 
 template <class Keep> void Transform::ChildVector::Filter(Keep keep)
 {
-    Compact();
+    CloseHoles();
+    m_ChildCounts.clear();
     size_t kept = 0;
     for (size_t index = 0; index < m_Entries.size(); ++index)
     {
@@ -1056,30 +1062,87 @@ template <class Keep> void Transform::ChildVector::Filter(Keep keep)
 
 void Transform::ChildVector::EraseUnslotted(iterator it)
 {
+    m_ChildCounts.clear();
     m_Entries.erase(it);
 }
 
 Transform::ChildVector::Entries& Transform::ChildVector::Stored()
 {
-    Compact();
+    CloseHoles();
+    // The caller may rewrite the entries.
+    m_ChildCounts.clear();
     return m_Entries;
 }
 
 void Transform::ChildVector::Swap(ChildVector& other)
 {
     m_Entries.swap(other.m_Entries);
-    std::swap(m_Begin, other.m_Begin);
+    std::swap(m_Holes, other.m_Holes);
+    m_ChildCounts.swap(other.m_ChildCounts);
 }
 
 bool Transform::ChildVector::SlotsHold() const
 {
-    for (size_t slot = m_Begin; slot < m_Entries.size(); ++slot)
+    for (size_t slot = 0; slot < m_Entries.size(); ++slot)
     {
         const ImmediatePtr<Transform>& entry = m_Entries[slot];
+        if (m_Holes > 0 && IsHole(entry))
+            continue;
         if (entry.IsTagged() || entry.Resolve() == nullptr || entry.Resolve()->m_SlotInFather != slot)
             return false;
     }
     return true;
+}
+
+size_t Transform::ChildVector::SlotOfIndex(size_t index) const
+{
+    if (m_Holes == 0)
+        return index;
+    if (m_ChildCounts.size() != m_Entries.size())
+        MakeCounts();
+    // Down the tree: the last slot before which fewer than index + 1 children stand.
+    const size_t count = m_ChildCounts.size();
+    size_t step = 1;
+    while (step * 2 <= count)
+        step *= 2;
+    size_t slot = 0;
+    size_t wanted = index + 1;
+    for (; step > 0; step /= 2)
+    {
+        if (slot + step <= count && m_ChildCounts[slot + step - 1] < wanted)
+        {
+            slot += step;
+            wanted -= m_ChildCounts[slot - 1];
+        }
+    }
+    return slot;
+}
+
+size_t Transform::ChildVector::ChildrenInFirst(size_t count) const
+{
+    size_t children = 0;
+    for (size_t node = count; node > 0; node -= node & (~node + 1))
+        children += m_ChildCounts[node - 1];
+    return children;
+}
+
+void Transform::ChildVector::CountChildAt(size_t slot, UInt32 change)
+{
+    for (size_t node = slot + 1; node <= m_ChildCounts.size(); node += node & (~node + 1))
+        m_ChildCounts[node - 1] += change;
+}
+
+void Transform::ChildVector::MakeCounts() const
+{
+    const size_t count = m_Entries.size();
+    m_ChildCounts.assign(count, 0);
+    for (size_t node = 1; node <= count; ++node)
+    {
+        m_ChildCounts[node - 1] += IsHole(m_Entries[node - 1]) ? 0 : 1;
+        const size_t parent = node + (node & (~node + 1));
+        if (parent <= count)
+            m_ChildCounts[parent - 1] += m_ChildCounts[node - 1];
+    }
 }
 
 void Transform::ChildVector::SetSlotsFrom(size_t first)
@@ -1088,16 +1151,17 @@ void Transform::ChildVector::SetSlotsFrom(size_t first)
         m_Entries[slot]->m_SlotInFather = slot;
 }
 
-void Transform::ChildVector::Compact()
+void Transform::ChildVector::CloseHoles()
 {
-    if (m_Begin == 0)
+    if (m_Holes == 0)
         return;
-    m_Entries.erase(m_Entries.begin(), m_Entries.begin() + m_Begin);
-    m_Begin = 0;
+    m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(), IsHole), m_Entries.end());
+    m_Holes = 0;
+    m_ChildCounts.clear();
     SetSlotsFrom(0);
 }
 
-Transform* Transform::FindRelativeTransformWithPath(const char* path) const
+Transform* Transform::FindRelativeTransformWithPath(const char* path, NameLookup* lookup) const
 {
     // One name at a time, in a loop: a valid path of any length is followed.
     // Only a path that starts over from the roots ("a//b") nests, through
@@ -1122,7 +1186,9 @@ Transform* Transform::FindRelativeTransformWithPath(const char* path) const
             // Any other segment beginning with ".." is a child's name.
         }
         const char* separator = std::strchr(path, '/');
-        Transform* child = current->FindChildNamed(path, separator != nullptr ? size_t(separator - path) : std::strlen(path));
+        const size_t length = separator != nullptr ? size_t(separator - path) : std::strlen(path);
+        Transform* child =
+            lookup != nullptr ? lookup->FindChildNamed(*current, path, length) : current->FindChildNamed(path, length);
         if (child == nullptr || separator == nullptr)
             return child;
         current = child;
@@ -1131,11 +1197,33 @@ Transform* Transform::FindRelativeTransformWithPath(const char* path) const
     return nullptr;
 }
 
+Transform* Transform::NameLookup::FindChildNamed(const Transform& father, const char* name, size_t length)
+{
+    // A few children are walked as fast as they are looked up.
+    const size_t kIndexedChildCount = 16;
+    if (father.m_Children.size() < kIndexedChildCount)
+        return father.FindChildNamed(name, length);
+    std::pair<std::unordered_map<const Transform*, ChildrenByName>::iterator, bool> made =
+        m_Fathers.emplace(&father, ChildrenByName());
+    ChildrenByName& children = made.first->second;
+    if (made.second)
+    {
+        for (size_t slot = 0; slot < father.m_Children.SlotCount(); ++slot)
+        {
+            // The first child of a name decides, as in the walk.
+            if (Transform* child = father.m_Children.AtSlot(slot))
+                children.emplace(std::string_view(child->GetName()), child);
+        }
+    }
+    ChildrenByName::const_iterator found = children.find(std::string_view(name, length));
+    return found != children.end() ? found->second : nullptr;
+}
+
 Transform* Transform::FindChildNamed(const char* name, size_t length) const
 {
-    for (size_t index = 0; index < m_Children.size(); ++index)
+    for (size_t slot = 0; slot < m_Children.SlotCount(); ++slot)
     {
-        Transform* child = m_Children[index];
+        Transform* child = m_Children.AtSlot(slot);
         if (child == nullptr)
             continue;
         const char* childName = child->GetName();

@@ -23,6 +23,8 @@
 #include "Runtime/Utilities/InlineStack.h"
 
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Bits of a local scale (m_ScaleType) or of a whole world transform.
@@ -64,25 +66,31 @@ public:
     // The ordered child list. Each entry is one word: an object pointer, or
     // an instance ID with bit 0 set until first followed. Every listed child
     // knows its slot, so that a child leaves without a search of its
-    // siblings; the list is kept in a vector whose front may be unused, so
-    // that a child leaves either end, and the middle at the cost of the
-    // nearer end, without moving the rest.
+    // siblings; a child leaves a repaired list by leaving a hole (a null
+    // entry) in its slot, so that a removal from an end, the middle or
+    // anywhere costs the same. Holes are closed when they outnumber the
+    // children, paid for by the removals that opened them. While holes
+    // stand, the child at an index is found through counts of children per
+    // range of slots (a Fenwick tree, made when an index is first asked for).
     class ChildVector
     {
     public:
         typedef std::vector<ImmediatePtr<Transform>> Entries;
+        // Iteration passes every slot, holes (null entries) included.
         typedef Entries::iterator iterator;
         typedef Entries::const_iterator const_iterator;
 
-        size_t size() const { return m_Entries.size() - m_Begin; }
+        size_t size() const { return m_Entries.size() - m_Holes; }
         bool empty() const { return size() == 0; }
-        ImmediatePtr<Transform>& operator[](size_t index) { return m_Entries[m_Begin + index]; }
-        const ImmediatePtr<Transform>& operator[](size_t index) const { return m_Entries[m_Begin + index]; }
-        iterator begin() { return m_Entries.begin() + m_Begin; }
+        // The child at index in list order.
+        const ImmediatePtr<Transform>& operator[](size_t index) const { return m_Entries[SlotOfIndex(index)]; }
+        // Walks go slot by slot; a hole reads as null.
+        size_t SlotCount() const { return m_Entries.size(); }
+        const ImmediatePtr<Transform>& AtSlot(size_t slot) const { return m_Entries[slot]; }
+        iterator begin() { return m_Entries.begin(); }
         iterator end() { return m_Entries.end(); }
-        const_iterator begin() const { return m_Entries.begin() + m_Begin; }
+        const_iterator begin() const { return m_Entries.begin(); }
         const_iterator end() const { return m_Entries.end(); }
-        const ImmediatePtr<Transform>& back() const { return m_Entries.back(); }
 
         // Appends child, giving it its slot.
         void PushBack(Transform* child);
@@ -96,20 +104,29 @@ public:
         // Keeps the entries keep(entry, index within the kept) names, in
         // order, and gives each its slot. keep may read the kept ones so far.
         template <class Keep> void Filter(Keep keep);
-        // The entries as stored: a leading unused part is closed first.
+        // The entries as stored: holes are closed first.
         Entries& Stored();
         void Swap(ChildVector& other);
         // Whether every entry is a followed reference to a child that knows its slot.
         bool SlotsHold() const;
 
     private:
+        static bool IsHole(const ImmediatePtr<Transform>& entry) { return !entry.IsTagged() && entry.Resolve() == nullptr; }
+        size_t SlotOfIndex(size_t index) const;
+        // The children in the first count slots, from the counts.
+        size_t ChildrenInFirst(size_t count) const;
+        void CountChildAt(size_t slot, UInt32 change);
+        void MakeCounts() const;
         // Gives the entries from first on the slots where they stand.
         void SetSlotsFrom(size_t first);
-        // Moves the used part to the front of the vector.
-        void Compact();
+        void CloseHoles();
 
         Entries m_Entries;
-        size_t m_Begin = 0;
+        size_t m_Holes = 0;
+        // Fenwick tree: entry i - 1 counts the children in slots
+        // (i - lowest bit of i, i]. Empty until wanted, dropped by any change
+        // other than a removal or an append.
+        mutable std::vector<UInt32> m_ChildCounts;
     };
 
     Transform(BaseAllocator* allocator, ObjectCreationMode mode);
@@ -236,10 +253,25 @@ public:
     // m_Father stays. Destroying a whole hierarchy uses it on the root.
     void RemoveFromParent();
 
+    // Finds children by name for many paths in a row (a clip's curves): a
+    // father of many children has the first child of each name indexed when
+    // first passed, instead of a walk of its children for every path, so
+    // that binding N curves to N children costs N. Valid while the
+    // hierarchy and its names do not change.
+    class NameLookup
+    {
+    public:
+        Transform* FindChildNamed(const Transform& father, const char* name, size_t length);
+
+    private:
+        typedef std::unordered_map<std::string_view, Transform*> ChildrenByName;
+        std::unordered_map<const Transform*, ChildrenByName> m_Fathers;
+    };
+
     // "a/b" (children by exact name), "../c", "..", and "/Root/x" (from the
     // active roots). Null when nothing matches; a path of any length is
-    // followed, one name at a time.
-    Transform* FindRelativeTransformWithPath(const char* path) const;
+    // followed, one name at a time, through lookup when given.
+    Transform* FindRelativeTransformWithPath(const char* path, NameLookup* lookup = nullptr) const;
 
     // To this game object's components, then depth first to every descendant's.
     void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
@@ -396,12 +428,12 @@ template <class Visit> void Transform::VisitSubtreeDepthFirst(Visit visit)
     {
         Level& level = levels.Top();
         ChildVector& children = level.transform->m_Children;
-        if (level.nextChild >= children.size())
+        if (level.nextChild >= children.SlotCount())
         {
             levels.Pop();
             continue;
         }
-        Transform* child = children[level.nextChild++];
+        Transform* child = children.AtSlot(level.nextChild++);
         if (child != nullptr && visit(*child))
             levels.Push(Level{child, 0});
     }

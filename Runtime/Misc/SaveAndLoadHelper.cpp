@@ -20,6 +20,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <functional>
 #include <map>
 #include <unordered_set>
 
@@ -56,6 +57,34 @@ bool FatherIsAmong(GameObject& gameObject, const std::unordered_set<SInt32>& gam
     Transform* father = transform != nullptr ? transform->GetParent() : nullptr;
     GameObject* fatherObject = father != nullptr ? father->GetGameObject() : nullptr;
     return fatherObject != nullptr && gameObjectIDs.count(fatherObject->GetInstanceID()) != 0;
+}
+
+// Destroys the game objects not stored in a file that doomed names, each
+// hierarchy from its top doomed game object, as Destroy takes it: a child
+// reached before its father would leave the father's list on its own, and a
+// father of a million children would be searched and moved for each.
+// Whatever that leaves goes after, one by one; destroying one may destroy
+// others, so each is looked up again.
+void DestroyGameObjectsFromTheirTops(const std::function<bool(const Object&)>& doomed)
+{
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
+    std::vector<SInt32> doomedIDs;
+    for (Object* gameObject : gameObjects)
+    {
+        if (!gameObject->IsPersistent() && doomed(*gameObject))
+            doomedIDs.push_back(gameObject->GetInstanceID());
+    }
+    const std::unordered_set<SInt32> doomedSet(doomedIDs.begin(), doomedIDs.end());
+    for (bool topOnly : {true, false})
+    {
+        for (SInt32 instanceID : doomedIDs)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
+            if (gameObject != nullptr && (!topOnly || !FatherIsAmong(*gameObject, doomedSet)))
+                DestroyObjectHighLevel(gameObject, false);
+        }
+    }
 }
 
 void DestroyLevelManagers()
@@ -316,29 +345,7 @@ bool GetLevelAndAssetPath(const std::string& name, int index, std::string& level
 void DestroyWorld()
 {
     CallHook(GetPlayerSeams().rendering.flushCullers);
-    std::vector<Object*> gameObjects;
-    Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
-    std::vector<SInt32> doomed;
-    for (Object* gameObject : gameObjects)
-    {
-        if (!gameObject->IsPersistent() && !HasKeepMark(*gameObject))
-            doomed.push_back(gameObject->GetInstanceID());
-    }
-    // Each hierarchy goes from its top doomed game object, as Destroy takes
-    // it: a child reached before its father would leave the father's list on
-    // its own, moving the rest of the list each time (a father of a million
-    // children would take hours). Whatever that leaves goes after, one by
-    // one; destroying one may destroy others, so each is looked up again.
-    const std::unordered_set<SInt32> doomedSet(doomed.begin(), doomed.end());
-    for (bool topOnly : {true, false})
-    {
-        for (SInt32 instanceID : doomed)
-        {
-            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(instanceID));
-            if (gameObject != nullptr && (!topOnly || !FatherIsAmong(*gameObject, doomedSet)))
-                DestroyObjectHighLevel(gameObject, false);
-        }
-    }
+    DestroyGameObjectsFromTheirTops([](const Object& gameObject) { return !HasKeepMark(gameObject); });
     DestroyLevelManagers();
     if (GameManager* physics = ManagerAt(ManagerContext::kPhysicsManager))
         physics->WorldDestroyed();
@@ -453,18 +460,6 @@ bool IsLoadingLevel()
 namespace
 {
 
-void DestroyGameObjects(bool sparingKept)
-{
-    std::vector<SInt32> gameObjects;
-    Object::FindInstanceIDsOfType(ClassID(GameObject), &gameObjects);
-    for (SInt32 instanceID : gameObjects)
-    {
-        Object* gameObject = Object::IDToPointer(instanceID);
-        if (gameObject != nullptr && !gameObject->IsPersistent() && !(sparingKept && HasKeepMark(*gameObject)))
-            DestroyObjectHighLevel(gameObject, false);
-    }
-}
-
 // By ID: deleting one object may take others with it.
 void DeleteObjects(bool sparingManagers, bool sparingKept)
 {
@@ -482,10 +477,16 @@ void DeleteObjects(bool sparingManagers, bool sparingKept)
 
 } // namespace
 
+void DestroyUnstoredGameObjects(bool sparingKept)
+{
+    DestroyGameObjectsFromTheirTops([sparingKept](const Object& gameObject)
+                                    { return !(sparingKept && HasKeepMark(gameObject)); });
+}
+
 void CleanupAllObjects()
 {
-    DestroyGameObjects(true);
-    DestroyGameObjects(false);
+    DestroyUnstoredGameObjects(true);
+    DestroyUnstoredGameObjects(false);
     PlayerSeams& seams = GetPlayerSeams();
     CallHook(seams.rendering.destroySharedRendererTransform);
 

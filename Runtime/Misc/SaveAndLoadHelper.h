@@ -68,3 +68,6 @@ bool IsLoadingLevel();
 
 // Destroys every object, at shutdown.
 void CleanupAllObjects();
+// Its first step: destroys the game objects not stored in a file (sparing
+// those kept on level loads when asked), each hierarchy from its top.
+void DestroyUnstoredGameObjects(bool sparingKept);

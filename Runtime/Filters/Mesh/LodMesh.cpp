@@ -490,6 +490,8 @@ void Mesh::SetBounds(const AABB& aabb)
 
 void Mesh::MarkCollisionDirty()
 {
+    // New colliders cook the changed data; the old copies go with their holders.
+    LetGoOfScaledCollisionMeshes();
     if (HasCookedMeshes())
         m_CollisionMeshDirty = true;
 }

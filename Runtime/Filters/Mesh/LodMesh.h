@@ -33,6 +33,9 @@
 #include "Runtime/Serialize/dynamic_array.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <array>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,36 @@ struct MessageIdentifier;
 struct VertexStreams;
 struct PhysicsKitMesh;
 struct PhysicsKitStream;
+class LoadAllowance;
+class Mesh;
+
+// A kit mesh cooked from a mesh's collision data under one scale, shared by
+// the colliders under that scale and released with its last holder.
+class ScaledCollisionMesh
+{
+public:
+    // Kind, the scale's nine entries' bits (zero when unscaled) and the
+    // scale and mirror bits of the transform type.
+    typedef std::array<UInt32, 11> Key;
+
+    ScaledCollisionMesh(PhysicsKitMesh* kitMesh, bool convex, Mesh* owner, const Key& key)
+        : m_KitMesh(kitMesh), m_Convex(convex), m_Owner(owner), m_Key(key)
+    {
+    }
+    ScaledCollisionMesh(const ScaledCollisionMesh&) = delete;
+    ScaledCollisionMesh& operator=(const ScaledCollisionMesh&) = delete;
+    ~ScaledCollisionMesh();
+
+    PhysicsKitMesh* GetKitMesh() const { return m_KitMesh; }
+
+private:
+    friend class Mesh;
+    PhysicsKitMesh* m_KitMesh;
+    bool m_Convex;
+    // Null once the mesh no longer hands it out (its data changed, or it went).
+    Mesh* m_Owner;
+    Key m_Key;
+};
 
 // ---- Records ----------------------------------------------------------------
 
@@ -278,6 +311,16 @@ public:
     bool CookCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformType, PhysicsKitStream& stream) const;
     // The caller owns the result (null on failure).
     PhysicsKitMesh* CookAndCreateCollisionMesh(bool convex, const Matrix4x4f& matrix, int transformType) const;
+    // The kit mesh of the collision data cooked under matrix's scale
+    // (transformType as Transform::CalculateScaleMatrix gives it), shared by
+    // every collider that asks for the same kind and scale while one holds
+    // it: colliders under one scale cook once, however many a file holds. A
+    // new cooking takes its bytes from load's copy allowance (null, a
+    // script's collider: nothing); null when cooking fails or the load has
+    // no bytes left, which is said once a load with context.
+    std::shared_ptr<ScaledCollisionMesh> GetScaledCollisionMesh(bool convex, const Matrix4x4f& matrix,
+                                                                int transformType, LoadAllowance* load,
+                                                                const Object* context);
     // The shared, unscaled cooked meshes, cooked on first use.
     PhysicsKitMesh* GetCookedConvexMesh();
     PhysicsKitMesh* GetCookedTriangleMesh();
@@ -307,6 +350,8 @@ private:
     void DropSkinCaches();
     void ReleaseCookedMeshes();
     void TakeOverCookedStreams();
+    // Scaled cooked meshes stay with their holders but are handed out no more.
+    void LetGoOfScaledCollisionMeshes();
 
     // Checks of a mesh read from a file; each failure is logged.
     bool ValidateLoadedGeometry();
@@ -346,6 +391,8 @@ private:
     void* m_CookedConvexMesh;
     void* m_CookedTriangleMesh;
     bool m_HoldsCookedStreams;
+    friend class ScaledCollisionMesh;
+    std::map<ScaledCollisionMesh::Key, std::weak_ptr<ScaledCollisionMesh>> m_ScaledCollisionMeshes;
     UInt32 m_ChannelsInVBO;
     UInt32 m_ChannelsMissingInVBO;
     bool m_VerticesDirty;

@@ -5,8 +5,11 @@
 
 #include "Runtime/Filters/Mesh/MeshCollisionKit.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Serialize/LoadAllowance.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstring>
 
 // ---- The kit's hooks ------------------------------------------------------------------------
 
@@ -115,6 +118,95 @@ PhysicsKitMesh* Mesh::CookAndCreateCollisionMesh(bool convex, const Matrix4x4f& 
     return made;
 }
 
+// ---- Scaled cooked meshes, shared per scale ---------------------------------------------------
+
+namespace
+{
+
+// What the kit keeps of a cooked triangle mesh, measured: about 60 bytes a
+// triangle (its own triangles and their tree) besides the vertices.
+const size_t kCookedBytesPerTriangle = 64;
+const size_t kCookedBytesPerVertex = 16;
+
+ScaledCollisionMesh::Key ScaledKeyOf(bool convex, const Matrix4x4f& matrix, int transformType)
+{
+    ScaledCollisionMesh::Key key = {};
+    // Cooking bakes only the rotation and scale in, and only when scaled.
+    if (transformType & (kTransformUniformScale | kTransformNonUniformScale))
+    {
+        Matrix3x3f rotationScale;
+        rotationScale.FromMatrix4x4(matrix);
+        for (int index = 0; index < 9; ++index)
+        {
+            const float entry = rotationScale[index];
+            std::memcpy(&key[index], &entry, sizeof(entry));
+        }
+    }
+    key[9] = convex ? 1u : 0u;
+    key[10] = UInt32(transformType & (kTransformUniformScale | kTransformNonUniformScale | kTransformOddNegativeScale));
+    return key;
+}
+
+bool TakeCookingBytes(LoadAllowance* load, size_t bytes, const Object* context)
+{
+    if (load == nullptr || load->TakeCopyBytes(bytes))
+        return true;
+    if (load->IsFirstCopyRefusal())
+        ErrorStringObject("Mesh colliders read from one file would cook more scaled copies of their meshes than the "
+                          "file allows; the colliders past it have no shape.",
+                          context);
+    return false;
+}
+
+} // namespace
+
+ScaledCollisionMesh::~ScaledCollisionMesh()
+{
+    if (m_Owner != nullptr)
+        m_Owner->m_ScaledCollisionMeshes.erase(m_Key);
+    if (m_KitMesh == nullptr)
+        return;
+    if (m_Convex)
+        s_KitHooks.releaseConvexMesh(m_KitMesh);
+    else
+        s_KitHooks.releaseTriangleMesh(m_KitMesh);
+}
+
+std::shared_ptr<ScaledCollisionMesh> Mesh::GetScaledCollisionMesh(bool convex, const Matrix4x4f& matrix,
+                                                                  int transformType, LoadAllowance* load,
+                                                                  const Object* context)
+{
+    const ScaledCollisionMesh::Key key = ScaledKeyOf(convex, matrix, transformType);
+    std::map<ScaledCollisionMesh::Key, std::weak_ptr<ScaledCollisionMesh>>::iterator found =
+        m_ScaledCollisionMeshes.find(key);
+    if (found != m_ScaledCollisionMeshes.end())
+    {
+        if (std::shared_ptr<ScaledCollisionMesh> shared = found->second.lock())
+            return shared;
+    }
+    const size_t bytes = m_CollisionTriangles.size() / 3 * kCookedBytesPerTriangle +
+                         size_t(std::max(m_CollisionVertexCount, SInt32(0))) * kCookedBytesPerVertex;
+    if (!TakeCookingBytes(load, bytes, context))
+        return nullptr;
+    PhysicsKitMesh* made = CookAndCreateCollisionMesh(convex, matrix, transformType);
+    if (made == nullptr)
+        return nullptr;
+    std::shared_ptr<ScaledCollisionMesh> shared = std::make_shared<ScaledCollisionMesh>(made, convex, this, key);
+    m_ScaledCollisionMeshes[key] = shared;
+    return shared;
+}
+
+void Mesh::LetGoOfScaledCollisionMeshes()
+{
+    for (std::pair<const ScaledCollisionMesh::Key, std::weak_ptr<ScaledCollisionMesh>>& entry :
+         m_ScaledCollisionMeshes)
+    {
+        if (std::shared_ptr<ScaledCollisionMesh> held = entry.second.lock())
+            held->m_Owner = nullptr;
+    }
+    m_ScaledCollisionMeshes.clear();
+}
+
 PhysicsKitMesh* Mesh::GetCookedConvexMesh()
 {
     if (m_CookedConvexMesh == nullptr && !m_HoldsCookedStreams)
@@ -186,6 +278,7 @@ void Mesh::TakeOverCookedStreams()
 
 void Mesh::ReleaseCookedMeshes()
 {
+    LetGoOfScaledCollisionMeshes();
     if (m_HoldsCookedStreams)
     {
         if (m_CookedTriangleMesh != nullptr)

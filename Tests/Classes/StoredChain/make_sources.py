@@ -12,31 +12,12 @@ referenced: the first level holds one game object whose transform lists the
 import argparse
 import json
 import os
+import sys
 
-MANAGERS = [
-    {"name": "PlayerSettings", "class": "PlayerSettings", "id": 1,
-     "fields": {"companyName": "Kestrom Tests", "productName": "Stored Chain", "defaultScreenOrientation": 0,
-                "allowedAutorotateToPortrait": True, "allowedAutorotateToPortraitUpsideDown": False,
-                "allowedAutorotateToLandscapeRight": False, "allowedAutorotateToLandscapeLeft": False,
-                "useOSAutorotation": False, "runInBackground": False}},
-    {"name": "InputManager", "class": "InputManager", "id": 2},
-    {"name": "TagManager", "class": "TagManager", "id": 3},
-    {"name": "AudioManager", "class": "AudioManager", "id": 4, "fields": {"m_Volume": 1}},
-    {"name": "ScriptMapper", "class": "ScriptMapper", "id": 5},
-    {"name": "MonoManager", "class": "MonoManager", "id": 6, "fields": {"m_AssemblyNames": ["KestromEngine.dll"]}},
-    {"name": "RenderManager", "class": "RenderManager", "id": 7},
-    {"name": "TimeManager", "class": "TimeManager", "id": 8},
-    {"name": "AnimationManager", "class": "AnimationManager", "id": 9},
-    {"name": "DelayedCallManager", "class": "DelayedCallManager", "id": 10},
-    {"name": "BuildSettings", "class": "BuildSettings", "id": 12,
-     "fields": {"levels": ["Assets/Tests/StoredChain.scene"], "m_Version": "3.4.0f5"}},
-    {"name": "NotificationManager", "class": "NotificationManager", "id": 13},
-    {"name": "QualitySettings", "class": "QualitySettings", "id": 14, "fields": {"m_DefaultMobileQuality": 1}},
-    {"name": "ResourceManager", "class": "ResourceManager", "id": 15},
-    {"name": "NetworkManager", "class": "NetworkManager", "id": 16},
-    {"name": "MasterServerInterface", "class": "MasterServerInterface", "id": 17},
-    {"name": "RenderSettings", "class": "RenderSettings", "id": 18},
-]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from stored_managers import managers  # noqa: E402
+
+MANAGERS = managers("Stored Chain", "Assets/Tests/StoredChain.scene")
 
 POSE = {"m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1}, "m_LocalPosition": {"x": 0, "y": 1, "z": 0},
         "m_LocalScale": {"x": 1, "y": 1, "z": 1}}

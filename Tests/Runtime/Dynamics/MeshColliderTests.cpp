@@ -10,6 +10,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -138,6 +140,61 @@ TEST_F(MeshColliderTest, UnscaledCollidersShareOneCookedMeshAndAScaledOneCooksIt
     EXPECT_TRUE(scaled.UsesSharedMesh());
     EXPECT_EQ(1, physkit::GetTriangleMeshCount());
     EXPECT_EQ(second.GetShapeIfExists()->GetTriangleMesh(), scaled.GetShapeIfExists()->GetTriangleMesh());
+}
+
+// Colliders under one scale share one cooked copy, kept while any uses it;
+// another scale cooks another.
+TEST_F(MeshColliderTest, CollidersUnderOneScaleShareOneCopy)
+{
+    Mesh& quad = MakeQuad();
+    std::vector<MeshCollider*> colliders;
+    for (int index = 0; index < 3; ++index)
+    {
+        MeshCollider& collider = AddMeshCollider("Scaled", quad, Vector3f(0, 0, 10.0f * index));
+        collider.GetGameObject()->QueryComponent<Transform>()->SetLocalScale(Vector3f(2, 2, 2));
+        colliders.push_back(&collider);
+    }
+    ASSERT_NE(nullptr, colliders[2]->GetShapeIfExists());
+    EXPECT_FALSE(colliders[2]->UsesSharedMesh());
+    EXPECT_EQ(colliders[0]->GetShapeIfExists()->GetTriangleMesh(), colliders[2]->GetShapeIfExists()->GetTriangleMesh());
+    // The Mesh keeps its unscaled one, cooked when the colliders were made.
+    EXPECT_EQ(2, physkit::GetTriangleMeshCount());
+    EXPECT_NEAR(0.0f, HitHeight(*colliders[1], 1.5f, 10.0f), 1e-3f) << "collides at twice the size";
+
+    colliders[2]->GetGameObject()->QueryComponent<Transform>()->SetLocalScale(Vector3f(3, 3, 3));
+    EXPECT_EQ(3, physkit::GetTriangleMeshCount());
+    DestroyObjectHighLevel(colliders[0]->GetGameObject());
+    EXPECT_EQ(3, physkit::GetTriangleMeshCount()) << "the second collider still uses the copy";
+    DestroyObjectHighLevel(colliders[1]->GetGameObject());
+    EXPECT_EQ(2, physkit::GetTriangleMeshCount());
+    DestroyObjectHighLevel(colliders[2]->GetGameObject());
+    EXPECT_EQ(1, physkit::GetTriangleMeshCount());
+}
+
+// A load pays each new copy from its allowance; a copy it already made is
+// shared for nothing, and the first refusal is said once.
+TEST_F(MeshColliderTest, ALoadPaysForEachNewCopyAndSaysOnceWhenItHasNoMore)
+{
+    Mesh& quad = MakeQuad();
+    LogCapture log;
+    // Room for one copy of the quad (2 triangles, 4 vertices).
+    LoadAllowance load(kLoadObjectAllowance, kLoadByteAllowance, 2 * 64 + 4 * 16);
+    Matrix4x4f scale;
+    scale.SetScale(Vector3f(2, 2, 2));
+    const int scaled = 2;
+    std::shared_ptr<ScaledCollisionMesh> first = quad.GetScaledCollisionMesh(false, scale, scaled, &load, &quad);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, quad.GetScaledCollisionMesh(false, scale, scaled, &load, &quad));
+    Matrix4x4f other;
+    other.SetScale(Vector3f(3, 3, 3));
+    EXPECT_EQ(nullptr, quad.GetScaledCollisionMesh(false, other, scaled, &load, &quad));
+    EXPECT_EQ(nullptr, quad.GetScaledCollisionMesh(true, scale, scaled, &load, &quad));
+    EXPECT_EQ(1, log.Count("cook more scaled copies"));
+    std::shared_ptr<ScaledCollisionMesh> scripts = quad.GetScaledCollisionMesh(false, other, scaled, nullptr, &quad);
+    EXPECT_NE(nullptr, scripts) << "a script's is free";
+    EXPECT_EQ(2, physkit::GetTriangleMeshCount());
+    scripts.reset();
+    EXPECT_EQ(1, physkit::GetTriangleMeshCount()) << "released with its last holder";
 }
 
 TEST_F(MeshColliderTest, AnEditedMeshIsCookedAgainAndADestroyedOneLeavesNoShape)

@@ -528,13 +528,70 @@ TEST_F(TransformTest, HierarchyQueriesAndChildOrder)
     first.SetParent(&root);
     EXPECT_EQ(&second, root.GetChild(0));
     EXPECT_EQ(&first, root.GetChild(1));
-    EXPECT_EQ(root.GetChildren().begin() + 1, root.FindChildEntry(&first));
+    EXPECT_EQ(&first, root.FindChildEntry(&first)->Resolve());
     EXPECT_EQ(root.GetChildren().end(), root.FindChildEntry(&grandchild));
 
     // Removing from the parent touches only the father's list.
     second.RemoveFromParent();
     EXPECT_EQ(1, root.GetChildrenCount());
     EXPECT_EQ(&root, second.GetParent());
+}
+
+// Children leave from the middle, the ends and at random, and join, in
+// rounds: after each step the list answers every index, the count and each
+// child's own entry as a plain vector of the same children does.
+TEST_F(TransformTest, ChildListKeepsItsOrderWhateverLeavesAndJoins)
+{
+    Transform& father = MakeLooseTransform();
+    std::vector<Transform*> expected;
+    std::minstd_rand random(11);
+    auto join = [&]()
+    {
+        Transform& child = MakeLooseTransform();
+        child.SetParent(&father, kLocalPoseStays);
+        expected.push_back(&child);
+    };
+    auto leave = [&](size_t index)
+    {
+        expected[index]->SetParent(nullptr, kLocalPoseStays);
+        expected.erase(expected.begin() + index);
+    };
+    auto check = [&]()
+    {
+        ASSERT_EQ(int(expected.size()), father.GetChildrenCount());
+        for (size_t index = 0; index < expected.size(); ++index)
+        {
+            ASSERT_EQ(expected[index], father.GetChild(int(index))) << index;
+            ASSERT_EQ(expected[index], father.FindChildEntry(expected[index])->Resolve());
+        }
+    };
+    for (int round = 0; round < 4; ++round)
+    {
+        while (expected.size() < 200)
+            join();
+        check();
+        // Middle out, interleaved with index reads and a join now and then.
+        for (int step = 0; step < 120; ++step)
+        {
+            leave(expected.size() / 2);
+            if (step % 17 == 0)
+                join();
+            if (step % 29 == 0)
+                check();
+        }
+        check();
+        for (int step = 0; step < 40 && !expected.empty(); ++step)
+            leave(random() % expected.size());
+        check();
+        leave(0);
+        leave(expected.size() - 1);
+        check();
+    }
+    while (!expected.empty())
+        leave(random() % expected.size());
+    check();
+    join();
+    check();
 }
 
 TEST_F(TransformTest, DetachChildrenKeepsTheirWorldPoses)
@@ -690,6 +747,14 @@ TEST_F(TransformTest, RelativeAndAbsolutePathsResolve)
     Transform& dotted = MakeTransform("..x", &root);
     Transform& otherRoot = MakeTransform("Holder");
     Transform& nestedRoot = MakeTransform("Nested", &otherRoot);
+    // Enough children for a name lookup to index the root's, one of them a
+    // second "a": the first of a name decides, indexed or walked.
+    MakeTransform("a", &root);
+    std::vector<std::string> fillers;
+    for (int index = 0; index < 20; ++index)
+        fillers.push_back("f" + std::to_string(index));
+    for (const std::string& filler : fillers)
+        MakeTransform(filler.c_str(), &root);
 
     struct Case
     {
@@ -720,6 +785,9 @@ TEST_F(TransformTest, RelativeAndAbsolutePathsResolve)
         Transform* found = c.from != nullptr ? c.from->FindRelativeTransformWithPath(c.path)
                                              : FindActiveTransformWithPath(c.path);
         EXPECT_EQ(c.expected, found);
+        Transform::NameLookup names;
+        if (c.from != nullptr)
+            EXPECT_EQ(c.expected, c.from->FindRelativeTransformWithPath(c.path, &names)) << "through a lookup";
     }
 
     b.GetGameObject()->Deactivate(kNormalDeactivate);

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The table of stored shapes: each row is a level whose cost, loaded and
+played by the player, must follow its bytes, whatever the shape its objects
+make. Each row has two levels: the shape, and its baseline, the same objects
+(or as many) without the shape. CMake asks for the rows, builds the two
+bundles of each and plays them side by side (play_shape.py).
+
+  stored_shapes.py --list                      one line a row: name|label|refused
+  stored_shapes.py --shape NAME --variant shape|baseline --output-dir DIR
+
+A row: its name, the ctest label of the subsystem it loads, the objects of
+the shape's level and of its baseline (after the managers), and, where the
+load must refuse data, a regular expression of the one error that says so
+(empty: none refused).
+"""
+import argparse
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from stored_managers import managers  # noqa: E402
+
+MANAGERS = managers("Stored Shapes", "Assets/Tests/StoredShapes.scene")
+
+TRANSFORM_CLASS = 4
+
+
+def game_object(name, components, father=None, children=(), scale=1.0, position=(0.0, 0.0, 0.0)):
+    """A game object "G<name>" with its transform "T<name>" first, then the
+    (class ID, object) pairs of components, each given its m_GameObject."""
+    transform = {"name": "T" + name, "class": "Transform",
+                 "fields": {"m_GameObject": "G" + name, "m_Father": father, "m_Children": list(children),
+                            "m_LocalRotation": {"x": 0, "y": 0, "z": 0, "w": 1},
+                            "m_LocalPosition": {"x": position[0], "y": position[1], "z": position[2]},
+                            "m_LocalScale": {"x": scale, "y": scale, "z": scale}}}
+    listed = [{"first": TRANSFORM_CLASS, "second": "T" + name}]
+    for class_id, component in components:
+        component.setdefault("fields", {})["m_GameObject"] = "G" + name
+        listed.append({"first": class_id, "second": component["name"]})
+    head = {"name": "G" + name, "class": "GameObject",
+            "fields": {"m_Name": name, "m_IsActive": True, "m_Component": listed}}
+    return [head, transform] + [component for _, component in components]
+
+
+def father_of(children, father_components=(), child_components=lambda index: ()):
+    """One father "Father" of the given number of children "C<i>"."""
+    objects = game_object("Father", list(father_components), children=["TC%d" % i for i in range(children)])
+    for index in range(children):
+        objects += game_object("C%d" % index, list(child_components(index)), father="TFather",
+                               position=(index % 100, 0.0, index // 100))
+    return objects
+
+
+def flare_layer(index):
+    return (124, {"name": "F%d" % index, "class": "FlareLayer", "fields": {"m_Enabled": True}})
+
+
+def many_components():
+    # One game object listing 100,000 components of its own.
+    return game_object("Crowded", [flare_layer(index) for index in range(100000)])
+
+
+def one_component_each():
+    objects = []
+    for index in range(100000):
+        objects += game_object("O%d" % index, [flare_layer(index)])
+    return objects
+
+
+def wide_father():
+    # A father of 200,000 children, destroyed at the quit.
+    return father_of(200000)
+
+
+def narrow_fathers():
+    # As many game objects as 2,000 fathers of 99 children.
+    objects = []
+    for father in range(2000):
+        name = "F%d" % father
+        children = ["TF%dC%d" % (father, child) for child in range(99)]
+        objects += game_object(name, [], children=children)
+        for child in range(99):
+            objects += game_object("F%dC%d" % (father, child), [], father="T" + name)
+    return objects
+
+
+GRID_MESH = {"name": "Grid", "class": "Mesh", "fields": {"m_Name": "Grid"},
+             "build": {"shape": {"kind": "grid", "cells": 224, "size": 10}}}
+
+
+def mesh_colliders(scale_of):
+    """300 game objects whose mesh colliders name one 100,352-triangle mesh,
+    each under the scale scale_of(index)."""
+    objects = [GRID_MESH]
+    for index in range(300):
+        collider = {"name": "M%d" % index, "class": "MeshCollider", "fields": {"m_Mesh": "Grid", "m_Enabled": True}}
+        objects += game_object("S%d" % index, [(64, collider)], scale=scale_of(index), position=(index * 12, 0, 0))
+    return objects
+
+
+def box(index):
+    return [(65, {"name": "B%d" % index, "class": "BoxCollider",
+                  "fields": {"m_Enabled": True, "m_Size": {"x": 1, "y": 1, "z": 1},
+                             "m_Center": {"x": 0, "y": 0, "z": 0}}})]
+
+
+def body(name):
+    return (54, {"name": name, "class": "Rigidbody", "fields": {"m_Mass": 1, "m_UseGravity": False}})
+
+
+def collider_children():
+    # One body whose colliders are 8,000 children, each a box.
+    return father_of(8000, [body("Body")], box)
+
+
+def static_collider_children():
+    # The same boxes under a father without a body: each its own static actor.
+    return father_of(8000, [], box)
+
+
+def animation_clip(path_of, count=40000):
+    keys = [{"time": time, "value": {"x": time, "y": 0, "z": 0},
+             "inSlope": {"x": 0, "y": 0, "z": 0}, "outSlope": {"x": 0, "y": 0, "z": 0}} for time in (0, 1)]
+    clip = {"name": "Wide", "class": "AnimationClip",
+            "fields": {"m_Name": "Wide", "m_WrapMode": 2,
+                       "m_PositionCurves": [{"path": path_of(index),
+                                             "curve": {"m_Curve": keys, "m_PreInfinity": 2, "m_PostInfinity": 2}}
+                                            for index in range(count)]}}
+    animation = (111, {"name": "Player", "class": "Animation",
+                       "fields": {"m_Enabled": True, "m_Animation": "Wide", "m_Animations": ["Wide"],
+                                  "m_PlayAutomatically": True}})
+    return [clip] + father_of(count, [animation])
+
+
+# name, label, the shape's objects, its baseline's, the one error of refused data
+SHAPES = [
+    ("many-components", "persist", many_components, one_component_each, ""),
+    ("wide-father", "persist", wide_father, narrow_fathers, ""),
+    ("mesh-colliders-one-scale", "physics", lambda: mesh_colliders(lambda index: 2.0),
+     lambda: mesh_colliders(lambda index: 1.0), ""),
+    ("mesh-colliders-every-scale", "physics", lambda: mesh_colliders(lambda index: 1.5 + index / 100.0),
+     lambda: mesh_colliders(lambda index: 1.0), "cook more scaled copies"),
+    ("collider-children", "physics", collider_children, static_collider_children, ""),
+    # 40,000 curves each naming its own child, against as many naming one.
+    ("animation-paths", "animation", lambda: animation_clip(lambda index: "C%d" % index),
+     lambda: animation_clip(lambda index: "C0"), ""),
+]
+
+
+def write(folder, name, output, objects):
+    with open(os.path.join(folder, name), "w") as source:
+        json.dump({"output": output, "objects": objects}, source, separators=(",", ":"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--shape")
+    parser.add_argument("--variant", choices=["shape", "baseline"], default="shape")
+    parser.add_argument("--output-dir")
+    arguments = parser.parse_args()
+    if arguments.list:
+        for name, label, _, _, refused in SHAPES:
+            print("%s|%s|%s" % (name, label, refused))
+        return
+    rows = {name: (shape, baseline) for name, _, shape, baseline, _ in SHAPES}
+    objects = rows[arguments.shape][0 if arguments.variant == "shape" else 1]()
+    os.makedirs(arguments.output_dir, exist_ok=True)
+    write(arguments.output_dir, "mainData.json", "mainData", MANAGERS + objects)
+    write(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [])
+
+
+main()
