@@ -134,10 +134,8 @@ void RenderTexture::DestroySurfaces()
 {
     if (g_GfxDevice != nullptr)
     {
-        if (m_ColorHandle != nullptr)
-            g_GfxDevice->DestroyRenderSurface(m_ColorHandle, m_ColorBytes);
-        if (m_DepthHandle != nullptr)
-            g_GfxDevice->DestroyRenderSurface(m_DepthHandle, m_DepthBytes);
+        g_GfxDevice->DestroyRenderSurface(m_ColorHandle);
+        g_GfxDevice->DestroyRenderSurface(m_DepthHandle);
     }
     m_ColorHandle = m_DepthHandle = nullptr;
     m_ColorBytes = m_DepthBytes = 0;
@@ -189,11 +187,20 @@ bool RenderTexture::Create()
     }
     if (g_GfxDevice != nullptr)
     {
+        // Past the memory budget the device has said so once; half a target is none.
+        const GraphicsMemoryBudget& budget = g_GfxDevice->GetMemoryBudget();
+        const int refusals = budget.GetRefusalCount();
         m_ColorHandle =
             g_GfxDevice->CreateRenderColorSurface(GetTextureID(), m_Width, m_Height, m_IsPowerOfTwo,
                                                   m_IsCubemap, m_MipMap, m_ColorFormat, m_ColorBytes);
-        m_DepthHandle = g_GfxDevice->CreateRenderDepthSurface(0, m_Width, m_Height, m_DepthFormat,
-                                                              m_IsPowerOfTwo, m_DepthBytes);
+        if (budget.GetRefusalCount() == refusals)
+            m_DepthHandle = g_GfxDevice->CreateRenderDepthSurface(0, m_Width, m_Height, m_DepthFormat,
+                                                                  m_IsPowerOfTwo, m_DepthBytes);
+        if (budget.GetRefusalCount() != refusals)
+        {
+            DestroySurfaces();
+            return false;
+        }
     }
     if (!IsCreated())
     {

@@ -285,29 +285,44 @@ bool EncodePNGRows(const uint8_t* pixels, int width, int height, int rowBytes, i
     return !sink->failed;
 }
 
-// 8x8 RGB24, rows bottom to top: a red question mark on white.
-const char* const kErrorTextureRows[8] = {
-    "..XXXX..", ".XX..XX.", ".XX..XX.", "....XX..", "...XX...", "........", "...XX...", "...XX...",
-};
-
 void FillErrorTexture(Texture2D& texture)
 {
     ImageReference image;
-    if (!texture.InitTexture(8, 8, kTexFormatRGB24, 0, 1) || !texture.GetImageReference(&image, 0, 0))
+    if (!texture.InitTexture(kQuestionMarkSide, kQuestionMarkSide, kTexFormatRGB24, 0, 1) ||
+        !texture.GetImageReference(&image, 0, 0))
         return;
-    for (int pictureRow = 0; pictureRow < 8; ++pictureRow)
-    {
-        uint8_t* row = image.GetRowPtr(7 - pictureRow);
-        for (int x = 0; x < 8; ++x)
-        {
-            const bool red = kErrorTextureRows[pictureRow][x] == 'X';
-            row[x * 3 + 0] = 255;
-            row[x * 3 + 1] = red ? 0 : 255;
-            row[x * 3 + 2] = red ? 0 : 255;
-        }
-    }
+    const uint8_t* pixels = GetQuestionMarkPixels();
+    for (int y = 0; y < kQuestionMarkSide; ++y)
+        std::memcpy(image.GetRowPtr(y), pixels + y * kQuestionMarkSide * 3, kQuestionMarkSide * 3);
 }
 } // namespace
+
+const uint8_t* GetQuestionMarkPixels()
+{
+    // Rows top to bottom as drawn; stored bottom to top.
+    static const char* const kRows[kQuestionMarkSide] = {
+        "..XXXX..", ".XX..XX.", ".XX..XX.", "....XX..", "...XX...", "........", "...XX...", "...XX...",
+    };
+    static uint8_t s_Pixels[kQuestionMarkChainBytes];
+    static bool s_Made = false;
+    if (!s_Made)
+    {
+        for (int pictureRow = 0; pictureRow < kQuestionMarkSide; ++pictureRow)
+        {
+            uint8_t* row = s_Pixels + (kQuestionMarkSide - 1 - pictureRow) * kQuestionMarkSide * 3;
+            for (int x = 0; x < kQuestionMarkSide; ++x)
+            {
+                const bool red = kRows[pictureRow][x] == 'X';
+                row[x * 3 + 0] = 255;
+                row[x * 3 + 1] = red ? 0 : 255;
+                row[x * 3 + 2] = red ? 0 : 255;
+            }
+        }
+        CreateMipMap(s_Pixels, kQuestionMarkSide, kQuestionMarkSide, 1, kTexFormatRGB24);
+        s_Made = true;
+    }
+    return s_Pixels;
+}
 
 bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, uint8_t** outBuffer,
                          ImageDecodeMessage* message)

@@ -28,6 +28,14 @@ struct ImageDecodeMessage
     char text[200] = {};
 };
 
+// The picture shown for one that could not be made: an 8x8 RGB24 red
+// question mark on white, rows bottom to top, followed by its mip levels
+// (4x4, 2x2, 1x1). Main thread only.
+const int kQuestionMarkSide = 8;
+const int kQuestionMarkLevels = 4;
+const int kQuestionMarkChainBytes = (64 + 16 + 4 + 1) * 3;
+const uint8_t* GetQuestionMarkPixels();
+
 // Tries JPEG, then PNG; when both refuse the bytes, the texture becomes an
 // 8x8 RGB24 red question mark on white and a warning names the decoders'
 // messages. Then the mip levels are rebuilt and the texture uploaded; the

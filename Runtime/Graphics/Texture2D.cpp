@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
@@ -423,8 +424,13 @@ void Texture2D::RebuildMipMap()
 
 void Texture2D::UploadImages(int textureName, const uint8_t* data, int width, int height, int format, bool anew)
 {
-    g_GfxDevice->UploadTexture2D(textureName, GetDimension(), data, width, height, format, CountGLMipmaps(), anew,
-                                 GetMasterTextureLimit());
+    if (g_GfxDevice->UploadTexture2D(textureName, GetDimension(), data, width, height, format, CountGLMipmaps(), anew,
+                                     GetMasterTextureLimit()))
+        return;
+    // Refused (past the device's memory budget, told by the device): the
+    // name shows the question mark, with levels for a mipmapped sampler.
+    g_GfxDevice->UploadTexture2D(textureName, GetDimension(), GetQuestionMarkPixels(), kQuestionMarkSide,
+                                 kQuestionMarkSide, kTexFormatRGB24, HasMipMap() ? kQuestionMarkLevels : 1, anew, 0);
 }
 
 bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
