@@ -23,10 +23,9 @@ enum GraphicsMemoryKind
 class GraphicsMemoryBudget
 {
 public:
-    // The game's own content holds a few megabytes of textures and targets:
-    // the default takes it several times over, and stays inside what the
-    // device this re-creates can give a game.
-    static const int64_t kDefaultBytes = int64_t(64) << 20;
+    // The game's own content peaks at 61 MB of textures and targets (its
+    // scripted demo play): the default takes it four times over.
+    static const int64_t kDefaultBytes = int64_t(256) << 20;
 
     void SetLimit(int64_t bytes);
     int64_t GetLimit() const { return m_Limit; }

@@ -676,6 +676,8 @@ TEST_F(GraphicsMemoryTest, NamedGrabsPastTheBudgetAreSkippedOnceAndTheScenePeaks
         without = meter.Bytes();
     }
     plain.SetEnabled(false);
+    // A device with 64 MB to spare beyond the scene: the grabs fill it and no more.
+    m_Device->GetMemoryBudget().SetLimit(m_Device->GetMemoryBudget().GetUsed() + kSceneMemoryMargin);
 
     std::string grabs = "Shader \"Grabs\" { SubShader { ";
     for (int i = 0; i < 200; ++i)
