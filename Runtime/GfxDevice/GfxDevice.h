@@ -153,6 +153,11 @@ public:
     // budget; the name then holds no texture.
     bool UploadTexture2D(int textureName, int dimension, const uint8_t* data, int width, int height, int format,
                          int mipCount, bool unused, int skipLevels);
+    // Charges what an upload of these levels will hold to the name, in place
+    // of what it held; false (logged once per shape) past the memory budget,
+    // the name then holding nothing. UploadTexture2D does it itself; a caller
+    // that makes large copies before uploading asks first.
+    bool ChargeTexture2D(int textureName, int width, int height, int format, int mipCount, int skipLevels);
     // Whether UploadTexture2D hands levels of a compressed format to the GL as
     // they are, rather than decoding them in software first.
     bool UploadsCompressed(int format) const;

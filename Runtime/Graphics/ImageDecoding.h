@@ -7,11 +7,13 @@
 //
 // The loaders log nothing themselves: they report failure, and the library's
 // message when there is one. Sides above 10000 are refused before anything
-// is allocated, and so is a picture larger than its coded data allows: each
-// picture may make 16 MiB of texels, and a larger one 1024 bytes for each
-// byte of its coded data (PNG's IDAT chunks, JPEG's entropy-coded scans;
-// comments and other segments count for nothing). The JPEG decoder's own
-// memory is held to the same figure.
+// is allocated, and so is a picture larger than its coded data can hold
+// (PNG's IDAT chunks inflate at most 1032 to 1; each 8x8 block of each JPEG
+// component takes at least a bit of its entropy-coded scans; comments and
+// other segments count for nothing): a picture may make what the flattest
+// valid picture of its coded bytes makes. The JPEG decoder's own memory is
+// held to 16 MiB, or 1024 bytes a coded byte, and its work to what its coded
+// bytes pay for (a scan limit, ImageDecodeMessage::work).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,9 @@ class Texture2D;
 struct ImageDecodeMessage
 {
     char text[200] = {};
+    // JPEG: the 8x8 blocks its scans had the decoder visit, the work it
+    // counts against what the coded bytes pay for.
+    uint64_t work = 0;
 };
 
 // The picture shown for one that could not be made: an 8x8 RGB24 red

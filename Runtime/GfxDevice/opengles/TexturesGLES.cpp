@@ -208,9 +208,8 @@ bool GLTakesFormat(int format)
     return format >= 0 && format < kTexFormatCount && kFormatTable[format].gl.internalFormat > 0 &&
            g_GraphicsCaps.supportsTextureFormat[format];
 }
-} // namespace
 
-TextureUploadFormat ChooseUploadFormat(int format)
+TextureUploadFormat UploadFormatFor(int format)
 {
     TextureUploadFormat choice = {format, IsCompressedTextureFormat(format), false};
     const bool known = format >= 0 && format < kTexFormatCount;
@@ -220,10 +219,18 @@ TextureUploadFormat ChooseUploadFormat(int format)
     {
         choice.compressed = false;
         choice.decompress = true;
-        if (const char* warning = DecompressionWarning(format))
-            PrintfConsole("%s", warning);
     }
     choice.format = known && kFormatTable[format].fallback != 0 ? kFormatTable[format].fallback : kTexFormatRGBA32;
+    return choice;
+}
+} // namespace
+
+TextureUploadFormat ChooseUploadFormat(int format)
+{
+    const TextureUploadFormat choice = UploadFormatFor(format);
+    if (choice.decompress)
+        if (const char* warning = DecompressionWarning(format))
+            PrintfConsole("%s", warning);
     return choice;
 }
 
@@ -292,6 +299,19 @@ void GfxDevice::ReleaseTextureCharge(int textureName)
     m_State->textureBytes.erase(found);
 }
 
+bool GfxDevice::ChargeTexture2D(int textureName, int width, int height, int format, int mipCount, int skipLevels)
+{
+    if (width <= 0 || height <= 0 || mipCount <= 0 || !IsValidTextureFormat(format))
+        return false;
+    const UploadedLevels levels = ChooseUploadedLevels(width, height, mipCount, skipLevels);
+    if (ChargeTexture(textureName, UploadedBytes(levels, UploadFormatFor(format), width, height, mipCount), width,
+                      height, format))
+        return true;
+    // What the name held before is let go too: it no longer shows the texture's pixels.
+    DeleteTexture(textureName);
+    return false;
+}
+
 bool GfxDevice::UploadTexture2D(int textureName, int dimension, const uint8_t* data, int width, int height,
                                 int format, int mipCount, bool unused, int skipLevels)
 {
@@ -313,15 +333,10 @@ bool GfxDevice::UploadTexture2D(int textureName, int dimension, const uint8_t* d
         return false;
     }
 
+    if (!ChargeTexture2D(textureName, width, height, format, mipCount, skipLevels))
+        return false;
     LevelPreparation preparation(format);
     const UploadedLevels levels = ChooseUploadedLevels(width, height, mipCount, skipLevels);
-    if (!ChargeTexture(textureName, UploadedBytes(levels, preparation.upload, width, height, mipCount), width,
-                       height, format))
-    {
-        // What the name held before is let go too: it no longer shows the texture's pixels.
-        DeleteTexture(textureName);
-        return false;
-    }
     BindTexture(0, textureName, kTexDim2D);
     g_GL->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (g_GraphicsCaps.hasMipMaxLevel)
