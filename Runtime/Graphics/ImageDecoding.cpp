@@ -105,10 +105,18 @@ uint64_t PNGCompressedBytes(const uint8_t* data, size_t size)
 
 // Deflate packs at most 1032 bytes into one: a picture whose rows (each
 // with its filter byte) need more than that of the file's compressed bytes
-// cannot be in it, however its header reads, and sizes no texture. What it
-// may make is what the flattest valid picture of those bytes is: a 26 KB
-// grey 4096 x 4096 mask is one, and loads.
+// cannot be in it, however its header reads, and sizes no texture.
 const uint64_t kMostDeflateRatio = 1032;
+
+// What a PNG may make: 16 MiB of texels, or what the flattest valid picture
+// of its coded bytes at eight bits a pixel makes (four bytes a texel for
+// each byte they inflate to), whichever is more. A 26 KB grey 4096 x 4096
+// mask and a 1-bit one are such pictures and load; a 12 KB picture of one bit
+// a pixel cannot claim 10000 x 10000, 400 MB of texels and seconds of work.
+uint64_t PNGTexelBudget(uint64_t codedBytes)
+{
+    return std::max<uint64_t>(16u << 20, codedBytes * kMostDeflateRatio * 4);
+}
 
 // The bytes of a JPEG's entropy-coded segments (behind each start-of-scan
 // header, up to the next marker that is no restart), walked over the file's
@@ -467,6 +475,20 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
     if ((uint64_t(png_get_rowbytes(png, info)) + 1) * uint64_t(height) > codedBytes * kMostDeflateRatio)
     {
         SetMessage(message, "PNG data is too short for a picture of its size");
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    const uint64_t texels = uint64_t(width) * uint64_t(height) * 4;
+    if (texels > PNGTexelBudget(codedBytes))
+    {
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "PNG picture of %d x %d would make %llu bytes of texels from %llu coded bytes, more than the "
+                      "%llu they allow",
+                      width, height, static_cast<unsigned long long>(texels),
+                      static_cast<unsigned long long>(codedBytes),
+                      static_cast<unsigned long long>(PNGTexelBudget(codedBytes)));
+        SetMessage(message, text);
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

@@ -11,7 +11,8 @@
 // (PNG's IDAT chunks inflate at most 1032 to 1; each 8x8 block of each JPEG
 // component takes at least a bit of its entropy-coded scans; comments and
 // other segments count for nothing): a picture may make what the flattest
-// valid picture of its coded bytes makes. The JPEG decoder's own memory is
+// valid picture of its coded bytes makes (for PNG, at eight bits a pixel),
+// and 16 MiB whatever its coding. The JPEG decoder's own memory is
 // held to 16 MiB, or 1024 bytes a coded byte, and its work to what its coded
 // bytes pay for (a scan limit, ImageDecodeMessage::work).
 
