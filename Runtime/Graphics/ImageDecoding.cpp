@@ -108,6 +108,9 @@ uint64_t PNGCompressedBytes(const uint8_t* data, size_t size)
 // cannot be in it, however its header reads, and sizes no texture.
 const uint64_t kMostDeflateRatio = 1032;
 
+// What any picture may make, whatever its coding: 2048 x 2048 texels.
+const uint64_t kPictureAllowance = 16u << 20;
+
 // What a PNG may make: 16 MiB of texels, or what the flattest valid picture
 // of its coded bytes at eight bits a pixel makes (four bytes a texel for
 // each byte they inflate to), whichever is more. A 26 KB grey 4096 x 4096
@@ -115,7 +118,7 @@ const uint64_t kMostDeflateRatio = 1032;
 // a pixel cannot claim 10000 x 10000, 400 MB of texels and seconds of work.
 uint64_t PNGTexelBudget(uint64_t codedBytes)
 {
-    return std::max<uint64_t>(16u << 20, codedBytes * kMostDeflateRatio * 4);
+    return std::max(kPictureAllowance, codedBytes * kMostDeflateRatio * 4);
 }
 
 // The bytes of a JPEG's entropy-coded segments (behind each start-of-scan
@@ -183,7 +186,6 @@ bool JPEGDataCanHoldItsPicture(const jpeg_decompress_struct& decompressor, uint6
 // flattest picture those bytes hold take (128 bytes a block, at least one
 // bit a block). What pictures make in texels is bounded by the same flat
 // picture: the checks above that the coded data can hold the picture.
-const uint64_t kPictureAllowance = 16u << 20;
 const uint64_t kPictureBytesPerCodedByte = 1024;
 
 uint64_t JPEGDecoderMemoryBudget(uint64_t codedBytes)
