@@ -1123,3 +1123,27 @@ TEST_F(CameraComponentTest, CamerasDestroyedDuringAPassLeaveTheCameraList)
 }
 
 } // namespace
+
+// Red team: an effect whose temporary's size changes every frame (an
+// animated viewport): each frame releases the last one, which the pool keeps
+// for 15 frames, charged. A new temporary should not be refused while the
+// budget is held by temporaries nobody uses.
+TEST_F(GraphicsMemoryTest, RedTeamFreePooledTemporariesDoNotCrowdOutANewOne)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    int refused = 0;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        RenderTexture* temporary = pool.GetTempBuffer(2048, 1536 - 8 * frame, kDepthFormat24, kRTFormatARGB32, false, false);
+        ASSERT_NE(temporary, nullptr);
+        if (!temporary->Create())
+        {
+            ++refused;
+            std::printf("frame %d refused: used %lld of %lld\n", frame,
+                        (long long)m_Device->GetMemoryBudget().GetUsed(), (long long)m_Device->GetMemoryBudget().GetLimit());
+        }
+        pool.ReleaseTempBuffer(temporary);
+        pool.GarbageCollect();
+    }
+    EXPECT_EQ(0, refused);
+}

@@ -436,3 +436,38 @@ TEST_F(ImageDecodingTest, ScreenshotsStayInsideTheDataFolder)
     DeleteFileOrDirectory(folder);
     SetApplicationFolders("", "", "");
 }
+
+// Red team: one-colour pictures of low depth above 2048 x 2048.
+TEST_F(ImageDecodingTest, RedTeamFlatLowDepthPicturesLoad)
+{
+    struct Case
+    {
+        int side;
+        int colorType;
+        int bitDepth;
+    };
+    const Case cases[] = {
+        {4096, PNG_COLOR_TYPE_GRAY, 1}, {4096, PNG_COLOR_TYPE_GRAY, 2}, {4096, PNG_COLOR_TYPE_GRAY, 4},
+        {4096, PNG_COLOR_TYPE_GRAY, 8}, {4096, PNG_COLOR_TYPE_PALETTE, 1}, {4096, PNG_COLOR_TYPE_PALETTE, 8},
+        {3000, PNG_COLOR_TYPE_GRAY, 1}, {2100, PNG_COLOR_TYPE_GRAY, 1}, {4096, PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+    };
+    for (const Case& c : cases)
+    {
+        TestPNG png;
+        png.width = png.height = c.side;
+        png.colorType = c.colorType;
+        png.bitDepth = c.bitDepth;
+        if (c.colorType == PNG_COLOR_TYPE_PALETTE)
+            png.palette = {{10, 20, 30}, {200, 100, 50}};
+        const int channels = c.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+        const size_t rowBytes = (size_t(c.side) * c.bitDepth * channels + 7) / 8;
+        png.pixels.assign(rowBytes * c.side, 0);
+        const std::vector<uint8_t> bytes = EncodeTestPNG(png);
+        Texture2D* texture = MakeTexture();
+        ImageDecodeMessage message;
+        EXPECT_TRUE(LoadPNGIntoTexture(*texture, bytes.data(), bytes.size(), false, nullptr, &message))
+            << c.side << " type " << c.colorType << " depth " << c.bitDepth << ": " << bytes.size()
+            << " bytes: " << message.text;
+        DestroySingleObject(texture);
+    }
+}
