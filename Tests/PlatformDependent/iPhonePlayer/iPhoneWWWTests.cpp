@@ -732,4 +732,33 @@ TEST_F(iPhoneWWWTest, RedTeamALyingTrickleDoesNotStarveHonestDownloads)
     unannounced->Release();
 }
 
+
+// Red team: the same lying trickle and an honest stream that decodes to 20 MB.
+TEST_F(iPhoneWWWTest, RedTeamALyingTrickleFailsAnHonestStream)
+{
+    const std::string stream = TwentyMegabyteStreamFile();
+    ASSERT_FALSE(stream.empty());
+    SetWebDownloadBudget(64u << 20);
+    WWW* liar = Start(server.Url("/trickle?announce=60000000"));
+    for (int i = 0; i < 20; ++i)
+    {
+        GetWebSession().WaitForEvents(0.05);
+        PumpWebRequests();
+    }
+    WWW* honest = Start(server.Url("/file?path=" + stream));
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(90) && !honest->IsDone())
+    {
+        GetWebSession().WaitForEvents(0.05);
+        PumpWebRequests();
+        UpdateCompressedStreams();
+    }
+    std::printf("honest stream done %d after %.1f s: %s; liar has %d bytes\n", honest->IsDone(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                honest->GetError() ? honest->GetError() : "(no error)", liar->GetSize());
+    EXPECT_TRUE(honest->IsDone() && honest->GetError() == nullptr);
+    liar->Release();
+    honest->Release();
+}
+
 } // namespace

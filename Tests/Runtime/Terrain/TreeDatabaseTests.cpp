@@ -236,4 +236,35 @@ TEST_F(TreeDatabaseTest, TreePrototypesCountTheBytesTheirMaterialCopiesCopy)
     EXPECT_EQ(1, log.Count("Terrains of one load may copy"));
 }
 
+
+// Red team: the copies copy the material's name too. A material named with
+// 20,000 bytes, named 250 times by the prefab's renderer, and eight
+// prototypes: 4,000 copies of the name, 80 MB, from one 20 KB string.
+TEST_F(TreeDatabaseTest, RedTeamMaterialCopiesCountTheNameTheyCopy)
+{
+    Material& named = MakeMaterial(kPlainShader);
+    named.SetName(std::string(20000, 'n').c_str());
+    GameObject& tree = MakeTree("Named", AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)), std::vector<Material*>(250, &named));
+    TerrainData& model = MakeTerrain();
+    model.GetTreeDatabase().GetTreePrototypes().assign(8, TreePrototype{PPtr<GameObject>(), 1.0f});
+    LogCapture log;
+    TerrainData* terrain = ReadFromOneStoredFile(model, 1).front();
+    TreeDatabase& trees = terrain->GetTreeDatabase();
+    for (TreePrototype& prototype : trees.GetTreePrototypes())
+        prototype.prefab = PPtr<GameObject>(&tree);
+    terrain->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    KeepAlphaTextures(*terrain);
+    size_t nameBytes = 0;
+    size_t copies = 0;
+    for (const TreeRenderPrototype& prototype : trees.GetRenderPrototypes())
+    {
+        for (const Material* copy : prototype.materials)
+            if (copy != nullptr) { nameBytes += std::strlen(copy->GetName()); ++copies; }
+        for (const Material* copy : prototype.billboardMaterials)
+            if (copy != nullptr) { nameBytes += std::strlen(copy->GetName()); ++copies; }
+    }
+    std::printf("copies %zu, name bytes copied %zu, allowance %zu\n", copies, nameBytes, kLoadCopyByteAllowance);
+    EXPECT_LE(nameBytes, kLoadCopyByteAllowance);
+}
+
 } // namespace
