@@ -1146,4 +1146,6 @@ TEST_F(GraphicsMemoryTest, RedTeamFreePooledTemporariesDoNotCrowdOutANewOne)
         pool.GarbageCollect();
     }
     EXPECT_EQ(0, refused);
+    pool.DestroyAll();
+    std::printf("used after the pool emptied: %lld\n", (long long)m_Device->GetMemoryBudget().GetUsed());
 }
