@@ -237,10 +237,10 @@ TEST_F(TreeDatabaseTest, TreePrototypesCountTheBytesTheirMaterialCopiesCopy)
 }
 
 
-// Red team: the copies copy the material's name too. A material named with
+// The copies copy the material's name too. A material named with
 // 20,000 bytes, named 250 times by the prefab's renderer, and eight
 // prototypes: 4,000 copies of the name, 80 MB, from one 20 KB string.
-TEST_F(TreeDatabaseTest, RedTeamMaterialCopiesCountTheNameTheyCopy)
+TEST_F(TreeDatabaseTest, MaterialCopiesCountTheNameTheyCopy)
 {
     Material& named = MakeMaterial(kPlainShader);
     named.SetName(std::string(20000, 'n').c_str());
