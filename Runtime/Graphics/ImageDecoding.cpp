@@ -112,13 +112,15 @@ const uint64_t kMostDeflateRatio = 1032;
 const uint64_t kPictureAllowance = 16u << 20;
 
 // What a PNG may make: 16 MiB of texels, or what the flattest valid picture
-// of its coded bytes at eight bits a pixel makes (four bytes a texel for
-// each byte they inflate to), whichever is more. A 26 KB grey 4096 x 4096
-// mask and a 1-bit one are such pictures and load; a 12 KB picture of one bit
-// a pixel cannot claim 10000 x 10000, 400 MB of texels and seconds of work.
-uint64_t PNGTexelBudget(uint64_t codedBytes)
+// of its coded bytes at its stored bits a pixel makes (four bytes a texel for
+// each pixel the inflated bytes hold), whichever is more. A 26 KB grey
+// 4096 x 4096 mask and 1-, 2- and 4-bit ones are such pictures and load; a
+// header claiming more pixels than its inflated bytes can hold at its depth
+// costs seconds of work and hundreds of megabytes for nothing.
+uint64_t PNGTexelBudget(uint64_t codedBytes, uint64_t bitsPerPixel)
 {
-    return std::max(kPictureAllowance, codedBytes * kMostDeflateRatio * 4);
+    const uint64_t pixels = codedBytes * kMostDeflateRatio * 8 / std::max<uint64_t>(bitsPerPixel, 1);
+    return std::max(kPictureAllowance, pixels * 4);
 }
 
 // The bytes of a JPEG's entropy-coded segments (behind each start-of-scan
@@ -481,7 +483,8 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
         return false;
     }
     const uint64_t texels = uint64_t(width) * uint64_t(height) * 4;
-    if (texels > PNGTexelBudget(codedBytes))
+    const uint64_t budget = PNGTexelBudget(codedBytes, uint64_t(png_get_bit_depth(png, info)) * png_get_channels(png, info));
+    if (texels > budget)
     {
         char text[200];
         std::snprintf(text, sizeof(text),
@@ -489,7 +492,7 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
                       "%llu they allow",
                       width, height, static_cast<unsigned long long>(texels),
                       static_cast<unsigned long long>(codedBytes),
-                      static_cast<unsigned long long>(PNGTexelBudget(codedBytes)));
+                      static_cast<unsigned long long>(budget));
         SetMessage(message, text);
         png_destroy_read_struct(&png, &info, nullptr);
         return false;

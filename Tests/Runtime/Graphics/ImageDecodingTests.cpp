@@ -244,21 +244,10 @@ TEST_F(ImageDecodingTest, APictureItsDataCannotHoldSizesNoTexture)
 }
 
 // A picture makes what the flattest valid picture of its coded bytes can be
-// (at eight bits a pixel for PNG), and no more: neither a tiny PNG of one
-// bit a pixel whose rows deflate well, nor padding that is no picture data,
-// nor the decoder's whole-picture arrays get past it.
+// (at its stored depth for PNG), and no more: neither padding that is no
+// picture data nor the decoder's whole-picture arrays get past it.
 TEST_F(ImageDecodingTest, APictureMakesNoMoreThanItsCodedBytesAllow)
 {
-    TestPNG oneBit;
-    oneBit.width = oneBit.height = 10000;
-    oneBit.colorType = PNG_COLOR_TYPE_GRAY;
-    oneBit.bitDepth = 1;
-    oneBit.pixels.assign(size_t(10000 / 8) * 10000, 0);
-    // A set bit every few rows keeps the rows within what deflate could hold.
-    for (size_t row = 0; row < 10000; row += 16)
-        oneBit.pixels[row * 1250 + row % 1250] = 0x80;
-    const std::vector<uint8_t> tinyPNG = EncodeTestPNG(oneBit);
-    ASSERT_LT(tinyPNG.size(), 16000u);
     const std::vector<uint8_t> tinyJPEG = EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30});
     const std::vector<uint8_t> progressive = EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}, true);
     struct Case
@@ -268,7 +257,6 @@ TEST_F(ImageDecodingTest, APictureMakesNoMoreThanItsCodedBytesAllow)
         const char* message;
     };
     const Case cases[] = {
-        {"1-bit PNG of 10000 x 10000", tinyPNG, "bytes of texels"},
         {"JPEG claiming 9999 x 9999 behind 196 KB of comments",
          JPEGWithComments(JPEGWithFrameSize(tinyJPEG, 9999, 9999), 196000), "too short for a picture"},
         // Three components of 65,536 blocks each need 24 KB at a bit a block.
@@ -437,8 +425,9 @@ TEST_F(ImageDecodingTest, ScreenshotsStayInsideTheDataFolder)
     SetApplicationFolders("", "", "");
 }
 
-// Red team: one-colour pictures of low depth above 2048 x 2048.
-TEST_F(ImageDecodingTest, RedTeamFlatLowDepthPicturesLoad)
+// One-colour pictures of every stored depth above 2048 x 2048 are valid
+// pictures of their coded bytes at that depth and load.
+TEST_F(ImageDecodingTest, FlatPicturesOfEveryStoredDepthLoad)
 {
     struct Case
     {
