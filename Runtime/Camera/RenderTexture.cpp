@@ -429,7 +429,31 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     texture->SetIsCubemap(cube);
     texture->AwakeFromLoad(kAwakeFromCopy);
     m_Taken.insert(texture->GetInstanceID());
+    MakeRoomFor(*texture);
     return texture;
+}
+
+void RenderBufferManager::MakeRoomFor(RenderTexture& texture)
+{
+    // Free pooled buffers stay charged until they age out; a new one the
+    // budget refuses gets their memory instead, once, rather than waiting
+    // for frames of buffers nobody uses.
+    if (m_Free.empty() || g_GfxDevice == nullptr)
+        return;
+    const GraphicsMemoryBudget& budget = g_GfxDevice->GetMemoryBudget();
+    const int refusals = budget.GetRefusalCount();
+    if (texture.Create() || budget.GetRefusalCount() == refusals)
+        return;
+    DestroyFree();
+    texture.Create();
+}
+
+void RenderBufferManager::DestroyFree()
+{
+    for (const FreeEntry& entry : m_Free)
+        if (Object* texture = Object::IDToPointer(entry.instanceID))
+            DestroySingleObject(texture);
+    m_Free.clear();
 }
 
 void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
@@ -476,13 +500,10 @@ void RenderBufferManager::GarbageCollect()
 
 void RenderBufferManager::DestroyAll()
 {
-    for (const FreeEntry& entry : m_Free)
-        if (Object* texture = Object::IDToPointer(entry.instanceID))
-            DestroySingleObject(texture);
+    DestroyFree();
     for (int instanceID : m_Taken)
         if (Object* texture = Object::IDToPointer(instanceID))
             DestroySingleObject(texture);
-    m_Free.clear();
     m_Taken.clear();
 }
 

@@ -1124,11 +1124,11 @@ TEST_F(CameraComponentTest, CamerasDestroyedDuringAPassLeaveTheCameraList)
 
 } // namespace
 
-// Red team: an effect whose temporary's size changes every frame (an
+// An effect whose temporary's size changes every frame (an
 // animated viewport): each frame releases the last one, which the pool keeps
 // for 15 frames, charged. A new temporary should not be refused while the
 // budget is held by temporaries nobody uses.
-TEST_F(GraphicsMemoryTest, RedTeamFreePooledTemporariesDoNotCrowdOutANewOne)
+TEST_F(GraphicsMemoryTest, FreePooledTemporariesDoNotCrowdOutANewOne)
 {
     RenderBufferManager& pool = GetRenderBufferManager();
     int refused = 0;
