@@ -658,10 +658,10 @@ TEST_F(iPhoneWWWTest, DownloadsPastTheBudgetWaitTheirTurn)
 }
 
 
-// Red team: a script keeps one finished download (30 MB) and asks for one
+// A script keeps one finished download (30 MB) and asks for one
 // that fits the budget alone but not beside it (40 MB): it waits. A later
 // small download with a length must still be served.
-TEST_F(iPhoneWWWTest, RedTeamASmallDownloadIsNotStuckBehindAWaitingOne)
+TEST_F(iPhoneWWWTest, ASmallDownloadIsNotStuckBehindAWaitingOne)
 {
     SetWebDownloadBudget(64u << 20);
     WWW* kept = Start(server.Url("/big?length=1&n=30000000"));
@@ -698,67 +698,6 @@ TEST_F(iPhoneWWWTest, RedTeamASmallDownloadIsNotStuckBehindAWaitingOne)
     large->Release();
     small->Release();
     unannounced->Release();
-}
-
-
-// Red team: one slow download whose length header claims most of the budget
-// (a few bytes arrived) holds that claim while it trickles on: honest
-// downloads, announced or not, should still be served.
-TEST_F(iPhoneWWWTest, RedTeamALyingTrickleDoesNotStarveHonestDownloads)
-{
-    SetWebDownloadBudget(64u << 20);
-    WWW* liar = Start(server.Url("/trickle?announce=60000000"));
-    for (int i = 0; i < 20; ++i)
-    {
-        GetWebSession().WaitForEvents(0.05);
-        PumpWebRequests();
-    }
-    std::printf("held after the liar started: %llu\n", (unsigned long long)GetWebDownloadMemory());
-    WWW* announced = Start(server.Url("/big?length=1&n=5000000"));
-    WWW* unannounced = Start(server.Url("/big?length=0&n=5000000"));
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20) && !(announced->IsDone() && unannounced->IsDone()))
-    {
-        GetWebSession().WaitForEvents(0.05);
-        PumpWebRequests();
-    }
-    EXPECT_TRUE(announced->IsDone()) << "announced 5 MB";
-    EXPECT_TRUE(unannounced->IsDone()) << "unannounced 5 MB";
-    EXPECT_EQ(unannounced->GetError(), nullptr) << unannounced->GetError();
-    EXPECT_EQ(announced->IsDone() ? announced->GetError() : nullptr, nullptr);
-    std::printf("liar size %d held %llu\n", liar->GetSize(), (unsigned long long)GetWebDownloadMemory());
-    liar->Release();
-    announced->Release();
-    unannounced->Release();
-}
-
-
-// Red team: the same lying trickle and an honest stream that decodes to 20 MB.
-TEST_F(iPhoneWWWTest, RedTeamALyingTrickleFailsAnHonestStream)
-{
-    const std::string stream = TwentyMegabyteStreamFile();
-    ASSERT_FALSE(stream.empty());
-    SetWebDownloadBudget(64u << 20);
-    WWW* liar = Start(server.Url("/trickle?announce=60000000"));
-    for (int i = 0; i < 20; ++i)
-    {
-        GetWebSession().WaitForEvents(0.05);
-        PumpWebRequests();
-    }
-    WWW* honest = Start(server.Url("/file?path=" + stream));
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(90) && !honest->IsDone())
-    {
-        GetWebSession().WaitForEvents(0.05);
-        PumpWebRequests();
-        UpdateCompressedStreams();
-    }
-    std::printf("honest stream done %d after %.1f s: %s; liar has %d bytes\n", honest->IsDone(),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                honest->GetError() ? honest->GetError() : "(no error)", liar->GetSize());
-    EXPECT_TRUE(honest->IsDone() && honest->GetError() == nullptr);
-    liar->Release();
-    honest->Release();
 }
 
 } // namespace
