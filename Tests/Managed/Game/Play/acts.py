@@ -56,6 +56,7 @@ KINDS = ["fingers", "pair", "burst", "stroke", "stuck", "lifecycle", "orientatio
          "terminate"]
 # The kinds after which the session is over.
 ENDING_KINDS = ("buy", "terminate")
+TERMINATE = "applicationWillTerminate"
 LIFECYCLES = [["applicationWillResignActive", "applicationDidBecomeActive"],
               ["applicationWillResignActive", "applicationDidEnterBackground", "applicationWillEnterForeground",
                "applicationDidBecomeActive"],
@@ -333,10 +334,10 @@ def terminate(stretch, rng, index):
     a press started."""
     if rng.random() < 0.5:
         stretch.lifecycle(0, "applicationWillResignActive", "applicationDidEnterBackground")
-        stretch.at(3 + rng.randint(0, 60), {"lifecycle": "applicationWillTerminate"})
+        stretch.at(3 + rng.randint(0, 60), {"lifecycle": TERMINATE})
     else:
         stretch.tap(0, 1, pick(rng))
-        stretch.at(rng.randint(1, 14), {"lifecycle": "applicationWillTerminate"})
+        stretch.at(rng.randint(1, 14), {"lifecycle": TERMINATE})
     stretch.terminates = True
 
 

@@ -4,13 +4,18 @@ leaves against the journal.
 
 The game logs each change of the balance with its reason (PlayJournal,
 PlayerProgress.SetCoins): "coins OLD -> NEW (REASON)", the reasons being
-  purchase of KEY                   a shop record, at its price, not owned before
+  purchase of KEY                   a shop record, at its price, not owned before,
+                                    in the frame of a Buy press, one a press;
+                                    an upgrade level only over the one before
   run bonus for distance D, height H, speed S, hits N
                                     the results' credit, by the game's rule
-  coin pack of KEY, transaction ID  a coin pack's amount, once per transaction
-  video reward                      a positive amount
+  coin pack of KEY, transaction ID  a coin pack's amount, once per transaction,
+                                    one for each confirm pressed
+  video reward                      the day's bonus, within its bounds
 and "results shown" when a run's results come, which credit the run once,
-in that frame. The ledger starts from the store as the game reads it (a
+in that frame, and come once for each "run launched". The store delivers
+again, as the next session starts, a confirmed pack whose credit the store
+left does not mark: those may be credited then with no confirm pressed. The ledger starts from the store as the game reads it (a
 store the game set aside as damaged counts as empty) and reads every line:
 each change starts where the last ended; a purchase charges the record's
 price for a record not owned (a second charge for one record is a double
@@ -31,18 +36,34 @@ RUN_BONUS = re.compile(r"^run bonus for distance (-?\d+), height (-?\d+), speed 
 COIN_PACK = re.compile(r"^coin pack of (\S+), transaction (.+)$")
 VIDEO_REWARD = "video reward"
 RESULTS = "results shown"
+RUN_LAUNCHED = "run launched"
+BUY_PRESSED = "pressed BuyButton"
+CONFIRM_PRESSED = "pressed PackConfirmButton"
+UPGRADE = re.compile(r"^(upgrade\.\S+\.)(\d+)$")
 COINS_KEY = "progress.coins"
+CREDITED_PREFIX = "store.credited."
 # The store file and where the game keeps a damaged one aside.
 STORE_FILE = gameplay.PREFERENCES_FILE
 SET_ASIDE = STORE_FILE + ".corrupt"
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RESULTS_SCRIPT = os.path.join(HERE, "..", "..", "..", "..", "Managed", "Game", "Results", "ResultsPanel.cs")
+GAME_SCRIPTS = os.path.join(HERE, "..", "..", "..", "..", "Managed", "Game")
+RESULTS_SCRIPT = os.path.join(GAME_SCRIPTS, "Results", "ResultsPanel.cs")
+PROGRESS_SCRIPT = os.path.join(GAME_SCRIPTS, "Progress", "PlayerProgress.cs")
+
+
+def script_constant(script, name):
+    with open(script, encoding="utf-8") as text:
+        return int(re.search(name + r"\s*=\s*(\d+)\s*;", text.read()).group(1))
 
 
 def bonus_floor():
-    with open(RESULTS_SCRIPT, encoding="utf-8") as script:
-        return int(re.search(r"BonusFloor\s*=\s*(\d+)\s*;", script.read()).group(1))
+    return script_constant(RESULTS_SCRIPT, "BonusFloor")
+
+
+def video_bounds():
+    """The day's bonus a finished video pays: from the first to the last."""
+    return script_constant(PROGRESS_SCRIPT, "FirstBonus"), script_constant(PROGRESS_SCRIPT, "LastBonus")
 
 
 def run_bonus(distance, height, speed, hits, floor):
@@ -71,6 +92,7 @@ class Prices:
         self.records = gameplay.shop_prices()
         self.packs = gameplay.coin_pack_amounts()
         self.floor = bonus_floor()
+        self.video = video_bounds()
 
 
 def read_state(preferences, prices):
@@ -108,10 +130,16 @@ class Ledger:
         self.aside_before = set()
         self.defaults = None
         self.owed_at_end = None
+        self.confirms = 0  # confirms pressed and not credited yet
+        self.transactions = []  # the transactions credited this session
+        self.carried = 0  # the deliveries the next session may see again (settle)
 
-    def start(self, defaults):
-        """The store as it stands before the session; the session may find it damaged (settle)."""
+    def start(self, defaults, confirms_carried=0):
+        """The store as it stands before the session, and the confirms an
+        earlier session left uncredited; the session may find the store
+        damaged (settle)."""
         self.defaults = defaults
+        self.confirms = confirms_carried
         self.aside_before = set_aside_files(defaults)
         self.start_state = stored_state(defaults, self.prices)
 
@@ -128,17 +156,32 @@ class Ledger:
         states = [State(coins, owned)]
         credited = set()
         owed = None  # the frame of results not credited yet
+        run_running = False  # a run launched whose results have not come
+        buys = 0  # Buy presses of this frame not charged yet
         last_frame = None
         for frame, what in journal:
             if last_frame is not None and frame != last_frame:
                 states.append(State(coins, owned))
+                buys = 0
                 if owed is not None:
                     self.find(owed, "the results were shown without their run's credit (a lost credit)")
                     owed = None
             last_frame = frame
+            if what == RUN_LAUNCHED:
+                run_running = True
+                continue
+            if what == BUY_PRESSED:
+                buys += 1
+                continue
+            if what == CONFIRM_PRESSED:
+                self.confirms += 1
+                continue
             if what == RESULTS:
                 if owed is not None:
                     self.find(owed, "the results were shown without their run's credit (a lost credit)")
+                if not run_running:
+                    self.find(frame, "results shown with no run launched since the last (one run credited twice?)")
+                run_running = False
                 owed = frame
                 continue
             match = COINS_LINE.match(what)
@@ -152,6 +195,9 @@ class Ledger:
                 self.find(frame, "a negative balance %d (%s)" % (new, why))
             purchase, bonus, pack = PURCHASE.match(why), RUN_BONUS.match(why), COIN_PACK.match(why)
             if purchase:
+                if buys == 0:
+                    self.find(frame, "a charge with no Buy pressed for it: %s" % why)
+                buys = max(buys - 1, 0)
                 self.purchase(frame, purchase.group(1), change, owned)
             elif bonus:
                 if owed is None:
@@ -171,9 +217,14 @@ class Ledger:
                 if transaction in credited:
                     self.find(frame, "transaction %s credited twice" % transaction)
                 credited.add(transaction)
+                self.transactions.append(transaction)
+                if self.confirms == 0:
+                    self.find(frame, "coin pack %s credited with no confirm pressed for it" % key)
+                self.confirms = max(self.confirms - 1, 0)
             elif why == VIDEO_REWARD:
-                if change <= 0:
-                    self.find(frame, "a video reward of %d" % change)
+                first, last = self.prices.video
+                if not first <= change <= last:
+                    self.find(frame, "a video reward of %d, the day's bonus is %d to %d" % (change, first, last))
             else:
                 self.find(frame, "a coin change for '%s'" % why)
             coins = new
@@ -190,14 +241,28 @@ class Ledger:
             return
         if key in owned:
             self.find(frame, "%s charged again, owned already (a double charge)" % key)
+        upgrade = UPGRADE.match(key)
+        if upgrade:
+            before = upgrade.group(1) + str(int(upgrade.group(2)) - 1)
+            if self.prices.records.get(before, 0) > 0 and before not in owned:
+                self.find(frame, "%s bought without owning %s, the level before" % (key, before))
         if -change != price:
             self.find(frame, "%s charged %d, its price is %d" % (key, -change, price))
         owned.add(key)
+
+    def unmarked_credits(self):
+        """The transactions credited this session that the store left does not mark credited."""
+        try:
+            preferences = gameplay.read_preferences(os.path.join(self.defaults, STORE_FILE))
+        except (gameplay.PlayFailure, ValueError, OSError):
+            preferences = {}
+        return sum(1 for transaction in self.transactions if preferences.get(CREDITED_PREFIX + transaction) != 1)
 
     def settle(self, states, killed):
         """The store the session left: the last state, or after a kill any
         state a frame ended with."""
         left = stored_state(self.defaults, self.prices)
+        self.carried = self.confirms + self.unmarked_credits()
         if left is None:
             self.findings.append((self.label, "the store left behind is not a store file"))
             return

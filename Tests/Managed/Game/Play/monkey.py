@@ -273,6 +273,7 @@ def play_plan(player, bundle, work, plan, play_seed):
     prices = ledger.Prices()
     findings, covered = [], Covered()
     peak, seconds = 0, 0.0
+    confirms_carried = 0  # the store delivers a confirmed pack again at the next start
     for session in range(len(plan.sessions)):
         label = "session %d" % session
         setup = plan.setups[session]
@@ -286,7 +287,7 @@ def play_plan(player, bundle, work, plan, play_seed):
         end, how = plan.session_ends[session]
         members = [plan.stretches[number] for number in plan.sessions[session]]
         books = ledger.Ledger(prices, findings, label)
-        books.start(defaults)
+        books.start(defaults, confirms_carried)
         kill_at, watch = None, None
         if how == "kill":
             # At the last stretch's deafness press, whose presses the journal
@@ -327,6 +328,7 @@ def play_plan(player, bundle, work, plan, play_seed):
         oracles.check_expectations(journal, [(frames.game_frame(frame), text, within, count, most)
                                              for frame, text, within, count, most in plan.expectations], findings)
         books.settle(books.read(journal), killed)
+        confirms_carried = books.carried
         peak = max(peak, oracles.check_memory(samples, findings, label))
         covered.read(journal)
         for _, stretch, _ in members:
@@ -380,12 +382,15 @@ def fixture_plan(path):
         if event.get("end"):
             stretch.length = max(stretch.length, frame - FIRST_FRAME + 1)
             continue
+        if event.get("lifecycle") == acts.TERMINATE:
+            stretch.terminates = True
         stretch.at(frame - FIRST_FRAME, event)
     plan = Plan([], setups=False)
     plan.expectations = expectations
     plan.stretches = [(FIRST_FRAME, stretch, 0)]
     plan.sessions = [[0]]
-    plan.session_ends = [(FIRST_FRAME + stretch.length + QUIET, "end")]
+    # A play that terminates the application is played to the journal's last frame.
+    plan.session_ends = [(FIRST_FRAME + stretch.length + QUIET, "terminate" if stretch.terminates else "end")]
     plan.setups = [acts.Setup()]
     return plan
 

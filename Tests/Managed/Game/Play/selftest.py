@@ -3,9 +3,13 @@ session's journal and store, as the game writes them, must give no
 finding; the same with one fault planted must give the finding of the
 oracle that claims to see it. The plants: a double charge, a wrong price,
 a lost credit, a wrong credit, a deaf button, two screen changes at once, a
-change that never ends, a store left half bought by a kill. And the
-shapes honest play has that once read as faults: presses during a run's
-kick, and a screen change the game starts itself a frame before a check.
+change that never ends, a store left half bought by a kill; a run's
+results credited twice, one confirm credited as two transactions or a pack
+credited with none, a video reward past the day's bonus, a charge with no
+Buy pressed, an upgrade level bought over one not owned. And the shapes
+honest play has that once read as faults: presses during a run's kick, a
+screen change the game starts itself a frame before a check, and a pack
+confirmed in the session before delivered again in this one.
 
   monkey.py --self-test"""
 
@@ -25,6 +29,7 @@ BONUS = "run bonus for distance 1024, height 80, speed 47, hits 9"
 EARNED = 46  # 1024 / 50 + 80 / 10 + 47 / 5 = 37, past the floor: 37 + 9 hits
 BOUGHT = "coins 5000 -> 4750 (purchase of world.1)"
 CREDIT = "coins 4750 -> %d (%s)" % (4750 + EARNED, BONUS)
+AFTER_RUN = 4750 + EARNED
 
 # An honest session: from the title to the shop, a world bought for 250 of
 # 5000 coins, a run and its results credited by the rule, the credits
@@ -67,6 +72,16 @@ def with_line(journal, entry):
     return sorted(journal + [entry], key=lambda item: item[0])
 
 
+def with_lines(journal, entries):
+    for entry in entries:
+        journal = with_line(journal, entry)
+    return journal
+
+
+def coin_line(old, change, why):
+    return "coins %d -> %d (%s)" % (old, old + change, why)
+
+
 def coins(value):
     return dict(END, **{"progress.coins": value})
 
@@ -89,10 +104,35 @@ PLANTS = [
     ("two changes at once", with_line(HONEST, (505, "screen change to Scene C")), END, False, "while one runs"),
     ("a change that never ends", without(HONEST, (215, "screen ready: Scene F")), END, False, "still runs"),
     ("a kill that leaves half a purchase", HONEST[:11], {"progress.coins": 4750}, True, "no frame ended so"),
+    ("one run's results shown and credited twice",
+     with_line(with_line(HONEST, (950, "results shown")), (950, coin_line(AFTER_RUN, EARNED, BONUS))),
+     coins(AFTER_RUN + EARNED), False, "no run launched"),
+    ("one confirm credited as two transactions",
+     with_lines(HONEST, [(1050, "pressed PackConfirmButton"),
+                         (1051, coin_line(AFTER_RUN, 10, "coin pack of pack.0, transaction 1")),
+                         (1052, coin_line(AFTER_RUN + 10, 10, "coin pack of pack.0, transaction 2"))]),
+     coins(AFTER_RUN + 20), False, "no confirm pressed"),
+    ("a pack credit with no confirm pressed",
+     with_line(HONEST, (1051, coin_line(AFTER_RUN, 25000, "coin pack of pack.4, transaction 7"))),
+     coins(AFTER_RUN + 25000), False, "no confirm pressed"),
+    ("a video reward past the day's bonus",
+     with_line(HONEST, (1051, coin_line(AFTER_RUN, 2000000000, "video reward"))),
+     coins(AFTER_RUN + 2000000000), False, "the day's bonus is"),
+    ("a purchase with no Buy pressed",
+     with_line(HONEST, (1051, coin_line(AFTER_RUN, -500, "purchase of upgrade.Launch.2"))),
+     dict(coins(AFTER_RUN - 500), **{gameplay.OWNED_PREFIX + "upgrade.Launch.2": 1}), False, "no Buy pressed"),
+    ("an upgrade bought over a level not owned",
+     with_lines(HONEST, [(1050, "pressed BuyButton"), (1050, coin_line(AFTER_RUN, -1000, "purchase of upgrade.Launch.3"))]),
+     dict(coins(AFTER_RUN - 1000), **{gameplay.OWNED_PREFIX + "upgrade.Launch.3": 1}), False, "the level before"),
 ]
 
 
-def judge(journal, stored, killed, work):
+# A pack the last session confirmed, delivered again as this one runs: the
+# store left did not mark its credit, so no confirm of this session pays it.
+REDELIVERED = with_line(HONEST, (1250, coin_line(AFTER_RUN, 10, "coin pack of pack.0, transaction 1")))
+
+
+def judge(journal, stored, killed, work, confirms_carried=0):
     """The findings of the oracles a session's journal and store meet."""
     findings = []
     folder = os.path.join(work, "defaults")
@@ -101,7 +141,7 @@ def judge(journal, stored, killed, work):
     store = os.path.join(folder, gameplay.PREFERENCES_FILE)
     gameplay.write_preferences(store, START)
     books = ledger.Ledger(ledger.Prices(), findings, "session")
-    books.start(folder)
+    books.start(folder, confirms_carried)
     played_to = journal[-1][0] if killed else PLAYED_TO
     oracles.check_changes(journal, [check for check in CHECKS if check[0] <= played_to], findings,
                           lambda frame: "frame %d" % frame, played_to)
@@ -115,7 +155,7 @@ def main():
     work = tempfile.mkdtemp(prefix="monkey-self-test-")
     failures = []
     try:
-        honest = judge(HONEST, END, False, work)
+        honest = judge(HONEST, END, False, work) + judge(REDELIVERED, coins(AFTER_RUN + 10), False, work, 1)
         if honest:
             failures.append("the honest session gave findings: %s" % honest)
         for name, journal, stored, killed, expected in PLANTS:
