@@ -26,6 +26,7 @@
 #include <strings.h>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -406,8 +407,8 @@ struct WebSession::Worker
     // first byte is kept: one that fits grows to it without asking the
     // budget again, whatever other downloads do meanwhile; one that does not
     // fit now waits, paused, for the memory other downloads give back, in
-    // the order the transfers started; one larger than the whole budget
-    // fails at once. So downloads past the budget wait their turn instead of
+    // the order the transfers started, while a later one that fits goes
+    // ahead of it; one larger than the whole budget fails at once. So downloads past the budget wait their turn instead of
     // growing together until the next growth of each fails. False while the
     // transfer waits or once it failed.
     bool TakeTurn(Transfer& transfer)
@@ -429,8 +430,7 @@ struct WebSession::Worker
             transfer.hasTurn = true;
             return true;
         }
-        const bool earlierWaits = !waitingForTurn.empty() && *waitingForTurn.begin() < transfer.id;
-        if (earlierWaits || !transfer.request.body->Claim(static_cast<size_t>(length)))
+        if (!transfer.request.body->Claim(static_cast<size_t>(length)))
         {
             waitingForTurn.insert(transfer.id);
             return false;
@@ -439,20 +439,19 @@ struct WebSession::Worker
         return true;
     }
 
-    // The waiting transfers whose length now fits go on, earliest first; a
-    // transfer waiting for its turn is not idle.
+    // The waiting transfers whose length now fits go on, earliest first; one
+    // that still does not fit keeps its place and does not hold back a later
+    // one that fits. A transfer waiting for its turn is not idle.
     void ResumeWaitingTransfers()
     {
         const Clock::time_point now = Clock::now();
-        while (!waitingForTurn.empty())
+        const std::vector<TransferID> waiting(waitingForTurn.begin(), waitingForTurn.end());
+        for (TransferID id : waiting)
         {
-            auto found = transfers.find(*waitingForTurn.begin());
-            waitingForTurn.erase(waitingForTurn.begin());
-            if (found == transfers.end())
-                continue;
-            if (!TakeTurn(*found->second))
-                break;
-            curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
+            auto found = transfers.find(id);
+            waitingForTurn.erase(id);
+            if (found != transfers.end() && TakeTurn(*found->second))
+                curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
         }
         for (TransferID id : waitingForTurn)
         {

@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Shaders/TexEnv.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -32,11 +33,14 @@ RenderTexture* TakeGrabTexture(const Camera& camera)
         width = int(pixels.width + 0.5f);
         height = int(pixels.height + 0.5f);
     }
-    return GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormat24, kRTFormatARGB32, false,
+    // A grab is only ever copied into and sampled: it needs no depth surface.
+    return GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormatNone, kRTFormatARGB32, false,
                                                   false);
 }
 
-void FillFromCamera(RenderTexture& texture, const Camera& camera)
+// False when the texture could not be made (past the device's memory
+// budget, told there): the grab is skipped and the texture goes back.
+bool FillFromCamera(RenderTexture& texture, const Camera& camera)
 {
     RenderTexture* target = camera.GetCurrentTargetTexture();
     const Rectf rect = target != nullptr
@@ -46,6 +50,17 @@ void FillFromCamera(RenderTexture& texture, const Camera& camera)
     RectfToViewport(rect, viewport);
     texture.GrabPixels(viewport[0], viewport[1], viewport[2], viewport[3]);
     // This device samples with GL's bottom-up coordinates: the texel height stays positive.
+    if (texture.GetColorSurface() != nullptr)
+        return true;
+    GetRenderBufferManager().ReleaseTempBuffer(&texture);
+    return false;
+}
+
+// A fresh grab of the camera's picture; null when none could be made.
+RenderTexture* GrabAnew(const Camera& camera)
+{
+    RenderTexture* texture = TakeGrabTexture(camera);
+    return texture != nullptr && FillFromCamera(*texture, camera) ? texture : nullptr;
 }
 
 } // namespace
@@ -61,22 +76,26 @@ void GrabPassIntoTexture(int grabTextureProperty)
     if (grabTextureProperty < 0)
     {
         GetRenderBufferManager().ReleaseTempBufferByID(s_UnnamedGrab.GetInstanceID());
-        texture = TakeGrabTexture(*camera);
+        texture = GrabAnew(*camera);
         s_UnnamedGrab = texture;
-        if (texture != nullptr)
-            FillFromCamera(*texture, *camera);
     }
     else
     {
-        for (const auto& entry : s_NamedGrabs)
-            if (entry.first == grabTextureProperty && entry.second.Resolve() != nullptr)
-                texture = entry.second.Resolve();
+        // One texture per name per camera; a name whose texture went (a
+        // script destroyed it) grabs again into the same entry.
+        auto entry = std::find_if(s_NamedGrabs.begin(), s_NamedGrabs.end(),
+                                  [&](const auto& named) { return named.first == grabTextureProperty; });
+        texture = entry != s_NamedGrabs.end() ? entry->second.Resolve() : nullptr;
         if (texture == nullptr)
         {
-            texture = TakeGrabTexture(*camera);
-            s_NamedGrabs.emplace_back(grabTextureProperty, texture);
-            if (texture != nullptr)
-                FillFromCamera(*texture, *camera);
+            texture = GrabAnew(*camera);
+            if (entry != s_NamedGrabs.end())
+            {
+                GetRenderBufferManager().ReleaseTempBufferByID(entry->second.GetInstanceID());
+                entry->second = texture;
+            }
+            else if (texture != nullptr)
+                s_NamedGrabs.emplace_back(grabTextureProperty, texture);
         }
     }
     if (texture == nullptr)

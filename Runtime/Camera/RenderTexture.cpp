@@ -134,10 +134,8 @@ void RenderTexture::DestroySurfaces()
 {
     if (g_GfxDevice != nullptr)
     {
-        if (m_ColorHandle != nullptr)
-            g_GfxDevice->DestroyRenderSurface(m_ColorHandle, m_ColorBytes);
-        if (m_DepthHandle != nullptr)
-            g_GfxDevice->DestroyRenderSurface(m_DepthHandle, m_DepthBytes);
+        g_GfxDevice->DestroyRenderSurface(m_ColorHandle);
+        g_GfxDevice->DestroyRenderSurface(m_DepthHandle);
     }
     m_ColorHandle = m_DepthHandle = nullptr;
     m_ColorBytes = m_DepthBytes = 0;
@@ -189,11 +187,20 @@ bool RenderTexture::Create()
     }
     if (g_GfxDevice != nullptr)
     {
+        // Past the memory budget the device has said so once; half a target is none.
+        const GraphicsMemoryBudget& budget = g_GfxDevice->GetMemoryBudget();
+        const int refusals = budget.GetRefusalCount();
         m_ColorHandle =
             g_GfxDevice->CreateRenderColorSurface(GetTextureID(), m_Width, m_Height, m_IsPowerOfTwo,
                                                   m_IsCubemap, m_MipMap, m_ColorFormat, m_ColorBytes);
-        m_DepthHandle = g_GfxDevice->CreateRenderDepthSurface(0, m_Width, m_Height, m_DepthFormat,
-                                                              m_IsPowerOfTwo, m_DepthBytes);
+        if (budget.GetRefusalCount() == refusals)
+            m_DepthHandle = g_GfxDevice->CreateRenderDepthSurface(0, m_Width, m_Height, m_DepthFormat,
+                                                                  m_IsPowerOfTwo, m_DepthBytes);
+        if (budget.GetRefusalCount() != refusals)
+        {
+            DestroySurfaces();
+            return false;
+        }
     }
     if (!IsCreated())
     {
@@ -422,7 +429,31 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
     texture->SetIsCubemap(cube);
     texture->AwakeFromLoad(kAwakeFromCopy);
     m_Taken.insert(texture->GetInstanceID());
+    MakeRoomFor(*texture);
     return texture;
+}
+
+void RenderBufferManager::MakeRoomFor(RenderTexture& texture)
+{
+    // Free pooled buffers stay charged until they age out; a new one the
+    // budget refuses gets their memory instead, once, rather than waiting
+    // for frames of buffers nobody uses.
+    if (m_Free.empty() || g_GfxDevice == nullptr)
+        return;
+    const GraphicsMemoryBudget& budget = g_GfxDevice->GetMemoryBudget();
+    const int refusals = budget.GetRefusalCount();
+    if (texture.Create() || budget.GetRefusalCount() == refusals)
+        return;
+    DestroyFree();
+    texture.Create();
+}
+
+void RenderBufferManager::DestroyFree()
+{
+    for (const FreeEntry& entry : m_Free)
+        if (Object* texture = Object::IDToPointer(entry.instanceID))
+            DestroySingleObject(texture);
+    m_Free.clear();
 }
 
 void RenderBufferManager::ReleaseTempBuffer(RenderTexture* texture)
@@ -469,13 +500,10 @@ void RenderBufferManager::GarbageCollect()
 
 void RenderBufferManager::DestroyAll()
 {
-    for (const FreeEntry& entry : m_Free)
-        if (Object* texture = Object::IDToPointer(entry.instanceID))
-            DestroySingleObject(texture);
+    DestroyFree();
     for (int instanceID : m_Taken)
         if (Object* texture = Object::IDToPointer(instanceID))
             DestroySingleObject(texture);
-    m_Free.clear();
     m_Taken.clear();
 }
 

@@ -148,6 +148,10 @@ public:
     size_t GetTakenCount() const { return m_Taken.size(); }
 
 private:
+    // A new buffer the memory budget refuses is made again after the free ones are destroyed.
+    void MakeRoomFor(RenderTexture& texture);
+    void DestroyFree();
+
     struct FreeEntry
     {
         int frameStamp;

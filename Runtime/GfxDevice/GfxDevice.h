@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsMemoryBudget.h"
 #include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -139,12 +140,24 @@ public:
     void SetTextureBias(int unit, float bias);
     void InvalidateTexEnvCache();
 
+    // --- Graphics memory ---------------------------------------------------------
+    // Every texture, render surface and depth surface below is charged to
+    // this budget before the GL makes it (GraphicsMemoryBudget.h).
+    GraphicsMemoryBudget& GetMemoryBudget() { return m_MemoryBudget; }
+
     // --- Textures ----------------------------------------------------------------
     // Texture names are the engine's (CreateTextureID); data holds mipCount
     // levels of the format, largest first. The top skipLevels levels, and
-    // levels larger than the device allows, are not uploaded.
-    void UploadTexture2D(int textureName, int dimension, const uint8_t* data, int width, int height, int format,
+    // levels larger than the device allows, are not uploaded. False (logged)
+    // when nothing was uploaded: bad arguments, or levels past the memory
+    // budget; the name then holds no texture.
+    bool UploadTexture2D(int textureName, int dimension, const uint8_t* data, int width, int height, int format,
                          int mipCount, bool unused, int skipLevels);
+    // Charges what an upload of these levels will hold to the name, in place
+    // of what it held; false (logged once per shape) past the memory budget,
+    // the name then holding nothing. UploadTexture2D does it itself; a caller
+    // that makes large copies before uploading asks first.
+    bool ChargeTexture2D(int textureName, int width, int height, int format, int mipCount, int skipLevels);
     // Whether UploadTexture2D hands levels of a compressed format to the GL as
     // they are, rather than decoding them in software first.
     bool UploadsCompressed(int format) const;
@@ -162,15 +175,16 @@ public:
     bool IsTexture(int textureName) const;
 
     // --- Render surfaces and targets ---------------------------------------------
-    // Null when the GL cannot make the surface; outBytes receives its memory.
+    // Null when the GL cannot make the surface or the memory budget refuses
+    // it (one logged error); outBytes receives its memory.
     RenderSurface* CreateRenderColorSurface(int textureName, int width, int height, bool isPowerOfTwo, bool isCube,
                                             bool mipmap, int format, int& outBytes);
     RenderSurface* CreateRenderDepthSurface(int textureName, int width, int height, int depthFormat,
                                             bool isPowerOfTwo, int& outBytes);
-    // Deletes the surface's GL objects and the record, nulls the reference and
-    // resets the state cache. Destroying the active surface switches to the
-    // main frame buffer first, with a warning.
-    void DestroyRenderSurface(RenderSurface*& surface, int bytes);
+    // Deletes the surface's GL objects and the record, gives its memory back,
+    // nulls the reference and resets the state cache. Destroying the active
+    // surface switches to the main frame buffer first, with a warning.
+    void DestroyRenderSurface(RenderSurface*& surface);
     // Both surfaces: render into them; otherwise back to the main frame
     // buffer. False when nothing changed.
     bool SetRenderTargets(RenderSurface* color, RenderSurface* depth, int level);
@@ -217,7 +231,12 @@ private:
     void EnsureFramebuffer();
     void SwitchToMainFramebuffer(const RenderSurface* previousColor);
 
+    // Charges a texture name's uploaded levels, giving back what it held.
+    bool ChargeTexture(int textureName, int64_t bytes, int width, int height, int format);
+    void ReleaseTextureCharge(int textureName);
+
     GfxDeviceState* m_State;
+    GraphicsMemoryBudget m_MemoryBudget;
     BuiltinShaderParams m_BuiltinParams;
     int m_FogMode; // -1 = not yet set
     ColorRGBAf m_FogColor;

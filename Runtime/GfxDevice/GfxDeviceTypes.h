@@ -222,6 +222,7 @@ struct RenderSurface
     int format = 0;       // render-texture colour format, or the depth format
     bool isCube = false;
     bool mipmap = false;
+    int64_t chargedBytes = 0; // what the device's memory budget holds for it
 };
 
 // Draw timing ticks (a monotonic clock).

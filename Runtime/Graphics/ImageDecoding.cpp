@@ -108,6 +108,21 @@ uint64_t PNGCompressedBytes(const uint8_t* data, size_t size)
 // cannot be in it, however its header reads, and sizes no texture.
 const uint64_t kMostDeflateRatio = 1032;
 
+// What any picture may make, whatever its coding: 2048 x 2048 texels.
+const uint64_t kPictureAllowance = 16u << 20;
+
+// What a PNG may make: 16 MiB of texels, or what the flattest valid picture
+// of its coded bytes at its stored bits a pixel makes (four bytes a texel for
+// each pixel the inflated bytes hold), whichever is more. A 26 KB grey
+// 4096 x 4096 mask and 1-, 2- and 4-bit ones are such pictures and load; a
+// header claiming more pixels than its inflated bytes can hold at its depth
+// costs seconds of work and hundreds of megabytes for nothing.
+uint64_t PNGTexelBudget(uint64_t codedBytes, uint64_t bitsPerPixel)
+{
+    const uint64_t pixels = codedBytes * kMostDeflateRatio * 8 / std::max<uint64_t>(bitsPerPixel, 1);
+    return std::max(kPictureAllowance, pixels * 4);
+}
+
 // The bytes of a JPEG's entropy-coded segments (behind each start-of-scan
 // header, up to the next marker that is no restart), walked over the file's
 // marker segments. Comments, tables and application data count for nothing:
@@ -148,47 +163,75 @@ uint64_t JPEGCodedBytes(const uint8_t* data, size_t size)
     return total;
 }
 
-// Every 8 x 8 block of a Huffman-coded JPEG takes at least one bit of its
-// coded data (its DC code); arithmetic coding, which libjpeg 6 never read,
-// can take less than a bit for many blocks and is refused.
-bool JPEGDataCanHoldItsPicture(const jpeg_decompress_struct& decompressor, uint64_t codedBytes)
+// The 8 x 8 blocks of all its components.
+uint64_t JPEGBlocks(const jpeg_decompress_struct& decompressor)
 {
-    const uint64_t blocks = (uint64_t(decompressor.image_width) + 7) / 8 * ((uint64_t(decompressor.image_height) + 7) / 8);
+    uint64_t blocks = 0;
+    for (int i = 0; i < decompressor.num_components; ++i)
+        blocks += uint64_t(decompressor.comp_info[i].width_in_blocks) * decompressor.comp_info[i].height_in_blocks;
+    return blocks;
+}
+
+// Every 8 x 8 block of every component of a Huffman-coded JPEG takes at
+// least one bit of its coded data (its DC code): the flattest picture its
+// coded bytes can be. Arithmetic coding, which libjpeg 6 never read, can take
+// less than a bit for many blocks and is refused. Needs the component sizes
+// that reading the header sets up.
+bool JPEGDataCanHoldItsPicture(const jpeg_decompress_struct& decompressor, uint64_t blocks, uint64_t codedBytes)
+{
     return !decompressor.arith_code && codedBytes * 8 >= blocks;
 }
 
-// What one picture may make: any picture up to kPictureAllowance bytes, and
-// a larger one kPictureBytesPerCodedByte bytes for each byte of its coded
-// data (IDAT for PNG, entropy-coded scans for JPEG). The same figure holds
-// the texels of the top level and, apart, the JPEG decoder's own memory
-// (its whole-picture coefficient arrays of progressive and multi-scan files).
-// Real pictures stay far inside it (photographs code at 10-30 bytes of
-// texels per byte, flat art at a few hundred); a header that claims a huge
-// picture over a few coded bytes meets it before anything is allocated.
-const uint64_t kPictureAllowance = 16u << 20;
+// The JPEG decoder's own memory (the whole-picture coefficient arrays of
+// progressive and multi-scan files): 16 MiB for any picture, and 1024 bytes
+// for each byte of its entropy-coded scans, what the coefficients of the
+// flattest picture those bytes hold take (128 bytes a block, at least one
+// bit a block). What pictures make in texels is bounded by the same flat
+// picture: the checks above that the coded data can hold the picture.
 const uint64_t kPictureBytesPerCodedByte = 1024;
 
-uint64_t PictureBudget(uint64_t codedBytes)
+uint64_t JPEGDecoderMemoryBudget(uint64_t codedBytes)
 {
     return std::max(kPictureAllowance, codedBytes * kPictureBytesPerCodedByte);
 }
 
-// False, with the message, when width x height texels of bytesPerTexel pass
-// the budget of the coded bytes behind them.
-bool TexelsWithinBudget(uint64_t width, uint64_t height, uint64_t bytesPerTexel, uint64_t codedBytes,
-                        const char* format, ImageDecodeMessage* message)
+// The decoder's work: each scan visits every block of the components it
+// codes, whatever its bytes hold, so a file that repeats one empty scan
+// costs scans x blocks from a few bytes a scan (30,000 scans of a 2048 x 2048
+// grey picture, 518 KB, took 44 s). A picture may take 64 passes over all
+// its blocks (progressive photographs take 10 to 60 scans, most over one
+// component), and 16 block visits more for each coded byte (honest scans
+// code a block in a byte or more). Counted through the progress monitor,
+// which libjpeg calls before it reads each scan's data.
+const uint64_t kJPEGFreePasses = 64;
+const uint64_t kJPEGBlockVisitsPerCodedByte = 16;
+
+struct JPEGScanMeter
 {
-    const uint64_t texels = width * height * bytesPerTexel;
-    if (texels <= PictureBudget(codedBytes))
-        return true;
-    if (message != nullptr)
-        std::snprintf(message->text, sizeof(message->text),
-                      "%s picture of %llu x %llu would make %llu bytes of texels from %llu coded bytes, more than "
-                      "the %llu they allow",
-                      format, static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                      static_cast<unsigned long long>(texels), static_cast<unsigned long long>(codedBytes),
-                      static_cast<unsigned long long>(PictureBudget(codedBytes)));
-    return false;
+    jpeg_progress_mgr manager;
+    uint64_t budget;
+    uint64_t work;
+    int lastScan;
+};
+
+void JPEGMeterScans(j_common_ptr common)
+{
+    j_decompress_ptr decompressor = reinterpret_cast<j_decompress_ptr>(common);
+    JPEGScanMeter* meter = reinterpret_cast<JPEGScanMeter*>(common->progress);
+    if (!common->is_decompressor || decompressor->input_scan_number == meter->lastScan)
+        return;
+    meter->lastScan = decompressor->input_scan_number;
+    for (int i = 0; i < decompressor->comps_in_scan; ++i)
+        meter->work += uint64_t(decompressor->cur_comp_info[i]->width_in_blocks) *
+                       decompressor->cur_comp_info[i]->height_in_blocks;
+    if (meter->work <= meter->budget)
+        return;
+    JPEGErrorManager* errors = reinterpret_cast<JPEGErrorManager*>(common->err);
+    char text[160];
+    std::snprintf(text, sizeof(text), "JPEG scan %d takes the decoder past the %llu block visits its data pays for",
+                  meter->lastScan, static_cast<unsigned long long>(meter->budget));
+    SetMessage(errors->message, text);
+    longjmp(errors->jump, 1);
 }
 
 // libpng cannot tell a short read from a whole one: running out of data is an error.
@@ -285,29 +328,44 @@ bool EncodePNGRows(const uint8_t* pixels, int width, int height, int rowBytes, i
     return !sink->failed;
 }
 
-// 8x8 RGB24, rows bottom to top: a red question mark on white.
-const char* const kErrorTextureRows[8] = {
-    "..XXXX..", ".XX..XX.", ".XX..XX.", "....XX..", "...XX...", "........", "...XX...", "...XX...",
-};
-
 void FillErrorTexture(Texture2D& texture)
 {
     ImageReference image;
-    if (!texture.InitTexture(8, 8, kTexFormatRGB24, 0, 1) || !texture.GetImageReference(&image, 0, 0))
+    if (!texture.InitTexture(kQuestionMarkSide, kQuestionMarkSide, kTexFormatRGB24, 0, 1) ||
+        !texture.GetImageReference(&image, 0, 0))
         return;
-    for (int pictureRow = 0; pictureRow < 8; ++pictureRow)
-    {
-        uint8_t* row = image.GetRowPtr(7 - pictureRow);
-        for (int x = 0; x < 8; ++x)
-        {
-            const bool red = kErrorTextureRows[pictureRow][x] == 'X';
-            row[x * 3 + 0] = 255;
-            row[x * 3 + 1] = red ? 0 : 255;
-            row[x * 3 + 2] = red ? 0 : 255;
-        }
-    }
+    const uint8_t* pixels = GetQuestionMarkPixels();
+    for (int y = 0; y < kQuestionMarkSide; ++y)
+        std::memcpy(image.GetRowPtr(y), pixels + y * kQuestionMarkSide * 3, kQuestionMarkSide * 3);
 }
 } // namespace
+
+const uint8_t* GetQuestionMarkPixels()
+{
+    // Rows top to bottom as drawn; stored bottom to top.
+    static const char* const kRows[kQuestionMarkSide] = {
+        "..XXXX..", ".XX..XX.", ".XX..XX.", "....XX..", "...XX...", "........", "...XX...", "...XX...",
+    };
+    static uint8_t s_Pixels[kQuestionMarkChainBytes];
+    static bool s_Made = false;
+    if (!s_Made)
+    {
+        for (int pictureRow = 0; pictureRow < kQuestionMarkSide; ++pictureRow)
+        {
+            uint8_t* row = s_Pixels + (kQuestionMarkSide - 1 - pictureRow) * kQuestionMarkSide * 3;
+            for (int x = 0; x < kQuestionMarkSide; ++x)
+            {
+                const bool red = kRows[pictureRow][x] == 'X';
+                row[x * 3 + 0] = 255;
+                row[x * 3 + 1] = red ? 0 : 255;
+                row[x * 3 + 2] = red ? 0 : 255;
+            }
+        }
+        CreateMipMap(s_Pixels, kQuestionMarkSide, kQuestionMarkSide, 1, kTexFormatRGB24);
+        s_Made = true;
+    }
+    return s_Pixels;
+}
 
 bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool, uint8_t** outBuffer,
                          ImageDecodeMessage* message)
@@ -316,19 +374,23 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
         *outBuffer = nullptr;
     jpeg_decompress_struct decompressor;
     JPEGErrorManager errors;
+    JPEGScanMeter meter = {};
+    meter.manager.progress_monitor = JPEGMeterScans;
     decompressor.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = JPEGErrorExit;
     errors.manager.output_message = JPEGOutputMessage;
     errors.message = message;
     if (setjmp(errors.jump))
     {
+        if (message != nullptr)
+            message->work = meter.work;
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
     jpeg_create_decompress(&decompressor);
     const uint64_t codedBytes = JPEGCodedBytes(data, size);
     // Past this the decoder's whole-picture arrays end in its error, not in memory.
-    decompressor.mem->max_memory_to_use = long(std::min<uint64_t>(PictureBudget(codedBytes), LONG_MAX));
+    decompressor.mem->max_memory_to_use = long(std::min<uint64_t>(JPEGDecoderMemoryBudget(codedBytes), LONG_MAX));
     SetJPEGMemorySource(&decompressor, data, size);
     jpeg_read_header(&decompressor, TRUE);
     if (decompressor.image_width > unsigned(kMaxTextureSide) || decompressor.image_height > unsigned(kMaxTextureSide))
@@ -337,18 +399,16 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
-    if (!JPEGDataCanHoldItsPicture(decompressor, codedBytes))
+    const uint64_t blocks = JPEGBlocks(decompressor);
+    if (!JPEGDataCanHoldItsPicture(decompressor, blocks, codedBytes))
     {
         SetMessage(message, decompressor.arith_code ? "JPEG picture is arithmetic-coded"
                                                     : "JPEG data is too short for a picture of its size");
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
-    if (!TexelsWithinBudget(decompressor.image_width, decompressor.image_height, 3, codedBytes, "JPEG", message))
-    {
-        jpeg_destroy_decompress(&decompressor);
-        return false;
-    }
+    meter.budget = kJPEGFreePasses * blocks + kJPEGBlockVisitsPerCodedByte * codedBytes;
+    decompressor.progress = &meter.manager;
     jpeg_start_decompress(&decompressor);
     const int width = int(decompressor.output_width);
     const int height = int(decompressor.output_height);
@@ -379,6 +439,8 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
     }
     jpeg_finish_decompress(&decompressor);
     jpeg_destroy_decompress(&decompressor);
+    if (message != nullptr)
+        message->work = meter.work;
     return true;
 }
 
@@ -420,10 +482,18 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
-    // Stored rows of one bit a pixel become four bytes a texel: the rows
-    // alone would let 1032 x 32 bytes of texture out of each coded byte.
-    if (!TexelsWithinBudget(uint64_t(width), uint64_t(height), 4, codedBytes, "PNG", message))
+    const uint64_t texels = uint64_t(width) * uint64_t(height) * 4;
+    const uint64_t budget = PNGTexelBudget(codedBytes, uint64_t(png_get_bit_depth(png, info)) * png_get_channels(png, info));
+    if (texels > budget)
     {
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "PNG picture of %d x %d would make %llu bytes of texels from %llu coded bytes, more than the "
+                      "%llu they allow",
+                      width, height, static_cast<unsigned long long>(texels),
+                      static_cast<unsigned long long>(codedBytes),
+                      static_cast<unsigned long long>(budget));
+        SetMessage(message, text);
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

@@ -7,11 +7,14 @@
 //
 // The loaders log nothing themselves: they report failure, and the library's
 // message when there is one. Sides above 10000 are refused before anything
-// is allocated, and so is a picture larger than its coded data allows: each
-// picture may make 16 MiB of texels, and a larger one 1024 bytes for each
-// byte of its coded data (PNG's IDAT chunks, JPEG's entropy-coded scans;
-// comments and other segments count for nothing). The JPEG decoder's own
-// memory is held to the same figure.
+// is allocated, and so is a picture larger than its coded data can hold
+// (PNG's IDAT chunks inflate at most 1032 to 1; each 8x8 block of each JPEG
+// component takes at least a bit of its entropy-coded scans; comments and
+// other segments count for nothing): a picture may make what the flattest
+// valid picture of its coded bytes makes (for PNG, at eight bits a pixel),
+// and 16 MiB whatever its coding. The JPEG decoder's own memory is
+// held to 16 MiB, or 1024 bytes a coded byte, and its work to what its coded
+// bytes pay for (a scan limit, ImageDecodeMessage::work).
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +29,18 @@ class Texture2D;
 struct ImageDecodeMessage
 {
     char text[200] = {};
+    // JPEG: the 8x8 blocks its scans had the decoder visit, the work it
+    // counts against what the coded bytes pay for.
+    uint64_t work = 0;
 };
+
+// The picture shown for one that could not be made: an 8x8 RGB24 red
+// question mark on white, rows bottom to top, followed by its mip levels
+// (4x4, 2x2, 1x1). Main thread only.
+const int kQuestionMarkSide = 8;
+const int kQuestionMarkLevels = 4;
+const int kQuestionMarkChainBytes = (64 + 16 + 4 + 1) * 3;
+const uint8_t* GetQuestionMarkPixels();
 
 // Tries JPEG, then PNG; when both refuse the bytes, the texture becomes an
 // 8x8 RGB24 red question mark on white and a warning names the decoders'

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageDecoding.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
@@ -423,8 +424,17 @@ void Texture2D::RebuildMipMap()
 
 void Texture2D::UploadImages(int textureName, const uint8_t* data, int width, int height, int format, bool anew)
 {
-    g_GfxDevice->UploadTexture2D(textureName, GetDimension(), data, width, height, format, CountGLMipmaps(), anew,
-                                 GetMasterTextureLimit());
+    if (!g_GfxDevice->UploadTexture2D(textureName, GetDimension(), data, width, height, format, CountGLMipmaps(), anew,
+                                      GetMasterTextureLimit()))
+        UploadQuestionMark(textureName, anew);
+}
+
+void Texture2D::UploadQuestionMark(int textureName, bool anew)
+{
+    // Refused (past the device's memory budget, told by the device): the
+    // name shows the question mark, with levels for a mipmapped sampler.
+    g_GfxDevice->UploadTexture2D(textureName, GetDimension(), GetQuestionMarkPixels(), kQuestionMarkSide,
+                                 kQuestionMarkSide, kTexFormatRGB24, HasMipMap() ? kQuestionMarkLevels : 1, anew, 0);
 }
 
 bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
@@ -518,6 +528,22 @@ void Texture2D::UploadTexture(bool dontReuseTextures)
         UploadImages(m_TexID, m_ImageData, m_Width, m_Height, m_TextureFormat, dontReuseTextures || !m_Uploaded);
         m_TextureSettings.Apply(m_TexID, GetDimension(), m_MipMap);
         m_Uploaded = true;
+    }
+    else if (!g_GfxDevice->ChargeTexture2D(m_TexID, m_GLWidth, m_GLHeight,
+                                           IsCompressedTextureFormat(m_TextureFormat) ? int(kTexFormatRGBA32)
+                                                                                      : m_TextureFormat,
+                                           CountGLMipmaps(), GetMasterTextureLimit()) ||
+             !g_GfxDevice->ChargeTexture2D(GetUnscaledTextureID(), m_GLWidth, m_GLHeight, m_TextureFormat,
+                                           CountGLMipmaps(), GetMasterTextureLimit()))
+    {
+        // The device cannot hold the scaled and padded copies: they are not
+        // made, and both names show the question mark.
+        UploadQuestionMark(m_TexID, dontReuseTextures || !m_Uploaded);
+        m_TextureSettings.Apply(m_TexID, GetDimension(), m_MipMap);
+        m_Uploaded = true;
+        UploadQuestionMark(GetUnscaledTextureID(), dontReuseTextures || !m_UnscaledUploaded);
+        m_TextureSettings.Apply(GetUnscaledTextureID(), GetDimension(), m_MipMap);
+        m_UnscaledUploaded = true;
     }
     else
     {

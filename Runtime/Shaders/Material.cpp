@@ -144,6 +144,20 @@ Material* Material::CreateCopy(const Material& source, int hideFlags)
     return material;
 }
 
+size_t Material::GetCopyBytes() const
+{
+    // Each map entry is a tree node (links and colour, four words) around its
+    // pair; the sheet built from the copy holds about as much again. The copy
+    // takes the name too, which a load can make as long as it likes.
+    const size_t nameBytes = std::strlen(GetName()) + 1;
+    const size_t node = 4 * sizeof(void*);
+    const KestromPropertySheet& saved = m_SavedProperties;
+    const size_t maps = saved.m_TexEnvs.size() * (node + sizeof(KestromPropertySheet::TexEnvMap::value_type)) +
+                        saved.m_Floats.size() * (node + sizeof(KestromPropertySheet::FloatMap::value_type)) +
+                        saved.m_Colors.size() * (node + sizeof(KestromPropertySheet::ColorMap::value_type));
+    return nameBytes + 2 * maps;
+}
+
 Material* Material::GetDefaultMaterial()
 {
     if (Material* existing = dynamic_cast<Material*>(Object::IDToPointer(s_DefaultMaterialID)))

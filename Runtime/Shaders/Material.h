@@ -86,6 +86,9 @@ public:
     static Material* CreateMaterial();
     static Material* CreateMaterialFromShader(Shader* shader, int hideFlags);
     static Material* CreateCopy(const Material& material, int hideFlags);
+    // About what CreateCopy makes of this material: its saved property maps
+    // copied entry by entry and the sheet built from them.
+    size_t GetCopyBytes() const;
     // The process-wide material of empty slots (no shader: the default shader).
     static Material* GetDefaultMaterial();
     // The renderer's own copy of material (null: "Default-Diffuse.mat"),

@@ -15,8 +15,8 @@ bool Refuse(LoadAllowance& load, const Object* context)
         return false;
     char message[300];
     std::snprintf(message, sizeof(message),
-                  "Terrains of one load may copy %zu bytes of detail atlas and meshes and %zu objects of tree "
-                  "materials; the detail atlas, detail meshes and trees past it are left out.",
+                  "Terrains of one load may copy %zu bytes of detail atlas, meshes and tree materials and %zu objects "
+                  "of tree materials; the detail atlas, detail meshes and trees past it are left out.",
                   kLoadCopyByteAllowance, kLoadObjectAllowance);
     ErrorStringObject(message, context);
     return false;

@@ -131,8 +131,12 @@ void TreeRenderPrototype::Build(PPtr<GameObject> prefabReference, float prototyp
             return;
         }
     }
-    // Two copies of each material, for every prototype that names the prefab.
-    if (!TakeTerrainCopies(load, 2 * size_t(count), owner))
+    // Two copies of each material, for every prototype that names the prefab,
+    // each copying the material's whole saved property maps.
+    size_t copiedBytes = 0;
+    for (int j = 0; j < count; ++j)
+        copiedBytes += 2 * renderer->GetMaterial(j).Resolve()->GetCopyBytes();
+    if (!TakeTerrainCopies(load, 2 * size_t(count), owner) || !TakeTerrainCopyBytes(load, copiedBytes, owner))
         return;
     materials.assign(count, nullptr);
     billboardMaterials.assign(count, nullptr);

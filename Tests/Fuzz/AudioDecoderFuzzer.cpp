@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 #if KESTROM_FUZZ_REPLAY_MAIN
 
+#include "Tests/Fuzz/FuzzCost.h"
 #include "Tests/Platform/AudioKit/AudioTestData.h"
 
 namespace
@@ -84,7 +85,13 @@ void Damage(std::vector<uint8_t>& input, std::mt19937& random)
     }
 }
 
-void Replay(const std::vector<uint8_t>& input) { LLVMFuzzerTestOneInput(input.data(), input.size()); }
+int s_CostFindings = 0;
+
+void Replay(const std::vector<uint8_t>& input)
+{
+    if (!RunWithinFuzzCost(&LLVMFuzzerTestOneInput, input.data(), input.size()))
+        ++s_CostFindings;
+}
 
 } // namespace
 
@@ -120,8 +127,8 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("%d inputs replayed\n", count);
-    return 0;
+    std::printf("%d inputs replayed, %d cost findings\n", count, s_CostFindings);
+    return s_CostFindings > 0 ? 1 : 0;
 }
 
 #endif

@@ -3,7 +3,8 @@
 // it runs the target's entry point over the files and folders it is given;
 // with no arguments over the target's seeds and seeded mutations of them
 // (the ctest smoke run); "--write-seeds <folder>" writes the seeds as a
-// corpus for the libFuzzer program.
+// corpus for the libFuzzer program. Every input is judged by the cost
+// oracle (FuzzCost.h); a run with a cost finding fails.
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "Runtime/Utilities/File.h"
+#include "Tests/Fuzz/FuzzCost.h"
 
 typedef std::vector<uint8_t> FuzzInput;
 
@@ -58,25 +60,41 @@ inline void AppendKeptInputs(std::vector<FuzzInput>& seeds, const std::string& f
     }
 }
 
-inline int ReplayFuzzPath(const FuzzTarget& target, const std::string& path)
+// Inputs replayed and cost findings among them.
+struct FuzzReplayCount
+{
+    int inputs = 0;
+    int costFindings = 0;
+
+    void Run(const FuzzTarget& target, const FuzzInput& input)
+    {
+        ++inputs;
+        if (!RunWithinFuzzCost(target.testOneInput, input.data(), input.size()))
+            ++costFindings;
+    }
+    int Report() const
+    {
+        std::printf("%d inputs replayed, %d cost findings\n", inputs, costFindings);
+        return costFindings > 0 ? 1 : 0;
+    }
+};
+
+inline void ReplayFuzzPath(const FuzzTarget& target, const std::string& path, FuzzReplayCount& count)
 {
     std::set<std::string> contents;
     if (IsDirectoryCreated(path) && GetFolderContentsAtPath(path, contents))
     {
-        int count = 0;
         for (const std::string& child : contents)
-            count += ReplayFuzzPath(target, child);
-        return count;
+            ReplayFuzzPath(target, child, count);
+        return;
     }
     std::string bytes;
     if (!ReadStringFromFile(&bytes, path))
     {
         std::fprintf(stderr, "Could not read %s\n", path.c_str());
-        return 0;
+        return;
     }
-    FuzzInput input(bytes.begin(), bytes.end());
-    target.testOneInput(input.data(), input.size());
-    return 1;
+    count.Run(target, FuzzInput(bytes.begin(), bytes.end()));
 }
 
 inline int RunFuzzReplay(const FuzzTarget& target, int argc, char** argv)
@@ -90,31 +108,26 @@ inline int RunFuzzReplay(const FuzzTarget& target, int argc, char** argv)
         std::printf("%zu seeds written\n", seeds.size());
         return 0;
     }
+    FuzzReplayCount count;
     if (argc > 1)
     {
-        int count = 0;
         for (int i = 1; i < argc; ++i)
-            count += ReplayFuzzPath(target, argv[i]);
-        std::printf("%d inputs replayed\n", count);
-        return 0;
+            ReplayFuzzPath(target, argv[i], count);
+        return count.Report();
     }
 
     // Smoke run: every seed, then seeded mutations of them.
     std::mt19937 random(target.randomSeed);
     std::vector<FuzzInput> seeds = target.makeSeeds();
-    int count = 0;
     for (const FuzzInput& seed : seeds)
     {
-        target.testOneInput(seed.data(), seed.size());
-        ++count;
+        count.Run(target, seed);
         for (int i = 0; i < target.mutantsPerSeed; ++i)
         {
             FuzzInput mutant = seed;
             MutateFuzzInput(mutant, random);
-            target.testOneInput(mutant.data(), mutant.size());
-            ++count;
+            count.Run(target, mutant);
         }
     }
-    std::printf("%d inputs replayed\n", count);
-    return seeds.empty() ? 1 : 0;
+    return seeds.empty() ? 1 : count.Report();
 }

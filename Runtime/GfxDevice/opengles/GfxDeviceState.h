@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -177,6 +178,9 @@ struct GfxDeviceState
     RenderSurface* activeDepthSurface;
     int activeLevel;
     int defaultFramebuffer; // -1 until queried
+
+    // What the memory budget holds for each uploaded texture name.
+    std::unordered_map<int, int64_t> textureBytes;
 
     // Puts every cached value back to "not set" (without touching GL).
     void Invalidate();

@@ -78,13 +78,22 @@ RenderSurface* GfxDevice::CreateRenderColorSurface(int textureName, int width, i
 {
     outBytes = 0;
     if (!CanMakeSurface(isPowerOfTwo) || isCube || format < 0 || format >= kRTFormatTableSize ||
-        !g_GraphicsCaps.supportsRenderTextureFormat[format])
+        !g_GraphicsCaps.supportsRenderTextureFormat[format] || width <= 0 || height <= 0)
+        return nullptr;
+    const RenderTextureFormatGL& gl = kRenderTextureFormats[format];
+    const bool mipmapped = mipmap && g_GraphicsCaps.hasRenderTargetMipmaps;
+    const bool depthOnly = IsDepthRTFormat(format) || gl.format == 0;
+    int64_t bytes = depthOnly ? 0 : int64_t(width) * height * gl.bytesPerPixel;
+    if (mipmapped && g_GL->GenerateMipmapOES != nullptr)
+        bytes += bytes / 3;
+    if (!FitsInt32Size(bytes) ||
+        !m_MemoryBudget.Take(bytes, kGraphicsMemoryRenderTexture, width, height, format))
         return nullptr;
     EnsureFramebuffer();
     RenderSurface* surface = NewSurface(textureName, width, height, isPowerOfTwo, true, format);
-    surface->mipmap = mipmap && g_GraphicsCaps.hasRenderTargetMipmaps;
-    const RenderTextureFormatGL& gl = kRenderTextureFormats[format];
-    if (IsDepthRTFormat(format) || gl.format == 0)
+    surface->mipmap = mipmapped;
+    surface->chargedBytes = bytes;
+    if (depthOnly)
     {
         // A depth-only target renders into its depth surface alone.
         surface->textureID = 0;
@@ -96,12 +105,9 @@ RenderSurface* GfxDevice::CreateRenderColorSurface(int textureName, int width, i
     g_GL->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     g_GL->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     g_GL->TexImage2D(GL_TEXTURE_2D, 0, GLint(gl.format), width, height, 0, gl.format, gl.type, nullptr);
-    outBytes = width * height * gl.bytesPerPixel;
     if (surface->mipmap && g_GL->GenerateMipmapOES != nullptr)
-    {
         g_GL->GenerateMipmapOES(GL_TEXTURE_2D);
-        outBytes += outBytes / 3;
-    }
+    outBytes = int(bytes);
     m_Stats.renderTextureBytes += outBytes;
     return surface;
 }
@@ -110,33 +116,36 @@ RenderSurface* GfxDevice::CreateRenderDepthSurface(int textureName, int width, i
                                                    bool isPowerOfTwo, int& outBytes)
 {
     outBytes = 0;
-    if (!CanMakeSurface(isPowerOfTwo))
+    if (!CanMakeSurface(isPowerOfTwo) || width <= 0 || height <= 0)
+        return nullptr;
+    const bool sixteenBits = textureName != 0 || depthFormat == 1 || !g_GraphicsCaps.hasDepth24;
+    const int64_t bytes = textureName == 0 && depthFormat == 0 ? 0 : int64_t(width) * height * (sixteenBits ? 2 : 4);
+    if (!FitsInt32Size(bytes) || !m_MemoryBudget.Take(bytes, kGraphicsMemoryDepthSurface, width, height, depthFormat))
         return nullptr;
     EnsureFramebuffer();
     RenderSurface* surface = NewSurface(textureName, width, height, isPowerOfTwo, false, depthFormat);
+    surface->chargedBytes = bytes;
     if (textureName != 0)
     {
         BindTexture(0, textureName, kTexDim2D);
         g_GL->TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16_OES, width, height, 0, GL_DEPTH_COMPONENT16_OES,
                          GL_UNSIGNED_BYTE, nullptr);
-        outBytes = width * height * 2;
     }
     else if (depthFormat != 0)
     {
-        const bool sixteenBits = depthFormat == 1 || !g_GraphicsCaps.hasDepth24;
         GLuint renderBuffer = 0;
         g_GL->GenRenderbuffersOES(1, &renderBuffer);
         g_GL->BindRenderbufferOES(GL_RENDERBUFFER_OES, renderBuffer);
         g_GL->RenderbufferStorageOES(GL_RENDERBUFFER_OES, sixteenBits ? GL_DEPTH_COMPONENT16_OES : GL_DEPTH_COMPONENT24_OES,
                                      width, height);
         surface->renderBuffer = int(renderBuffer);
-        outBytes = width * height * (sixteenBits ? 2 : 4);
     }
+    outBytes = int(bytes);
     m_Stats.renderTextureBytes += outBytes;
     return surface;
 }
 
-void GfxDevice::DestroyRenderSurface(RenderSurface*& surface, int bytes)
+void GfxDevice::DestroyRenderSurface(RenderSurface*& surface)
 {
     if (surface == nullptr)
         return;
@@ -154,9 +163,10 @@ void GfxDevice::DestroyRenderSurface(RenderSurface*& surface, int bytes)
         const GLuint renderBuffer = GLuint(surface->renderBuffer);
         g_GL->DeleteRenderbuffersOES(1, &renderBuffer);
     }
+    m_MemoryBudget.Give(surface->chargedBytes);
+    m_Stats.renderTextureBytes -= int(surface->chargedBytes);
     delete surface;
     surface = nullptr;
-    m_Stats.renderTextureBytes -= bytes;
     InvalidateState();
 }
 

@@ -208,9 +208,8 @@ bool GLTakesFormat(int format)
     return format >= 0 && format < kTexFormatCount && kFormatTable[format].gl.internalFormat > 0 &&
            g_GraphicsCaps.supportsTextureFormat[format];
 }
-} // namespace
 
-TextureUploadFormat ChooseUploadFormat(int format)
+TextureUploadFormat UploadFormatFor(int format)
 {
     TextureUploadFormat choice = {format, IsCompressedTextureFormat(format), false};
     const bool known = format >= 0 && format < kTexFormatCount;
@@ -220,47 +219,129 @@ TextureUploadFormat ChooseUploadFormat(int format)
     {
         choice.compressed = false;
         choice.decompress = true;
-        if (const char* warning = DecompressionWarning(format))
-            PrintfConsole("%s", warning);
     }
     choice.format = known && kFormatTable[format].fallback != 0 ? kFormatTable[format].fallback : kTexFormatRGBA32;
     return choice;
 }
+} // namespace
 
-void GfxDevice::UploadTexture2D(int textureName, int dimension, const uint8_t* data, int width, int height,
+TextureUploadFormat ChooseUploadFormat(int format)
+{
+    const TextureUploadFormat choice = UploadFormatFor(format);
+    if (choice.decompress)
+        if (const char* warning = DecompressionWarning(format))
+            PrintfConsole("%s", warning);
+    return choice;
+}
+
+namespace
+{
+// The levels of one upload that reach the GL: the top skipped ones, and
+// those larger than the device allows, do not.
+struct UploadedLevels
+{
+    int skip;     // levels before GL level 0
+    int topLevel; // the last GL level the device takes
+};
+
+UploadedLevels ChooseUploadedLevels(int width, int height, int mipCount, int skipLevels)
+{
+    // Levels larger than the device takes count as skipped, so the first
+    // level uploaded is GL level 0.
+    UploadedLevels levels;
+    levels.skip = std::clamp(skipLevels, 0, mipCount - 1);
+    while (levels.skip < mipCount - 1 &&
+           std::max(width >> levels.skip, height >> levels.skip) > g_GraphicsCaps.maxTextureSize)
+        ++levels.skip;
+    levels.topLevel = HighestBit(UInt32(std::max(g_GraphicsCaps.maxTextureSize, 1)));
+    return levels;
+}
+
+bool LevelIsUploaded(const UploadedLevels& levels, int level, int width, int height)
+{
+    const int glLevel = level - levels.skip;
+    return glLevel >= 0 && glLevel <= levels.topLevel && width <= g_GraphicsCaps.maxTextureSize &&
+           height <= g_GraphicsCaps.maxTextureSize;
+}
+
+// What the GL holds for the uploaded levels, in the format they reach it in.
+int64_t UploadedBytes(const UploadedLevels& levels, const TextureUploadFormat& upload, int width, int height,
+                      int mipCount)
+{
+    int64_t bytes = 0;
+    for (int level = 0; level < mipCount; ++level)
+    {
+        if (LevelIsUploaded(levels, level, width, height))
+            bytes += upload.compressed ? CalculateImageSize(width, height, upload.format)
+                                       : int64_t(width) * height * GetBytesFromTextureFormat(upload.format);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+    }
+    return bytes;
+}
+} // namespace
+
+bool GfxDevice::ChargeTexture(int textureName, int64_t bytes, int width, int height, int format)
+{
+    ReleaseTextureCharge(textureName);
+    if (!m_MemoryBudget.Take(bytes, kGraphicsMemoryTexture, width, height, format))
+        return false;
+    m_State->textureBytes[textureName] = bytes;
+    return true;
+}
+
+void GfxDevice::ReleaseTextureCharge(int textureName)
+{
+    const auto found = m_State->textureBytes.find(textureName);
+    if (found == m_State->textureBytes.end())
+        return;
+    m_MemoryBudget.Give(found->second);
+    m_State->textureBytes.erase(found);
+}
+
+bool GfxDevice::ChargeTexture2D(int textureName, int width, int height, int format, int mipCount, int skipLevels)
+{
+    if (width <= 0 || height <= 0 || mipCount <= 0 || !IsValidTextureFormat(format))
+        return false;
+    const UploadedLevels levels = ChooseUploadedLevels(width, height, mipCount, skipLevels);
+    if (ChargeTexture(textureName, UploadedBytes(levels, UploadFormatFor(format), width, height, mipCount), width,
+                      height, format))
+        return true;
+    // What the name held before is let go too: it no longer shows the texture's pixels.
+    DeleteTexture(textureName);
+    return false;
+}
+
+bool GfxDevice::UploadTexture2D(int textureName, int dimension, const uint8_t* data, int width, int height,
                                 int format, int mipCount, bool unused, int skipLevels)
 {
     if (dimension != kTexDim2D)
     {
         ErrorString(FormatString("Incorrect texture dimension! (dimension = %d)", dimension));
-        return;
+        return false;
     }
     if (data == nullptr || width <= 0 || height <= 0 || mipCount <= 0 || !IsValidTextureFormat(format))
     {
         ErrorString(FormatString("Cannot upload texture %d: %dx%d, format %d, %d levels", textureName, width, height,
                                  format, mipCount));
-        return;
+        return false;
     }
     if (!FitsInt32Size(CalculateMipMapOffset(width, height, format, mipCount)))
     {
         ErrorString(FormatString("Texture %d of %dx%d in format %d is too large to upload", textureName, width,
                                  height, format));
-        return;
+        return false;
     }
 
+    if (!ChargeTexture2D(textureName, width, height, format, mipCount, skipLevels))
+        return false;
     LevelPreparation preparation(format);
+    const UploadedLevels levels = ChooseUploadedLevels(width, height, mipCount, skipLevels);
     BindTexture(0, textureName, kTexDim2D);
     g_GL->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-
-    // Levels larger than the device takes count as skipped, so the first
-    // level uploaded is GL level 0.
-    int skip = std::clamp(skipLevels, 0, mipCount - 1);
-    while (skip < mipCount - 1 && std::max(width >> skip, height >> skip) > g_GraphicsCaps.maxTextureSize)
-        ++skip;
     if (g_GraphicsCaps.hasMipMaxLevel)
-        g_GL->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, mipCount - 1 - skip);
+        g_GL->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL_APPLE, mipCount - 1 - levels.skip);
 
-    const int top = HighestBit(UInt32(std::max(g_GraphicsCaps.maxTextureSize, 1)));
     const GLTextureFormat gl = GetGLFormat(preparation.upload.format);
     const uint8_t* source = data;
     int levelWidth = width;
@@ -268,18 +349,17 @@ void GfxDevice::UploadTexture2D(int textureName, int dimension, const uint8_t* d
     for (int level = 0; level < mipCount; ++level)
     {
         const int64_t levelSize = CalculateImageSize(levelWidth, levelHeight, format);
-        const int glLevel = level - skip;
-        const bool fits = levelWidth <= g_GraphicsCaps.maxTextureSize && levelHeight <= g_GraphicsCaps.maxTextureSize;
-        if (glLevel >= 0 && glLevel <= top && fits)
+        const int glLevel = level - levels.skip;
+        if (LevelIsUploaded(levels, level, levelWidth, levelHeight))
         {
             if (gl.internalFormat == 0)
             {
                 ErrorString(FormatString("Format not supported: %d!", preparation.upload.format));
-                return;
+                return false;
             }
             const uint8_t* pixels = PrepareLevel(preparation, source, levelWidth, levelHeight);
             if (pixels == nullptr)
-                return;
+                return false;
             if (preparation.upload.compressed)
                 g_GL->CompressedTexImage2D(GL_TEXTURE_2D, glLevel, gl.internalFormat, levelWidth, levelHeight, 0,
                                            GLsizei(levelSize), pixels);
@@ -291,6 +371,7 @@ void GfxDevice::UploadTexture2D(int textureName, int dimension, const uint8_t* d
         levelWidth = std::max(1, levelWidth / 2);
         levelHeight = std::max(1, levelHeight / 2);
     }
+    return true;
 }
 
 bool GfxDevice::UploadsCompressed(int format) const
@@ -351,6 +432,7 @@ void GfxDevice::SetTextureParams(int textureName, int dimension, int filter, int
 
 void GfxDevice::DeleteTexture(int textureName)
 {
+    ReleaseTextureCharge(textureName);
     const GLuint name = GLuint(textureName);
     g_GL->DeleteTextures(1, &name);
     for (int unit = 0; unit < g_GraphicsCaps.maxTexUnits; ++unit)

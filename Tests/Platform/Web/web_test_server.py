@@ -136,7 +136,7 @@ class Handler(BaseHTTPRequestHandler):
     def route_trickle(self, query):
         # One byte every few hundredths of a second, never idle and never done.
         self.send_response(200)
-        self.send_header("Content-Length", str(1 << 20))
+        self.send_header("Content-Length", query.get("announce", str(1 << 20)))
         self.end_headers()
         try:
             while True:

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -654,6 +655,49 @@ TEST_F(iPhoneWWWTest, DownloadsPastTheBudgetWaitTheirTurn)
         EXPECT_EQ(completed, 24u) << c.url;
         EXPECT_LE(mostHeld, c.budget) << c.url;
     }
+}
+
+
+// A script keeps one finished download (30 MB) and asks for one
+// that fits the budget alone but not beside it (40 MB): it waits. A later
+// small download with a length must still be served.
+TEST_F(iPhoneWWWTest, ASmallDownloadIsNotStuckBehindAWaitingOne)
+{
+    SetWebDownloadBudget(64u << 20);
+    WWW* kept = Start(server.Url("/big?length=1&n=30000000"));
+    ASSERT_TRUE(PumpUntilDone(kept));
+    ASSERT_EQ(kept->GetError(), nullptr);
+    WWW* large = Start(server.Url("/big?length=1&n=40000000"));
+    for (int i = 0; i < 20; ++i)
+    {
+        GetWebSession().WaitForEvents(0.05);
+        PumpWebRequests();
+    }
+    WWW* small = Start(server.Url("/big?length=1&n=1000"));
+    WWW* unannounced = Start(server.Url("/big?length=0&n=1000"));
+    for (int i = 0; i < 100 && !(small->IsDone() && unannounced->IsDone()); ++i)
+    {
+        GetWebSession().WaitForEvents(0.05);
+        PumpWebRequests();
+    }
+    EXPECT_TRUE(unannounced->IsDone()) << "unannounced small download";
+    EXPECT_TRUE(small->IsDone()) << "announced small download waits behind the large one";
+    EXPECT_FALSE(large->IsDone()) << "large: " << (large->GetError() ? large->GetError() : "");
+    std::printf("held %llu of %llu\n", (unsigned long long)GetWebDownloadMemory(), (unsigned long long)GetWebDownloadBudget());
+    const bool smallDoneBefore = small->IsDone();
+    kept->Release();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60) && !(small->IsDone() && large->IsDone()))
+    {
+        GetWebSession().WaitForEvents(0.05);
+        PumpWebRequests();
+    }
+    std::printf("small done before release: %d; after: %d (%s), large done %d (%s) after %.1f s\n", smallDoneBefore, small->IsDone(), small->GetError() ? small->GetError() : "", large->IsDone(), large->GetError() ? large->GetError() : "", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_TRUE(small->IsDone()) << "after the kept one went";
+    EXPECT_TRUE(large->IsDone()) << "after the kept one went";
+    large->Release();
+    small->Release();
+    unannounced->Release();
 }
 
 } // namespace

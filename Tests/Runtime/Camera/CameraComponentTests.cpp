@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Renderable.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
@@ -555,6 +556,221 @@ TEST_F(CameraComponentTest, NamedGrabsCopyOncePerCameraUnnamedOnesEveryTime)
     }
 }
 
+// ---- Graphics memory ------------------------------------------------------------------------------
+
+// What the GL is asked to hold while it lives: texture levels and render
+// buffers, by the sizes and formats named in each call.
+class GLStorageMeter
+{
+public:
+    explicit GLStorageMeter(GLRecorder& gl) : m_GL(gl)
+    {
+        m_GL.onCall = [this](const GLCall& call) { m_Bytes += StorageBytes(call); };
+    }
+    ~GLStorageMeter() { m_GL.onCall = nullptr; }
+    int64_t Bytes() const { return m_Bytes; }
+
+private:
+    static int64_t BytesPerPixel(double format, double type)
+    {
+        if (type == GL_UNSIGNED_SHORT_5_6_5 || type == GL_UNSIGNED_SHORT_4_4_4_4 ||
+            type == GL_UNSIGNED_SHORT_5_5_5_1 || format == GL_DEPTH_COMPONENT16_OES)
+            return 2;
+        if (format == GL_ALPHA || format == GL_LUMINANCE)
+            return 1;
+        if (format == GL_RGB)
+            return 3;
+        return 4;
+    }
+    static int64_t StorageBytes(const GLCall& call)
+    {
+        if (call.name == "TexImage2D")
+            return int64_t(call.args[3]) * int64_t(call.args[4]) * BytesPerPixel(call.args[6], call.args[7]);
+        if (call.name == "RenderbufferStorageOES")
+            return int64_t(call.args[2]) * int64_t(call.args[3]) * (call.args[1] == GL_DEPTH_COMPONENT16_OES ? 2 : 4);
+        return 0;
+    }
+
+    GLRecorder& m_GL;
+    int64_t m_Bytes = 0;
+};
+
+const int64_t kSceneMemoryMargin = int64_t(64) << 20;
+
+class GraphicsMemoryTest : public CameraComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraComponentTest::SetUp();
+        // A GL that takes the largest targets a stored file may ask for.
+        g_GraphicsCaps.maxRenderTextureSize = 16384;
+        g_GraphicsCaps.maxTextureSize = 16384;
+    }
+
+    // Five frames of every camera, as the player draws them.
+    void PlayFrames()
+    {
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            m_Manager->RenderOffscreenCameras();
+            m_Manager->RenderCameras();
+            RenderTexture::SetActive(nullptr);
+            GetRenderBufferManager().GarbageCollect();
+        }
+    }
+
+    TestRenderer& MakeShadedRenderer(const char* shaderText)
+    {
+        Shader* shader = m_Made.Produce<Shader>();
+        shader->SetScriptText(shaderText);
+        Material* material = m_Made.Produce<Material>();
+        material->SetShader(shader);
+        TestRenderer& renderer = MakeRenderer("cube", Vector3f(0.0f, 0.0f, 5.0f));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material, 0);
+        Renderer::UpdateAllRenderers();
+        return renderer;
+    }
+};
+
+// Two cameras, each drawing into its own stored 16384 x 16384 texture.
+TEST_F(GraphicsMemoryTest, StoredTargetsPastTheBudgetAreRefusedOnceAndTheScenePeaksAsWithoutThem)
+{
+    Camera& left = MakeCamera("left", 0.0f);
+    Camera& right = MakeCamera("right", 1.0f);
+    int64_t without;
+    {
+        GLStorageMeter meter(m_GL);
+        PlayFrames();
+        without = meter.Bytes();
+    }
+
+    for (Camera* camera : {&left, &right})
+    {
+        RenderTexture* target = m_Made.Produce<RenderTexture>();
+        target->SetWidth(16384);
+        target->SetHeight(16384);
+        target->AwakeFromLoad(kAwakeFromMainThreadLoad);
+        camera->SetTargetTexture(target);
+        camera->AwakeFromLoad(kAwakeFromCreate);
+    }
+    SceneJournal().clear();
+    GLStorageMeter meter(m_GL);
+    LogCapture log;
+    PlayFrames();
+    EXPECT_LE(meter.Bytes(), without + kSceneMemoryMargin);
+    EXPECT_EQ(1, log.CountOfType(LogType_Error)) << "one error for the scene, not one a frame";
+    EXPECT_EQ(10u, Renders().size()) << "both cameras still draw, to the screen";
+}
+
+// A cube shader of 200 named grab passes.
+TEST_F(GraphicsMemoryTest, NamedGrabsPastTheBudgetAreSkippedOnceAndTheScenePeaksAsWithoutThem)
+{
+    MakeCamera("camera");
+    TestRenderer& plain = MakeShadedRenderer("Shader \"Plain\" { SubShader { Pass { } } }");
+    int64_t without;
+    {
+        GLStorageMeter meter(m_GL);
+        PlayFrames();
+        without = meter.Bytes();
+    }
+    plain.SetEnabled(false);
+    // A device with 64 MB to spare beyond the scene: the grabs fill it and no more.
+    m_Device->GetMemoryBudget().SetLimit(m_Device->GetMemoryBudget().GetUsed() + kSceneMemoryMargin);
+
+    std::string grabs = "Shader \"Grabs\" { SubShader { ";
+    for (int i = 0; i < 200; ++i)
+        grabs += "GrabPass { \"_Behind" + std::to_string(i) + "\" } Pass { } ";
+    MakeShadedRenderer((grabs + "} }").c_str());
+    m_GL.Clear();
+    GLStorageMeter meter(m_GL);
+    LogCapture log;
+    PlayFrames();
+    EXPECT_LE(meter.Bytes(), without + kSceneMemoryMargin);
+    EXPECT_EQ(1, log.CountOfType(LogType_Error)) << "one error for the scene, not one a grab";
+    EXPECT_EQ(0, m_GL.Count("RenderbufferStorageOES")) << "a grab has no depth surface";
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+}
+
+// A budget with room for only what each case fits; every kind of texture
+// past it is refused with one error, once, and its caller falls back.
+TEST_F(GraphicsMemoryTest, EachKindOfTexturePastTheBudgetGetsOneErrorAndItsFallback)
+{
+    GraphicsMemoryBudget& budget = m_Device->GetMemoryBudget();
+    const int64_t before = budget.GetUsed();
+    const auto allowMore = [&](int64_t bytes) { budget.SetLimit(budget.GetUsed() + bytes); };
+    struct Case
+    {
+        const char* kind;
+        int64_t room;                 // what the budget has left for the case
+        std::function<void()> ask;    // asked twice: the second time logs nothing
+        std::function<void()> check;  // the caller's fallback
+    };
+    Texture2D* picture = m_Made.Produce<Texture2D>();
+    RenderTexture* target = m_Made.Produce<RenderTexture>();
+    RenderTexture* deep = m_Made.Produce<RenderTexture>();
+    Camera& camera = MakeCamera("camera");
+    const Case cases[] = {
+        {"texture", 1 << 20,
+         [&] {
+             ASSERT_TRUE(picture->InitTexture(1024, 1024, kTexFormatRGBA32, 0, 1));
+             picture->UpdateImageData();
+         },
+         [&] {
+             const std::vector<GLCall> uploads = m_GL.Find("TexImage2D");
+             ASSERT_FALSE(uploads.empty());
+             EXPECT_EQ(8, uploads.back().args[3]) << "the question mark";
+         }},
+        {"render texture", 1 << 20,
+         [&] {
+             target->SetWidth(1024);
+             target->SetHeight(1024);
+             RenderTexture::SetActive(target);
+         },
+         [&] {
+             EXPECT_FALSE(target->IsCreated());
+             EXPECT_EQ(nullptr, RenderTexture::GetActive()) << "the screen";
+         }},
+        {"depth surface", 256 * 256 * 4 + 1000,
+         [&] {
+             deep->SetWidth(256);
+             deep->SetHeight(256);
+             RenderTexture::SetActive(deep);
+         },
+         [&] {
+             EXPECT_FALSE(deep->IsCreated()) << "half a target is none";
+             EXPECT_EQ(nullptr, RenderTexture::GetActive());
+         }},
+        {"grab texture", 0,
+         [&] {
+             MakeShadedRenderer("Shader \"G\" { SubShader { GrabPass { \"_Behind\" } Pass { } } }");
+             camera.StandaloneCull();
+             camera.Render(kRenderFlagSetRenderTarget);
+         },
+         [&] {
+             EXPECT_EQ(0, m_GL.Count("CopyTexSubImage2D")) << "the grab is skipped";
+             EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        allowMore(c.room);
+        m_GL.Clear();
+        LogCapture log;
+        c.ask();
+        c.check();
+        EXPECT_EQ(1, log.Count("Graphics memory budget exceeded")) << c.kind;
+        EXPECT_TRUE(log.Contains(std::string("Graphics memory budget exceeded: a ") +
+                                 (std::string(c.kind) == "grab texture" ? "render texture" : c.kind)))
+            << c.kind;
+        c.ask();
+        EXPECT_EQ(1, log.Count("Graphics memory budget exceeded")) << c.kind << ": asked again, told once";
+        RenderTexture::SetActive(nullptr);
+    }
+    EXPECT_LT(budget.GetUsed() - before, 1024) << "what was refused holds nothing; the question mark a few bytes";
+}
+
 // ---- Image filters
 // -------------------------------------------------------------------------------------------
 
@@ -907,3 +1123,29 @@ TEST_F(CameraComponentTest, CamerasDestroyedDuringAPassLeaveTheCameraList)
 }
 
 } // namespace
+
+// An effect whose temporary's size changes every frame (an
+// animated viewport): each frame releases the last one, which the pool keeps
+// for 15 frames, charged. A new temporary should not be refused while the
+// budget is held by temporaries nobody uses.
+TEST_F(GraphicsMemoryTest, FreePooledTemporariesDoNotCrowdOutANewOne)
+{
+    RenderBufferManager& pool = GetRenderBufferManager();
+    int refused = 0;
+    for (int frame = 0; frame < 30; ++frame)
+    {
+        RenderTexture* temporary = pool.GetTempBuffer(2048, 1536 - 8 * frame, kDepthFormat24, kRTFormatARGB32, false, false);
+        ASSERT_NE(temporary, nullptr);
+        if (!temporary->Create())
+        {
+            ++refused;
+            std::printf("frame %d refused: used %lld of %lld\n", frame,
+                        (long long)m_Device->GetMemoryBudget().GetUsed(), (long long)m_Device->GetMemoryBudget().GetLimit());
+        }
+        pool.ReleaseTempBuffer(temporary);
+        pool.GarbageCollect();
+    }
+    EXPECT_EQ(0, refused);
+    pool.DestroyAll();
+    std::printf("used after the pool emptied: %lld\n", (long long)m_Device->GetMemoryBudget().GetUsed());
+}

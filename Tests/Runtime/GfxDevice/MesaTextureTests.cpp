@@ -158,9 +158,9 @@ TEST_F(MesaTextures, A565SurfaceWithDepthClearsReadsBackAndCopiesToATexture)
     EXPECT_EQ(ReadPixel(32, 32), cleared);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    m_Device->DestroyRenderSurface(copy, 0);
-    m_Device->DestroyRenderSurface(depth, 0);
-    m_Device->DestroyRenderSurface(color, 0);
+    m_Device->DestroyRenderSurface(copy);
+    m_Device->DestroyRenderSurface(depth);
+    m_Device->DestroyRenderSurface(color);
 }
 
 TEST_F(MesaTextures, DestroyingTheActiveSurfaceWarnsAndLeavesTheMainFramebufferBound)
@@ -175,12 +175,12 @@ TEST_F(MesaTextures, DestroyingTheActiveSurfaceWarnsAndLeavesTheMainFramebufferB
     ASSERT_TRUE(m_Device->SetRenderTargets(color, depth, 0));
 
     LogCapture log;
-    m_Device->DestroyRenderSurface(color, bytes);
+    m_Device->DestroyRenderSurface(color);
     EXPECT_TRUE(log.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."));
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &bound);
     EXPECT_EQ(bound, mainFramebuffer);
-    m_Device->DestroyRenderSurface(depth, 0);
+    m_Device->DestroyRenderSurface(depth);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 } // namespace

@@ -292,7 +292,7 @@ protected:
     void TearDown() override
     {
         for (RenderSurface*& surface : m_Surfaces)
-            m_Device->DestroyRenderSurface(surface, 0);
+            m_Device->DestroyRenderSurface(surface);
         TextureUpload::TearDown();
     }
     RenderSurface* Keep(RenderSurface* surface)
@@ -391,7 +391,7 @@ TEST_F(RenderSurfaces, DestroyingTheActiveSurfaceWarnsAndSwitchesToTheMainFrameb
     m_Device->SetRenderTargets(color, depth, 0);
     m_GL.Clear();
     LogCapture log;
-    m_Device->DestroyRenderSurface(color, 32 * 32 * 4);
+    m_Device->DestroyRenderSurface(color);
     EXPECT_EQ(color, nullptr);
     EXPECT_TRUE(log.Contains("RenderTexture warning: Destroying active render texture. Switching to main context."));
     EXPECT_TRUE(m_GL.Has("BindFramebufferOES", {GL_FRAMEBUFFER_OES, 3}));

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include <zlib.h>
@@ -242,25 +243,13 @@ TEST_F(ImageDecodingTest, APictureItsDataCannotHoldSizesNoTexture)
     }
 }
 
-// A picture makes at most 16 MiB, or 1024 bytes for each coded byte behind
-// it: neither a tiny PNG of one bit a pixel whose rows deflate well, nor
-// padding that is no picture data, nor the decoder's whole-picture arrays
-// get past that.
+// A picture makes what the flattest valid picture of its coded bytes can be
+// (at its stored depth for PNG), and no more: neither padding that is no
+// picture data nor the decoder's whole-picture arrays get past it.
 TEST_F(ImageDecodingTest, APictureMakesNoMoreThanItsCodedBytesAllow)
 {
-    TestPNG oneBit;
-    oneBit.width = oneBit.height = 10000;
-    oneBit.colorType = PNG_COLOR_TYPE_GRAY;
-    oneBit.bitDepth = 1;
-    oneBit.pixels.assign(size_t(10000 / 8) * 10000, 0);
-    // A set bit every few rows keeps the rows within what deflate could hold.
-    for (size_t row = 0; row < 10000; row += 16)
-        oneBit.pixels[row * 1250 + row % 1250] = 0x80;
-    const std::vector<uint8_t> tinyPNG = EncodeTestPNG(oneBit);
-    ASSERT_LT(tinyPNG.size(), 16000u);
     const std::vector<uint8_t> tinyJPEG = EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30});
     const std::vector<uint8_t> progressive = EncodeTestJPEG(16, 16, 3, JCS_RGB, {30, 200, 30}, true);
-
     struct Case
     {
         const char* what;
@@ -268,12 +257,11 @@ TEST_F(ImageDecodingTest, APictureMakesNoMoreThanItsCodedBytesAllow)
         const char* message;
     };
     const Case cases[] = {
-        {"1-bit PNG of 10000 x 10000", tinyPNG, "bytes of texels"},
         {"JPEG claiming 9999 x 9999 behind 196 KB of comments",
          JPEGWithComments(JPEGWithFrameSize(tinyJPEG, 9999, 9999), 196000), "too short for a picture"},
-        // 12 MB of texels are allowed; 25 MB of coefficients are not.
+        // Three components of 65,536 blocks each need 24 KB at a bit a block.
         {"progressive 4:4:4 JPEG claiming 2048 x 2048 over 8 KB of scan",
-         JPEGWithLongerFirstScan(JPEGWithFrameSize(progressive, 2048, 2048), 8200), "Backing store"},
+         JPEGWithLongerFirstScan(JPEGWithFrameSize(progressive, 2048, 2048), 8200), "too short for a picture"},
     };
     for (const Case& c : cases)
     {
@@ -283,13 +271,74 @@ TEST_F(ImageDecodingTest, APictureMakesNoMoreThanItsCodedBytesAllow)
         EXPECT_EQ(log.CountOfType(LogType_Warning), 1) << c.what;
         EXPECT_TRUE(log.Contains(c.message)) << c.what << ": " << (log.Size() > 0 ? log.Entries()[0].message : "");
     }
+}
 
-    // Up to 16 MiB of texels, whatever the coding.
-    oneBit.width = oneBit.height = 2048;
-    oneBit.pixels.assign(size_t(2048 / 8) * 2048, 0);
-    Texture2D* allowed = Load(EncodeTestPNG(oneBit));
-    EXPECT_EQ(allowed->GetDataWidth(), 2048);
-    EXPECT_EQ(allowed->GetDataHeight(), 2048);
+// Flat and low-depth pictures above 2048 x 2048 are valid pictures of their
+// coded bytes and load at their sizes.
+TEST_F(ImageDecodingTest, FlatPicturesLoadAtTheirSizes)
+{
+    const auto disc = [](int x, int y, int side) {
+        const int dx = x - side / 2, dy = y - side / 2;
+        return dx * dx + dy * dy < side * side / 5;
+    };
+    TestPNG greyDisc;
+    greyDisc.width = greyDisc.height = 4096;
+    greyDisc.colorType = PNG_COLOR_TYPE_GRAY;
+    TestPNG oneBitDisc = greyDisc;
+    oneBitDisc.bitDepth = 1;
+    TestPNG ramp = greyDisc;
+    for (int y = 0; y < 4096; ++y)
+        for (int x = 0; x < 4096; ++x)
+        {
+            greyDisc.pixels.push_back(disc(x, y, 4096) ? 255 : 0);
+            ramp.pixels.push_back(uint8_t(x * 255 / 4095));
+        }
+    oneBitDisc.pixels.assign(size_t(4096 / 8) * 4096, 0);
+    for (int y = 0; y < 4096; ++y)
+        for (int x = 0; x < 4096; ++x)
+            if (disc(x, y, 4096))
+                oneBitDisc.pixels[size_t(y) * 512 + x / 8] |= uint8_t(0x80 >> (x % 8));
+    TestPNG oneColour;
+    oneColour.width = oneColour.height = 2896;
+    oneColour.pixels.assign(size_t(2896) * 2896 * 3, 0);
+    for (size_t i = 0; i < oneColour.pixels.size(); i += 3)
+        oneColour.pixels[i] = 200;
+
+    for (const TestPNG* picture : {&greyDisc, &oneColour, &oneBitDisc, &ramp})
+    {
+        const std::vector<uint8_t> bytes = EncodeTestPNG(*picture);
+        Texture2D* texture = MakeTexture();
+        ImageDecodeMessage message;
+        EXPECT_TRUE(LoadPNGIntoTexture(*texture, bytes.data(), bytes.size(), false, nullptr, &message))
+            << bytes.size() << " bytes: " << message.text;
+        EXPECT_EQ(picture->width, texture->GetDataWidth());
+        EXPECT_EQ(picture->height, texture->GetDataHeight());
+        DestroySingleObject(texture);
+    }
+}
+
+// A valid progressive JPEG that repeats one empty scan would cost scans x
+// blocks (30,000 scans over 2048 x 2048 took 44 s): the decoder stops at
+// what its coded bytes pay for, while an honest photograph of 60 scans
+// decodes. A block visit costs about 20 ns here: 2e7 visits are under 1 s.
+TEST_F(ImageDecodingTest, JPEGDecodingWorkIsBoundedByItsCodedBytes)
+{
+    const std::vector<uint8_t> repeated =
+        JPEGWithLastScanRepeated(EncodeTestJPEG(2048, 2048, 1, JCS_GRAYSCALE, {128}, true), 30000);
+    ASSERT_GT(CountJPEGScans(repeated), 30000);
+    Texture2D* texture = MakeTexture();
+    ImageDecodeMessage message;
+    EXPECT_FALSE(LoadJPEGIntoTexture(*texture, repeated.data(), repeated.size(), false, nullptr, &message));
+    EXPECT_LT(message.work, 20000000u);
+    EXPECT_NE(nullptr, std::strstr(message.text, "block visits")) << message.text;
+
+    const std::vector<uint8_t> photo = EncodeTestPhotoJPEG(640, 480, 60);
+    ASSERT_EQ(60, CountJPEGScans(photo));
+    ImageDecodeMessage honest;
+    EXPECT_TRUE(LoadJPEGIntoTexture(*texture, photo.data(), photo.size(), false, nullptr, &honest)) << honest.text;
+    EXPECT_EQ(640, texture->GetDataWidth());
+    EXPECT_STREQ("", honest.text);
+    EXPECT_GT(honest.work, 0u);
 }
 
 TEST_F(ImageDecodingTest, TruncatedJPEGShowsWhatItHadWithAWarning)
@@ -374,4 +423,40 @@ TEST_F(ImageDecodingTest, ScreenshotsStayInsideTheDataFolder)
     EXPECT_FALSE(IsFileCreated(folder + "/shot.png.tmp"));
     DeleteFileOrDirectory(folder);
     SetApplicationFolders("", "", "");
+}
+
+// One-colour pictures of every stored depth above 2048 x 2048 are valid
+// pictures of their coded bytes at that depth and load.
+TEST_F(ImageDecodingTest, FlatPicturesOfEveryStoredDepthLoad)
+{
+    struct Case
+    {
+        int side;
+        int colorType;
+        int bitDepth;
+    };
+    const Case cases[] = {
+        {4096, PNG_COLOR_TYPE_GRAY, 1}, {4096, PNG_COLOR_TYPE_GRAY, 2}, {4096, PNG_COLOR_TYPE_GRAY, 4},
+        {4096, PNG_COLOR_TYPE_GRAY, 8}, {4096, PNG_COLOR_TYPE_PALETTE, 1}, {4096, PNG_COLOR_TYPE_PALETTE, 8},
+        {3000, PNG_COLOR_TYPE_GRAY, 1}, {2100, PNG_COLOR_TYPE_GRAY, 1}, {4096, PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+    };
+    for (const Case& c : cases)
+    {
+        TestPNG png;
+        png.width = png.height = c.side;
+        png.colorType = c.colorType;
+        png.bitDepth = c.bitDepth;
+        if (c.colorType == PNG_COLOR_TYPE_PALETTE)
+            png.palette = {{10, 20, 30}, {200, 100, 50}};
+        const int channels = c.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+        const size_t rowBytes = (size_t(c.side) * c.bitDepth * channels + 7) / 8;
+        png.pixels.assign(rowBytes * c.side, 0);
+        const std::vector<uint8_t> bytes = EncodeTestPNG(png);
+        Texture2D* texture = MakeTexture();
+        ImageDecodeMessage message;
+        EXPECT_TRUE(LoadPNGIntoTexture(*texture, bytes.data(), bytes.size(), false, nullptr, &message))
+            << c.side << " type " << c.colorType << " depth " << c.bitDepth << ": " << bytes.size()
+            << " bytes: " << message.text;
+        DestroySingleObject(texture);
+    }
 }

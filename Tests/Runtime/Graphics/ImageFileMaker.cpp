@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <random>
+#include <functional>
 
 #include <zlib.h>
 
@@ -114,8 +116,12 @@ TestPNGInfo ReadTestPNG(const std::vector<uint8_t>& bytes)
     return result;
 }
 
-std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COLOR_SPACE space,
-                                    const std::vector<uint8_t>& colour, bool progressive)
+namespace
+{
+// Rows from rowOf(y, row); prepare sets the compressor up after its defaults.
+std::vector<uint8_t> EncodeJPEGRows(int width, int height, int components, J_COLOR_SPACE space,
+                                    const std::function<void(jpeg_compress_struct&)>& prepare,
+                                    const std::function<void(int, std::vector<uint8_t>&)>& rowOf)
 {
     jpeg_compress_struct compressor;
     jpeg_error_mgr errors;
@@ -129,18 +135,12 @@ std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COL
     compressor.input_components = components;
     compressor.in_color_space = space;
     jpeg_set_defaults(&compressor);
-    jpeg_set_quality(&compressor, 95, TRUE);
-    if (progressive)
-    {
-        jpeg_simple_progression(&compressor);
-        compressor.comp_info[0].h_samp_factor = compressor.comp_info[0].v_samp_factor = 1;
-    }
+    prepare(compressor);
     jpeg_start_compress(&compressor, TRUE);
-    std::vector<uint8_t> row;
-    for (int x = 0; x < width; ++x)
-        row.insert(row.end(), colour.begin(), colour.end());
+    std::vector<uint8_t> row(size_t(width) * components);
     while (compressor.next_scanline < compressor.image_height)
     {
+        rowOf(int(compressor.next_scanline), row);
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&compressor, rows, 1);
     }
@@ -148,6 +148,110 @@ std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COL
     jpeg_destroy_compress(&compressor);
     std::vector<uint8_t> out(buffer, buffer + size);
     free(buffer);
+    return out;
+}
+
+// Offsets of each marker segment's 0xFF, walked as a decoder walks them.
+struct JPEGSegment
+{
+    uint8_t marker;
+    size_t at;
+};
+
+std::vector<JPEGSegment> JPEGSegments(const std::vector<uint8_t>& jpeg)
+{
+    std::vector<JPEGSegment> segments;
+    size_t at = 2;
+    while (at + 2 <= jpeg.size() && jpeg[at] == 0xFF)
+    {
+        const uint8_t marker = jpeg[at + 1];
+        segments.push_back({marker, at});
+        if (marker == 0xD9 || at + 4 > jpeg.size())
+            break;
+        at += 2 + (size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+        if (marker != 0xDA)
+            continue;
+        // The scan's data runs to the next marker that is no stuffed byte or restart.
+        while (at + 1 < jpeg.size() &&
+               !(jpeg[at] == 0xFF && jpeg[at + 1] != 0x00 && !(jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7)))
+            ++at;
+    }
+    return segments;
+}
+} // namespace
+
+std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COLOR_SPACE space,
+                                    const std::vector<uint8_t>& colour, bool progressive)
+{
+    const auto prepare = [progressive](jpeg_compress_struct& compressor) {
+        jpeg_set_quality(&compressor, 95, TRUE);
+        if (!progressive)
+            return;
+        jpeg_simple_progression(&compressor);
+        compressor.comp_info[0].h_samp_factor = compressor.comp_info[0].v_samp_factor = 1;
+    };
+    return EncodeJPEGRows(width, height, components, space, prepare, [&](int, std::vector<uint8_t>& row) {
+        for (size_t at = 0; at < row.size(); at += colour.size())
+            std::copy(colour.begin(), colour.end(), row.begin() + std::ptrdiff_t(at));
+    });
+}
+
+std::vector<uint8_t> EncodeTestPhotoJPEG(int width, int height, int scans)
+{
+    // A valid script: DC in four steps of precision over the three
+    // components, then each component's AC coefficients in bands, each band
+    // sent at half precision and refined; the bands are split finer until
+    // the script has its scans.
+    std::vector<jpeg_scan_info> script;
+    for (int al = 3; al >= 0; --al)
+        script.push_back({3, {0, 1, 2, 0}, 0, 0, al == 3 ? 0 : al + 1, al});
+    const int acScans = std::max(scans - 4, 6);
+    for (int component = 0; component < 3; ++component)
+    {
+        const int bands = (acScans / 2) / 3 + (component < (acScans / 2) % 3 ? 1 : 0);
+        for (int refine = 0; refine < 2; ++refine)
+            for (int band = 0; band < bands; ++band)
+                script.push_back({1, {component, 0, 0, 0}, 1 + 63 * band / bands, 63 * (band + 1) / bands,
+                                  refine, 1 - refine});
+    }
+    const auto prepare = [&script](jpeg_compress_struct& compressor) {
+        jpeg_set_quality(&compressor, 90, TRUE);
+        for (int i = 0; i < 3; ++i)
+            compressor.comp_info[i].h_samp_factor = compressor.comp_info[i].v_samp_factor = 1;
+        compressor.scan_info = script.data();
+        compressor.num_scans = int(script.size());
+    };
+    std::mt19937 random(20261216);
+    return EncodeJPEGRows(width, height, 3, JCS_RGB, prepare, [&](int y, std::vector<uint8_t>& row) {
+        for (size_t x = 0; x < row.size() / 3; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[x * 3 + c] = uint8_t((x * (c + 1) + y * (3 - c)) / 4 + random() % 48);
+    });
+}
+
+int CountJPEGScans(const std::vector<uint8_t>& jpeg)
+{
+    int scans = 0;
+    for (const JPEGSegment& segment : JPEGSegments(jpeg))
+        scans += segment.marker == 0xDA ? 1 : 0;
+    return scans;
+}
+
+std::vector<uint8_t> JPEGWithLastScanRepeated(const std::vector<uint8_t>& jpeg, int times)
+{
+    const std::vector<JPEGSegment> segments = JPEGSegments(jpeg);
+    if (segments.size() < 2 || segments.back().marker != 0xD9)
+        return jpeg;
+    // The last scan with the tables sent just before it, up to the end of image.
+    size_t first = segments.size() - 2;
+    while (first > 0 && segments[first - 1].marker == 0xC4)
+        --first;
+    const size_t from = segments[first].at;
+    const size_t end = segments.back().at;
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(end));
+    for (int i = 0; i < times; ++i)
+        out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(from), jpeg.begin() + std::ptrdiff_t(end));
+    out.insert(out.end(), jpeg.begin() + std::ptrdiff_t(end), jpeg.end());
     return out;
 }
 

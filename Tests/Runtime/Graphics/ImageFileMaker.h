@@ -38,6 +38,14 @@ TestPNGInfo ReadTestPNG(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> EncodeTestJPEG(int width, int height, int components, J_COLOR_SPACE space,
                                     const std::vector<uint8_t>& colour, bool progressive = false);
 
+// A noisy photograph-like RGB picture, progressive in the given number of
+// scans (at least 10), every one valid.
+std::vector<uint8_t> EncodeTestPhotoJPEG(int width, int height, int scans);
+int CountJPEGScans(const std::vector<uint8_t>& jpeg);
+// The file with its last scan (and the tables sent before it) repeated
+// `times` times more: still a file the decoder reads to its end.
+std::vector<uint8_t> JPEGWithLastScanRepeated(const std::vector<uint8_t>& jpeg, int times);
+
 // The file with another size in its header, the header's CRC made right.
 std::vector<uint8_t> PNGWithHeaderSize(const std::vector<uint8_t>& png, uint32_t width, uint32_t height);
 // The baseline or progressive JPEG with another size in its start-of-frame header.

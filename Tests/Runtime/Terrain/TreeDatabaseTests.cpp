@@ -193,4 +193,78 @@ TEST_F(TreeDatabaseTest, TreePrototypesOfOneStoredFileCopyMaterialsFromItsObject
     EXPECT_EQ(1, log.Count("Terrains of one load may copy"));
 }
 
+// A stored terrain of eight tree prototypes naming a prefab whose one
+// material holds 60,000 saved floats: each prototype copies the material
+// twice, about 9.6 MB. The copies are counted in the bytes they copy, not
+// only as objects: the load's copy bytes (64 MiB) leave the last prototypes
+// without materials, and the load says so once.
+TEST_F(TreeDatabaseTest, TreePrototypesCountTheBytesTheirMaterialCopiesCopy)
+{
+    Material& heavy = MakeMaterial(kPlainShader);
+    for (int i = 0; i < 60000; ++i)
+    {
+        FastPropertyName name;
+        name.Init(("_Heavy" + std::to_string(i)).c_str());
+        heavy.GetSavedProperties().m_Floats[SerializedPropertyName(name)] = float(i);
+    }
+    GameObject& tree = MakeTree("Heavy", AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)), {&heavy});
+    TerrainData& model = MakeTerrain();
+    model.GetTreeDatabase().GetTreePrototypes().assign(8, TreePrototype{PPtr<GameObject>(), 1.0f});
+    LogCapture log;
+    TerrainData* terrain = ReadFromOneStoredFile(model, 1).front();
+    TreeDatabase& trees = terrain->GetTreeDatabase();
+    ASSERT_EQ(8u, trees.GetTreePrototypes().size());
+    for (TreePrototype& prototype : trees.GetTreePrototypes())
+        prototype.prefab = PPtr<GameObject>(&tree); // as a persistent manager would
+    terrain->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    KeepAlphaTextures(*terrain);
+    size_t copiedBytes = 0;
+    int withMaterials = 0;
+    for (const TreeRenderPrototype& prototype : trees.GetRenderPrototypes())
+    {
+        if (prototype.materials.empty())
+            continue;
+        ++withMaterials;
+        for (const Material* copy : prototype.materials)
+            copiedBytes += copy->GetCopyBytes();
+        for (const Material* copy : prototype.billboardMaterials)
+            copiedBytes += copy->GetCopyBytes();
+    }
+    EXPECT_GT(withMaterials, 0);
+    EXPECT_LT(withMaterials, 8);
+    EXPECT_LE(copiedBytes, kLoadCopyByteAllowance);
+    EXPECT_EQ(1, log.Count("Terrains of one load may copy"));
+}
+
+
+// The copies copy the material's name too. A material named with
+// 20,000 bytes, named 250 times by the prefab's renderer, and eight
+// prototypes: 4,000 copies of the name, 80 MB, from one 20 KB string.
+TEST_F(TreeDatabaseTest, MaterialCopiesCountTheNameTheyCopy)
+{
+    Material& named = MakeMaterial(kPlainShader);
+    named.SetName(std::string(20000, 'n').c_str());
+    GameObject& tree = MakeTree("Named", AABB(Vector3f(0, 1, 0), Vector3f(1, 1, 1)), std::vector<Material*>(250, &named));
+    TerrainData& model = MakeTerrain();
+    model.GetTreeDatabase().GetTreePrototypes().assign(8, TreePrototype{PPtr<GameObject>(), 1.0f});
+    LogCapture log;
+    TerrainData* terrain = ReadFromOneStoredFile(model, 1).front();
+    TreeDatabase& trees = terrain->GetTreeDatabase();
+    for (TreePrototype& prototype : trees.GetTreePrototypes())
+        prototype.prefab = PPtr<GameObject>(&tree);
+    terrain->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    KeepAlphaTextures(*terrain);
+    size_t nameBytes = 0;
+    size_t copies = 0;
+    for (const TreeRenderPrototype& prototype : trees.GetRenderPrototypes())
+    {
+        for (const Material* copy : prototype.materials)
+            if (copy != nullptr) { nameBytes += std::strlen(copy->GetName()); ++copies; }
+        for (const Material* copy : prototype.billboardMaterials)
+            if (copy != nullptr) { nameBytes += std::strlen(copy->GetName()); ++copies; }
+    }
+    std::printf("copies %zu, name bytes copied %zu, allowance %zu\n", copies, nameBytes, kLoadCopyByteAllowance);
+    EXPECT_LE(nameBytes, kLoadCopyByteAllowance);
+}
+
 } // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The cost oracle every fuzz target shares: each input is timed in its
+// thread's CPU time, and one that costs more than its budget, a fixed part
+// and a part for each of its bytes, is a finding, printed with its size and
+// cost. A decoder's work must stay in proportion to its input: a JPEG that
+// repeated one empty scan cost 85 us a byte, a stored render texture of a few
+// hundred bytes seconds. The first input of a run pays the target's start-up
+// (class registration, a runtime's first compilations) and is not judged.
+// The replay program (FuzzReplay.h) counts the findings and fails; the
+// libFuzzer program (FuzzCostEntry.cpp) aborts, so libFuzzer keeps the input.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+// Room for a loaded machine three times slower than idle and a sanitizer.
+const int64_t kFuzzCostFixedNanos = 250000000;
+const int64_t kFuzzCostNanosPerByte = 10000;
+
+inline int64_t FuzzThreadCPUNanos()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+inline int64_t FuzzCostBudgetNanos(size_t size)
+{
+    return kFuzzCostFixedNanos + kFuzzCostNanosPerByte * int64_t(size);
+}
+
+// Runs the target on one input; false, with the finding printed, when it
+// cost more than the budget.
+inline bool RunWithinFuzzCost(int (*testOneInput)(const uint8_t*, size_t), const uint8_t* data, size_t size)
+{
+    static bool s_StartedUp = false;
+    const int64_t start = FuzzThreadCPUNanos();
+    testOneInput(data, size);
+    const int64_t cost = FuzzThreadCPUNanos() - start;
+    const bool judged = s_StartedUp;
+    s_StartedUp = true;
+    if (!judged || cost <= FuzzCostBudgetNanos(size))
+        return true;
+    std::fprintf(stderr, "Cost finding: an input of %zu bytes took %.3f s of CPU, past its budget of %.3f s (%.1f us a byte)\n",
+                 size, double(cost) / 1e9, double(FuzzCostBudgetNanos(size)) / 1e9,
+                 size > 0 ? double(cost) / 1e3 / double(size) : 0.0);
+    return false;
+}
