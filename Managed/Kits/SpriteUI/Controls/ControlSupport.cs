@@ -148,21 +148,50 @@ internal static class ControlSupport
     // The operation with its argument on every follower of every layer; null
     // layers and entries are passed by. The operations are lambdas without
     // captures, made once, so the per-frame calls (hiding and clipping by a
-    // scroll list) allocate nothing.
-    public static void ForEachFollower<T>(SpriteRoot[][] followers, Action<SpriteRoot, T> apply, T argument)
+    // scroll list) allocate nothing. The lists are stored and scripts set
+    // them, so a follower may be the owner itself or a control that follows
+    // the owner back: a walk that comes round to an owner still walking its
+    // followers is cut there, with one error for that owner.
+    public static void ForEachFollower<T>(SpriteControlBase owner, SpriteRoot[][] followers,
+                                          Action<SpriteRoot, T> apply, T argument)
     {
-        if (followers == null)
+        if (followers == null || !owner.EnterFollowerWalk())
             return;
-        for (int i = 0; i < followers.Length; ++i)
+        try
         {
-            SpriteRoot[] layer = followers[i];
-            if (layer == null)
-                continue;
-            for (int k = 0; k < layer.Length; ++k)
-            {
-                if (layer[k] != null)
-                    apply(layer[k], argument);
-            }
+            for (int i = 0; i < followers.Length; ++i)
+                ApplyToLayer(followers[i], apply, argument);
+        }
+        finally
+        {
+            owner.LeaveFollowerWalk();
+        }
+    }
+
+    // The same over one layer of followers.
+    public static void ForEachFollower<T>(SpriteControlBase owner, SpriteRoot[] layer, Action<SpriteRoot, T> apply,
+                                          T argument)
+    {
+        if (layer == null || !owner.EnterFollowerWalk())
+            return;
+        try
+        {
+            ApplyToLayer(layer, apply, argument);
+        }
+        finally
+        {
+            owner.LeaveFollowerWalk();
+        }
+    }
+
+    static void ApplyToLayer<T>(SpriteRoot[] layer, Action<SpriteRoot, T> apply, T argument)
+    {
+        if (layer == null)
+            return;
+        for (int k = 0; k < layer.Length; ++k)
+        {
+            if (layer[k] != null)
+                apply(layer[k], argument);
         }
     }
 

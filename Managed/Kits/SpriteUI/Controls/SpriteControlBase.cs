@@ -446,7 +446,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
                 box.size = savedColliderSize;
         }
         base.Hide(hide);
-        ControlSupport.ForEachFollower(followerSprites, (f, h) => f.Hide(h), hide);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, h) => f.Hide(h), hide);
         if (label != null)
             label.Hide(hide);
         UpdateCollider();
@@ -475,7 +475,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.SetClipped(value);
         if (label != null)
             label.Clipped = value;
-        ControlSupport.ForEachFollower(followerSprites, (f, v) => f.SetClipped(v), value);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, v) => f.SetClipped(v), value);
         UpdateCollider();
         ForEachPart((p, v) => p.SetClipped(v), value);
     }
@@ -485,7 +485,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.SetClippingRect(rect);
         if (label != null)
             label.SetClippingRect(rect);
-        ControlSupport.ForEachFollower(followerSprites, (f, r) => f.SetClippingRect(r), rect);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, r) => f.SetClippingRect(r), rect);
         UpdateCollider();
         ForEachPart((p, r) => p.SetClippingRect(r), rect);
     }
@@ -495,7 +495,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.Unclip();
         if (label != null)
             label.ClearClipping();
-        ControlSupport.ForEachFollower(followerSprites, (f, unused) => f.Unclip(), false);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, unused) => f.Unclip(), false);
         UpdateCollider();
         ForEachPart((p, unused) => p.Unclip(), false);
     }
@@ -532,6 +532,35 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
 
     // ---- Helpers ----------------------------------------------------------------------------
 
+    // True while this control passes an operation on to its followers; a
+    // walk that comes back to it then is a cycle of stored or scripted
+    // follower lists and is cut (ControlSupport.ForEachFollower).
+    [NonSerialized] bool m_WalkingFollowers;
+    [NonSerialized] bool m_FollowerCycleReported;
+
+    // False, with one error in the control's life, when the control is
+    // already walking its followers.
+    internal bool EnterFollowerWalk()
+    {
+        if (!m_WalkingFollowers)
+        {
+            m_WalkingFollowers = true;
+            return true;
+        }
+        if (!m_FollowerCycleReported)
+        {
+            m_FollowerCycleReported = true;
+            KitServices.LogError("Control \"" + name + "\" follows itself through its layer sprites (directly or " +
+                                 "through another control); the operation reaches it once.");
+        }
+        return false;
+    }
+
+    internal void LeaveFollowerWalk()
+    {
+        m_WalkingFollowers = false;
+    }
+
     // The sprites a control made as parts of itself (a bar's empty part, a
     // slider's knob): after the control, its label and its followers they
     // take its hiding, colour and clipping, each part that exists. The base
@@ -551,13 +580,13 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
     void TrimFollowers(Action<SpriteRoot, float> apply, float fraction)
     {
         if (FollowersTakeTrims)
-            ControlSupport.ForEachFollower(followerSprites, apply, fraction);
+            ControlSupport.ForEachFollower(this, followerSprites, apply, fraction);
     }
 
     // The followers' objects, then the label's: what the container registers.
     void ForEachMember(Action<GameObject> apply)
     {
-        ControlSupport.ForEachFollower(followerSprites, (f, a) => a(f.gameObject), apply);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, a) => a(f.gameObject), apply);
         if (label != null)
             apply(label.gameObject);
     }
