@@ -532,33 +532,20 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
 
     // ---- Helpers ----------------------------------------------------------------------------
 
-    // True while this control passes an operation on to its followers; a
-    // walk that comes back to it then is a cycle of stored or scripted
-    // follower lists and is cut (ControlSupport.ForEachFollower).
-    [NonSerialized] bool m_WalkingFollowers;
+    // The follower walk's marks (ControlWalk): walking its followers now,
+    // the walk that last reached it, and whether a cycle through it was told.
+    [NonSerialized] internal bool walkingFollowers;
+    [NonSerialized] internal int walkedIn;
     [NonSerialized] bool m_FollowerCycleReported;
 
-    // False, with one error in the control's life, when the control is
-    // already walking its followers.
-    internal bool EnterFollowerWalk()
+    // One error in the control's life.
+    internal void ReportFollowerCycle()
     {
-        if (!m_WalkingFollowers)
-        {
-            m_WalkingFollowers = true;
-            return true;
-        }
-        if (!m_FollowerCycleReported)
-        {
-            m_FollowerCycleReported = true;
-            KitServices.LogError("Control \"" + name + "\" follows itself through its layer sprites (directly or " +
-                                 "through another control); the operation reaches it once.");
-        }
-        return false;
-    }
-
-    internal void LeaveFollowerWalk()
-    {
-        m_WalkingFollowers = false;
+        if (m_FollowerCycleReported)
+            return;
+        m_FollowerCycleReported = true;
+        KitServices.LogError("Control \"" + name + "\" follows itself through its layer sprites (directly or " +
+                             "through another control); the operation reaches it once.");
     }
 
     // The sprites a control made as parts of itself (a bar's empty part, a

@@ -177,6 +177,14 @@ TEST_F(SpriteButton, ALayerListNamingItsButtonIsCutWithOneError)
     EXPECT_EQ(0, log.CountOfType(LogType_Exception));
 }
 
+TEST_F(SpriteButton, ALongChainOfFollowersIsWalkedToItsEnd)
+{
+    LogCapture log;
+    EXPECT_EQ("", Check("ALongChainOfFollowersIsWalkedToItsEnd"));
+    EXPECT_EQ(0, log.CountOfType(LogType_Error));
+    EXPECT_EQ(0, log.CountOfType(LogType_Exception));
+}
+
 TEST_F(SpriteButton, ManyLayersOverLongTransitionListsJoinOnlyWhatIsPlayed)
 {
     LogCapture log;

@@ -237,6 +237,28 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // A chain of buttons each following the next (no cycle) is walked
+        // to its end without nesting a level a button: 30,000 overflowed the
+        // stack.
+        public static string ALongChainOfFollowersIsWalkedToItsEnd()
+        {
+            Check check = new Check();
+            const int kChain = 30000;
+            SpriteButton[] chain = new SpriteButton[kChain];
+            for (int i = 0; i < kChain; ++i)
+                chain[i] = Button<SpriteButton>("Link " + i, Vector3.zero, null);
+            for (int i = 0; i + 1 < kChain; ++i)
+                chain[i].followerSprites = new[] { new SpriteRoot[] { chain[i + 1] } };
+            chain[0].Hide(true);
+            check.True(chain[kChain - 1].IsHidden(), "the last link hidden");
+            chain[0].SetClipped(true);
+            chain[0].Hide(false);
+            check.True(!chain[kChain - 1].IsHidden(), "and shown again");
+            check.True(chain[kChain / 2].IsClipped(), "clipped on the way");
+            Callbacks.Take();
+            return check.Failures();
+        }
+
         // A button of many layers whose stored lists hold thousands of
         // transitions a state: each layer joins the entries a state change
         // can start, not every entry stored.
