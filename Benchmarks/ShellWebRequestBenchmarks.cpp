@@ -17,6 +17,13 @@
 // (cost per download within 2x). A decoding thread per stream once made the
 // 2,000 row's longest pump 1.7 s.
 //
+// The pump that ends a body the downloads' budget refused, against the
+// pump that ends a completed body of the same size (the baseline): a 300 MB
+// body without a length under a 256 MiB budget fails when it has grown to
+// the budget; a 256 MiB one under the default budget completes. The
+// refused body's memory is freed on the session's worker (freeing it in
+// the pump once cost that pump 56-78 ms); no ending pump should pass 4 ms.
+//
 // Waits on downloads that end before their request does (a script's
 // coroutines stopped while they wait): 1,000 and 10,000 waits on one object,
 // each cancelled on its own, against the same waits on objects of their own.
@@ -38,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/Web/WebDownloadBudget.h"
 #include "Platform/Web/WebSession.h"
 #include "Runtime/Misc/KestromWebStream.h"
 #include "Tools/DataTool/WebStreamPacker.h"
@@ -56,7 +64,18 @@ const size_t kBodySize = 64u << 20;
 class LoopbackServer
 {
 public:
-    explicit LoopbackServer(std::string body = std::string(kBodySize, 'k')) : m_Body(std::move(body))
+    explicit LoopbackServer(std::string body = std::string(kBodySize, 'k'))
+        : m_Body(std::move(body)), m_Size(m_Body.size())
+    {
+        Listen();
+    }
+    // A body of size bytes made as it is sent (from a 64 KB block), with or without its length.
+    LoopbackServer(size_t size, bool announced) : m_Body(64u << 10, 'r'), m_Size(size), m_Announced(announced)
+    {
+        Listen();
+    }
+
+    void Listen()
     {
         m_Listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address = {};
@@ -98,27 +117,38 @@ private:
                     break;
                 request.append(buffer, static_cast<size_t>(got));
             }
-            std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
-                               std::to_string(m_Body.size()) + "\r\n\r\n";
+            std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+            if (m_Announced)
+                head += "Content-Length: " + std::to_string(m_Size) + "\r\n";
+            head += "\r\n";
             WriteAll(client, head.data(), head.size());
-            WriteAll(client, m_Body.data(), m_Body.size());
+            for (size_t sent = 0; sent < m_Size;)
+            {
+                const size_t piece = std::min(m_Body.size(), m_Size - sent);
+                if (!WriteAll(client, m_Body.data(), piece))
+                    break;
+                sent += piece;
+            }
             close(client);
         }
     }
 
-    static void WriteAll(int socket, const char* bytes, size_t size)
+    static bool WriteAll(int socket, const char* bytes, size_t size)
     {
         while (size > 0)
         {
             ssize_t written = write(socket, bytes, size);
             if (written <= 0)
-                return;
+                return false;
             bytes += written;
             size -= static_cast<size_t>(written);
         }
+        return true;
     }
 
     std::string m_Body;
+    size_t m_Size;
+    bool m_Announced = true;
     int m_Listener = -1;
     int m_Port = 0;
     std::atomic<bool> m_Stopping{false};
@@ -287,6 +317,58 @@ void BM_StreamDownloadsAtOnce(benchmark::State& state)
         double(count) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_StreamDownloadsAtOnce)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- The pump that ends a large body ------------------------------------------------------------
+
+void PumpEndingALargeBody(benchmark::State& state, size_t size, uint64_t budget, bool refused)
+{
+    static LoopbackServer* const s_Refused = new LoopbackServer(300u << 20, false);
+    static LoopbackServer* const s_Completed = new LoopbackServer(256u << 20, false);
+    const std::string url = (refused ? s_Refused : s_Completed)->Url();
+    SetWebDownloadBudget(budget);
+    double longestEnding = 0.0, longestEndingCPU = 0.0;
+    for (auto _ : state)
+    {
+        WWW* www = WWW::Create(url.c_str(), nullptr, -1, WWW::WWWHeaders(), 1, false, 0);
+        www->Retain();
+        while (!www->IsDone())
+        {
+            GetWebSession().WaitForEvents(10.0);
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCPUMilliseconds();
+            PumpWebRequests();
+            if (!www->IsDone())
+                continue;
+            longestEnding = std::max(
+                longestEnding,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            longestEndingCPU = std::max(longestEndingCPU, ThreadCPUMilliseconds() - cpuStart);
+        }
+        if ((www->GetError() != nullptr) != refused)
+            state.SkipWithError(refused ? "the body was not refused" : www->GetError());
+        www->Release();
+        // The worker frees the body; the next download starts within the budget.
+        while (GetWebDownloadMemory() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    SetWebDownloadBudget(kDefaultWebDownloadBudget);
+    state.counters["ending pump ms"] = longestEnding;
+    state.counters["ending pump cpu ms"] = longestEndingCPU;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+void BM_PumpEndingARefusedBody(benchmark::State& state)
+{
+    PumpEndingALargeBody(state, 300u << 20, 256u << 20, true);
+}
+BENCHMARK(BM_PumpEndingARefusedBody)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Baseline: the pump that ends a completed body as large as the refused one grew.
+void BM_PumpEndingACompletedBody(benchmark::State& state)
+{
+    PumpEndingALargeBody(state, 256u << 20, kDefaultWebDownloadBudget, false);
+}
+BENCHMARK(BM_PumpEndingACompletedBody)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // ---- Download waits ----------------------------------------------------------------------------
 

@@ -226,6 +226,13 @@ private:
     // at index is dropped.
     bool ShedHeldIncoming(size_t index, size_t cost);
     size_t HeldTotal() const;
+    // The slot to shed first of those weight(slot) finds holding something
+    // (above 0): the heaviest of the address block that holds the most in
+    // all, so that a link alone in its block gives way only after every
+    // block that holds more, however its links share it out. peerCount
+    // when none holds anything.
+    template <class Weight>
+    size_t FirstToShed(Weight weight) const;
     // Drops the link (or the connection still being made) in a slot that
     // holds too much of what it sent.
     void DropHeavySlot(size_t index, const std::string& why);
@@ -569,23 +576,17 @@ bool EnetPeer::MakeSendRoom(ENetPeer* peer, size_t cost, bool reliable)
     }
     while (m_Sent.Total() + cost > m_LinkLimits.sentBytesAllLinks)
     {
-        // Every slot: a link on its way out holds what it was sent too. The
-        // one furthest behind on average goes first, not one in a burst
-        // (of two as far behind, the one that holds more).
-        size_t furthest = index;
-        std::pair<double, size_t> furthestBehind(m_Sent.Average(index), m_Sent.Held(index));
-        for (size_t i = 0; i < m_Host->peerCount; ++i)
-        {
-            const std::pair<double, size_t> behind(m_Sent.Held(i) != 0 ? m_Sent.Average(i) : 0.0, m_Sent.Held(i));
-            if (behind > furthestBehind)
-            {
-                furthest = i;
-                furthestBehind = behind;
-            }
-        }
+        // Every slot: a link on its way out holds what it was sent too. Of
+        // the block furthest behind, the link furthest behind on average
+        // goes first, not one in a burst (a slot that holds something
+        // weighs a byte at least).
+        size_t furthest = FirstToShed(
+            [this](size_t i) { return m_Sent.Held(i) != 0 ? m_Sent.Average(i) + 1.0 : 0.0; });
+        if (furthest == m_Host->peerCount)
+            furthest = index;
         DropHeavySlot(furthest,
-                      FormatString("it holds the most on average of the %zu bytes all links have not acknowledged "
-                                   "(their budget is %zu bytes)",
+                      FormatString("of the address block that holds the most of the %zu bytes all links have "
+                                   "not acknowledged, it holds the most on average (their budget is %zu bytes)",
                                    m_Sent.Total(), m_LinkLimits.sentBytesAllLinks));
         if (furthest == index)
             return false;
@@ -1083,17 +1084,39 @@ bool EnetPeer::ShedHeldIncoming(size_t index, size_t cost)
     bool kept = true;
     while (HeldTotal() > m_LinkLimits.heldBytesAllLinks / 4 * 3)
     {
-        const size_t heaviest = size_t(std::max_element(m_SlotHeld.begin(), m_SlotHeld.end()) - m_SlotHeld.begin());
-        if (m_SlotHeld[heaviest] == 0)
+        const size_t heaviest = FirstToShed([this](size_t i) { return double(m_SlotHeld[i]); });
+        if (heaviest == m_Host->peerCount)
             break;
-        DropHeavySlot(heaviest, FormatString("it holds the most of the %zu bytes of packets all links have not "
-                                             "completed (their budget is %zu bytes)",
+        DropHeavySlot(heaviest, FormatString("of the address block that holds the most of the %zu bytes of packets "
+                                             "all links have not completed, it holds the most (their budget is %zu "
+                                             "bytes)",
                                              all, m_LinkLimits.heldBytesAllLinks));
         kept = kept && heaviest != index;
     }
     if (kept)
         m_SlotHeld[index] -= cost;
     return kept;
+}
+
+template <class Weight>
+size_t EnetPeer::FirstToShed(Weight weight) const
+{
+    std::map<uint32_t, double> perBlock;
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+        perBlock[AddressBlock(ntohl(m_Host->peers[i].address.host))] += weight(i);
+    size_t first = m_Host->peerCount;
+    double firstBlock = 0.0, firstWeight = 0.0;
+    for (size_t i = 0; i < m_Host->peerCount; ++i)
+    {
+        const double own = weight(i), block = perBlock[AddressBlock(ntohl(m_Host->peers[i].address.host))];
+        if (own > 0.0 && (block > firstBlock || (block == firstBlock && own > firstWeight)))
+        {
+            first = i;
+            firstBlock = block;
+            firstWeight = own;
+        }
+    }
+    return first;
 }
 
 void EnetPeer::MarkJoined(const SystemAddress& address)

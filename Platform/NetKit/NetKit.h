@@ -195,8 +195,8 @@ struct LinkLimits
     // queued. Reliable data drops a link whose average is past its budget
     // (it does not read what it is sent; one that meets a burst and catches
     // up stays) or that would hold four times its budget at once; past the
-    // total, the links that hold the most on average are dropped until it
-    // fits. sentWindowMs 0: a link's budget holds at every moment.
+    // total, links are dropped until it fits, of the address block that
+    // holds the most on average the one furthest behind first. sentWindowMs 0: a link's budget holds at every moment.
     size_t sentBytesPerLink = 2u << 20;
     size_t sentBytesAllLinks = 32u << 20;
     uint32_t sentWindowMs = 5000;
@@ -204,8 +204,9 @@ struct LinkLimits
     // in fragments, whole from their first fragment, and commands ahead of
     // their turn), per link and for all links together; a link found within
     // an eighth of its budget is dropped, and all links found within an
-    // eighth of theirs drop the links that hold the most until three
-    // quarters are left. A link's default: the 4 MB of waiting data ENet
+    // eighth of theirs drop links until three quarters are left, the
+    // heaviest of the address block that holds the most first. A link's
+    // default: the 4 MB of waiting data ENet
     // allows, one 1 MB packet on its way and the bookkeeping.
     size_t heldBytesPerLink = 6u << 20;
     size_t heldBytesAllLinks = 32u << 20;

@@ -18,31 +18,33 @@ const uint8_t s_NoBytes[2] = {0, 0};
 
 std::atomic<WebBodyGrowth*> s_Growth{nullptr};
 
+size_t WholePages(size_t size)
+{
+    return std::min(WebBody::kLargestBody, (size + kPageBytes - 1) / kPageBytes * kPageBytes);
+}
+
 size_t NextCapacity(size_t capacity, size_t needed)
 {
-    const size_t grown = std::max(needed, capacity + capacity / 2);
-    return std::min(WebBody::kLargestBody, (grown + kPageBytes - 1) / kPageBytes * kPageBytes);
+    return WholePages(std::max(needed, capacity + capacity / 2));
 }
 
 } // namespace
 
-// Memory charged to the downloads' budget for as long as it is held.
+// A region of the body's memory; the body is charged for it as a whole.
 struct WebBody::Region
 {
     uint8_t* bytes;
-    size_t capacity;
 
-    Region(uint8_t* regionBytes, size_t regionCapacity) : bytes(regionBytes), capacity(regionCapacity) {}
-    ~Region()
-    {
-        std::free(bytes);
-        ReleaseWebDownloadMemory(capacity);
-    }
+    explicit Region(uint8_t* regionBytes) : bytes(regionBytes) {}
+    ~Region() { std::free(bytes); }
 };
 
 WebBody::WebBody() : m_Read(s_NoBytes) {}
 
-WebBody::~WebBody() = default;
+WebBody::~WebBody()
+{
+    ReleaseWebDownloadMemory(m_Charged);
+}
 
 void WebBody::TakeNewest()
 {
@@ -62,33 +64,61 @@ bool WebBody::Grow(size_t size)
         return true;
     if (size > kLargestBody)
         return false;
-    const size_t capacity = NextCapacity(m_Capacity, size);
-    WebBodyGrowth* growth = s_Growth.load();
-    if (growth != nullptr && !growth(capacity))
-        return false;
-    if (!ReserveWebDownloadMemory(capacity))
+    size_t capacity = NextCapacity(m_Capacity, size);
+    if (!ChargeUpTo(WholePages(size), &capacity))
     {
         m_OverBudget = true;
         return false;
     }
-    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(capacity));
-    if (bytes == nullptr)
-    {
-        ReleaseWebDownloadMemory(capacity);
+    WebBodyGrowth* growth = s_Growth.load();
+    if (growth != nullptr && !growth(capacity))
         return false;
-    }
-    // The main thread may be reading these bytes in the old region: both only read.
-    if (m_Written > 0)
-        std::memcpy(bytes, m_Write, m_Written);
-    std::unique_ptr<Region> region(new Region(bytes, capacity));
+    // The regions the main thread left go first, so that they and the new
+    // one are not held at once.
     std::vector<std::unique_ptr<Region>> left;
     {
         std::lock_guard<std::mutex> lock(m_RegionsMutex);
-        m_Regions.push_back(std::move(region));
         left.swap(m_Left);
+    }
+    left.clear();
+    uint8_t* bytes = static_cast<uint8_t*>(std::malloc(capacity));
+    if (bytes == nullptr)
+        return false;
+    // The main thread may be reading these bytes in the old region: both only read.
+    if (m_Written > 0)
+        std::memcpy(bytes, m_Write, m_Written);
+    std::unique_ptr<Region> region(new Region(bytes));
+    {
+        std::lock_guard<std::mutex> lock(m_RegionsMutex);
+        m_Regions.push_back(std::move(region));
     }
     m_Write = bytes;
     m_Capacity = capacity;
+    return true;
+}
+
+bool WebBody::ChargeUpTo(size_t needed, size_t* capacity)
+{
+    if (needed > m_Charged)
+    {
+        const size_t taken = ReserveWebDownloadMemoryUpTo(needed - m_Charged, *capacity - m_Charged);
+        if (taken == 0)
+            return false;
+        m_Charged += taken;
+    }
+    // Within what is charged already (a claimed length), the body grows no further than that.
+    *capacity = std::min(*capacity, m_Charged);
+    return true;
+}
+
+bool WebBody::Claim(size_t size)
+{
+    const size_t claimed = WholePages(size);
+    if (claimed <= m_Charged)
+        return true;
+    if (!ClaimWebDownloadMemory(claimed - m_Charged))
+        return false;
+    m_Charged = claimed;
     return true;
 }
 

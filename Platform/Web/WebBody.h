@@ -15,6 +15,14 @@
 // The transfer's owner makes it and hands it to the session with the request
 // (WebRequest::body); both hold it. Bytes before what the session has
 // reported are the owner's to read; bytes after it belong to the worker.
+//
+// The body is charged to the downloads' budget once, for its newest region
+// (or the length it claimed, when larger): the regions it left are on their
+// way out and are not charged again. A growth takes as much of its half
+// again as the budget has room for, at least what the bytes need, so that
+// a body may fill the budget alone. The charge goes back when the body goes;
+// a large body should go on a thread other than the main one (freeing
+// hundreds of megabytes costs tens of milliseconds: LetGoOfWebBody).
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +52,10 @@ public:
     // cannot (past the largest body, no memory, past the downloads' budget,
     // or the tests' growth hook says no).
     bool Grow(size_t size);
+    // Session's worker: charges the budget for a body of size bytes (an
+    // announced length) now, so that it grows up to it without asking the
+    // budget again; false, and nothing charged, when that does not fit now.
+    bool Claim(size_t size);
     // Session's worker: copies bytes in at offset, growing first.
     bool Write(size_t offset, const char* bytes, size_t length);
     // Session's worker, after a failed Write: the downloads' budget refused it.
@@ -52,9 +64,16 @@ public:
 private:
     struct Region;
 
+    // Charges the budget for a capacity of at least needed and at most
+    // capacity bytes, as much as fits; capacity becomes what was charged.
+    bool ChargeUpTo(size_t needed, size_t* capacity);
+
     // Worker: the region written into, its size and the bytes in it.
     uint8_t* m_Write = nullptr;
     size_t m_Capacity = 0;
+    // What the budget counts for this body: the newest region's capacity,
+    // or the claimed length when larger.
+    size_t m_Charged = 0;
     size_t m_Written = 0;
     bool m_OverBudget = false;
     // Main thread.

@@ -11,6 +11,7 @@
 #include "Platform/Web/WebSession.h"
 
 #include "Platform/Web/WebBody.h"
+#include "Platform/Web/WebDownloadBudget.h"
 
 #include <curl/curl.h>
 
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <strings.h>
 #include <thread>
 #include <unordered_map>
@@ -169,6 +171,9 @@ struct WebSession::Worker
         bool unaskedCoding;
         bool bodyOutOfMemory;
         bool bodyOverBudget;
+        // The body's announced length is charged to the budget (or there is
+        // none to charge): the transfer has its turn.
+        bool hasTurn;
         // Body bytes received and not yet handed over (worker thread only).
         std::string pending;
         // Or, with a WebBody: the bytes written into it, and those handed over.
@@ -206,6 +211,7 @@ struct WebSession::Worker
         {
             if (!TakeCommands())
                 break;
+            ResumeWaitingTransfers();
             int running = 0;
             curl_multi_perform(multi, &running);
             // What arrived in this round reaches the main thread now, not
@@ -234,6 +240,7 @@ struct WebSession::Worker
         std::vector<std::pair<TransferID, WebRequest>> starts;
         std::vector<TransferID> cancels;
         std::vector<std::pair<TransferID, uint64_t>> limits;
+        std::vector<std::shared_ptr<WebBody>> letGo;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (stopping)
@@ -243,13 +250,13 @@ struct WebSession::Worker
             limits.swap(limitQueue);
         }
         for (TransferID id : cancels)
+            End(id);
         {
-            auto found = transfers.find(id);
-            if (found == transfers.end())
-                continue;
-            Close(found->second.get());
-            transfers.erase(found);
+            std::lock_guard<std::mutex> lock(mutex);
+            // Bodies the main thread let go: freeing a large one costs a frame.
+            letGo.swap(bodiesLetGo);
         }
+        letGo.clear();
         for (auto& start : starts)
             Open(start.first, std::move(start.second));
         // After the starts: a limit may name a transfer that started with it.
@@ -283,6 +290,7 @@ struct WebSession::Worker
         transfer->unaskedCoding = false;
         transfer->bodyOutOfMemory = false;
         transfer->bodyOverBudget = false;
+        transfer->hasTurn = !transfer->request.body;
         transfer->written = transfer->handedOver = 0;
         transfer->started = transfer->lastActivity = Clock::now();
         transfer->errorText[0] = '\0';
@@ -391,6 +399,67 @@ struct WebSession::Worker
             return;
         Close(found->second.get());
         transfers.erase(found);
+        waitingForTurn.erase(id);
+    }
+
+    // A body whose length is announced is charged for all of it before its
+    // first byte is kept: one that fits grows to it without asking the
+    // budget again, whatever other downloads do meanwhile; one that does not
+    // fit now waits, paused, for the memory other downloads give back, in
+    // the order the transfers started; one larger than the whole budget
+    // fails at once. So downloads past the budget wait their turn instead of
+    // growing together until the next growth of each fails. False while the
+    // transfer waits or once it failed.
+    bool TakeTurn(Transfer& transfer)
+    {
+        if (transfer.hasTurn)
+            return true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0 && uint64_t(length) > GetWebDownloadBudget() && uint64_t(length) <= transfer.maximumBody)
+        {
+            transfer.bodyOverBudget = true;
+            return false;
+        }
+        // Nothing to charge ahead: unannounced, past a limit that ends the
+        // transfer anyway, or larger than any claim (it grows as an
+        // unannounced body does, taking what the budget has left).
+        if (length <= 0 || uint64_t(length) > transfer.maximumBody || uint64_t(length) > GetWebDownloadClaimLimit())
+        {
+            transfer.hasTurn = true;
+            return true;
+        }
+        const bool earlierWaits = !waitingForTurn.empty() && *waitingForTurn.begin() < transfer.id;
+        if (earlierWaits || !transfer.request.body->Claim(static_cast<size_t>(length)))
+        {
+            waitingForTurn.insert(transfer.id);
+            return false;
+        }
+        transfer.hasTurn = true;
+        return true;
+    }
+
+    // The waiting transfers whose length now fits go on, earliest first; a
+    // transfer waiting for its turn is not idle.
+    void ResumeWaitingTransfers()
+    {
+        const Clock::time_point now = Clock::now();
+        while (!waitingForTurn.empty())
+        {
+            auto found = transfers.find(*waitingForTurn.begin());
+            waitingForTurn.erase(waitingForTurn.begin());
+            if (found == transfers.end())
+                continue;
+            if (!TakeTurn(*found->second))
+                break;
+            curl_easy_pause(found->second->easy, CURLPAUSE_CONT);
+        }
+        for (TransferID id : waitingForTurn)
+        {
+            auto found = transfers.find(id);
+            if (found != transfers.end())
+                found->second->lastActivity = now;
+        }
     }
 
     void QueueResponse(Transfer* transfer)
@@ -425,6 +494,8 @@ struct WebSession::Worker
         size_t length = size * count;
         transfer->lastActivity = Clock::now();
         transfer->worker->QueueResponse(transfer);
+        if (!transfer->worker->TakeTurn(*transfer))
+            return transfer->bodyOverBudget ? 0 : CURL_WRITEFUNC_PAUSE;
         if (transfer->received + length > transfer->maximumBody)
         {
             // One byte past the limit tells the delegate; the rest is never kept.
@@ -527,6 +598,7 @@ struct WebSession::Worker
     std::vector<std::pair<TransferID, WebRequest>> startQueue;
     std::vector<TransferID> cancelQueue;
     std::vector<std::pair<TransferID, uint64_t>> limitQueue;
+    std::vector<std::shared_ptr<WebBody>> bodiesLetGo;
     std::vector<std::string> spareChunks;
     bool stopping = false;
 
@@ -563,6 +635,8 @@ struct WebSession::Worker
     // ---- Worker thread ----------------------------------------------------------------
 
     std::unordered_map<TransferID, std::unique_ptr<Transfer>> transfers;
+    // Transfers paused until their announced length fits the budget.
+    std::set<TransferID> waitingForTurn;
 };
 
 WebSession::WebSession(const WebSessionOptions& options) : m_Worker(new Worker(options)) {}
@@ -717,6 +791,15 @@ bool WebSession::WaitForEvents(double timeoutSeconds)
                                            [this] { return !m_Worker->events.empty(); });
 }
 
+void WebSession::LetGo(std::shared_ptr<WebBody> body)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Worker->mutex);
+        m_Worker->bodiesLetGo.push_back(std::move(body));
+    }
+    curl_multi_wakeup(m_Worker->multi);
+}
+
 size_t WebSession::GetActiveTransferCount() const
 {
     return m_Worker->receivers.size();
@@ -785,6 +868,12 @@ void PumpWebSessionUntilIdle()
         s_SharedSession->WaitForEvents(1.0);
         s_SharedSession->Pump();
     }
+}
+
+void LetGoOfWebBody(std::shared_ptr<WebBody> body)
+{
+    if (s_SharedSession)
+        s_SharedSession->LetGo(std::move(body));
 }
 
 void ResetWebSession(const WebSessionOptions& options)

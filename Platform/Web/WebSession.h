@@ -102,6 +102,10 @@ public:
     bool WaitForEvents(double timeoutSeconds);
     // Transfers started and not yet ended or cancelled.
     size_t GetActiveTransferCount() const;
+    // Main thread: the worker drops this reference to the body, so that
+    // freeing a large one (tens of milliseconds for hundreds of megabytes)
+    // costs no frame.
+    void LetGo(std::shared_ptr<WebBody> body);
 
 private:
     struct Worker;
@@ -117,6 +121,9 @@ void PumpWebSession();
 // to end (a scripted play's frame starts only then, so a request always ends
 // in the frame after the one that made it). Main thread.
 void PumpWebSessionUntilIdle();
+// Main thread: WebSession::LetGo on the shared session (without one, the
+// body goes here).
+void LetGoOfWebBody(std::shared_ptr<WebBody> body);
 // Tests: replaces the shared session's options (its transfers are ended).
 void ResetWebSession(const WebSessionOptions& options);
 

@@ -30,6 +30,8 @@ WebStreamMemory DownloadsMemory()
     WebStreamMemory memory;
     memory.reserve = &ReserveWebDownloadMemory;
     memory.release = &ReleaseWebDownloadMemory;
+    memory.claim = &ClaimWebDownloadMemory;
+    memory.claimLimit = &GetWebDownloadClaimLimit;
     return memory;
 }
 
@@ -52,6 +54,7 @@ public:
     {
         if (m_Stream == nullptr || !m_Error.empty())
             return m_Finished;
+        EndTransferOfFailedStream();
         return m_Stream->IsReady() || m_Stream->GetError() != nullptr;
     }
     float GetProgress() override;
@@ -106,6 +109,9 @@ private:
 
     // Hands the new bytes to the stream once the first bytes showed one.
     void FeedStream(bool final);
+    // A stream that failed needs no more of the download: the transfer
+    // ends (what arrived stays readable, counted in the budget).
+    void EndTransferOfFailedStream();
     void UpdateETA();
     // Stops the transfer and ends the request with the error.
     void EndWithError(const char* error);
@@ -158,6 +164,7 @@ iPhoneWWW::~iPhoneWWW()
         m_Session->Cancel(m_Transfer);
     if (m_Stream != nullptr)
         m_Stream->Release();
+    LetGoOfWebBody(std::move(m_Body));
 }
 
 int iPhoneWWW::Retain()
@@ -246,6 +253,15 @@ void iPhoneWWW::FeedStream(bool final)
         return;
     m_Stream->FeedDownloadedData(GetData() + m_BytesFed, m_Size - m_BytesFed, final);
     m_BytesFed = m_Size;
+    EndTransferOfFailedStream();
+}
+
+void iPhoneWWW::EndTransferOfFailedStream()
+{
+    if (m_Finished || m_Stream == nullptr || m_Stream->GetError() == nullptr)
+        return;
+    m_Session->Cancel(m_Transfer);
+    m_Finished = true;
 }
 
 void iPhoneWWW::DidFail(const std::string& error)
@@ -254,7 +270,9 @@ void iPhoneWWW::DidFail(const std::string& error)
     {
         m_Error = error == kWebBodyOutOfMemory ? kOutOfMemory : kOverBudget;
         ErrorString(m_Error.c_str());
-        // What the body held goes back to the budget: an empty one reads as zeros.
+        // What the body held goes back to the budget, freed on the session's
+        // worker: an empty one reads as zeros.
+        LetGoOfWebBody(std::move(m_Body));
         m_Body = std::make_shared<WebBody>();
         m_Size = 0;
     }

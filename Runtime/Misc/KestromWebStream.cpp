@@ -112,6 +112,8 @@ unsigned DecodingThreadCount()
 struct KestromWebStream::Chunk
 {
     size_t fill = 0;
+    // Bytes the decoder has taken (less than fill only while it waits for memory).
+    size_t read = 0;
     UInt8 bytes[kChunkSize];
 };
 
@@ -131,6 +133,25 @@ struct FreeChunks : std::vector<KestromWebStream::Chunk*>
 std::mutex s_FreeChunksMutex;
 FreeChunks s_FreeChunks;
 
+// An empty chunk: a kept one, or a new one.
+KestromWebStream::Chunk* TakeFreeChunk()
+{
+    KestromWebStream::Chunk* chunk = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_FreeChunksMutex);
+        if (!s_FreeChunks.empty())
+        {
+            chunk = s_FreeChunks.back();
+            s_FreeChunks.pop_back();
+        }
+    }
+    if (chunk == nullptr)
+        return new KestromWebStream::Chunk();
+    chunk->fill = 0;
+    chunk->read = 0;
+    return chunk;
+}
+
 } // namespace
 
 // ---- The decoder ------------------------------------------------------------------------------
@@ -148,10 +169,12 @@ public:
         for (UInt8* block : m_Blocks)
             std::free(block);
         if (m_Memory.release != nullptr)
-            m_Memory.release(GetDecodedMemorySize());
+            m_Memory.release(m_BlockMemory);
     }
 
-    void Feed(const UInt8* data, size_t length);
+    // Returns the bytes taken: all of them, unless the decoding waits for
+    // memory (then the rest is fed again later).
+    size_t Feed(const UInt8* data, size_t length);
     void FinishDecompression()
     {
         std::free(m_Output);
@@ -162,6 +185,16 @@ public:
         if (m_DecoderMemory > 0 && m_Memory.release != nullptr)
             m_Memory.release(m_DecoderMemory);
         m_DecoderMemory = 0;
+    }
+    // Decoding ended, whole or not: the decoder's memory goes, and what the
+    // blocks claimed beyond those made goes back to the budget.
+    void EndDecoding()
+    {
+        FinishDecompression();
+        const size_t made = GetDecodedMemorySize();
+        if (m_BlockMemory > made && m_Memory.release != nullptr)
+            m_Memory.release(m_BlockMemory - made);
+        m_BlockMemory = std::min(m_BlockMemory, made);
     }
     // Main thread: the directory from the decoded bytes of block 0.
     bool ReadDirectory();
@@ -181,7 +214,8 @@ private:
     void AddFile(const std::string& name, UInt32 start, UInt32 end);
 
     bool AllocateBlocksUpTo(UInt32 end);
-    bool ReserveDecoderMemory();
+    size_t DecoderMemory();
+    bool ReserveMemory();
 
     const UInt32 m_MaximumDecodedSize;
     const WebStreamMemory m_Memory;
@@ -194,8 +228,12 @@ private:
     std::atomic<UInt32> m_Decoded{0};
     UInt8* m_Output = nullptr;
     // What the decoder's dictionary and output buffer hold, counted in the
-    // downloads' budget while decoding runs.
+    // downloads' budget while decoding runs; and the blocks, counted from the
+    // start of decoding for the size the stream announces.
     size_t m_DecoderMemory = 0;
+    size_t m_BlockMemory = 0;
+    bool m_WaitsForMemory = false;
+    std::chrono::steady_clock::time_point m_WaitingSince;
     std::atomic<const char*> m_Error{nullptr};
     // One slot per block the announced size needs, filled as the decoded
     // bytes reach it: the persistent manager reads files through this
@@ -209,21 +247,25 @@ private:
 // The 13-byte header may arrive split; it is collected first.
 bool CompressedFileStreamMemory::Start(const UInt8* data, size_t length, size_t* used)
 {
-    size_t take = std::min(length, kLzmaHeaderSize - m_LzmaHeaderFill);
-    std::memcpy(m_LzmaHeader + m_LzmaHeaderFill, data, take);
-    m_LzmaHeaderFill += take;
+    const size_t take = std::min(length, kLzmaHeaderSize - m_LzmaHeaderFill);
     *used = take;
+    // Collected already when the decoding waited for memory.
     if (m_LzmaHeaderFill < kLzmaHeaderSize)
-        return false;
-    m_UncompressedSize = UInt32(m_LzmaHeader[5]) | (UInt32(m_LzmaHeader[6]) << 8) | (UInt32(m_LzmaHeader[7]) << 16) |
-                         (UInt32(m_LzmaHeader[8]) << 24);
-    m_UncompressedSizeKnown = true;
-    if (m_UncompressedSize > m_MaximumDecodedSize)
     {
-        m_Error = kTooLarge;
-        return false;
+        std::memcpy(m_LzmaHeader + m_LzmaHeaderFill, data, take);
+        m_LzmaHeaderFill += take;
+        if (m_LzmaHeaderFill < kLzmaHeaderSize)
+            return false;
+        m_UncompressedSize = UInt32(m_LzmaHeader[5]) | (UInt32(m_LzmaHeader[6]) << 8) |
+                             (UInt32(m_LzmaHeader[7]) << 16) | (UInt32(m_LzmaHeader[8]) << 24);
+        m_UncompressedSizeKnown = true;
+        if (m_UncompressedSize > m_MaximumDecodedSize)
+        {
+            m_Error = kTooLarge;
+            return false;
+        }
     }
-    if (!ReserveDecoderMemory())
+    if (!ReserveMemory())
         return false;
     m_Output = static_cast<UInt8*>(std::malloc(kOutputSize));
     if (m_Output == nullptr || lzma_alone_decoder(&m_Lzma, kDecoderMemoryLimit) != LZMA_OK)
@@ -239,19 +281,15 @@ bool CompressedFileStreamMemory::Start(const UInt8* data, size_t length, size_t*
     return m_Error.load() == nullptr;
 }
 
-void CompressedFileStreamMemory::Feed(const UInt8* data, size_t length)
+size_t CompressedFileStreamMemory::Feed(const UInt8* data, size_t length)
 {
     if (m_Error.load() != nullptr)
-        return;
-    if (!m_Started)
-    {
-        size_t used = 0;
-        if (!Start(data, length, &used))
-            return;
-        data += used;
-        length -= used;
-    }
-    Decode(data, length);
+        return length;
+    size_t used = 0;
+    if (!m_Started && !Start(data, length, &used))
+        return m_WaitsForMemory ? used : length;
+    Decode(data + used, length - used);
+    return length;
 }
 
 void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
@@ -288,28 +326,46 @@ void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
 // gigabytes outside the budget. The decoder writes no more of its dictionary
 // and output buffer than the stream decodes to, so that much of each is
 // counted (a small stream packed with a large dictionary touches little of
-// it). Properties the decoder would refuse reserve nothing; it reports them.
-bool CompressedFileStreamMemory::ReserveDecoderMemory()
+// it). Properties the decoder would refuse count nothing; it reports them.
+size_t CompressedFileStreamMemory::DecoderMemory()
 {
-    if (m_Memory.reserve == nullptr)
-        return true;
     lzma_filter filter = {LZMA_FILTER_LZMA1, nullptr};
     if (lzma_properties_decode(&filter, nullptr, m_LzmaHeader, 5) != LZMA_OK)
-        return true;
+        return 0;
     lzma_filter chain[2] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
     const uint64_t usage = lzma_raw_decoder_memusage(chain);
     std::free(filter.options);
     if (usage == UINT64_MAX || usage > kDecoderMemoryLimit)
+        return 0;
+    return size_t(std::min<uint64_t>(usage, m_UncompressedSize)) + std::min<size_t>(kOutputSize, m_UncompressedSize);
+}
+
+// The decoder's memory and the blocks of the announced size (bounded by the
+// owner's maximum) are counted at once, before anything is decoded: streams
+// that each took part of the budget as they decoded would all fail together
+// once it ran out. What does not fit now waits for memory that others give
+// back, in turns the owner's updates start; what could never fit fails.
+bool CompressedFileStreamMemory::ReserveMemory()
+{
+    if (m_Memory.reserve == nullptr)
         return true;
-    const size_t bytes =
-        size_t(std::min<uint64_t>(usage, m_UncompressedSize)) + std::min<size_t>(kOutputSize, m_UncompressedSize);
-    if (!m_Memory.reserve(bytes))
+    const size_t decoder = DecoderMemory();
+    const size_t blocks = (size_t(m_UncompressedSize) + kBlockSize - 1) / kBlockSize * kBlockSize;
+    const bool neverFits = m_Memory.claimLimit != nullptr && decoder + blocks > m_Memory.claimLimit();
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_WaitsForMemory)
+        m_WaitingSince = now;
+    if (!neverFits && (m_Memory.claim != nullptr ? m_Memory.claim : m_Memory.reserve)(decoder + blocks))
     {
-        m_Error = kOverBudget;
-        return false;
+        m_WaitsForMemory = false;
+        m_DecoderMemory = decoder;
+        m_BlockMemory = blocks;
+        return true;
     }
-    m_DecoderMemory = bytes;
-    return true;
+    m_WaitsForMemory = !neverFits && now - m_WaitingSince < std::chrono::duration<double>(kLongestWaitForMemory);
+    if (!m_WaitsForMemory)
+        m_Error = kOverBudget;
+    return false;
 }
 
 // Blocks are allocated as the decoded bytes reach them, never for the size
@@ -321,16 +377,9 @@ bool CompressedFileStreamMemory::AllocateBlocksUpTo(UInt32 end)
     const size_t needed = (size_t(end) + kBlockSize - 1) / kBlockSize;
     for (size_t i = m_AllocatedBlocks.load(); i < needed; ++i)
     {
-        if (m_Memory.reserve != nullptr && !m_Memory.reserve(kBlockSize))
-        {
-            m_Error = kOverBudget;
-            return false;
-        }
         m_Blocks[i] = static_cast<UInt8*>(std::malloc(kBlockSize));
         if (m_Blocks[i] == nullptr)
         {
-            if (m_Memory.release != nullptr)
-                m_Memory.release(kBlockSize);
             PrintfConsole("Could not allocate small decompress buffer block (size %d)\n", int(kBlockSize));
             m_Error = kOutOfMemory;
             return false;
@@ -447,7 +496,7 @@ WebStreamHeaderResult ParseStreamHeader(const UInt8* data, const UInt8* end, Web
 // ---- The stream --------------------------------------------------------------------------------
 
 KestromWebStream::KestromWebStream(UInt32 maximumDecodedSize, const WebStreamMemory& memory)
-    : m_Node(this), m_Decoder(new CompressedFileStreamMemory(maximumDecodedSize, memory))
+    : m_Node(this), m_Memory(memory), m_Decoder(new CompressedFileStreamMemory(maximumDecodedSize, memory))
 {
     std::lock_guard<std::mutex> lock(StreamListMutex());
     Streams().push_back(m_Node);
@@ -463,14 +512,29 @@ KestromWebStream::~KestromWebStream()
         queue.turnEnded.wait(lock, [this] { return !m_TurnScheduled; });
     }
     delete m_Decoder;
-    std::lock_guard<std::mutex> freeLock(s_FreeChunksMutex);
-    for (Chunk* chunk : m_Queue)
+    FreeQueue();
+}
+
+void KestromWebStream::RecycleChunk(Chunk* chunk)
+{
+    if (m_Memory.release != nullptr)
+        m_Memory.release(kChunkSize);
+    std::lock_guard<std::mutex> lock(s_FreeChunksMutex);
+    if (s_FreeChunks.size() < kKeptChunks)
+        s_FreeChunks.push_back(chunk);
+    else
+        delete chunk;
+}
+
+void KestromWebStream::FreeQueue()
+{
+    std::deque<Chunk*> queued;
     {
-        if (s_FreeChunks.size() < kKeptChunks)
-            s_FreeChunks.push_back(chunk);
-        else
-            delete chunk;
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        queued.swap(m_Queue);
     }
+    for (Chunk* chunk : queued)
+        RecycleChunk(chunk);
 }
 
 void KestromWebStream::Retain()
@@ -490,8 +554,13 @@ void KestromWebStream::Release()
     delete this;
 }
 
+// Queued chunks count in the budget: a stream whose decoding waits, or
+// lags, holds its download twice.
 void KestromWebStream::FeedDownloadedData(const UInt8* data, size_t size, bool downloadComplete)
 {
+    // A stream that failed keeps nothing more of its download.
+    if (m_Cancel || m_Error.load() != nullptr)
+        size = 0;
     while (size > 0)
     {
         Chunk* chunk = nullptr;
@@ -503,18 +572,14 @@ void KestromWebStream::FeedDownloadedData(const UInt8* data, size_t size, bool d
                 m_Queue.pop_back();
             }
         }
-        if (chunk == nullptr)
+        if (chunk == nullptr && m_Memory.reserve != nullptr && !m_Memory.reserve(kChunkSize))
         {
-            std::lock_guard<std::mutex> lock(s_FreeChunksMutex);
-            if (!s_FreeChunks.empty())
-            {
-                chunk = s_FreeChunks.back();
-                s_FreeChunks.pop_back();
-                chunk->fill = 0;
-            }
+            m_Error = kOverBudget;
+            m_Cancel = true;
+            break;
         }
         if (chunk == nullptr)
-            chunk = new Chunk();
+            chunk = TakeFreeChunk();
         size_t take = std::min(kChunkSize - chunk->fill, size);
         std::memcpy(chunk->bytes + chunk->fill, data, take);
         chunk->fill += take;
@@ -559,9 +624,10 @@ void KestromWebStream::DecodingThread()
         queue.streams.pop_front();
         stream->m_TurnWanted = false;
         lock.unlock();
-        const bool more = stream->DecodeTurn();
+        const TurnResult result = stream->DecodeTurn();
         lock.lock();
-        if ((more || stream->m_TurnWanted) && !stream->m_DecompressionDone)
+        stream->m_WaitingForMemory = result == kTurnWaiting;
+        if ((result == kTurnMore || stream->m_TurnWanted) && !stream->m_DecompressionDone)
         {
             queue.streams.push_back(stream);
             continue;
@@ -573,15 +639,18 @@ void KestromWebStream::DecodingThread()
 }
 
 // Decodes the chunks that are ready, a chunk once it is full or the download
-// is complete, up to a turn's worth; true when more are ready.
-bool KestromWebStream::DecodeTurn()
+// is complete, up to a turn's worth. A stream that failed or was cancelled
+// lets its queued chunks go.
+KestromWebStream::TurnResult KestromWebStream::DecodeTurn()
 {
     for (int turn = 0; turn < kChunksPerTurn; ++turn)
     {
         if (m_Cancel)
         {
+            m_Decoder->EndDecoding();
+            FreeQueue();
             m_DecompressionDone = true;
-            return false;
+            return kTurnIdle;
         }
         Chunk* chunk = nullptr;
         {
@@ -591,64 +660,64 @@ bool KestromWebStream::DecodeTurn()
             {
                 lock.unlock();
                 Finish();
-                return false;
+                return kTurnIdle;
             }
             if (m_Queue.empty() || (m_Queue.front()->fill < kChunkSize && !complete))
-                return false;
+                return kTurnIdle;
             chunk = m_Queue.front();
             m_Queue.pop_front();
         }
-        size_t skip = 0;
         if (!m_HeaderParsed)
         {
             if (ParseStreamHeader(chunk->bytes, chunk->bytes + chunk->fill, &m_Header) != kWebStreamHeaderParsed)
             {
                 m_Error = kCantParseHeader;
                 m_Cancel = true;
-                skip = chunk->fill;
+                chunk->read = chunk->fill;
             }
             else
             {
-                skip = m_Header.headerSize;
+                chunk->read = std::min<size_t>(m_Header.headerSize, chunk->fill);
                 m_HeaderParsed = true;
             }
         }
-        if (skip < chunk->fill)
-            m_Decoder->Feed(chunk->bytes + skip, chunk->fill - skip);
+        if (chunk->read < chunk->fill)
+            chunk->read += m_Decoder->Feed(chunk->bytes + chunk->read, chunk->fill - chunk->read);
+        if (chunk->read < chunk->fill)
         {
-            std::lock_guard<std::mutex> lock(s_FreeChunksMutex);
-            if (s_FreeChunks.size() < kKeptChunks)
-                s_FreeChunks.push_back(chunk);
-            else
-                delete chunk;
+            // The decoding waits for memory: the rest of the chunk waits first in line.
+            std::lock_guard<std::mutex> lock(m_QueueMutex);
+            m_Queue.push_front(chunk);
+            return kTurnWaiting;
         }
+        RecycleChunk(chunk);
         if (const char* error = m_Decoder->GetError())
         {
             m_Error = error;
+            m_Decoder->EndDecoding();
+            FreeQueue();
             m_DecompressionDone = true;
-            return false;
+            return kTurnIdle;
         }
     }
-    return true;
+    return kTurnMore;
 }
 
 void KestromWebStream::Finish()
 {
-    if (m_Decoder->HasFinishedDecoding())
-    {
-        m_Decoder->FinishDecompression();
-        if (const char* error = m_Decoder->GetError())
-            m_Error = error;
-    }
-    else if (m_Error.load() == nullptr)
-    {
+    const bool whole = m_Decoder->HasFinishedDecoding();
+    m_Decoder->EndDecoding();
+    if (const char* error = m_Decoder->GetError())
+        m_Error = error;
+    else if (!whole)
         m_Error = kBadFileLength;
-    }
     m_DecompressionDone = true;
 }
 
 void KestromWebStream::UpdateWebStream()
 {
+    if (m_WaitingForMemory)
+        ScheduleTurn();
     if (m_Error.load() != nullptr || !m_HeaderParsed || m_EntriesMadeAvailable >= m_Header.entryCount)
         return;
     UInt32 decoded = m_Decoder->GetDecoded();
@@ -690,11 +759,21 @@ void KestromWebStream::UpdateWebStream()
 
 void KestromWebStream::WaitForThreadAndUpdate()
 {
+    bool gaveUpWaiting = false;
     {
         DecodingQueue& queue = GetDecodingQueue();
         std::unique_lock<std::mutex> lock(queue.mutex);
-        queue.turnEnded.wait(lock, [this] { return m_DecompressionDone && !m_TurnScheduled; });
+        queue.turnEnded.wait(lock, [this] { return (m_DecompressionDone || m_WaitingForMemory) && !m_TurnScheduled; });
+        if (!m_DecompressionDone)
+        {
+            // No turn runs and none starts once it is done.
+            m_Error = kOverBudget;
+            m_DecompressionDone = true;
+            gaveUpWaiting = true;
+        }
     }
+    if (gaveUpWaiting)
+        FreeQueue();
     std::lock_guard<std::mutex> lock(StreamListMutex());
     UpdateWebStream();
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -54,14 +55,26 @@ class CompressedFileStreamMemory;
 // Above any level or bundle the game streams, below what a device could hold.
 const UInt32 kDefaultMaximumDecodedSize = 128u << 20;
 
-// A budget the decoded data's memory is reserved from, block by block, and
-// given back to when the stream is freed; a refused block fails the stream.
-// None by default.
+// A budget the stream's memory is reserved from and given back to: the
+// download's chunks while they are queued, and, once the stream's LZMA header
+// tells its decoded size, the decoder's memory and the blocks of that size
+// all at once, so that a stream that started decoding never fails for
+// memory that other streams took meanwhile. A stream whose decoding does
+// not fit now waits its turn (its chunks stay queued) until others give
+// memory back, at most kLongestWaitForMemory; one larger than the whole
+// budget, or one whose chunks do not fit, fails alone. None by default.
 struct WebStreamMemory
 {
     bool (*reserve)(size_t bytes) = nullptr;
     void (*release)(size_t bytes) = nullptr;
+    // For the decoding's claim, when the budget keeps claims apart; and the
+    // largest claim that could ever fit.
+    bool (*claim)(size_t bytes) = nullptr;
+    uint64_t (*claimLimit)() = nullptr;
 };
+
+// How long a stream waits for its decoding to fit the budget before it fails.
+const double kLongestWaitForMemory = 60.0;
 
 class KestromWebStream
 {
@@ -86,18 +99,23 @@ public:
     // Stops the thread and frees everything at count 0.
     void Release();
 
-    // The owner's thread: copies the bytes into the chunk queue.
+    // The owner's thread: copies the bytes into the chunk queue; a stream
+    // that failed keeps none.
     void FeedDownloadedData(const UInt8* data, size_t size, bool downloadComplete);
     // Main thread: counts the entries now decoded, reads the directory and
-    // registers the files when asked to.
+    // registers the files when asked to; a stream waiting for memory tries
+    // again.
     void UpdateWebStream();
-    // Waits for the decoding to end (the download too), then updates.
+    // Waits for the decoding to end (the download too), then updates; a
+    // stream that waits for memory fails instead (its owner cannot wait).
     void WaitForThreadAndUpdate();
 
     bool IsReady() const { return m_Ready; }
     // Null while there is no error.
     const char* GetError() const { return m_Error.load(); }
     bool IsDecompressionDone() const { return m_DecompressionDone; }
+    // The decoding waits for its memory to fit the budget.
+    bool IsWaitingForMemory() const { return m_WaitingForMemory; }
     void SetRegisterFiles(bool registerFiles) { m_RegisterFiles = registerFiles; }
     // The decoding threads are shared by every stream and keep their own
     // priority: a stream's is not applied.
@@ -116,13 +134,23 @@ public:
     struct Chunk;
 
 private:
+    enum TurnResult
+    {
+        kTurnMore,    // more chunks are ready
+        kTurnIdle,    // waits for chunks, or decoding ended
+        kTurnWaiting, // the decoding does not fit the budget now
+    };
+
     ~KestromWebStream();
 
     static void DecodingThread();
     // Queues the stream for a decoding turn (again, if it is in one).
     void ScheduleTurn();
-    bool DecodeTurn();
+    TurnResult DecodeTurn();
     void Finish();
+    // A failed or cancelled stream's queued chunks go, and their memory back to the budget.
+    void FreeQueue();
+    void RecycleChunk(Chunk* chunk);
 
     UInt32 m_EntriesMadeAvailable = 0;
     int m_RefCount = 0;
@@ -132,12 +160,15 @@ private:
     std::atomic<bool> m_Cancel{false};
     std::atomic<bool> m_DownloadComplete{false};
     std::atomic<bool> m_DecompressionDone{false};
+    // Under the decoding queue's mutex: the last turn ended waiting for memory.
+    std::atomic<bool> m_WaitingForMemory{false};
     std::atomic<const char*> m_Error{nullptr};
     WebStreamHeader m_Header;
     // Under the decoding queue's mutex: the stream is queued or in a turn,
     // and it was fed since its turn began.
     bool m_TurnScheduled = false;
     bool m_TurnWanted = false;
+    const WebStreamMemory m_Memory;
     CompressedFileStreamMemory* m_Decoder;
 
     std::mutex m_QueueMutex;

@@ -169,9 +169,14 @@ public:
     // share of kRelayBurstBytes. However many players call, a player is
     // sent about that much of the others' calls, which an honest reader
     // keeps up with; a call past its sender's share is neither relayed nor
-    // buffered (the server still runs it).
-    static constexpr double kRelayBytesPerSecond = 4.0 * 1024 * 1024;
-    static constexpr double kRelayBurstBytes = 4.0 * 1024 * 1024;
+    // buffered (the server still runs it). What a link carries is bounded
+    // by its round trip, not by its reader: ENet keeps at most 64 KB of a
+    // link's reliable data in flight, so a link of a 250 ms round trip (or
+    // a busy machine's loopback) carries 256 KB a second. More than that,
+    // sent on, falls behind by the link's send budget and drops a reader
+    // who reads every frame. A burst stays well within that budget.
+    static constexpr double kRelayBytesPerSecond = 256.0 * 1024;
+    static constexpr double kRelayBurstBytes = 1.5 * 1024 * 1024;
     // The most batches a player may hold, its initial ones included.
     static constexpr uint32_t kMaxHeldBatchesPerPlayer = 64;
     // The most views one network instantiation may name.

@@ -271,6 +271,75 @@ TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksForUnfinishedPacketsTheHeavi
     EXPECT_TRUE(log.Contains("packets all links have not completed"));
 }
 
+// Past the budget of all links for data sent and not acknowledged, the
+// address block that holds the most on average gives way first: a reader
+// alone in its block, furthest behind of all links, keeps its link while
+// four of another block, each behind by half as much, hold more together.
+TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksTheBlockFurthestBehindGivesWay)
+{
+    netkit::LinkLimits limits;
+    limits.sentBytesAllLinks = 400 << 10;
+    StartServer(8, limits);
+    Client lone("127.0.2.2");
+    ASSERT_TRUE(Link(lone));
+    std::vector<std::unique_ptr<Client>> block;
+    for (int i = 0; i < 4; ++i)
+    {
+        block.emplace_back(new Client(("127.0.1." + std::to_string(2 + i)).c_str()));
+        ASSERT_TRUE(Link(*block.back()));
+    }
+    LogCapture log;
+    // Nobody reads: 120 KB behind for the lone reader, 60 KB for each of
+    // the block's, for long enough that their averages are what they hold.
+    std::vector<uint8_t> call(60 << 10, 200);
+    uint8_t tag = 0;
+    const auto send = [&](const Client& to) {
+        call[1] = ++tag;
+        return Sends(call, to, netkit::kReliableOrdered);
+    };
+    ASSERT_TRUE(send(lone) && send(lone));
+    for (auto& client : block)
+        ASSERT_TRUE(send(*client));
+    KitNowForTests() += 30000;
+    EXPECT_TRUE(send(lone)) << "past the total, the block gives way";
+    EXPECT_TRUE(m_Server->IsConnected(lone.Address()));
+    EXPECT_TRUE(log.Contains("Dropped the link from 127.0.1."));
+    EXPECT_FALSE(log.Contains("Dropped the link from 127.0.2.2:"));
+}
+
+// Past the budget of all links for unfinished packets, the address block
+// that holds the most gives way first: a link alone in its block keeps the
+// one large packet it started while four links of another block, each
+// holding less, hold more together.
+TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksForUnfinishedPacketsTheBlockHoldingTheMostGivesWay)
+{
+    netkit::LinkLimits limits;
+    limits.heldBytesAllLinks = 4 << 20;
+    StartServer(8, limits);
+    const uint16_t port = m_Server->GetOwnAddress().port;
+    nettest::StartedPacketFlood lone("127.0.5.2", 1), block("127.0.1.2", 4);
+    ASSERT_TRUE(lone.ConnectTo(port));
+    ASSERT_TRUE(block.ConnectTo(port));
+    const auto step = [&] {
+        lone.Service();
+        block.Service();
+        Step({});
+    };
+    ASSERT_TRUE(PumpUntil(step, [&] { return lone.GetConnectedCount() == 1 && block.GetConnectedCount() == 4; }));
+    LogCapture log;
+    // 1 MB alone, then 4 x 768 KB: 4 MB in all, past seven eighths of it.
+    lone.StartPackets(1 << 20);
+    for (int i = 0; i < 20; ++i)
+        step();
+    block.StartPackets(768 << 10);
+    for (int i = 0; i < 20; ++i)
+        step();
+    EXPECT_TRUE(log.Contains("packets all links have not completed"));
+    EXPECT_GE(log.Count("Dropped the link from 127.0.1.2:"), 1);
+    EXPECT_FALSE(log.Contains("Dropped the link from 127.0.5.2:")) << "the lone link holds the largest packet, its "
+                                                                      "block the least";
+}
+
 // A full server shares its slots between address blocks (a.b.c.*): a
 // newcomer takes the slot of a link from the block holding the most, silent
 // or speaking, the one silent longest first, when that block would still

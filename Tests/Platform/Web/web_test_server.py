@@ -147,13 +147,21 @@ class Handler(BaseHTTPRequestHandler):
             pass
 
     def route_endless(self, query):
-        # A body without a length that never ends, until the client closes.
+        # A body without a length that never ends, until the client closes;
+        # with a path, the fixture's bytes come first; with a pace, a block
+        # every that many seconds.
         self.send_response(200)
         self.end_headers()
         block = b"\x89PNG" * 4096
+        pace = float(query.get("pace", "0"))
         try:
+            if "path" in query:
+                with open(query["path"], "rb") as fixture:
+                    self.wfile.write(fixture.read())
             while True:
                 self.wfile.write(block)
+                if pace > 0:
+                    threading.Event().wait(pace)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
             pass
 

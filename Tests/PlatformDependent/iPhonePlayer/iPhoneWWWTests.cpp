@@ -194,17 +194,25 @@ bool RecordBufferSizes(size_t size)
     return true;
 }
 
-// A length header is only a claim: 16 bytes announced as 2 GB make usable
-// what those bytes need, not the 2 GB.
+// A length header is only a claim: 16 bytes announced as 400 MB make usable
+// what those bytes need, not the 400 MB (the budget counts the claim until
+// the request ends). A length past the whole budget fails at once.
 TEST_F(iPhoneWWWTest, ALyingLengthReservesLittleUpFront)
 {
     s_LargestBuffer = 0;
     SetWebBodyGrowth(&RecordBufferSizes);
-    WWW* www = Start(server.Url("/lying?n=16&announce=2000000000"));
+    WWW* www = Start(server.Url("/lying?n=16&announce=400000000"));
     ASSERT_TRUE(PumpUntilDone(www));
     EXPECT_NE(www->GetError(), nullptr) << "the body ends short of its length";
     EXPECT_GT(s_LargestBuffer, 0u);
     EXPECT_LE(s_LargestBuffer, size_t(2) << 20);
+    www->Release();
+
+    LogCapture log;
+    www = Start(server.Url("/lying?n=16&announce=2000000000"));
+    ASSERT_TRUE(PumpUntilDone(www));
+    EXPECT_STREQ(www->GetError(), "WWW: the downloads are larger than their memory budget");
+    EXPECT_TRUE(log.Contains("WWW: the downloads are larger than their memory budget"));
     www->Release();
 }
 
@@ -472,7 +480,12 @@ TEST_F(iPhoneWWWTest, EndlessBodiesEndAtTheDownloadsSharedBudget)
     EXPECT_TRUE(log.Contains("WWW: the downloads are larger than their memory budget"));
     EXPECT_GT(mostHeld, budget / 2);
     EXPECT_LE(mostHeld, budget);
-    EXPECT_LE(mostResident - residentBefore, long(2 * budget / 1024)) << "kB resident beyond the budget";
+    // A body is charged for its newest region; the one it grew out of, which
+    // the main thread may still read, is not (two thirds as much again), and
+    // the allocator keeps some of what was freed. The address sanitizer keeps
+    // all of it resident for a while (its quarantine).
+    if (!kUnderSanitizer)
+        EXPECT_LE(mostResident - residentBefore, long(3 * budget / 1024)) << "kB resident beyond the budget";
     for (WWW* www : requests)
         www->Release();
     PumpWebSessionUntilIdle();
@@ -506,6 +519,141 @@ TEST_F(iPhoneWWWTest, DecodedStreamsShareTheDownloadsBudget)
     WWW* third = download();
     EXPECT_EQ(third->GetError(), nullptr);
     third->Release();
+}
+
+
+// Cost: 11 s of CPU, 17 s on 2 cores of a busy machine, and 0.8 GB
+// resident at its peak (the body, and the region it grows out of while it is
+// copied, first touched page by page).
+// A body is charged to the budget once as it grows, for its newest region,
+// and its last growth takes what the budget has left: 450 MB, without a
+// length, fits the 512 MiB budget alone (at 300 MB, the old region, the new
+// one and one not yet freed were once charged together).
+TEST_F(iPhoneWWWTest, ABodyMayFillTheDownloadsBudgetAlone)
+{
+    // The budget's arithmetic is the same at every size, and the smaller
+    // bodies above take the growth path under the sanitizers; this one's
+    // gigabyte there (shadow and quarantine) is a machine's memory, not a check.
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "a body the size of the whole budget is checked in the plain build";
+    const int size = 450000000;
+    WWW* www = Start(server.Url("/big?length=0&n=" + std::to_string(size)));
+    uint64_t mostHeld = 0;
+    while (!www->IsDone())
+    {
+        ASSERT_TRUE(PumpOnce());
+        mostHeld = std::max(mostHeld, GetWebDownloadMemory());
+    }
+    EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+    EXPECT_EQ(www->GetSize(), size);
+    EXPECT_TRUE(HasTheServersPattern(www->GetData(), 0, www->GetSize(), 65521));
+    EXPECT_LE(mostHeld, GetWebDownloadBudget());
+    www->Release();
+}
+
+// A stream whose decoding fails needs no more of its download: its transfer
+// ends while the script still holds the request, and the stream keeps none
+// of the bytes that arrive meanwhile. Six such requests from servers that
+// never stop (16 KB a block, 100 blocks a second) hold no more than what
+// arrived before each failed.
+TEST_F(iPhoneWWWTest, FailedStreamsEndTheirTransfers)
+{
+    Bytes undecodable = MakeStream({{"level0", Pattern(1000, 3)}}, 1);
+    WebStreamHeader header;
+    ASSERT_EQ(ParseStreamHeader(undecodable.data(), undecodable.data() + undecodable.size(), &header),
+              kWebStreamHeaderParsed);
+    // A dictionary of 4 GB: the decoder refuses the properties.
+    for (size_t i = 1; i < 5; ++i)
+        undecodable[header.headerSize + i] = 0xff;
+    const StreamFileOnDisk file(undecodable);
+    ASSERT_FALSE(file.path.empty());
+    const uint64_t budget = 64u << 20;
+    SetWebDownloadBudget(budget);
+    std::vector<WWW*> requests;
+    for (int i = 0; i < 6; ++i)
+        requests.push_back(Start(server.Url("/endless?pace=0.01&path=" + file.path)));
+    for (WWW* www : requests)
+    {
+        ASSERT_TRUE(PumpUntilDone(www));
+        EXPECT_STREQ(www->GetError(), "Invalid Kestrom Web File (Couldn't Decode Properties).");
+    }
+    EXPECT_EQ(GetWebSession().GetActiveTransferCount(), 0u) << "the transfers go on";
+    EXPECT_LE(GetWebDownloadMemory(), budget);
+    for (WWW* www : requests)
+        www->Release();
+    // The bodies go on the session's worker.
+    for (int wait = 0; wait < 200 && GetWebDownloadMemory() != 0; ++wait)
+        usleep(10000);
+    EXPECT_EQ(GetWebDownloadMemory(), 0u);
+}
+
+// A stream that decodes to 20 MB, written once for every test that asks:
+// 768 KB that pack poorly, so that its download takes a few decoding turns,
+// then zeros, which pack and decode fast.
+const std::string& TwentyMegabyteStreamFile()
+{
+    static const StreamFileOnDisk* const s_File = [] {
+        std::string content = Pattern(768 << 10, 11);
+        content.resize(20u << 20, '\0');
+        return new StreamFileOnDisk(MakeStream({{"level0", content}}, 1));
+    }();
+    return s_File->path;
+}
+
+// Cost: 6 s of CPU, 8 s on 2 cores of a busy machine, 240 MB resident.
+// Downloads past the budget wait their turn instead of growing together
+// until the next growth of each fails: 24 bodies of 5 MB each under 64 MiB
+// (their lengths announced), and 24 streams that decode to 20 MB each under
+// 128 MiB, all started at once, all complete as the script lets each one go
+// once it is done. Without turns, 22 to 24 of 24 such streams failed.
+TEST_F(iPhoneWWWTest, DownloadsPastTheBudgetWaitTheirTurn)
+{
+    const std::string stream = TwentyMegabyteStreamFile();
+    ASSERT_FALSE(stream.empty());
+    struct Case
+    {
+        std::string url;
+        uint64_t budget;
+        bool isStream;
+    } cases[] = {
+        {server.Url("/big?length=1&n=5000000"), 64u << 20, false},
+        {server.Url("/file?path=" + stream), 128u << 20, true},
+    };
+    for (const Case& c : cases)
+    {
+        SetWebDownloadBudget(c.budget);
+        std::vector<WWW*> requests;
+        for (int i = 0; i < 24; ++i)
+            requests.push_back(Start(c.url));
+        uint64_t mostHeld = 0;
+        size_t completed = 0;
+        while (!requests.empty())
+        {
+            GetWebSession().WaitForEvents(0.05);
+            PumpWebRequests();
+            UpdateCompressedStreams();
+            mostHeld = std::max(mostHeld, GetWebDownloadMemory());
+            for (auto at = requests.begin(); at != requests.end();)
+            {
+                WWW* www = *at;
+                if (!www->IsDone())
+                {
+                    ++at;
+                    continue;
+                }
+                EXPECT_EQ(www->GetError(), nullptr) << c.url << ": " << www->GetError();
+                if (c.isStream)
+                    EXPECT_TRUE(www->GetStream() != nullptr && www->GetStream()->IsReady()) << c.url;
+                else
+                    EXPECT_EQ(www->GetSize(), 5000000) << c.url;
+                completed += www->GetError() == nullptr;
+                www->Release();
+                at = requests.erase(at);
+            }
+        }
+        EXPECT_EQ(completed, 24u) << c.url;
+        EXPECT_LE(mostHeld, c.budget) << c.url;
+    }
 }
 
 } // namespace

@@ -229,40 +229,108 @@ bool WaitFor(Condition condition)
     return condition();
 }
 
-// The decoder's dictionary counts in the owner's budget while it decodes, as
-// much of it as the stream can fill: streams that name a 16 MB dictionary
-// and announce 16 MB hold that while they wait for their bytes, so the third
-// of three fails within 40 MB; what they held is given back when they end.
-TEST(KestromWebStreamTest, TheDecodersDictionaryCountsInTheBudgetWhileItDecodes)
+uint64_t BudgetClaimLimit()
 {
-    Bytes named = AnnouncingDecodedSize(MakeStream({{"a", Pattern(200000, 4)}}, 1), 16u << 20);
-    PutLittleEndian(named, LzmaHeaderAt(named) + 1, 16u << 20);
+    return uint64_t(s_Budget);
+}
+
+WebStreamMemory CountedMemory(int64_t budget)
+{
+    s_Budget = budget;
+    s_Held = 0;
     WebStreamMemory memory;
     memory.reserve = ReserveWithinBudget;
     memory.release = ReleaseToBudget;
-    s_Budget = int64_t(40) << 20;
-    s_Held = 0;
-    std::vector<KestromWebStream*> streams;
-    for (int i = 0; i < 3; ++i)
-    {
-        KestromWebStream* stream = new KestromWebStream(kDefaultMaximumDecodedSize, memory);
-        stream->Retain();
-        stream->FeedDownloadedData(named.data(), named.size(), false);
-        streams.push_back(stream);
-        ASSERT_TRUE(WaitFor([&] { return stream->GetDecodedMemorySize() > 0 || stream->GetError() != nullptr; }));
-    }
-    EXPECT_EQ(streams[0]->GetError(), nullptr);
-    EXPECT_EQ(streams[1]->GetError(), nullptr);
-    EXPECT_STREQ(streams[2]->GetError(), "Kestrom Web File: the downloads are larger than their memory budget.");
+    memory.claimLimit = BudgetClaimLimit;
+    return memory;
+}
+
+KestromWebStream* StartFeeding(const Bytes& bytes, const WebStreamMemory& memory)
+{
+    KestromWebStream* stream = new KestromWebStream(kDefaultMaximumDecodedSize, memory);
+    stream->Retain();
+    stream->FeedDownloadedData(bytes.data(), bytes.size(), false);
+    return stream;
+}
+
+void EndAndRelease(KestromWebStream* stream)
+{
+    stream->FeedDownloadedData(nullptr, 0, true);
+    stream->WaitForThreadAndUpdate();
+    stream->Release();
+}
+
+const char kOverBudget[] = "Kestrom Web File: the downloads are larger than their memory budget.";
+
+// A stream's decoding claims its memory before anything is decoded: the
+// decoder's dictionary, as much of it as the stream can fill, and the blocks
+// of its announced size. Streams that name a 16 MB dictionary and announce
+// 16 MB claim 32 MB each: within 40 MB the second waits its turn, holding
+// only its queued chunk, and decodes once the first is let go. One that
+// could never fit fails at once, and so does one that waits when its owner
+// must have the files now; the streams before them go on.
+TEST(KestromWebStreamTest, StreamsPastTheBudgetWaitTheirTurn)
+{
+    Bytes named = AnnouncingDecodedSize(MakeStream({{"a", Pattern(200000, 4)}}, 1), 16u << 20);
+    PutLittleEndian(named, LzmaHeaderAt(named) + 1, 16u << 20);
+    const WebStreamMemory memory = CountedMemory(int64_t(40) << 20);
+
+    KestromWebStream* first = StartFeeding(named, memory);
+    ASSERT_TRUE(WaitFor([&] { return first->GetDecodedMemorySize() > 0 || first->GetError() != nullptr; }));
+    EXPECT_EQ(first->GetError(), nullptr);
     EXPECT_GE(s_Held.load(), int64_t(32) << 20);
+    const int64_t heldByFirst = s_Held.load();
+
+    KestromWebStream* second = StartFeeding(named, memory);
+    ASSERT_TRUE(WaitFor([&] { return second->IsWaitingForMemory() || second->GetError() != nullptr; }));
+    EXPECT_EQ(second->GetError(), nullptr);
+    EXPECT_EQ(second->GetDecodedMemorySize(), 0u);
+    EXPECT_LE(s_Held.load(), heldByFirst + (int64_t(1) << 20)) << "the waiting stream holds its chunks only";
+
+    KestromWebStream* never = StartFeeding(AnnouncingDecodedSize(named, 48u << 20), memory);
+    ASSERT_TRUE(WaitFor([&] { return never->GetError() != nullptr; }));
+    EXPECT_STREQ(never->GetError(), kOverBudget);
+    EXPECT_EQ(first->GetError(), nullptr);
+    EXPECT_EQ(second->GetError(), nullptr);
+
+    EndAndRelease(first);
+    second->UpdateWebStream();
+    ASSERT_TRUE(WaitFor([&] { return second->GetDecodedMemorySize() > 0 || second->GetError() != nullptr; }));
+    EXPECT_EQ(second->GetError(), nullptr);
+
+    KestromWebStream* hurried = StartFeeding(named, memory);
+    hurried->WaitForThreadAndUpdate();
+    EXPECT_STREQ(hurried->GetError(), kOverBudget);
+    EXPECT_EQ(second->GetError(), nullptr);
     EXPECT_LE(s_Held.load(), s_Budget);
-    for (KestromWebStream* stream : streams)
-    {
-        stream->FeedDownloadedData(nullptr, 0, true);
-        stream->WaitForThreadAndUpdate();
-        stream->Release();
-    }
+
+    for (KestromWebStream* stream : {second, never, hurried})
+        EndAndRelease(stream);
     EXPECT_TRUE(WaitFor([] { return s_Held.load() == 0; })) << s_Held.load();
+}
+
+// A stream holds its download twice while the chunks wait for the decoder,
+// so the queued chunks count in the budget; a stream that failed lets them
+// go and keeps nothing it is fed afterwards.
+TEST(KestromWebStreamTest, QueuedChunksCountAndAFailedStreamKeepsNone)
+{
+    const WebStreamMemory memory = CountedMemory(int64_t(64) << 20);
+    const Bytes whole = MakeStream({{"a", Pattern(200000, 4)}}, 1);
+    KestromWebStream* waiting = StartFeeding(Bytes(whole.begin(), whole.begin() + 1000), memory);
+    EXPECT_EQ(s_Held.load(), 131072) << "one queued chunk";
+
+    Bytes undecodable = whole;
+    PutLittleEndian(undecodable, LzmaHeaderAt(undecodable) + 1, 0xFFFFFFFFu);
+    KestromWebStream* failed = StartFeeding(undecodable, memory);
+    ASSERT_TRUE(WaitFor([&] { return failed->GetError() != nullptr; }));
+    EXPECT_STREQ(failed->GetError(), "Invalid Kestrom Web File (Couldn't Decode Properties).");
+    const Bytes more(8u << 20, 0x5a);
+    failed->FeedDownloadedData(more.data(), more.size(), false);
+    EXPECT_EQ(s_Held.load(), 131072) << "the failed stream holds nothing";
+
+    EndAndRelease(failed);
+    waiting->Release();
+    EXPECT_EQ(s_Held.load(), 0);
 }
 
 TEST(WebStreamPackerTest, PackedFilesSitOnFourByteBoundsAndDecodeToTheirSources)

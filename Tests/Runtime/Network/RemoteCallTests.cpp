@@ -476,9 +476,9 @@ TEST_F(RemoteCallOnKitClockTest, APlayerWhoDoesNotReadWhatItIsSentIsDroppedAtThe
 }
 
 // Four players read every call a fifth makes for the others (30 KB each),
-// after falling behind once by more than their budget (2 MB: ENet's
-// start-up, a stall): they keep up for a minute at the default budget. A
-// sixth who stops reading is dropped.
+// after falling behind once by more than their budget (2 MB of the
+// server's own calls: ENet's start-up, a stall): they keep up for a minute
+// at the default budget. A sixth who stops reading is dropped.
 TEST_F(RemoteCallOnKitClockTest, PlayersWhoCatchUpKeepUpForAMinuteAndOneWhoStopsReadingIsDropped)
 {
     ASSERT_TRUE(Manager().StartServer(8, "127.0.0.1", 0));
@@ -489,12 +489,22 @@ TEST_F(RemoteCallOnKitClockTest, PlayersWhoCatchUpKeepUpForAMinuteAndOneWhoStops
     BareClient& stopped = *players[5];
     const std::vector<BareClient*> readers{players[1].get(), players[2].get(), players[3].get(), players[4].get()};
     LogCapture log;
-    size_t calls = 0;
+    // Calls the readers are sent, and those of them the server ran.
+    size_t calls = 0, run = 0;
     const auto call = [&] {
         ASSERT_TRUE(caller.Send(ScriptCall("Hit", view.GetViewID(), NetworkManager::kRPCOthers, int32_t(calls), -1,
                                            30 * 1024)));
         ++calls;
-        ASSERT_TRUE(PumpUntil([&] { Step({&caller}); }, [&] { return s_Invocations.size() == calls; }));
+        ++run;
+        ASSERT_TRUE(PumpUntil([&] { Step({&caller}); }, [&] { return s_Invocations.size() == run; }));
+    };
+    // The server's own calls are relayed whatever the players' share.
+    const auto serverCall = [&] {
+        netkit::BitStream argument;
+        const std::vector<uint8_t> bytes(30 * 1024, 0x5A);
+        argument.WriteBytes(bytes.data(), bytes.size());
+        ASSERT_TRUE(Manager().SendRPC(view.GetViewID(), "Hit", NetworkManager::kRPCOthers, -1, argument));
+        ++calls;
     };
     const auto readersKeepUp = [&] {
         ASSERT_TRUE(PumpUntil(
@@ -516,17 +526,20 @@ TEST_F(RemoteCallOnKitClockTest, PlayersWhoCatchUpKeepUpForAMinuteAndOneWhoStops
     {
         nettest::KitNowForTests() += 16;
         s_Now += 0.016;
-        call();
+        serverCall();
+        Step({&caller});
     }
     readersKeepUp();
-    // Then a call every 250 ms for a minute.
-    for (int i = 0; i < 240; ++i)
+    ASSERT_FALSE(HasFatalFailure());
+    // Then a call every 250 ms for a minute, within the caller's share.
+    for (int i = 0; i < 240 && !HasFatalFailure(); ++i)
     {
         nettest::KitNowForTests() += 250;
         s_Now += 0.25;
         call();
         readersKeepUp();
     }
+    ASSERT_FALSE(HasFatalFailure());
     for (BareClient* reader : readers)
         EXPECT_TRUE(IsPlayer(*reader));
     EXPECT_FALSE(IsPlayer(stopped));

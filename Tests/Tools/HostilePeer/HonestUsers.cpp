@@ -276,13 +276,24 @@ std::string HonestUsers::Judge(double attackSeconds)
             m_Idle->Drain(-1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // How a link ended: the server closed it, or nothing was heard of it
+    // for the kit's time-out (a busy machine, or a server that did not
+    // answer).
+    const auto dropped = [](const char* who, const std::unique_ptr<User>& user) {
+        const int by = user ? user->lostBy : 0;
+        return std::string(" ") + who + " dropped" +
+               (by == netkit::kDisconnectionNotification ? " by the server"
+                : by == netkit::kConnectionLost          ? " (nothing heard)"
+                                                         : "") +
+               ";";
+    };
     std::string wrong;
     if (m_ClientServed == 0)
         wrong += " client not served in " + std::to_string(m_ClientAttempts) + " tries;";
     if (!m_Idle || !Linked(*m_Idle))
-        wrong += " idle host dropped;";
+        wrong += dropped("idle host", m_Idle);
     if (!m_Reader || !Linked(*m_Reader))
-        wrong += " reader dropped;";
+        wrong += dropped("reader", m_Reader);
     else if (m_ReaderAnsweredAt < attackSeconds / 2)
         wrong += " reader not answered in the attack's second half (" + std::to_string(m_ReaderAnswers) +
                  " answers in all);";

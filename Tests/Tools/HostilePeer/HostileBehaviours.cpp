@@ -199,9 +199,12 @@ public:
 };
 
 // Joined links that keep asking for answers within their allowance and
-// service their socket (acknowledge) once every ten seconds; one talker
-// makes the server send them big messages: relayed calls on the game
-// server, relayed messages on the proxy.
+// service their socket (acknowledge) once a second, often enough for
+// their links to live (a link silent for 3 to 6 s is lost, and what it held
+// goes with it), far too seldom to keep up; talkers make
+// the server send them big messages: relayed calls on the game server
+// (four talkers: one link carries no more than ENet's window a round trip,
+// little on a busy machine), relayed messages on the proxy (one).
 class SlowReader : public KitBehaviour
 {
 public:
@@ -210,16 +213,23 @@ public:
         // full of its readers shares a slot with it.
         : KitBehaviour(target, random), m_Talker(AddressText(target.range, 200), target.port)
     {
+        for (int i = 1; i < (target.server == ServerKind::kGame ? kGameTalkers : 0); ++i)
+            m_OtherTalkers.emplace_back(new Attacker(AddressText(target.range, 200 + i), target.port));
     }
     void Step(double seconds) override
     {
         m_Talker.Drain();
         AskToJoin(m_Talker);
-        const bool read = Every(seconds, 10.0, m_LastRead);
+        for (auto& talker : m_OtherTalkers)
+        {
+            talker->Drain();
+            AskToJoin(*talker);
+        }
+        const bool read = Every(seconds, 1.0, m_LastRead);
         const bool ask = Every(seconds, 0.5, m_LastAsk);
         for (auto& attacker : m_Attackers)
         {
-            // Quick until it has asked, then a reader every ten seconds.
+            // Quick until it has asked, then a reader once a second.
             if (read || !attacker->asked || seconds - attacker->askedAt < 0.5)
                 attacker->Drain();
             if (!attacker->linked)
@@ -229,9 +239,9 @@ public:
             else if (ask || !attacker->asked)
                 attacker->asked = attacker->Send(JoinRequest(m_Target.server, attacker->peer->GetOwnAddress().port));
         }
-        // Calls the game server relays to every reader, 60 a second (2 MB a
-        // second, what honest players keep up with); messages the proxy
-        // relays to one, 200 a second.
+        // Calls the game server relays to every reader, 60 a second from each
+        // talker (2 MB a second); messages the proxy relays to one, 200 a
+        // second.
         if (Every(seconds, m_Target.server == ServerKind::kGame ? 0.016 : 0.005, m_LastTalk))
             Talk(seconds);
     }
@@ -248,7 +258,12 @@ private:
     {
         const std::vector<uint8_t> payload(kRelayedCallBytes, 0x5A);
         if (m_Target.server == ServerKind::kGame)
-            m_Talker.Send(ViewCall("Hit", kHostView, NetworkManager::kRPCOthers, payload));
+        {
+            const std::vector<uint8_t> call = ViewCall("Hit", kHostView, NetworkManager::kRPCOthers, payload);
+            m_Talker.Send(call);
+            for (auto& talker : m_OtherTalkers)
+                talker->Send(call);
+        }
         if (m_Target.server != ServerKind::kProxy)
             return;
         // One reader a turn: the talker's own link has its budget too.
@@ -284,7 +299,10 @@ public:
     }
 
 private:
+    // The talkers of the game server's readers (127.<range>.2.2 onwards).
+    static const int kGameTalkers = 4;
     Attacker m_Talker;
+    std::vector<std::unique_ptr<Attacker>> m_OtherTalkers;
     double m_LastRead = 0.0, m_LastAsk = 0.0, m_LastTalk = 0.0;
     size_t m_NextReader = 0;
 };

@@ -2,7 +2,8 @@
 // against the real servers, each in its own process, and judges each run
 // from outside, while it runs: the server's peak resident memory (the
 // kernel's high-water mark, reset before each behaviour) over what it held
-// idle stays within the budget, and honest users (HonestUsers.h: a client
+// as the behaviour started (at least its idle figure) stays within the
+// budget, and honest users (HonestUsers.h: a client
 // that comes and goes, an idle host alone in its block, a reader) are
 // served throughout the attack.
 //
@@ -47,7 +48,7 @@
 namespace
 {
 
-// What every server may hold for its peers over what it held idle: the sum
+// What every server may hold for its peers over what it held as an attack started: the sum
 // of what its kit peer holds of sent and of incoming data for all links
 // (netkit::LinkLimits: 32 MB each).
 const double kDefaultBudgetMegabytes = 64.0;
@@ -332,7 +333,10 @@ int main(int argc, char** argv)
             std::string wrong;
             if (!honest.SetUp(10.0))
                 wrong = honest.SetUpWrong();
+            // What the process holds as the attack starts (what the allocator
+            // kept of the behaviours before it too): the peak's baseline.
             ResetPeak(server.pid);
+            const double before = std::max(idle, StatusMegabytes(server.pid, "VmRSS"));
             {
                 std::unique_ptr<hostile::Behaviour> behaviour = hostile::MakeBehaviour(behaviours[b], target, random);
                 const double start = Now();
@@ -361,13 +365,13 @@ int main(int argc, char** argv)
                     wrong = honest.Judge(seconds);
             }
             const bool alive = Alive(server.pid);
-            const double growth = std::max(0.0, StatusMegabytes(server.pid, "VmHWM") - idle);
+            const double growth = std::max(0.0, StatusMegabytes(server.pid, "VmHWM") - before);
             largestGrowth = std::max(largestGrowth, growth);
             const bool finding = !alive || !wrong.empty() || growth > options.budgetMegabytes;
             findings += finding ? 1 : 0;
-            std::printf("%s server=%s behaviour=%s seed=%u addresses=127.%d.*.* peak=+%.1f MB%s%s\n",
+            std::printf("%s server=%s behaviour=%s seed=%u addresses=127.%d.*.* peak=+%.1f MB (from +%.1f)%s%s\n",
                         finding ? "FINDING" : "ok", serverName.c_str(), behaviours[b].c_str(), options.seed,
-                        target.range, growth, wrong.c_str(), alive ? "" : " server died");
+                        target.range, growth, before - idle, wrong.c_str(), alive ? "" : " server died");
             std::fflush(stdout);
             if (!alive)
                 break;

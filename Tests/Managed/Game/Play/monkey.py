@@ -196,6 +196,9 @@ def run_session(player, bundle, folder, defaults, input_path, frames, kill_at=No
     samples, lines = [], []
 
     limit = [kill_at]
+    # The game's frame of the latest journal line: memory is judged over the
+    # play's frames, which a busy machine stretches unevenly in wall time.
+    latest_frame = [0]
 
     def read():
         for raw in child.stdout:
@@ -205,6 +208,7 @@ def run_session(player, bundle, folder, defaults, input_path, frames, kill_at=No
             if not match:
                 continue
             frame = int(match.group(1))
+            latest_frame[0] = max(latest_frame[0], frame)
             stop = watch(frame, match.group(2)) if watch else None
             if stop is not None and (limit[0] is None or stop < limit[0]):
                 limit[0] = stop
@@ -214,7 +218,7 @@ def run_session(player, bundle, folder, defaults, input_path, frames, kill_at=No
     reader = threading.Thread(target=read)
     reader.start()
     while child.poll() is None:
-        samples.append((time.monotonic() - started, rss_of(child.pid)))
+        samples.append((latest_frame[0], rss_of(child.pid)))
         if time.monotonic() - started > SESSION_TIMEOUT:
             child.kill()
         time.sleep(0.25)

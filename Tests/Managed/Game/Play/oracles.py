@@ -128,7 +128,9 @@ def check_expectations(journal, expectations, findings):
 
 def check_memory(samples, findings, session, flat=True):
     """The budget, and with flat the last third's rise (a session long
-    enough that its start-up is not most of it)."""
+    enough that its start-up is not most of it). Samples are (game frame,
+    resident bytes): the thirds are of the frames played, so a machine that
+    is slow at one part of the play does not weigh it more."""
     if not samples:
         return 0
     peak = max(rss for _, rss in samples)
@@ -136,9 +138,9 @@ def check_memory(samples, findings, session, flat=True):
         findings.append((session, "resident memory reached %d MB" % (peak >> 20)))
     if not flat:
         return peak
-    cut = len(samples) * 2 // 3
-    before = max((rss for _, rss in samples[:cut]), default=0)
-    after = max((rss for _, rss in samples[cut:]), default=0)
+    cut = samples[-1][0] * 2 // 3
+    before = max((rss for frame, rss in samples if frame < cut), default=0)
+    after = max((rss for frame, rss in samples if frame >= cut), default=0)
     if len(samples) >= 12 and before and after > before * MEMORY_GROWTH:
         findings.append((session, "resident memory grew from %d MB to %d MB in the last third" %
                          (before >> 20, after >> 20)))
