@@ -493,9 +493,9 @@ bool TakeFromManagedReadBudget(size_t count, const char* fieldName, CacheReader&
     {
         ErrorString(
             FormatString("The stored fields of a script hold more nested objects than their bytes can "
-                         "describe (one a byte and %u more for the whole load); the data is damaged and '%s' "
-                         "ends the read",
-                         unsigned(kManagedObjectAllowance), fieldName));
+                         "describe (one a byte, and for the whole load %u more and %u a byte of its file); the "
+                         "data is damaged and '%s' ends the read",
+                         unsigned(kManagedObjectAllowance), unsigned(kLoadObjectsPerFileByte), fieldName));
     }
     reader.ReportCorruptedData();
     return false;

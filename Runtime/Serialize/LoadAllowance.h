@@ -15,6 +15,18 @@
 
 // Objects one load may make beyond one for each byte it reads.
 const size_t kLoadObjectAllowance = 65536;
+// And beyond that, for a stored file, this many for each byte of the file:
+// the allowance grows with the file, so a valid file of many script
+// components is read whole however many it holds (a list element of eight
+// empty class fields, four bytes stored, makes nine objects; three lists of
+// 6,000 such elements need 2.25 an element's byte beyond their own).
+const size_t kLoadObjectsPerFileByte = 8;
+
+// What a stored file of that many bytes may make beyond its reads' bytes.
+inline size_t LoadObjectAllowanceOfFile(size_t fileBytes)
+{
+    return kLoadObjectAllowance + kLoadObjectsPerFileByte * fileBytes;
+}
 // Bytes of pixels one load may make with no stored byte behind them (maps an
 // object fills from a stored size alone): four default terrains' worth.
 const size_t kLoadByteAllowance = size_t(16) << 20;

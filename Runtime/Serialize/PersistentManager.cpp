@@ -69,7 +69,7 @@ PersistentManager::PersistentManager(int cacheBlockCount)
     , m_IntegrationPool(false, "Remapper pool", kIntegrationNodeBlockSize, kIntegrationBubbleSize)
     , m_IntegrationQueue(PoolNodeAllocator<ThreadedAwakeData>(m_IntegrationPool))
     , m_AllowIntegration(false)
-    , m_RepairingLoaded(false)
+    , m_FollowingRepairs(false)
     , m_Clock(SecondsFromMonotonicClock)
     , m_Sleep(Thread::Sleep)
 {
@@ -302,15 +302,24 @@ Object* PersistentManager::LoadObject(int instanceID)
         return nullptr;
 
     Object* object = nullptr;
-    m_ActiveFiles.push_back(identifier.serializedFileIndex);
-    {
-        EngineWalkScope walk("loads objects");
-        file->ReadObject(identifier.localIdentifierInFile, instanceID, CreateNormal, true, &object);
-    }
-    m_ActiveFiles.pop_back();
+    ReadObjectWoken(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, instanceID, &object);
     if (object != nullptr)
         RepairAndAwakeLoaded(*object, kAwakeFromMainThreadLoad);
     return object;
+}
+
+void PersistentManager::ReadObjectWoken(SerializedFile& file, int fileIndex, SInt32 localIdentifier, int instanceID,
+                                        Object** object)
+{
+    const bool followingRepairs = m_FollowingRepairs;
+    m_FollowingRepairs = false;
+    m_ActiveFiles.push_back(fileIndex);
+    {
+        EngineWalkScope walk("loads objects");
+        file.ReadObject(localIdentifier, instanceID, CreateNormal, true, object);
+    }
+    m_ActiveFiles.pop_back();
+    m_FollowingRepairs = followingRepairs;
 }
 
 bool PersistentManager::ReloadFromDisk(Object& object)
@@ -329,12 +338,8 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         return false;
     }
     Object* target = &object;
-    m_ActiveFiles.push_back(identifier.serializedFileIndex);
-    {
-        EngineWalkScope walk("loads objects");
-        file->ReadObject(identifier.localIdentifierInFile, object.GetInstanceID(), CreateNormal, true, &target);
-    }
-    m_ActiveFiles.pop_back();
+    ReadObjectWoken(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, object.GetInstanceID(),
+                    &target);
     RepairAndAwakeLoaded(object, kAwakeFromMainThreadLoad);
     return true;
 }
@@ -620,48 +625,50 @@ void PersistentManager::IntegrateAllThreadedObjects()
     }
     // Every object of the batch is live before any is repaired, so a repair
     // that follows a reference finds its neighbours instead of loading them.
-    // What a repair or a wake-up loads from other files is repaired and woken
-    // from the work list, after the repairs and again after the wake-ups.
-    const bool outermost = !m_RepairingLoaded;
-    m_RepairingLoaded = true;
+    // What the repairs load from other files is repaired and woken before
+    // the batch wakes; what the wake-ups load, before each load returns.
+    const size_t first = m_AwaitingRepair.size();
+    const bool followingRepairs = m_FollowingRepairs;
+    m_FollowingRepairs = true;
     for (Object* object : integrated)
         object->CheckConsistency();
-    if (outermost)
-        RepairAndAwakeAwaiting();
+    m_FollowingRepairs = followingRepairs;
+    RepairAndAwakeFrom(first);
     awakeQueue.PersistentManagerAwakeFromLoad(kAwakeFromThreadedLoad);
-    if (outermost)
-    {
-        RepairAndAwakeAwaiting();
-        m_RepairingLoaded = false;
-    }
 }
 
 void PersistentManager::RepairAndAwakeLoaded(Object& object, AwakeFromLoadMode mode)
 {
     m_AwaitingRepair.push_back(AwaitingRepair{object.GetInstanceID(), mode});
-    if (m_RepairingLoaded)
+    if (m_FollowingRepairs)
         return;
-    m_RepairingLoaded = true;
-    RepairAndAwakeAwaiting();
-    m_RepairingLoaded = false;
+    RepairAndAwakeFrom(m_AwaitingRepair.size() - 1);
 }
 
-void PersistentManager::RepairAndAwakeAwaiting()
+void PersistentManager::RepairEntriesFrom(size_t first)
+{
+    const bool followingRepairs = m_FollowingRepairs;
+    m_FollowingRepairs = true;
+    // Repairs may load more objects, which join the end of the list.
+    for (size_t index = first; index < m_AwaitingRepair.size(); ++index)
+    {
+        if (Object* object = Object::IDToPointer(m_AwaitingRepair[index].instanceID))
+            object->CheckConsistency();
+    }
+    m_FollowingRepairs = followingRepairs;
+}
+
+void PersistentManager::RepairAndAwakeFrom(size_t first)
 {
     std::vector<AwaitingRepair> round;
-    while (!m_AwaitingRepair.empty())
+    while (m_AwaitingRepair.size() > first)
     {
-        // Repairs may load more objects, which join the end of the list.
-        for (size_t index = 0; index < m_AwaitingRepair.size(); ++index)
-        {
-            if (Object* object = Object::IDToPointer(m_AwaitingRepair[index].instanceID))
-                object->CheckConsistency();
-        }
-        round.clear();
-        round.swap(m_AwaitingRepair);
+        RepairEntriesFrom(first);
+        round.assign(m_AwaitingRepair.begin() + std::ptrdiff_t(first), m_AwaitingRepair.end());
+        m_AwaitingRepair.resize(first);
         // The last loaded wakes first, as when each load woke its object
         // before returning it: what an object's repair loaded is awake before
-        // the object. Wake-ups that load start the next round.
+        // the object. A wake-up's own loads are woken before they return.
         for (size_t index = round.size(); index-- > 0;)
         {
             if (Object* object = Object::IDToPointer(round[index].instanceID))

@@ -68,11 +68,13 @@ public:
     void Lock();
     void Unlock();
 
-    // Loads, wakes (mode 1) and returns the stored object, or null. A load
-    // made while another load repairs or wakes its objects (a reference
-    // followed from a repair) returns the object read but not yet repaired
-    // or woken: the outermost load does both for every object it pulled in,
-    // from a work list, so a stored chain never nests on the native stack.
+    // Loads, wakes (mode 1) and returns the stored object, or null. The
+    // object is repaired and woken before it is returned, with everything its
+    // repair pulled in. Only a reference followed by a repair itself (which
+    // reads links, never state a wake-up makes) gets the object read but
+    // not yet repaired or woken: the load under way does both for every
+    // object its repairs pulled in, from a work list, so a stored chain of
+    // links never nests on the native stack.
     Object* LoadObject(int instanceID) override;
     // Reads the object's stored state into it again; false (logged) when it has none.
     bool ReloadFromDisk(Object& object) override;
@@ -201,9 +203,15 @@ private:
     // Repairs (CheckConsistency) and wakes an object read on the main thread,
     // or queues it when a repair or wake-up is already under way.
     void RepairAndAwakeLoaded(Object& object, AwakeFromLoadMode mode);
-    // Repairs everything queued, including what the repairs load, before any
-    // of it wakes, the last loaded first; repeats for what the wake-ups load.
-    void RepairAndAwakeAwaiting();
+    // Repairs the entries from first onward, including what the repairs
+    // load, before any of them wakes, the last loaded first; repeats for
+    // what the wake-ups leave on the list.
+    void RepairAndAwakeFrom(size_t first);
+    // Repairs the entries from first onward and what those repairs load.
+    void RepairEntriesFrom(size_t first);
+    // Reads an object with repairs' loads waking again (a read that follows
+    // a reference needs the object woken, also during a repair).
+    void ReadObjectWoken(SerializedFile& file, int fileIndex, SInt32 localIdentifier, int instanceID, Object** object);
 
     std::vector<std::unique_ptr<SerializedFile>> m_Streams;
     // Per file index: its file was found damaged (reported once) until it is
@@ -233,15 +241,18 @@ private:
     std::atomic<bool> m_AllowIntegration;
 
     // Objects read on the main thread waiting to be repaired and woken, in
-    // the order they were read; m_RepairingLoaded while a load works through
-    // them. Main thread only.
+    // the order they were read. A load repairs and wakes the entries from
+    // its own onward (loads nest as a stack: one made during another's
+    // wake-up works through its own entries at the end of the list);
+    // m_FollowingRepairs while repairs run, whose loads only join the list.
+    // Main thread only.
     struct AwaitingRepair
     {
         SInt32 instanceID;
         AwakeFromLoadMode mode;
     };
     std::vector<AwaitingRepair> m_AwaitingRepair;
-    bool m_RepairingLoaded;
+    bool m_FollowingRepairs;
 
     ClockFunction m_Clock;
     SleepFunction m_Sleep;

@@ -166,6 +166,7 @@ bool SerializedFile::ReadHeader()
         return false;
     if (uint64_t(header.fileSize) + m_BasePosition != cacheLength)
         return false;
+    m_LoadAllowance = std::make_shared<LoadAllowance>(LoadObjectAllowanceOfFile(header.fileSize));
 
     uint64_t metadataPosition;
     uint64_t metadataLength;

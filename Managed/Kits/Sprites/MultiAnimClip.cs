@@ -25,6 +25,8 @@ public class MultiAnimClip : IFrameClip
     [NonSerialized] public int spareIndex;
     // Frames stepped over the whole sequence.
     [NonSerialized] public int framePosition = -1;
+    // loopsDone when the sequence last skipped loops of its own.
+    [NonSerialized] int m_LoopsAtSequenceSkip = -1;
 
     public MultiAnimClip()
     {
@@ -94,7 +96,7 @@ public class MultiAnimClip : IFrameClip
             clips[clipIndex].Rewind();
             EnterBackward(ref f);
         }
-        else if (loopsDone + 1 > extraLoops && extraLoops != -1)
+        else if (loopsDone >= extraLoops && extraLoops != -1)
             return false;
         else
         {
@@ -254,6 +256,86 @@ public class MultiAnimClip : IFrameClip
             }
             return (int)sum;
         }
+    }
+
+    int IFrameClip.Phase { get { return 2 * clipIndex + (direction < 0 ? 1 : 0); } }
+
+    // First within the current sub-clip (its own loops, endless or long),
+    // then over the sequence's loops, at a step's start, on reaching the
+    // first sub-clip and after a loop of its own: at most a few times a
+    // loop, each costing one pass over the sub-clips.
+    public double SkipLoops(double owed, bool stepStart)
+    {
+        if (clips.Length < 1)
+            return owed;
+        if (clipIndex >= 0 && clipIndex < clips.Length)
+        {
+            double subLoops;
+            GridAnimClip current = clips[clipIndex];
+            owed = SpriteAnimClip.AfterWholeLoops(owed, current.FramesPerLoop, current.extraLoops,
+                                                  ref current.loopsDone, out subLoops);
+            MovePosition(subLoops * current.FramesPerLoop * direction);
+        }
+        if (!stepStart && clipIndex != 0 && loopsDone == m_LoopsAtSequenceSkip)
+            return owed;
+        m_LoopsAtSequenceSkip = loopsDone;
+        long drift;
+        long perLoop = FramesPerSequenceLoop(out drift);
+        double loops;
+        owed = SpriteAnimClip.AfterWholeLoops(owed, perLoop, extraLoops, ref loopsDone, out loops);
+        MovePosition(loops * drift);
+        return owed;
+    }
+
+    // The calls of NextFrame from one counted loop of the sequence to the
+    // next (0 when unknown: a sub-clip that plays for ever), and how far
+    // framePosition moves over them. Going forward each sub-clip hands out
+    // its whole play; bouncing, the sequence comes back through the
+    // sub-clips before the last, backward, and forward again from the
+    // second, and a sub-clip entered that way drops the frame it starts on.
+    // A sub-clip that shows nothing still takes one call.
+    long FramesPerSequenceLoop(out long drift)
+    {
+        drift = 0;
+        if (!bounce)
+        {
+            // Played backward, the sequence replays its first sub-clip
+            // forward once it has wrapped.
+            if (direction < 0)
+                return clipIndex == 0 ? Math.Max(clips[0].FramesInPlay(), 0) : 0;
+            long sum = 0;
+            foreach (GridAnimClip clip in clips)
+            {
+                long frames = clip.FramesInPlay();
+                if (frames < 0)
+                    return 0;
+                sum += Math.Max(frames, 1);
+            }
+            return sum;
+        }
+        int count = clips.Length;
+        long forward = 0, backward = 0;
+        for (int i = Math.Min(1, count - 1); i < count; ++i)
+        {
+            long frames = clips[i].FramesInPlay();
+            if (frames < 0)
+                return 0;
+            forward += i == Math.Min(1, count - 1) ? Math.Max(frames - 1, 1) : Math.Max(frames, 1);
+        }
+        for (int i = Math.Max(count - 2, 0); i >= 0; --i)
+        {
+            long frames = clips[i].FramesInReversedPlay();
+            if (frames < 0)
+                return 0;
+            backward += Math.Max(frames - 1, 1);
+        }
+        drift = forward - backward;
+        return forward + backward;
+    }
+
+    void MovePosition(double frames)
+    {
+        framePosition = (int)Math.Max(int.MinValue, Math.Min(int.MaxValue, framePosition + frames));
     }
 
     public float TotalSeconds { get { return totalSeconds; } }

@@ -209,7 +209,7 @@ public class SpriteAnimClip : IFrameClip
                 f = frameRecords[frameIndex];
                 return true;
             }
-            if (loopsDone + 1 > extraLoops && extraLoops != -1)
+            if (loopsDone >= extraLoops && extraLoops != -1)
                 return false;
             ++loopsDone;
             if (bounce)
@@ -397,17 +397,71 @@ public class SpriteAnimClip : IFrameClip
         }
     }
 
-    // One cycle of a clip that loops for ever: its frames, or there and
-    // back without repeating the turning frames (two for a single frame).
+    // One cycle of a clip that loops for ever (FramesPerLoop); 0 for a clip that ends.
     public int FramesPerCycle
+    {
+        get { return extraLoops == -1 ? (int)FramesPerLoop : 0; }
+    }
+
+    // The frames between two loops counted: once through, or there and back
+    // without repeating the turning frames (two for a single frame); 0 for
+    // a clip without frames.
+    internal long FramesPerLoop
     {
         get
         {
-            int count = frameRecords.Length;
-            if (extraLoops != -1 || count < 1)
+            long count = frameRecords.Length;
+            if (count < 1)
                 return 0;
             return bounce ? 2 * Math.Max(count - 1, 1) : count;
         }
+    }
+
+    int IFrameClip.Phase { get { return 0; } }
+
+    public double SkipLoops(double owed, bool stepStart)
+    {
+        double loops;
+        return AfterWholeLoops(owed, FramesPerLoop, extraLoops, ref loopsDone, out loops);
+    }
+
+    // The frames left of owed once whole loops of framesPerLoop frames are
+    // taken out (how many into loops), each counted in loopsDone while the
+    // play has an end (extraLoops not -1): as many as leave at least two
+    // loops to walk, and never the loop that ends the play. Exact in double
+    // for an endless play of any length (the remainder is taken by fmod).
+    internal static double AfterWholeLoops(double owed, long framesPerLoop, int extraLoops, ref int loopsDone,
+                                           out double loops)
+    {
+        loops = 0.0;
+        double perLoop = framesPerLoop;
+        if (framesPerLoop < 1 || !(owed >= 3.0 * perLoop))
+            return owed;
+        loops = Math.Floor(owed / perLoop) - 2.0;
+        if (extraLoops == -1)
+            return 2.0 * perLoop + owed % perLoop;
+        loops = Math.Min(loops, (double)extraLoops - loopsDone);
+        if (loops < 1.0)
+        {
+            loops = 0.0;
+            return owed;
+        }
+        loopsDone += (int)loops;
+        return owed - loops * perLoop;
+    }
+
+    // The frames NextFrame hands out from RewindToEnd until it answers
+    // false: from the last frame down, and each further loop there and back
+    // (bouncing) or down again; -1 for a clip that loops for ever.
+    public long FramesInReversedPlay()
+    {
+        long count = frameRecords.Length;
+        if (extraLoops == -1)
+            return -1;
+        long loops = Math.Max(extraLoops, 0);
+        if (count < 1)
+            return 0;
+        return bounce ? count + loops * 2 * Math.Max(count - 1, 1) : (loops + 1) * count;
     }
 
     // The frames NextFrame hands out from Rewind until it answers false; -1

@@ -12,10 +12,19 @@ internal interface IFrameClip
     // The next frame into f; false when the clip is over.
     bool NextFrame(ref SPRITE_FRAME f);
     SpriteAnimClipKind EndAction { get; }
-    // For a clip that plays for ever, a number of frames after which it
-    // hands out the same frames again from the same place; 0 for a clip
-    // that ends, or whose cycle it does not know.
-    int FramesPerCycle { get; }
+    // Takes whole loops out of the frames owed, in closed form: a clip
+    // comes back to the same place after each loop, its loops counted, so
+    // the loops it can count without reaching its end are skipped, leaving
+    // at least two to walk (a clip still entering its loop, as a bouncing
+    // one does in its first frames, lands where it would have). Answers the
+    // frames still to walk. A sequence skips within its current sub-clip
+    // always, and over its own loops at a step's start (stepStart) and
+    // whenever a loop of its own has passed.
+    double SkipLoops(double owed, bool stepStart);
+    // Changes whenever the clip moves to another part of itself (a
+    // sequence's next sub-clip, or its way back): the walk then asks
+    // SkipLoops again, as that part may loop for long.
+    int Phase { get; }
 }
 
 // A sprite that plays frame animations on real time. It keeps the timing
@@ -254,51 +263,68 @@ public abstract class SpriteBase : SpriteRoot
         dropClip = false;
         if (clip == null)
             return false;
-        if (!OwesFrames(seconds, clip.FramesPerCycle))
-            return true;
-        while (framesDue >= 1)
+        switch (TakeOwedFrames(clip, FramesOwed(seconds), ref frameInfo))
         {
-            if (!clip.NextFrame(ref frameInfo))
-            {
+            case OwedFrames.None:
+                return true;
+            case OwedFrames.ClipOver:
                 dropClip = EndClip(clip.EndAction);
                 return false;
-            }
-            TookFrame();
+            default:
+                ShowFrameReceived(resizeOffsetAnchor);
+                return true;
         }
-        ShowFrameReceived(resizeOffsetAnchor);
-        return true;
     }
 
-    // Adds the seconds (none for a negative or non-finite step), counts the
-    // whole frames owed into framesDue and keeps what is left of a frame.
-    // A long real-time gap (the application slept for days) owes more frames
-    // than an int counts, and a float sum of that size no longer changes by
-    // one frame's seconds, so the count is made in double and the frames'
-    // time taken out at once. A clip that plays for ever skips whole cycles
-    // of what it owes: the frame it then shows is the one it would have
-    // reached, at the cost of at most three cycles. (Two cycles are kept so
-    // that a clip still entering its cycle, as a bouncing one does in its
-    // first frames, lands where it would have.)
-    protected bool OwesFrames(float seconds, int framesPerCycle)
+    internal enum OwedFrames
+    {
+        None,
+        Taken,
+        ClipOver,
+    }
+
+    // Takes the frames owed from the clip, the last into frame: whole loops
+    // in closed form, the rest one by one; ClipOver when the clip ends first.
+    internal static OwedFrames TakeOwedFrames(IFrameClip clip, double owed, ref SPRITE_FRAME frame)
+    {
+        owed = clip.SkipLoops(owed, true);
+        if (!(owed >= 1.0))
+            return OwedFrames.None;
+        int phase = clip.Phase;
+        while (owed >= 1.0)
+        {
+            if (!clip.NextFrame(ref frame))
+                return OwedFrames.ClipOver;
+            owed -= 1.0;
+            if (clip.Phase != phase)
+            {
+                phase = clip.Phase;
+                owed = clip.SkipLoops(owed, false);
+            }
+        }
+        return OwedFrames.Taken;
+    }
+
+    // Adds the seconds (none for a negative or non-finite step) and answers
+    // the whole frames owed, keeping what is left of a frame. A long
+    // real-time gap (the application slept for days) owes more frames than
+    // an int counts, and a float sum of that size no longer changes by one
+    // frame's seconds, so the count is made in double and the frames' time
+    // taken out at once; the clip then skips what it owes in whole loops
+    // (IFrameClip.SkipLoops), so a step costs a few of the clip's loops
+    // whatever the gap.
+    double FramesOwed(float seconds)
     {
         framesDue = 0;
         if (!(secondsPerFrame > 0f))
-            return false; // no clip has begun
+            return 0.0; // no clip has begun
         double elapsed = elapsedSinceFrame;
         if (seconds > 0f && !float.IsInfinity(seconds))
             elapsed += seconds;
         double due = Math.Floor(elapsed / secondsPerFrame);
         elapsedSinceFrame = (float)Math.Max(0.0, elapsed - due * secondsPerFrame);
-        if (framesPerCycle > 0 && due > 2.0 * framesPerCycle)
-            due = framesPerCycle + due % framesPerCycle;
         framesDue = (int)Math.Min(due, int.MaxValue);
-        return framesDue >= 1;
-    }
-
-    // One owed frame received into frameInfo.
-    protected void TookFrame()
-    {
-        --framesDue;
+        return due;
     }
 
     // Shows frameInfo, the last frame received; frames skipped over in one

@@ -153,6 +153,23 @@ public abstract partial class SpriteRoot : MonoBehaviour, ZarnListItem
     public abstract void SetState(int index);
     // -1 when no state has that name.
     public abstract int GetStateIndex(string stateName);
+
+    // The states' names in order, as GetStateIndex compares them (ignoring
+    // case), so that a caller asking for many names reads them once; null
+    // for a sprite that only answers GetStateIndex.
+    internal virtual string[] StateNamesForLookup()
+    {
+        return null;
+    }
+
+    // StateNamesForLookup of a sprite whose states are clips.
+    internal static string[] NamesOf<T>(T[] clips, Func<T, string> nameOf)
+    {
+        string[] names = new string[clips.Length];
+        for (int i = 0; i < names.Length; ++i)
+            names[i] = nameOf(clips[i]);
+        return names;
+    }
     public abstract Vector2 GetDefaultPixelSize(StringFilter guidToPath, AssetLoader loader);
 
     public virtual void SetClipped(bool value)

@@ -38,6 +38,11 @@ public abstract class StateSpriteBase : SpriteBase
         return -1;
     }
 
+    internal override string[] StateNamesForLookup()
+    {
+        return NamesOf(ClipList, clip => clip.clipName);
+    }
+
     // The pixel size of the first frame of the first state.
     public override Vector2 GetDefaultPixelSize(StringFilter keyToPath, AssetLoader load)
     {

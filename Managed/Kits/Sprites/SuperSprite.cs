@@ -203,7 +203,7 @@ public class SuperSpriteAnim
             element.stateSprite.PlayClipReverse(element.resolvedClip, element.resolvedClip.FrameCount - 2);
             return;
         }
-        else if (loopsDone + 1 > extraLoops && extraLoops != -1)
+        else if (loopsDone >= extraLoops && extraLoops != -1)
         {
             isPlaying = false;
             sprite.onAnimDone = null;

@@ -108,6 +108,108 @@ namespace KestromUIKit.Tests
             Assert.AreEqual(0, Multi(false, -1, Sub(0, 2), Sub(10, 3, -1)).FramesPerCycle);
         }
 
+        // Clips of every kind that loops: finite, endless, bouncing, from
+        // the end, and sequences of them, plain and bouncing.
+        static readonly Func<IFrameClip>[] s_LoopingClips = {
+            () => NumberedClip(3, 5, false),
+            () => NumberedClip(4, 7, true),
+            () => NumberedClip(1, 9, true),
+            () => NumberedClip(2, 3, true),
+            () => { SpriteAnimClip clip = NumberedClip(5, 6, true); clip.RewindToEnd(); return clip; },
+            () => { SpriteAnimClip clip = NumberedClip(3, 4, false); clip.RewindToEnd(); return clip; },
+            () => NumberedClip(4, -1, true),
+            () => Multi(false, 4, Sub(0, 2), Sub(10, 3, 2), BouncingSub(20, 3, 1)),
+            () => Multi(true, 3, Sub(0, 2), Sub(10, 3, 2), BouncingSub(20, 3, 1)),
+            () => Multi(true, 5, Sub(0, 1)),
+            () => Multi(true, 4, BouncingSub(0, 3, 2)),
+            () => Multi(true, -1, Sub(0, 2), Sub(10, 1), Sub(20, 3, 1)),
+            () => Multi(false, 3, Sub(0, 2), Sub(10, 0), Sub(20, 3, 1)),
+            () => Multi(false, 2, Sub(0, 2), Sub(10, 3, 4), Sub(20, 2, -1)),
+            () => { MultiAnimClip multi = Multi(false, 3, Sub(0, 2), Sub(10, 3, 1)); multi.ResetBackward(); return multi; },
+            () => { MultiAnimClip multi = Multi(true, 2, Sub(0, 2), BouncingSub(10, 3, 1)); multi.ResetBackward(); return multi; },
+        };
+
+        // What a sprite shows after owing that many frames: the frame, or
+        // "end", taken one by one or through the clip's skips.
+        static string AfterOwing(IFrameClip clip, double owed, bool skipping)
+        {
+            SPRITE_FRAME frame = new SPRITE_FRAME(-1f);
+            if (skipping)
+            {
+                SpriteBase.OwedFrames taken = SpriteBase.TakeOwedFrames(clip, owed, ref frame);
+                return taken == SpriteBase.OwedFrames.ClipOver ? "end" : ((int)frame.uvs.x).ToString();
+            }
+            for (double i = 0; i < owed; ++i)
+            {
+                if (!clip.NextFrame(ref frame))
+                    return "end";
+            }
+            return ((int)frame.uvs.x).ToString();
+        }
+
+        // Skipped loops land where walking does, and the clip goes on from
+        // there as it would have: over every owed count up to past each
+        // clip's end, in steps of any size.
+        [Test]
+        public void SkippingWholeLoopsLandsWhereWalkingDoes()
+        {
+            for (int c = 0; c < s_LoopingClips.Length; ++c)
+            {
+                for (int owed = 0; owed < 150; ++owed)
+                {
+                    IFrameClip walked = s_LoopingClips[c](), skipped = s_LoopingClips[c]();
+                    string walkedShows = AfterOwing(walked, owed, false);
+                    Assert.AreEqual(walkedShows, AfterOwing(skipped, owed, true), "clip " + c + " owing " + owed);
+                    for (int next = 1; next < 40 && walkedShows != "end"; next += 7)
+                    {
+                        walkedShows = AfterOwing(walked, next, false);
+                        Assert.AreEqual(walkedShows, AfterOwing(skipped, next, true),
+                                        "clip " + c + " owing " + owed + " then " + next);
+                    }
+                }
+            }
+        }
+
+        // Counts the frames a clip is asked for.
+        sealed class CountingClip : IFrameClip
+        {
+            public readonly IFrameClip clip;
+            public long asked;
+            public CountingClip(IFrameClip clip) { this.clip = clip; }
+            public bool NextFrame(ref SPRITE_FRAME f) { ++asked; return clip.NextFrame(ref f); }
+            public SpriteAnimClipKind EndAction { get { return clip.EndAction; } }
+            public double SkipLoops(double owed, bool stepStart) { return clip.SkipLoops(owed, stepStart); }
+            public int Phase { get { return clip.Phase; } }
+        }
+
+        // A day of frames at 1,000 a second, and the most a float step can
+        // owe, cost a few loops of each clip, not a frame each: finite and
+        // bouncing plays whose loops outlast the gap, and sequences whose
+        // sub-clips loop for long.
+        [Test]
+        public void ALongGapCostsAFewLoops()
+        {
+            Func<IFrameClip>[] longPlays = {
+                () => NumberedClip(5, int.MaxValue, false),
+                () => NumberedClip(5, int.MaxValue, true),
+                () => NumberedClip(1, 2000000000, true),
+                () => Multi(true, int.MaxValue, Sub(0, 2), BouncingSub(10, 3, 1000000)),
+                () => Multi(false, int.MaxValue, Sub(0, 2, 1000000), Sub(10, 3, -1)),
+                () => Multi(false, -1, Sub(0, 4, 2000000000), BouncingSub(10, 3, 2000000000)),
+                () => Multi(true, 40, Sub(0, 1, 2000000000)),
+            };
+            foreach (double owed in new[] { 86400.0 * 1000.0, 3e38 * 1000.0 })
+            {
+                for (int c = 0; c < longPlays.Length; ++c)
+                {
+                    CountingClip counted = new CountingClip(longPlays[c]());
+                    SPRITE_FRAME frame = new SPRITE_FRAME(0f);
+                    SpriteBase.TakeOwedFrames(counted, owed, ref frame);
+                    Assert.Less(counted.asked, 200, "clip " + c + " owing " + owed);
+                }
+            }
+        }
+
         [Test]
         public void AFinishedClipStaysOnItsLastFrame()
         {

@@ -31,9 +31,27 @@ void PersistTestAsset::Transfer(TransferFunction& transfer)
     TRANSFER(m_Value);
     TRANSFER(m_Samples);
     TRANSFER(m_Reference);
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (m_Value == kFollowsWhenRead)
+            FollowReference();
+    }
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(PersistTestAsset)
+
+void PersistTestAsset::CheckConsistency()
+{
+    ++consistencyChecks;
+    if (m_Value == kFollowsInRepair)
+        FollowReference();
+}
+
+void PersistTestAsset::FollowReference()
+{
+    PersistTestAsset* found = dynamic_pptr_cast<PersistTestAsset>(m_Reference.Resolve());
+    referenceAwakeCount = found != nullptr ? found->awakeCount : -1;
+}
 
 void PersistTestAsset::AwakeFromLoad(AwakeFromLoadMode mode)
 {

@@ -32,7 +32,7 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AwakeFromLoadThreaded() override;
-    void CheckConsistency() override { ++consistencyChecks; }
+    void CheckConsistency() override;
 
     std::string m_Name;
     SInt32 m_Value = 0;
@@ -40,6 +40,13 @@ public:
     PPtr<Object> m_Reference;
     // The load allowance its last binary read carried.
     LoadAllowance* readAllowance = nullptr;
+
+    // Test hooks by value: an asset of the first follows its reference from
+    // its repair, one of the second while it is read; each records the
+    // wake-ups of what it found (-1 for nothing).
+    static const SInt32 kFollowsInRepair = 1001;
+    static const SInt32 kFollowsWhenRead = 1002;
+    int referenceAwakeCount = -1;
 
     // How the object was repaired and woken.
     int consistencyChecks = 0;
@@ -50,6 +57,10 @@ public:
     int threadedAwakeCount = 0;
     ThreadID threadedAwakeThread{};
 
+private:
+    void FollowReference();
+
+public:
     // Test hook: AwakeFromLoadThreaded spins while this is set.
     static std::atomic<bool> s_HoldThreadedAwake;
     static std::atomic<int> s_ThreadedAwakeWaiting;

@@ -32,9 +32,9 @@ protected:
     }
 
     // An asset stream whose reference stores the pair (fileID, pathID).
-    static std::vector<UInt8> StreamWithReference(SInt32 fileID, SInt32 pathID)
+    static std::vector<UInt8> StreamWithReference(SInt32 fileID, SInt32 pathID, SInt32 value = 0)
     {
-        std::vector<UInt8> bytes = StreamOfTestAsset("referrer", 0, {});
+        std::vector<UInt8> bytes = StreamOfTestAsset("referrer", value, {});
         PutLittleEndianWord(bytes, bytes.size() - 8, UInt32(fileID));
         PutLittleEndianWord(bytes, bytes.size() - 4, UInt32(pathID));
         return bytes;
@@ -187,6 +187,39 @@ TEST_F(PersistentManagerTest, ReferencesResolveThroughTheReadingFilesExternals)
     PersistTestAsset* fromSecond = Load(manager.GetInstanceIDFromPathAndFileID("second.assets", 1));
     ASSERT_NE(fromSecond, nullptr);
     EXPECT_EQ(fromSecond->m_Reference.GetInstanceID(), referenced[4]);
+}
+
+// A reference followed by a repair loads its object for the load under way;
+// that object's own read follows a reference into a third file and finds
+// its object woken: a script component read so once found its script not
+// yet woken and lost its stored fields.
+TEST_F(PersistentManagerTest, AReadDuringARepairFindsWhatItFollowsWoken)
+{
+    SerializedFileWriter first, second, third;
+    first.AddExternalRef("second.assets");
+    first.AddObject(1, ClassID(PersistTestAsset), StreamWithReference(1, 1, PersistTestAsset::kFollowsInRepair));
+    second.AddExternalRef("third.assets");
+    second.AddObject(1, ClassID(PersistTestAsset), StreamWithReference(1, 1, PersistTestAsset::kFollowsWhenRead));
+    third.AddObject(1, ClassID(PersistTestAsset), StreamOfTestAsset("third", 3, {}));
+    ASSERT_TRUE(first.WriteToFile(m_Folder.File("first.assets")));
+    ASSERT_TRUE(second.WriteToFile(m_Folder.File("second.assets")));
+    ASSERT_TRUE(third.WriteToFile(m_Folder.File("third.assets")));
+
+    PathNamePersistentManager manager(2);
+    PersistTestAsset* loaded = Load(manager.GetInstanceIDFromPathAndFileID("first.assets", 1));
+    ASSERT_NE(loaded, nullptr);
+    PersistTestAsset* followed = dynamic_pptr_cast<PersistTestAsset>(
+        Object::IDToPointer(manager.GetInstanceIDFromPathAndFileID("second.assets", 1)));
+    PersistTestAsset* last = dynamic_pptr_cast<PersistTestAsset>(
+        Object::IDToPointer(manager.GetInstanceIDFromPathAndFileID("third.assets", 1)));
+    ASSERT_NE(followed, nullptr);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(followed->referenceAwakeCount, 1) << "found woken while it was read";
+    for (PersistTestAsset* asset : {loaded, followed, last})
+    {
+        EXPECT_EQ(asset->awakeCount, 1) << asset->m_Name;
+        EXPECT_EQ(asset->consistencyChecksWhenWoken, 1) << asset->m_Name;
+    }
 }
 
 TEST_F(PersistentManagerTest, TheBuiltinResourcesPathOpensWithTheBuiltinOptionInAnyCase)

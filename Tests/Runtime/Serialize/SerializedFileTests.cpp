@@ -375,10 +375,37 @@ TEST_F(SerializedFileTest, ReadsOfOneFileShareOneLoadAllowance)
     EXPECT_EQ(static_cast<PersistTestAsset*>(two)->readAllowance, load);
     EXPECT_NE(static_cast<PersistTestAsset*>(other)->readAllowance, load);
 
-    EXPECT_TRUE(load->Take(kLoadObjectAllowance - 1));
+    const size_t allowance = LoadObjectAllowanceOfFile(bytes.size());
+    EXPECT_TRUE(load->Take(allowance - 1));
     EXPECT_FALSE(load->Take(2));
     EXPECT_EQ(load->GetLeft(), 0u);
-    EXPECT_EQ(static_cast<PersistTestAsset*>(other)->readAllowance->GetLeft(), kLoadObjectAllowance);
+    EXPECT_EQ(static_cast<PersistTestAsset*>(other)->readAllowance->GetLeft(), allowance);
+}
+
+// The allowance grows with the file: three script components, each listing
+// 6,000 elements of eight empty class fields in 24 KB, make 54,000 objects
+// each, 30,000 beyond their bytes; a fixed allowance cut the third and
+// called the file damaged.
+TEST_F(SerializedFileTest, AFilesAllowanceGrowsWithItsBytes)
+{
+    const int kComponents = 3;
+    const size_t kStoredBytes = 24 * 1024;
+    const size_t kObjectsBeyondBytes = 6000 * 9 - kStoredBytes;
+    SerializedFileWriter writer;
+    for (int component = 1; component <= kComponents; ++component)
+        writer.AddObject(component, ClassID(PersistTestAsset),
+                         StreamOfTestAsset(std::string(kStoredBytes, 'x'), component, {}));
+    MemoryFile memory(WriteFile(writer));
+    ASSERT_TRUE(memory.Open());
+    Object* first = nullptr;
+    memory.Get().ReadObject(1, 2, CreateNormal, true, &first);
+    ASSERT_NE(first, nullptr);
+    LoadAllowance* load = static_cast<PersistTestAsset*>(first)->readAllowance;
+    ASSERT_NE(load, nullptr);
+    for (int component = 0; component < kComponents; ++component)
+        EXPECT_TRUE(load->Take(kObjectsBeyondBytes)) << component;
+    // A hostile file still gets no more than its bytes allow.
+    EXPECT_FALSE(load->Take(kLoadObjectsPerFileByte * kComponents * kStoredBytes));
 }
 
 TEST_F(SerializedFileTest, BuiltinResourcesObjectsGetAllHideFlags)

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using KestromEngine;
 using Object = KestromEngine.Object;
 
@@ -148,22 +149,61 @@ internal static class ControlSupport
     // The operation with its argument on every follower of every layer; null
     // layers and entries are passed by. The operations are lambdas without
     // captures, made once, so the per-frame calls (hiding and clipping by a
-    // scroll list) allocate nothing.
-    public static void ForEachFollower<T>(SpriteRoot[][] followers, Action<SpriteRoot, T> apply, T argument)
+    // scroll list) allocate nothing. The lists are stored and scripts set
+    // them, so a follower may be the owner itself or a control that follows
+    // the owner back: a walk reaches each control once (ControlWalk).
+    public static void ForEachFollower<T>(SpriteControlBase owner, SpriteRoot[][] followers,
+                                          Action<SpriteRoot, T> apply, T argument)
     {
-        if (followers == null)
+        if (followers == null || !ControlWalk.Enter(owner))
             return;
-        for (int i = 0; i < followers.Length; ++i)
+        try
         {
-            SpriteRoot[] layer = followers[i];
-            if (layer == null)
-                continue;
-            for (int k = 0; k < layer.Length; ++k)
-            {
-                if (layer[k] != null)
-                    apply(layer[k], argument);
-            }
+            for (int i = 0; i < followers.Length; ++i)
+                ApplyToLayer(followers[i], apply, argument);
         }
+        finally
+        {
+            ControlWalk.Leave(owner);
+        }
+    }
+
+    // The same over one layer of followers.
+    public static void ForEachFollower<T>(SpriteControlBase owner, SpriteRoot[] layer, Action<SpriteRoot, T> apply,
+                                          T argument)
+    {
+        if (layer == null || !ControlWalk.Enter(owner))
+            return;
+        try
+        {
+            ApplyToLayer(layer, apply, argument);
+        }
+        finally
+        {
+            ControlWalk.Leave(owner);
+        }
+    }
+
+    static void ApplyToLayer<T>(SpriteRoot[] layer, Action<SpriteRoot, T> apply, T argument)
+    {
+        if (layer == null)
+            return;
+        for (int k = 0; k < layer.Length; ++k)
+        {
+            SpriteRoot follower = layer[k];
+            if (follower == null)
+                continue;
+            if (ControlWalk.Nested)
+                Defer(apply, follower, argument);
+            else
+                apply(follower, argument);
+        }
+    }
+
+    // Apart, so that only a deferred call makes a closure.
+    static void Defer<T>(Action<SpriteRoot, T> apply, SpriteRoot follower, T argument)
+    {
+        ControlWalk.Defer(() => apply(follower, argument));
     }
 
     // Entry i of a control's per-state transition lists; null outside them.
@@ -302,5 +342,65 @@ public static class UIFactory
         go.transform.position = position;
         go.transform.rotation = rotation;
         return go.AddComponent(componentType);
+    }
+}
+
+// One walk of an operation over followers, from the outermost call: a
+// control is walked once in it (a control reached again by a diamond of
+// lists is passed by, one reached while it still walks is a cycle, cut with
+// one error in the control's life), and a chain of controls that follow one
+// another, stored or scripted, nests only so deep: past that the followers
+// wait in a queue the outermost call works through, so the depth of a
+// chain never becomes the depth of the stack.
+internal static class ControlWalk
+{
+    const int kMostNestedWalks = 16;
+
+    static int s_Depth;
+    static int s_Walk;
+    static readonly Queue<Action> s_Deferred = new Queue<Action>();
+
+    public static bool Nested { get { return s_Depth >= kMostNestedWalks; } }
+
+    public static void Defer(Action call)
+    {
+        s_Deferred.Enqueue(call);
+    }
+
+    // False when the owner is passed by in this walk.
+    public static bool Enter(SpriteControlBase owner)
+    {
+        if (s_Depth == 0)
+            ++s_Walk;
+        if (owner.walkingFollowers)
+        {
+            owner.ReportFollowerCycle();
+            return false;
+        }
+        if (owner.walkedIn == s_Walk)
+            return false;
+        owner.walkedIn = s_Walk;
+        owner.walkingFollowers = true;
+        ++s_Depth;
+        return true;
+    }
+
+    public static void Leave(SpriteControlBase owner)
+    {
+        owner.walkingFollowers = false;
+        if (--s_Depth > 0)
+            return;
+        // The outermost call works through what waited, one level at a time.
+        ++s_Depth;
+        try
+        {
+            while (s_Deferred.Count > 0)
+                s_Deferred.Dequeue()();
+        }
+        finally
+        {
+            s_Deferred.Clear();
+            --s_Depth;
+        }
     }
 }

@@ -331,28 +331,16 @@ public class GroupedStateControl : SpriteControlBase, IRadioButton
     // the states it has, and shows the current one.
     void BuildLayerStates()
     {
-        layerStateIndex = new int[layerSprites.Length, 3];
-        for (int i = 0; i < layerSprites.Length; ++i)
-        {
-            SpriteRoot layer = layerSprites[i];
-            if (layer == null)
-            {
-                ControlLayers.ReportEmpty(name, i);
-                continue;
-            }
-            for (int s = 0; s < 3; ++s)
-                layerStateIndex[i, s] = layer.GetStateIndex(RadioRules.StateNames[s]);
-            if (layerStateIndex[i, 0] != -1)
-                stateTransitions[0].list[0].AddSubSubject(layer.gameObject);
-            if (layerStateIndex[i, 1] != -1)
-                stateTransitions[1].list[0].AddSubSubject(layer.gameObject);
-            if (layerStateIndex[i, 2] != -1)
-            {
-                stateTransitions[2].list[0].AddSubSubject(layer.gameObject);
-                stateTransitions[2].list[1].AddSubSubject(layer.gameObject);
-            }
-            ControlLayers.ShowOne(layerSprites, layerStateIndex, i, (int)buttonState);
-        }
+        layerStateIndex = ControlLayers.BuildTable(this, layerSprites, RadioRules.StateNames, (int)buttonState,
+                                                   JoinTransitionsInto);
+    }
+
+    // The first entry of each state's list; into the disabled state the second too.
+    void JoinTransitionsInto(SpriteRoot layer, int state)
+    {
+        stateTransitions[state].list[0].AddSubSubject(layer.gameObject);
+        if (state == 2)
+            stateTransitions[2].list[1].AddSubSubject(layer.gameObject);
     }
 }
 

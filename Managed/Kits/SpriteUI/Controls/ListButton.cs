@@ -40,14 +40,7 @@ public class ListButton : SpriteButton, IScrollListItem
     public override void Hide(bool hide)
     {
         base.Hide(hide);
-        if (layerSprites != null)
-        {
-            for (int i = 0; i < layerSprites.Length; ++i)
-            {
-                if (layerSprites[i] != null)
-                    layerSprites[i].Hide(hide);
-            }
-        }
+        ControlSupport.ForEachFollower(this, layerSprites, (f, h) => f.Hide(h), hide);
         if (label != null)
             label.gameObject.active = !hide;
     }

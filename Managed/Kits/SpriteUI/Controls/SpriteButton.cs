@@ -46,6 +46,12 @@ public static class PushButtonRules
         }
     }
 
+    // How many entries of a state's list EntryFor can choose.
+    public static int EntriesPlayed(int state)
+    {
+        return state == 1 || state == 2 ? 2 : 3;
+    }
+
     // The state an event moves a button to; -1 for none.
     public static int StateFor(ref POINTER_INFO ptr, Collider own, int current)
     {
@@ -279,24 +285,18 @@ public class SpriteButton : SpriteControlBase, IPushButton
     // the states it has, and shows the current one.
     void BuildLayerStates()
     {
-        layerStateIndex = new int[layerSprites.Length, 4];
-        for (int i = 0; i < layerSprites.Length; ++i)
-        {
-            SpriteRoot layer = layerSprites[i];
-            if (layer == null)
-            {
-                ControlLayers.ReportEmpty(name, i);
-                continue;
-            }
-            for (int s = 0; s < 4; ++s)
-            {
-                layerStateIndex[i, s] = layer.GetStateIndex(PushButtonRules.StateNames[s]);
-                if (layerStateIndex[i, s] == -1)
-                    continue;
-                foreach (ZarnTransition transition in stateTransitions[s].list)
-                    transition.AddSubSubject(layer.gameObject);
-            }
-            ControlLayers.ShowOne(layerSprites, layerStateIndex, i, (int)buttonState);
-        }
+        layerStateIndex = ControlLayers.BuildTable(this, layerSprites, PushButtonRules.StateNames, (int)buttonState,
+                                                   JoinPlayedTransitions);
+    }
+
+    // Only the entries a state change can start take the layer: a stored
+    // list may be far longer, and a node per layer and listed transition
+    // multiplied two stored counts.
+    void JoinPlayedTransitions(SpriteRoot layer, int state)
+    {
+        ZarnTransition[] list = stateTransitions[state].list;
+        int played = Math.Min(list.Length, PushButtonRules.EntriesPlayed(state));
+        for (int t = 0; t < played; ++t)
+            list[t].AddSubSubject(layer.gameObject);
     }
 }

@@ -446,7 +446,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
                 box.size = savedColliderSize;
         }
         base.Hide(hide);
-        ControlSupport.ForEachFollower(followerSprites, (f, h) => f.Hide(h), hide);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, h) => f.Hide(h), hide);
         if (label != null)
             label.Hide(hide);
         UpdateCollider();
@@ -475,7 +475,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.SetClipped(value);
         if (label != null)
             label.Clipped = value;
-        ControlSupport.ForEachFollower(followerSprites, (f, v) => f.SetClipped(v), value);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, v) => f.SetClipped(v), value);
         UpdateCollider();
         ForEachPart((p, v) => p.SetClipped(v), value);
     }
@@ -485,7 +485,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.SetClippingRect(rect);
         if (label != null)
             label.SetClippingRect(rect);
-        ControlSupport.ForEachFollower(followerSprites, (f, r) => f.SetClippingRect(r), rect);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, r) => f.SetClippingRect(r), rect);
         UpdateCollider();
         ForEachPart((p, r) => p.SetClippingRect(r), rect);
     }
@@ -495,7 +495,7 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
         base.Unclip();
         if (label != null)
             label.ClearClipping();
-        ControlSupport.ForEachFollower(followerSprites, (f, unused) => f.Unclip(), false);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, unused) => f.Unclip(), false);
         UpdateCollider();
         ForEachPart((p, unused) => p.Unclip(), false);
     }
@@ -532,6 +532,22 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
 
     // ---- Helpers ----------------------------------------------------------------------------
 
+    // The follower walk's marks (ControlWalk): walking its followers now,
+    // the walk that last reached it, and whether a cycle through it was told.
+    [NonSerialized] internal bool walkingFollowers;
+    [NonSerialized] internal int walkedIn;
+    [NonSerialized] bool m_FollowerCycleReported;
+
+    // One error in the control's life.
+    internal void ReportFollowerCycle()
+    {
+        if (m_FollowerCycleReported)
+            return;
+        m_FollowerCycleReported = true;
+        KitServices.LogError("Control \"" + name + "\" follows itself through its layer sprites (directly or " +
+                             "through another control); the operation reaches it once.");
+    }
+
     // The sprites a control made as parts of itself (a bar's empty part, a
     // slider's knob): after the control, its label and its followers they
     // take its hiding, colour and clipping, each part that exists. The base
@@ -551,13 +567,13 @@ public abstract class SpriteControlBase : StateSpriteBase, IUIControl, IUIObject
     void TrimFollowers(Action<SpriteRoot, float> apply, float fraction)
     {
         if (FollowersTakeTrims)
-            ControlSupport.ForEachFollower(followerSprites, apply, fraction);
+            ControlSupport.ForEachFollower(this, followerSprites, apply, fraction);
     }
 
     // The followers' objects, then the label's: what the container registers.
     void ForEachMember(Action<GameObject> apply)
     {
-        ControlSupport.ForEachFollower(followerSprites, (f, a) => a(f.gameObject), apply);
+        ControlSupport.ForEachFollower(this, followerSprites, (f, a) => a(f.gameObject), apply);
         if (label != null)
             apply(label.gameObject);
     }

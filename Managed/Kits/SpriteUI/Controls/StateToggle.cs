@@ -421,26 +421,21 @@ public class SpriteStateToggle : SpriteControlBase, IStateToggleEditing, IStateT
             SetState(state);
     }
 
+    // Each layer's state per toggle state; a layer joins the first
+    // transition of each state it has a look for.
     void BuildLayerStates()
     {
-        layerStateIndex = new int[layerSprites.Length, stateAnims.Length];
-        for (int i = 0; i < layerSprites.Length; ++i)
-        {
-            SpriteRoot layer = layerSprites[i];
-            if (layer == null)
-            {
-                ControlLayers.ReportEmpty(name, i);
-                continue;
-            }
-            for (int s = 0; s < stateAnims.Length; ++s)
-            {
-                layerStateIndex[i, s] = layer.GetStateIndex(stateAnims[s].defName);
-                ZarnTransition first = StateToggleRules.First(stateTransitions, s);
-                if (layerStateIndex[i, s] != -1 && first != null)
-                    first.AddSubSubject(layer.gameObject);
-            }
-            ControlLayers.ShowOne(layerSprites, layerStateIndex, i, currentState);
-        }
+        string[] names = new string[stateAnims.Length];
+        for (int s = 0; s < names.Length; ++s)
+            names[s] = stateAnims[s] != null ? stateAnims[s].defName : null;
+        layerStateIndex = ControlLayers.BuildTable(this, layerSprites, names, currentState, JoinFirstTransition);
+    }
+
+    void JoinFirstTransition(SpriteRoot layer, int state)
+    {
+        ZarnTransition first = StateToggleRules.First(stateTransitions, state);
+        if (first != null)
+            first.AddSubSubject(layer.gameObject);
     }
 }
 

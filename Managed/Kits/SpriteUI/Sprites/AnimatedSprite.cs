@@ -106,6 +106,11 @@ public class AnimatedSprite : SpriteBase, IPixelImage
         return -1;
     }
 
+    internal override string[] StateNamesForLookup()
+    {
+        return NamesOf(Animations, clip => clip.clipName);
+    }
+
     public override Vector2 GetDefaultPixelSize(StringFilter guidToPath, AssetLoader loader)
     {
         return imageSize;

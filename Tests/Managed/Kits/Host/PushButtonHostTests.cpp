@@ -166,6 +166,32 @@ TEST_F(SpriteButton, LayersHideWithoutTheirStateAndANullLayerIsReportedOnce)
     EXPECT_EQ(0, log.CountOfType(LogType_Exception));
 }
 
+TEST_F(SpriteButton, ALayerListNamingItsButtonIsCutWithOneError)
+{
+    LogCapture log;
+    EXPECT_EQ("", Check("LayerCyclesAreCutAndGoOn"));
+    EXPECT_EQ(1, log.Count("Control \"Self\" follows itself"));
+    EXPECT_EQ(1, log.Count("Control \"First\" follows itself"));
+    // The pair's cut falls where a walk comes back to, once for each.
+    EXPECT_LE(log.Count("Control \"Second\" follows itself"), 1);
+    EXPECT_EQ(0, log.CountOfType(LogType_Exception));
+}
+
+TEST_F(SpriteButton, ALongChainOfFollowersIsWalkedToItsEnd)
+{
+    LogCapture log;
+    EXPECT_EQ("", Check("ALongChainOfFollowersIsWalkedToItsEnd"));
+    EXPECT_EQ(0, log.CountOfType(LogType_Error));
+    EXPECT_EQ(0, log.CountOfType(LogType_Exception));
+}
+
+TEST_F(SpriteButton, ManyLayersOverLongTransitionListsJoinOnlyWhatIsPlayed)
+{
+    LogCapture log;
+    EXPECT_EQ("", Check("LayersJoinOnlyTheTransitionsPlayed"));
+    EXPECT_EQ(0, log.CountOfType(LogType_Exception));
+}
+
 TEST_F(SpriteButton, AManagerButtonPressesTheRayPointer)
 {
     EXPECT_EQ("", Check("AManagerButtonPressesTheRayPointer"));

@@ -255,6 +255,11 @@ TEST_F(PanelTab, WithoutANavigatorThePanelRunsItsOwnTransitions)
     EXPECT_EQ("", Check("TabsWithoutANavigator"));
 }
 
+TEST_F(StateToggle, ManyLayersOverManyStatesReadEachLayerOnce)
+{
+    EXPECT_EQ("", Check("ManyLayersOverManyStatesReadEachLayerOnce"));
+}
+
 TEST_F(StateToggle, TapsCycleThroughTheEnabledStatesOnly)
 {
     EXPECT_EQ("", Check("TogglesCycleThroughTheEnabledStates"));

@@ -30,6 +30,11 @@ TEST_F(SpriteAnimPump, AQuarterSecondPassMovesThreeFramesAndKeepsTheRest)
     EXPECT_EQ("", Run("SpriteAnimChecks", "AQuarterSecondMovedThreeFrames"));
 }
 
+TEST_F(SpriteAnimPump, AGapPastAFinitePlayEndsItInAFewLoops)
+{
+    EXPECT_EQ("", Run("SpriteAnimChecks", "AGapPastAFinitePlayEndsIt"));
+}
+
 TEST_F(SpriteAnimPump, ANegativeStepAddsNothing)
 {
     EXPECT_EQ("", Run("SpriteAnimChecks", "NegativeStepsAddNothing"));

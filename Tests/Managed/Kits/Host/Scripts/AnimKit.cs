@@ -4,6 +4,18 @@ using KestromEngine;
 
 namespace UIKitTests
 {
+    // A layer that counts the state names it is asked for one by one.
+    public class CountingStateSprite : StateSprite
+    {
+        public int asked;
+
+        public override int GetStateIndex(string stateName)
+        {
+            ++asked;
+            return base.GetStateIndex(stateName);
+        }
+    }
+
     // A state sprite that records the pump's steps and its hides into Callbacks.
     public class RecordingStateSprite : StateSprite
     {

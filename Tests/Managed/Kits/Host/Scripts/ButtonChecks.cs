@@ -200,6 +200,96 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // Stored or scripted layer lists may name the button itself, or two
+        // buttons each other: every walk that passes the button's hiding,
+        // clipping and trims on, and its state changes, reaches each once
+        // and goes on (the host counts one error for each button).
+        public static string LayerCyclesAreCutAndGoOn()
+        {
+            Check check = new Check();
+            SpriteButton self = Button<SpriteButton>("Self", Vector3.zero, null);
+            SpriteButton first = Button<SpriteButton>("First", new Vector3(4f, 0f, 0f), null);
+            SpriteButton second = Button<SpriteButton>("Second", new Vector3(8f, 0f, 0f), null);
+            self.layerSprites = new SpriteRoot[] { self };
+            first.layerSprites = new SpriteRoot[] { second };
+            second.layerSprites = new SpriteRoot[] { first };
+            foreach (SpriteButton button in new[] { self, first, second })
+                button.Start();
+            // The list a script sets after Start is walked too.
+            self.followerSprites = new[] { new SpriteRoot[] { first, self } };
+            foreach (SpriteButton button in new[] { self, first })
+            {
+                button.Hide(true);
+                check.True(button.IsHidden(), button.name + " hidden");
+                button.Hide(false);
+                check.True(!button.IsHidden(), button.name + " shown");
+                button.SetClipped(true);
+                button.SetClippingRect(new Rect3D(new Rect(-1f, -1f, 2f, 2f)));
+                button.Unclip();
+                button.SetHorizontalFillFromLeft(0.5f);
+                button.ResetFill();
+                button.SetButtonState(SpriteButtonKind.PRESSED);
+                button.SetButtonState(SpriteButtonKind.NORMAL);
+                check.Equal(SpriteButtonKind.NORMAL, button.buttonState, button.name + " goes on");
+            }
+            check.True(!second.IsHidden(), "the other of the pair shown again");
+            Callbacks.Take();
+            return check.Failures();
+        }
+
+        // A chain of buttons each following the next (no cycle) is walked
+        // to its end without nesting a level a button: 30,000 overflowed the
+        // stack.
+        public static string ALongChainOfFollowersIsWalkedToItsEnd()
+        {
+            Check check = new Check();
+            const int kChain = 30000;
+            SpriteButton[] chain = new SpriteButton[kChain];
+            for (int i = 0; i < kChain; ++i)
+                chain[i] = Button<SpriteButton>("Link " + i, Vector3.zero, null);
+            for (int i = 0; i + 1 < kChain; ++i)
+                chain[i].followerSprites = new[] { new SpriteRoot[] { chain[i + 1] } };
+            chain[0].Hide(true);
+            check.True(chain[kChain - 1].IsHidden(), "the last link hidden");
+            chain[0].SetClipped(true);
+            chain[0].Hide(false);
+            check.True(!chain[kChain - 1].IsHidden(), "and shown again");
+            check.True(chain[kChain / 2].IsClipped(), "clipped on the way");
+            Callbacks.Take();
+            return check.Failures();
+        }
+
+        // A button of many layers whose stored lists hold thousands of
+        // transitions a state: each layer joins the entries a state change
+        // can start, not every entry stored.
+        public static string LayersJoinOnlyTheTransitionsPlayed()
+        {
+            Check check = new Check();
+            SpriteButton button = Button<SpriteButton>("Crowded", Vector3.zero, null);
+            RecordingStateSprite layer = AnimKit.Sprite<RecordingStateSprite>("Layer", AnimKit.State("Normal", 1),
+                                                                              AnimKit.State("Over", 1),
+                                                                              AnimKit.State("Active", 1),
+                                                                              AnimKit.State("Disabled", 1));
+            const int kLayers = 3000, kTransitions = 3000;
+            button.layerSprites = new SpriteRoot[kLayers];
+            for (int i = 0; i < kLayers; ++i)
+                button.layerSprites[i] = layer;
+            for (int s = 0; s < 4; ++s)
+            {
+                ZarnTransition[] list = new ZarnTransition[kTransitions];
+                for (int t = 0; t < kTransitions; ++t)
+                    list[t] = new ZarnTransition("From " + t);
+                button.stateTransitions[s].list = list;
+            }
+            button.Start();
+            check.Equal(kLayers, button.stateTransitions[0].list[2].SubSubjects.Count, "a played entry");
+            check.Equal(0, button.stateTransitions[0].list[3].SubSubjects.Count, "an entry never played");
+            check.Equal(0, button.stateTransitions[1].list[2].SubSubjects.Count, "past the hover's two");
+            check.Equal(3, button.layerStateIndex[kLayers - 1, 3], "the last layer's table row");
+            Callbacks.Take();
+            return check.Failures();
+        }
+
         // ---- Variants -------------------------------------------------------------------
 
         public static string AManagerButtonPressesTheRayPointer()

@@ -358,6 +358,36 @@ namespace UIKitTests
             return toggle;
         }
 
+        // A toggle of 3,000 states over 20 layers of 3,000 states each: every
+        // layer's names are read once, not compared again for each state
+        // (185 s of CPU before a menu showed).
+        public static string ManyLayersOverManyStatesReadEachLayerOnce()
+        {
+            Check check = new Check();
+            const int kStates = 3000, kLayers = 20;
+            string[] names = new string[kStates];
+            TextureAnimDef[] looks = new TextureAnimDef[kStates];
+            for (int i = 0; i < kStates; ++i)
+            {
+                names[i] = "State " + i;
+                looks[i] = AnimKit.State("STATE " + (kStates - 1 - i), 1);
+            }
+            SpriteStateToggle toggle = SpriteToggle("Crowded", names);
+            CountingStateSprite[] layers = new CountingStateSprite[kLayers];
+            for (int i = 0; i < kLayers; ++i)
+                layers[i] = AnimKit.Sprite<CountingStateSprite>("Layer " + i, looks);
+            toggle.layerSprites = layers;
+            toggle.Start();
+            int asked = 0;
+            foreach (CountingStateSprite layer in layers)
+                asked += layer.asked;
+            check.True(asked < kStates, "names asked one by one: " + asked);
+            check.Equal(kStates - 1, toggle.layerStateIndex[kLayers - 1, 0], "found ignoring case");
+            check.Equal(0, toggle.layerStateIndex[0, kStates - 1], "the last state's look");
+            Callbacks.Take();
+            return check.Failures();
+        }
+
         // The states named after each tap, both forms alike.
         public static string TogglesCycleThroughTheEnabledStates()
         {

@@ -49,6 +49,26 @@ namespace UIKitTests
             Time.timeScale = 0f;
         }
 
+        // A long gap costs a few of a clip's loops, whatever it owes: a day
+        // into a play of years, plain and bouncing, still plays, and a step
+        // of 3e38 s past its end ends it (it walked two billion frames in
+        // 36 s and played on).
+        public static string AGapPastAFinitePlayEndsIt()
+        {
+            Check check = new Check();
+            foreach (bool bounce in new[] { false, true })
+            {
+                TextureAnimDef def = AnimKit.State("Years", 4, 1000f, int.MaxValue);
+                def.bounce = bounce;
+                StateSprite sprite = AnimKit.Sprite("Gap " + bounce, def);
+                sprite.PlayAnimByIndex(0);
+                check.True(sprite.AdvanceAnim(86400f), bounce + ": a day in, still playing");
+                check.Equal(false, sprite.AdvanceAnim(3e38f), bounce + ": past its end, over");
+                check.Equal(bounce ? 0 : 3, AnimKit.Shown(sprite), bounce + ": the play's last frame kept");
+            }
+            return check.Failures();
+        }
+
         public static string NegativeStepsAddNothing()
         {
             Check check = new Check();
