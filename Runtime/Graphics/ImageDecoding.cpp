@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/ImageDecoding.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/JPEGMemorySource.h"
 #include "Runtime/Graphics/Image.h"
@@ -121,6 +122,27 @@ uint64_t PNGTexelBudget(uint64_t codedBytes, uint64_t bitsPerPixel)
 {
     const uint64_t pixels = codedBytes * kMostDeflateRatio * 8 / std::max<uint64_t>(bitsPerPixel, 1);
     return std::max(kPictureAllowance, pixels * 4);
+}
+
+// A picture larger than the whole graphics-memory budget could never be
+// uploaded: it is refused before its texels are made, as a valid flat
+// picture of a few coded bytes may claim hundreds of megabytes of them (a
+// 12 KB one-bit PNG of 10000 x 10000 is 400 MB of texels).
+bool PictureFitsTheGraphicsBudget(const char* coding, uint64_t width, uint64_t height, ImageDecodeMessage* message)
+{
+    if (g_GfxDevice == nullptr)
+        return true;
+    const uint64_t texels = width * height * 4;
+    const uint64_t limit = uint64_t(std::max<int64_t>(g_GfxDevice->GetMemoryBudget().GetLimit(), 0));
+    if (texels <= limit)
+        return true;
+    char text[200];
+    std::snprintf(text, sizeof(text), "%s picture of %llu x %llu would make %llu bytes of texels, more than the "
+                  "%llu of the whole graphics-memory budget",
+                  coding, static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                  static_cast<unsigned long long>(texels), static_cast<unsigned long long>(limit));
+    SetMessage(message, text);
+    return false;
 }
 
 // The bytes of a JPEG's entropy-coded segments (behind each start-of-scan
@@ -407,6 +429,11 @@ bool LoadJPEGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, b
         jpeg_destroy_decompress(&decompressor);
         return false;
     }
+    if (!PictureFitsTheGraphicsBudget("JPEG", decompressor.image_width, decompressor.image_height, message))
+    {
+        jpeg_destroy_decompress(&decompressor);
+        return false;
+    }
     meter.budget = kJPEGFreePasses * blocks + kJPEGBlockVisitsPerCodedByte * codedBytes;
     decompressor.progress = &meter.manager;
     jpeg_start_decompress(&decompressor);
@@ -479,6 +506,11 @@ bool LoadPNGIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bo
     if ((uint64_t(png_get_rowbytes(png, info)) + 1) * uint64_t(height) > codedBytes * kMostDeflateRatio)
     {
         SetMessage(message, "PNG data is too short for a picture of its size");
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    if (!PictureFitsTheGraphicsBudget("PNG", uint64_t(width), uint64_t(height), message))
+    {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

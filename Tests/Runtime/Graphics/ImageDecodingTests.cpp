@@ -317,6 +317,26 @@ TEST_F(ImageDecodingTest, FlatPicturesLoadAtTheirSizes)
     }
 }
 
+// A valid flat picture larger than the whole graphics-memory budget is
+// refused before it is decoded: a one-bit PNG of 10000 x 10000 is a few
+// kilobytes and 400 MB of texels, which the device would refuse to upload.
+TEST_F(ImageDecodingTest, APictureLargerThanTheGraphicsBudgetIsNotDecoded)
+{
+    TestPNG flat;
+    flat.width = flat.height = 10000;
+    flat.colorType = PNG_COLOR_TYPE_GRAY;
+    flat.bitDepth = 1;
+    flat.pixels.assign(size_t(10000 / 8) * 10000, 0);
+    const std::vector<uint8_t> bytes = EncodeTestPNG(flat);
+    ASSERT_LT(bytes.size(), 64000u);
+    Texture2D* texture = MakeTexture();
+    ImageDecodeMessage message;
+    EXPECT_FALSE(LoadPNGIntoTexture(*texture, bytes.data(), bytes.size(), false, nullptr, &message));
+    EXPECT_NE(std::string(message.text).find("whole graphics-memory budget"), std::string::npos) << message.text;
+    EXPECT_EQ(message.work, 0u);
+    DestroySingleObject(texture);
+}
+
 // A valid progressive JPEG that repeats one empty scan would cost scans x
 // blocks (30,000 scans over 2048 x 2048 took 44 s): the decoder stops at
 // what its coded bytes pay for, while an honest photograph of 60 scans
