@@ -14,9 +14,25 @@
 #include <cstdio>
 #include <ctime>
 
-// Room for a loaded machine three times slower than idle and a sanitizer.
+// Room for a loaded machine three times slower than idle.
 const int64_t kFuzzCostFixedNanos = 250000000;
 const int64_t kFuzzCostNanosPerByte = 10000;
+
+// A sanitizer multiplies every cost, most of all where a target runs the
+// embedded runtime (a 57-byte script-fields input took 1.2 s of CPU under
+// ASan): the budget grows with it, still far below the costs the oracle is
+// for (seconds from a few hundred bytes).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int64_t kFuzzCostSanitizerFactor = 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+const int64_t kFuzzCostSanitizerFactor = 8;
+#else
+const int64_t kFuzzCostSanitizerFactor = 1;
+#endif
+#else
+const int64_t kFuzzCostSanitizerFactor = 1;
+#endif
 
 inline int64_t FuzzThreadCPUNanos()
 {
@@ -27,7 +43,7 @@ inline int64_t FuzzThreadCPUNanos()
 
 inline int64_t FuzzCostBudgetNanos(size_t size)
 {
-    return kFuzzCostFixedNanos + kFuzzCostNanosPerByte * int64_t(size);
+    return kFuzzCostSanitizerFactor * (kFuzzCostFixedNanos + kFuzzCostNanosPerByte * int64_t(size));
 }
 
 // Runs the target on one input; false, with the finding printed, when it
