@@ -55,8 +55,13 @@ namespace
 // Memory a case may take over the unmutated bundle's peak.
 const long kMemoryBudgetKB = 64 * 1024;
 // Processor time a case may take over the unmutated bundle's run (processor
-// time, not the clock's: a loaded machine stretches every run alike).
+// time, not the clock's): 2 s, or half the run where that is more. A loaded
+// machine stretches processor time too, if less than the clock's (its
+// caches, the runtime's and the collector's waiting threads): under ASan on
+// a busy machine a harmless case (a camera's target naming no file) took
+// 30% over its baseline of 7.2 s.
 const double kTimeBudgetSeconds = 2.0;
+const double kTimeBudgetShareOfBaseline = 0.5;
 // A case still running this long after five times the unmutated run's wall
 // time hangs. Generous on purpose: a loop that runs away takes processor time
 // and meets the budget above; this one only catches a case that waits for
@@ -791,7 +796,7 @@ int main(int argc, char** argv)
                     AllCases(run.fields, options, 0, false).size(), pairCases, tiers[0], tiers[1], tiers[2]);
     }
     run.memoryLimitKB = baselineKB + kMemoryBudgetKB;
-    run.timeLimit = baselineSeconds + kTimeBudgetSeconds;
+    run.timeLimit = baselineSeconds + std::max(kTimeBudgetSeconds, baselineSeconds * kTimeBudgetShareOfBaseline);
     run.rasterizerLimit = baselineRasterizer + kRasterizerBudgetSeconds;
     run.hangLimit = baselineWall * 5 + kHangSeconds;
     std::printf("baseline: %ld MB peak, %.2f s of processor (%.2f s wall, %.2f s rasterizing); budget: %ld MB, %.2f s, "
