@@ -24,12 +24,6 @@ const int64_t kFuzzCostNanosPerByte = 10000;
 // for (seconds from a few hundred bytes).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const int64_t kFuzzCostSanitizerFactor = 8;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-const int64_t kFuzzCostSanitizerFactor = 8;
-#else
-const int64_t kFuzzCostSanitizerFactor = 1;
-#endif
 #else
 const int64_t kFuzzCostSanitizerFactor = 1;
 #endif
