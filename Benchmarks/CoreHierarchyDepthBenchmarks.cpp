@@ -123,6 +123,20 @@ void ReportPerObject(benchmark::State& state)
         double(kObjects), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Times act on a fresh Fixture each round, its making untimed; the Fixture
+// destroys what act left at the round's end, within the round's time.
+template <class Fixture, class Act> void TimeOnFresh(benchmark::State& state, Act act)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Fixture fixture(state);
+        state.ResumeTiming();
+        act(fixture);
+    }
+    ReportPerObject(state);
+}
+
 void BM_BuildChain(benchmark::State& state)
 {
     for (auto _ : state)
@@ -234,14 +248,7 @@ void BM_Instantiate(benchmark::State& state)
 
 void BM_DestroyImmediate(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        Chains chains(state);
-        state.ResumeTiming();
-        chains.Destroy();
-    }
-    ReportPerObject(state);
+    TimeOnFresh<Chains>(state, [](Chains& chains) { chains.Destroy(); });
 }
 
 // ---- Wide fathers, stored hierarchies ---------------------------------------------------------------
@@ -301,19 +308,14 @@ void BM_MoveEveryChildOfWideFather(benchmark::State& state)
 // father one at a time, each the one at the index pick(children left) names.
 template <class Pick> void DestroyEveryChildByIndex(benchmark::State& state, Pick pick)
 {
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        Fathers fathers(state);
-        state.ResumeTiming();
+    TimeOnFresh<Fathers>(state, [&](Fathers& fathers) {
         for (GameObject* root : fathers.roots)
         {
             Transform& father = *root->QueryComponent<Transform>();
             while (father.GetChildrenCount() > 0)
                 DestroyObjectHighLevel(father.GetChild(pick(father.GetChildrenCount()))->GetGameObject());
         }
-    }
-    ReportPerObject(state);
+    });
 }
 
 // DestroyImmediate of the first child until none is left.
@@ -355,15 +357,10 @@ void BM_DestroyEveryChildOfWideFatherAtRandom(benchmark::State& state)
 // made after them, so they come first in instance-ID order.
 void BM_QuitAfterWideFathers(benchmark::State& state)
 {
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        Fathers fathers(state);
-        state.ResumeTiming();
+    TimeOnFresh<Fathers>(state, [](Fathers& fathers) {
         DestroyUnstoredGameObjects(false);
         fathers.roots.clear();
-    }
-    ReportPerObject(state);
+    });
 }
 
 char s_ScratchFolder[] = "/tmp/kestrom-hierarchy-bench-XXXXXX";
