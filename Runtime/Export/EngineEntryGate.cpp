@@ -11,28 +11,36 @@ namespace
 
 const char kEnginePrefix[] = "KestromEngine.";
 
-// Entries that make, add, copy, destroy, re-parent, load or find engine
-// objects: what a walk listed before it started would no longer be all.
-const char* const kChangesWorld[] = {
-    "Application::LoadLevelAsync",
-    "GameObject::AddComponent",
-    "GameObject::CreatePrimitive",
-    "GameObject::Find",
-    "GameObject::FindGameObjectWithTag",
-    "GameObject::FindGameObjectsWithTag",
-    "GameObject::Internal_AddComponentWithType",
-    "GameObject::Internal_CreateGameObject",
-    "GUIUtility::Internal_LoadSkin",
-    "Mesh::Internal_Create",
-    "Object::Destroy",
-    "Object::DestroyImmediate",
-    "Object::FindObjectsOfType",
-    "Object::INTERNAL_CALL_Internal_InstantiateSingle",
-    "Object::Internal_CloneSingle",
-    "Shader::Find",
-    "Texture2D::Internal_Create",
-    "Transform::Find",
-    "Transform::set_parent",
+// What an entry does, told by the verb of its name: an entry that makes,
+// adds, copies, destroys, re-parents, wakes or puts to sleep (which runs
+// scripts' OnEnable and OnDisable and changes the lists a walk reads),
+// chooses what a level load keeps, loads or finds engine objects changes
+// what a walk listed before it started. A new entry named with one of these
+// verbs is refused during walks without being listed anywhere.
+const char* const kWorldChangingVerbs[] = {
+    "AddComponent", "Clone",          "Create",     "Destroy",    "DetachChildren", "DontDestroyOnLoad",
+    "Find",         "Instantiate",    "Load",       "set_active", "set_enabled",    "set_parent",
+};
+
+// Entries whose names hold such a verb but that change no set of objects:
+// they read, release the record of their own object, or fill it.
+const char* const kNamedSoButChangeNothing[] = {
+    "AnimationEvent::Destroy",
+    "Application::CanStreamedLevelBeLoaded",
+    "Application::CanStreamedLevelBeLoadedByName",
+    "Application::get_backgroundLoadingPriority",
+    "Application::get_isLoadingLevel",
+    "Application::get_loadedLevel",
+    "Application::get_loadedLevelName",
+    "Application::set_backgroundLoadingPriority",
+    "AssetBundleCreateRequest::get_assetBundle",
+    "AsyncOperation::InternalDestroy",
+    "Texture2D::LoadImage",
+    "Time::get_timeSinceLevelLoad",
+    "WWW::DestroyWWW",
+    "iPhoneKeyboard::Destroy",
+    // The on-screen keyboard, no engine object.
+    "iPhoneKeyboard::set_active",
 };
 
 // Whole classes whose entries touch nothing shared: math on their arguments,
@@ -90,6 +98,18 @@ bool IsOfListedClass(const char* name, const char* const (&classes)[kCount])
     return false;
 }
 
+bool ChangesTheWorld(const char* name)
+{
+    const char* separator = std::strstr(name, "::");
+    const char* method = separator != nullptr ? separator + 2 : name;
+    for (const char* verb : kWorldChangingVerbs)
+    {
+        if (std::strstr(method, verb) != nullptr)
+            return !IsListed(name, kNamedSoButChangeNothing);
+    }
+    return false;
+}
+
 // A program that never recorded its main thread (a tool, a test) has only one.
 bool OnMainThread()
 {
@@ -115,7 +135,7 @@ EngineEntryKind ClassifyEngineEntry(const char* fullName)
     const char* name = fullName;
     if (std::strncmp(name, kEnginePrefix, sizeof(kEnginePrefix) - 1) == 0)
         name += sizeof(kEnginePrefix) - 1;
-    if (IsListed(name, kChangesWorld))
+    if (ChangesTheWorld(name))
         return EngineEntryKind::kChangesWorld;
     if (IsOfListedClass(name, kAnyThreadClasses) || IsListed(name, kAnyThreadEntries))
         return EngineEntryKind::kAnyThread;

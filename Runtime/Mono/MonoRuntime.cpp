@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include <mono/metadata/exception.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/profiler.h>
 #include <mono/metadata/threads.h>
 
 #include "Runtime/Export/GUIBindings.h"
@@ -102,20 +104,39 @@ MonoDomain* StartRootDomain()
     return mono_jit_init_version("Kestrom Root Domain", "v4.0.30319");
 }
 
+// The runtime's finalizer thread, told by what it does rather than by its
+// name, which any script may give its own thread: the runtime tells the
+// profiler interface on that thread alone, each time it is about to run a
+// batch of finalizers, so the thread is recorded before any finalizer of
+// that batch can throw.
+std::atomic<pthread_t> s_FinalizerThread{};
+std::atomic<bool> s_FinalizerThreadKnown{false};
+
+void RecordFinalizerThread(MonoProfiler*)
+{
+    s_FinalizerThread.store(pthread_self());
+    s_FinalizerThreadKnown.store(true);
+}
+
+void WatchForTheFinalizerThread()
+{
+    static MonoProfilerHandle s_Watcher = nullptr;
+    if (s_Watcher != nullptr)
+        return;
+    s_Watcher = mono_profiler_create(nullptr);
+    mono_profiler_set_gc_finalizing_callback(s_Watcher, &RecordFinalizerThread);
+}
+
+bool IsRuntimeFinalizerThread()
+{
+    return s_FinalizerThreadKnown.load() && pthread_equal(s_FinalizerThread.load(), pthread_self()) != 0;
+}
+
 // An exception no handler took on a thread a script started (or on the
 // runtime's finalizer thread) reaches here instead of ending the player:
 // it is logged once, with its trace, and only that thread ends. The
 // runtime's own threads and the engine's catch every exception of the
 // calls they make (mono_runtime_invoke), so nothing else arrives here.
-// The runtime names its finalizer thread so (natively too); the embedding
-// interface has no other way to tell it. A script's thread given that name
-// is taken for it.
-bool IsRuntimeFinalizerThread()
-{
-    char name[16] = {};
-    return pthread_getname_np(pthread_self(), name, sizeof(name)) == 0 && std::strcmp(name, "Finalizer") == 0;
-}
-
 void EndOnlyTheThread(MonoObject* exception, void*)
 {
     MonoClass* klass = exception != nullptr ? mono_object_get_class(exception) : nullptr;
@@ -162,6 +183,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     }
     s_RootDomain = domain;
     mono_thread_set_main(mono_thread_current());
+    WatchForTheFinalizerThread();
     mono_install_unhandled_exception_hook(&EndOnlyTheThread, nullptr);
 
     InstallScriptingWrapperBackend(true);

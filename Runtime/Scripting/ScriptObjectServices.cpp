@@ -168,8 +168,34 @@ MonoArray* FindObjectsOfType(MonoReflectionType* type)
     return CreateObjectArray(klass, found);
 }
 
+namespace
+{
+
+// Off the main thread a wrapper's cached pointer may name an object the main
+// thread is deleting, and the table of instance IDs may be growing: only the
+// wrapper's ID is read, looked up under the table's lock, and nothing is
+// loaded from this thread (an object not in memory counts as gone here).
+bool IsLiveSeenFromAnotherThread(MonoObject* wrapper)
+{
+    const int instanceID = GetWrapperInstanceID(wrapper);
+    return instanceID != 0 && Object::IDToPointerLocked(instanceID) != nullptr;
+}
+
+bool CompareBaseObjectsOffTheMainThread(MonoObject* lhs, MonoObject* rhs)
+{
+    const bool leftLive = lhs != nullptr && IsLiveSeenFromAnotherThread(lhs);
+    const bool rightLive = rhs != nullptr && IsLiveSeenFromAnotherThread(rhs);
+    if (!leftLive || !rightLive)
+        return leftLive == rightLive;
+    return GetWrapperInstanceID(lhs) == GetWrapperInstanceID(rhs);
+}
+
+} // namespace
+
 bool CompareBaseObjects(MonoObject* lhs, MonoObject* rhs)
 {
+    if (Thread::IsMainThreadKnown() && !Thread::CurrentThreadIsMainThread())
+        return CompareBaseObjectsOffTheMainThread(lhs, rhs);
     Object* left = lhs != nullptr ? MonoObjectToObject(lhs) : nullptr;
     Object* right = rhs != nullptr ? MonoObjectToObject(rhs) : nullptr;
     if (left == nullptr || right == nullptr)

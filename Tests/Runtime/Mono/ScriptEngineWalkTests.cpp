@@ -18,6 +18,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/EngineEntryGate.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -79,6 +80,15 @@ protected:
     MonoObject* Call(const char* method, void** arguments = nullptr)
     {
         return ScriptingTestRuntime::Get().CallTestMethod("EngineWalkCalls", method, arguments);
+    }
+    // A script class's constructor run in the middle of a copy.
+    void ConstructDuringACopy(const char* className)
+    {
+        EngineWalkScope walk("copies objects");
+        MonoClass* klass =
+            mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace, className);
+        ASSERT_NE(klass, nullptr) << className;
+        RunDefaultConstructorLogged(mono_object_new(mono_domain_get(), klass));
     }
     void SetStatic(const char* className, const char* field, void* value)
     {
@@ -167,17 +177,35 @@ TEST_F(EngineWalks, WorldChangesDuringAWalkAreRefusedInTheBindingLayer)
 {
     MakeGameObject("Anything");
     LogCapture log;
-    {
-        EngineWalkScope walk("copies objects");
-        MonoClass* klass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace,
-                                                "CallsTheEngineWhenMade");
-        ASSERT_NE(klass, nullptr);
-        RunDefaultConstructorLogged(mono_object_new(mono_domain_get(), klass));
-    }
+    ConstructDuringACopy("CallsTheEngineWhenMade");
     EXPECT_EQ(log.Count("GameObject.Find was refused"), 1);
     EXPECT_EQ(log.Count("while the engine copies objects"), 1);
     EXPECT_EQ(log.CountOfType(LogType_Error), 1);
     EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "Answers"), "no object, math");
+}
+
+// Re-parenting, waking or putting to sleep, and choosing what a level load
+// keeps are refused during a walk as making and finding are: the hierarchy
+// and the lists the walk read stay as they were.
+TEST_F(EngineWalks, HierarchyAndActivationChangesDuringAWalkAreRefused)
+{
+    GameObject* root = nullptr;
+    MonoBehaviour* script = AddScript("EngineWalkMarker", &root);
+    GameObject* child = MakeGameObject("Child");
+    child->QueryComponent<Transform>()->SetParent(root->QueryComponent<Transform>());
+    void* arguments[] = {ObjectToMonoObject(root), script->GetInstance()};
+    Call("ArmHierarchyChanges", arguments);
+
+    LogCapture log;
+    ConstructDuringACopy("ChangesTheHierarchyWhenMade");
+    for (const char* entry : {"Transform.DetachChildren", "GameObject.set_active", "Behaviour.set_enabled",
+                              "Object.DontDestroyOnLoad"})
+        EXPECT_EQ(log.Count(std::string(entry) + " was refused"), 1) << entry;
+    EXPECT_EQ(log.CountOfType(LogType_Error), 4);
+    EXPECT_EQ(child->QueryComponent<Transform>()->GetParent(), root->QueryComponent<Transform>());
+    EXPECT_TRUE(root->IsActive());
+    EXPECT_TRUE(script->GetEnabled());
+    ExpectEveryComponentNamesItsGameObject();
 }
 
 // A level's scripts are constructed on the loading thread: there only the
@@ -206,17 +234,46 @@ TEST_F(EngineWalks, EngineEntriesOffTheMainThreadAreRefused)
     ExpectEveryComponentNamesItsGameObject();
 }
 
+// `x == null` is safe on any thread: a script's thread compares while the
+// main thread makes and destroys enough objects to grow the table of
+// instance IDs many times over, and never reads it unlocked, follows a
+// pointer the main thread freed, or loads.
+TEST_F(EngineWalks, ComparingWithNullOnAScriptThreadWhileObjectsAreMadeIsSafe)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    ASSERT_TRUE(Thread::CurrentThreadIsMainThread());
+    GameObject* live = MakeGameObject("Live");
+    GameObject* destroyed = CreateGameObject("Destroyed", "Transform", nullptr);
+    MonoObject* destroyedWrapper = ObjectToMonoObject(destroyed);
+    const uint32_t pin = mono_gchandle_new(destroyedWrapper, false);
+    DestroyObjectHighLevel(destroyed, false);
+
+    void* arguments[] = {destroyedWrapper, ObjectToMonoObject(live)};
+    Call("StartComparing", arguments);
+    for (int round = 0; round < 4; ++round)
+    {
+        std::vector<GameObject*> made;
+        for (int i = 0; i < 20000; ++i)
+            made.push_back(CreateGameObject("Spawned", "Transform", nullptr));
+        for (GameObject* gameObject : made)
+            DestroyObjectHighLevel(gameObject, false);
+    }
+    EXPECT_GT(WalkIntOf(Call("StopComparing")), 0);
+    mono_gchandle_free(pin);
+}
+
 // The kind of every registered entry follows from its name: those whose names
 // make, add, copy, destroy, re-parent, load or find are refused during walks,
 // but for the listed few that only read or release their own record.
 TEST_F(EngineWalks, EveryEntryThatChangesTheWorldIsClassifiedSo)
 {
-    const char* const kWords[] = {"Create", "AddComponent", "Clone", "Instantiate", "Destroy", "set_parent",
-                                  "Load",   "Find"};
+    const char* const kWords[] = {"Create",  "AddComponent",   "Clone",      "Instantiate", "Destroy",
+                                  "Load",    "Find",           "set_parent", "DetachChildren",
+                                  "set_active", "set_enabled"};
     const char* const kNotChanging[] = {
         "KestromEngine.Application::CanStreamedLevelBeLoaded",
         "KestromEngine.Application::CanStreamedLevelBeLoadedByName",
-        "KestromEngine.Application::DontDestroyOnLoad",
         "KestromEngine.Application::get_backgroundLoadingPriority",
         "KestromEngine.Application::get_isLoadingLevel",
         "KestromEngine.Application::get_loadedLevel",
@@ -225,11 +282,11 @@ TEST_F(EngineWalks, EveryEntryThatChangesTheWorldIsClassifiedSo)
         "KestromEngine.AssetBundleCreateRequest::get_assetBundle",
         "KestromEngine.AsyncOperation::InternalDestroy",
         "KestromEngine.Application::set_backgroundLoadingPriority",
-        "KestromEngine.Object::DontDestroyOnLoad",
         "KestromEngine.Texture2D::LoadImage",
         "KestromEngine.Time::get_timeSinceLevelLoad",
         "KestromEngine.WWW::DestroyWWW",
         "KestromEngine.iPhoneKeyboard::Destroy",
+        "KestromEngine.iPhoneKeyboard::set_active",
     };
     int checkedEntries = 0;
     for (const char* name : GetRegisteredInternalCallNames())
@@ -252,10 +309,11 @@ TEST_F(EngineWalks, EveryEntryThatChangesTheWorldIsClassifiedSo)
 }
 
 // A thread a script started, left with an exception nobody handles (thrown,
-// or its own endless recursion): only that thread ends, logged once.
+// its own endless recursion, or thrown under the name the runtime gives its
+// finalizer thread): only that thread ends, logged once.
 TEST_F(EngineWalks, UnhandledExceptionOnAScriptThreadEndsOnlyThatThread)
 {
-    for (int how : {0, 1})
+    for (int how : {0, 1, 2})
     {
         LogCapture log;
         void* arguments[] = {&how};

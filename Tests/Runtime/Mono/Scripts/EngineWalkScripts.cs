@@ -63,6 +63,22 @@ namespace ScriptingTests
         }
     }
 
+    // A nested constructor run inside a copy that re-parents, puts to sleep
+    // and keeps across loads what the copy reads.
+    public class ChangesTheHierarchyWhenMade
+    {
+        public static GameObject s_Root;
+        public static Behaviour s_Script;
+
+        public ChangesTheHierarchyWhenMade()
+        {
+            s_Root.transform.DetachChildren();
+            s_Root.active = false;
+            s_Script.enabled = false;
+            KestromEngine.Object.DontDestroyOnLoad(s_Root);
+        }
+    }
+
     // Recursion a script leaves to the runtime: its overflow exception.
     public class OverflowsAndRethrows : MonoBehaviour
     {
@@ -136,6 +152,12 @@ namespace ScriptingTests
             return Descend(receiver, levels - 1) && (a + b + c + d) != 0;
         }
 
+        public static void ArmHierarchyChanges(GameObject root, Behaviour script)
+        {
+            ChangesTheHierarchyWhenMade.s_Root = root;
+            ChangesTheHierarchyWhenMade.s_Script = script;
+        }
+
         public static string Answers() { return CallsTheEngineWhenMade.s_Answers; }
 
         // How many messages reached Hear.
@@ -161,12 +183,47 @@ namespace ScriptingTests
         {
             Thread thread = new Thread(() =>
             {
-                if (how == 0)
+                // The runtime's finalizer thread has this name too.
+                if (how == 2)
+                    Thread.CurrentThread.Name = "Finalizer";
+                if (how != 1)
                     throw new InvalidOperationException("left unhandled on a script's thread");
                 Recurse(0);
             });
             thread.Start();
             return thread.Join(60000);
+        }
+
+        static volatile bool s_StopComparing;
+        static Thread s_Comparer;
+        static int s_Compared;
+        static int s_WrongAnswers;
+
+        // A thread of the script's comparing a destroyed and a live object
+        // with null, over and over, while the main thread goes on.
+        public static void StartComparing(GameObject destroyed, GameObject live)
+        {
+            s_StopComparing = false;
+            s_Compared = 0;
+            s_WrongAnswers = 0;
+            s_Comparer = new Thread(() =>
+            {
+                while (!s_StopComparing)
+                {
+                    if (destroyed != null || live == null)
+                        ++s_WrongAnswers;
+                    ++s_Compared;
+                }
+            });
+            s_Comparer.Start();
+        }
+
+        // The comparisons made, or -1 when one was answered wrongly.
+        public static int StopComparing()
+        {
+            s_StopComparing = true;
+            s_Comparer.Join();
+            return s_WrongAnswers == 0 ? s_Compared : -1;
         }
 
         static int Recurse(int depth)
