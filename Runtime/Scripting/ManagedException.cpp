@@ -9,6 +9,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -58,6 +59,31 @@ bool NextLocation(const std::string& text, size_t* position, std::string* file, 
     *line = static_cast<int>(StringToInt(text.c_str() + colon + 1));
     *position = colon + 1;
     return true;
+}
+
+bool IsThreadAbort(MonoObject* exception)
+{
+    MonoClass* klass = mono_object_get_class(exception);
+    return std::strcmp(mono_class_get_name(klass), "ThreadAbortException") == 0 &&
+           std::strcmp(mono_class_get_namespace(klass), "System.Threading") == 0;
+}
+
+// A script that aborts the thread it runs on (Thread.CurrentThread.Abort())
+// from a call the engine made on the main thread: the runtime raises the
+// abort again at the end of every handler and ends the thread once it is
+// back in native code, and ending the main thread ends the player. The
+// engine takes the abort back before it runs any more managed code.
+void TakeBackAbortOfTheMainThread(MonoObject* exception)
+{
+    if (Thread::IsMainThreadKnown() && !Thread::CurrentThreadIsMainThread())
+        return;
+    if (!IsThreadAbort(exception))
+        return;
+    static MonoMethod* s_ResetAbort = mono_class_get_method_from_name(
+        mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread"), "ResetAbort", 0);
+    MonoObject* failed = nullptr;
+    if (s_ResetAbort != nullptr)
+        mono_runtime_invoke(s_ResetAbort, nullptr, nullptr, &failed);
 }
 
 } // namespace
@@ -141,6 +167,8 @@ ManagedExceptionDescription DescribeManagedException(MonoObject* exception, cons
 
 void LogManagedException(MonoObject* exception, int instanceID, const std::string& prefix)
 {
+    if (exception != nullptr)
+        TakeBackAbortOfTheMainThread(exception);
     ManagedExceptionDescription description = DescribeManagedException(exception, prefix);
     if (!description.failure.empty())
     {

@@ -79,6 +79,41 @@ namespace ScriptingTests
         }
     }
 
+    // Aborts the main thread from Update (the batched loop) or from a
+    // coroutine's second step, when armed.
+    public class AbortsItsThread : MonoBehaviour
+    {
+        public static bool s_AbortInUpdate;
+        public static bool s_AbortInCoroutine;
+        public static int s_Updates;
+        public static int s_Steps;
+
+        void Start()
+        {
+            if (s_AbortInCoroutine)
+                StartCoroutine(AbortOnTheSecondStep());
+        }
+
+        void Update()
+        {
+            ++s_Updates;
+            if (!s_AbortInUpdate)
+                return;
+            s_AbortInUpdate = false;
+            Thread.CurrentThread.Abort();
+        }
+
+        System.Collections.IEnumerator AbortOnTheSecondStep()
+        {
+            ++s_Steps;
+            yield return null;
+            ++s_Steps;
+            Thread.CurrentThread.Abort();
+            yield return null;
+            ++s_Steps;
+        }
+    }
+
     // Recursion a script leaves to the runtime: its overflow exception.
     public class OverflowsAndRethrows : MonoBehaviour
     {
