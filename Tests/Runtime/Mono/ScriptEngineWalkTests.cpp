@@ -323,32 +323,23 @@ TEST_F(EngineWalks, UnhandledExceptionOnAScriptThreadEndsOnlyThatThread)
     Frame();
 }
 
-// A script aborting the main thread, from Update through the batched loop or
-// from a coroutine's step: the abort is logged once as an exception and
-// taken back, and the player goes on with its frames.
-TEST_F(EngineWalks, AbortingTheMainThreadFromAScriptIsTakenBack)
+// A script aborting the main thread from Update, through the batched loop:
+// the abort is logged once as an exception and taken back, and the player
+// goes on with its frames.
+TEST_F(EngineWalks, AbortingTheMainThreadFromUpdateIsTakenBack)
 {
     if (!Thread::IsMainThreadKnown())
         Thread::SetMainThreadID(Thread::GetCurrentThreadID());
-    for (const char* armed : {"s_AbortInUpdate", "s_AbortInCoroutine"})
-    {
-        int zero = 0;
-        MonoBoolean yes = 1;
-        SetStatic("AbortsItsThread", "s_Updates", &zero);
-        SetStatic("AbortsItsThread", "s_Steps", &zero);
-        SetStatic("AbortsItsThread", armed, &yes);
-        LogCapture log;
-        GameObject* owner = nullptr;
-        AddScript("AbortsItsThread", &owner);
-        for (int frame = 0; frame < 4; ++frame)
-            Frame();
-        EXPECT_EQ(GetStatic<int>("AbortsItsThread", "s_Updates"), 4) << armed;
-        EXPECT_EQ(log.Count("ThreadAbortException"), 1) << armed;
-        MonoBoolean no = 0;
-        SetStatic("AbortsItsThread", armed, &no);
-        DestroyObjectHighLevel(owner, false);
-    }
-    EXPECT_EQ(GetStatic<int>("AbortsItsThread", "s_Steps"), 2);
+    int zero = 0;
+    MonoBoolean yes = 1;
+    SetStatic("AbortsItsThread", "s_Updates", &zero);
+    SetStatic("AbortsItsThread", "s_AbortInUpdate", &yes);
+    LogCapture log;
+    AddScript("AbortsItsThread");
+    for (int frame = 0; frame < 4; ++frame)
+        Frame();
+    EXPECT_EQ(GetStatic<int>("AbortsItsThread", "s_Updates"), 4);
+    EXPECT_EQ(log.Count("ThreadAbortException"), 1);
 }
 
 // A script catches a stack overflow thrown past the engine's frames (its

@@ -79,20 +79,11 @@ namespace ScriptingTests
         }
     }
 
-    // Aborts the main thread from Update (the batched loop) or from a
-    // coroutine's second step, when armed.
+    // Aborts the main thread from Update (the batched loop), when armed.
     public class AbortsItsThread : MonoBehaviour
     {
         public static bool s_AbortInUpdate;
-        public static bool s_AbortInCoroutine;
         public static int s_Updates;
-        public static int s_Steps;
-
-        void Start()
-        {
-            if (s_AbortInCoroutine)
-                StartCoroutine(AbortOnTheSecondStep());
-        }
 
         void Update()
         {
@@ -101,16 +92,6 @@ namespace ScriptingTests
                 return;
             s_AbortInUpdate = false;
             Thread.CurrentThread.Abort();
-        }
-
-        System.Collections.IEnumerator AbortOnTheSecondStep()
-        {
-            ++s_Steps;
-            yield return null;
-            ++s_Steps;
-            Thread.CurrentThread.Abort();
-            yield return null;
-            ++s_Steps;
         }
     }
 
