@@ -59,6 +59,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
@@ -103,10 +104,13 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 
 // Acts left out of the CI sample: findings outside this harness's mends that
 // are not mended yet ("callback:act", "*" for every callback). A finalizer's
-// unhandled exception ends the player, as the runtime does (README); in this
-// test host a thread's unhandled exception or endless recursion still ends
-// the process.
-const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadThrows *:ThreadRecurses";
+// unhandled exception ends the player, as the runtime does (README). A
+// script's own thread that recurses without end sometimes ends the process
+// in the runtime itself: a collection's suspend signal that lands in the
+// thread's overflow guard leaves the guard open, and the next overflow is
+// the runtime's fatal one ("Stack overflow: IP ...", exit status 1, or a
+// stop-the-world that never completes); README.
+const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadRecurses";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "Stack overflow", "FATAL", "[  FAILED  ]"};
@@ -396,7 +400,8 @@ TEST_F(ChaosScripts, OneSeed)
         void* arguments[] = {Managed(other)};
         runtime.CallTestMethod("ChaosCalls", "Remember", arguments);
     }
-    for (const char* name : {"Camera", "Root", "Renderer", "Prefab", "PrefabChild"})
+    // Two on the camera: two image filters, the chain's spare between them.
+    for (const char* name : {"Camera", "Camera", "Root", "Renderer", "Prefab", "PrefabChild"})
         AttachChaos(name);
     for (const char* name : ChaosWorld::kNames)
     {
@@ -440,6 +445,7 @@ TEST_F(ChaosScripts, OneSeed)
     Frames(2);
     m_World.Frame(*this, [](GameObject&) {});
     EXPECT_EQ(GetCullingDepth(), 0);
+    std::printf("chaos: render textures lent past the frame: %zu\n", GetRenderBufferManager().GetTakenCount());
     EXPECT_LT(lastKiB - settledKiB, kFlatMemoryKiB) << "memory grew over the frames";
     EXPECT_EQ(kitFaults + TakeKitFaults(log), 0) << "the kit threw on what a script did";
     std::printf("chaos seed %d: %d acts; reached:\n%s\n", seed,
