@@ -28,7 +28,7 @@
 // a hang or a sanitizer report is a finding and the run goes on. The oracle
 // knows no fault in advance: the child must end its test passed (its own
 // checks: the camera pass and the frames still run, no culling is left
-// open, memory stays flat over the frames, the kit raised no exception of
+// open, no render texture stays lent past the frame, memory stays flat over the frames, the kit raised no exception of
 // its own) without a signal, a sanitizer report or the runtime's own
 // overflow message, within the time and memory budgets below.
 //
@@ -445,7 +445,9 @@ TEST_F(ChaosScripts, OneSeed)
     Frames(2);
     m_World.Frame(*this, [](GameObject&) {});
     EXPECT_EQ(GetCullingDepth(), 0);
-    std::printf("chaos: render textures lent past the frame: %zu\n", GetRenderBufferManager().GetTakenCount());
+    // A pass gives back every temporary it borrowed, whatever its scripts
+    // did to the camera on the way.
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "render textures lent past the frame";
     EXPECT_LT(lastKiB - settledKiB, kFlatMemoryKiB) << "memory grew over the frames";
     EXPECT_EQ(kitFaults + TakeKitFaults(log), 0) << "the kit threw on what a script did";
     std::printf("chaos seed %d: %d acts; reached:\n%s\n", seed,
