@@ -61,8 +61,10 @@ namespace ScriptingTests
         // later call destroys what a camera holds at that moment.
         const int kMaxKeptTextures = 4;
         static List<RenderTexture> s_KeptTextures = new List<RenderTexture>();
-        // A camera a script switched off inside the pass, switched on again
-        // by the frame's end (before the next pass).
+        // Set by CameraOffAndOn: the camera's next OnPreRender switches it
+        // off inside its own pass, and the frame's end switches it on again
+        // (before the next pass).
+        static bool s_SwitchOffInPass;
         static Camera s_SwitchedOff;
         // Threads the scripts started; the case waits for them at its end.
         const int kMaxThreads = 8;
@@ -86,6 +88,7 @@ namespace ScriptingTests
             s_Chaining = false;
             s_Kept.Clear();
             s_KeptTextures.Clear();
+            s_SwitchOffInPass = false;
             s_SwitchedOff = null;
             s_LevelRequested = false;
         }
@@ -268,14 +271,7 @@ namespace ScriptingTests
             case ChaosAct.StaticConstructor: ChaosStatics.TouchNext(); break;
             case ChaosAct.DestroyKeptTexture: DestroyNewestKeptTexture(); break;
             case ChaosAct.UseKept: if (s_Kept.Count > 0) Use(s_Kept[s_Random.Next(s_Kept.Count)]); break;
-            case ChaosAct.CameraOffAndOn:
-                Camera camera = s_Camera != null ? s_Camera.GetComponent<Camera>() : null;
-                if (camera != null)
-                {
-                    camera.enabled = false;
-                    s_SwitchedOff = camera;
-                }
-                break;
+            case ChaosAct.CameraOffAndOn: s_SwitchOffInPass = true; break;
             }
         }
 
@@ -321,6 +317,16 @@ namespace ScriptingTests
             GameObject gameObject = GameObjectOf(kept);
             if (gameObject != null)
                 gameObject.SendMessage("Hit", null, SendMessageOptions.DontRequireReceiver);
+        }
+
+        // In a camera's OnPreRender: the camera off, when an act asked for it.
+        public static void SwitchOffInPass(Camera camera)
+        {
+            if (!s_SwitchOffInPass || camera == null)
+                return;
+            s_SwitchOffInPass = false;
+            camera.enabled = false;
+            s_SwitchedOff = camera;
         }
 
         // The camera switched off inside its own pass goes back on before the next.
@@ -527,7 +533,11 @@ namespace ScriptingTests
         void OnDestroy() { Act("OnDestroy"); }
         void OnGUI() { Act("OnGUI"); }
         void OnPreCull() { Act("OnPreCull"); }
-        void OnPreRender() { Act("OnPreRender"); }
+        void OnPreRender()
+        {
+            Chaos.SwitchOffInPass(GetComponent<Camera>());
+            Act("OnPreRender");
+        }
         void OnPostRender() { Act("OnPostRender"); }
         void OnRenderObject() { Act("OnRenderObject"); }
         void OnWillRenderObject() { Act("OnWillRenderObject"); }
