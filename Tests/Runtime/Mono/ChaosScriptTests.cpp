@@ -1,5 +1,5 @@
 // The chaos script harness. A script (ChaosScript, ChaosScripts.cs) sits on
-// every object of a scene (ScriptScene: a camera with an image filter, a
+// every object of a scene (ScriptScene: a camera with two image filters, a
 // quad renderer under a root, an inactive prefab that is copied every other
 // frame; ChaosWorld: physics bodies, a trigger and a hinge that breaks, an
 // animation with events, an audio source, a sending and a receiving network
@@ -18,7 +18,9 @@
 // them, runs the load's collection of shared assets, which marks through
 // every script's fields, and wakes them again); destroying in a later call
 // what an earlier one handed it (every call's is kept, a lent texture
-// among them); switching the camera back on; starting
+// among them), or the newest texture an image filter was lent, or using a
+// kept object again; switching the camera back on, or off inside its own
+// pass (its OnPreRender) and on again by the frame's end; starting
 // threads that throw, recurse without end or call engine entries (find,
 // make, add, copy, move, re-parent, destroy); dropping objects whose
 // finalizers throw or call those entries; touching classes whose static
