@@ -134,6 +134,11 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
+    if (m_CountedWeight)
+    {
+        m_CountedWeight = false;
+        GetAttachedRigidbody()->CountWeighingCollider(-1);
+    }
     physkit::CCDSkeleton* skeleton = m_Shape->GetCCDSkeleton();
     physkit::Actor& actor = m_Shape->GetActor();
     // A body's actor outlives its shapes; a static actor is this collider's own.
@@ -206,6 +211,7 @@ void Collider::FinalizeCreate(physkit::ShapeDesc& desc, bool applyMaterial, cons
         {
             desc.localPose = pose;
             m_Shape = actor->CreateShape(desc);
+            RecountWeight();
         }
         if (!m_IsTrigger && GetClassIDVirtual() != ClassID(RaycastCollider))
             actor->UpdateMassFromShapes(0.0f, body->GetMass());
@@ -225,7 +231,19 @@ void Collider::SetIsTrigger(bool trigger)
     PhysicsManager* manager = GetPhysicsManagerPtr();
     bool raycastsHitTriggers = manager == nullptr || manager->GetRaycastsHitTriggers();
     m_Shape->SetFlag(physkit::kShapeDisableRaycasting, raycastsHitTriggers ? false : trigger);
+    RecountWeight();
     RefreshAttachedRigidbodyMass();
+}
+
+void Collider::RecountWeight()
+{
+    Rigidbody* body = GetAttachedRigidbody();
+    const bool weighs = body != nullptr && !m_IsTrigger && GetClassIDVirtual() != ClassID(RaycastCollider);
+    if (weighs == m_CountedWeight)
+        return;
+    m_CountedWeight = weighs;
+    if (body != nullptr)
+        body->CountWeighingCollider(weighs ? 1 : -1);
 }
 
 void Collider::SetMaterial(PPtr<PhysicMaterial> material)
