@@ -554,9 +554,6 @@ inline btTransform ToBullet(const Pose& pose)
 }
 Pose FromBullet(const btTransform& transform);
 
-// A position within kMaxCoordinate and a finite rotation of usable length:
-// a zero quaternion is no rotation, and Bullet's matrix of it is NaN.
-bool IsUsablePose(const Pose& pose);
 // Whether the value, or each component, is finite and its magnitude at most limit.
 inline bool IsWithin(float value, float limit)
 {

@@ -180,6 +180,14 @@ void Collider::FinalizeCreate(physkit::ShapeDesc& desc, bool applyMaterial, cons
         physkit::ActorDesc actorDesc;
         actorDesc.shapes = shapes;
         actorDesc.shapeCount = 1;
+        // Made where its Transform stands (the centre follows below): made at
+        // the origin, every static collider of a level would first be piled
+        // at one point, where each new one searches all the others. A pose
+        // the kit refuses is refused, told, by the fetch below.
+        physkit::Pose pose;
+        GetTransform().GetPositionAndRotation(pose.position, pose.rotation);
+        if (physkit::IsUsablePose(pose))
+            actorDesc.globalPose = pose;
         physkit::Actor* actor = scene->CreateActor(actorDesc);
         if (actor == nullptr)
         {
