@@ -19,7 +19,12 @@
 // - bodies whose colliders are 500 or 5,000 child game objects (10,000
 //   colliders in all): each box added to its child, one step, and the
 //   hierarchy destroyed, per collider ("per_collider"); the 500 figure is the
-//   baseline of the 5,000 one, within 2x.
+//   baseline of the 5,000 one, within 2x;
+// - many colliders in one scene, each row at 1x and 10x with the same number
+//   of colliders per iteration ("per_collider", the 1x figure the baseline):
+//   kit controls fitting their static trigger colliders (spread and at one
+//   point), the colliders of one body resized and removed, triggers under one
+//   body, and static boxes and one body's boxes, spread and at one point.
 
 #include "Benchmarks/CPUTime.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
