@@ -118,6 +118,31 @@ ENetAddress ToEnet(const SystemAddress& address)
     return result;
 }
 
+// ENet's reset clears a peer's flags before it empties its queues, so a
+// peer waiting in the host's dispatch queue (it is, from its datagram being
+// read to its events being handed out) would stay linked there, and the
+// queue would run in a circle once the slot is queued again: the peer leaves
+// the dispatch queue first.
+void LeaveDispatchQueue(ENetPeer* peer)
+{
+    if ((peer->flags & ENET_PEER_FLAG_NEEDS_DISPATCH) == 0)
+        return;
+    enet_list_remove(&peer->dispatchList);
+    peer->flags = enet_uint16(peer->flags & ~ENET_PEER_FLAG_NEEDS_DISPATCH);
+}
+
+void ResetPeer(ENetPeer* peer)
+{
+    LeaveDispatchQueue(peer);
+    enet_peer_reset(peer);
+}
+
+void DisconnectNow(ENetPeer* peer, uint32_t reason)
+{
+    LeaveDispatchQueue(peer);
+    enet_peer_disconnect_now(peer, reason);
+}
+
 class EnetPeer;
 
 // ENet's intercept hook has no user data: the peer of each host.
@@ -418,7 +443,7 @@ void EnetPeer::DestroyHost()
         return;
     // A destroyed peer closes its links: each is told at once.
     for (auto& entry : m_Links)
-        enet_peer_disconnect_now(entry.first, kDisconnectionNotification);
+        DisconnectNow(entry.first, kDisconnectionNotification);
     {
         std::lock_guard<std::mutex> lock(s_HostsMutex);
         s_Hosts.erase(m_Host);
@@ -508,7 +533,7 @@ ENetPeer* EnetPeer::ConnectInFreshSlot(const SystemAddress& target)
         passedOver.pop_back();
     }
     for (ENetPeer* unused : passedOver)
-        enet_peer_reset(unused);
+        ResetPeer(unused);
     return peer;
 }
 
@@ -645,7 +670,7 @@ void EnetPeer::DropHeavySlot(size_t index, const std::string& why)
     if (m_Links.count(peer) != 0)
         DropLink(peer, kDisconnectionNotification);
     else
-        enet_peer_reset(peer);
+        ResetPeer(peer);
 }
 
 std::unique_ptr<Packet> EnetPeer::Receive()
@@ -962,7 +987,7 @@ void EnetPeer::ExpireUnheldSlots()
             continue;
         }
         if (now - m_SlotSeen[i] >= m_LinkLimits.handshakeTimeoutMs && m_Links.count(peer) == 0)
-            enet_peer_reset(peer);
+            ResetPeer(peer);
     }
 }
 
@@ -1066,7 +1091,7 @@ bool EnetPeer::Displace(const SystemAddress& newcomer, bool atRequest, ENetPeer*
     auto link = m_Links.find(peer);
     if (link == m_Links.end())
     {
-        enet_peer_reset(peer);
+        ResetPeer(peer);
         return true;
     }
     if (!link->second.closing)
@@ -1214,7 +1239,7 @@ void EnetPeer::MarkJoined(const SystemAddress& address)
 void EnetPeer::DropLink(ENetPeer* peer, uint32_t reason)
 {
     const Link link = m_Links[peer];
-    enet_peer_disconnect_now(peer, reason);
+    DisconnectNow(peer, reason);
     // No disconnect event follows a disconnect_now on this side.
     ForgetLink(peer);
     if (link.closing)
@@ -1406,7 +1431,7 @@ void EnetPeer::CloseConnection(const SystemAddress& address, bool notify)
     }
     else
     {
-        enet_peer_reset(peer);
+        ResetPeer(peer);
         ForgetLink(peer);
     }
 }
