@@ -328,6 +328,7 @@ struct Outcome
     double rasterizerSeconds = 0;
     double wallSeconds = 0;
     std::string finding;  // empty: within budget
+    int exitCode = -1;    // the player's, when it exited
 };
 
 // A file of a live process's /proc folder, whole, or empty once the process
@@ -563,6 +564,7 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
     outcome.rasterizerSeconds = rasterizer.Seconds();
     outcome.seconds = ProcessorSeconds(usage) - outcome.rasterizerSeconds;
     outcome.peakKB = usage.ru_maxrss;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::string text;
     std::ifstream in(log);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -940,9 +942,10 @@ int main(int argc, char** argv)
     {
         const Outcome outcome =
             Play(options, bundle, bundle + ".log", std::numeric_limits<long>::max(), 600.0, 600.0, 600.0, &opened);
-        if (!outcome.finding.empty() || outcome.peakKB == 0)
+        if (!outcome.finding.empty() || outcome.peakKB == 0 || outcome.exitCode != 0)
         {
-            std::fprintf(stderr, "kestrom-mutate: the unmutated bundle does not play: %s\n", outcome.finding.c_str());
+            std::fprintf(stderr, "kestrom-mutate: the unmutated bundle does not play (status %d): %s\n",
+                         outcome.exitCode, outcome.finding.c_str());
             return 1;
         }
         baselineKB = std::max(baselineKB, outcome.peakKB);

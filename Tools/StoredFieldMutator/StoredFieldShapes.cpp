@@ -18,6 +18,9 @@ namespace
 // texts grow to kGrownBytes; an array grown together in many objects of one
 // class is grown in at most kProductObjects of them, their growth shared.
 const uint32_t kGrownBytes = 256 * 1024;
+// What a record costs the file beside its bytes: its entry in the object
+// table. A record of no bytes (a manager with no fields) still costs that.
+const uint64_t kTableEntryBytes = 20;
 const size_t kProductObjects = 16;
 // The characters that size text work, repeated to the grown length.
 const char kTextFiller[] = "\t<b>\n\t</b>\r\n<size=999>\t\t</size>\n";
@@ -210,7 +213,7 @@ void AddDuplicateCases(const StoredInventory& inventory, const Index& index, con
     // One object of each class repeated.
     std::map<std::string, std::vector<const StoredObject*>> objectsByClass;
     for (const StoredObject& object : inventory.objects)
-        if (Wanted(files, object.file) && object.byteSize > 0 && object.byteSize * 10 <= kGrownBytes)
+        if (Wanted(files, object.file) && (object.byteSize + kTableEntryBytes) * 10 <= kGrownBytes)
             objectsByClass[object.className].push_back(&object);
     for (const auto& [name, objects] : objectsByClass)
     {
@@ -218,7 +221,7 @@ void AddDuplicateCases(const StoredInventory& inventory, const Index& index, con
         ShapeCase shape = Shape(ShapeAxis::Duplicates, object.file, name,
                                 "object " + std::to_string(object.objectID) + "'s record repeated");
         shape.copiedObject = object.objectID;
-        shape.copies = uint32_t(kGrownBytes / object.byteSize);
+        shape.copies = uint32_t(kGrownBytes / (object.byteSize + kTableEntryBytes));
         cases[name].push_back(shape);
     }
     // One array of each (class, path) with its elements repeated.
@@ -465,7 +468,7 @@ bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const 
             continue;
         for (uint32_t copy = 0; copy < shape.copies / divisor; ++copy)
             writer.AddObject(nextID++, info.classID, stored);
-        added += uint64_t(shape.copies / divisor) * stored.size();
+        added += uint64_t(shape.copies / divisor) * (stored.size() + kTableEntryBytes);
     }
     std::vector<UInt8> written;
     if (!writer.WriteToMemory(written))

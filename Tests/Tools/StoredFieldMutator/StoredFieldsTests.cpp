@@ -240,7 +240,7 @@ TEST_F(StoredFieldsTest, AGrownShapeIsAFileTheEngineReads)
             continue;
         }
         EXPECT_EQ(uint64_t(info.byteSize) + 4 * elements, uint64_t(grown->byteSize));
-        EXPECT_EQ(4 * elements + 3 * uint64_t(grown->byteSize), added);
+        EXPECT_EQ(4 * elements + 3 * (uint64_t(grown->byteSize) + 20), added) << "a record's bytes and its table entry";
         int32_t count = 0;
         std::memcpy(&count, &shaped[grown->byteStart + array.countAt], 4);
         EXPECT_EQ(array.count * 5, count);
