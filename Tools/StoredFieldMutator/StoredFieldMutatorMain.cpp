@@ -95,13 +95,13 @@ const double kPlainBaselineSeconds = 2.5;
 // Its cost per element must not grow with its size: played at a tenth of its
 // size too, what the whole costs over the unmutated run may be at most this
 // many times ten times what the tenth costs, once the whole's cost is past
-// the floor (below it the machine's noise is the measure). Processor time
-// adds up, so a tenth costs at least a tenth of the floor; a peak does not
-// (a tenth's objects may fit under the unmutated run's peak, made at
-// another moment), so a tenth's memory counts as the whole floor at least.
+// the floor (below it the machine's noise is the measure: the floor is what
+// any case may take over the unmutated run, kTimeBudgetSeconds or its share
+// of the run). Processor time adds up, so a tenth costs at least a tenth of
+// the floor; a peak does not (a tenth's objects may fit under the unmutated
+// run's peak, made at another moment), so a tenth's memory counts as the
+// whole floor at least.
 const double kCostPerElementGrowth = 2.0;
-const double kScaleFloorSeconds = 1.0;
-const double kScaleFloorShareOfBaseline = 0.25;
 const long kScaleFloorKB = 16 * 1024;
 // Frames the player plays, unless --frames says otherwise.
 const int kFrames = 5;
@@ -703,11 +703,16 @@ bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& c
     return true;
 }
 
+double ScaleFloorSeconds(const Run& run)
+{
+    return std::max(kTimeBudgetSeconds, run.baselineSeconds * kTimeBudgetShareOfBaseline);
+}
+
 // A finding when the whole shape's cost over the unmutated run grew faster
 // than its size from a tenth of it.
 std::string CostPerElementGrowth(const Run& run, const Outcome& whole, const Outcome& tenth)
 {
-    const double floorSeconds = std::max(kScaleFloorSeconds, run.baselineSeconds * kScaleFloorShareOfBaseline);
+    const double floorSeconds = ScaleFloorSeconds(run);
     const double wholeSeconds = whole.seconds - run.baselineSeconds;
     const double tenthSeconds = std::max(tenth.seconds - run.baselineSeconds, floorSeconds / 10);
     const long wholeKB = whole.peakKB - run.baselineKB;
@@ -749,7 +754,7 @@ bool RunShapeCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Sha
     if (shape.Grows())
         description += " (" + std::to_string(added) + " bytes added)";
     Outcome outcome = PlayFile(run, shape.file, bytes, bundle, added);
-    const bool costsSomething = outcome.seconds - run.baselineSeconds > kScaleFloorSeconds ||
+    const bool costsSomething = outcome.seconds - run.baselineSeconds > ScaleFloorSeconds(run) ||
                                 outcome.peakKB - run.baselineKB > kScaleFloorKB;
     uint64_t tenthAdded = 0;
     if (outcome.finding.empty() && shape.Grows() && costsSomething && WritesShape(run, shape, 10, bytes, tenthAdded))
