@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using nettest::JoinService;
@@ -120,6 +122,47 @@ TEST(ProxyFloodTest, AFloodAtTheProxyLeavesTheMasterServerServedInTurn)
     EXPECT_TRUE(answered);
     EXPECT_LT(flood.handed, flood.limit) << "the proxy took the whole flood in one turn";
     EXPECT_GT(flood.handed, 0u);
+}
+
+// Two clients of a relay each send its server 64 KB every 40 ms (1.6 MB a
+// second each, more than one link carries) for ten seconds, while the
+// server reads everything: the proxy relays them their share, the server
+// keeps its link, and the clients what the share leaves them.
+TEST(ProxyFloodTest, ClientsFloodingTheirServerGetTheirShareAndTheServerKeepsItsLink)
+{
+    RelayedProxy relayed{netservices::ProxyLimits()};
+    ASSERT_TRUE(relayed.Relay(2));
+    LogCapture log;
+    const std::vector<uint8_t> message = [] {
+        std::vector<uint8_t> state(64 * 1024 + 1, 7);
+        state[0] = netkit::kProxyClientState;
+        return state;
+    }();
+    const double start = netservices::SteadySeconds();
+    const double seconds = 10.0;
+    int sent = 0;
+    size_t relayedBytes = 0;
+    while (netservices::SteadySeconds() - start < seconds)
+    {
+        s_ProxyFloodNow = netservices::SteadySeconds() - start;
+        for (; sent * 0.04 < s_ProxyFloodNow; ++sent)
+            for (const auto& client : relayed.clients)
+                ASSERT_TRUE(client->Send(message));
+        relayed.proxy->Update();
+        relayed.DrainClients();
+        const size_t before = relayed.server.inbox.packets.size();
+        relayed.server.inbox.Drain();
+        for (size_t i = before; i < relayed.server.inbox.packets.size(); ++i)
+            relayedBytes += relayed.server.inbox.packets[i]->data.size();
+        relayed.server.inbox.packets.clear();
+        ASSERT_TRUE(relayed.server.peer->IsConnected(relayed.server.service)) << "after " << s_ProxyFloodNow << " s";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(2u, relayed.proxy->GetClientCount());
+    EXPECT_GT(relayedBytes, 0u);
+    // The default share: 256 KB a second with a burst of 1.5 MB.
+    EXPECT_LE(double(relayedBytes), 1.5 * 1024 * 1024 + 256.0 * 1024 * (seconds + 1.0));
+    EXPECT_TRUE(log.Contains("faster than its share"));
 }
 
 } // namespace
