@@ -19,7 +19,12 @@
 // - bodies whose colliders are 500 or 5,000 child game objects (10,000
 //   colliders in all): each box added to its child, one step, and the
 //   hierarchy destroyed, per collider ("per_collider"); the 500 figure is the
-//   baseline of the 5,000 one, within 2x.
+//   baseline of the 5,000 one, within 2x;
+// - many colliders in one scene, each row at 1x and 10x with the same number
+//   of colliders per iteration ("per_collider", the 1x figure the baseline):
+//   kit controls fitting their static trigger colliders (spread and at one
+//   point), the colliders of one body resized and removed, triggers under one
+//   body, and static boxes and one body's boxes, spread and at one point.
 
 #include "Benchmarks/CPUTime.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -292,10 +297,11 @@ void EnsureEngineStarted()
     InitializeMessageHandlers();
 }
 
-// The scene as game objects: a Transform, a collider and a body each.
+// The scene as game objects: a Transform, a collider and a body each (the
+// grid of bodies is left out for rows that build scenes of their own).
 struct EngineScene
 {
-    EngineScene()
+    explicit EngineScene(int bodyCount = kBodyCount)
     {
         EnsureEngineStarted();
         PhysicsManager::CleanupClass();
@@ -308,7 +314,7 @@ struct EngineScene
         floor->QueryComponent<Transform>()->SetPosition(Vector3f(0.0f, -0.5f, 0.0f));
         floor->QueryComponent<BoxCollider>()->SetSize(Vector3f(100.0f, 1.0f, 100.0f));
         gameObjects.push_back(floor);
-        for (int i = 0; i < kBodyCount; ++i)
+        for (int i = 0; i < bodyCount; ++i)
         {
             GameObject* body = CreateGameObject("Body", "Transform", IsSphere(i) ? "SphereCollider" : "BoxCollider",
                                                 "Rigidbody", nullptr);
@@ -366,6 +372,195 @@ void BM_BodiesOfManyColliderChildren(benchmark::State& state)
         double(kColliders), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BodiesOfManyColliderChildren)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// ---- Many colliders: each costs the same however many there are -----------------------------------
+//
+// Each row below runs the same number of colliders per iteration at 1x and
+// 10x: ten scenes of the small count or one of the large, so that the
+// per-collider figures ("per_collider") compare like for like.
+
+// Where collider i of a set stands: spread on a grid, or all at one point.
+Vector3f LayoutPosition(int i, bool onePoint)
+{
+    return onePoint ? Vector3f(0.0f, 0.0f, 0.0f) : Vector3f(float(i % 100) * 2.0f, float(i / 100) * 2.0f, 0.0f);
+}
+
+std::vector<GameObject*> MakeGameObjects(int count, bool onePoint, Transform* father)
+{
+    std::vector<GameObject*> made;
+    made.reserve(count);
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject* gameObject = CreateGameObject("Item", "Transform", nullptr);
+        Transform& transform = *gameObject->QueryComponent<Transform>();
+        if (father != nullptr)
+            transform.SetParent(father, kLocalPoseStays);
+        transform.SetLocalPosition(LayoutPosition(i, onePoint));
+        made.push_back(gameObject);
+    }
+    return made;
+}
+
+// Runs rounds of `perRound` colliders until `total` are done in each
+// iteration: build (untimed), then the timed work of the round.
+template <class Round> void CollidersInRounds(benchmark::State& state, int total, Round round)
+{
+    const int perRound = int(state.range(0));
+    for (auto _ : state)
+    {
+        for (int done = 0; done < total; done += perRound)
+            round(state, perRound);
+    }
+    state.counters["per_collider"] = benchmark::Counter(
+        double(total), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BoxCollider& AddBox(GameObject& gameObject)
+{
+    return *static_cast<BoxCollider*>(AddComponentByName(gameObject, "BoxCollider", nullptr));
+}
+
+// A kit control fits its box collider to its quad: the size, the centre and
+// the trigger flag, each changing the collider's shape in the world.
+void FitAsAControl(BoxCollider& box, int i)
+{
+    box.SetSize(Vector3f(1.0f + float(i % 7) * 0.1f, 0.5f, 0.1f));
+    box.SetCenter(Vector3f(0.05f, 0.0f, 0.0f));
+    box.SetIsTrigger(true);
+}
+
+// k controls starting in one scene: each game object is given a box
+// collider and fits it; one step; the controls destroyed.
+void ControlsStarting(benchmark::State& state, bool onePoint)
+{
+    CollidersInRounds(state, 4000, [onePoint](benchmark::State& state, int count) {
+        state.PauseTiming();
+        EngineScene scene(0);
+        std::vector<GameObject*> controls = MakeGameObjects(count, onePoint, nullptr);
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i)
+            FitAsAControl(AddBox(*controls[i]), i);
+        scene.Step();
+        for (GameObject* control : controls)
+            DestroyObjectHighLevel(control);
+    });
+}
+
+void BM_ControlsStartingSpread(benchmark::State& state)
+{
+    ControlsStarting(state, false);
+}
+BENCHMARK(BM_ControlsStartingSpread)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+void BM_ControlsStartingAtOnePoint(benchmark::State& state)
+{
+    ControlsStarting(state, true);
+}
+BENCHMARK(BM_ControlsStartingAtOnePoint)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// k box colliders on the children of one body (kinematic, as a moving
+// panel's): each resized, one step, then each destroyed, first made first.
+void BM_ResizeAndRemoveCollidersOfOneBody(benchmark::State& state)
+{
+    CollidersInRounds(state, 4000, [](benchmark::State& state, int count) {
+        state.PauseTiming();
+        EngineScene scene(0);
+        GameObject* panel = CreateGameObject("Panel", "Transform", "Rigidbody", nullptr);
+        panel->QueryComponent<Rigidbody>()->SetIsKinematic(true);
+        std::vector<GameObject*> items = MakeGameObjects(count, false, panel->QueryComponent<Transform>());
+        std::vector<BoxCollider*> boxes;
+        for (GameObject* item : items)
+            boxes.push_back(&AddBox(*item));
+        scene.Step();
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i)
+            boxes[i]->SetSize(Vector3f(1.5f, 1.0f + float(i % 5) * 0.1f, 1.0f));
+        scene.Step();
+        for (GameObject* item : items)
+            DestroyObjectHighLevel(item);
+        state.PauseTiming();
+        DestroyObjectHighLevel(panel);
+        state.ResumeTiming();
+    });
+}
+BENCHMARK(BM_ResizeAndRemoveCollidersOfOneBody)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// k trigger colliders on the children of one body, each made a trigger and
+// moved as a control does (every change asks the body's mass again).
+void BM_TriggersOfOneBody(benchmark::State& state)
+{
+    CollidersInRounds(state, 4000, [](benchmark::State& state, int count) {
+        state.PauseTiming();
+        EngineScene scene(0);
+        GameObject* panel = CreateGameObject("Panel", "Transform", "Rigidbody", nullptr);
+        std::vector<GameObject*> items = MakeGameObjects(count, false, panel->QueryComponent<Transform>());
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i)
+            FitAsAControl(AddBox(*items[i]), i);
+        scene.Step();
+        DestroyObjectHighLevel(panel);
+    });
+}
+BENCHMARK(BM_TriggersOfOneBody)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// k static box colliders, spread or at one point: made, three steps, destroyed.
+void StaticBoxes(benchmark::State& state, bool onePoint)
+{
+    CollidersInRounds(state, 20000, [onePoint](benchmark::State& state, int count) {
+        state.PauseTiming();
+        EngineScene scene(0);
+        std::vector<GameObject*> boxes = MakeGameObjects(count, onePoint, nullptr);
+        state.ResumeTiming();
+        for (GameObject* box : boxes)
+            AddBox(*box);
+        for (int step = 0; step < 3; ++step)
+            scene.Step();
+        for (GameObject* box : boxes)
+            DestroyObjectHighLevel(box);
+    });
+}
+
+void BM_StaticBoxesSpread(benchmark::State& state)
+{
+    StaticBoxes(state, false);
+}
+BENCHMARK(BM_StaticBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_StaticBoxesAtOnePoint(benchmark::State& state)
+{
+    StaticBoxes(state, true);
+}
+BENCHMARK(BM_StaticBoxesAtOnePoint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// One body of k box-collider children, spread or at one point: made, three
+// steps, destroyed.
+void BodyOfBoxes(benchmark::State& state, bool onePoint)
+{
+    CollidersInRounds(state, 20000, [onePoint](benchmark::State& state, int count) {
+        state.PauseTiming();
+        EngineScene scene(0);
+        GameObject* body = CreateGameObject("Body", "Transform", "Rigidbody", nullptr);
+        std::vector<GameObject*> boxes = MakeGameObjects(count, onePoint, body->QueryComponent<Transform>());
+        state.ResumeTiming();
+        for (GameObject* box : boxes)
+            AddBox(*box);
+        for (int step = 0; step < 3; ++step)
+            scene.Step();
+        DestroyObjectHighLevel(body);
+    });
+}
+
+void BM_BodyOfBoxesSpread(benchmark::State& state)
+{
+    BodyOfBoxes(state, false);
+}
+BENCHMARK(BM_BodyOfBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_BodyOfBoxesAtOnePoint(benchmark::State& state)
+{
+    BodyOfBoxes(state, true);
+}
+BENCHMARK(BM_BodyOfBoxesAtOnePoint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_ManagerFixedUpdate(benchmark::State& state)
 {

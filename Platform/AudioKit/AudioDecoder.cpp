@@ -440,6 +440,7 @@ public:
         if (ov_open_callbacks(m_Source.get(), &m_File, nullptr, 0, callbacks) != 0)
             return kAudioErrFormat;
         m_Open = true;
+        m_EncodedSize = m_Source->Size();
         vorbis_info* info = ov_info(&m_File, -1);
         if (info == nullptr || !ValidLayout(info->channels, int(info->rate)))
             return kAudioErrFormat;
@@ -522,6 +523,7 @@ public:
         mpg123_format_none(m_Handle);
         mpg123_format(m_Handle, rate, channels, MPG123_ENC_SIGNED_16);
         mpg123_scan(m_Handle);
+        m_EncodedSize = m_Source->Size();
         Describe(kAudioTypeMPEG, channels, int(rate), mpg123_length(m_Handle));
         return kAudioOK;
     }
@@ -695,16 +697,28 @@ std::unique_ptr<AudioDecoder> MakeUserPCMDecoder(AudioPCMReadCallback callback, 
     return std::unique_ptr<AudioDecoder>(new UserPCMDecoder(callback, sound, userData, channels, sampleRate));
 }
 
+// The frames a decoder's encoded bytes pay for (its work follows what it makes).
+uint64_t FramesPaidFor(const AudioDecoder& decoder)
+{
+    const uint64_t encoded = decoder.GetEncodedSize();
+    if (encoded == 0 || encoded > (UINT64_MAX - kAudioFramesDecodedFreely) / kAudioFramesPerEncodedByte)
+        return UINT64_MAX;
+    return kAudioFramesDecodedFreely + kAudioFramesPerEncodedByte * encoded;
+}
+
 int DecodeAll(AudioDecoder& decoder, std::vector<int16_t>& samples, uint64_t maxFrames)
 {
     samples.clear();
     const unsigned kChunkFrames = 8192;
     const size_t channels = size_t(decoder.GetChannels());
+    const uint64_t paidFor = FramesPaidFor(decoder);
     uint64_t frames = 0;
     while (true)
     {
         if (frames > maxFrames)
             return kAudioErrMemory;
+        if (frames > paidFor)
+            return kAudioErrFileBad;
         samples.resize(size_t(frames + kChunkFrames) * channels);
         unsigned got = 0;
         int result = decoder.Read(samples.data() + size_t(frames) * channels, kChunkFrames, got);
@@ -714,7 +728,7 @@ int DecodeAll(AudioDecoder& decoder, std::vector<int16_t>& samples, uint64_t max
             samples.resize(size_t(frames) * channels);
             if (frames > maxFrames)
                 return kAudioErrMemory;
-            return result;
+            return frames > paidFor ? kAudioErrFileBad : result;
         }
     }
 }

@@ -51,6 +51,9 @@ public:
     // 0 when the length is unknown (user streams).
     uint64_t GetFrameCount() const { return m_FrameCount; }
     int GetSoundType() const { return m_SoundType; }
+    // The encoded bytes a compressed decoder reads from; 0 where what it
+    // makes is bounded by its bytes already (PCM) or unknown (user streams).
+    uint64_t GetEncodedSize() const { return m_EncodedSize; }
     int GetSampleFormat() const { return m_SampleFormat; }
     int GetBitsPerSample() const { return m_BitsPerSample; }
 
@@ -66,6 +69,7 @@ protected:
 
     int m_Channels = 0;
     int m_SampleRate = 0;
+    uint64_t m_EncodedSize = 0;
     uint64_t m_FrameCount = 0;
     int m_SoundType = kAudioTypeUnknown;
     int m_SampleFormat = kAudioFormatPCM16;
@@ -96,6 +100,17 @@ int OpenAudioDecoder(std::unique_ptr<AudioByteSource> source, int soundType, con
 std::unique_ptr<AudioDecoder> MakeUserPCMDecoder(AudioPCMReadCallback callback, AudioSound sound, void* userData,
                                                  int channels, int sampleRate);
 
+// The most frames a compressed sound may decode to for each of its encoded
+// bytes, beyond its first kAudioFramesDecodedFreely: the decoder's work
+// follows what it makes, and Vorbis makes up to thousands of frames from a
+// byte (a packet of a byte or two decodes to a block of up to 4,096). Music
+// at the lowest usual bitrates makes about 10 a byte, silence a few hundred
+// (hence the free part, some 24 s at 44.1 kHz); 256 frames a byte are a few
+// microseconds of work, in step with the fuzz targets' cost budget.
+const uint64_t kAudioFramesDecodedFreely = uint64_t(1) << 20;
+const uint64_t kAudioFramesPerEncodedByte = 256;
+
 // Decodes everything left into samples (interleaved). Fails with
-// kAudioErrMemory past maxFrames, so hostile lengths cannot exhaust memory.
+// kAudioErrMemory past maxFrames, so hostile lengths cannot exhaust memory,
+// and with kAudioErrFileBad past what its encoded bytes pay for (above).
 int DecodeAll(AudioDecoder& decoder, std::vector<int16_t>& samples, uint64_t maxFrames);

@@ -60,6 +60,27 @@ size_t HeldByList(ENetList& list)
     return held;
 }
 
+size_t CountList(ENetList& list)
+{
+    size_t count = 0;
+    for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list); it = enet_list_next(it))
+        ++count;
+    return count;
+}
+
+bool IsDataCommand(uint8_t command)
+{
+    switch (command)
+    {
+    case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+    case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+    case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+    case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+    case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: return true;
+    default: return false;
+    }
+}
+
 // Calls visit(command, body) for each whole command of the datagram, in
 // order, with the command's number and its bytes (its data follows them);
 // the header's peer slot goes to peerID.
@@ -156,6 +177,28 @@ size_t EnetDatagramHeldCost(const uint8_t* data, size_t size, size_t maximumPack
         return true;
     });
     return cost;
+}
+
+size_t EnetDatagramDataCommands(const uint8_t* data, size_t size)
+{
+    size_t commands = 0;
+    uint16_t peerID = 0;
+    ForEachCommand(data, size, peerID, [&](uint8_t command, const uint8_t*) {
+        commands += IsDataCommand(command) ? 1 : 0;
+        return true;
+    });
+    return commands;
+}
+
+size_t CountWaitingCommands(const ENetPeer& constPeer)
+{
+    // ENet's list walkers take the lists by pointer; nothing is changed.
+    ENetPeer& peer = const_cast<ENetPeer&>(constPeer);
+    size_t waiting = 0;
+    for (size_t i = 0; i < peer.channelCount && peer.channels != nullptr; ++i)
+        waiting += CountList(peer.channels[i].incomingReliableCommands) +
+                   CountList(peer.channels[i].incomingUnreliableCommands);
+    return waiting;
 }
 
 size_t MeasureHeldIncoming(const ENetPeer& constPeer)

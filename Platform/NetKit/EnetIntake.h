@@ -54,6 +54,14 @@ EnetDatagram ReadEnetDatagram(const uint8_t* data, size_t size);
 // maximumPacketSize long. The packets it starts are remembered in charged.
 size_t EnetDatagramHeldCost(const uint8_t* data, size_t size, size_t maximumPacketSize, ChargedFragments& charged);
 
+// The data commands of the datagram (each one ENet queues, or files with
+// the packet it belongs to, searching the queue of its channel from the end).
+size_t EnetDatagramDataCommands(const uint8_t* data, size_t size);
+
+// The commands waiting in the peer's channel queues for their turn or their
+// other fragments: what a data command that arrives may search.
+size_t CountWaitingCommands(const ENetPeer& peer);
+
 // Bytes the peer holds of incoming data: commands waiting for their turn
 // or their other fragments, and packets dispatched but not yet received,
 // with ENet's bookkeeping for each.

@@ -33,8 +33,11 @@
 #include <enet/enet.h>
 #include <sodium.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -76,6 +79,10 @@ const enet_uint32 kTimeoutMaximumMs = 6000;
 // service of the peer reads at most.
 const enet_uint32 kEnetReceiveBatch = 256;
 const int kMaximumReceiveBatches = 16;
+// While ENet holds events read already, the socket is read again (and
+// what is queued sent) this often, or twice as long apart as the last
+// turn took.
+const std::chrono::milliseconds kTurnInterval(1);
 // Pings awaiting their pong, and pongs a host may have each second.
 const size_t kMaximumOutstandingPings = 64;
 const int kPongsPerHostPerSecond = 8;
@@ -111,6 +118,31 @@ ENetAddress ToEnet(const SystemAddress& address)
     return result;
 }
 
+// ENet's reset clears a peer's flags before it empties its queues, so a
+// peer waiting in the host's dispatch queue (it is, from its datagram being
+// read to its events being handed out) would stay linked there, and the
+// queue would run in a circle once the slot is queued again: the peer leaves
+// the dispatch queue first.
+void LeaveDispatchQueue(ENetPeer* peer)
+{
+    if ((peer->flags & ENET_PEER_FLAG_NEEDS_DISPATCH) == 0)
+        return;
+    enet_list_remove(&peer->dispatchList);
+    peer->flags = enet_uint16(peer->flags & ~ENET_PEER_FLAG_NEEDS_DISPATCH);
+}
+
+void ResetPeer(ENetPeer* peer)
+{
+    LeaveDispatchQueue(peer);
+    enet_peer_reset(peer);
+}
+
+void DisconnectNow(ENetPeer* peer, uint32_t reason)
+{
+    LeaveDispatchQueue(peer);
+    enet_peer_disconnect_now(peer, reason);
+}
+
 class EnetPeer;
 
 // ENet's intercept hook has no user data: the peer of each host.
@@ -125,6 +157,8 @@ public:
 
     bool Startup(int maxIncomingConnections, const std::string& host, uint16_t port) override;
     void SetLinkLimits(const LinkLimits& limits) override;
+    // Gives the socket the receive buffer the limits ask for.
+    void SetReceiveBuffer();
     bool Connect(const std::string& host, uint16_t port, const std::string& password) override;
     void Shutdown(uint32_t blockMs) override;
     bool IsActive() const override { return m_Host != nullptr; }
@@ -182,7 +216,12 @@ private:
     };
 
     void DestroyHost();
+    // Hands out an event ENet has read already, else takes a turn first.
     void Service();
+    // Reads the socket, sweeps the deadlines and sends what is queued.
+    void ServiceTurn();
+    // Dispatches ENet's events until one is pending here; false when none is.
+    bool DispatchEvents();
     void OnConnect(ENetPeer* peer);
     void OnReceive(ENetPeer* peer, int channel, ENetPacket* packet);
     void OnDisconnect(ENetPeer* peer, uint32_t data);
@@ -215,6 +254,9 @@ private:
     // link dropped) when the slot holds about what a link may, or holds the
     // most when all links together hold about what they may.
     bool ChargeHeld(uint16_t peerID, const SystemAddress& sender, const uint8_t* data, size_t size);
+    // Charges the datagram's data commands to the slot; false (and the link
+    // dropped) when the slot has about as many waiting as a link may.
+    bool ChargeCommands(uint16_t peerID, const uint8_t* data, size_t size);
     // What the slot holds, measured (its charges start again from it).
     size_t MeasureSlot(size_t index);
     // A slot freed, or about to be given to a new link.
@@ -282,11 +324,15 @@ private:
     std::vector<uint32_t> m_SlotConnectID;
     std::vector<uint64_t> m_SlotSeen;
     std::vector<size_t> m_SlotHeld;
+    // Per ENet slot, the estimate of the commands waiting in its queues.
+    std::vector<size_t> m_SlotCommands;
     // Per ENet slot, the packets in fragments charged whole since the
     // slot's queues were last measured.
     std::vector<ChargedFragments> m_SlotFragments;
     // The kit time of the last sweep of the deadlines.
     uint64_t m_LastSweep = 0;
+    // When the next turn is due while ENet holds events read already.
+    std::chrono::steady_clock::time_point m_NextTurn;
     std::vector<PeerPlugin*> m_Plugins;
     struct SentPing
     {
@@ -344,6 +390,7 @@ bool EnetPeer::Startup(int maxIncomingConnections, const std::string& host, uint
     m_SlotConnectID.assign(m_Host->peerCount, 0);
     m_SlotSeen.assign(m_Host->peerCount, 0);
     m_SlotHeld.assign(m_Host->peerCount, 0);
+    m_SlotCommands.assign(m_Host->peerCount, 0);
     m_SlotFragments.assign(m_Host->peerCount, ChargedFragments());
     m_Sent.Reset(m_Host->peerCount);
     {
@@ -367,7 +414,27 @@ void EnetPeer::SetLinkLimits(const LinkLimits& limits)
     // can refuse an honest extra link with its reason while a flood of
     // half-made connections stops at ENet.
     if (m_Host != nullptr)
+    {
         m_Host->duplicatePeers = size_t(m_LinkLimits.linksPerAddress + kSpareOutgoingLinks);
+        SetReceiveBuffer();
+    }
+}
+
+void EnetPeer::SetReceiveBuffer()
+{
+    const int asked = int(std::min<size_t>(m_LinkLimits.receiveBufferBytes, size_t(INT_MAX / 2)));
+    enet_socket_set_option(m_Host->socket, ENET_SOCKOPT_RCVBUF, asked);
+    // The kernel reports twice what it gives (its bookkeeping).
+    int given = 0;
+    socklen_t length = sizeof(given);
+    if (getsockopt(m_Host->socket, SOL_SOCKET, SO_RCVBUF, &given, &length) != 0 || given / 2 >= asked)
+        return;
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        LogString(FormatString("The network kit's sockets get %d KB to receive into of the %d KB asked "
+                               "(net.core.rmem_max): while a peer is busy, a flood may crowd out honest datagrams.",
+                               given / 2 / 1024, asked / 1024));
+    });
 }
 
 void EnetPeer::DestroyHost()
@@ -376,7 +443,7 @@ void EnetPeer::DestroyHost()
         return;
     // A destroyed peer closes its links: each is told at once.
     for (auto& entry : m_Links)
-        enet_peer_disconnect_now(entry.first, kDisconnectionNotification);
+        DisconnectNow(entry.first, kDisconnectionNotification);
     {
         std::lock_guard<std::mutex> lock(s_HostsMutex);
         s_Hosts.erase(m_Host);
@@ -466,7 +533,7 @@ ENetPeer* EnetPeer::ConnectInFreshSlot(const SystemAddress& target)
         passedOver.pop_back();
     }
     for (ENetPeer* unused : passedOver)
-        enet_peer_reset(unused);
+        ResetPeer(unused);
     return peer;
 }
 
@@ -603,7 +670,7 @@ void EnetPeer::DropHeavySlot(size_t index, const std::string& why)
     if (m_Links.count(peer) != 0)
         DropLink(peer, kDisconnectionNotification);
     else
-        enet_peer_reset(peer);
+        ResetPeer(peer);
 }
 
 std::unique_ptr<Packet> EnetPeer::Receive()
@@ -621,32 +688,32 @@ void EnetPeer::Service()
 {
     if (m_Host == nullptr)
         return;
-    ENetEvent event;
+    // Events ENet has read already go out one by one without a turn while
+    // one is not due: a turn walks every link's outgoing queue (ENet's
+    // sending and flush do), and a turn per event made a server that is
+    // sent many calls while its readers' windows are full spend its time
+    // walking those queues, leaving its socket to fill.
+    if (std::chrono::steady_clock::now() < m_NextTurn && DispatchEvents())
+        return;
+    ServiceTurn();
+    DispatchEvents();
+}
+
+void EnetPeer::ServiceTurn()
+{
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     // ENet reads at most kEnetReceiveBatch datagrams a call: under a flood
-    // that leaves no event, the rest (an honest system's among them) would
-    // wait in the socket, and be lost once it fills. Read on while whole
-    // batches come, within a bound.
-    for (int batch = 0; batch < kMaximumReceiveBatches && m_Pending.empty(); ++batch)
+    // the rest (an honest system's among them) would wait in the socket, and
+    // be lost once it fills. Read on while whole batches come, within a
+    // bound; their events wait in ENet's dispatch queue, where the links
+    // take turns, one event each.
+    for (int batch = 0; batch < kMaximumReceiveBatches; ++batch)
     {
         const enet_uint32 received = m_Host->totalReceivedPackets;
-        while (m_Pending.empty() && enet_host_service(m_Host, &event, 0) > 0)
-        {
-            switch (event.type)
-            {
-            case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
-            case ENET_EVENT_TYPE_RECEIVE:
-                OnReceive(event.peer, event.channelID, event.packet);
-                enet_packet_destroy(event.packet);
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer, event.data); break;
-            case ENET_EVENT_TYPE_NONE: break;
-            }
-        }
-        if (m_Host->totalReceivedPackets - received < kEnetReceiveBatch)
+        if (enet_host_service(m_Host, nullptr, 0) < 0 || m_Host->totalReceivedPackets - received < kEnetReceiveBatch)
             break;
     }
-    // Service runs once per event received: the deadlines are swept once
-    // per tick of the kit clock.
+    // The deadlines are swept once per tick of the kit clock.
     const uint64_t now = GetTime();
     if (now != m_LastSweep)
     {
@@ -658,6 +725,27 @@ void EnetPeer::Service()
     for (size_t i = 0; i < m_Plugins.size(); ++i)
         m_Plugins[i]->OnService(now);
     enet_host_flush(m_Host);
+    const std::chrono::steady_clock::time_point ended = std::chrono::steady_clock::now();
+    m_NextTurn = ended + std::max<std::chrono::steady_clock::duration>(kTurnInterval, 2 * (ended - started));
+}
+
+bool EnetPeer::DispatchEvents()
+{
+    ENetEvent event;
+    while (m_Pending.empty() && enet_host_check_events(m_Host, &event) > 0)
+    {
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT: OnConnect(event.peer); break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            OnReceive(event.peer, event.channelID, event.packet);
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(event.peer, event.data); break;
+        case ENET_EVENT_TYPE_NONE: break;
+        }
+    }
+    return !m_Pending.empty();
 }
 
 void EnetPeer::OnConnect(ENetPeer* peer)
@@ -899,7 +987,7 @@ void EnetPeer::ExpireUnheldSlots()
             continue;
         }
         if (now - m_SlotSeen[i] >= m_LinkLimits.handshakeTimeoutMs && m_Links.count(peer) == 0)
-            enet_peer_reset(peer);
+            ResetPeer(peer);
     }
 }
 
@@ -1003,7 +1091,7 @@ bool EnetPeer::Displace(const SystemAddress& newcomer, bool atRequest, ENetPeer*
     auto link = m_Links.find(peer);
     if (link == m_Links.end())
     {
-        enet_peer_reset(peer);
+        ResetPeer(peer);
         return true;
     }
     if (!link->second.closing)
@@ -1023,6 +1111,8 @@ bool EnetPeer::ChargeHeld(uint16_t peerID, const SystemAddress& sender, const ui
     ENetPeer* peer = &m_Host->peers[peerID];
     if (peer->state == ENET_PEER_STATE_DISCONNECTED || FromEnet(peer->address) != sender)
         return true; // not the slot's system: ENet drops it
+    if (!ChargeCommands(peerID, data, size))
+        return false;
     const size_t cost = EnetDatagramHeldCost(data, size, kMaximumPacketSize, m_SlotFragments[peerID]);
     if (cost == 0)
         return true;
@@ -1051,9 +1141,29 @@ bool EnetPeer::ChargeHeld(uint16_t peerID, const SystemAddress& sender, const ui
     return kept;
 }
 
+bool EnetPeer::ChargeCommands(uint16_t peerID, const uint8_t* data, size_t size)
+{
+    const size_t arriving = EnetDatagramDataCommands(data, size);
+    size_t& waiting = m_SlotCommands[peerID];
+    waiting += arriving;
+    if (waiting < m_LinkLimits.heldCommandsPerLink)
+        return true;
+    // The charges count every command as one more waiting: count them, and
+    // drop a link within an eighth of its budget (a count of the queues
+    // then comes once per eighth of it at most).
+    waiting = CountWaitingCommands(m_Host->peers[peerID]) + arriving;
+    if (waiting < m_LinkLimits.heldCommandsPerLink / 8 * 7)
+        return true;
+    DropHeavySlot(peerID, FormatString("it holds %zu commands waiting for their turn or their other fragments, which "
+                                       "each command it sends searches (its budget is %zu)",
+                                       waiting, m_LinkLimits.heldCommandsPerLink));
+    return false;
+}
+
 void EnetPeer::ClearSlotCharges(size_t index)
 {
     m_SlotHeld[index] = 0;
+    m_SlotCommands[index] = 0;
     m_SlotFragments[index].Forget();
 }
 
@@ -1129,7 +1239,7 @@ void EnetPeer::MarkJoined(const SystemAddress& address)
 void EnetPeer::DropLink(ENetPeer* peer, uint32_t reason)
 {
     const Link link = m_Links[peer];
-    enet_peer_disconnect_now(peer, reason);
+    DisconnectNow(peer, reason);
     // No disconnect event follows a disconnect_now on this side.
     ForgetLink(peer);
     if (link.closing)
@@ -1321,7 +1431,7 @@ void EnetPeer::CloseConnection(const SystemAddress& address, bool notify)
     }
     else
     {
-        enet_peer_reset(peer);
+        ResetPeer(peer);
         ForgetLink(peer);
     }
 }

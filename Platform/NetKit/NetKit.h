@@ -210,6 +210,19 @@ struct LinkLimits
     // allows, one 1 MB packet on its way and the bookkeeping.
     size_t heldBytesPerLink = 6u << 20;
     size_t heldBytesAllLinks = 32u << 20;
+    // The commands a link may have waiting in its incoming queues (for
+    // their turn, or for the other fragments of their packet): ENet files
+    // each command that arrives by searching its channel's queue, so a link
+    // that sends them out of order costs the queue's length a command. A
+    // link found within an eighth of it is dropped. Honest links' commands
+    // wait only behind a lost one, a round trip's worth.
+    size_t heldCommandsPerLink = 2048;
+    // What the peer's socket may hold of datagrams it has not read yet (the
+    // kernel gives at most net.core.rmem_max): more than every link's
+    // window, so that links that send as fast as they are acknowledged wait
+    // in it instead of crowding out an honest system's datagrams while the
+    // peer is busy or not run.
+    size_t receiveBufferBytes = 4u << 20;
 };
 
 // The kit's millisecond clock; tests inject one.

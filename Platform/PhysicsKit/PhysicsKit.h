@@ -63,6 +63,11 @@ struct Pose
     Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
 };
 
+// A position within kMaxCoordinate and a finite rotation of usable length:
+// a zero quaternion is no rotation, and Bullet's matrix of it is NaN. Every
+// pose the kit takes is one.
+bool IsUsablePose(const Pose& pose);
+
 enum ErrorCode
 {
     kErrorInvalidParameter = 1,

@@ -192,13 +192,14 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
         FitBodyToShapes();
         UpdateBounds();
     }
-    // The new shape only adds to the summary (an owed one stays a superset).
-    AddToSummary(*shape);
+    CountInSummary(*shape, 1);
     ApplySummary();
 }
 
 void ActorImpl::DetachShape(ShapeImpl* shape)
 {
+    CountInSummary(*shape, -1);
+    ApplySummary();
     if (shape->IsWheel())
     {
         --scene->wheelCount;
@@ -224,17 +225,13 @@ void ActorImpl::DetachShape(ShapeImpl* shape)
         boundsOwed = true;
         FitBodyToShapes();
     }
-    summaryOwed = true;
 }
 
-// The changed shape's new state joins the summary at once, which may then
-// hold more than the shapes (a layer or a material one left): the exact
-// summary is owed.
+// The changed shape's old state left the summary in ShapeChanging.
 void ActorImpl::ShapeChanged(const ShapeImpl& shape)
 {
-    AddToSummary(shape);
+    CountInSummary(shape, 1);
     ApplySummary();
-    summaryOwed = true;
     SettleIfFew();
 }
 
@@ -289,6 +286,22 @@ void ActorImpl::ChooseBodyShape()
     scene->world->addRigidBody(body.get(), filterGroup, filterMask);
 }
 
+bool ActorImpl::HoldsShape(const ShapeImpl* shape) const
+{
+    return shape != nullptr && shape->actor == this && static_cast<size_t>(shape->shapeIndex) < shapes.size() &&
+           shapes[shape->shapeIndex] == shape;
+}
+
+// The last shape takes the place: a body taken apart in any order costs its shapes.
+void ActorImpl::RemoveFromShapeList(ShapeImpl* shape)
+{
+    ShapeImpl* last = shapes.back();
+    shapes[shape->shapeIndex] = last;
+    last->shapeIndex = shape->shapeIndex;
+    shapes.pop_back();
+    shape->shapeIndex = -1;
+}
+
 ShapeImpl* ActorImpl::DirectShape() const
 {
     const btCollisionShape* shape = body->getCollisionShape();
@@ -304,8 +317,19 @@ ShapeImpl* ActorImpl::ShapeOfChild(int childIndex) const
     return static_cast<ShapeImpl*>(compound->getChildShape(childIndex)->getUserPointer());
 }
 
+// The same frame again only teleports the body: a body's mass asked for
+// again and again (each trigger it is given) costs nothing per shape.
 void ActorImpl::SetBodyFrame(const btTransform& frame)
 {
+    if (frame == centreOfMass)
+    {
+        // Only the teleport: the children and the triggers stand where they are.
+        const btTransform bodyTransform = OriginTransform() * centreOfMass;
+        body->setWorldTransform(bodyTransform);
+        body->setInterpolationWorldTransform(bodyTransform);
+        UpdateBounds();
+        return;
+    }
     btTransform origin = OriginTransform();
     SetCentreOfMass(frame);
     for (int i = 0; i < compound->getNumChildShapes(); ++i)
@@ -336,32 +360,50 @@ void ActorImpl::FitBodyToShapes()
 
 void ActorImpl::RefreshShapeSummary()
 {
+    summaryCounts = SummaryCounts();
     solidLayers = 0;
     ccdRadius = 0.0f;
-    ccdAgainstBodies = false;
-    hasTriggers = false;
-    hasWheels = false;
-    onlyDefaultMaterial = true;
     for (const ShapeImpl* shape : shapes)
-        AddToSummary(*shape);
+        CountInSummary(*shape, 1);
     ApplySummary();
 }
 
-void ActorImpl::AddToSummary(const ShapeImpl& shape)
+void ActorImpl::CountInSummary(const ShapeImpl& shape, int change)
 {
-    hasTriggers = hasTriggers || shape.triggerObject != nullptr;
-    hasWheels = hasWheels || shape.IsWheel();
-    if (!shape.IsTrigger() && !shape.IsWheel())
+    SummaryCounts& counts = summaryCounts;
+    if (shape.IsWheel())
     {
-        solidLayers |= 1u << shape.group;
-        // A height field's triangles carry materials of their own.
-        onlyDefaultMaterial = onlyDefaultMaterial && shape.materialIndex == 0 && shape.type != kShapeHeightField;
+        counts.wheels += change;
     }
-    float radius = CCDSkeletonRadius(shape.ccdSkeleton);
+    else if (shape.IsTrigger())
+    {
+        counts.triggers += change;
+    }
+    else
+    {
+        int& inLayer = counts.solidInLayer[shape.group];
+        inLayer += change;
+        solidLayers = inLayer > 0 ? solidLayers | (1u << shape.group) : solidLayers & ~(1u << shape.group);
+        // A height field's triangles carry materials of their own.
+        if (shape.materialIndex != 0 || shape.type == kShapeHeightField)
+            counts.otherMaterials += change;
+    }
+    hasTriggers = counts.triggers > 0;
+    hasWheels = counts.wheels > 0;
+    onlyDefaultMaterial = counts.otherMaterials == 0;
+    const float radius = CCDSkeletonRadius(shape.ccdSkeleton);
     if (radius > 0.0f)
     {
-        ccdRadius = ccdRadius > 0.0f ? std::min(ccdRadius, radius) : radius;
-        ccdAgainstBodies = ccdAgainstBodies || (shape.flags & kShapeDynamicDynamicCCD) != 0;
+        counts.swept += change;
+        if ((shape.flags & kShapeDynamicDynamicCCD) != 0)
+            counts.sweptAgainstBodies += change;
+        ccdAgainstBodies = counts.sweptAgainstBodies > 0;
+        if (change > 0)
+            ccdRadius = ccdRadius > 0.0f ? std::min(ccdRadius, radius) : radius;
+        else if (counts.swept == 0)
+            ccdRadius = 0.0f;
+        else if (radius <= ccdRadius)
+            summaryOwed = true; // the smallest radius left: the next is found when settling
     }
 }
 
@@ -642,6 +684,7 @@ Shape* Actor::CreateShape(const ShapeDesc& desc)
     shape->longitudalTire = desc.longitudalTireForceFunction;
     shape->lateralTire = desc.lateralTireForceFunction;
     shape->BuildCollisionShape();
+    shape->shapeIndex = static_cast<int>(actor.shapes.size());
     actor.shapes.push_back(shape);
     actor.AttachShape(shape);
     return shape;
@@ -651,8 +694,7 @@ void Actor::ReleaseShape(Shape* handle)
 {
     ActorImpl& actor = Unsettled(this);
     ShapeImpl* shape = static_cast<ShapeImpl*>(handle);
-    auto found = std::find(actor.shapes.begin(), actor.shapes.end(), shape);
-    if (found == actor.shapes.end())
+    if (!actor.HoldsShape(shape))
     {
         KIT_ERROR(kErrorInvalidOperation, "Actor::ReleaseShape: not a shape of this actor.");
         return;
@@ -663,7 +705,7 @@ void Actor::ReleaseShape(Shape* handle)
         return;
     }
     actor.DetachShape(shape);
-    actor.shapes.erase(found);
+    actor.RemoveFromShapeList(shape);
     actor.SettleIfFew();
     actor.scene->ForgetShapePairs(shape);
     actor.scene->PurgeReportsOf(shape);

@@ -106,6 +106,8 @@ struct ShapeImpl final : Shape, PoolAllocated<ShapeImpl>
     std::unique_ptr<btCollisionShape> collisionShape;
     // Its child index in its actor's compound (-1: not a child, a trigger or wheel).
     int childIndex = -1;
+    // Its index in its actor's list of shapes.
+    int shapeIndex = -1;
     // Only for trigger shapes: their own object without contact response.
     std::unique_ptr<btCollisionObject> triggerObject;
     ShapeType type = kShapeSphere;
@@ -225,11 +227,24 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     bool hasWheels = false;
     // Every solid shape has the default material (and none is a height field).
     bool onlyDefaultMaterial = true;
+    // How many shapes give each part of the summary above, so that a shape
+    // leaving or changing takes its part out at once, whatever the count.
+    struct SummaryCounts
+    {
+        int solidInLayer[32] = {};
+        int triggers = 0;
+        int wheels = 0;
+        int otherMaterials = 0;
+        int swept = 0;
+        int sweptAgainstBodies = 0;
+    };
+    SummaryCounts summaryCounts;
     // Work owed by shapes added or taken out, done once before the actor
     // is next asked anything or stepped (Settle), so that a body built or
     // taken apart one shape at a time costs its shapes, not their square:
     // the mass from the shapes (its density and total mass), the summary
-    // and the compound's bounds after a removal (meanwhile a superset).
+    // (only when the sweeping shape with the smallest radius left) and the
+    // compound's bounds after a removal (meanwhile a superset).
     bool massOwed = false;
     float owedDensity = 0.0f;
     float owedTotalMass = 0.0f;
@@ -244,6 +259,8 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     btTransform OriginTransform() const;
     void SetCentreOfMass(const btTransform& frame);
     void PlaceOrigin(const btTransform& origin, bool teleport);
+    bool HoldsShape(const ShapeImpl* shape) const;
+    void RemoveFromShapeList(ShapeImpl* shape);
     // Puts a shape into the compound, or a trigger into the world on its own.
     void AttachShape(ShapeImpl* shape);
     void DetachShape(ShapeImpl* shape);
@@ -261,10 +278,12 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     // shape is chosen.
     void FitBodyToShapes();
     void RefreshShapeSummary();
-    // Adds one shape to the summary; the summary to the body.
-    void AddToSummary(const ShapeImpl& shape);
+    // Counts one shape into the summary (change 1) or out of it (-1); the
+    // summary to the body.
+    void CountInSummary(const ShapeImpl& shape, int change);
     void ApplySummary();
-    // A shape's group, flags or material changed.
+    // Around a change of a shape's group, flags or material.
+    void ShapeChanging(const ShapeImpl& shape) { CountInSummary(shape, -1); }
     void ShapeChanged(const ShapeImpl& shape);
     // Does the owed work above; SettleIfFew only for an actor of a few shapes.
     void Settle();
@@ -535,9 +554,6 @@ inline btTransform ToBullet(const Pose& pose)
 }
 Pose FromBullet(const btTransform& transform);
 
-// A position within kMaxCoordinate and a finite rotation of usable length:
-// a zero quaternion is no rotation, and Bullet's matrix of it is NaN.
-bool IsUsablePose(const Pose& pose);
 // Whether the value, or each component, is finite and its magnitude at most limit.
 inline bool IsWithin(float value, float limit)
 {

@@ -663,6 +663,10 @@ void SceneImpl::Refilter(btCollisionObject* object)
     }
 }
 
+// Static objects never pair with each other: every pair has a moving side,
+// and taking the moving objects out and back finds every pair again. Static
+// ones stay, so that statics piled at one point do not each search the
+// others (the square of their count).
 void SceneImpl::ApplyPendingRefilter()
 {
     if (!refilterPending)
@@ -670,7 +674,11 @@ void SceneImpl::ApplyPendingRefilter()
     refilterPending = false;
     for (ActorImpl* actor : actors)
     {
+        if (!actor->isDynamic)
+            continue;
         Refilter(actor->body.get());
+        if (!actor->hasTriggers)
+            continue;
         for (ShapeImpl* shape : actor->shapes)
             Refilter(shape->triggerObject.get());
     }

@@ -121,6 +121,8 @@ void Shape::SetFlag(uint32_t flag, bool value)
     bool isTrigger = (flags & kShapeTriggerFlags) != 0;
     if (wasTrigger != isTrigger)
         shape.actor->DetachShape(&shape);
+    else
+        shape.actor->ShapeChanging(shape);
     shape.flags = flags;
     if (wasTrigger != isTrigger)
         shape.actor->AttachShape(&shape);
@@ -148,6 +150,7 @@ void Shape::SetGroup(int group)
     }
     if (group == shape.group)
         return;
+    shape.actor->ShapeChanging(shape);
     shape.group = group;
     if (shape.triggerObject)
         shape.triggerObject->setUserIndex2(static_cast<int>(1u << group));
@@ -170,6 +173,7 @@ void Shape::SetMaterial(int materialIndex)
     ShapeImpl& shape = Impl(this);
     if (materialIndex == shape.materialIndex)
         return;
+    shape.actor->ShapeChanging(shape);
     shape.materialIndex = materialIndex;
     shape.actor->ShapeChanged(shape);
 }

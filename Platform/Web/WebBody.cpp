@@ -43,6 +43,7 @@ WebBody::WebBody() : m_Read(s_NoBytes) {}
 
 WebBody::~WebBody()
 {
+    LeaveWebDownloadLine(m_Claim);
     ReleaseWebDownloadMemory(m_Charged);
 }
 
@@ -99,27 +100,36 @@ bool WebBody::Grow(size_t size)
 
 bool WebBody::ChargeUpTo(size_t needed, size_t* capacity)
 {
+    // Within its claimed length, the body grows no further than that.
+    if (m_Claim != nullptr && needed <= m_ClaimedLength)
+        *capacity = std::min(*capacity, m_ClaimedLength);
     if (needed > m_Charged)
     {
-        const size_t taken = ReserveWebDownloadMemoryUpTo(needed - m_Charged, *capacity - m_Charged);
+        const size_t taken = ReserveWebDownloadMemoryUpTo(needed - m_Charged, *capacity - m_Charged, m_Claim);
         if (taken == 0)
             return false;
         m_Charged += taken;
     }
-    // Within what is charged already (a claimed length), the body grows no further than that.
     *capacity = std::min(*capacity, m_Charged);
     return true;
 }
 
-bool WebBody::Claim(size_t size)
+bool WebBody::Claim(size_t size, double seconds)
 {
-    const size_t claimed = WholePages(size);
-    if (claimed <= m_Charged)
+    if (m_Claim != nullptr)
         return true;
-    if (!ClaimWebDownloadMemory(claimed - m_Charged))
+    const size_t claimed = WholePages(size);
+    m_Claim = ClaimWebDownloadPlace(claimed, seconds);
+    if (m_Claim == nullptr)
         return false;
-    m_Charged = claimed;
+    m_ClaimedLength = claimed;
     return true;
+}
+
+void WebBody::EndClaim()
+{
+    LeaveWebDownloadLine(m_Claim);
+    m_Claim = nullptr;
 }
 
 bool WebBody::Write(size_t offset, const char* bytes, size_t length)

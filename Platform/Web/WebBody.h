@@ -16,11 +16,13 @@
 // (WebRequest::body); both hold it. Bytes before what the session has
 // reported are the owner's to read; bytes after it belong to the worker.
 //
-// The body is charged to the downloads' budget once, for its newest region
-// (or the length it claimed, when larger): the regions it left are on their
-// way out and are not charged again. A growth takes as much of its half
-// again as the budget has room for, at least what the bytes need, so that
-// a body may fill the budget alone. The charge goes back when the body goes;
+// The body is charged to the downloads' budget once, for its newest region:
+// the regions it left are on their way out and are not charged again. A
+// growth takes as much of its half again as the budget has room for, at
+// least what the bytes need, so that a body may fill the budget alone. An
+// announced length is a claim, a place in line that holds nothing: within
+// it the body grows no further than the length, into room the claim keeps
+// while the bytes come at its pace (WebDownloadBudget.h). The charge goes back when the body goes;
 // a large body should go on a thread other than the main one (freeing
 // hundreds of megabytes costs tens of milliseconds: LetGoOfWebBody).
 
@@ -29,6 +31,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+struct WebDownloadClaim;
 
 class WebBody
 {
@@ -52,10 +56,12 @@ public:
     // cannot (past the largest body, no memory, past the downloads' budget,
     // or the tests' growth hook says no).
     bool Grow(size_t size);
-    // Session's worker: charges the budget for a body of size bytes (an
-    // announced length) now, so that it grows up to it without asking the
-    // budget again; false, and nothing charged, when that does not fit now.
-    bool Claim(size_t size);
+    // Session's worker: claims a place for a body of size bytes (an
+    // announced length) to arrive within seconds, so that room is kept for
+    // it to grow into while it keeps that pace; false when it must wait.
+    bool Claim(size_t size, double seconds);
+    // Session's worker, once the transfer ended: the claim leaves the line.
+    void EndClaim();
     // Session's worker: copies bytes in at offset, growing first.
     bool Write(size_t offset, const char* bytes, size_t length);
     // Session's worker, after a failed Write: the downloads' budget refused it.
@@ -71,9 +77,11 @@ private:
     // Worker: the region written into, its size and the bytes in it.
     uint8_t* m_Write = nullptr;
     size_t m_Capacity = 0;
-    // What the budget counts for this body: the newest region's capacity,
-    // or the claimed length when larger.
+    // What the budget counts for this body: the newest region's capacity.
     size_t m_Charged = 0;
+    // The announced length's place in line, and that length in whole pages.
+    WebDownloadClaim* m_Claim = nullptr;
+    size_t m_ClaimedLength = 0;
     size_t m_Written = 0;
     bool m_OverBudget = false;
     // Main thread.

@@ -399,18 +399,22 @@ struct WebSession::Worker
         if (found == transfers.end())
             return;
         Close(found->second.get());
+        if (found->second->request.body)
+            found->second->request.body->EndClaim();
         transfers.erase(found);
         waitingForTurn.erase(id);
     }
 
-    // A body whose length is announced is charged for all of it before its
-    // first byte is kept: one that fits grows to it without asking the
-    // budget again, whatever other downloads do meanwhile; one that does not
-    // fit now waits, paused, for the memory other downloads give back, in
-    // the order the transfers started, while a later one that fits goes
-    // ahead of it; one larger than the whole budget fails at once. So downloads past the budget wait their turn instead of
-    // growing together until the next growth of each fails. False while the
-    // transfer waits or once it failed.
+    // A body whose length is announced claims its place before its first
+    // byte is kept: one admitted grows into the room its claim keeps,
+    // whatever other downloads do meanwhile, while its bytes come at the pace
+    // of its deadline; one that does not fit now waits, paused, for the
+    // memory other downloads give back or the claims they let lapse, in the
+    // order the transfers started, while a later one that fits goes ahead of
+    // it; one larger than the whole budget fails at once. So downloads past
+    // the budget wait their turn instead of growing together until the next
+    // growth of each fails, and a length that lies keeps nobody waiting for
+    // long. False while the transfer waits or once it failed.
     bool TakeTurn(Transfer& transfer)
     {
         if (transfer.hasTurn)
@@ -430,7 +434,7 @@ struct WebSession::Worker
             transfer.hasTurn = true;
             return true;
         }
-        if (!transfer.request.body->Claim(static_cast<size_t>(length)))
+        if (!transfer.request.body->Claim(static_cast<size_t>(length), options.totalTimeoutSeconds))
         {
             waitingForTurn.insert(transfer.id);
             return false;

@@ -134,6 +134,11 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
+    if (m_CountedWeight)
+    {
+        m_CountedWeight = false;
+        GetAttachedRigidbody()->CountWeighingCollider(-1);
+    }
     physkit::CCDSkeleton* skeleton = m_Shape->GetCCDSkeleton();
     physkit::Actor& actor = m_Shape->GetActor();
     // A body's actor outlives its shapes; a static actor is this collider's own.
@@ -175,6 +180,14 @@ void Collider::FinalizeCreate(physkit::ShapeDesc& desc, bool applyMaterial, cons
         physkit::ActorDesc actorDesc;
         actorDesc.shapes = shapes;
         actorDesc.shapeCount = 1;
+        // Made where its Transform stands (the centre follows below): made at
+        // the origin, every static collider of a level would first be piled
+        // at one point, where each new one searches all the others. A pose
+        // the kit refuses is refused, told, by the fetch below.
+        physkit::Pose pose;
+        GetTransform().GetPositionAndRotation(pose.position, pose.rotation);
+        if (physkit::IsUsablePose(pose))
+            actorDesc.globalPose = pose;
         physkit::Actor* actor = scene->CreateActor(actorDesc);
         if (actor == nullptr)
         {
@@ -206,6 +219,7 @@ void Collider::FinalizeCreate(physkit::ShapeDesc& desc, bool applyMaterial, cons
         {
             desc.localPose = pose;
             m_Shape = actor->CreateShape(desc);
+            RecountWeight();
         }
         if (!m_IsTrigger && GetClassIDVirtual() != ClassID(RaycastCollider))
             actor->UpdateMassFromShapes(0.0f, body->GetMass());
@@ -225,7 +239,19 @@ void Collider::SetIsTrigger(bool trigger)
     PhysicsManager* manager = GetPhysicsManagerPtr();
     bool raycastsHitTriggers = manager == nullptr || manager->GetRaycastsHitTriggers();
     m_Shape->SetFlag(physkit::kShapeDisableRaycasting, raycastsHitTriggers ? false : trigger);
+    RecountWeight();
     RefreshAttachedRigidbodyMass();
+}
+
+void Collider::RecountWeight()
+{
+    Rigidbody* body = GetAttachedRigidbody();
+    const bool weighs = body != nullptr && !m_IsTrigger && GetClassIDVirtual() != ClassID(RaycastCollider);
+    if (weighs == m_CountedWeight)
+        return;
+    m_CountedWeight = weighs;
+    if (body != nullptr)
+        body->CountWeighingCollider(weighs ? 1 : -1);
 }
 
 void Collider::SetMaterial(PPtr<PhysicMaterial> material)

@@ -121,8 +121,13 @@ protected:
 private:
     void LayersChanged();
     void ForceRecreate();
+    // Counts the shape in or out of its body's weighing colliders as it now
+    // stands (a body's solid shape that is not a raycast collider weighs).
+    void RecountWeight();
 
     PPtr<PhysicMaterial> m_Material;
     bool m_IsTrigger;
     bool m_Enabled;
+    // Whether the shape is counted in its body's weighing colliders.
+    bool m_CountedWeight = false;
 };

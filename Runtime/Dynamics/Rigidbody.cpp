@@ -5,7 +5,6 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -274,13 +273,8 @@ void Rigidbody::UpdateMassFromShapes()
 {
     if (m_Actor == nullptr)
         return;
-    for (int i = 0; i < m_Actor->GetShapeCount(); ++i)
+    if (m_WeighingColliders > 0)
     {
-        physkit::Shape* shape = m_Actor->GetShape(i);
-        const Collider* collider = static_cast<const Collider*>(shape->GetUserData());
-        if ((shape->GetFlags() & physkit::kShapeTriggerFlags) != 0 ||
-            (collider != nullptr && collider->GetClassIDVirtual() == ClassID(RaycastCollider)))
-            continue;
         m_Actor->UpdateMassFromShapes(0.0f, m_Mass);
         return;
     }

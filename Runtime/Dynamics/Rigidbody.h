@@ -107,6 +107,9 @@ public:
     void UpdateInterpolationNode();
     // Mass and inertia from the solid shapes that are not raycast colliders.
     void UpdateMassFromShapes();
+    // The colliders whose shapes weigh the body count themselves in and out,
+    // so that whether any does is known however many triggers it holds.
+    void CountWeighingCollider(int change) { m_WeighingColliders += change; }
     // A kinematic actor last moved to follow its Transform: the write-back leaves it alone.
     bool IsTransformDriven() const { return m_TransformDriven != 0; }
     RigidbodyInterpolationInfo* GetInterpolationInfo() const { return m_InterpolationInfo; }
@@ -146,4 +149,5 @@ private:
     UInt8 m_Interpolate;
     int m_TransformDriven;
     RigidbodyInterpolationInfo* m_InterpolationInfo;
+    int m_WeighingColliders = 0;
 };

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ImageDecoding.h"
 
 #include <algorithm>
 #include <vector>
@@ -41,6 +42,12 @@ void Texture::ApplySettings()
 {
     m_TextureSettings.Apply(GetTextureID(), GetDimension(), HasMipMap());
     NotifyMipBiasChanged();
+}
+
+void Texture::UploadQuestionMark(int textureName, bool mipmapped, bool anew)
+{
+    g_GfxDevice->UploadTexture2D(textureName, GetDimension(), GetQuestionMarkPixels(), kQuestionMarkSide,
+                                 kQuestionMarkSide, kTexFormatRGB24, mipmapped ? kQuestionMarkLevels : 1, anew, 0);
 }
 
 void Texture::SetFilterMode(int mode)

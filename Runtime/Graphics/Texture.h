@@ -103,6 +103,11 @@ public:
 protected:
     ~Texture() override;
 
+    // What a name shows when the device refuses its pixels (past its memory
+    // budget, told by the device): the question mark, with levels for a
+    // mipmapped sampler.
+    void UploadQuestionMark(int textureName, bool mipmapped, bool anew);
+
     TextureSettings m_TextureSettings;
     int m_TexID;
     int m_LightmapFormat;

@@ -426,15 +426,7 @@ void Texture2D::UploadImages(int textureName, const uint8_t* data, int width, in
 {
     if (!g_GfxDevice->UploadTexture2D(textureName, GetDimension(), data, width, height, format, CountGLMipmaps(), anew,
                                       GetMasterTextureLimit()))
-        UploadQuestionMark(textureName, anew);
-}
-
-void Texture2D::UploadQuestionMark(int textureName, bool anew)
-{
-    // Refused (past the device's memory budget, told by the device): the
-    // name shows the question mark, with levels for a mipmapped sampler.
-    g_GfxDevice->UploadTexture2D(textureName, GetDimension(), GetQuestionMarkPixels(), kQuestionMarkSide,
-                                 kQuestionMarkSide, kTexFormatRGB24, HasMipMap() ? kQuestionMarkLevels : 1, anew, 0);
+        UploadQuestionMark(textureName, HasMipMap(), anew);
 }
 
 bool Texture2D::PrepareUploadImages(TextureUploadImages& images) const
@@ -538,10 +530,10 @@ void Texture2D::UploadTexture(bool dontReuseTextures)
     {
         // The device cannot hold the scaled and padded copies: they are not
         // made, and both names show the question mark.
-        UploadQuestionMark(m_TexID, dontReuseTextures || !m_Uploaded);
+        UploadQuestionMark(m_TexID, HasMipMap(), dontReuseTextures || !m_Uploaded);
         m_TextureSettings.Apply(m_TexID, GetDimension(), m_MipMap);
         m_Uploaded = true;
-        UploadQuestionMark(GetUnscaledTextureID(), dontReuseTextures || !m_UnscaledUploaded);
+        UploadQuestionMark(GetUnscaledTextureID(), HasMipMap(), dontReuseTextures || !m_UnscaledUploaded);
         m_TextureSettings.Apply(GetUnscaledTextureID(), GetDimension(), m_MipMap);
         m_UnscaledUploaded = true;
     }

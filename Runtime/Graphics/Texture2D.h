@@ -147,8 +147,6 @@ protected:
     virtual int GetMinimumImageCount() const { return 1; }
     // Every image of the buffer uploaded to one texture name.
     void UploadImages(int textureName, const uint8_t* data, int width, int height, int format, bool anew);
-    // What a name shows when the device refuses its pixels.
-    void UploadQuestionMark(int textureName, bool anew);
 
     uint8_t* m_ImageData;
     int m_Width;

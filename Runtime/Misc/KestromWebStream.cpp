@@ -35,6 +35,15 @@ const char kBadFileLength[] = "Bad file length.";
 const char kOutOfMemory[] = "Invalid Kestrom Web File (out of memory).";
 const char kTooLarge[] = "Invalid Kestrom Web File (decoded data larger than the request allows).";
 const char kOverBudget[] = "Kestrom Web File: the downloads are larger than their memory budget.";
+const char kPastItsBytes[] = "Invalid Kestrom Web File (decodes to more than its compressed bytes allow).";
+// The decoder's work follows what it writes, and LZMA writes up to some
+// 7,000 bytes for each byte it reads (128 MB of zeros from 19 KB: 2.4 s of
+// CPU, 128 us for each byte fed). A stream decodes at most its first 8 MB
+// and then 256 bytes for each byte fed: 5 us of work a byte, in step with
+// the fuzz targets' cost budget. Packed levels decode to a few times their
+// size (a mostly empty 20 MB level from 771 KB: 27 to 1).
+const uint64_t kDecodedFreely = 8u << 20;
+const uint64_t kDecodedPerByteFed = 256;
 // Streams decode on a few shared threads, a turn of at most this many chunks
 // at a time, so many downloads at once neither start a thread each nor keep
 // one another waiting long.
@@ -296,14 +305,20 @@ void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
 {
     m_Lzma.next_in = data;
     m_Lzma.avail_in = length;
+    const uint64_t allowed = kDecodedFreely + kDecodedPerByteFed * (m_Lzma.total_in + length);
     while (m_Lzma.avail_in > 0)
     {
         UInt32 remaining = m_UncompressedSize - m_Decoded.load();
         // Bytes past the announced size are ignored.
         if (remaining == 0)
             return;
+        if (m_Decoded.load() >= allowed)
+        {
+            m_Error = kPastItsBytes;
+            return;
+        }
         m_Lzma.next_out = m_Output;
-        m_Lzma.avail_out = std::min(kOutputSize, remaining);
+        m_Lzma.avail_out = UInt32(std::min<uint64_t>(std::min(kOutputSize, remaining), allowed - m_Decoded.load()));
         size_t before = m_Lzma.avail_in;
         lzma_ret result = lzma_code(&m_Lzma, LZMA_RUN);
         UInt32 produced = static_cast<UInt32>(m_Lzma.next_out - m_Output);

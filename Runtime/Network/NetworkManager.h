@@ -20,6 +20,7 @@
 
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/ProxyMessages.h"
+#include "Platform/NetKit/RelayShare.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -85,10 +86,8 @@ struct PlayerRecord
     bool disconnecting = false;
     bool proxied = false;
     std::string peerIdText;
-    // Its share of what the server relays: bytes it may still have relayed
-    // (negative: a full share), and when it last asked (clock seconds).
-    double relayAllowance = -1.0;
-    double relayAskedAt = -1e9;
+    // Its share of what the server relays (clock seconds).
+    netkit::RelayShare relayShare;
 };
 
 // An asset GUID as the prefab map stores it.

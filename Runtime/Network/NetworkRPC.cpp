@@ -321,21 +321,15 @@ bool NetworkManager::MayRelay(const std::string& function, const NetworkAddress&
     if (player == nullptr)
         return true;
     const double now = ClockSeconds();
-    int calling = 1;
+    int others = 0;
     for (const PlayerRecord& other : m_Players)
-        calling += &other != player && now - other.relayAskedAt < 1.0 ? 1 : 0;
-    const double share = kRelayBurstBytes / calling;
-    const double refill = std::max(0.0, now - player->relayAskedAt) * kRelayBytesPerSecond / calling;
-    player->relayAllowance = player->relayAllowance < 0.0 ? share : std::min(share, player->relayAllowance + refill);
-    player->relayAskedAt = now;
-    if (player->relayAllowance >= double(bytes))
-    {
-        player->relayAllowance -= double(bytes);
+        others += &other != player && other.relayShare.AskedRecently(now) ? 1 : 0;
+    const netkit::RelayRate rate{kRelayBytesPerSecond, kRelayBurstBytes};
+    if (player->relayShare.Take(bytes, now, others, rate))
         return true;
-    }
     LogError(__LINE__, "The call '%s' of player %d was not relayed: the player calls for others faster than its share "
              "of %.0f bytes a second.",
-             function.c_str(), player->playerID, kRelayBytesPerSecond / calling);
+             function.c_str(), player->playerID, netkit::RelayShare::ShareOf(rate, others));
     return false;
 }
 

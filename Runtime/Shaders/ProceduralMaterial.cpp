@@ -178,8 +178,10 @@ void ProceduralTexture::UploadBakedTexture()
     if (IsUploaded())
         g_GfxDevice->DeleteTexture(m_TexID);
     const int levels = baked.mipLevels > 0 ? baked.mipLevels : 1;
-    g_GfxDevice->UploadTexture2D(m_TexID, 2, m_BakedData.data(), baked.width, baked.height, baked.textureFormat,
-                                 levels, true, GetMasterTextureLimit());
+    // Refused by the device's memory budget (it logs why): the question mark.
+    if (!g_GfxDevice->UploadTexture2D(m_TexID, 2, m_BakedData.data(), baked.width, baked.height,
+                                      baked.textureFormat, levels, true, GetMasterTextureLimit()))
+        UploadQuestionMark(m_TexID, baked.mipLevels != 1, true);
     m_Flags |= kUploadedFlag;
     m_TextureSettings.Apply(m_TexID, 2, baked.mipLevels != 1);
 }

@@ -202,7 +202,7 @@ void ProxyServer::OnClientInit(const netkit::Packet& packet)
         return;
     }
     found->second.clients.push_back(packet.sender);
-    m_ClientServer[KeyOf(packet.sender)] = server;
+    m_ClientServer[KeyOf(packet.sender)].server = server;
     netkit::BitStream init;
     init.WriteBits(netkit::kRelayedRequestClientInit, 8);
     init.WriteBits(netkit::kProxyVersion, 32);
@@ -221,7 +221,8 @@ void ProxyServer::OnClientState(const netkit::Packet& packet)
         Refuse(packet.sender, __LINE__, "a state message from a system that is no relayed client");
         return;
     }
-    RelayToServer(packet.sender, packet.data.data() + 1, packet.data.size() - 1, true);
+    if (WithinShare(packet.sender, packet.data.size() - 1))
+        RelayToServer(packet.sender, packet.data.data() + 1, packet.data.size() - 1, true);
 }
 
 void ProxyServer::OnRelay(const netkit::Packet& packet)
@@ -239,12 +240,13 @@ void ProxyServer::OnRelay(const netkit::Packet& packet)
     auto client = m_ClientServer.find(KeyOf(packet.sender));
     if (client != m_ClientServer.end())
     {
-        if (client->second != to)
+        if (client->second.server != to)
         {
             Refuse(packet.sender, __LINE__, "a relay to a system other than its server");
             return;
         }
-        RelayToServer(packet.sender, message, size, true);
+        if (WithinShare(packet.sender, size))
+            RelayToServer(packet.sender, message, size, true);
         return;
     }
     auto server = m_Servers.find(KeyOf(packet.sender));
@@ -258,15 +260,38 @@ void ProxyServer::OnRelay(const netkit::Packet& packet)
     GetPeer().Send(message, size, netkit::kHighPriority, netkit::kReliableOrdered, 0, to, false);
 }
 
+bool ProxyServer::WithinShare(const netkit::SystemAddress& client, size_t size)
+{
+    RelayedClient& relayed = m_ClientServer[KeyOf(client)];
+    const double now = Now();
+    int others = 0;
+    const auto relay = m_Servers.find(KeyOf(relayed.server));
+    if (relay != m_Servers.end())
+        for (const netkit::SystemAddress& other : relay->second.clients)
+        {
+            const auto found = m_ClientServer.find(KeyOf(other));
+            others += other != client && found != m_ClientServer.end() && found->second.share.AskedRecently(now);
+        }
+    if (relayed.share.Take(kRelayHeaderSize + size, now, others, m_Limits.clientRelay))
+        return true;
+    LogAbout(client, __LINE__,
+             "Did not relay a message of " + client.ToString() + " to " + relayed.server.ToString() +
+                 ": the client sends faster than its share of " +
+                 std::to_string(int(netkit::RelayShare::ShareOf(m_Limits.clientRelay, others))) + " bytes a second.",
+             kLogModeError);
+    return false;
+}
+
 void ProxyServer::RelayToServer(const netkit::SystemAddress& client, const uint8_t* data, size_t size, bool reliable)
 {
     netkit::BitStream relayed;
     relayed.WriteBits(netkit::kProxyRelayed, 8);
     WriteSystemAddress(relayed, client);
     relayed.WriteBytes(data, size);
-    Used(m_ClientServer[KeyOf(client)]);
+    const netkit::SystemAddress server = m_ClientServer[KeyOf(client)].server;
+    Used(server);
     GetPeer().Send(relayed, netkit::kHighPriority, reliable ? netkit::kReliableOrdered : netkit::kUnreliableSequenced, 0,
-                   m_ClientServer[KeyOf(client)], false);
+                   server, false);
 }
 
 void ProxyServer::AfterPackets()
@@ -318,7 +343,7 @@ void ProxyServer::OnGone(const netkit::SystemAddress& sender)
     {
         const uint8_t disconnected = netkit::kDisconnectionNotification;
         RelayToServer(sender, &disconnected, 1, true);
-        Relay& relay = m_Servers[KeyOf(client->second)];
+        Relay& relay = m_Servers[KeyOf(client->second.server)];
         relay.clients.erase(std::remove(relay.clients.begin(), relay.clients.end(), sender), relay.clients.end());
         if (relay.clients.empty())
             relay.idleSince = Now();

@@ -29,12 +29,14 @@
 // other blocks. The relay port is the proxy's own:
 // every server shares its socket, and a client names its server by the
 // address the proxy sees the server at. One address holds a few relays at
-// most. The password is never logged.
+// most. What a server's clients send it is bounded by a rate shared among
+// them (ProxyLimits::clientRelay). The password is never logged.
 // Joining (136, 132) takes a token of the address's bucket; refusals count
 // as abuse, which earns a temporary ban. Main thread of its program.
 
 #include "Platform/NetKit/NetKit.h"
 #include "Platform/NetKit/ProxyMessages.h"
+#include "Platform/NetKit/RelayShare.h"
 #include "Tools/NetServices/ServiceHost.h"
 
 #include <map>
@@ -61,6 +63,13 @@ struct ProxyLimits
     double relayIdleSeconds = 60.0;
     // The longest password a client may forward.
     size_t maxPasswordBytes = 256;
+    // What the proxy relays to one server of its clients' messages: this
+    // rate with a burst, shared among the clients that sent in the last
+    // second (netkit::RelayShare); a message past its client's share is not
+    // relayed. Clients sending more than the server's link carries would
+    // make it fall behind by its send budget, and drop the server with
+    // every client of its relay.
+    netkit::RelayRate clientRelay{256.0 * 1024, 1.5 * 1024 * 1024};
     GuardLimits guard;
 };
 
@@ -87,6 +96,9 @@ private:
     void OnRelay(const netkit::Packet& packet);
     void OnGone(const netkit::SystemAddress& sender);
     void AfterPackets() override;
+    // Whether the client's share holds a message of size bytes for its
+    // server; a line when it does not.
+    bool WithinShare(const netkit::SystemAddress& client, size_t size);
     // 135, the client's address block, then the bytes, to the client's server.
     void RelayToServer(const netkit::SystemAddress& client, const uint8_t* data, size_t size, bool reliable);
     // A server's or client's first init: not joined yet, and a token left.
@@ -112,9 +124,14 @@ private:
     // Closes the links of servers whose relay has been idle too long.
     void ExpireIdleRelays();
 
-    // Servers and their relays; each client's server.
+    struct RelayedClient
+    {
+        netkit::SystemAddress server;
+        netkit::RelayShare share;
+    };
+    // Servers and their relays; each client's server and its share.
     std::map<Key, Relay> m_Servers;
-    std::map<Key, netkit::SystemAddress> m_ClientServer;
+    std::map<Key, RelayedClient> m_ClientServer;
 };
 
 } // namespace netservices

@@ -5,17 +5,34 @@
 namespace netservices
 {
 
-bool ServiceGuard::TakeToken(uint32_t host, double now)
+ServiceGuard::Entry& ServiceGuard::Touch(uint32_t host, double now)
 {
     auto found = m_Hosts.find(host);
-    if (found == m_Hosts.end())
+    if (found != m_Hosts.end())
     {
-        Entry fresh;
-        fresh.tokens = m_Limits.bucketSize;
-        fresh.lastRefill = now;
-        found = m_Hosts.emplace(host, fresh).first;
+        m_HeardOrder.splice(m_HeardOrder.end(), m_HeardOrder, found->second.heard);
+        return found->second;
     }
-    Entry& entry = found->second;
+    if (m_Limits.maxHosts != 0 && m_Hosts.size() >= m_Limits.maxHosts)
+    {
+        m_Hosts.erase(m_HeardOrder.front());
+        m_HeardOrder.pop_front();
+    }
+    Entry fresh;
+    fresh.tokens = m_Limits.bucketSize;
+    fresh.lastRefill = now;
+    fresh.heard = m_HeardOrder.insert(m_HeardOrder.end(), host);
+    return m_Hosts.emplace(host, fresh).first->second;
+}
+
+bool ServiceGuard::AbusesForgotten(const Entry& entry, double now) const
+{
+    return entry.abuses == 0 || now - entry.lastAbuse >= double(m_Limits.abuseMemoryMs) / 1000.0;
+}
+
+bool ServiceGuard::TakeToken(uint32_t host, double now)
+{
+    Entry& entry = Touch(host, now);
     entry.tokens = std::min(m_Limits.bucketSize, entry.tokens + (now - entry.lastRefill) * m_Limits.refillPerSecond);
     entry.lastRefill = now;
     if (entry.tokens < 1.0)
@@ -24,9 +41,12 @@ bool ServiceGuard::TakeToken(uint32_t host, double now)
     return true;
 }
 
-bool ServiceGuard::Abused(uint32_t host)
+bool ServiceGuard::Abused(uint32_t host, double now)
 {
-    Entry& entry = m_Hosts[host];
+    Entry& entry = Touch(host, now);
+    if (AbusesForgotten(entry, now))
+        entry.abuses = 0;
+    entry.lastAbuse = now;
     if (++entry.abuses < m_Limits.abusesBeforeBan)
         return false;
     entry.abuses = 0;
@@ -39,8 +59,11 @@ void ServiceGuard::Sweep(double now)
     {
         const Entry& entry = it->second;
         const double tokens = entry.tokens + (now - entry.lastRefill) * m_Limits.refillPerSecond;
-        if (entry.abuses == 0 && tokens >= m_Limits.bucketSize)
+        if (AbusesForgotten(entry, now) && tokens >= m_Limits.bucketSize)
+        {
+            m_HeardOrder.erase(entry.heard);
             it = m_Hosts.erase(it);
+        }
         else
             ++it;
     }

@@ -1,11 +1,15 @@
 #pragma once
 // What every outside server keeps per remote address: a token bucket of
 // requests and a count of abuses that earns a temporary ban; with them the
-// limits of the server's kit peer on one address's links. Time is the
-// server's injected clock, in seconds.
+// limits of the server's kit peer on one address's links. An address's
+// abuses are forgotten once it has abused nothing for a while, and the
+// guard keeps a bounded number of addresses, forgetting the one heard from
+// longest ago to make room: addresses without end (one refused request
+// each) cost it no more. Time is the server's injected clock, in seconds.
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 
 namespace netservices
@@ -19,6 +23,10 @@ struct GuardLimits
     // Abuses (a refused or rate-limited request) before a ban, and its length.
     int abusesBeforeBan = 5;
     uint32_t banMilliseconds = 60000;
+    // An address that abused nothing for this long has its abuses forgotten.
+    uint32_t abuseMemoryMs = 600000;
+    // The most addresses the guard keeps.
+    size_t maxHosts = 16384;
     // Links one address may hold (systems behind one NAT share an address),
     // how long a link may take over the kit's handshake, and then to send
     // its first request (0: a link need not send one).
@@ -37,6 +45,11 @@ struct GuardLimits
     // way to a new server of a block holding no more relays than its own
     // (the slots of each server are shared between address blocks).
     uint32_t idleGiveWayMs = 30000;
+    // Messages the server handles in one turn of its program's loop: the
+    // servers of one program share its thread, and a flood at one would
+    // otherwise keep the others from being serviced at all. What is left
+    // waits for the server's next turn.
+    int messagesPerTurn = 256;
 };
 
 class ServiceGuard
@@ -48,9 +61,11 @@ public:
     bool TakeToken(uint32_t host, double now);
     // Counts an abuse; true when the host has now earned its ban (the count
     // starts again).
-    bool Abused(uint32_t host);
-    // Forgets hosts whose bucket is full again and who abused nothing.
+    bool Abused(uint32_t host, double now);
+    // Forgets hosts whose bucket is full again and whose abuses are
+    // forgotten (or were none).
     void Sweep(double now);
+    size_t GetHostCount() const { return m_Hosts.size(); }
     const GuardLimits& GetLimits() const { return m_Limits; }
 
 private:
@@ -59,9 +74,19 @@ private:
         double tokens = 0.0;
         double lastRefill = 0.0;
         int abuses = 0;
+        double lastAbuse = 0.0;
+        // The host's place in m_HeardOrder.
+        std::list<uint32_t>::iterator heard;
     };
+    // The host's entry, made (with a full bucket) when new, and moved to
+    // the back of the order heard in.
+    Entry& Touch(uint32_t host, double now);
+    bool AbusesForgotten(const Entry& entry, double now) const;
+
     GuardLimits m_Limits;
     std::map<uint32_t, Entry> m_Hosts;
+    // Hosts, the one heard from longest ago first.
+    std::list<uint32_t> m_HeardOrder;
 };
 
 } // namespace netservices

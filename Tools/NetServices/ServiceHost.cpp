@@ -81,8 +81,13 @@ void ServiceHost::Update()
 {
     if (!m_Peer)
         return;
-    while (std::unique_ptr<netkit::Packet> packet = m_Peer->Receive())
+    for (int handled = 0; handled < m_Guard.GetLimits().messagesPerTurn; ++handled)
+    {
+        const std::unique_ptr<netkit::Packet> packet = m_Peer->Receive();
+        if (!packet)
+            break;
         HandlePacket(*packet);
+    }
     AfterPackets();
     const double now = m_Clock();
     m_Guard.Sweep(now);
@@ -104,7 +109,7 @@ void ServiceHost::LogAbout(const netkit::SystemAddress& sender, int line, const 
 bool ServiceHost::Refuse(const netkit::SystemAddress& sender, int line, const std::string& reason)
 {
     LogAbout(sender, line, "Refused a request from " + sender.ToString() + ": " + reason + ".", kLogModeError);
-    if (!m_Guard.Abused(sender.host))
+    if (!m_Guard.Abused(sender.host, m_Clock()))
         return false;
     const uint32_t banMs = m_Guard.GetLimits().banMilliseconds;
     Log(__LINE__, "Banned " + sender.ToString() + " for " + std::to_string(banMs / 1000) + " s.", kLogModeError);

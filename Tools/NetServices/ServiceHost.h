@@ -34,7 +34,8 @@ public:
 
     bool Start(const std::string& bindHost, uint16_t port, int maxConnections);
     uint16_t GetPort() const;
-    // Drains the peer into HandlePacket.
+    // One turn: at most the guard's messagesPerTurn of the peer into
+    // HandlePacket (the servers of a program share its thread).
     void Update();
     // One packet as Update dispatches it (the fuzzers feed these).
     virtual void HandlePacket(const netkit::Packet& packet) = 0;

@@ -43,6 +43,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataTool/DataToolClasses.h"
 #include "Tools/StoredFieldMutator/StoredFieldPairs.h"
+#include "Tools/StoredFieldMutator/StoredFieldShapes.h"
 #include "Tools/StoredFieldMutator/StoredFields.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +81,29 @@ const double kHeldBackShare = 0.25;
 // apart, with a budget of its own over the unmutated run's.
 const char kRasterizerThreadPrefix[] = "llvmpipe";
 const double kRasterizerBudgetSeconds = 10.0;
-// Frames the player plays.
+// A shape that adds bytes to its file may cost more for each byte it adds:
+// as much memory, and processor time, as one element of a valid file costs
+// at most (a game object of one component, twelve bytes in its list and a
+// few hundred in the engine; a manager's copy, some forty bytes stored and
+// 14 KB made; a component's load and wake-up).
+const long kMemoryBytesPerInputByte = 512;
+const double kSecondsPerInputByte = 4e-6;
+// The processor time of the unmutated run of a plain build that those
+// figures were measured beside: a slower run (a sanitizer's) multiplies an
+// element's cost as it does the run's.
+const double kPlainBaselineSeconds = 2.5;
+// Its cost per element must not grow with its size: played at a tenth of its
+// size too, what the whole costs over the unmutated run may be at most this
+// many times ten times what the tenth costs, once the whole's cost is past
+// the floor (below it the machine's noise is the measure: the floor is what
+// any case may take over the unmutated run, kTimeBudgetSeconds or its share
+// of the run). Processor time adds up, so a tenth costs at least a tenth of
+// the floor; a peak does not (a tenth's objects may fit under the unmutated
+// run's peak, made at another moment), so a tenth's memory counts as the
+// whole floor at least.
+const double kCostPerElementGrowth = 2.0;
+const long kScaleFloorKB = 16 * 1024;
+// Frames the player plays, unless --frames says otherwise.
 const int kFrames = 5;
 
 struct Options
@@ -91,10 +114,15 @@ struct Options
     uint64_t firstIndex = 0;
     bool replay = false, list = false;
     bool pairs = false;          // the cases are pair cases
+    bool shapes = false;         // the cases are shape cases
     uint64_t pairCases = 0;      // after a seed's single cases, this many of its pair cases
+    uint64_t shapeCases = 0;     // and then this many of its shape cases
     uint64_t replaySeed = 0, replayIndex = 0;
     std::vector<std::string> skips;  // "Class.path" prefixes owned elsewhere
     std::vector<std::string> files;  // only these files of the bundle (all when empty)
+    // The play: its frames, and a scripted input (taps through levels) the player replays.
+    int frames = kFrames;
+    std::string input;
 };
 
 struct Value
@@ -213,21 +241,7 @@ std::vector<Case> ClassesInTurn(std::map<std::string, std::vector<Case>>& byClas
     std::vector<std::vector<Case>> classes;
     for (auto& [name, cases] : byClass)
         classes.push_back(std::move(cases));
-    if (seed != 0)
-    {
-        std::shuffle(classes.begin(), classes.end(), random);
-        for (std::vector<Case>& cases : classes)
-            std::shuffle(cases.begin(), cases.end(), random);
-    }
-    size_t total = 0;
-    for (const std::vector<Case>& classCases : classes)
-        total += classCases.size();
-    std::vector<Case> all;
-    for (size_t round = 0; all.size() < total; ++round)
-        for (const std::vector<Case>& classCases : classes)
-            if (round < classCases.size())
-                all.push_back(classCases[round]);
-    return all;
+    return TakeInTurn(std::move(classes), random, seed);
 }
 
 // The axes: every (class, field path, layout) once, its objects taken in
@@ -314,6 +328,7 @@ struct Outcome
     double rasterizerSeconds = 0;
     double wallSeconds = 0;
     std::string finding;  // empty: within budget
+    int exitCode = -1;    // the player's, when it exited
 };
 
 // A file of a live process's /proc folder, whole, or empty once the process
@@ -496,9 +511,13 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
         dup2(file, 1);
         dup2(file, 2);
         setenv("ALSOFT_DRIVERS", "null", 1);
-        const std::string frames = std::to_string(kFrames);
-        execl(options.player.c_str(), options.player.c_str(), "--headless", "--frames", frames.c_str(), "--bundle",
-              bundle.c_str(), "--user-defaults", defaults.c_str(), (char*)nullptr);
+        const std::string frames = std::to_string(options.frames);
+        std::vector<const char*> arguments = {options.player.c_str(), "--headless", "--frames", frames.c_str(),
+                                              "--bundle", bundle.c_str(), "--user-defaults", defaults.c_str()};
+        if (!options.input.empty())
+            arguments.insert(arguments.end(), {"--input", options.input.c_str()});
+        arguments.push_back(nullptr);
+        execv(options.player.c_str(), const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
     if (child < 0)
@@ -545,6 +564,7 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
     outcome.rasterizerSeconds = rasterizer.Seconds();
     outcome.seconds = ProcessorSeconds(usage) - outcome.rasterizerSeconds;
     outcome.peakKB = usage.ru_maxrss;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::string text;
     std::ifstream in(log);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -569,10 +589,10 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
 struct Run
 {
     Options options;
-    std::vector<StoredField> fields;
+    StoredInventory inventory;
     std::map<std::string, std::string> originals;  // file name -> bytes
-    long memoryLimitKB = 0;
-    double timeLimit = 0, hangLimit = 0, rasterizerLimit = 0;
+    long memoryLimitKB = 0, baselineKB = 0;
+    double timeLimit = 0, hangLimit = 0, rasterizerLimit = 0, baselineSeconds = 0;
     long largestKB = 0;
     double longest = 0;
     uint64_t casesRun = 0, findings = 0;
@@ -589,11 +609,11 @@ std::string Describe(const StoredField& field, const Value& value)
 
 std::string Describe(const Run& run, const Case& mutation)
 {
-    const StoredField& field = run.fields[mutation.field];
+    const StoredField& field = run.inventory.fields[mutation.field];
     std::string text = Describe(field, ValuesFor(field)[mutation.value]);
     if (mutation.partner != kNoField)
     {
-        const StoredField& partner = run.fields[mutation.partner];
+        const StoredField& partner = run.inventory.fields[mutation.partner];
         text += " with " + partner.path + " = " + ValuesFor(partner)[mutation.partnerValue].name;
     }
     return text;
@@ -605,6 +625,67 @@ void WriteValue(std::string& bytes, const StoredField& field, size_t valueIndex)
     std::copy(encoded.begin(), encoded.end(), bytes.begin() + field.position);
 }
 
+enum class CaseKind
+{
+    Single,
+    Pair,
+    Shape,
+};
+
+const char* KindName(CaseKind kind)
+{
+    return kind == CaseKind::Pair ? "pair" : kind == CaseKind::Shape ? "shape" : "";
+}
+
+// Plays the bundle with the file stored as bytes and judges the outcome;
+// the budgets are the run's, widened by the bytes the case added.
+Outcome PlayFile(Run& run, const std::string& file, const std::string& bytes, const std::string& bundle,
+                 uint64_t addedBytes = 0)
+{
+    const std::string target = bundle + "/Data/" + file;
+    fs::remove(target);
+    {
+        std::ofstream out(target, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    const long memoryLimitKB = run.memoryLimitKB + long(addedBytes) * kMemoryBytesPerInputByte / 1024;
+    const double slower = std::max(1.0, run.baselineSeconds / kPlainBaselineSeconds);
+    const double timeLimit = run.timeLimit + double(addedBytes) * kSecondsPerInputByte * slower;
+    const Outcome outcome =
+        Play(run.options, bundle, bundle + ".log", memoryLimitKB, timeLimit, run.hangLimit, run.rasterizerLimit);
+    fs::remove(target);
+    fs::create_symlink(fs::absolute(run.options.bundle + "/Data/" + file), target);
+    return outcome;
+}
+
+// Counts the case and prints its outcome with its number.
+void Tally(Run& run, CaseKind kind, uint64_t seed, uint64_t index, const std::string& description,
+           const Outcome& outcome, const std::string& bundle)
+{
+    ++run.casesRun;
+    run.largestKB = std::max(run.largestKB, outcome.peakKB);
+    run.longest = std::max(run.longest, outcome.seconds);
+    const std::string name = kind == CaseKind::Single ? "seed" : std::string(KindName(kind)) + " seed";
+    if (!outcome.finding.empty())
+    {
+        ++run.findings;
+        const std::string prefix = kind == CaseKind::Single ? "" : std::string(KindName(kind)) + "-";
+        const std::string kept = run.options.work + "/finding-" + prefix + std::to_string(seed) + "-" +
+                                 std::to_string(index) + ".log";
+        fs::copy_file(bundle + ".log", kept, fs::copy_options::overwrite_existing);
+        std::printf("FINDING %s %" PRIu64 " index %" PRIu64 ": %s: %s (%.2f s, %ld MB peak, %.2f s rasterizing; log %s)\n",
+                    name.c_str(), seed, index, description.c_str(), outcome.finding.c_str(), outcome.seconds,
+                    outcome.peakKB / 1024, outcome.rasterizerSeconds, kept.c_str());
+    }
+    else
+    {
+        std::printf("%s %" PRIu64 " index %" PRIu64 ": %s: within budget (%.2f s, %ld MB peak, %.2f s rasterizing)\n",
+                    name.c_str(), seed, index, description.c_str(), outcome.seconds, outcome.peakKB / 1024,
+                    outcome.rasterizerSeconds);
+    }
+    std::fflush(stdout);
+}
+
 // pairs: the case is a pair case (its number is among those).
 bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& cases, bool pairs,
              const std::string& bundle)
@@ -612,59 +693,120 @@ bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& c
     if (index >= cases.size())
         return false;
     const Case& mutation = cases[index];
-    const StoredField& field = run.fields[mutation.field];
+    const StoredField& field = run.inventory.fields[mutation.field];
     std::string bytes = run.originals[field.file];
     WriteValue(bytes, field, mutation.value);
     if (mutation.partner != kNoField)
-        WriteValue(bytes, run.fields[mutation.partner], mutation.partnerValue);
-
-    const std::string target = bundle + "/Data/" + field.file;
-    fs::remove(target);
-    {
-        std::ofstream out(target, std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
-    const std::string log = bundle + ".log";
-    const Outcome outcome =
-        Play(run.options, bundle, log, run.memoryLimitKB, run.timeLimit, run.hangLimit, run.rasterizerLimit);
-    fs::remove(target);
-    fs::create_symlink(fs::absolute(run.options.bundle + "/Data/" + field.file), target);
-
-    ++run.casesRun;
-    run.largestKB = std::max(run.largestKB, outcome.peakKB);
-    run.longest = std::max(run.longest, outcome.seconds);
-    const char* kind = pairs ? "pair seed" : "seed";
-    if (!outcome.finding.empty())
-    {
-        ++run.findings;
-        const std::string kept = run.options.work + "/finding-" + (pairs ? "pair-" : "") + std::to_string(seed) +
-                                 "-" + std::to_string(index) + ".log";
-        fs::copy_file(log, kept, fs::copy_options::overwrite_existing);
-        std::printf("FINDING %s %" PRIu64 " index %" PRIu64 ": %s: %s (%.2f s, %ld MB peak, %.2f s rasterizing; log %s)\n",
-                    kind, seed, index, Describe(run, mutation).c_str(), outcome.finding.c_str(), outcome.seconds,
-                    outcome.peakKB / 1024, outcome.rasterizerSeconds, kept.c_str());
-    }
-    else
-    {
-        std::printf("%s %" PRIu64 " index %" PRIu64 ": %s: within budget (%.2f s, %ld MB peak, %.2f s rasterizing)\n",
-                    kind, seed, index, Describe(run, mutation).c_str(), outcome.seconds, outcome.peakKB / 1024,
-                    outcome.rasterizerSeconds);
-    }
-    std::fflush(stdout);
+        WriteValue(bytes, run.inventory.fields[mutation.partner], mutation.partnerValue);
+    Tally(run, pairs ? CaseKind::Pair : CaseKind::Single, seed, index, Describe(run, mutation),
+          PlayFile(run, field.file, bytes, bundle), bundle);
     return true;
+}
+
+double ScaleFloorSeconds(const Run& run)
+{
+    return std::max(kTimeBudgetSeconds, run.baselineSeconds * kTimeBudgetShareOfBaseline);
+}
+
+// A finding when the whole shape's cost over the unmutated run grew faster
+// than its size from a tenth of it.
+std::string CostPerElementGrowth(const Run& run, const Outcome& whole, const Outcome& tenth)
+{
+    const double floorSeconds = ScaleFloorSeconds(run);
+    const double wholeSeconds = whole.seconds - run.baselineSeconds;
+    const double tenthSeconds = std::max(tenth.seconds - run.baselineSeconds, floorSeconds / 10);
+    const long wholeKB = whole.peakKB - run.baselineKB;
+    const long tenthKB = std::max(tenth.peakKB - run.baselineKB, kScaleFloorKB);
+    const double most = 10 * kCostPerElementGrowth;
+    char text[256] = "";
+    if (wholeSeconds > floorSeconds && wholeSeconds > most * tenthSeconds)
+        std::snprintf(text, sizeof text, "processor time per element grew %.0f-fold from a tenth of the shape (%.2f s over the unmutated run, a tenth %.2f s)",
+                      wholeSeconds / tenthSeconds / 10, wholeSeconds, tenth.seconds - run.baselineSeconds);
+    else if (wholeKB > kScaleFloorKB && double(wholeKB) > most * double(tenthKB))
+        std::snprintf(text, sizeof text, "memory per element grew %.0f-fold from a tenth of the shape (%ld MB over the unmutated run, a tenth %ld MB)",
+                      double(wholeKB) / double(tenthKB) / 10, wholeKB / 1024, (tenth.peakKB - run.baselineKB) / 1024);
+    return text;
+}
+
+bool WritesShape(const Run& run, const ShapeCase& shape, uint32_t divisor, std::string& bytes, uint64_t& added)
+{
+    return ApplyShape(run.inventory, shape, run.originals.at(shape.file), run.options.bundle + "/Data/" + shape.file,
+                      divisor, bytes, &added);
+}
+
+// A shape that grows its file is judged within a budget widened by the bytes
+// it added and, when its whole costs something, against a tenth of it.
+bool RunShapeCase(Run& run, uint64_t seed, uint64_t index, const std::vector<ShapeCase>& shapes,
+                  const std::string& bundle)
+{
+    if (index >= shapes.size())
+        return false;
+    const ShapeCase& shape = shapes[index];
+    std::string bytes;
+    uint64_t added = 0;
+    if (!WritesShape(run, shape, 1, bytes, added))
+    {
+        std::printf("shape seed %" PRIu64 " index %" PRIu64 ": the shape could not be written\n", seed, index);
+        return true;
+    }
+    std::string description =
+        std::string(ShapeAxisName(shape.axis)) + ": " + shape.file + " (" + shape.className + ") " + shape.what;
+    if (shape.Grows())
+        description += " (" + std::to_string(added) + " bytes added)";
+    Outcome outcome = PlayFile(run, shape.file, bytes, bundle, added);
+    const bool costsSomething = outcome.seconds - run.baselineSeconds > ScaleFloorSeconds(run) ||
+                                outcome.peakKB - run.baselineKB > kScaleFloorKB;
+    uint64_t tenthAdded = 0;
+    if (outcome.finding.empty() && shape.Grows() && costsSomething && WritesShape(run, shape, 10, bytes, tenthAdded))
+        outcome.finding = CostPerElementGrowth(run, outcome, PlayFile(run, shape.file, bytes, bundle, tenthAdded));
+    Tally(run, CaseKind::Shape, seed, index, description, outcome, bundle);
+    return true;
+}
+
+// A seed's cases of every kind.
+struct SeedCases
+{
+    std::vector<Case> singles, pairs;
+    std::vector<ShapeCase> shapes;
+};
+
+SeedCases CasesOfSeed(const Run& run, uint64_t seed)
+{
+    SeedCases cases;
+    cases.singles = AllCases(run.inventory.fields, run.options, seed, false);
+    cases.pairs = AllCases(run.inventory.fields, run.options, seed, true);
+    cases.shapes = ShapeCasesOf(run.inventory, run.options.files, seed);
+    return cases;
+}
+
+uint64_t CountOf(const SeedCases& cases, CaseKind kind)
+{
+    return kind == CaseKind::Shape ? cases.shapes.size() : kind == CaseKind::Pair ? cases.pairs.size() : cases.singles.size();
+}
+
+// False when the seed has no such case.
+bool RunOne(Run& run, const SeedCases& cases, CaseKind kind, uint64_t seed, uint64_t index, const std::string& bundle)
+{
+    if (kind == CaseKind::Shape)
+        return RunShapeCase(run, seed, index, cases.shapes, bundle);
+    return RunCase(run, seed, index, kind == CaseKind::Pair ? cases.pairs : cases.singles, kind == CaseKind::Pair, bundle);
 }
 
 int PrintUsage()
 {
     std::fprintf(stderr,
                  "usage: kestrom-mutate --bundle <folder with Data> --player <kestrom-player> --work <folder>\n"
-                 "         [--seeds N] [--from S] [--first I] [--cases M] [--skip Class.path]... [--file name]... [--list]\n"
-                 "         [--pairs] [--pair-cases M]\n"
-                 "       kestrom-mutate ... [--pairs] --case S:I   (replays exactly that case)\n"
+                 "         [--seeds N] [--from S] [--first I] [--cases M] [--skip Class.path]... [--file name]...\n"
+                 "         [--pairs | --shapes] [--pair-cases M] [--shape-cases M] [--frames N] [--input play.jsonl]\n"
+                 "       kestrom-mutate ... [--pairs | --shapes] --case S:I   (replays exactly that case)\n"
+                 "       kestrom-mutate --bundle <folder with Data> --list   (the axes that reach each class)\n"
                  "seed 0 is every pair of (field, value) in order; other seeds shuffle them; --first and\n"
                  "--cases take a range of a seed's cases (shards of a long run). --pairs makes the cases\n"
                  "pair cases (a count at its largest accepted value with another field of its object),\n"
-                 "numbered apart; --pair-cases M runs a seed's first M pair cases after its single ones.\n");
+                 "--shapes shape cases (references, duplicates, products, bytes), each numbered apart;\n"
+                 "--pair-cases M and --shape-cases M run a seed's first M of those after its single ones.\n"
+                 "The player plays 5 frames, or --frames N with the scripted input --input replays (a play\n"
+                 "through levels reaches their files, which are then the cases' files).\n");
     return 2;
 }
 
@@ -678,6 +820,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.list = true;
         else if (arg == "--pairs")
             options.pairs = true;
+        else if (arg == "--shapes")
+            options.shapes = true;
         else if (!hasValue)
             return false;
         else if (arg == "--bundle")
@@ -696,10 +840,16 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.firstIndex = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--pair-cases")
             options.pairCases = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--shape-cases")
+            options.shapeCases = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--skip")
             options.skips.push_back(argv[++i]);
         else if (arg == "--file")
             options.files.push_back(argv[++i]);
+        else if (arg == "--frames")
+            options.frames = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--input")
+            options.input = argv[++i];
         else if (arg == "--case")
         {
             options.replay = std::sscanf(argv[++i], "%" SCNu64 ":%" SCNu64, &options.replaySeed, &options.replayIndex) == 2;
@@ -714,17 +864,47 @@ bool ParseOptions(int argc, char** argv, Options& options)
 
 void PrintCoverage(const std::vector<StoredField>& fields, const std::vector<std::string>& files)
 {
-    std::map<std::string, std::set<std::string>> byClass;
+    std::set<std::string> classes;
     size_t words = 0;
     for (const StoredField& field : fields)
     {
-        byClass[field.className].insert(field.path);
+        classes.insert(field.className);
         words += field.path.compare(0, 8, "[word at") == 0;
     }
-    std::printf("%zu files, %zu fields (%zu as script words), %zu classes:\n", files.size(), fields.size(), words,
-                byClass.size());
-    for (const auto& [name, paths] : byClass)
-        std::printf("  %s: %zu fields\n", name.c_str(), paths.size());
+    std::printf("%zu files, %zu fields (%zu as script words), %zu classes\n", files.size(), fields.size(), words,
+                classes.size());
+}
+
+// Per class, the cases of each axis that reach it (over every file, seed 0),
+// and the classes no axis reaches.
+void PrintAxesByClass(const Run& run)
+{
+    const char* axes[] = {"fields", "pairs", "references", "duplicates", "products", "bytes"};
+    const size_t kAxes = sizeof(axes) / sizeof(axes[0]);
+    std::map<std::string, std::vector<size_t>> reached;
+    const auto count = [&](const std::string& className, size_t axis) {
+        std::vector<size_t>& counts = reached[className];
+        counts.resize(kAxes);
+        ++counts[axis];
+    };
+    const std::vector<StoredField>& fields = run.inventory.fields;
+    for (const Case& mutation : AllSingleCases(fields, run.options.skips, {}, 0))
+        count(fields[mutation.field].className, 0);
+    for (const Case& mutation : AllPairCases(fields, run.options.skips, {}, 0))
+        count(fields[mutation.field].className, 1);
+    for (const ShapeCase& shape : ShapeCasesOf(run.inventory, {}, 0))
+        count(shape.className, 2 + size_t(shape.axis));
+    for (const StoredObject& object : run.inventory.objects)
+        reached[object.className].resize(kAxes);
+    std::printf("cases that reach each class, by axis (seed 0, every file):\n");
+    for (const auto& [name, counts] : reached)
+    {
+        std::string line;
+        for (size_t axis = 0; axis < kAxes; ++axis)
+            if (counts[axis] > 0)
+                line += std::string(line.empty() ? "" : ", ") + axes[axis] + " " + std::to_string(counts[axis]);
+        std::printf("  %s: %s\n", name.c_str(), line.empty() ? "NONE" : line.c_str());
+    }
 }
 
 } // namespace
@@ -739,17 +919,16 @@ int main(int argc, char** argv)
     // The engine reads and describes the files; its messages about them are not the oracle's.
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     RegisterDataToolClasses();
-    std::vector<std::string> files;
-    run.fields = EnumerateStoredFields(options.bundle + "/Data", &files);
-    PrintCoverage(run.fields, files);
-    std::printf("%zu cases a seed: each (class, field, layout) once, times the values of its kind; %zu pair cases\n",
-                AllCases(run.fields, options, 0, false).size(), AllCases(run.fields, options, 0, true).size());
+    run.inventory = InventoryOf(options.bundle + "/Data");
+    const std::vector<std::string>& files = run.inventory.files;
+    PrintCoverage(run.inventory.fields, files);
+    std::printf("%zu cases a seed: each (class, field, layout) once, times the values of its kind; %zu pair cases; "
+                "%zu shape cases\n",
+                AllCases(run.inventory.fields, options, 0, false).size(),
+                AllCases(run.inventory.fields, options, 0, true).size(), ShapeCasesOf(run.inventory, {}, 0).size());
     if (options.list)
     {
-        for (const StoredField& field : run.fields)
-            std::printf("%s %d %s%s%s %s @%" PRIu64 "\n", field.file.c_str(), field.objectID, field.className.c_str(),
-                        field.scriptClass.empty() ? "" : " ", field.scriptClass.c_str(), field.path.c_str(),
-                        field.position);
+        PrintAxesByClass(run);
         return 0;
     }
     for (const std::string& file : files)
@@ -768,9 +947,10 @@ int main(int argc, char** argv)
     {
         const Outcome outcome =
             Play(options, bundle, bundle + ".log", std::numeric_limits<long>::max(), 600.0, 600.0, 600.0, &opened);
-        if (!outcome.finding.empty() || outcome.peakKB == 0)
+        if (!outcome.finding.empty() || outcome.peakKB == 0 || outcome.exitCode != 0)
         {
-            std::fprintf(stderr, "kestrom-mutate: the unmutated bundle does not play: %s\n", outcome.finding.c_str());
+            std::fprintf(stderr, "kestrom-mutate: the unmutated bundle does not play (status %d): %s\n",
+                         outcome.exitCode, outcome.finding.c_str());
             return 1;
         }
         baselineKB = std::max(baselineKB, outcome.peakKB);
@@ -780,8 +960,10 @@ int main(int argc, char** argv)
     }
     // A mutation of a file the few frames never read tests nothing: unless
     // files are named, the cases are those of the files the player held
-    // open while it was watched, and the first level.
-    if (options.files.empty())
+    // open while it was watched, and the first level. A scripted play goes
+    // through levels that are read whole and closed between two looks: its
+    // cases are every file's.
+    if (options.files.empty() && options.input.empty())
     {
         // The first level is read whole and closed before a poll may see it.
         if (run.originals.count("level0") != 0)
@@ -791,10 +973,12 @@ int main(int argc, char** argv)
         for (const std::string& name : options.files)
             std::printf(" \"%s\"", name.c_str());
         size_t tiers[kTiers] = {};
-        const size_t pairCases = AllPairCases(run.fields, options.skips, options.files, 0, tiers).size();
+        const size_t pairCases = AllPairCases(run.inventory.fields, options.skips, options.files, 0, tiers).size();
         std::printf("; %zu cases a seed in them, %zu pair cases (%zu, %zu and %zu in tiers 0-2)\n",
-                    AllCases(run.fields, options, 0, false).size(), pairCases, tiers[0], tiers[1], tiers[2]);
+                    AllCases(run.inventory.fields, options, 0, false).size(), pairCases, tiers[0], tiers[1], tiers[2]);
     }
+    run.baselineKB = baselineKB;
+    run.baselineSeconds = baselineSeconds;
     run.memoryLimitKB = baselineKB + kMemoryBudgetKB;
     run.timeLimit = baselineSeconds + std::max(kTimeBudgetSeconds, baselineSeconds * kTimeBudgetShareOfBaseline);
     run.rasterizerLimit = baselineRasterizer + kRasterizerBudgetSeconds;
@@ -804,35 +988,38 @@ int main(int argc, char** argv)
                 baselineKB / 1024, baselineSeconds, baselineWall, baselineRasterizer, run.memoryLimitKB / 1024,
                 run.timeLimit, run.hangLimit, run.rasterizerLimit);
 
+    const CaseKind kind = options.shapes ? CaseKind::Shape : options.pairs ? CaseKind::Pair : CaseKind::Single;
     if (options.replay)
     {
-        const std::vector<Case> cases = AllCases(run.fields, options, options.replaySeed, options.pairs);
-        if (!RunCase(run, options.replaySeed, options.replayIndex, cases, options.pairs, bundle))
-            std::fprintf(stderr, "kestrom-mutate: seed %" PRIu64 " has %zu cases\n", options.replaySeed, cases.size());
+        const SeedCases cases = CasesOfSeed(run, options.replaySeed);
+        if (!RunOne(run, cases, kind, options.replaySeed, options.replayIndex, bundle))
+            std::fprintf(stderr, "kestrom-mutate: seed %" PRIu64 " has %zu cases\n", options.replaySeed,
+                         size_t(CountOf(cases, kind)));
         return run.findings == 0 ? 0 : 1;
     }
     for (uint64_t seed = options.fromSeed; seed < options.fromSeed + options.seeds; ++seed)
     {
-        const std::vector<Case> cases = AllCases(run.fields, options, seed, options.pairs);
-        const uint64_t end = options.cases > cases.size() - std::min<uint64_t>(options.firstIndex, cases.size())
-                                 ? cases.size()
+        const SeedCases cases = CasesOfSeed(run, seed);
+        const uint64_t count = CountOf(cases, kind);
+        const uint64_t end = options.cases > count - std::min<uint64_t>(options.firstIndex, count)
+                                 ? count
                                  : options.firstIndex + options.cases;
         for (uint64_t index = options.firstIndex; index < end; ++index)
         {
-            RunCase(run, seed, index, cases, options.pairs, bundle);
+            RunOne(run, cases, kind, seed, index, bundle);
             // A long run may be stopped at any time: its tally so far is on record.
             if (run.casesRun % 25 == 0)
                 std::printf("progress: seed %" PRIu64 " index %" PRIu64 ", %" PRIu64 " cases, %" PRIu64
                             " findings, largest peak %ld MB, longest run %.2f s\n",
                             seed, index, run.casesRun, run.findings, run.largestKB / 1024, run.longest);
         }
-        // A sample's pair cases share the seed's baseline.
-        if (!options.pairs && options.pairCases > 0)
-        {
-            const std::vector<Case> pairCases = AllCases(run.fields, options, seed, true);
-            for (uint64_t index = 0; index < std::min<uint64_t>(options.pairCases, pairCases.size()); ++index)
-                RunCase(run, seed, index, pairCases, true, bundle);
-        }
+        // A sample's pair and shape cases share the seed's baseline.
+        if (kind != CaseKind::Single)
+            continue;
+        for (uint64_t index = 0; index < std::min(options.pairCases, CountOf(cases, CaseKind::Pair)); ++index)
+            RunOne(run, cases, CaseKind::Pair, seed, index, bundle);
+        for (uint64_t index = 0; index < std::min(options.shapeCases, CountOf(cases, CaseKind::Shape)); ++index)
+            RunOne(run, cases, CaseKind::Shape, seed, index, bundle);
     }
     std::printf("cases run: %" PRIu64 ", findings: %" PRIu64 ", largest peak: %ld MB, longest run: %.2f s\n",
                 run.casesRun, run.findings, run.largestKB / 1024, run.longest);

@@ -44,42 +44,28 @@ const LeafType* FindLeafType(const std::string& typeName, int byteSize)
 class TreeWalk
 {
 public:
-    TreeWalk(const std::vector<UInt8>& bytes, StoredField prototype, std::vector<StoredField>& out)
-        : m_Bytes(bytes), m_Prototype(std::move(prototype)), m_Out(out)
+    TreeWalk(const std::vector<UInt8>& bytes, StoredField prototype, std::vector<StoredField>& out,
+             StoredInventory* shapes = nullptr)
+        : m_Bytes(bytes), m_Prototype(std::move(prototype)), m_Out(out), m_Shapes(shapes)
     {
     }
 
     // False when the tree does not describe the bytes (a read past them).
     bool Walk(const TypeTree& node, const std::string& path, bool record)
     {
+        if (record && node.typeName.compare(0, 5, "PPtr<") == 0 && node.children.size() == 2)
+            RecordReference(node, path);
         if (node.isArray)
         {
+            const uint64_t countAt = m_Position;
             SInt32 count = 0;
             if (!ReadCount(count))
                 return false;
-            if (record)
-                Record(path + ".size", 4, StoredKind::Count, m_Position - 4);
-            const TypeTree* element = node.children.size() == 2 ? &node.children.back() : nullptr;
-            if (element == nullptr || count < 0)
+            if (!WalkElements(node, path, record, count))
                 return false;
-            if (element->byteSize > 0 && element->children.empty())
-            {
-                // Plain elements: the first one's field, then skip the rest.
-                // Bytes and characters (texts, pixels, packed bits) are data,
-                // not fields: only their count is one.
-                const bool recordElement = record && element->byteSize > 1;
-                if (count > 0 && !Walk(*element, path + ".data", recordElement))
-                    return false;
-                if (uint64_t(count - (count > 0 ? 1 : 0)) * uint64_t(element->byteSize) > m_Bytes.size() - m_Position)
-                    return false;
-                m_Position += uint64_t(count - (count > 0 ? 1 : 0)) * element->byteSize;
-            }
-            else
-            {
-                for (SInt32 i = 0; i < count; ++i)
-                    if (!Walk(*element, path + ".data", record && i == 0))
-                        return false;
-            }
+            if (record && count > 0 && m_Shapes != nullptr)
+                m_Shapes->arrays.push_back({m_Prototype.file, m_Prototype.objectID, m_Prototype.className, path, countAt,
+                                            m_Position, count, node.children.back().typeName == "char"});
         }
         else if (node.children.empty())
         {
@@ -98,6 +84,34 @@ public:
         }
         if (node.metaFlags & kAlignBytesFlag)
             m_Position = std::min<uint64_t>((m_Position + 3) & ~uint64_t(3), m_Bytes.size());
+        return true;
+    }
+
+    bool WalkElements(const TypeTree& node, const std::string& path, bool record, SInt32 count)
+    {
+        if (record)
+            Record(path + ".size", 4, StoredKind::Count, m_Position - 4);
+        const TypeTree* element = node.children.size() == 2 ? &node.children.back() : nullptr;
+        if (element == nullptr || count < 0)
+            return false;
+        if (element->byteSize > 0 && element->children.empty())
+        {
+            // Plain elements: the first one's field, then skip the rest.
+            // Bytes and characters (texts, pixels, packed bits) are data,
+            // not fields: only their count is one.
+            const bool recordElement = record && element->byteSize > 1;
+            if (count > 0 && !Walk(*element, path + ".data", recordElement))
+                return false;
+            if (uint64_t(count - (count > 0 ? 1 : 0)) * uint64_t(element->byteSize) > m_Bytes.size() - m_Position)
+                return false;
+            m_Position += uint64_t(count - (count > 0 ? 1 : 0)) * element->byteSize;
+        }
+        else
+        {
+            for (SInt32 i = 0; i < count; ++i)
+                if (!Walk(*element, path + ".data", record && i == 0))
+                    return false;
+        }
         return true;
     }
 
@@ -122,6 +136,34 @@ private:
         return true;
     }
 
+    // A reference's two identifiers are its children's first bytes.
+    void RecordReference(const TypeTree& node, const std::string& path)
+    {
+        const TypeTree& pathID = node.children.back();
+        if (m_Shapes == nullptr || (pathID.byteSize != 4 && pathID.byteSize != 8) ||
+            m_Position + 4 + uint64_t(pathID.byteSize) > m_Bytes.size())
+            return;
+        StoredReference reference;
+        reference.file = m_Prototype.file;
+        reference.objectID = m_Prototype.objectID;
+        reference.className = m_Prototype.className;
+        reference.path = path;
+        reference.targetClass = node.typeName.substr(5, node.typeName.size() - 6);
+        reference.position = m_Prototype.position + m_Position;
+        reference.pathIDSize = pathID.byteSize;
+        std::memcpy(&reference.fileID, &m_Bytes[m_Position], 4);
+        reference.pathID = 0;
+        if (pathID.byteSize == 4)
+        {
+            SInt32 narrow = 0;
+            std::memcpy(&narrow, &m_Bytes[m_Position + 4], 4);
+            reference.pathID = narrow;
+        }
+        else
+            std::memcpy(&reference.pathID, &m_Bytes[m_Position + 4], 8);
+        m_Shapes->references.push_back(reference);
+    }
+
     void Record(const std::string& path, int byteSize, StoredKind kind, uint64_t at)
     {
         StoredField field = m_Prototype;
@@ -136,6 +178,7 @@ private:
     const std::vector<UInt8>& m_Bytes;
     StoredField m_Prototype;
     std::vector<StoredField>& m_Out;
+    StoredInventory* m_Shapes;
     uint64_t m_Position = 0;
 };
 
@@ -175,8 +218,9 @@ bool OpenSerializedFile(SerializedFile& file, const std::string& path)
 }
 
 void EnumerateObject(SerializedFile& file, const std::string& name, const std::string& contents,
-                     const ObjectInfo& info, std::vector<StoredField>& out, ScriptNames& names)
+                     const ObjectInfo& info, StoredInventory& inventory, ScriptNames& names)
 {
+    std::vector<StoredField>& out = inventory.fields;
     if (info.isDestroyed != 0 || uint64_t(info.byteStart) + uint64_t(info.byteSize) > contents.size())
         return;
     std::vector<UInt8> bytes(contents.begin() + info.byteStart, contents.begin() + info.byteStart + info.byteSize);
@@ -187,10 +231,13 @@ void EnumerateObject(SerializedFile& file, const std::string& name, const std::s
     prototype.className = Object::ClassIDToString(info.classID);
     prototype.position = info.byteStart;
 
+    inventory.objects.push_back({name, info.localIdentifier, int(info.classID), prototype.className,
+                                 uint64_t(info.byteStart), uint64_t(info.byteSize)});
     Object* object = nullptr;
     file.ReadObject(info.localIdentifier, 0, CreateNormal, false, &object);
     std::vector<StoredField> fields;
-    TreeWalk walk(bytes, prototype, fields);
+    const size_t referencesBefore = inventory.references.size(), arraysBefore = inventory.arrays.size();
+    TreeWalk walk(bytes, prototype, fields, &inventory);
     bool described = false;
     if (object != nullptr)
     {
@@ -198,6 +245,11 @@ void EnumerateObject(SerializedFile& file, const std::string& name, const std::s
         GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
         described = walk.Walk(tree, "", true);
         DestroySingleObject(object);
+    }
+    if (!described)
+    {
+        inventory.references.resize(referencesBefore);
+        inventory.arrays.resize(arraysBefore);
     }
     // A script component's fields after its base fields are its script's: the
     // script reference names the layout its words follow.
@@ -235,7 +287,7 @@ void EnumerateObject(SerializedFile& file, const std::string& name, const std::s
 
 } // namespace
 
-std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, std::vector<std::string>* files)
+StoredInventory InventoryOf(const std::string& dataFolder)
 {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder))
@@ -243,7 +295,8 @@ std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, st
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
 
-    std::vector<StoredField> fields;
+    StoredInventory inventory;
+    std::vector<StoredField>& fields = inventory.fields;
     ScriptNames scripts;
     for (const std::string& name : names)
     {
@@ -252,10 +305,11 @@ std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, st
         std::string contents;
         if (!OpenSerializedFile(file, path) || !ReadStringFromFile(&contents, path))
             continue;
-        if (files != nullptr)
-            files->push_back(name);
+        inventory.files.push_back(name);
+        for (const FileIdentifier& external : file.GetExternalRefs())
+            inventory.externals[name].push_back(FileNameOf(external.pathName));
         for (const ObjectInfo& info : file.GetObjectTable())
-            EnumerateObject(file, name, contents, info, fields, scripts);
+            EnumerateObject(file, name, contents, info, inventory, scripts);
     }
     for (const auto& [first, script] : scripts.componentScripts)
     {
@@ -265,5 +319,13 @@ std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, st
              ++i)
             fields[i].scriptClass = found->second;
     }
-    return fields;
+    return inventory;
+}
+
+std::vector<StoredField> EnumerateStoredFields(const std::string& dataFolder, std::vector<std::string>* files)
+{
+    StoredInventory inventory = InventoryOf(dataFolder);
+    if (files != nullptr)
+        files->insert(files->end(), inventory.files.begin(), inventory.files.end());
+    return std::move(inventory.fields);
 }

@@ -9,6 +9,7 @@
 // such a word.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,59 @@ struct StoredField
     StoredKind kind;
     uint64_t bytesAfter;    // bytes of the object after this field (what a count could claim)
 };
+
+// A stored reference (a PPtr): where its file and path identifiers are and
+// what they name as stored.
+struct StoredReference
+{
+    std::string file;
+    int32_t objectID;         // the holder
+    std::string className;    // the holder's class
+    std::string path;         // "m_Mesh", "m_Component.Array.data.second"
+    std::string targetClass;  // the class the reference is declared to name
+    uint64_t position;        // byte in the file of m_FileID; m_PathID follows
+    int pathIDSize;           // 4 or 8
+    int32_t fileID;
+    int64_t pathID;
+};
+
+// A stored array with elements: where its count and elements are, so that a
+// shape can repeat them or grow them.
+struct StoredArray
+{
+    std::string file;
+    int32_t objectID;
+    std::string className;
+    std::string path;        // "m_Component.Array"
+    uint64_t countAt;        // byte of the count, from the object's start
+    uint64_t elementsEnd;    // byte after the last element, from the object's start
+    int32_t count;
+    bool text;               // characters: a string or a text field
+};
+
+struct StoredObject
+{
+    std::string file;
+    int32_t objectID;
+    int classID;
+    std::string className;
+    uint64_t byteStart, byteSize;
+};
+
+// What a bundle's serialized files store, in their order: every field, every
+// reference, every array with elements (of the first element of an outer
+// array only: the others share their type and code path) and every object.
+struct StoredInventory
+{
+    std::vector<std::string> files;
+    std::map<std::string, std::vector<std::string>> externals;  // file -> the files its file IDs 1.. name
+    std::vector<StoredField> fields;
+    std::vector<StoredReference> references;
+    std::vector<StoredArray> arrays;
+    std::vector<StoredObject> objects;
+};
+
+StoredInventory InventoryOf(const std::string& dataFolder);
 
 // Every field of every object of the files in dataFolder that open as
 // serialized files (other files are skipped). Fields of array elements are

@@ -59,6 +59,31 @@ TEST(AudioDecoder, ReportsRateChannelsAndLengthOfEveryFormat)
     }
 }
 
+// A decoder's work follows what it makes: Vorbis packets of one byte each
+// decode to half a long block of silence apiece, far more than their bytes
+// pay for, so decoding them whole ends with kAudioErrFileBad; 200 s of a
+// tone, at the ratio music has, and 200 s of encoded silence (some 100
+// frames a byte) decode whole.
+TEST(AudioDecoder, WholeDecodingIsPaidForByTheEncodedBytes)
+{
+    const std::vector<uint8_t> flat = MakeVorbisOfEmptyBlocks(44100, 12000);
+    std::unique_ptr<AudioDecoder> decoder;
+    ASSERT_EQ(kAudioOK, Open(flat, decoder));
+    ASSERT_GT(decoder->GetFrameCount(), kAudioFramesDecodedFreely + kAudioFramesPerEncodedByte * flat.size())
+        << flat.size() << " bytes: the fixture is no longer flat enough";
+    std::vector<int16_t> samples;
+    EXPECT_EQ(kAudioErrFileBad, DecodeAll(*decoder, samples, 1 << 24));
+
+    const int rate = 8000;
+    const int frames = 200 * rate;
+    for (const std::vector<float>& sound : {MakeSine(1, rate, frames, 440, 0.5f), std::vector<float>(frames, 0.0f)})
+    {
+        ASSERT_EQ(kAudioOK, Open(MakeVorbis(sound, 1, rate), decoder));
+        EXPECT_EQ(kAudioOK, DecodeAll(*decoder, samples, 1 << 24));
+        EXPECT_GE(samples.size(), size_t(frames));
+    }
+}
+
 TEST(AudioDecoder, PCMDecodesToTheSamplesItHolds)
 {
     std::vector<float> tone = MakeSine(2, 8000, 300, 440, 0.5f);

@@ -103,45 +103,76 @@ std::vector<uint8_t> MakeAIFF(const std::vector<float>& samples, int channels, i
     return out;
 }
 
-std::vector<uint8_t> MakeVorbis(const std::vector<float>& samples, int channels, int sampleRate)
+namespace
+{
+
+// An Ogg Vorbis stream being written: the encoder's headers on their own
+// pages, then the packets given, paged as they come.
+struct VorbisWriter
 {
     std::vector<uint8_t> out;
     vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, channels, sampleRate, 0.4f);
     vorbis_comment comment;
-    vorbis_comment_init(&comment);
     vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    ogg_packet header, commentHeader, codeHeader;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_stream_packetin(&stream, &codeHeader);
-    ogg_page page;
-    auto appendPage = [&out](const ogg_page& p) {
-        out.insert(out.end(), p.header, p.header + p.header_len);
-        out.insert(out.end(), p.body, p.body + p.body_len);
-    };
-    while (ogg_stream_flush(&stream, &page) != 0)
-        appendPage(page);
 
+    VorbisWriter(int channels, int sampleRate)
+    {
+        vorbis_info_init(&info);
+        vorbis_encode_init_vbr(&info, channels, sampleRate, 0.4f);
+        vorbis_comment_init(&comment);
+        vorbis_analysis_init(&dsp, &info);
+        ogg_stream_init(&stream, 1);
+        ogg_packet header, commentHeader, codeHeader;
+        vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
+        ogg_stream_packetin(&stream, &header);
+        ogg_stream_packetin(&stream, &commentHeader);
+        ogg_stream_packetin(&stream, &codeHeader);
+        Flush();
+    }
+    ~VorbisWriter()
+    {
+        ogg_stream_clear(&stream);
+        vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&comment);
+        vorbis_info_clear(&info);
+    }
+
+    void Append(const ogg_page& page)
+    {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+    void Write(ogg_packet& packet)
+    {
+        ogg_stream_packetin(&stream, &packet);
+        ogg_page page;
+        while (ogg_stream_pageout(&stream, &page) != 0)
+            Append(page);
+    }
+    void Flush()
+    {
+        ogg_page page;
+        while (ogg_stream_flush(&stream, &page) != 0)
+            Append(page);
+    }
+};
+
+} // namespace
+
+std::vector<uint8_t> MakeVorbis(const std::vector<float>& samples, int channels, int sampleRate)
+{
+    VorbisWriter writer(channels, sampleRate);
+    vorbis_block block;
+    vorbis_block_init(&writer.dsp, &block);
     auto drain = [&]() {
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
+        while (vorbis_analysis_blockout(&writer.dsp, &block) == 1)
         {
             vorbis_analysis(&block, nullptr);
             vorbis_bitrate_addblock(&block);
             ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
-            {
-                ogg_stream_packetin(&stream, &packet);
-                while (ogg_stream_pageout(&stream, &page) != 0)
-                    appendPage(page);
-            }
+            while (vorbis_bitrate_flushpacket(&writer.dsp, &packet) == 1)
+                writer.Write(packet);
         }
     };
     const int frames = int(samples.size() / channels);
@@ -149,23 +180,39 @@ std::vector<uint8_t> MakeVorbis(const std::vector<float>& samples, int channels,
     for (int first = 0; first < frames; first += kChunk)
     {
         int count = std::min(kChunk, frames - first);
-        float** buffer = vorbis_analysis_buffer(&dsp, count);
+        float** buffer = vorbis_analysis_buffer(&writer.dsp, count);
         for (int frame = 0; frame < count; ++frame)
             for (int channel = 0; channel < channels; ++channel)
                 buffer[channel][frame] = samples[size_t(first + frame) * channels + channel];
-        vorbis_analysis_wrote(&dsp, count);
+        vorbis_analysis_wrote(&writer.dsp, count);
         drain();
     }
-    vorbis_analysis_wrote(&dsp, 0); // end of stream
+    vorbis_analysis_wrote(&writer.dsp, 0); // end of stream
     drain();
-    while (ogg_stream_flush(&stream, &page) != 0)
-        appendPage(page);
-    ogg_stream_clear(&stream);
+    writer.Flush();
     vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    return writer.out;
+}
+
+std::vector<uint8_t> MakeVorbisOfEmptyBlocks(int sampleRate, int blocks)
+{
+    VorbisWriter writer(1, sampleRate);
+    // Bits from the lowest: an audio packet (0), mode 1 (the encoder's long
+    // block), long windows before and after, and the channel's floor unused.
+    unsigned char emptyLongBlock = 0x0E;
+    const long halfBlock = vorbis_info_blocksize(&writer.info, 1) / 2;
+    for (int i = 0; i < blocks; ++i)
+    {
+        ogg_packet packet = {};
+        packet.packet = &emptyLongBlock;
+        packet.bytes = 1;
+        packet.e_o_s = i + 1 == blocks;
+        packet.granulepos = ogg_int64_t(i) * halfBlock;
+        packet.packetno = 3 + i;
+        writer.Write(packet);
+    }
+    writer.Flush();
+    return writer.out;
 }
 
 std::vector<uint8_t> MakeMP3(const std::vector<float>& samples, int channels, int sampleRate)

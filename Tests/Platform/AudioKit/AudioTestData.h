@@ -14,6 +14,11 @@ std::vector<uint8_t> MakeWAV(const std::vector<float>& samples, int channels, in
 std::vector<uint8_t> MakeAIFF(const std::vector<float>& samples, int channels, int sampleRate);
 std::vector<uint8_t> MakeVorbis(const std::vector<float>& samples, int channels, int sampleRate);
 std::vector<uint8_t> MakeMP3(const std::vector<float>& samples, int channels, int sampleRate);
+// A mono Ogg Vorbis stream of the encoder's headers and then `blocks` audio
+// packets of one byte each: long blocks whose floor is unused, so each
+// decodes to half a long block of silence. The flattest valid shape: a
+// few bytes make thousands of frames.
+std::vector<uint8_t> MakeVorbisOfEmptyBlocks(int sampleRate, int blocks);
 
 // Root mean square of one channel of interleaved output, from frame `first`.
 double ChannelRMS(const std::vector<float>& interleaved, int channels, int channel, size_t first = 0);

@@ -224,7 +224,13 @@ inline void SendRawDatagram(ENetSocket socket, const ENetAddress& to, uint8_t* d
 class HeldCommandFlood : public EnetHostForTests
 {
 public:
-    HeldCommandFlood() : EnetHostForTests("127.0.0.2", 1) {}
+    // Descending: each command is older than the one before it, so ENet
+    // files it by searching the whole queue.
+    explicit HeldCommandFlood(bool descending = false) : EnetHostForTests("127.0.0.2", 1), m_Descending(descending)
+    {
+        if (descending)
+            m_Unreliable = 0xFFFF;
+    }
     bool ConnectTo(uint16_t port)
     {
         enet_address_set_host_ip(&m_Server, "127.0.0.1");
@@ -252,7 +258,9 @@ public:
             command.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(m_Reliable);
             command.unreliableSequenceNumber = ENET_HOST_TO_NET_16(m_Unreliable);
             command.dataLength = ENET_HOST_TO_NET_16(1);
-            if (++m_Unreliable == 0)
+            if (m_Descending)
+                --m_Unreliable;
+            else if (++m_Unreliable == 0)
                 ++m_Reliable;
             at = AppendOneByteCommand(datagram, at, command);
         }
@@ -262,6 +270,7 @@ public:
 private:
     ENetAddress m_Server{};
     ENetPeer* m_Peer = nullptr;
+    bool m_Descending = false;
     uint16_t m_Reliable = 2;
     uint16_t m_Unreliable = 1;
 };

@@ -223,7 +223,10 @@ size_t ResidentBytes()
 
 TEST_F(NetKitLinkLimitsTest, ALinkThatHoldsCommandsThatNeverComeDueIsDroppedBeforeItHoldsMuch)
 {
-    std::unique_ptr<netkit::Peer> server = nettest::StartPeerOnTestClock(4, netkit::LinkLimits());
+    // The budget of bytes, not of commands waiting: those come in order.
+    netkit::LinkLimits limits;
+    limits.heldCommandsPerLink = size_t(1) << 30;
+    std::unique_ptr<netkit::Peer> server = nettest::StartPeerOnTestClock(4, limits);
     ASSERT_TRUE(server);
     Inbox inbox;
     inbox.peer = server.get();
@@ -249,6 +252,36 @@ TEST_F(NetKitLinkLimitsTest, ALinkThatHoldsCommandsThatNeverComeDueIsDroppedBefo
     EXPECT_LT(grown, size_t(32) << 20) << "the link held " << (grown >> 20) << " MB";
     EXPECT_TRUE(log.Contains("Dropped the link from 127.0.0.2"));
     EXPECT_TRUE(log.Contains("packets it has not completed"));
+}
+
+// A link whose commands arrive each older than the one before makes ENet
+// search all it holds waiting for every one it files: it is dropped at its
+// budget of commands waiting (2,048 by default), long before its bytes
+// would count (6 MB, some 37,000 such commands, 700 million steps of
+// searching for the one link).
+TEST_F(NetKitLinkLimitsTest, ALinkWhoseCommandsEachSearchAllItHoldsIsDroppedAtItsBudgetOfWaitingCommands)
+{
+    std::unique_ptr<netkit::Peer> server = nettest::StartPeerOnTestClock(4, netkit::LinkLimits());
+    ASSERT_TRUE(server);
+    Inbox inbox;
+    inbox.peer = server.get();
+    nettest::HeldCommandFlood flood(true);
+    ASSERT_TRUE(flood.ConnectTo(server->GetOwnAddress().port));
+    auto step = [&] {
+        flood.Service();
+        inbox.Drain();
+    };
+    ASSERT_TRUE(PumpUntil(step, [&] { return flood.IsLinked() && server->NumberOfConnections() == 1; }));
+    LogCapture log;
+    for (int burst = 0; burst < 8192 / nettest::HeldCommandFlood::kPerDatagram; ++burst)
+    {
+        flood.SendHeldCommands();
+        if (burst % 4 == 3)
+            step();
+    }
+    ASSERT_TRUE(PumpUntil(step, [&] { return server->NumberOfConnections() == 0; }));
+    EXPECT_TRUE(log.Contains("commands waiting for their turn"));
+    EXPECT_FALSE(log.Contains("packets it has not completed"));
 }
 
 } // namespace

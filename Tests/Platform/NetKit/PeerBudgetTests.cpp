@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -91,6 +93,13 @@ protected:
     std::unique_ptr<netkit::Peer> m_Server;
     Inbox m_Inbox;
 };
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 size_t Received(const Inbox& inbox, uint8_t number)
 {
@@ -240,6 +249,7 @@ TEST_F(NetKitPeerBudgetTest, PastTheBudgetOfAllLinksForUnfinishedPacketsTheHeavi
 {
     netkit::LinkLimits limits;
     limits.heldBytesAllLinks = 4 << 20;
+    limits.heldCommandsPerLink = size_t(1) << 30;
     StartServer(8, limits);
     Client honest("127.0.0.3");
     ASSERT_TRUE(Link(honest));
@@ -386,6 +396,48 @@ TEST_F(NetKitPeerBudgetTest, AFullServerSharesItsSlotsBetweenAddressBlocks)
     EXPECT_FALSE(Link(last, {&lone, &blockThird, &newcomer, &another})) << "every block holds one slot";
     for (Client* kept : {&lone, &newcomer, &another})
         EXPECT_TRUE(m_Server->IsConnected(kept->Address()));
+}
+
+// ENet walks every link's queue of outgoing commands each time it sends or
+// flushes, and a command that waits for a full window is walked again each
+// time. A server whose reader's window is full, with 20,000 calls queued
+// for it, takes another player's 4,000 calls at about the cost it takes
+// them without that queue: it reads its socket and sends in turns, not
+// for every event (before, three walks of the queue an event made it cost
+// 40 times as much, and a busy server's socket filled).
+TEST_F(NetKitPeerBudgetTest, EventsReadAlreadyGoOutWithoutAWalkOfEveryLinksQueueEach)
+{
+    StartServer(8, netkit::LinkLimits());
+    Client reader("127.0.0.3"), talker("127.0.0.4");
+    ASSERT_TRUE(Link(reader));
+    ASSERT_TRUE(Link(talker));
+    const std::vector<uint8_t> call(48, 201);
+    // Seconds of the server's processor time to take count calls of the talker.
+    const auto takeCalls = [&](size_t count) {
+        const size_t before = Received(m_Inbox, 201);
+        for (size_t i = 0; i < count; ++i)
+            talker.peer->Send(call.data(), call.size(), netkit::kHighPriority, netkit::kReliableOrdered, 0,
+                              talker.server, false);
+        double seconds = 0.0;
+        PumpUntil(
+            [&] {
+                talker.inbox.Drain();
+                const double started = ThreadSeconds();
+                m_Inbox.Drain();
+                seconds += ThreadSeconds() - started;
+            },
+            [&] { return Received(m_Inbox, 201) >= before + count; });
+        EXPECT_EQ(Received(m_Inbox, 201), before + count);
+        return seconds;
+    };
+    const double alone = takeCalls(4000);
+    // The reader stops reading: its window fills and the rest waits.
+    const std::vector<uint8_t> queued(48, 200);
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(Sends(queued, reader, netkit::kReliableOrdered));
+    const double besideQueue = takeCalls(4000);
+    EXPECT_TRUE(m_Server->IsConnected(reader.Address()));
+    EXPECT_LT(besideQueue, 10 * alone + 0.15) << "alone " << alone << " s";
 }
 
 } // namespace

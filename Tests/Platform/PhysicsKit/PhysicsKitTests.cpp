@@ -107,6 +107,38 @@ TEST_F(PhysicsKitTest, EachChildOfACompoundBodyIsFilteredByItsOwnGroup)
         << "the group-3 child hangs below the floor's top";
 }
 
+// A released shape's place goes to the last shape, so that a body taken
+// apart in any order costs its shapes; a shape released twice, or one of
+// another actor, is refused. A group left by its last solid shape stops
+// colliding at once: the floor of that group no longer holds the body.
+TEST_F(PhysicsKitTest, AReleasedShapesPlaceGoesToTheLastAndItsGroupLeavesAtOnce)
+{
+    m_Scene->SetGroupCollisionFlag(0, 3, false);
+    Actor* floor = MakeFloor(3);
+    Actor* body = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 0), 0),
+                             Box(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(1, 0, 0), 3),
+                             Box(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(2, 0, 0), 0)},
+                            Vector3f(0, 2, 0), true);
+    ASSERT_NE(nullptr, body);
+    Shape* first = body->GetShape(0);
+    Shape* middle = body->GetShape(1);
+    Shape* last = body->GetShape(2);
+    body->ReleaseShape(first);
+    ASSERT_EQ(2, body->GetShapeCount());
+    EXPECT_EQ(last, body->GetShape(0));
+    EXPECT_EQ(middle, body->GetShape(1));
+    body->ReleaseShape(middle);
+    ASSERT_EQ(1, body->GetShapeCount());
+    EXPECT_EQ(last, body->GetShape(0));
+    EXPECT_TRUE(m_Errors.errors.empty());
+    body->ReleaseShape(floor->GetShape(0));
+    body->ReleaseShape(nullptr);
+    EXPECT_EQ(2u, m_Errors.errors.size());
+    EXPECT_EQ(1, body->GetShapeCount());
+    Run(60);
+    EXPECT_LT(body->GetGlobalPose().position.y, -1.0f) << "no shape of the floor's group is left";
+}
+
 TEST_F(PhysicsKitTest, TheCentreOfMassFollowsTheShapesWhileThePoseStaysTheOrigins)
 {
     Actor* body = MakeActor({Sphere(0.5f, Vector3f(2, 0, 0))}, Vector3f(0, 5, 0), true);

@@ -196,8 +196,8 @@ bool RecordBufferSizes(size_t size)
 }
 
 // A length header is only a claim: 16 bytes announced as 400 MB make usable
-// what those bytes need, not the 400 MB (the budget counts the claim until
-// the request ends). A length past the whole budget fails at once.
+// what those bytes need, not the 400 MB (the claim is a place in line; the
+// budget holds what arrived). A length past the whole budget fails at once.
 TEST_F(iPhoneWWWTest, ALyingLengthReservesLittleUpFront)
 {
     s_LargestBuffer = 0;
@@ -657,6 +657,49 @@ TEST_F(iPhoneWWWTest, DownloadsPastTheBudgetWaitTheirTurn)
     }
 }
 
+
+// Cost: 2 s, mostly the liar's unpaced first second.
+// A length is a place in line, not memory held: a server that announces
+// 62 MB under a 64 MiB budget and then sends a byte every 20 ms holds what
+// arrived, and the six honest 5 MB downloads started after it are all
+// served while it still trickles (they waited for its deadline, two minutes,
+// when its whole length was charged).
+TEST_F(iPhoneWWWTest, ALyingLengthThatTricklesKeepsNobodyWaiting)
+{
+    const uint64_t budget = 64u << 20;
+    SetWebDownloadBudget(budget);
+    WWW* liar = Start(server.Url("/trickle?announce=62000000"));
+    while (liar->GetProgress() == 0.0f && !liar->IsDone())
+        ASSERT_TRUE(PumpOnce());
+    std::vector<WWW*> honest;
+    for (int i = 0; i < 6; ++i)
+        honest.push_back(Start(server.Url("/big?length=1&n=5000000")));
+    uint64_t mostHeld = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto allDone = [&] {
+        for (WWW* www : honest)
+            if (!www->IsDone())
+                return false;
+        return true;
+    };
+    while (!allDone() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+    {
+        GetWebSession().WaitForEvents(0.05);
+        PumpWebRequests();
+        mostHeld = std::max(mostHeld, GetWebDownloadMemory());
+    }
+    for (WWW* www : honest)
+    {
+        EXPECT_TRUE(www->IsDone()) << "an honest download waits behind the liar";
+        EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+        EXPECT_EQ(www->GetSize(), 5000000);
+        www->Release();
+    }
+    EXPECT_FALSE(liar->IsDone()) << "the liar still trickles";
+    EXPECT_LE(mostHeld, budget);
+    liar->Release();
+    PumpWebSessionUntilIdle();
+}
 
 // A script keeps one finished download (30 MB) and asks for one
 // that fits the budget alone but not beside it (40 MB): it waits. A later

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ProceduralMaterial.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
@@ -710,6 +711,10 @@ TEST_F(GraphicsMemoryTest, EachKindOfTexturePastTheBudgetGetsOneErrorAndItsFallb
     Texture2D* picture = m_Made.Produce<Texture2D>();
     RenderTexture* target = m_Made.Produce<RenderTexture>();
     RenderTexture* deep = m_Made.Produce<RenderTexture>();
+    // Procedural textures are not among the classes this world registers.
+    ProceduralTexture* baked = ProduceUnlisted<ProceduralTexture>();
+    baked->GetBakedParameters() = TextureParameters{1024, 1024, 1, kTexFormatRGBA32};
+    baked->GetBakedData().assign(1024 * 1024 * 4, 0x7F);
     Camera& camera = MakeCamera("camera");
     const Case cases[] = {
         {"texture", 1 << 20,
@@ -742,6 +747,12 @@ TEST_F(GraphicsMemoryTest, EachKindOfTexturePastTheBudgetGetsOneErrorAndItsFallb
              EXPECT_FALSE(deep->IsCreated()) << "half a target is none";
              EXPECT_EQ(nullptr, RenderTexture::GetActive());
          }},
+        {"procedural texture", 1 << 20, [&] { baked->UploadBakedTexture(); },
+         [&] {
+             const std::vector<GLCall> uploads = m_GL.Find("TexImage2D");
+             ASSERT_EQ(1u, uploads.size());
+             EXPECT_EQ(8, uploads.back().args[3]) << "the question mark";
+         }},
         {"grab texture", 0,
          [&] {
              MakeShadedRenderer("Shader \"G\" { SubShader { GrabPass { \"_Behind\" } Pass { } } }");
@@ -762,13 +773,16 @@ TEST_F(GraphicsMemoryTest, EachKindOfTexturePastTheBudgetGetsOneErrorAndItsFallb
         c.check();
         EXPECT_EQ(1, log.Count("Graphics memory budget exceeded")) << c.kind;
         EXPECT_TRUE(log.Contains(std::string("Graphics memory budget exceeded: a ") +
-                                 (std::string(c.kind) == "grab texture" ? "render texture" : c.kind)))
+                                 (std::string(c.kind) == "grab texture"         ? "render texture"
+                                  : std::string(c.kind) == "procedural texture" ? "texture"
+                                                                                 : c.kind)))
             << c.kind;
         c.ask();
         EXPECT_EQ(1, log.Count("Graphics memory budget exceeded")) << c.kind << ": asked again, told once";
         RenderTexture::SetActive(nullptr);
     }
     EXPECT_LT(budget.GetUsed() - before, 1024) << "what was refused holds nothing; the question mark a few bytes";
+    DestroySingleObject(baked);
 }
 
 // ---- Image filters

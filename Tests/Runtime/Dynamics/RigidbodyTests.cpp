@@ -124,6 +124,42 @@ TEST_F(RigidbodyTest, ABodyWithOnlyTriggersGetsItsMassAtItsOrigin)
     EXPECT_FLOAT_EQ(1.0f, desc.massSpaceInertia.z);
 }
 
+// Whether any collider weighs the body follows each collider turned trigger
+// and back, made and destroyed: the mass sits at the weighing collider
+// while there is one, at the origin when only triggers are left.
+TEST_F(RigidbodyTest, TheMassFollowsTheCollidersThatWeighAsTheyTurnTriggerAndLeave)
+{
+    GameObject& gameObject = MakeGameObject("Body");
+    Rigidbody& body = Add<Rigidbody>(gameObject);
+    std::vector<SphereCollider*> triggers;
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject& child = MakeAt("Trigger", Vector3f(-2.0f, 0.0f, 0.0f), gameObject.QueryComponent<Transform>());
+        triggers.push_back(&Add<SphereCollider>(child));
+        triggers.back()->SetIsTrigger(true);
+    }
+    GameObject& solidChild = MakeAt("Solid", Vector3f(2.0f, 0.0f, 0.0f), gameObject.QueryComponent<Transform>());
+    SphereCollider& solid = Add<SphereCollider>(solidChild);
+    auto centreX = [&] {
+        physkit::BodyDesc desc;
+        body.GetActor()->SaveBodyToDesc(desc);
+        return desc.massLocalPose.position.x;
+    };
+    EXPECT_NEAR(2.0f, centreX(), 1e-4f) << "the one solid collider";
+    solid.SetIsTrigger(true);
+    EXPECT_FLOAT_EQ(0.0f, centreX()) << "only triggers";
+    triggers[0]->SetIsTrigger(false);
+    EXPECT_NEAR(-2.0f, centreX(), 1e-4f) << "a trigger turned solid";
+    solid.SetIsTrigger(false);
+    EXPECT_NEAR(0.0f, centreX(), 1e-4f) << "two solid colliders";
+    DestroyObjectHighLevel(triggers[0]->GetGameObject());
+    body.SetMass(2.0f);
+    EXPECT_NEAR(2.0f, centreX(), 1e-4f) << "the destroyed one left the count";
+    solid.SetIsTrigger(true);
+    EXPECT_FLOAT_EQ(0.0f, centreX());
+    EXPECT_FLOAT_EQ(2.0f, body.GetMass());
+}
+
 TEST_F(RigidbodyTest, KinematicBodyFollowsItsTransformUntilAScriptMovesIt)
 {
     GameObject& gameObject = MakeAt("Platform", Vector3f(0.0f, 1.0f, 0.0f));

@@ -135,6 +135,29 @@ TEST(KestromWebStreamTest, BrokenStreamsEndWithTheirError)
     }
 }
 
+// The decoder's work follows what it writes: 24 MB of zeros packs into a
+// few kilobytes, and decoding it would cost thousands of times what its bytes
+// pay for (128 MB from 19 KB took 2.4 s of CPU), so it ends with its error
+// after its first 8 MB; a level that holds 1 MB of varied data and then
+// zeros to the same size decodes whole.
+TEST(KestromWebStreamTest, AStreamDecodesInProportionToItsBytes)
+{
+    std::string flat(24u << 20, '\0');
+    std::string level = Pattern(1u << 20, 5);
+    level.resize(flat.size(), '\0');
+    LogCapture log;
+    KestromWebStream* bomb = Feed(MakeStream({{"flat", flat}}, 1));
+    EXPECT_STREQ(bomb->GetError(), "Invalid Kestrom Web File (decodes to more than its compressed bytes allow).");
+    EXPECT_FALSE(bomb->IsReady());
+    bomb->Release();
+    KestromWebStream* honest = Feed(MakeStream({{"level", level}}, 1));
+    EXPECT_EQ(honest->GetError(), nullptr) << honest->GetError();
+    ASSERT_TRUE(honest->IsReady());
+    ASSERT_EQ(honest->GetDecodedFiles().size(), 1u);
+    EXPECT_TRUE(ReadFile(*honest, honest->GetDecodedFiles()[0]) == level);
+    honest->Release();
+}
+
 // Where the LZMA-alone block starts: its properties byte, the dictionary
 // size and the 8-byte uncompressed size, little-endian.
 size_t LzmaHeaderAt(const Bytes& stream)

@@ -1,5 +1,5 @@
 // The chaos script harness. A script (ChaosScript, ChaosScripts.cs) sits on
-// every object of a scene (ScriptScene: a camera with an image filter, a
+// every object of a scene (ScriptScene: a camera with two image filters, a
 // quad renderer under a root, an inactive prefab that is copied every other
 // frame; ChaosWorld: physics bodies, a trigger and a hinge that breaks, an
 // animation with events, an audio source, a sending and a receiving network
@@ -18,7 +18,9 @@
 // them, runs the load's collection of shared assets, which marks through
 // every script's fields, and wakes them again); destroying in a later call
 // what an earlier one handed it (every call's is kept, a lent texture
-// among them); switching the camera back on; starting
+// among them), or the newest texture an image filter was lent, or using a
+// kept object again; switching the camera back on, or off inside its own
+// pass (its OnPreRender) and on again by the frame's end; starting
 // threads that throw, recurse without end or call engine entries (find,
 // make, add, copy, move, re-parent, destroy); dropping objects whose
 // finalizers throw or call those entries; touching classes whose static
@@ -28,7 +30,7 @@
 // a hang or a sanitizer report is a finding and the run goes on. The oracle
 // knows no fault in advance: the child must end its test passed (its own
 // checks: the camera pass and the frames still run, no culling is left
-// open, memory stays flat over the frames, the kit raised no exception of
+// open, no render texture stays lent past the frame, memory stays flat over the frames, the kit raised no exception of
 // its own) without a signal, a sanitizer report or the runtime's own
 // overflow message, within the time and memory budgets below.
 //
@@ -59,6 +61,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
@@ -103,10 +106,16 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 
 // Acts left out of the CI sample: findings outside this harness's mends that
 // are not mended yet ("callback:act", "*" for every callback). A finalizer's
-// unhandled exception ends the player, as the runtime does (README); in this
-// test host a thread's unhandled exception or endless recursion still ends
-// the process.
-const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadThrows *:ThreadRecurses";
+// unhandled exception ends the player, as the runtime does (README). A
+// script's own thread that recurses without end sometimes ends the process
+// in the runtime itself: a collection's suspend signal that lands in the
+// thread's overflow guard leaves the guard open, and the next overflow is
+// the runtime's fatal one ("Stack overflow: IP ...", exit status 1, or a
+// stop-the-world that never completes); README. A script's own thread whose
+// exception is left unhandled ends alone, but the case then sometimes ends
+// with a physics actor left in the inactive scene (seed 1: 5 of 12 plays on
+// a busy machine, 0 of 12 without the act); not found yet.
+const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadRecurses *:ThreadThrows";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "Stack overflow", "FATAL", "[  FAILED  ]"};
@@ -396,7 +405,8 @@ TEST_F(ChaosScripts, OneSeed)
         void* arguments[] = {Managed(other)};
         runtime.CallTestMethod("ChaosCalls", "Remember", arguments);
     }
-    for (const char* name : {"Camera", "Root", "Renderer", "Prefab", "PrefabChild"})
+    // Two on the camera: two image filters, the chain's spare between them.
+    for (const char* name : {"Camera", "Camera", "Root", "Renderer", "Prefab", "PrefabChild"})
         AttachChaos(name);
     for (const char* name : ChaosWorld::kNames)
     {
@@ -440,6 +450,9 @@ TEST_F(ChaosScripts, OneSeed)
     Frames(2);
     m_World.Frame(*this, [](GameObject&) {});
     EXPECT_EQ(GetCullingDepth(), 0);
+    // A pass gives back every temporary it borrowed, whatever its scripts
+    // did to the camera on the way.
+    EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "render textures lent past the frame";
     EXPECT_LT(lastKiB - settledKiB, kFlatMemoryKiB) << "memory grew over the frames";
     EXPECT_EQ(kitFaults + TakeKitFaults(log), 0) << "the kit threw on what a script did";
     std::printf("chaos seed %d: %d acts; reached:\n%s\n", seed,

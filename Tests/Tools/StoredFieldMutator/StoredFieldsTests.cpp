@@ -4,10 +4,12 @@
 // describes.
 
 #include "Tools/StoredFieldMutator/StoredFieldPairs.h"
+#include "Tools/StoredFieldMutator/StoredFieldShapes.h"
 #include "Tools/StoredFieldMutator/StoredFields.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
 #include "Tools/DataTool/DataToolClasses.h"
@@ -157,6 +160,91 @@ TEST_F(StoredFieldsTest, ACountIsPairedFirstWithTheFieldsOfItsOwnRecord)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.tier, tierOf(c.count, c.partner)) << c.count << " with " << c.partner;
+}
+
+// The shapes of the demo bundle: every axis is reached and the first cases
+// of a seed take the axes in turn; a reference's identifiers are read where
+// they are stored (a component's m_GameObject names a game object of its file).
+TEST_F(StoredFieldsTest, EveryShapeAxisIsReachedAndTakenInTurn)
+{
+    const StoredInventory inventory = InventoryOf(std::string(KESTROM_ENGINE_DEMO_BUNDLE) + "/Data");
+    size_t gameObjectReferences = 0;
+    for (const StoredReference& reference : inventory.references)
+        if (reference.path == "m_GameObject" && reference.fileID == 0 && reference.pathID != 0)
+        {
+            ++gameObjectReferences;
+            bool found = false;
+            for (const StoredObject& object : inventory.objects)
+                found |= object.file == reference.file && object.objectID == reference.pathID &&
+                         object.className == "GameObject";
+            EXPECT_TRUE(found) << reference.file << " object " << reference.objectID << " names " << reference.pathID;
+        }
+    EXPECT_GT(gameObjectReferences, 0u);
+    for (uint64_t seed : {0, 7})
+    {
+        const std::vector<ShapeCase> shapes = ShapeCasesOf(inventory, {}, seed);
+        ASSERT_GE(shapes.size(), size_t(kShapeAxes));
+        for (int axis = 0; axis < kShapeAxes; ++axis)
+            EXPECT_EQ(ShapeAxis(axis), shapes[size_t(axis)].axis) << "seed " << seed;
+    }
+    std::set<std::string> referenceTargets;
+    for (const ShapeCase& shape : ShapeCasesOf(inventory, {}, 0))
+        if (shape.axis == ShapeAxis::References)
+            referenceTargets.insert(shape.what.substr(shape.what.find(" names ") + 7, 8));
+    for (const char* target : {"its hold", "its game", "an ances", "another ", "a missin"})
+        EXPECT_EQ(1u, referenceTargets.count(target)) << target;
+}
+
+// A shape that repeats an array's elements and an object's record writes a
+// file the engine opens, with the count multiplied, the records added and
+// every other object's bytes as they were.
+TEST_F(StoredFieldsTest, AGrownShapeIsAFileTheEngineReads)
+{
+    const std::string folder = std::string(KESTROM_CONSTANT_MESH_BUNDLE) + "/Data";
+    const StoredInventory inventory = InventoryOf(folder);
+    size_t submeshes = inventory.arrays.size();
+    for (size_t a = 0; a < inventory.arrays.size(); ++a)
+        if (inventory.arrays[a].className == "Mesh" && inventory.arrays[a].path == "m_SubMeshes.Array")
+            submeshes = std::min(submeshes, a);
+    ASSERT_LT(submeshes, inventory.arrays.size());
+    const StoredArray& array = inventory.arrays[submeshes];
+    const uint64_t elements = array.elementsEnd - array.countAt - 4;
+    ShapeCase shape;
+    shape.axis = ShapeAxis::Products;
+    shape.file = array.file;
+    shape.growths.push_back({submeshes, uint32_t(4 * elements)});
+    shape.copiedObject = array.objectID;
+    shape.copies = 3;
+    std::string original, shaped;
+    ASSERT_TRUE(ReadStringFromFile(&original, folder + "/" + array.file));
+    uint64_t added = 0;
+    ASSERT_TRUE(ApplyShape(inventory, shape, original, folder + "/" + array.file, 1, shaped, &added));
+    const std::string path = testing::TempDir() + "/shaped.assets";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(shaped.data(), std::streamsize(shaped.size()));
+    }
+
+    SerializedFile before, after;
+    ASSERT_TRUE(before.InitializeRead(folder + "/" + array.file, ResourceImageGroup(), 1 << 16, 4, 0));
+    ASSERT_TRUE(after.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0));
+    ASSERT_EQ(before.GetObjectTable().size() + 3, after.GetObjectTable().size());
+    for (const ObjectInfo& info : before.GetObjectTable())
+    {
+        const auto grown = std::find_if(after.GetObjectTable().begin(), after.GetObjectTable().end(),
+                                        [&](const ObjectInfo& other) { return other.localIdentifier == info.localIdentifier; });
+        ASSERT_NE(grown, after.GetObjectTable().end());
+        if (info.localIdentifier != array.objectID)
+        {
+            EXPECT_EQ(original.substr(info.byteStart, size_t(info.byteSize)), shaped.substr(grown->byteStart, size_t(grown->byteSize)));
+            continue;
+        }
+        EXPECT_EQ(uint64_t(info.byteSize) + 4 * elements, uint64_t(grown->byteSize));
+        EXPECT_EQ(4 * elements + 3 * (uint64_t(grown->byteSize) + 20), added) << "a record's bytes and its table entry";
+        int32_t count = 0;
+        std::memcpy(&count, &shaped[grown->byteStart + array.countAt], 4);
+        EXPECT_EQ(array.count * 5, count);
+    }
 }
 
 } // namespace

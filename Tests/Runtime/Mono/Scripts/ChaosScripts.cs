@@ -18,6 +18,7 @@ namespace ScriptingTests
         AddToOwnGameObject, AddToRoot, AddToHanded, Reparent, ClearNested, LoadLevel,
         DestroyKept, EnableCamera,
         ThreadThrows, ThreadRecurses, ThreadCallsEngine, FinalizerThrows, FinalizerCallsEngine, StaticConstructor,
+        DestroyKeptTexture, UseKept, CameraOffAndOn,
         Count
     }
 
@@ -55,6 +56,16 @@ namespace ScriptingTests
         // What the scripts kept of what calls handed them, destroyed in a later call.
         const int kMaxKept = 16;
         static List<KestromEngine.Object> s_Kept = new List<KestromEngine.Object>();
+        // The render textures image filters were lent, newest last: the pool
+        // lends the same ones again in later frames, so destroying one in a
+        // later call destroys what a camera holds at that moment.
+        const int kMaxKeptTextures = 4;
+        static List<RenderTexture> s_KeptTextures = new List<RenderTexture>();
+        // Set by CameraOffAndOn: the camera's next OnPreRender switches it
+        // off inside its own pass, and the frame's end switches it on again
+        // (before the next pass).
+        static bool s_SwitchOffInPass;
+        static Camera s_SwitchedOff;
         // Threads the scripts started; the case waits for them at its end.
         const int kMaxThreads = 8;
         static List<Thread> s_Threads = new List<Thread>();
@@ -76,6 +87,9 @@ namespace ScriptingTests
             s_Prefab = prefab;
             s_Chaining = false;
             s_Kept.Clear();
+            s_KeptTextures.Clear();
+            s_SwitchOffInPass = false;
+            s_SwitchedOff = null;
             s_LevelRequested = false;
         }
 
@@ -84,6 +98,8 @@ namespace ScriptingTests
             s_Armed = false;
             s_Others.Clear();
             s_Kept.Clear();
+            s_KeptTextures.Clear();
+            s_SwitchedOff = null;
             foreach (Thread thread in s_Threads)
                 thread.Join(10000);
             s_Threads.Clear();
@@ -253,7 +269,72 @@ namespace ScriptingTests
                 new ChaosFinalized(s_Random.Next(ChaosEngineCalls.kEntries), RememberedGameObject());
                 break;
             case ChaosAct.StaticConstructor: ChaosStatics.TouchNext(); break;
+            case ChaosAct.DestroyKeptTexture: DestroyNewestKeptTexture(); break;
+            case ChaosAct.UseKept: if (s_Kept.Count > 0) Use(s_Kept[s_Random.Next(s_Kept.Count)]); break;
+            case ChaosAct.CameraOffAndOn: s_SwitchOffInPass = true; break;
             }
+        }
+
+        // The textures an image filter was handed, kept for a later call.
+        public static void KeepTextures(RenderTexture source, RenderTexture destination)
+        {
+            foreach (RenderTexture texture in new[] { source, destination })
+            {
+                if (texture == null || s_KeptTextures.Contains(texture))
+                    continue;
+                if (s_KeptTextures.Count >= kMaxKeptTextures)
+                    s_KeptTextures.RemoveAt(0);
+                s_KeptTextures.Add(texture);
+            }
+        }
+
+        static void DestroyNewestKeptTexture()
+        {
+            for (int at = s_KeptTextures.Count - 1; at >= 0; --at)
+            {
+                RenderTexture texture = s_KeptTextures[at];
+                s_KeptTextures.RemoveAt(at);
+                if (texture != null)
+                {
+                    KestromEngine.Object.DestroyImmediate(texture);
+                    return;
+                }
+            }
+        }
+
+        // A kept object used again: a texture's size read, a game object or
+        // a component's sent a message.
+        static void Use(KestromEngine.Object kept)
+        {
+            RenderTexture texture = kept as RenderTexture;
+            if (texture != null)
+            {
+                int pixels = texture.width * texture.height;
+                if (pixels < 0)
+                    throw new InvalidOperationException("a kept texture of negative size");
+                return;
+            }
+            GameObject gameObject = GameObjectOf(kept);
+            if (gameObject != null)
+                gameObject.SendMessage("Hit", null, SendMessageOptions.DontRequireReceiver);
+        }
+
+        // In a camera's OnPreRender: the camera off, when an act asked for it.
+        public static void SwitchOffInPass(Camera camera)
+        {
+            if (!s_SwitchOffInPass || camera == null)
+                return;
+            s_SwitchOffInPass = false;
+            camera.enabled = false;
+            s_SwitchedOff = camera;
+        }
+
+        // The camera switched off inside its own pass goes back on before the next.
+        public static void SwitchCameraBackOn()
+        {
+            if (s_SwitchedOff != null)
+                s_SwitchedOff.enabled = true;
+            s_SwitchedOff = null;
         }
 
         // What a call handed over is kept, the oldest let go past the bound:
@@ -452,7 +533,11 @@ namespace ScriptingTests
         void OnDestroy() { Act("OnDestroy"); }
         void OnGUI() { Act("OnGUI"); }
         void OnPreCull() { Act("OnPreCull"); }
-        void OnPreRender() { Act("OnPreRender"); }
+        void OnPreRender()
+        {
+            Chaos.SwitchOffInPass(GetComponent<Camera>());
+            Act("OnPreRender");
+        }
         void OnPostRender() { Act("OnPostRender"); }
         void OnRenderObject() { Act("OnRenderObject"); }
         void OnWillRenderObject() { Act("OnWillRenderObject"); }
@@ -461,6 +546,7 @@ namespace ScriptingTests
         void Hit() { Act("SendMessage"); }
         void OnRenderImage(RenderTexture source, RenderTexture destination)
         {
+            Chaos.KeepTextures(source, destination);
             Chaos.Act("OnRenderImage", this, Chaos.Pick(source, destination));
         }
 
@@ -566,11 +652,15 @@ namespace ScriptingTests
         // of those the scripts destroyed, a message, and a copy of the prefab.
         public static void Drive(int frame)
         {
+            Chaos.SwitchCameraBackOn();
             if (Chaos.s_Camera == null)
             {
                 Chaos.s_Camera = new GameObject("Camera");
                 Chaos.s_Camera.AddComponent<Camera>();
+                // Two image filters: the chain lends a spare between them.
                 Chaos.s_Camera.AddComponent<ChaosScript>();
+                if (Chaos.s_Camera != null)
+                    Chaos.s_Camera.AddComponent<ChaosScript>();
             }
             if (Chaos.s_Renderer == null)
             {

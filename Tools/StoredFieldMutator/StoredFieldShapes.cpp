@@ -1,0 +1,480 @@
+#include "Tools/StoredFieldMutator/StoredFieldShapes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+
+// What a whole shape adds to its file: past the memory budget's scale the
+// input's own size, not its shape, would be measured; a tenth of it is
+// played too, to see the cost per element grow. Its records, arrays and
+// texts grow to kGrownBytes; an array grown together in many objects of one
+// class is grown in at most kProductObjects of them, their growth shared.
+const uint32_t kGrownBytes = 256 * 1024;
+// What a record costs the file beside its bytes: its entry in the object
+// table. A record of no bytes (a manager with no fields) still costs that.
+const uint64_t kTableEntryBytes = 20;
+const size_t kProductObjects = 16;
+// The characters that size text work, repeated to the grown length.
+const char kTextFiller[] = "\t<b>\n\t</b>\r\n<size=999>\t\t</size>\n";
+
+using ObjectKey = std::pair<std::string, int64_t>;  // file, local identifier
+
+struct Index
+{
+    std::map<ObjectKey, const StoredObject*> objects;
+    std::map<ObjectKey, int64_t> gameObjectOf;  // holder -> its m_GameObject (same file)
+    std::map<ObjectKey, int64_t> transformOf;   // game object -> its transform
+    std::map<ObjectKey, int64_t> fatherOf;      // transform -> its father
+    std::map<std::string, int64_t> highestID;   // file -> largest local identifier
+};
+
+Index IndexOf(const StoredInventory& inventory)
+{
+    Index index;
+    for (const StoredObject& object : inventory.objects)
+    {
+        index.objects[{object.file, object.objectID}] = &object;
+        int64_t& highest = index.highestID[object.file];
+        highest = std::max<int64_t>(highest, object.objectID);
+    }
+    for (const StoredReference& reference : inventory.references)
+    {
+        if (reference.fileID != 0 || reference.pathID == 0)
+            continue;
+        const ObjectKey holder{reference.file, reference.objectID};
+        if (reference.path == "m_GameObject")
+        {
+            index.gameObjectOf[holder] = reference.pathID;
+            if (reference.className == "Transform")
+                index.transformOf[{reference.file, reference.pathID}] = reference.objectID;
+        }
+        else if (reference.path == "m_Father" && reference.className == "Transform")
+            index.fatherOf[holder] = reference.pathID;
+    }
+    return index;
+}
+
+const StoredObject* Find(const Index& index, const std::string& file, int64_t id)
+{
+    const auto found = index.objects.find({file, id});
+    return found == index.objects.end() ? nullptr : found->second;
+}
+
+// The object a reference names, when the bundle holds it.
+const StoredObject* TargetOf(const StoredInventory& inventory, const Index& index, const StoredReference& reference)
+{
+    if (reference.fileID == 0)
+        return Find(index, reference.file, reference.pathID);
+    const auto externals = inventory.externals.find(reference.file);
+    if (externals == inventory.externals.end() || reference.fileID < 0 ||
+        size_t(reference.fileID) > externals->second.size())
+        return nullptr;
+    return Find(index, externals->second[reference.fileID - 1], reference.pathID);
+}
+
+std::string ClassNamed(const StoredInventory& inventory, const Index& index, const StoredReference& reference)
+{
+    const StoredObject* target = TargetOf(inventory, index, reference);
+    return target != nullptr ? target->className : reference.targetClass;
+}
+
+ShapeCase Shape(ShapeAxis axis, const std::string& file, const std::string& className, const std::string& what)
+{
+    return ShapeCase{axis, file, className, what, {}, {}, 0, 0};
+}
+
+ReferenceWrite Naming(const StoredReference& reference, int32_t fileID, int64_t pathID)
+{
+    return {reference.position, reference.pathIDSize, fileID, pathID};
+}
+
+// The game object of a holder: its m_GameObject, or itself for a game object; 0 for none.
+int64_t GameObjectOf(const Index& index, const std::string& file, int64_t holder)
+{
+    const auto gameObject = index.gameObjectOf.find({file, holder});
+    if (gameObject != index.gameObjectOf.end())
+        return gameObject->second;
+    const StoredObject* object = Find(index, file, holder);
+    return object != nullptr && object->className == "GameObject" ? holder : 0;
+}
+
+// The father of the holder's transform, as the kind of object the reference
+// names (its game object for a game object reference); 0 for a root.
+int64_t AncestorOf(const Index& index, const StoredReference& reference, bool namesGameObject)
+{
+    const auto transform = index.transformOf.find({reference.file, GameObjectOf(index, reference.file, reference.objectID)});
+    if (transform == index.transformOf.end())
+        return 0;
+    const auto father = index.fatherOf.find({reference.file, transform->second});
+    if (father == index.fatherOf.end())
+        return 0;
+    return namesGameObject ? GameObjectOf(index, reference.file, father->second) : father->second;
+}
+
+// The targets of the references axis for one reference, each with its name.
+std::vector<std::pair<std::string, ReferenceWrite>> ReferenceTargets(const StoredInventory& inventory, const Index& index,
+                                                                    const StoredReference& reference)
+{
+    std::vector<std::pair<std::string, ReferenceWrite>> targets;
+    targets.push_back({"its holder", Naming(reference, 0, reference.objectID)});
+    const int64_t gameObject = GameObjectOf(index, reference.file, reference.objectID);
+    if (gameObject != 0 && gameObject != reference.objectID)
+        targets.push_back({"its game object", Naming(reference, 0, gameObject)});
+    const std::string named = ClassNamed(inventory, index, reference);
+    const int64_t ancestor = AncestorOf(index, reference, named == "GameObject");
+    if (ancestor != 0)
+        targets.push_back({"an ancestor", Naming(reference, 0, ancestor)});
+    const StoredObject* current = TargetOf(inventory, index, reference);
+    for (const StoredObject& object : inventory.objects)
+        if (object.file == reference.file && object.className == named && &object != current)
+        {
+            targets.push_back({"another " + named, Naming(reference, 0, object.objectID)});
+            break;
+        }
+    const auto externals = inventory.externals.find(reference.file);
+    bool elsewhere = false;
+    for (size_t file = 0; externals != inventory.externals.end() && file < externals->second.size() && !elsewhere; ++file)
+        for (const StoredObject& object : inventory.objects)
+            if (object.file == externals->second[file] && object.className == named && &object != current)
+            {
+                targets.push_back({"a " + named + " of " + object.file, Naming(reference, int32_t(file + 1), object.objectID)});
+                elsewhere = true;
+                break;
+            }
+    const auto highest = index.highestID.find(reference.file);
+    targets.push_back({"a missing object",
+                       Naming(reference, 0, (highest == index.highestID.end() ? 0 : highest->second) + 1000)});
+    return targets;
+}
+
+bool Wanted(const std::vector<std::string>& files, const std::string& file)
+{
+    return files.empty() || std::find(files.begin(), files.end(), file) != files.end();
+}
+
+using ByClass = std::map<std::string, std::vector<ShapeCase>>;
+
+// One reference of each (holder class, path) group, chosen by seed, at each target.
+void AddReferenceCases(const StoredInventory& inventory, const Index& index, const std::vector<std::string>& files,
+                       uint64_t seed, ByClass& cases)
+{
+    std::map<std::string, std::vector<const StoredReference*>> groups;
+    for (const StoredReference& reference : inventory.references)
+        if (Wanted(files, reference.file))
+            groups[reference.className + "." + reference.path].push_back(&reference);
+    for (const auto& [group, references] : groups)
+    {
+        // From the seed's pick on, the first holder with an ancestor: every target is then drawn.
+        size_t pick = seed % references.size();
+        for (size_t step = 0; step < references.size(); ++step)
+        {
+            const StoredReference& candidate = *references[(seed + step) % references.size()];
+            if (AncestorOf(index, candidate, ClassNamed(inventory, index, candidate) == "GameObject") != 0)
+            {
+                pick = (seed + step) % references.size();
+                break;
+            }
+        }
+        const StoredReference& reference = *references[pick];
+        for (const auto& [name, write] : ReferenceTargets(inventory, index, reference))
+        {
+            ShapeCase shape = Shape(ShapeAxis::References, reference.file, reference.className,
+                                    "object " + std::to_string(reference.objectID) + " " + reference.path + " names " + name);
+            shape.writes.push_back(write);
+            cases[reference.className].push_back(shape);
+        }
+    }
+}
+
+// Whole copies of an array's elements that add about the given bytes,
+// keeping the object's four-byte alignment; 0 when none fit.
+uint64_t ElementCopies(const StoredArray& array, uint64_t bytes)
+{
+    const uint64_t block = array.elementsEnd - (array.countAt + 4);
+    if (block == 0)
+        return 0;
+    uint64_t copies = std::min<uint64_t>(bytes / block, (INT32_MAX / uint64_t(std::max(array.count, 1))) - 1);
+    if (block % 4 != 0)
+        copies -= copies % 4;
+    return copies;
+}
+
+void AddDuplicateCases(const StoredInventory& inventory, const Index& index, const std::vector<std::string>& files,
+                       uint64_t seed, ByClass& cases)
+{
+    // One object of each class repeated.
+    std::map<std::string, std::vector<const StoredObject*>> objectsByClass;
+    for (const StoredObject& object : inventory.objects)
+        if (Wanted(files, object.file) && (object.byteSize + kTableEntryBytes) * 10 <= kGrownBytes)
+            objectsByClass[object.className].push_back(&object);
+    for (const auto& [name, objects] : objectsByClass)
+    {
+        const StoredObject& object = *objects[seed % objects.size()];
+        ShapeCase shape = Shape(ShapeAxis::Duplicates, object.file, name,
+                                "object " + std::to_string(object.objectID) + "'s record repeated");
+        shape.copiedObject = object.objectID;
+        shape.copies = uint32_t(kGrownBytes / (object.byteSize + kTableEntryBytes));
+        cases[name].push_back(shape);
+    }
+    // One array of each (class, path) with its elements repeated.
+    std::map<std::string, std::vector<size_t>> arrays;
+    for (size_t a = 0; a < inventory.arrays.size(); ++a)
+        if (Wanted(files, inventory.arrays[a].file) && !inventory.arrays[a].text)
+            arrays[inventory.arrays[a].className + "." + inventory.arrays[a].path].push_back(a);
+    for (const auto& [key, found] : arrays)
+    {
+        const StoredArray& array = inventory.arrays[found[seed % found.size()]];
+        if (ElementCopies(array, kGrownBytes / 10) == 0)
+            continue;
+        ShapeCase shape = Shape(ShapeAxis::Duplicates, array.file, array.className,
+                                "object " + std::to_string(array.objectID) + " " + array.path + "'s " +
+                                    std::to_string(array.count) + " elements repeated");
+        shape.growths.push_back({found[seed % found.size()], kGrownBytes});
+        cases[array.className].push_back(shape);
+    }
+    // Every holder of one reference field in a file naming the heaviest
+    // object that field names anywhere.
+    std::map<std::string, std::vector<const StoredReference*>> groups;
+    for (const StoredReference& reference : inventory.references)
+        if (Wanted(files, reference.file) && TargetOf(inventory, index, reference) != nullptr)
+            groups[reference.file + " " + reference.className + "." + reference.path].push_back(&reference);
+    for (const auto& [group, references] : groups)
+    {
+        const StoredReference* heaviest = references.front();
+        for (const StoredReference* reference : references)
+            if (TargetOf(inventory, index, *reference)->byteSize > TargetOf(inventory, index, *heaviest)->byteSize)
+                heaviest = reference;
+        if (references.size() < 2)
+            continue;
+        const StoredObject& target = *TargetOf(inventory, index, *heaviest);
+        ShapeCase shape = Shape(ShapeAxis::Duplicates, heaviest->file, heaviest->className,
+                                std::to_string(references.size()) + " " + heaviest->className + "." + heaviest->path +
+                                    " name one " + target.className + " of " + std::to_string(target.byteSize) + " bytes");
+        for (const StoredReference* reference : references)
+            shape.writes.push_back(Naming(*reference, heaviest->fileID, heaviest->pathID));
+        cases[heaviest->className].push_back(shape);
+    }
+}
+
+bool Apart(const StoredArray& first, const StoredArray& second)
+{
+    return first.elementsEnd <= second.countAt || second.elementsEnd <= first.countAt;
+}
+
+void AddProductCases(const StoredInventory& inventory, const std::vector<std::string>& files, uint64_t seed,
+                     ByClass& cases)
+{
+    // Arrays by object, and by (class, path) over objects.
+    std::map<ObjectKey, std::vector<size_t>> byObject;
+    std::map<std::string, std::vector<size_t>> byField;
+    for (size_t a = 0; a < inventory.arrays.size(); ++a)
+    {
+        const StoredArray& array = inventory.arrays[a];
+        if (!Wanted(files, array.file) || array.text || ElementCopies(array, kGrownBytes / 10 / kProductObjects) == 0)
+            continue;
+        byObject[{array.file, array.objectID}].push_back(a);
+        byField[array.file + " " + array.className + "." + array.path].push_back(a);
+    }
+    // Two arrays of one object: one object of each class, each pair of its arrays.
+    std::map<std::string, std::vector<const std::vector<size_t>*>> objectsByClass;
+    for (const auto& [object, arrays] : byObject)
+        if (arrays.size() >= 2)
+            objectsByClass[inventory.arrays[arrays.front()].className].push_back(&arrays);
+    for (const auto& [name, objects] : objectsByClass)
+    {
+        const std::vector<size_t>& arrays = *objects[seed % objects.size()];
+        for (size_t i = 0; i < arrays.size(); ++i)
+            for (size_t j = i + 1; j < arrays.size(); ++j)
+            {
+                const StoredArray& first = inventory.arrays[arrays[i]];
+                const StoredArray& second = inventory.arrays[arrays[j]];
+                if (!Apart(first, second))
+                    continue;
+                ShapeCase shape = Shape(ShapeAxis::Products, first.file, name,
+                                        "object " + std::to_string(first.objectID) + " " + first.path + " and " +
+                                            second.path + " repeated together");
+                shape.growths.push_back({arrays[i], kGrownBytes / 2});
+                shape.growths.push_back({arrays[j], kGrownBytes / 2});
+                cases[name].push_back(shape);
+            }
+    }
+    // One array in many objects of a class.
+    for (const auto& [field, arrays] : byField)
+    {
+        if (arrays.size() < 2)
+            continue;
+        const StoredArray& first = inventory.arrays[arrays.front()];
+        ShapeCase shape = Shape(ShapeAxis::Products, first.file, first.className, "");
+        const size_t objects = std::min(arrays.size(), kProductObjects);
+        for (size_t a = 0; a < objects; ++a)
+            shape.growths.push_back({arrays[a], uint32_t(kGrownBytes / objects)});
+        shape.what = first.path + " repeated in " + std::to_string(objects) + " objects";
+        cases[first.className].push_back(shape);
+    }
+}
+
+void AddByteCases(const StoredInventory& inventory, const std::vector<std::string>& files, uint64_t seed, ByClass& cases)
+{
+    std::map<std::string, std::vector<size_t>> texts;
+    for (size_t a = 0; a < inventory.arrays.size(); ++a)
+        if (Wanted(files, inventory.arrays[a].file) && inventory.arrays[a].text)
+            texts[inventory.arrays[a].className + "." + inventory.arrays[a].path].push_back(a);
+    for (const auto& [key, found] : texts)
+    {
+        const size_t chosen = found[seed % found.size()];
+        const StoredArray& array = inventory.arrays[chosen];
+        ShapeCase shape = Shape(ShapeAxis::Bytes, array.file, array.className,
+                                "object " + std::to_string(array.objectID) + " " + array.path +
+                                    " grown with tabs, tags and line breaks");
+        shape.growths.push_back({chosen, kGrownBytes});
+        cases[array.className].push_back(shape);
+    }
+}
+
+void WriteReference(std::string& bytes, uint64_t at, const ReferenceWrite& write)
+{
+    std::memcpy(&bytes[at], &write.fileID, 4);
+    if (write.pathIDSize == 8)
+        std::memcpy(&bytes[at + 4], &write.pathID, 8);
+    else
+    {
+        const int32_t narrow = int32_t(write.pathID);
+        std::memcpy(&bytes[at + 4], &narrow, 4);
+    }
+}
+
+// The object's bytes with its arrays grown, each by a divisor's share of
+// its growth, the last first so that earlier places hold; added counts the
+// bytes added.
+std::string GrowArrays(const StoredInventory& inventory, std::string bytes, std::vector<ArrayGrowth> growths,
+                       uint32_t divisor, uint64_t& added)
+{
+    std::sort(growths.begin(), growths.end(), [&](const ArrayGrowth& a, const ArrayGrowth& b) {
+        return inventory.arrays[a.array].countAt > inventory.arrays[b.array].countAt;
+    });
+    for (const ArrayGrowth& growth : growths)
+    {
+        const StoredArray& array = inventory.arrays[growth.array];
+        const size_t first = size_t(array.countAt + 4), end = size_t(array.elementsEnd);
+        const uint64_t wanted = growth.addedBytes / divisor;
+        std::string more;
+        int32_t count = array.count;
+        if (array.text)
+        {
+            for (size_t i = 0; i < (wanted & ~uint64_t(3)); ++i)
+                more += kTextFiller[i % (sizeof(kTextFiller) - 1)];
+            count += int32_t(more.size());
+        }
+        else
+        {
+            const uint64_t copies = ElementCopies(array, wanted);
+            for (uint64_t i = 0; i < copies; ++i)
+                more += bytes.substr(first, end - first);
+            count += int32_t(copies) * array.count;
+        }
+        bytes.insert(end, more);
+        std::memcpy(&bytes[size_t(array.countAt)], &count, 4);
+        added += more.size();
+    }
+    return bytes;
+}
+
+} // namespace
+
+const char* ShapeAxisName(ShapeAxis axis)
+{
+    switch (axis)
+    {
+    case ShapeAxis::References: return "references";
+    case ShapeAxis::Duplicates: return "duplicates";
+    case ShapeAxis::Products: return "products";
+    case ShapeAxis::Bytes: return "bytes";
+    }
+    return "";
+}
+
+std::vector<ShapeCase> ShapeCasesOf(const StoredInventory& inventory, const std::vector<std::string>& files,
+                                    uint64_t seed)
+{
+    const Index index = IndexOf(inventory);
+    ByClass byAxis[kShapeAxes];
+    AddReferenceCases(inventory, index, files, seed, byAxis[int(ShapeAxis::References)]);
+    AddDuplicateCases(inventory, index, files, seed, byAxis[int(ShapeAxis::Duplicates)]);
+    AddProductCases(inventory, files, seed, byAxis[int(ShapeAxis::Products)]);
+    AddByteCases(inventory, files, seed, byAxis[int(ShapeAxis::Bytes)]);
+    std::mt19937_64 random(seed);
+    std::vector<std::vector<ShapeCase>> axes;
+    for (ByClass& classes : byAxis)
+    {
+        std::vector<std::vector<ShapeCase>> lists;
+        for (auto& [name, cases] : classes)
+            lists.push_back(std::move(cases));
+        axes.push_back(TakeInTurn(std::move(lists), random, seed));
+    }
+    // The axes in turn, in their order whatever the seed: a sample of a few
+    // cases reaches each.
+    std::mt19937_64 unused(0);
+    return TakeInTurn(std::move(axes), unused, 0);
+}
+
+bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const std::string& original,
+                const std::string& path, uint32_t divisor, std::string& shaped, uint64_t* addedBytes)
+{
+    uint64_t added = 0;
+    if (addedBytes != nullptr)
+        *addedBytes = 0;
+    if (!shape.Grows())
+    {
+        shaped = original;
+        for (const ReferenceWrite& write : shape.writes)
+            WriteReference(shaped, write.position, write);
+        return true;
+    }
+    SerializedFile file;
+    if (!file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0) &&
+        !file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, kBuiltinResourcesOption))
+        return false;
+    SerializedFileWriteSettings settings;
+    settings.bigEndian = file.IsBigEndian();
+    settings.targetPlatform = file.GetTargetPlatform();
+    settings.engineVersion = file.GetEngineVersion();
+    settings.trailingString = file.GetTrailingString();
+    SerializedFileWriter writer(settings);
+    for (const FileIdentifier& external : file.GetExternalRefs())
+        writer.AddExternalRef(external);
+    int64_t nextID = file.GetHighestID() + 1;
+    for (const ObjectInfo& info : file.GetObjectTable())
+    {
+        std::string bytes = original.substr(info.byteStart, size_t(info.byteSize));
+        for (const ReferenceWrite& write : shape.writes)
+            if (write.position >= info.byteStart && write.position < uint64_t(info.byteStart) + uint64_t(info.byteSize))
+                WriteReference(bytes, write.position - info.byteStart, write);
+        std::vector<ArrayGrowth> growths;
+        for (const ArrayGrowth& growth : shape.growths)
+            if (inventory.arrays[growth.array].objectID == info.localIdentifier)
+                growths.push_back(growth);
+        bytes = GrowArrays(inventory, bytes, growths, divisor, added);
+        const std::vector<UInt8> stored(bytes.begin(), bytes.end());
+        writer.AddObject(info.localIdentifier, info.classID, stored, info.isDestroyed != 0);
+        if (info.localIdentifier != shape.copiedObject)
+            continue;
+        for (uint32_t copy = 0; copy < shape.copies / divisor; ++copy)
+            writer.AddObject(nextID++, info.classID, stored);
+        added += uint64_t(shape.copies / divisor) * (stored.size() + kTableEntryBytes);
+    }
+    std::vector<UInt8> written;
+    if (!writer.WriteToMemory(written))
+        return false;
+    shaped.assign(written.begin(), written.end());
+    if (addedBytes != nullptr)
+        *addedBytes = added;
+    return true;
+}

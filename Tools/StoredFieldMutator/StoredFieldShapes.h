@@ -1,0 +1,105 @@
+#pragma once
+// Shapes of stored objects, for faults that no single value shows: what a
+// reader accepts field by field, put together so that the work it derives
+// no longer follows the bytes. Each axis is enumerated over a bundle's
+// inventory (StoredFields.h) before any case is drawn:
+//   references: each stored reference set to its holder, the holder's game
+//     object, an ancestor of it, another object of the class it names, an
+//     object of another file, and an object the file does not hold;
+//   duplicates: an object's record repeated, an array's valid elements
+//     repeated, and every holder of one reference field naming the heaviest
+//     of the objects that field names;
+//   products: two arrays of one object repeated together, and one array
+//     repeated in many objects of one class;
+//   bytes: texts (names, sources, sprite text) grown with the characters
+//     that size layout work: tabs, tags and line breaks.
+// Growth keeps the object's four-byte alignment, so everything after a
+// grown array is read where it was.
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Tools/StoredFieldMutator/StoredFields.h"
+
+enum class ShapeAxis
+{
+    References,
+    Duplicates,
+    Products,
+    Bytes,
+};
+const int kShapeAxes = 4;
+const char* ShapeAxisName(ShapeAxis axis);
+
+struct ReferenceWrite
+{
+    uint64_t position;  // of m_FileID in the file
+    int pathIDSize;
+    int32_t fileID;
+    int64_t pathID;
+};
+
+// An array of inventory.arrays grown by about addedBytes: its elements
+// repeated as a block as often as fits, or, for a text, characters added.
+struct ArrayGrowth
+{
+    size_t array;
+    uint32_t addedBytes;
+};
+
+struct ShapeCase
+{
+    ShapeAxis axis;
+    std::string file;
+    std::string className;  // the class the shape reaches
+    std::string what;       // what was done, for the report
+    std::vector<ReferenceWrite> writes;
+    std::vector<ArrayGrowth> growths;
+    int32_t copiedObject = 0;  // an object whose record is repeated
+    uint32_t copies = 0;       // records added
+
+    // A shape that adds bytes: its cost is judged per byte, and at a tenth
+    // of its size against its whole.
+    bool Grows() const { return !growths.empty() || copies > 0; }
+};
+
+// Every shape case of the named files (every file when empty): the axes in
+// turn, and within an axis the classes in turn, so the first cases of a seed
+// reach every axis and then every class; seed 0 keeps the order found, any
+// other seed shuffles the classes and their cases.
+std::vector<ShapeCase> ShapeCasesOf(const StoredInventory& inventory, const std::vector<std::string>& files,
+                                    uint64_t seed);
+
+// The case's file as it is stored with the shape: original is the file's
+// bytes, path the file itself (its object table and references are read
+// again to write the grown file). What it grows is divided by divisor (1:
+// the whole shape; 10: a tenth of it). False (logged) when the file cannot
+// be written; addedBytes receives the bytes the shape added.
+bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const std::string& original,
+                const std::string& path, uint32_t divisor, std::string& shaped, uint64_t* addedBytes = nullptr);
+
+// Lists of cases, one a class, taken in turn: every class's first case, then
+// every class's second, and so on; any seed but 0 shuffles the classes and
+// the cases of each first.
+template <typename Case>
+std::vector<Case> TakeInTurn(std::vector<std::vector<Case>> classes, std::mt19937_64& random, uint64_t seed)
+{
+    if (seed != 0)
+    {
+        std::shuffle(classes.begin(), classes.end(), random);
+        for (std::vector<Case>& cases : classes)
+            std::shuffle(cases.begin(), cases.end(), random);
+    }
+    size_t total = 0;
+    for (const std::vector<Case>& cases : classes)
+        total += cases.size();
+    std::vector<Case> all;
+    for (size_t round = 0; all.size() < total; ++round)
+        for (const std::vector<Case>& cases : classes)
+            if (round < cases.size())
+                all.push_back(cases[round]);
+    return all;
+}
