@@ -597,7 +597,7 @@ bool EnetPeer::Send(const uint8_t* data, size_t byteCount, Priority, Reliability
     }
     bool queued = false;
     for (ENetPeer* peer : targets)
-        if (m_Links.count(peer) != 0 && MakeSendRoom(peer, EnetSentLedger::Cost(byteCount), reliability != kUnreliableSequenced))
+        if (m_Links.count(peer) != 0 && MakeSendRoom(peer, EnetSentLedger::Cost(byteCount, peer->mtu), reliability != kUnreliableSequenced))
             QueueSend(peer, data, byteCount, reliability, queued);
     return queued;
 }
@@ -609,7 +609,7 @@ void EnetPeer::QueueSend(ENetPeer* peer, const uint8_t* data, size_t byteCount, 
     // the ordered stream; priorities do not reorder.
     const enet_uint8 enetChannel = reliability == kReliable ? 1 : 0;
     const enet_uint32 flags = reliability == kUnreliableSequenced ? 0 : ENET_PACKET_FLAG_RELIABLE;
-    ENetPacket* packet = m_Sent.MakePacket(SlotIndex(peer), data, byteCount, flags);
+    ENetPacket* packet = m_Sent.MakePacket(SlotIndex(peer), data, byteCount, flags, peer->mtu);
     if (packet == nullptr)
         return;
     if (enet_peer_send(peer, enetChannel, packet) == 0)

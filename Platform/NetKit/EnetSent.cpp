@@ -10,16 +10,15 @@ namespace netkit
 namespace
 {
 
-// ENet's allocations for a packet it sends, and for each of its fragments
-// (a fragment carries at most a datagram, about 1.4 KB: counted per KB to
-// stay on the safe side).
+// ENet's allocations for a packet it sends, and for each outgoing command
+// it makes of it: one, or one per fragment when the packet does not fit in
+// a datagram of the link's MTU, which the remote chooses (down to 576 bytes).
 const size_t kSentPacketOverhead = sizeof(ENetPacket) + 64;
 const size_t kSentFragmentOverhead = sizeof(ENetOutgoingCommand) + 32;
-const size_t kSentFragmentBytes = 1024;
 
-size_t Overhead(size_t byteCount)
+size_t Overhead(size_t byteCount, size_t mtu)
 {
-    return kSentPacketOverhead + (byteCount / kSentFragmentBytes + 1) * kSentFragmentOverhead;
+    return kSentPacketOverhead + EnetSentLedger::CommandsFor(byteCount, mtu) * kSentFragmentOverhead;
 }
 
 } // namespace
@@ -37,6 +36,8 @@ struct EnetSentLedger::SentPacket
     EnetSentLedger* ledger;
     size_t slot;
     SharedBytes* shared;
+    // What the packet's commands were charged beyond its bytes.
+    size_t overhead;
 };
 
 void EnetSentLedger::Reset(size_t slotCount)
@@ -46,9 +47,19 @@ void EnetSentLedger::Reset(size_t slotCount)
     m_Last = nullptr;
 }
 
-size_t EnetSentLedger::Cost(size_t byteCount)
+size_t EnetSentLedger::CommandsFor(size_t byteCount, size_t mtu)
 {
-    return byteCount + Overhead(byteCount);
+    // What ENet puts in one fragment: the MTU less the datagram's header and
+    // the fragment command's (the checksum, when there is one, takes more:
+    // counted as though it were there).
+    const size_t headers = sizeof(ENetProtocolHeader) + sizeof(enet_uint32) + sizeof(ENetProtocolSendFragment);
+    const size_t fragmentBytes = std::max<size_t>(std::max<size_t>(mtu, ENET_PROTOCOL_MINIMUM_MTU), headers + 1) - headers;
+    return byteCount <= fragmentBytes ? 1 : (byteCount + fragmentBytes - 1) / fragmentBytes;
+}
+
+size_t EnetSentLedger::Cost(size_t byteCount, size_t mtu)
+{
+    return byteCount + Overhead(byteCount, mtu);
 }
 
 void EnetSentLedger::Settle(Slot& slot)
@@ -75,7 +86,8 @@ double EnetSentLedger::Average(size_t slot)
     return m_Slots[slot].average;
 }
 
-ENetPacket* EnetSentLedger::MakePacket(size_t slot, const uint8_t* data, size_t byteCount, enet_uint32 flags)
+ENetPacket* EnetSentLedger::MakePacket(size_t slot, const uint8_t* data, size_t byteCount, enet_uint32 flags,
+                                       size_t mtu)
 {
     SharedBytes* shared = m_Last;
     const bool same = shared != nullptr && shared->bytes.size() == byteCount &&
@@ -100,9 +112,10 @@ ENetPacket* EnetSentLedger::MakePacket(size_t slot, const uint8_t* data, size_t 
     ++shared->packets;
     Slot& held = m_Slots[slot];
     Settle(held);
-    held.bytes += Cost(byteCount);
-    m_Total += Overhead(byteCount);
-    packet->userData = new SentPacket{this, slot, shared};
+    const size_t overhead = Overhead(byteCount, mtu);
+    held.bytes += byteCount + overhead;
+    m_Total += overhead;
+    packet->userData = new SentPacket{this, slot, shared, overhead};
     packet->freeCallback = &EnetSentLedger::Release;
     return packet;
 }
@@ -117,8 +130,8 @@ void ENET_CALLBACK EnetSentLedger::Release(ENetPacket* packet)
     const size_t byteCount = packet->dataLength;
     Slot& held = ledger.m_Slots[sent->slot];
     ledger.Settle(held);
-    held.bytes -= std::min(Cost(byteCount), held.bytes);
-    ledger.m_Total -= std::min(Overhead(byteCount), ledger.m_Total);
+    held.bytes -= std::min(byteCount + sent->overhead, held.bytes);
+    ledger.m_Total -= std::min(sent->overhead, ledger.m_Total);
     if (--sent->shared->packets == 0)
     {
         ledger.m_Total -= std::min(byteCount, ledger.m_Total);

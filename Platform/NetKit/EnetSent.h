@@ -42,13 +42,17 @@ public:
     // A new link in the slot: its average starts from what it holds now.
     void StartSlot(size_t slot);
 
-    // A packet of the bytes for the slot, charged to it; null when ENet has
-    // no memory. It shares its bytes with the packet made last when they are
-    // the same bytes and that one is still held.
-    ENetPacket* MakePacket(size_t slot, const uint8_t* data, size_t byteCount, enet_uint32 flags);
+    // A packet of the bytes for the slot, whose link has the MTU, charged to
+    // it; null when ENet has no memory. It shares its bytes with the packet
+    // made last when they are the same bytes and that one is still held.
+    ENetPacket* MakePacket(size_t slot, const uint8_t* data, size_t byteCount, enet_uint32 flags, size_t mtu);
 
-    // What a packet of byteCount bytes costs the slot that sends it.
-    static size_t Cost(size_t byteCount);
+    // The outgoing commands ENet makes of a packet of byteCount bytes sent
+    // on a link of the MTU.
+    static size_t CommandsFor(size_t byteCount, size_t mtu);
+    // What a packet of byteCount bytes costs the slot that sends it on a
+    // link of the MTU.
+    static size_t Cost(size_t byteCount, size_t mtu);
     size_t Held(size_t slot) const { return m_Slots[slot].bytes; }
     // The slot's average charge over the window, now.
     double Average(size_t slot);

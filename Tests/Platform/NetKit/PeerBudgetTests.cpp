@@ -4,6 +4,7 @@
 // that stay silent while new ones knock on a full peer. Slow readers are kit
 // peers that stop servicing their socket; the kit clock is the test's.
 
+#include "Platform/NetKit/EnetSent.h"
 #include "Platform/NetKit/NetKit.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Platform/NetKit/HostileEnet.h"
@@ -438,6 +439,56 @@ TEST_F(NetKitPeerBudgetTest, EventsReadAlreadyGoOutWithoutAWalkOfEveryLinksQueue
     const double besideQueue = takeCalls(4000);
     EXPECT_TRUE(m_Server->IsConnected(reader.Address()));
     EXPECT_LT(besideQueue, 10 * alone + 0.15) << "alone " << alone << " s";
+}
+
+// The remote chooses the link's MTU when it connects, down to ENet's
+// smallest: what the ledger charges for a packet's commands follows the
+// commands ENet really queues on that link, fragment by fragment.
+TEST(EnetSentLedgerTest, ItCountsEveryCommandEnetQueuesWhateverMtuTheRemoteChose)
+{
+    ASSERT_EQ(0, enet_initialize());
+    for (const enet_uint32 mtu : {enet_uint32(ENET_PROTOCOL_MINIMUM_MTU), enet_uint32(1400),
+                                  enet_uint32(ENET_PROTOCOL_MAXIMUM_MTU)})
+    {
+        ENetAddress address = {};
+        enet_address_set_host(&address, "127.0.0.1");
+        ENetHost* server = enet_host_create(&address, 1, 2, 0, 0);
+        ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+        ASSERT_NE(nullptr, server);
+        ASSERT_NE(nullptr, client);
+        // A peer takes its host's MTU when it is reset.
+        client->mtu = mtu;
+        enet_peer_reset(&client->peers[0]);
+        address.port = server->address.port;
+        ASSERT_NE(nullptr, enet_host_connect(client, &address, 2, 0));
+        ENetPeer* linked = nullptr;
+        ENetEvent event;
+        for (int turn = 0; turn < 400 && (linked == nullptr || linked->state != ENET_PEER_STATE_CONNECTED); ++turn)
+        {
+            while (enet_host_service(client, &event, 0) > 0)
+            {
+            }
+            while (enet_host_service(server, &event, 5) > 0)
+                if (event.type == ENET_EVENT_TYPE_CONNECT)
+                    linked = event.peer;
+        }
+        ASSERT_NE(nullptr, linked) << "mtu " << mtu;
+        ASSERT_EQ(mtu, linked->mtu);
+        for (const size_t byteCount : {size_t(1), size_t(500), size_t(1400), size_t(65536), size_t(1) << 20})
+        {
+            const size_t before = enet_list_size(&linked->outgoingCommands);
+            std::vector<uint8_t> bytes(byteCount, 7);
+            ENetPacket* packet = enet_packet_create(bytes.data(), byteCount, ENET_PACKET_FLAG_RELIABLE);
+            ASSERT_EQ(0, enet_peer_send(linked, 0, packet));
+            const size_t queued = enet_list_size(&linked->outgoingCommands) - before;
+            EXPECT_GE(netkit::EnetSentLedger::CommandsFor(byteCount, linked->mtu), queued)
+                << byteCount << " bytes at mtu " << mtu;
+            EXPECT_LE(netkit::EnetSentLedger::CommandsFor(byteCount, linked->mtu), queued + queued / 64 + 1)
+                << byteCount << " bytes at mtu " << mtu;
+        }
+        enet_host_destroy(client);
+        enet_host_destroy(server);
+    }
 }
 
 } // namespace
