@@ -19,6 +19,7 @@ public class ZarnAnimManager : MonoBehaviour
     static readonly Dictionary<int, ZarnLinkedList<ZarnAnimation>> freeLists =
         new Dictionary<int, ZarnLinkedList<ZarnAnimation>>();
     static readonly ZarnLinkedList<ZarnAnimation> runningAnims = new ZarnLinkedList<ZarnAnimation>();
+    static readonly ZarnSubjectIndex s_BySubject = new ZarnSubjectIndex();
     // Set once the update coroutine has been asked for; never cleared.
     static bool pumpRequested;
     // False while the update coroutine runs.
@@ -141,6 +142,7 @@ public class ZarnAnimManager : MonoBehaviour
                 runningAnims.Add(anim);
             anim.running = true;
         }
+        s_BySubject.Join(anim);
         StartPump();
     }
 
@@ -263,18 +265,19 @@ public class ZarnAnimManager : MonoBehaviour
         StopMatching(anim.GetSubject(), true, anim.type, end, anim);
     }
 
+    // Each running animation is filed under its subject when it joins, so
+    // only the subject's own are walked.
     void StopMatching(object subject, bool ofType, ZarnAnimation.ANIM_TYPE type, bool end, ZarnAnimation keep)
     {
-        ZarnListIterator<ZarnAnimation> it = runningAnims.GetIterator();
-        while (!it.Done)
+        List<ZarnAnimation> filed = s_BySubject.Snapshot(subject);
+        for (int i = 0; i < filed.Count; ++i)
         {
-            ZarnAnimation anim = it.Current;
+            ZarnAnimation anim = filed[i];
             if (anim.running && ReferenceEquals(anim.GetSubject(), subject) && (!ofType || anim.type == type) &&
                 !ReferenceEquals(anim, keep))
                 StopAnimation(anim, end);
-            it.NextNoRelease();
         }
-        it.End();
+        s_BySubject.Release(filed);
     }
 
     // ---- The pump -----------------------------------------------------------------
@@ -354,6 +357,7 @@ public class ZarnAnimManager : MonoBehaviour
 
     static void Recycle(ZarnAnimation anim)
     {
+        s_BySubject.Leave(anim);
         anim.ClearDelegates();
         anim.ResetLoopFlags();
         ZarnLinkedList<ZarnAnimation> free;

@@ -4,11 +4,15 @@ using KestromEngine;
 // Grid clips played one after the other as one animation, with looping and
 // bouncing over the whole sequence. The owning animated sprite steps it at
 // its own fps; the sub-clips' rates only enter their pass times.
-public class MultiAnimClip : IFrameClip
+public class MultiAnimClip : IFrameClip, INamedState
 {
     static readonly GridAnimClip[] s_NoClips = new GridAnimClip[0];
 
-    public string clipName;
+    // The name its sprite's state answers to; a change reaches the sprites'
+    // name indices.
+    public string clipName { get { return m_Name.Text; } set { m_Name.Set(value); } }
+    StateName m_Name;
+    ref StateName INamedState.Name { get { return ref m_Name; } }
     public GridAnimClip[] clips = s_NoClips;
     // Passes after the first over the whole sequence; -1 for ever.
     public int extraLoops;

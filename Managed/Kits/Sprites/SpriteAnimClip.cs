@@ -111,12 +111,16 @@ public class TextureAnimDef
     }
 }
 
-public class SpriteAnimClip : IFrameClip
+public class SpriteAnimClip : IFrameClip, INamedState
 {
     static readonly SPRITE_FRAME[] s_NoFrames = new SPRITE_FRAME[0];
 
     public SPRITE_FRAME[] frameRecords = s_NoFrames;
-    public string clipName;
+    // The name its sprite's state answers to; a change reaches the sprites'
+    // name indices.
+    public string clipName { get { return m_Name.Text; } set { m_Name.Set(value); } }
+    StateName m_Name;
+    ref StateName INamedState.Name { get { return ref m_Name; } }
     // The frame most recently handed out; -1 before the first.
     public int frameIndex = -1;
     public int direction = 1;

@@ -18,6 +18,7 @@ public abstract class StateSpriteBase : SpriteBase
     // Clip i is built from state i.
     [NonSerialized] public SpriteAnimClip[] clips;
     [NonSerialized] public SpriteAnimClip currentClip;
+    readonly StateNameIndex m_StateNames = new StateNameIndex();
 
     // ---- SpriteRoot's and SpriteBase's virtual operations -----------------------
 
@@ -29,13 +30,7 @@ public abstract class StateSpriteBase : SpriteBase
     // Ignores case the same way in every culture.
     public override int GetStateIndex(string stateName)
     {
-        SpriteAnimClip[] list = ClipList;
-        for (int i = 0; i < list.Length; ++i)
-        {
-            if (string.Equals(list[i].clipName, stateName, StringComparison.InvariantCultureIgnoreCase))
-                return i;
-        }
-        return -1;
+        return m_StateNames.IndexOf(ClipList, stateName);
     }
 
     internal override string[] StateNamesForLookup()

@@ -121,7 +121,7 @@ internal sealed class LayerStateLookup
     {
         if (names == null)
             return null;
-        Dictionary<string, int> byName = new Dictionary<string, int>(names.Length, StringComparer.InvariantCultureIgnoreCase);
+        Dictionary<string, int> byName = new Dictionary<string, int>(names.Length, StateNameIndex.NameComparer.Instance);
         for (int i = 0; i < names.Length; ++i)
         {
             if (names[i] != null && !byName.ContainsKey(names[i]))

@@ -13,6 +13,7 @@ public class AnimatedSprite : SpriteBase, IPixelImage
 
     public MultiAnimClip[] animations;
     [NonSerialized] public MultiAnimClip curAnim;
+    readonly StateNameIndex m_StateNames = new StateNameIndex();
     public Vector2 imageCorner;
     public Vector2 imageSize;
     // The texture size the animations' grid cells were measured against;
@@ -97,13 +98,7 @@ public class AnimatedSprite : SpriteBase, IPixelImage
     // Ignores case; the plays by name do not.
     public override int GetStateIndex(string stateName)
     {
-        MultiAnimClip[] list = Animations;
-        for (int i = 0; i < list.Length; ++i)
-        {
-            if (string.Equals(list[i].clipName, stateName, StringComparison.InvariantCultureIgnoreCase))
-                return i;
-        }
-        return -1;
+        return m_StateNames.IndexOf(Animations, stateName);
     }
 
     internal override string[] StateNamesForLookup()

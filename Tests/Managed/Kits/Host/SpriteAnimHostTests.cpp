@@ -92,6 +92,11 @@ TEST_F(StateSprite, BadIndexesAndNamesLogAndTheClipPlaysOn)
     EXPECT_EQ("", Run("SpriteAnimChecks", "IndexAndNameErrors"));
 }
 
+TEST_F(StateSprite, StateNamesFollowScriptEditsAndTheFirstOfANameWins)
+{
+    EXPECT_EQ("", Run("SpriteAnimChecks", "StateNamesFollowEditsAndTheFirstWins"));
+}
+
 TEST_F(StateSprite, AOneFrameStateThatStaysIsDoneAtOnceOutsideThePump)
 {
     EXPECT_EQ("", Run("SpriteAnimChecks", "AOneFrameStateThatStays"));

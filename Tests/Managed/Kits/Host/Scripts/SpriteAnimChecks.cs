@@ -237,6 +237,41 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // Look-ups by name answer as a walk of the states would: the first
+        // state of a name wins, and a name changed by a script, a state put
+        // in another's place or a sequence added are seen at once.
+        public static string StateNamesFollowEditsAndTheFirstWins()
+        {
+            Check check = new Check();
+            StateSprite sprite = AnimKit.Sprite("Named", AnimKit.State("Idle", 2), AnimKit.State("Walk", 2),
+                                                AnimKit.State("idle", 2));
+            check.Equal(0, sprite.GetStateIndex("IDLE"), "the first of a name");
+            sprite.clips[0].clipName = "Rest";
+            check.Equal(2, sprite.GetStateIndex("idle"), "the other of the name once the first is renamed");
+            check.Equal(0, sprite.GetStateIndex("rest"), "the new name");
+            sprite.clips[1].clipName = "Rest";
+            check.Equal(0, sprite.GetStateIndex("Rest"), "a later state renamed to an earlier name does not win");
+            sprite.clips[2].clipName = "Run";
+            check.Equal(-1, sprite.GetStateIndex("idle"), "a name no state has any more");
+            check.Equal(2, sprite.GetStateIndex("run"), "a name no state had");
+            SpriteAnimClip swapped = new SpriteAnimClip();
+            swapped.clipName = "Jump";
+            sprite.clips[2] = swapped;
+            check.Equal(-1, sprite.GetStateIndex("Run"), "a state put in the found one's place");
+            check.Equal(2, sprite.GetStateIndex("jump"), "the state put there");
+            swapped.clipName = null;
+            check.Equal(2, sprite.GetStateIndex(null), "a state without a name answers a null name");
+
+            AnimatedSprite animated = AnimatedSpriteChecks.Sprite("Sequences", AnimatedSpriteChecks.Anim("A", 2, 15f, 0),
+                                                                  AnimatedSpriteChecks.Anim("B", 2, 15f, 0));
+            check.Equal(1, animated.GetStateIndex("b"), "a sequence by name");
+            animated.AddSequence(AnimatedSpriteChecks.Anim("C", 2, 15f, 0));
+            check.Equal(2, animated.GetStateIndex("c"), "an added sequence");
+            animated.animations[0].clipName = "C";
+            check.Equal(0, animated.GetStateIndex("c"), "a renamed sequence that now comes first");
+            return check.Failures();
+        }
+
         public static string AOneFrameStateThatStays()
         {
             Check check = new Check();
