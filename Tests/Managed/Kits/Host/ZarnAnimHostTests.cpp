@@ -69,6 +69,11 @@ TEST_F(KitAnimManager, StopAnimsStopsInPlaceOrAtTheEndWithOneCallbackEach)
     EXPECT_EQ("", Run("ZarnAnimChecks", "StoppingBySubjectWithAndWithoutTheEnd"));
 }
 
+TEST_F(KitAnimManager, AnAnimationRestartedOnAnotherSubjectStopsWithThatSubject)
+{
+    EXPECT_EQ("", Run("ZarnAnimChecks", "ARestartOnAnotherSubjectStopsWithThatSubject"));
+}
+
 TEST_F(KitAnimManager, ALevelLoadDropsEveryAnimationWithoutCallbacks)
 {
     ASSERT_EQ("", Run("ZarnAnimChecks", "StartTwoForALevelLoad"));

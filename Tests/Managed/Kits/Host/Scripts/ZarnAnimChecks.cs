@@ -92,6 +92,26 @@ namespace UIKitTests
             return check.Failures();
         }
 
+        // Stopping by subject finds an animation under the subject it runs on
+        // now, after its own completion callback restarted it on another.
+        public static string ARestartOnAnotherSubjectStopsWithThatSubject()
+        {
+            Check check = new Check();
+            GameObject first = Subject("First"), second = Subject("Second");
+            PositionAnimation.Do(first, ZarnAnimation.KindB.To, new Vector3(1f, 0f, 0f), ZarnAnimation.Linear, 0.5f, 0f,
+                                 null, anim => ((PositionAnimation)anim).Start(
+                                     second, ZarnAnimation.KindB.To, new Vector3(4f, 0f, 0f), ZarnAnimation.Linear,
+                                     1f, 0f, null, Record("second")));
+            ZarnAnimManager.StepRunning(0.6f);
+            check.Equal(1, Manager.Count, "restarted in its place");
+            Manager.StopAnims(first);
+            check.Equal(1, Manager.Count, "the first subject has none left");
+            Manager.StopAnims(second);
+            check.Equal("second ", Callbacks.Take(), "stopped with its new subject, its callback once");
+            check.Equal(0, Manager.Count, "none left");
+            return check.Failures();
+        }
+
         public static string StartTwoForALevelLoad()
         {
             s_Subject = Subject("Loaded");
