@@ -60,6 +60,18 @@ void* ThunkFor(MonoMethod* method)
     return thunk;
 }
 
+// The engine's guarded step in place of the enumerator's own method, for
+// enumerators it can call as such (see ScriptSteps): a thunk straight to the
+// script's method would let an abort of the main thread end the player.
+MonoMethod* GuardedStep(MonoMethod* own, MonoMethod* CommonScriptingClasses::*guarded, MonoObject* enumerator)
+{
+    const CommonScriptingClasses* common = CommonClasses();
+    if (common == nullptr || common->*guarded == nullptr || common->iEnumerator == nullptr ||
+        !mono_class_is_assignable_from(common->iEnumerator, mono_object_get_class(enumerator)))
+        return own;
+    return common->*guarded;
+}
+
 void LogAgainst(int mode, const std::string& message, int instanceID)
 {
     LogAssertMessageString(message, 0, __FILE__, __LINE__, mode, instanceID);
@@ -75,8 +87,10 @@ Coroutine::Coroutine(MonoBehaviour& behaviour, MonoObject* enumerator, MonoMetho
       m_StartMethod(startMethod),
       m_StartNameKey(startMethod != nullptr ? DelayedCallKeyOfName(mono_method_get_name(startMethod)) : 0),
       m_MoveNext(moveNext), m_Current(current),
-      m_MoveNextThunk(reinterpret_cast<MoveNextThunk>(ThunkFor(moveNext))),
-      m_CurrentThunk(reinterpret_cast<CurrentThunk>(ThunkFor(current))), m_Behaviour(&behaviour), m_RefCount(1),
+      m_MoveNextThunk(reinterpret_cast<MoveNextThunk>(
+          ThunkFor(GuardedStep(moveNext, &CommonScriptingClasses::guardedMoveNext, enumerator)))),
+      m_CurrentThunk(reinterpret_cast<CurrentThunk>(
+          ThunkFor(GuardedStep(current, &CommonScriptingClasses::guardedCurrent, enumerator)))), m_Behaviour(&behaviour), m_RefCount(1),
       m_ReferencedByManaged(false), m_Done(false), m_Waiter(nullptr), m_WaitingFor(nullptr),
       m_WaitingOperation(nullptr), m_WaitingForWWW(false)
 {

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Mono/MonoFieldTransfer.h"
+#include "Runtime/Mono/ScriptUpdateBatch.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -73,7 +74,7 @@ void QueueFirstPassCall(DelayedCall* call, Object& behaviour, float delay)
 // ---- Life -------------------------------------------------------------------------------------
 
 MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, ObjectCreationMode mode)
-    : Behaviour(allocator, mode), m_GUIState(nullptr), m_Class(nullptr), m_Methods(nullptr), m_EntryPoints(nullptr),
+    : Behaviour(allocator, mode), m_GUIState(nullptr), m_Class(nullptr), m_Methods(nullptr), m_DirectCallSlots(nullptr),
       m_MethodMap(nullptr), m_ScriptMessages(nullptr), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this), m_GUINode(this),
       m_RenderObjectNode(this), m_ScriptType(kScriptTypeNotInitialized), m_AwakeCalled(false),
       m_StartCalled(false), m_GUIPassFlag(true), m_DestroyNotified(false)
@@ -176,7 +177,7 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
             ConstructInstance(created);
     }
     m_Methods = &script->GetMethodCache();
-    m_EntryPoints = &script->GetEntryPoints();
+    m_DirectCallSlots = &script->GetDirectCallSlots();
     m_MethodMap = &script->GetMethodMap();
     m_ScriptMessages = &script->GetSupportedMessages();
     RefreshScriptUpdateBatches(*this);
@@ -204,7 +205,7 @@ void MonoBehaviour::ReleaseMonoInstance()
     ReleaseGUIIDList();
     m_Class = nullptr;
     m_Methods = nullptr;
-    m_EntryPoints = nullptr;
+    m_DirectCallSlots = nullptr;
     m_MethodMap = nullptr;
     m_ScriptMessages = nullptr;
     m_ScriptType = kScriptTypeNotInitialized;
@@ -315,9 +316,7 @@ void MonoBehaviour::CallMethodInCache(int slot)
         return;
     GuardedScriptCall guarded;
     MonoObject* exception = nullptr;
-    if (ScriptMethodThunk thunk = (*m_EntryPoints)[slot])
-        thunk(instance, &exception);
-    else
+    if (!(*m_DirectCallSlots)[slot] || !CallScriptDirectly(method, instance, &exception))
         mono_runtime_invoke(method, instance, nullptr, &exception);
     if (exception != nullptr)
         LogManagedException(exception, instanceID, "");

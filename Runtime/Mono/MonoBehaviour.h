@@ -168,7 +168,7 @@ private:
     std::string m_Name;
     MonoClass* m_Class;
     const MonoScript::MethodCache* m_Methods;
-    const MonoScript::EntryPoints* m_EntryPoints;
+    const MonoScript::DirectCallSlots* m_DirectCallSlots;
     const MonoScript::MethodMap* m_MethodMap;
     const int* m_ScriptMessages; // the script's interest bits, beside its method map
     bool m_MessagesReported = false; // its game object has been told its interest bits

@@ -136,6 +136,8 @@ struct CommonMethodEntry
 const CommonMethodEntry kCommonMethods[] = {
     {&CommonScriptingClasses::invokeMember, "SetupCoroutine", "InvokeMember", kRequiredMethod},
     {&CommonScriptingClasses::invokeStatic, "SetupCoroutine", "InvokeStatic", kRequiredMethod},
+    {&CommonScriptingClasses::guardedMoveNext, "ScriptSteps", "MoveNext", kRequiredMethod},
+    {&CommonScriptingClasses::guardedCurrent, "ScriptSteps", "Current", kRequiredMethod},
     {&CommonScriptingClasses::getRequiredComponents, "AttributeHelperEngine", "GetRequiredComponents", kRequiredMethod},
     {&CommonScriptingClasses::checkIsEditorScript, "AttributeHelperEngine", "CheckIsEditorScript", kRequiredMethod},
     {&CommonScriptingClasses::extractStackTrace, "StackTraceUtility", "ExtractStackTrace", kRequiredMethod},

@@ -103,6 +103,9 @@ struct CommonScriptingClasses
 
     MonoMethod* invokeMember;
     MonoMethod* invokeStatic;
+    // A coroutine's step and its current value, called so that an abort of the main thread is taken back (ScriptSteps).
+    MonoMethod* guardedMoveNext;
+    MonoMethod* guardedCurrent;
     MonoMethod* getRequiredComponents;
     MonoMethod* checkIsEditorScript;
     MonoMethod* extractStackTrace;

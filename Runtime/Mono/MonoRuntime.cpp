@@ -118,13 +118,31 @@ void RecordFinalizerThread(MonoProfiler*)
     s_FinalizerThreadKnown.store(true);
 }
 
-void WatchForTheFinalizerThread()
+// The runtime's clean-up waits, without a limit, for every thread that is
+// not a background one: a thread a script starts is one unless the script
+// says otherwise, and one that never ends (a loop, a blocking read) would
+// hold the player at quit for good. The engine ends and detaches its own
+// threads before the clean-up, so no thread the runtime starts from here
+// on holds it.
+mono_bool NeverWaitedForAtQuit(MonoThread*)
+{
+    return false;
+}
+
+void LetThreadEndWithThePlayer(MonoProfiler*, uintptr_t)
+{
+    // Raised on the new thread itself, before any of its managed code runs.
+    mono_thread_set_manage_callback(mono_thread_current(), &NeverWaitedForAtQuit);
+}
+
+void WatchRuntimeThreads()
 {
     static MonoProfilerHandle s_Watcher = nullptr;
     if (s_Watcher != nullptr)
         return;
     s_Watcher = mono_profiler_create(nullptr);
     mono_profiler_set_gc_finalizing_callback(s_Watcher, &RecordFinalizerThread);
+    mono_profiler_set_thread_started_callback(s_Watcher, &LetThreadEndWithThePlayer);
 }
 
 bool IsRuntimeFinalizerThread()
@@ -183,7 +201,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     }
     s_RootDomain = domain;
     mono_thread_set_main(mono_thread_current());
-    WatchForTheFinalizerThread();
+    WatchRuntimeThreads();
     mono_install_unhandled_exception_hook(&EndOnlyTheThread, nullptr);
 
     InstallScriptingWrapperBackend(true);

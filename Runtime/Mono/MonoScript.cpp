@@ -262,7 +262,7 @@ void MonoScript::Rebuild()
 void MonoScript::ClearCache()
 {
     m_MethodCache.clear();
-    m_EntryPoints.clear();
+    m_DirectCallSlots.clear();
     m_MethodMap.clear();
     m_SupportedMessages = 0;
     m_Class = nullptr;
@@ -303,7 +303,7 @@ bool MonoScript::BuildMethodCache(MonoClass* klass)
     RegisterRPCNames();
     size_t slotCount = kScriptMessageSlotsStart + static_cast<size_t>(GetMessageHandler().GetMessageCount());
     m_MethodCache.assign(slotCount, nullptr);
-    m_EntryPoints.assign(slotCount, nullptr);
+    m_DirectCallSlots.assign(slotCount, false);
     FillBuiltinSlots();
     FillMessageSlots();
     return true;
@@ -400,11 +400,9 @@ void MonoScript::FillMessageSlots()
 void MonoScript::StoreSlot(size_t slot, MonoMethod* method)
 {
     m_MethodCache[slot] = method;
-    // The runtime compiles on demand; a parameterless void method gets a
-    // native-callable thunk once here so that per-frame calls skip the
-    // reflective invoke. Others go through the runtime's invoke.
-    if (GetParameterCount(method) == 0 && ReturnsVoid(method))
-        m_EntryPoints[slot] = reinterpret_cast<ScriptMethodThunk>(mono_method_get_unmanaged_thunk(method));
+    // A parameterless void method is called through its direct call, which
+    // skips the reflective invoke. Others go through the runtime's invoke.
+    m_DirectCallSlots[slot] = GetParameterCount(method) == 0 && ReturnsVoid(method);
 }
 
 MonoMethod* MonoScript::FindMethod(const char* name) const

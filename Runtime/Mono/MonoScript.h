@@ -15,10 +15,6 @@
 #include "Runtime/Serialize/SerializeTypes.h"
 #include "Runtime/Serialize/TextAsset.h"
 
-// A method's compiled entry called straight from native code: the instance,
-// and a slot that receives the exception it throws (null when none).
-typedef void (*ScriptMethodThunk)(MonoObject* instance, MonoObject** exception);
-
 // Slots of the built-in callbacks; engine message m follows at kScriptMessageSlotsStart + m.
 enum ScriptMethodSlot
 {
@@ -74,7 +70,9 @@ class MonoScript : public TextAsset
 
 public:
     typedef std::vector<MonoMethod*> MethodCache;
-    typedef std::vector<ScriptMethodThunk> EntryPoints;
+    // Per slot, whether its method (parameterless, returning nothing) may be
+    // called through the engine's direct call of it.
+    typedef std::vector<bool> DirectCallSlots;
     // Name to method, the most derived declaration of each name.
     typedef std::map<std::string, MonoMethod*, std::less<>> MethodMap;
 
@@ -96,7 +94,7 @@ public:
     MonoClass* GetClass() const { return m_Class; }
     int GetScriptType() const { return m_ScriptType; }
     const MethodCache& GetMethodCache() const { return m_MethodCache; }
-    const EntryPoints& GetEntryPoints() const { return m_EntryPoints; }
+    const DirectCallSlots& GetDirectCallSlots() const { return m_DirectCallSlots; }
     const MethodMap& GetMethodMap() const { return m_MethodMap; }
     // The interest bits (GameObject's kHas... flags) of the class's message
     // methods, found once when the method map is built: an object asks its
@@ -134,7 +132,7 @@ private:
     UInt32 m_PropertiesHash;
     MonoClass* m_Class;
     MethodCache m_MethodCache;
-    EntryPoints m_EntryPoints;
+    DirectCallSlots m_DirectCallSlots;
     MethodMap m_MethodMap;
     int m_SupportedMessages = 0;
     std::string m_ClassName;

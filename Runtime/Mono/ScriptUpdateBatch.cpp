@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -20,6 +21,8 @@ namespace
 // ScriptUpdateLoop.Run(targets, calls, count, pass) as native code calls it.
 typedef void (*RunLoopThunk)(MonoArray* targets, MonoArray* calls, int32_t count, int32_t pass,
                              MonoObject** exception);
+// ScriptSteps.Call(call, target) as native code calls it.
+typedef void (*GuardedCallThunk)(MonoObject* call, MonoObject* target, MonoObject** exception);
 
 const int kSlotOfPass[kBehaviourPassCount] = {kScriptUpdate, kScriptFixedUpdate, kScriptLateUpdate};
 
@@ -31,6 +34,7 @@ struct ManagedLoop
     MonoClass* callClass = nullptr;
     MonoMethod* createCall = nullptr;
     RunLoopThunk run = nullptr;
+    GuardedCallThunk guardedCall = nullptr;
     // Each method's direct call (a handle), made once; 0 where none can be made.
     std::unordered_map<MonoMethod*, uint32_t> directCalls;
 };
@@ -80,6 +84,10 @@ const ManagedLoop* GetManagedLoop()
             s_Loop.callClass = ElementClassOfParameter(run, 1);
             s_Loop.run = reinterpret_cast<RunLoopThunk>(mono_method_get_unmanaged_thunk(run));
         }
+        MonoClass* steps = image != nullptr ? mono_class_from_name(image, "KestromEngine", "ScriptSteps") : nullptr;
+        MonoMethod* guardedCall = steps != nullptr ? mono_class_get_method_from_name(steps, "Call", 2) : nullptr;
+        if (guardedCall != nullptr)
+            s_Loop.guardedCall = reinterpret_cast<GuardedCallThunk>(mono_method_get_unmanaged_thunk(guardedCall));
     }
     return s_Loop.run != nullptr && s_Loop.targetClass != nullptr && s_Loop.callClass != nullptr ? &s_Loop : nullptr;
 }
@@ -338,6 +346,20 @@ void CallScriptThroughEngine(MonoObject* target, int pass)
     ScriptBatchLink& link = behaviour->GetBatchLink(static_cast<BehaviourPass>(pass));
     if (link.batch != nullptr)
         link.batch->Promote(link.index);
+}
+
+bool CallScriptDirectly(MonoMethod* method, MonoObject* instance, MonoObject** exception)
+{
+    // The direct calls are the main thread's.
+    if (Thread::IsMainThreadKnown() && !Thread::CurrentThreadIsMainThread())
+        return false;
+    if (GetManagedLoop() == nullptr || s_Loop.guardedCall == nullptr)
+        return false;
+    MonoObject* call = GetDirectCall(method);
+    if (call == nullptr)
+        return false;
+    s_Loop.guardedCall(call, instance, exception);
+    return true;
 }
 
 void LogScriptUpdateException(MonoObject* exception, int instanceID)

@@ -29,6 +29,12 @@ void LeaveScriptUpdateBatches(MonoBehaviour& behaviour);
 // managers' lists: its loops take the current one from their next pass on.
 void RefreshScriptUpdateBatches(MonoBehaviour& behaviour);
 
+// A parameterless script method returning nothing, called on instance
+// through its direct call and the engine's managed guard, which takes back
+// an abort of the main thread (see ScriptSteps); false, and nothing called,
+// where no direct call can be made.
+bool CallScriptDirectly(MonoMethod* method, MonoObject* instance, MonoObject** exception);
+
 // The managed loop's internal calls.
 // The per-call path of the pass for a component whose direct call is not set.
 void CallScriptThroughEngine(MonoObject* target, int pass);

@@ -144,13 +144,13 @@ TEST_F(MonoScript, ABaseScriptsMethodServesUnlessRedeclared)
     EXPECT_EQ(script->FindMethod("GetInstanceID"), nullptr) << "the engine's own classes are not searched";
 }
 
-TEST_F(MonoScript, ParameterlessVoidCallbacksGetANativeEntry)
+TEST_F(MonoScript, ParameterlessVoidCallbacksAreCalledDirectly)
 {
     ScriptAsset* script = MakeScript("EnumeratorStart");
-    EXPECT_EQ(script->GetEntryPoints()[kScriptStart], nullptr) << "a coroutine start returns a value";
+    EXPECT_FALSE(script->GetDirectCallSlots()[kScriptStart]) << "a coroutine start returns a value";
     script = MakeScript("LifeCycle");
     for (int slot : {kScriptUpdate, kScriptAwake, kScriptOnEnable, kScriptOnDestroy})
-        EXPECT_NE(script->GetEntryPoints()[slot], nullptr) << slot;
+        EXPECT_TRUE(script->GetDirectCallSlots()[slot]) << slot;
 }
 
 TEST_F(MonoScript, BindsOnAnAttachedLoadingThread)
@@ -164,7 +164,7 @@ TEST_F(MonoScript, BindsOnAnAttachedLoadingThread)
     });
     loader.join();
     EXPECT_EQ(script->GetScriptType(), kScriptTypeMonoBehaviour);
-    EXPECT_NE(script->GetEntryPoints()[kScriptUpdate], nullptr);
+    EXPECT_TRUE(script->GetDirectCallSlots()[kScriptUpdate]);
 }
 
 TEST_F(MonoScript, AScriptMadeForAClassNamesItsAssemblyInFull)

@@ -1,0 +1,31 @@
+# Plays the script-threads bundle (ThreadHazards.cs) to its 20th frame: the
+# player logs each abort of the main thread (in Awake, in a coroutine's step)
+# once, plays on and quits with status 0 although a script's foreground
+# thread never ends.
+#   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder>
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/defaults")
+# Quitting takes seconds; the limit is for a slow machine under a sanitizer,
+# and a quit that waits for the script's thread never ends.
+execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${WORK}/data
+        "${PLAYER}" --headless --frames 20 --user-defaults "${WORK}/defaults" --bundle "${BUNDLE}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 240)
+set(all "${output}${errors}")
+if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "status ${status}\n${all}")
+endif()
+foreach(expected "hazards: frame 20 played" "hazards: quitting")
+    string(FIND "${all}" "${expected}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "no '${expected}' line:\n${all}")
+    endif()
+endforeach()
+string(REGEX MATCHALL "ThreadAbortException: Thread was being aborted" aborts "${all}")
+list(LENGTH aborts abort_count)
+if(NOT abort_count EQUAL 2)
+    message(FATAL_ERROR "${abort_count} logged aborts, expected two:\n${all}")
+endif()
+file(REMOVE_RECURSE "${WORK}")
