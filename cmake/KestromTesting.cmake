@@ -93,7 +93,27 @@ if [ $# -eq 3 ] && [ "$3" = --gtest_also_run_disabled_tests ]; then
             *) echo "[       OK ] $test, in the batch run ($1.results)" ;;
             esac
             exit 0
-        done ;;
+        done
+        # Run alone, the test passes only if GoogleTest ran to its end: it
+        # removes the file named in TEST_PREMATURE_EXIT_FILE then, so a
+        # process that ended inside the test (a script or an abort path that
+        # calls exit(0)) fails under the test's name instead of passing on
+        # its status.
+        mark="$1.running-$$"
+        export TEST_PREMATURE_EXIT_FILE="$mark"
+        "$@"
+        status=$?
+        if [ -e "$mark" ]; then
+            rm -f "$mark"
+            how="exit status $status"
+            [ $status -gt 128 ] && how="killed by signal $((status - 128))"
+            echo "[  FAILED  ] $test: the program ended before this test finished ($how)"
+            [ $status -eq 0 ] && exit 1
+        fi
+        # A program killed by a signal: this shell dies by it too, as ctest
+        # would have seen the program die.
+        [ $status -gt 128 ] && kill -$((status - 128)) $$
+        exit $status ;;
     esac
 fi
 exec "$@"
@@ -175,7 +195,7 @@ endfunction()
 # test's own ctest test then answers from that run's record when the batch
 # passed it. Any test that the batch did not pass cleanly, and every test of a
 # share that did not end cleanly (a failure, a crash, a leak found at exit, a
-# timeout), runs alone in its own process as it would without the batch, so
+# timeout, a process that a test ended before GoogleTest finished), runs alone in its own process as it would without the batch, so
 # its failure is reported with its own output. Tests that need a fresh
 # process (a thing done once per process, a global state they must find
 # untouched) are named in ISOLATE and always run alone.

@@ -10,9 +10,11 @@ own sharding), TIMEOUT the seconds the share may take, EXCLUDED a GoogleTest
 filter of the tests that run in a process of their own ("" for none), and the
 rest the command that runs the program.
 
-The record is trusted only when the whole share ended cleanly: every test
-passed and the process exited with status 0, leak detection and the checks
-at exit included. Otherwise nothing is recorded for the share and each of
+The record is trusted only when the whole share ended cleanly: GoogleTest ran
+to its end (it removes the file named in TEST_PREMATURE_EXIT_FILE then, so a
+process that a test ended with exit(0) is not taken for a clean one), every
+test passed and the process exited with status 0, leak detection and the
+checks at exit included. Otherwise nothing is recorded for the share and each of
 its tests runs alone, as it would without the batch, so a failure is still
 reported under its test's name with its own output. This program itself
 always succeeds once it could start, since ctest would otherwise not run the
@@ -28,6 +30,9 @@ import sys
 LOG = "share-{}.log"
 # What GoogleTest writes at the end of the run.
 REPORT = "share-{}.json"
+# There while the program's tests run: GoogleTest makes it at the start and
+# removes it at the end.
+RUNNING = "running-{}"
 # The names of the tests that passed, or were skipped, one a line: what the
 # launcher reads.
 PASSED = "passed-{}"
@@ -39,7 +44,8 @@ def main(argv):
     command = argv[6:]
     os.makedirs(results, exist_ok=True)
     paths = {kind: os.path.join(results, name.format(shard))
-             for kind, name in (("log", LOG), ("report", REPORT), ("passed", PASSED), ("skipped", SKIPPED))}
+             for kind, name in (("log", LOG), ("report", REPORT), ("running", RUNNING),
+                                        ("passed", PASSED), ("skipped", SKIPPED))}
     for path in paths.values():
         if os.path.exists(path):
             os.remove(path)
@@ -47,12 +53,15 @@ def main(argv):
     arguments = ["--gtest_output=json:" + paths["report"]]
     if excluded:
         arguments.append("--gtest_filter=-" + excluded)
-    environment = dict(os.environ, GTEST_SHARD_INDEX=shard, GTEST_TOTAL_SHARDS=shards)
+    environment = dict(os.environ, GTEST_SHARD_INDEX=shard, GTEST_TOTAL_SHARDS=shards,
+                       TEST_PREMATURE_EXIT_FILE=paths["running"])
     status = run(command + arguments, environment, paths["log"], float(timeout))
     program = os.path.basename(command[-1])
-    if status != 0:
-        print("{} share {}/{}: {}; its tests run one by one (output in {})".format(
-            program, int(shard) + 1, shards, describe(status), paths["log"]))
+    ended_early = os.path.exists(paths["running"])
+    if status != 0 or ended_early:
+        print("{} share {}/{}: {}{}; its tests run one by one (output in {})".format(
+            program, int(shard) + 1, shards, "ended before its tests finished, " if ended_early else "",
+            describe(status), paths["log"]))
         return 0
     passed, skipped = read_report(paths["report"])
     if passed is None:

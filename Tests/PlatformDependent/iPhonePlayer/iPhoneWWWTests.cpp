@@ -416,8 +416,9 @@ TEST_F(iPhoneWWWTest, ManySmallRequestsFitInALimitedAddressSpace)
         GTEST_SKIP() << "the sanitizer's shadow memory needs more address space";
     if (std::getenv(kLimitedChildVariable) == nullptr)
     {
-        // The child runs this test whole, whatever share of the tests the parent runs.
-        const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS " +
+        // The child runs this test whole, whatever share of the tests the parent runs,
+        // and leaves the parent's end mark (TEST_PREMATURE_EXIT_FILE) to the parent.
+        const std::string command = "env -u GTEST_SHARD_INDEX -u GTEST_TOTAL_SHARDS -u TEST_PREMATURE_EXIT_FILE " +
                                     std::string(kLimitedChildVariable) + "=1 /proc/" + std::to_string(getpid()) +
                                     "/exe --gtest_filter=iPhoneWWWTest.ManySmallRequestsFitInALimitedAddressSpace"
                                     " > /dev/null";

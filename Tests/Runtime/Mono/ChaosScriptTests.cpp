@@ -302,11 +302,14 @@ CaseResult RunCase(int seed, const std::string& excluded)
         result.why = "no output file";
         return result;
     }
+    // The case's own GoogleTest run must not make or remove this run's end
+    // mark (the launcher's TEST_PREMATURE_EXIT_FILE).
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry)
     {
-        if (std::string(*entry).rfind("KESTROM_CHAOS_", 0) != 0)
-            environment.push_back(*entry);
+        const std::string variable = *entry;
+        if (variable.rfind("KESTROM_CHAOS_", 0) != 0 && variable.rfind("TEST_PREMATURE_EXIT_FILE=", 0) != 0)
+            environment.push_back(variable);
     }
     environment.push_back("KESTROM_CHAOS_SEED=" + std::to_string(seed));
     environment.push_back("KESTROM_CHAOS_EXCLUDED=" + excluded);
