@@ -75,6 +75,16 @@ bool IsGameObjectActive(const Transform* transform)
     return gameObject != nullptr && gameObject->IsActive();
 }
 
+// A game object told that it will be destroyed is destroyed by the walk of
+// the hierarchy it was in: moved out of it (by its own OnDisable or OnDestroy),
+// it would be left half destroyed, and every later destruction of its new
+// root refused; moved into it, it would go without being told.
+bool IsBeingDestroyed(const Transform& transform)
+{
+    GameObject* gameObject = transform.GetGameObject();
+    return gameObject != nullptr && gameObject->IsDestroying();
+}
+
 } // namespace
 
 int ComputeScaleType(const Vector3f& scale)
@@ -822,6 +832,13 @@ bool Transform::SetParent(Transform* newFather, int options)
 {
     if (newFather != nullptr && IsSelfOrDescendant(*newFather))
         return false;
+    if (IsBeingDestroyed(*this) || (newFather != nullptr && IsBeingDestroyed(*newFather)))
+    {
+        ErrorStringObject("Can't change the parent of a transform while its game object or its new parent's is being "
+                          "destroyed.",
+                          this);
+        return false;
+    }
     if (m_Father != nullptr)
         m_Father->EraseChild(this);
     LinkUnder(newFather, options);
@@ -866,7 +883,7 @@ void Transform::LinkUnder(Transform* newFather, int options)
 
 void Transform::DetachChildren()
 {
-    DetachChildrenWhere([](Transform&) { return true; });
+    DetachChildrenWhere([](Transform& child) { return !IsBeingDestroyed(child); });
 }
 
 void Transform::DetachChildrenWhere(const std::function<bool(Transform&)>& leaves)

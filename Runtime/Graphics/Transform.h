@@ -222,11 +222,12 @@ public:
 
     Transform* GetParent() const { return m_Father; }
     // False, changing nothing, when newFather is this transform or one of its
-    // descendants. The same father again moves this to the end of its children.
+    // descendants, or (with an error) when this game object or newFather's is
+    // being destroyed. The same father again moves this to the end of its children.
     // Costs in proportion to this subtree, whatever the depth of either father.
     bool SetParent(Transform* newFather, int options = kWorldPositionStays);
-    // Detaches every child with its world pose kept, in list order; costs
-    // in proportion to the children, however many.
+    // Detaches every child with its world pose kept, in list order, but for
+    // those being destroyed; costs in proportion to the children, however many.
     void DetachChildren();
     // The same for the children leaves(child) names; the others keep their order.
     void DetachChildrenWhere(const std::function<bool(Transform&)>& leaves);

@@ -111,11 +111,8 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 // in the runtime itself: a collection's suspend signal that lands in the
 // thread's overflow guard leaves the guard open, and the next overflow is
 // the runtime's fatal one ("Stack overflow: IP ...", exit status 1, or a
-// stop-the-world that never completes); README. A script's own thread whose
-// exception is left unhandled ends alone, but the case then sometimes ends
-// with a physics actor left in the inactive scene (seed 1: 5 of 12 plays on
-// a busy machine, 0 of 12 without the act); not found yet.
-const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadRecurses *:ThreadThrows";
+// stop-the-world that never completes); README.
+const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadRecurses";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "Stack overflow", "FATAL", "[  FAILED  ]"};

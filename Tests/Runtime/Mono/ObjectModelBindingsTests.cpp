@@ -218,6 +218,19 @@ TEST_F(ObjectModel, HierarchiesAreSearchedAndDeactivatedChildrenFirst)
               Table("RequiredComponents"));
 }
 
+// Shrunk from the chaos harness (seed 1): a script moving its own game
+// object out of a hierarchy being destroyed left it half destroyed under its
+// new father, which could then never be destroyed, nor its physics actor freed.
+TEST_F(ObjectModel, AGameObjectBeingDestroyedKeepsItsPlaceInTheHierarchy)
+{
+    LogCapture log;
+    EXPECT_EQ("moved = child gone True, keeper gone True\n"
+              "detached = child gone True, keeper gone True\n",
+              Table("LeavingADestroyedHierarchy"));
+    EXPECT_EQ(1, log.Count("Can't change the parent of a transform while its game object or its new parent's is being "
+                           "destroyed."));
+}
+
 TEST_F(ObjectModel, CamerasAndLightsExistOnlyOnceTheCamerasInstallTheirTable)
 {
     GameObject* holder = MakeGameObject("NotACamera");

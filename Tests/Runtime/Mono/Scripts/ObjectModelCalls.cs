@@ -89,6 +89,20 @@ namespace ScriptingTests
         void OnDisable() { Callbacks.Add(this, gameObject.name + ".OnDisable"); }
     }
 
+    // Moves its game object, or its father's children, under another when disabled.
+    public class LeavesWhenDisabled : MonoBehaviour
+    {
+        public Transform to;
+        public bool detachSiblings;
+        void OnDisable()
+        {
+            if (detachSiblings)
+                transform.parent.DetachChildren();
+            else
+                transform.parent = to;
+        }
+    }
+
     public class Probed : MonoBehaviour
     {
         void Ping(object value) { Callbacks.Add(this, gameObject.name + ".Ping(" + CallTable.Show(value) + ")"); }
@@ -343,6 +357,30 @@ namespace ScriptingTests
         }
 
         // Root (inactive) > Child (active, Probed) > Grandchild (inactive, Probed).
+        // A child of a destroyed root that moves itself out of the hierarchy
+        // from its OnDisable, or detaches itself and its siblings: it is
+        // destroyed with the root, and the object it meant to join can be
+        // destroyed afterwards.
+        public static string LeavingADestroyedHierarchy()
+        {
+            CallTable table = new CallTable();
+            foreach (bool detach in new[] { false, true })
+            {
+                GameObject root = new GameObject("Root");
+                GameObject child = new GameObject("Child");
+                GameObject keeper = new GameObject("Keeper");
+                child.transform.parent = root.transform;
+                LeavesWhenDisabled leaving = child.AddComponent<LeavesWhenDisabled>();
+                leaving.to = keeper.transform;
+                leaving.detachSiblings = detach;
+                Object.DestroyImmediate(root);
+                bool childGone = child == null;
+                Object.DestroyImmediate(keeper);
+                table.Row(detach ? "detached" : "moved", () => "child gone " + childGone + ", keeper gone " + (keeper == null));
+            }
+            return table.ToString();
+        }
+
         public static string Hierarchies()
         {
             GameObject root = new GameObject("Root");
