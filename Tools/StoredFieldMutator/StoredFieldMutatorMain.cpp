@@ -17,6 +17,7 @@
 // give. Every finding prints (seed, index), the class, the field and value.
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -349,11 +350,18 @@ std::string ReadLiveFile(const std::string& path)
     return got < 0 ? std::string() : text;
 }
 
-long ResidentKB(pid_t pid)
+// A figure of the process's status, in KB ("VmRSS", "VmHWM"); 0 once it is gone.
+long StatusKB(pid_t pid, const char* name)
 {
     const std::string status = ReadLiveFile("/proc/" + std::to_string(pid) + "/status");
-    const size_t at = status.find("\nVmRSS:");
-    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 7);
+    const std::string key = std::string("\n") + name + ":";
+    const size_t at = status.find(key);
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + key.size());
+}
+
+long ResidentKB(pid_t pid)
+{
+    return StatusKB(pid, "VmRSS");
 }
 
 // The entries of a folder of a live process (its threads, its open files),
@@ -504,9 +512,16 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
     fs::remove_all(defaults);
     fs::create_directories(defaults);
     const auto start = std::chrono::steady_clock::now();
+    // The child's figures count from its exec: until then it is a copy of
+    // this process, whose memory is not the player's. A pipe closed by the
+    // exec tells when that is.
+    int execed[2] = {-1, -1};
+    if (pipe2(execed, O_CLOEXEC) != 0)
+        return outcome;
     const pid_t child = fork();
     if (child == 0)
     {
+        close(execed[0]);
         const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(file, 1);
         dup2(file, 2);
@@ -520,9 +535,18 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
         execv(options.player.c_str(), const_cast<char* const*>(arguments.data()));
         _exit(127);
     }
+    close(execed[1]);
+    char ignored = 0;
+    while (child > 0 && read(execed[0], &ignored, 1) < 0 && errno == EINTR)
+    {
+    }
+    close(execed[0]);
     if (child < 0)
         return outcome;
     outcome.ran = true;
+    // The peak of the player's own image (its rusage peak would count the
+    // copy of this process it was before the exec).
+    long peakKB = 0;
     int status = 0;
     rusage usage = {};
     std::string stopped;
@@ -536,6 +560,7 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
             break;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long resident = ResidentKB(child);
+        peakKB = std::max({peakKB, resident, StatusKB(child, "VmHWM")});
         if (elapsed - lastRasterizerLook >= 0.1)
         {
             rasterizer.Look(child);
@@ -563,7 +588,7 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
     outcome.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.rasterizerSeconds = rasterizer.Seconds();
     outcome.seconds = ProcessorSeconds(usage) - outcome.rasterizerSeconds;
-    outcome.peakKB = usage.ru_maxrss;
+    outcome.peakKB = peakKB;
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::string text;
     std::ifstream in(log);
