@@ -60,14 +60,6 @@ size_t HeldByList(ENetList& list)
     return held;
 }
 
-size_t CountList(ENetList& list)
-{
-    size_t count = 0;
-    for (ENetListIterator it = enet_list_begin(&list); it != enet_list_end(&list); it = enet_list_next(it))
-        ++count;
-    return count;
-}
-
 bool IsDataCommand(uint8_t command)
 {
     switch (command)
@@ -196,8 +188,8 @@ size_t CountWaitingCommands(const ENetPeer& constPeer)
     ENetPeer& peer = const_cast<ENetPeer&>(constPeer);
     size_t waiting = 0;
     for (size_t i = 0; i < peer.channelCount && peer.channels != nullptr; ++i)
-        waiting += CountList(peer.channels[i].incomingReliableCommands) +
-                   CountList(peer.channels[i].incomingUnreliableCommands);
+        waiting += enet_list_size(&peer.channels[i].incomingReliableCommands) +
+                   enet_list_size(&peer.channels[i].incomingUnreliableCommands);
     return waiting;
 }
 
