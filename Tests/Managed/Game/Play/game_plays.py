@@ -33,7 +33,11 @@ shows its record, a card and a buy while the dialog still slides; the coins
 left are the pack's less the prices of what is owned, and the buy while it
 slid bought nothing; then the launchers' screen's "Play", twice, starts two
 runs; the shop's shot at the frame it first shows shows it.
-The independent plays of one command run two at a time, on any machine. Prints each failure; status 1 when there is one."""
+The independent plays of one command run two at a time, on any machine.
+With KESTROM_DRAWS_NOTHING=1 (a sanitizer build) the plays draw nothing and
+their pixels (colours, figures, hashes of the shots) are not read; that the
+shots were taken and every other check still hold. Prints each failure;
+status 1 when there is one."""
 
 import json
 import os
@@ -204,13 +208,23 @@ def check_log(play, allowed, failures, what="the play"):
         failures.append("%s logged an error outside the allow-list: %s" % (what, line))
 
 
-def check_shots(play, points, failures):
-    for name, samples in points.items():
+def readable_shots(play, names, failures):
+    """The shots of names whose pixels are to be read: each one the play did
+    not take is a failure, and a play that drew nothing
+    (gameplay.DRAWS_NOTHING) has no pixels to read."""
+    taken = []
+    for name in names:
         if not os.path.isfile(os.path.join(play.shots, name)):
             failures.append("the screenshot %s was not taken" % name)
-            continue
+        elif not gameplay.DRAWS_NOTHING:
+            taken.append(name)
+    return taken
+
+
+def check_shots(play, points, failures):
+    for name in readable_shots(play, points, failures):
         image = play.shot(name)
-        for sample in samples:
+        for sample in points[name]:
             what, point, colours = sample[:3]
             tolerance = sample[3] if len(sample) > 3 else TOLERANCE
             found = gameplay.sample(image, point)
@@ -224,10 +238,8 @@ def check_shots(play, points, failures):
 
 def check_figures(play, points, colours, failures):
     """Enough of the figure's colours around each point: an effect or a label may cover some of it."""
-    for name, (what, (x, y)) in points.items():
-        if not os.path.isfile(os.path.join(play.shots, name)):
-            failures.append("the screenshot %s was not taken" % name)
-            continue
+    for name in readable_shots(play, points, failures):
+        what, (x, y) = points[name]
         area = play.shot(name).crop((x - FIGURE_REACH, y - FIGURE_REACH, x + FIGURE_REACH + 1, y + FIGURE_REACH + 1))
         found = sum(1 for pixel in area.getdata() if any(gameplay.near(c, pixel, 12) for c in colours))
         if found < LEAST_FIGURE_PIXELS:
@@ -235,8 +247,7 @@ def check_figures(play, points, colours, failures):
 
 
 def check_cover(play, failures):
-    if not os.path.isfile(os.path.join(play.shots, COVER_SHOT)):
-        failures.append("the screenshot %s was not taken" % COVER_SHOT)
+    if not readable_shots(play, [COVER_SHOT], failures):
         return
     import palette
     loading = palette.LOADING
@@ -295,7 +306,7 @@ def end_to_end(player, bundle, work, input_path, failures):
     check_shots(play, shot_points(), failures)
     check_figures(play, BODY_POINTS, body_colours(), failures)
     check_cover(play, failures)
-    for name in play.shot_names():
+    for name in readable_shots(play, play.shot_names(), failures):
         goldens.compare("shot " + name, gameplay.shot_hash(play.shot(name)), failures)
     goldens.save()
 
@@ -417,6 +428,9 @@ def check_run(play, figures, failures):
 
 
 def check_run_shots(play, failures):
+    """The run probe's shots, by check_run_shots.py, which reads their pixels."""
+    if gameplay.DRAWS_NOTHING:
+        return
     documents = os.path.join(play.folder, "data", "kestrom", "Documents")
     done = subprocess.run([sys.executable, RUN_SHOTS, documents, os.path.join(play.folder, "log.txt")],
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -585,6 +599,8 @@ def check_screen_shots(play, failures):
     missing = [name for name in SCREEN_SHOTS if name not in play.shot_names()]
     if missing:
         failures.append("the play stood still: %s were not taken" % ", ".join(missing))
+        return
+    if gameplay.DRAWS_NOTHING:
         return
     check_shots(play, screen_points(), failures)
     shots = {name: play.shot(name) for name in SCREEN_SHOTS}

@@ -24,6 +24,10 @@ ALLOW_LIST = os.path.join(HERE, "allowed-log.txt")
 GOLDENS = os.path.join(HERE, "goldens.json")
 # Set by scripts/update-goldens: the plays write what they read as the new goldens.
 UPDATING = os.environ.get("KESTROM_UPDATE_GOLDENS") == "1"
+# Set by a sanitizer build's tests (Tests/Managed/Game/CMakeLists.txt): the
+# player runs on Mesa's no-op pipe, which rasterizes nothing, and the plays'
+# pixel checks are left to the plain build; every other check reads as ever.
+DRAWS_NOTHING = os.environ.get("KESTROM_DRAWS_NOTHING") == "1"
 
 # The services' keys the plays start their stand-ins with: test values of
 # the keys' forms (the analytics key's 20 letters and digits, the ad
@@ -95,6 +99,8 @@ def play(player, bundle, folder, input_path, frames, preferences=None):
         write_preferences(os.path.join(play_run.defaults, PREFERENCES_FILE), preferences)
     environment = dict(os.environ, ALSOFT_DRIVERS="null", XDG_DATA_HOME=os.path.join(folder, "data"))
     environment.pop("DISPLAY", None)
+    if DRAWS_NOTHING:
+        environment["GALLIUM_NOOP"] = "true"
     command = [player, "--headless", "--frames", str(frames), "--bundle", bundle,
                "--user-defaults", play_run.defaults, "--input", input_path,
                "--screenshot", os.path.join(play_run.shots, "last.png")]
