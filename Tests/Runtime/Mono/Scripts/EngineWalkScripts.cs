@@ -182,6 +182,25 @@ namespace ScriptingTests
         }
     }
 
+    // Its finalizer never returns: a script waiting for what never comes.
+    public class BlocksInItsFinalizer
+    {
+        public static volatile bool s_Entered;
+
+        ~BlocksInItsFinalizer()
+        {
+            s_Entered = true;
+            while (true)
+                Thread.Sleep(20);
+        }
+
+        public static void Drop()
+        {
+            for (int i = 0; i < 4; ++i)
+                new BlocksInItsFinalizer();
+        }
+    }
+
     public static class EngineWalkCalls
     {
         // A descent of managed frames far above the overflow, then a message
@@ -219,6 +238,19 @@ namespace ScriptingTests
         }
 
         public static string Answers() { return CallsTheEngineWhenMade.s_Answers; }
+
+        // Drops objects whose finalizers never return and collects until
+        // the finalizer thread is held by one; false when none ran in 20 s.
+        public static bool HoldTheFinalizerThread()
+        {
+            BlocksInItsFinalizer.Drop();
+            for (int i = 0; i < 2000 && !BlocksInItsFinalizer.s_Entered; ++i)
+            {
+                GC.Collect();
+                Thread.Sleep(10);
+            }
+            return BlocksInItsFinalizer.s_Entered;
+        }
 
         public static void SendCopyYourself(GameObject receiver) { receiver.SendMessage("CopyYourself"); }
 
