@@ -338,4 +338,49 @@ TEST(StoredFieldEdgesTest, MessagesAreTheLogsLinesWithoutFigures)
     EXPECT_EQ((std::vector<std::string>{"Loaded in # s (Filename: a.cpp Line: #", "-> modules #"}), messages);
 }
 
+// A root game object repeated with its components: each copy's component
+// list names the copy's own components and each of those names the copy.
+TEST_F(StoredFieldsTest, AGameObjectRepeatedWithItsComponentsMakesGameObjectsOfTheirOwn)
+{
+    const std::string folder = std::string(KESTROM_CONSTANT_MESH_BUNDLE) + "/Data";
+    const StoredInventory inventory = InventoryOf(folder);
+    const std::vector<ShapeCase> shapes = ShapeCasesOf(inventory, {}, 0);
+    const auto found = std::find_if(shapes.begin(), shapes.end(), [](const ShapeCase& shape) { return !shape.copiedWith.empty(); });
+    ASSERT_NE(found, shapes.end());
+    ShapeCase shape = *found;
+    shape.copies = 2;
+    std::string original, shaped;
+    ASSERT_TRUE(ReadStringFromFile(&original, folder + "/" + shape.file));
+    ASSERT_TRUE(ApplyShape(inventory, shape, original, folder + "/" + shape.file, 1, shaped));
+    const std::string shapedFolder = testing::TempDir() + "/copied-game-object";
+    CreateDirectoryRecursive(shapedFolder);
+    {
+        std::ofstream out(shapedFolder + "/" + shape.file, std::ios::binary);
+        out.write(shaped.data(), std::streamsize(shaped.size()));
+    }
+
+    const StoredInventory copied = InventoryOf(shapedFolder);
+    int64_t highest = 0;
+    for (const StoredObject& object : inventory.objects)
+        if (object.file == shape.file)
+            highest = std::max<int64_t>(highest, object.objectID);
+    std::map<int64_t, std::string> added;
+    for (const StoredObject& object : copied.objects)
+        if (object.objectID > highest)
+            added[object.objectID] = object.className;
+    ASSERT_EQ(2 * (1 + shape.copiedWith.size()), added.size());
+    size_t namings = 0;
+    for (const StoredReference& reference : copied.references)
+    {
+        if (added.count(reference.objectID) == 0 || reference.fileID != 0)
+            continue;
+        if (reference.path == "m_GameObject" || reference.path == "m_Component.Array.data.second")
+        {
+            EXPECT_EQ(1u, added.count(reference.pathID)) << reference.className << "." << reference.path;
+            ++namings;
+        }
+    }
+    EXPECT_GE(namings, 2 * (shape.copiedWith.size() + 1));
+}
+
 } // namespace

@@ -1,17 +1,23 @@
-# Included by the bundle play scripts: one headless run of the player on a
-# bundle with fresh user defaults under <work>, the recorded input file and
-# the Documents folder under <work>/data, and any further player arguments;
-# fails the test on a status other than 0, else gives the run's output in
-# <output_var>. The longest play (the tier table's) takes about two minutes
-# on two idle cores in the plain build: the limit holds for a machine three
-# times slower under a sanitizer, and the test's own (ctest's) is longer.
+# Included by the bundle play scripts: kestrom_play_bundle is one headless
+# run (kestrom_play_headless, below) on the recorded input file. The longest
+# play (the tier table's) takes about two minutes on two idle cores in the
+# plain build: the limit holds for a machine three times slower under a
+# sanitizer, and the test's own (ctest's) is longer.
 function(kestrom_play_bundle work frames input output_var)
+    kestrom_play_headless("${work}" ${frames} 1500 output --input "${input}" ${ARGN})
+    set(${output_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+# One headless run of <frames> frames of the player on BUNDLE with fresh user
+# defaults under <work> and the Documents folder under <work>/data, within
+# <timeout> seconds, and any further player arguments; fails the test on a
+# status other than 0, else gives the run's output in <output_var>.
+function(kestrom_play_headless work frames timeout output_var)
     file(MAKE_DIRECTORY "${work}/defaults")
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${work}/data
-            "${PLAYER}" --headless --frames ${frames} --user-defaults "${work}/defaults" --bundle "${BUNDLE}"
-            --input "${input}" ${ARGN}
-        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 1500)
+            "${PLAYER}" --headless --frames ${frames} --user-defaults "${work}/defaults" --bundle "${BUNDLE}" ${ARGN}
+        RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT ${timeout})
     if(NOT status STREQUAL "0")
         message(FATAL_ERROR "status ${status}\n${output}${errors}")
     endif()
