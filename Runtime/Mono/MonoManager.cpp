@@ -195,6 +195,19 @@ MonoImage* LoadAssemblyImage(const std::string& path)
     return mono_assembly_get_image(assembly);
 }
 
+// An entry of m_AssemblyNames loaded from the "Managed" folder, or null
+// (refused or failed).
+MonoImage* LoadListedAssembly(const std::string& name)
+{
+    if (!IsSafeAssemblyFileName(name))
+    {
+        ErrorString("Refusing to load the assembly \"" + name + "\": not a plain file name in the \"" +
+                    kManagedFolderName + "\" folder");
+        return nullptr;
+    }
+    return LoadAssemblyImage(ManagedAssemblyPath(name));
+}
+
 mono_bool IsPlatformAssemblyImage(const char* path)
 {
     return IsPlatformAssemblyPath(path);
@@ -248,6 +261,22 @@ void MonoManager::Transfer(TransferFunction& transfer)
     transfer.SetVersion(2);
     TRANSFER(m_Scripts);
     TRANSFER(m_AssemblyNames);
+    if constexpr (TransferFunction::IsReading())
+        IndexAssemblyNames();
+}
+
+void MonoManager::SetAssemblyNames(const std::vector<std::string>& names)
+{
+    m_AssemblyNames = names;
+    IndexAssemblyNames();
+}
+
+void MonoManager::IndexAssemblyNames()
+{
+    m_FirstIndexOfName.clear();
+    m_FirstIndexOfName.reserve(m_AssemblyNames.size());
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+        m_FirstIndexOfName.emplace(m_AssemblyNames[i], static_cast<int>(i));
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
@@ -296,13 +325,11 @@ int MonoManager::ReloadAssembly(const DynamicBitset& loadSet)
     // Core-CLR security stays off: the callback only answers if it is ever asked.
     mono_security_set_core_clr_platform_callback(&IsPlatformAssemblyImage);
     SetSocketSecurityEnabled(false);
-    LoadAssemblies(loadSet);
+    const std::vector<size_t> failed = LoadAssemblies(loadSet);
 
     int result = kEverythingLoaded;
-    for (size_t i = 0; i < m_AssemblyNames.size() && i < loadSet.size(); ++i)
+    for (size_t i : failed)
     {
-        if (!loadSet.test(i) || (i < m_AssemblyImages.size() && m_AssemblyImages[i] != nullptr))
-            continue;
         LogAssertMessageString("Loading script assembly \"" + ManagedAssemblyPath(m_AssemblyNames[i]) + "\" failed!", 0,
                                __FILE__, __LINE__, kLogModeScriptLoadFailed, GetInstanceID());
         result = kFailedLoadingScriptAssemblies;
@@ -313,6 +340,7 @@ int MonoManager::ReloadAssembly(const DynamicBitset& loadSet)
     if (engineImage == nullptr)
     {
         m_AssemblyImages.assign(m_AssemblyImages.size(), nullptr);
+        IndexAssemblyImages();
         RebuildClassIDToScriptingClass(nullptr);
         ClearCommonClasses();
         return kEngineAssemblyMissing;
@@ -335,28 +363,51 @@ void MonoManager::ReleaseManagedWrappers()
         object->SetCachedScriptingObject(nullptr);
 }
 
-void MonoManager::LoadAssemblies(const DynamicBitset& loadSet)
+std::vector<size_t> MonoManager::LoadAssemblies(const DynamicBitset& loadSet)
 {
-    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    m_AssemblyImages.assign(m_AssemblyNames.size(), nullptr);
+    // A name listed again shares the image (or the failure) of its first
+    // loaded entry: each file is read once, and a failure reported once.
+    std::unordered_map<std::string, MonoImage*> loaded;
+    std::vector<size_t> failed;
+    size_t repeats = 0;
+    const std::string* firstRepeat = nullptr;
+    for (size_t i = 0; i < m_AssemblyNames.size() && i < loadSet.size(); ++i)
     {
-        if (i >= loadSet.size() || !loadSet.test(i))
-        {
-            if (i < m_AssemblyImages.size())
-                m_AssemblyImages[i] = nullptr;
+        if (!loadSet.test(i))
             continue;
-        }
-        if (m_AssemblyImages.size() < i + 1)
-            m_AssemblyImages.resize(i + 1, nullptr);
-        m_AssemblyImages[i] = nullptr;
-
         const std::string& name = m_AssemblyNames[i];
-        if (!IsSafeAssemblyFileName(name))
+        auto earlier = loaded.find(name);
+        if (earlier != loaded.end())
         {
-            ErrorString("Refusing to load the assembly \"" + name + "\": not a plain file name in the \"" +
-                        kManagedFolderName + "\" folder");
+            m_AssemblyImages[i] = earlier->second;
+            if (repeats++ == 0)
+                firstRepeat = &name;
             continue;
         }
-        m_AssemblyImages[i] = LoadAssemblyImage(ManagedAssemblyPath(name));
+        MonoImage* image = LoadListedAssembly(name);
+        loaded.emplace(name, image);
+        m_AssemblyImages[i] = image;
+        if (image == nullptr)
+            failed.push_back(i);
+    }
+    if (firstRepeat != nullptr)
+        WarningString(FormatString("The assembly list names \"%s\" more than once (%zu repeated entries); each assembly "
+                                   "is loaded once",
+                                   firstRepeat->c_str(), repeats));
+    IndexAssemblyImages();
+    return failed;
+}
+
+void MonoManager::IndexAssemblyImages()
+{
+    m_FirstIndexOfImage.clear();
+    m_DistinctImages.clear();
+    for (size_t i = 0; i < m_AssemblyImages.size(); ++i)
+    {
+        MonoImage* image = m_AssemblyImages[i];
+        if (image != nullptr && m_FirstIndexOfImage.emplace(image, static_cast<int>(i)).second)
+            m_DistinctImages.push_back(image);
     }
 }
 
@@ -524,30 +575,20 @@ MonoScript* MonoManager::FindScriptByClassName(const std::string& className) con
 
 int MonoManager::GetAssemblyIndex(MonoImage* image) const
 {
-    for (size_t i = 0; i < m_AssemblyImages.size(); ++i)
-    {
-        if (m_AssemblyImages[i] == image)
-            return static_cast<int>(i);
-    }
-    return -1;
+    auto found = m_FirstIndexOfImage.find(image);
+    return found != m_FirstIndexOfImage.end() ? found->second : -1;
 }
 
 int MonoManager::GetAssemblyIndexByName(const std::string& name) const
 {
-    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
-    {
-        if (m_AssemblyNames[i] == name)
-            return static_cast<int>(i);
-    }
-    return -1;
+    auto found = m_FirstIndexOfName.find(name);
+    return found != m_FirstIndexOfName.end() ? found->second : -1;
 }
 
 MonoClass* MonoManager::FindClassInAllImages(const char* nameSpace, const char* name) const
 {
-    for (MonoImage* image : m_AssemblyImages)
+    for (MonoImage* image : m_DistinctImages)
     {
-        if (image == nullptr)
-            continue;
         if (MonoClass* klass = mono_class_from_name(image, nameSpace, name))
             return klass;
     }

@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/BaseClasses/DynamicBitset.h"
@@ -175,13 +176,16 @@ public:
     MonoScript* FindScriptByClassName(const std::string& className) const;
     const std::set<MonoScriptPPtr>& GetScripts() const { return m_Scripts; }
     const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
-    void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }
+    void SetAssemblyNames(const std::vector<std::string>& names);
 
 protected:
     ~MonoManager() override;
 
 private:
-    void LoadAssemblies(const DynamicBitset& loadSet);
+    // Fills m_AssemblyImages; returns the entries whose load was tried and failed.
+    std::vector<size_t> LoadAssemblies(const DynamicBitset& loadSet);
+    void IndexAssemblyNames();
+    void IndexAssemblyImages();
     void ReleaseManagedWrappers();
     void RebuildClassIDToScriptingClass(MonoImage* engineImage);
     void SetupCommonClasses();
@@ -191,6 +195,11 @@ private:
 
     std::vector<MonoImage*> m_AssemblyImages;
     std::vector<std::string> m_AssemblyNames;
+    // The list's first entry for each name and each image, and each loaded
+    // image once in list order: a name listed many times costs one entry.
+    std::unordered_map<std::string, int> m_FirstIndexOfName;
+    std::unordered_map<MonoImage*, int> m_FirstIndexOfImage;
+    std::vector<MonoImage*> m_DistinctImages;
     std::vector<MonoClass*> m_ClassIDToClass;
     std::vector<MonoVTable*> m_ClassIDToVTable;
     CommonScriptingClasses m_CommonClasses;

@@ -37,6 +37,7 @@ TEST_F(MonoManagerStoredForm, RoundTripsThroughTheDataTool)
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->GetAssemblyNames(),
               (std::vector<std::string>{"KestromEngine.dll", "", "Assembly-CSharp.dll"}));
+    EXPECT_EQ(manager->GetAssemblyIndexByName("Assembly-CSharp.dll"), 2) << "the names read are looked up";
 
     std::set<int> scripts;
     for (const MonoScriptPPtr& script : manager->GetScripts())

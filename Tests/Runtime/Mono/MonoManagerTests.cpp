@@ -122,6 +122,37 @@ TEST_F(MonoManagerTest, ACorruptScriptAssemblyIsReportedAgainstTheManager)
     EXPECT_NE(m_Manager->GetEngineImage(), nullptr);
 }
 
+// A stored list that names its assemblies many times (k times each here)
+// loads, refuses and reports each name once: the work is that of the
+// distinct names, and every repeat shares its first entry's image.
+TEST_F(MonoManagerTest, AssembliesListedManyTimesLoadAndReportOnce)
+{
+    const int kRepeats = 200;
+    std::vector<std::string> names = {"KestromEngine.dll", "", kTestScriptsAssembly, "Corrupt.dll", "../Evil.dll"};
+    for (int i = 0; i < kRepeats; ++i)
+        names.insert(names.end(), {"../Evil.dll", "Corrupt.dll", kTestScriptsAssembly, "KestromEngine.dll"});
+
+    EXPECT_EQ(Reload(names), MonoManager::kFailedLoadingScriptAssemblies);
+    EXPECT_EQ(m_Log.Count("Loading script assembly \"Managed/Corrupt.dll\" failed!"), 1);
+    EXPECT_EQ(m_Log.Count(kLoadFailed), 2) << "Corrupt.dll and the refused ../Evil.dll";
+    EXPECT_EQ(m_Log.Count("Refusing to load the assembly \"../Evil.dll\""), 1);
+    EXPECT_EQ(m_Log.Count("The assembly list names \"../Evil.dll\" more than once (800 repeated entries)"), 1);
+
+    MonoImage* scripts = m_Manager->GetAssemblyImage(2);
+    ASSERT_NE(scripts, nullptr);
+    for (size_t i = 5; i < names.size(); i += 4)
+    {
+        EXPECT_EQ(m_Manager->GetAssemblyImage(static_cast<int>(i) + 2), scripts);
+        EXPECT_EQ(m_Manager->GetAssemblyImage(static_cast<int>(i) + 3), m_Manager->GetEngineImage());
+    }
+    EXPECT_EQ(m_Manager->GetAssemblyIndex(scripts), 2) << "the first entry wins";
+    EXPECT_EQ(m_Manager->GetAssemblyIndex(nullptr), -1);
+    EXPECT_EQ(m_Manager->GetAssemblyIndexByName(kTestScriptsAssembly), 2);
+    EXPECT_EQ(m_Manager->GetAssemblyIndexByName("Corrupt.dll"), 3);
+    EXPECT_NE(m_Manager->FindClassInAllImages("ScriptingTests", "ArgumentTarget"), nullptr);
+    EXPECT_NE(m_Manager->GetMonoClass("TestBehaviour", "ScriptingTests", kTestScriptsAssembly), nullptr);
+}
+
 TEST_F(MonoManagerTest, ASecondReloadIsReportedAndGoesOn)
 {
     ASSERT_EQ(Reload({"KestromEngine.dll"}), MonoManager::kEverythingLoaded);
