@@ -77,6 +77,20 @@ elseif(NOT KESTROM_SANITIZE STREQUAL "")
     message(FATAL_ERROR "KESTROM_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# A build for long fuzzing runs by hand (clang, with KESTROM_SANITIZE=address):
+# every target is compiled with libFuzzer's coverage counters and comparison
+# hooks, the engine libraries too, so a fuzzer's search is guided by what
+# its input reaches in the decoders it drives, not only in its own file. The
+# fuzzer programs add libFuzzer itself (Tests/Fuzz); programs without it
+# take the hooks' empty defaults from the sanitizer's run-time.
+option(KESTROM_FUZZ_COVERAGE "Instrument every target for libFuzzer's guidance (clang)" OFF)
+if(KESTROM_FUZZ_COVERAGE)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "KESTROM_FUZZ_COVERAGE needs clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # kestrom_library(name [sources...]): one subsystem's library target. Folders
 # that belong to the subsystem add their sources with target_sources().
 function(kestrom_library name)

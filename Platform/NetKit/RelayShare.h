@@ -27,6 +27,19 @@ public:
     // Takes bytes of the sender's share, sharing the rate with the other
     // senders that asked recently; false (nothing taken) past its share.
     bool Take(size_t bytes, double now, int otherSenders, const RelayRate& rate);
+    // How many senders other than own asked recently; shareOf gives a
+    // sender's share, or null for one that has none.
+    template <class Senders, class ShareOfSender>
+    static int OthersAsking(const Senders& senders, const RelayShare& own, double now, ShareOfSender shareOf)
+    {
+        int others = 0;
+        for (const auto& sender : senders)
+        {
+            const RelayShare* share = shareOf(sender);
+            others += share != nullptr && share != &own && share->AskedRecently(now) ? 1 : 0;
+        }
+        return others;
+    }
     // The rate a sender has while sharing with the others.
     static double ShareOf(const RelayRate& rate, int otherSenders) { return rate.bytesPerSecond / (otherSenders + 1); }
 

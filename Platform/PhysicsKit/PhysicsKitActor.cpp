@@ -189,11 +189,56 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
     {
         shape->childIndex = compound->getNumChildShapes();
         compound->addChildShape(inverseCentreOfMass * shape->LeafPose(), shape->collisionShape.get());
+        TurnChildTiesAside(shape->childIndex);
         FitBodyToShapes();
         UpdateBounds();
     }
     CountInSummary(*shape, 1);
     ApplySummary();
+}
+
+// A child put into the compound's tree again: children of equal bounds (a
+// body's colliders at one point) fill it balanced, not as a chain.
+void ActorImpl::TurnChildTiesAside(int childIndex)
+{
+    if (btDbvtNode* leaf = compound->getChildList()[childIndex].m_node)
+        TurnTiesAside(leaf);
+}
+
+// Bullet's pair algorithms read the shapes of the objects they are handed
+// at each step, and one is chosen by the kinds of the shapes, which stay:
+// the object keeps its place in the broadphase and its pairs. Its bounds
+// change (a compound's shrink owed, as after a removal), and the points its
+// contacts kept go: Bullet keeps a point while the two poses keep it, and
+// a point on the old surface would hold or report what no longer touches.
+void ActorImpl::ReplaceBulletShape(ShapeImpl& shape, const btCollisionShape* previous)
+{
+    btCollisionShape* replacement = shape.collisionShape.get();
+    if (shape.IsWheel())
+        return;
+    if (shape.triggerObject)
+    {
+        shape.triggerObject->setCollisionShape(replacement);
+        scene->ForgetContactPointsOf(shape.triggerObject.get());
+        if (shape.triggerObject->getBroadphaseHandle() != nullptr)
+            scene->world->updateSingleAabb(shape.triggerObject.get());
+        return;
+    }
+    scene->ForgetContactPointsOf(body.get());
+    btCompoundShapeChild& child = compound->getChildList()[shape.childIndex];
+    child.m_childShape = replacement;
+    child.m_childMargin = replacement->getMargin();
+    compound->updateChildTransform(shape.childIndex, child.m_transform, false);
+    TurnChildTiesAside(shape.childIndex);
+    if (body->getCollisionShape() == previous)
+        body->setCollisionShape(replacement);
+    // Grown at once; shrunk when the actor settles (meanwhile a superset).
+    btVector3 low, high;
+    replacement->getAabb(child.m_transform, low, high);
+    compound->Enclose(low, high);
+    boundsOwed = true;
+    UpdateBounds();
+    SettleIfFew();
 }
 
 void ActorImpl::DetachShape(ShapeImpl* shape)
@@ -336,6 +381,7 @@ void ActorImpl::SetBodyFrame(const btTransform& frame)
     {
         const ShapeImpl* shape = static_cast<const ShapeImpl*>(compound->getChildShape(i)->getUserPointer());
         compound->updateChildTransform(i, inverseCentreOfMass * shape->LeafPose(), false);
+        TurnChildTiesAside(i);
     }
     compound->recalculateLocalAabb();
     ChooseBodyShape();
@@ -502,7 +548,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
     actor->group = desc.group;
     scene.CountActorInGroup(desc.group, 1);
     actor->isDynamic = desc.body != nullptr;
-    actor->compound.reset(new Pooled<btCompoundShape>(true, std::max(desc.shapeCount, 1)));
+    actor->compound.reset(new Pooled<KitCompoundShape>(true, std::max(desc.shapeCount, 1)));
     if (actor->isDynamic)
     {
         const BodyDesc& body = *desc.body;

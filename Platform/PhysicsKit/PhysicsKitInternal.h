@@ -11,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,11 +194,23 @@ struct KitBody final : btRigidBody, PoolAllocated<KitBody>
     float maxAngularVelocity = 7.0f;
 };
 
+// Bullet's compound, whose bounds a child resized in place widens at once:
+// Bullet widens them only for a child added, and otherwise walks every child.
+struct KitCompoundShape : btCompoundShape
+{
+    using btCompoundShape::btCompoundShape;
+    void Enclose(const btVector3& low, const btVector3& high)
+    {
+        m_localAabbMin.setMin(low);
+        m_localAabbMax.setMax(high);
+    }
+};
+
 struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 {
     SceneImpl* scene = nullptr;
     std::unique_ptr<KitBody> body;
-    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<KitCompoundShape> compound;
     std::vector<ShapeImpl*> shapes;
     void* userData = nullptr;
     int group = 0;
@@ -264,6 +277,10 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     // Puts a shape into the compound, or a trigger into the world on its own.
     void AttachShape(ShapeImpl* shape);
     void DetachShape(ShapeImpl* shape);
+    void TurnChildTiesAside(int childIndex);
+    // Gives the shape's new Bullet shape, of the kind of the previous one,
+    // the previous one's place (a child's, the body's own, a trigger's).
+    void ReplaceBulletShape(ShapeImpl& shape, const btCollisionShape* previous);
     // Bullet's compounds cost far more in contact than plain shapes: a body
     // whose one solid shape sits at its frame carries that shape itself,
     // else the compound of its solid shapes.
@@ -302,6 +319,51 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     bool RefuseOnStatic(const char* operation) const;
 };
 
+// Bullet's tree broadphase keeps a set of moving objects and a set of fixed
+// ones, and pairs only what meets a moving object. Bullet puts a new object
+// into the moving set and searches both sets for it, and any change of its
+// bounds takes a fixed object back into the moving set: static objects
+// piled at one point each searched every other. The kit's static objects
+// never pair with each other (SceneImpl::ObjectsMayCollide), so here they
+// join, move and stay in the fixed set and search only the moving set.
+//
+// Bullet's tree puts a leaf beside the nearest one: leaves added in order
+// along a row (a level's colliders as stored) each go to the end of the
+// row, a chain that each next one walks. New static objects wait until the
+// broadphase is next asked anything and then join in a scattered order.
+struct KitBroadphase final : btDbvtBroadphase
+{
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
+                                   int collisionFilterGroup, int collisionFilterMask,
+                                   btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                 const btVector3& aabbMin, const btVector3& aabbMax) override;
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+    void resetPool(btDispatcher* dispatcher) override;
+
+private:
+    void JoinWaitingStatics() const;
+    void JoinFixedSet(btDbvtProxy* proxy);
+    void PairWithMovingSet(btDbvtProxy* proxy);
+    // Static proxies not yet in the tree (no leaf), and where each is listed.
+    mutable std::vector<btDbvtProxy*> m_Waiting;
+    mutable std::unordered_map<const btDbvtProxy*, size_t> m_WaitingIndex;
+};
+
+// Bullet's trees (the broadphase's, a compound's) put a leaf beside the
+// nearest one, and go the same way on a tie: leaves of equal bounds make a
+// chain, each added one walking all the others. Called on a leaf just
+// inserted, this swaps the children of every node above it, so that the
+// next tie goes the other way at each level and equal leaves fill a
+// balanced tree (one level per doubling). Which child is which means
+// nothing else to the tree.
+void TurnTiesAside(btDbvtNode* insertedLeaf);
+
 // The world of a scene. It integrates the bodies itself, so that bodies
 // (compounds too) get Bullet's continuous-collision clamp, which Bullet
 // gives single convex shapes only; the sweeps go through the kit's filter.
@@ -310,6 +372,11 @@ class KitWorld final : public btDiscreteDynamicsWorld
 public:
     KitWorld(SceneImpl& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
              btConstraintSolver* solver, btCollisionConfiguration* configuration);
+
+    // Bullet recomputes every object's bounds each step; the kit tells the
+    // broadphase of a static object's new place when it places it, so a
+    // step reads only the others' bounds.
+    void updateAabbs() override;
 
 protected:
     // Damps the moving bodies, then predicts their motion as Bullet does.
@@ -369,6 +436,9 @@ struct SceneImpl final : Scene
     void ForgetShapePair(const ShapeImpl* a, const ShapeImpl* b);
     void ForgetShapePairs(const ShapeImpl* shape);
     void Refilter(btCollisionObject* object);
+    // Empties the contact manifolds of the object (the next step finds its
+    // points again): a walk of the scene's manifolds, those of touching pairs.
+    void ForgetContactPointsOf(const btCollisionObject* object);
     void ApplyPendingRefilter();
     const MaterialDesc& MaterialAt(int index) const;
     // Bullet combines two objects' friction and restitution as products;
@@ -394,7 +464,7 @@ struct SceneImpl final : Scene
 
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<KitBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<KitWorld> world;
     OverlapFilter overlapFilter;

@@ -503,6 +503,16 @@ void KitWorld::integrateTransforms(btScalar timeStep)
     m_Scene.sweeping = false;
 }
 
+void KitWorld::updateAabbs()
+{
+    for (int i = 0; i < m_collisionObjects.size(); ++i)
+    {
+        btCollisionObject* object = m_collisionObjects[i];
+        if (!object->isStaticObject() && (m_forceUpdateAllAabbs || object->isActive()))
+            updateSingleAabb(object);
+    }
+}
+
 int SceneImpl::SolverIterations()
 {
     if (solverIterationsStale)
@@ -525,7 +535,7 @@ SceneImpl::SceneImpl()
     // full pool come from the heap, scattered, slowing every step.
     configuration.reset(new btDefaultCollisionConfiguration());
     dispatcher.reset(new btCollisionDispatcher(configuration.get()));
-    broadphase.reset(new btDbvtBroadphase());
+    broadphase.reset(new KitBroadphase());
     solver.reset(new btSequentialImpulseConstraintSolver());
     world.reset(new KitWorld(*this, dispatcher.get(), broadphase.get(), solver.get(), configuration.get()));
     overlapFilter.scene = this;
@@ -660,6 +670,16 @@ void SceneImpl::Refilter(btCollisionObject* object)
     {
         world->removeCollisionObject(object);
         world->addCollisionObject(object);
+    }
+}
+
+void SceneImpl::ForgetContactPointsOf(const btCollisionObject* object)
+{
+    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
+    {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
+        if (manifold->getBody0() == object || manifold->getBody1() == object)
+            manifold->clearManifold();
     }
 }
 

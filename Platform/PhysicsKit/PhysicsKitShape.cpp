@@ -276,15 +276,15 @@ void Shape::SetGlobalPose(const Pose& pose)
 namespace
 {
 
-// Dimensions change by building the Bullet shape again in place, which
-// takes it out of the broadphase and puts it back: it meets every shape it
-// overlaps again. The same dimensions again (a control refreshing its
+// Dimensions change by a new Bullet shape of the same kind in the old one's
+// place (ActorImpl::ReplaceBulletShape): the object stays in the broadphase
+// and keeps its pairs. The same dimensions again (a control refreshing its
 // collider on every state change) change nothing and cost nothing.
 void Rebuild(ShapeImpl& shape)
 {
-    shape.actor->DetachShape(&shape);
+    const std::unique_ptr<btCollisionShape> previous = std::move(shape.collisionShape);
     shape.BuildCollisionShape();
-    shape.actor->AttachShape(&shape);
+    shape.actor->ReplaceBulletShape(shape, previous.get());
 }
 
 } // namespace

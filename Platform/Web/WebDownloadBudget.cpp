@@ -56,13 +56,20 @@ uint64_t KeptForOthers(const WebDownloadClaim* own)
     return kept;
 }
 
+// What is left below limit beside what is held and what live claims other
+// than own keep. Under s_LineMutex.
+uint64_t RoomBelow(uint64_t limit, const WebDownloadClaim* own)
+{
+    const uint64_t taken = s_Held.load() + KeptForOthers(own);
+    return taken < limit ? limit - taken : 0;
+}
+
 // Counts as many bytes as fit below limit, at least least and at most most,
 // beside what live claims other than own keep; 0 when not even least fit.
 size_t HoldUpTo(size_t least, size_t most, uint64_t limit, WebDownloadClaim* own)
 {
     std::lock_guard<std::mutex> lock(s_LineMutex);
-    const uint64_t taken = s_Held.load() + KeptForOthers(own);
-    const uint64_t room = taken < limit ? limit - taken : 0;
+    const uint64_t room = RoomBelow(limit, own);
     if (least > room)
         return 0;
     const uint64_t held = std::min<uint64_t>(most, room);
@@ -97,10 +104,8 @@ bool ClaimWebDownloadMemory(size_t bytes)
 
 WebDownloadClaim* ClaimWebDownloadPlace(size_t bytes, double seconds)
 {
-    const uint64_t limit = GetWebDownloadClaimLimit();
     std::lock_guard<std::mutex> lock(s_LineMutex);
-    const uint64_t taken = s_Held.load() + KeptForOthers(nullptr);
-    if (bytes > limit || taken > limit - bytes)
+    if (bytes > RoomBelow(GetWebDownloadClaimLimit(), nullptr))
         return nullptr;
     s_Line.push_back(new WebDownloadClaim{bytes, 0, std::max(seconds, 1e-3), Clock::now(), false});
     return s_Line.back();

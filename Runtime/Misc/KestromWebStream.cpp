@@ -44,6 +44,12 @@ const char kPastItsBytes[] = "Invalid Kestrom Web File (decodes to more than its
 // size (a mostly empty 20 MB level from 771 KB: 27 to 1).
 const uint64_t kDecodedFreely = 8u << 20;
 const uint64_t kDecodedPerByteFed = 256;
+
+// The most a stream's compressed bytes, fed so far, may decode to.
+uint64_t DecodingAllowance(uint64_t bytesFed)
+{
+    return kDecodedFreely + kDecodedPerByteFed * bytesFed;
+}
 // Streams decode on a few shared threads, a turn of at most this many chunks
 // at a time, so many downloads at once neither start a thread each nor keep
 // one another waiting long.
@@ -194,6 +200,7 @@ public:
         if (m_DecoderMemory > 0 && m_Memory.release != nullptr)
             m_Memory.release(m_DecoderMemory);
         m_DecoderMemory = 0;
+        m_DecoderEnded = true;
     }
     // Decoding ended, whole or not: the decoder's memory goes, and what the
     // blocks claimed beyond those made goes back to the budget.
@@ -217,14 +224,15 @@ public:
     const std::vector<KestromWebStream::DecodedFile>& GetDirectory() const { return m_Directory; }
 
 private:
-    bool Start(const UInt8* data, size_t length, size_t* used);
+    bool CollectHeader(const UInt8* data, size_t length, size_t* used);
+    bool StartDecoder();
     void Decode(const UInt8* data, size_t length);
     bool OnDecompressed(UInt32 count);
     void AddFile(const std::string& name, UInt32 start, UInt32 end);
 
     bool AllocateBlocksUpTo(UInt32 end);
-    size_t DecoderMemory();
-    bool ReserveMemory();
+    size_t DecoderMemory(uint64_t decodedSize);
+    bool ClaimMemoryFor(uint64_t bytesFed);
 
     const UInt32 m_MaximumDecodedSize;
     const WebStreamMemory m_Memory;
@@ -233,13 +241,17 @@ private:
     lzma_stream m_Lzma = LZMA_STREAM_INIT;
     UInt8 m_LzmaHeader[kLzmaHeaderSize];
     size_t m_LzmaHeaderFill = 0;
+    // The compressed bytes taken so far, the LZMA header's too.
+    uint64_t m_BytesFed = 0;
     UInt32 m_UncompressedSize = 0;
     std::atomic<UInt32> m_Decoded{0};
     UInt8* m_Output = nullptr;
     // What the decoder's dictionary and output buffer hold, counted in the
-    // downloads' budget while decoding runs; and the blocks, counted from the
-    // start of decoding for the size the stream announces.
+    // downloads' budget while decoding runs; and the blocks, counted ahead of
+    // the decoding for what the bytes fed so far may decode to. Once decoding
+    // ended the decoder's memory is never claimed again.
     size_t m_DecoderMemory = 0;
+    bool m_DecoderEnded = false;
     size_t m_BlockMemory = 0;
     bool m_WaitsForMemory = false;
     std::chrono::steady_clock::time_point m_WaitingSince;
@@ -253,29 +265,32 @@ private:
     std::vector<KestromWebStream::DecodedFile> m_Directory;
 };
 
-// The 13-byte header may arrive split; it is collected first.
-bool CompressedFileStreamMemory::Start(const UInt8* data, size_t length, size_t* used)
+// The 13-byte header may arrive split; it is collected first. False until
+// it is whole, or when it announces more than the owner allows.
+bool CompressedFileStreamMemory::CollectHeader(const UInt8* data, size_t length, size_t* used)
 {
-    const size_t take = std::min(length, kLzmaHeaderSize - m_LzmaHeaderFill);
-    *used = take;
+    *used = std::min(length, kLzmaHeaderSize - m_LzmaHeaderFill);
     // Collected already when the decoding waited for memory.
+    if (m_LzmaHeaderFill == kLzmaHeaderSize)
+        return true;
+    std::memcpy(m_LzmaHeader + m_LzmaHeaderFill, data, *used);
+    m_LzmaHeaderFill += *used;
+    m_BytesFed += *used;
     if (m_LzmaHeaderFill < kLzmaHeaderSize)
-    {
-        std::memcpy(m_LzmaHeader + m_LzmaHeaderFill, data, take);
-        m_LzmaHeaderFill += take;
-        if (m_LzmaHeaderFill < kLzmaHeaderSize)
-            return false;
-        m_UncompressedSize = UInt32(m_LzmaHeader[5]) | (UInt32(m_LzmaHeader[6]) << 8) |
-                             (UInt32(m_LzmaHeader[7]) << 16) | (UInt32(m_LzmaHeader[8]) << 24);
-        m_UncompressedSizeKnown = true;
-        if (m_UncompressedSize > m_MaximumDecodedSize)
-        {
-            m_Error = kTooLarge;
-            return false;
-        }
-    }
-    if (!ReserveMemory())
         return false;
+    m_UncompressedSize = UInt32(m_LzmaHeader[5]) | (UInt32(m_LzmaHeader[6]) << 8) |
+                         (UInt32(m_LzmaHeader[7]) << 16) | (UInt32(m_LzmaHeader[8]) << 24);
+    m_UncompressedSizeKnown = true;
+    if (m_UncompressedSize > m_MaximumDecodedSize)
+    {
+        m_Error = kTooLarge;
+        return false;
+    }
+    return true;
+}
+
+bool CompressedFileStreamMemory::StartDecoder()
+{
     m_Output = static_cast<UInt8*>(std::malloc(kOutputSize));
     if (m_Output == nullptr || lzma_alone_decoder(&m_Lzma, kDecoderMemoryLimit) != LZMA_OK)
     {
@@ -295,8 +310,14 @@ size_t CompressedFileStreamMemory::Feed(const UInt8* data, size_t length)
     if (m_Error.load() != nullptr)
         return length;
     size_t used = 0;
-    if (!m_Started && !Start(data, length, &used))
+    if (!m_Started && !CollectHeader(data, length, &used))
+        return length;
+    // What this piece may decode to is claimed before it is decoded.
+    if (!ClaimMemoryFor(m_BytesFed + (length - used)))
         return m_WaitsForMemory ? used : length;
+    m_BytesFed += length - used;
+    if (!m_Started && !StartDecoder())
+        return length;
     Decode(data + used, length - used);
     return length;
 }
@@ -305,7 +326,7 @@ void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
 {
     m_Lzma.next_in = data;
     m_Lzma.avail_in = length;
-    const uint64_t allowed = kDecodedFreely + kDecodedPerByteFed * (m_Lzma.total_in + length);
+    const uint64_t allowed = DecodingAllowance(m_Lzma.total_in + length);
     while (m_Lzma.avail_in > 0)
     {
         UInt32 remaining = m_UncompressedSize - m_Decoded.load();
@@ -342,7 +363,7 @@ void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
 // and output buffer than the stream decodes to, so that much of each is
 // counted (a small stream packed with a large dictionary touches little of
 // it). Properties the decoder would refuse count nothing; it reports them.
-size_t CompressedFileStreamMemory::DecoderMemory()
+size_t CompressedFileStreamMemory::DecoderMemory(uint64_t decodedSize)
 {
     lzma_filter filter = {LZMA_FILTER_LZMA1, nullptr};
     if (lzma_properties_decode(&filter, nullptr, m_LzmaHeader, 5) != LZMA_OK)
@@ -352,29 +373,38 @@ size_t CompressedFileStreamMemory::DecoderMemory()
     std::free(filter.options);
     if (usage == UINT64_MAX || usage > kDecoderMemoryLimit)
         return 0;
-    return size_t(std::min<uint64_t>(usage, m_UncompressedSize)) + std::min<size_t>(kOutputSize, m_UncompressedSize);
+    return size_t(std::min(usage, decodedSize) + std::min<uint64_t>(kOutputSize, decodedSize));
 }
 
-// The decoder's memory and the blocks of the announced size (bounded by the
-// owner's maximum) are counted at once, before anything is decoded: streams
-// that each took part of the budget as they decoded would all fail together
-// once it ran out. What does not fit now waits for memory that others give
-// back, in turns the owner's updates start; what could never fit fails.
-bool CompressedFileStreamMemory::ReserveMemory()
+// The decoder's memory and the blocks of what the bytes fed so far may
+// decode to (the announced size at most) are claimed before those bytes are
+// decoded: a small stream that announces a large size claims what its bytes
+// can make, not what it announces, and a stream that started a piece never
+// fails for memory that other streams took meanwhile. An honest stream's
+// first piece pays for all of it (a level packs to a few times less than
+// 256 to 1), so streams past the budget wait their turn, holding only their
+// queued chunks, instead of all failing together once it ran out. What does
+// not fit now waits for memory that others give back, in turns the owner's
+// updates start; a stream that could never fit fails.
+bool CompressedFileStreamMemory::ClaimMemoryFor(uint64_t bytesFed)
 {
     if (m_Memory.reserve == nullptr)
         return true;
-    const size_t decoder = DecoderMemory();
-    const size_t blocks = (size_t(m_UncompressedSize) + kBlockSize - 1) / kBlockSize * kBlockSize;
-    const bool neverFits = m_Memory.claimLimit != nullptr && decoder + blocks > m_Memory.claimLimit();
+    const auto blocksOf = [](uint64_t size) { return (size + kBlockSize - 1) / kBlockSize * kBlockSize; };
+    const uint64_t whole = DecoderMemory(m_UncompressedSize) + blocksOf(m_UncompressedSize);
+    const bool neverFits = m_Memory.claimLimit != nullptr && whole > m_Memory.claimLimit();
+    const uint64_t decodedSize = std::min<uint64_t>(m_UncompressedSize, DecodingAllowance(bytesFed));
+    const size_t decoder = m_DecoderEnded ? m_DecoderMemory : DecoderMemory(decodedSize);
+    const size_t blocks = size_t(blocksOf(decodedSize));
+    const size_t more = decoder - std::min(decoder, m_DecoderMemory) + blocks - std::min(blocks, m_BlockMemory);
     const auto now = std::chrono::steady_clock::now();
     if (!m_WaitsForMemory)
         m_WaitingSince = now;
-    if (!neverFits && (m_Memory.claim != nullptr ? m_Memory.claim : m_Memory.reserve)(decoder + blocks))
+    if (!neverFits && (more == 0 || (m_Memory.claim != nullptr ? m_Memory.claim : m_Memory.reserve)(more)))
     {
         m_WaitsForMemory = false;
-        m_DecoderMemory = decoder;
-        m_BlockMemory = blocks;
+        m_DecoderMemory = std::max(decoder, m_DecoderMemory);
+        m_BlockMemory = std::max(blocks, m_BlockMemory);
         return true;
     }
     m_WaitsForMemory = !neverFits && now - m_WaitingSince < std::chrono::duration<double>(kLongestWaitForMemory);

@@ -56,12 +56,15 @@ class CompressedFileStreamMemory;
 const UInt32 kDefaultMaximumDecodedSize = 128u << 20;
 
 // A budget the stream's memory is reserved from and given back to: the
-// download's chunks while they are queued, and, once the stream's LZMA header
-// tells its decoded size, the decoder's memory and the blocks of that size
-// all at once, so that a stream that started decoding never fails for
-// memory that other streams took meanwhile. A stream whose decoding does
-// not fit now waits its turn (its chunks stay queued) until others give
-// memory back, at most kLongestWaitForMemory; one larger than the whole
+// download's chunks while they are queued, and, before each piece of the
+// download is decoded, the decoder's memory and the blocks of what the
+// compressed bytes fed so far may decode to (the first 8 MB and 256 bytes a
+// byte, the size the LZMA header announces at most), so that a piece that
+// started decoding never fails for memory that other streams took
+// meanwhile, and a small stream that announces a large size holds no more
+// than its bytes can make. A stream whose decoding does not fit now waits
+// its turn (its chunks stay queued) until others give memory back, at most
+// kLongestWaitForMemory; one whose announced size is larger than the whole
 // budget, or one whose chunks do not fit, fails alone. None by default.
 struct WebStreamMemory
 {

@@ -173,8 +173,11 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
         if (created == nullptr)
             return;
         BindWrapper(created, this);
-        if (!DeferScriptConstruction(*this, &ConstructDeferredInstance))
-            ConstructInstance(created);
+        if (!DeferScriptConstruction(*this, &ConstructDeferredInstance) && !ConstructInstance(created))
+        {
+            ReleaseMonoInstance();
+            return;
+        }
     }
     m_Methods = &script->GetMethodCache();
     m_DirectCallSlots = &script->GetDirectCallSlots();
@@ -183,19 +186,24 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
     RefreshScriptUpdateBatches(*this);
 }
 
-void MonoBehaviour::ConstructInstance(MonoObject* instance)
+bool MonoBehaviour::ConstructInstance(MonoObject* instance)
 {
     MonoObject* exception = nullptr;
-    RunDefaultConstructor(instance, &exception);
+    if (!RunDefaultConstructor(instance, &exception))
+        return false;
     if (exception != nullptr)
         LogManagedException(exception, GetInstanceID(), "");
+    return true;
 }
 
 void MonoBehaviour::ConstructDeferredInstance(Object& script)
 {
     MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(script);
-    if (MonoObject* instance = behaviour.GetInstance())
-        behaviour.ConstructInstance(instance);
+    MonoObject* instance = behaviour.GetInstance();
+    if (instance == nullptr || behaviour.ConstructInstance(instance))
+        return;
+    MethodMapChange change(behaviour);
+    behaviour.ReleaseMonoInstance();
 }
 
 void MonoBehaviour::ReleaseMonoInstance()

@@ -137,7 +137,10 @@ protected:
 
 private:
     // Runs the script's constructor on the instance, its exception logged.
-    void ConstructInstance(MonoObject* instance);
+    // False when the stack guard refused it: the caller then releases the
+    // instance, as if the script were missing, since a script whose field
+    // initializers never ran must not get Awake, Start or Update.
+    bool ConstructInstance(MonoObject* instance);
     // A copy's constructor, run once the copy is whole (DeferredScriptConstruction.h).
     static void ConstructDeferredInstance(Object& script);
     // Invokes a method without arguments (the runtime's invoke), logging an exception.

@@ -3,8 +3,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
@@ -111,11 +113,76 @@ MonoDomain* StartRootDomain()
 // that batch can throw.
 std::atomic<pthread_t> s_FinalizerThread{};
 std::atomic<bool> s_FinalizerThreadKnown{false};
+std::atomic<MonoThread*> s_FinalizerRuntimeThread{nullptr};
 
 void RecordFinalizerThread(MonoProfiler*)
 {
     s_FinalizerThread.store(pthread_self());
+    s_FinalizerRuntimeThread.store(mono_thread_current());
     s_FinalizerThreadKnown.store(true);
+}
+
+// When the finalizer running now began (steady-clock milliseconds), 0 while
+// none runs. The runtime's clean-up waits 40 s for its finalizer thread, so
+// a finalizer that never returns (a wait, a loop) would hold the quit that
+// long: the clean-up stops such finalizers first.
+std::atomic<long long> s_FinalizerBusySince{0};
+// How long the first finalizer may still run at quit; once one had to be
+// stopped, how long each later one may (ample for one that releases what
+// its object held); and the quit's whole share for finalizers, after which
+// the runtime's own clean-up takes over.
+const long long kFirstFinalizerGraceMs = 1000;
+const long long kLaterFinalizerGraceMs = 50;
+const long long kFinalizersAtQuitMs = 4000;
+
+long long SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void FinalizerStarted(MonoProfiler*, MonoObject*)
+{
+    s_FinalizerBusySince.store(SteadyMilliseconds());
+}
+
+void FinalizerEnded(MonoProfiler*, MonoObject*)
+{
+    s_FinalizerBusySince.store(0);
+}
+
+// At quit: a finalizer that runs past its grace is aborted (the runtime
+// takes the abort back on its finalizer thread and goes on to the next
+// finalizer), until the finalizer thread is idle or the quit's share for
+// finalizers is spent. Logged once, with the count at the end.
+void StopFinalizersThatDoNotReturn()
+{
+    const long long deadline = SteadyMilliseconds() + kFinalizersAtQuitMs;
+    long long lastStopped = 0;
+    int stopped = 0;
+    while (SteadyMilliseconds() < deadline)
+    {
+        const long long since = s_FinalizerBusySince.load();
+        MonoThread* finalizer = s_FinalizerRuntimeThread.load();
+        if (since == 0 || finalizer == nullptr)
+            break;
+        const long long grace = stopped == 0 ? kFirstFinalizerGraceMs : kLaterFinalizerGraceMs;
+        if (since != lastStopped && SteadyMilliseconds() - since >= grace)
+        {
+            if (stopped == 0)
+                ErrorString(FormatString("A finalizer has not returned for %lld ms at quit: it is aborted, and so is "
+                                         "every later one that does not return at once, so that the quit does not "
+                                         "wait for them.",
+                                         SteadyMilliseconds() - since));
+            lastStopped = since;
+            ++stopped;
+            mono_thread_stop(finalizer);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(stopped == 0 ? 10 : 1));
+    }
+    if (stopped > 1)
+        ErrorString(FormatString("%d finalizers were aborted at quit.", stopped));
 }
 
 // The runtime's clean-up waits, without a limit, for every thread that is
@@ -142,6 +209,8 @@ void WatchRuntimeThreads()
         return;
     s_Watcher = mono_profiler_create(nullptr);
     mono_profiler_set_gc_finalizing_callback(s_Watcher, &RecordFinalizerThread);
+    mono_profiler_set_gc_finalizing_object_callback(s_Watcher, &FinalizerStarted);
+    mono_profiler_set_gc_finalized_object_callback(s_Watcher, &FinalizerEnded);
     mono_profiler_set_thread_started_callback(s_Watcher, &LetThreadEndWithThePlayer);
 }
 
@@ -230,6 +299,7 @@ void CleanupMono()
     ReleaseGlobalGUIIDList();
     InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);
+    StopFinalizersThatDoNotReturn();
     mono_runtime_set_shutting_down();
     // Spends two seconds and logs "Waiting on threads to park on joinable
     // thread list timed out." in the Boehm build embedded here, whatever the

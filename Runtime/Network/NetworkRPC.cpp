@@ -321,9 +321,8 @@ bool NetworkManager::MayRelay(const std::string& function, const NetworkAddress&
     if (player == nullptr)
         return true;
     const double now = ClockSeconds();
-    int others = 0;
-    for (const PlayerRecord& other : m_Players)
-        others += &other != player && other.relayShare.AskedRecently(now) ? 1 : 0;
+    const int others = netkit::RelayShare::OthersAsking(m_Players, player->relayShare, now,
+                                                        [](const PlayerRecord& other) { return &other.relayShare; });
     const netkit::RelayRate rate{kRelayBytesPerSecond, kRelayBurstBytes};
     if (player->relayShare.Take(bytes, now, others, rate))
         return true;

@@ -42,7 +42,8 @@ void EndRefusingWhenOutermostReturned(size_t openCalls)
     t_Skipped = -1;
     if (skipped > 0)
         WarningString(FormatString("%d further script calls (constructors, Awake, messages and others) were skipped "
-                                   "while the stack unwound from the call that was refused.",
+                                   "while the stack unwound from the call that was refused; a script component "
+                                   "whose constructor was skipped is left without its script.",
                                    skipped));
 }
 

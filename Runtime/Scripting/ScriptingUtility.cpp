@@ -471,21 +471,22 @@ MonoMethod* FindOwnConstructor(MonoClass* klass, int parameterCount)
     return nullptr;
 }
 
-void RunDefaultConstructor(MonoObject* object, MonoObject** exception)
+bool RunDefaultConstructor(MonoObject* object, MonoObject** exception)
 {
     *exception = nullptr;
     MonoClass* klass = mono_object_get_class(object);
     MonoMethod* constructor = FindOwnConstructor(klass, 0);
     if (constructor == nullptr)
-        return;
+        return true;
     // A constructor may add, copy or load more of its own kind.
     const std::string what = FormatString("The constructor of %s", mono_class_get_name(klass));
     const int context = IsEngineObjectWrapper(object) ? GetWrapperInstanceID(object) : 0;
     if (!MayCallScript(what.c_str(), context))
-        return;
+        return false;
     GuardedScriptCall guarded;
     ScriptConstructorScope constructing;
     mono_runtime_invoke(constructor, object, nullptr, exception);
+    return true;
 }
 
 void RunDefaultConstructorLogged(MonoObject* object)

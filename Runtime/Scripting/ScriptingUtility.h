@@ -129,10 +129,11 @@ MonoMethod* FindMethodByName(MonoClass* klass, const char* name);
 MonoMethod* FindOwnConstructor(MonoClass* klass, int parameterCount);
 
 // The parameterless constructor the object's own class declares, if any.
-// Behind the stack guard (refused near the stack's end: the object keeps its
-// default field values); immediate destruction it asks for is postponed
+// Behind the stack guard (refused near the stack's end, or while the stack
+// unwinds from a refusal: the object keeps its default field values, and
+// false is returned); immediate destruction it asks for is postponed
 // (PostponedDestruction.h).
-void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
+bool RunDefaultConstructor(MonoObject* object, MonoObject** exception);
 void RunDefaultConstructorLogged(MonoObject* object);
 // A method's compiled code to call directly. The runtime here compiles on
 // demand instead of ahead of time, so there is none: always null.

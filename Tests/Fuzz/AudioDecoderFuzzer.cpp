@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -100,9 +101,17 @@ int main(int argc, char** argv)
     const std::vector<std::vector<uint8_t>> seeds = MakeSeeds();
     if (argc == 3 && std::string(argv[1]) == "--write-seeds")
     {
+        // The folder is made as the other targets' replay programs make it.
+        std::filesystem::create_directories(argv[2]);
         for (size_t i = 0; i < seeds.size(); ++i)
-            std::ofstream(std::string(argv[2]) + "/seed" + std::to_string(i), std::ios::binary)
-                .write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size()));
+        {
+            std::ofstream file(std::string(argv[2]) + "/seed" + std::to_string(i), std::ios::binary);
+            if (!file.write(reinterpret_cast<const char*>(seeds[i].data()), std::streamsize(seeds[i].size())))
+            {
+                std::fprintf(stderr, "Could not write the seeds into %s\n", argv[2]);
+                return 1;
+            }
+        }
         std::printf("%zu seeds written\n", seeds.size());
         return 0;
     }

@@ -6,13 +6,19 @@
 // updated, and every file its directory lists is read whole from the decoded
 // blocks and opened as a serialized file over them, as the persistent
 // manager would. Nothing a stream announces may size memory it does not hold.
+// The stream's memory is counted in a budget of its own, as a download's is,
+// and must all be given back once the stream is released: a count left
+// over is a finding.
 //
 // Built like the other fuzz targets: WebStreamFuzzer (libFuzzer, clang only)
 // and WebStreamFuzzReplay (KESTROM_FUZZ_REPLAY_MAIN), whose smoke run over
 // the seeds and seeded mutations is a ctest test; see FuzzReplay.h.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,6 +51,38 @@ void ReadDecodedFiles(KestromWebStream& stream)
     }
 }
 
+// A 64 MiB budget, small enough that streams announcing the ceiling cannot
+// claim it whole.
+const int64_t kFuzzBudget = int64_t(64) << 20;
+std::atomic<int64_t> s_Held{0};
+
+bool ReserveFromFuzzBudget(size_t bytes)
+{
+    if (s_Held.fetch_add(int64_t(bytes)) + int64_t(bytes) <= kFuzzBudget)
+        return true;
+    s_Held -= int64_t(bytes);
+    return false;
+}
+
+void ReleaseToFuzzBudget(size_t bytes)
+{
+    s_Held -= int64_t(bytes);
+}
+
+uint64_t FuzzBudgetLimit()
+{
+    return uint64_t(kFuzzBudget);
+}
+
+WebStreamMemory FuzzBudget()
+{
+    WebStreamMemory memory;
+    memory.reserve = &ReserveFromFuzzBudget;
+    memory.release = &ReleaseToFuzzBudget;
+    memory.claimLimit = &FuzzBudgetLimit;
+    return memory;
+}
+
 bool StartWebStreams()
 {
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
@@ -63,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const UInt32 maximum = (data[0] & 0x80) != 0 ? 65536u : kDefaultMaximumDecodedSize;
     ++data;
     --size;
-    KestromWebStream* stream = new KestromWebStream(maximum);
+    KestromWebStream* stream = new KestromWebStream(maximum, FuzzBudget());
     stream->Retain();
     for (size_t at = 0; at < size; at += piece)
     {
@@ -75,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     stream->WaitForThreadAndUpdate();
     ReadDecodedFiles(*stream);
     stream->Release();
+    if (s_Held.load() != 0)
+    {
+        std::fprintf(stderr, "The released stream left %lld bytes counted in its budget\n", (long long)s_Held.load());
+        std::abort();
+    }
     return 0;
 }
 
@@ -95,7 +138,7 @@ FuzzInput Arriving(uint8_t how, const Bytes& stream)
 // Streams of serialized-looking files, readable at once or after their last
 // entry, compressible and not, arriving in small and large pieces; and
 // streams that announce more than an owner without a maximum may decode, or
-// just what it may.
+// just what it may; and one decoded over several chunks.
 std::vector<FuzzInput> MakeSeeds()
 {
     const Bytes serializedLike = {0, 0, 0, 40, 0, 0, 0, 100, 0, 0, 0, 9, 0, 0, 0, 60, 0, 0, 0, 0};
@@ -106,6 +149,8 @@ std::vector<FuzzInput> MakeSeeds()
         Arriving(2, MakeStream({{"file", std::string(serializedLike.begin(), serializedLike.end())}}, 1)),
         Arriving(2, AnnouncingDecodedSize(MakeStream({{"bomb", std::string(1 << 16, '\0')}}, 1), 285u << 20)),
         Arriving(4, AnnouncingDecodedSize(MakeStream({{"edge", std::string(1 << 16, '\0')}}, 1), kDefaultMaximumDecodedSize)),
+        // Three chunks of compressed bytes, each claiming more of the budget.
+        Arriving(3, MakeStream({{"level", Pattern(300000, 7)}}, 1)),
     };
     return seeds;
 }

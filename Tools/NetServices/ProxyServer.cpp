@@ -267,11 +267,12 @@ bool ProxyServer::WithinShare(const netkit::SystemAddress& client, size_t size)
     int others = 0;
     const auto relay = m_Servers.find(KeyOf(relayed.server));
     if (relay != m_Servers.end())
-        for (const netkit::SystemAddress& other : relay->second.clients)
-        {
-            const auto found = m_ClientServer.find(KeyOf(other));
-            others += other != client && found != m_ClientServer.end() && found->second.share.AskedRecently(now);
-        }
+        others = netkit::RelayShare::OthersAsking(relay->second.clients, relayed.share, now,
+                                                  [this](const netkit::SystemAddress& other) {
+                                                      const auto found = m_ClientServer.find(KeyOf(other));
+                                                      return found == m_ClientServer.end() ? nullptr
+                                                                                           : &found->second.share;
+                                                  });
     if (relayed.share.Take(kRelayHeaderSize + size, now, others, m_Limits.clientRelay))
         return true;
     LogAbout(client, __LINE__,

@@ -43,6 +43,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataTool/DataToolClasses.h"
+#include "Tools/StoredFieldMutator/StoredFieldEdges.h"
 #include "Tools/StoredFieldMutator/StoredFieldPairs.h"
 #include "Tools/StoredFieldMutator/StoredFieldShapes.h"
 #include "Tools/StoredFieldMutator/StoredFields.h"
@@ -104,8 +105,21 @@ const double kPlainBaselineSeconds = 2.5;
 // whole floor at least.
 const double kCostPerElementGrowth = 2.0;
 const long kScaleFloorKB = 16 * 1024;
+// An edge case's search plays at most this many values (StoredFieldEdges.h):
+// a climb by powers of four of a 32-bit field (16 values; a float's by
+// powers of sixteen, 32), the round values and the rest between two of them
+// halved to one apart, and three or four values far past the edge.
+const int kEdgeProbes = 40;
 // Frames the player plays, unless --frames says otherwise.
 const int kFrames = 5;
+
+// Which fields a run's cases may change: "Class.path" prefixes (a script
+// component's class or its engine class) left out, or the only ones taken,
+// and the files.
+struct FieldFilter
+{
+    std::vector<std::string> skips, only, files;
+};
 
 struct Options
 {
@@ -116,11 +130,13 @@ struct Options
     bool replay = false, list = false;
     bool pairs = false;          // the cases are pair cases
     bool shapes = false;         // the cases are shape cases
+    bool edges = false;          // the cases are edge cases
     uint64_t pairCases = 0;      // after a seed's single cases, this many of its pair cases
     uint64_t shapeCases = 0;     // and then this many of its shape cases
+    uint64_t edgeCases = 0;      // and then this many of its edge cases
     uint64_t replaySeed = 0, replayIndex = 0;
-    std::vector<std::string> skips;  // "Class.path" prefixes owned elsewhere
-    std::vector<std::string> files;  // only these files of the bundle (all when empty)
+    FieldFilter filter;  // the fields and files the cases change (all files when none is named)
+    std::vector<std::string> edgeOnly;  // and, of those, the only ones edge cases search
     // The play: its frames, and a scripted input (taps through levels) the player replays.
     int frames = kFrames;
     std::string input;
@@ -217,13 +233,22 @@ struct Case
     size_t partnerValue = 0;
 };
 
-bool IsSkipped(const StoredField& field, const std::vector<std::string>& skips, const std::vector<std::string>& fileNames)
+bool NamedBy(const StoredField& field, const std::vector<std::string>& prefixes)
 {
     const std::string name = field.className + "." + field.path;
-    for (const std::string& skip : skips)
-        if (name.compare(0, skip.size(), skip) == 0)
+    const std::string script = field.scriptClass + "." + field.path;
+    for (const std::string& prefix : prefixes)
+        if (name.compare(0, prefix.size(), prefix) == 0 ||
+            (!field.scriptClass.empty() && script.compare(0, prefix.size(), prefix) == 0))
             return true;
-    return !fileNames.empty() && std::find(fileNames.begin(), fileNames.end(), field.file) == fileNames.end();
+    return false;
+}
+
+bool IsSkipped(const StoredField& field, const FieldFilter& filter)
+{
+    if (NamedBy(field, filter.skips) || (!filter.only.empty() && !NamedBy(field, filter.only)))
+        return true;
+    return !filter.files.empty() && std::find(filter.files.begin(), filter.files.end(), field.file) == filter.files.end();
 }
 
 // Objects of one layout share their fields' meaning: a script component's
@@ -247,12 +272,11 @@ std::vector<Case> ClassesInTurn(std::map<std::string, std::vector<Case>>& byClas
 
 // The axes: every (class, field path, layout) once, its objects taken in
 // turn by seed, times every value of its kind, the classes in turn.
-std::vector<Case> AllSingleCases(const std::vector<StoredField>& fields, const std::vector<std::string>& skips,
-                                 const std::vector<std::string>& fileNames, uint64_t seed)
+std::vector<Case> AllSingleCases(const std::vector<StoredField>& fields, const FieldFilter& filter, uint64_t seed)
 {
     std::map<std::string, std::vector<size_t>> byKey;
     for (size_t i = 0; i < fields.size(); ++i)
-        if (!IsSkipped(fields[i], skips, fileNames))
+        if (!IsSkipped(fields[i], filter))
             byKey[fields[i].className + "." + fields[i].path + " " + LayoutOf(fields[i])].push_back(i);
     std::map<std::string, std::vector<Case>> byClass;
     for (const auto& [key, occurrences] : byKey)
@@ -272,8 +296,8 @@ std::vector<Case> AllSingleCases(const std::vector<StoredField>& fields, const s
 const int kTiers = 3;
 
 // tierSizes, when given, receives the cases of each tier.
-std::vector<Case> AllPairCases(const std::vector<StoredField>& fields, const std::vector<std::string>& skips,
-                               const std::vector<std::string>& fileNames, uint64_t seed, size_t* tierSizes = nullptr)
+std::vector<Case> AllPairCases(const std::vector<StoredField>& fields, const FieldFilter& filter, uint64_t seed,
+                               size_t* tierSizes = nullptr)
 {
     // Each object's fields are together: [first, end) ranges by layout.
     std::map<std::string, std::vector<std::pair<size_t, size_t>>> objectsByLayout;
@@ -283,7 +307,7 @@ std::vector<Case> AllPairCases(const std::vector<StoredField>& fields, const std
         while (end < fields.size() && fields[end].file == fields[first].file &&
                fields[end].objectID == fields[first].objectID)
             ++end;
-        if (!IsSkipped(fields[first], skips, fileNames))
+        if (!IsSkipped(fields[first], filter))
             objectsByLayout[fields[first].className + " " + LayoutOf(fields[first])].push_back({first, end});
         first = end;
     }
@@ -294,7 +318,7 @@ std::vector<Case> AllPairCases(const std::vector<StoredField>& fields, const std
         for (const StoredFieldPair& pair : PairsOfObject(fields, first, end))
         {
             const StoredField& partner = fields[pair.partner];
-            if (IsSkipped(fields[pair.count], skips, fileNames) || IsSkipped(partner, skips, fileNames))
+            if (IsSkipped(fields[pair.count], filter) || IsSkipped(partner, filter))
                 continue;
             const size_t countValue = CountValueIndex(fields[pair.count]);
             for (size_t v = 0; v < ValuesFor(partner).size(); ++v)
@@ -315,8 +339,40 @@ std::vector<Case> AllPairCases(const std::vector<StoredField>& fields, const std
 
 std::vector<Case> AllCases(const std::vector<StoredField>& fields, const Options& options, uint64_t seed, bool pairs)
 {
-    return pairs ? AllPairCases(fields, options.skips, options.files, seed)
-                 : AllSingleCases(fields, options.skips, options.files, seed);
+    return pairs ? AllPairCases(fields, options.filter, seed) : AllSingleCases(fields, options.filter, seed);
+}
+
+// Edge cases: every (class, field path, layout) once, its objects taken in
+// turn by seed, the classes (a script component's by its script) in turn;
+// each field's largest side first (where the work a value makes grows),
+// then its smallest, a script's word searched as an integer and then as a
+// float.
+std::vector<EdgeCase> AllEdgeCases(const std::vector<StoredField>& fields, const FieldFilter& filter, uint64_t seed)
+{
+    std::map<std::string, std::vector<size_t>> byKey;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (!IsSkipped(fields[i], filter))
+            byKey[fields[i].className + "." + fields[i].path + " " + LayoutOf(fields[i])].push_back(i);
+    std::map<std::string, std::vector<size_t>> byClass;
+    for (const auto& [key, occurrences] : byKey)
+    {
+        const size_t chosen = occurrences[seed % occurrences.size()];
+        const StoredField& field = fields[chosen];
+        byClass[field.scriptClass.empty() ? field.className : field.scriptClass].push_back(chosen);
+    }
+    std::vector<std::vector<size_t>> classes;
+    for (auto& [name, chosen] : byClass)
+        classes.push_back(std::move(chosen));
+    std::mt19937_64 random(seed);
+    std::vector<EdgeCase> cases;
+    for (const size_t field : TakeInTurn(std::move(classes), random, seed))
+        for (const EdgeSide side : {EdgeSide::Largest, EdgeSide::Smallest})
+        {
+            cases.push_back({field, side, false});
+            if (fields[field].kind == StoredKind::Word)
+                cases.push_back({field, side, true});
+        }
+    return cases;
 }
 
 // ---- Children ---------------------------------------------------------------------------
@@ -330,6 +386,7 @@ struct Outcome
     double wallSeconds = 0;
     std::string finding;  // empty: within budget
     int exitCode = -1;    // the player's, when it exited
+    std::vector<std::string> messages;  // what its log says (MessagesOfLog)
 };
 
 // A file of a live process's /proc folder, whole, or empty once the process
@@ -593,6 +650,7 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
     std::string text;
     std::ifstream in(log);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    outcome.messages = MessagesOfLog(text);
     if (!stopped.empty())
         outcome.finding = stopped;
     else if (WIFSIGNALED(status))
@@ -618,6 +676,7 @@ struct Run
     std::map<std::string, std::string> originals;  // file name -> bytes
     long memoryLimitKB = 0, baselineKB = 0;
     double timeLimit = 0, hangLimit = 0, rasterizerLimit = 0, baselineSeconds = 0;
+    std::set<std::string> baselineMessages;  // what the unmutated plays log
     long largestKB = 0;
     double longest = 0;
     uint64_t casesRun = 0, findings = 0;
@@ -655,11 +714,12 @@ enum class CaseKind
     Single,
     Pair,
     Shape,
+    Edge,
 };
 
 const char* KindName(CaseKind kind)
 {
-    return kind == CaseKind::Pair ? "pair" : kind == CaseKind::Shape ? "shape" : "";
+    return kind == CaseKind::Pair ? "pair" : kind == CaseKind::Shape ? "shape" : kind == CaseKind::Edge ? "edge" : "";
 }
 
 // Plays the bundle with the file stored as bytes and judges the outcome;
@@ -788,11 +848,54 @@ bool RunShapeCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Sha
     return true;
 }
 
+// The consumer refused a value when its play logs what the unmutated plays
+// do not: the first such message, or empty.
+std::string NewMessage(const Run& run, const Outcome& outcome)
+{
+    for (const std::string& message : outcome.messages)
+        if (run.baselineMessages.count(message) == 0)
+            return message;
+    return std::string();
+}
+
+// An edge case searches its field's edge, each probe a play judged by the
+// whole oracle: a probe past a budget is the case's finding.
+bool RunEdgeCase(Run& run, uint64_t seed, uint64_t index, const std::vector<EdgeCase>& edges, const std::string& bundle)
+{
+    if (index >= edges.size())
+        return false;
+    const EdgeCase& edge = edges[index];
+    const StoredField& field = run.inventory.fields[edge.field];
+    Outcome last;
+    std::map<double, std::string> refusals;  // a refused value's first new message
+    const auto probe = [&](double value) {
+        std::string bytes = run.originals[field.file];
+        const std::vector<uint8_t> encoded = EncodeEdgeValue(field, value, edge.asFloat);
+        std::copy(encoded.begin(), encoded.end(), bytes.begin() + long(field.position));
+        last = PlayFile(run, field.file, bytes, bundle);
+        if (!last.finding.empty())
+            return ProbeOutcome::Finding;
+        refusals[value] = NewMessage(run, last);
+        return refusals[value].empty() ? ProbeOutcome::Accepted : ProbeOutcome::Refused;
+    };
+    const EdgeSearch search = SearchEdge(field, edge, StoredValueOf(field, run.originals[field.file], edge.asFloat),
+                                         probe, kEdgeProbes);
+    const std::string script = field.scriptClass.empty() ? std::string() : " " + field.scriptClass;
+    const std::string description = field.file + " object " + std::to_string(field.objectID) + " (" + field.className +
+                                    script + ") " + field.path + ", " +
+                                    (edge.side == EdgeSide::Largest ? "largest" : "smallest") +
+                                    (edge.asFloat ? " as a float" : "") + ": " + DescribeEdgeSearch(search) +
+                                    (search.refusedSeen ? " [" + refusals[search.past] + "]" : "");
+    Tally(run, CaseKind::Edge, seed, index, description, last, bundle);
+    return true;
+}
+
 // A seed's cases of every kind.
 struct SeedCases
 {
     std::vector<Case> singles, pairs;
     std::vector<ShapeCase> shapes;
+    std::vector<EdgeCase> edges;
 };
 
 SeedCases CasesOfSeed(const Run& run, uint64_t seed)
@@ -800,13 +903,23 @@ SeedCases CasesOfSeed(const Run& run, uint64_t seed)
     SeedCases cases;
     cases.singles = AllCases(run.inventory.fields, run.options, seed, false);
     cases.pairs = AllCases(run.inventory.fields, run.options, seed, true);
-    cases.shapes = ShapeCasesOf(run.inventory, run.options.files, seed);
+    cases.shapes = ShapeCasesOf(run.inventory, run.options.filter.files, seed);
+    FieldFilter edgeFilter = run.options.filter;
+    edgeFilter.only.insert(edgeFilter.only.end(), run.options.edgeOnly.begin(), run.options.edgeOnly.end());
+    cases.edges = AllEdgeCases(run.inventory.fields, edgeFilter, seed);
     return cases;
 }
 
 uint64_t CountOf(const SeedCases& cases, CaseKind kind)
 {
-    return kind == CaseKind::Shape ? cases.shapes.size() : kind == CaseKind::Pair ? cases.pairs.size() : cases.singles.size();
+    switch (kind)
+    {
+    case CaseKind::Shape: return cases.shapes.size();
+    case CaseKind::Edge: return cases.edges.size();
+    case CaseKind::Pair: return cases.pairs.size();
+    case CaseKind::Single: break;
+    }
+    return cases.singles.size();
 }
 
 // False when the seed has no such case.
@@ -814,6 +927,8 @@ bool RunOne(Run& run, const SeedCases& cases, CaseKind kind, uint64_t seed, uint
 {
     if (kind == CaseKind::Shape)
         return RunShapeCase(run, seed, index, cases.shapes, bundle);
+    if (kind == CaseKind::Edge)
+        return RunEdgeCase(run, seed, index, cases.edges, bundle);
     return RunCase(run, seed, index, kind == CaseKind::Pair ? cases.pairs : cases.singles, kind == CaseKind::Pair, bundle);
 }
 
@@ -822,14 +937,19 @@ int PrintUsage()
     std::fprintf(stderr,
                  "usage: kestrom-mutate --bundle <folder with Data> --player <kestrom-player> --work <folder>\n"
                  "         [--seeds N] [--from S] [--first I] [--cases M] [--skip Class.path]... [--file name]...\n"
-                 "         [--pairs | --shapes] [--pair-cases M] [--shape-cases M] [--frames N] [--input play.jsonl]\n"
-                 "       kestrom-mutate ... [--pairs | --shapes] --case S:I   (replays exactly that case)\n"
+                 "         [--only Class.path]... [--pairs | --shapes | --edges] [--pair-cases M] [--shape-cases M]\n"
+                 "         [--edge-cases M] [--edge-only Class.path]... [--frames N] [--input play.jsonl]\n"
+                 "       kestrom-mutate ... [--pairs | --shapes | --edges] --case S:I   (replays exactly that case)\n"
                  "       kestrom-mutate --bundle <folder with Data> --list   (the axes that reach each class)\n"
                  "seed 0 is every pair of (field, value) in order; other seeds shuffle them; --first and\n"
                  "--cases take a range of a seed's cases (shards of a long run). --pairs makes the cases\n"
                  "pair cases (a count at its largest accepted value with another field of its object),\n"
-                 "--shapes shape cases (references, duplicates, products, bytes), each numbered apart;\n"
-                 "--pair-cases M and --shape-cases M run a seed's first M of those after its single ones.\n"
+                 "--shapes shape cases (references, duplicates, products, bytes), --edges edge cases (a\n"
+                 "field's largest and smallest accepted value, searched, and one past it), each numbered\n"
+                 "apart; --pair-cases M, --shape-cases M and --edge-cases M run a seed's first M of those\n"
+                 "after its single ones. --skip and --only leave out or take only the fields whose\n"
+                 "\"Class.path\" (a script component's by its script's class too) begins so; --edge-only\n"
+                 "takes only those fields for the edge cases.\n"
                  "The player plays 5 frames, or --frames N with the scripted input --input replays (a play\n"
                  "through levels reaches their files, which are then the cases' files).\n");
     return 2;
@@ -847,6 +967,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.pairs = true;
         else if (arg == "--shapes")
             options.shapes = true;
+        else if (arg == "--edges")
+            options.edges = true;
         else if (!hasValue)
             return false;
         else if (arg == "--bundle")
@@ -867,10 +989,16 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.pairCases = std::strtoull(argv[++i], nullptr, 10);
         else if (arg == "--shape-cases")
             options.shapeCases = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--edge-cases")
+            options.edgeCases = std::strtoull(argv[++i], nullptr, 10);
+        else if (arg == "--only")
+            options.filter.only.push_back(argv[++i]);
+        else if (arg == "--edge-only")
+            options.edgeOnly.push_back(argv[++i]);
         else if (arg == "--skip")
-            options.skips.push_back(argv[++i]);
+            options.filter.skips.push_back(argv[++i]);
         else if (arg == "--file")
-            options.files.push_back(argv[++i]);
+            options.filter.files.push_back(argv[++i]);
         else if (arg == "--frames")
             options.frames = std::max(1, std::atoi(argv[++i]));
         else if (arg == "--input")
@@ -904,7 +1032,7 @@ void PrintCoverage(const std::vector<StoredField>& fields, const std::vector<std
 // and the classes no axis reaches.
 void PrintAxesByClass(const Run& run)
 {
-    const char* axes[] = {"fields", "pairs", "references", "duplicates", "products", "bytes"};
+    const char* axes[] = {"fields", "pairs", "references", "duplicates", "products", "bytes", "edges"};
     const size_t kAxes = sizeof(axes) / sizeof(axes[0]);
     std::map<std::string, std::vector<size_t>> reached;
     const auto count = [&](const std::string& className, size_t axis) {
@@ -913,12 +1041,14 @@ void PrintAxesByClass(const Run& run)
         ++counts[axis];
     };
     const std::vector<StoredField>& fields = run.inventory.fields;
-    for (const Case& mutation : AllSingleCases(fields, run.options.skips, {}, 0))
+    for (const Case& mutation : AllSingleCases(fields, {run.options.filter.skips, run.options.filter.only, {}}, 0))
         count(fields[mutation.field].className, 0);
-    for (const Case& mutation : AllPairCases(fields, run.options.skips, {}, 0))
+    for (const Case& mutation : AllPairCases(fields, {run.options.filter.skips, run.options.filter.only, {}}, 0))
         count(fields[mutation.field].className, 1);
     for (const ShapeCase& shape : ShapeCasesOf(run.inventory, {}, 0))
         count(shape.className, 2 + size_t(shape.axis));
+    for (const EdgeCase& edge : AllEdgeCases(fields, {run.options.filter.skips, run.options.filter.only, {}}, 0))
+        count(fields[edge.field].className, 2 + kShapeAxes);
     for (const StoredObject& object : run.inventory.objects)
         reached[object.className].resize(kAxes);
     std::printf("cases that reach each class, by axis (seed 0, every file):\n");
@@ -948,9 +1078,10 @@ int main(int argc, char** argv)
     const std::vector<std::string>& files = run.inventory.files;
     PrintCoverage(run.inventory.fields, files);
     std::printf("%zu cases a seed: each (class, field, layout) once, times the values of its kind; %zu pair cases; "
-                "%zu shape cases\n",
+                "%zu shape cases; %zu edge cases\n",
                 AllCases(run.inventory.fields, options, 0, false).size(),
-                AllCases(run.inventory.fields, options, 0, true).size(), ShapeCasesOf(run.inventory, {}, 0).size());
+                AllCases(run.inventory.fields, options, 0, true).size(), ShapeCasesOf(run.inventory, {}, 0).size(),
+                AllEdgeCases(run.inventory.fields, options.filter, 0).size());
     if (options.list)
     {
         PrintAxesByClass(run);
@@ -978,6 +1109,7 @@ int main(int argc, char** argv)
                          outcome.exitCode, outcome.finding.c_str());
             return 1;
         }
+        run.baselineMessages.insert(outcome.messages.begin(), outcome.messages.end());
         baselineKB = std::max(baselineKB, outcome.peakKB);
         baselineSeconds = std::max(baselineSeconds, outcome.seconds);
         baselineRasterizer = std::max(baselineRasterizer, outcome.rasterizerSeconds);
@@ -988,17 +1120,17 @@ int main(int argc, char** argv)
     // open while it was watched, and the first level. A scripted play goes
     // through levels that are read whole and closed between two looks: its
     // cases are every file's.
-    if (options.files.empty() && options.input.empty())
+    if (options.filter.files.empty() && options.input.empty())
     {
         // The first level is read whole and closed before a poll may see it.
         if (run.originals.count("level0") != 0)
             opened.insert("level0");
-        options.files.assign(opened.begin(), opened.end());
+        options.filter.files.assign(opened.begin(), opened.end());
         std::printf("files the player reads:");
-        for (const std::string& name : options.files)
+        for (const std::string& name : options.filter.files)
             std::printf(" \"%s\"", name.c_str());
         size_t tiers[kTiers] = {};
-        const size_t pairCases = AllPairCases(run.inventory.fields, options.skips, options.files, 0, tiers).size();
+        const size_t pairCases = AllPairCases(run.inventory.fields, options.filter, 0, tiers).size();
         std::printf("; %zu cases a seed in them, %zu pair cases (%zu, %zu and %zu in tiers 0-2)\n",
                     AllCases(run.inventory.fields, options, 0, false).size(), pairCases, tiers[0], tiers[1], tiers[2]);
     }
@@ -1013,7 +1145,10 @@ int main(int argc, char** argv)
                 baselineKB / 1024, baselineSeconds, baselineWall, baselineRasterizer, run.memoryLimitKB / 1024,
                 run.timeLimit, run.hangLimit, run.rasterizerLimit);
 
-    const CaseKind kind = options.shapes ? CaseKind::Shape : options.pairs ? CaseKind::Pair : CaseKind::Single;
+    const CaseKind kind = options.shapes  ? CaseKind::Shape
+                          : options.edges ? CaseKind::Edge
+                          : options.pairs ? CaseKind::Pair
+                                          : CaseKind::Single;
     if (options.replay)
     {
         const SeedCases cases = CasesOfSeed(run, options.replaySeed);
@@ -1045,6 +1180,8 @@ int main(int argc, char** argv)
             RunOne(run, cases, CaseKind::Pair, seed, index, bundle);
         for (uint64_t index = 0; index < std::min(options.shapeCases, CountOf(cases, CaseKind::Shape)); ++index)
             RunOne(run, cases, CaseKind::Shape, seed, index, bundle);
+        for (uint64_t index = 0; index < std::min(options.edgeCases, CountOf(cases, CaseKind::Edge)); ++index)
+            RunOne(run, cases, CaseKind::Edge, seed, index, bundle);
     }
     std::printf("cases run: %" PRIu64 ", findings: %" PRIu64 ", largest peak: %ld MB, longest run: %.2f s\n",
                 run.casesRun, run.findings, run.largestKB / 1024, run.longest);

@@ -207,6 +207,79 @@ uint64_t ElementCopies(const StoredArray& array, uint64_t bytes)
     return copies;
 }
 
+// A game object's stored component list: pairs of a class ID and a reference.
+struct ComponentList
+{
+    const StoredArray* array = nullptr;
+    uint64_t elementSize = 0;
+    int pathIDSize = 0;
+};
+
+ComponentList ComponentListOf(const StoredArray& array)
+{
+    ComponentList list;
+    list.array = &array;
+    list.elementSize = (array.elementsEnd - array.countAt - 4) / uint64_t(array.count);
+    list.pathIDSize = int(list.elementSize) - 8;
+    return list;
+}
+
+// Root game objects without children whose component list names just the
+// components that name them: repeated with their components, for each class
+// of component they hold (colliders, bodies, renderers piled at one point).
+void AddGameObjectCopyCases(const StoredInventory& inventory, const Index& index, const std::vector<std::string>& files,
+                            uint64_t seed, ByClass& cases)
+{
+    std::map<ObjectKey, std::vector<int32_t>> componentsOf;
+    for (const auto& [holder, gameObject] : index.gameObjectOf)
+        componentsOf[{holder.first, gameObject}].push_back(int32_t(holder.second));
+    std::map<ObjectKey, const StoredArray*> componentArrays;
+    std::set<ObjectKey> fathers;
+    for (const StoredArray& array : inventory.arrays)
+    {
+        if (array.className == "GameObject" && array.path == "m_Component.Array")
+            componentArrays[{array.file, array.objectID}] = &array;
+        else if (array.className == "Transform" && array.path == "m_Children.Array")
+            fathers.insert({array.file, array.objectID});
+    }
+    std::map<std::string, std::vector<const StoredObject*>> byComponentClass;
+    for (const StoredObject& object : inventory.objects)
+    {
+        const ObjectKey key{object.file, object.objectID};
+        const auto transform = index.transformOf.find(key);
+        const auto components = componentsOf.find(key);
+        const auto list = componentArrays.find(key);
+        if (!Wanted(files, object.file) || object.className != "GameObject" || transform == index.transformOf.end() ||
+            index.fatherOf.count({object.file, transform->second}) != 0 ||
+            fathers.count({object.file, transform->second}) != 0 || components == componentsOf.end() ||
+            list == componentArrays.end() || size_t(list->second->count) != components->second.size())
+            continue;
+        const int pathIDSize = ComponentListOf(*list->second).pathIDSize;
+        if (pathIDSize != 4 && pathIDSize != 8)
+            continue;
+        for (int32_t component : components->second)
+            if (const StoredObject* held = Find(index, object.file, component))
+                byComponentClass[held->className].push_back(&object);
+    }
+    for (const auto& [name, gameObjects] : byComponentClass)
+    {
+        const StoredObject& gameObject = *gameObjects[seed % gameObjects.size()];
+        const std::vector<int32_t>& components = componentsOf[{gameObject.file, gameObject.objectID}];
+        uint64_t bytes = gameObject.byteSize + kTableEntryBytes;
+        for (int32_t component : components)
+            bytes += Find(index, gameObject.file, component)->byteSize + kTableEntryBytes;
+        if (name == "Transform" || bytes * 10 > kGrownBytes)
+            continue;
+        ShapeCase shape = Shape(ShapeAxis::Duplicates, gameObject.file, name,
+                                "game object " + std::to_string(gameObject.objectID) + " repeated with its " +
+                                    std::to_string(components.size()) + " components");
+        shape.copiedObject = gameObject.objectID;
+        shape.copiedWith = components;
+        shape.copies = uint32_t(kGrownBytes / bytes);
+        cases[name].push_back(shape);
+    }
+}
+
 void AddDuplicateCases(const StoredInventory& inventory, const Index& index, const std::vector<std::string>& files,
                        uint64_t seed, ByClass& cases)
 {
@@ -224,6 +297,7 @@ void AddDuplicateCases(const StoredInventory& inventory, const Index& index, con
         shape.copies = uint32_t(kGrownBytes / (object.byteSize + kTableEntryBytes));
         cases[name].push_back(shape);
     }
+    AddGameObjectCopyCases(inventory, index, files, seed, cases);
     // One array of each (class, path) with its elements repeated.
     std::map<std::string, std::vector<size_t>> arrays;
     for (size_t a = 0; a < inventory.arrays.size(); ++a)
@@ -387,6 +461,46 @@ std::string GrowArrays(const StoredInventory& inventory, std::string bytes, std:
     return bytes;
 }
 
+// A copy of a game object's record and its components' records, each
+// reference among them renamed to the copy's own objects.
+void AddGameObjectCopy(const StoredInventory& inventory, const ShapeCase& shape,
+                       const std::map<int64_t, std::pair<int, std::string>>& records,
+                       const std::map<int64_t, uint64_t>& starts, int64_t& nextID, SerializedFileWriter& writer)
+{
+    std::map<int64_t, int64_t> renamed;
+    renamed[shape.copiedObject] = nextID++;
+    for (int32_t component : shape.copiedWith)
+        renamed[component] = nextID++;
+    for (const auto& [id, record] : records)
+    {
+        std::string bytes = record.second;
+        for (const StoredReference& reference : inventory.references)
+            if (reference.file == shape.file && reference.objectID == id && reference.path == "m_GameObject")
+                WriteReference(bytes, reference.position - starts.at(id),
+                               {reference.position, reference.pathIDSize, 0, renamed[shape.copiedObject]});
+        if (id == shape.copiedObject)
+            for (const StoredArray& array : inventory.arrays)
+            {
+                if (array.file != shape.file || array.objectID != id || array.path != "m_Component.Array")
+                    continue;
+                const ComponentList list = ComponentListOf(array);
+                for (int32_t i = 0; i < array.count; ++i)
+                {
+                    const uint64_t at = array.countAt + 4 + uint64_t(i) * list.elementSize + 4;
+                    int64_t pathID = 0;
+                    std::memcpy(&pathID, &bytes[at + 4], size_t(list.pathIDSize));
+                    if (list.pathIDSize == 4)
+                        pathID = int32_t(pathID);
+                    const auto to = renamed.find(pathID);
+                    if (to != renamed.end())
+                        WriteReference(bytes, at, {0, list.pathIDSize, 0, to->second});
+                }
+            }
+        const std::vector<UInt8> stored(bytes.begin(), bytes.end());
+        writer.AddObject(renamed[id], record.first, stored);
+    }
+}
+
 } // namespace
 
 const char* ShapeAxisName(ShapeAxis axis)
@@ -451,6 +565,10 @@ bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const 
     for (const FileIdentifier& external : file.GetExternalRefs())
         writer.AddExternalRef(external);
     int64_t nextID = file.GetHighestID() + 1;
+    // A game object copied with its components: their records, by identifier.
+    std::map<int64_t, std::pair<int, std::string>> groupRecords;
+    std::map<int64_t, uint64_t> groupStarts;
+    const bool copiesGroup = !shape.copiedWith.empty();
     for (const ObjectInfo& info : file.GetObjectTable())
     {
         std::string bytes = original.substr(info.byteStart, size_t(info.byteSize));
@@ -464,12 +582,23 @@ bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const 
         bytes = GrowArrays(inventory, bytes, growths, divisor, added);
         const std::vector<UInt8> stored(bytes.begin(), bytes.end());
         writer.AddObject(info.localIdentifier, info.classID, stored, info.isDestroyed != 0);
+        if (copiesGroup && (info.localIdentifier == shape.copiedObject ||
+                            std::count(shape.copiedWith.begin(), shape.copiedWith.end(), info.localIdentifier) != 0))
+        {
+            groupRecords[info.localIdentifier] = {info.classID, bytes};
+            groupStarts[info.localIdentifier] = info.byteStart;
+            added += (uint64_t(shape.copies / divisor)) * (stored.size() + kTableEntryBytes);
+            continue;
+        }
         if (info.localIdentifier != shape.copiedObject)
             continue;
         for (uint32_t copy = 0; copy < shape.copies / divisor; ++copy)
             writer.AddObject(nextID++, info.classID, stored);
         added += uint64_t(shape.copies / divisor) * (stored.size() + kTableEntryBytes);
     }
+    if (copiesGroup && groupRecords.size() == shape.copiedWith.size() + 1)
+        for (uint32_t copy = 0; copy < shape.copies / divisor; ++copy)
+            AddGameObjectCopy(inventory, shape, groupRecords, groupStarts, nextID, writer);
     std::vector<UInt8> written;
     if (!writer.WriteToMemory(written))
         return false;

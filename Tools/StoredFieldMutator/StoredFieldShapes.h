@@ -6,9 +6,10 @@
 //   references: each stored reference set to its holder, the holder's game
 //     object, an ancestor of it, another object of the class it names, an
 //     object of another file, and an object the file does not hold;
-//   duplicates: an object's record repeated, an array's valid elements
-//     repeated, and every holder of one reference field naming the heaviest
-//     of the objects that field names;
+//   duplicates: an object's record repeated, a root game object repeated
+//     with its components (colliders piled at one point), an array's valid
+//     elements repeated, and every holder of one reference field naming the
+//     heaviest of the objects that field names;
 //   products: two arrays of one object repeated together, and one array
 //     repeated in many objects of one class;
 //   bytes: texts (names, sources, sprite text) grown with the characters
@@ -60,6 +61,9 @@ struct ShapeCase
     std::vector<ArrayGrowth> growths;
     int32_t copiedObject = 0;  // an object whose record is repeated
     uint32_t copies = 0;       // records added
+    // A game object's components repeated with it: each copy is a game
+    // object of its own, standing where the first stands.
+    std::vector<int32_t> copiedWith;
 
     // A shape that adds bytes: its cost is judged per byte, and at a tenth
     // of its size against its whole.

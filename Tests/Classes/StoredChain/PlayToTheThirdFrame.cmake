@@ -4,16 +4,10 @@
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder>
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../../Managed/Game/Host/PlayBundle.cmake")
+
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/defaults")
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${WORK}/data
-        "${PLAYER}" --headless --frames 3 --user-defaults "${WORK}/defaults" --bundle "${BUNDLE}"
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 120)
-set(all "${output}${errors}")
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "status ${status}\n${all}")
-endif()
+kestrom_play_headless("${WORK}" 3 120 all)
 if(all MATCHES "[Oo]verflow|could not be read|loops back")
     message(FATAL_ERROR "the chain did not load whole:\n${all}")
 endif()

@@ -43,12 +43,16 @@ def game_object(name, components, father=None, children=(), scale=1.0, position=
     return [head, transform] + [component for _, component in components]
 
 
-def father_of(children, father_components=(), child_components=lambda index: ()):
+def in_rows(index):
+    return (index % 100, 0.0, index // 100)
+
+
+def father_of(children, father_components=(), child_components=lambda index: (), position_of=in_rows):
     """One father "Father" of the given number of children "C<i>"."""
     objects = game_object("Father", list(father_components), children=["TC%d" % i for i in range(children)])
     for index in range(children):
         objects += game_object("C%d" % index, list(child_components(index)), father="TFather",
-                               position=(index % 100, 0.0, index // 100))
+                               position=position_of(index))
     return objects
 
 
@@ -119,6 +123,19 @@ def static_collider_children():
     return father_of(8000, [], box)
 
 
+def at_one_point(index):
+    return (0.0, 0.0, 0.0)
+
+
+def boxes_apart(index):
+    return (2.0 * (index % 100), 0.0, 2.0 * (index // 100))
+
+
+def piled_boxes(position_of, components=()):
+    # 20,000 boxes: static ones, or a body's children.
+    return father_of(20000, list(components), box, position_of)
+
+
 def animation_clip(path_of, count=40000):
     keys = [{"time": time, "value": {"x": time, "y": 0, "z": 0},
              "inSlope": {"x": 0, "y": 0, "z": 0}, "outSlope": {"x": 0, "y": 0, "z": 0}} for time in (0, 1)]
@@ -142,6 +159,11 @@ SHAPES = [
     ("mesh-colliders-every-scale", "physics", lambda: mesh_colliders(lambda index: 1.5 + index / 100.0),
      lambda: mesh_colliders(lambda index: 1.0), "cook more scaled copies"),
     ("collider-children", "physics", collider_children, static_collider_children, ""),
+    # Colliders piled at one point, against the same boxes apart.
+    ("static-colliders-at-one-point", "physics", lambda: piled_boxes(at_one_point),
+     lambda: piled_boxes(boxes_apart), ""),
+    ("body-colliders-at-one-point", "physics", lambda: piled_boxes(at_one_point, [body("Body")]),
+     lambda: piled_boxes(boxes_apart, [body("Body")]), ""),
     # 40,000 curves each naming its own child, against as many naming one.
     ("animation-paths", "animation", lambda: animation_clip(lambda index: "C%d" % index),
      lambda: animation_clip(lambda index: "C0"), ""),

@@ -601,7 +601,7 @@ TEST_F(PhysicsKitTest, AMixedStackHashesToItsPinnedValueEveryTime)
     uint64_t first = SimulateMixedStack(*m_Sdk);
     uint64_t second = SimulateMixedStack(*m_Sdk);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(0xec838e2de099bf9eull, first) << std::hex << first;
+    EXPECT_EQ(0x15aa88c258c71e4dull, first) << std::hex << first;
 }
 
 TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinnedValue)
@@ -609,7 +609,7 @@ TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinn
     uint64_t first = SimulateMixedStack(*m_Sdk, true);
     uint64_t second = SimulateMixedStack(*m_Sdk, true);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(0xfc10b2949bfab936ull, first) << std::hex << first;
+    EXPECT_EQ(0xb661df82a3772312ull, first) << std::hex << first;
 }
 
 // ---- Reports ----------------------------------------------------------------------------------------
@@ -666,6 +666,66 @@ TEST_F(PhysicsKitTest, ATriggerReportsTheStatusesItsFlagsAskFor)
         m_Scene->ReleaseActor(trigger);
         m_Scene->SetTriggerReport(nullptr);
     }
+}
+
+// Static objects never pair with each other and wait in the broadphase for
+// what moves: a pile of them at one point still holds a ball up, and a
+// static trigger moved onto the ball as it sleeps there, grown around it in
+// place and shrunk away reports it entering and leaving.
+TEST_F(PhysicsKitTest, StaticsPiledAtOnePointMeetWhatMovesAndWhatTheyAreMovedOnto)
+{
+    RecordedReports reports;
+    m_Scene->SetTriggerReport(&reports);
+    for (int i = 0; i < 200; ++i)
+        MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(0, 0, 0), false);
+    Actor* ball = MakeActor({Sphere(0.25f)}, Vector3f(0, 2, 0), true);
+    Run(300);
+    EXPECT_NEAR(0.75f, ball->GetGlobalPose().position.y, 0.02f);
+    ASSERT_TRUE(ball->IsSleeping());
+
+    ShapeDesc box = Box(Vector3f(0.1f, 0.1f, 0.1f));
+    box.flags = kShapeTriggerFlags;
+    Actor* trigger = MakeActor({box}, Vector3f(5, 0.75f, 0), false);
+    Shape& triggerShape = *trigger->GetShape(0);
+    Run(2);
+    EXPECT_TRUE(reports.triggers.empty());
+    Pose nearTheBall;
+    nearTheBall.position = Vector3f(0.6f, 0.75f, 0);
+    triggerShape.SetGlobalPose(nearTheBall);
+    Run(2);
+    EXPECT_TRUE(reports.triggers.empty()) << "still apart";
+    triggerShape.SetDimensions(Vector3f(0.5f, 0.1f, 0.1f));
+    Run(2);
+    triggerShape.SetDimensions(Vector3f(0.1f, 0.1f, 0.1f));
+    Run(2);
+    EXPECT_EQ((std::vector<uint32_t>{kShapeTriggerOnEnter, kShapeTriggerOnStay, kShapeTriggerOnLeave}),
+              reports.triggers);
+    m_Scene->SetTriggerReport(nullptr);
+}
+
+// Boxes resized in place keep their body in the world and its pairs: a
+// body of two boxes standing on the floor rises as both grow and comes down
+// as they shrink; a shape's bounds follow at once.
+TEST_F(PhysicsKitTest, ShapesResizedInPlaceCarryTheirBodyAndTheirBounds)
+{
+    MakeFloor();
+    Actor* body = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(-1, 0, 0)),
+                             Box(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(1, 0, 0))},
+                            Vector3f(0, 0.5f, 0), true);
+    Run(50);
+    ASSERT_NEAR(0.5f, body->GetGlobalPose().position.y, 0.02f);
+    for (int i = 0; i < 2; ++i)
+        body->GetShape(i)->SetDimensions(Vector3f(0.5f, 1.0f, 0.5f));
+    body->WakeUp(0.4f);
+    EXPECT_NEAR(-0.5f, body->GetShape(0)->GetWorldBounds().min.y, 0.02f) << "grown at once";
+    Run(100);
+    EXPECT_NEAR(1.0f, body->GetGlobalPose().position.y, 0.03f);
+    EXPECT_NEAR(0.0f, body->GetShape(1)->GetWorldBounds().min.y, 0.03f) << "stands on the floor";
+    for (int i = 0; i < 2; ++i)
+        body->GetShape(i)->SetDimensions(Vector3f(0.5f, 0.5f, 0.5f));
+    body->WakeUp(0.4f);
+    Run(100);
+    EXPECT_NEAR(0.5f, body->GetGlobalPose().position.y, 0.03f);
 }
 
 // A report may release what the step's later records name: those records

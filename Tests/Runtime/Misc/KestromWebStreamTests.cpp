@@ -224,8 +224,9 @@ TEST(KestromWebStreamTest, AnnouncedSizesReserveNothingAhead)
     stream->Release();
 }
 
-// An owner's memory budget, counted from the decoding threads.
+// An owner's memory budget, counted from the decoding threads, and the most it held.
 std::atomic<int64_t> s_Held{0};
+std::atomic<int64_t> s_MostHeld{0};
 int64_t s_Budget = 0;
 
 bool ReserveWithinBudget(size_t bytes)
@@ -236,6 +237,10 @@ bool ReserveWithinBudget(size_t bytes)
         if (held + int64_t(bytes) > s_Budget)
             return false;
     } while (!s_Held.compare_exchange_weak(held, held + int64_t(bytes)));
+    int64_t most = s_MostHeld.load();
+    while (held + int64_t(bytes) > most && !s_MostHeld.compare_exchange_weak(most, held + int64_t(bytes)))
+    {
+    }
     return true;
 }
 
@@ -261,6 +266,7 @@ WebStreamMemory CountedMemory(int64_t budget)
 {
     s_Budget = budget;
     s_Held = 0;
+    s_MostHeld = 0;
     WebStreamMemory memory;
     memory.reserve = ReserveWithinBudget;
     memory.release = ReleaseToBudget;
@@ -330,6 +336,35 @@ TEST(KestromWebStreamTest, StreamsPastTheBudgetWaitTheirTurn)
     for (KestromWebStream* stream : {second, never, hurried})
         EndAndRelease(stream);
     EXPECT_TRUE(WaitFor([] { return s_Held.load() == 0; })) << s_Held.load();
+}
+
+// What a stream claims follows what its bytes can make: its first 8 MB and
+// 256 bytes a compressed byte fed, the announced size at most. A 20 KB
+// stream that announces 100 MB held its announced size until it failed;
+// now it holds some 13 MB of blocks and as much of its dictionary. A 48 MB
+// level whose first chunk pays for 40 MB claims the rest as its bytes come
+// and decodes whole.
+TEST(KestromWebStreamTest, AStreamClaimsWhatItsBytesCanMake)
+{
+    const WebStreamMemory memory = CountedMemory(int64_t(256) << 20);
+    const Bytes small = AnnouncingDecodedSize(MakeStream({{"a", Pattern(20000, 4)}}, 1), 100u << 20);
+    KestromWebStream* liar = StartFeeding(small, memory);
+    EndAndRelease(liar);
+    EXPECT_LT(s_MostHeld.load(), int64_t(32) << 20);
+    EXPECT_EQ(s_Held.load(), 0);
+
+    std::string level = Pattern(2u << 20, 6);
+    level.resize(48u << 20, '\0');
+    const Bytes packed = MakeStream({{"level", level}}, 1);
+    KestromWebStream* honest = StartFeeding(packed, memory);
+    honest->FeedDownloadedData(nullptr, 0, true);
+    honest->WaitForThreadAndUpdate();
+    EXPECT_EQ(honest->GetError(), nullptr) << honest->GetError();
+    ASSERT_TRUE(honest->IsReady());
+    EXPECT_TRUE(ReadFile(*honest, honest->GetDecodedFiles()[0]) == level);
+    EXPECT_LE(s_MostHeld.load(), s_Budget);
+    honest->Release();
+    EXPECT_EQ(s_Held.load(), 0);
 }
 
 // A stream holds its download twice while the chunks wait for the decoder,

@@ -391,3 +391,56 @@ TEST_F(EngineWalks, RefusalTellsWhatItSkippedAtTheOutermostReturn)
     EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Warning), 0);
     Frame();
 }
+
+// A copied script's constructor recursed until the guard refused, inside the
+// script call that made the copy: the scripts copied with it, whose
+// constructors the unwinding skipped, are left without their script (as if
+// it were missing) instead of running half made, and the next copy is whole.
+TEST_F(EngineWalks, ACopiedScriptWhoseConstructorTheGuardSkippedRunsNothing)
+{
+    GameObject* source = nullptr;
+    AddScript("ListsInItsInitializer", &source);
+    // Copies are constructed in an order of their own: the list's reader
+    // stands on either side of the recursing script.
+    for (const char* className : {"RecursesWhenCopied", "ListsInItsInitializer"})
+        m_Made.Keep(AddComponent(*source, ClassID(MonoBehaviour), MakeScript(className), nullptr)->GetInstanceID());
+    Frame();
+    int zero = 0;
+    SetStatic("ListsInItsInitializer", "s_Started", &zero);
+
+    {
+        LogCapture log;
+        void* arguments[] = {ObjectToMonoObject(source)};
+        Call("SendCopyYourself", arguments);
+        EXPECT_EQ(log.Count("scripts call back into the engine too deeply"), 1);
+        EXPECT_EQ(log.Count("were skipped while the stack unwound"), 1);
+        Frame();
+        EXPECT_EQ(log.Count("NullReferenceException"), 0);
+    }
+    GameObject* copy = nullptr;
+    for (GameObject* gameObject : LiveGameObjects())
+    {
+        if (gameObject != source && std::strcmp(gameObject->GetName(), "ListsInItsInitializer(Clone)") == 0)
+            copy = gameObject;
+    }
+    ASSERT_NE(copy, nullptr);
+    m_Made.Keep(copy->GetInstanceID());
+    int withoutScript = 0;
+    for (int i = 0; i < copy->GetComponentCount(); ++i)
+    {
+        MonoBehaviour* script = dynamic_pptr_cast<MonoBehaviour>(copy->GetComponentPtrAtIndex(i));
+        withoutScript += script != nullptr && script->GetInstance() == nullptr ? 1 : 0;
+    }
+    EXPECT_GE(withoutScript, 1);
+    EXPECT_EQ(GetStatic<int>("ListsInItsInitializer", "s_Started"), 2 - withoutScript);
+
+    // Unarmed, a copy's scripts are all made and started.
+    SetStatic("ListsInItsInitializer", "s_Started", &zero);
+    LogCapture log;
+    GameObject* whole = dynamic_pptr_cast<GameObject>(Instantiate(*source));
+    ASSERT_NE(whole, nullptr);
+    m_Made.Keep(whole->GetInstanceID());
+    Frame();
+    EXPECT_EQ(GetStatic<int>("ListsInItsInitializer", "s_Started"), 2);
+    EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Warning), 0);
+}

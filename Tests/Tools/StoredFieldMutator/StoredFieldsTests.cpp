@@ -3,16 +3,19 @@
 // every field after it), and only script components have parts no tree
 // describes.
 
+#include "Tools/StoredFieldMutator/StoredFieldEdges.h"
 #include "Tools/StoredFieldMutator/StoredFieldPairs.h"
 #include "Tools/StoredFieldMutator/StoredFieldShapes.h"
 #include "Tools/StoredFieldMutator/StoredFields.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -245,6 +248,139 @@ TEST_F(StoredFieldsTest, AGrownShapeIsAFileTheEngineReads)
         std::memcpy(&count, &shaped[grown->byteStart + array.countAt], 4);
         EXPECT_EQ(array.count * 5, count);
     }
+}
+
+// The edge search against consumers whose bounds are known: it ends on the
+// largest (or smallest) value accepted and the value one past it, and a
+// probe past a budget, on the way up or far past a refusal, ends it as a
+// finding.
+TEST(StoredFieldEdgesTest, TheSearchEndsOneInsideTheConsumersBound)
+{
+    StoredField integer{};
+    integer.byteSize = 4;
+    integer.kind = StoredKind::SignedInt;
+    StoredField word = integer;
+    word.kind = StoredKind::Word;
+    const double inf = INFINITY;
+    struct Row
+    {
+        const char* what;
+        const StoredField& field;
+        EdgeCase edge;
+        double stored, lowestRefused, highestRefused, findingFrom, findingTo;  // refused outside [lowest, highest]
+        double edgeFound, past;
+        bool refusedSeen, finding;
+    } rows[] = {
+        {"a side of 16,384 at most", integer, {0, EdgeSide::Largest, false}, 256, -inf, 16384, inf, inf, 16384, 16385, true, false},
+        {"a step of 16,383 at most", integer, {0, EdgeSide::Largest, false}, 10, -inf, 16383, inf, inf, 16383, 16384, true, false},
+        {"a count of 1,000,003 at most", integer, {0, EdgeSide::Largest, false}, 0, -inf, 1000003, inf, inf, 1000003, 1000004, true, false},
+        {"no less than -100", integer, {0, EdgeSide::Smallest, false}, 5, -100, inf, inf, inf, -100, -101, true, false},
+        {"no bound", integer, {0, EdgeSide::Largest, false}, 1, -inf, inf, inf, inf, 2147483647, 0, false, false},
+        {"work past the budget from 100,000", integer, {0, EdgeSide::Largest, false}, 10, -inf, inf, 100000, inf, 0, 0, false, true},
+        {"refused from 16,384 with a message, yet made from 1,000,000", integer, {0, EdgeSide::Largest, false}, 5, -inf, 16383, 1e6, inf, 0, 0, false, true},
+        {"a rate of 1000 at most", word, {0, EdgeSide::Largest, true}, 12, -inf, 1000, inf, inf, 1000, std::nextafter(1000.0f, 2000.0f), true, false},
+        // Frames owed in a step counted in an int: the work grows with the
+        // rate until the count overflows, and no bound is kept.
+        {"a rate whose work overflows past 2^31", word, {0, EdgeSide::Largest, true}, 2, -inf, inf, 1e7, 2147483648.0, 0, 0, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        const auto probe = [&](double value) {
+            if (value >= row.findingFrom && value < row.findingTo)
+                return ProbeOutcome::Finding;
+            return value < row.lowestRefused || value > row.highestRefused ? ProbeOutcome::Refused : ProbeOutcome::Accepted;
+        };
+        const EdgeSearch search = SearchEdge(row.field, row.edge, row.stored, probe, 40);
+        EXPECT_EQ(row.finding, search.finding) << row.what;
+        EXPECT_LE(search.probes, 40) << row.what;
+        if (row.finding)
+        {
+            EXPECT_GE(search.findingValue, row.findingFrom) << row.what;
+            continue;
+        }
+        EXPECT_EQ(row.edgeFound, search.edge) << row.what;
+        EXPECT_EQ(row.refusedSeen, search.refusedSeen) << row.what;
+        if (row.refusedSeen)
+        {
+            EXPECT_TRUE(search.exact) << row.what;
+            EXPECT_EQ(row.past, search.past) << row.what;
+        }
+    }
+}
+
+// A value is written in the field's type and read back as written; a word as an integer or a float.
+TEST(StoredFieldEdgesTest, ValuesAreWrittenAndReadInTheFieldsType)
+{
+    StoredField field{};
+    for (const auto& [kind, size, asFloat, value, expected] :
+         std::vector<std::tuple<StoredKind, int, bool, double, double>>{{StoredKind::SignedInt, 4, false, -5, -5},
+                                                                        {StoredKind::SignedInt, 2, false, 1e9, 32767},
+                                                                        {StoredKind::UnsignedInt, 1, false, -3, 0},
+                                                                        {StoredKind::Word, 4, true, 1000.5, 1000.5},
+                                                                        {StoredKind::Word, 4, false, 16383, 16383},
+                                                                        {StoredKind::Double, 8, false, 1e300, 1e300}})
+    {
+        field.kind = kind;
+        field.byteSize = size;
+        field.position = 3;
+        const std::vector<uint8_t> bytes = EncodeEdgeValue(field, value, asFloat);
+        const std::string file = "abc" + std::string(bytes.begin(), bytes.end());
+        EXPECT_EQ(expected, StoredValueOf(field, file, asFloat)) << value;
+    }
+}
+
+// A play's messages mark the words with figures alike, so a count, a time or an address is the same message.
+TEST(StoredFieldEdgesTest, MessagesAreTheLogsLinesWithoutFigures)
+{
+    const std::vector<std::string> messages =
+        MessagesOfLog("Loaded in 1.25 s (Filename: a.cpp Line: 12)\n\nLoaded in 0.75 s (Filename: a.cpp Line: 12)\n"
+                      "-> modules 0x55d3cd\n-> modules 0x7fab12\n");
+    EXPECT_EQ((std::vector<std::string>{"Loaded in # s (Filename: a.cpp Line: #", "-> modules #"}), messages);
+}
+
+// A root game object repeated with its components: each copy's component
+// list names the copy's own components and each of those names the copy.
+TEST_F(StoredFieldsTest, AGameObjectRepeatedWithItsComponentsMakesGameObjectsOfTheirOwn)
+{
+    const std::string folder = std::string(KESTROM_CONSTANT_MESH_BUNDLE) + "/Data";
+    const StoredInventory inventory = InventoryOf(folder);
+    const std::vector<ShapeCase> shapes = ShapeCasesOf(inventory, {}, 0);
+    const auto found = std::find_if(shapes.begin(), shapes.end(), [](const ShapeCase& shape) { return !shape.copiedWith.empty(); });
+    ASSERT_NE(found, shapes.end());
+    ShapeCase shape = *found;
+    shape.copies = 2;
+    std::string original, shaped;
+    ASSERT_TRUE(ReadStringFromFile(&original, folder + "/" + shape.file));
+    ASSERT_TRUE(ApplyShape(inventory, shape, original, folder + "/" + shape.file, 1, shaped));
+    const std::string shapedFolder = testing::TempDir() + "/copied-game-object";
+    CreateDirectoryRecursive(shapedFolder);
+    {
+        std::ofstream out(shapedFolder + "/" + shape.file, std::ios::binary);
+        out.write(shaped.data(), std::streamsize(shaped.size()));
+    }
+
+    const StoredInventory copied = InventoryOf(shapedFolder);
+    int64_t highest = 0;
+    for (const StoredObject& object : inventory.objects)
+        if (object.file == shape.file)
+            highest = std::max<int64_t>(highest, object.objectID);
+    std::map<int64_t, std::string> added;
+    for (const StoredObject& object : copied.objects)
+        if (object.objectID > highest)
+            added[object.objectID] = object.className;
+    ASSERT_EQ(2 * (1 + shape.copiedWith.size()), added.size());
+    size_t namings = 0;
+    for (const StoredReference& reference : copied.references)
+    {
+        if (added.count(reference.objectID) == 0 || reference.fileID != 0)
+            continue;
+        if (reference.path == "m_GameObject" || reference.path == "m_Component.Array.data.second")
+        {
+            EXPECT_EQ(1u, added.count(reference.pathID)) << reference.className << "." << reference.path;
+            ++namings;
+        }
+    }
+    EXPECT_GE(namings, 2 * (shape.copiedWith.size() + 1));
 }
 
 } // namespace

@@ -6,16 +6,10 @@
 # probe woke (a failed check of the probe is such an error).
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
+
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/defaults")
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null
-        "${PLAYER}" --headless --frames 8 --user-defaults "${WORK}/defaults" --bundle "${BUNDLE}"
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 300)
-set(all "${output}${errors}")
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "status ${status}\n${all}")
-endif()
+kestrom_play_headless("${WORK}" 8 300 all)
 foreach(expected "boot probe: fixed step 0\\.02[^0-9]" "audio probe: 40 clips" "boot probe: Boot loaded as level 1, 0 errors logged")
     if(NOT all MATCHES "${expected}")
         message(FATAL_ERROR "no line matching '${expected}':\n${all}")

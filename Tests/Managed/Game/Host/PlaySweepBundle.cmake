@@ -9,10 +9,12 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")
+# The checks read the output alone: the player draws nothing.
+set(DRAWS_NOTHING ON)
 # The sweep ends near frame 380.
 kestrom_play_bundle_on_replay_clock(700 all)
 file(WRITE "${WORK}/output.txt" "${all}")
-kestrom_check_shots("references the content sets arrived empty" check_sweep_references.py
+kestrom_run_play_check("references the content sets arrived empty" check_sweep_references.py
     "${BUNDLE}/Data.sources" "${WORK}/output.txt")
 set(arrivals "Boot to Scene [A-H]" "Scene B" "Scene A" "Scene C" "Scene D" "Scene E" "Scene F" "Scene G" "Scene H"
     "World 1" "World 2" "World 3" "World 4" "World 5" "Prefabs")

@@ -2,7 +2,7 @@
 # defaults: one session whose probe plays a run for each row of the tier
 # table back to back, each ending at rest at the row's distance, and checks
 # the results' badge, best and coins itself.
-#   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> [-DROWS=<i,j,...>]
+#   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> [-DROWS=<i,j,...>] [-DDRAWS_NOTHING=ON]
 # ROWS plays only those rows of the table (the probe's KESTROM_TIER_ROWS).
 # Passes when the player ends with status 0, the probe played every run
 # with no error logged (its failed checks among them), and

@@ -3,7 +3,7 @@
 # (point (440, 296) of the landscape view, scale 2). Each run must press all
 # nine buttons with no error logged; then check_walk_shots.py reads both
 # runs' screenshots (in their Documents folders).
-#   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder>
+#   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> [-DDRAWS_NOTHING=ON]
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/PlayBundle.cmake")

@@ -12,8 +12,8 @@ left: the preferences (coins, best, the board's score, the first-play
 marker, the day stamp), the analytics stand-in's log (the run's start and
 end), the screenshots (colours at points, hashes) and the log (no error
 line outside the allow-list). determinism plays the input twice on fresh
-folders and compares everything, and once more with another seed, which
-must change the kick's screenshot. world-smoke plays each world from a
+folders and compares everything, and once more with another seed up to the
+kick, whose screenshot the seed must change. world-smoke plays each world from a
 saved level and the first-play marker. run-bundle plays the run test bundle
 (the input's tap kicks the run off) twice and reads the run probe's report:
 the run ends within its frames, cleanly, with the lanes in their pools, its
@@ -85,10 +85,20 @@ def frames_of(input_path):
         return max(json.loads(line)["frame"] for line in lines if line.strip()) + 1
 
 
-def with_config(input_path, folder, **changes):
-    """A copy of the input in folder whose config line has the changes."""
+def frame_of_shot(input_path, name):
+    """The frame of the input's screenshot name."""
+    with open(input_path, encoding="utf-8") as lines:
+        return next(json.loads(line)["frame"] for line in lines
+                    if line.strip() and json.loads(line).get("screenshot") == name)
+
+
+def with_config(input_path, folder, last_frame=None, **changes):
+    """A copy of the input in folder whose config line has the changes, cut
+    after last_frame when one is given."""
     with open(input_path, encoding="utf-8") as lines:
         events = [json.loads(line) for line in lines if line.strip()]
+    if last_frame is not None:
+        events = [event for event in events if event["frame"] <= last_frame]
     if events and events[0].get("frame") == 0 and "config" in events[0]:
         events[0]["config"].update(changes)
     else:
@@ -302,11 +312,13 @@ def fingerprint(play):
 def determinism(player, bundle, work, input_path, failures):
     allowed = gameplay.read_allow_list()
     seed = config_of(input_path).get("seed", 1)
-    reseeded_input = with_config(input_path, os.path.join(work, "reseeded"), seed=seed + 1)
+    # The other seed's play is read for its kick alone: it ends with that shot.
+    reseeded_input = with_config(input_path, os.path.join(work, "reseeded"),
+                                 last_frame=frame_of_shot(input_path, KICK_SHOT), seed=seed + 1)
     frames = frames_of(input_path)
     *plays, reseeded = gameplay.played(gameplay.play_together(
         [(player, bundle, os.path.join(work, "play%d" % run), input_path, frames) for run in (1, 2)] +
-        [(player, bundle, os.path.join(work, "reseeded", "play"), reseeded_input, frames)]))
+        [(player, bundle, os.path.join(work, "reseeded", "play"), reseeded_input, frames_of(reseeded_input))]))
     for number, play in enumerate(plays, 1):
         check_log(play, allowed, failures, "play %d" % number)
     first, second = (fingerprint(play) for play in plays)

@@ -5,18 +5,12 @@
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder>
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../../../Managed/Game/Host/PlayBundle.cmake")
+
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/defaults")
 # Quitting takes seconds; the limit is for a slow machine under a sanitizer,
 # and a quit that waits for the script's thread never ends.
-execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${WORK}/data
-        "${PLAYER}" --headless --frames 20 --user-defaults "${WORK}/defaults" --bundle "${BUNDLE}"
-    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 240)
-set(all "${output}${errors}")
-if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "status ${status}\n${all}")
-endif()
+kestrom_play_headless("${WORK}" 20 240 all)
 foreach(expected "hazards: frame 20 played" "hazards: quitting")
     string(FIND "${all}" "${expected}" found)
     if(found EQUAL -1)

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.Threading;
 using KestromEngine;
 
@@ -138,6 +139,68 @@ namespace ScriptingTests
         void OnEnable() { ++s_Enabled; }
     }
 
+    // Copied while armed, its constructor recurses through messages until the
+    // stack guard refuses: the scripts copied with it are constructed after
+    // it, while the stack unwinds.
+    public class RecursesWhenCopied : MonoBehaviour
+    {
+        public static bool s_Armed;
+
+        public RecursesWhenCopied()
+        {
+            if (!s_Armed)
+                return;
+            s_Armed = false;
+            gameObject.SendMessage("Deeper", 1000000);
+        }
+
+        void Deeper(int levels)
+        {
+            if (levels > 1)
+                gameObject.SendMessage("Deeper", levels - 1);
+        }
+
+        // Reached by a message, so the copy is made inside a script call.
+        void CopyYourself()
+        {
+            s_Armed = true;
+            Instantiate(gameObject);
+        }
+    }
+
+    // Its field initializer makes the list that its Start reads (not copied: a
+    // copy has what its own initializer made).
+    public class ListsInItsInitializer : MonoBehaviour
+    {
+        public static int s_Started;
+        [NonSerialized] public List<int> items = new List<int>();
+
+        void Start()
+        {
+            items.Add(1);
+            ++s_Started;
+        }
+    }
+
+    // Its finalizer never returns: a script waiting for what never comes.
+    public class BlocksInItsFinalizer
+    {
+        public static volatile bool s_Entered;
+
+        ~BlocksInItsFinalizer()
+        {
+            s_Entered = true;
+            while (true)
+                Thread.Sleep(20);
+        }
+
+        public static void Drop()
+        {
+            for (int i = 0; i < 4; ++i)
+                new BlocksInItsFinalizer();
+        }
+    }
+
     public static class EngineWalkCalls
     {
         // A descent of managed frames far above the overflow, then a message
@@ -175,6 +238,21 @@ namespace ScriptingTests
         }
 
         public static string Answers() { return CallsTheEngineWhenMade.s_Answers; }
+
+        // Drops objects whose finalizers never return and collects until
+        // the finalizer thread is held by one; false when none ran in 20 s.
+        public static bool HoldTheFinalizerThread()
+        {
+            BlocksInItsFinalizer.Drop();
+            for (int i = 0; i < 2000 && !BlocksInItsFinalizer.s_Entered; ++i)
+            {
+                GC.Collect();
+                Thread.Sleep(10);
+            }
+            return BlocksInItsFinalizer.s_Entered;
+        }
+
+        public static void SendCopyYourself(GameObject receiver) { receiver.SendMessage("CopyYourself"); }
 
         // How many messages reached Hear.
         public static int SendHear(GameObject receiver)

@@ -1,0 +1,189 @@
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace physkit
+{
+
+void TurnTiesAside(btDbvtNode* insertedLeaf)
+{
+    for (btDbvtNode* node = insertedLeaf->parent; node != nullptr; node = node->parent)
+        std::swap(node->childs[0], node->childs[1]);
+}
+
+namespace
+{
+
+bool IsStaticClient(const void* clientObject)
+{
+    return clientObject != nullptr && static_cast<const btCollisionObject*>(clientObject)->isStaticObject();
+}
+
+// Offers the pair cache each moving leaf that a fixed proxy's bounds meet
+// (the cache asks the kit's filter), as Bullet's own tree collider does.
+struct MovingLeafPairer final : btDbvt::ICollide
+{
+    MovingLeafPairer(btDbvtBroadphase& broadphase, btDbvtProxy& proxy) : m_Broadphase(broadphase), m_Proxy(proxy) {}
+
+    void Process(const btDbvtNode* leaf) override
+    {
+        btDbvtProxy* a = &m_Proxy;
+        btDbvtProxy* b = static_cast<btDbvtProxy*>(leaf->data);
+        if (a == b)
+            return;
+        if (a->m_uniqueId > b->m_uniqueId)
+            std::swap(a, b);
+        m_Broadphase.m_paircache->addOverlappingPair(a, b);
+        ++m_Broadphase.m_newpairs;
+    }
+
+    btDbvtBroadphase& m_Broadphase;
+    btDbvtProxy& m_Proxy;
+};
+
+bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
+{
+    return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
+}
+
+} // namespace
+
+btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                              void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                              btDispatcher* dispatcher)
+{
+    if (!IsStaticClient(userPtr))
+    {
+        JoinWaitingStatics();
+        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                             collisionFilterMask, dispatcher);
+    }
+    // As Bullet makes one, but for the fixed stage (where Bullet's step moves
+    // the objects that stood still), waiting for its leaf.
+    btDbvtProxy* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
+        btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    proxy->stage = STAGECOUNT;
+    proxy->m_uniqueId = ++m_gid;
+    proxy->leaf = nullptr;
+    m_WaitingIndex[proxy] = m_Waiting.size();
+    m_Waiting.push_back(proxy);
+    return proxy;
+}
+
+void KitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* dispatcher)
+{
+    btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
+    const auto waiting = m_WaitingIndex.find(proxy);
+    if (waiting == m_WaitingIndex.end())
+    {
+        btDbvtBroadphase::destroyProxy(absProxy, dispatcher);
+        return;
+    }
+    // Never in the tree: it has no pairs. The last waiting one takes its place.
+    btDbvtProxy* last = m_Waiting.back();
+    m_Waiting[waiting->second] = last;
+    m_WaitingIndex[last] = waiting->second;
+    m_Waiting.pop_back();
+    m_WaitingIndex.erase(proxy);
+    btAlignedFree(proxy);
+}
+
+void KitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                            btDispatcher* dispatcher)
+{
+    btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
+    if (proxy->leaf == nullptr)
+    {
+        proxy->m_aabbMin = aabbMin;
+        proxy->m_aabbMax = aabbMax;
+        return;
+    }
+    JoinWaitingStatics();
+    if (proxy->stage != STAGECOUNT || !IsStaticClient(proxy->m_clientObject))
+    {
+        btDbvtBroadphase::setAabb(absProxy, aabbMin, aabbMax, dispatcher);
+        return;
+    }
+    btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    if (SameVolume(volume, proxy->leaf->volume))
+        return;
+    m_sets[FIXED_SET].update(proxy->leaf, volume);
+    TurnTiesAside(proxy->leaf);
+    // Pairs it no longer meets are dropped by the step's clean-up.
+    m_needcleanup = true;
+    PairWithMovingSet(proxy);
+}
+
+void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+                            const btVector3& aabbMin, const btVector3& aabbMax)
+{
+    JoinWaitingStatics();
+    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+}
+
+void KitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback)
+{
+    JoinWaitingStatics();
+    btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+}
+
+void KitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
+{
+    JoinWaitingStatics();
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+void KitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const
+{
+    JoinWaitingStatics();
+    btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
+}
+
+void KitBroadphase::resetPool(btDispatcher* dispatcher)
+{
+    JoinWaitingStatics();
+    btDbvtBroadphase::resetPool(dispatcher);
+}
+
+// The waiting statics join in a scattered order, a fixed stride through
+// them (about 0.618 of their count, prime to it), so that a row stored in
+// order does not join as one.
+void KitBroadphase::JoinWaitingStatics() const
+{
+    if (m_Waiting.empty())
+        return;
+    KitBroadphase& self = const_cast<KitBroadphase&>(*this);
+    const size_t count = m_Waiting.size();
+    size_t stride = std::max<size_t>(1, count * 618 / 1000);
+    while (std::gcd(stride, count) != 1)
+        ++stride;
+    for (size_t i = 0, at = 0; i < count; ++i, at = (at + stride) % count)
+        self.JoinFixedSet(m_Waiting[at]);
+    m_Waiting.clear();
+    m_WaitingIndex.clear();
+}
+
+void KitBroadphase::JoinFixedSet(btDbvtProxy* proxy)
+{
+    proxy->leaf = m_sets[FIXED_SET].insert(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), proxy);
+    TurnTiesAside(proxy->leaf);
+    btDbvtProxy*& fixedList = m_stageRoots[STAGECOUNT];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = fixedList;
+    if (fixedList != nullptr)
+        fixedList->links[0] = proxy;
+    fixedList = proxy;
+    PairWithMovingSet(proxy);
+}
+
+void KitBroadphase::PairWithMovingSet(btDbvtProxy* proxy)
+{
+    MovingLeafPairer pairer(*this, *proxy);
+    m_sets[DYNAMIC_SET].collideTV(m_sets[DYNAMIC_SET].m_root, proxy->leaf->volume, pairer);
+}
+
+} // namespace physkit
