@@ -4,8 +4,13 @@ find_program(KESTROM_CCACHE ccache)
 if(KESTROM_CCACHE)
     # The cache folder is fixed (see scripts/test) and paths are hashed relative to
     # the source tree, so a fresh clone in another folder still hits a warm cache.
-    set(CMAKE_C_COMPILER_LAUNCHER "${KESTROM_CCACHE}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${KESTROM_CCACHE}")
+    # ccache caches the making and the use of a precompiled header only
+    # with these two kinds of sloppiness (the project's headers use neither
+    # __DATE__ nor __TIME__).
+    find_program(KESTROM_ENV env REQUIRED)
+    set(kestrom_launcher "${KESTROM_ENV};CCACHE_SLOPPINESS=pch_defines,time_macros;${KESTROM_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER "${kestrom_launcher}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${kestrom_launcher}")
 endif()
 
 # LLVM's linker: a test program links in about a third of the time the

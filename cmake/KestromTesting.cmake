@@ -174,8 +174,41 @@ endfunction()
 # GoogleMock reads it first in each batch (its UNITY_BUILD_CODE_BEFORE_INCLUDE
 # "#include <gmock/gmock.h>", as the camera tests do).
 
+# ---- One precompiled header for every test program --------------------------------
+# Batches leave a program's headers read once per unit, but every test unit of
+# every program still reads GoogleTest's, GoogleMock's, the standard library's
+# and the test support's headers (about 0.8 s of processor time a unit).
+# They are compiled once, with kestrom_test_support (Tests/Common), which every
+# program links and which compiles with the programs' flags, and every test
+# program reuses that header (a definition of a program's own that the header
+# never reads leaves it usable). GoogleMock comes first, before the engine's
+# Assert macro exists (see above). A program compiled with flags that differ
+# gets GCC's -Winvalid-pch warning and reads the headers itself.
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON compiles without it.
+function(kestrom_test_precompiled_headers target)
+    target_link_libraries(${target} PRIVATE GTest::gmock)
+    kestrom_share_precompiled_headers(${target})
+    target_precompile_headers(${target} PRIVATE
+        <gmock/gmock.h> <gtest/gtest.h>
+        <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <map> <memory> <mutex>
+        <string> <thread> <vector>
+        [["Tests/Common/LogCapture.h"]] [["Tests/Common/MadeObjects.h"]])
+endfunction()
+
+# kestrom_share_precompiled_headers(<target>): the definitions a target that
+# makes or reuses a shared precompiled header compiles with. Mono's flags
+# define _REENTRANT, which the C library's headers test, and GCC refuses a
+# header made with a definition that such a test read differently: every
+# target that shares one defines it (with GNU extensions on, as g++ sets
+# them, it changes nothing in those headers).
+function(kestrom_share_precompiled_headers target)
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+endfunction()
+
 # kestrom_test_program_build(<target>): how a test program is compiled.
 function(kestrom_test_program_build target)
+    target_precompile_headers(${target} REUSE_FROM kestrom_test_support)
+    kestrom_share_precompiled_headers(${target})
     if(KESTROM_UNITY_BUILD)
         # Included into the batch's unit, a source reads to GCC like a header
         # whose test classes derive from its own file-local fixtures; that
