@@ -270,21 +270,29 @@ std::vector<Case> ClassesInTurn(std::map<std::string, std::vector<Case>>& byClas
     return TakeInTurn(std::move(classes), random, seed);
 }
 
-// The axes: every (class, field path, layout) once, its objects taken in
-// turn by seed, times every value of its kind, the classes in turn.
-std::vector<Case> AllSingleCases(const std::vector<StoredField>& fields, const FieldFilter& filter, uint64_t seed)
+// Every (class, field path, layout) not skipped once, in the order of that
+// key: the index of one of its occurrences, the objects taken in turn by seed.
+std::vector<size_t> OneOccurrencePerField(const std::vector<StoredField>& fields, const FieldFilter& filter,
+                                          uint64_t seed)
 {
     std::map<std::string, std::vector<size_t>> byKey;
     for (size_t i = 0; i < fields.size(); ++i)
         if (!IsSkipped(fields[i], filter))
             byKey[fields[i].className + "." + fields[i].path + " " + LayoutOf(fields[i])].push_back(i);
-    std::map<std::string, std::vector<Case>> byClass;
+    std::vector<size_t> chosen;
     for (const auto& [key, occurrences] : byKey)
-    {
-        const size_t field = occurrences[seed % occurrences.size()];
+        chosen.push_back(occurrences[seed % occurrences.size()]);
+    return chosen;
+}
+
+// The axes: every (class, field path, layout) once, its objects taken in
+// turn by seed, times every value of its kind, the classes in turn.
+std::vector<Case> AllSingleCases(const std::vector<StoredField>& fields, const FieldFilter& filter, uint64_t seed)
+{
+    std::map<std::string, std::vector<Case>> byClass;
+    for (const size_t field : OneOccurrencePerField(fields, filter, seed))
         for (size_t v = 0; v < ValuesFor(fields[field]).size(); ++v)
             byClass[fields[field].className].push_back({field, v});
-    }
     std::mt19937_64 random(seed);
     return ClassesInTurn(byClass, random, seed);
 }
@@ -349,14 +357,9 @@ std::vector<Case> AllCases(const std::vector<StoredField>& fields, const Options
 // float.
 std::vector<EdgeCase> AllEdgeCases(const std::vector<StoredField>& fields, const FieldFilter& filter, uint64_t seed)
 {
-    std::map<std::string, std::vector<size_t>> byKey;
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (!IsSkipped(fields[i], filter))
-            byKey[fields[i].className + "." + fields[i].path + " " + LayoutOf(fields[i])].push_back(i);
     std::map<std::string, std::vector<size_t>> byClass;
-    for (const auto& [key, occurrences] : byKey)
+    for (const size_t chosen : OneOccurrencePerField(fields, filter, seed))
     {
-        const size_t chosen = occurrences[seed % occurrences.size()];
         const StoredField& field = fields[chosen];
         byClass[field.scriptClass.empty() ? field.className : field.scriptClass].push_back(chosen);
     }
