@@ -503,62 +503,50 @@ void BM_TriggersOfOneBody(benchmark::State& state)
 }
 BENCHMARK(BM_TriggersOfOneBody)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// k static box colliders, spread or at one point: made, three steps, destroyed.
-void StaticBoxes(benchmark::State& state, bool onePoint)
+// k box colliders, spread or at one point, static or the children of one
+// body: made, three steps, destroyed.
+void BoxColliders(benchmark::State& state, bool onePoint, bool ofOneBody)
 {
-    CollidersInRounds(state, 20000, [onePoint](benchmark::State& state, int count) {
+    CollidersInRounds(state, 20000, [onePoint, ofOneBody](benchmark::State& state, int count) {
         state.PauseTiming();
         EngineScene scene(0);
-        std::vector<GameObject*> boxes = MakeGameObjects(count, onePoint, nullptr);
+        GameObject* body = ofOneBody ? CreateGameObject("Body", "Transform", "Rigidbody", nullptr) : nullptr;
+        std::vector<GameObject*> boxes =
+            MakeGameObjects(count, onePoint, body != nullptr ? body->QueryComponent<Transform>() : nullptr);
         state.ResumeTiming();
         for (GameObject* box : boxes)
             AddBox(*box);
         for (int step = 0; step < 3; ++step)
             scene.Step();
-        for (GameObject* box : boxes)
-            DestroyObjectHighLevel(box);
+        if (body != nullptr)
+            DestroyObjectHighLevel(body);
+        else
+            for (GameObject* box : boxes)
+                DestroyObjectHighLevel(box);
     });
 }
 
 void BM_StaticBoxesSpread(benchmark::State& state)
 {
-    StaticBoxes(state, false);
+    BoxColliders(state, false, false);
 }
 BENCHMARK(BM_StaticBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_StaticBoxesAtOnePoint(benchmark::State& state)
 {
-    StaticBoxes(state, true);
+    BoxColliders(state, true, false);
 }
 BENCHMARK(BM_StaticBoxesAtOnePoint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// One body of k box-collider children, spread or at one point: made, three
-// steps, destroyed.
-void BodyOfBoxes(benchmark::State& state, bool onePoint)
-{
-    CollidersInRounds(state, 20000, [onePoint](benchmark::State& state, int count) {
-        state.PauseTiming();
-        EngineScene scene(0);
-        GameObject* body = CreateGameObject("Body", "Transform", "Rigidbody", nullptr);
-        std::vector<GameObject*> boxes = MakeGameObjects(count, onePoint, body->QueryComponent<Transform>());
-        state.ResumeTiming();
-        for (GameObject* box : boxes)
-            AddBox(*box);
-        for (int step = 0; step < 3; ++step)
-            scene.Step();
-        DestroyObjectHighLevel(body);
-    });
-}
-
 void BM_BodyOfBoxesSpread(benchmark::State& state)
 {
-    BodyOfBoxes(state, false);
+    BoxColliders(state, false, true);
 }
 BENCHMARK(BM_BodyOfBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_BodyOfBoxesAtOnePoint(benchmark::State& state)
 {
-    BodyOfBoxes(state, true);
+    BoxColliders(state, true, true);
 }
 BENCHMARK(BM_BodyOfBoxesAtOnePoint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
