@@ -30,13 +30,16 @@ void KitCompoundShape::BuildTree()
     if (m_dynamicAabbTree != nullptr)
         return;
     m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
-    InScatteredOrder(size_t(m_children.size()), [this](size_t index) {
-        btCompoundShapeChild& child = m_children[int(index)];
-        btVector3 low, high;
-        child.m_childShape->getAabb(child.m_transform, low, high);
-        child.m_node = m_dynamicAabbTree->insert(btDbvtVolume::FromMM(low, high), reinterpret_cast<void*>(index));
-        TurnTiesAside(child.m_node);
-    });
+    InScatteredOrder(size_t(m_children.size()),
+                     [this](size_t index)
+                     {
+                         btCompoundShapeChild& child = m_children[int(index)];
+                         btVector3 low, high;
+                         child.m_childShape->getAabb(child.m_transform, low, high);
+                         child.m_node = m_dynamicAabbTree->insert(btDbvtVolume::FromMM(low, high),
+                                                                  reinterpret_cast<void*>(index));
+                         TurnTiesAside(child.m_node);
+                     });
 }
 
 namespace

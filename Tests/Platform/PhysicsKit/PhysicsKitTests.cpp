@@ -742,13 +742,16 @@ TEST_F(PhysicsKitTest, ABodyGivenARowOfChildrenOneByOneFindsEachWhereItStands)
         row.push_back(body->CreateShape(Box(Vector3f(0.4f, 0.4f, 0.4f), Vector3f(float(i), 0, 0))));
         body->UpdateMassFromShapes(0.0f, 1.0f);
     }
-    auto shapeUnder = [this](float x) -> Shape* {
+    auto shapeUnder = [this](float x) -> Shape*
+    {
         RaycastHit hit;
-        return m_Scene->RaycastClosestShape(Vector3f(x, 10, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, FLT_MAX, hit)
+        return m_Scene->RaycastClosestShape(Vector3f(x, 10, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, FLT_MAX,
+                                            hit)
                    ? hit.shape
                    : nullptr;
     };
-    auto expectRowFound = [&](const char* when) {
+    auto expectRowFound = [&](const char* when)
+    {
         for (int x : {0, 36, 38, 64, 99})
             EXPECT_EQ(row[x], shapeUnder(float(x))) << when << ", child " << x;
         EXPECT_EQ(nullptr, shapeUnder(37.0f)) << when << ", the child taken out";

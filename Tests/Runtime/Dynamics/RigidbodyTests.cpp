@@ -177,11 +177,13 @@ TEST_F(RigidbodyTest, AColliderWeighsTheBodyItsShapeBelongsToWhenItChangesBodies
         std::vector<SphereCollider*> spheres;
         for (int i = 0; i < children; ++i)
         {
-            GameObject& child = MakeAt("Child", Vector3f(2.0f, float(i), 0.0f), first.QueryComponent<Transform>());
+            GameObject& child =
+                MakeAt("Child", Vector3f(2.0f, float(i), 0.0f), first.QueryComponent<Transform>());
             spheres.push_back(&Add<SphereCollider>(child));
         }
         const float middleY = float(children - 1) * 0.5f;
-        auto centre = [](Rigidbody& body) {
+        auto centre = [](Rigidbody& body)
+        {
             physkit::BodyDesc desc;
             body.GetActor()->SaveBodyToDesc(desc);
             return desc.massLocalPose.position;
@@ -191,7 +193,8 @@ TEST_F(RigidbodyTest, AColliderWeighsTheBodyItsShapeBelongsToWhenItChangesBodies
 
         // Moved under the second body, the world pose kept.
         for (SphereCollider* sphere : spheres)
-            sphere->GetGameObject()->QueryComponent<Transform>()->SetParent(second.QueryComponent<Transform>());
+            sphere->GetGameObject()->QueryComponent<Transform>()->SetParent(
+                second.QueryComponent<Transform>());
         Rigidbody& secondBody = *second.QueryComponent<Rigidbody>();
         EXPECT_EQ(&secondBody, BodyOfShape(*spheres.back()));
         EXPECT_EQ(0, firstBody.GetActor()->GetShapeCount());
@@ -213,8 +216,8 @@ TEST_F(RigidbodyTest, AColliderWeighsTheBodyItsShapeBelongsToWhenItChangesBodies
         EXPECT_FLOAT_EQ(3.0f, again.GetMass());
         Step();
         RaycastHit hit;
-        ASSERT_TRUE(Manager().RaycastClosestShape(Ray(Vector3f(2.0f, 0.0f, -5.0f), Vector3f(0.0f, 0.0f, 1.0f)),
-                                                  INFINITY, hit, -1));
+        ASSERT_TRUE(Manager().RaycastClosestShape(
+            Ray(Vector3f(2.0f, 0.0f, -5.0f), Vector3f(0.0f, 0.0f, 1.0f)), INFINITY, hit, -1));
         EXPECT_EQ(spheres.front(), hit.collider) << "the body's children are found where they stand";
 
         DestroyObjectHighLevel(&first);
