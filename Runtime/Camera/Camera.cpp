@@ -118,11 +118,10 @@ Camera::Camera(BaseAllocator* allocator, ObjectCreationMode mode)
       m_NormalizedViewPortRect(0.0f, 0.0f, 1.0f, 1.0f), m_NearClip(0.3f), m_FarClip(1000.0f),
       m_FieldOfView(60.0f), m_Orthographic(false), m_OrthographicSize(100.0f), m_Depth(0.0f),
       m_CullingMask(~0u), m_RenderingPath(-1), m_Aspect(1.0f), m_Velocity(0.0f, 0.0f, 0.0f),
-      m_LastPosition(0.0f, 0.0f, 0.0f), m_RenderLoop(new RenderLoop()), m_DirtyWorldToCamera(true),
+      m_LastPosition(0.0f, 0.0f, 0.0f), m_DirtyWorldToCamera(true),
       m_DirtyProjection(true), m_DirtyWorldToClip(true), m_ImplicitWorldToCamera(true),
       m_ImplicitProjection(true), m_ImplicitAspect(true)
 {
-    m_Visible.reserve(200);
     std::fill(m_LayerCullDistances, m_LayerCullDistances + Culler::kLayerCount, 0.0f);
     m_WorldToCamera.SetIdentity();
     m_Projection.SetIdentity();
@@ -360,7 +359,7 @@ void Camera::Render(int flags, Shader* replacement, const std::string& replaceme
     // the first target it borrowed goes back all the same.
     m_ImageFilters.ReleaseFirstTarget();
     IncrementCullingDepth(false);
-    CleanupAfterRenderLoop(*m_RenderLoop);
+    CleanupAfterRenderLoop();
 }
 
 RenderTexture* Camera::GetCurrentTargetTexture() const
@@ -476,7 +475,13 @@ void Camera::DoRender(bool skipMessages, Shader* replacement, const std::string&
     if (replacement != nullptr)
         RenderLoopReplacementShader(m_Visible, *replacement, replacementTag, GetWorldToCameraMatrix());
     else
+    {
+        // Made by the first render: a camera that never renders (disabled,
+        // say, one of thousands in a stored level) holds no render loop.
+        if (!m_RenderLoop)
+            m_RenderLoop.reset(new RenderLoop());
         DoRenderLoop(*m_RenderLoop, *this, m_Visible, GetRenderingPath());
+    }
 
     if (g_GfxDevice != nullptr)
         g_GfxDevice->SetNormalizationBackface(kNormalizationDisabled, false);

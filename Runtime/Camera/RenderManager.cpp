@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderTexture.h"
 #include "Runtime/Camera/Renderable.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <algorithm>
 
@@ -100,6 +101,11 @@ void RenderManager::RenderCameraList(CameraList& cameras)
     // The lists do not change during the pass: changes wait in the pending lists.
     for (const PPtr<Camera>& reference : cameras)
     {
+        // Each enabled camera culls and draws everything it sees: once the
+        // frame's draw budget refused a draw, the cameras after it would only
+        // cull for draws the device skips.
+        if (g_GfxDevice != nullptr && g_GfxDevice->GetDrawBudget().IsFrameSpent())
+            break;
         Camera* camera = reference.Resolve();
         m_CurrentCamera = reference;
         if (camera == nullptr || !camera->GetEnabled())

@@ -10,6 +10,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsDrawBudget.h"
 #include "Runtime/GfxDevice/GraphicsMemoryBudget.h"
 #include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/Math/Color.h"
@@ -63,6 +64,7 @@ public:
     void SetInvertProjectionMatrix(bool) {}
     // RGBA, unsigned bytes, rows bottom to top.
     bool ReadPixels(int x, int y, int width, int height, void* destination);
+    // Opening a frame (start) also opens the draw budget's frame.
     void BeginFrameStats(bool start);
     GfxDeviceStats& GetStats() { return m_Stats; }
     int GetRendererKind() const { return m_RendererKind; }
@@ -144,6 +146,11 @@ public:
     // Every texture, render surface and depth surface below is charged to
     // this budget before the GL makes it (GraphicsMemoryBudget.h).
     GraphicsMemoryBudget& GetMemoryBudget() { return m_MemoryBudget; }
+
+    // --- Draw work ---------------------------------------------------------------
+    // Every draw below is admitted by this budget before the GL is asked for
+    // it; a refused draw is skipped (GraphicsDrawBudget.h).
+    GraphicsDrawBudget& GetDrawBudget() { return m_DrawBudget; }
 
     // --- Textures ----------------------------------------------------------------
     // Texture names are the engine's (CreateTextureID); data holds mipCount
@@ -237,6 +244,7 @@ private:
 
     GfxDeviceState* m_State;
     GraphicsMemoryBudget m_MemoryBudget;
+    GraphicsDrawBudget m_DrawBudget;
     BuiltinShaderParams m_BuiltinParams;
     int m_FogMode; // -1 = not yet set
     ColorRGBAf m_FogColor;

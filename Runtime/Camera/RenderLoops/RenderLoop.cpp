@@ -136,7 +136,7 @@ void DoRenderLoop(RenderLoop& loop, RenderLoopCamera& camera, const VisibleNodes
     loop.Run(camera, visible, renderingPath);
 }
 
-void CleanupAfterRenderLoop(RenderLoop&)
+void CleanupAfterRenderLoop()
 {
     ReleaseGrabTextures();
 }

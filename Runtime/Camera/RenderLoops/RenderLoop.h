@@ -114,4 +114,4 @@ void RenderLoopReplacementShader(const VisibleNodes& visible, Shader& replacemen
                                  const Matrix4x4f& worldToCamera);
 
 // After a camera's render: the shader passes' grab textures go back to the pool.
-void CleanupAfterRenderLoop(RenderLoop& loop);
+void CleanupAfterRenderLoop();

@@ -125,9 +125,27 @@ const uint16_t* DynamicGLESVBO::GetQuadIndices()
     return m_QuadIndices.get();
 }
 
+int64_t DynamicGLESVBO::IssuedPrimitiveCount() const
+{
+    switch (m_RenderMode)
+    {
+    case kDrawIndexedTriangles:
+        return m_IndexCount / 3;
+    case kDrawTriangleStrip:
+        return m_VertexCount > 2 ? m_VertexCount - 2 : 0;
+    case kDrawQuads:
+        return int64_t(std::min<uint32_t>(m_VertexCount / 4, kDynamicVBOMaxQuads)) * 2;
+    case kDrawIndexedTriangleStrip:
+        return m_IndexCount > 2 ? m_IndexCount - 2 : 0;
+    }
+    return 0;
+}
+
 void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount)
 {
     if (m_ChannelMask == 0 || m_Locked)
+        return;
+    if (!m_Device.GetDrawBudget().Admit(IssuedPrimitiveCount()))
         return;
     g_GL->BindBuffer(GL_ARRAY_BUFFER, 0);
     m_Device.BindVertexArrays(channels, m_ChannelPointers, int(m_Stride),

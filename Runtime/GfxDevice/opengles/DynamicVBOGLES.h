@@ -36,6 +36,8 @@ public:
     size_t GetIndexCapacity() const { return m_IndexCapacity; }
 
 private:
+    // What the chunk's draw issues, whatever the caller counted.
+    int64_t IssuedPrimitiveCount() const;
     bool Reserve(void*& buffer, size_t& capacity, size_t bytes);
     const uint16_t* GetQuadIndices();
 

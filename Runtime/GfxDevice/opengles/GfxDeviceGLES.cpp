@@ -253,6 +253,7 @@ void GfxDevice::BeginFrameStats(bool start)
     {
         m_Stats.clientFrameStart = GetSecondsNow();
         m_Stats.clientFrameActive = true;
+        m_DrawBudget.BeginFrame();
         return;
     }
     m_Stats.clientFrameTime += static_cast<float>(GetSecondsNow() - m_Stats.clientFrameStart);

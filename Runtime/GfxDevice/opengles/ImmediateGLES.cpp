@@ -23,6 +23,24 @@ int PrimitiveBoundary(int mode)
 {
     return mode == kPrimitiveTriangles ? 3 : 4;
 }
+
+// Triangles (lines for a line list) that a draw of count vertices issues.
+int ImmediatePrimitiveCount(int mode, int count, int quads)
+{
+    switch (mode)
+    {
+    case kPrimitiveTriangles:
+        return count / 3;
+    case kPrimitiveTriangleStrip:
+        return std::max(count - 2, 0);
+    case kPrimitiveQuads:
+        return quads * 2;
+    case kPrimitiveLines:
+        return count / 2;
+    default:
+        return 0;
+    }
+}
 } // namespace
 
 void GfxDevice::ImmediateBegin(int primitiveType)
@@ -79,6 +97,16 @@ void GfxDevice::ImmediateEnd()
     ImmediateModeGLES& immediate = m_State->immediate;
     if (immediate.vertices.empty())
         return;
+    const int count = static_cast<int>(immediate.vertices.size());
+    // Whole quads only: the list's quad indices must not reach past the
+    // vertices held.
+    const int quads = std::min(count / 4, int(kImmediateQuadCount));
+    const int triangles = ImmediatePrimitiveCount(immediate.mode, count, quads);
+    if (!m_DrawBudget.Admit(triangles))
+    {
+        immediate.vertices.clear();
+        return;
+    }
 
     const ImmediateVertexGLES* first = immediate.vertices.data();
     const GLsizei stride = sizeof(ImmediateVertexGLES);
@@ -97,31 +125,20 @@ void GfxDevice::ImmediateEnd()
     }
     ApplyTextureMatrices();
 
-    const int count = static_cast<int>(immediate.vertices.size());
-    int triangles = 0;
     switch (immediate.mode)
     {
     case kPrimitiveTriangles:
         g_GL->DrawArrays(GL_TRIANGLES, 0, count);
-        triangles = count / 3;
         break;
     case kPrimitiveTriangleStrip:
         g_GL->DrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        triangles = std::max(count - 2, 0);
         break;
     case kPrimitiveQuads:
-    {
-        // Whole quads only: the list's quad indices must not reach past
-        // the vertices held.
-        const int quads = std::min(count / 4, int(kImmediateQuadCount));
         g_GL->DrawElements(GL_TRIANGLES, quads * kQuadIndicesPerQuad, GL_UNSIGNED_SHORT,
                            immediate.quadIndices);
-        triangles = quads * 2;
         break;
-    }
     case kPrimitiveLines:
         g_GL->DrawArrays(GL_LINES, 0, count);
-        triangles = count / 2;
         break;
     default:
         break;

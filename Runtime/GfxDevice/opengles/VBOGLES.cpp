@@ -117,6 +117,9 @@ void GLESVBO::Draw(const ChannelAssigns& channels, const uint16_t* indices, int 
     // A buffer whose GL side is gone holds offsets, not addresses.
     if (IsVertexBufferLost())
         return;
+    const int drawnTriangles = strip ? (indexCount > 2 ? indexCount - 2 : 0) : indexCount / 3;
+    if (!m_Device.GetDrawBudget().Admit(drawnTriangles))
+        return;
 
     uint32_t& clientArrays = ClientArrayMaskGLES();
     const uint32_t clientArraysBefore = clientArrays;
@@ -162,7 +165,6 @@ void GLESVBO::Draw(const ChannelAssigns& channels, const uint16_t* indices, int 
 
     const int64_t start = GetGfxTicks();
     g_GL->DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
-    const int drawnTriangles = strip ? (indexCount > 2 ? indexCount - 2 : 0) : indexCount / 3;
     m_Device.GetStats().AddDrawCall(triangleCount, vertexCount, GetGfxTicks() - start, drawnTriangles);
 
     if (arrayObjectBound)

@@ -150,6 +150,72 @@ def animation_clip(path_of, count=40000):
     return [clip] + father_of(count, [animation])
 
 
+# An opaque unlit shader and a material of it, for the renderers below.
+UNLIT = [{"name": "Unlit", "class": "Shader",
+          "fields": {"m_Name": "Unlit.shader",
+                     "m_Script": 'Shader "Shapes/Unlit" { SubShader { Pass { Lighting Off } } }'}},
+         {"name": "Mat", "class": "Material",
+          "fields": {"m_Name": "Mat", "m_Shader": "Unlit",
+                     "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": []}}}]
+
+QUAD_MESH = {"name": "Quad", "class": "Mesh", "fields": {"m_Name": "Quad"},
+             "build": {"shape": {"kind": "grid", "cells": 1, "size": 0.05}}}
+
+
+def camera(name, enabled=True):
+    """A clearing camera 10 m above the origin, looking down."""
+    down = 0.5 ** 0.5
+    component = (20, {"name": name + "Camera", "class": "Camera",
+                      "fields": {"m_Enabled": enabled, "m_ClearFlags": 2,
+                                 "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1},
+                                 "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}})
+    objects = game_object(name, [component], position=(0.0, 10.0, 0.0))
+    objects[1]["fields"]["m_LocalRotation"] = {"x": down, "y": 0, "z": 0, "w": down}
+    return objects
+
+
+def mesh_renderer(name, mesh, materials, position=(0.0, 0.0, 0.0)):
+    mesh_filter = (33, {"name": name + "Filter", "class": "MeshFilter", "fields": {"m_Mesh": mesh}})
+    renderer = (23, {"name": name + "Renderer", "class": "MeshRenderer",
+                     "fields": {"m_Enabled": True, "m_Materials": materials}})
+    return game_object(name, [mesh_filter, renderer], position=position)
+
+
+def material_slots(count):
+    # One renderer of the 100,352-triangle grid whose material list names one
+    # material count times: slots past the sub-meshes draw the last again.
+    return UNLIT + [GRID_MESH] + camera("Eye") + mesh_renderer("Heavy", "Grid", ["Mat"] * count)
+
+
+def cameras_and_quads(cameras, quads):
+    # Every camera sees every quad.
+    objects = UNLIT + [QUAD_MESH]
+    for index in range(cameras):
+        objects += camera("Eye%d" % index)
+    for index in range(quads):
+        objects += mesh_renderer("Q%d" % index, "Quad", ["Mat"],
+                                 ((index % 100) * 0.05 - 2.5, 0.0, (index // 100) * 0.05 - 2.5))
+    return objects
+
+
+def disabled_cameras():
+    objects = []
+    for index in range(20000):
+        objects += camera("Eye%d" % index, enabled=False)
+    return objects
+
+
+def disabled_flare_layers():
+    objects = []
+    for index in range(20000):
+        layer = flare_layer(index)
+        layer[1]["fields"]["m_Enabled"] = False
+        objects += game_object("O%d" % index, [layer])
+    return objects
+
+
+DRAW_BUDGET_ERROR = "Draw budget of a frame exceeded"
+
 # name, label, the shape's objects, its baseline's, the one error of refused data
 SHAPES = [
     ("many-components", "persist", many_components, one_component_each, ""),
@@ -167,6 +233,13 @@ SHAPES = [
     # 40,000 curves each naming its own child, against as many naming one.
     ("animation-paths", "animation", lambda: animation_clip(lambda index: "C%d" % index),
      lambda: animation_clip(lambda index: "C0"), ""),
+    # Products of stored counts drawn every frame: slots x triangles,
+    # cameras x renderers, against the same objects drawn once.
+    ("material-slots", "camera", lambda: material_slots(300), lambda: material_slots(1), DRAW_BUDGET_ERROR),
+    ("cameras-and-renderers", "camera", lambda: cameras_and_quads(1500, 1500),
+     lambda: cameras_and_quads(1, 2999), DRAW_BUDGET_ERROR),
+    # Cameras that never render hold no render loop.
+    ("disabled-cameras", "camera", disabled_cameras, disabled_flare_layers, ""),
 ]
 
 

@@ -377,3 +377,76 @@ TEST_F(VertexBuffers, ALongImmediateStripLosesNoTriangleAtTheFlush)
     EXPECT_EQ(m_Device->GetStats().drawStats.drawnTriangles, 298);
     EXPECT_EQ(m_Device->GetStats().drawStats.drawCalls, 2);
 }
+
+// Every draw path of the device passes the frame's draw budget: past it the
+// frame's further draws reach no GL, with one error for the first frame that
+// skips and a count now and then for later ones; draws outside a frame are
+// not metered.
+TEST_F(VertexBuffers, TheFrameDrawBudgetSkipsEveryPathsDrawsPastIt)
+{
+    MeshData mesh;
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->UpdateVertexData(mesh.Streams());
+    vbo->UpdateIndexData(mesh.Streams());
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex);
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    // One triangle each, through the mesh buffer, the dynamic chunk and
+    // immediate geometry.
+    auto drawEveryPath = [&]() {
+        vbo->DrawSubset(channels, 0, 3, false, 1, 0, 3, 0);
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        dynamic.GetChunk(kVertexChannelMaskVertex, 3, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices);
+        dynamic.ReleaseChunk(3, 0);
+        dynamic.DrawChunk(channels, 0);
+        m_Device->ImmediateBegin(kPrimitiveTriangles);
+        for (int i = 0; i < 3; ++i)
+            m_Device->ImmediateVertex(float(i), 0, 0);
+        m_Device->ImmediateEnd();
+        const int drawn = m_GL.Count("DrawElements") + m_GL.Count("DrawArrays");
+        m_GL.Clear();
+        return drawn;
+    };
+    GraphicsDrawBudget& budget = m_Device->GetDrawBudget();
+
+    struct Case
+    {
+        const char* name;
+        int drawCalls;
+        int64_t triangles;
+        int drawnPerFrame;
+    };
+    const Case cases[] = {
+        {"draw calls", 2, 1000, 2},
+        {"triangles", 1000, 1, 1},
+        {"room for all", 3, 3, 3},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        budget = GraphicsDrawBudget();
+        budget.SetLimits(test.drawCalls, test.triangles);
+        LogCapture log;
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(drawEveryPath(), 3) << "outside a frame nothing is metered";
+        std::vector<int> linesAfterFrame;
+        for (int frame = 1; frame <= 5; ++frame)
+        {
+            m_Device->BeginFrameStats(true);
+            EXPECT_EQ(drawEveryPath(), test.drawnPerFrame);
+            EXPECT_EQ(budget.IsFrameSpent(), test.drawnPerFrame < 3);
+            linesAfterFrame.push_back(int(log.Size()));
+        }
+        if (test.drawnPerFrame == 3)
+        {
+            EXPECT_EQ(log.Size(), 0u);
+            continue;
+        }
+        // The first skipping frame errs; frames 2 and 4 give a count.
+        EXPECT_EQ(linesAfterFrame, (std::vector<int>{1, 2, 2, 3, 3}));
+        EXPECT_EQ(log.Count("Draw budget of a frame exceeded"), 1);
+        EXPECT_EQ(budget.GetSkippedDraws(), 5 * (3 - test.drawnPerFrame));
+        EXPECT_EQ(budget.GetSkippingFrames(), 5);
+    }
+    m_Device->DeleteVBO(vbo);
+}
