@@ -415,6 +415,62 @@ KitWorld::KitWorld(SceneImpl& scene, btDispatcher* dispatcher, btBroadphaseInter
 {
 }
 
+template <class T>
+void KitWorld::NoteAppended(btAlignedObjectArray<T*>& list, T* item, std::unordered_map<const T*, int>& places)
+{
+    const int last = list.size() - 1;
+    if (last >= 0 && list[last] == item)
+        places[item] = last;
+}
+
+template <class T>
+void KitWorld::TakeOut(btAlignedObjectArray<T*>& list, T* item, std::unordered_map<const T*, int>& places)
+{
+    const auto found = places.find(item);
+    if (found == places.end())
+        return;
+    const int place = found->second;
+    places.erase(found);
+    const int last = list.size() - 1;
+    if (place != last)
+    {
+        list.swap(place, last);
+        places[list[place]] = place;
+    }
+    list.pop_back();
+}
+
+void KitWorld::addRigidBody(btRigidBody* body)
+{
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    NoteAppended(m_nonStaticRigidBodies, body, m_MovingBodyPlaces);
+}
+
+void KitWorld::addRigidBody(btRigidBody* body, int group, int mask)
+{
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    NoteAppended(m_nonStaticRigidBodies, body, m_MovingBodyPlaces);
+}
+
+void KitWorld::removeRigidBody(btRigidBody* body)
+{
+    TakeOut(m_nonStaticRigidBodies, body, m_MovingBodyPlaces);
+    btCollisionWorld::removeCollisionObject(body);
+}
+
+void KitWorld::addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies)
+{
+    btDiscreteDynamicsWorld::addConstraint(constraint, disableCollisionsBetweenLinkedBodies);
+    NoteAppended(m_constraints, constraint, m_ConstraintPlaces);
+}
+
+void KitWorld::removeConstraint(btTypedConstraint* constraint)
+{
+    TakeOut(m_constraints, constraint, m_ConstraintPlaces);
+    constraint->getRigidBodyA().removeConstraintRef(constraint);
+    constraint->getRigidBodyB().removeConstraintRef(constraint);
+}
+
 namespace
 {
 
@@ -555,9 +611,17 @@ SceneImpl::SceneImpl()
 
 SceneImpl::~SceneImpl()
 {
+    // The actors go after the joints: none may still list one.
+    for (ActorImpl* actor : actors)
+        actor->joints.clear();
     for (JointImpl* joint : joints)
-        DeleteJoint(joint);
+    {
+        if (joint != nullptr)
+            DeleteJoint(joint);
+    }
     joints.clear();
+    jointHoles = 0;
+    listedJoints.clear();
     while (!actors.empty())
         RemoveActor(actors.back());
     for (MaterialImpl* material : materials)
