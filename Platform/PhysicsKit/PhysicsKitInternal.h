@@ -394,6 +394,11 @@ public:
     void removeConstraint(btTypedConstraint* constraint) override;
 
 protected:
+    // As Bullet solves, island by island, but each island finds its joints
+    // in the sorted list by a binary search: Bullet's callback scanned the
+    // whole list for each island, so bodies jointed to the world (each its
+    // own island) made every step the square of their number.
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
     // Damps the moving bodies, then predicts their motion as Bullet does.
     void predictUnconstraintMotion(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;
