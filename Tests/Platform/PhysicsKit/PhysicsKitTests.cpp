@@ -1083,6 +1083,33 @@ TEST_F(PhysicsKitTest, JointsOfOneHubLeaveInAnyOrder)
         m_Scene->ReleaseActor(spokes[i]);
 }
 
+// Bodies hung from the world are islands of their own, more of them than
+// the solver takes in one batch: each island's step finds its own joint.
+TEST_F(PhysicsKitTest, BodiesHungFromTheWorldEachHoldInTheirOwnIsland)
+{
+    m_Scene->SetGravity(Vector3f(0, -9.81f, 0));
+    const int count = 300;
+    std::vector<Actor*> hung;
+    for (int i = 0; i < count; ++i)
+    {
+        Actor* body = MakeActor({Sphere(0.2f)}, Vector3f(float(i % 20), 5, float(i / 20)), true);
+        D6JointDesc desc = ToWorld<D6JointDesc>(body);
+        desc.xMotion = desc.yMotion = desc.zMotion = kMotionLocked;
+        if (i % 7 != 3)
+            ASSERT_NE(nullptr, m_Scene->CreateJoint(desc));
+        hung.push_back(body);
+    }
+    Run(30);
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = hung[i]->GetGlobalPose().position.y;
+        if (i % 7 != 3)
+            EXPECT_NEAR(5.0f, y, 1e-2f) << "body " << i << " hangs";
+        else
+            EXPECT_LT(y, 4.0f) << "body " << i << " has no joint and falls";
+    }
+}
+
 // A released actor's joint stops, unreported, its handle alive; a
 // descriptor the kit cannot honour is refused and changes nothing.
 TEST_F(PhysicsKitTest, JointRefusalsAndReleasedActors)
