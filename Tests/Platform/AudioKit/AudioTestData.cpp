@@ -215,6 +215,96 @@ std::vector<uint8_t> MakeVorbisOfEmptyBlocks(int sampleRate, int blocks)
     return writer.out;
 }
 
+namespace
+{
+// Bits in the order a Vorbis packet holds them, least significant first.
+struct VorbisBitWriter
+{
+    std::vector<uint8_t> bytes;
+    size_t bits = 0;
+    void Write(uint32_t value, int count)
+    {
+        for (int i = 0; i < count; ++i, ++bits)
+        {
+            if (bits % 8 == 0)
+                bytes.push_back(0);
+            bytes.back() |= uint8_t(((value >> i) & 1) << (bits % 8));
+        }
+    }
+};
+
+int BitCount(uint32_t value)
+{
+    int bits = 0;
+    for (; value != 0; value >>= 1)
+        ++bits;
+    return bits;
+}
+} // namespace
+
+std::vector<uint8_t> MakeVorbisOfLargeBooks(int books, uint32_t entries, int lookupDimensions)
+{
+    // A lookup table of type 1 holds the largest v with v^dimensions <= entries values.
+    uint32_t values = 1;
+    while (lookupDimensions > 0 && std::pow(double(values + 1), lookupDimensions) <= double(entries))
+        ++values;
+    VorbisBitWriter setup;
+    for (char c : {'\x05', 'v', 'o', 'r', 'b', 'i', 's'})
+        setup.Write(uint8_t(c), 8);
+    setup.Write(uint32_t(books - 1), 8);
+    for (int i = 0; i < books; ++i)
+    {
+        setup.Write(0x564342, 24);
+        setup.Write(uint32_t(std::max(lookupDimensions, 1)), 16);
+        setup.Write(entries, 24);
+        setup.Write(1, 1);                                            // ordered
+        const int length = std::max(1, BitCount(entries - 1));        // one run fits this length
+        setup.Write(uint32_t(length - 1), 5);
+        setup.Write(entries, BitCount(entries));
+        setup.Write(lookupDimensions > 0 ? 1 : 0, 4);
+        if (lookupDimensions > 0)
+        {
+            setup.Write(0, 32); // the least value
+            setup.Write(0, 32); // the step
+            setup.Write(0, 4);  // values of one bit
+            setup.Write(0, 1);
+            for (uint32_t v = 0; v < values; ++v)
+                setup.Write(v & 1, 1);
+        }
+    }
+    // The encoder's identification and comment headers, then this setup header.
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 2);
+    vorbis_info info;
+    vorbis_info_init(&info);
+    vorbis_encode_init_vbr(&info, 1, 22050, 0.4f);
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    ogg_packet identification, commentHeader, encoderSetup;
+    vorbis_analysis_headerout(&dsp, &comment, &identification, &commentHeader, &encoderSetup);
+    ogg_packet crafted = {};
+    crafted.packet = setup.bytes.data();
+    crafted.bytes = long(setup.bytes.size());
+    crafted.packetno = 2;
+    ogg_stream_packetin(&stream, &identification);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &crafted);
+    std::vector<uint8_t> out;
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+    {
+        out.insert(out.end(), page.header, page.header + page.header_len);
+        out.insert(out.end(), page.body, page.body + page.body_len);
+    }
+    ogg_stream_clear(&stream);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
 std::vector<uint8_t> MakeMP3(const std::vector<float>& samples, int channels, int sampleRate)
 {
     lame_global_flags* lame = lame_init();
