@@ -218,6 +218,51 @@ TEST_F(ShaderAssetTest, ConversionReportsWhatItDropsOrIgnores)
     EXPECT_EQ(std::vector<int>{other->GetInstanceID()}, user->usedShaders);
 }
 
+// A used pass may itself have come through "UsePass": shaders that each use
+// the one below k times multiplied their passes by k a level (five of 60
+// uses, 3.7 KB, made 13 million passes). A subshader takes at most 256
+// passes so; a use past that drops it, as a use that names none does, and
+// the levels above find nothing to use.
+TEST_F(ShaderAssetTest, UsePassChainsStopAtTheMostPassesASubShaderTakes)
+{
+    std::vector<std::pair<Shader*, std::string>> published = {
+        {m_World.MakeShader(ShaderText("L0", "SubShader { Pass { Name \"X\" } }")), "L0"}};
+    m_World.Publish(published);
+    const auto uses = [](const std::string& path, int count) {
+        std::string body = "SubShader { ";
+        for (int i = 0; i < count; ++i)
+            body += "UsePass \"" + path + "\" ";
+        return body + "} Fallback Off";
+    };
+    struct Level
+    {
+        const char* name;
+        std::string body;
+        int passes; // of the first subshader; -1: none
+        const char* message;
+    };
+    const Level levels[] = {
+        {"L1", uses("L0/X", 60), 60, ""},
+        {"L2", uses("L1/X", 4), 240, ""},
+        {"L3", uses("L1/X", 60), -1, "UsePass: 'L1/X' would take the subshader past 256 passes@-1"},
+        {"L4", uses("L3/X", 60), -1, ""},
+    };
+    for (const Level& level : levels)
+    {
+        SCOPED_TRACE(level.name);
+        ShaderErrors errors;
+        std::unique_ptr<IntShader> shader = Parse(ShaderText(level.name, level.body), errors);
+        ASSERT_NE(nullptr, shader) << Messages(errors);
+        EXPECT_EQ(level.message, Messages(errors));
+        if (level.passes < 0)
+            EXPECT_EQ(0, shader->GetSubShaderCount());
+        else
+            EXPECT_EQ(level.passes, shader->GetSubShader(0).passCount);
+        published.push_back({m_World.MakeShader(ShaderText(level.name, level.body)), level.name});
+        m_World.Publish(published);
+    }
+}
+
 TEST_F(ShaderAssetTest, AUsePassShaderNameLongerThanTheNameBufferIsRejected)
 {
     Shader* longNamed = m_World.MakeShader(ShaderText(std::string(300, 'L'), "SubShader { Pass { Name \"P\" } }"));
