@@ -200,9 +200,19 @@ void IntShader::ResolveFallback(const std::string& shaderName)
     IntShader* fallback = FindShaderKitShader(fallbackName, &instanceID);
     if (fallback != nullptr)
     {
-        subShaders.reserve(subShaders.size() + fallback->subShaders.size());
+        size_t copied = 0;
         for (const SubShader* subShader : fallback->subShaders)
+        {
+            copied += 1 + subShader->passes.size();
+            if (copied > kMostFallbackCopies)
+            {
+                PrintfConsole("Shader '%s': fallback shader '%s' holds more than the %d subshaders and passes a "
+                              "shader may take from it; its last subshaders are not used\n",
+                              shaderName.c_str(), fallbackName.c_str(), int(kMostFallbackCopies));
+                break;
+            }
             subShaders.push_back(SubShader::CopyFrom(*subShader));
+        }
     }
     else
         PrintfConsole("Shader '%s': fallback shader '%s' not found\n", shaderName.c_str(), fallbackName.c_str());

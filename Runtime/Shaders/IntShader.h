@@ -38,6 +38,13 @@ enum
 // shaders of 60 uses each, 3.7 KB of text, made 13 million passes in 5 s
 // (and one level more, 6 GB). A subshader written by hand holds a few.
 const size_t kMostUsedPassesPerSubShader = 256;
+// What a shader takes from its fallback: copies of its subshaders, each
+// counting one and one for each pass it shares, up to this many. The
+// fallback holds its own fallback's copies, so without a bound a chain of
+// n shaders, each falling back to the one before, held n^2/2 subshaders:
+// 1,000 shaders of 60 bytes, 500,000 subshaders and 128 million pass
+// references in 39 s. A chain written by hand takes a few dozen.
+const size_t kMostFallbackCopies = 1024;
 
 // One implementation of a shader. Its passes are shared by reference count
 // (a fallback's subshaders share the fallback shader's passes); only the
