@@ -196,9 +196,9 @@ void VorbisHeaderMeter::TakePage(const void* pageBytes)
     ogg_page* page = const_cast<ogg_page*>(static_cast<const ogg_page*>(pageBytes));
     const int serial = ogg_page_serialno(page);
     if (ogg_page_bos(page))
-        m_Streams[serial].reset(new Headers(serial));
+        StartStream(serial, page);
     const auto found = m_Streams.find(serial);
-    if (found == m_Streams.end())
+    if (found == m_Streams.end() || ogg_page_bos(page))
         return;
     Headers& headers = *found->second;
     ogg_stream_pagein(&headers.stream, page);
@@ -211,8 +211,8 @@ void VorbisHeaderMeter::TakePage(const void* pageBytes)
         const bool vorbis = packet.bytes >= 7 && std::memcmp(packet.packet + 1, "vorbis", 6) == 0;
         if (!vorbis || headers.packets == 3)
         {
-            // Another codec's stream, or the setup header: what the decoder
-            // would make of it (its books) is counted, and the stream is done.
+            // A packet the decoder refuses, or the setup header: what the
+            // decoder would make of it (its books) is counted, and the stream is done.
             if (vorbis)
             {
                 const uint64_t asked = CountVorbisSetupBookEntries(packet.packet, size_t(packet.bytes));
@@ -223,4 +223,27 @@ void VorbisHeaderMeter::TakePage(const void* pageBytes)
             return;
         }
     }
+}
+
+void VorbisHeaderMeter::StartStream(int serial, void* pageBytes)
+{
+    ogg_page* page = static_cast<ogg_page*>(pageBytes);
+    m_Streams.erase(serial);
+    // The decoder takes a stream only when its first page gives it a whole
+    // identification header; so does the meter.
+    std::unique_ptr<Headers> headers(new Headers(serial));
+    ogg_stream_pagein(&headers->stream, page);
+    ogg_packet packet;
+    if (ogg_stream_packetout(&headers->stream, &packet) != 1 || packet.bytes < 7 || packet.packet[0] != 1 ||
+        std::memcmp(packet.packet + 1, "vorbis", 6) != 0)
+        return;
+    if (m_Streams.size() >= kMostStreamsInProgress)
+    {
+        // More Vorbis streams begun at once than a file interleaves; each
+        // would hold the meter's page state for nothing.
+        m_Refused = true;
+        return;
+    }
+    headers->packets = 1;
+    m_Streams[serial] = std::move(headers);
 }

@@ -11,8 +11,9 @@
 //
 // Fed with every byte the decoder reads, in the order it reads them; told
 // of each seek. Pages are found as the decoder finds them (libogg's own
-// sync), and each logical stream's first three packets are assembled from
-// its beginning-of-stream page: the third is its setup header.
+// sync), and each Vorbis stream's first three packets are assembled from
+// its beginning-of-stream page (which, as the decoder asks, holds its whole
+// identification header): the third is its setup header.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,10 @@
 // code lengths cost at least a bit an entry unless it is ordered.
 const uint64_t kVorbisBookEntriesFree = uint64_t(1) << 18;
 const uint64_t kVorbisBookEntriesPerEncodedByte = 8;
+// Vorbis streams whose headers may be in progress at once: the decoder takes
+// one at a time (a chain's links follow one another), and each costs the
+// meter some 28 KB of page state, so a file of many begun streams is refused.
+const size_t kMostStreamsInProgress = 8;
 
 // The entries a setup header's books ask for, as above; UINT64_MAX when the
 // packet is no setup header the decoder would take (a book it cannot read
@@ -53,6 +58,7 @@ private:
     struct Headers;
 
     void TakePage(const void* page);
+    void StartStream(int serial, void* page);
 
     std::unique_ptr<Pages> m_Pages;
     // The streams whose setup header has not passed yet, by serial number.

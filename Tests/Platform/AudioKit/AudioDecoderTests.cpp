@@ -107,6 +107,15 @@ TEST(AudioDecoder, SetupHeadersAskingForMoreBooksThanTheirBytesPayForAreRefused)
         {2, 1u << 16, 2, kAudioErrFileBad},
         {1, 1u << 16, 2, kAudioErrFormat},
     };
+    // Streams begun and never continued cost the meter page state each: more
+    // at once than a file interleaves end the file as bad too.
+    for (int streams : {1, 8, 9, 2000})
+    {
+        std::unique_ptr<AudioDecoder> decoder;
+        EXPECT_EQ(streams > 8 ? kAudioErrFileBad : kAudioErrFormat,
+                  Open(MakeVorbisOfBegunStreams(streams), decoder, kAudioTypeOggVorbis))
+            << streams << " streams begun";
+    }
     for (const Case& c : cases)
     {
         const std::vector<uint8_t> bytes = MakeVorbisOfLargeBooks(c.books, c.entries, c.lookupDimensions);

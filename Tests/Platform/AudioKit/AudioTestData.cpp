@@ -305,6 +305,31 @@ std::vector<uint8_t> MakeVorbisOfLargeBooks(int books, uint32_t entries, int loo
     return out;
 }
 
+std::vector<uint8_t> MakeVorbisOfBegunStreams(int streams)
+{
+    VorbisWriter encoder(1, 22050);
+    ogg_packet identification, commentHeader, setup;
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_analysis_headerout(&encoder.dsp, &comment, &identification, &commentHeader, &setup);
+    std::vector<uint8_t> out;
+    for (int serial = 100; serial < 100 + streams; ++serial)
+    {
+        ogg_stream_state stream;
+        ogg_stream_init(&stream, serial);
+        ogg_stream_packetin(&stream, &identification);
+        ogg_page page;
+        while (ogg_stream_flush(&stream, &page) != 0)
+        {
+            out.insert(out.end(), page.header, page.header + page.header_len);
+            out.insert(out.end(), page.body, page.body + page.body_len);
+        }
+        ogg_stream_clear(&stream);
+    }
+    vorbis_comment_clear(&comment);
+    return out;
+}
+
 std::vector<uint8_t> MakeMP3(const std::vector<float>& samples, int channels, int sampleRate)
 {
     lame_global_flags* lame = lame_init();

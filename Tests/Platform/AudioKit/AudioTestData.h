@@ -25,6 +25,9 @@ std::vector<uint8_t> MakeVorbisOfEmptyBlocks(int sampleRate, int blocks);
 // many dimensions), and ends there: the shape whose books ask the decoder
 // for far more than their bytes.
 std::vector<uint8_t> MakeVorbisOfLargeBooks(int books, uint32_t entries, int lookupDimensions);
+// `streams` Vorbis streams begun (a first page holding the encoder's
+// identification header, each its own serial number) and none continued.
+std::vector<uint8_t> MakeVorbisOfBegunStreams(int streams);
 
 // Root mean square of one channel of interleaved output, from frame `first`.
 double ChannelRMS(const std::vector<float>& interleaved, int channels, int channel, size_t first = 0);
