@@ -106,8 +106,23 @@ std::vector<uint8_t> MakeAIFF(const std::vector<float>& samples, int channels, i
 namespace
 {
 
-// An Ogg Vorbis stream being written: the encoder's headers on their own
-// pages, then the packets given, paged as they come.
+void AppendPage(const ogg_page& page, std::vector<uint8_t>& out)
+{
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+// The pages the stream holds, flushed onto out.
+void FlushPages(ogg_stream_state& stream, std::vector<uint8_t>& out)
+{
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(page, out);
+}
+
+// An Ogg Vorbis stream being written: the first writtenHeaders of the
+// encoder's headers on their own pages, then the packets given, paged as
+// they come.
 struct VorbisWriter
 {
     std::vector<uint8_t> out;
@@ -115,19 +130,19 @@ struct VorbisWriter
     vorbis_comment comment;
     vorbis_dsp_state dsp;
     ogg_stream_state stream;
+    // Identification, comment and setup.
+    ogg_packet headers[3];
 
-    VorbisWriter(int channels, int sampleRate)
+    VorbisWriter(int channels, int sampleRate, int writtenHeaders = 3)
     {
         vorbis_info_init(&info);
         vorbis_encode_init_vbr(&info, channels, sampleRate, 0.4f);
         vorbis_comment_init(&comment);
         vorbis_analysis_init(&dsp, &info);
         ogg_stream_init(&stream, 1);
-        ogg_packet header, commentHeader, codeHeader;
-        vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-        ogg_stream_packetin(&stream, &header);
-        ogg_stream_packetin(&stream, &commentHeader);
-        ogg_stream_packetin(&stream, &codeHeader);
+        vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
+        for (int i = 0; i < writtenHeaders; ++i)
+            ogg_stream_packetin(&stream, &headers[i]);
         Flush();
     }
     ~VorbisWriter()
@@ -138,24 +153,14 @@ struct VorbisWriter
         vorbis_info_clear(&info);
     }
 
-    void Append(const ogg_page& page)
-    {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    }
     void Write(ogg_packet& packet)
     {
         ogg_stream_packetin(&stream, &packet);
         ogg_page page;
         while (ogg_stream_pageout(&stream, &page) != 0)
-            Append(page);
+            AppendPage(page, out);
     }
-    void Flush()
-    {
-        ogg_page page;
-        while (ogg_stream_flush(&stream, &page) != 0)
-            Append(page);
-    }
+    void Flush() { FlushPages(stream, out); }
 };
 
 } // namespace
@@ -273,60 +278,28 @@ std::vector<uint8_t> MakeVorbisOfLargeBooks(int books, uint32_t entries, int loo
         }
     }
     // The encoder's identification and comment headers, then this setup header.
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 2);
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 1, 22050, 0.4f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    ogg_packet identification, commentHeader, encoderSetup;
-    vorbis_analysis_headerout(&dsp, &comment, &identification, &commentHeader, &encoderSetup);
+    VorbisWriter writer(1, 22050, 2);
     ogg_packet crafted = {};
     crafted.packet = setup.bytes.data();
     crafted.bytes = long(setup.bytes.size());
     crafted.packetno = 2;
-    ogg_stream_packetin(&stream, &identification);
-    ogg_stream_packetin(&stream, &commentHeader);
-    ogg_stream_packetin(&stream, &crafted);
-    std::vector<uint8_t> out;
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page) != 0)
-    {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    }
-    ogg_stream_clear(&stream);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
+    ogg_stream_packetin(&writer.stream, &crafted);
+    writer.Flush();
+    return writer.out;
 }
 
 std::vector<uint8_t> MakeVorbisOfBegunStreams(int streams)
 {
-    VorbisWriter encoder(1, 22050);
-    ogg_packet identification, commentHeader, setup;
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_analysis_headerout(&encoder.dsp, &comment, &identification, &commentHeader, &setup);
+    VorbisWriter encoder(1, 22050, 0);
     std::vector<uint8_t> out;
     for (int serial = 100; serial < 100 + streams; ++serial)
     {
         ogg_stream_state stream;
         ogg_stream_init(&stream, serial);
-        ogg_stream_packetin(&stream, &identification);
-        ogg_page page;
-        while (ogg_stream_flush(&stream, &page) != 0)
-        {
-            out.insert(out.end(), page.header, page.header + page.header_len);
-            out.insert(out.end(), page.body, page.body + page.body_len);
-        }
+        ogg_stream_packetin(&stream, &encoder.headers[0]);
+        FlushPages(stream, out);
         ogg_stream_clear(&stream);
     }
-    vorbis_comment_clear(&comment);
     return out;
 }
 
