@@ -320,6 +320,23 @@ namespace ScriptingTests
             return s_WrongAnswers == 0 ? s_Compared : -1;
         }
 
+        // A script's thread builds a curve of its own and changes one the main
+        // thread's engine reads: the key count of each afterwards.
+        public static string CurvesFromAThread()
+        {
+            AnimationCurve shared = AnimationCurve.Linear(0, 0, 1, 1);
+            AnimationCurve made = null;
+            Thread thread = new Thread(() =>
+            {
+                made = new AnimationCurve(new Keyframe(0, 0, 0, 0), new Keyframe(1, 1, 0, 0), new Keyframe(2, 0, 0, 0));
+                shared.AddKey(2, 2);
+                shared.keys = new Keyframe[0];
+            });
+            thread.Start();
+            thread.Join();
+            return made.length + " " + shared.length;
+        }
+
         static int Recurse(int depth)
         {
             return Recurse(depth + 1) + 1;
