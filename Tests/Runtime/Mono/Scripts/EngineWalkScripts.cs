@@ -201,6 +201,37 @@ namespace ScriptingTests
         }
     }
 
+    // A log callback that destroys its target at once, whatever the engine was
+    // doing when it logged.
+    public static class DestroysInLogCallback
+    {
+        static KestromEngine.Object s_Target;
+        static int s_Heard;
+
+        public static void Arm(KestromEngine.Object target)
+        {
+            s_Target = target;
+            s_Heard = 0;
+            Application.RegisterLogCallback(Heard);
+        }
+
+        // How many entries naming the active render texture the callback heard.
+        public static int Disarm()
+        {
+            Application.RegisterLogCallback(null);
+            s_Target = null;
+            return s_Heard;
+        }
+
+        static void Heard(string message, string stackTrace, LogType type)
+        {
+            if (message.Contains("RenderTexture.active"))
+                ++s_Heard;
+            if (s_Target != null)
+                KestromEngine.Object.DestroyImmediate(s_Target);
+        }
+    }
+
     public static class EngineWalkCalls
     {
         // A descent of managed frames far above the overflow, then a message
