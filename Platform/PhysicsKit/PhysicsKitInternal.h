@@ -10,7 +10,9 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -196,6 +198,10 @@ struct KitBody final : btRigidBody, PoolAllocated<KitBody>
 
 // Bullet's compound, whose bounds a child resized in place widens at once:
 // Bullet widens them only for a child added, and otherwise walks every child.
+// Its tree of children can be taken down while many children come or move
+// (Bullet's walks of a compound without a tree visit every child: the same
+// answers) and built again with the children in a scattered order, since
+// children stored in order along a row would make the tree a deep chain.
 struct KitCompoundShape : btCompoundShape
 {
     using btCompoundShape::btCompoundShape;
@@ -204,10 +210,17 @@ struct KitCompoundShape : btCompoundShape
         m_localAabbMin.setMin(low);
         m_localAabbMax.setMax(high);
     }
+    bool HasTree() const { return m_dynamicAabbTree != nullptr; }
+    // Returns whether there was a tree to take down.
+    bool TakeDownTree();
+    void BuildTree();
 };
 
 struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 {
+    // Below this many shapes an actor does its owed work at once; above it a
+    // compound's tree is built again rather than edited child by child.
+    static constexpr size_t kManyChildren = 16;
     SceneImpl* scene = nullptr;
     std::unique_ptr<KitBody> body;
     std::unique_ptr<KitCompoundShape> compound;
@@ -263,6 +276,9 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     float owedTotalMass = 0.0f;
     bool summaryOwed = false;
     bool boundsOwed = false;
+    // Children added to the compound since the actor last settled: when
+    // they are most of it, its tree is taken down and built when it settles.
+    int childrenAddedUnsettled = 0;
     // Released while its scene reported: kept until the reports end.
     bool released = false;
     // A character controller's capsule: released only with its controller.
@@ -363,6 +379,18 @@ private:
 // balanced tree (one level per doubling). Which child is which means
 // nothing else to the tree.
 void TurnTiesAside(btDbvtNode* insertedLeaf);
+
+// Calls visit(i) once for each i below count, in a scattered order: a fixed
+// stride through them (about 0.618 of the count, prime to it), so that items
+// stored in order along a row do not join a tree as one.
+template <class Visit> void InScatteredOrder(size_t count, Visit visit)
+{
+    size_t stride = std::max<size_t>(1, count * 618 / 1000);
+    while (std::gcd(stride, count) != 1)
+        ++stride;
+    for (size_t i = 0, at = 0; i < count; ++i, at = (at + stride) % count)
+        visit(at);
+}
 
 // The world of a scene. It integrates the bodies itself, so that bodies
 // (compounds too) get Bullet's continuous-collision clamp, which Bullet

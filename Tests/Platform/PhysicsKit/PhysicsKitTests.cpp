@@ -728,6 +728,51 @@ TEST_F(PhysicsKitTest, ShapesResizedInPlaceCarryTheirBodyAndTheirBounds)
     EXPECT_NEAR(0.5f, body->GetGlobalPose().position.y, 0.03f);
 }
 
+// A body given a row of children one at a time, as a load wakes them, finds
+// each child where it stands before it settles (its children's tree is
+// built then), with a child taken out meanwhile, after it settles, and after
+// a child added later moves its centre of mass (every child moves in it).
+TEST_F(PhysicsKitTest, ABodyGivenARowOfChildrenOneByOneFindsEachWhereItStands)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* body = MakeActor({Box(Vector3f(0.4f, 0.4f, 0.4f))}, Vector3f(0, 5, 0), true);
+    std::vector<Shape*> row = {body->GetShape(0)};
+    for (int i = 1; i < 100; ++i)
+    {
+        row.push_back(body->CreateShape(Box(Vector3f(0.4f, 0.4f, 0.4f), Vector3f(float(i), 0, 0))));
+        body->UpdateMassFromShapes(0.0f, 1.0f);
+    }
+    auto shapeUnder = [this](float x) -> Shape*
+    {
+        RaycastHit hit;
+        return m_Scene->RaycastClosestShape(Vector3f(x, 10, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, FLT_MAX,
+                                            hit)
+                   ? hit.shape
+                   : nullptr;
+    };
+    auto expectRowFound = [&](const char* when)
+    {
+        for (int x : {0, 36, 38, 64, 99})
+            EXPECT_EQ(row[x], shapeUnder(float(x))) << when << ", child " << x;
+        EXPECT_EQ(nullptr, shapeUnder(37.0f)) << when << ", the child taken out";
+    };
+    body->ReleaseShape(row[37]);
+    expectRowFound("before settling");
+    Run(1);
+    expectRowFound("settled");
+    physkit::BodyDesc desc;
+    body->SaveBodyToDesc(desc);
+    EXPECT_NEAR((99.0f * 100.0f / 2.0f - 37.0f) / 99.0f, desc.massLocalPose.position.x, 1e-3f);
+
+    Shape* far = body->CreateShape(Box(Vector3f(0.4f, 0.4f, 0.4f), Vector3f(300, 0, 0)));
+    body->UpdateMassFromShapes(0.0f, 1.0f);
+    Run(1);
+    expectRowFound("the centre of mass moved");
+    EXPECT_EQ(far, shapeUnder(300.0f));
+    body->SaveBodyToDesc(desc);
+    EXPECT_NEAR((99.0f * 100.0f / 2.0f - 37.0f + 300.0f) / 100.0f, desc.massLocalPose.position.x, 1e-3f);
+}
+
 // A report may release what the step's later records name: those records
 // are skipped and nothing released is read (its memory lives until the
 // reports end). Two balls enter a trigger in one step, two rest on a floor.
