@@ -859,7 +859,7 @@ struct ReadBack
 // child of the tool: a hostile value may make the read do what the play
 // survived only because it was watched. The child's log tells whether the
 // reader said anything of the value.
-ReadBack ReadBackApart(const Run& run, const std::string& path, const StoredField& field)
+ReadBack ReadBackApart(const Run& run, const std::string& path, const StoredField& field, bool storedLayout)
 {
     ReadBack result;
     const auto object = std::find_if(run.inventory.objects.begin(), run.inventory.objects.end(),
@@ -876,7 +876,7 @@ ReadBack ReadBackApart(const Run& run, const std::string& path, const StoredFiel
         const int said = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(said, 1);
         dup2(said, 2);
-        const std::optional<std::vector<uint8_t>> bytes = ReadBackField(path, field, *object);
+        const std::optional<std::vector<uint8_t>> bytes = ReadBackField(path, field, *object, storedLayout);
         std::fflush(nullptr);
         if (bytes.has_value() && write(channel[1], bytes->data(), bytes->size()) != ssize_t(bytes->size()))
             _exit(1);
@@ -948,14 +948,14 @@ bool ReadsBack(Run& run, size_t index, StoredField& compared)
     }
     ReadBackKnowledge& knowledge = run.readsBack[index];
     const std::string& original = run.originals[compared.file];
-    const ReadBack read = ReadBackApart(run, run.options.bundle + "/Data/" + compared.file, compared);
+    const ReadBack read = ReadBackApart(run, run.options.bundle + "/Data/" + compared.file, compared, true);
     knowledge.reads = !read.said && read.bytes.has_value() && SameStoredValue(compared, BytesAt(original, compared), *read.bytes);
     if (knowledge.reads && compared.byteSize == 1 && !compared.boolean)
     {
         std::string two = original;
         two[compared.position] = 2;
         const std::string path = WriteReadBackFile(run, compared.file, two);
-        const ReadBack flag = ReadBackApart(run, path, compared);
+        const ReadBack flag = ReadBackApart(run, path, compared, true);
         knowledge.flag = flag.bytes.has_value() && *flag.bytes == std::vector<uint8_t>{1};
         compared.boolean = knowledge.flag;
     }
@@ -985,11 +985,11 @@ std::string ReadBackFinding(Run& run, const std::string& bytes, const std::vecto
     for (const StoredField& field : judged)
     {
         const std::vector<uint8_t> stored = BytesAt(bytes, field);
-        const ReadBack read = ReadBackApart(run, path, field);
+        const ReadBack read = ReadBackApart(run, path, field, false);
         if (read.said || (read.bytes.has_value() && SameStoredValue(field, stored, *read.bytes)))
             continue;
         if (!read.bytes.has_value())
-            return "read back wrong: " + field.path + " no longer reads back in its stored layout, and nothing was said";
+            return "read back wrong: " + field.path + " no longer reads back, and nothing was said";
         return "read back wrong: " + field.path + " stored " + ValueText(field, stored) + ", read back " +
                ValueText(field, *read.bytes) + ", and nothing was said";
     }

@@ -25,7 +25,7 @@ bool IsReferenceIdentifier(const StoredField& field)
 } // namespace
 
 std::optional<std::vector<uint8_t>> ReadBackField(const std::string& path, const StoredField& field,
-                                                  const StoredObject& object)
+                                                  const StoredObject& object, bool storedLayout)
 {
     SerializedFile file;
     if (IsReferenceIdentifier(field) || !OpenStoredFile(file, path))
@@ -45,7 +45,7 @@ std::optional<std::vector<uint8_t>> ReadBackField(const std::string& path, const
     }
     DestroySingleObject(read);
     const uint64_t at = field.position - object.byteStart;
-    if (written.size() != object.byteSize || at + uint64_t(field.byteSize) > written.size())
+    if ((storedLayout && written.size() != object.byteSize) || at + uint64_t(field.byteSize) > written.size())
         return std::nullopt;
     return std::vector<uint8_t>(written.begin() + long(at), written.begin() + long(at) + field.byteSize);
 }

@@ -18,12 +18,15 @@
 #include "Tools/StoredFieldMutator/StoredFields.h"
 
 // The field's bytes as the object read back from the file at path, or
-// nothing when it does not read or is not written back in its stored
-// layout (a class whose stream is not its written form: pixels read from a
-// resource image, a script's fields the runtime reads), and for a
-// reference's identifiers, which a read turns into the object they name.
+// nothing when it does not read, and for a reference's identifiers, which
+// a read turns into the object they name. With storedLayout, nothing too
+// when the object is not written back at its stored size (a class whose
+// stream is not its written form: pixels read from a resource image, a
+// script's fields the runtime reads); without, the field is taken where it
+// was stored whatever follows it (a count changed moves what follows it,
+// not what comes before).
 std::optional<std::vector<uint8_t>> ReadBackField(const std::string& path, const StoredField& field,
-                                                  const StoredObject& object);
+                                                  const StoredObject& object, bool storedLayout);
 
 // Whether two stored forms of the field are the same value: a bool is read
 // as true from any byte but zero and written back as one.

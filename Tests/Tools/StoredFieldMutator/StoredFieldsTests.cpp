@@ -271,7 +271,7 @@ TEST_F(StoredFieldsTest, AFieldReadsBackAsTheEngineKeepsIt)
     const StoredObject& mesh = *std::find_if(inventory.objects.begin(), inventory.objects.end(), [&](const StoredObject& object) {
         return object.file == indexCount->file && object.objectID == indexCount->objectID;
     });
-    const std::optional<std::vector<uint8_t>> stored = ReadBackField(folder + "/" + mesh.file, *indexCount, mesh);
+    const std::optional<std::vector<uint8_t>> stored = ReadBackField(folder + "/" + mesh.file, *indexCount, mesh, true);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ((std::vector<uint8_t>{3, 0, 0, 0}), *stored);
 
@@ -283,13 +283,18 @@ TEST_F(StoredFieldsTest, AFieldReadsBackAsTheEngineKeepsIt)
         std::ofstream out(changed, std::ios::binary);
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
-    const std::optional<std::vector<uint8_t>> read = ReadBackField(changed, *indexCount, mesh);
+    const std::optional<std::vector<uint8_t>> read = ReadBackField(changed, *indexCount, mesh, false);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ((std::vector<uint8_t>{6, 0, 0, 0}), *read);
 
-    for (const StoredField& field : inventory.fields)
-        if (field.file == mesh.file && field.objectID == mesh.objectID && field.path.find("m_PathID") != std::string::npos)
-            EXPECT_FALSE(ReadBackField(changed, field, mesh).has_value()) << field.path;
+    const auto reference = std::find_if(inventory.fields.begin(), inventory.fields.end(), [](const StoredField& field) {
+        return field.path == "m_GameObject.m_PathID";
+    });
+    ASSERT_NE(reference, inventory.fields.end());
+    const StoredObject& holder = *std::find_if(inventory.objects.begin(), inventory.objects.end(), [&](const StoredObject& object) {
+        return object.file == reference->file && object.objectID == reference->objectID;
+    });
+    EXPECT_FALSE(ReadBackField(folder + "/" + holder.file, *reference, holder, false).has_value());
 
     StoredField flag = *indexCount;
     flag.byteSize = 1;
