@@ -390,7 +390,7 @@ std::vector<EdgeCase> ProductEdgeCases(const std::vector<StoredField>& fields, c
 // turn by seed, the classes (a script component's by its script) in turn;
 // each field's largest side first (where the work a value makes grows),
 // then its smallest, a script's word searched as an integer and then as a
-// float; the products (ProductEdgeCases) among them.
+// float; and the products (ProductEdgeCases) in turn with them.
 std::vector<EdgeCase> AllEdgeCases(const std::vector<StoredField>& fields, const FieldFilter& filter, uint64_t seed)
 {
     std::map<std::string, std::vector<size_t>> byClass;
@@ -411,16 +411,9 @@ std::vector<EdgeCase> AllEdgeCases(const std::vector<StoredField>& fields, const
             if (fields[field].kind == StoredKind::Word)
                 cases.push_back({field, side, true});
         }
-    // The products spread evenly among them, so a short run draws both.
-    const std::vector<EdgeCase> products = ProductEdgeCases(fields, filter, seed);
-    std::vector<EdgeCase> all;
-    for (size_t plain = 0, product = 0; plain < cases.size() || product < products.size();)
-    {
-        const bool productsDue = product < products.size() &&
-                                 (plain >= cases.size() || (product + 1) * cases.size() < plain * (products.size() + 1));
-        all.push_back(productsDue ? products[product++] : cases[plain++]);
-    }
-    return all;
+    // The two axes in turn, so a short run draws both.
+    std::mt19937_64 unused(0);
+    return TakeInTurn<EdgeCase>({cases, ProductEdgeCases(fields, filter, seed)}, unused, 0);
 }
 
 // ---- Children ---------------------------------------------------------------------------
