@@ -925,11 +925,36 @@ std::string ValueText(const StoredField& field, const std::vector<uint8_t>& byte
     return text;
 }
 
-// Whether the field's unmutated value reads back as stored, and how it is
-// compared: a class whose stream is not its written form (pixels in a
-// resource image, a script's fields) says nothing by reading back, and a
-// byte that reads a stored 2 back as 1 is a flag, true from any byte but
-// zero, whatever its stored type's name (a component's m_Enabled is UInt8).
+// The field's value in the original file changed to value, read back (in
+// the layout the change gives).
+ReadBack ReadBackWith(Run& run, const StoredField& field, const std::vector<uint8_t>& value)
+{
+    std::string changed = run.originals[field.file];
+    std::copy(value.begin(), value.end(), changed.begin() + long(field.position));
+    return ReadBackApart(run, WriteReadBackFile(run, field.file, changed), field, false);
+}
+
+// A value next to the stored one: one more, or one less at the type's end;
+// a flag's other value.
+std::vector<uint8_t> NeighbourOf(const Run& run, const StoredField& field)
+{
+    const std::vector<uint8_t> stored = BytesAt(run.originals.at(field.file), field);
+    if (field.boolean)
+        return std::vector<uint8_t>(stored.size(), std::all_of(stored.begin(), stored.end(), [](uint8_t b) { return b == 0; }));
+    const double value = StoredValueOf(field, run.originals.at(field.file), false);
+    const std::vector<uint8_t> more = EncodeEdgeValue(field, value + 1, false);
+    return more != stored ? more : EncodeEdgeValue(field, value - 1, false);
+}
+
+// Whether the field is judged by reading back, and how it is compared,
+// learnt from the unmutated file: its stored value must read back as
+// stored, in the stored layout (a class whose stream is not its written
+// form, pixels in a resource image or a script's fields, says nothing by
+// reading back), and a value next to it must too (a field the load does not
+// keep, a compressed record of a mesh that is not compressed, reads back as
+// nothing whatever it holds). A byte that reads a stored 2 back as 1 is a
+// flag, true from any byte but zero, whatever its stored type's name (a
+// component's m_Enabled is UInt8).
 bool ReadsBack(Run& run, size_t index, StoredField& compared)
 {
     compared = run.inventory.fields[index];
@@ -940,19 +965,18 @@ bool ReadsBack(Run& run, size_t index, StoredField& compared)
         return known->second.reads;
     }
     ReadBackKnowledge& knowledge = run.readsBack[index];
-    const std::string& original = run.originals[compared.file];
     const ReadBack read = ReadBackApart(run, run.options.bundle + "/Data/" + compared.file, compared, true);
-    knowledge.reads = !read.said && read.bytes.has_value() && SameStoredValue(compared, BytesAt(original, compared), *read.bytes);
-    if (knowledge.reads && compared.byteSize == 1 && !compared.boolean)
+    if (read.said || !read.bytes.has_value() ||
+        !SameStoredValue(compared, BytesAt(run.originals[compared.file], compared), *read.bytes))
+        return knowledge.reads = false;
+    if (compared.byteSize == 1 && !compared.boolean)
     {
-        std::string two = original;
-        two[compared.position] = 2;
-        const std::string path = WriteReadBackFile(run, compared.file, two);
-        const ReadBack flag = ReadBackApart(run, path, compared, true);
-        knowledge.flag = flag.bytes.has_value() && *flag.bytes == std::vector<uint8_t>{1};
-        compared.boolean = knowledge.flag;
+        const ReadBack two = ReadBackWith(run, compared, {2});
+        knowledge.flag = compared.boolean = two.bytes.has_value() && *two.bytes == std::vector<uint8_t>{1};
     }
-    return knowledge.reads;
+    const std::vector<uint8_t> neighbour = NeighbourOf(run, compared);
+    const ReadBack next = ReadBackWith(run, compared, neighbour);
+    return knowledge.reads = !next.said && next.bytes.has_value() && SameStoredValue(compared, neighbour, *next.bytes);
 }
 
 // A play that took the case's values without a word must have read them as
