@@ -10,6 +10,10 @@
 // of labels), against the same labels laid out plainly each frame by
 // TextLayout into caller buffers with no cache. Items are labels; the cost
 // per label stays the same from 200 to 2,000.
+//
+// A font waking with its stored tables (advance factors and glyphs beyond
+// the direct table) in descending order, 10,000 and 100,000 entries of
+// each: items are entries, and the cost per entry stays the same.
 
 #include <benchmark/benchmark.h>
 
@@ -207,8 +211,38 @@ void BM_PlainLabelLayout(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+void BM_FontWakesDescendingTables(benchmark::State& state)
+{
+    TextBench& bench = Bench();
+    const int count = int(state.range(0));
+    Font* font = static_cast<Font*>(Object::Produce(ClassID(Font), 0, nullptr, CreateNormal));
+    font->Reset();
+    font->SetGridFont(false);
+    std::vector<std::pair<int, float>> advances;
+    std::vector<CharacterInfo> glyphs;
+    CharacterInfo glyph = bench.glyphs['a'];
+    // Indices past the 256 of the direct table: the glyphs go to the sorted one.
+    for (int i = count; i > 0; --i)
+    {
+        advances.push_back({256 + i, 0.5f});
+        glyph.index = 256 + i;
+        glyphs.push_back(glyph);
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        font->GetPerCharacterKerning() = advances;
+        font->GetCharacterRects() = glyphs;
+        state.ResumeTiming();
+        font->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    DestroySingleObject(font);
+}
+
 } // namespace
 
+BENCHMARK(BM_FontWakesDescendingTables)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GUITextCacheChangedLabels)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLabelLayout)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GUITextGenerateWrapped);

@@ -188,6 +188,10 @@ void ActorImpl::AttachShape(ShapeImpl* shape)
     else
     {
         shape->childIndex = compound->getNumChildShapes();
+        // Bodies built one child at a time (a load) build the tree once.
+        ++childrenAddedUnsettled;
+        if (childrenAddedUnsettled > int(kManyChildren) && 2 * childrenAddedUnsettled > shape->childIndex)
+            compound->TakeDownTree();
         compound->addChildShape(inverseCentreOfMass * shape->LeafPose(), shape->collisionShape.get());
         TurnChildTiesAside(shape->childIndex);
         FitBodyToShapes();
@@ -284,8 +288,7 @@ void ActorImpl::SettleIfFew()
 {
     // Settling costs the shapes: with a few it is done at once, as a body of
     // one shape is told its mass right after it is made.
-    const size_t kOwingShapeCount = 16;
-    if (shapes.size() < kOwingShapeCount)
+    if (shapes.size() < kManyChildren)
         Settle();
 }
 
@@ -307,6 +310,8 @@ void ActorImpl::Settle()
         massOwed = false;
         ComputeMassFromShapes(owedDensity, owedTotalMass);
     }
+    childrenAddedUnsettled = 0;
+    compound->BuildTree();
 }
 
 void ActorImpl::ChooseBodyShape()
@@ -377,12 +382,17 @@ void ActorImpl::SetBodyFrame(const btTransform& frame)
     }
     btTransform origin = OriginTransform();
     SetCentreOfMass(frame);
+    // Every child moves: many are put into a tree built again (moved one by
+    // one in their stored order, they would make it a chain).
+    const bool rebuildTree = compound->getNumChildShapes() > int(kManyChildren) && compound->TakeDownTree();
     for (int i = 0; i < compound->getNumChildShapes(); ++i)
     {
         const ShapeImpl* shape = static_cast<const ShapeImpl*>(compound->getChildShape(i)->getUserPointer());
         compound->updateChildTransform(i, inverseCentreOfMass * shape->LeafPose(), false);
         TurnChildTiesAside(i);
     }
+    if (rebuildTree)
+        compound->BuildTree();
     compound->recalculateLocalAabb();
     ChooseBodyShape();
     PlaceOrigin(origin, true);

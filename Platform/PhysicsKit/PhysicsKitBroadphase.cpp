@@ -13,6 +13,35 @@ void TurnTiesAside(btDbvtNode* insertedLeaf)
         std::swap(node->childs[0], node->childs[1]);
 }
 
+bool KitCompoundShape::TakeDownTree()
+{
+    if (m_dynamicAabbTree == nullptr)
+        return false;
+    m_dynamicAabbTree->~btDbvt();
+    btAlignedFree(m_dynamicAabbTree);
+    m_dynamicAabbTree = nullptr;
+    for (int i = 0; i < m_children.size(); ++i)
+        m_children[i].m_node = nullptr;
+    return true;
+}
+
+void KitCompoundShape::BuildTree()
+{
+    if (m_dynamicAabbTree != nullptr)
+        return;
+    m_dynamicAabbTree = new (btAlignedAlloc(sizeof(btDbvt), 16)) btDbvt();
+    InScatteredOrder(size_t(m_children.size()),
+                     [this](size_t index)
+                     {
+                         btCompoundShapeChild& child = m_children[int(index)];
+                         btVector3 low, high;
+                         child.m_childShape->getAabb(child.m_transform, low, high);
+                         child.m_node = m_dynamicAabbTree->insert(btDbvtVolume::FromMM(low, high),
+                                                                  reinterpret_cast<void*>(index));
+                         TurnTiesAside(child.m_node);
+                     });
+}
+
 namespace
 {
 
@@ -149,20 +178,14 @@ void KitBroadphase::resetPool(btDispatcher* dispatcher)
     btDbvtBroadphase::resetPool(dispatcher);
 }
 
-// The waiting statics join in a scattered order, a fixed stride through
-// them (about 0.618 of their count, prime to it), so that a row stored in
+// The waiting statics join in a scattered order, so that a row stored in
 // order does not join as one.
 void KitBroadphase::JoinWaitingStatics() const
 {
     if (m_Waiting.empty())
         return;
     KitBroadphase& self = const_cast<KitBroadphase&>(*this);
-    const size_t count = m_Waiting.size();
-    size_t stride = std::max<size_t>(1, count * 618 / 1000);
-    while (std::gcd(stride, count) != 1)
-        ++stride;
-    for (size_t i = 0, at = 0; i < count; ++i, at = (at + stride) % count)
-        self.JoinFixedSet(m_Waiting[at]);
+    InScatteredOrder(m_Waiting.size(), [&](size_t at) { self.JoinFixedSet(m_Waiting[at]); });
     m_Waiting.clear();
     m_WaitingIndex.clear();
 }

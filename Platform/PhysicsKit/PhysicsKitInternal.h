@@ -10,8 +10,11 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -196,6 +199,10 @@ struct KitBody final : btRigidBody, PoolAllocated<KitBody>
 
 // Bullet's compound, whose bounds a child resized in place widens at once:
 // Bullet widens them only for a child added, and otherwise walks every child.
+// Its tree of children can be taken down while many children come or move
+// (Bullet's walks of a compound without a tree visit every child: the same
+// answers) and built again with the children in a scattered order, since
+// children stored in order along a row would make the tree a deep chain.
 struct KitCompoundShape : btCompoundShape
 {
     using btCompoundShape::btCompoundShape;
@@ -204,10 +211,17 @@ struct KitCompoundShape : btCompoundShape
         m_localAabbMin.setMin(low);
         m_localAabbMax.setMax(high);
     }
+    bool HasTree() const { return m_dynamicAabbTree != nullptr; }
+    // Returns whether there was a tree to take down.
+    bool TakeDownTree();
+    void BuildTree();
 };
 
 struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 {
+    // Below this many shapes an actor does its owed work at once; above it a
+    // compound's tree is built again rather than edited child by child.
+    static constexpr size_t kManyChildren = 16;
     SceneImpl* scene = nullptr;
     std::unique_ptr<KitBody> body;
     std::unique_ptr<KitCompoundShape> compound;
@@ -216,6 +230,9 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     int group = 0;
     bool isDynamic = false;
     int sceneIndex = -1;
+    // The joints naming this actor, each with the end (0 or 1) that does;
+    // an entry's place is in the joint (JointImpl::placeInActor).
+    std::vector<std::pair<JointImpl*, int>> joints;
     // Where the Bullet body sits in the actor's frame: a body's centre of
     // mass; a static actor's one solid shape (the origin when it has
     // several). The actor's origin is bodyWorld * centreOfMass^-1.
@@ -263,6 +280,9 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     float owedTotalMass = 0.0f;
     bool summaryOwed = false;
     bool boundsOwed = false;
+    // Children added to the compound since the actor last settled: when
+    // they are most of it, its tree is taken down and built when it settles.
+    int childrenAddedUnsettled = 0;
     // Released while its scene reported: kept until the reports end.
     bool released = false;
     // A character controller's capsule: released only with its controller.
@@ -364,6 +384,18 @@ private:
 // nothing else to the tree.
 void TurnTiesAside(btDbvtNode* insertedLeaf);
 
+// Calls visit(i) once for each i below count, in a scattered order: a fixed
+// stride through them (about 0.618 of the count, prime to it), so that items
+// stored in order along a row do not join a tree as one.
+template <class Visit> void InScatteredOrder(size_t count, Visit visit)
+{
+    size_t stride = std::max<size_t>(1, count * 618 / 1000);
+    while (std::gcd(stride, count) != 1)
+        ++stride;
+    for (size_t i = 0, at = 0; i < count; ++i, at = (at + stride) % count)
+        visit(at);
+}
+
 // The world of a scene. It integrates the bodies itself, so that bodies
 // (compounds too) get Bullet's continuous-collision clamp, which Bullet
 // gives single convex shapes only; the sweeps go through the kit's filter.
@@ -378,7 +410,23 @@ public:
     // step reads only the others' bounds.
     void updateAabbs() override;
 
+    // Bullet finds a body or constraint leaving the world by a search of its
+    // list, so a level of many bodies or joints took the square of their
+    // number to unload. The kit keeps each one's place in those lists and
+    // takes it out as Bullet would (the last one moves into its place), so
+    // the lists keep Bullet's order.
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+    void addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies) override;
+    void removeConstraint(btTypedConstraint* constraint) override;
+
 protected:
+    // As Bullet solves, island by island, but each island finds its joints
+    // in the sorted list by a binary search: Bullet's callback scanned the
+    // whole list for each island, so bodies jointed to the world (each its
+    // own island) made every step the square of their number.
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
     // Damps the moving bodies, then predicts their motion as Bullet does.
     void predictUnconstraintMotion(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;
@@ -387,7 +435,17 @@ protected:
     void createPredictiveContacts(btScalar) override {}
 
 private:
+    // Notes the place of what Bullet's add appended to the list.
+    template <class T>
+    static void NoteAppended(btAlignedObjectArray<T*>& list, T* item, std::unordered_map<const T*, int>& places);
+    // Takes the item out of the list as btAlignedObjectArray::remove does
+    // (nothing when the list does not hold it).
+    template <class T>
+    static void TakeOut(btAlignedObjectArray<T*>& list, T* item, std::unordered_map<const T*, int>& places);
+
     SceneImpl& m_Scene;
+    std::unordered_map<const btRigidBody*, int> m_MovingBodyPlaces;
+    std::unordered_map<const btTypedConstraint*, int> m_ConstraintPlaces;
 };
 
 // One owner's handle of the SDK: each Create hands out its own, with the
@@ -513,9 +571,20 @@ struct SceneImpl final : Scene
     void UpdateWheels(float dt);
     void BreakOverloadedJoints(float dt);
     // A released actor's joints stop acting, unreported (state 2).
-    void DetachJointsOf(const ActorImpl* actor);
+    void DetachJointsOf(ActorImpl* actor);
     void DeleteJoint(JointImpl* joint);
+    // The scene's joints in the order they were made (the order of break
+    // reports). A joint leaving takes its place out of its actors' lists and
+    // leaves a hole here (null), closed when holes outnumber the joints: a
+    // level of many joints leaves in time of their number.
     std::vector<JointImpl*> joints;
+    size_t jointHoles = 0;
+    // The listed joints, so that a handle released already is told apart
+    // without reading it.
+    std::unordered_set<const Joint*> listedJoints;
+    void ListJoint(JointImpl* joint);
+    void UnlistJoint(JointImpl* joint);
+    void CloseJointHoles();
     std::vector<TriggerPair> triggerPairs;
     std::vector<TouchingPair> touchingPairs;
     // Set while the world sweeps bodies for continuous collision.
@@ -558,6 +627,9 @@ struct JointImpl final : Joint
     float step = 0.02f;
     // Released while its scene reported: kept until the reports end.
     bool released = false;
+    // Its place in the scene's list and in each of its actors' lists.
+    size_t placeInScene = 0;
+    size_t placeInActor[2] = {0, 0};
 
     const JointDesc& Desc() const;
     JointDesc& Desc();

@@ -90,18 +90,20 @@ void SubShader::InsertPassAtFront(Pass* pass)
     ++passCount;
 }
 
-int SubShader::AppendPassesNamed(const std::string& name, SubShader& target) const
+int SubShader::AppendPassesNamed(const std::string& name, SubShader& target, size_t room) const
 {
-    int appended = 0;
+    const auto named = [&](const Pass* pass) { return pass->GetName() == name; };
+    const size_t count = size_t(std::count_if(passes.begin(), passes.end(), named));
+    if (count > room)
+        return -1;
     for (Pass* pass : passes)
     {
-        if (pass->GetName() != name)
+        if (!named(pass))
             continue;
         pass->Retain();
         target.passes.push_back(pass);
-        ++appended;
     }
-    return appended;
+    return int(count);
 }
 
 void SubShader::ComputeRenderPaths()
@@ -198,9 +200,19 @@ void IntShader::ResolveFallback(const std::string& shaderName)
     IntShader* fallback = FindShaderKitShader(fallbackName, &instanceID);
     if (fallback != nullptr)
     {
-        subShaders.reserve(subShaders.size() + fallback->subShaders.size());
+        size_t copied = 0;
         for (const SubShader* subShader : fallback->subShaders)
+        {
+            copied += 1 + subShader->passes.size();
+            if (copied > kMostFallbackCopies)
+            {
+                PrintfConsole("Shader '%s': fallback shader '%s' holds more than the %d subshaders and passes a "
+                              "shader may take from it; its last subshaders are not used\n",
+                              shaderName.c_str(), fallbackName.c_str(), int(kMostFallbackCopies));
+                break;
+            }
             subShaders.push_back(SubShader::CopyFrom(*subShader));
+        }
     }
     else
         PrintfConsole("Shader '%s': fallback shader '%s' not found\n", shaderName.c_str(), fallbackName.c_str());

@@ -32,6 +32,20 @@ enum
     kDefaultRenderQueue = 2000,
 };
 
+// The most passes a subshader may take through "UsePass". A used pass may
+// itself have come through "UsePass", so without a bound each level of
+// shaders that use the one below k times multiplies its passes by k: five
+// shaders of 60 uses each, 3.7 KB of text, made 13 million passes in 5 s
+// (and one level more, 6 GB). A subshader written by hand holds a few.
+const size_t kMostUsedPassesPerSubShader = 256;
+// What a shader takes from its fallback: copies of its subshaders, each
+// counting one and one for each pass it shares, up to this many. The
+// fallback holds its own fallback's copies, so without a bound a chain of
+// n shaders, each falling back to the one before, held n^2/2 subshaders:
+// 1,000 shaders of 60 bytes, 500,000 subshaders and 128 million pass
+// references in 39 s. A chain written by hand takes a few dozen.
+const size_t kMostFallbackCopies = 1024;
+
 // One implementation of a shader. Its passes are shared by reference count
 // (a fallback's subshaders share the fallback shader's passes); only the
 // first passCount passes are drawn.
@@ -50,8 +64,9 @@ public:
     void AppendPass(Pass* pass);
     void InsertPassAtFront(Pass* pass);
     // Appends (retained, not counted) every pass of this subshader named
-    // name to target; the number appended.
-    int AppendPassesNamed(const std::string& name, SubShader& target) const;
+    // name to target; the number appended, or -1, with nothing appended,
+    // when there are more than room of them.
+    int AppendPassesNamed(const std::string& name, SubShader& target, size_t room) const;
 
     void ComputeRenderPaths();
     // Drops what this device cannot run; false when the subshader cannot run.

@@ -39,6 +39,17 @@ bool GlyphKeyLess(const CharacterInfo& a, int index, int size, int style)
     return a.style < style;
 }
 
+// Sorts the entries by key, keeping the first stored entry of each key: a
+// table built by one insertion per entry moved the rest of it each time, and
+// entries stored in descending order cost their count squared (300,000 took
+// 72 s).
+template <class Entry, class Less> void SortKeepingFirstOfEachKey(std::vector<Entry>& entries, Less less)
+{
+    std::stable_sort(entries.begin(), entries.end(), less);
+    auto sameKey = [&less](const Entry& a, const Entry& b) { return !less(a, b) && !less(b, a); };
+    entries.erase(std::unique(entries.begin(), entries.end(), sameKey), entries.end());
+}
+
 bool HasFiniteGeometry(const CharacterInfo& glyph)
 {
     const float values[9] = {glyph.uv.x,     glyph.uv.y,   glyph.uv.width, glyph.uv.height, glyph.vert.x,
@@ -159,16 +170,16 @@ void Font::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
     m_CharacterAdvanceFactors.clear();
+    m_CharacterAdvanceFactors.reserve(m_PerCharacterKerning.size());
     for (const std::pair<int, float>& entry : m_PerCharacterKerning)
     {
         const int64_t index = int64_t(entry.first) - m_AsciiStartOffset;
-        if (index < INT32_MIN || index > INT32_MAX)
-            continue;
-        auto at = std::lower_bound(m_CharacterAdvanceFactors.begin(), m_CharacterAdvanceFactors.end(), int(index),
-                                   [](const std::pair<int, float>& a, int key) { return a.first < key; });
-        if (at == m_CharacterAdvanceFactors.end() || at->first != index)
-            m_CharacterAdvanceFactors.insert(at, std::make_pair(int(index), entry.second));
+        if (index >= INT32_MIN && index <= INT32_MAX)
+            m_CharacterAdvanceFactors.push_back(std::make_pair(int(index), entry.second));
     }
+    SortKeepingFirstOfEachKey(m_CharacterAdvanceFactors,
+                              [](const std::pair<int, float>& a, const std::pair<int, float>& b)
+                              { return a.first < b.first; });
     RebuildGlyphTables();
 
     if (m_GridFont && !HasUsableGrid())
@@ -214,11 +225,10 @@ void Font::RebuildGlyphTables()
             m_GlyphTable[glyph.index] = glyph;
             continue;
         }
-        auto at = std::lower_bound(m_SizedGlyphs.begin(), m_SizedGlyphs.end(), glyph,
-                                   [](const CharacterInfo& a, const CharacterInfo& b) { return GlyphKeyLess(a, b.index, b.size, b.style); });
-        if (at == m_SizedGlyphs.end() || GlyphKeyLess(glyph, at->index, at->size, at->style))
-            m_SizedGlyphs.insert(at, glyph);
+        m_SizedGlyphs.push_back(glyph);
     }
+    SortKeepingFirstOfEachKey(m_SizedGlyphs, [](const CharacterInfo& a, const CharacterInfo& b)
+                              { return GlyphKeyLess(a, b.index, b.size, b.style); });
 }
 
 // ---- Glyph queries -----------------------------------------------------------------------------

@@ -221,33 +221,54 @@ size_t ResidentBytes()
     return read == 2 ? size_t(resident) * size_t(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// A server on the test clock and one held-command flood linked to it from
+// 127.0.0.2; SendUntilDropped sends the flood's commands in bursts, pumping
+// both sides between them, until the server drops the link.
+struct HeldCommandLink
+{
+    HeldCommandLink(const netkit::LinkLimits& limits, bool descending)
+        : server(nettest::StartPeerOnTestClock(4, limits)), flood(descending)
+    {
+        inbox.peer = server.get();
+    }
+    bool Link()
+    {
+        return server && flood.ConnectTo(server->GetOwnAddress().port) &&
+               PumpUntil([&] { Step(); }, [&] { return flood.IsLinked() && server->NumberOfConnections() == 1; });
+    }
+    void Step()
+    {
+        flood.Service();
+        inbox.Drain();
+    }
+    bool SendUntilDropped(int commands, int burstsPerStep)
+    {
+        for (int burst = 0; burst < commands / nettest::HeldCommandFlood::kPerDatagram; ++burst)
+        {
+            flood.SendHeldCommands();
+            if (burst % burstsPerStep == burstsPerStep - 1)
+                Step();
+        }
+        return PumpUntil([&] { Step(); }, [&] { return server->NumberOfConnections() == 0; });
+    }
+
+    std::unique_ptr<netkit::Peer> server;
+    Inbox inbox;
+    nettest::HeldCommandFlood flood;
+};
+
 TEST_F(NetKitLinkLimitsTest, ALinkThatHoldsCommandsThatNeverComeDueIsDroppedBeforeItHoldsMuch)
 {
     // The budget of bytes, not of commands waiting: those come in order.
     netkit::LinkLimits limits;
     limits.heldCommandsPerLink = size_t(1) << 30;
-    std::unique_ptr<netkit::Peer> server = nettest::StartPeerOnTestClock(4, limits);
-    ASSERT_TRUE(server);
-    Inbox inbox;
-    inbox.peer = server.get();
-    nettest::HeldCommandFlood flood;
-    ASSERT_TRUE(flood.ConnectTo(server->GetOwnAddress().port));
-    auto step = [&] {
-        flood.Service();
-        inbox.Drain();
-    };
-    ASSERT_TRUE(PumpUntil(step, [&] { return flood.IsLinked() && server->NumberOfConnections() == 1; }));
+    HeldCommandLink link(limits, false);
+    ASSERT_TRUE(link.Link());
     LogCapture log;
     const size_t before = ResidentBytes();
     // 300,000 one-byte commands: ENet's bookkeeping of them comes to more
     // than 60 MB, for 2.7 MB sent.
-    for (int burst = 0; burst < 300000 / nettest::HeldCommandFlood::kPerDatagram; ++burst)
-    {
-        flood.SendHeldCommands();
-        if (burst % 16 == 15)
-            step();
-    }
-    ASSERT_TRUE(PumpUntil(step, [&] { return server->NumberOfConnections() == 0; }));
+    ASSERT_TRUE(link.SendUntilDropped(300000, 16));
     const size_t grown = ResidentBytes() - std::min(before, ResidentBytes());
     EXPECT_LT(grown, size_t(32) << 20) << "the link held " << (grown >> 20) << " MB";
     EXPECT_TRUE(log.Contains("Dropped the link from 127.0.0.2"));
@@ -261,25 +282,10 @@ TEST_F(NetKitLinkLimitsTest, ALinkThatHoldsCommandsThatNeverComeDueIsDroppedBefo
 // searching for the one link).
 TEST_F(NetKitLinkLimitsTest, ALinkWhoseCommandsEachSearchAllItHoldsIsDroppedAtItsBudgetOfWaitingCommands)
 {
-    std::unique_ptr<netkit::Peer> server = nettest::StartPeerOnTestClock(4, netkit::LinkLimits());
-    ASSERT_TRUE(server);
-    Inbox inbox;
-    inbox.peer = server.get();
-    nettest::HeldCommandFlood flood(true);
-    ASSERT_TRUE(flood.ConnectTo(server->GetOwnAddress().port));
-    auto step = [&] {
-        flood.Service();
-        inbox.Drain();
-    };
-    ASSERT_TRUE(PumpUntil(step, [&] { return flood.IsLinked() && server->NumberOfConnections() == 1; }));
+    HeldCommandLink link(netkit::LinkLimits(), true);
+    ASSERT_TRUE(link.Link());
     LogCapture log;
-    for (int burst = 0; burst < 8192 / nettest::HeldCommandFlood::kPerDatagram; ++burst)
-    {
-        flood.SendHeldCommands();
-        if (burst % 4 == 3)
-            step();
-    }
-    ASSERT_TRUE(PumpUntil(step, [&] { return server->NumberOfConnections() == 0; }));
+    ASSERT_TRUE(link.SendUntilDropped(8192, 4));
     EXPECT_TRUE(log.Contains("commands waiting for their turn"));
     EXPECT_FALSE(log.Contains("packets it has not completed"));
 }

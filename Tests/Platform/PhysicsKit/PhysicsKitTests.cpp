@@ -728,6 +728,51 @@ TEST_F(PhysicsKitTest, ShapesResizedInPlaceCarryTheirBodyAndTheirBounds)
     EXPECT_NEAR(0.5f, body->GetGlobalPose().position.y, 0.03f);
 }
 
+// A body given a row of children one at a time, as a load wakes them, finds
+// each child where it stands before it settles (its children's tree is
+// built then), with a child taken out meanwhile, after it settles, and after
+// a child added later moves its centre of mass (every child moves in it).
+TEST_F(PhysicsKitTest, ABodyGivenARowOfChildrenOneByOneFindsEachWhereItStands)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* body = MakeActor({Box(Vector3f(0.4f, 0.4f, 0.4f))}, Vector3f(0, 5, 0), true);
+    std::vector<Shape*> row = {body->GetShape(0)};
+    for (int i = 1; i < 100; ++i)
+    {
+        row.push_back(body->CreateShape(Box(Vector3f(0.4f, 0.4f, 0.4f), Vector3f(float(i), 0, 0))));
+        body->UpdateMassFromShapes(0.0f, 1.0f);
+    }
+    auto shapeUnder = [this](float x) -> Shape*
+    {
+        RaycastHit hit;
+        return m_Scene->RaycastClosestShape(Vector3f(x, 10, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, FLT_MAX,
+                                            hit)
+                   ? hit.shape
+                   : nullptr;
+    };
+    auto expectRowFound = [&](const char* when)
+    {
+        for (int x : {0, 36, 38, 64, 99})
+            EXPECT_EQ(row[x], shapeUnder(float(x))) << when << ", child " << x;
+        EXPECT_EQ(nullptr, shapeUnder(37.0f)) << when << ", the child taken out";
+    };
+    body->ReleaseShape(row[37]);
+    expectRowFound("before settling");
+    Run(1);
+    expectRowFound("settled");
+    physkit::BodyDesc desc;
+    body->SaveBodyToDesc(desc);
+    EXPECT_NEAR((99.0f * 100.0f / 2.0f - 37.0f) / 99.0f, desc.massLocalPose.position.x, 1e-3f);
+
+    Shape* far = body->CreateShape(Box(Vector3f(0.4f, 0.4f, 0.4f), Vector3f(300, 0, 0)));
+    body->UpdateMassFromShapes(0.0f, 1.0f);
+    Run(1);
+    expectRowFound("the centre of mass moved");
+    EXPECT_EQ(far, shapeUnder(300.0f));
+    body->SaveBodyToDesc(desc);
+    EXPECT_NEAR((99.0f * 100.0f / 2.0f - 37.0f + 300.0f) / 100.0f, desc.massLocalPose.position.x, 1e-3f);
+}
+
 // A report may release what the step's later records name: those records
 // are skipped and nothing released is read (its memory lives until the
 // reports end). Two balls enter a trigger in one step, two rest on a floor.
@@ -1006,6 +1051,108 @@ TEST_F(PhysicsKitTest, AJointOverItsMaximumBreaksOnceAndIsReported)
         m_Scene->ReleaseActor(load);
     }
     m_Scene->SetUserNotify(nullptr);
+}
+
+// Many joints naming one hub: joints released here and there, spokes and
+// then the hub released. Each joint keeps working or stops as its own
+// actors say, the count follows, and a handle released already is refused
+// with one error, however the joints left.
+TEST_F(PhysicsKitTest, JointsOfOneHubLeaveInAnyOrder)
+{
+    m_Scene->SetGravity(Vector3f(0, -9.81f, 0));
+    Actor* hub = MakeActor({Sphere(0.5f)}, Vector3f(0, 10, 0), true);
+    hub->RaiseBodyFlag(kBodyKinematic);
+    const int count = 40;
+    std::vector<Actor*> spokes;
+    std::vector<Joint*> joints;
+    for (int i = 0; i < count; ++i)
+    {
+        Actor* spoke = MakeActor({Sphere(0.2f)}, Vector3f(float(i) - 20.0f, 8, 0), true);
+        D6JointDesc desc = ToWorld<D6JointDesc>(spoke);
+        desc.actors[1] = hub;
+        desc.localAnchor[1] = Vector3f(float(i) - 20.0f, -2, 0);
+        desc.xMotion = desc.yMotion = desc.zMotion = kMotionLocked;
+        spokes.push_back(spoke);
+        joints.push_back(m_Scene->CreateJoint(desc));
+        ASSERT_NE(nullptr, joints.back());
+    }
+    // Every third joint released: more than half the list then stands in
+    // holes before the spokes go.
+    int left = count;
+    for (int i = 0; i < count; i += 3, --left)
+        m_Scene->ReleaseJoint(joints[i]);
+    EXPECT_EQ(left, m_Scene->GetJointCount());
+    m_Errors.errors.clear();
+    m_Scene->ReleaseJoint(joints[0]);
+    EXPECT_EQ(1u, m_Errors.errors.size()) << "released already";
+    EXPECT_EQ(left, m_Scene->GetJointCount());
+    Run(20);
+    for (int i = 1; i < count; i += 3)
+        EXPECT_NEAR(8.0f, spokes[i]->GetGlobalPose().position.y, 1e-2f) << "spoke " << i << " hangs from the hub";
+    EXPECT_LT(spokes[3]->GetGlobalPose().position.y, 7.9f) << "a spoke whose joint went falls";
+
+    // Every other spoke released: its joint stops, the hub's end stays.
+    for (int i = 1; i < count; i += 2)
+    {
+        m_Scene->ReleaseActor(spokes[i]);
+        if (i % 3 != 0)
+        {
+            EXPECT_EQ(kJointBroken, joints[i]->GetState());
+            EXPECT_EQ(nullptr, joints[i]->GetActor(0));
+            EXPECT_EQ(hub, joints[i]->GetActor(1));
+        }
+    }
+    EXPECT_EQ(left, m_Scene->GetJointCount()) << "a released actor's joints stay until released";
+    EXPECT_EQ(kJointSimulating, joints[2]->GetState());
+    m_Scene->ReleaseActor(hub);
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % 3 == 0)
+            continue;
+        EXPECT_EQ(kJointBroken, joints[i]->GetState()) << i;
+        EXPECT_EQ(nullptr, joints[i]->GetActor(1)) << i;
+    }
+    spokes[2]->SetLinearVelocity(Vector3f(0, -1, 0));
+    Run(20);
+    EXPECT_LT(spokes[2]->GetGlobalPose().position.y, 7.5f) << "the hub gone, nothing holds its spokes";
+    for (int i = count - 1; i >= 0; --i)
+    {
+        if (i % 3 != 0)
+            m_Scene->ReleaseJoint(joints[i]);
+    }
+    EXPECT_EQ(0, m_Scene->GetJointCount());
+    m_Errors.errors.clear();
+    m_Scene->ReleaseJoint(joints[2]);
+    EXPECT_EQ(1u, m_Errors.errors.size());
+    for (int i = 0; i < count; i += 2)
+        m_Scene->ReleaseActor(spokes[i]);
+}
+
+// Bodies hung from the world are islands of their own, more of them than
+// the solver takes in one batch: each island's step finds its own joint.
+TEST_F(PhysicsKitTest, BodiesHungFromTheWorldEachHoldInTheirOwnIsland)
+{
+    m_Scene->SetGravity(Vector3f(0, -9.81f, 0));
+    const int count = 300;
+    std::vector<Actor*> hung;
+    for (int i = 0; i < count; ++i)
+    {
+        Actor* body = MakeActor({Sphere(0.2f)}, Vector3f(float(i % 20), 5, float(i / 20)), true);
+        D6JointDesc desc = ToWorld<D6JointDesc>(body);
+        desc.xMotion = desc.yMotion = desc.zMotion = kMotionLocked;
+        if (i % 7 != 3)
+            ASSERT_NE(nullptr, m_Scene->CreateJoint(desc));
+        hung.push_back(body);
+    }
+    Run(30);
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = hung[i]->GetGlobalPose().position.y;
+        if (i % 7 != 3)
+            EXPECT_NEAR(5.0f, y, 1e-2f) << "body " << i << " hangs";
+        else
+            EXPECT_LT(y, 4.0f) << "body " << i << " has no joint and falls";
+    }
 }
 
 // A released actor's joint stops, unreported, its handle alive; a

@@ -160,6 +160,71 @@ TEST_F(RigidbodyTest, TheMassFollowsTheCollidersThatWeighAsTheyTurnTriggerAndLea
     EXPECT_FLOAT_EQ(2.0f, body.GetMass());
 }
 
+// A collider's weight goes with its shape from body to body: moved under
+// another body, left static when its body goes, and taken by a body added
+// again; each body's mass then comes from the colliders it holds. Run for
+// a body of one child and for one of many (whose mass is owed to its next
+// step, and whose children's tree is built then).
+TEST_F(RigidbodyTest, AColliderWeighsTheBodyItsShapeBelongsToWhenItChangesBodies)
+{
+    for (int children : {1, 40})
+    {
+        SCOPED_TRACE(children);
+        GameObject& first = MakeAt("First", Vector3f(0.0f, 0.0f, 0.0f));
+        Rigidbody& firstBody = Add<Rigidbody>(first);
+        GameObject& second = MakeAt("Second", Vector3f(10.0f, 0.0f, 0.0f));
+        Add<Rigidbody>(second);
+        std::vector<SphereCollider*> spheres;
+        for (int i = 0; i < children; ++i)
+        {
+            GameObject& child =
+                MakeAt("Child", Vector3f(2.0f, float(i), 0.0f), first.QueryComponent<Transform>());
+            spheres.push_back(&Add<SphereCollider>(child));
+        }
+        const float middleY = float(children - 1) * 0.5f;
+        auto centre = [](Rigidbody& body)
+        {
+            physkit::BodyDesc desc;
+            body.GetActor()->SaveBodyToDesc(desc);
+            return desc.massLocalPose.position;
+        };
+        EXPECT_NEAR(2.0f, centre(firstBody).x, 1e-3f);
+        EXPECT_NEAR(middleY, centre(firstBody).y, 1e-3f);
+
+        // Moved under the second body, the world pose kept.
+        for (SphereCollider* sphere : spheres)
+            sphere->GetGameObject()->QueryComponent<Transform>()->SetParent(
+                second.QueryComponent<Transform>());
+        Rigidbody& secondBody = *second.QueryComponent<Rigidbody>();
+        EXPECT_EQ(&secondBody, BodyOfShape(*spheres.back()));
+        EXPECT_EQ(0, firstBody.GetActor()->GetShapeCount());
+        EXPECT_EQ(children, secondBody.GetActor()->GetShapeCount());
+        secondBody.SetMass(2.0f);
+        EXPECT_NEAR(-8.0f, centre(secondBody).x, 1e-3f) << "the moved colliders weigh the second body";
+        EXPECT_NEAR(middleY, centre(secondBody).y, 1e-3f);
+        firstBody.SetMass(2.0f);
+        EXPECT_FLOAT_EQ(0.0f, centre(firstBody).x) << "none weighs the first body any more";
+
+        // The second body removed and added again.
+        DestroyObjectHighLevel(&secondBody);
+        EXPECT_EQ(nullptr, BodyOfShape(*spheres.back())) << "left static";
+        Rigidbody& again = Add<Rigidbody>(second);
+        EXPECT_EQ(&again, BodyOfShape(*spheres.back()));
+        again.SetMass(3.0f);
+        EXPECT_NEAR(-8.0f, centre(again).x, 1e-3f) << "the colliders weigh the new body";
+        EXPECT_NEAR(middleY, centre(again).y, 1e-3f);
+        EXPECT_FLOAT_EQ(3.0f, again.GetMass());
+        Step();
+        RaycastHit hit;
+        ASSERT_TRUE(Manager().RaycastClosestShape(
+            Ray(Vector3f(2.0f, 0.0f, -5.0f), Vector3f(0.0f, 0.0f, 1.0f)), INFINITY, hit, -1));
+        EXPECT_EQ(spheres.front(), hit.collider) << "the body's children are found where they stand";
+
+        DestroyObjectHighLevel(&first);
+        DestroyObjectHighLevel(&second);
+    }
+}
+
 TEST_F(RigidbodyTest, KinematicBodyFollowsItsTransformUntilAScriptMovesIt)
 {
     GameObject& gameObject = MakeAt("Platform", Vector3f(0.0f, 1.0f, 0.0f));

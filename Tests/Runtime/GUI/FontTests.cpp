@@ -75,6 +75,36 @@ TEST_F(FontTest, RectFontFindsGlyphsInBothTablesAndRejectsSizeOverrides)
     ExpectRect(vert, Rectf(1, -2, 8, -10));
 }
 
+// Advance factors and glyphs beyond the direct table, stored in any order
+// with a key repeated: the first stored entry of each key answers.
+TEST_F(FontTest, TablesStoredInAnyOrderAnswerWithTheFirstEntryOfEachKey)
+{
+    Font* grid = GridFont();
+    ASSERT_NE(grid, nullptr);
+    grid->GetPerCharacterKerning() = {{'C', 2.0f}, {'B', 0.25f}, {'C', 3.0f}, {'A', 1.5f}};
+    grid->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    EXPECT_FLOAT_EQ(grid->GetAdvance('A', 0, 0), 1.5f);
+    EXPECT_FLOAT_EQ(grid->GetAdvance('B', 0, 0), 0.25f);
+    EXPECT_FLOAT_EQ(grid->GetAdvance('C', 0, 0), 2.0f);
+    EXPECT_FLOAT_EQ(grid->GetAdvance('D', 0, 0), 1.0f);
+
+    Font* font = RectFont();
+    ASSERT_NE(font, nullptr);
+    CharacterInfo glyph = font->GetCharacterRects()[0];
+    std::vector<CharacterInfo> glyphs;
+    for (const std::pair<int, float>& entry :
+         std::vector<std::pair<int, float>>{{303, 3}, {301, 1}, {302, 2}, {301, 9}})
+    {
+        glyph.index = entry.first;
+        glyph.width = entry.second;
+        glyphs.push_back(glyph);
+    }
+    font->GetCharacterRects() = glyphs;
+    font->AwakeFromLoad(kAwakeFromMainThreadLoad);
+    for (int index : {301, 302, 303})
+        EXPECT_FLOAT_EQ(font->GetAdvance(index, 0, 0), float(index - 300)) << index;
+}
+
 TEST_F(FontTest, KerningPairsCompareLowBytesOnly)
 {
     Font* font = RectFont();
