@@ -1,5 +1,7 @@
 #include "Platform/AudioKit/AudioDecoder.h"
 
+#include "Platform/AudioKit/VorbisHeaderMeter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -401,14 +403,6 @@ int OpenRaw(std::unique_ptr<AudioByteSource> source, const AudioRawFormat& raw, 
 
 // ---- Ogg Vorbis -------------------------------------------------------------------
 
-size_t VorbisRead(void* buffer, size_t size, size_t count, void* source)
-{
-    size_t got = 0;
-    if (size == 0)
-        return 0;
-    static_cast<AudioByteSource*>(source)->Read(buffer, size * count, got);
-    return got / size;
-}
 
 // The libraries' seeks (SEEK_SET, SEEK_CUR, SEEK_END) on a source: the new
 // position, or -1 when it is outside the source.
@@ -420,9 +414,37 @@ int64_t SeekSource(void* source, int64_t offset, int whence)
     return target < 0 || bytes.Seek(uint64_t(target)) != kAudioOK ? -1 : target;
 }
 
-int VorbisSeek(void* source, ogg_int64_t offset, int whence) { return SeekSource(source, offset, whence) < 0 ? -1 : 0; }
 
-long VorbisTell(void* source) { return long(static_cast<AudioByteSource*>(source)->Tell()); }
+// What the Vorbis decoder reads: its source's bytes, each passed through
+// the meter of the setup headers' books before the decoder sees it. Once
+// the books ask for more than the bytes pay for, the source ends there.
+struct MeteredVorbisSource
+{
+    MeteredVorbisSource(std::unique_ptr<AudioByteSource> bytes) : source(std::move(bytes)), meter(source->Size()) {}
+    std::unique_ptr<AudioByteSource> source;
+    VorbisHeaderMeter meter;
+};
+
+size_t VorbisRead(void* buffer, size_t size, size_t count, void* data)
+{
+    MeteredVorbisSource& metered = *static_cast<MeteredVorbisSource*>(data);
+    size_t got = 0;
+    if (size == 0 || metered.meter.IsRefused())
+        return 0;
+    metered.source->Read(buffer, size * count, got);
+    if (!metered.meter.Pass(static_cast<const uint8_t*>(buffer), got))
+        return 0;
+    return got / size;
+}
+
+int VorbisSeek(void* data, ogg_int64_t offset, int whence)
+{
+    MeteredVorbisSource& metered = *static_cast<MeteredVorbisSource*>(data);
+    metered.meter.Seeked();
+    return SeekSource(metered.source.get(), offset, whence) < 0 ? -1 : 0;
+}
+
+long VorbisTell(void* data) { return long(static_cast<MeteredVorbisSource*>(data)->source->Tell()); }
 
 class VorbisDecoder : public AudioDecoder
 {
@@ -435,12 +457,12 @@ public:
 
     int Open(std::unique_ptr<AudioByteSource> source)
     {
-        m_Source = std::move(source);
+        m_Source.reset(new MeteredVorbisSource(std::move(source)));
         ov_callbacks callbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTell};
         if (ov_open_callbacks(m_Source.get(), &m_File, nullptr, 0, callbacks) != 0)
-            return kAudioErrFormat;
+            return m_Source->meter.IsRefused() ? kAudioErrFileBad : kAudioErrFormat;
         m_Open = true;
-        m_EncodedSize = m_Source->Size();
+        m_EncodedSize = m_Source->source->Size();
         vorbis_info* info = ov_info(&m_File, -1);
         if (info == nullptr || !ValidLayout(info->channels, int(info->rate)))
             return kAudioErrFormat;
@@ -472,7 +494,7 @@ public:
     }
 
 private:
-    std::unique_ptr<AudioByteSource> m_Source;
+    std::unique_ptr<MeteredVorbisSource> m_Source;
     OggVorbis_File m_File;
     bool m_Open = false;
 };

@@ -75,11 +75,20 @@ bool WebBody::Grow(size_t size)
     if (growth != nullptr && !growth(capacity))
         return false;
     // The regions the main thread left go first, so that they and the new
-    // one are not held at once.
+    // one are not held at once; so do those grown into and out of again
+    // since it last took the newest (it did not pump: a long frame, a
+    // level load), which it was never handed and never reads. What stays is
+    // the region it reads and the one the bytes are copied from.
     std::vector<std::unique_ptr<Region>> left;
     {
         std::lock_guard<std::mutex> lock(m_RegionsMutex);
         left.swap(m_Left);
+        if (m_Regions.size() > 2)
+        {
+            for (auto skipped = m_Regions.begin() + 1; skipped != m_Regions.end() - 1; ++skipped)
+                left.push_back(std::move(*skipped));
+            m_Regions.erase(m_Regions.begin() + 1, m_Regions.end() - 1);
+        }
     }
     left.clear();
     uint8_t* bytes = static_cast<uint8_t*>(std::malloc(capacity));

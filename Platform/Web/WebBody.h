@@ -9,7 +9,8 @@
 // one, which stays untouched; the main thread moves over to the newest
 // region when it takes the next bytes the session hands it (TakeNewest, from
 // the session's pump), and the worker frees the ones it left at its next
-// growth (a large free would cost a pump milliseconds). So GetBytes()
+// growth (a large free would cost a pump milliseconds), as it frees those
+// it grew into and out of again between two pumps. So GetBytes()
 // stays put between pumps and may change at one, like any growing buffer.
 //
 // The transfer's owner makes it and hands it to the session with the request

@@ -77,18 +77,20 @@ void SubShader::InsertPassAtFront(Pass* pass)
     ++passCount;
 }
 
-int SubShader::AppendPassesNamed(const std::string& name, SubShader& target) const
+int SubShader::AppendPassesNamed(const std::string& name, SubShader& target, size_t room) const
 {
-    int appended = 0;
+    const auto named = [&](const Pass* pass) { return pass->GetName() == name; };
+    const size_t count = size_t(std::count_if(passes.begin(), passes.end(), named));
+    if (count > room)
+        return -1;
     for (Pass* pass : passes)
     {
-        if (pass->GetName() != name)
+        if (!named(pass))
             continue;
         pass->Retain();
         target.passes.push_back(pass);
-        ++appended;
     }
-    return appended;
+    return int(count);
 }
 
 void SubShader::ComputeRenderPaths()

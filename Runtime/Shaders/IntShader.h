@@ -32,6 +32,13 @@ enum
     kDefaultRenderQueue = 2000,
 };
 
+// The most passes a subshader may take through "UsePass". A used pass may
+// itself have come through "UsePass", so without a bound each level of
+// shaders that use the one below k times multiplies its passes by k: five
+// shaders of 60 uses each, 3.7 KB of text, made 13 million passes in 5 s
+// (and one level more, 6 GB). A subshader written by hand holds a few.
+const size_t kMostUsedPassesPerSubShader = 256;
+
 // One implementation of a shader. Its passes are shared by reference count
 // (a "UsePass" shares another shader's passes); only the first passCount
 // passes are drawn.
@@ -47,8 +54,9 @@ public:
     void AppendPass(Pass* pass);
     void InsertPassAtFront(Pass* pass);
     // Appends (retained, not counted) every pass of this subshader named
-    // name to target; the number appended.
-    int AppendPassesNamed(const std::string& name, SubShader& target) const;
+    // name to target; the number appended, or -1, with nothing appended,
+    // when there are more than room of them.
+    int AppendPassesNamed(const std::string& name, SubShader& target, size_t room) const;
 
     void ComputeRenderPaths();
     // Drops what this device cannot run; false when the subshader cannot run.

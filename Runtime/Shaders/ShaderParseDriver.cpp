@@ -9,6 +9,7 @@
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/TexEnv.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace ShaderKit
@@ -105,7 +106,16 @@ bool AppendUsedPasses(const std::string& passPath, SubShader& target, std::vecto
         usedShaders.push_back(instanceID);
     if (shader == nullptr || shader->GetSubShaderCount() == 0)
         return false;
-    const int appended = shader->GetSubShader(0).AppendPassesNamed(passPath.substr(slash + 1), target);
+    const size_t held = target.passes.size();
+    const int appended = shader->GetSubShader(0).AppendPassesNamed(
+        passPath.substr(slash + 1), target, kMostUsedPassesPerSubShader - std::min(held, kMostUsedPassesPerSubShader));
+    if (appended < 0)
+    {
+        errors.Add("UsePass: '" + passPath + "' would take the subshader past " +
+                       std::to_string(kMostUsedPassesPerSubShader) + " passes",
+                   -1, false);
+        return false;
+    }
     target.passCount += appended;
     return appended != 0;
 }

@@ -66,7 +66,11 @@ std::vector<std::vector<uint8_t>> MakeSeeds()
     const std::vector<float> mono = MakeSine(1, 8000, 1200, 440, 0.5f);
     const std::vector<float> stereo = MakeSine(2, 22050, 2400, 440, 0.5f);
     return {MakeWAV(mono, 1, 8000, 8), MakeWAV(stereo, 2, 22050, 16), MakeAIFF(stereo, 2, 22050),
-            MakeVorbis(stereo, 2, 22050), MakeMP3(mono, 1, 22050)};
+            MakeVorbis(stereo, 2, 22050), MakeMP3(mono, 1, 22050),
+            // Setup headers whose books ask for far more than their bytes.
+            MakeVorbisOfLargeBooks(256, (1u << 23) - 1, 0), MakeVorbisOfLargeBooks(64, 1u << 16, 2),
+            // Streams begun and never continued.
+            MakeVorbisOfBegunStreams(64)};
 }
 
 // Header fields draw most of the damage: the first 64 bytes take half the hits.

@@ -174,8 +174,20 @@ std::vector<FuzzInput> MakeSeeds()
     const char* last = "Shader \"Last\" { SubShader { Tags { \"Queue\" = \"Transparent\" } Pass { Cull Off ZWrite Off "
                        "Blend SrcAlpha OneMinusSrcAlpha SetTexture [_MainTex] { constantColor [_Color] combine "
                        "constant lerp(texture) previous } } } Fallback \"User\" }";
+    // Each level uses the one below 2,000 times: the passes multiply by
+    // that a level unless a subshader's count is bounded.
+    std::string uses[2];
+    for (int level = 0; level < 2; ++level)
+    {
+        uses[level] = "Shader \"U" + std::to_string(level + 1) + "\" { SubShader { ";
+        for (int i = 0; i < 2000; ++i)
+            uses[level] += "UsePass \"U" + std::to_string(level) + "/X\" ";
+        uses[level] += "} }";
+    }
     std::vector<FuzzInput> seeds = {Texts({base, user, last}), Texts({user, base}), Texts({last, last}),
-                                    Texts({kFullShaderText, base}), Texts({kDefaultShaderText})};
+                                    Texts({kFullShaderText, base}), Texts({kDefaultShaderText}),
+                                    Texts({"Shader \"U0\" { SubShader { Pass { Name \"X\" } } }", uses[0].c_str(),
+                                           uses[1].c_str()})};
     for (size_t i = 0; i < kShaderErrorCaseCount; i += 4)
         seeds.push_back(Texts({kShaderErrorCases[i].text, base}));
     return seeds;

@@ -84,6 +84,51 @@ TEST(AudioDecoder, WholeDecodingIsPaidForByTheEncodedBytes)
     }
 }
 
+// A setup header's codebooks ask the decoder for memory and work before any
+// sound: 13 bytes make an ordered book of eight million entries (256 such
+// books, 3 KB, took 2 GB and 15 s to be refused). A stream whose books ask
+// for more than its bytes pay for ends as bad before the decoder reads them;
+// books within that reach the decoder, which refuses these headers for what
+// follows the books (they end there) as a format it cannot read.
+TEST(AudioDecoder, SetupHeadersAskingForMoreBooksThanTheirBytesPayForAreRefused)
+{
+    struct Case
+    {
+        int books;
+        uint32_t entries;
+        int lookupDimensions; // 0: no lookup table
+        int result;
+    };
+    // The free part is 2^18 entries; a table's entries count once more for each dimension.
+    const Case cases[] = {
+        {256, (1u << 23) - 1, 0, kAudioErrFileBad},
+        {8, 1u << 17, 0, kAudioErrFileBad},
+        {1, 1u << 17, 0, kAudioErrFormat},
+        {2, 1u << 16, 2, kAudioErrFileBad},
+        {1, 1u << 16, 2, kAudioErrFormat},
+    };
+    // Streams begun and never continued cost the meter page state each: more
+    // at once than a file interleaves end the file as bad too.
+    for (int streams : {1, 8, 9, 2000})
+    {
+        std::unique_ptr<AudioDecoder> decoder;
+        EXPECT_EQ(streams > 8 ? kAudioErrFileBad : kAudioErrFormat,
+                  Open(MakeVorbisOfBegunStreams(streams), decoder, kAudioTypeOggVorbis))
+            << streams << " streams begun";
+    }
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> bytes = MakeVorbisOfLargeBooks(c.books, c.entries, c.lookupDimensions);
+        for (int type : {kAudioTypeUnknown, kAudioTypeOggVorbis})
+        {
+            std::unique_ptr<AudioDecoder> decoder;
+            EXPECT_EQ(c.result, Open(bytes, decoder, type))
+                << c.books << " books of " << c.entries << " entries, lookup over " << c.lookupDimensions << ", "
+                << bytes.size() << " bytes";
+        }
+    }
+}
+
 TEST(AudioDecoder, PCMDecodesToTheSamplesItHolds)
 {
     std::vector<float> tone = MakeSine(2, 8000, 300, 440, 0.5f);

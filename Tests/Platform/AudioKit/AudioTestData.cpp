@@ -106,8 +106,23 @@ std::vector<uint8_t> MakeAIFF(const std::vector<float>& samples, int channels, i
 namespace
 {
 
-// An Ogg Vorbis stream being written: the encoder's headers on their own
-// pages, then the packets given, paged as they come.
+void AppendPage(const ogg_page& page, std::vector<uint8_t>& out)
+{
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+// The pages the stream holds, flushed onto out.
+void FlushPages(ogg_stream_state& stream, std::vector<uint8_t>& out)
+{
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(page, out);
+}
+
+// An Ogg Vorbis stream being written: the first writtenHeaders of the
+// encoder's headers on their own pages, then the packets given, paged as
+// they come.
 struct VorbisWriter
 {
     std::vector<uint8_t> out;
@@ -115,19 +130,19 @@ struct VorbisWriter
     vorbis_comment comment;
     vorbis_dsp_state dsp;
     ogg_stream_state stream;
+    // Identification, comment and setup.
+    ogg_packet headers[3];
 
-    VorbisWriter(int channels, int sampleRate)
+    VorbisWriter(int channels, int sampleRate, int writtenHeaders = 3)
     {
         vorbis_info_init(&info);
         vorbis_encode_init_vbr(&info, channels, sampleRate, 0.4f);
         vorbis_comment_init(&comment);
         vorbis_analysis_init(&dsp, &info);
         ogg_stream_init(&stream, 1);
-        ogg_packet header, commentHeader, codeHeader;
-        vorbis_analysis_headerout(&dsp, &comment, &header, &commentHeader, &codeHeader);
-        ogg_stream_packetin(&stream, &header);
-        ogg_stream_packetin(&stream, &commentHeader);
-        ogg_stream_packetin(&stream, &codeHeader);
+        vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
+        for (int i = 0; i < writtenHeaders; ++i)
+            ogg_stream_packetin(&stream, &headers[i]);
         Flush();
     }
     ~VorbisWriter()
@@ -138,24 +153,14 @@ struct VorbisWriter
         vorbis_info_clear(&info);
     }
 
-    void Append(const ogg_page& page)
-    {
-        out.insert(out.end(), page.header, page.header + page.header_len);
-        out.insert(out.end(), page.body, page.body + page.body_len);
-    }
     void Write(ogg_packet& packet)
     {
         ogg_stream_packetin(&stream, &packet);
         ogg_page page;
         while (ogg_stream_pageout(&stream, &page) != 0)
-            Append(page);
+            AppendPage(page, out);
     }
-    void Flush()
-    {
-        ogg_page page;
-        while (ogg_stream_flush(&stream, &page) != 0)
-            Append(page);
-    }
+    void Flush() { FlushPages(stream, out); }
 };
 
 } // namespace
@@ -213,6 +218,89 @@ std::vector<uint8_t> MakeVorbisOfEmptyBlocks(int sampleRate, int blocks)
     }
     writer.Flush();
     return writer.out;
+}
+
+namespace
+{
+// Bits in the order a Vorbis packet holds them, least significant first.
+struct VorbisBitWriter
+{
+    std::vector<uint8_t> bytes;
+    size_t bits = 0;
+    void Write(uint32_t value, int count)
+    {
+        for (int i = 0; i < count; ++i, ++bits)
+        {
+            if (bits % 8 == 0)
+                bytes.push_back(0);
+            bytes.back() |= uint8_t(((value >> i) & 1) << (bits % 8));
+        }
+    }
+};
+
+int BitCount(uint32_t value)
+{
+    int bits = 0;
+    for (; value != 0; value >>= 1)
+        ++bits;
+    return bits;
+}
+} // namespace
+
+std::vector<uint8_t> MakeVorbisOfLargeBooks(int books, uint32_t entries, int lookupDimensions)
+{
+    // A lookup table of type 1 holds the largest v with v^dimensions <= entries values.
+    uint32_t values = 1;
+    while (lookupDimensions > 0 && std::pow(double(values + 1), lookupDimensions) <= double(entries))
+        ++values;
+    VorbisBitWriter setup;
+    for (char c : {'\x05', 'v', 'o', 'r', 'b', 'i', 's'})
+        setup.Write(uint8_t(c), 8);
+    setup.Write(uint32_t(books - 1), 8);
+    for (int i = 0; i < books; ++i)
+    {
+        setup.Write(0x564342, 24);
+        setup.Write(uint32_t(std::max(lookupDimensions, 1)), 16);
+        setup.Write(entries, 24);
+        setup.Write(1, 1);                                            // ordered
+        const int length = std::max(1, BitCount(entries - 1));        // one run fits this length
+        setup.Write(uint32_t(length - 1), 5);
+        setup.Write(entries, BitCount(entries));
+        setup.Write(lookupDimensions > 0 ? 1 : 0, 4);
+        if (lookupDimensions > 0)
+        {
+            setup.Write(0, 32); // the least value
+            setup.Write(0, 32); // the step
+            setup.Write(0, 4);  // values of one bit
+            setup.Write(0, 1);
+            for (uint32_t v = 0; v < values; ++v)
+                setup.Write(v & 1, 1);
+        }
+    }
+    // The encoder's identification and comment headers, then this setup header.
+    VorbisWriter writer(1, 22050, 2);
+    ogg_packet crafted = {};
+    crafted.packet = setup.bytes.data();
+    crafted.bytes = long(setup.bytes.size());
+    crafted.packetno = 2;
+    ogg_stream_packetin(&writer.stream, &crafted);
+    writer.Flush();
+    return writer.out;
+}
+
+std::vector<uint8_t> MakeVorbisOfBegunStreams(int streams)
+{
+    VorbisWriter encoder(1, 22050, 0);
+    std::vector<uint8_t> out;
+    for (int serial = 100; serial < 100 + streams; ++serial)
+    {
+        ogg_stream_state stream;
+        ogg_stream_init(&stream, serial);
+        ogg_stream_packetin(&stream, &encoder.headers[0]);
+        FlushPages(stream, out);
+        ogg_stream_clear(&stream);
+    }
+    return out;
 }
 
 std::vector<uint8_t> MakeMP3(const std::vector<float>& samples, int channels, int sampleRate)

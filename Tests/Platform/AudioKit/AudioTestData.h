@@ -19,6 +19,15 @@ std::vector<uint8_t> MakeMP3(const std::vector<float>& samples, int channels, in
 // decodes to half a long block of silence. The flattest valid shape: a
 // few bytes make thousands of frames.
 std::vector<uint8_t> MakeVorbisOfEmptyBlocks(int sampleRate, int blocks);
+// A mono Ogg Vorbis stream whose setup header holds `books` codebooks of
+// `entries` entries, each coding its lengths as one run (13 bytes a book
+// without a lookup table; with lookupDimensions, a table of type 1 over that
+// many dimensions), and ends there: the shape whose books ask the decoder
+// for far more than their bytes.
+std::vector<uint8_t> MakeVorbisOfLargeBooks(int books, uint32_t entries, int lookupDimensions);
+// `streams` Vorbis streams begun (a first page holding the encoder's
+// identification header, each its own serial number) and none continued.
+std::vector<uint8_t> MakeVorbisOfBegunStreams(int streams);
 
 // Root mean square of one channel of interleaved output, from frame `first`.
 double ChannelRMS(const std::vector<float>& interleaved, int channels, int channel, size_t first = 0);

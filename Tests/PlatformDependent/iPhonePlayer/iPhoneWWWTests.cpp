@@ -553,6 +553,60 @@ TEST_F(iPhoneWWWTest, ABodyMayFillTheDownloadsBudgetAlone)
     www->Release();
 }
 
+// The process's peak resident memory since the last ResetPeakResident, in bytes.
+void ResetPeakResident()
+{
+    if (FILE* file = std::fopen("/proc/self/clear_refs", "w"))
+    {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+}
+
+uint64_t PeakResident()
+{
+    FILE* file = std::fopen("/proc/self/status", "r");
+    char line[256];
+    unsigned long long kilobytes = 0;
+    while (file != nullptr && std::fgets(line, sizeof(line), file) != nullptr)
+        if (std::sscanf(line, "VmHWM: %llu", &kilobytes) == 1)
+            break;
+    if (file != nullptr)
+        std::fclose(file);
+    return uint64_t(kilobytes) << 10;
+}
+
+// A body that grows while the main thread does not pump (a long frame, a
+// level load) keeps only the region the main thread reads and the one it
+// copies from: the regions between, which the main thread was never
+// handed, go at the next growth. A 450 MB body once held 1.5 GB so, under
+// the 512 MiB budget; now it holds what it holds when pumped.
+TEST_F(iPhoneWWWTest, ABodyGrowingBetweenPumpsHoldsNoRegionTheMainThreadWasNeverHanded)
+{
+    // Freed regions stay resident in the sanitizers' quarantine.
+    if (kUnderSanitizer)
+        GTEST_SKIP() << "resident memory is measured in the plain build";
+    const uint64_t size = 128u << 20;
+    const uint64_t before = PeakResident();
+    ResetPeakResident();
+    const uint64_t base = PeakResident();
+    WWW* www = Start(server.Url("/big?length=0&n=" + std::to_string(size)));
+    // No pump until the last growth is charged and its bytes are in.
+    const auto start = std::chrono::steady_clock::now();
+    while (GetWebDownloadMemory() < size && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        usleep(10000);
+    ASSERT_GE(GetWebDownloadMemory(), size);
+    ASSERT_TRUE(PumpUntilDone(www));
+    EXPECT_EQ(www->GetError(), nullptr) << www->GetError();
+    EXPECT_EQ(uint64_t(www->GetSize()), size);
+    const uint64_t grew = PeakResident() - std::min(base, PeakResident());
+    // Held: the new region and the one copied from, 1.7 times the body;
+    // every region kept to the pump was 3.5 times (450 MB for 128).
+    EXPECT_LT(grew, size * 5 / 2) << "peak resident " << (grew >> 20) << " MB over " << (base >> 20) << " MB (before "
+                              << (before >> 20) << " MB)";
+    www->Release();
+}
+
 // A stream whose decoding fails needs no more of its download: its transfer
 // ends while the script still holds the request, and the stream keeps none
 // of the bytes that arrive meanwhile. Six such requests from servers that

@@ -218,6 +218,101 @@ TEST_F(ShaderAssetTest, ConversionReportsWhatItDropsOrIgnores)
     EXPECT_EQ(std::vector<int>{other->GetInstanceID()}, user->usedShaders);
 }
 
+// A used pass may itself have come through "UsePass": shaders that each use
+// the one below k times multiplied their passes by k a level (five of 60
+// uses, 3.7 KB, made 13 million passes). A subshader takes at most 256
+// passes so; a use past that drops it, as a use that names none does, and
+// the levels above find nothing to use.
+TEST_F(ShaderAssetTest, UsePassChainsStopAtTheMostPassesASubShaderTakes)
+{
+    std::vector<std::pair<Shader*, std::string>> published = {
+        {m_World.MakeShader(ShaderText("L0", "SubShader { Pass { Name \"X\" } }")), "L0"}};
+    m_World.Publish(published);
+    const auto uses = [](const std::string& path, int count) {
+        std::string body = "SubShader { ";
+        for (int i = 0; i < count; ++i)
+            body += "UsePass \"" + path + "\" ";
+        return body + "} Fallback Off";
+    };
+    struct Level
+    {
+        const char* name;
+        std::string body;
+        int passes; // of the first subshader; -1: none
+        const char* message;
+    };
+    const Level levels[] = {
+        {"L1", uses("L0/X", 60), 60, ""},
+        {"L2", uses("L1/X", 4), 240, ""},
+        {"L3", uses("L1/X", 60), -1, "UsePass: 'L1/X' would take the subshader past 256 passes@-1"},
+        {"L4", uses("L3/X", 60), -1, ""},
+    };
+    for (const Level& level : levels)
+    {
+        SCOPED_TRACE(level.name);
+        ShaderErrors errors;
+        std::unique_ptr<IntShader> shader = Parse(ShaderText(level.name, level.body), errors);
+        ASSERT_NE(nullptr, shader) << Messages(errors);
+        EXPECT_EQ(level.message, Messages(errors));
+        if (level.passes < 0)
+            EXPECT_EQ(0, shader->GetSubShaderCount());
+        else
+            EXPECT_EQ(level.passes, shader->GetSubShader(0).passCount);
+        published.push_back({m_World.MakeShader(ShaderText(level.name, level.body)), level.name});
+        m_World.Publish(published);
+    }
+}
+
+// Copied, a chain of n shaders, each falling back to the one before, held
+// n^2/2 subshaders (1,000 of 60 bytes: 128 million pass references in 39
+// s). Linked, a short chain is reached whole through its links, and a long
+// one only as far as the links that were not cut: a chain made from the
+// bottom up is cut each 33 shaders, so the top of 100 (C100) reaches C99,
+// where the last cut left it.
+TEST_F(ShaderAssetTest, FallbackChainsReachWhatTheirLinksReach)
+{
+    const auto references = [](const IntShader& shader) {
+        size_t count = 0;
+        for (int i = 0; i < shader.GetSubShaderCount(); ++i)
+            count += 1 + shader.GetSubShader(i).passes.size();
+        return count;
+    };
+    std::string wide = "SubShader { ";
+    for (int i = 0; i < 256; ++i)
+        wide += "Pass { Name \"X\" } ";
+    struct Chain
+    {
+        std::string first;  // the bottom shader's body
+        std::string level;  // every other shader's, before its fallback
+        int length;
+        size_t mostReferences; // of the top shader
+    };
+    const Chain chains[] = {
+        // Each level's own 5 on the bottom's 3, all taken.
+        {"SubShader { Pass { } Pass { } }", "SubShader { Pass { } } SubShader { Pass { } Pass { } }", 4, 3 + 4 * 5},
+        // Its own subshader of 257 and C99's.
+        {wide + "}", "SubShader { UsePass \"C0/X\" }", 100, 2 * 257},
+    };
+    LogCapture log;
+    for (const Chain& chain : chains)
+    {
+        std::vector<std::pair<Shader*, std::string>> published = {{m_World.MakeShader(ShaderText("C0", chain.first)), "C0"}};
+        m_World.Publish(published);
+        Shader* top = nullptr;
+        for (int level = 1; level <= chain.length; ++level)
+        {
+            const std::string name = "C" + std::to_string(level);
+            top = m_World.MakeShader(
+                ShaderText(name, chain.level + " Fallback \"C" + std::to_string(level - 1) + "\""));
+            published.push_back({top, name});
+            m_World.Publish(published);
+        }
+        const IntShader& shader = *top->GetShaderKitShader();
+        EXPECT_EQ(chain.mostReferences, references(shader)) << chain.length << " levels";
+    }
+    EXPECT_EQ(3, log.Count("longer than 32 shaders")); // at C33, C66 and C99
+}
+
 TEST_F(ShaderAssetTest, AUsePassShaderNameLongerThanTheNameBufferIsRejected)
 {
     Shader* longNamed = m_World.MakeShader(ShaderText(std::string(300, 'L'), "SubShader { Pass { Name \"P\" } }"));
@@ -523,3 +618,4 @@ TEST_F(ShaderAssetTest, ApplyingAnAuthoredPassSendsItsStateOnceAndNothingTheSeco
     EXPECT_NE(nullptr, unlit->SetPass(0));
     EXPECT_EQ(0u, m_GL.Calls().size()) << m_GL.Describe();
 }
+
