@@ -263,6 +263,23 @@ TEST_F(EngineWalks, ComparingWithNullOnAScriptThreadWhileObjectsAreMadeIsSafe)
     mono_gchandle_free(pin);
 }
 
+// A curve's record is read by the main thread's engine (a copy writes a
+// script's curve): a script's thread may build a curve of its own, but its
+// changes to one are refused (a thread setting keys freed the array a copy
+// was writing).
+TEST_F(EngineWalks, AScriptsThreadBuildsCurvesButChangesNone)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    LogCapture log;
+    EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "CurvesFromAThread"), "3 2");
+    EXPECT_EQ(log.Count("AnimationCurve.AddKey may only be called from the main thread"), 1);
+    EXPECT_EQ(log.Count("AnimationCurve.SetKeys may only be called from the main thread"), 1);
+    EXPECT_EQ(log.CountOfType(LogType_Error), 2);
+    EXPECT_EQ(ClassifyEngineEntry("KestromEngine.AnimationCurve::Init"), EngineEntryKind::kAnyThread);
+    EXPECT_EQ(ClassifyEngineEntry("KestromEngine.AnimationEvent::set_functionName"), EngineEntryKind::kMainThread);
+}
+
 // The kind of every registered entry follows from its name: those whose names
 // make, add, copy, destroy, re-parent, load or find are refused during walks,
 // but for the listed few that only read or release their own record.
@@ -321,6 +338,36 @@ TEST_F(EngineWalks, UnhandledExceptionOnAScriptThreadEndsOnlyThatThread)
         EXPECT_EQ(log.Count("not handled on a thread a script started"), 1) << how;
     }
     Frame();
+}
+
+// Work items a script queues that throw: each is logged once, and the pool
+// keeps its workers (ended by the unhandled-exception hook, a worker stayed
+// counted as busy, and the pool added one only every half second).
+TEST_F(EngineWalks, ThrowingThreadPoolWorkItemsAreLoggedAndThePoolKeepsItsWorkers)
+{
+    LogCapture log;
+    int throwers = 24;
+    void* arguments[] = {&throwers};
+    EXPECT_EQ(WalkIntOf(Call("PoolWorkersMissingAfterThrows", arguments)), 0);
+    EXPECT_EQ(log.Count("A thread-pool work item left an exception unhandled (InvalidOperationException: left "
+                        "unhandled in a work item)"),
+              throwers);
+    EXPECT_EQ(log.Count("not handled on a thread"), 0);
+}
+
+// Finalizers that throw: each is logged once, the player goes on and the
+// runtime's finalizer thread with the finalizers after them (they ended the
+// player).
+TEST_F(EngineWalks, ThrowingFinalizersAreLoggedAndLaterFinalizersRun)
+{
+    LogCapture log;
+    int throwing = 3;
+    int counting = 5;
+    void* arguments[] = {&throwing, &counting};
+    EXPECT_EQ(WalkIntOf(Call("FinalizersRunAfterThrowingOnes", arguments)), counting);
+    EXPECT_EQ(log.Count("A finalizer left an exception unhandled (InvalidOperationException: left unhandled in a "
+                        "finalizer)"),
+              throwing);
 }
 
 // A script aborting the main thread from Update, through the batched loop:
