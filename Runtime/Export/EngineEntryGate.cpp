@@ -1,6 +1,7 @@
 #include "Runtime/Export/EngineEntryGate.h"
 
 #include <cstring>
+#include <thread>
 
 #include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/Threads/Thread.h"
@@ -141,6 +142,27 @@ EngineEntryKind ClassifyEngineEntry(const char* fullName)
     if (IsOfListedClass(name, kAnyThreadClasses) || IsListed(name, kAnyThreadEntries))
         return EngineEntryKind::kAnyThread;
     return EngineEntryKind::kMainThread;
+}
+
+std::atomic<bool> g_EngineClosedToOtherThreads{false};
+
+namespace
+{
+std::thread::id s_QuittingThread;
+void (*s_AtOtherThreadAtQuit)() = nullptr;
+} // namespace
+
+void CloseEngineToOtherThreads(void (*atOtherThread)())
+{
+    s_QuittingThread = std::this_thread::get_id();
+    s_AtOtherThreadAtQuit = atOtherThread;
+    g_EngineClosedToOtherThreads.store(atOtherThread != nullptr, std::memory_order_release);
+}
+
+void EnterEngineAtQuit()
+{
+    if (std::this_thread::get_id() != s_QuittingThread && s_AtOtherThreadAtQuit != nullptr)
+        s_AtOtherThreadAtQuit();
 }
 
 bool IsOpenForEveryEngineEntry()

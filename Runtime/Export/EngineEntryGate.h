@@ -13,7 +13,12 @@
 //
 // Every table entry written with KESTROM_CALL goes through EngineEntry's
 // trampoline, which asks MayEnterEngine first.
+//
+// At quit (CloseEngineToOtherThreads), every entry made on another thread
+// than the quitting one is handed to the quit's callback first, which may
+// end that thread there.
 
+#include <atomic>
 #include <cstdint>
 
 enum class EngineEntryKind : uint8_t
@@ -39,8 +44,18 @@ bool MayEnterEngineSlow(const EngineEntryGate& gate);
 // of a thread-local read.
 bool IsOpenForEveryEngineEntry();
 
+// From the call on, an entry made on any thread but this one runs
+// atOtherThread first (which may not return) and then the usual rule;
+// nullptr opens the engine again.
+void CloseEngineToOtherThreads(void (*atOtherThread)());
+extern std::atomic<bool> g_EngineClosedToOtherThreads;
+// Runs the quit's callback off the quitting thread.
+void EnterEngineAtQuit();
+
 inline bool MayEnterEngine(const EngineEntryGate& gate)
 {
+    if (g_EngineClosedToOtherThreads.load(std::memory_order_acquire))
+        EnterEngineAtQuit();
     return gate.kind == EngineEntryKind::kAnyThread || IsOpenForEveryEngineEntry() || MayEnterEngineSlow(gate);
 }
 

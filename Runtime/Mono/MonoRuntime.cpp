@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
@@ -20,6 +22,7 @@
 #include <mono/metadata/profiler.h>
 #include <mono/metadata/threads.h>
 
+#include "Runtime/Export/EngineEntryGate.h"
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -281,10 +284,102 @@ mono_bool NeverWaitedForAtQuit(MonoThread*)
     return false;
 }
 
-void LetThreadEndWithThePlayer(MonoProfiler*, uintptr_t)
+// The threads the runtime started since it came up (those of scripts and
+// the pool's workers), each by its runtime record, kept alive by a handle:
+// recorded as each starts, dropped as it ends. A thread the engine attaches
+// is its own (AttachCurrentThreadToMono forgets it).
+std::mutex s_RuntimeThreadsMutex;
+std::unordered_map<uintptr_t, uint32_t> s_RuntimeThreads;
+
+void ForgetRuntimeThread(uintptr_t id)
+{
+    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
+    auto found = s_RuntimeThreads.find(id);
+    if (found == s_RuntimeThreads.end())
+        return;
+    mono_gchandle_free(found->second);
+    s_RuntimeThreads.erase(found);
+}
+
+void RuntimeThreadStarted(MonoProfiler*, uintptr_t id)
 {
     // Raised on the new thread itself, before any of its managed code runs.
-    mono_thread_set_manage_callback(mono_thread_current(), &NeverWaitedForAtQuit);
+    MonoThread* thread = mono_thread_current();
+    mono_thread_set_manage_callback(thread, &NeverWaitedForAtQuit);
+    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
+    if (s_RuntimeThreads.count(id) == 0)
+        s_RuntimeThreads[id] = mono_gchandle_new(reinterpret_cast<MonoObject*>(thread), false);
+}
+
+// Whether a thread of the runtime was started by a script: from managed
+// code, with a delegate to run (the pool's workers, the finalizer thread and
+// the runtime's other threads of its own have none).
+bool IsAScriptThread(MonoObject* thread)
+{
+    static MonoClassField* s_StartDelegate = mono_class_get_field_from_name(
+        mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread"), "m_Delegate");
+    MonoObject* start = nullptr;
+    if (thread != nullptr && s_StartDelegate != nullptr)
+        mono_field_get_value(thread, s_StartDelegate, &start);
+    return start != nullptr;
+}
+
+// The recorded threads scripts started that still run.
+std::vector<MonoThread*> RunningScriptThreads()
+{
+    std::vector<MonoThread*> scripts;
+    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
+    for (const auto& entry : s_RuntimeThreads)
+    {
+        MonoObject* thread = mono_gchandle_get_target(entry.second);
+        if (IsAScriptThread(thread))
+            scripts.push_back(reinterpret_cast<MonoThread*>(thread));
+    }
+    return scripts;
+}
+
+// Once the quit began, a script's thread that enters the engine ends there:
+// an abort does not end one that only loops through the engine (its log
+// call runs managed code below the engine's, whose invoke boundary takes the
+// abort back), and one still running may start a collection while the
+// runtime's clean-up is part way, which then waits for good for the threads
+// to answer its stop of the world.
+void EndAScriptThreadAtQuit()
+{
+    if (!IsAScriptThread(reinterpret_cast<MonoObject*>(mono_thread_current())))
+        return;
+    mono_thread_exit();
+}
+
+// How long the threads scripts started have to end at quit.
+const long long kScriptThreadsAtQuitMs = 2000;
+
+// At quit, before anything is torn down: a thread a script started that
+// still runs is aborted, and ends at its next engine entry in any case.
+// Returns whether every one ended within the grace; logged once.
+bool StopScriptThreads()
+{
+    std::vector<MonoThread*> running = RunningScriptThreads();
+    if (running.empty())
+        return true;
+    const int found = static_cast<int>(running.size());
+    const long long deadline = SteadyMilliseconds() + kScriptThreadsAtQuitMs;
+    while (!running.empty() && SteadyMilliseconds() < deadline)
+    {
+        for (MonoThread* thread : running)
+            mono_thread_stop(thread);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        running = RunningScriptThreads();
+    }
+    if (running.empty())
+    {
+        ErrorString(FormatString("%d thread(s) a script started still ran at quit: they were ended.", found));
+        return true;
+    }
+    ErrorString(FormatString("%d thread(s) a script started still ran at quit and did not end: the runtime is left "
+                             "up for the process to end with.",
+                             static_cast<int>(running.size())));
+    return false;
 }
 
 void LogExceptionThatEndsAScriptThread(MonoObject* exception)
@@ -299,7 +394,7 @@ void LogExceptionThatEndsAScriptThread(MonoObject* exception)
 // (the engine assembly's handler calls RecordExceptionEndingAScriptThread)
 // where the exception was thrown, for endless recursion at the very end of
 // the thread's stack, so the thread only keeps it there and logs it as it
-// ends (LogExceptionThatEndedTheThread).
+// ends (RuntimeThreadEnded).
 thread_local uint32_t t_ExceptionEndingTheThread = 0;
 
 void RecordExceptionEndingAScriptThread(MonoObject* exception)
@@ -308,8 +403,9 @@ void RecordExceptionEndingAScriptThread(MonoObject* exception)
         t_ExceptionEndingTheThread = mono_gchandle_new(exception, false);
 }
 
-void LogExceptionThatEndedTheThread(MonoProfiler*, uintptr_t)
+void RuntimeThreadEnded(MonoProfiler*, uintptr_t id)
 {
+    ForgetRuntimeThread(id);
     if (t_ExceptionEndingTheThread == 0)
         return;
     LogExceptionThatEndsAScriptThread(mono_gchandle_get_target(t_ExceptionEndingTheThread));
@@ -326,8 +422,8 @@ void WatchRuntimeThreads()
     mono_profiler_set_gc_finalizing_callback(s_Watcher, &RecordFinalizerThread);
     mono_profiler_set_gc_finalizing_object_callback(s_Watcher, &FinalizerStarted);
     mono_profiler_set_gc_finalized_object_callback(s_Watcher, &FinalizerEnded);
-    mono_profiler_set_thread_started_callback(s_Watcher, &LetThreadEndWithThePlayer);
-    mono_profiler_set_thread_stopped_callback(s_Watcher, &LogExceptionThatEndedTheThread);
+    mono_profiler_set_thread_started_callback(s_Watcher, &RuntimeThreadStarted);
+    mono_profiler_set_thread_stopped_callback(s_Watcher, &RuntimeThreadEnded);
     FindPoolDispatch();
     mono_profiler_set_exception_clause_callback(s_Watcher, &ClauseRan);
 }
@@ -406,6 +502,8 @@ void CleanupMono()
 {
     if (s_RootDomain == nullptr)
         return;
+    CloseEngineToOtherThreads(&EndAScriptThreadAtQuit);
+    const bool scriptThreadsEnded = StopScriptThreads();
     SetLogPreprocessCallback(nullptr);
     InstallScriptUpdateBatches(false);
     InstallScriptLoopHooks(false);
@@ -415,6 +513,16 @@ void CleanupMono()
     InstallScriptingWrapperBackend(false);
     StopFinalizersThatDoNotReturn();
     mono_runtime_set_shutting_down();
+    if (!scriptThreadsEnded)
+    {
+        // A collection that such a thread starts while the runtime's
+        // clean-up is part way waits for good for threads to answer its
+        // stop of the world, and the clean-up waits for it: the quit would
+        // never end. The process is ending; the runtime and what its
+        // finalizers may still release go with it.
+        s_RootDomain = nullptr;
+        return;
+    }
     // Spends two seconds and logs "Waiting on threads to park on joinable
     // thread list timed out." in the Boehm build embedded here, whatever the
     // host did: the finalizer thread leaves the runtime's count of threads
@@ -425,6 +533,7 @@ void CleanupMono()
     // embedding call lowers it; the clean-up itself still runs in full.
     mono_jit_cleanup(s_RootDomain);
     s_RootDomain = nullptr;
+    CloseEngineToOtherThreads(nullptr);
     // The finalizers that ran as the runtime went down.
     ReleaseDeferredRecords();
     Coroutine::FreeRecordsNoFinalizerWillRelease();
@@ -442,8 +551,10 @@ thread_local MonoThread* t_AttachedThread = nullptr;
 
 void AttachCurrentThreadToMono()
 {
-    if (s_RootDomain != nullptr && t_AttachedThread == nullptr)
-        t_AttachedThread = mono_thread_attach(s_RootDomain);
+    if (s_RootDomain == nullptr || t_AttachedThread != nullptr)
+        return;
+    t_AttachedThread = mono_thread_attach(s_RootDomain);
+    ForgetRuntimeThread(static_cast<uintptr_t>(pthread_self()));
 }
 
 void DetachCurrentThreadFromMono()

@@ -1,5 +1,5 @@
-// Shutting the runtime down: alone in its program, since nothing managed
-// can run in the process afterwards.
+// Shutting the runtime down: each test in a process of its own, since
+// nothing managed can run in the process afterwards.
 
 #include <chrono>
 
@@ -11,6 +11,25 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
+namespace
+{
+double SecondsToCleanUp()
+{
+    const auto start = std::chrono::steady_clock::now();
+    CleanupMono();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the named test method, which reports whether what it started is
+// under way.
+void StartFromScript(const char* method)
+{
+    MonoObject* started = ScriptingTestRuntime::Get().CallTestMethod("EngineWalkCalls", method);
+    ASSERT_NE(started, nullptr);
+    ASSERT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(started)));
+}
+} // namespace
+
 // A finalizer that never returns would hold the quit for the runtime's own
 // 40 s wait on its finalizer thread: it is aborted after its grace, logged
 // once, and the runtime goes down. (The bound below is a stall's, far above
@@ -20,18 +39,33 @@ TEST(MonoManager, CleanupMonoStopsTheRuntimeWithoutWaitingForAFinalizerThatNever
     ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
     EXPECT_TRUE(IsMonoInitialized());
     EXPECT_NE(GetScriptingWrapperBackend(), nullptr);
-    MonoObject* held = ScriptingTestRuntime::Get().CallTestMethod("EngineWalkCalls", "HoldTheFinalizerThread");
-    ASSERT_NE(held, nullptr);
-    ASSERT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(held)));
+    ASSERT_NO_FATAL_FAILURE(StartFromScript("HoldTheFinalizerThread"));
 
     LogCapture log;
-    const auto start = std::chrono::steady_clock::now();
-    CleanupMono();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = SecondsToCleanUp();
     EXPECT_FALSE(IsMonoInitialized());
     EXPECT_EQ(GetScriptingWrapperBackend(), nullptr);
     EXPECT_EQ(log.Count("A finalizer has not returned"), 1);
+    // No script thread was left: the runtime's clean-up ran in full.
+    EXPECT_EQ(log.Count("still ran at quit"), 0);
     EXPECT_LT(seconds, 30.0);
     // A second call finds nothing to do.
     CleanupMono();
+}
+
+// A thread a script started that logs without end is not ended by its abort
+// (the log call's own managed code takes it back), and the runtime's
+// clean-up would wait for good on a collection it starts: it ends at its
+// next engine entry, logged once, and the clean-up runs in full. (The bound
+// is a stall's, not a speed figure.)
+TEST(MonoManager, CleanupMonoStopsTheRuntimeWhileAScriptThreadLogsWithoutEnd)
+{
+    ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
+    ASSERT_NO_FATAL_FAILURE(StartFromScript("StartLoggingForGood"));
+
+    LogCapture log;
+    const double seconds = SecondsToCleanUp();
+    EXPECT_FALSE(IsMonoInitialized());
+    EXPECT_EQ(log.Count("still ran at quit: they were ended."), 1);
+    EXPECT_LT(seconds, 30.0);
 }

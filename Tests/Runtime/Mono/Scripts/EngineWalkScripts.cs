@@ -396,6 +396,25 @@ namespace ScriptingTests
             return missing;
         }
 
+        // Starts a thread that logs without end, as a careless script's
+        // would, and returns once it logged.
+        public static bool StartLoggingForGood()
+        {
+            int logged = 0;
+            Thread thread = new Thread(() =>
+            {
+                for (long i = 0; ; ++i)
+                {
+                    Debug.Log("a script's thread logs " + i);
+                    Interlocked.Exchange(ref logged, 1);
+                }
+            });
+            thread.Start();
+            for (int i = 0; i < 2000 && Volatile.Read(ref logged) == 0; ++i)
+                Thread.Sleep(10);
+            return Volatile.Read(ref logged) != 0;
+        }
+
         public static int FinalizersRunAfterThrowingOnes(int throwing, int counting)
         {
             return ThrowsInItsFinalizer.DropAndCollect(throwing, counting);
