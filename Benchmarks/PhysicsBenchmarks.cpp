@@ -20,6 +20,8 @@
 //   colliders in all): each box added to its child, one step, and the
 //   hierarchy destroyed, per collider ("per_collider"); the 500 figure is the
 //   baseline of the 5,000 one, within 2x;
+// - bodies hung by hinges from one hub, 1,000 and 10,000 spokes: the joints
+//   added, one step, the spokes and the hub destroyed ("per_joint");
 // - many colliders in one scene, each row at 1x and 10x with the same number
 //   of colliders per iteration ("per_collider", the 1x figure the baseline):
 //   kit controls fitting their static trigger colliders (spread and at one
@@ -35,6 +37,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Dynamics/BoxCollider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/RegisterPhysicsClasses.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -372,6 +375,45 @@ void BM_BodiesOfManyColliderChildren(benchmark::State& state)
         double(kColliders), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BodiesOfManyColliderChildren)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Bodies each hung by a hinge from one hub body: made (untimed), the joints
+// added, one step, and the spokes and then the hub destroyed, per joint
+// ("per_joint") at 1,000 and 10,000 spokes, 10,000 joints an iteration.
+void BM_JointsOfOneHub(benchmark::State& state)
+{
+    const int kJoints = 10000;
+    const int spokeCount = int(state.range(0));
+    for (auto _ : state)
+    {
+        for (int done = 0; done < kJoints; done += spokeCount)
+        {
+            state.PauseTiming();
+            EngineScene scene(0);
+            GameObject* hub = CreateGameObject("Hub", "Transform", "SphereCollider", "Rigidbody", nullptr);
+            hub->QueryComponent<Rigidbody>()->SetIsKinematic(true);
+            std::vector<GameObject*> spokes;
+            for (int i = 0; i < spokeCount; ++i)
+            {
+                GameObject* spoke = CreateGameObject("Spoke", "Transform", "SphereCollider", "Rigidbody", nullptr);
+                spoke->QueryComponent<Transform>()->SetPosition(Vector3f(float(i % 100) * 2.0f, 10.0f, float(i / 100) * 2.0f));
+                spokes.push_back(spoke);
+            }
+            state.ResumeTiming();
+            for (GameObject* spoke : spokes)
+            {
+                Joint* joint = static_cast<Joint*>(AddComponentByName(*spoke, "HingeJoint", nullptr));
+                joint->SetConnectedBody(hub->QueryComponent<Rigidbody>());
+            }
+            scene.Step();
+            for (GameObject* spoke : spokes)
+                DestroyObjectHighLevel(spoke);
+            DestroyObjectHighLevel(hub);
+        }
+    }
+    state.counters["per_joint"] = benchmark::Counter(
+        double(kJoints), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_JointsOfOneHub)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- Many colliders: each costs the same however many there are -----------------------------------
 //

@@ -14,6 +14,7 @@
 #include <memory>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -229,6 +230,9 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
     int group = 0;
     bool isDynamic = false;
     int sceneIndex = -1;
+    // The joints naming this actor, each with the end (0 or 1) that does;
+    // an entry's place is in the joint (JointImpl::placeInActor).
+    std::vector<std::pair<JointImpl*, int>> joints;
     // Where the Bullet body sits in the actor's frame: a body's centre of
     // mass; a static actor's one solid shape (the origin when it has
     // several). The actor's origin is bodyWorld * centreOfMass^-1.
@@ -406,7 +410,23 @@ public:
     // step reads only the others' bounds.
     void updateAabbs() override;
 
+    // Bullet finds a body or constraint leaving the world by a search of its
+    // list, so a level of many bodies or joints took the square of their
+    // number to unload. The kit keeps each one's place in those lists and
+    // takes it out as Bullet would (the last one moves into its place), so
+    // the lists keep Bullet's order.
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+    void addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies) override;
+    void removeConstraint(btTypedConstraint* constraint) override;
+
 protected:
+    // As Bullet solves, island by island, but each island finds its joints
+    // in the sorted list by a binary search: Bullet's callback scanned the
+    // whole list for each island, so bodies jointed to the world (each its
+    // own island) made every step the square of their number.
+    void solveConstraints(btContactSolverInfo& solverInfo) override;
     // Damps the moving bodies, then predicts their motion as Bullet does.
     void predictUnconstraintMotion(btScalar timeStep) override;
     void integrateTransforms(btScalar timeStep) override;
@@ -415,7 +435,17 @@ protected:
     void createPredictiveContacts(btScalar) override {}
 
 private:
+    // Notes the place of what Bullet's add appended to the list.
+    template <class T>
+    static void NoteAppended(btAlignedObjectArray<T*>& list, T* item, std::unordered_map<const T*, int>& places);
+    // Takes the item out of the list as btAlignedObjectArray::remove does
+    // (nothing when the list does not hold it).
+    template <class T>
+    static void TakeOut(btAlignedObjectArray<T*>& list, T* item, std::unordered_map<const T*, int>& places);
+
     SceneImpl& m_Scene;
+    std::unordered_map<const btRigidBody*, int> m_MovingBodyPlaces;
+    std::unordered_map<const btTypedConstraint*, int> m_ConstraintPlaces;
 };
 
 // One owner's handle of the SDK: each Create hands out its own, with the
@@ -541,9 +571,20 @@ struct SceneImpl final : Scene
     void UpdateWheels(float dt);
     void BreakOverloadedJoints(float dt);
     // A released actor's joints stop acting, unreported (state 2).
-    void DetachJointsOf(const ActorImpl* actor);
+    void DetachJointsOf(ActorImpl* actor);
     void DeleteJoint(JointImpl* joint);
+    // The scene's joints in the order they were made (the order of break
+    // reports). A joint leaving takes its place out of its actors' lists and
+    // leaves a hole here (null), closed when holes outnumber the joints: a
+    // level of many joints leaves in time of their number.
     std::vector<JointImpl*> joints;
+    size_t jointHoles = 0;
+    // The listed joints, so that a handle released already is told apart
+    // without reading it.
+    std::unordered_set<const Joint*> listedJoints;
+    void ListJoint(JointImpl* joint);
+    void UnlistJoint(JointImpl* joint);
+    void CloseJointHoles();
     std::vector<TriggerPair> triggerPairs;
     std::vector<TouchingPair> touchingPairs;
     // Set while the world sweeps bodies for continuous collision.
@@ -586,6 +627,9 @@ struct JointImpl final : Joint
     float step = 0.02f;
     // Released while its scene reported: kept until the reports end.
     bool released = false;
+    // Its place in the scene's list and in each of its actors' lists.
+    size_t placeInScene = 0;
+    size_t placeInActor[2] = {0, 0};
 
     const JointDesc& Desc() const;
     JointDesc& Desc();

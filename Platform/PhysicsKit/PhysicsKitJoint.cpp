@@ -504,26 +504,76 @@ Joint* Scene::CreateJoint(const JointDesc& desc)
     for (int i = 0; i < 2; ++i)
         joint->actors[i] = static_cast<ActorImpl*>(desc.actors[i]);
     joint->LoadFromDesc(desc);
-    scene.joints.push_back(joint);
+    scene.ListJoint(joint);
     return joint;
 }
 
 void Scene::ReleaseJoint(Joint* handle)
 {
     SceneImpl& scene = Impl(this);
-    auto found = std::find(scene.joints.begin(), scene.joints.end(), static_cast<JointImpl*>(handle));
-    if (handle == nullptr || found == scene.joints.end())
+    JointImpl* joint = static_cast<JointImpl*>(handle);
+    if (scene.listedJoints.count(handle) == 0)
     {
         KIT_ERROR(kErrorInvalidOperation, "Scene::ReleaseJoint: not a joint of this scene.");
         return;
     }
-    scene.joints.erase(found);
-    scene.DeleteJoint(static_cast<JointImpl*>(handle));
+    scene.UnlistJoint(joint);
+    scene.DeleteJoint(joint);
 }
 
 int Scene::GetJointCount() const
 {
-    return static_cast<int>(Impl(this).joints.size());
+    const SceneImpl& scene = Impl(this);
+    return static_cast<int>(scene.joints.size() - scene.jointHoles);
+}
+
+void SceneImpl::ListJoint(JointImpl* joint)
+{
+    joint->placeInScene = joints.size();
+    joints.push_back(joint);
+    listedJoints.insert(joint);
+    for (int end = 0; end < 2; ++end)
+    {
+        if (ActorImpl* actor = joint->actors[end])
+        {
+            joint->placeInActor[end] = actor->joints.size();
+            actor->joints.emplace_back(joint, end);
+        }
+    }
+}
+
+void SceneImpl::UnlistJoint(JointImpl* joint)
+{
+    for (int end = 0; end < 2; ++end)
+    {
+        ActorImpl* actor = joint->actors[end];
+        if (actor == nullptr)
+            continue;
+        // The actor's last entry moves into the place.
+        std::vector<std::pair<JointImpl*, int>>& list = actor->joints;
+        const size_t place = joint->placeInActor[end];
+        list[place] = list.back();
+        list[place].first->placeInActor[list[place].second] = place;
+        list.pop_back();
+    }
+    joints[joint->placeInScene] = nullptr;
+    listedJoints.erase(joint);
+    if (++jointHoles * 2 > joints.size())
+        CloseJointHoles();
+}
+
+void SceneImpl::CloseJointHoles()
+{
+    size_t kept = 0;
+    for (JointImpl* joint : joints)
+    {
+        if (joint == nullptr)
+            continue;
+        joint->placeInScene = kept;
+        joints[kept++] = joint;
+    }
+    joints.resize(kept);
+    jointHoles = 0;
 }
 
 void SceneImpl::DeleteJoint(JointImpl* joint)
@@ -536,7 +586,7 @@ void SceneImpl::PrepareJoints(float dt)
 {
     for (JointImpl* joint : joints)
     {
-        if (!joint->constraint)
+        if (joint == nullptr || !joint->constraint)
             continue;
         if (joint->step != dt)
         {
@@ -563,6 +613,8 @@ void SceneImpl::BreakOverloadedJoints(float dt)
     std::vector<std::pair<JointImpl*, float>> broken;
     for (JointImpl* joint : joints)
     {
+        if (joint == nullptr)
+            continue;
         const JointDesc& desc = joint->Desc();
         if (!joint->constraint || (desc.maxForce >= FLT_MAX && desc.maxTorque >= FLT_MAX))
             continue;
@@ -589,22 +641,28 @@ void SceneImpl::BreakOverloadedJoints(float dt)
             Refilter(first->body.get());
         if (userNotify != nullptr && userNotify->OnJointBreak(entry.second, *joint))
         {
-            auto found = std::find(joints.begin(), joints.end(), joint);
-            if (found != joints.end())
+            if (listedJoints.count(joint) != 0)
             {
-                joints.erase(found);
+                UnlistJoint(joint);
                 DeleteJoint(joint);
             }
         }
     }
 }
 
-void SceneImpl::DetachJointsOf(const ActorImpl* actor)
+void SceneImpl::DetachJointsOf(ActorImpl* actor)
 {
-    for (JointImpl* joint : joints)
+    // In the scene's order, as a walk of all the joints met them.
+    std::vector<JointImpl*> named;
+    named.reserve(actor->joints.size());
+    for (const std::pair<JointImpl*, int>& entry : actor->joints)
+        named.push_back(entry.first);
+    actor->joints.clear();
+    std::sort(named.begin(), named.end(),
+              [](const JointImpl* a, const JointImpl* b) { return a->placeInScene < b->placeInScene; });
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    for (JointImpl* joint : named)
     {
-        if (joint->actors[0] != actor && joint->actors[1] != actor)
-            continue;
         joint->StopActing();
         joint->state = kJointBroken;
         for (int i = 0; i < 2; ++i)

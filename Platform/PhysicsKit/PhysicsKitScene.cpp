@@ -4,6 +4,7 @@
 
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -415,6 +416,162 @@ KitWorld::KitWorld(SceneImpl& scene, btDispatcher* dispatcher, btBroadphaseInter
 {
 }
 
+template <class T>
+void KitWorld::NoteAppended(btAlignedObjectArray<T*>& list, T* item, std::unordered_map<const T*, int>& places)
+{
+    const int last = list.size() - 1;
+    if (last >= 0 && list[last] == item)
+        places[item] = last;
+}
+
+template <class T>
+void KitWorld::TakeOut(btAlignedObjectArray<T*>& list, T* item, std::unordered_map<const T*, int>& places)
+{
+    const auto found = places.find(item);
+    if (found == places.end())
+        return;
+    const int place = found->second;
+    places.erase(found);
+    const int last = list.size() - 1;
+    if (place != last)
+    {
+        list.swap(place, last);
+        places[list[place]] = place;
+    }
+    list.pop_back();
+}
+
+void KitWorld::addRigidBody(btRigidBody* body)
+{
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    NoteAppended(m_nonStaticRigidBodies, body, m_MovingBodyPlaces);
+}
+
+void KitWorld::addRigidBody(btRigidBody* body, int group, int mask)
+{
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    NoteAppended(m_nonStaticRigidBodies, body, m_MovingBodyPlaces);
+}
+
+void KitWorld::removeRigidBody(btRigidBody* body)
+{
+    TakeOut(m_nonStaticRigidBodies, body, m_MovingBodyPlaces);
+    btCollisionWorld::removeCollisionObject(body);
+}
+
+void KitWorld::addConstraint(btTypedConstraint* constraint, bool disableCollisionsBetweenLinkedBodies)
+{
+    btDiscreteDynamicsWorld::addConstraint(constraint, disableCollisionsBetweenLinkedBodies);
+    NoteAppended(m_constraints, constraint, m_ConstraintPlaces);
+}
+
+void KitWorld::removeConstraint(btTypedConstraint* constraint)
+{
+    TakeOut(m_constraints, constraint, m_ConstraintPlaces);
+    constraint->getRigidBodyA().removeConstraintRef(constraint);
+    constraint->getRigidBodyB().removeConstraintRef(constraint);
+}
+
+namespace
+{
+
+int ConstraintIsland(const btTypedConstraint* constraint)
+{
+    const int first = constraint->getRigidBodyA().getIslandTag();
+    return first >= 0 ? first : constraint->getRigidBodyB().getIslandTag();
+}
+
+struct ByIsland
+{
+    bool operator()(const btTypedConstraint* a, const btTypedConstraint* b) const
+    {
+        return ConstraintIsland(a) < ConstraintIsland(b);
+    }
+};
+
+// Bullet's in-place island solver, islands batched up to the solver's
+// minimum batch size as Bullet batches them.
+struct IslandSolver final : btSimulationIslandManager::IslandCallback
+{
+    IslandSolver(btConstraintSolver& solver, btDispatcher* dispatcher, btContactSolverInfo& info,
+                 btTypedConstraint** sorted, int count, btIDebugDraw* drawer)
+        : m_Solver(solver), m_Dispatcher(dispatcher), m_Info(info), m_Sorted(sorted), m_Count(count), m_Drawer(drawer)
+    {
+    }
+
+    void processIsland(btCollisionObject** bodies, int bodyCount, btPersistentManifold** manifolds,
+                       int manifoldCount, int islandId) override
+    {
+        if (islandId < 0)
+        {
+            m_Solver.solveGroup(bodies, bodyCount, manifolds, manifoldCount, m_Count > 0 ? m_Sorted : nullptr,
+                                m_Count, m_Info, m_Drawer, m_Dispatcher);
+            return;
+        }
+        btTypedConstraint** end = m_Sorted + m_Count;
+        btTypedConstraint** first = std::lower_bound(m_Sorted, end, islandId,
+            [](const btTypedConstraint* constraint, int id) { return ConstraintIsland(constraint) < id; });
+        btTypedConstraint** last = std::upper_bound(first, end, islandId,
+            [](int id, const btTypedConstraint* constraint) { return id < ConstraintIsland(constraint); });
+        const int constraintCount = int(last - first);
+        btTypedConstraint** start = constraintCount > 0 ? first : nullptr;
+        if (m_Info.m_minimumSolverBatchSize <= 1)
+        {
+            m_Solver.solveGroup(bodies, bodyCount, manifolds, manifoldCount, start, constraintCount, m_Info, m_Drawer,
+                                m_Dispatcher);
+            return;
+        }
+        for (int i = 0; i < bodyCount; ++i)
+            m_Bodies.push_back(bodies[i]);
+        for (int i = 0; i < manifoldCount; ++i)
+            m_Manifolds.push_back(manifolds[i]);
+        for (int i = 0; i < constraintCount; ++i)
+            m_Constraints.push_back(start[i]);
+        if (m_Constraints.size() + m_Manifolds.size() > m_Info.m_minimumSolverBatchSize)
+            SolveBatch();
+    }
+
+    void SolveBatch()
+    {
+        m_Solver.solveGroup(m_Bodies.size() > 0 ? &m_Bodies[0] : nullptr, m_Bodies.size(),
+                            m_Manifolds.size() > 0 ? &m_Manifolds[0] : nullptr, m_Manifolds.size(),
+                            m_Constraints.size() > 0 ? &m_Constraints[0] : nullptr, m_Constraints.size(), m_Info,
+                            m_Drawer, m_Dispatcher);
+        m_Bodies.resize(0);
+        m_Manifolds.resize(0);
+        m_Constraints.resize(0);
+    }
+
+    btConstraintSolver& m_Solver;
+    btDispatcher* m_Dispatcher;
+    btContactSolverInfo& m_Info;
+    btTypedConstraint** m_Sorted;
+    int m_Count;
+    btIDebugDraw* m_Drawer;
+    btAlignedObjectArray<btCollisionObject*> m_Bodies;
+    btAlignedObjectArray<btPersistentManifold*> m_Manifolds;
+    btAlignedObjectArray<btTypedConstraint*> m_Constraints;
+};
+
+} // namespace
+
+void KitWorld::solveConstraints(btContactSolverInfo& solverInfo)
+{
+    BT_PROFILE("solveConstraints");
+    m_sortedConstraints.resize(m_constraints.size());
+    for (int i = 0; i < m_constraints.size(); ++i)
+        m_sortedConstraints[i] = m_constraints[i];
+    m_sortedConstraints.quickSort(ByIsland());
+    IslandSolver islands(*m_constraintSolver, getCollisionWorld()->getDispatcher(), solverInfo,
+                         m_sortedConstraints.size() > 0 ? &m_sortedConstraints[0] : nullptr,
+                         m_sortedConstraints.size(), getDebugDrawer());
+    m_constraintSolver->prepareSolve(getCollisionWorld()->getNumCollisionObjects(),
+                                     getCollisionWorld()->getDispatcher()->getNumManifolds());
+    m_islandManager->buildAndProcessIslands(getCollisionWorld()->getDispatcher(), getCollisionWorld(), &islands);
+    islands.SolveBatch();
+    m_constraintSolver->allSolved(solverInfo, m_debugDrawer);
+}
+
 namespace
 {
 
@@ -555,9 +712,17 @@ SceneImpl::SceneImpl()
 
 SceneImpl::~SceneImpl()
 {
+    // The actors go after the joints: none may still list one.
+    for (ActorImpl* actor : actors)
+        actor->joints.clear();
     for (JointImpl* joint : joints)
-        DeleteJoint(joint);
+    {
+        if (joint != nullptr)
+            DeleteJoint(joint);
+    }
     joints.clear();
+    jointHoles = 0;
+    listedJoints.clear();
     while (!actors.empty())
         RemoveActor(actors.back());
     for (MaterialImpl* material : materials)

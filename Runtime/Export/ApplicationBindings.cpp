@@ -13,6 +13,7 @@
 #include "PlatformDependent/iPhonePlayer/OpenURL.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/PostponedDestruction.h"
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -307,6 +308,10 @@ void ForwardLogEntryToScripts(const std::string& message, const std::string& sta
     if (method == nullptr)
         return;
     t_Forwarding = true;
+    // The entry may come from the middle of any engine work, a destructor
+    // included: like a constructor's, what the callback destroys at once
+    // waits until that work is done.
+    ScriptConstructorScope destroyingWaits;
     MonoThread* attached = mono_domain_get() == nullptr ? mono_thread_attach(mono_get_root_domain()) : nullptr;
     int logType = type;
     void* arguments[] = {CreateMonoString(message), CreateMonoString(stackTrace), &logType};

@@ -3,6 +3,8 @@
 // InvokeRepeating and CancelInvoke, the Coroutine handle's release, and the
 // asynchronous-operation handles (AsyncOperation, AssetBundleCreateRequest).
 
+#include <utility>
+
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleCreateOperation.h"
@@ -60,18 +62,25 @@ void MonoBehaviour_StopCoroutine(MonoObject* self, MonoString* methodName)
 
 // ---- Holders ------------------------------------------------------------------------------------
 
+// The holder's record, taken from it: the finalizers' releases run once per
+// holder even when a script calls them by reflection before its finalizer
+// does, and whatever reads the holder afterwards finds no record.
+void* TakeRecordOfHolder(MonoObject* self)
+{
+    return self != nullptr ? std::exchange(NativeRecordOfHolder(self), nullptr) : nullptr;
+}
+
 // The finalizer thread: the record is released on the main thread.
 void Coroutine_ReleaseCoroutine(MonoObject* self)
 {
-    if (void* record = NativeRecordOfHolder(self))
+    if (void* record = TakeRecordOfHolder(self))
         ReleaseCoroutineFromFinalizer(static_cast<Coroutine*>(record));
 }
 
-// The finalizer thread: operations count their references under a lock. The
-// pointer stays, as the finalizer runs once.
+// The finalizer thread: operations count their references under a lock.
 void AsyncOperation_InternalDestroy(MonoObject* self)
 {
-    if (void* record = NativeRecordOfHolder(self))
+    if (void* record = TakeRecordOfHolder(self))
         static_cast<AsyncOperation*>(record)->Release();
 }
 

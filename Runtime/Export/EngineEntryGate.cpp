@@ -40,20 +40,24 @@ const char* const kNamedSoButChangeNothing[] = {
     "iPhoneKeyboard::set_active",
 };
 
-// Whole classes whose entries touch nothing shared: math on their arguments,
-// and records owned by one managed object (made in its constructor, freed in
-// its finalizer, which runs on the runtime's finalizer thread).
+// Whole classes whose entries touch nothing shared: math on their arguments.
 const char* const kAnyThreadClasses[] = {
-    "AnimationCurve",
-    "AnimationEvent",
     "Matrix4x4",
     "Quaternion",
 };
 
 // Single entries safe on any thread: comparison with null (every `x == null`
-// in a field initializer), logging, and the releases finalizers make, which
-// only queue or free what their own object held.
+// in a field initializer), logging, the making of a record owned by one new
+// managed object (a curve or an animation event built in a field
+// initializer), and the releases finalizers make, which only queue or free
+// what their own object held. A curve's or an event's other entries change
+// or read a record the main thread's engine reads too (a copy writes a
+// script's curve, a clip copies an event): they stay on the main thread.
 const char* const kAnyThreadEntries[] = {
+    "AnimationCurve::Cleanup",
+    "AnimationCurve::Init",
+    "AnimationEvent::.ctor",
+    "AnimationEvent::Destroy",
     "AsyncOperation::InternalDestroy",
     "Coroutine::ReleaseCoroutine",
     "Debug::Internal_Log",

@@ -150,6 +150,21 @@ def animation_clip(path_of, count=40000):
     return [clip] + father_of(count, [animation])
 
 
+def hung_bodies(hinged):
+    """8,000 bodies in rows, each hung by a hinge from the world (no
+    connected body: each its own island), or free."""
+    def parts(index):
+        listed = [(135, {"name": "S%d" % index, "class": "SphereCollider",
+                         "fields": {"m_Enabled": True, "m_Radius": 0.5, "m_Center": {"x": 0, "y": 0, "z": 0}}}),
+                  body("B%d" % index)]
+        if hinged:
+            listed.append((59, {"name": "H%d" % index, "class": "HingeJoint",
+                                "fields": {"m_ConnectedBody": None, "m_Anchor": {"x": 0, "y": 0, "z": 0},
+                                           "m_Axis": {"x": 1, "y": 0, "z": 0}}}))
+        return listed
+    return father_of(8000, [], parts, boxes_apart)
+
+
 # name, label, the shape's objects, its baseline's, the one error of refused data
 SHAPES = [
     ("many-components", "persist", many_components, one_component_each, ""),
@@ -164,6 +179,8 @@ SHAPES = [
      lambda: piled_boxes(boxes_apart), ""),
     ("body-colliders-at-one-point", "physics", lambda: piled_boxes(at_one_point, [body("Body")]),
      lambda: piled_boxes(boxes_apart, [body("Body")]), ""),
+    # Bodies hung from the world, against the same bodies free.
+    ("bodies-hung-from-the-world", "physics", lambda: hung_bodies(True), lambda: hung_bodies(False), ""),
     # 40,000 curves each naming its own child, against as many naming one.
     ("animation-paths", "animation", lambda: animation_clip(lambda index: "C%d" % index),
      lambda: animation_clip(lambda index: "C0"), ""),

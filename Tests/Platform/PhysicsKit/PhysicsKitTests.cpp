@@ -1053,6 +1053,108 @@ TEST_F(PhysicsKitTest, AJointOverItsMaximumBreaksOnceAndIsReported)
     m_Scene->SetUserNotify(nullptr);
 }
 
+// Many joints naming one hub: joints released here and there, spokes and
+// then the hub released. Each joint keeps working or stops as its own
+// actors say, the count follows, and a handle released already is refused
+// with one error, however the joints left.
+TEST_F(PhysicsKitTest, JointsOfOneHubLeaveInAnyOrder)
+{
+    m_Scene->SetGravity(Vector3f(0, -9.81f, 0));
+    Actor* hub = MakeActor({Sphere(0.5f)}, Vector3f(0, 10, 0), true);
+    hub->RaiseBodyFlag(kBodyKinematic);
+    const int count = 40;
+    std::vector<Actor*> spokes;
+    std::vector<Joint*> joints;
+    for (int i = 0; i < count; ++i)
+    {
+        Actor* spoke = MakeActor({Sphere(0.2f)}, Vector3f(float(i) - 20.0f, 8, 0), true);
+        D6JointDesc desc = ToWorld<D6JointDesc>(spoke);
+        desc.actors[1] = hub;
+        desc.localAnchor[1] = Vector3f(float(i) - 20.0f, -2, 0);
+        desc.xMotion = desc.yMotion = desc.zMotion = kMotionLocked;
+        spokes.push_back(spoke);
+        joints.push_back(m_Scene->CreateJoint(desc));
+        ASSERT_NE(nullptr, joints.back());
+    }
+    // Every third joint released: more than half the list then stands in
+    // holes before the spokes go.
+    int left = count;
+    for (int i = 0; i < count; i += 3, --left)
+        m_Scene->ReleaseJoint(joints[i]);
+    EXPECT_EQ(left, m_Scene->GetJointCount());
+    m_Errors.errors.clear();
+    m_Scene->ReleaseJoint(joints[0]);
+    EXPECT_EQ(1u, m_Errors.errors.size()) << "released already";
+    EXPECT_EQ(left, m_Scene->GetJointCount());
+    Run(20);
+    for (int i = 1; i < count; i += 3)
+        EXPECT_NEAR(8.0f, spokes[i]->GetGlobalPose().position.y, 1e-2f) << "spoke " << i << " hangs from the hub";
+    EXPECT_LT(spokes[3]->GetGlobalPose().position.y, 7.9f) << "a spoke whose joint went falls";
+
+    // Every other spoke released: its joint stops, the hub's end stays.
+    for (int i = 1; i < count; i += 2)
+    {
+        m_Scene->ReleaseActor(spokes[i]);
+        if (i % 3 != 0)
+        {
+            EXPECT_EQ(kJointBroken, joints[i]->GetState());
+            EXPECT_EQ(nullptr, joints[i]->GetActor(0));
+            EXPECT_EQ(hub, joints[i]->GetActor(1));
+        }
+    }
+    EXPECT_EQ(left, m_Scene->GetJointCount()) << "a released actor's joints stay until released";
+    EXPECT_EQ(kJointSimulating, joints[2]->GetState());
+    m_Scene->ReleaseActor(hub);
+    for (int i = 0; i < count; ++i)
+    {
+        if (i % 3 == 0)
+            continue;
+        EXPECT_EQ(kJointBroken, joints[i]->GetState()) << i;
+        EXPECT_EQ(nullptr, joints[i]->GetActor(1)) << i;
+    }
+    spokes[2]->SetLinearVelocity(Vector3f(0, -1, 0));
+    Run(20);
+    EXPECT_LT(spokes[2]->GetGlobalPose().position.y, 7.5f) << "the hub gone, nothing holds its spokes";
+    for (int i = count - 1; i >= 0; --i)
+    {
+        if (i % 3 != 0)
+            m_Scene->ReleaseJoint(joints[i]);
+    }
+    EXPECT_EQ(0, m_Scene->GetJointCount());
+    m_Errors.errors.clear();
+    m_Scene->ReleaseJoint(joints[2]);
+    EXPECT_EQ(1u, m_Errors.errors.size());
+    for (int i = 0; i < count; i += 2)
+        m_Scene->ReleaseActor(spokes[i]);
+}
+
+// Bodies hung from the world are islands of their own, more of them than
+// the solver takes in one batch: each island's step finds its own joint.
+TEST_F(PhysicsKitTest, BodiesHungFromTheWorldEachHoldInTheirOwnIsland)
+{
+    m_Scene->SetGravity(Vector3f(0, -9.81f, 0));
+    const int count = 300;
+    std::vector<Actor*> hung;
+    for (int i = 0; i < count; ++i)
+    {
+        Actor* body = MakeActor({Sphere(0.2f)}, Vector3f(float(i % 20), 5, float(i / 20)), true);
+        D6JointDesc desc = ToWorld<D6JointDesc>(body);
+        desc.xMotion = desc.yMotion = desc.zMotion = kMotionLocked;
+        if (i % 7 != 3)
+            ASSERT_NE(nullptr, m_Scene->CreateJoint(desc));
+        hung.push_back(body);
+    }
+    Run(30);
+    for (int i = 0; i < count; ++i)
+    {
+        const float y = hung[i]->GetGlobalPose().position.y;
+        if (i % 7 != 3)
+            EXPECT_NEAR(5.0f, y, 1e-2f) << "body " << i << " hangs";
+        else
+            EXPECT_LT(y, 4.0f) << "body " << i << " has no joint and falls";
+    }
+}
+
 // A released actor's joint stops, unreported, its handle alive; a
 // descriptor the kit cannot honour is refused and changes nothing.
 TEST_F(PhysicsKitTest, JointRefusalsAndReleasedActors)

@@ -165,6 +165,28 @@ TEST_F(Coroutines, ASecondWaiterOnOneCoroutineIsReportedAndDropped)
     ExpectNoRecordsLeft();
 }
 
+// The handles' releases are their finalizers', but a script may call them by
+// reflection before the finalizer does: each holder releases its record once
+// (a finished coroutine's record was freed twice, an operation in flight
+// lost the reference its loader still used).
+TEST_F(Coroutines, AFinalizersReleaseCalledByAScriptReleasesOnce)
+{
+    MonoBehaviour* yielder = AddScript("Yielder");
+    Call(*yielder, "StartShared");
+    Frames(3);
+    ShareOperation();
+    m_Operation.Retain();
+    const int references = m_Operation.GetReferenceCount();
+
+    MonoObject* cleared = ScriptingTestRuntime::Get().CallTestMethod("Yielder", "ReleaseTwiceByReflection");
+    ASSERT_NE(cleared, nullptr);
+    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(cleared)));
+    EXPECT_EQ(m_Operation.GetReferenceCount(), references - 1);
+    m_Operation.Release();
+    Frames(1);
+    ExpectNoRecordsLeft();
+}
+
 TEST_F(Coroutines, AStepsExceptionIsLoggedAgainstTheBehaviourAndEndsTheCoroutine)
 {
     MonoBehaviour* thrower = AddScript("ThrowingCoroutine");

@@ -259,6 +259,31 @@ TEST_F(DestroyingScripts, EveryPathThatRunsScriptsSurvivesWhatTheyDestroy)
 // Destroy's step that disables every behaviour at once: an OnDisable that
 // removes a component before its own moves the rest up, and the walk still
 // reaches the neighbour after it.
+// The log callback runs wherever the engine logs, in a destructor too: a
+// render texture destroyed while it is the active one logs as it goes, and
+// a callback that destroys it again at once freed it under its own
+// destructor. What the callback destroys waits for the next delayed-call pass.
+TEST_F(DestroyingScripts, ALogCallbackDestroyingWhatTheEngineIsDestroyingWaits)
+{
+    RenderTexture* texture =
+        static_cast<RenderTexture*>(Object::Produce(ClassID(RenderTexture), 0, nullptr, CreateNormal));
+    ASSERT_NE(texture, nullptr);
+    RenderTexture::SetActive(texture);
+    ASSERT_EQ(RenderTexture::GetActive(), texture);
+    const int instanceID = texture->GetInstanceID();
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    void* arguments[] = {ObjectToMonoObject(texture)};
+    runtime.CallTestMethod("DestroysInLogCallback", "Arm", arguments);
+
+    DestroyObjectHighLevel(texture, false);
+    EXPECT_EQ(Object::IDToPointer(instanceID), nullptr);
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr);
+    Frames(1);
+    MonoObject* heard = runtime.CallTestMethod("DestroysInLogCallback", "Disarm");
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(*static_cast<int*>(mono_object_unbox(heard)), 1);
+}
+
 TEST_F(DestroyingScripts, DestroyDisablesEveryBehaviourWhateverAnOnDisableRemoves)
 {
     GameObject* gameObject = Child("Doomed", nullptr);

@@ -263,6 +263,23 @@ TEST_F(EngineWalks, ComparingWithNullOnAScriptThreadWhileObjectsAreMadeIsSafe)
     mono_gchandle_free(pin);
 }
 
+// A curve's record is read by the main thread's engine (a copy writes a
+// script's curve): a script's thread may build a curve of its own, but its
+// changes to one are refused (a thread setting keys freed the array a copy
+// was writing).
+TEST_F(EngineWalks, AScriptsThreadBuildsCurvesButChangesNone)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    LogCapture log;
+    EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "CurvesFromAThread"), "3 2");
+    EXPECT_EQ(log.Count("AnimationCurve.AddKey may only be called from the main thread"), 1);
+    EXPECT_EQ(log.Count("AnimationCurve.SetKeys may only be called from the main thread"), 1);
+    EXPECT_EQ(log.CountOfType(LogType_Error), 2);
+    EXPECT_EQ(ClassifyEngineEntry("KestromEngine.AnimationCurve::Init"), EngineEntryKind::kAnyThread);
+    EXPECT_EQ(ClassifyEngineEntry("KestromEngine.AnimationEvent::set_functionName"), EngineEntryKind::kMainThread);
+}
+
 // The kind of every registered entry follows from its name: those whose names
 // make, add, copy, destroy, re-parent, load or find are refused during walks,
 // but for the listed few that only read or release their own record.

@@ -68,6 +68,22 @@ namespace ScriptingTests
         }
 
         void StartShared() { Shared = StartCoroutine(Inner()); }
+
+        // A hostile script calls the handles' finalizer releases by
+        // reflection, twice each: true when both handles then hold no record.
+        public static bool ReleaseTwiceByReflection()
+        {
+            const System.Reflection.BindingFlags kPrivate =
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            for (int i = 0; i < 2; ++i)
+            {
+                typeof(Coroutine).GetMethod("ReleaseCoroutine", kPrivate).Invoke(Shared, null);
+                typeof(AsyncOperation).GetMethod("InternalDestroy", kPrivate).Invoke(Operation, null);
+            }
+            IntPtr coroutine = (IntPtr)typeof(Coroutine).GetField("ptr", kPrivate).GetValue(Shared);
+            IntPtr operation = (IntPtr)typeof(AsyncOperation).GetField("ptr", kPrivate).GetValue(Operation);
+            return coroutine == IntPtr.Zero && operation == IntPtr.Zero;
+        }
     }
 
     // Coroutines that run until stopped, started by name and from an enumerator.

@@ -201,6 +201,37 @@ namespace ScriptingTests
         }
     }
 
+    // A log callback that destroys its target at once, whatever the engine was
+    // doing when it logged.
+    public static class DestroysInLogCallback
+    {
+        static KestromEngine.Object s_Target;
+        static int s_Heard;
+
+        public static void Arm(KestromEngine.Object target)
+        {
+            s_Target = target;
+            s_Heard = 0;
+            Application.RegisterLogCallback(Heard);
+        }
+
+        // How many entries naming the active render texture the callback heard.
+        public static int Disarm()
+        {
+            Application.RegisterLogCallback(null);
+            s_Target = null;
+            return s_Heard;
+        }
+
+        static void Heard(string message, string stackTrace, LogType type)
+        {
+            if (message.Contains("RenderTexture.active"))
+                ++s_Heard;
+            if (s_Target != null)
+                KestromEngine.Object.DestroyImmediate(s_Target);
+        }
+    }
+
     public static class EngineWalkCalls
     {
         // A descent of managed frames far above the overflow, then a message
@@ -318,6 +349,23 @@ namespace ScriptingTests
             s_StopComparing = true;
             s_Comparer.Join();
             return s_WrongAnswers == 0 ? s_Compared : -1;
+        }
+
+        // A script's thread builds a curve of its own and changes one the main
+        // thread's engine reads: the key count of each afterwards.
+        public static string CurvesFromAThread()
+        {
+            AnimationCurve shared = AnimationCurve.Linear(0, 0, 1, 1);
+            AnimationCurve made = null;
+            Thread thread = new Thread(() =>
+            {
+                made = new AnimationCurve(new Keyframe(0, 0, 0, 0), new Keyframe(1, 1, 0, 0), new Keyframe(2, 0, 0, 0));
+                shared.AddKey(2, 2);
+                shared.keys = new Keyframe[0];
+            });
+            thread.Start();
+            thread.Join();
+            return made.length + " " + shared.length;
         }
 
         static int Recurse(int depth)
