@@ -20,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -339,17 +343,16 @@ TEST_F(SkinnedMeshRendererTest, RenderersOfOneMeshAskingForDifferentChannelsEach
 
 namespace
 {
-long ResidentKilobytes()
+// Live heap bytes: what the renderers hold, not what the allocator keeps
+// resident (a sanitizer's quarantine keeps freed blocks).
+long HeapKilobytes()
 {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kilobytes = -1;
-    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr)
-        if (std::sscanf(line, "VmRSS: %ld", &kilobytes) == 1)
-            break;
-    if (status != nullptr)
-        std::fclose(status);
-    return kilobytes;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+#endif
 }
 } // namespace
 
@@ -380,12 +383,12 @@ TEST_F(SkinnedMeshRendererTest, ManyRenderersOfOneMeshHoldOneSourceCopy)
     Transform* bone = MakeBone({1, 0, 0});
     const ChannelAssigns channels = PassChannels({kVertexChannelVertex, kVertexChannelNormal, kVertexChannelUV});
 
-    const long before = ResidentKilobytes();
+    const long before = HeapKilobytes();
     MakeRenderer(mesh, {PPtr<Transform>(bone)}).Render(0, channels);
-    const long oneRenderer = ResidentKilobytes() - before;
+    const long oneRenderer = HeapKilobytes() - before;
     for (int i = 1; i < rendererCount; ++i)
         MakeRenderer(mesh, {PPtr<Transform>(bone)}).Render(0, channels);
-    const long grown = ResidentKilobytes() - before;
+    const long grown = HeapKilobytes() - before;
 
     ExpectNear({1 + 99, 0 + 599, 0}, m_VBO->Position(vertexCount - 1));
     const long eachBuffer = m_VBO->GetVertexBufferSize() / 1024;
