@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#else
+#include <cstddef>
 #include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of live heap bytes (its header is not
+// installed with the compiler here).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace
