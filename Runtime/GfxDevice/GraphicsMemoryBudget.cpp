@@ -11,11 +11,15 @@ const char* KindName(GraphicsMemoryKind kind)
     switch (kind)
     {
     case kGraphicsMemoryRenderTexture:
-        return "render texture";
+        return "a render texture";
     case kGraphicsMemoryDepthSurface:
-        return "depth surface";
+        return "a depth surface";
+    case kGraphicsMemoryVertexBuffer:
+        return "a vertex buffer";
+    case kGraphicsMemoryIndexBuffer:
+        return "an index buffer";
     default:
-        return "texture";
+        return "a texture";
     }
 }
 } // namespace
@@ -39,7 +43,7 @@ bool GraphicsMemoryBudget::Take(int64_t bytes, GraphicsMemoryKind kind, int widt
     if (m_Reported.size() >= kMostReportedShapes)
         m_Reported.clear();
     if (m_Reported.insert(Shape(kind, width, height, format)).second)
-        ErrorString(FormatString("Graphics memory budget exceeded: a %s of %dx%d (format %d) needs %lld bytes, and "
+        ErrorString(FormatString("Graphics memory budget exceeded: %s of %dx%d (format %d) needs %lld bytes, and "
                                  "%lld of the budget's %lld are in use; it is not made",
                                  KindName(kind), width, height, format, static_cast<long long>(bytes),
                                  static_cast<long long>(m_Used), static_cast<long long>(m_Limit)));
@@ -49,4 +53,17 @@ bool GraphicsMemoryBudget::Take(int64_t bytes, GraphicsMemoryKind kind, int widt
 void GraphicsMemoryBudget::Give(int64_t bytes)
 {
     m_Used = std::max<int64_t>(m_Used - std::max<int64_t>(bytes, 0), 0);
+}
+
+bool GraphicsMemoryBudget::Recharge(int64_t& held, int64_t bytes, GraphicsMemoryKind kind, int width, int height,
+                                    int format)
+{
+    if (bytes == held)
+        return true;
+    Give(held);
+    held = 0;
+    if (!Take(bytes, kind, width, height, format))
+        return false;
+    held = bytes;
+    return true;
 }

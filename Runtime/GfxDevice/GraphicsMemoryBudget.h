@@ -1,8 +1,10 @@
 #pragma once
 // The one budget of graphics memory: every texture level, render texture
-// colour surface and depth surface the device makes is charged here before
-// the GL is asked for it, whoever asked (a stored file, a script, a shader's
-// grab pass, a camera). Past the budget the request fails with one logged
+// colour surface, depth surface, vertex buffer and index copy the device
+// makes is charged here before the GL is asked for it, whoever asked (a
+// stored file, a script, a shader's grab pass, a camera, a mesh, a skinned
+// renderer's deformed vertices, the streaming buffer of particles and
+// batches). Past the budget the request fails with one logged
 // error and the caller falls back (a question-mark texture, no target, a
 // skipped grab). A request of the same kind and shape refused again logs
 // nothing more: a stored target asked for every frame is one fault.
@@ -18,6 +20,9 @@ enum GraphicsMemoryKind
     kGraphicsMemoryTexture = 0,
     kGraphicsMemoryRenderTexture = 1,
     kGraphicsMemoryDepthSurface = 2,
+    // Shapes of buffers: width is the element count, height the element size.
+    kGraphicsMemoryVertexBuffer = 3,
+    kGraphicsMemoryIndexBuffer = 4,
 };
 
 class GraphicsMemoryBudget
@@ -40,6 +45,9 @@ public:
     // false, with the error logged once per kind and shape, when they do not fit.
     bool Take(int64_t bytes, GraphicsMemoryKind kind, int width, int height, int format);
     void Give(int64_t bytes);
+    // Gives back held and takes bytes in its place: held is then bytes, or 0
+    // when they were refused (the old memory is let go either way).
+    bool Recharge(int64_t& held, int64_t bytes, GraphicsMemoryKind kind, int width, int height, int format);
 
 private:
     typedef std::tuple<int, int, int, int> Shape;

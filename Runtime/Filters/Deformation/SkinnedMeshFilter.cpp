@@ -114,7 +114,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(BaseAllocator* allocator, ObjectCreatio
     : Renderer(kRendererSkinnedMesh, allocator, mode), m_CachedMesh(nullptr),
       m_AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)), m_UnscaledAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0)),
       m_Quality(0), m_UpdateWhenOffscreen(false), m_DirtyAABB(true), m_VisibleToCamera(false),
-      m_SourceDirty(false), m_SkinOnNextRender(false), m_SkinVBO(nullptr), m_SourceStride(0),
+      m_SourceDirty(false), m_SkinOnNextRender(false), m_SkinVBO(nullptr),
       m_ChannelsInSkinVBO(0), m_ChannelsMissing(0), m_MeshNode(this), m_SkinListNode(this)
 {
     if (g_GfxDevice != nullptr)
@@ -297,14 +297,13 @@ void SkinnedMeshRenderer::RefreshSourceVertices(UInt32 channels)
     if (channels == 0 || !(m_SourceDirty || newChannels || lost))
         return;
     m_SourceDirty = false;
-    m_ChannelsInSkinVBO = channels;
+    // The mesh's copy may hold more channels than asked for (other renderers
+    // asked for them): the buffer takes the same ones, so both share a layout.
+    m_Source = m_CachedMesh->GetInterleavedSource(channels);
+    m_ChannelsInSkinVBO = m_Source->channels;
+    m_ChannelsMissing = m_Source->missing;
     if (m_SkinVBO != nullptr)
-        m_CachedMesh->UploadToVBO(channels, m_ChannelsMissing, *m_SkinVBO);
-    VertexStreams streams;
-    m_CachedMesh->FillVertexBufferData(channels, streams, m_ChannelsMissing);
-    // Only grows: resize keeps the capacity.
-    m_SourceVertices.resize(size_t(GetVertexDataSize(streams)));
-    m_SourceStride = CopyVertexDataInterleaved(streams, m_SourceVertices.data());
+        m_CachedMesh->UploadToVBO(m_ChannelsInSkinVBO, m_ChannelsMissing, *m_SkinVBO);
 }
 
 bool SkinnedMeshRenderer::FillVBORecord(SkinMeshInfo& info)
@@ -318,8 +317,8 @@ bool SkinnedMeshRenderer::FillVBORecord(SkinMeshInfo& info)
         return false;
     }
     info.outIsVBO = true;
-    info.inVertices = m_SourceVertices.data();
-    info.inStride = m_SourceStride;
+    info.inVertices = m_Source->vertices.data();
+    info.inStride = m_Source->stride;
     info.outVertices = mapped.channels[kVertexChannelVertex];
     // A device that keeps no tangents writes a shorter vertex; tangents are
     // the last channel, so only the stride differs.

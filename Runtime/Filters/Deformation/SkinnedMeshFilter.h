@@ -1,7 +1,7 @@
 #pragma once
 // SkinnedMeshRenderer draws a mesh deformed by bone transforms. It keeps its
-// own buffer of deformed vertices, an interleaved copy of the mesh's source
-// vertices for the channels any pass asked for, and the deformed bounds.
+// own buffer of deformed vertices and the deformed bounds, and reads the
+// mesh's interleaved source vertices, which all renderers of a mesh share.
 //
 // Once a frame the player loop's skinning step (UpdateSkinAndFinish) skins
 // every renderer in the skinning list: records are prepared on the main
@@ -14,6 +14,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Utilities/LinkedList.h"
 
+#include <memory>
 #include <vector>
 
 struct SkinMeshInfo;
@@ -116,10 +117,10 @@ private:
     bool m_SourceDirty;
     bool m_SkinOnNextRender;
     VBO* m_SkinVBO;
-    std::vector<UInt8> m_SourceVertices;
+    // The mesh's interleaved copy this renderer's buffer was laid out from.
+    std::shared_ptr<const Mesh::InterleavedSource> m_Source;
     // The bones' world matrices of the last skinning, which its record reads.
     std::vector<Matrix4x4f> m_BoneMatrices;
-    int m_SourceStride;
     UInt32 m_ChannelsInSkinVBO;
     UInt32 m_ChannelsMissing;
     Mesh::UserNode m_MeshNode;

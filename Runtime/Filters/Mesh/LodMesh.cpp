@@ -478,6 +478,7 @@ void Mesh::SetChannelsDirty(bool vertices, bool indices)
 {
     m_VerticesDirty = m_VerticesDirty || vertices;
     m_IndicesDirty = m_IndicesDirty || indices;
+    m_InterleavedSource.reset();
     NotifyObjectUsers(kOnDidModifyMesh);
 }
 

@@ -255,6 +255,22 @@ public:
     bool UploadToVBO(UInt32 requested, UInt32& outMissing, VBO& target);
     // Gives a mesh made before the device its buffer; the mesh owns it.
     void SetSharedVBO(VBO* vbo);
+
+    // The vertices interleaved for skinning: the requested channels in
+    // channel order, with those lacking reported in missing.
+    struct InterleavedSource
+    {
+        std::vector<UInt8> vertices;
+        int stride = 0;
+        UInt32 channels = 0; // as requested, missing ones included
+        UInt32 missing = 0;
+    };
+    // One copy for every skinned renderer of this mesh, holding at least the
+    // requested channels and every channel its holders asked for since the
+    // last edit; it lives as long as a renderer holds it. A holder keeps its
+    // copy while the mesh moves on to a wider one or an edit drops it, so
+    // records already handed to skinning jobs stay valid.
+    std::shared_ptr<const InterleavedSource> GetInterleavedSource(UInt32 requested);
     UInt32 GetChannelsInVBO() const { return m_ChannelsInVBO; }
 
     // ---- Users and notifications -----------------------------------------------
@@ -395,6 +411,7 @@ private:
     std::map<ScaledCollisionMesh::Key, std::weak_ptr<ScaledCollisionMesh>> m_ScaledCollisionMeshes;
     UInt32 m_ChannelsInVBO;
     UInt32 m_ChannelsMissingInVBO;
+    std::weak_ptr<const InterleavedSource> m_InterleavedSource;
     bool m_VerticesDirty;
     bool m_IndicesDirty;
     bool m_CollisionMeshDirty;

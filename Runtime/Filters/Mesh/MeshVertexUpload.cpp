@@ -94,6 +94,21 @@ bool Mesh::UploadToVBO(UInt32 requested, UInt32& outMissing, VBO& target)
     return true;
 }
 
+std::shared_ptr<const Mesh::InterleavedSource> Mesh::GetInterleavedSource(UInt32 requested)
+{
+    std::shared_ptr<const InterleavedSource> held = m_InterleavedSource.lock();
+    if (held != nullptr && (requested & ~held->channels) == 0)
+        return held;
+    std::shared_ptr<InterleavedSource> source = std::make_shared<InterleavedSource>();
+    source->channels = requested | (held != nullptr ? held->channels : 0);
+    VertexStreams streams;
+    FillVertexBufferData(source->channels, streams, source->missing);
+    source->vertices.resize(size_t(GetVertexDataSize(streams)));
+    source->stride = CopyVertexDataInterleaved(streams, source->vertices.data());
+    m_InterleavedSource = source;
+    return source;
+}
+
 void Mesh::SetSharedVBO(VBO* vbo)
 {
     if (m_VBO != nullptr)

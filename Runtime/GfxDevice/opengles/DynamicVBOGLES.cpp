@@ -31,17 +31,26 @@ DynamicGLESVBO::~DynamicGLESVBO()
 {
     std::free(m_VertexBuffer);
     std::free(m_IndexBuffer);
+    m_Device.GetMemoryBudget().Give(m_ChargedBytes);
 }
 
-// Grows to exactly the bytes asked for; on failure the old block and its
-// capacity stay.
-bool DynamicGLESVBO::Reserve(void*& buffer, size_t& capacity, size_t bytes)
+// Grows to exactly the bytes asked for; on failure (the budget's or the
+// heap's) the old block and its capacity stay.
+bool DynamicGLESVBO::Reserve(void*& buffer, size_t& capacity, size_t bytes, GraphicsMemoryKind kind)
 {
     if (bytes <= capacity)
         return true;
+    GraphicsMemoryBudget& budget = m_Device.GetMemoryBudget();
+    const int64_t growth = int64_t(bytes - capacity);
+    if (!budget.Take(growth, kind, int(std::min<size_t>(bytes, INT32_MAX)), 1, 0))
+        return false;
     void* grown = m_Reallocate(buffer, bytes);
     if (grown == nullptr)
+    {
+        budget.Give(growth);
         return false;
+    }
+    m_ChargedBytes += growth;
     buffer = grown;
     capacity = bytes;
     return true;
@@ -64,7 +73,7 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
     size_t vertexBytes = size_t(vertices) * m_Stride;
     if (vertexBytes % 8 != 0)
         vertexBytes += 4;
-    if (!Reserve(m_VertexBuffer, m_VertexCapacity, vertexBytes))
+    if (!Reserve(m_VertexBuffer, m_VertexCapacity, vertexBytes, kGraphicsMemoryVertexBuffer))
     {
         m_Locked = false;
         return false;
@@ -81,7 +90,7 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
     }
     // A failed index growth is a refusal too: the caller must not write
     // indices past the old block.
-    if (!Reserve(m_IndexBuffer, m_IndexCapacity, size_t(maxIndices) * sizeof(uint16_t)))
+    if (!Reserve(m_IndexBuffer, m_IndexCapacity, size_t(maxIndices) * sizeof(uint16_t), kGraphicsMemoryIndexBuffer))
     {
         ErrorString(
             FormatString("Dynamic vertex buffer: cannot grow the index buffer to %u indices", maxIndices));

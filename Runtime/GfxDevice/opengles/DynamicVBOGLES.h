@@ -1,7 +1,10 @@
 #pragma once
 // The device's one streaming buffer: two heap blocks (vertices, 16-bit
-// indices) that only grow, drawn with client-side arrays.
+// indices) that only grow, drawn with client-side arrays. Growth past the
+// first blocks is charged to the device's memory budget: a chunk the budget
+// refuses is not handed out, and its caller skips its geometry.
 
+#include "Runtime/GfxDevice/GraphicsMemoryBudget.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 #include <cstdint>
@@ -38,7 +41,7 @@ public:
 private:
     // What the chunk's draw issues, whatever the caller counted.
     int64_t IssuedPrimitiveCount() const;
-    bool Reserve(void*& buffer, size_t& capacity, size_t bytes);
+    bool Reserve(void*& buffer, size_t& capacity, size_t bytes, GraphicsMemoryKind kind);
     const uint16_t* GetQuadIndices();
 
     GfxDevice& m_Device;
@@ -53,4 +56,5 @@ private:
     // What the current chunk may hold; release counts beyond it are clamped.
     uint32_t m_ReservedVertices;
     uint32_t m_ReservedIndices;
+    int64_t m_ChargedBytes = 0;
 };

@@ -16,6 +16,28 @@ GLESVBO::GLESVBO(GfxDevice& device)
 GLESVBO::~GLESVBO()
 {
     UnloadVertexData();
+    // A buffer its device outlived has nothing left to give back to.
+    if (g_GfxDevice == &m_Device)
+        m_Device.GetMemoryBudget().Give(m_ChargedVertexBytes + m_ChargedIndexBytes);
+}
+
+// The CPU copy, and the GL buffer of the same size unless the copy is drawn
+// from directly.
+bool GLESVBO::ChargeVertexData(const VertexStreams& data)
+{
+    const int64_t copies = m_Kind == kVBOKindClientArrays ? 1 : 2;
+    const uint32_t mask = GetPresentChannelMask(data);
+    return m_Device.GetMemoryBudget().Recharge(m_ChargedVertexBytes, int64_t(GetVertexDataSize(data)) * copies,
+                                               kGraphicsMemoryVertexBuffer, int(data.vertexCount),
+                                               GetVertexStride(mask), int(mask));
+}
+
+void GLESVBO::DropVertexData()
+{
+    UnloadVertexData();
+    m_Streams = VertexStreams();
+    m_ChannelMask = 0;
+    m_Stride = 0;
 }
 
 void GLESVBO::UpdateVertexData(const VertexStreams& streams)
@@ -24,6 +46,11 @@ void GLESVBO::UpdateVertexData(const VertexStreams& streams)
     VertexStreams data = streams;
     data.channels[kVertexChannelTangent] = nullptr;
 
+    if (!ChargeVertexData(data))
+    {
+        DropVertexData();
+        return;
+    }
     const int size = GetVertexDataSize(data);
     if (size != m_VertexBufferSize)
     {
@@ -73,8 +100,18 @@ void GLESVBO::UpdateIndexData(const VertexStreams& streams)
     m_Streams.indexElementSize = 2;
     if (streams.indexElementSize != 4 || streams.indexData == nullptr)
     {
-        m_NarrowedIndices.clear();
+        m_Device.GetMemoryBudget().Give(m_ChargedIndexBytes);
+        m_ChargedIndexBytes = 0;
+        m_NarrowedIndices = std::vector<uint16_t>();
         m_Streams.indexData = streams.indexData;
+        return;
+    }
+    if (!m_Device.GetMemoryBudget().Recharge(m_ChargedIndexBytes, int64_t(streams.indexCount) * 2,
+                                             kGraphicsMemoryIndexBuffer, int(streams.indexCount), 2, 0))
+    {
+        m_NarrowedIndices = std::vector<uint16_t>();
+        m_Streams.indexData = nullptr;
+        m_Streams.indexCount = 0;
         return;
     }
     const uint32_t* wide = static_cast<const uint32_t*>(streams.indexData);
@@ -114,8 +151,9 @@ void GLESVBO::DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* 
 void GLESVBO::Draw(const ChannelAssigns& channels, const uint16_t* indices, int indexCount, bool strip,
                    int triangleCount, int vertexCount, uint32_t missingSources)
 {
-    // A buffer whose GL side is gone holds offsets, not addresses.
-    if (IsVertexBufferLost())
+    // A buffer whose GL side is gone holds offsets, not addresses; one the
+    // budget refused holds no vertices.
+    if (IsVertexBufferLost() || m_VertexData.empty())
         return;
     const int drawnTriangles = strip ? (indexCount > 2 ? indexCount - 2 : 0) : indexCount / 3;
     if (!m_Device.GetDrawBudget().Admit(drawnTriangles))

@@ -1,7 +1,10 @@
 #pragma once
 // A mesh's vertex buffer: the vertices interleaved once into a CPU copy and
 // uploaded into one GL buffer object (GL_STATIC_DRAW), or drawn straight
-// from the CPU copy with client-side arrays (kind 1).
+// from the CPU copy with client-side arrays (kind 1). The CPU copy, the GL
+// buffer and narrowed indices are charged to the device's memory budget; a
+// buffer refused there holds nothing and draws nothing until its owner sends
+// data that fits.
 
 #include "Runtime/GfxDevice/VBO.h"
 
@@ -44,6 +47,8 @@ private:
     void UploadCPUCopy();
     void DestroyVertexArrayObjects();
     void GetCPUStreams(VertexStreams& outStreams) const;
+    bool ChargeVertexData(const VertexStreams& data);
+    void DropVertexData();
 
     GfxDevice& m_Device;
     VertexStreams m_Streams; // channel pointers are offsets into the buffer (or CPU addresses for kind 1)
@@ -57,4 +62,6 @@ private:
     // One vertex-array object per source mask of the passes that drew it.
     std::map<uint32_t, unsigned int> m_VertexArrayObjects;
     bool m_ReadOnlyMapping;
+    int64_t m_ChargedVertexBytes = 0;
+    int64_t m_ChargedIndexBytes = 0;
 };

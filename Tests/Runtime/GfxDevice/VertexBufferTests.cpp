@@ -449,4 +449,78 @@ TEST_F(VertexBuffers, TheFrameDrawBudgetSkipsEveryPathsDrawsPastIt)
         EXPECT_EQ(budget.GetSkippingFrames(), 5);
     }
     m_Device->DeleteVBO(vbo);
+
+// Many buffers of one mesh shape under a budget with room for three: the
+// rest are refused with one error between them, draw nothing, and every
+// buffer gives its charge back when deleted.
+TEST_F(VertexBuffers, BuffersPastTheMemoryBudgetGetOneErrorAndDrawNothing)
+{
+    GraphicsMemoryBudget& budget = m_Device->GetMemoryBudget();
+    const int64_t before = budget.GetUsed();
+    const int vertexBytes = 36 * 3; // the CPU copy, without tangents
+    for (int kind : {int(kVBOKindBufferObject), int(kVBOKindClientArrays)})
+    {
+        const int copies = kind == kVBOKindClientArrays ? 1 : 2;
+        budget.SetLimit(before + 3 * copies * vertexBytes);
+        MeshData mesh;
+        std::vector<VBO*> buffers;
+        m_GL.Clear();
+        LogCapture log;
+        for (int i = 0; i < 200; ++i)
+        {
+            VBO* vbo = m_Device->CreateVBO();
+            vbo->SetKind(kind);
+            vbo->UpdateVertexData(mesh.Streams());
+            vbo->UpdateIndexData(mesh.Streams());
+            vbo->DrawSubset(DirectChannels(kVertexChannelMaskVertex), 0, 3, false, 1, 0, 3, 0);
+            buffers.push_back(vbo);
+        }
+        EXPECT_EQ(1, log.Count("Graphics memory budget exceeded: a vertex buffer of 3x36")) << kind;
+        EXPECT_EQ(3, m_GL.Count("DrawElements")) << kind;
+        EXPECT_TRUE(buffers.back()->NeedsVertexData()) << "its owner sends the data again, and is refused again";
+        VertexStreams mapped;
+        buffers.back()->MapVertexStreams(mapped);
+        EXPECT_EQ(nullptr, mapped.channels[kVertexChannelVertex]) << "skinning finds nothing to write into";
+        buffers.back()->UnmapVertexStreams();
+        for (VBO* vbo : buffers)
+            m_Device->DeleteVBO(vbo);
+        EXPECT_EQ(before, budget.GetUsed()) << kind;
+    }
+
+    // Narrowed 32-bit indices are a copy of their own.
+    MeshData mesh;
+    uint32_t wide[3] = {0, 1, 2};
+    VertexStreams streams = mesh.Streams();
+    streams.indexData = wide;
+    streams.indexElementSize = 4;
+    budget.SetLimit(before + 2 * vertexBytes + 5);
+    VBO* narrowed = m_Device->CreateVBO();
+    narrowed->UpdateVertexData(streams);
+    {
+        LogCapture log;
+        narrowed->UpdateIndexData(streams);
+        EXPECT_EQ(1, log.Count("Graphics memory budget exceeded: an index buffer"));
+    }
+    m_GL.Clear();
+    narrowed->DrawSubset(DirectChannels(kVertexChannelMaskVertex), 0, 3, false, 1, 0, 3, 0);
+    EXPECT_EQ(0, m_GL.Count("DrawElements"));
+    m_Device->DeleteVBO(narrowed);
+    EXPECT_EQ(before, budget.GetUsed());
+
+    // The streaming buffer grows only within the budget.
+    DynamicGLESVBO& dynamic = Dynamic();
+    budget.SetLimit(budget.GetUsed() + 1000);
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    LogCapture log;
+    EXPECT_FALSE(dynamic.GetChunk(kVertexChannelMaskVertex, 100000, 0, DynamicVBO::kDrawTriangleStrip, &vertices,
+                                  &indices));
+    EXPECT_EQ(1, log.Count("Graphics memory budget exceeded: a vertex buffer"));
+    EXPECT_EQ(dynamic.GetVertexCapacity(), size_t(kDynamicVBOInitialVertexBytes));
+    EXPECT_FALSE(dynamic.IsLocked());
+    budget.SetLimit(GraphicsMemoryBudget::kDefaultBytes);
+    ASSERT_TRUE(dynamic.GetChunk(kVertexChannelMaskVertex, 100000, 0, DynamicVBO::kDrawTriangleStrip, &vertices,
+                                 &indices));
+    dynamic.ReleaseChunk(0, 0);
+    EXPECT_EQ(before + int64_t(dynamic.GetVertexCapacity()) - kDynamicVBOInitialVertexBytes, budget.GetUsed());
 }

@@ -1,7 +1,7 @@
 // The skinned mesh renderer on real game objects and a CPU buffer: bind-pose
 // and bone failures, skinning on first draw and on new channels, the quality
 // level's bone count, bounds under scale, skinning-list membership and the
-// frame pass on the job scheduler.
+// frame pass on the job scheduler, and one source copy for the renderers of a mesh.
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Culler.h"
@@ -19,6 +19,15 @@
 #include "Tests/Tools/DataTool/DataToolTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of live heap bytes (its header is not
+// installed with the compiler here).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace
 {
@@ -306,4 +315,87 @@ TEST_F(SkinnedMeshRendererTest, WorkersSkinTheSameVerticesAsOneThread)
     const std::vector<UInt8> threeWorkers = runFrames(4);
     EXPECT_EQ(oneThread, threeWorkers);
     EXPECT_EQ(0u, SkinnedMeshRenderer::GetSkinListSize());
+}
+
+TEST_F(SkinnedMeshRendererTest, RenderersOfOneMeshAskingForDifferentChannelsEachSkinRight)
+{
+    Mesh* mesh = MakeSkinnedTriangle();
+    const Vector4f tangents[3] = {{1, 0, 0, -1}, {1, 0, 0, -1}, {1, 0, 0, -1}};
+    mesh->SetTangents(tangents, 3);
+    SkinnedMeshRenderer& narrow = MakeRenderer(mesh);
+    CPUVBO& narrowVBO = *m_VBO;
+    narrow.Render(0, PassChannels({kVertexChannelVertex, kVertexChannelNormal}));
+    // The second renderer widens the mesh's shared copy; the first keeps the
+    // copy its buffer was laid out from until it asks for more.
+    SkinnedMeshRenderer& wide = MakeRenderer(mesh);
+    wide.Render(0, PassChannels({kVertexChannelVertex, kVertexChannelTangent}));
+    narrow.SkinNow(narrow.GetChannelsInSkinVBO());
+    ExpectNear({3, 1, 0}, narrowVBO.Position(0));
+    ExpectNear({3, 1, 0}, m_VBO->Position(0));
+    EXPECT_EQ(kMeshChannelVertex | kMeshChannelNormal | kMeshChannelUV, narrow.GetChannelsInSkinVBO());
+    EXPECT_NE(0u, wide.GetChannelsInSkinVBO() & kMeshChannelTangent);
+
+    // An edit of the mesh reaches both.
+    const Vector3f moved[3] = {{1, 1, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh->SetVertices(moved, 3);
+    narrow.Render(0, PassChannels({kVertexChannelVertex, kVertexChannelNormal}));
+    wide.Render(0, PassChannels({kVertexChannelVertex, kVertexChannelTangent}));
+    ExpectNear({4, 2, 0}, narrowVBO.Position(0));
+    ExpectNear({4, 2, 0}, m_VBO->Position(0));
+}
+
+namespace
+{
+// Live heap bytes: what the renderers hold, not what the allocator keeps
+// resident (a sanitizer's quarantine keeps freed blocks).
+long HeapKilobytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return long(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+#endif
+}
+} // namespace
+
+// Each renderer holds its own deformed buffer; the mesh's source vertices,
+// interleaved for skinning, are held once however many renderers name it.
+TEST_F(SkinnedMeshRendererTest, ManyRenderersOfOneMeshHoldOneSourceCopy)
+{
+    const int vertexCount = 60000;
+    const int rendererCount = 200;
+    Mesh* mesh = Make<Mesh>();
+    std::vector<Vector3f> vertices(vertexCount), normals(vertexCount, Vector3f(0, 0, 1));
+    std::vector<Vector2f> uv(vertexCount, Vector2f(0, 0));
+    for (int i = 0; i < vertexCount; ++i)
+        vertices[size_t(i)] = Vector3f(float(i % 100), float(i / 100), 0);
+    mesh->SetVertices(vertices.data(), vertexCount);
+    mesh->SetNormals(normals.data(), vertexCount);
+    mesh->SetUVs(uv.data(), vertexCount);
+    std::vector<UInt32> triangles(static_cast<size_t>(vertexCount));
+    for (int i = 0; i < vertexCount; ++i)
+        triangles[size_t(i)] = UInt32(i);
+    mesh->SetTriangles(triangles.data(), triangles.size(), 0, false);
+    const BoneInfluence influence = {{1, 0, 0, 0}, {0, 0, 0, 0}};
+    std::vector<BoneInfluence> skin(size_t(vertexCount), influence);
+    mesh->SetBoneWeights(skin.data(), vertexCount);
+    Matrix4x4f pose;
+    pose.SetIdentity();
+    mesh->SetBindposes(&pose, 1);
+    Transform* bone = MakeBone({1, 0, 0});
+    const ChannelAssigns channels = PassChannels({kVertexChannelVertex, kVertexChannelNormal, kVertexChannelUV});
+
+    const long before = HeapKilobytes();
+    MakeRenderer(mesh, {PPtr<Transform>(bone)}).Render(0, channels);
+    const long oneRenderer = HeapKilobytes() - before;
+    for (int i = 1; i < rendererCount; ++i)
+        MakeRenderer(mesh, {PPtr<Transform>(bone)}).Render(0, channels);
+    const long grown = HeapKilobytes() - before;
+
+    ExpectNear({1 + 99, 0 + 599, 0}, m_VBO->Position(vertexCount - 1));
+    const long eachBuffer = m_VBO->GetVertexBufferSize() / 1024;
+    const long slack = 64 * 1024;
+    EXPECT_LE(grown, oneRenderer + (rendererCount - 1) * eachBuffer + slack)
+        << "one renderer " << oneRenderer << " kB, each buffer " << eachBuffer << " kB";
 }
