@@ -7,16 +7,22 @@
 // with everything resolved beforehand. The differences are what the
 // material, the shader asset and the pass, and then the stage walk, add to
 // every draw.
+// Also the parse of a chain of shader assets each falling back to the one
+// before, per shader at 1x and 10x the length: a fallback is linked, not
+// copied, so the cost per shader does not grow with the chain.
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/TextureCombiners.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
+#include "Runtime/Serialize/ScriptMapper.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -24,11 +30,14 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPass.h"
 #include "Runtime/Shaders/TexEnv.h"
+#include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 #include "Tests/Smoke/HeadlessGLContext.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -180,4 +189,53 @@ void BM_PlainDeviceStateCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PlainDeviceStateCalls);
+
+// Shader assets "S0".."S<n-1>", each falling back to the one before, listed
+// in a script mapper and waiting for their parse as a load leaves them.
+std::vector<Shader*> MakeUnparsedFallbackChain(ScriptMapper& mapper, int length)
+{
+    std::vector<Shader*> shaders;
+    std::vector<std::pair<ShaderReference, std::string>> names;
+    for (int i = 0; i < length; ++i)
+    {
+        const std::string name = "S" + std::to_string(i);
+        const std::string fallback = i > 0 ? " Fallback \"S" + std::to_string(i - 1) + "\"" : "";
+        Shader* shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, nullptr, CreateNormal));
+        shader->SetScriptTextUnchecked("Shader \"" + name + "\" { SubShader { Pass { Color (1,0,0,1) } }" + fallback +
+                                       " }");
+        shader->AwakeFromLoadThreaded();
+        shaders.push_back(shader);
+        names.emplace_back(ShaderReference(shader->GetInstanceID()), name);
+    }
+    std::vector<UInt8> bytes = WriteToBytes(names);
+    ReadObjectFromVector(mapper, bytes);
+    return shaders;
+}
+
+// Each shader parsed in the order a load wakes them, after its fallback.
+void BM_ParseFallbackChain(benchmark::State& state)
+{
+    MaterialBench bench;
+    if (!bench.Start(state))
+        return;
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(ClassID(ScriptMapper), 0, nullptr, CreateNormal));
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    const int length = static_cast<int>(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::vector<Shader*> chain = MakeUnparsedFallbackChain(*mapper, length);
+        state.ResumeTiming();
+        for (Shader* shader : chain)
+            benchmark::DoNotOptimize(shader->GetShaderKitShader());
+        state.PauseTiming();
+        for (Shader* shader : chain)
+            DestroySingleObject(shader);
+        state.ResumeTiming();
+    }
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    DestroySingleObject(mapper);
+    state.SetItemsProcessed(state.iterations() * length);
+}
+BENCHMARK(BM_ParseFallbackChain)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 } // namespace

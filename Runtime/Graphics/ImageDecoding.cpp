@@ -220,12 +220,16 @@ uint64_t JPEGDecoderMemoryBudget(uint64_t codedBytes)
 // The decoder's work: each scan visits every block of the components it
 // codes, whatever its bytes hold, so a file that repeats one empty scan
 // costs scans x blocks from a few bytes a scan (30,000 scans of a 2048 x 2048
-// grey picture, 518 KB, took 44 s). A picture may take 64 passes over all
-// its blocks (progressive photographs take 10 to 60 scans, most over one
-// component), and 16 block visits more for each coded byte (honest scans
-// code a block in a byte or more). Counted through the progress monitor,
-// which libjpeg calls before it reads each scan's data.
-const uint64_t kJPEGFreePasses = 64;
+// grey picture, 518 KB, took 44 s). The standard progression visits a block
+// 6 times in grey and 4.7 to 5.3 times in colour, so a flat picture, which
+// codes a block in a quarter of a byte, takes 8 free passes over all its
+// blocks. Scripts of more scans pay with their bytes: 16 block visits for
+// each coded byte, where honest photographs take 0.3 to 3.3 (our 60-scan
+// test photograph: 1). At 8192 x 8192 a repeated empty scan so costs the decoder
+// about half a microsecond a coded byte above the honest decode. Counted
+// through the progress monitor, which libjpeg calls before it reads each
+// scan's data.
+const uint64_t kJPEGFreePasses = 8;
 const uint64_t kJPEGBlockVisitsPerCodedByte = 16;
 
 struct JPEGScanMeter

@@ -15,6 +15,10 @@ const float kDefaultMaximumTimestep = 1.0f / 3.0f;
 const float kMinimumFixedTimestep = 0.0001f;
 const float kMaximumFixedTimestep = 10.0f;
 const float kMaximumTimeScale = 100.0f;
+// The largest frame the game clock takes after a stall. It is the only cap on
+// the fixed steps one frame walks, so a stored value beyond it (1e30, infinity)
+// would let a frame after a long gap walk the whole gap in fixed steps.
+const float kMaximumAllowedTimestep = 10.0f;
 // The step after a reset (a pause, a fresh start).
 const float kResetStep = 0.02f;
 // Frames closer together than this still move time by this much, so two
@@ -96,6 +100,13 @@ void TimeManager::CheckConsistency()
         fixedTimestep = kMinimumFixedTimestep;
     if (!(fixedTimestep <= kMaximumFixedTimestep))
         fixedTimestep = kMaximumFixedTimestep;
+    if (!(m_MaximumTimestep <= kMaximumAllowedTimestep) && m_MaximumTimestep == m_MaximumTimestep)
+    {
+        WarningStringObject(FormatString("Maximum Allowed Timestep %g is above %g s; using %g s", m_MaximumTimestep,
+                                         kMaximumAllowedTimestep, kMaximumAllowedTimestep),
+                            this);
+        m_MaximumTimestep = kMaximumAllowedTimestep;
+    }
     if (!(m_MaximumTimestep >= fixedTimestep))
         m_MaximumTimestep = fixedTimestep;
     // A time scale SetTimeScale would refuse (NaN, infinities) would stall the

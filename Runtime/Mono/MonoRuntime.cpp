@@ -94,6 +94,17 @@ bool RuntimeTracksThreadStates()
 
 // The player starts the runtime before any thread of its own, so nothing
 // reads the environment while the policy is in it.
+// The runtime's legacy unhandled-exception policy: an exception no handler
+// took on a thread other than the main one ends at most that thread. A
+// thread-pool worker goes on with its next work item and the finalizer
+// thread with its next finalizer; under the runtime's default policy either
+// ends the process, or, through the hook below, leaves the pool a worker
+// short for good (the pool counts the ended worker as busy, and adds one
+// only every half second). This build exports no setter for the policy; its
+// configuration reader sets it from this element.
+const char* const kLegacyUnhandledExceptionPolicy =
+    "<configuration><runtime><legacyUnhandledExceptionPolicy enabled=\"true\" /></runtime></configuration>";
+
 MonoDomain* StartRootDomain()
 {
     ScopedEnvironmentValue policy(kSuspendPolicyVariable, kSuspendPolicy);
@@ -101,6 +112,12 @@ MonoDomain* StartRootDomain()
     // it, class-library code that reaches native helpers (formatting a
     // float, an exception's text) aborts.
     mono_config_parse(nullptr);
+    mono_config_parse_memory(kLegacyUnhandledExceptionPolicy);
+    // Under that policy the runtime drops a work item's or a finalizer's
+    // exception without a word: the handlers the runtime runs as the
+    // exception leaves them tell the engine (ClauseRan). Must be asked before
+    // the runtime starts; it costs every `finally` about 2 ns.
+    mono_profiler_enable_clauses();
     // Source files and lines in stack traces, from the assemblies' symbol files.
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
     return mono_jit_init_version("Kestrom Root Domain", "v4.0.30319");
@@ -142,14 +159,82 @@ long long SteadyMilliseconds()
         .count();
 }
 
+// The text of an exception for a log line, read from the object without
+// running managed code (the runtime may be in the middle of unwinding).
+std::string ExceptionText(MonoObject* exception)
+{
+    std::string text = mono_class_get_name(mono_object_get_class(exception));
+    static MonoClassField* s_Message = mono_class_get_field_from_name(mono_get_exception_class(), "_message");
+    MonoString* message = nullptr;
+    if (s_Message != nullptr)
+        mono_field_get_value(exception, s_Message, &message);
+    if (message != nullptr)
+        text += ": " + MonoStringToCpp(message);
+    return text;
+}
+
+// The boundary through which the runtime calls managed code from its own
+// native code and catches what it throws.
+bool IsRuntimeInvokeWrapper(MonoMethod* method)
+{
+    return std::strncmp(mono_method_get_name(method), "runtime_invoke_", 15) == 0 &&
+           mono_class_get_image(mono_method_get_class(method)) == mono_get_corlib();
+}
+
+// The pool's loop over queued work items: a work item's exception that
+// leaves it runs its `finally` on the way out, and nothing in the pool
+// catches it.
+MonoMethod* s_PoolDispatch = nullptr;
+
+void FindPoolDispatch()
+{
+    MonoClass* queue = mono_class_from_name(mono_get_corlib(), "System.Threading", "ThreadPoolWorkQueue");
+    s_PoolDispatch = queue != nullptr ? mono_class_get_method_from_name(queue, "Dispatch", 0) : nullptr;
+}
+
+// On the finalizer thread while a finalizer runs: the exception the
+// runtime's boundary caught at the last handler that ran, null when a later
+// handler ran since (then the finalizer itself handled what it caught).
+thread_local bool t_RunningFinalizer = false;
+thread_local MonoObject* t_CaughtAtTheBoundary = nullptr;
+
 void FinalizerStarted(MonoProfiler*, MonoObject*)
 {
+    t_RunningFinalizer = true;
+    t_CaughtAtTheBoundary = nullptr;
     s_FinalizerBusySince.store(SteadyMilliseconds());
 }
 
 void FinalizerEnded(MonoProfiler*, MonoObject*)
 {
     s_FinalizerBusySince.store(0);
+    t_RunningFinalizer = false;
+    MonoObject* exception = t_CaughtAtTheBoundary;
+    t_CaughtAtTheBoundary = nullptr;
+    // Still held by the runtime, which drops it just after this call. An
+    // abort is the quit's, of a finalizer that did not return.
+    if (exception != nullptr && !IsThreadAbort(exception))
+        ErrorString(FormatString("A finalizer left an exception unhandled (%s): the finalizer thread goes on with the "
+                                 "next one.",
+                                 ExceptionText(exception).c_str()));
+}
+
+// Every exception handler the runtime runs (a `finally` on the normal path
+// too, with no exception): one error per work item or finalizer whose
+// exception nobody handled.
+void ClauseRan(MonoProfiler*, MonoMethod* method, uint32_t, MonoExceptionEnum type, MonoObject* exception)
+{
+    if (t_RunningFinalizer)
+    {
+        const bool caught = type == MONO_EXCEPTION_CLAUSE_NONE || type == MONO_EXCEPTION_CLAUSE_FILTER;
+        t_CaughtAtTheBoundary = exception != nullptr && caught && IsRuntimeInvokeWrapper(method) ? exception : nullptr;
+        return;
+    }
+    if (exception == nullptr || method != s_PoolDispatch || IsThreadAbort(exception))
+        return;
+    ErrorString(FormatString("A thread-pool work item left an exception unhandled (%s): the pool goes on with the "
+                             "next one.",
+                             ExceptionText(exception).c_str()));
 }
 
 // At quit: a finalizer that runs past its grace is aborted (the runtime
@@ -202,6 +287,36 @@ void LetThreadEndWithThePlayer(MonoProfiler*, uintptr_t)
     mono_thread_set_manage_callback(mono_thread_current(), &NeverWaitedForAtQuit);
 }
 
+void LogExceptionThatEndsAScriptThread(MonoObject* exception)
+{
+    ErrorString(FormatString("An exception (%s) was not handled on a thread a script started: that thread ends, the "
+                             "player goes on.",
+                             ExceptionText(exception).c_str()));
+}
+
+// An exception no handler took on a thread a script started: the runtime
+// raises the application domain's UnhandledException event on that thread
+// (the engine assembly's handler calls RecordExceptionEndingAScriptThread)
+// where the exception was thrown, for endless recursion at the very end of
+// the thread's stack, so the thread only keeps it there and logs it as it
+// ends (LogExceptionThatEndedTheThread).
+thread_local uint32_t t_ExceptionEndingTheThread = 0;
+
+void RecordExceptionEndingAScriptThread(MonoObject* exception)
+{
+    if (exception != nullptr && t_ExceptionEndingTheThread == 0)
+        t_ExceptionEndingTheThread = mono_gchandle_new(exception, false);
+}
+
+void LogExceptionThatEndedTheThread(MonoProfiler*, uintptr_t)
+{
+    if (t_ExceptionEndingTheThread == 0)
+        return;
+    LogExceptionThatEndsAScriptThread(mono_gchandle_get_target(t_ExceptionEndingTheThread));
+    mono_gchandle_free(t_ExceptionEndingTheThread);
+    t_ExceptionEndingTheThread = 0;
+}
+
 void WatchRuntimeThreads()
 {
     static MonoProfilerHandle s_Watcher = nullptr;
@@ -212,6 +327,9 @@ void WatchRuntimeThreads()
     mono_profiler_set_gc_finalizing_object_callback(s_Watcher, &FinalizerStarted);
     mono_profiler_set_gc_finalized_object_callback(s_Watcher, &FinalizerEnded);
     mono_profiler_set_thread_started_callback(s_Watcher, &LetThreadEndWithThePlayer);
+    mono_profiler_set_thread_stopped_callback(s_Watcher, &LogExceptionThatEndedTheThread);
+    FindPoolDispatch();
+    mono_profiler_set_exception_clause_callback(s_Watcher, &ClauseRan);
 }
 
 bool IsRuntimeFinalizerThread()
@@ -219,27 +337,21 @@ bool IsRuntimeFinalizerThread()
     return s_FinalizerThreadKnown.load() && pthread_equal(s_FinalizerThread.load(), pthread_self()) != 0;
 }
 
-// An exception no handler took on a thread a script started (or on the
-// runtime's finalizer thread) reaches here instead of ending the player:
-// it is logged once, with its trace, and only that thread ends. The
-// runtime's own threads and the engine's catch every exception of the
-// calls they make (mono_runtime_invoke), so nothing else arrives here.
+// The runtime's last resort for an exception no handler took, which under
+// the legacy policy no thread it runs for scripts reaches: if one does, only
+// that thread ends, logged once.
 void EndOnlyTheThread(MonoObject* exception, void*)
 {
-    MonoClass* klass = exception != nullptr ? mono_object_get_class(exception) : nullptr;
-    const char* className = klass != nullptr ? mono_class_get_name(klass) : "unknown";
     if (IsRuntimeFinalizerThread())
     {
         // Ending the finalizer thread would stop every later finalizer and
         // leave whoever waits for them waiting for good, and the runtime
-        // offers no way back into its finalizer loop: the player ends as
-        // the runtime itself would end it (see README).
-        ErrorString(FormatString("A finalizer left an exception (%s) unhandled: the player ends.", className));
+        // offers no way back into its finalizer loop.
+        ErrorString(FormatString("A finalizer left an exception (%s) unhandled: the player ends.",
+                                 ExceptionText(exception).c_str()));
         std::exit(255);
     }
-    ErrorString(FormatString("An exception (%s) was not handled on a thread a script started: that thread ends, the "
-                             "player goes on.",
-                             className));
+    LogExceptionThatEndsAScriptThread(exception);
     mono_thread_exit();
 }
 
@@ -272,6 +384,8 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     mono_thread_set_main(mono_thread_current());
     WatchRuntimeThreads();
     mono_install_unhandled_exception_hook(&EndOnlyTheThread, nullptr);
+    AddInternalCall("KestromEngine.ClassLibraryInitializer::RecordExceptionEndingAScriptThread",
+                    reinterpret_cast<const void*>(&RecordExceptionEndingAScriptThread));
 
     InstallScriptingWrapperBackend(true);
     InstallRuntimeAdditions();

@@ -61,13 +61,6 @@ bool NextLocation(const std::string& text, size_t* position, std::string* file, 
     return true;
 }
 
-bool IsThreadAbort(MonoObject* exception)
-{
-    MonoClass* klass = mono_object_get_class(exception);
-    return std::strcmp(mono_class_get_name(klass), "ThreadAbortException") == 0 &&
-           std::strcmp(mono_class_get_namespace(klass), "System.Threading") == 0;
-}
-
 // A script that aborts the thread it runs on (Thread.CurrentThread.Abort())
 // from a call the engine made on the main thread: the runtime raises the
 // abort again at the end of every handler and ends the thread once it is
@@ -87,6 +80,13 @@ void TakeBackAbortOfTheMainThread(MonoObject* exception)
 }
 
 } // namespace
+
+bool IsThreadAbort(MonoObject* exception)
+{
+    MonoClass* klass = mono_object_get_class(exception);
+    return std::strcmp(mono_class_get_name(klass), "ThreadAbortException") == 0 &&
+           std::strcmp(mono_class_get_namespace(klass), "System.Threading") == 0;
+}
 
 std::string FormatManagedExceptionMessage(const char* format, va_list arguments)
 {

@@ -45,6 +45,9 @@ struct ManagedExceptionDescription
 };
 ManagedExceptionDescription DescribeManagedException(MonoObject* exception, const std::string& prefix);
 
+// Whether the exception is the runtime's abort of a thread.
+bool IsThreadAbort(MonoObject* exception);
+
 // Logs a caught exception (mode kLogModeException) against the instance ID.
 void LogManagedException(MonoObject* exception, int instanceID, const std::string& prefix);
 // The calling script's stack, formatted by the managed side with "(at

@@ -64,19 +64,6 @@ SubShader::~SubShader()
         pass->Release();
 }
 
-SubShader* SubShader::CopyFrom(const SubShader& other)
-{
-    SubShader* copy = new SubShader();
-    copy->passes = other.passes;
-    for (Pass* pass : copy->passes)
-        pass->Retain();
-    copy->passCount = static_cast<int>(other.passes.size());
-    copy->tags = other.tags;
-    copy->channels = other.channels;
-    copy->lod = other.lod;
-    return copy;
-}
-
 void SubShader::AppendPass(Pass* pass)
 {
     passes.push_back(pass);
@@ -188,36 +175,62 @@ IntShader::IntShader()
 IntShader::~IntShader()
 {
     delete defaultProperties;
-    for (SubShader* subShader : subShaders)
+    for (SubShader* subShader : ownSubShaders)
         delete subShader;
+    if (m_Fallback != nullptr)
+        m_Fallback->Release();
 }
 
+void IntShader::Release()
+{
+    if (--m_RefCount == 0)
+        delete this;
+}
+
+SubShader& IntShader::GetSubShader(int index) const
+{
+    const IntShader* shader = this;
+    while (index >= static_cast<int>(shader->ownSubShaders.size()) && shader->m_Fallback != nullptr)
+    {
+        index -= static_cast<int>(shader->ownSubShaders.size());
+        shader = shader->m_Fallback;
+    }
+    return *shader->ownSubShaders[static_cast<size_t>(index)];
+}
+
+// The fallback's parsed shader is shared as it stands: it never changes once
+// made (a reparse makes a new one), so what this shader draws is fixed here,
+// as a copy would fix it. A link to a shader being parsed would close a
+// cycle, and a link past kMostFallbackLinks would make every walk over the
+// chain long; both are cut with an error.
 void IntShader::ResolveFallback(const std::string& shaderName)
 {
     if (fallbackName.empty())
         return;
     int instanceID = 0;
     IntShader* fallback = FindShaderKitShader(fallbackName, &instanceID);
-    if (fallback != nullptr)
-    {
-        size_t copied = 0;
-        for (const SubShader* subShader : fallback->subShaders)
-        {
-            copied += 1 + subShader->passes.size();
-            if (copied > kMostFallbackCopies)
-            {
-                PrintfConsole("Shader '%s': fallback shader '%s' holds more than the %d subshaders and passes a "
-                              "shader may take from it; its last subshaders are not used\n",
-                              shaderName.c_str(), fallbackName.c_str(), int(kMostFallbackCopies));
-                break;
-            }
-            subShaders.push_back(SubShader::CopyFrom(*subShader));
-        }
-    }
-    else
-        PrintfConsole("Shader '%s': fallback shader '%s' not found\n", shaderName.c_str(), fallbackName.c_str());
     if (instanceID != 0)
         usedShaders.push_back(instanceID);
+    if (fallback == nullptr)
+    {
+        if (IsShaderKitShaderBeingParsed(fallbackName))
+            ErrorString(FormatString("Shader '%s': fallback shader '%s' falls back to it in a cycle; the cycle is cut",
+                                     shaderName.c_str(), fallbackName.c_str()));
+        else
+            PrintfConsole("Shader '%s': fallback shader '%s' not found\n", shaderName.c_str(), fallbackName.c_str());
+        return;
+    }
+    if (fallback->m_FallbackLinks >= kMostFallbackLinks)
+    {
+        ErrorString(FormatString("Shader '%s': the fallback chain through '%s' is longer than %d shaders; it is cut "
+                                 "before '%s'",
+                                 shaderName.c_str(), fallbackName.c_str(), kMostFallbackLinks, fallbackName.c_str()));
+        return;
+    }
+    fallback->Retain();
+    m_Fallback = fallback;
+    m_FallbackLinks = fallback->m_FallbackLinks + 1;
+    m_FallbackSubShaderCount = fallback->GetSubShaderCount();
 }
 
 void IntShader::ResolveDependenciesAndPrune(const std::string& shaderName)
@@ -231,36 +244,36 @@ void IntShader::ResolveDependenciesAndPrune(const std::string& shaderName)
         if (instanceID != 0)
             usedShaders.push_back(instanceID);
     }
-    for (size_t i = subShaders.size(); i-- > 0;)
+    // The fallback's subshaders were pruned by its own parse; their passes
+    // keep what that found.
+    for (size_t i = ownSubShaders.size(); i-- > 0;)
     {
-        if (!subShaders[i]->PrunePasses(defaultProperties))
+        if (!ownSubShaders[i]->PrunePasses(defaultProperties))
         {
-            delete subShaders[i];
-            subShaders.erase(subShaders.begin() + static_cast<std::ptrdiff_t>(i));
+            delete ownSubShaders[i];
+            ownSubShaders.erase(ownSubShaders.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
     ChannelAssigns scratch;
-    for (SubShader* subShader : subShaders)
+    for (SubShader* subShader : ownSubShaders)
         subShader->BuildChannels(scratch, defaultProperties);
 }
 
 void IntShader::PostLoad()
 {
-    for (SubShader* subShader : subShaders)
-        subShader->ComputeRenderPaths();
+    FindSubShader(
+        [](SubShader& subShader)
+        {
+            subShader.ComputeRenderPaths();
+            return false;
+        });
 
     const int lodLimit = lod == -1 ? g_GlobalMaximumShaderLOD : lod;
     for (int level = 0; level < kRenderPathLevelCount; ++level)
     {
-        chosenSubShader[level] = -1;
-        for (size_t i = 0; i < subShaders.size(); ++i)
-        {
-            if (subShaders[i]->lod <= lodLimit && (subShaders[i]->renderPathMask & (1 << level)) != 0)
-            {
-                chosenSubShader[level] = static_cast<int>(i);
-                break;
-            }
-        }
+        chosenSubShader[level] = FindSubShader(
+            [lodLimit, level](const SubShader& subShader)
+            { return subShader.lod <= lodLimit && (subShader.renderPathMask & (1 << level)) != 0; });
         // A cheaper path that already has an earlier subshader is used instead.
         if (level >= kRenderPathForward)
             for (int lower = 0; lower < level; ++lower)
@@ -270,9 +283,9 @@ void IntShader::PostLoad()
 
     queue = kDefaultRenderQueue;
     ignoreProjector = false;
-    if (subShaders.empty())
+    if (GetSubShaderCount() == 0)
         return;
-    const std::map<int, int>& tags = subShaders[0]->tags;
+    const std::map<int, int>& tags = GetSubShader(0).tags;
     const auto queueTag = tags.find(GetTagID("QUEUE"));
     if (queueTag != tags.end())
     {
@@ -289,15 +302,16 @@ void IntShader::PostLoad()
 
 int IntShader::GetTag(int tagID, bool firstSubShaderOnly) const
 {
-    for (const SubShader* subShader : subShaders)
-    {
-        const auto found = subShader->tags.find(tagID);
-        if (found != subShader->tags.end())
-            return found->second;
-        if (firstSubShaderOnly)
-            break;
-    }
-    return -1;
+    int value = -1;
+    FindSubShader(
+        [&](const SubShader& subShader)
+        {
+            const auto found = subShader.tags.find(tagID);
+            if (found != subShader.tags.end())
+                value = found->second;
+            return value != -1 || firstSubShaderOnly;
+        });
+    return value;
 }
 
 PropertySheet* IntShader::CreatePropertySheet() const
@@ -315,25 +329,29 @@ const std::string* IntShader::GetDependency(const std::string& name) const
 
 int IntShader::GetSubShaderWithTagValue(int tagID, int valueID) const
 {
-    for (size_t i = 0; i < subShaders.size(); ++i)
-    {
-        const auto found = subShaders[i]->tags.find(tagID);
-        if (found != subShaders[i]->tags.end() && found->second == valueID)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return FindSubShader(
+        [tagID, valueID](const SubShader& subShader)
+        {
+            const auto found = subShader.tags.find(tagID);
+            return found != subShader.tags.end() && found->second == valueID;
+        });
 }
 
 Pass* IntShader::GetPassWithLightMode(const char* lightMode) const
 {
-    for (const SubShader* subShader : subShaders)
-        for (int i = 0; i < subShader->passCount; ++i)
+    Pass* pass = nullptr;
+    FindSubShader(
+        [&](const SubShader& subShader)
         {
-            const char* mode = LightModeText(*subShader->passes[i]);
-            if (mode != nullptr && StrICmp(mode, lightMode) == 0)
-                return subShader->passes[i];
-        }
-    return nullptr;
+            for (int i = 0; i < subShader.passCount && pass == nullptr; ++i)
+            {
+                const char* mode = LightModeText(*subShader.passes[i]);
+                if (mode != nullptr && StrICmp(mode, lightMode) == 0)
+                    pass = subShader.passes[i];
+            }
+            return pass != nullptr;
+        });
+    return pass;
 }
 
 bool ParseRenderQueue(const char* text, int& outQueue)

@@ -38,17 +38,10 @@ enum
 // shaders of 60 uses each, 3.7 KB of text, made 13 million passes in 5 s
 // (and one level more, 6 GB). A subshader written by hand holds a few.
 const size_t kMostUsedPassesPerSubShader = 256;
-// What a shader takes from its fallback: copies of its subshaders, each
-// counting one and one for each pass it shares, up to this many. The
-// fallback holds its own fallback's copies, so without a bound a chain of
-// n shaders, each falling back to the one before, held n^2/2 subshaders:
-// 1,000 shaders of 60 bytes, 500,000 subshaders and 128 million pass
-// references in 39 s. A chain written by hand takes a few dozen.
-const size_t kMostFallbackCopies = 1024;
 
 // One implementation of a shader. Its passes are shared by reference count
-// (a fallback's subshaders share the fallback shader's passes); only the
-// first passCount passes are drawn.
+// (a "UsePass" shares another shader's passes); only the first passCount
+// passes are drawn.
 class SubShader
 {
 public:
@@ -56,9 +49,6 @@ public:
     ~SubShader();
     SubShader(const SubShader&) = delete;
     SubShader& operator=(const SubShader&) = delete;
-
-    // A new subshader sharing other's passes, with its tags, channels and LOD.
-    static SubShader* CopyFrom(const SubShader& other);
 
     // Takes over the caller's reference; the pass is counted.
     void AppendPass(Pass* pass);
@@ -87,11 +77,23 @@ public:
     bool onlyShadowPassesLeft = false;
 };
 
+// The most shaders a fallback chain links behind one shader; a longer chain
+// is cut with an error where it passes this. It bounds the walks over the
+// chain and the parses that wait on each other.
+const int kMostFallbackLinks = 32;
+
+// Its subshaders are its own followed by those of its fallback chain. The
+// fallback is linked, not copied, so a chain costs what its shaders store.
+// Shared by count: a shader falling back to this one holds a reference.
 class IntShader
 {
 public:
     IntShader();
+    // Releases the fallback; deleting a shader others fall back to is wrong
+    // (use Release).
     ~IntShader();
+    void Retain() { ++m_RefCount; }
+    void Release();
     IntShader(const IntShader&) = delete;
     IntShader& operator=(const IntShader&) = delete;
 
@@ -114,10 +116,31 @@ public:
     // (any case), or null.
     Pass* GetPassWithLightMode(const char* lightMode) const;
 
-    SubShader& GetSubShader(int index) const { return *subShaders[index]; }
-    int GetSubShaderCount() const { return static_cast<int>(subShaders.size()); }
+    // index counts through the fallback chain; below GetSubShaderCount.
+    SubShader& GetSubShader(int index) const;
+    int GetSubShaderCount() const { return static_cast<int>(ownSubShaders.size()) + m_FallbackSubShaderCount; }
+    // The passes drawn by the first subshader (0 when there is none).
+    int GetFirstSubShaderPassCount() const { return GetSubShaderCount() == 0 ? 0 : GetSubShader(0).passCount; }
+    // The shaders linked behind this one.
+    int GetFallbackLinks() const { return m_FallbackLinks; }
 
-    std::vector<SubShader*> subShaders;
+    // The index of the first subshader of the chain for which found is true,
+    // or -1.
+    template<class Predicate>
+    int FindSubShader(Predicate found) const
+    {
+        int index = 0;
+        for (const IntShader* shader = this; shader != nullptr; shader = shader->m_Fallback)
+            for (SubShader* subShader : shader->ownSubShaders)
+            {
+                if (found(*subShader))
+                    return index;
+                ++index;
+            }
+        return -1;
+    }
+
+    std::vector<SubShader*> ownSubShaders; // without the fallback's
     int chosenSubShader[kRenderPathLevelCount];
     int queue = kDefaultRenderQueue;
     int lod = -1; // -1: the global maximum
@@ -126,6 +149,12 @@ public:
     std::string fallbackName;
     std::vector<std::pair<std::string, std::string>> dependencies; // (dependency name, shader name)
     std::vector<int> usedShaders; // instance IDs of the shader assets referred to
+
+private:
+    IntShader* m_Fallback = nullptr; // retained
+    int m_FallbackSubShaderCount = 0;
+    int m_FallbackLinks = 0;
+    int m_RefCount = 1;
 };
 
 // A "QUEUE" tag text: a queue name ("Background", "Geometry", "AlphaTest",
@@ -138,5 +167,8 @@ bool ParseRenderQueue(const char* text, int& outQueue);
 // the asset's instance ID, 0 when none. A shader that is itself being parsed
 // is not found. Defined with the shader asset.
 IntShader* FindShaderKitShader(const std::string& name, int* outInstanceID);
+// Whether the shader asset of that name is being parsed (a lookup of it finds
+// nothing).
+bool IsShaderKitShaderBeingParsed(const std::string& name);
 
 } // namespace ShaderKit

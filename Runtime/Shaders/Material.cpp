@@ -359,7 +359,7 @@ int Material::GetPassCount()
     if (shader == nullptr)
         return 0;
     ShaderKit::IntShader* parsed = shader->GetShaderKitShader();
-    return parsed->subShaders.empty() ? 0 : parsed->subShaders[0]->passCount;
+    return parsed->GetFirstSubShaderPassCount();
 }
 
 const ChannelAssigns* Material::SetPass(int passIndex)

@@ -67,7 +67,7 @@ Shader::Shader(BaseAllocator* allocator, ObjectCreationMode mode) : TextAsset(al
 Shader::~Shader()
 {
     if (m_OwnsIntShader)
-        delete m_IntShader;
+        m_IntShader->Release();
     if (!IsPersistent())
         if (ScriptMapper* mapper = GetScriptMapperPtr())
             mapper->RemoveShader(this);
@@ -153,14 +153,14 @@ void Shader::UseParseResult(ShaderKit::IntShader* result)
         PrintfConsole("Unsupported: %s\n", m_ShaderName.c_str());
         result = s_DefaultIntShader;
     }
-    else if (result->subShaders.empty())
+    else if (result->GetSubShaderCount() == 0)
     {
         ErrorStringObject(FormatString("No valid subshaders in '%s'.shader", m_ShaderName.substr(0, 255).c_str()), this);
-        delete result;
+        result->Release();
         result = s_DefaultIntShader;
     }
     if (m_OwnsIntShader)
-        delete m_IntShader;
+        m_IntShader->Release();
     m_IntShader = result;
     m_OwnsIntShader = result != s_DefaultIntShader;
 }
@@ -236,7 +236,7 @@ bool Shader::PassDrawsNothing(int subShaderIndex, int passIndex, const ShaderKit
 bool Shader::DrawsNothing(const ShaderKit::PropertySheet* sheet, bool vertexAlphaIsZero)
 {
     ShaderKit::IntShader* shader = GetShaderKitShader();
-    const int passes = shader->subShaders.empty() ? 0 : shader->subShaders[0]->passCount;
+    const int passes = shader->GetFirstSubShaderPassCount();
     for (int pass = 0; pass < passes; ++pass)
     {
         if (!PassDrawsNothing(0, pass, sheet, vertexAlphaIsZero))
@@ -284,28 +284,63 @@ void Shader::StaticCleanup()
     if (Object* shader = Object::IDToPointer(s_DefaultShaderID))
         DestroySingleObject(shader);
     s_DefaultShaderID = 0;
-    delete s_DefaultIntShader;
+    // A shader still falling back to the default keeps it alive.
+    if (s_DefaultIntShader != nullptr)
+        s_DefaultIntShader->Release();
     s_DefaultIntShader = nullptr;
     ShaderKit::ClearGpuProgramCache();
     ShaderKit::CleanupShaderKit();
 }
 
+namespace
+{
+// Parses begun by a lookup while another parse waits for it ("Fallback",
+// "UsePass"). Each nests on the stack, so a chain of shaders waiting for
+// their parses is cut where it is deeper than any fallback chain may be.
+int s_ParsesInLookups = 0;
+
+Shader* FindShaderAsset(const std::string& name)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    return dynamic_cast<Shader*>(mapper != nullptr ? mapper->FindShader(name) : nullptr);
+}
+
+bool MayParseInLookup(const Shader& shader, const std::string& name)
+{
+    if (!shader.NeedsParsing() || s_ParsesInLookups < ShaderKit::kMostFallbackLinks)
+        return true;
+    ErrorStringObject(FormatString("Shader '%s': shader '%s' is not parsed; more than %d shaders wait for each "
+                                   "other's parse",
+                                   ShaderKit::GetParsedShaderName().c_str(), name.c_str(),
+                                   ShaderKit::kMostFallbackLinks),
+                      &shader);
+    return false;
+}
+} // namespace
+
 namespace ShaderKit
 {
+bool IsShaderKitShaderBeingParsed(const std::string& name)
+{
+    const Shader* shader = FindShaderAsset(name);
+    return shader != nullptr && shader->IsParsing();
+}
+
 IntShader* FindShaderKitShader(const std::string& name, int* outInstanceID)
 {
     // A lookup may load a shader, whose parse changes the parsed name.
     const std::string savedName = GetParsedShaderName();
-    ScriptMapper* mapper = GetScriptMapperPtr();
-    Shader* shader = dynamic_cast<Shader*>(mapper != nullptr ? mapper->FindShader(name) : nullptr);
-    if (shader == nullptr || shader->IsParsing())
+    Shader* shader = FindShaderAsset(name);
+    if (shader == nullptr || shader->IsParsing() || !MayParseInLookup(*shader, name))
     {
         SetParsedShaderName(savedName);
         if (outInstanceID != nullptr)
             *outInstanceID = 0;
         return nullptr;
     }
+    ++s_ParsesInLookups;
     IntShader* parsed = shader->GetShaderKitShader();
+    --s_ParsesInLookups;
     SetParsedShaderName(savedName);
     if (outInstanceID != nullptr)
         *outInstanceID = shader->GetInstanceID();

@@ -104,10 +104,10 @@ bool AppendUsedPasses(const std::string& passPath, SubShader& target, std::vecto
     const IntShader* shader = FindShaderKitShader(passPath.substr(0, slash), &instanceID);
     if (instanceID != 0)
         usedShaders.push_back(instanceID);
-    if (shader == nullptr || shader->subShaders.empty())
+    if (shader == nullptr || shader->GetSubShaderCount() == 0)
         return false;
     const size_t held = target.passes.size();
-    const int appended = shader->subShaders[0]->AppendPassesNamed(
+    const int appended = shader->GetSubShader(0).AppendPassesNamed(
         passPath.substr(slash + 1), target, kMostUsedPassesPerSubShader - std::min(held, kMostUsedPassesPerSubShader));
     if (appended < 0)
     {
@@ -143,10 +143,10 @@ IntShader* ParseShader(const char* text, size_t length, std::unique_ptr<ParserSh
         return nullptr;
 
     IntShader* shader = ConvertParsedShader(*outTree, errors);
-    if (shader != nullptr && shader->subShaders.empty() && !outTree->fallbackOff)
+    if (shader != nullptr && shader->GetSubShaderCount() == 0 && !outTree->fallbackOff)
     {
         errors.Add("No subshaders can run on this graphics card", -1, true);
-        delete shader;
+        shader->Release();
         return nullptr;
     }
     return shader;
@@ -164,7 +164,7 @@ IntShader* ConvertParsedShader(const ParserShader& tree, ShaderErrors& errors)
 
     for (const std::unique_ptr<ParserSubShader>& parsed : tree.subShaders)
         if (SubShader* subShader = ConvertParsedSubShader(*parsed, shader->usedShaders, errors))
-            shader->subShaders.push_back(subShader);
+            shader->ownSubShaders.push_back(subShader);
 
     shader->ResolveFallback(tree.name);
     shader->ResolveDependenciesAndPrune(tree.name);

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Utilities/File.h"
@@ -24,6 +25,9 @@ struct FuzzTarget
     std::vector<FuzzInput> (*makeSeeds)();
     int mutantsPerSeed;
     uint32_t randomSeed;
+    // Valid inputs too costly to mutate a few hundred times in the smoke run
+    // (large flat pictures), replayed once each: the oracle must pass them.
+    std::vector<FuzzInput> (*makeWholeSeeds)() = nullptr;
 };
 
 // One to four flipped bits, random bytes, cuts or runs of 0x00 / 0xFF.
@@ -103,6 +107,9 @@ inline int RunFuzzReplay(const FuzzTarget& target, int argc, char** argv)
     {
         CreateDirectoryRecursive(argv[2]);
         std::vector<FuzzInput> seeds = target.makeSeeds();
+        if (target.makeWholeSeeds != nullptr)
+            for (FuzzInput& seed : target.makeWholeSeeds())
+                seeds.push_back(std::move(seed));
         for (size_t i = 0; i < seeds.size(); ++i)
             WriteBytesToFile(seeds[i].data(), seeds[i].size(), std::string(argv[2]) + "/seed" + std::to_string(i));
         std::printf("%zu seeds written\n", seeds.size());
@@ -129,5 +136,8 @@ inline int RunFuzzReplay(const FuzzTarget& target, int argc, char** argv)
             count.Run(target, mutant);
         }
     }
+    if (target.makeWholeSeeds != nullptr)
+        for (const FuzzInput& seed : target.makeWholeSeeds())
+            count.Run(target, seed);
     return seeds.empty() ? 1 : count.Report();
 }

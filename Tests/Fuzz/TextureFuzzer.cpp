@@ -1,7 +1,10 @@
 // Fuzzing of the texture inputs that come from outside: image bytes given to
 // LoadImageIntoTexture, and the stored form of a Texture2D read from a file.
 // The first byte of an input picks the path (even: image, odd: stored
-// texture); the rest is the data. No device exists, so nothing is uploaded.
+// texture); the rest is the data. The pictures go to the recording device
+// of FuzzGLDevice.h with the player's graphics-memory budget, so what the
+// player refuses is refused here; what an input made is counted for the
+// cost oracle (FuzzCost.h).
 //
 // Built two ways from this one source, as SerializedFileFuzzer.cpp is:
 //  - TextureFuzzer (clang only): the libFuzzer program, e.g.
@@ -22,6 +25,8 @@
 #include "Runtime/Graphics/RegisterGfxClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/FuzzCost.h"
+#include "Tests/Fuzz/FuzzGLDevice.h"
 #include "Tests/Fuzz/StoredTextures.h"
 
 namespace
@@ -36,6 +41,12 @@ void StartTextureClasses()
     RegisterGfxClasses();
     RegisterAllClasses();
     BuildClassRegistry();
+    FuzzGLDevice::Get();
+}
+
+void CountTexelsOf(const Texture2D& texture)
+{
+    CountFuzzTexelsMade(uint64_t(texture.GetDataWidth()) * uint64_t(texture.GetDataHeight()));
 }
 
 void ReadAndWakeStoredTexture(const uint8_t* data, size_t size)
@@ -44,6 +55,7 @@ void ReadAndWakeStoredTexture(const uint8_t* data, size_t size)
     // Whatever was accepted must be usable.
     texture->AwakeFromLoad(kAwakeFromMainThreadLoad);
     texture->RebuildMipMap();
+    CountTexelsOf(*texture);
     DestroySingleObject(texture);
 }
 
@@ -51,6 +63,7 @@ void LoadImage(const uint8_t* data, size_t size)
 {
     Texture2D* texture = NewTexture();
     LoadImageIntoTexture(*texture, data, size, false);
+    CountTexelsOf(*texture);
     DestroySingleObject(texture);
 }
 } // namespace
@@ -64,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadAndWakeStoredTexture(data + 1, size - 1);
     else
         LoadImage(data + 1, size - 1);
+    FuzzGLDevice::Get().ForgetCalls();
     return 0;
 }
 
@@ -120,13 +134,29 @@ std::vector<FuzzInput> MakeSeeds()
     seeds.push_back(StoredTextureSeed(5, 3, kTexFormatRGB24, kTextureInitMipMap));
     seeds.push_back(StoredTextureSeed(8, 8, kTexFormatETC_RGB4, 0));
     seeds.push_back(StoredTextureSeed(16, 16, kTexFormatPVRTC_RGBA4, kTextureInitMipMap));
+    // The shape of a decoder's work past its bytes: one empty scan sent
+    // again 2,000 times, 2,000 passes over 65,536 blocks without the meter.
+    seeds.push_back(Tagged(0, JPEGWithLastScanRepeated(EncodeTestJPEG(2048, 2048, 1, JCS_GRAYSCALE, {128}, true), 2000)));
     return seeds;
+}
+
+// Valid flat pictures whose decoding follows the texels they make, not
+// their few bytes: a one-bit PNG and a progressive JPEG of 4096 x 4096.
+std::vector<FuzzInput> MakeFlatPictureSeeds()
+{
+    TestPNG flat;
+    flat.width = flat.height = 4096;
+    flat.colorType = PNG_COLOR_TYPE_GRAY;
+    flat.bitDepth = 1;
+    flat.pixels.assign(size_t(4096 / 8) * 4096, 0);
+    return {Tagged(0, EncodeTestPNG(flat)),
+            Tagged(0, EncodeTestJPEG(4096, 4096, 3, JCS_RGB, {128, 64, 32}, true))};
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 300, 20261213};
+    FuzzTarget target = {&LLVMFuzzerTestOneInput, &MakeSeeds, 300, 20261213, &MakeFlatPictureSeeds};
     return RunFuzzReplay(target, argc, argv);
 }
 

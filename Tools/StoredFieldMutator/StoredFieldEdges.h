@@ -40,6 +40,11 @@ struct EdgeCase
     size_t field;  // index into the inventory's fields
     EdgeSide side;
     bool asFloat;  // a script word searched as a float (it is searched as an integer too)
+    // A product: the same field of every other object of its class and
+    // layout in the file (indices into the fields), each probe's value
+    // written to all of them together. A bound each object keeps alone may
+    // not hold for k of them in one load.
+    std::vector<size_t> alike = {};
 };
 
 // What one probe's play said.

@@ -13,8 +13,9 @@
 // hung, or its resident
 // memory went past the memory budget over the unmutated bundle's peak (the
 // parent watches it and ends it there, so a runaway case never takes the
-// machine). An error logged and a clean exit is what a damaged file should
-// give. Every finding prints (seed, index), the class, the field and value.
+// machine), or a value it took without a word reads back other than stored
+// (StoredFieldReadBack.h). An error logged and a clean exit is what a
+// damaged file should give. Every finding prints (seed, index), the class, the field and value.
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +48,7 @@
 #include "Tools/DataTool/DataToolClasses.h"
 #include "Tools/StoredFieldMutator/StoredFieldEdges.h"
 #include "Tools/StoredFieldMutator/StoredFieldPairs.h"
+#include "Tools/StoredFieldMutator/StoredFieldReadBack.h"
 #include "Tools/StoredFieldMutator/StoredFieldShapes.h"
 #include "Tools/StoredFieldMutator/StoredFields.h"
 
@@ -110,6 +114,9 @@ const long kScaleFloorKB = 16 * 1024;
 // powers of sixteen, 32), the round values and the rest between two of them
 // halved to one apart, and three or four values far past the edge.
 const int kEdgeProbes = 40;
+// A read back of one object, in a child of the tool, that takes longer than
+// this is given up (the play has judged the same read's time already).
+const int kReadBackMilliseconds = 60 * 1000;
 // Frames the player plays, unless --frames says otherwise.
 const int kFrames = 5;
 
@@ -350,11 +357,40 @@ std::vector<Case> AllCases(const std::vector<StoredField>& fields, const Options
     return pairs ? AllPairCases(fields, options.filter, seed) : AllSingleCases(fields, options.filter, seed);
 }
 
+// The products of the edges axis: for each (class, field path, layout)
+// held by more than one object of a file, the largest side searched with
+// the value in all of them together (a word as an integer), the classes in
+// turn.
+std::vector<EdgeCase> ProductEdgeCases(const std::vector<StoredField>& fields, const FieldFilter& filter,
+                                       uint64_t seed)
+{
+    std::map<std::string, std::vector<size_t>> byFileField;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (!IsSkipped(fields[i], filter))
+            byFileField[fields[i].file + " " + fields[i].className + "." + fields[i].path + " " + LayoutOf(fields[i])]
+                .push_back(i);
+    std::map<std::string, std::vector<EdgeCase>> byClass;
+    for (const auto& [key, occurrences] : byFileField)
+    {
+        if (occurrences.size() < 2)
+            continue;
+        const StoredField& field = fields[occurrences.front()];
+        EdgeCase product{occurrences.front(), EdgeSide::Largest, false};
+        product.alike.assign(occurrences.begin() + 1, occurrences.end());
+        byClass[field.scriptClass.empty() ? field.className : field.scriptClass].push_back(product);
+    }
+    std::vector<std::vector<EdgeCase>> classes;
+    for (auto& [name, cases] : byClass)
+        classes.push_back(std::move(cases));
+    std::mt19937_64 random(seed + 1);
+    return TakeInTurn(std::move(classes), random, seed);
+}
+
 // Edge cases: every (class, field path, layout) once, its objects taken in
 // turn by seed, the classes (a script component's by its script) in turn;
 // each field's largest side first (where the work a value makes grows),
 // then its smallest, a script's word searched as an integer and then as a
-// float.
+// float; and the products (ProductEdgeCases) in turn with them.
 std::vector<EdgeCase> AllEdgeCases(const std::vector<StoredField>& fields, const FieldFilter& filter, uint64_t seed)
 {
     std::map<std::string, std::vector<size_t>> byClass;
@@ -375,7 +411,9 @@ std::vector<EdgeCase> AllEdgeCases(const std::vector<StoredField>& fields, const
             if (fields[field].kind == StoredKind::Word)
                 cases.push_back({field, side, true});
         }
-    return cases;
+    // The two axes in turn, so a short run draws both.
+    std::mt19937_64 unused(0);
+    return TakeInTurn<EdgeCase>({cases, ProductEdgeCases(fields, filter, seed)}, unused, 0);
 }
 
 // ---- Children ---------------------------------------------------------------------------
@@ -672,6 +710,13 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
 
 // ---- One case ---------------------------------------------------------------------------
 
+// What the read-back oracle learnt of a field from the unmutated file.
+struct ReadBackKnowledge
+{
+    bool reads = false;  // its stored value reads back as stored
+    bool flag = false;   // a byte read as true from any value but zero
+};
+
 struct Run
 {
     Options options;
@@ -680,6 +725,7 @@ struct Run
     long memoryLimitKB = 0, baselineKB = 0;
     double timeLimit = 0, hangLimit = 0, rasterizerLimit = 0, baselineSeconds = 0;
     std::set<std::string> baselineMessages;  // what the unmutated plays log
+    std::map<size_t, ReadBackKnowledge> readsBack;  // by field
     long largestKB = 0;
     double longest = 0;
     uint64_t casesRun = 0, findings = 0;
@@ -774,6 +820,199 @@ void Tally(Run& run, CaseKind kind, uint64_t seed, uint64_t index, const std::st
     std::fflush(stdout);
 }
 
+// ---- The read-back oracle ------------------------------------------------------------
+
+// The consumer refused a value when its play logs what the unmutated plays
+// do not: the first such message, or empty.
+std::string NewMessage(const Run& run, const Outcome& outcome)
+{
+    for (const std::string& message : outcome.messages)
+        if (run.baselineMessages.count(message) == 0)
+            return message;
+    return std::string();
+}
+
+// The file stored as bytes where the read-back reads it (one at a time).
+std::string WriteReadBackFile(const Run& run, const std::string& file, const std::string& bytes)
+{
+    fs::create_directories(run.options.work + "/readback");
+    const std::string path = run.options.work + "/readback/" + file;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+}
+
+struct ReadBack
+{
+    std::optional<std::vector<uint8_t>> bytes;  // the field as read back, when it was
+    bool said = false;                          // the read logged something: a refusal
+};
+
+// The field as its object reads back from the file at path, read in a
+// child of the tool: a hostile value may make the read do what the play
+// survived only because it was watched. The child's log tells whether the
+// reader said anything of the value.
+ReadBack ReadBackApart(const Run& run, const std::string& path, const StoredField& field, bool storedLayout)
+{
+    ReadBack result;
+    const auto object = std::find_if(run.inventory.objects.begin(), run.inventory.objects.end(),
+                                     [&](const StoredObject& o) { return o.file == field.file && o.objectID == field.objectID; });
+    const std::string log = run.options.work + "/readback/read.log";
+    int channel[2] = {-1, -1};
+    if (object == run.inventory.objects.end() || pipe2(channel, O_CLOEXEC) != 0)
+        return result;
+    // What this process has yet to print is not the child's to say.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const int said = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(said, 1);
+        dup2(said, 2);
+        const std::optional<std::vector<uint8_t>> bytes = ReadBackField(path, field, *object, storedLayout);
+        std::fflush(nullptr);
+        if (bytes.has_value() && write(channel[1], bytes->data(), bytes->size()) != ssize_t(bytes->size()))
+            _exit(1);
+        _exit(bytes.has_value() ? 0 : 1);
+    }
+    close(channel[1]);
+    std::vector<uint8_t> bytes(size_t(field.byteSize));
+    size_t got = 0;
+    pollfd ready = {channel[0], POLLIN, 0};
+    while (child > 0 && got < bytes.size() && poll(&ready, 1, kReadBackMilliseconds) > 0)
+    {
+        const ssize_t n = read(channel[0], bytes.data() + got, bytes.size() - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    close(channel[0]);
+    if (child < 0)
+        return result;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::error_code error;
+    result.said = fs::file_size(log, error) > 0 && !error;
+    if (got == bytes.size())
+        result.bytes = bytes;
+    return result;
+}
+
+std::vector<uint8_t> BytesAt(const std::string& file, const StoredField& field)
+{
+    return std::vector<uint8_t>(file.begin() + long(field.position), file.begin() + long(field.position) + field.byteSize);
+}
+
+// A field's stored bytes as a value, infinities and NaN as such.
+std::string ValueText(const StoredField& field, const std::vector<uint8_t>& bytes)
+{
+    char text[64];
+    if (field.kind == StoredKind::Float || field.kind == StoredKind::Double)
+    {
+        float narrow = 0;
+        double wide = 0;
+        if (field.kind == StoredKind::Float)
+            std::memcpy(&narrow, bytes.data(), 4);
+        else
+            std::memcpy(&wide, bytes.data(), 8);
+        std::snprintf(text, sizeof text, "%.9g", field.kind == StoredKind::Float ? double(narrow) : wide);
+        return text;
+    }
+    StoredField atStart = field;
+    atStart.position = 0;
+    std::snprintf(text, sizeof text, "%.0f", StoredValueOf(atStart, std::string(bytes.begin(), bytes.end()), false));
+    return text;
+}
+
+// The field's value in the original file changed to value, read back (in
+// the layout the change gives).
+ReadBack ReadBackWith(Run& run, const StoredField& field, const std::vector<uint8_t>& value)
+{
+    std::string changed = run.originals[field.file];
+    std::copy(value.begin(), value.end(), changed.begin() + long(field.position));
+    return ReadBackApart(run, WriteReadBackFile(run, field.file, changed), field, false);
+}
+
+// A value next to the stored one: one more, or one less at the type's end;
+// a flag's other value.
+std::vector<uint8_t> NeighbourOf(const Run& run, const StoredField& field)
+{
+    const std::vector<uint8_t> stored = BytesAt(run.originals.at(field.file), field);
+    if (field.boolean)
+        return std::vector<uint8_t>(stored.size(), std::all_of(stored.begin(), stored.end(), [](uint8_t b) { return b == 0; }));
+    const double value = StoredValueOf(field, run.originals.at(field.file), false);
+    const std::vector<uint8_t> more = EncodeEdgeValue(field, value + 1, false);
+    return more != stored ? more : EncodeEdgeValue(field, value - 1, false);
+}
+
+// Whether the field is judged by reading back, and how it is compared,
+// learnt from the unmutated file: its stored value must read back as
+// stored, in the stored layout (a class whose stream is not its written
+// form, pixels in a resource image or a script's fields, says nothing by
+// reading back), and a value next to it must too (a field the load does not
+// keep, a compressed record of a mesh that is not compressed, reads back as
+// nothing whatever it holds). A byte that reads a stored 2 back as 1 is a
+// flag, true from any byte but zero, whatever its stored type's name (a
+// component's m_Enabled is UInt8).
+bool ReadsBack(Run& run, size_t index, StoredField& compared)
+{
+    compared = run.inventory.fields[index];
+    const auto known = run.readsBack.find(index);
+    if (known != run.readsBack.end())
+    {
+        compared.boolean = compared.boolean || known->second.flag;
+        return known->second.reads;
+    }
+    ReadBackKnowledge& knowledge = run.readsBack[index];
+    const ReadBack read = ReadBackApart(run, run.options.bundle + "/Data/" + compared.file, compared, true);
+    if (read.said || !read.bytes.has_value() ||
+        !SameStoredValue(compared, BytesAt(run.originals[compared.file], compared), *read.bytes))
+        return knowledge.reads = false;
+    if (compared.byteSize == 1 && !compared.boolean)
+    {
+        const ReadBack two = ReadBackWith(run, compared, {2});
+        knowledge.flag = compared.boolean = two.bytes.has_value() && *two.bytes == std::vector<uint8_t>{1};
+    }
+    const std::vector<uint8_t> neighbour = NeighbourOf(run, compared);
+    const ReadBack next = ReadBackWith(run, compared, neighbour);
+    return knowledge.reads = !next.said && next.bytes.has_value() && SameStoredValue(compared, neighbour, *next.bytes);
+}
+
+// A play that took the case's values without a word must have read them as
+// they were stored (bytes: the case's file); empty when it did, or the play
+// or the read said something, or the play is already a finding. A count
+// that moves what follows it is read another way, which the reader tells of.
+std::string ReadBackFinding(Run& run, const std::string& bytes, const std::vector<size_t>& changed,
+                            const Outcome& outcome)
+{
+    if (!outcome.finding.empty() || !NewMessage(run, outcome).empty())
+        return std::string();
+    // Learnt first: learning writes its own files where the case's is read.
+    std::vector<StoredField> judged;
+    for (const size_t index : changed)
+    {
+        StoredField field;
+        if (ReadsBack(run, index, field))
+            judged.push_back(field);
+    }
+    if (judged.empty())
+        return std::string();
+    const std::string path = WriteReadBackFile(run, judged.front().file, bytes);
+    for (const StoredField& field : judged)
+    {
+        const std::vector<uint8_t> stored = BytesAt(bytes, field);
+        const ReadBack read = ReadBackApart(run, path, field, false);
+        if (read.said || (read.bytes.has_value() && SameStoredValue(field, stored, *read.bytes)))
+            continue;
+        if (!read.bytes.has_value())
+            return "read back wrong: " + field.path + " no longer reads back, and nothing was said";
+        return "read back wrong: " + field.path + " stored " + ValueText(field, stored) + ", read back " +
+               ValueText(field, *read.bytes) + ", and nothing was said";
+    }
+    return std::string();
+}
+
 // pairs: the case is a pair case (its number is among those).
 bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& cases, bool pairs,
              const std::string& bundle)
@@ -784,10 +1023,16 @@ bool RunCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Case>& c
     const StoredField& field = run.inventory.fields[mutation.field];
     std::string bytes = run.originals[field.file];
     WriteValue(bytes, field, mutation.value);
+    std::vector<size_t> changed = {mutation.field};
     if (mutation.partner != kNoField)
+    {
         WriteValue(bytes, run.inventory.fields[mutation.partner], mutation.partnerValue);
-    Tally(run, pairs ? CaseKind::Pair : CaseKind::Single, seed, index, Describe(run, mutation),
-          PlayFile(run, field.file, bytes, bundle), bundle);
+        changed.push_back(mutation.partner);
+    }
+    Outcome outcome = PlayFile(run, field.file, bytes, bundle);
+    if (outcome.finding.empty())
+        outcome.finding = ReadBackFinding(run, bytes, changed, outcome);
+    Tally(run, pairs ? CaseKind::Pair : CaseKind::Single, seed, index, Describe(run, mutation), outcome, bundle);
     return true;
 }
 
@@ -851,16 +1096,6 @@ bool RunShapeCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Sha
     return true;
 }
 
-// The consumer refused a value when its play logs what the unmutated plays
-// do not: the first such message, or empty.
-std::string NewMessage(const Run& run, const Outcome& outcome)
-{
-    for (const std::string& message : outcome.messages)
-        if (run.baselineMessages.count(message) == 0)
-            return message;
-    return std::string();
-}
-
 // An edge case searches its field's edge, each probe a play judged by the
 // whole oracle: a probe past a budget is the case's finding.
 bool RunEdgeCase(Run& run, uint64_t seed, uint64_t index, const std::vector<EdgeCase>& edges, const std::string& bundle)
@@ -873,9 +1108,16 @@ bool RunEdgeCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Edge
     std::map<double, std::string> refusals;  // a refused value's first new message
     const auto probe = [&](double value) {
         std::string bytes = run.originals[field.file];
-        const std::vector<uint8_t> encoded = EncodeEdgeValue(field, value, edge.asFloat);
-        std::copy(encoded.begin(), encoded.end(), bytes.begin() + long(field.position));
+        std::vector<size_t> changed = {edge.field};
+        changed.insert(changed.end(), edge.alike.begin(), edge.alike.end());
+        for (const size_t index : changed)
+        {
+            const std::vector<uint8_t> encoded = EncodeEdgeValue(run.inventory.fields[index], value, edge.asFloat);
+            std::copy(encoded.begin(), encoded.end(), bytes.begin() + long(run.inventory.fields[index].position));
+        }
         last = PlayFile(run, field.file, bytes, bundle);
+        if (last.finding.empty())
+            last.finding = ReadBackFinding(run, bytes, changed, last);
         if (!last.finding.empty())
             return ProbeOutcome::Finding;
         refusals[value] = NewMessage(run, last);
@@ -887,7 +1129,10 @@ bool RunEdgeCase(Run& run, uint64_t seed, uint64_t index, const std::vector<Edge
     const std::string description = field.file + " object " + std::to_string(field.objectID) + " (" + field.className +
                                     script + ") " + field.path + ", " +
                                     (edge.side == EdgeSide::Largest ? "largest" : "smallest") +
-                                    (edge.asFloat ? " as a float" : "") + ": " + DescribeEdgeSearch(search) +
+                                    (edge.asFloat ? " as a float" : "") +
+                                    (edge.alike.empty() ? std::string()
+                                                        : " in " + std::to_string(edge.alike.size() + 1) + " objects together") +
+                                    ": " + DescribeEdgeSearch(search) +
                                     (search.refusedSeen ? " [" + refusals[search.past] + "]" : "");
     Tally(run, CaseKind::Edge, seed, index, description, last, bundle);
     return true;
@@ -1035,7 +1280,7 @@ void PrintCoverage(const std::vector<StoredField>& fields, const std::vector<std
 // and the classes no axis reaches.
 void PrintAxesByClass(const Run& run)
 {
-    const char* axes[] = {"fields", "pairs", "references", "duplicates", "products", "bytes", "edges"};
+    const char* axes[] = {"fields", "pairs", "references", "duplicates", "products", "bytes", "edges", "edge products"};
     const size_t kAxes = sizeof(axes) / sizeof(axes[0]);
     std::map<std::string, std::vector<size_t>> reached;
     const auto count = [&](const std::string& className, size_t axis) {
@@ -1051,7 +1296,7 @@ void PrintAxesByClass(const Run& run)
     for (const ShapeCase& shape : ShapeCasesOf(run.inventory, {}, 0))
         count(shape.className, 2 + size_t(shape.axis));
     for (const EdgeCase& edge : AllEdgeCases(fields, {run.options.filter.skips, run.options.filter.only, {}}, 0))
-        count(fields[edge.field].className, 2 + kShapeAxes);
+        count(fields[edge.field].className, 2 + kShapeAxes + (edge.alike.empty() ? 0 : 1));
     for (const StoredObject& object : run.inventory.objects)
         reached[object.className].resize(kAxes);
     std::printf("cases that reach each class, by axis (seed 0, every file):\n");

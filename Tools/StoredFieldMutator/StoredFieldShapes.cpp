@@ -553,8 +553,7 @@ bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const 
         return true;
     }
     SerializedFile file;
-    if (!file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0) &&
-        !file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, kBuiltinResourcesOption))
+    if (!OpenStoredFile(file, path))
         return false;
     SerializedFileWriteSettings settings;
     settings.bigEndian = file.IsBigEndian();

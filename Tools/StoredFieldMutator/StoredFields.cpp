@@ -73,7 +73,7 @@ public:
                 return false;
             const LeafType* type = FindLeafType(node.typeName, node.byteSize);
             if (record && type != nullptr)
-                Record(path, type->byteSize, type->kind, m_Position);
+                Record(path, type->byteSize, type->kind, m_Position, node.typeName == "bool");
             m_Position += node.byteSize;
         }
         else
@@ -164,9 +164,10 @@ private:
         m_Shapes->references.push_back(reference);
     }
 
-    void Record(const std::string& path, int byteSize, StoredKind kind, uint64_t at)
+    void Record(const std::string& path, int byteSize, StoredKind kind, uint64_t at, bool boolean = false)
     {
         StoredField field = m_Prototype;
+        field.boolean = boolean;
         field.path = path;
         field.byteSize = byteSize;
         field.kind = kind;
@@ -209,12 +210,6 @@ void NoteScript(const std::vector<StoredField>& fields, const std::string& conte
         if (length > 0 && field.position + 4 + uint64_t(length) <= contents.size())
             names.classOf[key] = contents.substr(field.position + 4, size_t(length));
     }
-}
-
-bool OpenSerializedFile(SerializedFile& file, const std::string& path)
-{
-    return file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0) ||
-           file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, kBuiltinResourcesOption);
 }
 
 void EnumerateObject(SerializedFile& file, const std::string& name, const std::string& contents,
@@ -287,6 +282,12 @@ void EnumerateObject(SerializedFile& file, const std::string& name, const std::s
 
 } // namespace
 
+bool OpenStoredFile(SerializedFile& file, const std::string& path)
+{
+    return file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0) ||
+           file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, kBuiltinResourcesOption);
+}
+
 StoredInventory InventoryOf(const std::string& dataFolder)
 {
     std::vector<std::string> names;
@@ -303,7 +304,7 @@ StoredInventory InventoryOf(const std::string& dataFolder)
         const std::string path = dataFolder + "/" + name;
         SerializedFile file;
         std::string contents;
-        if (!OpenSerializedFile(file, path) || !ReadStringFromFile(&contents, path))
+        if (!OpenStoredFile(file, path) || !ReadStringFromFile(&contents, path))
             continue;
         inventory.files.push_back(name);
         for (const FileIdentifier& external : file.GetExternalRefs())

@@ -36,6 +36,7 @@ struct StoredField
     int byteSize;           // 1, 2, 4 or 8
     StoredKind kind;
     uint64_t bytesAfter;    // bytes of the object after this field (what a count could claim)
+    bool boolean = false;   // a bool: any byte but zero reads as true
 };
 
 // A stored reference (a PPtr): where its file and path identifiers are and
@@ -90,6 +91,11 @@ struct StoredInventory
 };
 
 StoredInventory InventoryOf(const std::string& dataFolder);
+
+class SerializedFile;
+// Opens a bundle's file for reading as the player does (a built-in
+// resources file with its option); false when it is no serialized file.
+bool OpenStoredFile(SerializedFile& file, const std::string& path);
 
 // Every field of every object of the files in dataFolder that open as
 // serialized files (other files are skipped). Fields of array elements are

@@ -1,3 +1,4 @@
+using System;
 using System.Runtime.CompilerServices;
 using System.Text;
 
@@ -39,6 +40,19 @@ namespace KestromEngine
         public static void Init()
         {
             System.IO.KestromLogWriter.Init();
+            AppDomain.CurrentDomain.UnhandledException -= LogUnhandledException;
+            AppDomain.CurrentDomain.UnhandledException += LogUnhandledException;
         }
+
+        // Raised on a thread a script started, where an exception no handler
+        // takes was thrown (for endless recursion, at the end of the stack):
+        // the engine logs it as the thread ends; the player goes on.
+        static void LogUnhandledException(object sender, UnhandledExceptionEventArgs arguments)
+        {
+            RecordExceptionEndingAScriptThread(arguments.ExceptionObject);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void RecordExceptionEndingAScriptThread(object exception);
     }
 }

@@ -257,7 +257,7 @@ void GUIText::RenderGUIElement(const Rectf& camera)
     Shader* shader = material->GetShader();
     ShaderKit::IntShader* parsed = shader != nullptr ? shader->GetShaderKitShader() : nullptr;
     const int passes =
-        parsed != nullptr && !parsed->subShaders.empty() ? parsed->subShaders[0]->GetPassCount() : 0;
+        parsed != nullptr ? parsed->GetFirstSubShaderPassCount() : 0;
     for (int pass = 0; pass < passes; ++pass)
     {
         if (const ChannelAssigns* channels = material->SetPassWithShader(pass, shader, 0))

@@ -402,7 +402,7 @@ void GUITexture::RenderGUIElement(const Rectf& camera)
 
     ShaderKit::IntShader* parsed = shader->GetShaderKitShader();
     const int passes =
-        parsed != nullptr && !parsed->subShaders.empty() ? parsed->subShaders[0]->GetPassCount() : 0;
+        parsed != nullptr ? parsed->GetFirstSubShaderPassCount() : 0;
     for (int pass = 0; pass < passes; ++pass)
     {
         if (const ChannelAssigns* channels = shader->ApplyPass(0, pass, m_Sheet))

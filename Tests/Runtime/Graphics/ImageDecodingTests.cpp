@@ -361,6 +361,29 @@ TEST_F(ImageDecodingTest, JPEGDecodingWorkIsBoundedByItsCodedBytes)
     EXPECT_GT(honest.work, 0u);
 }
 
+// A flat picture codes a block in a quarter of a byte, so its standard
+// progression (6 visits a block in grey, 4.7 in colour) lives on the free
+// passes; the same picture with its last scan sent again 40 times codes
+// nothing more and is refused, where 64 free passes took it whole.
+TEST_F(ImageDecodingTest, FlatProgressivePicturesDecodeButRepeatedScansPastTheirBytesAreRefused)
+{
+    struct Case { int components; J_COLOR_SPACE space; std::vector<uint8_t> colour; };
+    for (const Case& c : {Case{1, JCS_GRAYSCALE, {128}}, Case{3, JCS_RGB, {128, 64, 32}}})
+    {
+        const std::vector<uint8_t> flat = EncodeTestJPEG(1024, 1024, c.components, c.space, c.colour, true);
+        Texture2D* texture = MakeTexture();
+        ImageDecodeMessage honest;
+        EXPECT_TRUE(LoadJPEGIntoTexture(*texture, flat.data(), flat.size(), false, nullptr, &honest)) << honest.text;
+        EXPECT_EQ(1024, texture->GetDataWidth());
+        const std::vector<uint8_t> repeated = JPEGWithLastScanRepeated(flat, 40);
+        ImageDecodeMessage message;
+        EXPECT_FALSE(LoadJPEGIntoTexture(*texture, repeated.data(), repeated.size(), false, nullptr, &message))
+            << c.components << " components";
+        EXPECT_NE(nullptr, std::strstr(message.text, "block visits")) << message.text;
+        DestroySingleObject(texture);
+    }
+}
+
 TEST_F(ImageDecodingTest, TruncatedJPEGShowsWhatItHadWithAWarning)
 {
     const std::vector<uint8_t> whole = EncodeTestJPEG(256, 256, 3, JCS_RGB, {30, 200, 30});

@@ -393,6 +393,8 @@ TEST(TimeManagerSettings, ConsistencyKeepsTheTimestepsUsable)
         {0.5f, 0.1f, 1.0f, 0.5f, 0.5f, 1.0f},         {nan, nan, nan, 0.0001f, 0.0001f, 1.0f},
         {0.02f, kThird, 250.0f, 0.02f, kThird, 1.0f}, {0.02f, kThird, 0.0f, 0.02f, kThird, 0.0f},
         {0.02f, kThird, -std::numeric_limits<float>::infinity(), 0.02f, kThird, 1.0f},
+        {0.02f, 1e30f, 1.0f, 0.02f, 10.0f, 1.0f},     {0.02f, std::numeric_limits<float>::infinity(), 1.0f, 0.02f, 10.0f, 1.0f},
+        {0.02f, 10.0f, 1.0f, 0.02f, 10.0f, 1.0f},
     };
     for (const SettingsCase& item : cases)
     {
@@ -402,6 +404,35 @@ TEST(TimeManagerSettings, ConsistencyKeepsTheTimestepsUsable)
         EXPECT_EQ(item.scaleOut, time->GetTimeScale()) << item.scaleIn;
         DestroySingleObject(time);
     }
+}
+
+// The maximum allowed timestep is the only cap on the fixed steps of one
+// frame: a huge stored one would have the frame after a day's gap walk the
+// whole day in fixed steps (4.3 million at 0.02 s, 86 billion at 0.0001 s
+// and time scale 100).
+TEST(TimeManagerSettings, AHugeStoredMaximumTimestepIsClampedWithOneWarning)
+{
+    LogCapture log;
+    TimeManager* time = ProduceLoadedTimeManager(0.02f, 1e30f, 1.0f);
+    EXPECT_EQ(1, log.Count("Maximum Allowed Timestep"));
+    double now = 0.0;
+    time->SetClock([&now]() { return now; });
+    time->ResetTime();
+    time->Update();
+    while (time->StepFixedTime())
+    {
+    }
+    time->Update(); // the reset step
+    while (time->StepFixedTime())
+    {
+    }
+    now += 86400.0;
+    time->Update();
+    int steps = 0;
+    while (time->StepFixedTime() && steps < 1000000)
+        ++steps;
+    EXPECT_NEAR(10.0 / 0.02, steps, 1);
+    DestroySingleObject(time);
 }
 
 TEST(TimeManagerSettings, AZeroFixedTimestepRunsAtTheMinimumStep)

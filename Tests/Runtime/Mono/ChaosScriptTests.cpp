@@ -105,14 +105,13 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 #endif
 
 // Acts left out of the CI sample: findings outside this harness's mends that
-// are not mended yet ("callback:act", "*" for every callback). A finalizer's
-// unhandled exception ends the player, as the runtime does (README). A
+// are not mended yet ("callback:act", "*" for every callback). A
 // script's own thread that recurses without end sometimes ends the process
 // in the runtime itself: a collection's suspend signal that lands in the
 // thread's overflow guard leaves the guard open, and the next overflow is
 // the runtime's fatal one ("Stack overflow: IP ...", exit status 1, or a
 // stop-the-world that never completes); README.
-const char* const kExcludedFromSample = "*:FinalizerThrows *:ThreadRecurses";
+const char* const kExcludedFromSample = "*:ThreadRecurses";
 
 const char* const kChildFailures[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "Stack overflow", "FATAL", "[  FAILED  ]"};

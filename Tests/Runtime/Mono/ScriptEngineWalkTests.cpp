@@ -340,6 +340,36 @@ TEST_F(EngineWalks, UnhandledExceptionOnAScriptThreadEndsOnlyThatThread)
     Frame();
 }
 
+// Work items a script queues that throw: each is logged once, and the pool
+// keeps its workers (ended by the unhandled-exception hook, a worker stayed
+// counted as busy, and the pool added one only every half second).
+TEST_F(EngineWalks, ThrowingThreadPoolWorkItemsAreLoggedAndThePoolKeepsItsWorkers)
+{
+    LogCapture log;
+    int throwers = 24;
+    void* arguments[] = {&throwers};
+    EXPECT_EQ(WalkIntOf(Call("PoolWorkersMissingAfterThrows", arguments)), 0);
+    EXPECT_EQ(log.Count("A thread-pool work item left an exception unhandled (InvalidOperationException: left "
+                        "unhandled in a work item)"),
+              throwers);
+    EXPECT_EQ(log.Count("not handled on a thread"), 0);
+}
+
+// Finalizers that throw: each is logged once, the player goes on and the
+// runtime's finalizer thread with the finalizers after them (they ended the
+// player).
+TEST_F(EngineWalks, ThrowingFinalizersAreLoggedAndLaterFinalizersRun)
+{
+    LogCapture log;
+    int throwing = 3;
+    int counting = 5;
+    void* arguments[] = {&throwing, &counting};
+    EXPECT_EQ(WalkIntOf(Call("FinalizersRunAfterThrowingOnes", arguments)), counting);
+    EXPECT_EQ(log.Count("A finalizer left an exception unhandled (InvalidOperationException: left unhandled in a "
+                        "finalizer)"),
+              throwing);
+}
+
 // A script aborting the main thread from Update, through the batched loop:
 // the abort is logged once as an exception and taken back, and the player
 // goes on with its frames.

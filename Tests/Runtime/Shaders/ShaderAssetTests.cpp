@@ -263,12 +263,13 @@ TEST_F(ShaderAssetTest, UsePassChainsStopAtTheMostPassesASubShaderTakes)
     }
 }
 
-// A fallback's subshaders are copied with the copies it took from its own
-// fallback: a chain of n shaders, each falling back to the one before, held
+// Copied, a chain of n shaders, each falling back to the one before, held
 // n^2/2 subshaders (1,000 of 60 bytes: 128 million pass references in 39
-// s). A shader takes at most 1,024 subshaders and shared passes from its
-// fallback, its nearest ones first; a short chain is taken whole.
-TEST_F(ShaderAssetTest, FallbackChainsCopyAtMostWhatAShaderMayTake)
+// s). Linked, a short chain is reached whole through its links, and a long
+// one only as far as the links that were not cut: a chain made from the
+// bottom up is cut each 33 shaders, so the top of 100 (C100) reaches C99,
+// where the last cut left it.
+TEST_F(ShaderAssetTest, FallbackChainsReachWhatTheirLinksReach)
 {
     const auto references = [](const IntShader& shader) {
         size_t count = 0;
@@ -289,9 +290,10 @@ TEST_F(ShaderAssetTest, FallbackChainsCopyAtMostWhatAShaderMayTake)
     const Chain chains[] = {
         // Each level's own 5 on the bottom's 3, all taken.
         {"SubShader { Pass { } Pass { } }", "SubShader { Pass { } } SubShader { Pass { } Pass { } }", 4, 3 + 4 * 5},
-        // Its own subshader of 257 and three copied: a fourth would take past 1,024.
-        {wide + "}", "SubShader { UsePass \"C0/X\" }", 100, 4 * 257},
+        // Its own subshader of 257 and C99's.
+        {wide + "}", "SubShader { UsePass \"C0/X\" }", 100, 2 * 257},
     };
+    LogCapture log;
     for (const Chain& chain : chains)
     {
         std::vector<std::pair<Shader*, std::string>> published = {{m_World.MakeShader(ShaderText("C0", chain.first)), "C0"}};
@@ -308,6 +310,7 @@ TEST_F(ShaderAssetTest, FallbackChainsCopyAtMostWhatAShaderMayTake)
         const IntShader& shader = *top->GetShaderKitShader();
         EXPECT_EQ(chain.mostReferences, references(shader)) << chain.length << " levels";
     }
+    EXPECT_EQ(3, log.Count("longer than 32 shaders")); // at C33, C66 and C99
 }
 
 TEST_F(ShaderAssetTest, AUsePassShaderNameLongerThanTheNameBufferIsRejected)
@@ -455,25 +458,115 @@ TEST_F(ShaderAssetTest, AReparseReachedByItsOwnUsePassFindsNothing)
     EXPECT_FALSE(self->SetScriptText(ShaderText("Self", "SubShader { UsePass \"Self/Q\" }")));
 }
 
-// A -> B -> A, with B waiting for its parse: A's parse parses B on demand,
-// whose fallback lookup of A (being parsed) finds nothing.
-TEST_F(ShaderAssetTest, AFallbackCycleEndsAtTheShaderBeingParsed)
+namespace
 {
-    Shader* a = m_World.MakeShader(ShaderText("A", "SubShader { Tags { Mark = A } Pass { } } Fallback \"B\""));
-    Shader* b = m_World.MakeUnparsedShader(ShaderText("B", "SubShader { Tags { Mark = B } Pass { } } Fallback \"A\""));
-    m_World.Publish({{a, "A"}, {b, "B"}});
-    ASSERT_TRUE(b->NeedsParsing());
+// "S<index>", falling back to the shader before it (the first to none, or to
+// fallbackOfFirst).
+std::string ChainedShaderText(int index, const std::string& fallbackOfFirst = std::string())
+{
+    const std::string fallback = index > 0 ? "S" + std::to_string(index - 1) : fallbackOfFirst;
+    return ShaderText("S" + std::to_string(index), "SubShader { Tags { Mark = S" + std::to_string(index) +
+                                                       " } Pass { } }" +
+                                                       (fallback.empty() ? "" : " Fallback \"" + fallback + "\""));
+}
 
-    bool supported = false;
-    const std::string printed = CaptureConsole([&] { supported = a->SetScriptText(a->GetScriptText()); });
-    EXPECT_TRUE(supported);
-    EXPECT_FALSE(b->NeedsParsing());
-    EXPECT_EQ("Shader 'B': fallback shader 'A' not found\n", printed);
-    ASSERT_EQ(1, b->GetShaderKitShader()->GetSubShaderCount());
-    ASSERT_EQ(2, a->GetShaderKitShader()->GetSubShaderCount());
-    const int mark = ShaderKit::GetTagID("Mark");
-    EXPECT_EQ(ShaderKit::GetTagID("B"), a->GetShaderKitShader()->GetSubShader(1).tags.at(mark));
-    EXPECT_EQ(std::vector<int>{b->GetInstanceID()}, a->GetShaderKitShader()->usedShaders);
+std::vector<Shader*> MakeUnparsedChain(ShaderAssetWorld& world, int length, const std::string& fallbackOfFirst)
+{
+    std::vector<Shader*> shaders;
+    std::vector<std::pair<Shader*, std::string>> names;
+    for (int i = 0; i < length; ++i)
+    {
+        shaders.push_back(world.MakeUnparsedShader(ChainedShaderText(i, fallbackOfFirst)));
+        names.emplace_back(shaders.back(), "S" + std::to_string(i));
+    }
+    world.Publish(names);
+    return shaders;
+}
+
+void DestroyShaders(const std::vector<Shader*>& shaders)
+{
+    for (Shader* shader : shaders)
+        DestroySingleObject(shader);
+}
+} // namespace
+
+// S0 -> S(n-1) -> ... -> S1 -> S0, all but S0 waiting for their parse: S0's
+// reparse parses the others on demand, and S1's fallback lookup of S0 (being
+// parsed) is the one cut, with one error.
+TEST_F(ShaderAssetTest, AFallbackCycleIsCutAtTheShaderBeingParsedWithOneError)
+{
+    for (int length : {2, 3, 5})
+    {
+        const std::string last = "S" + std::to_string(length - 1);
+        std::vector<Shader*> cycle = MakeUnparsedChain(m_World, length, last);
+        bool supported = false;
+        LogCapture log(false);
+        const std::string printed = CaptureConsole([&] { supported = cycle[0]->SetScriptText(cycle[0]->GetScriptText()); });
+        EXPECT_TRUE(supported);
+        EXPECT_EQ(std::string::npos, printed.find("not found")) << printed;
+        EXPECT_EQ(1, log.CountOfType(LogType_Error)) << length;
+        EXPECT_EQ(1, log.Count("Shader 'S1': fallback shader 'S0' falls back to it in a cycle")) << length;
+        for (int i = 0; i < length; ++i)
+            EXPECT_FALSE(cycle[static_cast<size_t>(i)]->NeedsParsing());
+        ASSERT_EQ(1, cycle[1]->GetShaderKitShader()->GetSubShaderCount());
+        const IntShader* first = cycle[0]->GetShaderKitShader();
+        ASSERT_EQ(length, first->GetSubShaderCount());
+        const int mark = ShaderKit::GetTagID("Mark");
+        EXPECT_EQ(ShaderKit::GetTagID(last.c_str()), first->GetSubShader(1).tags.at(mark));
+        EXPECT_EQ(ShaderKit::GetTagID("S1"), first->GetSubShader(length - 1).tags.at(mark));
+        EXPECT_EQ(std::vector<int>{cycle.back()->GetInstanceID()}, first->usedShaders);
+        DestroyShaders(cycle);
+    }
+}
+
+// A chain of shaders each falling back to the one before links each fallback
+// once, sharing its subshaders instead of copying the chain behind it. A
+// chain longer than the most links is cut with one error per cut: parsed from
+// the first shader on, each cut starts a new chain; parsed from the last,
+// the parses waiting on each other stop at the same depth. (Copied, 3,000
+// shaders made 4.5 million subshaders and nested 3,000 parses.)
+TEST_F(ShaderAssetTest, AFallbackChainIsLinkedNotCopiedAndCutPastTheMostLinks)
+{
+    const int most = ShaderKit::kMostFallbackLinks;
+    struct Case
+    {
+        int length;
+        bool fromTheLast;
+        int lastSubShaders, errors;
+    };
+    const Case cases[] = {
+        {1, false, 1, 0},
+        {2, false, 2, 0},
+        {most + 1, false, most + 1, 0},
+        {most + 2, false, 1, 1},
+        {3000, false, 2999 % (most + 1) + 1, 2999 / (most + 1)},
+        {2, true, 2, 0},
+        {most + 1, true, most + 1, 0},
+        {most + 2, true, most + 1, 1},
+        {3000, true, most + 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<Shader*> chain = MakeUnparsedChain(m_World, c.length, std::string());
+        LogCapture log(false);
+        if (c.fromTheLast)
+            chain.back()->GetShaderKitShader();
+        else
+            for (Shader* shader : chain)
+                shader->GetShaderKitShader();
+        EXPECT_EQ(c.errors, log.CountOfType(LogType_Error)) << c.length << " " << c.fromTheLast;
+
+        const IntShader* last = chain.back()->GetShaderKitShader();
+        ASSERT_EQ(c.lastSubShaders, last->GetSubShaderCount()) << c.length << " " << c.fromTheLast;
+        EXPECT_LE(last->GetFallbackLinks(), most);
+        for (int i = 0; i < c.lastSubShaders; ++i)
+        {
+            Shader* owner = chain[chain.size() - 1 - static_cast<size_t>(i)];
+            EXPECT_EQ(&owner->GetShaderKitShader()->GetSubShader(0), &last->GetSubShader(i)) << i;
+        }
+        EXPECT_EQ(0, last->chosenSubShader[ShaderKit::kRenderPathVertexLit]);
+        DestroyShaders(chain);
+    }
 }
 
 TEST_F(ShaderAssetTest, ApplyingAnAuthoredPassSendsItsStateOnceAndNothingTheSecondTime)

@@ -5,6 +5,7 @@
 
 #include "Tools/StoredFieldMutator/StoredFieldEdges.h"
 #include "Tools/StoredFieldMutator/StoredFieldPairs.h"
+#include "Tools/StoredFieldMutator/StoredFieldReadBack.h"
 #include "Tools/StoredFieldMutator/StoredFieldShapes.h"
 #include "Tools/StoredFieldMutator/StoredFields.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -248,6 +250,59 @@ TEST_F(StoredFieldsTest, AGrownShapeIsAFileTheEngineReads)
         std::memcpy(&count, &shaped[grown->byteStart + array.countAt], 4);
         EXPECT_EQ(array.count * 5, count);
     }
+}
+
+// The read-back oracle's reader: a value read from a file and written back
+// out is the value the load keeps, so a stored value reads back as stored
+// and a changed one as changed; a reference's identifiers, which a read
+// turns into the object they name, are not read back; a flag is the same
+// value from any byte but zero.
+TEST_F(StoredFieldsTest, AFieldReadsBackAsTheEngineKeepsIt)
+{
+    const std::string folder = std::string(KESTROM_CONSTANT_MESH_BUNDLE) + "/Data";
+    const StoredInventory inventory = InventoryOf(folder);
+    const auto fieldNamed = [&](const std::string& path) {
+        return std::find_if(inventory.fields.begin(), inventory.fields.end(), [&](const StoredField& field) {
+            return field.file == "sharedassets0.assets" && field.className == "Mesh" && field.path == path;
+        });
+    };
+    const auto indexCount = fieldNamed("m_SubMeshes.Array.data.indexCount");
+    ASSERT_NE(indexCount, inventory.fields.end());
+    const StoredObject& mesh = *std::find_if(inventory.objects.begin(), inventory.objects.end(), [&](const StoredObject& object) {
+        return object.file == indexCount->file && object.objectID == indexCount->objectID;
+    });
+    const std::optional<std::vector<uint8_t>> stored = ReadBackField(folder + "/" + mesh.file, *indexCount, mesh, true);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((std::vector<uint8_t>{3, 0, 0, 0}), *stored);
+
+    std::string bytes;
+    ASSERT_TRUE(ReadStringFromFile(&bytes, folder + "/" + mesh.file));
+    bytes[indexCount->position] = 6;
+    const std::string changed = testing::TempDir() + "/read-back.assets";
+    {
+        std::ofstream out(changed, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    const std::optional<std::vector<uint8_t>> read = ReadBackField(changed, *indexCount, mesh, false);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ((std::vector<uint8_t>{6, 0, 0, 0}), *read);
+
+    const auto reference = std::find_if(inventory.fields.begin(), inventory.fields.end(), [](const StoredField& field) {
+        return field.path == "m_GameObject.m_PathID";
+    });
+    ASSERT_NE(reference, inventory.fields.end());
+    const StoredObject& holder = *std::find_if(inventory.objects.begin(), inventory.objects.end(), [&](const StoredObject& object) {
+        return object.file == reference->file && object.objectID == reference->objectID;
+    });
+    EXPECT_FALSE(ReadBackField(folder + "/" + holder.file, *reference, holder, false).has_value());
+
+    StoredField flag = *indexCount;
+    flag.byteSize = 1;
+    flag.boolean = true;
+    EXPECT_TRUE(SameStoredValue(flag, {2}, {1}));
+    EXPECT_FALSE(SameStoredValue(flag, {0}, {1}));
+    flag.boolean = false;
+    EXPECT_FALSE(SameStoredValue(flag, {2}, {1}));
 }
 
 // The edge search against consumers whose bounds are known: it ends on the

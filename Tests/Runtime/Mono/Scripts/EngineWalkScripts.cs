@@ -269,6 +269,52 @@ namespace ScriptingTests
         }
     }
 
+    // Its finalizer throws, or counts when it is not told to throw.
+    public class ThrowsInItsFinalizer
+    {
+        public static int s_Finalized;
+        static int s_Thrown;
+        readonly bool m_Throws;
+
+        ThrowsInItsFinalizer(bool throws) { m_Throws = throws; }
+
+        ~ThrowsInItsFinalizer()
+        {
+            if (m_Throws)
+            {
+                Interlocked.Increment(ref s_Thrown);
+                throw new InvalidOperationException("left unhandled in a finalizer");
+            }
+            Interlocked.Increment(ref s_Finalized);
+        }
+
+        // Drops objects whose finalizers throw, then ones that count, and
+        // collects until every one of them ran (within 20 s): how many
+        // counting ones did.
+        public static int DropAndCollect(int throwing, int counting)
+        {
+            s_Finalized = 0;
+            s_Thrown = 0;
+            Drop(throwing, counting);
+            for (int i = 0; i < 2000 && (Volatile.Read(ref s_Finalized) < counting || Volatile.Read(ref s_Thrown) < throwing); ++i)
+            {
+                GC.Collect();
+                GC.WaitForPendingFinalizers();
+                Thread.Sleep(10);
+            }
+            GC.WaitForPendingFinalizers();
+            return s_Finalized;
+        }
+
+        static void Drop(int throwing, int counting)
+        {
+            for (int i = 0; i < throwing; ++i)
+                new ThrowsInItsFinalizer(true);
+            for (int i = 0; i < counting; ++i)
+                new ThrowsInItsFinalizer(false);
+        }
+    }
+
     public static class EngineWalkCalls
     {
         public static void MakeQuitScene(int leftToMake)
@@ -361,6 +407,42 @@ namespace ScriptingTests
             });
             thread.Start();
             return thread.Join(60000);
+        }
+
+        // Queues work items that throw, then ordinary ones, and waits for the
+        // ordinary ones and for the pool to be idle: the workers the pool
+        // still counts as busy then (0 when every worker came back), or -1
+        // when the ordinary items did not all run within a minute.
+        public static int PoolWorkersMissingAfterThrows(int throwers)
+        {
+            const int kItems = 64;
+            int done = 0;
+            for (int i = 0; i < throwers; ++i)
+                ThreadPool.QueueUserWorkItem(_ => { throw new InvalidOperationException("left unhandled in a work item"); });
+            for (int i = 0; i < kItems; ++i)
+                ThreadPool.QueueUserWorkItem(_ => { Interlocked.Increment(ref done); });
+            DateTime limit = DateTime.UtcNow.AddSeconds(60);
+            while (Volatile.Read(ref done) < kItems && DateTime.UtcNow < limit)
+                Thread.Sleep(5);
+            if (Volatile.Read(ref done) < kItems)
+                return -1;
+            int missing = 0;
+            while (DateTime.UtcNow < limit)
+            {
+                int maxWorkers, maxPorts, available, availablePorts;
+                ThreadPool.GetMaxThreads(out maxWorkers, out maxPorts);
+                ThreadPool.GetAvailableThreads(out available, out availablePorts);
+                missing = maxWorkers - available;
+                if (missing == 0)
+                    break;
+                Thread.Sleep(5);
+            }
+            return missing;
+        }
+
+        public static int FinalizersRunAfterThrowingOnes(int throwing, int counting)
+        {
+            return ThrowsInItsFinalizer.DropAndCollect(throwing, counting);
         }
 
         static volatile bool s_StopComparing;
