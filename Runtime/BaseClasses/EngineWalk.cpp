@@ -7,7 +7,7 @@ namespace
 thread_local StackScopeList t_Walks;
 }
 
-EngineWalkScope::EngineWalkScope(const char* what) : m_What(what)
+EngineWalkScope::EngineWalkScope(const char* what, EngineWalkRefuses refuses) : m_What(what), m_Refuses(refuses)
 {
     t_Walks.Open(this);
 }

@@ -23,6 +23,10 @@ const char* const kWorldChangingVerbs[] = {
     "Find",         "Instantiate",    "Load",       "set_active", "set_enabled",    "set_parent",
 };
 
+// Of those, the verbs of entries that make objects (a script object's own
+// constructor included), refused by a teardown, which lets scripts destroy.
+const char* const kMakingVerbs[] = {"AddComponent", "Clone", "Create", "Instantiate", "Load", "::.ctor"};
+
 // Entries whose names hold such a verb but that change no set of objects:
 // they read, release the record of their own object, or fill it.
 const char* const kNamedSoButChangeNothing[] = {
@@ -112,6 +116,22 @@ bool ChangesTheWorld(const char* name)
     return false;
 }
 
+bool MakesObjects(const char* fullName)
+{
+    for (const char* verb : kMakingVerbs)
+    {
+        if (std::strstr(fullName, verb) != nullptr)
+            return true;
+    }
+    return false;
+}
+
+// Whether the walk open on this thread refuses the world-changing entry.
+bool WalkRefuses(const EngineWalkScope& walk, const char* fullName)
+{
+    return walk.Refuses() == EngineWalkRefuses::kEveryChange || fullName == nullptr || MakesObjects(fullName);
+}
+
 // A program that never recorded its main thread (a tool, a test) has only one.
 bool OnMainThread()
 {
@@ -189,8 +209,14 @@ bool MayEnterEngineSlow(const EngineEntryGate& gate)
         return false;
     }
     const EngineWalkScope* walk = CurrentEngineWalk();
-    if (walk == nullptr || gate.kind != EngineEntryKind::kChangesWorld)
+    if (walk == nullptr || gate.kind != EngineEntryKind::kChangesWorld || !WalkRefuses(*walk, gate.fullName))
         return true;
+    if (walk->Refuses() == EngineWalkRefuses::kMaking)
+    {
+        ErrorString(FormatString("%s was refused: scripts may not make objects while the engine %s.",
+                                 ScriptName(gate.fullName).c_str(), walk->What()));
+        return false;
+    }
     ErrorString(FormatString("%s was refused: it may not create, add, copy, destroy, re-parent, load or find objects "
                              "while the engine %s. Constructors and field initializers run in the middle of that "
                              "work: call it in Awake or Start instead.",

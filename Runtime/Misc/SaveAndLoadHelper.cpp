@@ -1,6 +1,7 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -460,19 +461,61 @@ bool IsLoadingLevel()
 namespace
 {
 
-// By ID: deleting one object may take others with it.
+// By ID: deleting one object may take others with it. Components go before
+// every game object: what a component's going reads of its game object (a
+// script's release tells it its messages changed) must still be there.
 void DeleteObjects(bool sparingManagers, bool sparingKept)
 {
     std::vector<SInt32> objects;
     Object::FindInstanceIDsOfType(ClassID(Object), &objects);
-    for (SInt32 instanceID : objects)
+    for (bool components : {true, false})
     {
-        Object* object = Object::IDToPointer(instanceID);
-        if (object == nullptr || (sparingManagers && object->IsDerivedFrom(ClassID(GameManager))) ||
-            (sparingKept && HasKeepMark(*object)))
-            continue;
-        DeleteObjectInternal(object);
+        for (SInt32 instanceID : objects)
+        {
+            Object* object = Object::IDToPointer(instanceID);
+            if (object == nullptr || object->IsDerivedFrom(ClassID(Component)) != components ||
+                (sparingManagers && object->IsDerivedFrom(ClassID(GameManager))) ||
+                (sparingKept && HasKeepMark(*object)))
+                continue;
+            DeleteObjectInternal(object);
+        }
     }
+}
+
+size_t CountUnstoredGameObjects()
+{
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
+    size_t count = 0;
+    for (Object* gameObject : gameObjects)
+        count += gameObject->IsPersistent() ? 0 : 1;
+    return count;
+}
+
+// Scripts' OnDisable and OnDestroy run as the game objects go and may make
+// new ones, which may make more as they go. A few more rounds take what
+// scripts make on their way out while fewer are left each round; once a
+// round leaves as many as the one before (a script making without end) or
+// the rounds are spent, whatever a script still makes is refused, while what
+// it destroys goes with the rest.
+const int kFreeTeardownRounds = 3;
+
+void DestroyEveryUnstoredGameObject()
+{
+    size_t previous = CountUnstoredGameObjects();
+    DestroyUnstoredGameObjects(false);
+    for (int round = 0; round < kFreeTeardownRounds; ++round)
+    {
+        const size_t left = CountUnstoredGameObjects();
+        if (left == 0 || left >= previous)
+            break;
+        DestroyUnstoredGameObjects(false);
+        previous = left;
+    }
+    // Whatever a round still cannot destroy is left to the low-level pass.
+    EngineWalkScope teardown("shuts down", EngineWalkRefuses::kMaking);
+    for (int round = 0; round < kFreeTeardownRounds && CountUnstoredGameObjects() != 0; ++round)
+        DestroyUnstoredGameObjects(false);
 }
 
 } // namespace
@@ -486,7 +529,7 @@ void DestroyUnstoredGameObjects(bool sparingKept)
 void CleanupAllObjects()
 {
     DestroyUnstoredGameObjects(true);
-    DestroyUnstoredGameObjects(false);
+    DestroyEveryUnstoredGameObject();
     PlayerSeams& seams = GetPlayerSeams();
     CallHook(seams.rendering.destroySharedRendererTransform);
 

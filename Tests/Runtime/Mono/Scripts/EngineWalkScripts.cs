@@ -232,6 +232,43 @@ namespace ScriptingTests
         }
     }
 
+    // Makes two more of its kind as it is disabled and as it is destroyed at
+    // quit, while any are left to make; each made one has the quit-time
+    // callbacks too.
+    public class MakesWhenItGoes : MonoBehaviour
+    {
+        public static int s_LeftToMake;
+
+        void OnApplicationQuit() { }
+
+        void OnDisable() { MakeTwo(); }
+
+        void OnDestroy() { MakeTwo(); }
+
+        void MakeTwo()
+        {
+            for (int i = 0; i < 2 && s_LeftToMake > 0; ++i)
+            {
+                --s_LeftToMake;
+                GameObject made = new GameObject("MadeAtQuit");
+                if (made != null)
+                    made.AddComponent<MakesWhenItGoes>();
+            }
+        }
+    }
+
+    // Honest code on the way out: destroys what it was given.
+    public class DestroysWhenItGoes : MonoBehaviour
+    {
+        public GameObject other;
+
+        void OnDestroy()
+        {
+            if (other != null)
+                Destroy(other);
+        }
+    }
+
     // Its finalizer throws, or counts when it is not told to throw.
     public class ThrowsInItsFinalizer
     {
@@ -280,6 +317,13 @@ namespace ScriptingTests
 
     public static class EngineWalkCalls
     {
+        public static void MakeQuitScene(int leftToMake)
+        {
+            MakesWhenItGoes.s_LeftToMake = leftToMake;
+            new GameObject("Maker").AddComponent<MakesWhenItGoes>();
+            new GameObject("Destroyer").AddComponent<DestroysWhenItGoes>().other = new GameObject("Given");
+        }
+
         // A descent of managed frames far above the overflow, then a message
         // whose receiver overflows and rethrows: the handler here catches it
         // past the engine's frames. True when it was caught.
