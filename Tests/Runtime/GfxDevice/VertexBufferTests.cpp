@@ -449,6 +449,7 @@ TEST_F(VertexBuffers, TheFrameDrawBudgetSkipsEveryPathsDrawsPastIt)
         EXPECT_EQ(budget.GetSkippingFrames(), 5);
     }
     m_Device->DeleteVBO(vbo);
+}
 
 // Many buffers of one mesh shape under a budget with room for three: the
 // rest are refused with one error between them, draw nothing, and every
