@@ -388,6 +388,8 @@ struct CaseResult
     // The acts the case drew ("chaos: <callback> <act>" lines) and the acts there are.
     std::set<std::string> drawn;
     std::set<std::string> acts;
+    // Whether an act was drawn in the scripts' log callback.
+    bool logCallbackActed = false;
 };
 
 std::string ReadFile(const std::string& path)
@@ -418,7 +420,10 @@ void ReadActs(const std::string& text, CaseResult& result)
         if (line.rfind(actsMark, 0) == 0)
             result.acts.insert(line.substr(actsMark.size()));
         else if (line.rfind(drawnMark, 0) == 0)
+        {
             result.drawn.insert(line.substr(line.rfind(' ') + 1));
+            result.logCallbackActed |= line.rfind(drawnMark + "log callback ", 0) == 0;
+        }
     }
 }
 
@@ -666,11 +671,13 @@ TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
     double longestSeconds = 0.0;
     std::set<std::string> acts;
     std::set<std::string> drawn;
+    bool logCallbackActed = false;
     for (int seed : seeds)
     {
         CaseResult result = RunCase(seed, excluded);
         acts.insert(result.acts.begin(), result.acts.end());
         drawn.insert(result.drawn.begin(), result.drawn.end());
+        logCallbackActed |= result.logCallbackActed;
         largestKiB = std::max(largestKiB, result.peakKiB);
         longestSeconds = std::max(longestSeconds, result.seconds);
         if (result.passed)
@@ -691,7 +698,10 @@ TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
     }
     EXPECT_FALSE(acts.empty()) << "no case listed the acts";
     if (count == 0)
+    {
         EXPECT_EQ("", undrawn) << "acts the sample's seeds never drew";
+        EXPECT_TRUE(logCallbackActed) << "the sample's log callback never acted";
+    }
     else if (!undrawn.empty())
         std::printf("chaos: acts never drawn:%s\n", undrawn.c_str());
 }

@@ -572,10 +572,14 @@ namespace ScriptingTests
             Chaos.Act("constructor", this, null);
         }
 
-        // Levels of SendMessage to itself; the stack guard ends an endless one.
+        // Levels of SendMessage to its game object; the stack guard ends an
+        // endless one. The message reaches every chaos script there, and
+        // only the first sends it on: with k of them each sending, a depth
+        // below the guard's cost k to the power of the levels (seed 17 ran
+        // past its budget on 2 scripts and 1,833 levels).
         void Recurse(int levels)
         {
-            if (levels > 1)
+            if (levels > 1 && GetComponent<ChaosScript>() == this)
                 gameObject.SendMessage("Recurse", levels - 1);
         }
 
