@@ -148,7 +148,7 @@ long ResidentKiB()
 const char* const kLevelPath = "chaoslevel";
 const char* const kLevelAssetsPath = "chaoslevel.assets";
 const char* const kLoadedName = "Loaded";
-const int kLevelRoots = 3;
+const int kLevelRoots = 6;
 enum LevelRequest { kNoLevel, kReplacingLevel, kAdditiveLevel, kAdditiveLevelAsync };
 
 std::string LevelSource()
@@ -544,9 +544,10 @@ TEST_F(ChaosScripts, OneSeed)
     void* arm[] = {&seed, Text(excluded != nullptr ? excluded : ""), Managed(Named("Camera")), Managed(Named("Prefab")),
                    Managed(Named("Renderer"))};
     runtime.CallTestMethod("ChaosCalls", "Arm", arm);
-    // The scene opens with the level loaded: the loading thread starts
-    // before any thread a script starts, as in the player.
-    Load(kAdditiveLevel);
+    // The scene opens with the level loading over its first frames: the
+    // loading thread starts before any thread a script starts, as in the
+    // player.
+    Load(kAdditiveLevelAsync);
     GetPreloadManager().UpdatePreloading();
     std::vector<Object*> others = m_World.Assets();
     for (const char* name : {"Root", "Renderer", "PrefabChild"})

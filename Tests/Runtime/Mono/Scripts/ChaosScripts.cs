@@ -77,9 +77,10 @@ namespace ScriptingTests
         static List<Thread> s_Threads = new List<Thread>();
         // The level load a script asked for (ChaosLevelLoad); the case loads at the frame's end.
         public static ChaosLevelLoad s_LevelRequested;
-        // Level loads one case asks for: each brings the level's scripted objects.
+        // Level loads of each kind one case asks for: each additive one brings
+        // the level's scripted objects.
         public const int kMaxLevelLoads = 6;
-        static int s_LevelLoads;
+        static int[] s_LevelLoads = new int[4];
         // Acts drawn off the main thread (a level's constructors on the
         // loading thread) draw from their own generator, under a lock.
         static int s_MainThread;
@@ -96,7 +97,7 @@ namespace ScriptingTests
             s_Random = new Random(seed);
             s_ThreadRandom = new Random(seed + 1);
             s_MainThread = Thread.CurrentThread.ManagedThreadId;
-            s_LevelLoads = 0;
+            s_LevelLoads = new int[4];
             s_Armed = true;
             s_Made = 0;
             s_Chains = 0;
@@ -309,22 +310,21 @@ namespace ScriptingTests
 
         static void RequestLevel(ChaosLevelLoad load)
         {
-            if (s_LevelLoads++ < kMaxLevelLoads)
+            if (s_LevelLoads[(int)load]++ < kMaxLevelLoads)
                 s_LevelRequested = load;
         }
 
         // A level's script constructed on the loading thread (its
         // constructor, field initializer or nested field's constructor)
         // calls an engine entry a few hundred times while the main thread
-        // goes on making and destroying.
+        // goes on making and destroying. Every such call acts: a level's
+        // constructors are few, and the race is what is sought.
         static void ActOffTheMainThread(string callback)
         {
             int entry;
             int pick;
             lock (s_OffTheMainThread)
             {
-                if (s_ThreadRandom.Next(kHostileOneIn) != 0)
-                    return;
                 entry = s_ThreadRandom.Next(ChaosEngineCalls.kEntries);
                 pick = s_ThreadRandom.Next(64);
             }
