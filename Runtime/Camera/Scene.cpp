@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/AABB.h"
 
+#include <algorithm>
+
 // Sections: walks - life cycle and stored form - renderers - binding -
 // culling - visibility update.
 
@@ -295,7 +297,8 @@ size_t Scene::CullStaticNodes(int cell, CullCallback* callback, void* userData, 
         if (node != nullptr && passes(*node))
             callback(userData, *node, planes, frame);
     }
-    return m_VisibleObjectIDs.size();
+    // Finding the cell's objects reads every object of the data.
+    return std::max(m_VisibleObjectIDs.size(), m_PVS->GetObjectIDs().size());
 }
 
 size_t Scene::CullDynamicNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
