@@ -174,6 +174,8 @@ TEST_F(CameraComponentTest, CullsPastTheFramesAllowanceFindNothingAndStopTheCame
     }
     EXPECT_EQ(1, log.Count("Draw budget of a frame exceeded: a cull"));
     EXPECT_EQ(0, budget.GetSkippedDraws());
+    // The seen renderer has no material: the loop drew it with the default one.
+    DestroySingleObject(Kestrom::Material::GetDefaultMaterial());
 }
 
 TEST_F(CameraComponentTest, ChangesDuringAPassWaitForItsEnd)
