@@ -316,4 +316,5 @@ def main():
     write(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [])
 
 
-main()
+if __name__ == "__main__":
+    main()
