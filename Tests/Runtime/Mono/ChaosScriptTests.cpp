@@ -520,6 +520,23 @@ int EnvironmentNumber(const char* name, int fallback)
     return text != nullptr ? std::atoi(text) : fallback;
 }
 
+// The acts a case leaves out: what its parent passed, or, replayed by hand
+// with nothing said, the CI sample's. Which acts are left out changes every
+// later draw, so a replay that drew them would be another case.
+std::string CaseExclusions(const char* fromEnvironment)
+{
+    return fromEnvironment != nullptr ? fromEnvironment : kExcludedFromSample;
+}
+
+// The command that replays a case as its parent ran it.
+std::string ReplayCommand(int seed, const std::string& excluded)
+{
+    std::string command = "KESTROM_CHAOS_SEED=" + std::to_string(seed);
+    if (excluded != kExcludedFromSample)
+        command += " KESTROM_CHAOS_EXCLUDED='" + excluded + "'";
+    return command + " ChaosScriptTests --gtest_filter=ChaosScripts.OneSeed";
+}
+
 } // namespace
 
 // One case, in this process: what the harness's parent runs in each child.
@@ -530,7 +547,7 @@ TEST_F(ChaosScripts, OneSeed)
         GTEST_SKIP() << "a case of ChaosScriptHarness (KESTROM_CHAOS_SEED)";
     alarm(kCaseSeconds);
     int seed = std::atoi(seedText);
-    const char* excluded = std::getenv("KESTROM_CHAOS_EXCLUDED");
+    const std::string excluded = CaseExclusions(std::getenv("KESTROM_CHAOS_EXCLUDED"));
     ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
     // The loading thread runs scripts as the player's does.
     InstallScriptingPlayerHooks();
@@ -541,7 +558,7 @@ TEST_F(ChaosScripts, OneSeed)
         m_Files.reset(new PathNamePersistentManager(2));
     ASSERT_TRUE(BuildLevel());
     MakeWorld();
-    void* arm[] = {&seed, Text(excluded != nullptr ? excluded : ""), Managed(Named("Camera")), Managed(Named("Prefab")),
+    void* arm[] = {&seed, Text(excluded.c_str()), Managed(Named("Camera")), Managed(Named("Prefab")),
                    Managed(Named("Renderer"))};
     runtime.CallTestMethod("ChaosCalls", "Arm", arm);
     // The scene opens with the level loading over its first frames: the
@@ -647,6 +664,32 @@ TEST_F(ChaosScripts, ARendererDestroyedByOnBecameInvisibleWhileDeactivatingIsLef
     ForgetScene();
 }
 
+// A finding's replay must draw the acts its case drew: a long run passes
+// its exclusions on, a replay by hand with none said takes the sample's.
+TEST(ChaosScriptHarness, AReplayLeavesOutWhatItsCaseLeftOut)
+{
+    struct Case
+    {
+        const char* environment;
+        std::string excluded;
+        bool commandNamesThem;
+    };
+    const std::string sample = kExcludedFromSample;
+    const Case cases[] = {{nullptr, sample, false},
+                          {"", "", true},
+                          {"*:ThreadRecurses *:FinalizerThrows", "*:ThreadRecurses *:FinalizerThrows", true}};
+    for (const Case& each : cases)
+    {
+        const std::string excluded = CaseExclusions(each.environment);
+        EXPECT_EQ(excluded, each.excluded);
+        const std::string command = ReplayCommand(241, excluded);
+        EXPECT_NE(command.find("KESTROM_CHAOS_SEED=241 "), std::string::npos) << command;
+        EXPECT_EQ(command.find("KESTROM_CHAOS_EXCLUDED='" + excluded + "'") != std::string::npos,
+                  each.commandNamesThem)
+            << command;
+    }
+}
+
 // The seeds of CI, or a range by hand; every finding is printed with its
 // seed and the child's last acts, and fails the test.
 TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
@@ -684,8 +727,8 @@ TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
         if (result.passed)
             continue;
         ++findings;
-        ADD_FAILURE() << "chaos seed " << seed << ": " << result.why << " (replay: KESTROM_CHAOS_SEED=" << seed
-                      << " --gtest_filter=ChaosScripts.OneSeed)\n"
+        ADD_FAILURE() << "chaos seed " << seed << ": " << result.why << " (replay: " << ReplayCommand(seed, excluded)
+                      << ")\n"
                       << result.tail;
     }
     std::printf("chaos: %zu cases, %d findings, largest peak %ld KiB, longest %.1f s\n", seeds.size(), findings,
