@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -35,6 +36,17 @@ void DeferRelease(DeferredReleaseFunction* release, void* record)
         return;
     Mutex::AutoLock lock(QueueMutex());
     Queue().push_back(DeferredRecord{release, record});
+}
+
+void ReleaseOnMainThread(DeferredReleaseFunction* release, void* record)
+{
+    if (release == nullptr || record == nullptr)
+        return;
+    // A program that never recorded its main thread (a tool, a test) has only one.
+    if (!Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread())
+        release(record);
+    else
+        DeferRelease(release, record);
 }
 
 void ReleaseDeferredRecords()

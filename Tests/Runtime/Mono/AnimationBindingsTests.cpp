@@ -101,6 +101,18 @@ protected:
         m_Animation->UpdateAnimation(m_Clock.now);
     }
 
+    // One event at 0.1 s of the clip "walk", played 0.2 s to a new EventReceiver
+    // on the root: the calls it recorded.
+    std::string DeliverOneEvent(const char* handler, AnimationClip*& clip)
+    {
+        clip = MakeClip("walk", {Event(0.1f, handler)});
+        UseClips({clip});
+        AddScriptTo(*m_Root, "EventReceiver");
+        TakeCalls();
+        PlayAndAdvance("walk", 0.2);
+        return TakeCalls();
+    }
+
     static MonoObject* Wrap(Object* object) { return ObjectToMonoObject(object); }
     MonoObject* CallObject(const char* method, std::initializer_list<void*> arguments)
     {
@@ -279,14 +291,10 @@ TEST_F(AnimationScript, UnsupportedSignaturesAndExceptionsAreLoggedAndDeliveryGo
 
 TEST_F(AnimationScript, TheLentEventMayNotBeChangedAndIsOutOfScopeAfterTheCall)
 {
-    AnimationClip* clip = MakeClip("walk", {Event(0.1f, "OnEvent")});
-    UseClips({clip});
-    AddScriptTo(*m_Root, "EventReceiver");
-    TakeCalls();
-    PlayAndAdvance("walk", 0.2);
+    AnimationClip* clip = nullptr;
     EXPECT_EQ("EventReceiver.OnEvent:KestromException 'AnimationEvents sent by an Animation Event callback may not "
               "modify the AnimationEvent data'",
-              TakeCalls());
+              DeliverOneEvent("OnEvent", clip));
     MonoClass* receiverClass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), "ScriptingTests",
                                                     "EventReceiver");
     MonoObject* kept = nullptr;
@@ -294,6 +302,15 @@ TEST_F(AnimationScript, TheLentEventMayNotBeChangedAndIsOutOfScopeAfterTheCall)
                                 mono_class_get_field_from_name(receiverClass, "s_Kept"), &kept);
     ASSERT_NE(nullptr, kept);
     EXPECT_EQ("NullReferenceException 'Animation Event is out of scope'", Call("AddEventTo", {Wrap(clip), kept}));
+}
+
+// The lent event's record is the engine's: a handler calling its finalizer's
+// release or its constructor by reflection neither frees nor replaces it (the
+// release freed the engine's event on its stack).
+TEST_F(AnimationScript, AHandlerReleasingItsLentEventByReflectionFreesNothing)
+{
+    AnimationClip* clip = nullptr;
+    EXPECT_EQ("EventReceiver.OnReleaseLent:KestromException", DeliverOneEvent("OnReleaseLent", clip));
 }
 
 TEST_F(AnimationScript, AnInactiveGameObjectReceivesNothingAndARoutineRunsAsCoroutine)

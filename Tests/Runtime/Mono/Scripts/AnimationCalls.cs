@@ -223,6 +223,26 @@ namespace ScriptingTests
             Callbacks.Add(this, "OnEvent:" + change);
         }
 
+        // Calls the finalizer's release and the constructor of the event it is
+        // lent, by reflection, then tries to change it: still lent, it refuses.
+        void OnReleaseLent(AnimationEvent evt)
+        {
+            const BindingFlags flags = BindingFlags.NonPublic | BindingFlags.Instance;
+            typeof(AnimationEvent).GetMethod("Destroy", flags).Invoke(evt, null);
+            typeof(AnimationEvent).GetConstructor(Type.EmptyTypes).Invoke(evt, null);
+            string change;
+            try
+            {
+                evt.functionName = "Other";
+                change = "changed";
+            }
+            catch (Exception exception)
+            {
+                change = exception.GetType().Name;
+            }
+            Callbacks.Add(this, "OnReleaseLent:" + change);
+        }
+
         IEnumerator OnRoutine()
         {
             Callbacks.Add(this, "OnRoutine:begin");
