@@ -402,4 +402,28 @@ TEST_F(AnimationScript, AScriptsFloatAndBoolFieldsAreAnimatedAndReadBackInScript
     EXPECT_EQ(3u, m_Animation->GetBinding().boundCurves.size()); // with the root's position
 }
 
+// A script's enabled flag animated off runs its OnDisable, which destroys the
+// animation: the apply is over by then (it went on with the freed bindings).
+TEST_F(AnimationScript, AScriptTurnedOffByTheAnimationMayDestroyIt)
+{
+    MonoBehaviour& script = AddScriptTo(*m_Root, "DestroysItsAnimationWhenDisabled");
+    AnimationClip* clip = MakeClip("off");
+    AnimationClip::FloatCurve enabled;
+    enabled.attribute = "m_Enabled";
+    enabled.classID = ClassID(MonoBehaviour);
+    enabled.script = script.GetScript();
+    const Keyframe keys[3] = {Keyframe(0.0f, 1.0f), Keyframe(0.1f, 0.0f), Keyframe(1.0f, 0.0f)};
+    enabled.curve.SetKeys(keys, 3);
+    clip->GetFloatCurves().push_back(enabled);
+    clip->ClipWasModified();
+    UseClips({clip});
+    const int animationID = m_Animation->GetInstanceID();
+    TakeCalls();
+    PlayAndAdvance("off", 0.5);
+    EXPECT_EQ("DestroysItsAnimationWhenDisabled.OnDisable", TakeCalls());
+    EXPECT_EQ(nullptr, Object::IDToPointer(animationID));
+    EXPECT_FALSE(script.GetEnabled());
+    m_Animation = nullptr;
+}
+
 } // namespace

@@ -189,6 +189,16 @@ namespace ScriptingTests
         Step,
     }
 
+    // Destroys the animation that turned it off, from its OnDisable.
+    public class DestroysItsAnimationWhenDisabled : MonoBehaviour
+    {
+        void OnDisable()
+        {
+            Callbacks.Add(this, "OnDisable");
+            DestroyImmediate(GetComponent<Animation>());
+        }
+    }
+
     // Receives clip events and records each call as "Receiver.Method:argument".
     public class EventReceiver : MonoBehaviour
     {
