@@ -22,10 +22,12 @@ Mutex& QueueMutex()
     return s_Mutex;
 }
 
+// Never destroyed: what a finalizer queues as a program without a last pass
+// (a test program) exits stays reachable instead of lost with the queue.
 std::vector<DeferredRecord>& Queue()
 {
-    static std::vector<DeferredRecord> s_Queue;
-    return s_Queue;
+    static std::vector<DeferredRecord>* s_Queue = new std::vector<DeferredRecord>();
+    return *s_Queue;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/SlideClipSupport.h"
@@ -63,8 +64,10 @@ protected:
     void TearDown() override
     {
         ScriptComponentTest::TearDown();
-        // The curves and events the scripts made free their records in their finalizers.
+        // The curves and events the scripts made let go of their records in
+        // their finalizers, and the main thread's pass frees them.
         ScriptingTestRuntime::Get().InvokeTestMethod("NullLoops", "Collect", nullptr);
+        ReleaseDeferredRecords();
         AnimationClip::SetClipChangeCallback(nullptr);
         SetGameClock(nullptr);
     }
