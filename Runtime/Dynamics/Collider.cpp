@@ -13,6 +13,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -271,21 +272,73 @@ int Collider::GetMaterialIndex() const
 
 // ---- Attachment ------------------------------------------------------------------------------------------
 
+namespace
+{
+// Starts at 1: a collider's zero generation never matches.
+UInt32 s_FoundBodiesGeneration = 1;
+
+Rigidbody* ActiveBodyOn(GameObject& gameObject, const Rigidbody* ignoreRigidbody)
+{
+    Rigidbody* body = gameObject.QueryComponent<Rigidbody>();
+    return body != nullptr && body != ignoreRigidbody && body->IsActive() ? body : nullptr;
+}
+} // namespace
+
+void Collider::ForgetFoundBodies()
+{
+    ++s_FoundBodiesGeneration;
+}
+
+bool Collider::KnowsBodyAbove(const Rigidbody* ignoreRigidbody, Rigidbody*& outBody) const
+{
+    // A body whose game object is being deactivated is no answer, even
+    // before its own Deactivate lets go of its shapes.
+    auto usable = [ignoreRigidbody](Rigidbody* body)
+    { return body == nullptr || (body != ignoreRigidbody && body->IsActive()); };
+    if (m_Shape != nullptr && usable(GetAttachedRigidbody()))
+    {
+        outBody = GetAttachedRigidbody();
+        return true;
+    }
+    if (m_FoundBodyGeneration == s_FoundBodiesGeneration && usable(m_FoundBody))
+    {
+        outBody = m_FoundBody;
+        return true;
+    }
+    return false;
+}
+
 Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) const
 {
-    Rigidbody* own = GetGameObject()->QueryComponent<Rigidbody>();
-    if (own != nullptr && own != ignoreRigidbody && own->IsActive())
+    if (Rigidbody* own = ActiveBodyOn(*GetGameObject(), ignoreRigidbody))
         return own;
+    // The colliders passed on the way learn the answer: a walk from below
+    // them stops there. An answer that skipped a still active body is not
+    // theirs to keep.
+    const bool answerHoldsForAll = ignoreRigidbody == nullptr || !ignoreRigidbody->IsActive();
+    std::vector<const Collider*> passed;
+    Rigidbody* found = nullptr;
     for (Transform* father = GetTransform().GetParent(); father != nullptr; father = father->GetParent())
     {
         GameObject* gameObject = father->GetGameObject();
         if (gameObject == nullptr)
             continue;
-        Rigidbody* body = gameObject->QueryComponent<Rigidbody>();
-        if (body != nullptr && body != ignoreRigidbody && body->IsActive())
-            return body;
+        if ((found = ActiveBodyOn(*gameObject, ignoreRigidbody)) != nullptr)
+            break;
+        const Collider* collider = gameObject->QueryComponent<Collider>();
+        if (collider == nullptr)
+            continue;
+        if (collider->KnowsBodyAbove(ignoreRigidbody, found))
+            break;
+        if (answerHoldsForAll)
+            passed.push_back(collider);
     }
-    return nullptr;
+    for (const Collider* collider : passed)
+    {
+        collider->m_FoundBody = found;
+        collider->m_FoundBodyGeneration = s_FoundBodiesGeneration;
+    }
+    return found;
 }
 
 Rigidbody* Collider::GetAttachedRigidbody() const
@@ -384,7 +437,10 @@ void Collider::FetchPoseFromTransformWithCenter(const Vector3f& center)
 
 void Collider::TransformChanged(int mask)
 {
-    if (m_Shape == nullptr || (mask & kParentChanged) == 0)
+    if ((mask & kParentChanged) == 0)
+        return;
+    ForgetFoundBodies();
+    if (m_Shape == nullptr)
         return;
     if (GetAttachedRigidbody() != FindNewAttachedRigidbody(nullptr))
         ReCreate();
@@ -394,6 +450,8 @@ void Collider::FollowTransform(int mask, bool reattach, bool refreshMass)
 {
     if (reattach)
         Collider::TransformChanged(mask);
+    else if ((mask & kParentChanged) != 0)
+        ForgetFoundBodies();
     if (m_Shape == nullptr)
         return;
     Rigidbody* body = GetAttachedRigidbody();
