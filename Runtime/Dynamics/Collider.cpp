@@ -13,6 +13,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -50,6 +51,7 @@ Collider::Collider(BaseAllocator* allocator, ObjectCreationMode mode)
 
 Collider::~Collider()
 {
+    ForgetFoundBodies();
     Cleanup();
 }
 
@@ -274,70 +276,93 @@ int Collider::GetMaterialIndex() const
 
 namespace
 {
-// Starts at 1: a collider's zero generation never matches.
-UInt32 s_FoundBodiesGeneration = 1;
+// What walks found for the transforms they passed: the nearest active body
+// above each (null: none), kept until a body wakes or leaves, a collider
+// hears a father change, or a collider goes. A walk starts at a collider
+// below every transform it passes, so whatever could change the answer of a
+// transform kept here is one of those: a father change above the collider
+// reaches it, and the collider leaving the subtree is a father change or its
+// end. The same holds for a transform that is destroyed, so no key outlives
+// its transform.
+struct FoundBodies
+{
+    std::unordered_map<const Transform*, Rigidbody*> byTransform;
+    bool stale = false;
+};
+
+// Never destroyed: a collider may go after the statics at exit.
+FoundBodies& Found()
+{
+    static FoundBodies* found = new FoundBodies;
+    return *found;
+}
+
+// Freed, not cleared: a clear walks every bucket the largest walk made.
+std::unordered_map<const Transform*, Rigidbody*>& CurrentFoundBodies()
+{
+    FoundBodies& found = Found();
+    if (found.stale)
+    {
+        std::unordered_map<const Transform*, Rigidbody*>().swap(found.byTransform);
+        found.stale = false;
+    }
+    return found.byTransform;
+}
+
+// A body answers when it is active and not the one being left.
+bool IsUsableBody(const Rigidbody* body, const Rigidbody* ignoreRigidbody)
+{
+    return body == nullptr || (body != ignoreRigidbody && body->IsActive());
+}
 
 Rigidbody* ActiveBodyOn(GameObject& gameObject, const Rigidbody* ignoreRigidbody)
 {
     Rigidbody* body = gameObject.QueryComponent<Rigidbody>();
-    return body != nullptr && body != ignoreRigidbody && body->IsActive() ? body : nullptr;
+    return body != nullptr && IsUsableBody(body, ignoreRigidbody) ? body : nullptr;
 }
 } // namespace
 
 void Collider::ForgetFoundBodies()
 {
-    ++s_FoundBodiesGeneration;
+    Found().stale = true;
 }
 
 bool Collider::KnowsBodyAbove(const Rigidbody* ignoreRigidbody, Rigidbody*& outBody) const
 {
-    // A body whose game object is being deactivated is no answer, even
-    // before its own Deactivate lets go of its shapes.
-    auto usable = [ignoreRigidbody](Rigidbody* body)
-    { return body == nullptr || (body != ignoreRigidbody && body->IsActive()); };
-    if (m_Shape != nullptr && usable(GetAttachedRigidbody()))
-    {
-        outBody = GetAttachedRigidbody();
-        return true;
-    }
-    if (m_FoundBodyGeneration == s_FoundBodiesGeneration && usable(m_FoundBody))
-    {
-        outBody = m_FoundBody;
-        return true;
-    }
-    return false;
+    if (m_Shape == nullptr || !IsUsableBody(GetAttachedRigidbody(), ignoreRigidbody))
+        return false;
+    outBody = GetAttachedRigidbody();
+    return true;
 }
 
 Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) const
 {
     if (Rigidbody* own = ActiveBodyOn(*GetGameObject(), ignoreRigidbody))
         return own;
-    // The colliders passed on the way learn the answer: a walk from below
-    // them stops there. An answer that skipped a still active body is not
-    // theirs to keep.
+    std::unordered_map<const Transform*, Rigidbody*>& known = CurrentFoundBodies();
+    // An answer that skipped a still active body holds for this walk only.
     const bool answerHoldsForAll = ignoreRigidbody == nullptr || !ignoreRigidbody->IsActive();
-    std::vector<const Collider*> passed;
+    std::vector<const Transform*> passed;
     Rigidbody* found = nullptr;
     for (Transform* father = GetTransform().GetParent(); father != nullptr; father = father->GetParent())
     {
         GameObject* gameObject = father->GetGameObject();
-        if (gameObject == nullptr)
-            continue;
-        if ((found = ActiveBodyOn(*gameObject, ignoreRigidbody)) != nullptr)
+        if (gameObject != nullptr && (found = ActiveBodyOn(*gameObject, ignoreRigidbody)) != nullptr)
             break;
-        const Collider* collider = gameObject->QueryComponent<Collider>();
-        if (collider == nullptr)
-            continue;
-        if (collider->KnowsBodyAbove(ignoreRigidbody, found))
+        auto entry = known.find(father);
+        if (entry != known.end() && IsUsableBody(entry->second, ignoreRigidbody))
+        {
+            found = entry->second;
             break;
-        if (answerHoldsForAll)
-            passed.push_back(collider);
+        }
+        const Collider* collider = gameObject != nullptr ? gameObject->QueryComponent<Collider>() : nullptr;
+        if (collider != nullptr && collider->KnowsBodyAbove(ignoreRigidbody, found))
+            break;
+        passed.push_back(father);
     }
-    for (const Collider* collider : passed)
-    {
-        collider->m_FoundBody = found;
-        collider->m_FoundBodyGeneration = s_FoundBodiesGeneration;
-    }
+    if (answerHoldsForAll)
+        for (const Transform* transform : passed)
+            known.emplace(transform, found);
     return found;
 }
 

@@ -91,14 +91,14 @@ public:
     // 0, the kit's default, when the material resolves to nothing.
     int GetMaterialIndex() const;
     // The nearest active Rigidbody on the game object or above it, other than ignoreRigidbody.
-    // The walk up stops at the first ancestor collider that knows the answer
-    // for its own game object: its shape's body (kept right by bodies
+    // The walk up stops at the first father whose answer is known: one an
+    // earlier walk found while no body woke or left and no father changed
+    // since, or the body of a collider's shape there (kept right by bodies
     // re-attaching the colliders below them, and by parent changes reaching
-    // fathers before children), or what an earlier walk through it found
-    // while no body woke, left or moved since. So the colliders of a chain
-    // find their body in time proportional to the chain, in any waking order.
+    // fathers before children). So the colliders of a chain find their body
+    // in time proportional to the chain, in any waking order.
     Rigidbody* FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) const;
-    // Forgets what earlier walks found: a body woke, left, or a father changed.
+    // Forgets what earlier walks found: a body woke or left, a father changed, a collider went.
     static void ForgetFoundBodies();
     // The body whose actor carries the shape; null for a static one.
     Rigidbody* GetAttachedRigidbody() const;
@@ -132,8 +132,8 @@ private:
     // Counts the shape in or out of its body's weighing colliders as it now
     // stands (a body's solid shape that is not a raycast collider weighs).
     void RecountWeight();
-    // What this collider can tell a walk from below about the nearest active
-    // body at or above its game object; false when it does not know.
+    // The body of this collider's shape, when it is one a walk from below
+    // may take as the nearest above (null: a static shape, no body above).
     bool KnowsBodyAbove(const Rigidbody* ignoreRigidbody, Rigidbody*& outBody) const;
 
     PPtr<PhysicMaterial> m_Material;
@@ -141,8 +141,4 @@ private:
     bool m_Enabled;
     // Whether the shape is counted in its body's weighing colliders.
     bool m_CountedWeight = false;
-    // The body an earlier walk through this collider's game object found
-    // above it, valid while the found-bodies generation is unchanged.
-    mutable Rigidbody* m_FoundBody = nullptr;
-    mutable UInt32 m_FoundBodyGeneration = 0;
 };

@@ -381,9 +381,9 @@ TEST_F(ColliderChainTest, BodiesLeavingAndReturningAndParentChangesReattachTheBo
     ExpectEveryBoxOnItsBody("moved back");
 }
 
-// A collider without a shape remembers what a walk through it found; that
-// memory must not outlive a move of its game object or a body leaving.
-TEST_F(ColliderChainTest, WhatADisabledBoxRemembersGoesWithAMoveOrABodyLeaving)
+// What a walk found for the fathers it passed must not outlive a move of
+// them, a body leaving, or the collider that walked going.
+TEST_F(ColliderChainTest, WhatAWalkFoundGoesWithAMoveABodyLeavingOrItsColliderGoing)
 {
     MakeChain();
     Rigidbody& top = Add<Rigidbody>(*m_Links[0]);
@@ -405,6 +405,17 @@ TEST_F(ColliderChainTest, WhatADisabledBoxRemembersGoesWithAMoveOrABodyLeaving)
     elsewhere.Deactivate(kNormalDeactivate);
     GameObject& later = MakeAt("Later", Vector3f(0.0f, 1.0f, 0.0f), &deepest);
     EXPECT_EQ(nullptr, BodyOfShape(Add<BoxCollider>(later))) << "a deactivated body takes no new box";
+
+    // Bare fathers: the only collider below them goes, then they move
+    // under a body, hearing nothing.
+    GameObject& bare = MakeAt("Bare", Vector3f(40.0f, 0.0f, 0.0f));
+    GameObject& bareChild = MakeAt("BareChild", Vector3f(40.0f, 1.0f, 0.0f), bare.QueryComponent<Transform>());
+    GameObject& leaf = MakeAt("Leaf", Vector3f(40.0f, 2.0f, 0.0f), bareChild.QueryComponent<Transform>());
+    EXPECT_EQ(nullptr, BodyOfShape(Add<BoxCollider>(leaf)));
+    DestroyObjectHighLevel(&leaf);
+    bare.QueryComponent<Transform>()->SetParent(m_Links[0]->QueryComponent<Transform>());
+    GameObject& last = MakeAt("Last", Vector3f(40.0f, 2.0f, 0.0f), bareChild.QueryComponent<Transform>());
+    EXPECT_EQ(&top, BodyOfShape(Add<BoxCollider>(last))) << "found through the moved bare fathers";
 }
 
 } // namespace
