@@ -123,6 +123,26 @@ def static_collider_children():
     return father_of(8000, [], box)
 
 
+def collider_chain():
+    """40,000 game objects in one father-child chain, each with a box,
+    stored from the leaf up: every collider wakes before the ones above it."""
+    count = 40000
+    objects = []
+    for level in reversed(range(count)):
+        father = "TL%d" % (level - 1) if level > 0 else None
+        children = ["TL%d" % (level + 1)] if level + 1 < count else []
+        objects += game_object("L%d" % level, box(level), father=father, children=children)
+    return objects
+
+
+def top_level_boxes():
+    # The same boxes, each on a game object of its own.
+    objects = []
+    for index in range(40000):
+        objects += game_object("L%d" % index, box(index), position=in_rows(index))
+    return objects
+
+
 def at_one_point(index):
     return (0.0, 0.0, 0.0)
 
@@ -267,6 +287,8 @@ SHAPES = [
     ("mesh-colliders-every-scale", "physics", lambda: mesh_colliders(lambda index: 1.5 + index / 100.0),
      lambda: mesh_colliders(lambda index: 1.0), "cook more scaled copies"),
     ("collider-children", "physics", collider_children, static_collider_children, ""),
+    # Colliders down one deep chain, against as many at the top level.
+    ("collider-chain", "physics", collider_chain, top_level_boxes, ""),
     # Colliders piled at one point, against the same boxes apart.
     ("static-colliders-at-one-point", "physics", lambda: piled_boxes(at_one_point),
      lambda: piled_boxes(boxes_apart), ""),
