@@ -123,9 +123,9 @@ const int kSeeds[] = {1, 2, 3, 4, 5, 6};
 // Acts left out of the CI sample: findings outside this harness's mends that
 // are not mended yet ("callback:act", "*" for every callback). A
 // script's own thread that recurses without end sometimes ends the process
-// in the runtime itself: a collection's suspend signal that lands in the
-// thread's overflow guard leaves the guard open, and the next overflow is
-// the runtime's fatal one ("Stack overflow: IP ...", exit status 1, or a
+// in the runtime itself: its handling of the overflow starts a collection on
+// the last of the thread's stack, the collector overflows it, and that
+// overflow is fatal ("Stack overflow: IP ...", exit status 1, or a
 // stop-the-world that never completes); README.
 const char* const kExcludedFromSample = "*:ThreadRecurses";
 
