@@ -13,6 +13,8 @@ void GraphicsDrawBudget::SetLimits(int drawCalls, int64_t triangles)
 void GraphicsDrawBudget::BeginFrame()
 {
     m_FrameOpen = true;
+    static int64_t s_FramesOpened = 0;
+    m_OpenFrame = ++s_FramesOpened;
     m_FrameDrawCalls = 0;
     m_FrameTriangles = 0;
     m_FrameSkipped = 0;
