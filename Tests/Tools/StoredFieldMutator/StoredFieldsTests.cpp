@@ -128,6 +128,28 @@ TEST_F(StoredFieldsTest, ScriptWordsCarryTheirScriptsClass)
     EXPECT_EQ(1u, named.count("SliderControl"));
 }
 
+// The reach bundle holds, as the long runs name them, the script fields the
+// demo bundle lacks: a row's count of cells without fields in each of its
+// 100 components (a product takes them together), and the frame rate of a
+// state sprite that plays from its start (2 frames a second, a float).
+TEST_F(StoredFieldsTest, TheReachBundleStoresTheFieldsItsRunsName)
+{
+    const std::string folder = std::string(KESTROM_REACH_BUNDLE) + "/Data";
+    std::string mainData;
+    ASSERT_TRUE(ReadStringFromFile(&mainData, folder + "/mainData"));
+    std::multiset<double> rowCounts, frameRates;
+    for (const StoredField& field : EnumerateStoredFields(folder, nullptr))
+    {
+        if (field.scriptClass == "HollowCells" && field.path == "[word at 24]")
+            rowCounts.insert(StoredValueOf(field, mainData, false));
+        if (field.scriptClass == "StateSpriteVariant" && field.path == "[word at 288]")
+            frameRates.insert(StoredValueOf(field, mainData, true));
+    }
+    EXPECT_EQ(100u, rowCounts.size());
+    EXPECT_EQ(100u, rowCounts.count(1));
+    EXPECT_EQ(std::multiset<double>{2}, frameRates);
+}
+
 // Pairs put a count first with the fields of its own record (a packed
 // vector's item count or data size with its bit size; an array's size with
 // its elements' fields), then with sizing fields elsewhere in the object,
