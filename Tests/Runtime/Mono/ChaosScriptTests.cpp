@@ -1,7 +1,9 @@
 // The chaos script harness. A script (ChaosScript, ChaosScripts.cs) sits on
 // every object of a scene (ScriptScene: a camera with two image filters, a
 // quad renderer under a root, an inactive prefab that is copied every other
-// frame; ChaosWorld: physics bodies, a trigger and a hinge that breaks, an
+// frame; a second camera with two image filters that no act names; both
+// cameras put back before each pass, switched on, with their filters;
+// ChaosWorld: physics bodies, a trigger and a hinge that breaks, an
 // animation with events, an audio source, a sending and a receiving network
 // view, a network session serving on loopback with a relay server, a player
 // who joins and leaves and a prefab instantiated over it (ChaosSession); the
@@ -24,7 +26,12 @@
 // threads that throw, recurse without end or call engine entries (find,
 // make, add, copy, move, re-parent, destroy); dropping objects whose
 // finalizers throw or call those entries; touching classes whose static
-// constructors act; recursing; throwing.
+// constructors act; recursing; throwing. An image filter, called once a
+// pass at most, acts on most calls, mostly by its own acts: destroying the
+// source or the destination it is handed (or one of them twice), a texture
+// an earlier call handed it on the quad's material, switching its camera or
+// the camera's game object off (and on again at once, or by the next pass),
+// disabling or destroying the chain's other filter.
 //
 // A case is one seed, run in a child process of this program, so a crash,
 // a hang or a sanitizer report is a finding and the run goes on. The oracle
@@ -424,6 +431,7 @@ TEST_F(ChaosScripts, OneSeed)
         kitFaults += TakeKitFaults(log);
         Frames(1);
         m_World.Frame(*this, [this](GameObject& gameObject) { GiveChaos(gameObject); });
+        runtime.CallTestMethod("ChaosCalls", "BeforeRender");
         RenderFrame();
         GetGUIManager().Repaint();
         void* drive[] = {&frame};
