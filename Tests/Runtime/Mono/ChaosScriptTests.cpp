@@ -62,6 +62,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -362,14 +363,18 @@ CaseResult RunCase(int seed, const std::string& excluded)
         if (result.why.empty() && text.find(failure) != std::string::npos)
             result.why = std::string("reported \"") + failure + "\"";
     }
-    // The sanitizer's one-line summary, or the failed check, names the fault.
-    for (const char* summary : {"SUMMARY: ", "Failure\n"})
+    // The sanitizer's one-line summary, or the failed check (its values and
+    // its message), names the fault.
+    const std::pair<const char*, int> summaries[] = {{"SUMMARY: ", 2}, {"Failure\n", 8}};
+    for (const auto& summary : summaries)
     {
-        const size_t at = text.find(summary);
+        const size_t at = text.find(summary.first);
         if (!result.why.empty() && at != std::string::npos)
         {
-            const size_t end = text.find('\n', text.find('\n', at) + 1);
-            result.why += ": " + text.substr(at, end - at);
+            size_t end = at;
+            for (int line = 0; line < summary.second && end != std::string::npos; ++line)
+                end = text.find('\n', end + 1);
+            result.why += ": " + text.substr(at, end == std::string::npos ? std::string::npos : end - at);
             break;
         }
     }
