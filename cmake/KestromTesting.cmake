@@ -148,18 +148,20 @@ function(kestrom_set_test_environment)
     set_tests_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
-# kestrom_add_player_play(<name> <label> <bundle folder> <play script> [-D<VAR>=<value>...])
+# kestrom_add_player_play(<name> <label> <bundle folder> <play script> [BUILT_BY <target>] [-D<VAR>=<value>...])
 #   A test that plays a bundle headless with kestrom-player: the cmake script
 #   runs (cmake -P) with PLAYER, BUNDLE, WORK (a scratch folder of the
 #   test's own) and the further definitions, and reads the player's output.
-#   The label's programs include the player.
+#   The label's programs include the player, and the target that builds the
+#   bundle when one is named.
 function(kestrom_add_player_play name label bundle script)
+    cmake_parse_arguments(ARG "" "BUILT_BY" "" ${ARGN})
     add_test(NAME ${name}
         COMMAND ${CMAKE_COMMAND} -DPLAYER=$<TARGET_FILE:kestrom-player> -DBUNDLE=${bundle}
-            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work ${ARGN} -P ${script})
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.work ${ARG_UNPARSED_ARGUMENTS} -P ${script})
     set_tests_properties(${name} PROPERTIES LABELS ${label})
     kestrom_set_test_environment(MESA ${name})
-    kestrom_add_to_label_target(${label} kestrom-player)
+    kestrom_add_to_label_target(${label} kestrom-player ${ARG_BUILT_BY})
 endfunction()
 
 # ---- Building the test programs -------------------------------------------------

@@ -232,6 +232,7 @@ private:
 
     bool AllocateBlocksUpTo(UInt32 end);
     size_t DecoderMemory(uint64_t decodedSize);
+    uint64_t DictionaryUsage();
     bool ClaimMemoryFor(uint64_t bytesFed);
 
     const UInt32 m_MaximumDecodedSize;
@@ -252,6 +253,10 @@ private:
     // ended the decoder's memory is never claimed again.
     size_t m_DecoderMemory = 0;
     bool m_DecoderEnded = false;
+    // What the header's properties make the decoder use at most, worked out
+    // once: every piece fed asks for it again.
+    uint64_t m_DictionaryUsage = 0;
+    bool m_DictionaryUsageKnown = false;
     size_t m_BlockMemory = 0;
     bool m_WaitsForMemory = false;
     std::chrono::steady_clock::time_point m_WaitingSince;
@@ -365,15 +370,26 @@ void CompressedFileStreamMemory::Decode(const UInt8* data, size_t length)
 // it). Properties the decoder would refuse count nothing; it reports them.
 size_t CompressedFileStreamMemory::DecoderMemory(uint64_t decodedSize)
 {
+    const uint64_t usage = DictionaryUsage();
+    if (usage == 0)
+        return 0;
+    return size_t(std::min(usage, decodedSize) + std::min<uint64_t>(kOutputSize, decodedSize));
+}
+
+uint64_t CompressedFileStreamMemory::DictionaryUsage()
+{
+    if (m_DictionaryUsageKnown)
+        return m_DictionaryUsage;
+    m_DictionaryUsageKnown = true;
     lzma_filter filter = {LZMA_FILTER_LZMA1, nullptr};
     if (lzma_properties_decode(&filter, nullptr, m_LzmaHeader, 5) != LZMA_OK)
         return 0;
     lzma_filter chain[2] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
     const uint64_t usage = lzma_raw_decoder_memusage(chain);
     std::free(filter.options);
-    if (usage == UINT64_MAX || usage > kDecoderMemoryLimit)
-        return 0;
-    return size_t(std::min(usage, decodedSize) + std::min<uint64_t>(kOutputSize, decodedSize));
+    if (usage != UINT64_MAX && usage <= kDecoderMemoryLimit)
+        m_DictionaryUsage = usage;
+    return m_DictionaryUsage;
 }
 
 // The decoder's memory and the blocks of what the bytes fed so far may
