@@ -26,7 +26,8 @@
 //   of colliders per iteration ("per_collider", the 1x figure the baseline):
 //   kit controls fitting their static trigger colliders (spread and at one
 //   point), the colliders of one body resized and removed, triggers under one
-//   body, and static boxes and one body's boxes, spread and at one point.
+//   body, static boxes and one body's boxes, spread and at one point, and
+//   boxes each its own body, spread.
 
 #include "Benchmarks/CPUTime.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -338,6 +339,47 @@ struct EngineScene
     std::vector<GameObject*> gameObjects;
 };
 
+// The timer a round pauses while it builds: the benchmark's, or none.
+class RoundTimer
+{
+public:
+    explicit RoundTimer(benchmark::State* state) : m_State(state) {}
+    void Pause()
+    {
+        if (m_State != nullptr)
+            m_State->PauseTiming();
+    }
+    void Resume()
+    {
+        if (m_State != nullptr)
+            m_State->ResumeTiming();
+    }
+
+private:
+    benchmark::State* m_State;
+};
+
+// Runs rounds of `perRound` items until `total` are done in each iteration:
+// build (untimed), then the timed work of the round; `counter` names the
+// figure per item. One round runs untimed first: the first touch of a
+// round's memory (the kit's pools, the heap) costs this machine more than
+// the work, and the small count's later rounds reuse the first one's, so
+// without it the two counts would not compare like for like.
+template <class Round> void InRounds(benchmark::State& state, int total, const char* counter, Round round)
+{
+    const int perRound = int(state.range(0));
+    RoundTimer untimed(nullptr);
+    round(untimed, perRound);
+    RoundTimer timer(&state);
+    for (auto _ : state)
+    {
+        for (int done = 0; done < total; done += perRound)
+            round(timer, perRound);
+    }
+    state.counters[counter] = benchmark::Counter(
+        double(total), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Bodies of the benchmark's number of box-collider children, each collider
 // added to a child already hung under its body, as a load wakes them.
 void BM_BodiesOfManyColliderChildren(benchmark::State& state)
@@ -381,45 +423,38 @@ BENCHMARK(BM_BodiesOfManyColliderChildren)->Arg(500)->Arg(5000)->Unit(benchmark:
 // ("per_joint") at 1,000 and 10,000 spokes, 10,000 joints an iteration.
 void BM_JointsOfOneHub(benchmark::State& state)
 {
-    const int kJoints = 10000;
-    const int spokeCount = int(state.range(0));
-    for (auto _ : state)
-    {
-        for (int done = 0; done < kJoints; done += spokeCount)
+    InRounds(state, 10000, "per_joint", [](RoundTimer& timer, int spokeCount) {
+        timer.Pause();
+        EngineScene scene(0);
+        GameObject* hub = CreateGameObject("Hub", "Transform", "SphereCollider", "Rigidbody", nullptr);
+        hub->QueryComponent<Rigidbody>()->SetIsKinematic(true);
+        std::vector<GameObject*> spokes;
+        for (int i = 0; i < spokeCount; ++i)
         {
-            state.PauseTiming();
-            EngineScene scene(0);
-            GameObject* hub = CreateGameObject("Hub", "Transform", "SphereCollider", "Rigidbody", nullptr);
-            hub->QueryComponent<Rigidbody>()->SetIsKinematic(true);
-            std::vector<GameObject*> spokes;
-            for (int i = 0; i < spokeCount; ++i)
-            {
-                GameObject* spoke = CreateGameObject("Spoke", "Transform", "SphereCollider", "Rigidbody", nullptr);
-                spoke->QueryComponent<Transform>()->SetPosition(Vector3f(float(i % 100) * 2.0f, 10.0f, float(i / 100) * 2.0f));
-                spokes.push_back(spoke);
-            }
-            state.ResumeTiming();
-            for (GameObject* spoke : spokes)
-            {
-                Joint* joint = static_cast<Joint*>(AddComponentByName(*spoke, "HingeJoint", nullptr));
-                joint->SetConnectedBody(hub->QueryComponent<Rigidbody>());
-            }
-            scene.Step();
-            for (GameObject* spoke : spokes)
-                DestroyObjectHighLevel(spoke);
-            DestroyObjectHighLevel(hub);
+            GameObject* spoke = CreateGameObject("Spoke", "Transform", "SphereCollider", "Rigidbody", nullptr);
+            spoke->QueryComponent<Transform>()->SetPosition(Vector3f(float(i % 100) * 2.0f, 10.0f, float(i / 100) * 2.0f));
+            spokes.push_back(spoke);
         }
-    }
-    state.counters["per_joint"] = benchmark::Counter(
-        double(kJoints), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        timer.Resume();
+        for (GameObject* spoke : spokes)
+        {
+            Joint* joint = static_cast<Joint*>(AddComponentByName(*spoke, "HingeJoint", nullptr));
+            joint->SetConnectedBody(hub->QueryComponent<Rigidbody>());
+        }
+        scene.Step();
+        for (GameObject* spoke : spokes)
+            DestroyObjectHighLevel(spoke);
+        DestroyObjectHighLevel(hub);
+    });
 }
 BENCHMARK(BM_JointsOfOneHub)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // ---- Many colliders: each costs the same however many there are -----------------------------------
 //
 // Each row below runs the same number of colliders per iteration at 1x and
-// 10x: ten scenes of the small count or one of the large, so that the
-// per-collider figures ("per_collider") compare like for like.
+// 10x: ten scenes of the small count or one of the large, after one round
+// untimed (InRounds), so that the per-collider figures ("per_collider")
+// compare like for like.
 
 // Where collider i of a set stands: spread on a grid, or all at one point.
 Vector3f LayoutPosition(int i, bool onePoint)
@@ -443,20 +478,6 @@ std::vector<GameObject*> MakeGameObjects(int count, bool onePoint, Transform* fa
     return made;
 }
 
-// Runs rounds of `perRound` colliders until `total` are done in each
-// iteration: build (untimed), then the timed work of the round.
-template <class Round> void CollidersInRounds(benchmark::State& state, int total, Round round)
-{
-    const int perRound = int(state.range(0));
-    for (auto _ : state)
-    {
-        for (int done = 0; done < total; done += perRound)
-            round(state, perRound);
-    }
-    state.counters["per_collider"] = benchmark::Counter(
-        double(total), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 BoxCollider& AddBox(GameObject& gameObject)
 {
     return *static_cast<BoxCollider*>(AddComponentByName(gameObject, "BoxCollider", nullptr));
@@ -475,11 +496,11 @@ void FitAsAControl(BoxCollider& box, int i)
 // collider and fits it; one step; the controls destroyed.
 void ControlsStarting(benchmark::State& state, bool onePoint)
 {
-    CollidersInRounds(state, 4000, [onePoint](benchmark::State& state, int count) {
-        state.PauseTiming();
+    InRounds(state, 4000, "per_collider", [onePoint](RoundTimer& timer, int count) {
+        timer.Pause();
         EngineScene scene(0);
         std::vector<GameObject*> controls = MakeGameObjects(count, onePoint, nullptr);
-        state.ResumeTiming();
+        timer.Resume();
         for (int i = 0; i < count; ++i)
             FitAsAControl(AddBox(*controls[i]), i);
         scene.Step();
@@ -504,8 +525,8 @@ BENCHMARK(BM_ControlsStartingAtOnePoint)->Arg(400)->Arg(4000)->Unit(benchmark::k
 // panel's): each resized, one step, then each destroyed, first made first.
 void BM_ResizeAndRemoveCollidersOfOneBody(benchmark::State& state)
 {
-    CollidersInRounds(state, 4000, [](benchmark::State& state, int count) {
-        state.PauseTiming();
+    InRounds(state, 4000, "per_collider", [](RoundTimer& timer, int count) {
+        timer.Pause();
         EngineScene scene(0);
         GameObject* panel = CreateGameObject("Panel", "Transform", "Rigidbody", nullptr);
         panel->QueryComponent<Rigidbody>()->SetIsKinematic(true);
@@ -514,15 +535,15 @@ void BM_ResizeAndRemoveCollidersOfOneBody(benchmark::State& state)
         for (GameObject* item : items)
             boxes.push_back(&AddBox(*item));
         scene.Step();
-        state.ResumeTiming();
+        timer.Resume();
         for (int i = 0; i < count; ++i)
             boxes[i]->SetSize(Vector3f(1.5f, 1.0f + float(i % 5) * 0.1f, 1.0f));
         scene.Step();
         for (GameObject* item : items)
             DestroyObjectHighLevel(item);
-        state.PauseTiming();
+        timer.Pause();
         DestroyObjectHighLevel(panel);
-        state.ResumeTiming();
+        timer.Resume();
     });
 }
 BENCHMARK(BM_ResizeAndRemoveCollidersOfOneBody)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
@@ -531,12 +552,12 @@ BENCHMARK(BM_ResizeAndRemoveCollidersOfOneBody)->Arg(400)->Arg(4000)->Unit(bench
 // moved as a control does (every change asks the body's mass again).
 void BM_TriggersOfOneBody(benchmark::State& state)
 {
-    CollidersInRounds(state, 4000, [](benchmark::State& state, int count) {
-        state.PauseTiming();
+    InRounds(state, 4000, "per_collider", [](RoundTimer& timer, int count) {
+        timer.Pause();
         EngineScene scene(0);
         GameObject* panel = CreateGameObject("Panel", "Transform", "Rigidbody", nullptr);
         std::vector<GameObject*> items = MakeGameObjects(count, false, panel->QueryComponent<Transform>());
-        state.ResumeTiming();
+        timer.Resume();
         for (int i = 0; i < count; ++i)
             FitAsAControl(AddBox(*items[i]), i);
         scene.Step();
@@ -545,19 +566,33 @@ void BM_TriggersOfOneBody(benchmark::State& state)
 }
 BENCHMARK(BM_TriggersOfOneBody)->Arg(400)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-// k box colliders, spread or at one point, static or the children of one
-// body: made, three steps, destroyed.
-void BoxColliders(benchmark::State& state, bool onePoint, bool ofOneBody)
+// Whose box colliders a row makes: static ones, one body's children, or
+// each its own body's.
+enum class BoxOwner
 {
-    CollidersInRounds(state, 20000, [onePoint, ofOneBody](benchmark::State& state, int count) {
-        state.PauseTiming();
+    kNone,
+    kOneBody,
+    kEachItsOwn,
+};
+
+// k box colliders, spread or at one point, of the owner given: made, three
+// steps, destroyed.
+void BoxColliders(benchmark::State& state, bool onePoint, BoxOwner owner)
+{
+    InRounds(state, 20000, "per_collider", [onePoint, owner](RoundTimer& timer, int count) {
+        timer.Pause();
         EngineScene scene(0);
-        GameObject* body = ofOneBody ? CreateGameObject("Body", "Transform", "Rigidbody", nullptr) : nullptr;
+        GameObject* body =
+            owner == BoxOwner::kOneBody ? CreateGameObject("Body", "Transform", "Rigidbody", nullptr) : nullptr;
         std::vector<GameObject*> boxes =
             MakeGameObjects(count, onePoint, body != nullptr ? body->QueryComponent<Transform>() : nullptr);
-        state.ResumeTiming();
+        timer.Resume();
         for (GameObject* box : boxes)
+        {
             AddBox(*box);
+            if (owner == BoxOwner::kEachItsOwn)
+                AddComponentByName(*box, "Rigidbody", nullptr);
+        }
         for (int step = 0; step < 3; ++step)
             scene.Step();
         if (body != nullptr)
@@ -570,27 +605,35 @@ void BoxColliders(benchmark::State& state, bool onePoint, bool ofOneBody)
 
 void BM_StaticBoxesSpread(benchmark::State& state)
 {
-    BoxColliders(state, false, false);
+    BoxColliders(state, false, BoxOwner::kNone);
 }
 BENCHMARK(BM_StaticBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_StaticBoxesAtOnePoint(benchmark::State& state)
 {
-    BoxColliders(state, true, false);
+    BoxColliders(state, true, BoxOwner::kNone);
 }
 BENCHMARK(BM_StaticBoxesAtOnePoint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_BodyOfBoxesSpread(benchmark::State& state)
 {
-    BoxColliders(state, false, true);
+    BoxColliders(state, false, BoxOwner::kOneBody);
 }
 BENCHMARK(BM_BodyOfBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_BodyOfBoxesAtOnePoint(benchmark::State& state)
 {
-    BoxColliders(state, true, true);
+    BoxColliders(state, true, BoxOwner::kOneBody);
 }
 BENCHMARK(BM_BodyOfBoxesAtOnePoint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Bodies made in rows as a level stores them: Bullet's tree would take them
+// in that order, a chain each next one walks.
+void BM_BodiesOfBoxesSpread(benchmark::State& state)
+{
+    BoxColliders(state, false, BoxOwner::kEachItsOwn);
+}
+BENCHMARK(BM_BodiesOfBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_ManagerFixedUpdate(benchmark::State& state)
 {

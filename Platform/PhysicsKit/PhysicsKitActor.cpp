@@ -100,6 +100,19 @@ btVector3 LimitedLength(const btVector3& v, btScalar limit)
 }
 } // namespace
 
+void KitBody::CountJointTo(const btCollisionObject& other, int change)
+{
+    const int count = (jointsTo[&other] += change);
+    if (count == 0)
+        jointsTo.erase(&other);
+    m_checkCollideWith = !jointsTo.empty();
+}
+
+bool KitBody::checkCollideWithOverride(const btCollisionObject* other) const
+{
+    return jointsTo.count(other) == 0;
+}
+
 void KitBody::LimitToKitSpeeds()
 {
     setLinearVelocity(LimitedLength(getLinearVelocity(), kMaxSpeed));

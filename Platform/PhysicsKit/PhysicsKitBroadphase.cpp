@@ -79,21 +79,13 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 
 } // namespace
 
-btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int /*shapeType*/,
                                               void* userPtr, int collisionFilterGroup, int collisionFilterMask,
-                                              btDispatcher* dispatcher)
+                                              btDispatcher* /*dispatcher*/)
 {
-    if (!IsStaticClient(userPtr))
-    {
-        JoinWaitingStatics();
-        return btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
-                                             collisionFilterMask, dispatcher);
-    }
-    // As Bullet makes one, but for the fixed stage (where Bullet's step moves
-    // the objects that stood still), waiting for its leaf.
+    // As Bullet makes one, but waiting for its leaf (and its stage and pairs).
     btDbvtProxy* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
         btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
-    proxy->stage = STAGECOUNT;
     proxy->m_uniqueId = ++m_gid;
     proxy->leaf = nullptr;
     m_WaitingIndex[proxy] = m_Waiting.size();
@@ -129,7 +121,7 @@ void KitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMi
         proxy->m_aabbMax = aabbMax;
         return;
     }
-    JoinWaitingStatics();
+    JoinWaiting();
     if (proxy->stage != STAGECOUNT || !IsStaticClient(proxy->m_clientObject))
     {
         btDbvtBroadphase::setAabb(absProxy, aabbMin, aabbMax, dispatcher);
@@ -150,57 +142,95 @@ void KitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMi
 void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
                             const btVector3& aabbMin, const btVector3& aabbMax)
 {
-    JoinWaitingStatics();
+    JoinWaiting();
     btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
 }
 
 void KitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback)
 {
-    JoinWaitingStatics();
+    JoinWaiting();
     btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
 }
 
 void KitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
 {
-    JoinWaitingStatics();
+    JoinWaiting();
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
 }
 
 void KitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const
 {
-    JoinWaitingStatics();
+    JoinWaiting();
     btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
 }
 
 void KitBroadphase::resetPool(btDispatcher* dispatcher)
 {
-    JoinWaitingStatics();
+    JoinWaiting();
     btDbvtBroadphase::resetPool(dispatcher);
 }
 
-// The waiting statics join in a scattered order, so that a row stored in
+void KitBroadphase::PairIfMeeting(btBroadphaseProxy* absA, btBroadphaseProxy* absB)
+{
+    btDbvtProxy* a = static_cast<btDbvtProxy*>(absA);
+    btDbvtProxy* b = static_cast<btDbvtProxy*>(absB);
+    // One still waiting finds its pairs when it joins.
+    if (a->leaf == nullptr || b->leaf == nullptr || !Intersect(a->leaf->volume, b->leaf->volume))
+        return;
+    if (a->m_uniqueId > b->m_uniqueId)
+        std::swap(a, b);
+    m_paircache->addOverlappingPair(a, b);
+    ++m_newpairs;
+}
+
+// The waiting proxies join in a scattered order, so that a row stored in
 // order does not join as one.
-void KitBroadphase::JoinWaitingStatics() const
+void KitBroadphase::JoinWaiting() const
 {
     if (m_Waiting.empty())
         return;
     KitBroadphase& self = const_cast<KitBroadphase&>(*this);
-    InScatteredOrder(m_Waiting.size(), [&](size_t at) { self.JoinFixedSet(m_Waiting[at]); });
+    InScatteredOrder(m_Waiting.size(),
+                     [&](size_t at)
+                     {
+                         btDbvtProxy* proxy = m_Waiting[at];
+                         if (IsStaticClient(proxy->m_clientObject))
+                             self.JoinFixedSet(proxy);
+                         else
+                             self.JoinMovingSet(proxy);
+                     });
     m_Waiting.clear();
     m_WaitingIndex.clear();
 }
 
 void KitBroadphase::JoinFixedSet(btDbvtProxy* proxy)
 {
-    proxy->leaf = m_sets[FIXED_SET].insert(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), proxy);
-    TurnTiesAside(proxy->leaf);
-    btDbvtProxy*& fixedList = m_stageRoots[STAGECOUNT];
-    proxy->links[0] = nullptr;
-    proxy->links[1] = fixedList;
-    if (fixedList != nullptr)
-        fixedList->links[0] = proxy;
-    fixedList = proxy;
+    InsertLeaf(proxy, FIXED_SET, STAGECOUNT);
     PairWithMovingSet(proxy);
+}
+
+// Where Bullet's own createProxy puts a new proxy, searching both sets.
+void KitBroadphase::JoinMovingSet(btDbvtProxy* proxy)
+{
+    InsertLeaf(proxy, DYNAMIC_SET, m_stageCurrent);
+    if (m_deferedcollide)
+        return;
+    PairWithMovingSet(proxy);
+    MovingLeafPairer pairer(*this, *proxy);
+    m_sets[FIXED_SET].collideTV(m_sets[FIXED_SET].m_root, proxy->leaf->volume, pairer);
+}
+
+void KitBroadphase::InsertLeaf(btDbvtProxy* proxy, int set, int stage)
+{
+    proxy->leaf = m_sets[set].insert(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), proxy);
+    TurnTiesAside(proxy->leaf);
+    proxy->stage = stage;
+    btDbvtProxy*& stageList = m_stageRoots[stage];
+    proxy->links[0] = nullptr;
+    proxy->links[1] = stageList;
+    if (stageList != nullptr)
+        stageList->links[0] = proxy;
+    stageList = proxy;
 }
 
 void KitBroadphase::PairWithMovingSet(btDbvtProxy* proxy)

@@ -192,9 +192,17 @@ struct KitBody final : btRigidBody, PoolAllocated<KitBody>
     // have taken it past the kit's kMaxSpeed (a force of 1e10 on 1e-7 kg).
     void LimitToKitSpeeds();
 
+    // Jointed bodies never touch. Bullet's way (addConstraint's last
+    // argument) lists each constraint on both bodies and searches the list
+    // on every removal and pair test, so a body of many joints paid their
+    // number for each; here each body counts the joints to each other one.
+    void CountJointTo(const btCollisionObject& other, int change);
+    bool checkCollideWithOverride(const btCollisionObject* other) const override;
+
     float linearDamping = 0.0f;
     float angularDamping = 0.05f;
     float maxAngularVelocity = 7.0f;
+    std::unordered_map<const btCollisionObject*, int> jointsTo;
 };
 
 // Bullet's compound, whose bounds a child resized in place widens at once:
@@ -348,9 +356,11 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // join, move and stay in the fixed set and search only the moving set.
 //
 // Bullet's tree puts a leaf beside the nearest one: leaves added in order
-// along a row (a level's colliders as stored) each go to the end of the
-// row, a chain that each next one walks. New static objects wait until the
-// broadphase is next asked anything and then join in a scattered order.
+// along a row (a level's colliders or bodies as stored) each go to the end
+// of the row, a chain that each next one walks. New objects, static or
+// moving, wait until the broadphase is next asked anything and then join in
+// a scattered order, each as Bullet would have joined it (a moving one
+// searching both sets for its pairs).
 struct KitBroadphase final : btDbvtBroadphase
 {
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
@@ -365,12 +375,19 @@ struct KitBroadphase final : btDbvtBroadphase
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
     void resetPool(btDispatcher* dispatcher) override;
+    // Offers the cache the pair of two joined proxies whose bounds meet: a
+    // pair the filter refused may be taken now (two bodies whose last joint
+    // went), and Bullet searches an object's pairs again only when it moves.
+    void PairIfMeeting(btBroadphaseProxy* a, btBroadphaseProxy* b);
 
 private:
-    void JoinWaitingStatics() const;
+    void JoinWaiting() const;
     void JoinFixedSet(btDbvtProxy* proxy);
+    void JoinMovingSet(btDbvtProxy* proxy);
+    // Gives the proxy its leaf in the set and puts it on the stage's list.
+    void InsertLeaf(btDbvtProxy* proxy, int set, int stage);
     void PairWithMovingSet(btDbvtProxy* proxy);
-    // Static proxies not yet in the tree (no leaf), and where each is listed.
+    // Proxies not yet in the tree (no leaf), and where each is listed.
     mutable std::vector<btDbvtProxy*> m_Waiting;
     mutable std::unordered_map<const btDbvtProxy*, size_t> m_WaitingIndex;
 };
@@ -641,6 +658,10 @@ struct JointImpl final : Joint
     // Out of the world: the actors collide again.
     void StopActing();
     void WakeActors();
+    // While it acts, its two bodies never touch (a joint to the world has
+    // no second body); when their last joint stops, they meet again at
+    // once. Its actors stay the same meanwhile.
+    void CountBodiesApart(int change);
 };
 
 // From a handle to its implementation.

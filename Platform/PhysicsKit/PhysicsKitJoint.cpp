@@ -444,7 +444,8 @@ void JointImpl::Configure()
         constraint->setUserConstraintPtr(this);
         constraint->setJointFeedback(&feedback);
         constraint->enableFeedback(true);
-        scene->world->addConstraint(constraint.get(), true);
+        scene->world->addConstraint(constraint.get(), false);
+        CountBodiesApart(1);
         // Pairs already found are found again without the jointed one.
         scene->Refilter(actors[0]->body.get());
     }
@@ -462,7 +463,21 @@ void JointImpl::StopActing()
     if (!constraint)
         return;
     scene->world->removeConstraint(constraint.get());
+    CountBodiesApart(-1);
     constraint.reset();
+}
+
+void JointImpl::CountBodiesApart(int change)
+{
+    if (actors[1] == nullptr)
+        return;
+    KitBody& a = *actors[0]->body;
+    KitBody& b = *actors[1]->body;
+    a.CountJointTo(b, change);
+    b.CountJointTo(a, change);
+    if (change < 0 && a.checkCollideWithOverride(&b) && a.getBroadphaseHandle() != nullptr &&
+        b.getBroadphaseHandle() != nullptr)
+        scene->broadphase->PairIfMeeting(a.getBroadphaseHandle(), b.getBroadphaseHandle());
 }
 
 void JointImpl::WakeActors()

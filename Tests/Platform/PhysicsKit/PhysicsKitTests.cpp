@@ -601,7 +601,7 @@ TEST_F(PhysicsKitTest, AMixedStackHashesToItsPinnedValueEveryTime)
     uint64_t first = SimulateMixedStack(*m_Sdk);
     uint64_t second = SimulateMixedStack(*m_Sdk);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(0x15aa88c258c71e4dull, first) << std::hex << first;
+    EXPECT_EQ(0xc0606966dad0dc3full, first) << std::hex << first;
 }
 
 TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinnedValue)
@@ -609,7 +609,7 @@ TEST_F(PhysicsKitTest, TheMixedStackWithAHingeChainAndAPlaneJointHashesToItsPinn
     uint64_t first = SimulateMixedStack(*m_Sdk, true);
     uint64_t second = SimulateMixedStack(*m_Sdk, true);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(0xb661df82a3772312ull, first) << std::hex << first;
+    EXPECT_EQ(0xc055203e5ddf95bcull, first) << std::hex << first;
 }
 
 // ---- Reports ----------------------------------------------------------------------------------------
@@ -1252,6 +1252,75 @@ TEST_F(PhysicsKitTest, DistanceAndLockedJointsHoldTheirBodies)
     Quaternionf b = other->GetGlobalPose().rotation;
     EXPECT_NEAR(1.0f, std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1e-4f) << "they turn as one";
     EXPECT_GT(std::fabs(a.y), 0.01f) << "the push off the centre turned the pair";
+}
+
+// New bodies, like statics, wait to join the broadphase until it is next
+// asked anything, then join in another order: a ray finds one where it was
+// moved meanwhile, one released before it joined leaves nothing, and every
+// body made in one go meets what it overlaps, moving or static, on the
+// first step.
+TEST_F(PhysicsKitTest, BodiesWaitingToJoinAreFoundWhereTheyStandAndMeetOnTheFirstStep)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* moved = MakeActor({Sphere(0.5f)}, Vector3f(0, 0, 0), true);
+    moved->SetGlobalPosition(Vector3f(5, 0, 0));
+    m_Scene->ReleaseActor(MakeActor({Sphere(0.5f)}, Vector3f(-5, 0, 0), true));
+    auto rayDownAt = [&](float x) {
+        return m_Scene->RaycastAnyShape(Vector3f(x, 10, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, FLT_MAX);
+    };
+    EXPECT_TRUE(rayDownAt(5)) << "where it was moved";
+    EXPECT_FALSE(rayDownAt(0)) << "where it was made";
+    EXPECT_FALSE(rayDownAt(-5)) << "released before it joined";
+
+    // A row of spheres each sunk into a static box, and a row of spheres
+    // each overlapping the next one made.
+    const int count = 20;
+    std::vector<Actor*> sunk, first, second;
+    for (int i = 0; i < count; ++i)
+    {
+        MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(3.0f * i, -0.5f, 10), false);
+        sunk.push_back(MakeActor({Sphere(0.5f)}, Vector3f(3.0f * i, 0.3f, 10), true));
+        first.push_back(MakeActor({Sphere(0.5f)}, Vector3f(3.0f * i, 0, 20), true));
+        second.push_back(MakeActor({Sphere(0.5f)}, Vector3f(3.0f * i + 0.8f, 0, 20), true));
+    }
+    Run(10);
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_GT(sunk[i]->GetGlobalPose().position.y, 0.4f) << "sphere " << i << " pushed out of its box";
+        const float gap = second[i]->GetGlobalPose().position.x - first[i]->GetGlobalPose().position.x;
+        EXPECT_GT(gap, 0.9f) << "pair " << i << " pushed apart";
+    }
+}
+
+// Jointed bodies never touch while a joint between them acts: a hub jointed
+// twice to one body it overlaps and once to another (free joints, which
+// hold nothing) keeps both until the pair's last joint goes; then that pair
+// pushes apart, and the other, still jointed, does not.
+TEST_F(PhysicsKitTest, JointedBodiesTouchAgainOnceTheirLastJointGoes)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* hub = MakeActor({Sphere(0.5f)}, Vector3f(0, 0, 0), true);
+    Actor* twice = MakeActor({Sphere(0.5f)}, Vector3f(0.5f, 0, 0), true);
+    Actor* once = MakeActor({Sphere(0.3f)}, Vector3f(-0.5f, 0, 0), true);
+    auto freeJoint = [&](Actor* spoke) {
+        D6JointDesc desc;
+        desc.actors[0] = spoke;
+        desc.actors[1] = hub;
+        return m_Scene->CreateJoint(desc);
+    };
+    Joint* first = freeJoint(twice);
+    Joint* second = freeJoint(twice);
+    ASSERT_NE(nullptr, freeJoint(once));
+    auto gap = [&](Actor* spoke) { return Magnitude(spoke->GetGlobalPose().position - hub->GetGlobalPose().position); };
+    Run(5);
+    EXPECT_NEAR(0.5f, gap(twice), 1e-4f) << "jointed twice";
+    m_Scene->ReleaseJoint(first);
+    Run(5);
+    EXPECT_NEAR(0.5f, gap(twice), 1e-4f) << "the second joint keeps them apart";
+    m_Scene->ReleaseJoint(second);
+    Run(10);
+    EXPECT_GT(gap(twice), 0.9f) << "no joint left: they push apart";
+    EXPECT_LT(gap(once), 0.75f) << "still jointed: overlapping without contact";
 }
 
 // ---- Wheels ---------------------------------------------------------------------------------------------
