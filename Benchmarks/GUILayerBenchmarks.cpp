@@ -4,7 +4,8 @@
 // a plain loop issuing the same 200 chunks from vertices computed once
 // (fill the chunk, apply the same pass, draw). Items are elements. The
 // "allocations" counter counts every global operator new of the timed loop
-// per frame: a steady frame allocates nothing.
+// per frame: a steady frame allocates nothing. A row of many more elements
+// whose depths fall keeps the depth sort's cost per element.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUIElement.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
@@ -203,5 +205,45 @@ void BM_GUILayerPlainChunks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * kElementsOfEachKind);
 }
 BENCHMARK(BM_GUILayerPlainChunks);
+
+// A frame of the layer over as many elements again, with no texture (nothing
+// drawn: the registry walk and the depth sort) and depths falling in the
+// registry's order, as a stored level may store them. Per element at 1,000
+// and 100,000 within 2x: the sort must not depend on the order depths come in.
+void BM_GUILayerFallingDepths(benchmark::State& state)
+{
+    LayerBench& bench = Bench();
+    if (!bench.ready)
+    {
+        state.SkipWithError(bench.error.c_str());
+        return;
+    }
+    const int count = int(state.range(0));
+    std::vector<GameObject*> elements;
+    elements.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        elements.push_back(CreateGameObject("Falling", "Transform", "GUITexture", nullptr));
+    // Depths falling in the order the layer walks the registry.
+    GUIElementRegistry::ApplyPendingChanges();
+    float depth = float(GUIElementRegistry::GetRegistered().size());
+    for (int instanceID : GUIElementRegistry::GetRegistered())
+    {
+        GUIElement* element = dynamic_pptr_cast<GUIElement>(Object::IDToPointer(instanceID));
+        if (element != nullptr && element->GetElementTransform() != nullptr)
+            element->GetElementTransform()->SetLocalPosition(Vector3f(0.5f, 0.5f, depth));
+        depth -= 1.0f;
+    }
+    GUILayer::RenderForCamera(*bench.camera);
+    GetTemporaryBlockAllocator().Reset(false);
+    for (auto _ : state)
+    {
+        GUILayer::RenderForCamera(*bench.camera);
+        GetTemporaryBlockAllocator().Reset(false);
+    }
+    state.SetItemsProcessed(state.iterations() * (count + 2 * kElementsOfEachKind));
+    for (GameObject* element : elements)
+        DestroyObjectHighLevel(element);
+}
+BENCHMARK(BM_GUILayerFallingDepths)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

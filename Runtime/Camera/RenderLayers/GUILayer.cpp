@@ -7,6 +7,9 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/Allocator.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 
@@ -35,7 +38,14 @@ IMPLEMENT_OBJECT_SERIALIZE(GUILayer)
 
 bool CompareGUIElementDepth(const GUIElementDepth& a, const GUIElementDepth& b)
 {
-    return a.z < b.z;
+    // A depth that is not a number goes beneath every other, so the order
+    // stays total.
+    const bool aIsNumber = !std::isnan(a.z), bIsNumber = !std::isnan(b.z);
+    if (aIsNumber != bIsNumber)
+        return bIsNumber;
+    if (aIsNumber && a.z != b.z)
+        return a.z < b.z;
+    return a.registryIndex < b.registryIndex;
 }
 
 void GUILayer::RenderGUILayer()
@@ -60,20 +70,15 @@ void GUILayer::RenderGUILayer()
         GUIElement* element = dynamic_pptr_cast<GUIElement>(Object::IDToPointer(instanceID));
         Transform* transform = element != nullptr ? element->GetElementTransform() : nullptr;
         if (transform != nullptr)
-            elements[count++] = {transform->GetLocalPosition().z, element};
+        {
+            elements[count] = {transform->GetLocalPosition().z, count, element};
+            ++count;
+        }
     }
-    // Equal depths keep the registry's order, so frames do not flicker. An
-    // insertion sort is stable without the buffer a stable sort takes from
-    // the heap every frame; the depths rarely change, so it mostly walks an
-    // ordered list once.
-    for (size_t i = 1; i < count; ++i)
-    {
-        const GUIElementDepth moving = elements[i];
-        size_t j = i;
-        for (; j > 0 && CompareGUIElementDepth(moving, elements[j - 1]); --j)
-            elements[j] = elements[j - 1];
-        elements[j] = moving;
-    }
+    // Equal depths keep the registry's order, so frames do not flicker: the
+    // registry's position breaks ties. A stored level chooses the order the
+    // depths come in (falling, say), so the sort must not depend on it.
+    std::sort(elements, elements + count, CompareGUIElementDepth);
 
     const UInt32 cullingMask = camera->GetCullingMask();
     const Rectf pixels = camera->GetScreenViewportRect();

@@ -5,6 +5,8 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 
+#include <cstddef>
+
 class Camera;
 class GUIElement;
 
@@ -31,12 +33,15 @@ protected:
 };
 
 // An element of a frame's list with the local z of its transform, read once
-// per frame (elements without a transform never reach the list).
+// per frame (elements without a transform never reach the list), and its
+// place in the registry's order.
 struct GUIElementDepth
 {
     float z;
+    size_t registryIndex;
     GUIElement* element;
 };
 
-// The draw order: a's transform local z below b's.
+// The draw order: a's transform local z below b's (a z that is not a number
+// below all others), equal depths in the registry's order.
 bool CompareGUIElementDepth(const GUIElementDepth& a, const GUIElementDepth& b);

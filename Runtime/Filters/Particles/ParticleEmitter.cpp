@@ -9,7 +9,9 @@
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
+#include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -21,6 +23,20 @@ List<ParticleEmitter>& ActiveEmitters()
 {
     static List<ParticleEmitter> s_Emitters;
     return s_Emitters;
+}
+
+// The room for particles every emitter's array holds, charged as it grows.
+size_t s_RoomOfAllEmitters = 0;
+bool s_ReportedFullRoom = false;
+
+void ReportFullRoom(size_t asked)
+{
+    if (s_ReportedFullRoom)
+        return;
+    s_ReportedFullRoom = true;
+    ErrorString(FormatString("Particle budget exceeded: an emitter asks room for %zu more particles, and all "
+                             "emitters hold room for %zu of the %zu they may; it emits fewer",
+                             asked, s_RoomOfAllEmitters, kMaxParticlesOfAllEmitters));
 }
 
 // value truncated to a particle count: 0 for NaN and below 0, at most the cap.
@@ -47,6 +63,26 @@ ParticleEmitter::ParticleEmitter(BaseAllocator* allocator, ObjectCreationMode mo
 ParticleEmitter::~ParticleEmitter()
 {
     m_EmittersNode.RemoveFromList();
+    s_RoomOfAllEmitters -= m_Particles.capacity();
+    // Once every emitter is gone (a level change, say), a full room is news again.
+    if (s_RoomOfAllEmitters == 0)
+        s_ReportedFullRoom = false;
+}
+
+size_t ParticleEmitter::ReserveParticles(size_t wanted)
+{
+    const size_t held = m_Particles.capacity();
+    wanted = std::min<size_t>(wanted, kMaxParticleCount);
+    if (wanted <= held)
+        return held;
+    const size_t granted = std::min(wanted, held + (kMaxParticlesOfAllEmitters - s_RoomOfAllEmitters));
+    if (granted < wanted)
+        ReportFullRoom(wanted - held);
+    if (granted <= held)
+        return held;
+    m_Particles.reserve(granted);
+    s_RoomOfAllEmitters += m_Particles.capacity() - held;
+    return m_Particles.capacity();
 }
 
 template <class TransferFunction>
@@ -213,7 +249,7 @@ void ParticleEmitter::EmitForFrame(float deltaTime)
     const unsigned capacity =
         m_OneShot ? ToParticleCount(double(FloatMin(m_MaxEmission, 16250.0f)) + 0.5)
                   : ToParticleCount(double(FloatMin(m_MaxEmission * m_MaxEnergy, 16250.0f)) + 0.99999994);
-    m_Particles.reserve(capacity);
+    ReserveParticles(capacity);
 
     float rate = RandomRange(GetEmissionRandom(), m_MinEmission, m_MaxEmission);
     if (rate > float(capacity))
@@ -264,7 +300,7 @@ void ParticleEmitter::EmitParticles(unsigned count, float inverseDeltaTime)
         m_FirstEmission = false;
     }
     const size_t oldSize = m_Particles.size();
-    const size_t newSize = std::min<size_t>(oldSize + count, kMaxParticleCount);
+    const size_t newSize = std::min<size_t>(oldSize + count, ReserveParticles(oldSize + count));
     if (newSize <= oldSize)
         return;
     m_Particles.resize_uninitialized(newSize);

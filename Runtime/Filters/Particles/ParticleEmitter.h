@@ -37,7 +37,8 @@ public:
 
     // One frame: emit, then animate, collide and tell the renderer.
     void UpdateEmitter(float deltaTime);
-    // Appends and initialises up to count particles (never past the cap).
+    // Appends and initialises up to count particles (never past the cap,
+    // nor past the room all emitters may hold).
     void EmitParticles(unsigned count, float inverseDeltaTime);
     // Scripts' Emit(count): all start at the emitter, with no inherited
     // velocity. A negative count emits nothing.
@@ -112,6 +113,10 @@ protected:
 
 private:
     void EmitForFrame(float deltaTime);
+    // Grows the array's room towards wanted particles (at most the cap),
+    // charged to the room of all emitters, one error the first time that
+    // is full; returns the room the array has.
+    size_t ReserveParticles(size_t wanted);
     void UpdateListMembership();
 
     ParticleArray m_Particles;

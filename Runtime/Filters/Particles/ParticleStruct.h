@@ -8,6 +8,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/dynamic_array.h"
 
+#include <cstddef>
+
 // One live particle. 48 bytes; the renderer and the benchmarks walk arrays of them.
 struct Particle
 {
@@ -27,6 +29,11 @@ typedef dynamic_array<Particle> ParticleArray;
 // An emitter never holds more particles than this: four vertices each stay
 // within the 16-bit indices of one streamed draw.
 const unsigned kMaxParticleCount = 16250;
+// Nor do all emitters together hold room for more than this: a level of many
+// emitters would otherwise multiply the one emitter's cap by their number
+// (a thousand emitters, 400 KB stored, held 780 MB). Sixteen emitters at
+// their cap, 12.5 MB; the game's emitters hold a few dozen.
+const size_t kMaxParticlesOfAllEmitters = size_t(16) * kMaxParticleCount;
 
 struct ParticleInfo
 {

@@ -217,6 +217,19 @@ def disabled_flare_layers():
 DRAW_BUDGET_ERROR = "Draw budget of a frame exceeded"
 
 
+def particle_emitters(burst):
+    """1,000 one-shot emitters, each a burst of the given size that lives
+    100 s (no renderers: the particles' own memory)."""
+    objects = []
+    for index in range(1000):
+        emitter = (15, {"name": "E%d" % index, "class": "EllipsoidParticleEmitter",
+                        "fields": {"m_Enabled": True, "m_Emit": True, "m_OneShot": True,
+                                   "minEmission": burst, "maxEmission": burst,
+                                   "minEnergy": 100.0, "maxEnergy": 100.0}})
+        objects += game_object("P%d" % index, [emitter])
+    return objects
+
+
 def hung_bodies(hinged):
     """8,000 bodies in rows, each hung by a hinge from the world (no
     connected body: each its own island), or free."""
@@ -256,6 +269,9 @@ SHAPES = [
     ("material-slots", "camera", lambda: material_slots(300), lambda: material_slots(1), DRAW_BUDGET_ERROR),
     ("cameras-and-renderers", "camera", lambda: cameras_and_quads(1500, 1500),
      lambda: cameras_and_quads(1, 2999), DRAW_BUDGET_ERROR),
+    # Emitters each at the largest burst one may hold, against bursts of one.
+    ("particle-emitters", "camera", lambda: particle_emitters(16250.0), lambda: particle_emitters(1.0),
+     "Particle budget exceeded"),
     # Cameras that never render hold no render loop.
     ("disabled-cameras", "camera", disabled_cameras, disabled_flare_layers, ""),
 ]

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,6 +320,53 @@ TEST_F(GUILayerTest, EqualDepthsKeepTheRegistrysOrderAndBrokenEntriesArePassedOv
     for (const DrawnChunk& chunk : DrawLayer(camera))
         reds.push_back(chunk.colors.at(0).r);
     EXPECT_EQ(expected, reds);
+}
+
+// A level stores its elements' depths in any order, and a damaged one may
+// store a depth that is not a number: the order drawn is by depth whatever
+// the order they come in, ties in the registry's order, and a depth that is
+// not a number goes beneath the others without disordering them.
+TEST_F(GUILayerTest, DepthsDrawInOrderWhateverOrderTheyComeIn)
+{
+    Camera& camera = MakeCamera("camera");
+    Texture2D& texture = MakeTexture(8, 8);
+    const int kElements = 5;
+    std::vector<std::pair<int, GUITexture*>> byID;
+    for (int i = 0; i < kElements; ++i)
+    {
+        GUITexture& element = MakeGUITexture(&texture, Vector3f(0.5f, 0.5f, 0.0f), Vector2f(0.1f, 0.1f));
+        byID.push_back({element.GetInstanceID(), &element});
+    }
+    // In the registry's order, told apart by their colours' red byte.
+    std::sort(byID.begin(), byID.end());
+    for (int i = 0; i < kElements; ++i)
+        byID[i].second->SetColor(ColorRGBAf(float(i * 10) / 255.0f, 0, 0, 1));
+
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        std::vector<float> depths; // in the registry's order
+        std::vector<int> reds;     // as drawn
+    };
+    const Case cases[] = {
+        {"rising", {0, 1, 2, 3, 4}, {0, 10, 20, 30, 40}},
+        {"falling", {4, 3, 2, 1, 0}, {40, 30, 20, 10, 0}},
+        {"falling in equal pairs", {1, 1, 0, 0, 2}, {20, 30, 0, 10, 40}},
+        {"one not a number in the middle", {2, nan, 1, 0, 3}, {10, 30, 20, 0, 40}},
+        {"infinities and two not numbers", {inf, -inf, 0, nan, nan}, {30, 40, 10, 20, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < kElements; ++i)
+            byID[i].second->GetGameObject()->QueryComponent<Transform>()->SetLocalPosition(
+                Vector3f(0.5f, 0.5f, c.depths[i]));
+        std::vector<int> reds;
+        for (const DrawnChunk& chunk : DrawLayer(camera))
+            reds.push_back(chunk.colors.at(0).r);
+        EXPECT_EQ(c.reds, reds) << c.what;
+    }
 }
 
 // ---- GUITexture and DrawGUITexture ---------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleRandom.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Filters/Particles/ParticleTestSupport.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -170,6 +172,44 @@ TEST_F(ParticleEmitterTest, TheCapHoldsWhateverIsAsked)
     EXPECT_EQ(size_t(kMaxParticleCount), emitter.GetParticles().size());
     for (const Particle& particle : emitter.GetParticles())
         ASSERT_TRUE(particle.startEnergy >= 0.0f && particle.startEnergy <= 1e20f);
+}
+
+// Many emitters each at the cap (a level of them, or a script's Emit) share
+// one room: past it they emit fewer, with one error, and the room an emitter
+// leaves with is there for the others.
+TEST_F(ParticleEmitterTest, AllEmittersTogetherHoldNoMoreThanTheirRoom)
+{
+    const size_t fullEmitters = kMaxParticlesOfAllEmitters / kMaxParticleCount;
+    std::vector<EllipsoidParticleEmitter*> emitters;
+    LogCapture log;
+    for (size_t i = 0; i < fullEmitters + 2; ++i)
+    {
+        EllipsoidParticleEmitter& emitter = MakeEmitter();
+        emitter.SetOneShot(true);
+        emitter.SetEmission(1e9f, 1e9f);
+        emitter.SetEnergy(100.0f, 100.0f);
+        emitters.push_back(&emitter);
+    }
+    StepFrames(1);
+    EllipsoidParticleEmitter& scripted = MakeEmitter();
+    scripted.Emit(int(kMaxParticleCount));
+    emitters.push_back(&scripted);
+
+    size_t held = 0, room = 0;
+    for (EllipsoidParticleEmitter* emitter : emitters)
+    {
+        held += emitter->GetParticles().size();
+        room += emitter->GetParticles().capacity();
+    }
+    EXPECT_EQ(kMaxParticlesOfAllEmitters, held);
+    EXPECT_EQ(kMaxParticlesOfAllEmitters, room);
+    EXPECT_EQ(0u, scripted.GetParticles().size());
+    EXPECT_EQ(1, log.Count("Particle budget exceeded"));
+
+    // The first emitter goes: its room is the script's.
+    DestroyObjectHighLevel(emitters.front()->GetGameObject());
+    scripted.Emit(int(kMaxParticleCount));
+    EXPECT_EQ(size_t(kMaxParticleCount), scripted.GetParticles().size());
 }
 
 TEST_F(ParticleEmitterTest, OneShotAutodestructSystemPlaysOnceAndGoes)
