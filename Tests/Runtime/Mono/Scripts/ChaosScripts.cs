@@ -45,8 +45,8 @@ namespace ScriptingTests
         // most of its calls: on all but one in this many, an act of its own
         // (kFilterActs) on all but one in kFilterOwnOneIn of those, any other
         // act the rest.
-        public const int kFilterQuietOneIn = 4;
-        public const int kFilterOwnOneIn = 4;
+        public const int kFilterQuietOneIn = 8;
+        public const int kFilterOwnOneIn = 8;
         // What an image filter does to the chain that calls it: destroys what
         // it is handed (once or twice), puts a texture an earlier call handed
         // it on the quad, switches its camera or its camera's game object off
@@ -219,23 +219,34 @@ namespace ScriptingTests
         }
 
         // The filters' acts come in rounds, each act once a round in a drawn
-        // order: a case with a dozen filter calls draws every one of them.
+        // order, the acts no other callback draws first: a case with ten
+        // filter calls draws every one of those.
         static ChaosAct NextFilterAct()
         {
             if (s_FilterRound.Count == 0)
             {
-                s_FilterRound.AddRange(kFilterActs);
-                for (int at = s_FilterRound.Count - 1; at > 0; --at)
-                {
-                    int other = s_Random.Next(at + 1);
-                    ChaosAct swapped = s_FilterRound[at];
-                    s_FilterRound[at] = s_FilterRound[other];
-                    s_FilterRound[other] = swapped;
-                }
+                s_FilterRound.AddRange(Shuffled(kFilterActs, kFilterOnlyActs.Length, kFilterActs.Length));
+                s_FilterRound.AddRange(Shuffled(kFilterActs, 0, kFilterOnlyActs.Length));
             }
             ChaosAct act = s_FilterRound[s_FilterRound.Count - 1];
             s_FilterRound.RemoveAt(s_FilterRound.Count - 1);
             return act;
+        }
+
+        // acts[from..to) in a drawn order.
+        static List<ChaosAct> Shuffled(ChaosAct[] acts, int from, int to)
+        {
+            List<ChaosAct> order = new List<ChaosAct>();
+            for (int at = from; at < to; ++at)
+                order.Add(acts[at]);
+            for (int at = order.Count - 1; at > 0; --at)
+            {
+                int other = s_Random.Next(at + 1);
+                ChaosAct swapped = order[at];
+                order[at] = order[other];
+                order[other] = swapped;
+            }
+            return order;
         }
 
         // Any act but the image filters' own.
