@@ -5,7 +5,10 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/PVSData.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/AABB.h"
+
+#include <algorithm>
 
 // Sections: walks - life cycle and stored form - renderers - binding -
 // culling - visibility update.
@@ -21,15 +24,18 @@ namespace
 // Visits the entries that pass test. visit may run scripts that unlink any
 // entry, the visited one included: a marker entry (no owner) right after the
 // visited one holds the walk's place. Other walks skip markers. Where
-// mayRunScripts says a visit runs none, the marker is spared.
+// mayRunScripts says a visit runs none, the marker is spared. Returns the
+// links walked, the work a cull is charged.
 template <class T, class Test, class Visit, class MayRunScripts>
-void WalkList(List<T>& list, Test test, Visit visit, MayRunScripts mayRunScripts)
+size_t WalkList(List<T>& list, Test test, Visit visit, MayRunScripts mayRunScripts)
 {
     ListNode<T> marker(nullptr);
     ListNode<T>* end = list.end().GetNode();
     ListNode<T>* link = list.begin().GetNode();
+    size_t walked = 0;
     while (link != end)
     {
+        ++walked;
         T* entry = link->GetData();
         if (entry == nullptr || !test(*entry))
         {
@@ -46,16 +52,24 @@ void WalkList(List<T>& list, Test test, Visit visit, MayRunScripts mayRunScripts
         visit(*entry);
         // The whole list was emptied meanwhile.
         if (!marker.IsInList())
-            return;
+            return walked;
         link = marker.GetNext();
         marker.RemoveFromList();
     }
+    return walked;
 }
 
 template <class T, class Test, class Visit>
-void WalkList(List<T>& list, Test test, Visit visit)
+size_t WalkList(List<T>& list, Test test, Visit visit)
 {
-    WalkList(list, test, visit, [](T&) { return true; });
+    return WalkList(list, test, visit, [](T&) { return true; });
+}
+
+// Culls share the device's frame budget: a walk that finds nothing still
+// walks, and enough cameras make any scene's walk cost without bound.
+GraphicsDrawBudget* FrameBudget()
+{
+    return g_GfxDevice != nullptr ? &g_GfxDevice->GetDrawBudget() : nullptr;
 }
 
 // The cull callback (the culler's) runs scripts only for a node that has no
@@ -231,17 +245,21 @@ void Scene::BindStaticRenderers()
 void Scene::CullScene(const Vector3f& cameraPosition, CullCallback* callback, void* userData, Plane planes[6],
                       UInt32 layerMask, const float farDistances[32], bool usePVS, SInt16 frame)
 {
+    if (FrameBudget() != nullptr && !FrameBudget()->AdmitCull())
+        return;
     if (m_NeedsBinding)
         BindStaticRenderers();
     float farDistance = planes[5].m_Distance;
     int cell = usePVS && m_PVS != nullptr ? m_PVS->CellOfPoint(cameraPosition) : -1;
-    CullAnimations(cell, planes, layerMask, farDistances);
-    CullStaticNodes(cell, callback, userData, planes, layerMask, farDistances, frame);
-    CullDynamicNodes(cell, callback, userData, planes, layerMask, farDistances, frame);
+    size_t walked = CullAnimations(cell, planes, layerMask, farDistances);
+    walked += CullStaticNodes(cell, callback, userData, planes, layerMask, farDistances, frame);
+    walked += CullDynamicNodes(cell, callback, userData, planes, layerMask, farDistances, frame);
     planes[5].m_Distance = farDistance;
+    if (FrameBudget() != nullptr)
+        FrameBudget()->ChargeCull(int64_t(walked));
 }
 
-void Scene::CullAnimations(int cell, Plane planes[6], UInt32 layerMask, const float farDistances[32])
+size_t Scene::CullAnimations(int cell, Plane planes[6], UInt32 layerMask, const float farDistances[32])
 {
     const PVSData* pvs = cell != -1 ? m_PVS.get() : nullptr;
     auto unseenOnMask = [layerMask](AnimationCullingEntry& entry) {
@@ -254,25 +272,22 @@ void Scene::CullAnimations(int cell, Plane planes[6], UInt32 layerMask, const fl
         return PassesPlanes(bounds, layer, planes, farDistances) &&
                (pvs == nullptr || pvs->IsBoxVisibleFromCell(cell, bounds));
     };
-    WalkList(m_Animations, [&](AnimationCullingEntry& entry) { return unseenOnMask(entry) && test(entry); },
-             [](AnimationCullingEntry& entry) {
-                 entry.seenThisFrame = true;
-                 entry.animation->SetVisible(true);
-             });
+    return WalkList(m_Animations, [&](AnimationCullingEntry& entry) { return unseenOnMask(entry) && test(entry); },
+                    [](AnimationCullingEntry& entry) {
+                        entry.seenThisFrame = true;
+                        entry.animation->SetVisible(true);
+                    });
 }
 
-void Scene::CullStaticNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
+size_t Scene::CullStaticNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
                             const float farDistances[32], SInt16 frame)
 {
     auto passes = [&](SceneNode& node) {
         return IsLayerInMask(node.layer, layerMask) && PassesPlanes(node.worldAABB, node.layer, planes, farDistances);
     };
     if (cell == -1)
-    {
-        WalkList(m_StaticNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); },
-                 MayBecomeVisible);
-        return;
-    }
+        return WalkList(m_StaticNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); },
+                        MayBecomeVisible);
     m_PVS->VisibleObjectsFromCell(cell, m_VisibleObjectIDs);
     // Entries are read afresh each time: a callback may take renderers out.
     for (size_t i = 0; i < m_VisibleObjectIDs.size(); ++i)
@@ -282,9 +297,11 @@ void Scene::CullStaticNodes(int cell, CullCallback* callback, void* userData, Pl
         if (node != nullptr && passes(*node))
             callback(userData, *node, planes, frame);
     }
+    // Finding the cell's objects reads every object of the data.
+    return std::max(m_VisibleObjectIDs.size(), m_PVS->GetObjectIDs().size());
 }
 
-void Scene::CullDynamicNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
+size_t Scene::CullDynamicNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
                              const float farDistances[32], SInt16 frame)
 {
     const PVSData* pvs = cell != -1 ? m_PVS.get() : nullptr;
@@ -292,8 +309,8 @@ void Scene::CullDynamicNodes(int cell, CullCallback* callback, void* userData, P
         return IsLayerInMask(node.layer, layerMask) && PassesPlanes(node.worldAABB, node.layer, planes, farDistances) &&
                (pvs == nullptr || pvs->IsBoxVisibleFromCell(cell, node.worldAABB));
     };
-    WalkList(m_DynamicNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); },
-             MayBecomeVisible);
+    return WalkList(m_DynamicNodes, passes, [&](SceneNode& node) { callback(userData, node, planes, frame); },
+                    MayBecomeVisible);
 }
 
 // ---- Visibility update ------------------------------------------------------------------------------

@@ -61,7 +61,9 @@ public:
     // ---- Culling --------------------------------------------------------------------------------
 
     // The far plane (planes[5]) takes each layer's distance in turn and is
-    // restored at the end.
+    // restored at the end. Each cull is charged to the device's frame budget
+    // by the entries it walks; once the frame's allowance is spent a cull
+    // finds nothing (GraphicsDrawBudget.h).
     void CullScene(const Vector3f& cameraPosition, CullCallback* callback, void* userData, Plane planes[6],
                    UInt32 layerMask, const float farDistances[32], bool usePVS, SInt16 frame);
     // The player loop's step, with the frame just rendered: records not
@@ -87,11 +89,12 @@ protected:
 
 private:
     void BindStaticRenderers();
-    void CullStaticNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
+    // Each returns the entries it walked.
+    size_t CullStaticNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
                          const float farDistances[32], SInt16 frame);
-    void CullDynamicNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
+    size_t CullDynamicNodes(int cell, CullCallback* callback, void* userData, Plane planes[6], UInt32 layerMask,
                           const float farDistances[32], SInt16 frame);
-    void CullAnimations(int cell, Plane planes[6], UInt32 layerMask, const float farDistances[32]);
+    size_t CullAnimations(int cell, Plane planes[6], UInt32 layerMask, const float farDistances[32]);
     void ReleaseNodes(List<SceneNode>& nodes, bool allRecords, SInt16 frame);
 
     std::vector<SceneNode*> m_StaticNodeArray; // by PVS index; null where none

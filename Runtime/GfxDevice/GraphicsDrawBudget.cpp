@@ -10,11 +10,19 @@ void GraphicsDrawBudget::SetLimits(int drawCalls, int64_t triangles)
     m_TriangleLimit = std::max<int64_t>(triangles, 0);
 }
 
+void GraphicsDrawBudget::SetCullLimits(int64_t floor, int passes)
+{
+    m_CullFloor = std::max<int64_t>(floor, 0);
+    m_CullPasses = std::max(passes, 0);
+}
+
 void GraphicsDrawBudget::BeginFrame()
 {
     m_FrameOpen = true;
     m_FrameDrawCalls = 0;
     m_FrameTriangles = 0;
+    m_FrameCulled = 0;
+    m_FrameLongestCull = 0;
     m_FrameSkipped = 0;
 }
 
@@ -31,28 +39,54 @@ bool GraphicsDrawBudget::Admit(int64_t triangles)
         m_PeakTriangles = std::max(m_PeakTriangles, m_FrameTriangles);
         return true;
     }
-    ReportRefusal(triangles);
-    return false;
-}
-
-void GraphicsDrawBudget::ReportRefusal(int64_t triangles)
-{
     ++m_SkippedDraws;
-    if (m_FrameSkipped++ > 0)
-        return;
-    ++m_SkippingFrames;
-    if (m_SkippingFrames == 1)
-    {
+    if (CountRefusal())
         ErrorString(FormatString("Draw budget of a frame exceeded: a draw of %lld triangles after %d draw calls and "
                                  "%lld triangles (the budget: %d and %lld); the frame's further draws are skipped",
                                  static_cast<long long>(triangles), m_FrameDrawCalls,
                                  static_cast<long long>(m_FrameTriangles), m_DrawCallLimit,
                                  static_cast<long long>(m_TriangleLimit)));
+    return false;
+}
+
+bool GraphicsDrawBudget::AdmitCull()
+{
+    if (!m_FrameOpen)
+        return true;
+    const int64_t allowance = m_CullFloor + m_CullPasses * m_FrameLongestCull;
+    if (m_FrameCulled <= allowance)
+        return true;
+    ++m_SkippedCulls;
+    if (CountRefusal())
+        ErrorString(FormatString("Draw budget of a frame exceeded: a cull after %lld entries culled (the budget: "
+                                 "%lld and %d times the longest cull, %lld entries); the frame's further cameras "
+                                 "are skipped",
+                                 static_cast<long long>(m_FrameCulled), static_cast<long long>(m_CullFloor),
+                                 m_CullPasses, static_cast<long long>(m_FrameLongestCull)));
+    return false;
+}
+
+void GraphicsDrawBudget::ChargeCull(int64_t walked)
+{
+    if (!m_FrameOpen)
         return;
-    }
+    walked = std::max<int64_t>(walked, 0);
+    m_FrameCulled += walked;
+    m_FrameLongestCull = std::max(m_FrameLongestCull, walked);
+}
+
+bool GraphicsDrawBudget::CountRefusal()
+{
+    if (m_FrameSkipped++ > 0)
+        return false;
+    ++m_SkippingFrames;
+    if (m_SkippingFrames == 1)
+        return true;
     // Powers of two: a scene over budget every frame reports a few dozen
     // lines in a long play, not one a frame.
     if ((m_SkippingFrames & (m_SkippingFrames - 1)) == 0)
-        WarningString(FormatString("Frames over the draw budget so far: %lld, %lld draws skipped",
-                                   static_cast<long long>(m_SkippingFrames), static_cast<long long>(m_SkippedDraws)));
+        WarningString(FormatString("Frames over the draw budget so far: %lld, %lld draws and %lld culls skipped",
+                                   static_cast<long long>(m_SkippingFrames), static_cast<long long>(m_SkippedDraws),
+                                   static_cast<long long>(m_SkippedCulls)));
+    return false;
 }

@@ -4,10 +4,13 @@
 // every enabled camera drawing what it sees, the immediate and dynamic
 // geometry of the GUI and effects). A stored file can multiply counts it
 // stores (slots x triangles, cameras x renderers) into work no frame can
-// finish; past the budget the device skips the frame's further draws. The
-// first frame that skips logs one error; later ones only a count now and
-// then. The budget meters frames the shell opens (BeginFrame); draws outside
-// a frame (tools, tests that draw by hand) are not metered.
+// finish; past the budget the device skips the frame's further draws. Every
+// draw call is charged, an empty one too: it costs the whole path that
+// led to it. Culls are metered too (the entries each walk visits): cameras
+// and projectors that see nothing draw nothing, yet each walks the scene.
+// The first frame that skips logs one error; later ones only a count now
+// and then. The budget meters frames the shell opens (BeginFrame); work
+// outside a frame (tools, tests that draw by hand) is not metered.
 // Main thread only, as the device is.
 
 #include <cstdint>
@@ -22,8 +25,16 @@ public:
     // software rasterizer bins and the cameras that draw them hold.
     static const int kDefaultDrawCalls = 5000;
     static const int64_t kDefaultTriangles = 120000;
+    // Culls: a frame walks this many entries, and beyond them as many again
+    // as its longest walk times the passes, so cameras x renderers costs a
+    // few walks of the scene whatever the count of cameras, and a scene of
+    // any size still has room for its cameras. The game's busiest frames
+    // walk 579 entries, 248 in one cull (its scripted demo play).
+    static const int64_t kDefaultCullFloor = 65536;
+    static const int kDefaultCullPasses = 8;
 
     void SetLimits(int drawCalls, int64_t triangles);
+    void SetCullLimits(int64_t floor, int passes);
     int GetDrawCallLimit() const { return m_DrawCallLimit; }
     int64_t GetTriangleLimit() const { return m_TriangleLimit; }
 
@@ -32,30 +43,45 @@ public:
     // Whether a draw of this many triangles may be submitted in the open
     // frame; counts it when it may. Outside a frame always true.
     bool Admit(int64_t triangles);
-    // Whether the open frame has refused a draw: callers that would go on to
-    // prepare more draws of this frame (a further camera) may stop early.
+    // Whether a further cull may walk in the open frame; a refused one
+    // spends the frame. Outside a frame always true.
+    bool AdmitCull();
+    // The entries a cull walked; the frame's allowance grows with its
+    // longest walk, so the first walk of a frame is always admitted.
+    void ChargeCull(int64_t walked);
+    // Whether the open frame has refused a draw or a cull: callers that
+    // would go on to prepare more of this frame (a further camera) stop.
     bool IsFrameSpent() const { return m_FrameOpen && m_FrameSkipped > 0; }
 
     int GetFrameDrawCalls() const { return m_FrameDrawCalls; }
     int64_t GetFrameTriangles() const { return m_FrameTriangles; }
+    int64_t GetFrameCulled() const { return m_FrameCulled; }
     // The most submitted in one frame since the device was made.
     int GetPeakDrawCalls() const { return m_PeakDrawCalls; }
     int64_t GetPeakTriangles() const { return m_PeakTriangles; }
     // Draws refused so far, and the frames that refused any.
     int64_t GetSkippedDraws() const { return m_SkippedDraws; }
+    int64_t GetSkippedCulls() const { return m_SkippedCulls; }
     int64_t GetSkippingFrames() const { return m_SkippingFrames; }
 
 private:
-    void ReportRefusal(int64_t triangles);
+    // Counts a refusal in the open frame and reports frames over the budget
+    // now and then; true when the caller logs the one error.
+    bool CountRefusal();
 
     int m_DrawCallLimit = kDefaultDrawCalls;
     int64_t m_TriangleLimit = kDefaultTriangles;
+    int64_t m_CullFloor = kDefaultCullFloor;
+    int m_CullPasses = kDefaultCullPasses;
     bool m_FrameOpen = false;
     int m_FrameDrawCalls = 0;
     int64_t m_FrameTriangles = 0;
+    int64_t m_FrameCulled = 0;
+    int64_t m_FrameLongestCull = 0;
     int m_FrameSkipped = 0;
     int m_PeakDrawCalls = 0;
     int64_t m_PeakTriangles = 0;
     int64_t m_SkippedDraws = 0;
+    int64_t m_SkippedCulls = 0;
     int64_t m_SkippingFrames = 0;
 };

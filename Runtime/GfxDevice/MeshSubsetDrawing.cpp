@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 void DrawMeshSubset(const ChannelAssigns& channels, DrawableMesh& mesh, int subsetIndex)
@@ -9,6 +10,14 @@ void DrawMeshSubset(const ChannelAssigns& channels, DrawableMesh& mesh, int subs
     VBO* vbo = mesh.GetSharedVBO(channels.GetSourceMask(), available);
     if (vbo)
         DrawVBOSubset(*vbo, mesh, channels, subsetIndex, available, -1);
+    else
+        DrawNoMesh();
+}
+
+void DrawNoMesh()
+{
+    if (g_GfxDevice != nullptr)
+        g_GfxDevice->GetDrawBudget().Admit(0);
 }
 
 void DrawVBOSubset(VBO& vbo, DrawableMesh& mesh, const ChannelAssigns& channels, int subsetIndex,
@@ -16,7 +25,10 @@ void DrawVBOSubset(VBO& vbo, DrawableMesh& mesh, const ChannelAssigns& channels,
 {
     const int count = mesh.GetSubMeshCount();
     if (count <= 0)
+    {
+        DrawNoMesh();
         return;
+    }
     // Compared unsigned, so a negative index clamps to the last one too.
     const unsigned last = static_cast<unsigned>(count - 1);
     const int index = static_cast<unsigned>(subsetIndex) > last ? static_cast<int>(last) : subsetIndex;

@@ -233,6 +233,8 @@ void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 {
     if (Mesh* mesh = GetMeshUsed())
         DrawMeshSubset(channels, *mesh, subsetIndex);
+    else
+        DrawNoMesh();
 }
 
 void MeshRenderer::GetLocalAABB(AABB& outBox)

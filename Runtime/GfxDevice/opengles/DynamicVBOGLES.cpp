@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengles/DynamicVBOGLES.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengles/GLESDraw.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -134,27 +135,35 @@ const uint16_t* DynamicGLESVBO::GetQuadIndices()
     return m_QuadIndices.get();
 }
 
-int64_t DynamicGLESVBO::IssuedPrimitiveCount() const
+GLESDraw DynamicGLESVBO::ChunkDraw()
 {
+    // Nothing released, or still locked: nothing the GL may read.
+    if (m_ChannelMask == 0 || m_Locked)
+        return {};
     switch (m_RenderMode)
     {
     case kDrawIndexedTriangles:
-        return m_IndexCount / 3;
+        return {GL_TRIANGLES, m_IndexCount, static_cast<const uint16_t*>(m_IndexBuffer)};
     case kDrawTriangleStrip:
-        return m_VertexCount > 2 ? m_VertexCount - 2 : 0;
+        return {GL_TRIANGLE_STRIP, m_VertexCount, nullptr};
     case kDrawQuads:
-        return int64_t(std::min<uint32_t>(m_VertexCount / 4, kDynamicVBOMaxQuads)) * 2;
+        // Whole quads only: a trailing partial quad would index past the
+        // vertices written.
+        return {GL_TRIANGLES,
+                int64_t(std::min<uint32_t>(m_VertexCount / 4, kDynamicVBOMaxQuads)) * kQuadIndicesPerQuad,
+                GetQuadIndices()};
     case kDrawIndexedTriangleStrip:
-        return m_IndexCount > 2 ? m_IndexCount - 2 : 0;
+        return {GL_TRIANGLE_STRIP, m_IndexCount, static_cast<const uint16_t*>(m_IndexBuffer)};
     }
-    return 0;
+    return {};
 }
 
 void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount)
 {
-    if (m_ChannelMask == 0 || m_Locked)
-        return;
-    if (!m_Device.GetDrawBudget().Admit(IssuedPrimitiveCount()))
+    const GLESDraw draw = ChunkDraw();
+    // Charged before anything else, an empty chunk too: it cost its caller
+    // the whole way here.
+    if (!m_Device.GetDrawBudget().Admit(draw.IssuedPrimitives()) || draw.IsEmpty())
         return;
     g_GL->BindBuffer(GL_ARRAY_BUFFER, 0);
     m_Device.BindVertexArrays(channels, m_ChannelPointers, int(m_Stride),
@@ -162,26 +171,6 @@ void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount
     m_Device.ApplyTextureMatrices();
 
     const int64_t start = GetGfxTicks();
-    switch (m_RenderMode)
-    {
-    case kDrawIndexedTriangles:
-        g_GL->DrawElements(GL_TRIANGLES, GLsizei(m_IndexCount), GL_UNSIGNED_SHORT, m_IndexBuffer);
-        break;
-    case kDrawTriangleStrip:
-        g_GL->DrawArrays(GL_TRIANGLE_STRIP, 0, GLsizei(m_VertexCount));
-        break;
-    case kDrawQuads:
-    {
-        // Whole quads only: a trailing partial quad would index past the
-        // vertices written.
-        const uint32_t quads = std::min<uint32_t>(m_VertexCount / 4, kDynamicVBOMaxQuads);
-        g_GL->DrawElements(GL_TRIANGLES, GLsizei(quads * kQuadIndicesPerQuad), GL_UNSIGNED_SHORT,
-                           GetQuadIndices());
-        break;
-    }
-    case kDrawIndexedTriangleStrip:
-        g_GL->DrawElements(GL_TRIANGLE_STRIP, GLsizei(m_IndexCount), GL_UNSIGNED_SHORT, m_IndexBuffer);
-        break;
-    }
+    draw.Issue();
     m_Device.GetStats().AddDrawCall(triangleCount, int(m_VertexCount), GetGfxTicks() - start, triangleCount);
 }

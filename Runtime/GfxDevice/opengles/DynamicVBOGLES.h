@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+struct GLESDraw;
+
 class GfxDevice;
 
 enum
@@ -39,8 +41,8 @@ public:
     size_t GetIndexCapacity() const { return m_IndexCapacity; }
 
 private:
-    // What the chunk's draw issues, whatever the caller counted.
-    int64_t IssuedPrimitiveCount() const;
+    // The GL draw of the released chunk, whatever the caller counted.
+    GLESDraw ChunkDraw();
     bool Reserve(void*& buffer, size_t& capacity, size_t bytes, GraphicsMemoryKind kind);
     const uint16_t* GetQuadIndices();
 

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESDraw.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
 #include "Runtime/Math/FloatConversion.h"
@@ -24,21 +25,23 @@ int PrimitiveBoundary(int mode)
     return mode == kPrimitiveTriangles ? 3 : 4;
 }
 
-// Triangles (lines for a line list) that a draw of count vertices issues.
-int ImmediatePrimitiveCount(int mode, int count, int quads)
+// The GL draw of count vertices in mode: quads as indexed triangles, whole
+// quads only, so the indices never reach past the vertices held.
+GLESDraw ImmediateDraw(int mode, int count, const uint16_t* quadIndices)
 {
     switch (mode)
     {
     case kPrimitiveTriangles:
-        return count / 3;
+        return {GL_TRIANGLES, count, nullptr};
     case kPrimitiveTriangleStrip:
-        return std::max(count - 2, 0);
+        return {GL_TRIANGLE_STRIP, count, nullptr};
     case kPrimitiveQuads:
-        return quads * 2;
+        return {GL_TRIANGLES, int64_t(std::min(count / 4, int(kImmediateQuadCount))) * kQuadIndicesPerQuad,
+                quadIndices};
     case kPrimitiveLines:
-        return count / 2;
+        return {GL_LINES, count, nullptr};
     default:
-        return 0;
+        return {};
     }
 }
 } // namespace
@@ -95,14 +98,12 @@ void GfxDevice::ImmediateColor(float r, float g, float b, float a)
 void GfxDevice::ImmediateEnd()
 {
     ImmediateModeGLES& immediate = m_State->immediate;
-    if (immediate.vertices.empty())
-        return;
     const int count = static_cast<int>(immediate.vertices.size());
-    // Whole quads only: the list's quad indices must not reach past the
-    // vertices held.
-    const int quads = std::min(count / 4, int(kImmediateQuadCount));
-    const int triangles = ImmediatePrimitiveCount(immediate.mode, count, quads);
-    if (!m_DrawBudget.Admit(triangles))
+    const GLESDraw draw = ImmediateDraw(immediate.mode, count, immediate.quadIndices);
+    // Charged before anything else, an empty draw too: it cost its caller
+    // the whole way here.
+    const int64_t primitives = draw.IssuedPrimitives();
+    if (!m_DrawBudget.Admit(primitives) || draw.IsEmpty())
     {
         immediate.vertices.clear();
         return;
@@ -125,25 +126,8 @@ void GfxDevice::ImmediateEnd()
     }
     ApplyTextureMatrices();
 
-    switch (immediate.mode)
-    {
-    case kPrimitiveTriangles:
-        g_GL->DrawArrays(GL_TRIANGLES, 0, count);
-        break;
-    case kPrimitiveTriangleStrip:
-        g_GL->DrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        break;
-    case kPrimitiveQuads:
-        g_GL->DrawElements(GL_TRIANGLES, quads * kQuadIndicesPerQuad, GL_UNSIGNED_SHORT,
-                           immediate.quadIndices);
-        break;
-    case kPrimitiveLines:
-        g_GL->DrawArrays(GL_LINES, 0, count);
-        break;
-    default:
-        break;
-    }
-    m_Stats.AddDrawCall(triangles, count, 0, triangles);
+    draw.Issue();
+    m_Stats.AddDrawCall(int(primitives), count, 0, int(primitives));
     DisableClientArrays();
     immediate.vertices.clear();
 }

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/opengles/GLESDraw.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -125,17 +126,21 @@ void GLESVBO::UpdateIndexData(const VertexStreams& streams)
 void GLESVBO::DrawSubset(const ChannelAssigns& channels, int firstIndexByte, int indexCount, bool strip,
                          int triangleCount, int firstVertex, int vertexCount, uint32_t missingSources)
 {
-    if (m_Streams.indexData == nullptr)
-        return;
+    // A buffer without indices, or a range past them, draws nothing, but
+    // is a draw all the same.
+    const uint16_t* indices = nullptr;
     const uint32_t elementSize = m_SourceIndexElementSize == 4 ? 4u : 2u;
-    if (firstIndexByte < 0 || indexCount < 0 || uint32_t(firstIndexByte) % elementSize != 0 ||
-        uint64_t(uint32_t(firstIndexByte) / elementSize) + uint64_t(indexCount) > m_Streams.indexCount)
+    if (m_Streams.indexData == nullptr)
+        indexCount = 0;
+    else if (firstIndexByte < 0 || indexCount < 0 || uint32_t(firstIndexByte) % elementSize != 0 ||
+             uint64_t(uint32_t(firstIndexByte) / elementSize) + uint64_t(indexCount) > m_Streams.indexCount)
     {
         ErrorString(FormatString("Mesh subset out of range: %d indices from byte %d of %u index bytes",
                                  indexCount, firstIndexByte, unsigned(m_Streams.indexCount * elementSize)));
-        return;
+        indexCount = 0;
     }
-    const uint16_t* indices = static_cast<const uint16_t*>(m_Streams.indexData) + uint32_t(firstIndexByte) / elementSize;
+    else
+        indices = static_cast<const uint16_t*>(m_Streams.indexData) + uint32_t(firstIndexByte) / elementSize;
     Draw(channels, indices, indexCount, strip, triangleCount, vertexCount, missingSources);
 }
 
@@ -143,20 +148,20 @@ void GLESVBO::DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* 
                                 bool strip, int triangleCount, int firstVertex, int vertexEnd,
                                 int vertexCount, uint32_t missingSources)
 {
-    if (indices == nullptr || indexCount <= 0)
-        return;
-    Draw(channels, indices, indexCount, strip, triangleCount, vertexCount, missingSources);
+    Draw(channels, indices, indices != nullptr ? indexCount : 0, strip, triangleCount, vertexCount,
+         missingSources);
 }
 
 void GLESVBO::Draw(const ChannelAssigns& channels, const uint16_t* indices, int indexCount, bool strip,
                    int triangleCount, int vertexCount, uint32_t missingSources)
 {
-    // A buffer whose GL side is gone holds offsets, not addresses; one the
-    // budget refused holds no vertices.
-    if (IsVertexBufferLost() || m_VertexData.empty())
-        return;
-    const int drawnTriangles = strip ? (indexCount > 2 ? indexCount - 2 : 0) : indexCount / 3;
-    if (!m_Device.GetDrawBudget().Admit(drawnTriangles))
+    const GLESDraw draw{GLenum(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES), std::max(indexCount, 0), indices};
+    // Charged before anything else, an empty draw too: it cost its caller
+    // the whole way here. A buffer whose GL side is gone holds offsets, not
+    // addresses; one the memory budget refused holds no vertices.
+    const int64_t drawnTriangles = draw.IssuedPrimitives();
+    if (!m_Device.GetDrawBudget().Admit(drawnTriangles) || draw.IsEmpty() || indices == nullptr ||
+        IsVertexBufferLost() || m_VertexData.empty())
         return;
 
     uint32_t& clientArrays = ClientArrayMaskGLES();
@@ -202,8 +207,8 @@ void GLESVBO::Draw(const ChannelAssigns& channels, const uint16_t* indices, int 
     m_Device.ApplyTextureMatrices();
 
     const int64_t start = GetGfxTicks();
-    g_GL->DrawElements(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, indices);
-    m_Device.GetStats().AddDrawCall(triangleCount, vertexCount, GetGfxTicks() - start, drawnTriangles);
+    draw.Issue();
+    m_Device.GetStats().AddDrawCall(triangleCount, vertexCount, GetGfxTicks() - start, int(drawnTriangles));
 
     if (arrayObjectBound)
     {

@@ -162,11 +162,12 @@ QUAD_MESH = {"name": "Quad", "class": "Mesh", "fields": {"m_Name": "Quad"},
              "build": {"shape": {"kind": "grid", "cells": 1, "size": 0.05}}}
 
 
-def camera(name, enabled=True):
-    """A clearing camera 10 m above the origin, looking down."""
+def camera(name, enabled=True, clear_flags=2):
+    """A camera 10 m above the origin, looking down, clearing to a colour
+    unless told otherwise."""
     down = 0.5 ** 0.5
     component = (20, {"name": name + "Camera", "class": "Camera",
-                      "fields": {"m_Enabled": enabled, "m_ClearFlags": 2,
+                      "fields": {"m_Enabled": enabled, "m_ClearFlags": clear_flags,
                                  "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1},
                                  "near clip plane": 0.3, "far clip plane": 100, "field of view": 60}})
     objects = game_object(name, [component], position=(0.0, 10.0, 0.0))
@@ -195,6 +196,18 @@ def cameras_and_quads(cameras, quads):
     for index in range(quads):
         objects += mesh_renderer("Q%d" % index, "Quad", ["Mat"],
                                  ((index % 100) * 0.05 - 2.5, 0.0, (index // 100) * 0.05 - 2.5))
+    return objects
+
+
+def cameras_and_unseen_quads(cameras, quads):
+    # The quads hang 20 m above the cameras, which look down and clear
+    # nothing: no camera sees any, so nothing is drawn, yet each camera's
+    # cull walks them all.
+    objects = UNLIT + [QUAD_MESH]
+    for index in range(cameras):
+        objects += camera("Eye%d" % index, clear_flags=4)
+    for index in range(quads):
+        objects += mesh_renderer("Q%d" % index, "Quad", ["Mat"], ((index % 100) * 0.05, 30.0, (index // 100) * 0.05))
     return objects
 
 
@@ -272,6 +285,9 @@ SHAPES = [
     # Emitters each at the largest burst one may hold, against bursts of one.
     ("particle-emitters", "camera", lambda: particle_emitters(16250.0), lambda: particle_emitters(1.0),
      "Particle budget exceeded"),
+    # Cameras x renderers none of them sees: the culls, not the draws.
+    ("cameras-and-unseen-renderers", "camera", lambda: cameras_and_unseen_quads(8000, 50000),
+     lambda: cameras_and_unseen_quads(1, 57999), DRAW_BUDGET_ERROR),
     # Cameras that never render hold no render loop.
     ("disabled-cameras", "camera", disabled_cameras, disabled_flare_layers, ""),
 ]
@@ -300,4 +316,5 @@ def main():
     write(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [])
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -138,6 +138,46 @@ TEST_F(CameraComponentTest, CamerasDrawByDepthEqualDepthsInTheOrderAdded)
     EXPECT_EQ(3u, m_Manager->GetOnscreenCameras().size());
 }
 
+// Culls share the frame's draw budget by the entries they walk: cameras
+// that see nothing draw nothing, yet each walks the scene. Past the frame's
+// allowance (its floor and passes times its longest walk) a cull finds
+// nothing, the camera after it is skipped, with one error for the play;
+// outside a metered frame every camera culls.
+TEST_F(CameraComponentTest, CullsPastTheFramesAllowanceFindNothingAndStopTheCameras)
+{
+    for (int i = 0; i < 5; ++i)
+        MakeRenderer("behind", Vector3f(float(i), 0.0f, -5.0f));
+    MakeRenderer("seen", Vector3f(0.0f, 0.0f, 5.0f));
+    Renderer::UpdateAllRenderers();
+    std::vector<Camera*> cameras;
+    for (int i = 0; i < 6; ++i)
+        cameras.push_back(&MakeCamera(("eye" + std::to_string(i)).c_str(), float(i)));
+    GraphicsDrawBudget& budget = m_Device->GetDrawBudget();
+    // Six entries a walk: room for 10 + 2 x 6, so the fifth cull is refused.
+    budget.SetCullLimits(10, 2);
+    LogCapture log;
+
+    m_Manager->RenderCameras();
+    EXPECT_EQ(6u, Renders().size()) << "outside a frame nothing is metered";
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        SceneJournal().clear();
+        m_Device->BeginFrameStats(true);
+        m_Manager->RenderCameras();
+        EXPECT_EQ(5u, Renders().size());
+        EXPECT_EQ(1u, cameras[3]->GetVisibleNodes().size());
+        EXPECT_TRUE(cameras[4]->GetVisibleNodes().empty()) << "the refused cull finds nothing";
+        EXPECT_EQ(24, budget.GetFrameCulled());
+        EXPECT_TRUE(budget.IsFrameSpent());
+        EXPECT_EQ(frame, budget.GetSkippedCulls());
+    }
+    EXPECT_EQ(1, log.Count("Draw budget of a frame exceeded: a cull"));
+    EXPECT_EQ(0, budget.GetSkippedDraws());
+    // The seen renderer has no material: the loop drew it with the default one.
+    DestroySingleObject(Kestrom::Material::GetDefaultMaterial());
+}
+
 TEST_F(CameraComponentTest, ChangesDuringAPassWaitForItsEnd)
 {
     Camera& a = MakeCamera("a", 0.0f);

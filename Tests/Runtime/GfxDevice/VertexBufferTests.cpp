@@ -2,13 +2,16 @@
 // binding on a GL recorder.
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/DynamicVBOGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace
@@ -51,6 +54,25 @@ struct MeshData
         streams.vertexCount = 3;
         return streams;
     }
+};
+
+// A mesh with nothing to draw: no buffer, or a buffer and no submesh.
+class MeshWithoutGeometry : public DrawableMesh
+{
+public:
+    explicit MeshWithoutGeometry(VBO* vbo) : m_VBO(vbo) {}
+    VBO* GetSharedVBO(uint32_t, uint32_t& outAvailable) override
+    {
+        outAvailable = kVertexChannelMaskVertex;
+        return m_VBO;
+    }
+    int GetSubMeshCount() const override { return 0; }
+    const SubMeshRange& GetSubMesh(int) const override { return m_Range; }
+    uint32_t GetHeldChannelMask() const override { return kVertexChannelMaskVertex; }
+
+private:
+    VBO* m_VBO;
+    SubMeshRange m_Range = {};
 };
 
 void* FailingReallocate(void*, size_t)
@@ -449,6 +471,74 @@ TEST_F(VertexBuffers, TheFrameDrawBudgetSkipsEveryPathsDrawsPastIt)
         EXPECT_EQ(budget.GetSkippingFrames(), 5);
     }
     m_Device->DeleteVBO(vbo);
+}
+
+// A draw that finds nothing to draw still costs its caller the way to the
+// device: every path charges it as one draw call, asks nothing of the GL,
+// and past the budget is refused like any other.
+TEST_F(VertexBuffers, EveryEmptyDrawIsChargedAsADrawCall)
+{
+    MeshData mesh;
+    VBO* filled = m_Device->CreateVBO();
+    filled->UpdateVertexData(mesh.Streams());
+    filled->UpdateIndexData(mesh.Streams());
+    VBO* unfilled = m_Device->CreateVBO();
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex);
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    MeshWithoutGeometry noBuffer(nullptr);
+    MeshWithoutGeometry noSubmesh(filled);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> draw;
+        int errors;
+    };
+    const Case cases[] = {
+        {"no indices in the range", [&] { filled->DrawSubset(channels, 0, 0, false, 0, 0, 3, 0); }, 0},
+        {"a range past the indices", [&] { filled->DrawSubset(channels, 2, 3, false, 1, 0, 3, 0); }, 1},
+        {"a buffer never filled", [&] { unfilled->DrawSubset(channels, 0, 3, false, 1, 0, 3, 0); }, 0},
+        {"no custom indices", [&] { filled->DrawCustomIndexed(channels, nullptr, 3, false, 1, 0, 3, 3, 0); }, 0},
+        {"a chunk of no vertices",
+         [&] {
+             void* vertices = nullptr;
+             void* indices = nullptr;
+             dynamic.GetChunk(kVertexChannelMaskVertex, 3, 0, DynamicVBO::kDrawTriangleStrip, &vertices, &indices);
+             dynamic.ReleaseChunk(0, 0);
+             dynamic.DrawChunk(channels, 0);
+         },
+         0},
+        {"immediate geometry of no vertices",
+         [&] {
+             m_Device->ImmediateBegin(kPrimitiveTriangles);
+             m_Device->ImmediateEnd();
+         },
+         0},
+        {"a mesh without a buffer", [&] { DrawMeshSubset(channels, noBuffer, 0); }, 0},
+        {"a mesh without submeshes", [&] { DrawMeshSubset(channels, noSubmesh, 0); }, 0},
+        {"no mesh at all", [] { DrawNoMesh(); }, 0},
+    };
+    GraphicsDrawBudget& budget = m_Device->GetDrawBudget();
+    budget.SetLimits(3, 1000);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_Device->BeginFrameStats(true);
+        int charged = 0;
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.name);
+            LogCapture log;
+            test.draw();
+            EXPECT_EQ(log.Count("Mesh subset out of range"), test.errors);
+            ++charged;
+            EXPECT_EQ(budget.GetFrameDrawCalls(), std::min(charged, 3));
+            EXPECT_EQ(budget.IsFrameSpent(), charged > 3);
+        }
+        EXPECT_EQ(m_GL.Count("DrawElements") + m_GL.Count("DrawArrays"), 0);
+        EXPECT_EQ(budget.GetFrameTriangles(), 0);
+    }
+    EXPECT_EQ(budget.GetSkippedDraws(), 2 * (int64_t(sizeof(cases) / sizeof(cases[0])) - 3));
+    m_Device->DeleteVBO(filled);
+    m_Device->DeleteVBO(unfilled);
 }
 
 // Many buffers of one mesh shape under a budget with room for three: the

@@ -18,15 +18,21 @@
 // constructs it again); asking for a level load (at the frame's end the
 // case does what a replacing load does to the objects it keeps: deactivates
 // them, runs the load's collection of shared assets, which marks through
-// every script's fields, and wakes them again); destroying in a later call
+// every script's fields, and wakes them again; the roots an earlier load
+// brought are destroyed there), or loading the case's level file on the
+// loading thread, at once or over the next frames, whose scripts'
+// constructors, field initializers and nested fields' constructors call
+// engine entries there while the main thread goes on; destroying in a later call
 // what an earlier one handed it (every call's is kept, a lent texture
 // among them), or the newest texture an image filter was lent, or using a
 // kept object again; switching the camera back on, or off inside its own
 // pass (its OnPreRender) and on again by the frame's end; starting
 // threads that throw, recurse without end or call engine entries (find,
 // make, add, copy, move, re-parent, destroy); dropping objects whose
-// finalizers throw or call those entries; touching classes whose static
-// constructors act; recursing; throwing. An image filter, called once a
+// finalizers throw or call those entries (or change the curve every chaos
+// script's field holds); touching classes whose static constructors act;
+// recursing; throwing. A log callback answers every entry the engine logs
+// on the main thread with an act of its own. An image filter, called once a
 // pass at most, acts on most calls, mostly by its own acts: destroying the
 // source or the destination it is handed (or one of them twice), a texture
 // an earlier call handed it on the quad's material, switching its camera or
@@ -56,12 +62,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -73,11 +82,18 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/ScriptingPlayerHooks.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ChaosWorld.h"
 #include "Tests/Runtime/Mono/ScriptSceneFixture.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
+#include "Tools/DataTool/DataBuilder.h"
 
 extern char** environ;
 
@@ -133,6 +149,52 @@ long ResidentKiB()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The level the scripts load (ChaosLevelLoad in ChaosScripts.cs): root game
+// objects each with a chaos script whose nested field is stored null, so the
+// loading thread runs its constructor, field initializer and the nested
+// field's constructor. A replacing load destroys the roots a load brought.
+const char* const kLevelPath = "chaoslevel";
+const char* const kLevelAssetsPath = "chaoslevel.assets";
+const char* const kLoadedName = "Loaded";
+const int kLevelRoots = 6;
+enum LevelRequest { kNoLevel, kReplacingLevel, kAdditiveLevel, kAdditiveLevelAsync };
+
+std::string LevelSource()
+{
+    std::string objects = R"({ "name": "Script", "class": "MonoScript", "id": 1, "fields": { "m_Name": "ChaosScript",
+        "m_ClassName": "ChaosScript", "m_Namespace": "ScriptingTests", "m_AssemblyName": "ScriptingTestScripts.dll" } })";
+    for (int root = 0; root < kLevelRoots; ++root)
+    {
+        const std::string id = std::to_string(10 + 3 * root);
+        const std::string object = "Root" + std::to_string(root);
+        objects += R"(,
+        { "name": ")" + object + R"(", "class": "GameObject", "id": )" + id + R"(, "fields": { "m_Name": ")" +
+                   kLoadedName + R"(", "m_IsActive": true, "m_Component": [ { "first": 4, "second": ")" + object +
+                   R"(Transform" }, { "first": 114, "second": ")" + object + R"(Script" } ] } },
+        { "name": ")" + object + R"(Transform", "class": "Transform", "fields": { "m_GameObject": ")" + object +
+                   R"(", "m_LocalRotation": { "x": 0, "y": 0, "z": 0, "w": 1 }, "m_LocalScale": { "x": 1, "y": 1, "z": 1 } } },
+        { "name": ")" + object + R"(Script", "class": "MonoBehaviour", "fields": { "m_GameObject": ")" + object +
+                   R"(", "m_Enabled": true, "m_Script": "Script", "m_Name": "" } })";
+    }
+    return R"({ "output": ")" + std::string(kLevelPath) + R"(", "objects": [)" + objects + "]}";
+}
+
+// The level and its shared-assets file, in the data folder the loads read.
+bool BuildLevel()
+{
+    DataBuilder builder;
+    const std::string& data = ScriptingTestRuntime::Get().DataFolder();
+    builder.SetManagedFolder(AppendPathName(data, "Managed"));
+    builder.AddSourceText("chaoslevel.json", LevelSource());
+    builder.AddSourceText("chaoslevel.assets.json",
+                          R"({ "output": ")" + std::string(kLevelAssetsPath) +
+                              R"(", "objects": [ { "name": "Preload", "class": "PreloadData", "id": 1, "fields": { "m_Assets": [] } } ] })");
+    const bool built = builder.Build(data);
+    for (const std::string& error : builder.GetErrors())
+        std::fprintf(stderr, "chaos level: %s\n", error.c_str());
+    return built;
+}
+
 // The world's physics, animation, audio and network classes join the scene's.
 const bool s_WorldClasses = (ScriptScene::s_RegisterMoreClasses = &ChaosWorld::RegisterClasses, true);
 
@@ -156,28 +218,55 @@ bool IsKitFault(const LogCapture::Entry& entry)
     return text.find("/Managed/Kits/", line == std::string::npos ? 0 : line) < file;
 }
 
-// The kit faults logged since the last call, printed; the log emptied.
-int TakeKitFaults(LogCapture& log)
+// The case's log: every entry is judged for a kit fault (printed, counted)
+// and handed on to the scripts' log callback (ChaosCalls.Arm registers it),
+// which, not being safe for threads, hears only the main thread's entries.
+class CaseLog
 {
-    int faults = 0;
-    for (const LogCapture::Entry& entry : log.Entries())
+public:
+    CaseLog() : m_Scripts(GetLogCallback()), m_ScriptsThreadSafe(IsLogCallbackThreadSafe())
     {
-        if (!IsKitFault(entry))
-            continue;
-        ++faults;
-        std::fprintf(stderr, "chaos kit fault: %s\n%s\n", entry.message.c_str(), entry.stackTrace.c_str());
+        s_MainThread = std::this_thread::get_id();
+        s_Scripts = m_Scripts;
+        s_KitFaults = 0;
+        SetLogCallback(&Hear, true);
     }
-    log.Clear();
-    return faults;
-}
+    ~CaseLog() { SetLogCallback(m_Scripts, m_ScriptsThreadSafe); }
+    CaseLog(const CaseLog&) = delete;
+    CaseLog& operator=(const CaseLog&) = delete;
+
+    int KitFaults() const { return s_KitFaults; }
+
+private:
+    static void Hear(const std::string& message, const std::string& stackTrace, LogType type)
+    {
+        if (IsKitFault(LogCapture::Entry{message, stackTrace, type}))
+        {
+            ++s_KitFaults;
+            std::fprintf(stderr, "chaos kit fault: %s\n%s\n", message.c_str(), stackTrace.c_str());
+        }
+        if (s_Scripts != nullptr && std::this_thread::get_id() == s_MainThread)
+            s_Scripts(message, stackTrace, type);
+    }
+
+    LogEntryCallback m_Scripts;
+    bool m_ScriptsThreadSafe;
+    static std::thread::id s_MainThread;
+    static LogEntryCallback s_Scripts;
+    static std::atomic<int> s_KitFaults;
+};
+std::thread::id CaseLog::s_MainThread;
+LogEntryCallback CaseLog::s_Scripts = nullptr;
+std::atomic<int> CaseLog::s_KitFaults{0};
 
 class ChaosScripts : public ScriptScene
 {
 protected:
-    // What a replacing level load does to the objects it keeps (the scene
-    // has no level files; every object here is kept): each active root is
-    // deactivated, the load's collection runs, each is woken again. Scripts
-    // run throughout, and may destroy any of them.
+    // What a replacing level load does (the scene keeps its objects: its
+    // managers are the harness's own): each active root is deactivated, the
+    // roots an earlier load brought are destroyed, the load's collection
+    // runs, each kept root is woken again. Scripts run throughout, and may
+    // destroy any of them.
     static void LoadLevelKeepingTheScene()
     {
         std::vector<Object*> gameObjects;
@@ -197,6 +286,12 @@ protected:
             if (gameObject != nullptr && gameObject->IsActive())
                 gameObject->Deactivate(kLevelLoadDeactivate);
         }
+        for (int id : roots)
+        {
+            GameObject* gameObject = dynamic_pptr_cast<GameObject>(Object::IDToPointer(id));
+            if (gameObject != nullptr && std::string(gameObject->GetName()) == kLoadedName)
+                DestroyObjectHighLevel(gameObject);
+        }
         GarbageCollectSharedAssets(true);
         for (int id : roots)
         {
@@ -206,9 +301,46 @@ protected:
         }
     }
 
+    // The level load a script asked for: a replacing one at once, the level
+    // file queued on the loading thread (the queue steps every frame).
+    void Load(int request)
+    {
+        if (request == kReplacingLevel)
+            LoadLevelKeepingTheScene();
+        else if (request == kAdditiveLevel || request == kAdditiveLevelAsync)
+            m_Loads.push_back(CreateLevelLoadOperation(kLevelPath, kLevelAssetsPath, 1, kLoadLevelAdditive,
+                                                       request == kAdditiveLevel));
+    }
+
+    // The loads still queued end (their scripts act), then the loading thread.
+    void FinishLoads()
+    {
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        for (PreloadLevelOperation* operation : m_Loads)
+            operation->Release();
+        m_Loads.clear();
+    }
+
     void TearDown() override
     {
+        if (GetPreloadManagerPtr() != nullptr)
+        {
+            FinishLoads();
+            DestroyPreloadManager();
+        }
         ScriptScene::TearDown();
+        if (m_Files != nullptr)
+        {
+            // What was read from the level's files goes with their manager.
+            std::vector<int> instanceIDs;
+            Object::FindInstanceIDsOfType(ClassID(Object), &instanceIDs);
+            for (int instanceID : instanceIDs)
+            {
+                if (instanceID > 0)
+                    DestroySingleObject(Object::IDToPointer(instanceID));
+            }
+            m_Files.reset();
+        }
         if (m_WorldInstalled)
             m_World.Remove();
         m_WorldInstalled = false;
@@ -248,6 +380,9 @@ protected:
 
     ChaosWorld m_World;
     bool m_WorldInstalled = false;
+    std::vector<PreloadLevelOperation*> m_Loads;
+    // The level's files, when the program has no persistent manager of its own.
+    std::unique_ptr<PathNamePersistentManager> m_Files;
 };
 
 struct CaseResult
@@ -261,6 +396,8 @@ struct CaseResult
     // The acts the case drew ("chaos: <callback> <act>" lines) and the acts there are.
     std::set<std::string> drawn;
     std::set<std::string> acts;
+    // Whether an act was drawn in the scripts' log callback.
+    bool logCallbackActed = false;
 };
 
 std::string ReadFile(const std::string& path)
@@ -291,7 +428,10 @@ void ReadActs(const std::string& text, CaseResult& result)
         if (line.rfind(actsMark, 0) == 0)
             result.acts.insert(line.substr(actsMark.size()));
         else if (line.rfind(drawnMark, 0) == 0)
+        {
             result.drawn.insert(line.substr(line.rfind(' ') + 1));
+            result.logCallbackActed |= line.rfind(drawnMark + "log callback ", 0) == 0;
+        }
     }
 }
 
@@ -404,10 +544,23 @@ TEST_F(ChaosScripts, OneSeed)
     int seed = std::atoi(seedText);
     const char* excluded = std::getenv("KESTROM_CHAOS_EXCLUDED");
     ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    // The loading thread runs scripts as the player's does.
+    InstallScriptingPlayerHooks();
+    // What the engine refuses off the main thread it must know as such.
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    if (GetPersistentManagerPtr() == nullptr)
+        m_Files.reset(new PathNamePersistentManager(2));
+    ASSERT_TRUE(BuildLevel());
     MakeWorld();
     void* arm[] = {&seed, Text(excluded != nullptr ? excluded : ""), Managed(Named("Camera")), Managed(Named("Prefab")),
                    Managed(Named("Renderer"))};
     runtime.CallTestMethod("ChaosCalls", "Arm", arm);
+    // The scene opens with the level loading over its first frames: the
+    // loading thread starts before any thread a script starts, as in the
+    // player.
+    Load(kAdditiveLevelAsync);
+    GetPreloadManager().UpdatePreloading();
     std::vector<Object*> others = m_World.Assets();
     for (const char* name : {"Root", "Renderer", "PrefabChild"})
         others.push_back(Named(name));
@@ -429,11 +582,9 @@ TEST_F(ChaosScripts, OneSeed)
         std::printf("chaos act: %s\n", act.c_str());
 
     long settledKiB = 0;
-    LogCapture log(false);
-    int kitFaults = 0;
+    CaseLog log;
     for (int frame = 0; frame < kFrames; ++frame)
     {
-        kitFaults += TakeKitFaults(log);
         Frames(1);
         m_World.Frame(*this, [this](GameObject& gameObject) { GiveChaos(gameObject); });
         runtime.CallTestMethod("ChaosCalls", "BeforeRender");
@@ -442,8 +593,9 @@ TEST_F(ChaosScripts, OneSeed)
         void* drive[] = {&frame};
         runtime.CallTestMethod("ChaosCalls", "Drive", drive);
         MonoObject* levelRequested = runtime.CallTestMethod("ChaosCalls", "TakeLevelRequest");
-        if (levelRequested != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(levelRequested)) != 0)
-            LoadLevelKeepingTheScene();
+        if (levelRequested != nullptr)
+            Load(*static_cast<int*>(mono_object_unbox(levelRequested)));
+        GetPreloadManager().UpdatePreloading();
         if (frame == kSettledFrame)
         {
             CollectAndRelease();
@@ -452,6 +604,7 @@ TEST_F(ChaosScripts, OneSeed)
     }
     // The session ends while the scripts still act: they hear it.
     m_World.EndSession();
+    FinishLoads();
     runtime.CallTestMethod("ChaosCalls", "Disarm");
     CollectAndRelease();
     const long lastKiB = ResidentKiB();
@@ -466,7 +619,7 @@ TEST_F(ChaosScripts, OneSeed)
     // did to the camera on the way.
     EXPECT_EQ(GetRenderBufferManager().GetTakenCount(), 0u) << "render textures lent past the frame";
     EXPECT_LT(lastKiB - settledKiB, kFlatMemoryKiB) << "memory grew over the frames";
-    EXPECT_EQ(kitFaults + TakeKitFaults(log), 0) << "the kit threw on what a script did";
+    EXPECT_EQ(log.KitFaults(), 0) << "the kit threw on what a script did";
     std::printf("chaos seed %d: %d acts; reached:\n%s\n", seed,
                 *static_cast<int*>(mono_object_unbox(runtime.CallTestMethod("ChaosCalls", "Acts"))),
                 runtime.TestMethodText("ChaosCalls", "Reached").c_str());
@@ -532,11 +685,13 @@ TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
     double longestSeconds = 0.0;
     std::set<std::string> acts;
     std::set<std::string> drawn;
+    bool logCallbackActed = false;
     for (int seed : seeds)
     {
         CaseResult result = RunCase(seed, excluded);
         acts.insert(result.acts.begin(), result.acts.end());
         drawn.insert(result.drawn.begin(), result.drawn.end());
+        logCallbackActed |= result.logCallbackActed;
         largestKiB = std::max(largestKiB, result.peakKiB);
         longestSeconds = std::max(longestSeconds, result.seconds);
         if (result.passed)
@@ -557,7 +712,10 @@ TEST(ChaosScriptHarness, EverySeedLeavesThePlayerSound)
     }
     EXPECT_FALSE(acts.empty()) << "no case listed the acts";
     if (count == 0)
+    {
         EXPECT_EQ("", undrawn) << "acts the sample's seeds never drew";
+        EXPECT_TRUE(logCallbackActed) << "the sample's log callback never acted";
+    }
     else if (!undrawn.empty())
         std::printf("chaos: acts never drawn:%s\n", undrawn.c_str());
 }

@@ -19,11 +19,17 @@ namespace ScriptingTests
         DestroyKept, EnableCamera,
         ThreadThrows, ThreadRecurses, ThreadCallsEngine, FinalizerThrows, FinalizerCallsEngine, StaticConstructor,
         DestroyKeptTexture, UseKept, CameraOffAndOn,
+        LoadLevelAdditive, LoadLevelAsync, LoadingThreadCallsEngine,
         // Drawn by image filters alone (Chaos.kFilterOnlyActs).
         DestroySourceNow, DestroyDestinationNow, DestroyHandedTwice, KeptTextureOnRenderer,
         CameraOffNow, CameraOffAndOnNow, CameraObjectOffAndOnNow, DisableOtherFilter, DestroyOtherFilterNow,
         Count
     }
+
+    // The level loads a script asks for (ChaosScriptTests.cpp does them):
+    // what a replacing load does to the scene it keeps, and the level file
+    // loaded on the loading thread, at once or over the next frames.
+    public enum ChaosLevelLoad { None, Replacing, Additive, AdditiveAsync }
 
     // One case's draws and what it may make: the seed decides every act,
     // the clock nothing. Acts listed in s_Excluded (callback:act, or *:act)
@@ -106,14 +112,29 @@ namespace ScriptingTests
         // Threads the scripts started; the case waits for them at its end.
         const int kMaxThreads = 8;
         static List<Thread> s_Threads = new List<Thread>();
-        // Set when a script asked for a level load; the case loads at the frame's end.
-        public static bool s_LevelRequested;
+        // The level load a script asked for (ChaosLevelLoad); the case loads at the frame's end.
+        public static ChaosLevelLoad s_LevelRequested;
+        // Level loads of each kind one case asks for: each additive one brings
+        // the level's scripted objects.
+        public const int kMaxLevelLoads = 6;
+        static int[] s_LevelLoads = new int[4];
+        // Acts drawn off the main thread (a level's constructors on the
+        // loading thread) draw from their own generator, under a lock.
+        static int s_MainThread;
+        static readonly object s_OffTheMainThread = new object();
+        static Random s_ThreadRandom = new Random(0);
+        // One curve every chaos script's field holds: script threads change
+        // it while the main thread's copies and walks write it.
+        public static readonly AnimationCurve SharedCurve = AnimationCurve.Linear(0, 0, 1, 1);
         static List<GameObject> s_Chain = new List<GameObject>();
 
         public static void Arm(int seed, string excluded, GameObject camera, GameObject prefab, GameObject renderer)
         {
             s_Renderer = renderer;
             s_Random = new Random(seed);
+            s_ThreadRandom = new Random(seed + 1);
+            s_MainThread = Thread.CurrentThread.ManagedThreadId;
+            s_LevelLoads = new int[4];
             s_Armed = true;
             s_Made = 0;
             s_Chains = 0;
@@ -128,7 +149,7 @@ namespace ScriptingTests
             s_KeptTextures.Clear();
             s_SwitchOffInPass = false;
             s_SwitchedOff = null;
-            s_LevelRequested = false;
+            s_LevelRequested = ChaosLevelLoad.None;
         }
 
         public static void Disarm()
@@ -172,13 +193,6 @@ namespace ScriptingTests
                 return null;
             GameObject gameObject = s_Others[s_Random.Next(s_Others.Count)] as GameObject;
             return gameObject != null ? gameObject : null;
-        }
-
-        // Levels left to the Recurse act's messages.
-        static int s_RecursionLeft;
-        public static bool TakeRecursionLevel()
-        {
-            return s_RecursionLeft-- > 0;
         }
 
         // The next link of an endless chain of constructors.
@@ -249,13 +263,14 @@ namespace ScriptingTests
             return order;
         }
 
-        // Any act but the image filters' own.
+        // Any act of the main thread but the image filters' own.
         static ChaosAct AnyAct()
         {
             while (true)
             {
                 ChaosAct act = (ChaosAct)(1 + s_Random.Next((int)ChaosAct.Count - 1));
-                if (!IsFilterOnly(act))
+                // Drawn only off the main thread (ActOffTheMainThread).
+                if (!IsFilterOnly(act) && act != ChaosAct.LoadingThreadCallsEngine)
                     return act;
             }
         }
@@ -273,6 +288,11 @@ namespace ScriptingTests
         {
             if (!s_Armed || s_Chaining)
                 return;
+            if (!OnTheMainThread)
+            {
+                ActOffTheMainThread(callback);
+                return;
+            }
             Keep(handed);
             Do(callback, Draw(callback), self, handed);
         }
@@ -427,12 +447,7 @@ namespace ScriptingTests
                 if (++s_Made <= kMaxMade && handed != null) Remember(KestromEngine.Object.Instantiate(handed));
                 break;
             case ChaosAct.Recurse:
-                if (gameObject != null)
-                {
-                    int levels = s_Random.Next(1, 1000000);
-                    s_RecursionLeft = levels;
-                    gameObject.SendMessage("Recurse", levels);
-                }
+                if (gameObject != null) gameObject.SendMessage("Recurse", s_Random.Next(1, 1000000));
                 break;
             case ChaosAct.AddItselfEndlessly:
                 ++s_Chains;
@@ -458,7 +473,9 @@ namespace ScriptingTests
                 }
                 break;
             case ChaosAct.ClearNested: if (self != null) self.nested = null; break;
-            case ChaosAct.LoadLevel: s_LevelRequested = true; break;
+            case ChaosAct.LoadLevel: RequestLevel(ChaosLevelLoad.Replacing); break;
+            case ChaosAct.LoadLevelAdditive: RequestLevel(ChaosLevelLoad.Additive); break;
+            case ChaosAct.LoadLevelAsync: RequestLevel(ChaosLevelLoad.AdditiveAsync); break;
             case ChaosAct.DestroyKept:
                 if (s_Kept.Count > 0)
                 {
@@ -487,6 +504,45 @@ namespace ScriptingTests
             case ChaosAct.UseKept: if (s_Kept.Count > 0) Use(s_Kept[s_Random.Next(s_Kept.Count)]); break;
             case ChaosAct.CameraOffAndOn: s_SwitchOffInPass = true; break;
             }
+        }
+
+        static bool OnTheMainThread { get { return Thread.CurrentThread.ManagedThreadId == s_MainThread; } }
+
+        static void RequestLevel(ChaosLevelLoad load)
+        {
+            if (s_LevelLoads[(int)load]++ < kMaxLevelLoads)
+                s_LevelRequested = load;
+        }
+
+        // A level's script constructed on the loading thread (its
+        // constructor, field initializer or nested field's constructor)
+        // calls an engine entry a few hundred times while the main thread
+        // goes on making and destroying. Every such call acts: a level's
+        // constructors are few, and the race is what is sought.
+        static void ActOffTheMainThread(string callback)
+        {
+            int entry;
+            int pick;
+            lock (s_OffTheMainThread)
+            {
+                entry = s_ThreadRandom.Next(ChaosEngineCalls.kEntries);
+                pick = s_ThreadRandom.Next(64);
+            }
+            if (s_Excluded.Contains("*:" + ChaosAct.LoadingThreadCallsEngine))
+                return;
+            Interlocked.Increment(ref s_Acts);
+            Console.Error.WriteLine("chaos: " + callback + " off the main thread " + ChaosAct.LoadingThreadCallsEngine);
+            GameObject target = null;
+            try { target = s_Others[pick % s_Others.Count] as GameObject; }
+            catch (Exception) { } // the main thread grows the list meanwhile
+            ChaosEngineCalls.Call(entry, target);
+        }
+
+        // Every entry the engine logs, heard at the line that logs it,
+        // whatever engine work is open there.
+        public static void OnLog(string message, string stackTrace, LogType type)
+        {
+            Act("log callback", null, OnTheMainThread ? RememberedGameObject() : null);
         }
 
         // The textures an image filter was handed, kept for a later call.
@@ -606,7 +662,7 @@ namespace ScriptingTests
     // a few hundred times each so that they meet the main thread's work.
     public static class ChaosEngineCalls
     {
-        public const int kEntries = 7;
+        public const int kEntries = 8;
         const int kRepeats = 200;
 
         // A refused entry's exception is caught, as a careful script does:
@@ -631,6 +687,11 @@ namespace ScriptingTests
                 case 4: if (target != null) target.transform.position = new Vector3(i, 0f, 0f); break;
                 case 5: if (target != null) target.transform.parent = null; break;
                 case 6: if (target != null) KestromEngine.Object.Destroy(target); return;
+                // The curve every chaos script's field holds, which each copy writes.
+                case 7:
+                    Chaos.SharedCurve.keys = new Keyframe[1 + i % 64];
+                    Chaos.SharedCurve.AddKey(100 + i, i);
+                    break;
                 }
             }
         }
@@ -705,6 +766,7 @@ namespace ScriptingTests
     public class ChaosScript : MonoBehaviour
     {
         public ChaosField nested;
+        public AnimationCurve curve = Chaos.SharedCurve;
         public int made = Initialize();
 
         static int Initialize()
@@ -719,12 +781,13 @@ namespace ScriptingTests
         }
 
         // Levels of SendMessage to its game object; the stack guard ends an
-        // endless one. Every chaos script there gets each level, so they
-        // share one count of levels: two scripts sending on for each would
-        // make the work a power of the depth, a script's own endless loop.
+        // endless one. The message reaches every chaos script there, and
+        // only the first sends it on: with k of them each sending, a depth
+        // below the guard's cost k to the power of the levels (seed 17 ran
+        // past its budget on 2 scripts and 1,833 levels).
         void Recurse(int levels)
         {
-            if (levels > 1 && Chaos.TakeRecursionLevel())
+            if (levels > 1 && GetComponent<ChaosScript>() == this)
                 gameObject.SendMessage("Recurse", levels - 1);
         }
 
@@ -841,6 +904,9 @@ namespace ScriptingTests
         public static void Arm(int seed, string excluded, GameObject camera, GameObject prefab, GameObject renderer)
         {
             Chaos.Arm(seed, excluded, camera, prefab, renderer);
+            // Disarmed, it acts no more: what it made is the case's, which the
+            // teardown destroys before the leak check.
+            Application.RegisterLogCallback(Chaos.OnLog);
             KestromEngine.Terrain.OnCull = () => Chaos.Act("terrain cull", null, Chaos.s_Camera);
         }
 
@@ -858,12 +924,12 @@ namespace ScriptingTests
         public static int Acts() { return Chaos.Acts; }
         public static string ActNames() { return Chaos.ActNames(); }
 
-        // Whether a script asked for a level load since the last call.
-        public static bool TakeLevelRequest()
+        // The level load a script asked for since the last call (ChaosLevelLoad).
+        public static int TakeLevelRequest()
         {
-            bool requested = Chaos.s_LevelRequested;
-            Chaos.s_LevelRequested = false;
-            return requested;
+            ChaosLevelLoad requested = Chaos.s_LevelRequested;
+            Chaos.s_LevelRequested = ChaosLevelLoad.None;
+            return (int)requested;
         }
         public static void Remember(KestromEngine.Object other) { Chaos.Remember(other); }
 
