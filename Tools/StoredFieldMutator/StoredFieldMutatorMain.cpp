@@ -43,6 +43,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataTool/DataToolClasses.h"
@@ -1188,7 +1190,8 @@ int PrintUsage()
                  "         [--only Class.path]... [--pairs | --shapes | --edges] [--pair-cases M] [--shape-cases M]\n"
                  "         [--edge-cases M] [--edge-only Class.path]... [--frames N] [--input play.jsonl]\n"
                  "       kestrom-mutate ... [--pairs | --shapes | --edges] --case S:I   (replays exactly that case)\n"
-                 "       kestrom-mutate --bundle <folder with Data> --list   (the axes that reach each class)\n"
+                 "       kestrom-mutate --bundle <folder with Data> --list   (the axes that reach each class; fails when a\n"
+                 "         class the player registers is reached by none)\n"
                  "seed 0 is every pair of (field, value) in order; other seeds shuffle them; --first and\n"
                  "--cases take a range of a seed's cases (shards of a long run). --pairs makes the cases\n"
                  "pair cases (a count at its largest accepted value with another field of its object),\n"
@@ -1277,8 +1280,8 @@ void PrintCoverage(const std::vector<StoredField>& fields, const std::vector<std
 }
 
 // Per class, the cases of each axis that reach it (over every file, seed 0),
-// and the classes no axis reaches.
-void PrintAxesByClass(const Run& run)
+// and the classes no axis reaches. Returns the classes some axis reaches.
+std::set<std::string> PrintAxesByClass(const Run& run)
 {
     const char* axes[] = {"fields", "pairs", "references", "duplicates", "products", "bytes", "edges", "edge products"};
     const size_t kAxes = sizeof(axes) / sizeof(axes[0]);
@@ -1300,6 +1303,7 @@ void PrintAxesByClass(const Run& run)
     for (const StoredObject& object : run.inventory.objects)
         reached[object.className].resize(kAxes);
     std::printf("cases that reach each class, by axis (seed 0, every file):\n");
+    std::set<std::string> classesReached;
     for (const auto& [name, counts] : reached)
     {
         std::string line;
@@ -1307,7 +1311,39 @@ void PrintAxesByClass(const Run& run)
             if (counts[axis] > 0)
                 line += std::string(line.empty() ? "" : ", ") + axes[axis] + " " + std::to_string(counts[axis]);
         std::printf("  %s: %s\n", name.c_str(), line.empty() ? "NONE" : line.c_str());
+        if (!line.empty())
+            classesReached.insert(name);
     }
+    return classesReached;
+}
+
+// The classes the player registers that a source can store: every class of
+// the registry with a factory (the data tool makes the player's class list
+// and stores any class it can produce).
+std::vector<std::string> StorableRegisteredClasses()
+{
+    std::vector<int> classIDs;
+    Object::FindAllDerivedClasses(ClassID(Object), classIDs, true);
+    std::vector<std::string> names;
+    for (int classID : classIDs)
+        if (const ClassRegistration* registration = Object::ClassIDToRTTI(classID);
+            registration != nullptr && registration->factory != nullptr)
+            names.push_back(registration->name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Prints the registered classes that no axis reaches; false when there is one.
+bool PrintRegisteredClassesNotReached(const std::set<std::string>& classesReached)
+{
+    const std::vector<std::string> registered = StorableRegisteredClasses();
+    std::string missing;
+    for (const std::string& name : registered)
+        if (classesReached.count(name) == 0)
+            missing += " " + name;
+    std::printf("registered classes a source can store: %zu; no axis reaches:%s\n", registered.size(),
+                missing.empty() ? " none" : missing.c_str());
+    return missing.empty();
 }
 
 } // namespace
@@ -1331,10 +1367,7 @@ int main(int argc, char** argv)
                 AllCases(run.inventory.fields, options, 0, true).size(), ShapeCasesOf(run.inventory, {}, 0).size(),
                 AllEdgeCases(run.inventory.fields, options.filter, 0).size());
     if (options.list)
-    {
-        PrintAxesByClass(run);
-        return 0;
-    }
+        return PrintRegisteredClassesNotReached(PrintAxesByClass(run)) ? 0 : 1;
     for (const std::string& file : files)
     {
         std::ifstream in(options.bundle + "/Data/" + file, std::ios::binary);

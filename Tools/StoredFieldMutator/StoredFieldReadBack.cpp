@@ -1,6 +1,7 @@
 #include "Tools/StoredFieldMutator/StoredFieldReadBack.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/BinaryWriteTransfer.h"
@@ -20,6 +21,39 @@ bool EndsWith(const std::string& text, const std::string& end)
 bool IsReferenceIdentifier(const StoredField& field)
 {
     return EndsWith(field.path, "m_FileID") || EndsWith(field.path, "m_PathID");
+}
+
+// The fields whose read brings a stored value into a stated range without a
+// word, by design: what they read back is the stored value clamped. Any other
+// silent clamp is a finding.
+struct ClampedOnRead
+{
+    const char* className;
+    const char* path;
+    int64_t low, high;
+};
+const ClampedOnRead kClampedOnRead[] = {
+    {"PhysicsManager", "m_SolverIterationCount", 1, 100},
+};
+
+int64_t SignedValue(const std::vector<uint8_t>& bytes)
+{
+    int64_t value = 0;
+    std::memcpy(&value, bytes.data(), std::min<size_t>(bytes.size(), 8));
+    const size_t bits = bytes.size() * 8;
+    if (bits < 64 && (value >> (bits - 1)) & 1)
+        value -= int64_t(1) << bits;
+    return value;
+}
+
+bool ClampedAsStated(const StoredField& field, const std::vector<uint8_t>& stored, const std::vector<uint8_t>& readBack)
+{
+    if (field.kind != StoredKind::SignedInt || stored.empty() || stored.size() != readBack.size())
+        return false;
+    for (const ClampedOnRead& clamp : kClampedOnRead)
+        if (field.className == clamp.className && field.path == clamp.path)
+            return SignedValue(readBack) == std::clamp(SignedValue(stored), clamp.low, clamp.high);
+    return false;
 }
 
 } // namespace
@@ -52,6 +86,8 @@ std::optional<std::vector<uint8_t>> ReadBackField(const std::string& path, const
 
 bool SameStoredValue(const StoredField& field, const std::vector<uint8_t>& stored, const std::vector<uint8_t>& readBack)
 {
+    if (ClampedAsStated(field, stored, readBack))
+        return true;
     if (!field.boolean)
         return stored == readBack;
     const auto isTrue = [](const std::vector<uint8_t>& bytes) {

@@ -29,6 +29,9 @@ std::optional<std::vector<uint8_t>> ReadBackField(const std::string& path, const
                                                   const StoredObject& object, bool storedLayout);
 
 // Whether two stored forms of the field are the same value: a bool is read
-// as true from any byte but zero and written back as one.
+// as true from any byte but zero and written back as one. A field whose read
+// keeps it in a stated range on purpose (the physics manager's solver
+// iteration count, 1 to 100) reads back as the stored value brought into
+// that range.
 bool SameStoredValue(const StoredField& field, const std::vector<uint8_t>& stored,
                      const std::vector<uint8_t>& readBack);

@@ -105,6 +105,9 @@ public partial class Tween : MonoBehaviour
     public float duration;
     public float delay;
     public LoopMode loopMode;
+    // Running is what Launch began on its table, which a copy does not carry:
+    // a copy of a running tween (Instantiate) starts stopped.
+    [NonSerialized]
     public bool isRunning;
     public bool isPaused;
     public float elapsed;

@@ -328,4 +328,5 @@ def main():
     write(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [])
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -327,6 +327,47 @@ TEST_F(StoredFieldsTest, AFieldReadsBackAsTheEngineKeepsIt)
     EXPECT_FALSE(SameStoredValue(flag, {2}, {1}));
 }
 
+// The physics manager's read brings its solver iteration count into 1 to 100
+// on purpose: what it reads back is the stored value clamped, which is no
+// finding; the same read back of another field, or another value, is.
+TEST_F(StoredFieldsTest, AClampTheReadMakesByDesignReadsBackAsStored)
+{
+    const std::string folder = std::string(KESTROM_EVERY_CLASS_BUNDLE) + "/Data";
+    const StoredInventory inventory = InventoryOf(folder);
+    const auto count = std::find_if(inventory.fields.begin(), inventory.fields.end(), [](const StoredField& field) {
+        return field.className == "PhysicsManager" && field.path == "m_SolverIterationCount";
+    });
+    ASSERT_NE(count, inventory.fields.end());
+    const StoredObject& manager = *std::find_if(inventory.objects.begin(), inventory.objects.end(), [&](const StoredObject& object) {
+        return object.file == count->file && object.objectID == count->objectID;
+    });
+    const auto asBytes = [](int32_t value) {
+        std::vector<uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &value, 4);
+        return bytes;
+    };
+    std::string original;
+    ASSERT_TRUE(ReadStringFromFile(&original, folder + "/" + manager.file));
+    for (const auto& [stored, kept] : {std::pair{-1, 1}, {250, 100}, {7, 7}})
+    {
+        std::string bytes = original;
+        std::memcpy(&bytes[count->position], &stored, 4);
+        const std::string changed = testing::TempDir() + "/clamped-" + std::to_string(stored);
+        {
+            std::ofstream out(changed, std::ios::binary);
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        const std::optional<std::vector<uint8_t>> read = ReadBackField(changed, *count, manager, false);
+        ASSERT_TRUE(read.has_value()) << stored;
+        EXPECT_EQ(asBytes(kept), *read) << stored;
+        EXPECT_TRUE(SameStoredValue(*count, asBytes(stored), *read)) << stored;
+    }
+    EXPECT_FALSE(SameStoredValue(*count, asBytes(-1), asBytes(6)));
+    StoredField other = *count;
+    other.path = "m_Gravity.x";
+    EXPECT_FALSE(SameStoredValue(other, asBytes(-1), asBytes(1)));
+}
+
 // The edge search against consumers whose bounds are known: it ends on the
 // largest (or smallest) value accepted and the value one past it, and a
 // probe past a budget, on the way up or far past a refusal, ends it as a

@@ -281,6 +281,22 @@ TEST_F(TweenCore, ATweenAddedByNameAloneRemovesItself)
     EXPECT_EQ(0, Count());
 }
 
+// A copy of a running tween has the original's stored fields but not the
+// table Launch handed it: it starts stopped and removes itself, so nothing
+// steps it without its table (whatever pass it first meets).
+TEST_F(TweenCore, ACopyOfARunningTweenIsStoppedAndRemovesItself)
+{
+    GameObject* target = MakeGameObject("Copied");
+    Call("ValueOutBack", {Managed(target)});
+    Frames(2);
+    LogCapture log;
+    EXPECT_FALSE(*static_cast<MonoBoolean*>(mono_object_unbox(Call("CopyRuns", {Managed(target)}))));
+    Frames(2);
+    EXPECT_EQ(1, log.Count("a Tween component runs only when Tween.Launch adds it"));
+    EXPECT_EQ(0, log.CountOfType(LogType_Exception));
+    EXPECT_EQ(1, Count());
+}
+
 // Mend: a tween destroyed from outside leaves no table; tables of destroyed objects are dropped.
 TEST_F(TweenCore, DestroyedTweensAndObjectsLeaveNoTables)
 {

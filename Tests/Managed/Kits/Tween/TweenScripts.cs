@@ -278,6 +278,14 @@ namespace ScriptingTests
             target.AddComponent("Tween");
         }
 
+        // Whether the copy's tween runs, right after the copy is made.
+        public static bool CopyRuns(GameObject target)
+        {
+            GameObject copy = (GameObject)KestromEngine.Object.Instantiate(target);
+            Tween tween = (Tween)copy.GetComponent(typeof(Tween));
+            return tween != null && tween.isRunning;
+        }
+
         public static void WrongType(GameObject target)
         {
             Launch(target, "kind", "value", "mode", "float", "from", new Vector3(1f, 2f, 3f), "to", 1f, "onstep", "Stepped");
