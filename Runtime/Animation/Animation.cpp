@@ -574,6 +574,9 @@ void Animation::UpdateAnimation(double globalTime)
             if (IsAttached(state))
                 state->BeginFinalSample();
         SampleAndApply(*this);
+        // The scripts of the fields it wrote may have destroyed this component.
+        if (Object::IDToPointer(selfID) != this)
+            return;
         for (AnimationState* state : stopped)
             if (IsAttached(state))
                 state->EndFinalSample();

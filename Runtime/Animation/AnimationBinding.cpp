@@ -366,11 +366,41 @@ void BlendBinding(const BoundCurve& bound, int slot, AnimationState* const* stat
     }
 }
 
-// Writes float, bool and material values; tells a field's owner once per run of the same owner.
+// The owners of the fields an apply wrote, told (AwakeFromLoad) once the
+// apply is over: telling a script's component that its enabled flag changed
+// runs its OnEnable or OnDisable, which may destroy the animation, its
+// bindings or the targets, or change the hierarchy the apply is walking.
+class OwnersToWake
+{
+public:
+    void Add(const Object& owner)
+    {
+        const SInt32 instanceID = owner.GetInstanceID();
+        if (m_Seen.insert(instanceID).second)
+            m_Owners.push_back(instanceID);
+    }
+
+    // Each owner still alive, in the order first written; what an owner's
+    // script destroys is not woken.
+    void WakeAll()
+    {
+        for (SInt32 instanceID : m_Owners)
+            if (Object* owner = Object::IDToPointer(instanceID))
+                owner->AwakeFromLoad(kAwakeFromCreate);
+        m_Owners.clear();
+        m_Seen.clear();
+    }
+
+private:
+    std::vector<SInt32> m_Owners;
+    std::unordered_set<SInt32> m_Seen;
+};
+
+// Writes float, bool and material values; lists a field's owner to be told.
 class ScalarWriter
 {
 public:
-    explicit ScalarWriter(AnimationBindingState& binding) : m_Binding(binding) {}
+    ScalarWriter(AnimationBindingState& binding, OwnersToWake& owners) : m_Binding(binding), m_Owners(owners) {}
     ~ScalarWriter() { Flush(); }
 
     void operator()(const BoundCurve& bound, float value)
@@ -391,12 +421,13 @@ public:
     void Flush()
     {
         if (m_Pending != nullptr)
-            m_Pending->AwakeFromLoad(kAwakeFromCreate);
+            m_Owners.Add(*m_Pending);
         m_Pending = nullptr;
     }
 
 private:
     AnimationBindingState& m_Binding;
+    OwnersToWake& m_Owners;
     Object* m_Pending = nullptr;
 };
 
@@ -430,12 +461,12 @@ void CollectAffected(Transform& root, const std::unordered_set<Transform*>& mark
 }
 
 // Fast path: every binding blends the active states its mask names.
-void BlendActive(AnimationBindingState& binding)
+void BlendActive(AnimationBindingState& binding, OwnersToWake& owners)
 {
     float weights[kMaxActiveStates];
     bool contributing[kMaxActiveStates];
     UInt32 lastMask = 0;
-    ScalarWriter writer(binding);
+    ScalarWriter writer(binding, owners);
     for (size_t slot = 0; slot < binding.boundCurves.size(); ++slot)
     {
         const BoundCurve& bound = binding.boundCurves[slot];
@@ -453,12 +484,12 @@ void BlendActive(AnimationBindingState& binding)
 }
 
 // Slow path: more than 32 candidates; every binding looks at every state.
-void BlendAll(AnimationBindingState& binding, Animation::States& states)
+void BlendAll(AnimationBindingState& binding, Animation::States& states, OwnersToWake& owners)
 {
     const int count = int(states.size());
     StackOrHeap<float> weights(count);
     StackOrHeap<bool> contributing(count);
-    ScalarWriter writer(binding);
+    ScalarWriter writer(binding, owners);
     for (size_t slot = 0; slot < binding.boundCurves.size(); ++slot)
     {
         bool any = false;
@@ -726,20 +757,23 @@ void SampleAndApply(Animation& animation)
     }
     if (binding.boundCurves.empty())
         return;
+    OwnersToWake owners;
     if (CollectActiveStates(binding, states))
     {
         if (binding.activeCount != 0)
-            BlendActive(binding);
+            BlendActive(binding, owners);
     }
     else
     {
         binding.activeCount = 0;
-        BlendAll(binding, states);
+        BlendAll(binding, states, owners);
     }
     ApplyAdditive(binding, states);
     const int mask = binding.transformChannels | (animation.GetAnimatePhysics() ? 16 : 0);
     for (Transform* transform : binding.affectedTransforms)
         transform->SendTransformChanged(mask);
+    // Last: nothing of the animation is read after its owners' scripts ran.
+    owners.WakeAll();
 }
 
 void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time)
@@ -750,6 +784,7 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time)
     const float t = WrapAnimationTime(time, clip.GetRange(), clip.GetWrapMode());
     std::vector<AnimatedMaterial> materials;
     Transform::NameLookup names;
+    OwnersToWake owners;
     ForEachCurve(clip, [&](const CurveID& id, const void* curve, int keyCount) {
         Binding bound;
         if (keyCount < 2 || !BindCurve(id, *root, names, bound))
@@ -771,7 +806,7 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time)
         case kBindFloat:
         case kBindBool:
             WriteFloatOrBool(bound.target, bound.kind & 0xF, static_cast<const AnimationCurve*>(curve)->EvaluateClamp(t));
-            bound.targetObject->AwakeFromLoad(kAwakeFromCreate);
+            owners.Add(*bound.targetObject);
             return;
         default:
             WriteMaterial(*static_cast<Renderer*>(bound.targetObject), bound.materialIndex, bound.kind,
@@ -779,4 +814,6 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time)
             return;
         }
     });
+    // Once the clip's curves are all read: an owner's script may destroy the clip.
+    owners.WakeAll();
 }

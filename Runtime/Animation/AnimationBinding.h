@@ -87,7 +87,9 @@ int ElfHash(const char* text);
 void RebuildBindings(Animation& animation);
 // Drops the bindings and their destroy notifications; the next sample rebinds.
 void ReleaseBindings(Animation& animation);
-// The per-frame application (rebinds and re-sorts first when dirty).
+// The per-frame application (rebinds and re-sorts first when dirty). The
+// owners of the fields it wrote are told last, and their scripts may destroy
+// the animation: a caller finds it again by instance ID afterwards.
 void SampleAndApply(Animation& animation);
 // Poses the hierarchy of gameObject from clip at time (wrapped with the clip's wrap mode).
 void SampleAnimation(Kestrom::GameObject& gameObject, AnimationClip& clip, float time);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <mono/metadata/class.h>
@@ -23,6 +24,7 @@
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -239,35 +241,9 @@ void AnimationState_set_wrapMode(MonoObject* self, int wrapMode)
 
 // ---- AnimationCurve ------------------------------------------------------------------------------
 
-void AnimationCurve_SetKeys(MonoObject* self, MonoArray* keys);
-
-void AnimationCurve_Init(MonoObject* self, MonoArray* keys)
+// The keys whose times are finite, in their order.
+void SetFiniteKeys(AnimationCurve& curve, MonoArray* keys)
 {
-    if (self == nullptr)
-        return;
-    void*& record = s_CurveRecord.In<void*>(self);
-    delete static_cast<AnimationCurve*>(record);
-    record = new AnimationCurve();
-    if (keys != nullptr)
-        AnimationCurve_SetKeys(self, keys);
-}
-
-// Clears the record as it frees it: a second Cleanup, or a call after it,
-// finds no curve instead of freed memory.
-void AnimationCurve_Cleanup(MonoObject* self)
-{
-    if (self == nullptr)
-        return;
-    void*& record = s_CurveRecord.In<void*>(self);
-    delete static_cast<AnimationCurve*>(record);
-    record = nullptr;
-}
-
-void AnimationCurve_SetKeys(MonoObject* self, MonoArray* keys)
-{
-    AnimationCurve* curve = SelfCurve(self);
-    if (curve == nullptr)
-        return;
     const int count = GetArrayLengthOrZero(keys);
     const Keyframe* first = count > 0 ? reinterpret_cast<const Keyframe*>(mono_array_addr_with_size(keys, sizeof(Keyframe), 0)) : nullptr;
     std::vector<Keyframe> finite;
@@ -275,7 +251,47 @@ void AnimationCurve_SetKeys(MonoObject* self, MonoArray* keys)
     for (int i = 0; i < count; ++i)
         if (IsFiniteKeyTime(first[i].time))
             finite.push_back(first[i]);
-    curve->SetKeys(finite.data(), finite.size());
+    curve.SetKeys(finite.data(), finite.size());
+}
+
+void DeleteCurveRecord(void* record)
+{
+    delete static_cast<AnimationCurve*>(record);
+}
+
+void DeleteEventRecord(void* record)
+{
+    delete static_cast<AnimationEvent*>(record);
+}
+
+// The making and the finalizer's release run on any thread (a field
+// initializer on the loading thread, the finalizer thread), and a script may
+// call either again by reflection on a curve the main thread is reading: the
+// new record is filled before the holder shows it, and the one it replaces
+// or lets go of is freed on the main thread.
+void AnimationCurve_Init(MonoObject* self, MonoArray* keys)
+{
+    if (self == nullptr)
+        return;
+    AnimationCurve* fresh = new AnimationCurve();
+    SetFiniteKeys(*fresh, keys);
+    ReleaseOnMainThread(&DeleteCurveRecord, std::exchange(s_CurveRecord.In<void*>(self), fresh));
+}
+
+// Takes the record from its holder as it lets go of it: a second Cleanup, or
+// a call after it, finds no curve instead of freed memory.
+void AnimationCurve_Cleanup(MonoObject* self)
+{
+    if (self != nullptr)
+        ReleaseOnMainThread(&DeleteCurveRecord, std::exchange(s_CurveRecord.In<void*>(self), nullptr));
+}
+
+void AnimationCurve_SetKeys(MonoObject* self, MonoArray* keys)
+{
+    AnimationCurve* curve = SelfCurve(self);
+    if (curve == nullptr)
+        return;
+    SetFiniteKeys(*curve, keys);
 }
 
 MonoArray* AnimationCurve_GetKeys(MonoObject* self)
@@ -372,21 +388,23 @@ void AnimationCurve_set_postWrapMode(MonoObject* self, int wrapMode)
 
 // ---- AnimationEvent and AnimationClip ------------------------------------------------------------
 
+// A constructor runs once: called again by reflection, on the script's own
+// event or on one the engine lent a handler, it keeps the record there.
 void AnimationEvent_CUSTOM_ctor(MonoObject* self)
 {
-    if (self == nullptr)
+    if (self == nullptr || s_EventRecord.In<void*>(self) != nullptr)
         return;
     s_EventRecord.In<void*>(self) = new AnimationEvent();
     s_EventSource.In<int>(self) = kEventMadeByScript;
 }
 
+// Only a record the script made is its to let go of: the event lent to a
+// handler is the engine's.
 void AnimationEvent_Destroy(MonoObject* self)
 {
-    if (self == nullptr)
+    if (self == nullptr || s_EventSource.In<int>(self) != kEventMadeByScript)
         return;
-    void*& record = s_EventRecord.In<void*>(self);
-    delete static_cast<AnimationEvent*>(record);
-    record = nullptr;
+    ReleaseOnMainThread(&DeleteEventRecord, std::exchange(s_EventRecord.In<void*>(self), nullptr));
 }
 
 // The record a setter may write: a script's own, still alive.

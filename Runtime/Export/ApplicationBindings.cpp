@@ -6,12 +6,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/threads.h>
 
 #include "PlatformDependent/iPhonePlayer/OpenURL.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
+#include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/PostponedDestruction.h"
 #include "Runtime/Export/ExportUtility.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogEntryOrigin.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -308,9 +311,15 @@ void ForwardLogEntryToScripts(const std::string& message, const std::string& sta
     if (method == nullptr)
         return;
     t_Forwarding = true;
-    // The entry may come from the middle of any engine work, a destructor
-    // included: like a constructor's, what the callback destroys at once
-    // waits until that work is done.
+    // An entry of the engine's own comes from the middle of its work (a
+    // destructor, an activation making a body's shapes, a walk of a
+    // hierarchy), where no script code is expected: there the callback may
+    // not change the set of objects, their components, hierarchy or
+    // activation, as inside a walk. What it destroys at once waits until that
+    // work is done, like a constructor's.
+    std::optional<EngineWalkScope> engineWork;
+    if (!IsDeliveringScriptEntry())
+        engineWork.emplace("reports an error from the middle of its work");
     ScriptConstructorScope destroyingWaits;
     MonoThread* attached = mono_domain_get() == nullptr ? mono_thread_attach(mono_get_root_domain()) : nullptr;
     int logType = type;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <utility>
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -31,6 +32,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -524,8 +526,9 @@ void GUIStyle_Cleanup(MonoObject* self)
         std::lock_guard<std::mutex> lock(records.mutex);
         records.live.erase(pointer);
     }
-    delete pointer;
-    pointer = nullptr;
+    // A script may call the finalizer's release by reflection from its own
+    // thread while the main thread draws with the style.
+    ReleaseOnMainThread([](void* record) { delete static_cast<GUIStyle*>(record); }, std::exchange(pointer, nullptr));
 }
 
 void GUIStyle_Internal_ApplyToCache(MonoObject* self)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -21,10 +22,12 @@ Mutex& QueueMutex()
     return s_Mutex;
 }
 
+// Never destroyed: what a finalizer queues as a program without a last pass
+// (a test program) exits stays reachable instead of lost with the queue.
 std::vector<DeferredRecord>& Queue()
 {
-    static std::vector<DeferredRecord> s_Queue;
-    return s_Queue;
+    static std::vector<DeferredRecord>* s_Queue = new std::vector<DeferredRecord>();
+    return *s_Queue;
 }
 
 } // namespace
@@ -35,6 +38,17 @@ void DeferRelease(DeferredReleaseFunction* release, void* record)
         return;
     Mutex::AutoLock lock(QueueMutex());
     Queue().push_back(DeferredRecord{release, record});
+}
+
+void ReleaseOnMainThread(DeferredReleaseFunction* release, void* record)
+{
+    if (release == nullptr || record == nullptr)
+        return;
+    // A program that never recorded its main thread (a tool, a test) has only one.
+    if (!Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread())
+        release(record);
+    else
+        DeferRelease(release, record);
 }
 
 void ReleaseDeferredRecords()

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/LogEntryOrigin.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
 #include <atomic>
@@ -10,6 +11,7 @@ namespace
 // read them, so each is atomic on its own.
 std::atomic<LogEntryCallback> s_LogCallback{nullptr};
 std::atomic<bool> s_LogCallbackThreadSafe{false};
+thread_local bool t_DeliveringScriptEntry = false;
 std::atomic<LogPreprocessCallback> s_PreprocessCallback{nullptr};
 
 std::atomic<ConsoleGate> s_ConsoleGate{nullptr};
@@ -137,7 +139,11 @@ void LogAssertMessageWithStack(const char* message, const char* displayStack, co
     LogEntryCallback callback = s_LogCallback.load(std::memory_order_acquire);
     if (callback != nullptr &&
         (s_LogCallbackThreadSafe.load(std::memory_order_acquire) || Thread::CurrentThreadIsMainThread()))
+    {
+        t_DeliveringScriptEntry = (mode & (kLogScriptEntry | kLogManagedException)) != 0;
         callback(message, displayStack != nullptr ? displayStack : "", logType);
+        t_DeliveringScriptEntry = false;
+    }
 
     std::string consoleText = message;
     if (consoleStack != nullptr)
@@ -154,6 +160,11 @@ void SetLogCallback(LogEntryCallback callback, bool threadSafe)
 {
     s_LogCallbackThreadSafe.store(threadSafe, std::memory_order_release);
     s_LogCallback.store(callback, std::memory_order_release);
+}
+
+bool IsDeliveringScriptEntry()
+{
+    return t_DeliveringScriptEntry;
 }
 
 LogEntryCallback GetLogCallback()

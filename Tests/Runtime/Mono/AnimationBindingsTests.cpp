@@ -21,6 +21,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/SlideClipSupport.h"
@@ -63,8 +64,10 @@ protected:
     void TearDown() override
     {
         ScriptComponentTest::TearDown();
-        // The curves and events the scripts made free their records in their finalizers.
+        // The curves and events the scripts made let go of their records in
+        // their finalizers, and the main thread's pass frees them.
         ScriptingTestRuntime::Get().InvokeTestMethod("NullLoops", "Collect", nullptr);
+        ReleaseDeferredRecords();
         AnimationClip::SetClipChangeCallback(nullptr);
         SetGameClock(nullptr);
     }
@@ -99,6 +102,18 @@ protected:
         m_Animation->Play(clip, 0);
         m_Clock.now += seconds;
         m_Animation->UpdateAnimation(m_Clock.now);
+    }
+
+    // One event at 0.1 s of the clip "walk", played 0.2 s to a new EventReceiver
+    // on the root: the calls it recorded.
+    std::string DeliverOneEvent(const char* handler, AnimationClip*& clip)
+    {
+        clip = MakeClip("walk", {Event(0.1f, handler)});
+        UseClips({clip});
+        AddScriptTo(*m_Root, "EventReceiver");
+        TakeCalls();
+        PlayAndAdvance("walk", 0.2);
+        return TakeCalls();
     }
 
     static MonoObject* Wrap(Object* object) { return ObjectToMonoObject(object); }
@@ -279,14 +294,10 @@ TEST_F(AnimationScript, UnsupportedSignaturesAndExceptionsAreLoggedAndDeliveryGo
 
 TEST_F(AnimationScript, TheLentEventMayNotBeChangedAndIsOutOfScopeAfterTheCall)
 {
-    AnimationClip* clip = MakeClip("walk", {Event(0.1f, "OnEvent")});
-    UseClips({clip});
-    AddScriptTo(*m_Root, "EventReceiver");
-    TakeCalls();
-    PlayAndAdvance("walk", 0.2);
+    AnimationClip* clip = nullptr;
     EXPECT_EQ("EventReceiver.OnEvent:KestromException 'AnimationEvents sent by an Animation Event callback may not "
               "modify the AnimationEvent data'",
-              TakeCalls());
+              DeliverOneEvent("OnEvent", clip));
     MonoClass* receiverClass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), "ScriptingTests",
                                                     "EventReceiver");
     MonoObject* kept = nullptr;
@@ -294,6 +305,15 @@ TEST_F(AnimationScript, TheLentEventMayNotBeChangedAndIsOutOfScopeAfterTheCall)
                                 mono_class_get_field_from_name(receiverClass, "s_Kept"), &kept);
     ASSERT_NE(nullptr, kept);
     EXPECT_EQ("NullReferenceException 'Animation Event is out of scope'", Call("AddEventTo", {Wrap(clip), kept}));
+}
+
+// The lent event's record is the engine's: a handler calling its finalizer's
+// release or its constructor by reflection neither frees nor replaces it (the
+// release freed the engine's event on its stack).
+TEST_F(AnimationScript, AHandlerReleasingItsLentEventByReflectionFreesNothing)
+{
+    AnimationClip* clip = nullptr;
+    EXPECT_EQ("EventReceiver.OnReleaseLent:KestromException", DeliverOneEvent("OnReleaseLent", clip));
 }
 
 TEST_F(AnimationScript, AnInactiveGameObjectReceivesNothingAndARoutineRunsAsCoroutine)
@@ -383,6 +403,30 @@ TEST_F(AnimationScript, AScriptsFloatAndBoolFieldsAreAnimatedAndReadBackInScript
     MonoObject* fields = ScriptingTestRuntime::Get().InvokeTestMethod("EventReceiver", "Fields", (void**)&instance);
     EXPECT_EQ("1 True 0.5", MonoStringToCpp(reinterpret_cast<MonoString*>(fields)));
     EXPECT_EQ(3u, m_Animation->GetBinding().boundCurves.size()); // with the root's position
+}
+
+// A script's enabled flag animated off runs its OnDisable, which destroys the
+// animation: the apply is over by then (it went on with the freed bindings).
+TEST_F(AnimationScript, AScriptTurnedOffByTheAnimationMayDestroyIt)
+{
+    MonoBehaviour& script = AddScriptTo(*m_Root, "DestroysItsAnimationWhenDisabled");
+    AnimationClip* clip = MakeClip("off");
+    AnimationClip::FloatCurve enabled;
+    enabled.attribute = "m_Enabled";
+    enabled.classID = ClassID(MonoBehaviour);
+    enabled.script = script.GetScript();
+    const Keyframe keys[3] = {Keyframe(0.0f, 1.0f), Keyframe(0.1f, 0.0f), Keyframe(1.0f, 0.0f)};
+    enabled.curve.SetKeys(keys, 3);
+    clip->GetFloatCurves().push_back(enabled);
+    clip->ClipWasModified();
+    UseClips({clip});
+    const int animationID = m_Animation->GetInstanceID();
+    TakeCalls();
+    PlayAndAdvance("off", 0.5);
+    EXPECT_EQ("DestroysItsAnimationWhenDisabled.OnDisable", TakeCalls());
+    EXPECT_EQ(nullptr, Object::IDToPointer(animationID));
+    EXPECT_FALSE(script.GetEnabled());
+    m_Animation = nullptr;
 }
 
 } // namespace

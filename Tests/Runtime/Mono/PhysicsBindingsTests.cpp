@@ -322,6 +322,14 @@ TEST_F(PhysicsBindings, DestroyImmediateInOnCollisionEnterIsRefused)
     EXPECT_NE(nullptr, Object::IDToPointer(ballID));
 }
 
+// An engine entry reaches the log callback from the middle of the engine's
+// work: there the callback may not change activations (putting the body to
+// sleep freed its actor under the shape being made for it).
+TEST_F(PhysicsBindings, ALogCallbackMayNotPutToSleepTheBodyBeingWoken)
+{
+    EXPECT_EQ("True True", Call("WakeWithALogCallbackPuttingToSleep", {}));
+}
+
 // The same collision in a scene the data tool built: the file's game
 // objects wake with their bodies, colliders and scripts.
 TEST_F(PhysicsBindings, ASceneBuiltByTheDataToolCollidesAndDestroysAsItsScriptsSay)

@@ -14,6 +14,7 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/EngineEntryGate.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CloneObject.h"
@@ -278,6 +280,26 @@ TEST_F(EngineWalks, AScriptsThreadBuildsCurvesButChangesNone)
     EXPECT_EQ(log.CountOfType(LogType_Error), 2);
     EXPECT_EQ(ClassifyEngineEntry("KestromEngine.AnimationCurve::Init"), EngineEntryKind::kAnyThread);
     EXPECT_EQ(ClassifyEngineEntry("KestromEngine.AnimationEvent::set_functionName"), EngineEntryKind::kMainThread);
+}
+
+// A curve's making and its finalizer's release run on any thread; a script's
+// thread calling them by reflection on a curve the main thread holds leaves
+// what it replaced or let go of to the main thread's next pass (it freed the
+// record a copy was writing).
+TEST_F(EngineWalks, AScriptsThreadLettingGoOfACurveLeavesItToTheMainThread)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    MonoObject* curve = ScriptingTestRuntime::Get().InvokeTestMethod("EngineWalkCalls", "SharedCurve", nullptr);
+    ASSERT_NE(curve, nullptr);
+    const uint32_t pin = mono_gchandle_new(curve, false);
+    const AnimationCurve* held = static_cast<const AnimationCurve*>(NativeRecordOfHolder(curve));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "RemakeAndReleaseOnAThread"), "released");
+    EXPECT_EQ(held->GetKeyCount(), 3);
+    EXPECT_EQ(NativeRecordOfHolder(curve), nullptr);
+    ReleaseDeferredRecords();
+    mono_gchandle_free(pin);
 }
 
 // The kind of every registered entry follows from its name: those whose names

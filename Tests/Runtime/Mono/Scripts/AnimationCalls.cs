@@ -189,6 +189,16 @@ namespace ScriptingTests
         Step,
     }
 
+    // Destroys the animation that turned it off, from its OnDisable.
+    public class DestroysItsAnimationWhenDisabled : MonoBehaviour
+    {
+        void OnDisable()
+        {
+            Callbacks.Add(this, "OnDisable");
+            DestroyImmediate(GetComponent<Animation>());
+        }
+    }
+
     // Receives clip events and records each call as "Receiver.Method:argument".
     public class EventReceiver : MonoBehaviour
     {
@@ -221,6 +231,26 @@ namespace ScriptingTests
                 change = exception.GetType().Name + " '" + exception.Message + "'";
             }
             Callbacks.Add(this, "OnEvent:" + change);
+        }
+
+        // Calls the finalizer's release and the constructor of the event it is
+        // lent, by reflection, then tries to change it: still lent, it refuses.
+        void OnReleaseLent(AnimationEvent evt)
+        {
+            const BindingFlags flags = BindingFlags.NonPublic | BindingFlags.Instance;
+            typeof(AnimationEvent).GetMethod("Destroy", flags).Invoke(evt, null);
+            typeof(AnimationEvent).GetConstructor(Type.EmptyTypes).Invoke(evt, null);
+            string change;
+            try
+            {
+                evt.functionName = "Other";
+                change = "changed";
+            }
+            catch (Exception exception)
+            {
+                change = exception.GetType().Name;
+            }
+            Callbacks.Add(this, "OnReleaseLent:" + change);
         }
 
         IEnumerator OnRoutine()

@@ -513,6 +513,32 @@ namespace ScriptingTests
             return made.length + " " + shared.length;
         }
 
+        static AnimationCurve s_Shared;
+
+        // A curve of three keys the main thread's engine holds.
+        public static AnimationCurve SharedCurve()
+        {
+            s_Shared = new AnimationCurve(new Keyframe(0, 0, 0, 0), new Keyframe(1, 1, 0, 0), new Keyframe(2, 0, 0, 0));
+            return s_Shared;
+        }
+
+        // A script's thread calls the shared curve's making and its finalizer's
+        // release, private entries safe on any thread, by reflection.
+        public static string RemakeAndReleaseOnAThread()
+        {
+            const System.Reflection.BindingFlags flags =
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            AnimationCurve shared = s_Shared;
+            Thread thread = new Thread(() =>
+            {
+                typeof(AnimationCurve).GetMethod("Init", flags).Invoke(shared, new object[] { new Keyframe[5] });
+                typeof(AnimationCurve).GetMethod("Cleanup", flags).Invoke(shared, null);
+            });
+            thread.Start();
+            thread.Join();
+            return "released";
+        }
+
         static int Recurse(int depth)
         {
             return Recurse(depth + 1) + 1;

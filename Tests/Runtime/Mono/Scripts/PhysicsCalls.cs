@@ -95,6 +95,39 @@ namespace ScriptingTests
             box.center = new Vector3(0, 1, 0);
         }
 
+        static GameObject s_Sleeper;
+        static int s_Heard;
+
+        static void PutToSleep(string message, string stackTrace, LogType type)
+        {
+            ++s_Heard;
+            if (s_Sleeper != null)
+                s_Sleeper.active = false;
+        }
+
+        // A body woken at a non-finite pose: its child collider logs while the
+        // body's shapes are made, and a log callback puts the body to sleep
+        // there. Whether the callback heard it, and whether the body is awake.
+        public static string WakeWithALogCallbackPuttingToSleep()
+        {
+            GameObject body = new GameObject("Body");
+            body.AddComponent<Rigidbody>();
+            GameObject child = new GameObject("Child");
+            child.AddComponent<SphereCollider>();
+            child.transform.parent = body.transform;
+            body.active = false;
+            body.transform.position = new Vector3(float.NaN, 0, 0);
+            s_Sleeper = body;
+            s_Heard = 0;
+            Application.RegisterLogCallback(PutToSleep);
+            body.active = true;
+            Application.RegisterLogCallback(null);
+            s_Sleeper = null;
+            string result = (s_Heard > 0) + " " + body.active;
+            KestromEngine.Object.DestroyImmediate(body);
+            return result;
+        }
+
         public static string Capsule(CapsuleCollider capsule)
         {
             capsule.direction = 0;
