@@ -25,6 +25,7 @@ GameManager::~GameManager()
         if (context.m_Managers[index] == this)
             context.m_Managers[index] = nullptr;
     }
+    ReleaseGlobalManagerClaim(GetInstanceID());
 }
 
 GlobalGameManager::GlobalGameManager(BaseAllocator* allocator, ObjectCreationMode mode) : GameManager(allocator, mode)

@@ -4,12 +4,19 @@
 #include "Runtime/BaseClasses/WorldPlaying.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <atomic>
+
 namespace
 {
 
 // All pointers null and all class IDs 0 from process start.
 ManagerContext s_ManagerContext;
 bool s_IsWorldPlaying = true;
+
+// The instance that holds each global slot's class (0: none yet), and whether
+// a refused copy of it has been reported. The loading thread reads them.
+std::atomic<int> s_GlobalClaims[ManagerContext::kGlobalManagerCount];
+std::atomic<bool> s_CopyReported[ManagerContext::kGlobalManagerCount];
 
 const char* const kManagerClassNames[ManagerContext::kManagerCount] = {
     "PlayerSettings", "InputManager",      "TagManager",          "AudioManager",    "ScriptMapper",
@@ -31,6 +38,27 @@ bool IsValidIndex(int index)
 bool PlayerSettingsExist()
 {
     return s_ManagerContext.m_Managers[ManagerContext::kPlayerSettings] != nullptr;
+}
+
+// The global slot whose class the class is or derives from, or -1. The class
+// IDs are looked up once before any load starts.
+int GlobalSlotOfClass(int classID)
+{
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+    {
+        int slotClassID = s_ManagerContext.m_ManagerClassIDs[index];
+        if (slotClassID > 0 && Object::IsDerivedFromClassID(classID, slotClassID))
+            return index;
+    }
+    return -1;
+}
+
+void ReportRefusedCopy(int index)
+{
+    if (s_CopyReported[index].exchange(true))
+        return;
+    ErrorString(FormatString("A file stores more than one %s: only the first is loaded, every other copy is ignored",
+                             kManagerClassNames[index]));
 }
 
 } // namespace
@@ -57,8 +85,33 @@ Object* GetGameManagerIfExists(int index)
 
 void SetManagerPtrInContext(int index, Object* manager)
 {
-    if (IsValidIndex(index))
-        s_ManagerContext.m_Managers[index] = manager;
+    if (!IsValidIndex(index))
+        return;
+    s_ManagerContext.m_Managers[index] = manager;
+    if (manager != nullptr && index < ManagerContext::kGlobalManagerCount)
+        s_GlobalClaims[index].store(manager->GetInstanceID());
+}
+
+bool ClaimGlobalManagerClass(int classID, int instanceID)
+{
+    int index = GlobalSlotOfClass(classID);
+    if (index < 0)
+        return true;
+    int holder = 0;
+    if (s_GlobalClaims[index].compare_exchange_strong(holder, instanceID) || holder == instanceID)
+        return true;
+    ReportRefusedCopy(index);
+    return false;
+}
+
+void ReleaseGlobalManagerClaim(int instanceID)
+{
+    for (int index = 0; index < ManagerContext::kGlobalManagerCount; ++index)
+    {
+        int holder = instanceID;
+        if (s_GlobalClaims[index].compare_exchange_strong(holder, 0))
+            s_CopyReported[index].store(false);
+    }
 }
 
 const char* GetManagerContextClassName(int index)

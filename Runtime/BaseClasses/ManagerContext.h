@@ -50,7 +50,17 @@ Object* GetManagerFromContext(int index);
 // The same read, where the caller expects that the manager may be absent.
 Object* GetManagerPtrFromContext(int index);
 Object* GetGameManagerIfExists(int index);
+// Putting a manager in a global slot claims the slot's class for it.
 void SetManagerPtrInContext(int index, Object* manager);
+
+// A file stores each global manager once. The loader asks before it makes a
+// stored object of a global manager's class: the first instance loaded (or
+// put in the slot) claims the class, and every other is refused before it is
+// made, with one error for the class however many copies follow. Safe from
+// the loading thread. Classes of no global slot are always allowed.
+bool ClaimGlobalManagerClass(int classID, int instanceID);
+// A destroyed manager gives its class back.
+void ReleaseGlobalManagerClaim(int instanceID);
 
 // The registered class name of a slot, as "TimeManager".
 const char* GetManagerContextClassName(int index);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/MemoryCacher.h"
@@ -376,6 +377,10 @@ void SerializedFile::ReadObject(SInt32 localIdentifier, int instanceID, ObjectCr
 
     if (*object == nullptr)
     {
+        // A second copy of a global manager is never made: its wake-up would
+        // build a second audio system or physics world.
+        if (!ClaimGlobalManagerClass(info.classID, instanceID))
+            return;
         *object = Object::Produce(info.classID, instanceID, nullptr, mode);
         if (*object == nullptr)
         {

@@ -299,6 +299,15 @@ def hung_bodies(hinged):
     return father_of(8000, [], parts, boxes_apart)
 
 
+def audio_managers(copies):
+    """A game object, then the audio manager's record again the given number
+    of times: each copy, were it made, would wake its own audio system."""
+    objects = game_object("Anchor", [])
+    for index in range(copies):
+        objects.append({"name": "AudioManager%d" % index, "class": "AudioManager", "fields": {"m_Volume": 1}})
+    return objects
+
+
 # name, label, the shape's objects, its baseline's, the one error of refused data
 SHAPES = [
     ("many-components", "persist", many_components, one_component_each, ""),
@@ -337,6 +346,9 @@ SHAPES = [
      lambda: cameras_and_unseen_quads(1, 57999), DRAW_BUDGET_ERROR),
     # Cameras that never render hold no render loop.
     ("disabled-cameras", "camera", disabled_cameras, disabled_flare_layers, ""),
+    # A global manager stored again and again, against stored once.
+    ("audio-managers", "persist", lambda: audio_managers(5000), lambda: audio_managers(0),
+     "stores more than one AudioManager"),
 ]
 
 

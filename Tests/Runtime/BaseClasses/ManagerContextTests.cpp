@@ -69,4 +69,36 @@ TEST_F(ManagerContextTest, ConsoleOutputStartsOnceThePlayerSettingsExist)
     EXPECT_NE(std::string::npos, written.find("after player settings"));
 }
 
+TEST_F(ManagerContextTest, TheFirstInstanceOfAGlobalManagerClaimsItsClassAndOneErrorReportsTheCopies)
+{
+    LogCapture log;
+    const int first = 9001;
+    EXPECT_TRUE(ClaimGlobalManagerClass(ClassID(DelayedCallManager), first));
+    EXPECT_TRUE(ClaimGlobalManagerClass(ClassID(DelayedCallManager), first)) << "the same instance read again";
+    for (int copy = 9002; copy < 9100; ++copy)
+        EXPECT_FALSE(ClaimGlobalManagerClass(ClassID(DelayedCallManager), copy));
+    EXPECT_TRUE(ClaimGlobalManagerClass(ClassID(GameObject), 9200)) << "a class of no global slot";
+    EXPECT_TRUE(ClaimGlobalManagerClass(ClassID(LightmapSettings), 9201)) << "a level manager";
+    EXPECT_TRUE(ClaimGlobalManagerClass(ClassID(LightmapSettings), 9202));
+    EXPECT_EQ(1, log.CountOfType(LogType_Error));
+    EXPECT_TRUE(log.Contains("more than one DelayedCallManager"));
+
+    ReleaseGlobalManagerClaim(first);
+    EXPECT_TRUE(ClaimGlobalManagerClass(ClassID(DelayedCallManager), 9300)) << "given back";
+    ReleaseGlobalManagerClaim(9300);
+}
+
+TEST_F(ManagerContextTest, AManagerInItsSlotHoldsTheClassUntilItIsDestroyed)
+{
+    LogCapture log;
+    DelayedCallManager* manager = Make<DelayedCallManager>();
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, manager);
+    EXPECT_TRUE(ClaimGlobalManagerClass(ClassID(DelayedCallManager), manager->GetInstanceID()));
+    EXPECT_FALSE(ClaimGlobalManagerClass(ClassID(DelayedCallManager), manager->GetInstanceID() + 2));
+
+    DestroySingleObject(manager);
+    EXPECT_TRUE(ClaimGlobalManagerClass(ClassID(DelayedCallManager), 9400));
+    ReleaseGlobalManagerClaim(9400);
+}
+
 } // namespace

@@ -87,8 +87,12 @@ TEST_F(PlayerTest, AGlobalManagerOfAnotherClassFailsTheSecondStage)
     bool started = true;
     std::string printed = PrintedBy([&] { started = PlayerInitEngineGraphics(); });
 
+    // The fixture's slot 4 holds a second TagManager: refused as a copy, and
+    // the slot is left without its manager.
     EXPECT_FALSE(started);
-    EXPECT_EQ("PlayerInitEngineGraphics: Could not load global game manager #4\n\n", printed);
+    EXPECT_EQ(0u, printed.find("A file stores more than one TagManager")) << printed;
+    EXPECT_NE(std::string::npos, printed.find("PlayerInitEngineGraphics: Could not load global game manager #4\n\n"))
+        << printed;
 }
 
 TEST_F(PlayerTest, ManagerContextProblemsAreReportedAndTheFirstManagerServes)
