@@ -105,9 +105,6 @@ public partial class Tween : MonoBehaviour
     public float duration;
     public float delay;
     public LoopMode loopMode;
-    // Running is what Launch began on its table, which a copy does not carry:
-    // a copy of a running tween (Instantiate) starts stopped.
-    [NonSerialized]
     public bool isRunning;
     public bool isPaused;
     public float elapsed;
@@ -221,6 +218,8 @@ public partial class Tween : MonoBehaviour
         if (args == null)
         {
             Debug.LogError("Tween: a Tween component runs only when Tween.Launch adds it; this one is removed.");
+            // A copy of a running tween carries the running flag, not the table.
+            isRunning = false;
             disposed = true;
             Destroy(this);
             return;
@@ -364,16 +363,20 @@ public partial class Tween : MonoBehaviour
             siblings.Began(this);
     }
 
+    // Running, with the table Launch handed it: a copy whose wake never ran
+    // carries the running flag alone.
+    bool RunsItsTable { get { return isRunning && args != null; } }
+
     // The end of a pass is seen on the frame after the progress reached it.
     void Update()
     {
-        if (isRunning && !usePhysics)
+        if (RunsItsTable && !usePhysics)
             StepOrFinish();
     }
 
     void FixedUpdate()
     {
-        if (isRunning && usePhysics)
+        if (RunsItsTable && usePhysics)
             StepOrFinish();
     }
 
@@ -381,7 +384,7 @@ public partial class Tween : MonoBehaviour
     // toward the look target its table holds.
     void LateUpdate()
     {
-        if (isRunning && args.Contains(LookTargetKey) && (kind == "move" || kind == "shake" || kind == "punch"))
+        if (RunsItsTable && args.Contains(LookTargetKey) && (kind == "move" || kind == "shake" || kind == "punch"))
             UpdateLook(gameObject, args);
     }
 
