@@ -603,6 +603,40 @@ void BoxColliders(benchmark::State& state, bool onePoint, BoxOwner owner)
     });
 }
 
+// A chain of k game objects, each the father of the next, spread like the
+// static boxes; each given a box collider from the leaf up (every collider
+// before the ones above it, as a file stored leaf first wakes them), then one
+// step. Each collider looks for a body above it.
+void BM_BoxesDownOneChain(benchmark::State& state)
+{
+    InRounds(state, 100000, "per_collider", [](RoundTimer& timer, int count) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> chain;
+        chain.reserve(count);
+        Transform* father = nullptr;
+        for (int i = 0; i < count; ++i)
+        {
+            GameObject* gameObject = CreateGameObject("Link", "Transform", nullptr);
+            Transform& transform = *gameObject->QueryComponent<Transform>();
+            if (father != nullptr)
+                transform.SetParent(father, kLocalPoseStays);
+            transform.SetLocalPosition(i == 0 ? LayoutPosition(0, false)
+                                              : LayoutPosition(i, false) - LayoutPosition(i - 1, false));
+            chain.push_back(gameObject);
+            father = &transform;
+        }
+        timer.Resume();
+        for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+            AddBox(**link);
+        scene.Step();
+        timer.Pause();
+        DestroyObjectHighLevel(chain.front());
+        timer.Resume();
+    });
+}
+BENCHMARK(BM_BoxesDownOneChain)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_StaticBoxesSpread(benchmark::State& state)
 {
     BoxColliders(state, false, BoxOwner::kNone);

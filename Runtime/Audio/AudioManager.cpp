@@ -284,6 +284,7 @@ void AudioManager::Update()
     // The objects' updates make a few kit calls each, hundreds a frame: one
     // batch holds the kit for all of them.
     m_System->BeginCallBatch();
+    VelocityModeMemo velocityModes;
     for (AudioListenerInterface* listener : SnapshotInto(m_Listeners, m_UpdatedListeners))
         listener->Update();
     UpdateSources(&AudioSourceInterface::Update);
@@ -298,6 +299,7 @@ void AudioManager::FixedUpdate()
     if (m_System == nullptr)
         return;
     m_System->BeginCallBatch();
+    VelocityModeMemo velocityModes;
     for (AudioListenerInterface* listener : SnapshotInto(m_Listeners, m_UpdatedListeners))
         listener->FixedUpdate();
     UpdateSources(&AudioSourceInterface::FixedUpdate);
@@ -344,16 +346,49 @@ void AudioManager::SetPause(bool pause)
     }
 }
 
+namespace
+{
+AudioManager::VelocityModeMemo* s_VelocityModeMemo = nullptr;
+} // namespace
+
+AudioManager::VelocityModeMemo::VelocityModeMemo() : m_Outer(s_VelocityModeMemo)
+{
+    s_VelocityModeMemo = this;
+}
+
+AudioManager::VelocityModeMemo::~VelocityModeMemo()
+{
+    s_VelocityModeMemo = m_Outer;
+}
+
 int AudioManager::GetVelocityUpdateMode(GameObject& gameObject)
 {
+    VelocityModeMemo* memo = s_VelocityModeMemo;
+    std::vector<const Transform*> passed;
+    bool underBody = false;
     for (Transform* transform = gameObject.QueryComponent<Transform>(); transform != nullptr;
          transform = transform->GetParent())
     {
+        if (memo != nullptr)
+        {
+            auto known = memo->m_UnderBody.find(transform);
+            if (known != memo->m_UnderBody.end())
+            {
+                underBody = known->second;
+                break;
+            }
+            passed.push_back(transform);
+        }
         GameObject* owner = transform->GetGameObject();
         if (owner != nullptr && owner->QueryComponent(ClassID(Rigidbody)) != nullptr)
-            return 1;
+        {
+            underBody = true;
+            break;
+        }
     }
-    return 2;
+    for (const Transform* transform : passed)
+        memo->m_UnderBody.emplace(transform, underBody);
+    return underBody ? 1 : 2;
 }
 
 // ---- Lists -------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -25,6 +26,7 @@
 
 class AudioClip;
 class AudioDownload;
+class Transform;
 namespace Kestrom
 {
 class GameObject;
@@ -117,6 +119,25 @@ public:
     void SetPause(bool pause);
     // 1 (fixed) when the object or an ancestor has a Rigidbody, else 2 (dynamic).
     static int GetVelocityUpdateMode(GameObject& gameObject);
+    // While one lives, GetVelocityUpdateMode remembers what each walk up
+    // found for every transform it passed, and a later walk stops there: the
+    // sources and listeners of a deep chain decide in time proportional to
+    // the chain. Only for a stretch in which no father or body changes (the
+    // manager's own passes over its sources and listeners, which run no
+    // script).
+    class VelocityModeMemo
+    {
+    public:
+        VelocityModeMemo();
+        ~VelocityModeMemo();
+        VelocityModeMemo(const VelocityModeMemo&) = delete;
+        VelocityModeMemo& operator=(const VelocityModeMemo&) = delete;
+
+    private:
+        friend class AudioManager;
+        std::unordered_map<const Transform*, bool> m_UnderBody;
+        VelocityModeMemo* m_Outer;
+    };
 
     void ScheduleSource(AudioSourceInterface& source, uint32_t delayLow, uint32_t delayHigh, uint32_t unused);
     void AddPlayingSource(AudioSourceInterface& source);

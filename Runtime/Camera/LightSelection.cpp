@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightWorkBudget.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -179,34 +180,81 @@ int CollectObjectLights(const LightList& lights, const AABB& worldBox, const AAB
 
 // ---- Blocks ---------------------------------------------------------------------------------------
 
+namespace
+{
+
+// The device's open frame, by which the light work is metered (0: none).
+int64_t MeteredFrame()
+{
+    return g_GfxDevice != nullptr ? g_GfxDevice->GetDrawBudget().GetOpenFrame() : 0;
+}
+
+bool LightReachesLayer(const Light& light, UInt32 layerMask, bool lightmapped)
+{
+    const int lightmapping = light.GetActualLightmapping();
+    return (light.GetCullingMask() & layerMask) != 0 && !(lightmapping == 1 && lightmapped);
+}
+
+// The shared block's lights the object may take, copied out (appending the
+// object's own block may move them), best first as they were chosen.
+UInt32 TakeSharedLights(const LightByteBuffer& blocks, size_t sharedBlock, UInt32 layerMask, bool lightmapped,
+                        int limit, Light** taken)
+{
+    if (sharedBlock == kNoLightBlock)
+        return 0;
+    const LightBlock shared = ReadLightBlock(blocks, sharedBlock);
+    UInt32 count = 0;
+    for (UInt32 i = 0; i < shared.count && static_cast<int>(count) < limit; ++i)
+    {
+        if (LightReachesLayer(*shared.lights[i], layerMask, lightmapped))
+            taken[count++] = shared.lights[i];
+    }
+    return count;
+}
+
+} // namespace
+
 // A block is the 32-bit count, padded to 8 bytes so the pointers after it
 // stay aligned on this 64-bit machine, then the pointers.
-size_t GetObjectLights(const LightList& lights, const SceneNode& node, bool lightmapped, LightByteBuffer& blocks,
-                       LightByteBuffer& scratch)
+size_t GetObjectLights(const LightList& lights, const SceneNode& node, bool lightmapped,
+                       LightByteBuffer& blocks, LightByteBuffer& scratch, size_t& sharedBlock)
 {
     const size_t scratchUsed = scratch.GetUsed();
     const VisibleNode* visible = node.visibleNode;
     const UInt32 layerMask = node.layer >= 0 && node.layer < 32 ? 1u << node.layer : 0u;
-    int found = 0;
+    const int deviceLimit = std::max(0, std::min<int>(g_GraphicsCaps.maxLights, kMaxSupportedVertexLights));
+    Light* chosen[kMaxSupportedVertexLights];
+    UInt32 count = 0;
+    bool weighed = false;
     if (visible != nullptr)
-        found = CollectObjectLights(lights, node.worldAABB, visible->bounds, visible->worldMatrix, visible->invScale,
-                                    layerMask, scratch, lightmapped);
-    const int deviceLimit = std::min<int>(g_GraphicsCaps.maxLights, kMaxSupportedVertexLights);
-    const UInt32 count = static_cast<UInt32>(std::max(0, std::min(found, deviceLimit)));
+    {
+        if (GetLightWorkBudget().Admit(MeteredFrame(), lights.GetCount()))
+        {
+            weighed = true;
+            const int found =
+                CollectObjectLights(lights, node.worldAABB, visible->bounds, visible->worldMatrix,
+                                    visible->invScale, layerMask, scratch, lightmapped);
+            count = static_cast<UInt32>(std::max(0, std::min(found, deviceLimit)));
+            const LightCandidate* candidates =
+                reinterpret_cast<const LightCandidate*>(scratch.GetData() + scratchUsed);
+            for (UInt32 i = 0; i < count; ++i)
+                chosen[i] = candidates[i].light;
+        }
+        else
+            count = TakeSharedLights(blocks, sharedBlock, layerMask, lightmapped, deviceLimit, chosen);
+    }
+    scratch.SetUsed(scratchUsed);
 
     const size_t offset = blocks.GetUsed();
     uint8_t* block = blocks.Append(sizeof(uint64_t) + count * sizeof(Light*));
     if (block == nullptr)
-    {
-        scratch.SetUsed(scratchUsed);
         return offset;
-    }
     const uint64_t header = count;
     std::memcpy(block, &header, sizeof(header));
-    const LightCandidate* candidates = reinterpret_cast<const LightCandidate*>(scratch.GetData() + scratchUsed);
-    for (UInt32 i = 0; i < count; ++i)
-        std::memcpy(block + sizeof(uint64_t) + i * sizeof(Light*), &candidates[i].light, sizeof(Light*));
-    scratch.SetUsed(scratchUsed);
+    if (count > 0)
+        std::memcpy(block + sizeof(uint64_t), chosen, count * sizeof(Light*));
+    if (weighed)
+        sharedBlock = offset;
     return offset;
 }
 

@@ -56,10 +56,18 @@ int CollectObjectLights(const LightList& lights, const AABB& worldBox, const AAB
                         const Matrix4x4f& worldMatrix, float inverseScale, UInt32 layerMask, LightByteBuffer& scratch,
                         bool lightmapped);
 
+// No block yet: what a render pass's shared block starts as.
+const size_t kNoLightBlock = SIZE_MAX;
+
 // Appends the node's light block to blocks and returns its offset there; the
-// scratch buffer's candidates are gone again afterwards.
-size_t GetObjectLights(const LightList& lights, const SceneNode& node, bool lightmapped, LightByteBuffer& blocks,
-                       LightByteBuffer& scratch);
+// scratch buffer's candidates are gone again afterwards. Weighing every light
+// is charged to the frame's light work (LightWorkBudget); an object fully
+// weighed leaves its block in sharedBlock. Past the budget the object is
+// given the lights of sharedBlock (blocks of the same pass, so they live as
+// long as this one) that its layer and lightmapping admit: nearby objects'
+// lights, at a cost of the device's few lights; none before the pass has one.
+size_t GetObjectLights(const LightList& lights, const SceneNode& node, bool lightmapped,
+                       LightByteBuffer& blocks, LightByteBuffer& scratch, size_t& sharedBlock);
 
 // Sends up to the device's light count of the lights to slots 0.. and
 // switches the slots above them off.

@@ -13,6 +13,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -49,6 +51,7 @@ Collider::Collider(BaseAllocator* allocator, ObjectCreationMode mode)
 
 Collider::~Collider()
 {
+    ForgetFoundBodies();
     Cleanup();
 }
 
@@ -271,21 +274,96 @@ int Collider::GetMaterialIndex() const
 
 // ---- Attachment ------------------------------------------------------------------------------------------
 
+namespace
+{
+// What walks found for the transforms they passed: the nearest active body
+// above each (null: none), kept until a body wakes or leaves, a collider
+// hears a father change, or a collider goes. A walk starts at a collider
+// below every transform it passes, so whatever could change the answer of a
+// transform kept here is one of those: a father change above the collider
+// reaches it, and the collider leaving the subtree is a father change or its
+// end. The same holds for a transform that is destroyed, so no key outlives
+// its transform.
+struct FoundBodies
+{
+    std::unordered_map<const Transform*, Rigidbody*> byTransform;
+    bool stale = false;
+};
+
+// Never destroyed: a collider may go after the statics at exit.
+FoundBodies& Found()
+{
+    static FoundBodies* found = new FoundBodies;
+    return *found;
+}
+
+// Freed, not cleared: a clear walks every bucket the largest walk made.
+std::unordered_map<const Transform*, Rigidbody*>& CurrentFoundBodies()
+{
+    FoundBodies& found = Found();
+    if (found.stale)
+    {
+        std::unordered_map<const Transform*, Rigidbody*>().swap(found.byTransform);
+        found.stale = false;
+    }
+    return found.byTransform;
+}
+
+// A body answers when it is active and not the one being left.
+bool IsUsableBody(const Rigidbody* body, const Rigidbody* ignoreRigidbody)
+{
+    return body == nullptr || (body != ignoreRigidbody && body->IsActive());
+}
+
+Rigidbody* ActiveBodyOn(GameObject& gameObject, const Rigidbody* ignoreRigidbody)
+{
+    Rigidbody* body = gameObject.QueryComponent<Rigidbody>();
+    return body != nullptr && IsUsableBody(body, ignoreRigidbody) ? body : nullptr;
+}
+} // namespace
+
+void Collider::ForgetFoundBodies()
+{
+    Found().stale = true;
+}
+
+bool Collider::KnowsBodyAbove(const Rigidbody* ignoreRigidbody, Rigidbody*& outBody) const
+{
+    if (m_Shape == nullptr || !IsUsableBody(GetAttachedRigidbody(), ignoreRigidbody))
+        return false;
+    outBody = GetAttachedRigidbody();
+    return true;
+}
+
 Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) const
 {
-    Rigidbody* own = GetGameObject()->QueryComponent<Rigidbody>();
-    if (own != nullptr && own != ignoreRigidbody && own->IsActive())
+    if (Rigidbody* own = ActiveBodyOn(*GetGameObject(), ignoreRigidbody))
         return own;
+    std::unordered_map<const Transform*, Rigidbody*>& known = CurrentFoundBodies();
+    // An answer that skipped a still active body holds for this walk only.
+    const bool answerHoldsForAll = ignoreRigidbody == nullptr || !ignoreRigidbody->IsActive();
+    std::vector<const Transform*> passed;
+    Rigidbody* found = nullptr;
     for (Transform* father = GetTransform().GetParent(); father != nullptr; father = father->GetParent())
     {
         GameObject* gameObject = father->GetGameObject();
-        if (gameObject == nullptr)
-            continue;
-        Rigidbody* body = gameObject->QueryComponent<Rigidbody>();
-        if (body != nullptr && body != ignoreRigidbody && body->IsActive())
-            return body;
+        if (gameObject != nullptr && (found = ActiveBodyOn(*gameObject, ignoreRigidbody)) != nullptr)
+            break;
+        auto entry = known.find(father);
+        if (entry != known.end() && IsUsableBody(entry->second, ignoreRigidbody))
+        {
+            found = entry->second;
+            break;
+        }
+        const Collider* collider = gameObject != nullptr ? gameObject->QueryComponent<Collider>() : nullptr;
+        if (collider != nullptr && collider->KnowsBodyAbove(ignoreRigidbody, found))
+            break;
+        passed.push_back(father);
     }
-    return nullptr;
+    if (answerHoldsForAll)
+        for (const Transform* transform : passed)
+            known.emplace(transform, found);
+    return found;
 }
 
 Rigidbody* Collider::GetAttachedRigidbody() const
@@ -384,7 +462,10 @@ void Collider::FetchPoseFromTransformWithCenter(const Vector3f& center)
 
 void Collider::TransformChanged(int mask)
 {
-    if (m_Shape == nullptr || (mask & kParentChanged) == 0)
+    if ((mask & kParentChanged) == 0)
+        return;
+    ForgetFoundBodies();
+    if (m_Shape == nullptr)
         return;
     if (GetAttachedRigidbody() != FindNewAttachedRigidbody(nullptr))
         ReCreate();
@@ -394,6 +475,8 @@ void Collider::FollowTransform(int mask, bool reattach, bool refreshMass)
 {
     if (reattach)
         Collider::TransformChanged(mask);
+    else if ((mask & kParentChanged) != 0)
+        ForgetFoundBodies();
     if (m_Shape == nullptr)
         return;
     Rigidbody* body = GetAttachedRigidbody();

@@ -91,7 +91,15 @@ public:
     // 0, the kit's default, when the material resolves to nothing.
     int GetMaterialIndex() const;
     // The nearest active Rigidbody on the game object or above it, other than ignoreRigidbody.
+    // The walk up stops at the first father whose answer is known: one an
+    // earlier walk found while no body woke or left and no father changed
+    // since, or the body of a collider's shape there (kept right by bodies
+    // re-attaching the colliders below them, and by parent changes reaching
+    // fathers before children). So the colliders of a chain find their body
+    // in time proportional to the chain, in any waking order.
     Rigidbody* FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) const;
+    // Forgets what earlier walks found: a body woke or left, a father changed, a collider went.
+    static void ForgetFoundBodies();
     // The body whose actor carries the shape; null for a static one.
     Rigidbody* GetAttachedRigidbody() const;
     void RefreshAttachedRigidbodyMass();
@@ -124,6 +132,9 @@ private:
     // Counts the shape in or out of its body's weighing colliders as it now
     // stands (a body's solid shape that is not a raycast collider weighs).
     void RecountWeight();
+    // The body of this collider's shape, when it is one a walk from below
+    // may take as the nearest above (null: a static shape, no body above).
+    bool KnowsBodyAbove(const Rigidbody* ignoreRigidbody, Rigidbody*& outBody) const;
 
     PPtr<PhysicMaterial> m_Material;
     bool m_IsTrigger;

@@ -48,6 +48,7 @@ Rigidbody::Rigidbody(BaseAllocator* allocator, ObjectCreationMode mode)
 
 Rigidbody::~Rigidbody()
 {
+    Collider::ForgetFoundBodies();
     ReleaseActor(false);
     LeaveDepthList();
 }
@@ -88,6 +89,7 @@ void Rigidbody::Create(bool active)
 {
     if (m_Actor != nullptr && m_InMainScene == active)
         return;
+    Collider::ForgetFoundBodies();
     physkit::Scene* scene = active ? GetPhysicsScene() : GetInactivePhysicsScene();
     if (scene == nullptr)
         return;
@@ -125,6 +127,7 @@ void Rigidbody::ReleaseActor(bool reattach)
 {
     if (m_Actor != nullptr)
     {
+        Collider::ForgetFoundBodies();
         int shapeCount = m_Actor->GetShapeCount();
         Collider* inlineColliders[kInlineColliderCount];
         std::vector<Collider*> heapColliders;
@@ -161,6 +164,7 @@ void Rigidbody::LeaveDepthList()
 void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    Collider::ForgetFoundBodies();
     if (GetGameObject() == nullptr)
         return;
     CheckStoredMass();
@@ -197,6 +201,7 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
 void Rigidbody::Deactivate(DeactivateOperation operation)
 {
     Super::Deactivate(operation);
+    Collider::ForgetFoundBodies();
     if (operation != kWillDestroyGameObjectDeactivate)
         Create(false);
     LeaveDepthList();

@@ -19,6 +19,8 @@ void GraphicsDrawBudget::SetCullLimits(int64_t floor, int passes)
 void GraphicsDrawBudget::BeginFrame()
 {
     m_FrameOpen = true;
+    static int64_t s_FramesOpened = 0;
+    m_OpenFrame = ++s_FramesOpened;
     m_FrameDrawCalls = 0;
     m_FrameTriangles = 0;
     m_FrameCulled = 0;

@@ -52,6 +52,10 @@ public:
     // Whether the open frame has refused a draw or a cull: callers that
     // would go on to prepare more of this frame (a further camera) stop.
     bool IsFrameSpent() const { return m_FrameOpen && m_FrameSkipped > 0; }
+    // The open frame's number, or 0 outside a frame: other per-frame meters
+    // (the lights' work) start their frames by it. Numbers count from 1 and
+    // are never reused in a process, whichever device opened the frame.
+    int64_t GetOpenFrame() const { return m_FrameOpen ? m_OpenFrame : 0; }
 
     int GetFrameDrawCalls() const { return m_FrameDrawCalls; }
     int64_t GetFrameTriangles() const { return m_FrameTriangles; }
@@ -74,6 +78,7 @@ private:
     int64_t m_CullFloor = kDefaultCullFloor;
     int m_CullPasses = kDefaultCullPasses;
     bool m_FrameOpen = false;
+    int64_t m_OpenFrame = 0;
     int m_FrameDrawCalls = 0;
     int64_t m_FrameTriangles = 0;
     int64_t m_FrameCulled = 0;

@@ -301,6 +301,7 @@ void VertexLitRenderLoop::Run(RenderLoop& loop, std::vector<RenderObject>& objec
     m_Entries.clear();
     m_LightBlocks.Clear();
     m_Scratch.Clear();
+    m_SharedLightBlock = kNoLightBlock;
     BuildPassEntries();
     SortPassEntries(opaque);
     ExecutePasses();
@@ -347,7 +348,8 @@ void VertexLitRenderLoop::BuildPassEntries()
         if (subShaderIndex < 0 || subShaderIndex >= shader->GetSubShaderCount())
             continue;
         RenderObjectData& data = m_Data.back();
-        data.lightBlockOffset = static_cast<UInt32>(GetObjectLights(lights, node, lightmapped, m_LightBlocks, m_Scratch));
+        data.lightBlockOffset = static_cast<UInt32>(
+            GetObjectLights(lights, node, lightmapped, m_LightBlocks, m_Scratch, m_SharedLightBlock));
         data.subShaderIndex = subShaderIndex;
 
         const ShaderKit::SubShader& subShader = shader->GetSubShader(subShaderIndex);

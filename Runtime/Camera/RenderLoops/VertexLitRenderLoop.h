@@ -57,6 +57,9 @@ private:
     std::vector<RenderObjectData> m_Data;
     LightByteBuffer m_LightBlocks;
     LightByteBuffer m_Scratch;
+    // The last block whose lights were all weighed this pass: what objects
+    // past the frame's light work share.
+    size_t m_SharedLightBlock = kNoLightBlock;
     std::vector<RenderPassEntry> m_Entries;
     std::unique_ptr<DynamicBatcher> m_Batcher;
 };

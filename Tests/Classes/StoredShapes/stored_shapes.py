@@ -123,6 +123,26 @@ def static_collider_children():
     return father_of(8000, [], box)
 
 
+def collider_chain():
+    """40,000 game objects in one father-child chain, each with a box,
+    stored from the leaf up: every collider wakes before the ones above it."""
+    count = 40000
+    objects = []
+    for level in reversed(range(count)):
+        father = "TL%d" % (level - 1) if level > 0 else None
+        children = ["TL%d" % (level + 1)] if level + 1 < count else []
+        objects += game_object("L%d" % level, box(level), father=father, children=children)
+    return objects
+
+
+def top_level_boxes():
+    # The same boxes, each on a game object of its own.
+    objects = []
+    for index in range(40000):
+        objects += game_object("L%d" % index, box(index), position=in_rows(index))
+    return objects
+
+
 def at_one_point(index):
     return (0.0, 0.0, 0.0)
 
@@ -230,6 +250,27 @@ def disabled_flare_layers():
 DRAW_BUDGET_ERROR = "Draw budget of a frame exceeded"
 
 
+def lights_and_quads(lights, quads, reaching):
+    """Lights each reaching every quad (directional), or as many point
+    lights far off whose range reaches none, and quads all seen."""
+    objects = UNLIT + [QUAD_MESH] + camera("Eye")
+    for index in range(lights):
+        light = (108, {"name": "L%d" % index, "class": "Light",
+                       "fields": {"m_Enabled": True, "m_Type": 1 if reaching else 2, "m_Intensity": 0.5,
+                                  "m_Color": {"r": 0.01, "g": 0.01, "b": 0.01, "a": 1},
+                                  "m_Range": 1000.0 if reaching else 1.0, "m_SpotAngle": 30.0,
+                                  "m_CullingMask": {"m_Bits": 4294967295}}})
+        objects += game_object("L%d" % index, [light], position=(0.0, 0.0, 0.0) if reaching else
+                               (5000.0 + index * 3000.0, 0.0, 0.0))
+    for index in range(quads):
+        objects += mesh_renderer("Q%d" % index, "Quad", ["Mat"],
+                                 ((index % 100) * 0.05 - 2.5, 0.0, (index // 100) * 0.05 - 2.5))
+    return objects
+
+
+LIGHT_BUDGET_ERROR = "Light budget of a frame exceeded"
+
+
 def particle_emitters(burst):
     """1,000 one-shot emitters, each a burst of the given size that lives
     100 s (no renderers: the particles' own memory)."""
@@ -267,6 +308,8 @@ SHAPES = [
     ("mesh-colliders-every-scale", "physics", lambda: mesh_colliders(lambda index: 1.5 + index / 100.0),
      lambda: mesh_colliders(lambda index: 1.0), "cook more scaled copies"),
     ("collider-children", "physics", collider_children, static_collider_children, ""),
+    # Colliders down one deep chain, against as many at the top level.
+    ("collider-chain", "physics", collider_chain, top_level_boxes, ""),
     # Colliders piled at one point, against the same boxes apart.
     ("static-colliders-at-one-point", "physics", lambda: piled_boxes(at_one_point),
      lambda: piled_boxes(boxes_apart), ""),
@@ -285,6 +328,10 @@ SHAPES = [
     # Emitters each at the largest burst one may hold, against bursts of one.
     ("particle-emitters", "camera", lambda: particle_emitters(16250.0), lambda: particle_emitters(1.0),
      "Particle budget exceeded"),
+    # Every light weighed for every object seen: lights x objects a frame,
+    # against lights that reach none (each still weighed, cheaply).
+    ("lights-and-quads", "camera", lambda: lights_and_quads(40000, 4500, True),
+     lambda: lights_and_quads(40000, 4500, False), LIGHT_BUDGET_ERROR),
     # Cameras x renderers none of them sees: the culls, not the draws.
     ("cameras-and-unseen-renderers", "camera", lambda: cameras_and_unseen_quads(8000, 50000),
      lambda: cameras_and_unseen_quads(1, 57999), DRAW_BUDGET_ERROR),

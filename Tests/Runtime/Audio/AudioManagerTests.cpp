@@ -1,5 +1,6 @@
 // The audio manager on the recording kit.
 
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "Runtime/Audio/RegisterAudioClasses.h"
@@ -333,6 +334,41 @@ TEST_F(AudioManagerTest, VelocityUpdateIsFixedUnderARigidbodyAndDynamicElsewhere
     EXPECT_EQ(2, AudioManager::GetVelocityUpdateMode(*loose));
     DestroyObjectHighLevel(body);
     DestroyObjectHighLevel(loose);
+}
+
+// Within one memo a chain decides by what walks below already found; a new
+// memo sees the hierarchy as it stands.
+TEST_F(AudioManagerTest, AVelocityModeMemoAnswersForTheChainAndEndsWithItsPass)
+{
+    GameObject* body = CreateGameObject("Body", "Transform", "Rigidbody", nullptr);
+    std::vector<GameObject*> chain;
+    Transform* father = nullptr;
+    for (int level = 0; level < 5; ++level)
+    {
+        chain.push_back(CreateGameObject("Link", "Transform", nullptr));
+        if (father != nullptr)
+            chain.back()->QueryComponent<Transform>()->SetParent(father, kLocalPoseStays);
+        father = chain.back()->QueryComponent<Transform>();
+    }
+    {
+        AudioManager::VelocityModeMemo memo;
+        for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+            EXPECT_EQ(2, AudioManager::GetVelocityUpdateMode(**link));
+    }
+    chain[0]->QueryComponent<Transform>()->SetParent(body->QueryComponent<Transform>(), kLocalPoseStays);
+    {
+        AudioManager::VelocityModeMemo memo;
+        EXPECT_EQ(1, AudioManager::GetVelocityUpdateMode(*chain[4])) << "the leaf first";
+        for (GameObject* link : chain)
+            EXPECT_EQ(1, AudioManager::GetVelocityUpdateMode(*link));
+    }
+    chain[2]->QueryComponent<Transform>()->SetParent(nullptr, kLocalPoseStays);
+    AudioManager::VelocityModeMemo memo;
+    EXPECT_EQ(1, AudioManager::GetVelocityUpdateMode(*chain[1]));
+    EXPECT_EQ(2, AudioManager::GetVelocityUpdateMode(*chain[4]));
+    EXPECT_EQ(2, AudioManager::GetVelocityUpdateMode(*chain[2]));
+    DestroyObjectHighLevel(body);
+    DestroyObjectHighLevel(chain[2]);
 }
 
 } // namespace

@@ -1,16 +1,18 @@
 // Lights, their list and per-object selection, the render and lightmap
 // settings; device records on a GL recorder.
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightSelection.h"
+#include "Runtime/Camera/LightWorkBudget.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerSeams.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Shaders/ShaderPass.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 
@@ -64,7 +66,8 @@ protected:
         node.worldAABB = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
         node.visibleNode = &visible;
         node.layer = layer;
-        const size_t offset = GetObjectLights(GetLightList(), node, lightmapped, m_Blocks, m_Scratch);
+        const size_t offset =
+            GetObjectLights(GetLightList(), node, lightmapped, m_Blocks, m_Scratch, m_SharedBlock);
         const LightBlock block = ReadLightBlock(m_Blocks, offset);
         EXPECT_EQ(0u, m_Scratch.GetUsed());
         return std::vector<Light*>(block.lights, block.lights + block.count);
@@ -72,6 +75,7 @@ protected:
 
     LightByteBuffer m_Blocks;
     LightByteBuffer m_Scratch;
+    size_t m_SharedBlock = kNoLightBlock;
 };
 
 TEST_F(LightTest, ANewLightIsAWhitePointLightOnEveryLayer)
@@ -264,6 +268,63 @@ TEST_F(RecordedLightTest, AnUnsupportedTypeLogsAndSwitchesItsSlotOff)
     EXPECT_TRUE(log.Contains("Unsupported light type"));
     EXPECT_TRUE(m_GL.Has("Disable", {GL_LIGHT0}));
     EXPECT_EQ(0, m_GL.Count("Lightfv") - m_GL.CountWith("Lightfv", {GL_LIGHT0, GL_DIFFUSE}));
+}
+
+// Three objects a frame over two lights, with room for one object's
+// weighing: the others share the lights it was given that their layer takes.
+TEST_F(RecordedLightTest, PastTheFrameLightBudgetObjectsShareTheLightsAlreadyChosen)
+{
+    const LightWorkBudget saved = GetLightWorkBudget();
+    GetLightWorkBudget() = LightWorkBudget();
+    GetLightWorkBudget().SetLimit(2);
+    Light& sun = MakeLight("sun", kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f));
+    sun.SetCullingMask(~(1u << 3));
+    Light& bulb = MakeLight("bulb", kLightPoint, Vector3f(0.0f, 0.0f, 0.0f));
+    bulb.SetRange(2.0f);
+    bulb.SetIntensity(8.0f);
+    const Vector3f far(10.0f, 0.0f, 0.0f), near(0.0f, 0.0f, 0.0f);
+    const std::vector<Light*> none, sunOnly{&sun}, both{&bulb, &sun};
+    LogCapture log;
+
+    // Outside a frame nothing is metered.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(both, Select(near));
+    EXPECT_EQ(0, GetLightWorkBudget().GetPeakEvaluations());
+
+    struct Case
+    {
+        Vector3f first;
+        Vector3f later;
+        int laterLayer;
+        std::vector<Light*> firstLights;
+        std::vector<Light*> laterLights;
+    };
+    const Case cases[] = {
+        {far, near, 0, sunOnly, sunOnly}, // the bulb reaches the later object, which is not weighed
+        {near, far, 0, both, both},       // and the first one's bulb reaches the later
+        {near, near, 3, both, {&bulb}},   // the sun does not light layer 3
+    };
+    int frame = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(++frame);
+        m_Device->BeginFrameStats(true);
+        m_SharedBlock = kNoLightBlock;
+        EXPECT_EQ(c.firstLights, Select(c.first));
+        EXPECT_EQ(c.laterLights, Select(c.later, false, c.laterLayer));
+        EXPECT_EQ(c.laterLights, Select(c.later, false, c.laterLayer));
+        EXPECT_EQ(2, GetLightWorkBudget().GetFrameEvaluations());
+    }
+    // A pass that weighed nothing yet has no lights to share.
+    m_SharedBlock = kNoLightBlock;
+    EXPECT_EQ(none, Select(near));
+
+    // One error, a count at the second refusing frame, refusals counted.
+    EXPECT_EQ(1, log.Count("Light budget of a frame exceeded"));
+    EXPECT_EQ(1, log.Count("Frames over the light budget so far: 2, 3 objects"));
+    EXPECT_EQ(7, GetLightWorkBudget().GetRefusedObjects());
+    EXPECT_EQ(3, GetLightWorkBudget().GetRefusingFrames());
+    GetLightWorkBudget() = saved;
 }
 
 // ---- Settings -----------------------------------------------------------------------------------

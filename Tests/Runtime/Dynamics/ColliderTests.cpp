@@ -15,6 +15,7 @@
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -259,6 +260,162 @@ TEST_F(ColliderTest, NonFiniteSizesAreIllegalNegativeOnesActAsTheirMagnitude)
     SphereCollider& sphere = Add<SphereCollider>(MakeGameObject("Negative sphere"));
     sphere.SetRadius(-3.0f);
     EXPECT_FLOAT_EQ(3.0f, sphere.GetShapeIfExists()->GetRadius());
+}
+
+
+// ---- Finding the body above -----------------------------------------------------------------------------
+
+// A chain of game objects, each with a box, and bodies at chosen levels: each
+// box must end on the nearest active body at or above it, whatever the order
+// the boxes and bodies woke in.
+class ColliderChainTest : public ColliderTest
+{
+protected:
+    static constexpr int kDepth = 6;
+
+    void MakeChain()
+    {
+        Transform* father = nullptr;
+        for (int level = 0; level < kDepth; ++level)
+        {
+            GameObject& link = MakeAt("Link", Vector3f(0.0f, 1.0f, 0.0f), father);
+            m_Links.push_back(&link);
+            father = link.QueryComponent<Transform>();
+        }
+    }
+    void AddBoxes(bool topDown)
+    {
+        m_Boxes.assign(kDepth, nullptr);
+        for (int step = 0; step < kDepth; ++step)
+        {
+            int level = topDown ? step : kDepth - 1 - step;
+            m_Boxes[level] = &Add<BoxCollider>(*m_Links[level]);
+        }
+    }
+    Rigidbody* BodyAt(int level) const { return m_Links[level]->QueryComponent<Rigidbody>(); }
+    // The nearest body at or above the level on an active game object.
+    Rigidbody* ExpectedBody(int level) const
+    {
+        for (; level >= 0; --level)
+            if (BodyAt(level) != nullptr && m_Links[level]->IsActive())
+                return BodyAt(level);
+        return nullptr;
+    }
+    void ExpectEveryBoxOnItsBody(const char* context) const
+    {
+        for (int level = 0; level < kDepth; ++level)
+        {
+            if (!m_Links[level]->IsActive())
+                continue;
+            ASSERT_NE(nullptr, m_Boxes[level]->GetShapeIfExists()) << context << ", level " << level;
+            EXPECT_EQ(ExpectedBody(level), BodyOfShape(*m_Boxes[level])) << context << ", level " << level;
+        }
+    }
+
+    std::vector<GameObject*> m_Links;
+    std::vector<BoxCollider*> m_Boxes;
+};
+
+TEST_F(ColliderChainTest, EachBoxFindsTheNearestBodyAboveInEveryWakingOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> bodyLevels;
+        bool bodiesFirst;
+        bool boxesTopDown;
+    };
+    const Case cases[] = {
+        {"no body, boxes from the top", {}, true, true},
+        {"no body, boxes from the leaf", {}, true, false},
+        {"body at the top woken before, boxes from the leaf", {0}, true, false},
+        {"body at the top woken after", {0}, false, true},
+        {"body below the middle woken before, boxes from the top", {3}, true, true},
+        {"body below the middle woken after, boxes from the leaf", {3}, false, false},
+        {"bodies at the top and the middle woken before, from the leaf", {0, 3}, true, false},
+        {"bodies at the top and the middle woken after, from the top", {0, 3}, false, true},
+        {"body on the leaf only woken after", {kDepth - 1}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Links.clear();
+        MakeChain();
+        if (c.bodiesFirst)
+            for (int level : c.bodyLevels)
+                Add<Rigidbody>(*m_Links[level]);
+        AddBoxes(c.boxesTopDown);
+        if (!c.bodiesFirst)
+            for (int level : c.bodyLevels)
+                Add<Rigidbody>(*m_Links[level]);
+        ExpectEveryBoxOnItsBody(c.name);
+        DestroyObjectHighLevel(m_Links[0]);
+    }
+}
+
+TEST_F(ColliderChainTest, BodiesLeavingAndReturningAndParentChangesReattachTheBoxesBelow)
+{
+    MakeChain();
+    Rigidbody& top = Add<Rigidbody>(*m_Links[0]);
+    Rigidbody& middle = Add<Rigidbody>(*m_Links[3]);
+    AddBoxes(false);
+    ExpectEveryBoxOnItsBody("as made");
+
+    m_Links[3]->Deactivate(kNormalDeactivate);
+    ExpectEveryBoxOnItsBody("the middle body's game object deactivated");
+    EXPECT_EQ(&top, BodyOfShape(*m_Boxes[5]));
+    m_Links[3]->Activate();
+    ExpectEveryBoxOnItsBody("and activated again");
+    EXPECT_EQ(&middle, BodyOfShape(*m_Boxes[5]));
+
+    DestroyObjectHighLevel(&middle);
+    ExpectEveryBoxOnItsBody("the middle body destroyed");
+    EXPECT_EQ(&top, BodyOfShape(*m_Boxes[5]));
+
+    // The lower half moves out from under the body, then back.
+    GameObject& elsewhere = MakeAt("Elsewhere", Vector3f(20.0f, 0.0f, 0.0f));
+    Rigidbody& other = Add<Rigidbody>(elsewhere);
+    m_Links[3]->QueryComponent<Transform>()->SetParent(elsewhere.QueryComponent<Transform>());
+    for (int level = 3; level < kDepth; ++level)
+        EXPECT_EQ(&other, BodyOfShape(*m_Boxes[level])) << "level " << level;
+    m_Links[3]->QueryComponent<Transform>()->SetParent(m_Links[2]->QueryComponent<Transform>());
+    ExpectEveryBoxOnItsBody("moved back");
+}
+
+// What a walk found for the fathers it passed must not outlive a move of
+// them, a body leaving, or the collider that walked going.
+TEST_F(ColliderChainTest, WhatAWalkFoundGoesWithAMoveABodyLeavingOrItsColliderGoing)
+{
+    MakeChain();
+    Rigidbody& top = Add<Rigidbody>(*m_Links[0]);
+    AddBoxes(true);
+    for (int level = 2; level < kDepth - 1; ++level)
+        m_Boxes[level]->SetEnabled(false);
+    m_Boxes[kDepth - 1]->ReCreate(); // walks through the disabled boxes
+    EXPECT_EQ(&top, BodyOfShape(*m_Boxes[kDepth - 1]));
+    m_Boxes[kDepth - 1]->SetEnabled(false);
+
+    // Only shapeless boxes hear the move.
+    GameObject& elsewhere = MakeAt("Elsewhere", Vector3f(20.0f, 0.0f, 0.0f));
+    Rigidbody& other = Add<Rigidbody>(elsewhere);
+    m_Links[2]->QueryComponent<Transform>()->SetParent(elsewhere.QueryComponent<Transform>());
+    Transform& deepest = *m_Links[kDepth - 1]->QueryComponent<Transform>();
+    GameObject& late = MakeAt("Late", Vector3f(0.0f, 1.0f, 0.0f), &deepest);
+    EXPECT_EQ(&other, BodyOfShape(Add<BoxCollider>(late))) << "found through the moved disabled boxes";
+
+    elsewhere.Deactivate(kNormalDeactivate);
+    GameObject& later = MakeAt("Later", Vector3f(0.0f, 1.0f, 0.0f), &deepest);
+    EXPECT_EQ(nullptr, BodyOfShape(Add<BoxCollider>(later))) << "a deactivated body takes no new box";
+
+    // Bare fathers: the only collider below them goes, then they move
+    // under a body, hearing nothing.
+    GameObject& bare = MakeAt("Bare", Vector3f(40.0f, 0.0f, 0.0f));
+    GameObject& bareChild = MakeAt("BareChild", Vector3f(40.0f, 1.0f, 0.0f), bare.QueryComponent<Transform>());
+    GameObject& leaf = MakeAt("Leaf", Vector3f(40.0f, 2.0f, 0.0f), bareChild.QueryComponent<Transform>());
+    EXPECT_EQ(nullptr, BodyOfShape(Add<BoxCollider>(leaf)));
+    DestroyObjectHighLevel(&leaf);
+    bare.QueryComponent<Transform>()->SetParent(m_Links[0]->QueryComponent<Transform>());
+    GameObject& last = MakeAt("Last", Vector3f(40.0f, 2.0f, 0.0f), bareChild.QueryComponent<Transform>());
+    EXPECT_EQ(&top, BodyOfShape(Add<BoxCollider>(last))) << "found through the moved bare fathers";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The chaos script harness. A script (ChaosScript, ChaosScripts.cs) sits on
 // every object of a scene (ScriptScene: a camera with two image filters, a
 // quad renderer under a root, an inactive prefab that is copied every other
-// frame; ChaosWorld: physics bodies, a trigger and a hinge that breaks, an
+// frame; a second camera with two image filters that no act names; both
+// cameras put back before each pass, switched on, with their filters;
+// ChaosWorld: physics bodies, a trigger and a hinge that breaks, an
 // animation with events, an audio source, a sending and a receiving network
 // view, a network session serving on loopback with a relay server, a player
 // who joins and leaves and a prefab instantiated over it (ChaosSession); the
@@ -30,7 +32,12 @@
 // finalizers throw or call those entries (or change the curve every chaos
 // script's field holds); touching classes whose static constructors act;
 // recursing; throwing. A log callback answers every entry the engine logs
-// on the main thread with an act of its own.
+// on the main thread with an act of its own. An image filter, called once a
+// pass at most, acts on most calls, mostly by its own acts: destroying the
+// source or the destination it is handed (or one of them twice), a texture
+// an earlier call handed it on the quad's material, switching its camera or
+// the camera's game object off (and on again at once, or by the next pass),
+// disabling or destroying the chain's other filter.
 //
 // A case is one seed, run in a child process of this program, so a crash,
 // a hang or a sanitizer report is a finding and the run goes on. The oracle
@@ -64,6 +71,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -495,14 +503,18 @@ CaseResult RunCase(int seed, const std::string& excluded)
         if (result.why.empty() && text.find(failure) != std::string::npos)
             result.why = std::string("reported \"") + failure + "\"";
     }
-    // The sanitizer's one-line summary, or the failed check, names the fault.
-    for (const char* summary : {"SUMMARY: ", "Failure\n"})
+    // The sanitizer's one-line summary, or the failed check (its values and
+    // its message), names the fault.
+    const std::pair<const char*, int> summaries[] = {{"SUMMARY: ", 2}, {"Failure\n", 8}};
+    for (const auto& summary : summaries)
     {
-        const size_t at = text.find(summary);
+        const size_t at = text.find(summary.first);
         if (!result.why.empty() && at != std::string::npos)
         {
-            const size_t end = text.find('\n', text.find('\n', at) + 1);
-            result.why += ": " + text.substr(at, end - at);
+            size_t end = at;
+            for (int line = 0; line < summary.second && end != std::string::npos; ++line)
+                end = text.find('\n', end + 1);
+            result.why += ": " + text.substr(at, end == std::string::npos ? std::string::npos : end - at);
             break;
         }
     }
@@ -575,6 +587,7 @@ TEST_F(ChaosScripts, OneSeed)
     {
         Frames(1);
         m_World.Frame(*this, [this](GameObject& gameObject) { GiveChaos(gameObject); });
+        runtime.CallTestMethod("ChaosCalls", "BeforeRender");
         RenderFrame();
         GetGUIManager().Repaint();
         void* drive[] = {&frame};

@@ -20,6 +20,9 @@ namespace ScriptingTests
         ThreadThrows, ThreadRecurses, ThreadCallsEngine, FinalizerThrows, FinalizerCallsEngine, StaticConstructor,
         DestroyKeptTexture, UseKept, CameraOffAndOn,
         LoadLevelAdditive, LoadLevelAsync, LoadingThreadCallsEngine,
+        // Drawn by image filters alone (Chaos.kFilterOnlyActs).
+        DestroySourceNow, DestroyDestinationNow, DestroyHandedTwice, KeptTextureOnRenderer,
+        CameraOffNow, CameraOffAndOnNow, CameraObjectOffAndOnNow, DisableOtherFilter, DestroyOtherFilterNow,
         Count
     }
 
@@ -44,9 +47,43 @@ namespace ScriptingTests
         // constructors until the stack guard refuses one, and a few show what
         // the guard does from any callback.
         public const int kMaxChains = 1;
+        // An image filter is called once a camera pass at most, so it acts on
+        // most of its calls: on all but one in this many, an act of its own
+        // (kFilterActs) on all but one in kFilterOwnOneIn of those, any other
+        // act the rest.
+        public const int kFilterQuietOneIn = 8;
+        public const int kFilterOwnOneIn = 8;
+        // What an image filter does to the chain that calls it: destroys what
+        // it is handed (once or twice), puts a texture an earlier call handed
+        // it on the quad, switches its camera or its camera's game object off
+        // (and on again at once, or before the next pass), disables or
+        // destroys the other filter of the chain. No other callback draws these.
+        static readonly ChaosAct[] kFilterOnlyActs = {
+            ChaosAct.DestroySourceNow, ChaosAct.DestroyDestinationNow, ChaosAct.DestroyHandedTwice,
+            ChaosAct.KeptTextureOnRenderer, ChaosAct.CameraOffNow, ChaosAct.CameraOffAndOnNow,
+            ChaosAct.CameraObjectOffAndOnNow, ChaosAct.DisableOtherFilter, ChaosAct.DestroyOtherFilterNow,
+        };
+        // An image filter's acts: its own, and those of every callback that
+        // reach what a camera holds in its pass (the pool lends the same
+        // textures again, so a kept one is what the camera holds now).
+        static readonly ChaosAct[] kFilterActs = With(kFilterOnlyActs, ChaosAct.DestroyKeptTexture, ChaosAct.UseKept,
+                                                      ChaosAct.CameraOffAndOn, ChaosAct.DestroyHandedLater);
+
+        static ChaosAct[] With(ChaosAct[] acts, params ChaosAct[] more)
+        {
+            List<ChaosAct> all = new List<ChaosAct>(acts);
+            all.AddRange(more);
+            return all.ToArray();
+        }
+
+        static bool IsFilterOnly(ChaosAct act)
+        {
+            return Array.IndexOf(kFilterOnlyActs, act) >= 0;
+        }
 
         static Random s_Random = new Random(0);
         static bool s_Armed;
+        static List<ChaosAct> s_FilterRound = new List<ChaosAct>();
         static int s_Made;
         static int s_Chains;
         static int s_Acts;
@@ -102,6 +139,7 @@ namespace ScriptingTests
             s_Made = 0;
             s_Chains = 0;
             s_Acts = 0;
+            s_FilterRound.Clear();
             s_Excluded = new HashSet<string>(excluded.Split(new[] { ' ' }, StringSplitOptions.RemoveEmptyEntries));
             s_Others.Clear();
             s_Camera = camera;
@@ -174,25 +212,81 @@ namespace ScriptingTests
             {
                 if (s_Random.Next(kHostileOneIn) != 0)
                     return ChaosAct.Nothing;
-                ChaosAct act = (ChaosAct)(1 + s_Random.Next((int)ChaosAct.Count - 1));
-                if (act == ChaosAct.AddItselfEndlessly && s_Chains >= kMaxChains)
-                    continue;
-                // Drawn only off the main thread (ActOffTheMainThread).
-                if (act == ChaosAct.LoadingThreadCallsEngine)
-                    continue;
-                if (!s_Excluded.Contains(callback + ":" + act) && !s_Excluded.Contains("*:" + act))
+                ChaosAct act = AnyAct();
+                if (Allowed(callback, act))
                     return act;
             }
             return ChaosAct.Nothing;
+        }
+
+        static ChaosAct DrawInFilter(string callback)
+        {
+            for (int attempt = 0; attempt < 16; ++attempt)
+            {
+                if (s_Random.Next(kFilterQuietOneIn) == 0)
+                    return ChaosAct.Nothing;
+                ChaosAct act = s_Random.Next(kFilterOwnOneIn) != 0 ? NextFilterAct() : AnyAct();
+                if (Allowed(callback, act))
+                    return act;
+            }
+            return ChaosAct.Nothing;
+        }
+
+        // The filters' acts come in rounds, each act once a round in a drawn
+        // order, the acts no other callback draws first: a case with ten
+        // filter calls draws every one of those.
+        static ChaosAct NextFilterAct()
+        {
+            if (s_FilterRound.Count == 0)
+            {
+                s_FilterRound.AddRange(Shuffled(kFilterActs, kFilterOnlyActs.Length, kFilterActs.Length));
+                s_FilterRound.AddRange(Shuffled(kFilterActs, 0, kFilterOnlyActs.Length));
+            }
+            ChaosAct act = s_FilterRound[s_FilterRound.Count - 1];
+            s_FilterRound.RemoveAt(s_FilterRound.Count - 1);
+            return act;
+        }
+
+        // acts[from..to) in a drawn order.
+        static List<ChaosAct> Shuffled(ChaosAct[] acts, int from, int to)
+        {
+            List<ChaosAct> order = new List<ChaosAct>();
+            for (int at = from; at < to; ++at)
+                order.Add(acts[at]);
+            for (int at = order.Count - 1; at > 0; --at)
+            {
+                int other = s_Random.Next(at + 1);
+                ChaosAct swapped = order[at];
+                order[at] = order[other];
+                order[other] = swapped;
+            }
+            return order;
+        }
+
+        // Any act of the main thread but the image filters' own.
+        static ChaosAct AnyAct()
+        {
+            while (true)
+            {
+                ChaosAct act = (ChaosAct)(1 + s_Random.Next((int)ChaosAct.Count - 1));
+                // Drawn only off the main thread (ActOffTheMainThread).
+                if (!IsFilterOnly(act) && act != ChaosAct.LoadingThreadCallsEngine)
+                    return act;
+            }
+        }
+
+        static bool Allowed(string callback, ChaosAct act)
+        {
+            if (act == ChaosAct.AddItselfEndlessly && s_Chains >= kMaxChains)
+                return false;
+            return !s_Excluded.Contains(callback + ":" + act) && !s_Excluded.Contains("*:" + act);
         }
 
         // The one act of this call. `self` is null in a nested field's
         // constructor; `handed` is what the call handed the script.
         public static void Act(string callback, ChaosScript self, KestromEngine.Object handed)
         {
-            if (!s_Armed)
-                return;
-            if (s_Chaining)
+            if (!s_Armed || s_Chaining)
                 return;
             if (!OnTheMainThread)
             {
@@ -200,12 +294,118 @@ namespace ScriptingTests
                 return;
             }
             Keep(handed);
-            ChaosAct act = Draw(callback);
-            if (act == ChaosAct.Nothing)
+            Do(callback, Draw(callback), self, handed);
+        }
+
+        // An image filter's call: both textures kept, and an act drawn at the
+        // filters' own rate, among their own acts.
+        public static void ActInFilter(ChaosScript self, RenderTexture source, RenderTexture destination)
+        {
+            if (!s_Armed || s_Chaining)
                 return;
+            const string callback = "OnRenderImage";
+            KeepTextures(source, destination);
+            KestromEngine.Object handed = Pick(source, destination);
+            Keep(handed);
+            ChaosAct act = DrawInFilter(callback);
+            if (!DoInFilter(callback, act, self, source, destination))
+                Do(callback, act, self, handed);
+        }
+
+        static void Drawn(string callback, ChaosAct act)
+        {
             ++s_Acts;
             s_Reached.Add(callback + ":" + act);
             Console.Error.WriteLine("chaos: " + callback + " " + act);
+        }
+
+        // The image filters' own acts; false for any other.
+        static bool DoInFilter(string callback, ChaosAct act, ChaosScript self, RenderTexture source,
+                               RenderTexture destination)
+        {
+            if (!IsFilterOnly(act))
+                return false;
+            Drawn(callback, act);
+            GameObject camera = self != null ? self.gameObject : null;
+            switch (act)
+            {
+            case ChaosAct.DestroySourceNow: if (source != null) KestromEngine.Object.DestroyImmediate(source); break;
+            case ChaosAct.DestroyDestinationNow:
+                if (destination != null) KestromEngine.Object.DestroyImmediate(destination);
+                break;
+            case ChaosAct.DestroyHandedTwice:
+                RenderTexture handed = (RenderTexture)Pick(source, destination);
+                if (handed != null)
+                {
+                    KestromEngine.Object.DestroyImmediate(handed);
+                    KestromEngine.Object.DestroyImmediate(handed);
+                }
+                break;
+            case ChaosAct.KeptTextureOnRenderer: KeptTextureOnRenderer(); break;
+            case ChaosAct.CameraOffNow: SwitchOff(camera != null ? camera.GetComponent<Camera>() : null); break;
+            case ChaosAct.CameraOffAndOnNow:
+                Camera view = camera != null ? camera.GetComponent<Camera>() : null;
+                if (view != null)
+                {
+                    view.enabled = false;
+                    view.enabled = true;
+                }
+                break;
+            case ChaosAct.CameraObjectOffAndOnNow:
+                if (camera != null)
+                {
+                    camera.active = false;
+                    camera.active = true;
+                }
+                break;
+            case ChaosAct.DisableOtherFilter:
+                ChaosScript other = OtherFilter(self);
+                if (other != null) other.enabled = false;
+                break;
+            case ChaosAct.DestroyOtherFilterNow:
+                ChaosScript another = OtherFilter(self);
+                if (another != null) KestromEngine.Object.DestroyImmediate(another);
+                break;
+            }
+            return true;
+        }
+
+        static ChaosScript OtherFilter(ChaosScript self)
+        {
+            if (self == null)
+                return null;
+            foreach (ChaosScript script in self.gameObject.GetComponents<ChaosScript>())
+            {
+                if (script != self)
+                    return script;
+            }
+            return null;
+        }
+
+        // The newest kept texture that is still alive drawn on the quad
+        // renderer (and its size read): the pool may lend it again, a script
+        // destroy it, while the material holds it.
+        static void KeptTextureOnRenderer()
+        {
+            Renderer renderer = s_Renderer != null ? s_Renderer.GetComponent<Renderer>() : null;
+            for (int at = s_KeptTextures.Count - 1; at >= 0 && renderer != null; --at)
+            {
+                RenderTexture texture = s_KeptTextures[at];
+                if (texture == null)
+                    continue;
+                Material material = renderer.material;
+                if (material != null)
+                    material.mainTexture = texture;
+                Use(texture);
+                return;
+            }
+        }
+
+        static void Do(string callback, ChaosAct act, ChaosScript self, KestromEngine.Object handed)
+        {
+            if (act == ChaosAct.Nothing)
+                return;
+            Drawn(callback, act);
             GameObject gameObject = self != null ? self.gameObject : null;
             switch (act)
             {
@@ -346,7 +546,7 @@ namespace ScriptingTests
         }
 
         // The textures an image filter was handed, kept for a later call.
-        public static void KeepTextures(RenderTexture source, RenderTexture destination)
+        static void KeepTextures(RenderTexture source, RenderTexture destination)
         {
             foreach (RenderTexture texture in new[] { source, destination })
             {
@@ -395,6 +595,14 @@ namespace ScriptingTests
             if (!s_SwitchOffInPass || camera == null)
                 return;
             s_SwitchOffInPass = false;
+            SwitchOff(camera);
+        }
+
+        // The camera off inside its own pass; on again before the next.
+        static void SwitchOff(Camera camera)
+        {
+            if (camera == null)
+                return;
             camera.enabled = false;
             s_SwitchedOff = camera;
         }
@@ -626,8 +834,7 @@ namespace ScriptingTests
         void Hit() { Act("SendMessage"); }
         void OnRenderImage(RenderTexture source, RenderTexture destination)
         {
-            Chaos.KeepTextures(source, destination);
-            Chaos.Act("OnRenderImage", this, Chaos.Pick(source, destination));
+            Chaos.ActInFilter(this, source, destination);
         }
 
         // The physics reports: the collider or the game object the report names.
@@ -692,6 +899,8 @@ namespace ScriptingTests
 
     public static class ChaosCalls
     {
+        static GameObject s_FilterCamera;
+
         public static void Arm(int seed, string excluded, GameObject camera, GameObject prefab, GameObject renderer)
         {
             Chaos.Arm(seed, excluded, camera, prefab, renderer);
@@ -710,6 +919,7 @@ namespace ScriptingTests
             Chaos.s_Camera = null;
             Chaos.s_Renderer = null;
             Chaos.s_Prefab = null;
+            s_FilterCamera = null;
         }
         public static int Acts() { return Chaos.Acts; }
         public static string ActNames() { return Chaos.ActNames(); }
@@ -731,20 +941,61 @@ namespace ScriptingTests
             return string.Join("\n", reached.ToArray());
         }
 
+        // A camera with two image filters: the chain lends a spare between them.
+        static GameObject MakeCamera(string name)
+        {
+            GameObject camera = new GameObject(name);
+            camera.AddComponent<Camera>();
+            for (int filter = 0; filter < 2 && camera != null; ++filter)
+                camera.AddComponent<ChaosScript>();
+            return camera;
+        }
+
+        // Before each camera pass, both cameras as the scene made them:
+        // there, active, switched on, with two image filters switched on. The
+        // frame's scripts destroy or switch the scene's camera off in most
+        // frames; the filter camera is one that scripts only reach through
+        // its own (no act names it), so its chain runs in most passes. What
+        // the pass's own calls do to them holds for the pass.
+        public static void BeforeRender()
+        {
+            Chaos.SwitchCameraBackOn();
+            if (Chaos.s_Camera == null)
+                Chaos.s_Camera = MakeCamera("Camera");
+            PutBack(Chaos.s_Camera);
+            if (s_FilterCamera == null)
+                s_FilterCamera = MakeCamera("Filter camera");
+            PutBack(s_FilterCamera);
+        }
+
+        // Each step runs scripts, which may undo the steps before it.
+        static void PutBack(GameObject camera)
+        {
+            if (camera == null)
+                return;
+            camera.active = true;
+            if (camera != null && camera.GetComponent<Camera>() == null)
+                camera.AddComponent<Camera>();
+            if (camera != null && camera.GetComponent<Camera>() != null)
+                camera.GetComponent<Camera>().enabled = true;
+            for (int added = 0; added < 2 && camera != null && camera.GetComponents<ChaosScript>().Length < 2; ++added)
+                camera.AddComponent<ChaosScript>();
+            if (camera == null)
+                return;
+            foreach (ChaosScript filter in camera.GetComponents<ChaosScript>())
+            {
+                if (filter != null)
+                    filter.enabled = true;
+            }
+        }
+
         // The frame's script-driven work: a camera and a renderer in place
         // of those the scripts destroyed, a message, and a copy of the prefab.
         public static void Drive(int frame)
         {
             Chaos.SwitchCameraBackOn();
             if (Chaos.s_Camera == null)
-            {
-                Chaos.s_Camera = new GameObject("Camera");
-                Chaos.s_Camera.AddComponent<Camera>();
-                // Two image filters: the chain lends a spare between them.
-                Chaos.s_Camera.AddComponent<ChaosScript>();
-                if (Chaos.s_Camera != null)
-                    Chaos.s_Camera.AddComponent<ChaosScript>();
-            }
+                Chaos.s_Camera = MakeCamera("Camera");
             if (Chaos.s_Renderer == null)
             {
                 GameObject renderer = new GameObject("Renderer");
