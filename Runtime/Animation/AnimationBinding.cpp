@@ -107,7 +107,16 @@ struct Binding
     Object* targetObject = nullptr;
     // Material kinds: the material slot of the renderer.
     int materialIndex = 0;
+    // A script's field: the way to it, whose address above holds only until
+    // script code runs.
+    ScriptFieldTarget scriptField;
 };
+
+ScriptFieldAccess& ScriptFields()
+{
+    static ScriptFieldAccess s_Access;
+    return s_Access;
+}
 
 // Type trees of the native classes, built on first use; never freed.
 std::map<int, std::unique_ptr<TypeTree>>& TypeTreeCache()
@@ -175,6 +184,20 @@ bool IsInsideArray(const std::string& attribute)
     return attribute.find("Array.") != std::string::npos;
 }
 
+// Inside the script instance or an object it holds, which the script may
+// replace and the collector then free: the binding keeps the way to the
+// field, not only its address.
+bool BindScriptField(Object& script, const std::string& attribute, void* address, Binding& out)
+{
+    const ScriptFieldAccess& access = ScriptFields();
+    if (access.bind == nullptr)
+        return false;
+    const size_t size = out.kind == kBindFloat ? sizeof(float) : sizeof(UInt8);
+    out.scriptField = ScriptFieldTarget(access.bind(script, attribute.c_str(), address, size));
+    out.target = address;
+    return out.scriptField.IsBound();
+}
+
 // A float or bool field found through the object's type tree.
 bool BindFieldAttribute(int classID, Object& object, const std::string& attribute, Binding& out)
 {
@@ -209,10 +232,7 @@ bool BindFieldAttribute(int classID, Object& object, const std::string& attribut
     if (field->byteOffset >= 0)
         out.target = reinterpret_cast<char*>(&object) + field->byteOffset;
     else if (classID == kScriptClassID && field->dataPointer != nullptr && !IsInsideArray(attribute))
-        // Inside the script instance (or an object it holds): the runtime's
-        // Boehm collector never moves objects, so the address stays good
-        // while the binding lives, and the binding is released with the component.
-        out.target = field->dataPointer;
+        return BindScriptField(object, attribute, field->dataPointer, out);
     else
         return false;
     return true;
@@ -408,14 +428,24 @@ public:
         const int kind = bound.kind & 0xF;
         if (kind == kBindFloat || kind == kBindBool)
         {
+            void* target = CurrentTarget(bound);
+            if (target == nullptr)
+                return;
             if (m_Pending != nullptr && m_Pending != bound.targetObject)
                 Flush();
-            WriteFloatOrBool(bound.target, kind, value);
+            WriteFloatOrBool(target, kind, value);
             m_Pending = bound.targetObject;
             return;
         }
         const AnimatedMaterial& entry = m_Binding.animatedMaterials[reinterpret_cast<size_t>(bound.target)];
         WriteMaterial(*entry.renderer, entry.materialIndex, bound.kind, value);
+    }
+
+    void* CurrentTarget(const BoundCurve& bound) const
+    {
+        if ((bound.kind & kBindScriptFieldFlag) == 0)
+            return bound.target;
+        return m_Binding.scriptFields[reinterpret_cast<size_t>(bound.target)].Resolve();
     }
 
     void Flush()
@@ -640,6 +670,32 @@ void ComputeLayerWeights(AnimationState* const* states, int count, const bool* c
         outWeights[i] *= scale;
 }
 
+void SetScriptFieldAccess(const ScriptFieldAccess& access)
+{
+    ScriptFields() = access;
+}
+
+ScriptFieldTarget& ScriptFieldTarget::operator=(ScriptFieldTarget&& other) noexcept
+{
+    if (this != &other)
+    {
+        ScriptFieldTarget released(std::move(*this));
+        m_Record = std::exchange(other.m_Record, nullptr);
+    }
+    return *this;
+}
+
+ScriptFieldTarget::~ScriptFieldTarget()
+{
+    if (m_Record != nullptr && ScriptFields().release != nullptr)
+        ScriptFields().release(m_Record);
+}
+
+void* ScriptFieldTarget::Resolve() const
+{
+    return m_Record != nullptr && ScriptFields().resolve != nullptr ? ScriptFields().resolve(m_Record) : nullptr;
+}
+
 void ReleaseBindings(Animation& animation)
 {
     AnimationBindingState& binding = animation.GetBinding();
@@ -648,6 +704,7 @@ void ReleaseBindings(Animation& animation)
     RemoveDestroyNotifications(animation);
     binding.boundCurves.clear();
     binding.animatedMaterials.clear();
+    binding.scriptFields.clear();
     binding.affectedTransforms.clear();
     binding.activeCount = 0;
     for (AnimationState* state : animation.GetStates())
@@ -681,6 +738,7 @@ void RebuildBindings(Animation& animation)
     // Bind each distinct curve; the failing ones leave the map.
     binding.boundCurves.clear();
     binding.animatedMaterials.clear();
+    binding.scriptFields.clear();
     binding.affectedTransforms.clear();
     binding.transformChannels = 0;
     std::unordered_set<Transform*> marked;
@@ -708,6 +766,12 @@ void RebuildBindings(Animation& animation)
             if (place.second)
                 binding.animatedMaterials.push_back(AnimatedMaterial{bound.materialIndex, renderer});
             bound.target = reinterpret_cast<void*>(place.first->second);
+        }
+        if (bound.scriptField.IsBound())
+        {
+            bound.target = reinterpret_cast<void*>(binding.scriptFields.size());
+            bound.kind |= kBindScriptFieldFlag;
+            binding.scriptFields.push_back(std::move(bound.scriptField));
         }
         map[id] = int(binding.boundCurves.size());
         binding.boundCurves.push_back(BoundCurve{bound.target, bound.kind, 0, bound.targetObject});

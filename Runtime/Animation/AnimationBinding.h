@@ -17,6 +17,7 @@
 
 #include "Runtime/Serialize/SerializeTypes.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,46 @@ struct BoundCurve
     Object* targetObject = nullptr;
 };
 
+// Set in a float or bool binding's kind when its target is an index into the
+// script fields of the binding state, not an address.
+const int kBindScriptFieldFlag = 1 << 4;
+
+// The scripting layer's help with a script's fields, which lie in managed
+// objects the script holds (its instance or a nested object it may replace at
+// any time): a binding keeps the way to the field and writes where it is now.
+struct ScriptFieldAccess
+{
+    // A record of the way from script to the field of size bytes at address (and a
+    // hold on the object that contains it); nullptr when the address is not
+    // inside an object the script holds.
+    void* (*bind)(Object& script, const char* attribute, void* address, std::size_t size) = nullptr;
+    // The field's address in the object the script holds now; nullptr when
+    // the script or the object is gone.
+    void* (*resolve)(void* record) = nullptr;
+    void (*release)(void* record) = nullptr;
+};
+// Until it is set, script fields outside the native part are not animated.
+void SetScriptFieldAccess(const ScriptFieldAccess& access);
+
+// One script field's record; released with the binding.
+class ScriptFieldTarget
+{
+public:
+    ScriptFieldTarget() = default;
+    explicit ScriptFieldTarget(void* record) : m_Record(record) {}
+    ScriptFieldTarget(ScriptFieldTarget&& other) noexcept : m_Record(other.m_Record) { other.m_Record = nullptr; }
+    ScriptFieldTarget& operator=(ScriptFieldTarget&& other) noexcept;
+    ScriptFieldTarget(const ScriptFieldTarget&) = delete;
+    ScriptFieldTarget& operator=(const ScriptFieldTarget&) = delete;
+    ~ScriptFieldTarget();
+
+    bool IsBound() const { return m_Record != nullptr; }
+    void* Resolve() const;
+
+private:
+    void* m_Record = nullptr;
+};
+
 struct AnimatedMaterial
 {
     int materialIndex;
@@ -73,6 +114,7 @@ struct AnimationBindingState
 {
     std::vector<BoundCurve> boundCurves;
     std::vector<AnimatedMaterial> animatedMaterials;
+    std::vector<ScriptFieldTarget> scriptFields;
     // The top-most transforms carrying a binding, told after each sample.
     std::vector<Transform*> affectedTransforms;
     // 1 position, 2 rotation, 8 scale.

@@ -10,13 +10,17 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <mono/metadata/class.h>
+#include <mono/metadata/metadata.h>
 #include <mono/metadata/object.h>
 
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Animation/AnimationState.h"
@@ -564,6 +568,110 @@ void DeliverAnimationEvent(AnimationEvent& clipEvent, AnimationState& state, Ani
         CallEventHandler(behaviourID, event, manager->GetCommonClasses());
 }
 
+// ---- Animated script fields ----------------------------------------------------------------------
+
+// The way from a script to one of its animated fields: the references it
+// follows to the object holding the field, the field's place in that object,
+// and a hold on that object, so that what the animation writes into is always
+// an object the script holds or held (never memory the collector gave back).
+struct AnimatedScriptField
+{
+    int behaviourID = 0;
+    std::vector<MonoClassField*> references;
+    size_t offset = 0;
+    size_t size = 0;
+    MonoObject* holder = nullptr;
+    uint32_t holderHandle = 0;
+};
+
+MonoClassField* FindFieldInClassOrParents(MonoClass* klass, const char* name)
+{
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+        if (MonoClassField* field = mono_class_get_field_from_name(klass, name))
+            return field;
+    return nullptr;
+}
+
+bool IsInsideObject(MonoObject* object, const void* address, size_t size)
+{
+    const char* begin = reinterpret_cast<const char*>(object);
+    const char* at = static_cast<const char*>(address);
+    const size_t objectSize = size_t(mono_class_instance_size(mono_object_get_class(object)));
+    return at >= begin + sizeof(MonoObject) && at + size <= begin + objectSize;
+}
+
+MonoObject* ReadReference(MonoObject* object, MonoClassField* field)
+{
+    return *reinterpret_cast<MonoObject**>(reinterpret_cast<char*>(object) + mono_field_get_offset(field));
+}
+
+void HoldObject(AnimatedScriptField& field, MonoObject* holder)
+{
+    if (field.holderHandle != 0)
+        mono_gchandle_free(field.holderHandle);
+    field.holder = holder;
+    field.holderHandle = mono_gchandle_new(holder, false);
+}
+
+// Follows the attribute's names through the script's object references as
+// long as the field's address lies in the object they lead to.
+void* BindAnimatedScriptField(Object& script, const char* attribute, void* address, size_t size)
+{
+    MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&script);
+    MonoObject* holder = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    if (holder == nullptr)
+        return nullptr;
+    auto field = std::make_unique<AnimatedScriptField>();
+    field->behaviourID = script.GetInstanceID();
+    std::string rest(attribute);
+    for (size_t dot = rest.find('.'); dot != std::string::npos; dot = rest.find('.'))
+    {
+        MonoClassField* reference = FindFieldInClassOrParents(mono_object_get_class(holder), rest.substr(0, dot).c_str());
+        if (reference == nullptr || mono_type_get_type(mono_field_get_type(reference)) != MONO_TYPE_CLASS)
+            break;
+        MonoObject* next = ReadReference(holder, reference);
+        if (next == nullptr || !IsInsideObject(next, address, size))
+            break;
+        field->references.push_back(reference);
+        holder = next;
+        rest.erase(0, dot + 1);
+    }
+    if (!IsInsideObject(holder, address, size))
+        return nullptr;
+    field->size = size;
+    field->offset = size_t(static_cast<char*>(address) - reinterpret_cast<char*>(holder));
+    HoldObject(*field, holder);
+    return field.release();
+}
+
+// Where the field is now: a replaced nested object is followed (and held in
+// place of the old one); a missing one is written to nowhere.
+void* ResolveAnimatedScriptField(void* record)
+{
+    AnimatedScriptField& field = *static_cast<AnimatedScriptField*>(record);
+    MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(Object::IDToPointer(field.behaviourID));
+    MonoObject* holder = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    for (size_t i = 0; holder != nullptr && i < field.references.size(); ++i)
+        holder = ReadReference(holder, field.references[i]);
+    if (holder == nullptr)
+        return nullptr;
+    if (holder != field.holder)
+    {
+        char* address = reinterpret_cast<char*>(holder) + field.offset;
+        if (!IsInsideObject(holder, address, field.size))
+            return nullptr;
+        HoldObject(field, holder);
+    }
+    return reinterpret_cast<char*>(holder) + field.offset;
+}
+
+void ReleaseAnimatedScriptField(void* record)
+{
+    std::unique_ptr<AnimatedScriptField> field(static_cast<AnimatedScriptField*>(record));
+    if (field->holderHandle != 0)
+        mono_gchandle_free(field->holderHandle);
+}
+
 } // namespace
 
 void RegisterAnimationBindings()
@@ -581,6 +689,11 @@ void RegisterAnimationBindings()
     };
     RegisterInternalCallTable(kCalls);
     SetAnimationEventHandler(&DeliverAnimationEvent);
+    ScriptFieldAccess fields;
+    fields.bind = &BindAnimatedScriptField;
+    fields.resolve = &ResolveAnimatedScriptField;
+    fields.release = &ReleaseAnimatedScriptField;
+    SetScriptFieldAccess(fields);
 }
 
 void RegisterAnimationClipBindings()

@@ -116,6 +116,19 @@ protected:
         return TakeCalls();
     }
 
+    // A curve from 0 to 2 over a second on the script's field; the curve back.
+    static AnimationCurve AddFieldCurve(AnimationClip& clip, MonoBehaviour& script, const char* attribute)
+    {
+        AnimationClip::FloatCurve curve;
+        curve.attribute = attribute;
+        curve.classID = ClassID(MonoBehaviour);
+        curve.script = script.GetScript();
+        const Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 2.0f)};
+        curve.curve.SetKeys(keys, 2);
+        clip.GetFloatCurves().push_back(curve);
+        return curve.curve;
+    }
+
     static MonoObject* Wrap(Object* object) { return ObjectToMonoObject(object); }
     MonoObject* CallObject(const char* method, std::initializer_list<void*> arguments)
     {
@@ -387,15 +400,7 @@ TEST_F(AnimationScript, AScriptsFloatAndBoolFieldsAreAnimatedAndReadBackInScript
     MonoBehaviour& receiver = AddScriptTo(*m_Root, "EventReceiver");
     AnimationClip* clip = MakeClip("fields");
     for (const char* attribute : {"animatedFloat", "samples.Array.data", "animatedBool"})
-    {
-        AnimationClip::FloatCurve curve;
-        curve.attribute = attribute;
-        curve.classID = ClassID(MonoBehaviour);
-        curve.script = receiver.GetScript();
-        const Keyframe keys[2] = {Keyframe(0.0f, 0.0f), Keyframe(1.0f, 2.0f)};
-        curve.curve.SetKeys(keys, 2);
-        clip->GetFloatCurves().push_back(curve);
-    }
+        AddFieldCurve(*clip, receiver, attribute);
     clip->ClipWasModified();
     UseClips({clip});
     PlayAndAdvance("fields", 0.5);
@@ -403,6 +408,37 @@ TEST_F(AnimationScript, AScriptsFloatAndBoolFieldsAreAnimatedAndReadBackInScript
     MonoObject* fields = ScriptingTestRuntime::Get().InvokeTestMethod("EventReceiver", "Fields", (void**)&instance);
     EXPECT_EQ("1 True 0.5", MonoStringToCpp(reinterpret_cast<MonoString*>(fields)));
     EXPECT_EQ(3u, m_Animation->GetBinding().boundCurves.size()); // with the root's position
+}
+
+// A curve on a field of an object the script holds follows the script's
+// reference: once the script replaces the object and the old one is
+// collected, the new one is animated and no object reusing the old memory is.
+TEST_F(AnimationScript, ANestedFieldFollowsTheObjectTheScriptHoldsNow)
+{
+    MonoBehaviour& holder = AddScriptTo(*m_Root, "NestedFieldHolder");
+    AnimationClip* clip = MakeClip("nested");
+    const AnimationCurve curve = AddFieldCurve(*clip, holder, "inner.x");
+    clip->ClipWasModified();
+    UseClips({clip});
+    MonoObject* instance = holder.GetInstance();
+    // The new object's x against the curve at time, and no decoy written.
+    auto expectAnimated = [&](float time) {
+        MonoObject* text = ScriptingTestRuntime::Get().InvokeTestMethod("NestedFieldHolder", "Written", (void**)&instance);
+        const std::string written = MonoStringToCpp(reinterpret_cast<MonoString*>(text));
+        const size_t space = written.find(' ');
+        ASSERT_NE(std::string::npos, space) << written;
+        EXPECT_NEAR(curve.EvaluateClamp(time), std::stof(written.substr(0, space)), 0.001f) << "at " << time;
+        EXPECT_EQ("0", written.substr(space + 1)) << "decoys written at " << time;
+    };
+    PlayAndAdvance("nested", 0.5);
+    expectAnimated(0.5f);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        ScriptingTestRuntime::Get().InvokeTestMethod("NestedFieldHolder", "ReplaceInnerAndCollect", (void**)&instance);
+        m_Clock.now += 0.1;
+        m_Animation->UpdateAnimation(m_Clock.now);
+        expectAnimated(0.5f + 0.1f * float(frame));
+    }
 }
 
 // A script's enabled flag animated off runs its OnDisable, which destroys the

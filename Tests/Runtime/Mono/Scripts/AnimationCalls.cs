@@ -271,6 +271,43 @@ namespace ScriptingTests
         }
     }
 
+    [Serializable]
+    public class AnimatedInner
+    {
+        public float x;
+    }
+
+    // Holds a nested object whose field a clip animates, and replaces it.
+    public class NestedFieldHolder : MonoBehaviour
+    {
+        public AnimatedInner inner = new AnimatedInner();
+        static AnimatedInner[] s_Decoys = new AnimatedInner[0];
+
+        // The old object is collected and its memory handed to fresh objects
+        // of the same size, which nothing animates.
+        public static void ReplaceInnerAndCollect(NestedFieldHolder holder)
+        {
+            holder.inner = new AnimatedInner();
+            s_Decoys = new AnimatedInner[0];
+            GC.Collect();
+            GC.WaitForPendingFinalizers();
+            GC.Collect();
+            s_Decoys = new AnimatedInner[20000];
+            for (int i = 0; i < s_Decoys.Length; ++i)
+                s_Decoys[i] = new AnimatedInner();
+        }
+
+        // "<inner.x> <decoys written>"
+        public static string Written(NestedFieldHolder holder)
+        {
+            int written = 0;
+            foreach (AnimatedInner decoy in s_Decoys)
+                if (decoy.x != 0)
+                    ++written;
+            return holder.inner.x.ToString("0.###", CultureInfo.InvariantCulture) + " " + written;
+        }
+    }
+
     public class SecondReceiver : MonoBehaviour
     {
         void OnInt(int value) { Callbacks.Add(this, "OnInt:" + value); }
