@@ -28,6 +28,7 @@
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -668,7 +669,8 @@ void* ResolveAnimatedScriptField(void* record)
 void ReleaseAnimatedScriptField(void* record)
 {
     std::unique_ptr<AnimatedScriptField> field(static_cast<AnimatedScriptField*>(record));
-    if (field->holderHandle != 0)
+    // Bindings released after the runtime went down have no handles left to free.
+    if (field->holderHandle != 0 && IsMonoInitialized())
         mono_gchandle_free(field->holderHandle);
 }
 
