@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <mono/metadata/attrdefs.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/metadata.h>
 #include <mono/metadata/object.h>
@@ -585,11 +586,16 @@ struct AnimatedScriptField
     uint32_t holderHandle = 0;
 };
 
+// Instance fields only: a static of the same name (one hiding a base's
+// field) lies in no object, and its offset is no place in the holder.
 MonoClassField* FindFieldInClassOrParents(MonoClass* klass, const char* name)
 {
     for (; klass != nullptr; klass = mono_class_get_parent(klass))
-        if (MonoClassField* field = mono_class_get_field_from_name(klass, name))
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, name);
+        if (field != nullptr && (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
             return field;
+    }
     return nullptr;
 }
 

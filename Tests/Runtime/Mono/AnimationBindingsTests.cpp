@@ -413,31 +413,38 @@ TEST_F(AnimationScript, AScriptsFloatAndBoolFieldsAreAnimatedAndReadBackInScript
 // A curve on a field of an object the script holds follows the script's
 // reference: once the script replaces the object and the old one is
 // collected, the new one is animated and no object reusing the old memory is.
+// The same through a class whose static of that name hides the field: the
+// static is in no object (its offset was taken as one in the holder).
 TEST_F(AnimationScript, ANestedFieldFollowsTheObjectTheScriptHoldsNow)
 {
-    MonoBehaviour& holder = AddScriptTo(*m_Root, "NestedFieldHolder");
-    AnimationClip* clip = MakeClip("nested");
-    const AnimationCurve curve = AddFieldCurve(*clip, holder, "inner.x");
-    clip->ClipWasModified();
-    UseClips({clip});
-    MonoObject* instance = holder.GetInstance();
-    // The new object's x against the curve at time, and no decoy written.
-    auto expectAnimated = [&](float time) {
-        MonoObject* text = ScriptingTestRuntime::Get().InvokeTestMethod("NestedFieldHolder", "Written", (void**)&instance);
-        const std::string written = MonoStringToCpp(reinterpret_cast<MonoString*>(text));
-        const size_t space = written.find(' ');
-        ASSERT_NE(std::string::npos, space) << written;
-        EXPECT_NEAR(curve.EvaluateClamp(time), std::stof(written.substr(0, space)), 0.001f) << "at " << time;
-        EXPECT_EQ("0", written.substr(space + 1)) << "decoys written at " << time;
-    };
-    PlayAndAdvance("nested", 0.5);
-    expectAnimated(0.5f);
-    for (int frame = 1; frame <= 3; ++frame)
+    for (const char* holderClass : {"NestedFieldHolder", "HidingNestedFieldHolder"})
     {
-        ScriptingTestRuntime::Get().InvokeTestMethod("NestedFieldHolder", "ReplaceInnerAndCollect", (void**)&instance);
-        m_Clock.now += 0.1;
-        m_Animation->UpdateAnimation(m_Clock.now);
-        expectAnimated(0.5f + 0.1f * float(frame));
+        SCOPED_TRACE(holderClass);
+        MonoBehaviour& holder = AddScriptTo(*m_Root, holderClass);
+        AnimationClip* clip = MakeClip("nested");
+        const AnimationCurve curve = AddFieldCurve(*clip, holder, "inner.x");
+        clip->ClipWasModified();
+        UseClips({clip});
+        MonoObject* instance = holder.GetInstance();
+        // The new object's x against the curve at time, and no decoy written.
+        auto expectAnimated = [&](float time) {
+            MonoObject* text = ScriptingTestRuntime::Get().InvokeTestMethod("NestedFieldHolder", "Written", (void**)&instance);
+            const std::string written = MonoStringToCpp(reinterpret_cast<MonoString*>(text));
+            const size_t space = written.find(' ');
+            ASSERT_NE(std::string::npos, space) << written;
+            EXPECT_NEAR(curve.EvaluateClamp(time), std::stof(written.substr(0, space)), 0.001f) << "at " << time;
+            EXPECT_EQ("0", written.substr(space + 1)) << "decoys written at " << time;
+        };
+        PlayAndAdvance("nested", 0.5);
+        expectAnimated(0.5f);
+        for (int frame = 1; frame <= 3; ++frame)
+        {
+            ScriptingTestRuntime::Get().InvokeTestMethod("NestedFieldHolder", "ReplaceInnerAndCollect", (void**)&instance);
+            m_Clock.now += 0.1;
+            m_Animation->UpdateAnimation(m_Clock.now);
+            expectAnimated(0.5f + 0.1f * float(frame));
+        }
+        DestroyObjectHighLevel(&holder);
     }
 }
 

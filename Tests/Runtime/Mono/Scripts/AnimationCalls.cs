@@ -308,6 +308,13 @@ namespace ScriptingTests
         }
     }
 
+    // The same, with a static of the animated field's name hiding it: the
+    // clip still names the stored instance field.
+    public class HidingNestedFieldHolder : NestedFieldHolder
+    {
+        public static new AnimatedInner inner = new AnimatedInner();
+    }
+
     public class SecondReceiver : MonoBehaviour
     {
         void OnInt(int value) { Callbacks.Add(this, "OnInt:" + value); }
