@@ -281,7 +281,7 @@ void AnimationCurve_Init(MonoObject* self, MonoArray* keys)
         return;
     AnimationCurve* fresh = new AnimationCurve();
     SetFiniteKeys(*fresh, keys);
-    ReleaseOnMainThread(&DeleteCurveRecord, std::exchange(s_CurveRecord.In<void*>(self), fresh));
+    ReleaseOnMainThread(&DeleteCurveRecord, TakeRecord(s_CurveRecord.In<void*>(self), static_cast<void*>(fresh)));
 }
 
 // Takes the record from its holder as it lets go of it: a second Cleanup, or
@@ -289,7 +289,7 @@ void AnimationCurve_Init(MonoObject* self, MonoArray* keys)
 void AnimationCurve_Cleanup(MonoObject* self)
 {
     if (self != nullptr)
-        ReleaseOnMainThread(&DeleteCurveRecord, std::exchange(s_CurveRecord.In<void*>(self), nullptr));
+        ReleaseOnMainThread(&DeleteCurveRecord, TakeRecord(s_CurveRecord.In<void*>(self)));
 }
 
 void AnimationCurve_SetKeys(MonoObject* self, MonoArray* keys)
@@ -400,7 +400,12 @@ void AnimationEvent_CUSTOM_ctor(MonoObject* self)
 {
     if (self == nullptr || s_EventRecord.In<void*>(self) != nullptr)
         return;
-    s_EventRecord.In<void*>(self) = new AnimationEvent();
+    AnimationEvent* fresh = new AnimationEvent();
+    if (!PublishRecordIfEmpty(s_EventRecord.In<void*>(self), static_cast<void*>(fresh)))
+    {
+        delete fresh;
+        return;
+    }
     s_EventSource.In<int>(self) = kEventMadeByScript;
 }
 
@@ -410,7 +415,7 @@ void AnimationEvent_Destroy(MonoObject* self)
 {
     if (self == nullptr || s_EventSource.In<int>(self) != kEventMadeByScript)
         return;
-    ReleaseOnMainThread(&DeleteEventRecord, std::exchange(s_EventRecord.In<void*>(self), nullptr));
+    ReleaseOnMainThread(&DeleteEventRecord, TakeRecord(s_EventRecord.In<void*>(self)));
 }
 
 // The record a setter may write: a script's own, still alive.

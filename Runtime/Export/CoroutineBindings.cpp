@@ -10,6 +10,7 @@
 #include "Runtime/Misc/AssetBundleCreateOperation.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 
 namespace
 {
@@ -67,7 +68,7 @@ void MonoBehaviour_StopCoroutine(MonoObject* self, MonoString* methodName)
 // does, and whatever reads the holder afterwards finds no record.
 void* TakeRecordOfHolder(MonoObject* self)
 {
-    return self != nullptr ? std::exchange(NativeRecordOfHolder(self), nullptr) : nullptr;
+    return self != nullptr ? TakeRecord(NativeRecordOfHolder(self)) : nullptr;
 }
 
 // The finalizer thread: the record is released on the main thread.

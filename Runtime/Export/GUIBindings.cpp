@@ -528,7 +528,7 @@ void GUIStyle_Cleanup(MonoObject* self)
     }
     // A script may call the finalizer's release by reflection from its own
     // thread while the main thread draws with the style.
-    ReleaseOnMainThread([](void* record) { delete static_cast<GUIStyle*>(record); }, std::exchange(pointer, nullptr));
+    ReleaseOnMainThread([](void* record) { delete static_cast<GUIStyle*>(record); }, TakeRecord(pointer));
 }
 
 void GUIStyle_Internal_ApplyToCache(MonoObject* self)

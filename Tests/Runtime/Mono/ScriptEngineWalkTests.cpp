@@ -302,6 +302,17 @@ TEST_F(EngineWalks, AScriptsThreadLettingGoOfACurveLeavesItToTheMainThread)
     mono_gchandle_free(pin);
 }
 
+// Two script threads remaking and releasing one curve at once each take the
+// record from its holder: every record is released once (two callers both
+// handed one record to the main thread, which freed it twice).
+TEST_F(EngineWalks, TwoScriptThreadsReleasingOneCurveReleaseEachRecordOnce)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "RaceRemakesAndReleases"), "raced");
+    ReleaseDeferredRecords();
+}
+
 // The kind of every registered entry follows from its name: those whose names
 // make, add, copy, destroy, re-parent, load or find are refused during walks,
 // but for the listed few that only read or release their own record.

@@ -539,6 +539,32 @@ namespace ScriptingTests
             return "released";
         }
 
+        // Two threads remaking and releasing one curve at once, as fast as they can.
+        public static string RaceRemakesAndReleases()
+        {
+            const System.Reflection.BindingFlags flags =
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            AnimationCurve shared = new AnimationCurve(new Keyframe(0, 0, 0, 0), new Keyframe(1, 1, 0, 0));
+            System.Reflection.MethodInfo init = typeof(AnimationCurve).GetMethod("Init", flags);
+            System.Reflection.MethodInfo cleanup = typeof(AnimationCurve).GetMethod("Cleanup", flags);
+            Thread[] threads = new Thread[2];
+            for (int t = 0; t < threads.Length; ++t)
+            {
+                threads[t] = new Thread(() =>
+                {
+                    for (int i = 0; i < 20000; ++i)
+                    {
+                        cleanup.Invoke(shared, null);
+                        init.Invoke(shared, new object[] { new Keyframe[1] });
+                    }
+                });
+                threads[t].Start();
+            }
+            foreach (Thread thread in threads)
+                thread.Join();
+            return "raced";
+        }
+
         static int Recurse(int depth)
         {
             return Recurse(depth + 1) + 1;
