@@ -23,7 +23,7 @@ bool LightWorkBudget::Admit(int64_t frame, int64_t evaluations)
     {
         m_Frame = frame;
         m_FrameEvaluations = 0;
-        m_FrameRefused = 0;
+        m_Refusals.StartFrame();
     }
     evaluations = std::max<int64_t>(evaluations, 0);
     if (evaluations <= m_Limit - m_FrameEvaluations)
@@ -39,22 +39,15 @@ bool LightWorkBudget::Admit(int64_t frame, int64_t evaluations)
 void LightWorkBudget::ReportRefusal(int64_t evaluations)
 {
     ++m_RefusedObjects;
-    if (m_FrameRefused++ > 0)
-        return;
-    ++m_RefusingFrames;
-    if (m_RefusingFrames == 1)
-    {
+    const FrameRefusals::Report report = m_Refusals.Refuse();
+    if (report == FrameRefusals::Report::kError)
         ErrorString(
             FormatString("Light budget of a frame exceeded: an object's %lld light evaluations after %lld "
                          "(the budget: %lld); the frame's further objects share the lights already chosen",
                          static_cast<long long>(evaluations), static_cast<long long>(m_FrameEvaluations),
                          static_cast<long long>(m_Limit)));
-        return;
-    }
-    // Powers of two: a scene over budget every frame reports a few dozen
-    // lines in a long play, not one a frame.
-    if ((m_RefusingFrames & (m_RefusingFrames - 1)) == 0)
+    else if (report == FrameRefusals::Report::kCount)
         WarningString(
             FormatString("Frames over the light budget so far: %lld, %lld objects given shared lights",
-                         static_cast<long long>(m_RefusingFrames), static_cast<long long>(m_RefusedObjects)));
+                         static_cast<long long>(m_Refusals.Frames()), static_cast<long long>(m_RefusedObjects)));
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/FrameRefusals.h"
+
 class LightWorkBudget
 {
 public:
@@ -35,7 +37,7 @@ public:
     int64_t GetPeakEvaluations() const { return m_PeakEvaluations; }
     // Objects refused so far, and the frames that refused any.
     int64_t GetRefusedObjects() const { return m_RefusedObjects; }
-    int64_t GetRefusingFrames() const { return m_RefusingFrames; }
+    int64_t GetRefusingFrames() const { return m_Refusals.Frames(); }
 
 private:
     void ReportRefusal(int64_t evaluations);
@@ -43,10 +45,9 @@ private:
     int64_t m_Limit = kDefaultEvaluations;
     int64_t m_Frame = 0;
     int64_t m_FrameEvaluations = 0;
-    int64_t m_FrameRefused = 0;
     int64_t m_PeakEvaluations = 0;
     int64_t m_RefusedObjects = 0;
-    int64_t m_RefusingFrames = 0;
+    FrameRefusals m_Refusals;
 };
 
 LightWorkBudget& GetLightWorkBudget();

@@ -25,7 +25,7 @@ void GraphicsDrawBudget::BeginFrame()
     m_FrameTriangles = 0;
     m_FrameCulled = 0;
     m_FrameLongestCull = 0;
-    m_FrameSkipped = 0;
+    m_Refusals.StartFrame();
 }
 
 bool GraphicsDrawBudget::Admit(int64_t triangles)
@@ -79,16 +79,10 @@ void GraphicsDrawBudget::ChargeCull(int64_t walked)
 
 bool GraphicsDrawBudget::CountRefusal()
 {
-    if (m_FrameSkipped++ > 0)
-        return false;
-    ++m_SkippingFrames;
-    if (m_SkippingFrames == 1)
-        return true;
-    // Powers of two: a scene over budget every frame reports a few dozen
-    // lines in a long play, not one a frame.
-    if ((m_SkippingFrames & (m_SkippingFrames - 1)) == 0)
+    const FrameRefusals::Report report = m_Refusals.Refuse();
+    if (report == FrameRefusals::Report::kCount)
         WarningString(FormatString("Frames over the draw budget so far: %lld, %lld draws and %lld culls skipped",
-                                   static_cast<long long>(m_SkippingFrames), static_cast<long long>(m_SkippedDraws),
+                                   static_cast<long long>(m_Refusals.Frames()), static_cast<long long>(m_SkippedDraws),
                                    static_cast<long long>(m_SkippedCulls)));
-    return false;
+    return report == FrameRefusals::Report::kError;
 }

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Utilities/FrameRefusals.h"
+
 class GraphicsDrawBudget
 {
 public:
@@ -51,7 +53,7 @@ public:
     void ChargeCull(int64_t walked);
     // Whether the open frame has refused a draw or a cull: callers that
     // would go on to prepare more of this frame (a further camera) stop.
-    bool IsFrameSpent() const { return m_FrameOpen && m_FrameSkipped > 0; }
+    bool IsFrameSpent() const { return m_FrameOpen && m_Refusals.AnyThisFrame(); }
     // The open frame's number, or 0 outside a frame: other per-frame meters
     // (the lights' work) start their frames by it. Numbers count from 1 and
     // are never reused in a process, whichever device opened the frame.
@@ -66,7 +68,7 @@ public:
     // Draws refused so far, and the frames that refused any.
     int64_t GetSkippedDraws() const { return m_SkippedDraws; }
     int64_t GetSkippedCulls() const { return m_SkippedCulls; }
-    int64_t GetSkippingFrames() const { return m_SkippingFrames; }
+    int64_t GetSkippingFrames() const { return m_Refusals.Frames(); }
 
 private:
     // Counts a refusal in the open frame and reports frames over the budget
@@ -83,10 +85,9 @@ private:
     int64_t m_FrameTriangles = 0;
     int64_t m_FrameCulled = 0;
     int64_t m_FrameLongestCull = 0;
-    int m_FrameSkipped = 0;
     int m_PeakDrawCalls = 0;
     int64_t m_PeakTriangles = 0;
     int64_t m_SkippedDraws = 0;
     int64_t m_SkippedCulls = 0;
-    int64_t m_SkippingFrames = 0;
+    FrameRefusals m_Refusals;
 };
