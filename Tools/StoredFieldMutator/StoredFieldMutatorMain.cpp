@@ -253,6 +253,17 @@ bool NamedBy(const StoredField& field, const std::vector<std::string>& prefixes)
     return false;
 }
 
+// A shape case by the class it reaches.
+bool IsSkipped(const ShapeCase& shape, const FieldFilter& filter)
+{
+    const auto names = [&](const std::vector<std::string>& prefixes) {
+        return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+            return shape.className.compare(0, prefix.size(), prefix) == 0;
+        });
+    };
+    return names(filter.skips) || (!filter.only.empty() && !names(filter.only));
+}
+
 bool IsSkipped(const StoredField& field, const FieldFilter& filter)
 {
     if (NamedBy(field, filter.skips) || (!filter.only.empty() && !NamedBy(field, filter.only)))
@@ -1154,6 +1165,9 @@ SeedCases CasesOfSeed(const Run& run, uint64_t seed)
     cases.singles = AllCases(run.inventory.fields, run.options, seed, false);
     cases.pairs = AllCases(run.inventory.fields, run.options, seed, true);
     cases.shapes = ShapeCasesOf(run.inventory, run.options.filter.files, seed);
+    cases.shapes.erase(std::remove_if(cases.shapes.begin(), cases.shapes.end(),
+                                      [&](const ShapeCase& shape) { return IsSkipped(shape, run.options.filter); }),
+                       cases.shapes.end());
     FieldFilter edgeFilter = run.options.filter;
     edgeFilter.only.insert(edgeFilter.only.end(), run.options.edgeOnly.begin(), run.options.edgeOnly.end());
     cases.edges = AllEdgeCases(run.inventory.fields, edgeFilter, seed);
@@ -1200,7 +1214,7 @@ int PrintUsage()
                  "apart; --pair-cases M, --shape-cases M and --edge-cases M run a seed's first M of those\n"
                  "after its single ones. --skip and --only leave out or take only the fields whose\n"
                  "\"Class.path\" (a script component's by its script's class too) begins so; --edge-only\n"
-                 "takes only those fields for the edge cases.\n"
+                 "takes only those fields for the edge cases; shape cases are taken by the class they reach.\n"
                  "The player plays 5 frames, or --frames N with the scripted input --input replays (a play\n"
                  "through levels reaches their files, which are then the cases' files).\n");
     return 2;
