@@ -89,6 +89,9 @@ const double kHeldBackShare = 0.25;
 // apart, with a budget of its own over the unmutated run's.
 const char kRasterizerThreadPrefix[] = "llvmpipe";
 const double kRasterizerBudgetSeconds = 10.0;
+// What the managed runtime prints when a script recursed until the stack
+// ran out: it ends the player, which may still exit with status 0.
+const char kRuntimeStackOverflow[] = "Stack overflow";
 // A shape that adds bytes to its file may cost more for each byte it adds:
 // as much memory, and processor time, as one element of a valid file costs
 // at most (a game object of one component, twelve bytes in its list and a
@@ -711,6 +714,8 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
         outcome.finding = "died by signal " + std::to_string(WTERMSIG(status));
     else if (text.find("Sanitizer") != std::string::npos || text.find("runtime error:") != std::string::npos)
         outcome.finding = "sanitizer report";
+    else if (text.find(kRuntimeStackOverflow) != std::string::npos)
+        outcome.finding = "the managed runtime's stack overflow (exit status " + std::to_string(outcome.exitCode) + ")";
     else if (outcome.peakKB > memoryLimitKB)
         outcome.finding = "memory past the budget (" + std::to_string(outcome.peakKB / 1024) + " MB peak)";
     else if (outcome.seconds > timeLimit)
@@ -1372,7 +1377,7 @@ int main(int argc, char** argv)
     // The engine reads and describes the files; its messages about them are not the oracle's.
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     RegisterDataToolClasses();
-    run.inventory = InventoryOf(options.bundle + "/Data");
+    run.inventory = InventoryOf(options.bundle + "/Data", true);
     const std::vector<std::string>& files = run.inventory.files;
     PrintCoverage(run.inventory.fields, files);
     std::printf("%zu cases a seed: each (class, field, layout) once, times the values of its kind; %zu pair cases; "

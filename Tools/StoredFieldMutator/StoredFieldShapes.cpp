@@ -102,7 +102,7 @@ std::string ClassNamed(const StoredInventory& inventory, const Index& index, con
 
 ShapeCase Shape(ShapeAxis axis, const std::string& file, const std::string& className, const std::string& what)
 {
-    return ShapeCase{axis, file, className, what, {}, {}, 0, 0, {}, 0, 0, {}};
+    return ShapeCase{axis, file, className, what, {}, {}, 0, 0, {}, 0, 0, {}, SIZE_MAX, 0};
 }
 
 ReferenceWrite Naming(const StoredReference& reference, int32_t fileID, int64_t pathID)
@@ -205,6 +205,40 @@ void AddReferenceCases(const StoredInventory& inventory, const Index& index, con
             shape.writes.push_back(write);
             cases[reference.className].push_back(shape);
         }
+    }
+}
+
+// One array of each (class, path) that the predicate takes, chosen by seed.
+template <typename Predicate>
+std::vector<size_t> OneArrayOfEachField(const StoredInventory& inventory, const std::vector<std::string>& files,
+                                        uint64_t seed, Predicate taken)
+{
+    std::map<std::string, std::vector<size_t>> fields;
+    for (size_t a = 0; a < inventory.arrays.size(); ++a)
+        if (Wanted(files, inventory.arrays[a].file) && taken(inventory.arrays[a]))
+            fields[inventory.arrays[a].className + "." + inventory.arrays[a].path].push_back(a);
+    std::vector<size_t> chosen;
+    for (const auto& [field, arrays] : fields)
+        chosen.push_back(arrays[seed % arrays.size()]);
+    return chosen;
+}
+
+// Each empty reference array (a script's, as its class lays it out) of a
+// (class, path) given one element naming its holder: a list that names the
+// object that walks it.
+void AddFilledArrayCases(const StoredInventory& inventory, const std::vector<std::string>& files, uint64_t seed,
+                         ByClass& cases)
+{
+    const auto empty = [](const StoredArray& array) { return array.emptyReferenceBytes != 0; };
+    for (size_t chosen : OneArrayOfEachField(inventory, files, seed, empty))
+    {
+        const StoredArray& array = inventory.arrays[chosen];
+        ShapeCase shape = Shape(ShapeAxis::References, array.file, array.className,
+                                "object " + std::to_string(array.objectID) + " " + array.path +
+                                    " given one element naming its holder");
+        shape.filledArray = chosen;
+        shape.filledWith = array.objectID;
+        cases[array.className].push_back(shape);
     }
 }
 
@@ -538,13 +572,9 @@ void AddProductCases(const StoredInventory& inventory, const std::vector<std::st
 
 void AddByteCases(const StoredInventory& inventory, const std::vector<std::string>& files, uint64_t seed, ByClass& cases)
 {
-    std::map<std::string, std::vector<size_t>> texts;
-    for (size_t a = 0; a < inventory.arrays.size(); ++a)
-        if (Wanted(files, inventory.arrays[a].file) && inventory.arrays[a].text)
-            texts[inventory.arrays[a].className + "." + inventory.arrays[a].path].push_back(a);
-    for (const auto& [key, found] : texts)
+    const auto text = [](const StoredArray& array) { return array.text; };
+    for (size_t chosen : OneArrayOfEachField(inventory, files, seed, text))
     {
-        const size_t chosen = found[seed % found.size()];
         const StoredArray& array = inventory.arrays[chosen];
         ShapeCase shape = Shape(ShapeAxis::Bytes, array.file, array.className,
                                 "object " + std::to_string(array.objectID) + " " + array.path +
@@ -692,6 +722,18 @@ void AddGameObjectCopy(const StoredInventory& inventory, const ShapeCase& shape,
     }
 }
 
+// An empty reference array given one element naming the object.
+std::string FillArray(const StoredArray& array, std::string bytes, int64_t pathID, uint64_t& added)
+{
+    std::string element(size_t(array.emptyReferenceBytes), '\0');
+    WriteReference(element, 0, {0, array.emptyReferenceBytes - 4, 0, pathID});
+    bytes.insert(size_t(array.countAt + 4), element);
+    const int32_t count = 1;
+    std::memcpy(&bytes[size_t(array.countAt)], &count, 4);
+    added += element.size();
+    return bytes;
+}
+
 int ClassOf(SerializedFile& file, int64_t id)
 {
     for (const ObjectInfo& info : file.GetObjectTable())
@@ -773,6 +815,7 @@ std::vector<ShapeCase> ShapeCasesOf(const StoredInventory& inventory, const std:
     const Index index = IndexOf(inventory);
     ByClass byAxis[kShapeAxes];
     AddReferenceCases(inventory, index, files, seed, byAxis[int(ShapeAxis::References)]);
+    AddFilledArrayCases(inventory, files, seed, byAxis[int(ShapeAxis::References)]);
     AddDuplicateCases(inventory, index, files, seed, byAxis[int(ShapeAxis::Duplicates)]);
     AddProductCases(inventory, files, seed, byAxis[int(ShapeAxis::Products)]);
     AddByteCases(inventory, files, seed, byAxis[int(ShapeAxis::Bytes)]);
@@ -836,6 +879,8 @@ bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const 
             if (inventory.arrays[growth.array].objectID == info.localIdentifier)
                 growths.push_back(growth);
         bytes = GrowArrays(inventory, bytes, growths, divisor, added);
+        if (shape.filledArray != SIZE_MAX && inventory.arrays[shape.filledArray].objectID == info.localIdentifier)
+            bytes = FillArray(inventory.arrays[shape.filledArray], bytes, shape.filledWith, added);
         if (shape.listedBy != 0 && info.localIdentifier == shape.listedBy)
             bytes = ListCopies(inventory, shape, bytes, ClassOf(file, shape.copiedObject), firstCopy,
                                shape.copies / divisor, added);

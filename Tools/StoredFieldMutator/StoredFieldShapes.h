@@ -5,7 +5,8 @@
 // inventory (StoredFields.h) before any case is drawn:
 //   references: each stored reference set to its holder, the holder's game
 //     object, an ancestor of it, another object of the class it names, an
-//     object of another file, and an object the file does not hold;
+//     object of another file, and an object the file does not hold; an
+//     empty reference array (a script's) given one element naming its holder;
 //   duplicates: an object's record repeated; a component's record repeated
 //     with each copy listed by its game object (one game object of many
 //     components); a game object repeated with its components (colliders
@@ -89,10 +90,14 @@ struct ShapeCase
     // The copied game object's transform at this scale on each axis (0: as stored).
     float copyScale = 0;
     std::vector<AssetImport> imports;
+    // An empty reference array of inventory.arrays given one element naming
+    // this object of the file (SIZE_MAX: none).
+    size_t filledArray = SIZE_MAX;
+    int64_t filledWith = 0;
 
     // A shape that adds bytes: its cost is judged per byte, and at a tenth
     // of its size against its whole.
-    bool Grows() const { return !growths.empty() || copies > 0; }
+    bool Grows() const { return !growths.empty() || copies > 0 || filledArray != SIZE_MAX; }
 };
 
 // Every shape case of the named files (every file when empty): the axes in

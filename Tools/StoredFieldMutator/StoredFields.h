@@ -66,6 +66,9 @@ struct StoredArray
     uint64_t elementsEnd;    // byte after the last element, from the object's start
     int32_t count;
     bool text;               // characters: a string or a text field
+    // An empty array of references (a script's, laid out by its class): the
+    // bytes of one element, so that a shape can give it one; 0 otherwise.
+    int emptyReferenceBytes = 0;
 };
 
 struct StoredObject
@@ -78,7 +81,7 @@ struct StoredObject
 };
 
 // What a bundle's serialized files store, in their order: every field, every
-// reference, every array with elements (of the first element of an outer
+// reference, every array with elements (and a script's empty reference arrays) (of the first element of an outer
 // array only: the others share their type and code path) and every object.
 struct StoredInventory
 {
@@ -90,7 +93,12 @@ struct StoredInventory
     std::vector<StoredObject> objects;
 };
 
-StoredInventory InventoryOf(const std::string& dataFolder);
+// With scriptLayouts, the managed runtime is started on the bundle's own
+// assemblies (Data/Managed) and each script component's references and
+// arrays are found through its script's class too, empty reference arrays
+// among them; without it (or when the runtime cannot start) a script's own
+// fields are words only.
+StoredInventory InventoryOf(const std::string& dataFolder, bool scriptLayouts = false);
 
 class SerializedFile;
 // Opens a bundle's file for reading as the player does (a built-in

@@ -674,3 +674,48 @@ TEST_F(StoredFieldsTest, HeavyCopiesNameOneImportedAssetAtAnotherScale)
         }
     }
 }
+
+// With the runtime on the bundle's assemblies, a script component's own
+// references and arrays are found through its class: the kit state toggle's
+// layer list, stored empty, is an array of references one element fills,
+// naming its holder.
+TEST_F(StoredFieldsTest, AScriptsReferenceArraysAreLaidOutByItsClass)
+{
+    const StoredInventory inventory = InventoryOf(std::string(KESTROM_EVERY_CLASS_BUNDLE) + "/Data", true);
+    std::set<std::string> emptyReferenceArrays;
+    for (const StoredArray& array : inventory.arrays)
+        if (array.className == "MonoBehaviour" && array.emptyReferenceBytes != 0)
+            emptyReferenceArrays.insert(array.path);
+    EXPECT_EQ(1u, emptyReferenceArrays.count("layerSprites.Array"));
+
+    // The references axis gives it one element naming its holder.
+    const std::vector<ShapeCase> shapes = ShapeCasesOf(inventory, {}, 0);
+    const auto filled = std::find_if(shapes.begin(), shapes.end(), [&](const ShapeCase& shape) {
+        return shape.filledArray != SIZE_MAX && inventory.arrays[shape.filledArray].path == "layerSprites.Array";
+    });
+    ASSERT_NE(filled, shapes.end());
+    const StoredArray& array = inventory.arrays[filled->filledArray];
+    const std::string folder = std::string(KESTROM_EVERY_CLASS_BUNDLE) + "/Data";
+    std::string original, shaped;
+    ASSERT_TRUE(ReadStringFromFile(&original, folder + "/" + array.file));
+    uint64_t added = 0;
+    ASSERT_TRUE(ApplyShape(inventory, *filled, original, folder + "/" + array.file, 1, shaped, &added));
+    EXPECT_EQ(uint64_t(array.emptyReferenceBytes), added);
+    SerializedFile file;
+    const std::string path = testing::TempDir() + "/filled.assets";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(shaped.data(), std::streamsize(shaped.size()));
+    }
+    ASSERT_TRUE(file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0));
+    const auto holder = std::find_if(file.GetObjectTable().begin(), file.GetObjectTable().end(),
+                                     [&](const ObjectInfo& info) { return info.localIdentifier == array.objectID; });
+    ASSERT_NE(holder, file.GetObjectTable().end());
+    int32_t count = 0, fileID = -1, pathID = 0;
+    std::memcpy(&count, &shaped[holder->byteStart + array.countAt], 4);
+    std::memcpy(&fileID, &shaped[holder->byteStart + array.countAt + 4], 4);
+    std::memcpy(&pathID, &shaped[holder->byteStart + array.countAt + 8], 4);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(0, fileID);
+    EXPECT_EQ(array.objectID, pathID);
+}
