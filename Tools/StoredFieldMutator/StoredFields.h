@@ -3,10 +3,11 @@
 // found through the engine's own type trees: each object is read as the
 // player reads it, its type tree made from what was read, and the tree
 // walked over the object's stored bytes, so a field's place in the file is
-// known without a hand list. What no type tree describes (a script's own
-// fields, which only the runtime knows) is taken as aligned 32-bit words
+// known without a hand list. What no stored type tree describes (a script's
+// own fields, which only the runtime knows) is taken as aligned 32-bit words
 // after the described part: every numeric script field and array count is
-// such a word.
+// such a word; with the runtime on the bundle's assemblies, a script's
+// references and arrays are found through its class too (InventoryOf).
 
 #include <cstdint>
 #include <map>
