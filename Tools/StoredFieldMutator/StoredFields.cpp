@@ -9,7 +9,6 @@
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
