@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -241,8 +242,12 @@ public:
                 MonoScript* script = static_cast<MonoScript*>(object);
                 script->AwakeFromLoad(kAwakeFromCreate);
                 LayOut(name + "#" + std::to_string(info.localIdentifier), *script);
+                DestroySingleObject(script);
             }
         }
+        // Its work is done: the bundle's own manager is read later as data.
+        if (MonoManager* manager = GetMonoManagerPtr())
+            DestroySingleObject(manager);
     }
 
     // The tree of a script component of the script's class: its base
