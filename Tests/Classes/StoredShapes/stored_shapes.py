@@ -157,6 +157,14 @@ def piled_boxes(position_of, components=()):
     return father_of(20000, list(components), box, position_of)
 
 
+def bodies(position_of, count=500):
+    # Each box a body of its own (no gravity), on a game object of its own.
+    objects = []
+    for index in range(count):
+        objects += game_object("P%d" % index, box(index) + [body("Body%d" % index)], position=position_of(index))
+    return objects
+
+
 def animation_clip(path_of, count=40000):
     keys = [{"time": time, "value": {"x": time, "y": 0, "z": 0},
              "inSlope": {"x": 0, "y": 0, "z": 0}, "outSlope": {"x": 0, "y": 0, "z": 0}} for time in (0, 1)]
@@ -451,6 +459,9 @@ SHAPES = [
      lambda: piled_boxes(boxes_apart), ""),
     ("body-colliders-at-one-point", "physics", lambda: piled_boxes(at_one_point, [body("Body")]),
      lambda: piled_boxes(boxes_apart, [body("Body")]), ""),
+    # Bodies piled at one point, every two a pair, against the same apart.
+    ("bodies-at-one-point", "physics", lambda: bodies(at_one_point), lambda: bodies(boxes_apart),
+     "Physics pair budget exceeded"),
     # Bodies hung from the world, against the same bodies free.
     ("bodies-hung-from-the-world", "physics", lambda: hung_bodies(True), lambda: hung_bodies(False), ""),
     # 40,000 curves each naming its own child, against as many naming one.
