@@ -79,6 +79,26 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 
 } // namespace
 
+btBroadphasePair* KitPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b)
+{
+    if (getNumOverlappingPairs() >= GetAllowance() && findPair(a, b) == nullptr && needsBroadphaseCollision(a, b))
+    {
+        if (m_Refused++ == 0)
+            KIT_ERROR(kErrorInvalidOperation,
+                      "Physics pair budget exceeded: more objects overlap than a scene of this many holds (some "
+                      "lie piled at one point); the pairs past it do not touch");
+        return nullptr;
+    }
+    return btHashedOverlappingPairCache::addOverlappingPair(a, b);
+}
+
+KitBroadphase::KitBroadphase()
+    : btDbvtBroadphase(new (btAlignedAlloc(sizeof(KitPairCache), 16)) KitPairCache()),
+      m_Pairs(static_cast<KitPairCache*>(m_paircache))
+{
+    m_releasepaircache = true;
+}
+
 btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int /*shapeType*/,
                                               void* userPtr, int collisionFilterGroup, int collisionFilterMask,
                                               btDispatcher* /*dispatcher*/)
@@ -88,6 +108,7 @@ btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const bt
         btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     proxy->m_uniqueId = ++m_gid;
     proxy->leaf = nullptr;
+    m_Pairs->CountProxy(1);
     m_WaitingIndex[proxy] = m_Waiting.size();
     m_Waiting.push_back(proxy);
     return proxy;
@@ -96,6 +117,7 @@ btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const bt
 void KitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* dispatcher)
 {
     btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
+    m_Pairs->CountProxy(-1);
     const auto waiting = m_WaitingIndex.find(proxy);
     if (waiting == m_WaitingIndex.end())
     {

@@ -361,8 +361,34 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // moving, wait until the broadphase is next asked anything and then join in
 // a scattered order, each as Bullet would have joined it (a moving one
 // searching both sets for its pairs).
+// Bullet's pair cache with an allowance. Each overlapping pair carries its
+// contact manifold and solver rows, some 2 KB: bodies piled at one point make
+// every two of them a pair, the square of their count from their bytes
+// (1,500 sphere bodies, 415 KB stored, held 2.2 GB). Every pair the
+// broadphase makes passes addOverlappingPair; past the allowance, in
+// proportion to the proxies, a new pair is refused (the two do not touch)
+// with one error for the scene. A pile of a thousand bodies at rest holds
+// some three thousand pairs, a box packed among others touches 26.
+class KitPairCache final : public btHashedOverlappingPairCache
+{
+public:
+    static const int kPairFloor = 4096;
+    static const int kPairsPerProxy = 16;
+
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+    void CountProxy(int change) { m_Proxies += change; }
+    int GetAllowance() const { return kPairFloor + kPairsPerProxy * m_Proxies; }
+    int64_t GetRefusedPairs() const { return m_Refused; }
+
+private:
+    int m_Proxies = 0;
+    int64_t m_Refused = 0;
+};
+
 struct KitBroadphase final : btDbvtBroadphase
 {
+    KitBroadphase();
+    const KitPairCache& GetPairs() const { return *m_Pairs; }
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int collisionFilterGroup, int collisionFilterMask,
                                    btDispatcher* dispatcher) override;
@@ -387,6 +413,8 @@ private:
     // Gives the proxy its leaf in the set and puts it on the stage's list.
     void InsertLeaf(btDbvtProxy* proxy, int set, int stage);
     void PairWithMovingSet(btDbvtProxy* proxy);
+    // The cache Bullet's broadphase owns (and frees).
+    KitPairCache* m_Pairs;
     // Proxies not yet in the tree (no leaf), and where each is listed.
     mutable std::vector<btDbvtProxy*> m_Waiting;
     mutable std::unordered_map<const btDbvtProxy*, size_t> m_WaitingIndex;

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/PVSData.h"
 
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include <algorithm>
 #include <cstring>
@@ -80,7 +81,7 @@ const uint32_t kChildIndexMask = 0x3FFFFFFFu;
 class PVSDecoder
 {
 public:
-    PVSDecoder(const uint8_t* bytes, size_t size) : m_Reader(bytes, size) {}
+    PVSDecoder(const uint8_t* bytes, size_t size, LoadAllowance* load) : m_Reader(bytes, size), m_Load(load) {}
 
     std::unique_ptr<PVSData> Decode();
 
@@ -118,8 +119,11 @@ private:
     bool CheckTreeShape(const std::vector<PVSData::TreeNode>& tree);
 
     PVSBitReader m_Reader;
+    LoadAllowance* m_Load;
     std::unique_ptr<PVSData> m_Data;
     std::string m_Error;
+    // A refusal of the load's allowance after its first is not logged again.
+    bool m_Quiet = false;
     uint32_t m_ObjectIDCount = 0; // E
     uint32_t m_CellTreeCount = 0; // F
     uint32_t m_ObjectTreeCount = 0; // H
@@ -142,7 +146,8 @@ std::unique_ptr<PVSData> PVSDecoder::Decode()
     if (!ok)
     {
         Fail("the data ends early");
-        ErrorString("Invalid precomputed visibility data: " + m_Error + ". The level is culled without it.");
+        if (!m_Quiet)
+            ErrorString("Invalid precomputed visibility data: " + m_Error + ". The level is culled without it.");
         return nullptr;
     }
     m_Data->m_WalkStack.resize(m_Data->m_ObjectTree.size());
@@ -172,6 +177,12 @@ bool PVSDecoder::ReadHeader(uint32_t& outVersion)
     m_Data->m_ObjectColumns.resize(objects);
     if (uint64_t(columns) * rows > kMaxMatrixBits)
         return Fail("the visibility matrix is too large");
+    const size_t matrixBytes = size_t((uint64_t(columns) * rows + 7) / 8);
+    if (m_Load != nullptr && !m_Load->TakeBytes(matrixBytes))
+    {
+        m_Quiet = !m_Load->IsFirstRefusal();
+        return Fail("the visibility matrix is larger than what is left of the file's allowance");
+    }
     return true;
 }
 
@@ -408,9 +419,9 @@ bool PVSDecoder::CheckTreeShape(const std::vector<PVSData::TreeNode>& tree)
     return true;
 }
 
-std::unique_ptr<PVSData> DecodePVSData(const uint8_t* bytes, size_t size)
+std::unique_ptr<PVSData> DecodePVSData(const uint8_t* bytes, size_t size, LoadAllowance* load)
 {
-    PVSDecoder decoder(bytes, size);
+    PVSDecoder decoder(bytes, size, load);
     return decoder.Decode();
 }
 
@@ -436,6 +447,7 @@ int PVSData::CellOfPoint(const Vector3f& point) const
     uint32_t index = 0;
     for (size_t steps = 0; steps < m_CellTree.size(); ++steps)
     {
+        ++m_Steps;
         const TreeNode& node = m_CellTree[index];
         if (node.isLeaf)
             return int32_t(node.value);
@@ -444,6 +456,13 @@ int PVSData::CellOfPoint(const Vector3f& point) const
             return -1;
     }
     return -1;
+}
+
+size_t PVSData::TakeSteps() const
+{
+    const size_t steps = m_Steps;
+    m_Steps = 0;
+    return steps;
 }
 
 bool PVSData::IsObjectVisible(int object, int cell) const
@@ -492,8 +511,11 @@ bool PVSData::IsBoxVisibleFromCell(int cell, const AABB& box) const
     }
     size_t depth = 0;
     m_WalkStack[depth++] = 0;
-    while (depth > 0)
+    for (size_t steps = 0; depth > 0; ++steps)
     {
+        if (steps == kMaxBoxSteps)
+            return true;
+        ++m_Steps;
         const TreeNode& node = m_ObjectTree[m_WalkStack[--depth]];
         if (node.isLeaf)
         {

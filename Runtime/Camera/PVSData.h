@@ -11,6 +11,10 @@
 // index and tree is checked against its range, and data that fails any check
 // logs one error and gives no structure (the scene then culls by planes only).
 // Main thread only: the box query walks with a scratch stack kept here.
+//
+// The queries count the tree nodes they step through (TakeSteps), so a cull
+// charges them with the entries it walks: a stored tree of any depth or size
+// is walked at every cull by every camera and every dynamic renderer.
 
 #include "Runtime/Math/AABB.h"
 
@@ -36,6 +40,13 @@ public:
 
     // The only version this player reads.
     static const int kVersion = 5;
+    // The object-tree nodes one box query may step through; a box that
+    // reaches more is taken as seen, as it is without the data. A box spans
+    // the regions of a few static objects, so an honest walk ends within a
+    // few dozen steps; a box spanning a tree of thousands of hidden objects
+    // would otherwise walk all of them for every dynamic renderer, at every
+    // cull.
+    static const size_t kMaxBoxSteps = 256;
 
     // The cell holding the point, or -1 without a cell tree, outside the
     // bounds (inclusive) or where the walk meets a missing child.
@@ -48,9 +59,11 @@ public:
     // a cell out of range. Clears outObjectIDs first; reuses its capacity.
     void VisibleObjectsFromCell(int cell, std::vector<uint32_t>& outObjectIDs) const;
     // Whether any object-tree leaf the box reaches is visible from the cell.
-    // True for a cell out of range, without either tree, and for a box that
-    // pokes out of the bounds.
+    // True for a cell out of range, without either tree, for a box that
+    // pokes out of the bounds, and once the walk has taken kMaxBoxSteps.
     bool IsBoxVisibleFromCell(int cell, const AABB& box) const;
+    // The tree nodes the queries stepped through since the last call.
+    size_t TakeSteps() const;
 
     int GetColumnCount() const { return m_ColumnCount; }
     int GetRowCount() const { return m_RowCount; }
@@ -77,8 +90,13 @@ private:
     std::vector<TreeNode> m_ObjectTree;
     // Sized once to the object tree's node count: a node is pushed at most once.
     mutable std::vector<uint32_t> m_WalkStack;
+    mutable size_t m_Steps = 0;
 };
 
+class LoadAllowance;
+
 // The structure of the stream, or null: for data of another version
-// (silently) and for damaged data (one logged error).
-std::unique_ptr<PVSData> DecodePVSData(const uint8_t* bytes, size_t size);
+// (silently) and for damaged data (one logged error). With load, the
+// matrix's bytes come from that load's allowance (LoadAllowance.h): past it
+// the data is refused, the load's first refusal logged.
+std::unique_ptr<PVSData> DecodePVSData(const uint8_t* bytes, size_t size, LoadAllowance* load = nullptr);

@@ -7,8 +7,11 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 
 #include <algorithm>
+#include <type_traits>
 
 // Sections: walks - life cycle and stored form - renderers - binding -
 // culling - visibility update.
@@ -136,6 +139,10 @@ void Scene::Transfer(TransferFunction& transfer)
     TRANSFER(m_PVSData);
     transfer.Align();
     TRANSFER(m_PVSObjectsArray);
+    // Read from a stored file: a file of many scenes cannot multiply the
+    // matrices their few bytes each decode to.
+    if constexpr (std::is_same<TransferFunction, BinaryReadTransfer>::value)
+        m_Load = transfer.ShareLoadAllowance();
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(Scene)
@@ -143,6 +150,8 @@ IMPLEMENT_OBJECT_SERIALIZE(Scene)
 void Scene::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // Later decodes are a script's, not the stored file's.
+    const std::shared_ptr<LoadAllowance> load = std::move(m_Load);
     m_PVS.reset();
     for (ListNode<SceneNode>& link : m_StaticNodes)
     {
@@ -154,7 +163,7 @@ void Scene::AwakeFromLoad(AwakeFromLoadMode mode)
     m_NeedsBinding = false;
     if (m_PVSData.empty())
         return;
-    m_PVS = DecodePVSData(m_PVSData.data(), m_PVSData.size());
+    m_PVS = DecodePVSData(m_PVSData.data(), m_PVSData.size(), load.get());
     m_NeedsBinding = true;
 }
 
@@ -250,10 +259,16 @@ void Scene::CullScene(const Vector3f& cameraPosition, CullCallback* callback, vo
     if (m_NeedsBinding)
         BindStaticRenderers();
     float farDistance = planes[5].m_Distance;
+    if (m_PVS != nullptr)
+        m_PVS->TakeSteps();
     int cell = usePVS && m_PVS != nullptr ? m_PVS->CellOfPoint(cameraPosition) : -1;
     size_t walked = CullAnimations(cell, planes, layerMask, farDistances);
     walked += CullStaticNodes(cell, callback, userData, planes, layerMask, farDistances, frame);
     walked += CullDynamicNodes(cell, callback, userData, planes, layerMask, farDistances, frame);
+    // The data's trees are walked too: the cell of the camera, the boxes of
+    // the dynamic renderers and animations.
+    if (m_PVS != nullptr)
+        walked += m_PVS->TakeSteps();
     planes[5].m_Distance = farDistance;
     if (FrameBudget() != nullptr)
         FrameBudget()->ChargeCull(int64_t(walked));

@@ -24,6 +24,7 @@
 
 class BaseRenderer;
 class PVSData;
+class LoadAllowance;
 class Renderer;
 
 namespace Kestrom
@@ -104,6 +105,9 @@ private:
     List<AnimationCullingEntry> m_Animations;
     std::vector<UInt8> m_PVSData;
     std::unique_ptr<PVSData> m_PVS;
+    // The allowance of the file the data was read from, until it is decoded:
+    // the matrix it decodes to is made from a stored size alone.
+    std::shared_ptr<LoadAllowance> m_Load;
     bool m_NeedsBinding;
     // The visible object IDs of the camera's cell; kept to spare an allocation per cull.
     std::vector<uint32_t> m_VisibleObjectIDs;

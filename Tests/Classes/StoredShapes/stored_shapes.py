@@ -16,6 +16,7 @@ load must refuse data, a regular expression of the one error that says so
 import argparse
 import json
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -154,6 +155,14 @@ def boxes_apart(index):
 def piled_boxes(position_of, components=()):
     # 20,000 boxes: static ones, or a body's children.
     return father_of(20000, list(components), box, position_of)
+
+
+def bodies(position_of, count=500):
+    # Each box a body of its own (no gravity), on a game object of its own.
+    objects = []
+    for index in range(count):
+        objects += game_object("P%d" % index, box(index) + [body("Body%d" % index)], position=position_of(index))
+    return objects
 
 
 def animation_clip(path_of, count=40000):
@@ -308,6 +317,132 @@ def audio_managers(copies):
     return objects
 
 
+class VisibilityBits:
+    """The bit writer of precomputed visibility data: lowest bit first, into
+    each byte from its lowest bit."""
+
+    def __init__(self):
+        self.bytes = bytearray()
+        self.pending = 0
+        self.pending_bits = 0
+
+    def write(self, value, width):
+        self.pending |= (value & ((1 << width) - 1)) << self.pending_bits
+        self.pending_bits += width
+        while self.pending_bits >= 8:
+            self.bytes.append(self.pending & 0xFF)
+            self.pending >>= 8
+            self.pending_bits -= 8
+
+    def write_float(self, value):
+        self.write(struct.unpack("<I", struct.pack("<f", value))[0], 32)
+
+    def data(self):
+        tail = [self.pending] if self.pending_bits > 0 else []
+        return list(self.bytes) + tail
+
+
+def visibility_data(cell_tree, object_tree, object_count, side=1, full=False):
+    """Visibility data of one cell in bounds of 100 m about the origin, every
+    object hidden from it (no list entry), a side x side matrix that is clear
+    (or full, from the one symbol 40 filling it at its top block). Trees are
+    lists of ("leaf", value) and ("split", first, second), splits at x = 0."""
+    bits = VisibilityBits()
+    bits.write(0x12345678, 32)
+    bits.write(5, 16)
+    bits.write(31, 5)
+    for count in (side, side, object_count, 1):
+        bits.write(count, 31)
+    for count in (0, len(cell_tree), 0, len(object_tree)):
+        bits.write(count, 32)
+    bits.write(8, 5)
+    bits.write(1, 1)
+    bits.write(0, 8)
+    bits.write(8, 5)
+    bits.write(0, object_count)
+    bits.write(16, 6)
+    if full:
+        bits.write(0, 2)
+        bits.write(1, 1)
+        bits.write(0, 1)
+        bits.write(40, 8)
+    else:
+        # A 2 x 2 matrix: the balanced tree of the 16 patterns, then pattern 0.
+        bits.write(1, 1)
+
+        def symbol_tree(low, high):
+            if low == high:
+                bits.write(0, 1)
+                bits.write(low, 8)
+                return
+            middle = (low + high) // 2
+            bits.write(1, 1)
+            symbol_tree(low, middle)
+            symbol_tree(middle + 1, high)
+
+        symbol_tree(0, 15)
+        bits.write(0, 2)
+        bits.write(0b1111, 4)
+    for bound in (-100.0, -100.0, -100.0, 100.0, 100.0, 100.0):
+        bits.write_float(bound)
+    for tree in (cell_tree, object_tree):
+        for node in tree:
+            if node[0] == "leaf":
+                bits.write(1, 1)
+                bits.write(node[1], 32)
+            else:
+                bits.write(0, 1)
+                bits.write(node[1], 32)
+                bits.write(node[2], 32)
+                bits.write(0, 2)
+                bits.write_float(0.0)
+    return bits.data()
+
+
+def chain_tree(leaves, value_of):
+    """Split 2k holds leaf k first and the rest second: a point or box with
+    x > 0 walks every split."""
+    tree = []
+    for index in range(leaves - 1):
+        tree += [("split", 2 * index + 1, 2 * index + 2), ("leaf", value_of(index))]
+    return tree + [("leaf", value_of(leaves - 1))]
+
+
+def scene(data, name="Scene"):
+    return {"name": name, "class": "Scene", "fields": {"m_PVSData": data, "m_PVSObjectsArray": []}}
+
+
+def boxes_over_hidden_objects(renderers, seen):
+    """Renderers whose boxes span visibility data of 300,000 hidden objects
+    (each box walks the whole object tree), in view or 20 m above the camera,
+    which looks down. Without materials: nothing is drawn either way."""
+    objects = [scene(visibility_data([("leaf", 0)], chain_tree(300000, lambda index: index), 300000)),
+               GRID_MESH] + camera("Eye")
+    for index in range(renderers):
+        box = mesh_renderer("D%d" % index, "Grid", [], (0.0, 0.0 if seen else 30.0, 0.0))
+        box[1]["fields"]["m_LocalScale"] = {"x": 19.0, "y": 19.0, "z": 19.0}
+        objects += box
+    return objects
+
+
+def cameras_in_cell_chain(cameras, walking):
+    """Cameras inside visibility data whose cell tree is a chain of 400,000
+    cells: at x = 1 each walks all of it at every cull, at x = -1 none."""
+    objects = [scene(visibility_data(chain_tree(400000, lambda index: 0), [("leaf", 0)], 1))]
+    for index in range(cameras):
+        eye = camera("Eye%d" % index)
+        eye[1]["fields"]["m_LocalPosition"] = {"x": 1.0 if walking else -1.0, "y": 10.0, "z": 0.0}
+        objects += eye
+    return objects
+
+
+def scene_copies(copies, side):
+    """The level's scene stored again and again, each with some 80 bytes of
+    data that fill a side x side matrix (8192: the largest, 8 MiB)."""
+    data = visibility_data([("leaf", 0)], [], 0, side=side, full=True)
+    return [scene(data, "Scene%d" % index) for index in range(copies)]
+
+
 # name, label, the shape's objects, its baseline's, the one error of refused data
 SHAPES = [
     ("many-components", "persist", many_components, one_component_each, ""),
@@ -324,6 +459,9 @@ SHAPES = [
      lambda: piled_boxes(boxes_apart), ""),
     ("body-colliders-at-one-point", "physics", lambda: piled_boxes(at_one_point, [body("Body")]),
      lambda: piled_boxes(boxes_apart, [body("Body")]), ""),
+    # Bodies piled at one point, every two a pair, against the same apart.
+    ("bodies-at-one-point", "physics", lambda: bodies(at_one_point), lambda: bodies(boxes_apart),
+     "Physics pair budget exceeded"),
     # Bodies hung from the world, against the same bodies free.
     ("bodies-hung-from-the-world", "physics", lambda: hung_bodies(True), lambda: hung_bodies(False), ""),
     # 40,000 curves each naming its own child, against as many naming one.
@@ -349,6 +487,15 @@ SHAPES = [
     # A global manager stored again and again, against stored once.
     ("audio-managers", "persist", lambda: audio_managers(5000), lambda: audio_managers(0),
      "stores more than one AudioManager"),
+    # Visibility data: renderers x the object tree their boxes walk, cameras
+    # x the cell tree their points walk, against walks that end at once; the
+    # level's scene stored again and again, each decoding the largest matrix.
+    ("visibility-boxes", "camera", lambda: boxes_over_hidden_objects(3000, True),
+     lambda: boxes_over_hidden_objects(3000, False), ""),
+    ("visibility-cells", "camera", lambda: cameras_in_cell_chain(4000, True),
+     lambda: cameras_in_cell_chain(4000, False), ""),
+    ("visibility-scene-copies", "camera", lambda: scene_copies(20, 8192), lambda: scene_copies(20, 8),
+     "larger than what is left of the file's allowance"),
 ]
 
 

@@ -1632,4 +1632,40 @@ TEST_F(PhysicsKitTest, HostileSpringsAndForcesGiveOneErrorAndFinitePoses)
     EXPECT_NE(std::string::npos, m_Errors.errors[0].find("at most 100 s")) << m_Errors.errors[0];
 }
 
+// Every two bodies piled at one point overlap: their pairs, each with its
+// contacts, would be the square of their count. A scene holds pairs in
+// proportion to its objects; past that new pairs are refused with one
+// error, while a packed lattice of boxes, each touching all its neighbours,
+// and the same bodies apart are held whole.
+TEST_F(PhysicsKitTest, PairsPastTheScenesAllowanceAreRefusedWithOneError)
+{
+    struct Case
+    {
+        const char* name;
+        int side; // side x side x side bodies
+        float spacing;
+        size_t errors;
+    } cases[] = {
+        {"piled at one point", 6, 0.0f, 1},     // 216 bodies, 23,220 pairs
+        {"a packed lattice", 10, 0.99f, 0},     // 1,000 boxes touching 26 neighbours
+        {"apart", 6, 3.0f, 0},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ReplaceScene();
+        m_Errors.errors.clear();
+        for (int x = 0; x < test.side; ++x)
+            for (int y = 0; y < test.side; ++y)
+                for (int z = 0; z < test.side; ++z)
+                    ASSERT_NE(nullptr, MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))},
+                                                 Vector3f(float(x), float(y), float(z)) * test.spacing, true));
+        Run(2);
+        size_t refusals = 0;
+        for (const std::string& error : m_Errors.errors)
+            refusals += error.find("Physics pair budget exceeded") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(test.errors, refusals);
+    }
+}
+
 } // namespace

@@ -188,6 +188,38 @@ TEST(PVSDataTest, CellsAndBoxesFollowTheTrees)
     }
 }
 
+// A stored tree is walked at every cull, by the camera's point and by every
+// dynamic renderer's box: the steps are counted for the cull's meter, and a
+// box walk is cut where an honest one has long ended, the box taken as seen.
+TEST(PVSDataTest, TreeWalksAreCountedAndABoxWalkIsCut)
+{
+    const uint32_t count = 2000;
+    std::unique_ptr<PVSData> pvs = Decode(EncodePVS(HiddenChainSource(count)));
+    ASSERT_NE(nullptr, pvs);
+    pvs->TakeSteps();
+    EXPECT_EQ(0, pvs->CellOfPoint(Vector3f(1, 0, 0)));
+    EXPECT_EQ(size_t(count), pvs->TakeSteps()) << "every split of the cell chain, then its leaf";
+    EXPECT_EQ(0u, pvs->TakeSteps());
+
+    struct Case
+    {
+        const char* name;
+        AABB box;
+        bool visible;
+        size_t steps;
+    } cases[] = {
+        {"in the first object's half", AABB(Vector3f(-50, 0, 0), Vector3f(1, 1, 1)), false, 2},
+        {"down the chain", AABB(Vector3f(50, 0, 0), Vector3f(1, 1, 1)), true, PVSData::kMaxBoxSteps},
+        {"across every split", AABB(Vector3f(0, 0, 0), Vector3f(90, 90, 90)), true, PVSData::kMaxBoxSteps},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(test.visible, pvs->IsBoxVisibleFromCell(0, test.box));
+        EXPECT_EQ(test.steps, pvs->TakeSteps());
+    }
+}
+
 TEST(PVSDataTest, AListEntryOfMinusOneHidesEveryPairThroughIt)
 {
     PVSTestSource source = TwoCellSource();

@@ -239,3 +239,47 @@ inline PVSTestSource TwoCellSource()
                          PVSTestNode::Leaf(1), PVSTestNode::Leaf(2)};
     return source;
 }
+
+// count objects, every one hidden from the one cell, in a chain of splits at
+// x = 0 (inner node 2k holds object k's leaf first, the rest second); the
+// cell tree is a chain of the same shape whose leaves are all cell 0. A point
+// or box with x > 0 walks every inner node of its chain.
+inline PVSTestSource HiddenChainSource(uint32_t count)
+{
+    PVSTestSource source;
+    source.columns = 1;
+    source.rows = 1;
+    source.cellRows = {0};
+    source.objectColumns.assign(count, -1);
+    source.bounds = MinMaxAABB(Vector3f(-100, -100, -100), Vector3f(100, 100, 100));
+    for (uint32_t k = 0; k + 1 < count; ++k)
+    {
+        source.objectTree.push_back(PVSTestNode::Split(0, 0.0f, 2 * k + 1, 2 * k + 2));
+        source.objectTree.push_back(PVSTestNode::Leaf(k));
+        source.cellTree.push_back(PVSTestNode::Split(0, 0.0f, 2 * k + 1, 2 * k + 2));
+        source.cellTree.push_back(PVSTestNode::Leaf(0));
+    }
+    source.objectTree.push_back(PVSTestNode::Leaf(count - 1));
+    source.cellTree.push_back(PVSTestNode::Leaf(0));
+    return source;
+}
+
+// A side x side matrix with every bit set, from a few bytes: blocks larger
+// than 2 use the one symbol 40 (all four quadrants full) of a one-leaf tree,
+// so the whole matrix is filled at its top block. One cell, no objects.
+inline std::vector<uint8_t> EncodeFullMatrixPVS(uint32_t side)
+{
+    PVSTestSource source;
+    source.columns = side;
+    source.rows = side;
+    source.cellRows = {0};
+    source.cellTree = {PVSTestNode::Leaf(0)};
+    PVSBitWriter writer;
+    WritePVSHead(writer, source);
+    writer.Write(0, 1);
+    writer.Write(0, 1);
+    writer.Write(1, 1);
+    PVSTestEncoding::WriteSymbolTree(writer, 40, 40);
+    WritePVSBoundsAndTrees(writer, source);
+    return writer.Bytes();
+}

@@ -7,10 +7,13 @@
 
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Camera/PVSTestEncoder.h"
+#include "Tests/Runtime/GfxDevice/GLRecorder.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/PVSData.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/LoadAllowance.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
@@ -89,6 +92,8 @@ protected:
             SetManagerPtrInContext(ManagerContext::kScene, m_Scene);
             if (m_LevelScene != nullptr)
                 DestroySingleObject(m_LevelScene);
+            for (Kestrom::Scene* copy : m_SceneCopies)
+                DestroySingleObject(copy);
         }
         m_Manager.reset();
         SetBasePath(m_PreviousBasePath);
@@ -99,7 +104,10 @@ protected:
 
     // Builds a level of the five renderers and a scene with the data, loads
     // it as the level loader does and joins the renderers to the scene.
-    void LoadLevel(const std::vector<uint8_t>& pvsData, const std::vector<std::string>& pvsObjects = {"R0", "R1", "R2"})
+    // Copies past the first scene store the same data (the level's scene is
+    // the first; the copies are destroyed with the level).
+    void LoadLevel(const std::vector<uint8_t>& pvsData, const std::vector<std::string>& pvsObjects = {"R0", "R1", "R2"},
+                   int sceneCopies = 1)
     {
         json objects = json::array();
         for (const Placed& placed : kRenderers)
@@ -110,9 +118,10 @@ protected:
         json rendererNames = json::array();
         for (const std::string& name : pvsObjects)
             rendererNames.push_back(name + " renderer");
-        objects.push_back({{"name", "Scene"},
-                           {"class", "Scene"},
-                           {"fields", {{"m_PVSData", pvsData}, {"m_PVSObjectsArray", rendererNames}}}});
+        for (int copy = 0; copy < sceneCopies; ++copy)
+            objects.push_back({{"name", copy == 0 ? std::string("Scene") : "Scene " + std::to_string(copy)},
+                               {"class", "Scene"},
+                               {"fields", {{"m_PVSData", pvsData}, {"m_PVSObjectsArray", rendererNames}}}});
         json level = {{"output", "level0"}, {"objects", objects}};
         DataBuilder builder;
         builder.AddSourceText("level0.json", level.dump());
@@ -126,7 +135,13 @@ protected:
         {
             Object* object = Object::IDToPointer(instanceID);
             if (object != nullptr && object->GetClassIDVirtual() == ClassID(Scene))
-                m_LevelScene = static_cast<Kestrom::Scene*>(object);
+            {
+                Kestrom::Scene* scene = static_cast<Kestrom::Scene*>(object);
+                if (m_LevelScene == nullptr)
+                    m_LevelScene = scene;
+                else
+                    m_SceneCopies.push_back(scene);
+            }
             if (TestRenderer* renderer = dynamic_pptr_cast<TestRenderer>(object))
                 m_Renderers[renderer->GetName()] = renderer;
         }
@@ -151,6 +166,7 @@ protected:
     }
 
     Kestrom::Scene* m_LevelScene = nullptr;
+    std::vector<Kestrom::Scene*> m_SceneCopies;
     std::map<std::string, TestRenderer*> m_Renderers;
     SInt16 m_Frame = 0;
 
@@ -195,6 +211,44 @@ TEST_F(SceneLevelTest, TheCameraCellDecidesWhatIsSeen)
         SCOPED_TRACE(test.name);
         EXPECT_THAT(VisibleFrom(test.camera, test.usePVS), UnorderedElementsAreArray(test.visible));
     }
+}
+
+// The data's trees are walked at every cull (the camera's cell, every
+// dynamic box): the frame's cull meter is charged for those steps as for the
+// entries, so cameras x a deep cell tree is stopped as cameras x renderers is.
+TEST_F(SceneLevelTest, TheDataTreeWalksAreChargedToTheFramesCulls)
+{
+    const uint32_t count = 2000;
+    LoadLevel(EncodePVS(HiddenChainSource(count)));
+    GLRecorder gl;
+    std::unique_ptr<GfxDevice> device(GfxDevice::Create());
+    g_GfxDevice = device.get();
+    device->BeginFrameStats(true);
+    VisibleFrom(Vector3f(1, 0, 0));
+    const int64_t culled = device->GetDrawBudget().GetFrameCulled();
+    g_GfxDevice = nullptr;
+    EXPECT_GE(culled, int64_t(count)) << "the camera's walk down the cell chain";
+    // Five renderers, two dynamic boxes each cut at the step limit.
+    EXPECT_LE(culled, int64_t(count + 5 + 2 * PVSData::kMaxBoxSteps));
+}
+
+// A level manager is not refused as a copy: each scene a file stores decodes
+// its data, and a few bytes may stand for the largest matrix. The matrices
+// come from the file's allowance: two of the largest fit, the third scene is
+// refused with the file's one error, and so is the fourth, silently.
+TEST_F(SceneLevelTest, ScenesOfOneFileDecodeTheirMatricesFromItsAllowance)
+{
+    const uint32_t side = 8192;
+    ASSERT_EQ(kLoadByteAllowance, 2 * size_t(side) * side / 8) << "two of the largest matrices fill it";
+    LogCapture log;
+    LoadLevel(EncodeFullMatrixPVS(side), {}, 4);
+    ASSERT_EQ(3u, m_SceneCopies.size());
+    EXPECT_NE(nullptr, m_LevelScene->GetPVSData());
+    EXPECT_NE(nullptr, m_SceneCopies[0]->GetPVSData());
+    EXPECT_EQ(nullptr, m_SceneCopies[1]->GetPVSData());
+    EXPECT_EQ(nullptr, m_SceneCopies[2]->GetPVSData());
+    EXPECT_EQ(1, log.Count("larger than what is left of the file's allowance"));
+    EXPECT_EQ(1, log.Count("Invalid precomputed visibility data"));
 }
 
 TEST_F(SceneLevelTest, ARowEntryOfMinusOneHidesStaticsAndDynamicsFullyInside)
