@@ -629,8 +629,21 @@ void HoldObject(AnimatedScriptField& field, MonoObject* holder)
     field.holderHandle = mono_gchandle_new(holder, false);
 }
 
-// Follows the attribute's names through the script's object references as
-// long as the field's address lies in the object they lead to.
+// The class a reference field declares, whose fields lie at the same
+// places in every object the field may hold (of that class or derived);
+// null for a field that holds no object of its own.
+MonoClass* DeclaredClassOf(MonoClassField* field)
+{
+    MonoType* type = mono_field_get_type(field);
+    return mono_type_get_type(type) == MONO_TYPE_CLASS ? mono_class_from_mono_type(type) : nullptr;
+}
+
+// Follows the attribute's names through the script's object references,
+// nested objects in nested objects included, until the field's address lies
+// in the object reached (a struct's fields lie inline). Each later name is
+// found on the class the reference before it declares, as the stored fields
+// were, so that the way holds for whatever object of that class a script
+// puts there later.
 void* BindAnimatedScriptField(Object& script, const char* attribute, void* address, size_t size)
 {
     MonoBehaviour* behaviour = dynamic_pptr_cast<MonoBehaviour>(&script);
@@ -639,17 +652,19 @@ void* BindAnimatedScriptField(Object& script, const char* attribute, void* addre
         return nullptr;
     auto field = std::make_unique<AnimatedScriptField>();
     field->behaviourID = script.GetInstanceID();
+    MonoClass* klass = mono_object_get_class(holder);
     std::string rest(attribute);
-    for (size_t dot = rest.find('.'); dot != std::string::npos; dot = rest.find('.'))
+    for (size_t dot = rest.find('.'); dot != std::string::npos && !IsInsideObject(holder, address, size);
+         dot = rest.find('.'))
     {
-        MonoClassField* reference = FindFieldInClassOrParents(mono_object_get_class(holder), rest.substr(0, dot).c_str());
-        if (reference == nullptr || mono_type_get_type(mono_field_get_type(reference)) != MONO_TYPE_CLASS)
-            break;
-        MonoObject* next = ReadReference(holder, reference);
-        if (next == nullptr || !IsInsideObject(next, address, size))
-            break;
+        MonoClassField* reference = FindFieldInClassOrParents(klass, rest.substr(0, dot).c_str());
+        MonoClass* declared = reference != nullptr ? DeclaredClassOf(reference) : nullptr;
+        MonoObject* next = declared != nullptr ? ReadReference(holder, reference) : nullptr;
+        if (next == nullptr)
+            return nullptr;
         field->references.push_back(reference);
         holder = next;
+        klass = declared;
         rest.erase(0, dot + 1);
     }
     if (!IsInsideObject(holder, address, size))

@@ -78,11 +78,17 @@ void Coroutine_ReleaseCoroutine(MonoObject* self)
         ReleaseCoroutineFromFinalizer(static_cast<Coroutine*>(record));
 }
 
-// The finalizer thread: operations count their references under a lock.
+void ReleaseOperation(void* record)
+{
+    static_cast<AsyncOperation*>(record)->Release();
+}
+
+// The finalizer thread, or a script's by reflection: released on the main
+// thread, which reads the holder's operation when a coroutine yields it and
+// then holds it (a release on another thread between the two could free it).
 void AsyncOperation_InternalDestroy(MonoObject* self)
 {
-    if (void* record = TakeRecordOfHolder(self))
-        static_cast<AsyncOperation*>(record)->Release();
+    ReleaseOnMainThread(&ReleaseOperation, TakeRecordOfHolder(self));
 }
 
 MonoObject* AssetBundleCreateRequest_get_assetBundle(MonoObject* self)

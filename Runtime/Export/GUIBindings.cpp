@@ -508,27 +508,41 @@ void GUIStyle_Init(MonoObject* self)
     GUIStyle*& pointer = StylePointer(self);
     if (pointer != nullptr)
         return;
-    pointer = new GUIStyle();
+    // Listed before the holder shows it, so that a Cleanup on another thread
+    // that takes it finds it listed; two threads making one style at once
+    // keep one record, and the other is never shown.
+    GUIStyle* fresh = new GUIStyle();
     ManagedStyleRecords& records = LiveStyleRecords();
-    std::lock_guard<std::mutex> lock(records.mutex);
-    records.live.insert(pointer);
+    {
+        std::lock_guard<std::mutex> lock(records.mutex);
+        records.live.insert(fresh);
+    }
+    if (PublishRecordIfEmpty(pointer, fresh))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(records.mutex);
+        records.live.erase(fresh);
+    }
+    delete fresh;
 }
 
 void GUIStyle_Cleanup(MonoObject* self)
 {
     if (self == nullptr || !GetGUIScriptLayouts().complete)
         return;
-    GUIStyle*& pointer = StylePointer(self);
-    if (pointer == nullptr)
+    // Unlists the very record it took: one another thread published since
+    // it was read is not this call's.
+    GUIStyle* taken = TakeRecord(StylePointer(self));
+    if (taken == nullptr)
         return;
     {
         ManagedStyleRecords& records = LiveStyleRecords();
         std::lock_guard<std::mutex> lock(records.mutex);
-        records.live.erase(pointer);
+        records.live.erase(taken);
     }
     // A script may call the finalizer's release by reflection from its own
     // thread while the main thread draws with the style.
-    ReleaseOnMainThread([](void* record) { delete static_cast<GUIStyle*>(record); }, TakeRecord(pointer));
+    ReleaseOnMainThread([](void* record) { delete static_cast<GUIStyle*>(record); }, taken);
 }
 
 void GUIStyle_Internal_ApplyToCache(MonoObject* self)
@@ -796,6 +810,13 @@ void RegisterIDListBindings()
         KESTROM_CALL("IDList", "Internal_SkipToControlID", IDList_Internal_SkipToControlID),
     };
     RegisterInternalCallTable(kCalls);
+}
+
+size_t CountManagedGUIStyleRecords()
+{
+    ManagedStyleRecords& records = LiveStyleRecords();
+    std::lock_guard<std::mutex> lock(records.mutex);
+    return records.live.size();
 }
 
 void FreeGUIStyleRecordsNoFinalizerWillRelease()

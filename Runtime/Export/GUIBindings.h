@@ -1,4 +1,7 @@
 #pragma once
+
+#include <cstddef>
+
 // Where the GUI internal calls find the managed fields they read in place,
 // looked up by name once per load of the engine assembly (the managed
 // declarations decide the layout; 64-bit references are 8 bytes). Offsets
@@ -26,6 +29,8 @@ struct GUIScriptLayouts
 
 const GUIScriptLayouts& GetGUIScriptLayouts();
 
+// How many native records managed styles hold now.
+size_t CountManagedGUIStyleRecords();
 // Frees the native records of managed styles whose finalizers never ran;
 // called once the runtime is down, when none can run any more.
 void FreeGUIStyleRecordsNoFinalizerWillRelease();

@@ -9,7 +9,13 @@
 #include "Runtime/Scripting/ScriptObjectServices.h"
 #include "Runtime/Utilities/CloneObject.h"
 
+#include <cstring>
 #include <string>
+
+#include <mono/metadata/attrdefs.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/object.h>
 
 namespace
 {
@@ -81,6 +87,61 @@ MonoArray* Object_FindObjectsOfType(MonoReflectionType* type)
     return FindObjectsOfType(type);
 }
 
+// ---- Copies of record holders ---------------------------------------------------------------
+
+// Whether the engine class declares a native address of its own: the record
+// of a curve, a style, an event, a coroutine, an operation, a request, a
+// keyboard, a state, or an engine object's cachedPtr.
+bool DeclaresNativeAddress(MonoClass* klass)
+{
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0 &&
+            mono_type_get_type(mono_field_get_type(field)) == MONO_TYPE_I)
+            return true;
+    }
+    return false;
+}
+
+bool IsEngineClass(MonoClass* klass)
+{
+    const char* image = mono_image_get_name(mono_class_get_image(klass));
+    return image != nullptr && std::strcmp(image, "KestromEngine") == 0;
+}
+
+// The object, or a base it derives from, is one of the engine's holders of
+// a native record, which the holder alone may read and release.
+bool HoldsEngineRecord(MonoClass* klass)
+{
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        if (IsEngineClass(klass) && DeclaresNativeAddress(klass))
+            return true;
+    }
+    return false;
+}
+
+// Object.MemberwiseClone, for every object on every thread. A copy of a
+// holder would carry its record's address without owning it: its finalizer
+// would release the record again, and it would go on reading it after the
+// holder let go of it (or after the engine object was destroyed, which
+// clears only the holder the engine made). Such copies are refused; every
+// other object is copied as the runtime does.
+MonoObject* Object_MemberwiseClone(MonoObject* self)
+{
+    if (self == nullptr)
+        return nullptr;
+    MonoClass* klass = mono_object_get_class(self);
+    if (!mono_class_is_valuetype(klass) && HoldsEngineRecord(klass))
+    {
+        RaiseKestromException("%s.%s holds an engine record and cannot be copied with MemberwiseClone",
+                              mono_class_get_namespace(klass), mono_class_get_name(klass));
+        return nullptr;
+    }
+    return mono_object_clone(self);
+}
+
 } // namespace
 
 void RegisterObjectBindings()
@@ -98,4 +159,6 @@ void RegisterObjectBindings()
         KESTROM_CALL("Object", "FindObjectsOfType", Object_FindObjectsOfType),
     };
     RegisterInternalCallTable(kCalls);
+    // Replaces the runtime's own entry, which every managed copy passes.
+    AddInternalCall("System.Object::MemberwiseClone", reinterpret_cast<const void*>(&Object_MemberwiseClone));
 }

@@ -48,23 +48,27 @@ void WWW_InitWWW(MonoObject* self, MonoString* url, MonoArray* postData, MonoArr
     NativeRecordOfHolder(self) = request;
 }
 
-// Dispose cancels (main thread); the finalizer, on its own thread, only
-// queues the release for the main thread, where the request's transfer lives.
+void CancelAndReleaseRequest(void* request)
+{
+    static_cast<WWW*>(request)->Cancel();
+    static_cast<WWW*>(request)->Release();
+}
+
+// Dispose cancels; the finalizer only lets go. Either may run on any thread
+// (the finalizer's, a script's own): the request is taken from its holder
+// once, and cancelled and released on the main thread, where its transfer
+// lives.
 void WWW_DestroyWWW(MonoObject* self, MonoBoolean cancel)
 {
-    WWW* request = RequestOf(self);
+    if (self == nullptr)
+        return;
+    void* request = TakeRecord(NativeRecordOfHolder(self));
     if (request == nullptr)
         return;
-    NativeRecordOfHolder(self) = nullptr;
     if (cancel)
-    {
-        request->Cancel();
-        request->Release();
-    }
+        ReleaseOnMainThread(&CancelAndReleaseRequest, request);
     else
-    {
         DeferRelease(&ReleaseRequest, request);
-    }
 }
 
 MonoString* WWW_get_error(MonoObject* self)

@@ -3,6 +3,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/Export/ExportUtility.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -84,12 +85,18 @@ void iPhoneKeyboard_CUSTOM_iPhoneKeyboard_InternalConstructorHelper(MonoObject* 
                              arguments->alert != 0, MonoStringToCpp(arguments->textPlaceholder));
 }
 
+void DeleteKeyboardRecord(void* record)
+{
+    delete static_cast<OnScreenKeyboard*>(record);
+}
+
+// The finalizer's release, which a script may also call by reflection from
+// any thread: the record is taken once, and freed on the main thread, which
+// reads it.
 void iPhoneKeyboard_CUSTOM_Destroy(MonoObject* self)
 {
-    if (self == nullptr)
-        return;
-    delete iPhoneKeyboardRecord(self);
-    iPhoneKeyboardRecord(self) = nullptr;
+    if (self != nullptr)
+        ReleaseOnMainThread(&DeleteKeyboardRecord, TakeRecord(iPhoneKeyboardRecord(self)));
 }
 
 MonoString* iPhoneKeyboard_Get_Custom_PropText(MonoObject* self)

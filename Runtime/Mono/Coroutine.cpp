@@ -187,6 +187,18 @@ void Coroutine::Finish(Coroutine* coroutine)
     Release(waiter);
 }
 
+namespace
+{
+
+// The record a yielded holder of that class holds now; null for another class.
+void* HeldRecord(MonoObject* holder, MonoClass* klass, MonoClass* holderClass)
+{
+    return IsSameOrSubclass(klass, holderClass) ? __atomic_load_n(&NativeRecordOfHolder(holder), __ATOMIC_ACQUIRE)
+                                                : nullptr;
+}
+
+} // namespace
+
 void Coroutine::ScheduleResumption(Coroutine* coroutine, MonoObject* current)
 {
     const CommonScriptingClasses* common = CommonClasses();
@@ -208,17 +220,20 @@ void Coroutine::ScheduleResumption(Coroutine* coroutine, MonoObject* current)
     {
         QueueContinuation(coroutine, 0.0f, DelayedCallManager::kRunEndOfFrame);
     }
-    else if (IsSameOrSubclass(klass, common->coroutine) && NativeRecordOfHolder(current) != nullptr)
+    // A holder's record is read once: another thread may take it (a script's
+    // reflection call of its release) between two reads; what it takes is
+    // released on this thread only, after this call.
+    else if (void* record = HeldRecord(current, klass, common->coroutine))
     {
-        WaitForCoroutine(coroutine, static_cast<Coroutine*>(NativeRecordOfHolder(current)));
+        WaitForCoroutine(coroutine, static_cast<Coroutine*>(record));
     }
-    else if (IsSameOrSubclass(klass, common->asyncOperation) && NativeRecordOfHolder(current) != nullptr)
+    else if (void* record = HeldRecord(current, klass, common->asyncOperation))
     {
-        WaitForOperation(coroutine, static_cast<AsyncOperation*>(NativeRecordOfHolder(current)));
+        WaitForOperation(coroutine, static_cast<AsyncOperation*>(record));
     }
-    else if (IsSameOrSubclass(klass, common->www) && NativeRecordOfHolder(current) != nullptr)
+    else if (void* record = HeldRecord(current, klass, common->www))
     {
-        WaitForWWW(coroutine, static_cast<WWW*>(NativeRecordOfHolder(current)));
+        WaitForWWW(coroutine, static_cast<WWW*>(record));
     }
     else
     {

@@ -448,6 +448,31 @@ TEST_F(AnimationScript, ANestedFieldFollowsTheObjectTheScriptHoldsNow)
     }
 }
 
+// A field of an object nested two classes deep is animated; the way the
+// clip's names lead keeps to the fields the stored form names when the
+// script puts a base-class object where a subclass one was, whose own field
+// of the same name lay past the base's end.
+TEST_F(AnimationScript, AFieldNestedTwoClassesDeepIsAnimated)
+{
+    MonoBehaviour& holder = AddScriptTo(*m_Root, "DeepFieldHolder");
+    AnimationClip* clip = MakeClip("deep");
+    const AnimationCurve curve = AddFieldCurve(*clip, holder, "outer.deep.x");
+    clip->ClipWasModified();
+    UseClips({clip});
+    MonoObject* instance = holder.GetInstance();
+    auto read = [&] {
+        MonoObject* text = ScriptingTestRuntime::Get().InvokeTestMethod("DeepFieldHolder", "Read", (void**)&instance);
+        return std::stof(MonoStringToCpp(reinterpret_cast<MonoString*>(text)));
+    };
+    PlayAndAdvance("deep", 0.5);
+    EXPECT_NEAR(curve.EvaluateClamp(0.5f), read(), 0.001f);
+    ScriptingTestRuntime::Get().InvokeTestMethod("DeepFieldHolder", "ReplaceOuter", (void**)&instance);
+    m_Clock.now += 0.1;
+    m_Animation->UpdateAnimation(m_Clock.now);
+    EXPECT_NEAR(curve.EvaluateClamp(0.6f), read(), 0.001f);
+    DestroyObjectHighLevel(&holder);
+}
+
 // A script's enabled flag animated off runs its OnDisable, which destroys the
 // animation: the apply is over by then (it went on with the freed bindings).
 TEST_F(AnimationScript, AScriptTurnedOffByTheAnimationMayDestroyIt)

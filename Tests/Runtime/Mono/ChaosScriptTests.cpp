@@ -33,7 +33,10 @@
 // threads that throw, recurse without end or call engine entries (find,
 // make, add, copy, move, re-parent, destroy); dropping objects whose
 // finalizers throw or call those entries (or change the curve every chaos
-// script's field holds); touching classes whose static constructors act;
+// script's field holds); copying (object's MemberwiseClone) itself, what it
+// was handed, its curve, an event or a style, dropping the copy for its
+// finalizer or using it in a later call; touching classes whose static
+// constructors act;
 // recursing; throwing. A log callback answers every entry the engine logs
 // on the main thread with an act of its own. An image filter, called once a
 // pass at most, acts on most calls, mostly by its own acts: destroying the

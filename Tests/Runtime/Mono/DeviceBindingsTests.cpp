@@ -1,11 +1,16 @@
 // The device internal calls through the runtime: touches with their range
 // check, a script keyboard as a native-record holder, the device facts.
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneKeyboard.h"
 #include "Runtime/Export/iPhoneBindings.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
@@ -72,6 +77,31 @@ TEST_F(DeviceBindingsTest, AKeyboardHoldsItsRecordUntilDestroyed)
     EXPECT_EQ(" open", CallDevice("KeyboardState", holder));
     iPhoneKeyboard_Set_Custom_PropActive(keyboard, 1);
     EXPECT_FALSE(IsKeyboardVisible());
+}
+
+// The finalizer's release, which a script may call by reflection from its
+// own threads, called on three threads at once: the record is freed once.
+TEST_F(DeviceBindingsTest, ThreadsLettingGoOfOneKeyboardFreeItOnce)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        MonoObject* keyboard = ScriptingTestRuntime::Get().InvokeTestMethod("DeviceCalls", "OpenPlainKeyboard", nullptr);
+        ASSERT_NE(nullptr, keyboard);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 3; ++i)
+            threads.emplace_back([&] {
+                while (!go.load())
+                {
+                }
+                iPhoneKeyboard_CUSTOM_Destroy(keyboard);
+            });
+        go = true;
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(nullptr, iPhoneKeyboardRecord(keyboard));
+        ReleaseDeferredRecords();
+    }
 }
 
 TEST_F(DeviceBindingsTest, TheFiveArgumentOpenShowsNoAlertAndNoPlaceholder)

@@ -20,6 +20,7 @@
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
@@ -331,4 +332,19 @@ TEST_F(GUIBindings, ApplyCopiesTheManagedStyleInRecordOrder)
     InvokeEngine("GUIStyle", "Cleanup", 0, nullptr, nullptr, managed);
     mono_field_get_value(managed, mono_class_get_field_from_name(EngineClass("GUIStyle"), "m_Ptr"), &native);
     EXPECT_EQ(nullptr, native);
+}
+
+// Threads that remake one style's record while others let go of it (the
+// constructor's and the finalizer's entries, called by reflection) leave
+// every record they made released once: none stays listed for the quit to
+// free again, none is lost.
+TEST_F(GUIBindings, ThreadsRemakingOneStyleReleaseEachRecordOnce)
+{
+    const size_t before = CountManagedGUIStyleRecords();
+    int threads = 3;
+    int rounds = 20000;
+    void* arguments[] = {&threads, &rounds};
+    ScriptingTestRuntime::Get().CallTestMethod("GUICalls", "RemakeOneStyleOnThreads", arguments);
+    ReleaseDeferredRecords();
+    EXPECT_EQ(before, CountManagedGUIStyleRecords());
 }

@@ -280,3 +280,33 @@ TEST_F(HostileScripts, EndlessRecursionThroughTheEngineEndsWithOneError)
         TakeCalls();
     }
 }
+
+// A copy of an object that holds an engine record (object's MemberwiseClone,
+// by reflection or in a script's own method) would carry the record without
+// owning it: its finalizer would release it again, and it would read it after
+// its holder let go of it or the engine object was destroyed. Such copies are
+// refused; objects that hold none copy as before.
+TEST_F(HostileScripts, CopiesOfEngineRecordHoldersAreRefused)
+{
+    const struct
+    {
+        const char* kind;
+        const char* outcome;
+    } cases[] = {
+        {"AnimationCurve", "KestromException"}, {"AnimationEvent", "KestromException"},
+        {"GUIStyle", "KestromException"},       {"GameObject", "KestromException"},
+        {"Transform", "KestromException"},      {"GUIStyleState", "copied"},
+        {"WaitForSeconds", "copied"},           {"PlainNested", "copied"},
+    };
+    GameObject* host = MakeGameObject("Host");
+    for (const auto& testCase : cases)
+    {
+        MonoObject* outcome = ScriptingTestRuntime::Get().CallTestMethod(
+            "HolderCopies", "Copy", std::vector<void*>{Text(testCase.kind), Managed(host)}.data());
+        EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(outcome)), testCase.outcome) << testCase.kind;
+    }
+    MonoObject* own =
+        ScriptingTestRuntime::Get().CallTestMethod("HolderCopies", "CopyOwnScript", std::vector<void*>{Managed(host)}.data());
+    EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(own)), "KestromException");
+    DestroyObjectHighLevel(host);
+}

@@ -22,8 +22,11 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/DeferredRelease.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CloneObject.h"
@@ -311,6 +314,38 @@ TEST_F(EngineWalks, TwoScriptThreadsReleasingOneCurveReleaseEachRecordOnce)
         Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     EXPECT_EQ(ScriptingTestRuntime::Get().TestMethodText("EngineWalkCalls", "RaceRemakesAndReleases"), "raced");
     ReleaseDeferredRecords();
+}
+
+namespace
+{
+
+struct FinishedOperation : AsyncOperation
+{
+    bool IsDone() const override { return true; }
+};
+
+} // namespace
+
+// An operation a script's thread lets go of (its finalizer's release, by
+// reflection) is released by the main thread's next pass, not on that
+// thread, where the main thread could be reading it (a coroutine that
+// yields it reads the holder's operation, then holds it).
+TEST_F(EngineWalks, AnOperationLetGoOfOnAScriptThreadIsReleasedByTheMainThread)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    FinishedOperation* operation = new FinishedOperation();
+    operation->Retain(); // the test's own hold, besides the holder's
+    MonoObject* holder = CreateManagedObject(ScriptingTestRuntime::Get().LoadedManager().GetCommonClasses().asyncOperation);
+    ASSERT_NE(nullptr, holder);
+    NativeRecordOfHolder(holder) = static_cast<AsyncOperation*>(operation);
+    void* arguments[] = {holder};
+    ScriptingTestRuntime::Get().CallTestMethod("EngineWalkCalls", "ReleaseOperationOnAThread", arguments);
+    EXPECT_EQ(nullptr, NativeRecordOfHolder(holder));
+    EXPECT_EQ(2, operation->GetReferenceCount());
+    ReleaseDeferredRecords();
+    EXPECT_EQ(1, operation->GetReferenceCount());
+    operation->Release();
 }
 
 // The kind of every registered entry follows from its name: those whose names

@@ -315,6 +315,104 @@ namespace ScriptingTests
         public static new AnimatedInner inner = new AnimatedInner();
     }
 
+    [Serializable]
+    public class AnimatedOuter
+    {
+        public AnimatedInner deep = new AnimatedInner();
+    }
+
+    // Its own field of the base's name, holding the same object, lies past
+    // the end of a plain AnimatedOuter.
+    [Serializable]
+    public class AnimatedSubOuter : AnimatedOuter
+    {
+        public float pad0;
+        public float pad1;
+        public float pad2;
+        public float pad3;
+        public float pad4;
+        public float pad5;
+        public float pad6;
+        public float pad7;
+        public float pad8;
+        public float pad9;
+        public float pad10;
+        public float pad11;
+        public float pad12;
+        public float pad13;
+        public float pad14;
+        public float pad15;
+        public float pad16;
+        public float pad17;
+        public float pad18;
+        public float pad19;
+        public float pad20;
+        public float pad21;
+        public float pad22;
+        public float pad23;
+        public float pad24;
+        public float pad25;
+        public float pad26;
+        public float pad27;
+        public float pad28;
+        public float pad29;
+        public float pad30;
+        public float pad31;
+        public float pad32;
+        public float pad33;
+        public float pad34;
+        public float pad35;
+        public float pad36;
+        public float pad37;
+        public float pad38;
+        public float pad39;
+        public float pad40;
+        public float pad41;
+        public float pad42;
+        public float pad43;
+        public float pad44;
+        public float pad45;
+        public float pad46;
+        public float pad47;
+        public float pad48;
+        public float pad49;
+        public float pad50;
+        public float pad51;
+        public float pad52;
+        public float pad53;
+        public float pad54;
+        public float pad55;
+        public float pad56;
+        public float pad57;
+        public float pad58;
+        public float pad59;
+        public float pad60;
+        public float pad61;
+        public float pad62;
+        public float pad63;
+        public new AnimatedInner deep;
+        public AnimatedSubOuter() { deep = base.deep; }
+    }
+
+    // An animated field two classes deep.
+    public class DeepFieldHolder : MonoBehaviour
+    {
+        public AnimatedOuter outer = new AnimatedSubOuter();
+
+        // A plain AnimatedOuter in place of the subclass, holding the same inner object.
+        public static void ReplaceOuter(DeepFieldHolder holder)
+        {
+            AnimatedInner inner = holder.outer.deep;
+            holder.outer = new AnimatedOuter();
+            holder.outer.deep = inner;
+        }
+
+        public static string Read(DeepFieldHolder holder)
+        {
+            return holder.outer.deep.x.ToString("0.###", CultureInfo.InvariantCulture);
+        }
+    }
+
     public class SecondReceiver : MonoBehaviour
     {
         void OnInt(int value) { Callbacks.Add(this, "OnInt:" + value); }

@@ -19,7 +19,7 @@ namespace ScriptingTests
         DestroyKept, EnableCamera,
         ThreadThrows, ThreadRecurses, ThreadCallsEngine, FinalizerThrows, FinalizerCallsEngine, StaticConstructor,
         DestroyKeptTexture, UseKept, CameraOffAndOn,
-        LoadLevelAdditive, LoadLevelAsync, LoadingThreadCallsEngine, RemakeSharedCurve,
+        LoadLevelAdditive, LoadLevelAsync, LoadingThreadCallsEngine, RemakeSharedCurve, CopyHolder,
         // Drawn by image filters alone (Chaos.kFilterOnlyActs).
         DestroySourceNow, DestroyDestinationNow, DestroyHandedTwice, KeptTextureOnRenderer,
         CameraOffNow, CameraOffAndOnNow, CameraObjectOffAndOnNow, DisableOtherFilter, DestroyOtherFilterNow,
@@ -99,6 +99,8 @@ namespace ScriptingTests
         // What the scripts kept of what calls handed them, destroyed in a later call.
         const int kMaxKept = 16;
         static List<KestromEngine.Object> s_Kept = new List<KestromEngine.Object>();
+        // Copies of objects that hold an engine record (CopyHolder) a later call uses.
+        static List<object> s_Copies = new List<object>();
         // The render textures image filters were lent, newest last: the pool
         // lends the same ones again in later frames, so destroying one in a
         // later call destroys what a camera holds at that moment.
@@ -146,6 +148,7 @@ namespace ScriptingTests
             s_Prefab = prefab;
             s_Chaining = false;
             s_Kept.Clear();
+            s_Copies.Clear();
             s_KeptTextures.Clear();
             s_SwitchOffInPass = false;
             s_SwitchedOff = null;
@@ -157,6 +160,7 @@ namespace ScriptingTests
             s_Armed = false;
             s_Others.Clear();
             s_Kept.Clear();
+            s_Copies.Clear();
             s_KeptTextures.Clear();
             s_SwitchedOff = null;
             foreach (Thread thread in s_Threads)
@@ -504,6 +508,7 @@ namespace ScriptingTests
             case ChaosAct.UseKept: if (s_Kept.Count > 0) Use(s_Kept[s_Random.Next(s_Kept.Count)]); break;
             case ChaosAct.CameraOffAndOn: s_SwitchOffInPass = true; break;
             case ChaosAct.RemakeSharedCurve: RemakeSharedCurve(); break;
+            case ChaosAct.CopyHolder: CopyHolder(self, handed); break;
             }
         }
 
@@ -594,6 +599,59 @@ namespace ScriptingTests
 
         // A kept object used again: a texture's size read, a game object or
         // a component's sent a message.
+        // A copy (object's MemberwiseClone) of an object that holds an engine
+        // record: this script (by its own method), what the call handed it,
+        // the curve its field holds, a new event or style. One in two copies
+        // is dropped for its finalizer; the others are used by later calls,
+        // after their originals were let go of or destroyed.
+        static void CopyHolder(ChaosScript self, KestromEngine.Object handed)
+        {
+            if (s_Copies.Count > 0 && s_Random.Next(2) == 0)
+            {
+                UseCopy(s_Copies[s_Random.Next(s_Copies.Count)]);
+                return;
+            }
+            object original;
+            switch (s_Random.Next(5))
+            {
+            case 0: original = self; break;
+            case 1: original = handed; break;
+            case 2: original = self != null ? self.curve : null; break;
+            case 3: original = new AnimationEvent(); break;
+            default: original = new GUIStyle(); break;
+            }
+            if (original == null)
+                return;
+            object copy;
+            try
+            {
+                copy = original == (object)self ? self.CopyOfItself() : s_MemberwiseClone.Invoke(original, null);
+            }
+            catch (Exception)
+            {
+                return;
+            }
+            if (s_Random.Next(2) == 0 && s_Copies.Count < kMaxKept)
+                s_Copies.Add(copy);
+            GC.Collect();
+        }
+
+        static readonly System.Reflection.MethodInfo s_MemberwiseClone = typeof(object).GetMethod(
+            "MemberwiseClone", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+
+        static void UseCopy(object copy)
+        {
+            KestromEngine.Object engineObject = copy as KestromEngine.Object;
+            if (engineObject != null)
+                engineObject.name = engineObject.name;
+            AnimationCurve curve = copy as AnimationCurve;
+            if (curve != null)
+                curve.Evaluate(0.5f);
+            AnimationEvent animationEvent = copy as AnimationEvent;
+            if (animationEvent != null)
+                animationEvent.time = 1;
+        }
+
         static void Use(KestromEngine.Object kept)
         {
             RenderTexture texture = kept as RenderTexture;
@@ -787,6 +845,8 @@ namespace ScriptingTests
     {
         public ChaosField nested;
         public AnimationCurve curve = Chaos.SharedCurve;
+        // Plain C#: object's MemberwiseClone is open to a class's own methods.
+        public object CopyOfItself() { return MemberwiseClone(); }
         public int made = Initialize();
 
         static int Initialize()

@@ -540,6 +540,16 @@ namespace ScriptingTests
         }
 
         // Two threads remaking and releasing one curve at once, as fast as they can.
+        // The operation's finalizer release, called by reflection on a script's own thread.
+        public static void ReleaseOperationOnAThread(AsyncOperation operation)
+        {
+            System.Reflection.MethodInfo release = typeof(AsyncOperation).GetMethod(
+                "InternalDestroy", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            Thread thread = new Thread(() => release.Invoke(operation, null));
+            thread.Start();
+            thread.Join();
+        }
+
         public static string RaceRemakesAndReleases()
         {
             const System.Reflection.BindingFlags flags =

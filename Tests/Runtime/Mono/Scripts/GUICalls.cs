@@ -9,6 +9,32 @@ namespace ScriptingTests
     // a text the test compares whole. An exception reads "Type 'message'".
     public static class GUICalls
     {
+        // Threads remake and let go of one style's record at once, through
+        // the entries its constructor and finalizer use, then the style lets
+        // go of its last one.
+        public static void RemakeOneStyleOnThreads(int threads, int rounds)
+        {
+            var flags = BindingFlags.NonPublic | BindingFlags.Instance;
+            MethodInfo init = typeof(GUIStyle).GetMethod("Init", flags);
+            MethodInfo cleanup = typeof(GUIStyle).GetMethod("Cleanup", flags);
+            GUIStyle style = new GUIStyle();
+            var workers = new System.Threading.Thread[threads];
+            for (int t = 0; t < threads; ++t)
+            {
+                workers[t] = new System.Threading.Thread(() => {
+                    for (int i = 0; i < rounds; ++i)
+                    {
+                        cleanup.Invoke(style, null);
+                        init.Invoke(style, null);
+                    }
+                });
+                workers[t].Start();
+            }
+            foreach (var worker in workers)
+                worker.Join();
+            cleanup.Invoke(style, null);
+        }
+
         static string F(float value)
         {
             return value.ToString("R", CultureInfo.InvariantCulture);

@@ -315,6 +315,72 @@ namespace ScriptingTests
 
     // ---- Entry points for the tests ---------------------------------------------------------------
 
+    // ---- Copies of the engine's record holders --------------------------------------------------
+
+    public class CopiesItself : MonoBehaviour
+    {
+        // Plain C#: object's MemberwiseClone is open to a class's own methods.
+        public object CopyOfMe() { return MemberwiseClone(); }
+    }
+
+    [Serializable]
+    public class PlainNested
+    {
+        public float x = 1;
+    }
+
+    public static class HolderCopies
+    {
+        static object Original(string kind, GameObject host)
+        {
+            switch (kind)
+            {
+                case "AnimationCurve": return new AnimationCurve(new Keyframe(0, 0, 0, 0), new Keyframe(1, 1, 0, 0));
+                case "AnimationEvent": return new AnimationEvent();
+                case "GUIStyle": return new GUIStyle();
+                case "GameObject": return host;
+                case "Transform": return host.transform;
+                case "GUIStyleState": return new GUIStyleState();
+                case "WaitForSeconds": return new WaitForSeconds(1);
+                case "PlainNested": return new PlainNested();
+                default: return null;
+            }
+        }
+
+        static string Outcome(Func<object> copy)
+        {
+            try
+            {
+                return copy() != null ? "copied" : "null";
+            }
+            catch (System.Reflection.TargetInvocationException e)
+            {
+                return e.InnerException.GetType().Name;
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name;
+            }
+        }
+
+        // "copied", or the name of the exception that refused the copy of
+        // the kind's object (made on host), by reflection.
+        public static string Copy(string kind, GameObject host)
+        {
+            object original = Original(kind, host);
+            var flags = System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance;
+            System.Reflection.MethodInfo clone = typeof(object).GetMethod("MemberwiseClone", flags);
+            return Outcome(() => clone.Invoke(original, null));
+        }
+
+        // The same, by a script's own method, without reflection.
+        public static string CopyOwnScript(GameObject host)
+        {
+            CopiesItself script = host.AddComponent<CopiesItself>();
+            return Outcome(() => script.CopyOfMe());
+        }
+    }
+
     public static class HostileCalls
     {
         static Type ScriptType(string className)
