@@ -183,6 +183,11 @@ void KitBroadphase::PairIfMeeting(btBroadphaseProxy* absA, btBroadphaseProxy* ab
     ++m_newpairs;
 }
 
+void KitBroadphase::Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher)
+{
+    m_paircache->removeOverlappingPair(a, b, dispatcher);
+}
+
 // The waiting proxies join in a scattered order, so that a row stored in
 // order does not join as one.
 void KitBroadphase::JoinWaiting() const

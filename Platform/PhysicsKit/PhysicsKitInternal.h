@@ -379,6 +379,9 @@ struct KitBroadphase final : btDbvtBroadphase
     // pair the filter refused may be taken now (two bodies whose last joint
     // went), and Bullet searches an object's pairs again only when it moves.
     void PairIfMeeting(btBroadphaseProxy* a, btBroadphaseProxy* b);
+    // Drops the pair of two proxies (and its contacts) when it is held: the
+    // filter now refuses it (two bodies just jointed).
+    void Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher);
 
 private:
     void JoinWaiting() const;
