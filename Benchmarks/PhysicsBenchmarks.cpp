@@ -453,19 +453,26 @@ BENCHMARK(BM_JointsOfOneHub)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 // that their pairs are found; then each is hinged to the one before it and
 // the scene steps, per joint ("per_joint") at 1,000 and 10,000 bodies. A
 // joint changes one pair's answer, whatever the pairs of the scene.
+// Spheres in rows, each touching its neighbours, free of gravity.
+std::vector<GameObject*> MakeTouchingBodies(int count)
+{
+    std::vector<GameObject*> bodies;
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject* body = CreateGameObject("Body", "Transform", "SphereCollider", "Rigidbody", nullptr);
+        body->QueryComponent<Rigidbody>()->SetUseGravity(false);
+        body->QueryComponent<Transform>()->SetPosition(Vector3f(float(i % 100) * 0.9f, 0.0f, float(i / 100) * 0.9f));
+        bodies.push_back(body);
+    }
+    return bodies;
+}
+
 void BM_JointsAmongTouchingBodies(benchmark::State& state)
 {
     InRounds(state, 10000, "per_joint", [](RoundTimer& timer, int bodyCount) {
         timer.Pause();
         EngineScene scene(0);
-        std::vector<GameObject*> bodies;
-        for (int i = 0; i < bodyCount; ++i)
-        {
-            GameObject* body = CreateGameObject("Body", "Transform", "SphereCollider", "Rigidbody", nullptr);
-            body->QueryComponent<Rigidbody>()->SetUseGravity(false);
-            body->QueryComponent<Transform>()->SetPosition(Vector3f(float(i % 100) * 0.9f, 0.0f, float(i / 100) * 0.9f));
-            bodies.push_back(body);
-        }
+        std::vector<GameObject*> bodies = MakeTouchingBodies(bodyCount);
         scene.Step();
         timer.Resume();
         for (int i = 1; i < bodyCount; ++i)
@@ -481,6 +488,23 @@ void BM_JointsAmongTouchingBodies(benchmark::State& state)
     });
 }
 BENCHMARK(BM_JointsAmongTouchingBodies)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same touching bodies, stepped once (untimed) so that their pairs are
+// found, then destroyed, per body ("per_body") at 1,000 and 10,000: each
+// takes its own pairs with it, whatever the pairs of the scene.
+void BM_TouchingBodiesDestroyed(benchmark::State& state)
+{
+    InRounds(state, 10000, "per_body", [](RoundTimer& timer, int bodyCount) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> bodies = MakeTouchingBodies(bodyCount);
+        scene.Step();
+        timer.Resume();
+        for (GameObject* body : bodies)
+            DestroyObjectHighLevel(body);
+    });
+}
+BENCHMARK(BM_TouchingBodiesDestroyed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Bare game objects, each the child of the one before, 2 m apart.
 std::vector<GameObject*> MakeChainOfLinks(int depth)

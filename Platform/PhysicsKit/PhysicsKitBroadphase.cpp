@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <algorithm>
+#include <set>
 #include <numeric>
 #include <utility>
 
@@ -78,6 +79,80 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 }
 
 } // namespace
+
+btBroadphasePair* KitPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b)
+{
+    const int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    if (pair != nullptr && getNumOverlappingPairs() != before)
+    {
+        m_Partners[a].insert(b);
+        m_Partners[b].insert(a);
+    }
+    return pair;
+}
+
+void* KitPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher)
+{
+    if (findPair(a, b) == nullptr)
+        return nullptr;
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}})
+    {
+        const auto partners = m_Partners.find(from);
+        if (partners == m_Partners.end())
+            continue;
+        partners->second.erase(to);
+        if (partners->second.empty())
+            m_Partners.erase(partners);
+    }
+    return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
+}
+
+std::vector<int> KitPairCache::PlacesOfPairs(btBroadphaseProxy* proxy)
+{
+    std::vector<int> places;
+    const auto partners = m_Partners.find(proxy);
+    if (partners == m_Partners.end())
+        return places;
+    const btBroadphasePair* first = &getOverlappingPairArray()[0];
+    for (btBroadphaseProxy* partner : partners->second)
+        places.push_back(int(findPair(proxy, partner) - first));
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+void KitPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    for (int place : PlacesOfPairs(proxy))
+        cleanOverlappingPair(getOverlappingPairArray()[place], dispatcher);
+}
+
+// Bullet's walk removes the first pair of the proxy in the array, the last
+// pair taking its place, and goes on from there: always the lowest place.
+void KitPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    const std::vector<int> sorted = PlacesOfPairs(proxy);
+    std::set<int> places(sorted.begin(), sorted.end());
+    while (!places.empty())
+    {
+        const int place = *places.begin();
+        places.erase(places.begin());
+        const int last = getNumOverlappingPairs() - 1;
+        const btBroadphasePair pair = getOverlappingPairArray()[place];
+        removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
+        if (last != place && places.erase(last) != 0)
+            places.insert(place);
+    }
+}
+
+KitBroadphase::KitBroadphase() : btDbvtBroadphase(new (btAlignedAlloc(sizeof(KitPairCache), 16)) KitPairCache()) {}
+
+// Bullet frees only a cache it made itself.
+KitBroadphase::~KitBroadphase()
+{
+    m_paircache->~btOverlappingPairCache();
+    btAlignedFree(m_paircache);
+}
 
 btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int /*shapeType*/,
                                               void* userPtr, int collisionFilterGroup, int collisionFilterMask,

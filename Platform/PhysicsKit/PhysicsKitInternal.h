@@ -361,8 +361,31 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // moving, wait until the broadphase is next asked anything and then join in
 // a scattered order, each as Bullet would have joined it (a moving one
 // searching both sets for its pairs).
+// Bullet's hashed pair cache, knowing each proxy's partners: an object
+// leaving the world drops and cleans its own pairs, where Bullet's cache
+// walks every pair of the scene (a level of touching bodies then cost
+// bodies x pairs at quit). Pairs go in the order Bullet's walk took them,
+// ascending place in the pair array, so that the pairs and contacts left
+// stand in the same order.
+class KitPairCache final : public btHashedOverlappingPairCache
+{
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override;
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+
+private:
+    // Places in the pair array of the proxy's pairs, ascending.
+    std::vector<int> PlacesOfPairs(btBroadphaseProxy* proxy);
+
+    std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>> m_Partners;
+};
+
 struct KitBroadphase final : btDbvtBroadphase
 {
+    KitBroadphase();
+    ~KitBroadphase() override;
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int collisionFilterGroup, int collisionFilterMask,
                                    btDispatcher* dispatcher) override;
