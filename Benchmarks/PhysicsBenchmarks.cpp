@@ -449,6 +449,137 @@ void BM_JointsOfOneHub(benchmark::State& state)
 }
 BENCHMARK(BM_JointsOfOneHub)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Bodies in rows, each touching its neighbours, stepped once (untimed) so
+// that their pairs are found; then each is hinged to the one before it and
+// the scene steps, per joint ("per_joint") at 1,000 and 10,000 bodies. A
+// joint changes one pair's answer, whatever the pairs of the scene.
+// Spheres in rows, each touching its neighbours, free of gravity.
+std::vector<GameObject*> MakeTouchingBodies(int count)
+{
+    std::vector<GameObject*> bodies;
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject* body = CreateGameObject("Body", "Transform", "SphereCollider", "Rigidbody", nullptr);
+        body->QueryComponent<Rigidbody>()->SetUseGravity(false);
+        body->QueryComponent<Transform>()->SetPosition(Vector3f(float(i % 100) * 0.9f, 0.0f, float(i / 100) * 0.9f));
+        bodies.push_back(body);
+    }
+    return bodies;
+}
+
+void BM_JointsAmongTouchingBodies(benchmark::State& state)
+{
+    InRounds(state, 10000, "per_joint", [](RoundTimer& timer, int bodyCount) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> bodies = MakeTouchingBodies(bodyCount);
+        scene.Step();
+        timer.Resume();
+        for (int i = 1; i < bodyCount; ++i)
+        {
+            Joint* joint = static_cast<Joint*>(AddComponentByName(*bodies[i], "HingeJoint", nullptr));
+            joint->SetConnectedBody(bodies[i - 1]->QueryComponent<Rigidbody>());
+        }
+        scene.Step();
+        timer.Pause();
+        for (GameObject* body : bodies)
+            DestroyObjectHighLevel(body);
+        timer.Resume();
+    });
+}
+BENCHMARK(BM_JointsAmongTouchingBodies)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same touching bodies, stepped once (untimed) so that their pairs are
+// found, then destroyed, per body ("per_body") at 1,000 and 10,000: each
+// takes its own pairs with it, whatever the pairs of the scene.
+void BM_TouchingBodiesDestroyed(benchmark::State& state)
+{
+    InRounds(state, 10000, "per_body", [](RoundTimer& timer, int bodyCount) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> bodies = MakeTouchingBodies(bodyCount);
+        scene.Step();
+        timer.Resume();
+        for (GameObject* body : bodies)
+            DestroyObjectHighLevel(body);
+    });
+}
+BENCHMARK(BM_TouchingBodiesDestroyed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Bare game objects, each the child of the one before, 2 m apart.
+std::vector<GameObject*> MakeChainOfLinks(int depth)
+{
+    std::vector<GameObject*> links;
+    Transform* father = nullptr;
+    for (int i = 0; i < depth; ++i)
+    {
+        GameObject* link = CreateGameObject("Link", "Transform", nullptr);
+        Transform& transform = *link->QueryComponent<Transform>();
+        if (father != nullptr)
+            transform.SetParent(father, kLocalPoseStays);
+        transform.SetLocalPosition(Vector3f(0.0f, 2.0f, 0.0f));
+        links.push_back(link);
+        father = &transform;
+    }
+    return links;
+}
+
+// A chain of game objects, each with a body and a box, deactivated
+// (untimed), then activated one by one from the top (the order a level
+// change wakes kept objects in) or from the leaf, per body ("per_body") at
+// 200 and 2,000 links, 2,000 an iteration. Each box is made once.
+void BM_ActivatingAChainOfBodies(benchmark::State& state)
+{
+    const bool fromTheTop = state.range(1) != 0;
+    InRounds(state, 2000, "per_body", [fromTheTop](RoundTimer& timer, int depth) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> links = MakeChainOfLinks(depth);
+        for (GameObject* link : links)
+        {
+            AddComponentByName(*link, "Rigidbody", nullptr);
+            AddComponentByName(*link, "BoxCollider", nullptr);
+        }
+        for (auto link = links.rbegin(); link != links.rend(); ++link)
+            (*link)->Deactivate(kNormalDeactivate);
+        timer.Resume();
+        for (int i = 0; i < depth; ++i)
+            links[fromTheTop ? i : depth - 1 - i]->Activate();
+        timer.Pause();
+        DestroyObjectHighLevel(links.front());
+        timer.Resume();
+    });
+}
+
+// A body at the top of a chain of boxes (added from the leaf up), destroyed
+// while its game object stays active: every box goes to the static world,
+// per box ("per_box") at 200 and 2,000 links, 2,000 an iteration.
+void BM_BodyLeavingAChainOfBoxes(benchmark::State& state)
+{
+    InRounds(state, 2000, "per_box", [](RoundTimer& timer, int depth) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> links = MakeChainOfLinks(depth);
+        Rigidbody* body = static_cast<Rigidbody*>(AddComponentByName(*links.front(), "Rigidbody", nullptr));
+        for (auto link = links.rbegin(); link != links.rend(); ++link)
+            AddComponentByName(**link, "BoxCollider", nullptr);
+        timer.Resume();
+        DestroyObjectHighLevel(body);
+        timer.Pause();
+        DestroyObjectHighLevel(links.front());
+        timer.Resume();
+    });
+}
+BENCHMARK(BM_BodyLeavingAChainOfBoxes)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ActivatingAChainOfBodies)
+    ->ArgNames({"links", "from_top"})
+    ->Args({200, 1})
+    ->Args({2000, 1})
+    ->Args({200, 0})
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond);
+
 // ---- Many colliders: each costs the same however many there are -----------------------------------
 //
 // Each row below runs the same number of colliders per iteration at 1x and
@@ -628,7 +759,7 @@ void BM_BoxesDownOneChain(benchmark::State& state)
         }
         timer.Resume();
         for (auto link = chain.rbegin(); link != chain.rend(); ++link)
-            AddBox(**link);
+            AddComponentByName(**link, "BoxCollider", nullptr);
         scene.Step();
         timer.Pause();
         DestroyObjectHighLevel(chain.front());

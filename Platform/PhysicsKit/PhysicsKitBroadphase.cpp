@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <algorithm>
+#include <set>
 #include <numeric>
 #include <utility>
 
@@ -89,7 +90,67 @@ btBroadphasePair* KitPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroad
                       "lie piled at one point); the pairs past it do not touch");
         return nullptr;
     }
-    return btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    const int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    if (pair != nullptr && getNumOverlappingPairs() != before)
+    {
+        m_Partners[a].insert(b);
+        m_Partners[b].insert(a);
+    }
+    return pair;
+}
+
+void* KitPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher)
+{
+    if (findPair(a, b) == nullptr)
+        return nullptr;
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}})
+    {
+        const auto partners = m_Partners.find(from);
+        if (partners == m_Partners.end())
+            continue;
+        partners->second.erase(to);
+        if (partners->second.empty())
+            m_Partners.erase(partners);
+    }
+    return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
+}
+
+std::vector<int> KitPairCache::PlacesOfPairs(btBroadphaseProxy* proxy)
+{
+    std::vector<int> places;
+    const auto partners = m_Partners.find(proxy);
+    if (partners == m_Partners.end())
+        return places;
+    const btBroadphasePair* first = &getOverlappingPairArray()[0];
+    for (btBroadphaseProxy* partner : partners->second)
+        places.push_back(int(findPair(proxy, partner) - first));
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+void KitPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    for (int place : PlacesOfPairs(proxy))
+        cleanOverlappingPair(getOverlappingPairArray()[place], dispatcher);
+}
+
+// Bullet's walk removes the first pair of the proxy in the array, the last
+// pair taking its place, and goes on from there: always the lowest place.
+void KitPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    const std::vector<int> sorted = PlacesOfPairs(proxy);
+    std::set<int> places(sorted.begin(), sorted.end());
+    while (!places.empty())
+    {
+        const int place = *places.begin();
+        places.erase(places.begin());
+        const int last = getNumOverlappingPairs() - 1;
+        const btBroadphasePair pair = getOverlappingPairArray()[place];
+        removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
+        if (last != place && places.erase(last) != 0)
+            places.insert(place);
+    }
 }
 
 KitBroadphase::KitBroadphase()
@@ -203,6 +264,11 @@ void KitBroadphase::PairIfMeeting(btBroadphaseProxy* absA, btBroadphaseProxy* ab
         std::swap(a, b);
     m_paircache->addOverlappingPair(a, b);
     ++m_newpairs;
+}
+
+void KitBroadphase::Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher)
+{
+    m_paircache->removeOverlappingPair(a, b, dispatcher);
 }
 
 // The waiting proxies join in a scattered order, so that a row stored in

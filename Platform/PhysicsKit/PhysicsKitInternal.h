@@ -361,14 +361,19 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // moving, wait until the broadphase is next asked anything and then join in
 // a scattered order, each as Bullet would have joined it (a moving one
 // searching both sets for its pairs).
-// Bullet's pair cache with an allowance. Each overlapping pair carries its
-// contact manifold and solver rows, some 2 KB: bodies piled at one point make
-// every two of them a pair, the square of their count from their bytes
-// (1,500 sphere bodies, 415 KB stored, held 2.2 GB). Every pair the
-// broadphase makes passes addOverlappingPair; past the allowance, in
-// proportion to the proxies, a new pair is refused (the two do not touch)
-// with one error for the scene. A pile of a thousand bodies at rest holds
-// some three thousand pairs, a box packed among others touches 26.
+// Bullet's pair cache with an allowance, knowing each proxy's partners.
+// Each overlapping pair carries its contact manifold and solver rows, some
+// 2 KB: bodies piled at one point make every two of them a pair, the square
+// of their count from their bytes (1,500 sphere bodies, 415 KB stored, held
+// 2.2 GB). Every pair the broadphase makes passes addOverlappingPair; past
+// the allowance, in proportion to the proxies, a new pair is refused (the two
+// do not touch) with one error for the scene. A pile of a thousand bodies at
+// rest holds some three thousand pairs, a box packed among others touches 26.
+// An object leaving the world drops and cleans its own pairs, where Bullet's
+// cache walks every pair of the scene (a level of touching bodies then cost
+// bodies x pairs at quit). Pairs go in the order Bullet's walk took them,
+// ascending place in the pair array, so that the pairs and contacts left
+// stand in the same order.
 class KitPairCache final : public btHashedOverlappingPairCache
 {
 public:
@@ -376,11 +381,18 @@ public:
     static const int kPairsPerProxy = 16;
 
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override;
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void CountProxy(int change) { m_Proxies += change; }
     int GetAllowance() const { return kPairFloor + kPairsPerProxy * m_Proxies; }
     int64_t GetRefusedPairs() const { return m_Refused; }
 
 private:
+    // Places in the pair array of the proxy's pairs, ascending.
+    std::vector<int> PlacesOfPairs(btBroadphaseProxy* proxy);
+
+    std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>> m_Partners;
     int m_Proxies = 0;
     int64_t m_Refused = 0;
 };
@@ -405,6 +417,9 @@ struct KitBroadphase final : btDbvtBroadphase
     // pair the filter refused may be taken now (two bodies whose last joint
     // went), and Bullet searches an object's pairs again only when it moves.
     void PairIfMeeting(btBroadphaseProxy* a, btBroadphaseProxy* b);
+    // Drops the pair of two proxies (and its contacts) when it is held: the
+    // filter now refuses it (two bodies just jointed).
+    void Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher);
 
 private:
     void JoinWaiting() const;

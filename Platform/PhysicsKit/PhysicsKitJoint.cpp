@@ -446,8 +446,6 @@ void JointImpl::Configure()
         constraint->enableFeedback(true);
         scene->world->addConstraint(constraint.get(), false);
         CountBodiesApart(1);
-        // Pairs already found are found again without the jointed one.
-        scene->Refilter(actors[0]->body.get());
     }
     SyncFrames();
     if (type == kJointRevolute)
@@ -475,6 +473,9 @@ void JointImpl::CountBodiesApart(int change)
     KitBody& b = *actors[1]->body;
     a.CountJointTo(b, change);
     b.CountJointTo(a, change);
+    // Only this pair's answer changed: the rest of each body's pairs stand.
+    if (change > 0 && a.getBroadphaseHandle() != nullptr && b.getBroadphaseHandle() != nullptr)
+        scene->broadphase->Unpair(a.getBroadphaseHandle(), b.getBroadphaseHandle(), scene->dispatcher.get());
     if (change < 0 && a.checkCollideWithOverride(&b) && a.getBroadphaseHandle() != nullptr &&
         b.getBroadphaseHandle() != nullptr)
         scene->broadphase->PairIfMeeting(a.getBroadphaseHandle(), b.getBroadphaseHandle());
@@ -652,8 +653,6 @@ void SceneImpl::BreakOverloadedJoints(float dt)
             continue;
         joint->StopActing();
         joint->state = kJointBroken;
-        if (ActorImpl* first = joint->actors[0])
-            Refilter(first->body.get());
         if (userNotify != nullptr && userNotify->OnJointBreak(entry.second, *joint))
         {
             if (listedJoints.count(joint) != 0)

@@ -339,9 +339,9 @@ Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) 
 {
     if (Rigidbody* own = ActiveBodyOn(*GetGameObject(), ignoreRigidbody))
         return own;
+    // Answers that skipped a body still active hold while that body's
+    // colliders leave it: the body forgets them once they have (ReleaseActor).
     std::unordered_map<const Transform*, Rigidbody*>& known = CurrentFoundBodies();
-    // An answer that skipped a still active body holds for this walk only.
-    const bool answerHoldsForAll = ignoreRigidbody == nullptr || !ignoreRigidbody->IsActive();
     std::vector<const Transform*> passed;
     Rigidbody* found = nullptr;
     for (Transform* father = GetTransform().GetParent(); father != nullptr; father = father->GetParent())
@@ -360,9 +360,8 @@ Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) 
             break;
         passed.push_back(father);
     }
-    if (answerHoldsForAll)
-        for (const Transform* transform : passed)
-            known.emplace(transform, found);
+    for (const Transform* transform : passed)
+        known.emplace(transform, found);
     return found;
 }
 
@@ -390,8 +389,15 @@ void Collider::LayersChanged()
         m_Shape->SetGroup(GetGameObject()->GetLayer());
 }
 
+// A body above woke: the collider moves onto the body it now finds. One
+// inactive or disabled has no shape to move, and one already on that body
+// (made earlier in the same activation) stays as it is.
 void Collider::ForceRecreate()
 {
+    if (!IsActive() || !m_Enabled)
+        return;
+    if (m_Shape != nullptr && GetAttachedRigidbody() == FindNewAttachedRigidbody(nullptr))
+        return;
     Create(nullptr);
 }
 

@@ -147,6 +147,8 @@ void Rigidbody::ReleaseActor(bool reattach)
         {
             for (int i = 0; i < shapeCount; ++i)
                 colliders[i]->CreateIfEnabled(this);
+            // What their walks found skipped this body.
+            Collider::ForgetFoundBodies();
         }
         delete m_InterpolationInfo;
         m_InterpolationInfo = nullptr;
@@ -185,10 +187,7 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
     if (!m_IsKinematic)
         m_TransformDriven = 0;
     if ((mode & kAwakeFromActivation) != 0)
-    {
-        MessageData none;
-        GetTransform().BroadcastMessageAny(kForceRecreateCollider, none);
-    }
+        RecreateCollidersItCarries();
     LeaveDepthList();
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (m_Actor != nullptr && m_InMainScene && manager != nullptr)
@@ -196,6 +195,28 @@ void Rigidbody::AwakeFromLoad(AwakeFromLoadMode mode)
         m_WriteBackTransform = &GetTransform();
         manager->AddBodyByDepth(m_WriteBackTransform->GetHierarchyDepth(), m_DepthNode);
     }
+}
+
+// The colliders of this game object and of the descendants with no active
+// body of their own between: the ones this body now carries. Below another
+// active body every collider keeps that body, so the walk stops there, and
+// activating a chain of bodies costs the chain, not the chain times its depth.
+void Rigidbody::RecreateCollidersItCarries()
+{
+    Transform& own = GetTransform();
+    MessageData none;
+    own.VisitSubtreeDepthFirst(
+        [&](Transform& transform)
+        {
+            GameObject* gameObject = transform.GetGameObject();
+            if (gameObject == nullptr)
+                return true;
+            const Rigidbody* body = gameObject->QueryComponent<Rigidbody>();
+            if (&transform != &own && body != nullptr && body->IsActive())
+                return false;
+            gameObject->SendMessageAny(kForceRecreateCollider, none);
+            return true;
+        });
 }
 
 void Rigidbody::Deactivate(DeactivateOperation operation)

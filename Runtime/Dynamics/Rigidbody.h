@@ -126,6 +126,7 @@ protected:
 
 private:
     void CheckStoredMass();
+    void RecreateCollidersItCarries();
     void SetSkipInterpolation();
     template <class Value>
     void FollowTransformValue(const Value& value, void (physkit::Actor::*place)(const Value&),

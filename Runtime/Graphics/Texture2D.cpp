@@ -13,12 +13,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace
 {
-// Textures read on the loading thread, waiting for their upload.
+// Textures read on the loading thread, waiting for their upload, oldest
+// first. One destroyed while it waits leaves an empty slot, found through
+// its place rather than a search of the list.
+struct PendingPlace
+{
+    size_t slot;
+    int64_t bytes;
+};
 Mutex s_PendingMutex;
 std::vector<Texture2D*> s_PendingTextures;
+std::unordered_map<const Texture2D*, PendingPlace> s_PendingPlaces;
+int64_t s_PendingBytes = 0;
 bool s_LastIntegrationHeldMutex = false;
 
 int LevelSide(int side, int level)
@@ -53,8 +63,13 @@ Texture2D::~Texture2D()
 {
     {
         Mutex::AutoLock lock(s_PendingMutex);
-        s_PendingTextures.erase(std::remove(s_PendingTextures.begin(), s_PendingTextures.end(), this),
-                                s_PendingTextures.end());
+        const auto place = s_PendingPlaces.find(this);
+        if (place != s_PendingPlaces.end())
+        {
+            s_PendingTextures[place->second.slot] = nullptr;
+            s_PendingBytes -= place->second.bytes;
+            s_PendingPlaces.erase(place);
+        }
     }
     ReleaseTextureData();
 }
@@ -625,11 +640,22 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
 void Texture2D::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
+    bool mainThreadBehind = false;
     {
         Mutex::AutoLock lock(s_PendingMutex);
-        s_PendingTextures.push_back(this);
+        if (s_PendingPlaces.emplace(this, PendingPlace{s_PendingTextures.size(), m_CompleteImageSize}).second)
+        {
+            s_PendingTextures.push_back(this);
+            s_PendingBytes += m_CompleteImageSize;
+        }
+        mainThreadBehind = s_PendingBytes > kPendingBatchReleaseBytes;
     }
-    Thread::Sleep(0.001);
+    // The main thread takes the whole list each frame. The loading thread
+    // pauses for it only once more waits than a batch it takes without
+    // holding this thread back: a pause for every texture made a file of N
+    // small textures wait N ms.
+    if (mainThreadBehind)
+        Thread::Sleep(0.001);
 }
 
 void Texture2D::IntegratePendingTextures()
@@ -637,9 +663,11 @@ void Texture2D::IntegratePendingTextures()
     s_PendingMutex.Lock();
     std::vector<Texture2D*> batch;
     batch.swap(s_PendingTextures);
-    int64_t batchBytes = 0;
-    for (Texture2D* texture : batch)
-        batchBytes += texture->m_CompleteImageSize;
+    // Freed, not cleared: a clear walks every bucket the largest load made.
+    if (!s_PendingPlaces.empty())
+        std::unordered_map<const Texture2D*, PendingPlace>().swap(s_PendingPlaces);
+    const int64_t batchBytes = s_PendingBytes;
+    s_PendingBytes = 0;
     // A small batch lets the loading thread go on at once; a large one holds
     // it back until the device has taken the memory.
     const bool holdMutex = batchBytes > kPendingBatchReleaseBytes;
@@ -648,7 +676,7 @@ void Texture2D::IntegratePendingTextures()
     s_LastIntegrationHeldMutex = holdMutex;
     for (Texture2D* texture : batch)
     {
-        if (texture->m_ImageData != nullptr)
+        if (texture != nullptr && texture->m_ImageData != nullptr)
             texture->UploadTexture(false);
     }
     if (holdMutex)

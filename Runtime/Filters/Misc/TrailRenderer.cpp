@@ -82,7 +82,10 @@ void TrailRenderer::UpdateRenderer()
         const Vector3f position = transform->GetPosition();
         if (m_Points.empty() ||
             SqrMagnitude(m_Points.back().position - position) > m_MinVertexDistance * m_MinVertexDistance)
+        {
             m_Points.push_back(Point{position, now});
+            ForgetPointsItCannotDraw();
+        }
         if (!m_Points.empty())
             m_WorldBounds.Encapsulate(m_Points.back().position);
     }
@@ -102,6 +105,17 @@ void TrailRenderer::UpdateRenderer()
     }
     JoinDirtyList();
     m_Moved = false;
+}
+
+// A huge stored time keeps every point for the session; no frame can draw
+// more than one draw of the frame's triangles, so the oldest go past that.
+void TrailRenderer::ForgetPointsItCannotDraw()
+{
+    if (m_Points.size() <= kMaxPoints)
+        return;
+    const size_t surplus = m_Points.size() - kMaxPoints;
+    std::memmove(m_Points.data(), m_Points.data() + surplus, kMaxPoints * sizeof(Point));
+    m_Points.resize_uninitialized(kMaxPoints);
 }
 
 void TrailRenderer::GetLocalAABB(AABB& outBox)

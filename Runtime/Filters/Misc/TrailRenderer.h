@@ -7,6 +7,7 @@
 
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Filters/Misc/LineBuilder.h"
+#include "Runtime/GfxDevice/GraphicsDrawBudget.h"
 #include "Runtime/Serialize/dynamic_array.h"
 
 class TrailRenderer : public Renderer
@@ -26,6 +27,10 @@ public:
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
 
     void Moved(int changeMask) { m_Moved = true; }
+
+    // The most points kept: a strip of them is two triangles a segment, and
+    // one with more could never pass the frame's draw budget.
+    static constexpr size_t kMaxPoints = size_t(GraphicsDrawBudget::kDefaultTriangles / 2 + 1);
 
     // Oldest first.
     struct Point
@@ -50,6 +55,8 @@ protected:
     ~TrailRenderer() override {}
 
 private:
+    void ForgetPointsItCannotDraw();
+
     float m_Time;
     Gradient m_Colors;
     float m_MinVertexDistance;

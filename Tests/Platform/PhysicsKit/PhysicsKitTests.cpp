@@ -1323,6 +1323,34 @@ TEST_F(PhysicsKitTest, JointedBodiesTouchAgainOnceTheirLastJointGoes)
     EXPECT_LT(gap(once), 0.75f) << "still jointed: overlapping without contact";
 }
 
+// Bodies already touching when they are jointed: their contact ends at once
+// (the pair found before goes with its contact points), and the other pairs
+// of the jointed actor go on pushing.
+TEST_F(PhysicsKitTest, AJointBetweenTouchingBodiesEndsTheirContactAndNoOther)
+{
+    m_Scene->SetGravity(Vector3f(0, 0, 0));
+    Actor* post = MakeActor({Sphere(0.5f)}, Vector3f(0, 0, 0), false);
+    Actor* jointed = MakeActor({Sphere(0.5f)}, Vector3f(0.5f, 0, 0), true);
+    Actor* free = MakeActor({Sphere(0.5f)}, Vector3f(-0.5f, 0, 0), true);
+    Run(1);
+    for (Actor* body : {jointed, free})
+    {
+        Pose pose;
+        pose.position = Vector3f(body == jointed ? 0.5f : -0.5f, 0, 0);
+        body->SetGlobalPose(pose);
+        body->SetLinearVelocity(Vector3f(0, 0, 0));
+        body->SetAngularVelocity(Vector3f(0, 0, 0));
+    }
+    D6JointDesc desc;
+    desc.actors[0] = jointed;
+    desc.actors[1] = post;
+    ASSERT_NE(nullptr, m_Scene->CreateJoint(desc));
+    Run(10);
+    auto gap = [&](Actor* body) { return Magnitude(body->GetGlobalPose().position - post->GetGlobalPose().position); };
+    EXPECT_NEAR(0.5f, gap(jointed), 1e-4f) << "jointed: overlapping without contact";
+    EXPECT_GT(gap(free), 0.9f) << "not jointed: pushed out";
+}
+
 // ---- Wheels ---------------------------------------------------------------------------------------------
 
 ShapeDesc Wheel(const Vector3f& position)

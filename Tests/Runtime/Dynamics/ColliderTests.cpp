@@ -381,6 +381,35 @@ TEST_F(ColliderChainTest, BodiesLeavingAndReturningAndParentChangesReattachTheBo
     ExpectEveryBoxOnItsBody("moved back");
 }
 
+// Bodies woken by activation take the live boxes below them, in either
+// order; a disabled box, or one on an inactive game object, stays shapeless.
+TEST_F(ColliderChainTest, ActivatedBodiesTakeOnlyTheLiveBoxesBelowThem)
+{
+    for (bool topDown : {true, false})
+    {
+        const char* order = topDown ? "activated from the top" : "activated from the leaf";
+        m_Links.clear();
+        MakeChain();
+        Rigidbody& top = Add<Rigidbody>(*m_Links[0]);
+        Rigidbody& middle = Add<Rigidbody>(*m_Links[3]);
+        AddBoxes(true);
+        m_Boxes[4]->SetEnabled(false);
+        for (int level = kDepth - 1; level >= 0; --level)
+            m_Links[level]->Deactivate(kNormalDeactivate);
+        for (int step = 0; step < kDepth - 1; ++step)
+            m_Links[topDown ? step : kDepth - 2 - step]->Activate();
+
+        for (int level = 0; level < 3; ++level)
+            EXPECT_EQ(&top, BodyOfShape(*m_Boxes[level])) << order << ", level " << level;
+        EXPECT_EQ(&middle, BodyOfShape(*m_Boxes[3])) << order;
+        EXPECT_EQ(nullptr, m_Boxes[4]->GetShapeIfExists()) << order << ": disabled";
+        EXPECT_EQ(nullptr, m_Boxes[5]->GetShapeIfExists()) << order << ": inactive";
+        m_Links[5]->Activate();
+        EXPECT_EQ(&middle, BodyOfShape(*m_Boxes[5])) << order << ": the last one woken";
+        DestroyObjectHighLevel(m_Links[0]);
+    }
+}
+
 // What a walk found for the fathers it passed must not outlive a move of
 // them, a body leaving, or the collider that walked going.
 TEST_F(ColliderChainTest, WhatAWalkFoundGoesWithAMoveABodyLeavingOrItsColliderGoing)

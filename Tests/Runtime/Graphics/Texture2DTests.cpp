@@ -398,6 +398,36 @@ TEST_F(Texture2DTest, PendingBatchesAboveTheLimitHoldTheLoadingThread)
     }
 }
 
+// Thousands of small textures woken on the loading thread: the list waits
+// for the main thread in one piece, and one destroyed while it waits is
+// passed over.
+TEST_F(Texture2DTest, TexturesWaitingForTheMainThreadUploadOnceAndOneDestroyedIsPassedOver)
+{
+    const int kCount = 2000;
+    std::vector<Texture2D*> textures;
+    for (int i = 0; i < kCount; ++i)
+    {
+        textures.push_back(MakeTexture());
+        ASSERT_TRUE(textures.back()->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
+    }
+    std::thread loader([&] {
+        for (Texture2D* texture : textures)
+            texture->AwakeFromLoadThreaded();
+        textures[0]->AwakeFromLoadThreaded();
+    });
+    loader.join();
+    DestroySingleObject(textures[kCount / 2]);
+    m_GL.Clear();
+    Texture2D::IntegratePendingTextures();
+    EXPECT_FALSE(Texture2D::DidLastIntegrationHoldMutex()) << "2,000 x 64 bytes is a small batch";
+    EXPECT_EQ(kCount - 1, m_GL.Count("TexImage2D")) << "each once, the destroyed one not";
+    for (int i : {0, kCount / 2 - 1, kCount / 2 + 1, kCount - 1})
+        EXPECT_TRUE(textures[i]->IsUploaded()) << i;
+    m_GL.Clear();
+    Texture2D::IntegratePendingTextures();
+    EXPECT_EQ(0, m_GL.Count("TexImage2D")) << "the list was taken whole";
+}
+
 TEST_F(Texture2DTest, CubemapAndVolumeSizeRules)
 {
     struct Case

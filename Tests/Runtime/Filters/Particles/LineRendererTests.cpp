@@ -123,6 +123,24 @@ TEST_F(TrailTest, ThirtyFramesASecondAtTenUnitsHoldsFiveSecondsOfPoints)
     EXPECT_GE(bounds.GetMax().x, 99.9f);
 }
 
+// A stored time of a lifetime would keep a point a frame for the session.
+TEST_F(TrailTest, AnEndlessTrailKeepsNoMorePointsThanOneDrawCanCarry)
+{
+    TrailRenderer& trail = MakeTrail();
+    trail.SetTime(3.0e38f);
+    const int frames = int(TrailRenderer::kMaxPoints) + 500;
+    for (int frame = 1; frame <= frames; ++frame)
+    {
+        const Vector3f position(float(frame), 0, 0);
+        Frame(trail, &position);
+    }
+    const dynamic_array<TrailRenderer::Point>& points = trail.GetPoints();
+    ASSERT_EQ(TrailRenderer::kMaxPoints, points.size());
+    EXPECT_EQ(float(frames), points.back().position.x) << "the newest stay";
+    EXPECT_EQ(float(frames - TrailRenderer::kMaxPoints + 1), points[0].position.x);
+    EXPECT_LE(int64_t(2 * (points.size() - 1)), int64_t(GraphicsDrawBudget::kDefaultTriangles));
+}
+
 TEST_F(TrailTest, AStoppedTrailFadesAwayAndAutodestructs)
 {
     TrailRenderer& trail = MakeTrail();
