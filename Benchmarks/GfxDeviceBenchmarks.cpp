@@ -13,9 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -83,8 +85,27 @@ void BM_StateCacheHits(benchmark::State& state)
 }
 BENCHMARK(BM_StateCacheHits);
 
+// The frame's draw budget meters draws only in a frame the shell opened:
+// argument 1 opens one (every draw counted and its fill estimated), 0 runs
+// the same draws outside a frame, unmetered. A frame is reopened every
+// 1,000 draws in both, with room for all of them.
+const int kDrawsAFrame = 1000;
+
+void OpenFrameEvery(GfxDevice& device, bool metered, int64_t draw)
+{
+    // Stats alone (false) leave the budget's frame unopened.
+    if (draw % kDrawsAFrame == 0)
+        device.BeginFrameStats(metered);
+}
+
+void LeaveRoomForEveryDraw(GfxDevice& device, int trianglesADraw)
+{
+    device.GetDrawBudget().SetLimits(kDrawsAFrame, int64_t(kDrawsAFrame) * trianglesADraw);
+    device.GetDrawBudget().SetFillLimit(1e12);
+}
+
 // Each iteration streams one chunk of 256 coloured quads (1,024 vertices).
-void StreamQuads(benchmark::State& state, GfxDevice& device)
+void StreamQuads(benchmark::State& state, GfxDevice& device, bool metered)
 {
     const int kVertices = 1024;
     const uint32_t mask = kVertexChannelMaskVertex | kVertexChannelMaskColor | kVertexChannelMaskUV;
@@ -98,8 +119,10 @@ void StreamQuads(benchmark::State& state, GfxDevice& device)
         uint8_t color[4];
         float uv[2];
     };
+    int64_t draws = 0;
     for (auto _ : state)
     {
+        OpenFrameEvery(device, metered, draws++);
         DynamicVBO& dynamic = device.GetDynamicVBO();
         void* memory = nullptr;
         void* indices = nullptr;
@@ -124,9 +147,57 @@ void StreamQuads(benchmark::State& state, GfxDevice& device)
 void BM_DynamicVBOVertices(benchmark::State& state)
 {
     DeviceWithoutGL gl;
-    StreamQuads(state, *gl.device);
+    const bool metered = state.range(0) != 0;
+    LeaveRoomForEveryDraw(*gl.device, 512);
+    StreamQuads(state, *gl.device, metered);
 }
-BENCHMARK(BM_DynamicVBOVertices);
+BENCHMARK(BM_DynamicVBOVertices)->Arg(0)->Arg(1);
+
+// One mesh buffer drawn again and again, as the renderers of one mesh draw
+// it: a quad (2 triangles) and a 64 x 64 grid (8,192 triangles); the second
+// argument is metered as above.
+void BM_MeshDraws(benchmark::State& state)
+{
+    DeviceWithoutGL gl;
+    GfxDevice& device = *gl.device;
+    const int cells = int(state.range(0));
+    const bool metered = state.range(1) != 0;
+    std::vector<float> positions;
+    for (int row = 0; row <= cells; ++row)
+        for (int column = 0; column <= cells; ++column)
+            positions.insert(positions.end(), {float(column) / cells - 0.5f, float(row) / cells - 0.5f, 0.0f});
+    std::vector<uint16_t> indices;
+    for (int row = 0; row < cells; ++row)
+        for (int column = 0; column < cells; ++column)
+        {
+            const uint16_t corner = uint16_t(row * (cells + 1) + column);
+            const uint16_t above = uint16_t(corner + cells + 1);
+            indices.insert(indices.end(), {corner, uint16_t(corner + 1), above, uint16_t(corner + 1),
+                                           uint16_t(above + 1), above});
+        }
+    VertexStreams streams;
+    streams.channels[kVertexChannelVertex] = positions.data();
+    streams.indexData = indices.data();
+    streams.indexElementSize = 2;
+    streams.indexCount = uint32_t(indices.size());
+    streams.vertexCount = uint32_t(positions.size() / 3);
+    VBO* vbo = device.CreateVBO();
+    vbo->UpdateVertexData(streams);
+    vbo->UpdateIndexData(streams);
+    ChannelAssigns channels;
+    channels.Bind(kVertexChannelVertex, kShaderTargetVertex);
+    const int triangles = cells * cells * 2;
+    LeaveRoomForEveryDraw(device, triangles);
+    int64_t draws = 0;
+    for (auto _ : state)
+    {
+        OpenFrameEvery(device, metered, draws++);
+        vbo->DrawSubset(channels, 0, int(indices.size()), false, triangles, 0, int(streams.vertexCount), 0);
+    }
+    device.DeleteVBO(vbo);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MeshDraws)->Args({1, 0})->Args({1, 1})->Args({64, 0})->Args({64, 1});
 
 void BM_DynamicVBOVerticesMesa(benchmark::State& state)
 {
@@ -143,10 +214,11 @@ void BM_DynamicVBOVerticesMesa(benchmark::State& state)
     projection.SetOrtho(0, 64, 0, 64, -1, 1);
     device->SetViewport(0, 0, 64, 64);
     device->SetProjectionMatrix(projection);
-    StreamQuads(state, *device);
+    LeaveRoomForEveryDraw(*device, 512);
+    StreamQuads(state, *device, state.range(0) != 0);
     device->FinishRendering();
     device.reset();
     g_GL = previous;
 }
-BENCHMARK(BM_DynamicVBOVerticesMesa);
+BENCHMARK(BM_DynamicVBOVerticesMesa)->Arg(0)->Arg(1);
 } // namespace

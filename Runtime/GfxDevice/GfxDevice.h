@@ -9,6 +9,7 @@
 // geometry. The GL side lives in Runtime/GfxDevice/opengles.
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/DrawFill.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsDrawBudget.h"
 #include "Runtime/GfxDevice/GraphicsMemoryBudget.h"
@@ -151,6 +152,17 @@ public:
     // Every draw below is admitted by this budget before the GL is asked for
     // it; a refused draw is skipped (GraphicsDrawBudget.h).
     GraphicsDrawBudget& GetDrawBudget() { return m_DrawBudget; }
+    // Admits a draw of these triangles to the frame's budget with the fill
+    // of the extent measure() returns, asked only when the frame is metered
+    // (measuring reads the draw's vertices).
+    template <class Measure> bool AdmitDraw(int64_t triangles, Measure&& measure)
+    {
+        if (!m_DrawBudget.IsMetering())
+            return true;
+        return m_DrawBudget.Admit(triangles, EstimateScreens(measure(), GetClipFromObject()));
+    }
+    // Projection x view x world: where the next draw's vertices land.
+    Matrix4x4f GetClipFromObject() const;
 
     // --- Textures ----------------------------------------------------------------
     // Texture names are the engine's (CreateTextureID); data holds mipCount

@@ -3,11 +3,18 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 void GraphicsDrawBudget::SetLimits(int drawCalls, int64_t triangles)
 {
     m_DrawCallLimit = std::max(drawCalls, 0);
     m_TriangleLimit = std::max<int64_t>(triangles, 0);
+}
+
+void GraphicsDrawBudget::SetFillLimit(double screens)
+{
+    m_ScreenLimit = std::isnan(screens) ? 0 : std::max(screens, 0.0);
 }
 
 void GraphicsDrawBudget::SetCullLimits(int64_t floor, int passes)
@@ -23,31 +30,38 @@ void GraphicsDrawBudget::BeginFrame()
     m_OpenFrame = ++s_FramesOpened;
     m_FrameDrawCalls = 0;
     m_FrameTriangles = 0;
+    m_FrameScreens = 0;
     m_FrameCulled = 0;
     m_FrameLongestCull = 0;
     m_Refusals.StartFrame();
 }
 
-bool GraphicsDrawBudget::Admit(int64_t triangles)
+bool GraphicsDrawBudget::Admit(int64_t triangles, double screens)
 {
     triangles = std::max<int64_t>(triangles, 0);
+    // Not a number: filling cannot be told, so the draw is taken as refused.
+    screens = std::isnan(screens) ? std::numeric_limits<double>::infinity() : std::max(screens, 0.0);
     if (!m_FrameOpen)
         return true;
-    if (m_FrameDrawCalls < m_DrawCallLimit && triangles <= m_TriangleLimit - m_FrameTriangles)
+    if (m_FrameDrawCalls < m_DrawCallLimit && triangles <= m_TriangleLimit - m_FrameTriangles &&
+        screens <= m_ScreenLimit - m_FrameScreens)
     {
         ++m_FrameDrawCalls;
         m_FrameTriangles += triangles;
+        m_FrameScreens += screens;
         m_PeakDrawCalls = std::max(m_PeakDrawCalls, m_FrameDrawCalls);
         m_PeakTriangles = std::max(m_PeakTriangles, m_FrameTriangles);
+        m_PeakScreens = std::max(m_PeakScreens, m_FrameScreens);
         return true;
     }
     ++m_SkippedDraws;
     if (CountRefusal())
-        ErrorString(FormatString("Draw budget of a frame exceeded: a draw of %lld triangles after %d draw calls and "
-                                 "%lld triangles (the budget: %d and %lld); the frame's further draws are skipped",
-                                 static_cast<long long>(triangles), m_FrameDrawCalls,
-                                 static_cast<long long>(m_FrameTriangles), m_DrawCallLimit,
-                                 static_cast<long long>(m_TriangleLimit)));
+        ErrorString(FormatString("Draw budget of a frame exceeded: a draw of %lld triangles filling %.1f views "
+                                 "after %d draw calls, %lld triangles and %.1f views filled (the budget: %d, %lld "
+                                 "and %.1f); the frame's further draws are skipped",
+                                 static_cast<long long>(triangles), screens, m_FrameDrawCalls,
+                                 static_cast<long long>(m_FrameTriangles), m_FrameScreens, m_DrawCallLimit,
+                                 static_cast<long long>(m_TriangleLimit), m_ScreenLimit));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The one budget of draw work a frame may submit: draw calls and triangles,
-// counted at the device's draws whoever asked (a renderer's material slots,
+// The one budget of draw work a frame may submit: draw calls, triangles and
+// the pixels they fill (in viewport areas, DrawFill.h), counted at the
+// device's draws whoever asked (a renderer's material slots,
 // every enabled camera drawing what it sees, the immediate and dynamic
 // geometry of the GUI and effects). A stored file can multiply counts it
 // stores (slots x triangles, cameras x renderers) into work no frame can
@@ -27,6 +28,11 @@ public:
     // software rasterizer bins and the cameras that draw them hold.
     static const int kDefaultDrawCalls = 5000;
     static const int64_t kDefaultTriangles = 120000;
+    // Fill, in viewport areas (DrawFill.h): the game's busiest frame fills
+    // 6.8 (its scripted demo play, the GUI's full-view quads included), so
+    // the default takes it nine times over; a software rasterizer blends a
+    // full view in some 5 ms, so a frame at the budget fills in some 0.3 s.
+    static constexpr double kDefaultScreens = 64;
     // Culls: a frame walks this many entries, and beyond them as many again
     // as its longest walk times the passes, so cameras x renderers costs a
     // few walks of the scene whatever the count of cameras, and a scene of
@@ -36,15 +42,20 @@ public:
     static const int kDefaultCullPasses = 8;
 
     void SetLimits(int drawCalls, int64_t triangles);
+    void SetFillLimit(double screens);
     void SetCullLimits(int64_t floor, int passes);
     int GetDrawCallLimit() const { return m_DrawCallLimit; }
     int64_t GetTriangleLimit() const { return m_TriangleLimit; }
+    double GetFillLimit() const { return m_ScreenLimit; }
 
     // Opens a frame: its counts start from zero.
     void BeginFrame();
-    // Whether a draw of this many triangles may be submitted in the open
-    // frame; counts it when it may. Outside a frame always true.
-    bool Admit(int64_t triangles);
+    // Whether draws are metered now: a frame is open.
+    bool IsMetering() const { return m_FrameOpen; }
+    // Whether a draw of this many triangles filling this many viewport
+    // areas may be submitted in the open frame; counts it when it may.
+    // Outside a frame always true.
+    bool Admit(int64_t triangles, double screens = 0);
     // Whether a further cull may walk in the open frame; a refused one
     // spends the frame. Outside a frame always true.
     bool AdmitCull();
@@ -61,10 +72,12 @@ public:
 
     int GetFrameDrawCalls() const { return m_FrameDrawCalls; }
     int64_t GetFrameTriangles() const { return m_FrameTriangles; }
+    double GetFrameScreens() const { return m_FrameScreens; }
     int64_t GetFrameCulled() const { return m_FrameCulled; }
     // The most submitted in one frame since the device was made.
     int GetPeakDrawCalls() const { return m_PeakDrawCalls; }
     int64_t GetPeakTriangles() const { return m_PeakTriangles; }
+    double GetPeakScreens() const { return m_PeakScreens; }
     // Draws refused so far, and the frames that refused any.
     int64_t GetSkippedDraws() const { return m_SkippedDraws; }
     int64_t GetSkippedCulls() const { return m_SkippedCulls; }
@@ -77,16 +90,19 @@ private:
 
     int m_DrawCallLimit = kDefaultDrawCalls;
     int64_t m_TriangleLimit = kDefaultTriangles;
+    double m_ScreenLimit = kDefaultScreens;
     int64_t m_CullFloor = kDefaultCullFloor;
     int m_CullPasses = kDefaultCullPasses;
     bool m_FrameOpen = false;
     int64_t m_OpenFrame = 0;
     int m_FrameDrawCalls = 0;
     int64_t m_FrameTriangles = 0;
+    double m_FrameScreens = 0;
     int64_t m_FrameCulled = 0;
     int64_t m_FrameLongestCull = 0;
     int m_PeakDrawCalls = 0;
     int64_t m_PeakTriangles = 0;
+    double m_PeakScreens = 0;
     int64_t m_SkippedDraws = 0;
     int64_t m_SkippedCulls = 0;
     FrameRefusals m_Refusals;

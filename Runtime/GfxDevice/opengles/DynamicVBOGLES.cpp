@@ -66,6 +66,7 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
         return false;
     }
     m_Locked = true;
+    m_MeasuredSource = kNotMeasured;
     m_RenderMode = renderMode;
     m_ChannelMask = channelMask;
     m_Stride = uint32_t(GetVertexStride(channelMask));
@@ -115,6 +116,7 @@ void DynamicGLESVBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
         indexCount = std::min(indexCount, m_ReservedIndices);
     }
     m_Locked = false;
+    m_MeasuredSource = kNotMeasured;
     m_VertexCount = vertexCount;
     m_IndexCount = indexCount;
     if (vertexCount == 0 || (UsesIndices(m_RenderMode) && indexCount == 0))
@@ -158,12 +160,26 @@ GLESDraw DynamicGLESVBO::ChunkDraw()
     return {};
 }
 
+// Measured once a chunk and vertex source: a chunk drawn once per pass or
+// per material is read once.
+const DrawExtent& DynamicGLESVBO::ChunkExtent(const GLESDraw& draw, const ChannelAssigns& channels)
+{
+    const int source = channels.GetSourceForTarget(kShaderTargetVertex);
+    if (m_MeasuredSource != source)
+    {
+        m_ChunkExtent = MeasureDrawExtent(draw, PassPositions(channels, m_ChannelPointers, m_Stride, m_VertexCount));
+        m_MeasuredSource = source;
+    }
+    return m_ChunkExtent;
+}
+
 void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount)
 {
     const GLESDraw draw = ChunkDraw();
     // Charged before anything else, an empty chunk too: it cost its caller
     // the whole way here.
-    if (!m_Device.GetDrawBudget().Admit(draw.IssuedPrimitives()) || draw.IsEmpty())
+    if (!m_Device.AdmitDraw(draw.IssuedPrimitives(), [&] { return ChunkExtent(draw, channels); }) ||
+        draw.IsEmpty())
         return;
     g_GL->BindBuffer(GL_ARRAY_BUFFER, 0);
     m_Device.BindVertexArrays(channels, m_ChannelPointers, int(m_Stride),

@@ -4,6 +4,7 @@
 // first blocks is charged to the device's memory budget: a chunk the budget
 // refuses is not handed out, and its caller skips its geometry.
 
+#include "Runtime/GfxDevice/DrawFill.h"
 #include "Runtime/GfxDevice/GraphicsMemoryBudget.h"
 #include "Runtime/GfxDevice/VBO.h"
 
@@ -43,6 +44,7 @@ public:
 private:
     // The GL draw of the released chunk, whatever the caller counted.
     GLESDraw ChunkDraw();
+    const DrawExtent& ChunkExtent(const GLESDraw& draw, const ChannelAssigns& channels);
     bool Reserve(void*& buffer, size_t& capacity, size_t bytes, GraphicsMemoryKind kind);
     const uint16_t* GetQuadIndices();
 
@@ -59,4 +61,9 @@ private:
     uint32_t m_ReservedVertices;
     uint32_t m_ReservedIndices;
     int64_t m_ChargedBytes = 0;
+    // The released chunk's extent, for the vertex source it was measured
+    // through (kNotMeasured: not yet).
+    static const int kNotMeasured = -2;
+    DrawExtent m_ChunkExtent;
+    int m_MeasuredSource = kNotMeasured;
 };

@@ -98,6 +98,15 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     g_GL->MatrixMode(GL_MODELVIEW);
 }
 
+Matrix4x4f GfxDevice::GetClipFromObject() const
+{
+    Matrix4x4f modelView;
+    MultiplyMatrices4x4_VFP(&m_State->viewMatrix, &m_State->worldMatrix, &modelView);
+    Matrix4x4f clipFromObject;
+    MultiplyMatrices4x4_VFP(&m_State->projectionMatrix, &modelView, &clipFromObject);
+    return clipFromObject;
+}
+
 const Matrix4x4f& GfxDevice::GetViewMatrix() const
 {
     return m_State->viewMatrix;

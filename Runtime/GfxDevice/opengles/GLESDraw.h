@@ -5,9 +5,13 @@
 // one of these, so the frame's draw budget counts what the GL is really
 // asked for, in one place, whatever the path.
 
+#include "Runtime/GfxDevice/DrawFill.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 
+#include <cstddef>
 #include <cstdint>
+
+class ChannelAssigns;
 
 struct GLESDraw
 {
@@ -46,3 +50,23 @@ struct GLESDraw
             g_GL->DrawArrays(mode, 0, GLsizei(count));
     }
 };
+
+// The positions a draw reads: count vertices from base, stride bytes apart,
+// each of components floats (2 or 3; a missing z is 0).
+struct GLESPositions
+{
+    const uint8_t* base = nullptr;
+    size_t stride = 0;
+    int components = 0;
+    uint32_t count = 0;
+};
+
+// The positions a pass's vertex target reads from channels interleaved
+// stride bytes apart (streams: each channel's first element, null when
+// absent); none when it is wired to a channel that holds no coordinates.
+GLESPositions PassPositions(const ChannelAssigns& channels, void* const* streams, size_t stride, uint32_t count);
+
+// The extent of what the draw issues: its triangles (or lines), read
+// through its indices; an index past the positions is passed over, as the
+// GL has nothing sound to draw there.
+DrawExtent MeasureDrawExtent(const GLESDraw& draw, const GLESPositions& positions);

@@ -103,7 +103,16 @@ void GfxDevice::ImmediateEnd()
     // Charged before anything else, an empty draw too: it cost its caller
     // the whole way here.
     const int64_t primitives = draw.IssuedPrimitives();
-    if (!m_DrawBudget.Admit(primitives) || draw.IsEmpty())
+    const auto measure = [&] {
+        GLESPositions positions;
+        positions.base = reinterpret_cast<const uint8_t*>(immediate.vertices.data()) +
+                         offsetof(ImmediateVertexGLES, position);
+        positions.stride = sizeof(ImmediateVertexGLES);
+        positions.components = 3;
+        positions.count = uint32_t(count);
+        return MeasureDrawExtent(draw, positions);
+    };
+    if (!AdmitDraw(primitives, measure) || draw.IsEmpty())
     {
         immediate.vertices.clear();
         return;

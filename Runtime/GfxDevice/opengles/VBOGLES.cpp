@@ -37,6 +37,7 @@ void GLESVBO::DropVertexData()
 {
     UnloadVertexData();
     m_Streams = VertexStreams();
+    m_MeasuredRanges.clear();
     m_ChannelMask = 0;
     m_Stride = 0;
 }
@@ -60,6 +61,7 @@ void GLESVBO::UpdateVertexData(const VertexStreams& streams)
     }
     m_Streams = data;
     m_Stride = CopyVertexDataInterleaved(data, m_VertexData.data());
+    m_MeasuredRanges.clear();
 
     // Channel pointers become offsets of the interleaved layout: into the GL
     // buffer, or into the CPU copy for client-side arrays.
@@ -98,6 +100,7 @@ void GLESVBO::UpdateIndexData(const VertexStreams& streams)
 {
     m_Streams.indexCount = streams.indexCount;
     m_SourceIndexElementSize = streams.indexElementSize;
+    m_MeasuredRanges.clear();
     m_Streams.indexElementSize = 2;
     if (streams.indexElementSize != 4 || streams.indexData == nullptr)
     {
@@ -141,26 +144,52 @@ void GLESVBO::DrawSubset(const ChannelAssigns& channels, int firstIndexByte, int
     }
     else
         indices = static_cast<const uint16_t*>(m_Streams.indexData) + uint32_t(firstIndexByte) / elementSize;
-    Draw(channels, indices, indexCount, strip, triangleCount, vertexCount, missingSources);
+    Draw(channels, indices, indexCount, strip, triangleCount, vertexCount, missingSources, true);
 }
 
 void GLESVBO::DrawCustomIndexed(const ChannelAssigns& channels, const uint16_t* indices, int indexCount,
                                 bool strip, int triangleCount, int firstVertex, int vertexEnd,
                                 int vertexCount, uint32_t missingSources)
 {
+    // The caller's indices may change between draws: measured each time.
     Draw(channels, indices, indices != nullptr ? indexCount : 0, strip, triangleCount, vertexCount,
-         missingSources);
+         missingSources, false);
+}
+
+// The vertices' extent of a draw from this buffer. Ranges of the buffer's
+// own indices (its submeshes) are kept until its data changes, so a mesh
+// drawn by many renderers, passes or material slots is read once.
+DrawExtent GLESVBO::MeasureExtent(const GLESDraw& draw, const ChannelAssigns& channels, bool keep)
+{
+    const int source = channels.GetSourceForTarget(kShaderTargetVertex);
+    for (const MeasuredRange& range : m_MeasuredRanges)
+    {
+        if (keep && range.indices == draw.indices && range.count == draw.count && range.mode == draw.mode &&
+            range.source == source)
+            return range.extent;
+    }
+    VertexStreams cpu;
+    GetCPUStreams(cpu);
+    const GLESPositions positions =
+        m_VertexData.empty() ? GLESPositions()
+                             : PassPositions(channels, cpu.channels, size_t(m_Stride), m_Streams.vertexCount);
+    const MeasuredRange measured{draw.indices, draw.count, draw.mode, source, MeasureDrawExtent(draw, positions)};
+    if (keep && m_MeasuredRanges.size() < kMeasuredRangesKept)
+        m_MeasuredRanges.push_back(measured);
+    else if (keep)
+        m_MeasuredRanges[m_NextRangeReplaced++ % kMeasuredRangesKept] = measured;
+    return measured.extent;
 }
 
 void GLESVBO::Draw(const ChannelAssigns& channels, const uint16_t* indices, int indexCount, bool strip,
-                   int triangleCount, int vertexCount, uint32_t missingSources)
+                   int triangleCount, int vertexCount, uint32_t missingSources, bool keepExtent)
 {
     const GLESDraw draw{GLenum(strip ? GL_TRIANGLE_STRIP : GL_TRIANGLES), std::max(indexCount, 0), indices};
     // Charged before anything else, an empty draw too: it cost its caller
     // the whole way here. A buffer whose GL side is gone holds offsets, not
     // addresses; one the memory budget refused holds no vertices.
     const int64_t drawnTriangles = draw.IssuedPrimitives();
-    if (!m_Device.GetDrawBudget().Admit(drawnTriangles) || draw.IsEmpty() || indices == nullptr ||
+    if (!m_Device.AdmitDraw(drawnTriangles, [&] { return MeasureExtent(draw, channels, keepExtent); }) || draw.IsEmpty() || indices == nullptr ||
         IsVertexBufferLost() || m_VertexData.empty())
         return;
 
@@ -285,6 +314,8 @@ void GLESVBO::UnmapVertexStreams()
         m_ReadOnlyMapping = false;
         return;
     }
+    // The vertices may have moved (skinning writes them this way).
+    m_MeasuredRanges.clear();
     if (m_VertexBufferID != 0)
     {
         g_GL->BindBuffer(GL_ARRAY_BUFFER, m_VertexBufferID);

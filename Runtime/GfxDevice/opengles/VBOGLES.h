@@ -6,6 +6,7 @@
 // buffer refused there holds nothing and draws nothing until its owner sends
 // data that fits.
 
+#include "Runtime/GfxDevice/DrawFill.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class GfxDevice;
+struct GLESDraw;
 
 class GLESVBO : public VBO
 {
@@ -43,7 +45,8 @@ public:
 
 private:
     void Draw(const ChannelAssigns& channels, const uint16_t* indices, int indexCount, bool strip,
-              int triangleCount, int vertexCount, uint32_t missingSources);
+              int triangleCount, int vertexCount, uint32_t missingSources, bool keepExtent);
+    DrawExtent MeasureExtent(const GLESDraw& draw, const ChannelAssigns& channels, bool keep);
     void UploadCPUCopy();
     void DestroyVertexArrayObjects();
     void GetCPUStreams(VertexStreams& outStreams) const;
@@ -64,4 +67,17 @@ private:
     bool m_ReadOnlyMapping;
     int64_t m_ChargedVertexBytes = 0;
     int64_t m_ChargedIndexBytes = 0;
+    // Extents of the index ranges drawn since the data last changed; a few,
+    // as a mesh draws one range a submesh.
+    struct MeasuredRange
+    {
+        const uint16_t* indices;
+        int64_t count;
+        unsigned mode; // the GL primitive
+        int source;
+        DrawExtent extent;
+    };
+    static const size_t kMeasuredRangesKept = 8;
+    std::vector<MeasuredRange> m_MeasuredRanges;
+    size_t m_NextRangeReplaced = 0;
 };

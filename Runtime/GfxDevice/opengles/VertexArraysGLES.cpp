@@ -7,9 +7,12 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/DynamicVBOGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESDraw.h"
 #include "Runtime/GfxDevice/opengles/GLESFunctions.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -139,6 +142,19 @@ void GfxDevice::DisableClientArrays()
         g_GL->DisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     s_ClientArrays = 0;
+}
+
+GLESPositions PassPositions(const ChannelAssigns& channels, void* const* streams, size_t stride, uint32_t count)
+{
+    GLESPositions positions;
+    const int source = channels.GetSourceForTarget(kShaderTargetVertex);
+    if (source < 0 || source >= kVertexChannelCount || kChannelFormats[source].type != GL_FLOAT)
+        return positions;
+    positions.base = static_cast<const uint8_t*>(streams[source]);
+    positions.stride = stride;
+    positions.components = std::min<int>(kChannelFormats[source].components, 3);
+    positions.count = count;
+    return positions;
 }
 
 VBO* GfxDevice::CreateVBO()

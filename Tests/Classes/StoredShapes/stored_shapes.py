@@ -228,6 +228,28 @@ def cameras_and_quads(cameras, quads):
     return objects
 
 
+# A textured, blended shader (a sprite's or a particle's), and a material.
+BLENDED = [{"name": "Blended", "class": "Shader",
+            "fields": {"m_Name": "Blended.shader",
+                       "m_Script": 'Shader "Shapes/Blended" { Properties { _MainTex ("Base", 2D) = "white" { } } '
+                                   'SubShader { Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha '
+                                   'Pass { SetTexture [_MainTex] { combine texture * primary } } } }'}},
+           {"name": "Mat", "class": "Material",
+            "fields": {"m_Name": "Mat", "m_Shader": "Blended",
+                       "m_SavedProperties": {"m_TexEnvs": [], "m_Floats": [], "m_Colors": []}}}]
+
+
+def stacked_quads(count, size):
+    # Blended quads of the given size stacked 1 mm apart under one camera:
+    # at 30 m each fills its whole view, at 5 cm a speck of it.
+    mesh = {"name": "Square", "class": "Mesh", "fields": {"m_Name": "Square"},
+            "build": {"shape": {"kind": "grid", "cells": 1, "size": size}}}
+    objects = BLENDED + [mesh] + camera("Eye")
+    for index in range(count):
+        objects += mesh_renderer("Q%d" % index, "Square", ["Mat"], (0.0, 0.001 * index, 0.0))
+    return objects
+
+
 def cameras_and_unseen_quads(cameras, quads):
     # The quads hang 20 m above the cameras, which look down and clear
     # nothing: no camera sees any, so nothing is drawn, yet each camera's
@@ -472,6 +494,10 @@ SHAPES = [
     ("material-slots", "camera", lambda: material_slots(300), lambda: material_slots(1), DRAW_BUDGET_ERROR),
     ("cameras-and-renderers", "camera", lambda: cameras_and_quads(1500, 1500),
      lambda: cameras_and_quads(1, 2999), DRAW_BUDGET_ERROR),
+    # Draws each filling the view, well within the draw calls and triangles
+    # a frame, against the same draws of specks: the pixels they fill.
+    ("full-view-quads", "camera", lambda: stacked_quads(1000, 30.0), lambda: stacked_quads(1000, 0.05),
+     DRAW_BUDGET_ERROR),
     # Emitters each at the largest burst one may hold, against bursts of one.
     ("particle-emitters", "camera", lambda: particle_emitters(16250.0), lambda: particle_emitters(1.0),
      "Particle budget exceeded"),

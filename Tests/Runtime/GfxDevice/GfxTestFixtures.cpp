@@ -123,3 +123,14 @@ Pixel MesaDeviceTest::ReadPixel(int x, int y) const
     }
     return ::testing::AssertionSuccess();
 }
+
+VertexStreams IndexedPositions(float* positions, uint32_t vertexCount, uint16_t* indices, uint32_t indexCount)
+{
+    VertexStreams streams;
+    streams.channels[kVertexChannelVertex] = positions;
+    streams.indexData = indices;
+    streams.indexElementSize = 2;
+    streams.indexCount = indexCount;
+    streams.vertexCount = vertexCount;
+    return streams;
+}

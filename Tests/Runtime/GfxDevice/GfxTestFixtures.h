@@ -5,6 +5,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 #include "Tests/Smoke/HeadlessGLContext.h"
@@ -65,5 +66,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 };
+
+// Streams of vertexCount positions (three floats each) drawn by indexCount
+// 16-bit indices; further channels are the caller's to add.
+VertexStreams IndexedPositions(float* positions, uint32_t vertexCount, uint16_t* indices, uint32_t indexCount);
 
 ::testing::AssertionResult PixelNear(const Pixel& actual, const Pixel& expected, int tolerance = 3);

@@ -145,13 +145,8 @@ TEST_F(MesaRendering, AnImmediateQuadAndAMeshBufferDraw)
     float positions[9] = {32, 32, 0, 64, 32, 0, 32, 64, 0};
     uint8_t colors[12] = {255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255};
     uint16_t indices[3] = {0, 1, 2};
-    VertexStreams streams;
-    streams.channels[kVertexChannelVertex] = positions;
+    VertexStreams streams = IndexedPositions(positions, 3, indices, 3);
     streams.channels[kVertexChannelColor] = colors;
-    streams.indexData = indices;
-    streams.indexElementSize = 2;
-    streams.indexCount = 3;
-    streams.vertexCount = 3;
     VBO* mesh = m_Device->CreateVBO();
     mesh->UpdateVertexData(streams);
     mesh->UpdateIndexData(streams);

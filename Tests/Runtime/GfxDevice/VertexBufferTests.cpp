@@ -10,6 +10,7 @@
 #include "Tests/Runtime/GfxDevice/GfxTestFixtures.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -42,16 +43,11 @@ struct MeshData
 
     VertexStreams Streams()
     {
-        VertexStreams streams;
-        streams.channels[kVertexChannelVertex] = positions;
+        VertexStreams streams = IndexedPositions(positions, 3, indices, 3);
         streams.channels[kVertexChannelNormal] = normals;
         streams.channels[kVertexChannelColor] = colors;
         streams.channels[kVertexChannelUV] = uvs;
         streams.channels[kVertexChannelTangent] = tangents;
-        streams.indexData = indices;
-        streams.indexElementSize = 2;
-        streams.indexCount = 3;
-        streams.vertexCount = 3;
         return streams;
     }
 };
@@ -470,6 +466,97 @@ TEST_F(VertexBuffers, TheFrameDrawBudgetSkipsEveryPathsDrawsPastIt)
         EXPECT_EQ(budget.GetSkippedDraws(), 5 * (3 - test.drawnPerFrame));
         EXPECT_EQ(budget.GetSkippingFrames(), 5);
     }
+    m_Device->DeleteVBO(vbo);
+}
+
+// Every path charges the frame the share of the view its vertices' box
+// covers times the layers they lie in, read through the pass's vertex
+// source; a mesh range is measured again once its vertices change; past
+// the fill budget draws are refused like any other.
+TEST_F(VertexBuffers, EveryPathChargesTheViewItsVerticesFill)
+{
+    m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device->SetViewMatrix(Matrix4x4f::identity);
+    // A square filling the view; its UVs a speck in one corner.
+    float positions[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    float uvs[8] = {0, 0, 0.1f, 0, 0.1f, 0.1f, 0, 0.1f};
+    uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    VertexStreams streams = IndexedPositions(positions, 4, indices, 6);
+    streams.channels[kVertexChannelUV] = uvs;
+    VBO* vbo = m_Device->CreateVBO();
+    vbo->UpdateVertexData(streams);
+    vbo->UpdateIndexData(streams);
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex | kVertexChannelMaskUV);
+    ChannelAssigns uvAsPosition;
+    uvAsPosition.Bind(kVertexChannelUV, kShaderTargetVertex);
+    const uint16_t pastTheVertices[6] = {0, 1, 2, 0, 2, 99};
+    auto drawSquare = [&] { vbo->DrawSubset(channels, 0, 6, false, 2, 0, 4, 0); };
+    auto immediateSquares = [&](int layers) {
+        m_Device->ImmediateBegin(kPrimitiveQuads);
+        for (int layer = 0; layer < layers; ++layer)
+            for (int corner = 0; corner < 4; ++corner)
+                m_Device->ImmediateVertex(positions[corner * 3], positions[corner * 3 + 1], 0.001f * layer);
+        m_Device->ImmediateEnd();
+    };
+    GraphicsDrawBudget& budget = m_Device->GetDrawBudget();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> draw;
+        double screens;
+    };
+    const Case cases[] = {
+        {"a mesh's square", drawSquare, 1},
+        {"the same range again", drawSquare, 1},
+        {"its UVs wired as positions", [&] { vbo->DrawSubset(uvAsPosition, 0, 6, false, 2, 0, 4, 0); }, 0.0025},
+        {"custom indices, one past the vertices",
+         [&] { vbo->DrawCustomIndexed(channels, pastTheVertices, 6, false, 2, 0, 4, 4, 0); }, 1},
+        {"a dynamic chunk of the square",
+         [&] {
+             DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+             void* vertices = nullptr;
+             void* chunkIndices = nullptr;
+             ASSERT_TRUE(dynamic.GetChunk(kVertexChannelMaskVertex, 4, 0, DynamicVBO::kDrawQuads, &vertices,
+                                          &chunkIndices));
+             std::memcpy(vertices, positions, sizeof(positions));
+             dynamic.ReleaseChunk(4, 0);
+             dynamic.DrawChunk(DirectChannels(kVertexChannelMaskVertex), 2);
+             dynamic.DrawChunk(DirectChannels(kVertexChannelMaskVertex), 2);
+         },
+         2},
+        {"immediate squares three deep", [&] { immediateSquares(3); }, 3},
+    };
+    m_Device->BeginFrameStats(true);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        const double before = budget.GetFrameScreens();
+        test.draw();
+        EXPECT_NEAR(budget.GetFrameScreens() - before, test.screens, 0.01);
+    }
+
+    // New vertices, a speck: the kept range is measured again.
+    for (float& coordinate : positions)
+        coordinate *= 0.01f;
+    vbo->UpdateVertexData(streams);
+    const double before = budget.GetFrameScreens();
+    drawSquare();
+    EXPECT_NEAR(budget.GetFrameScreens() - before, 0.0001, 0.0001);
+    for (float& coordinate : positions)
+        coordinate *= 100.0f;
+    vbo->UpdateVertexData(streams);
+
+    budget.SetFillLimit(2.5);
+    LogCapture log;
+    m_GL.Clear();
+    m_Device->BeginFrameStats(true);
+    for (int draw = 0; draw < 3; ++draw)
+        drawSquare();
+    immediateSquares(1);
+    EXPECT_EQ(m_GL.Count("DrawElements"), 2);
+    EXPECT_TRUE(budget.IsFrameSpent());
+    EXPECT_EQ(log.Count("Draw budget of a frame exceeded"), 1);
+    EXPECT_EQ(budget.GetSkippedDraws(), 2);
     m_Device->DeleteVBO(vbo);
 }
 

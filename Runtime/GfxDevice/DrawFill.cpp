@@ -1,0 +1,113 @@
+#include "Runtime/GfxDevice/DrawFill.h"
+
+#include <algorithm>
+#include <cmath>
+
+void DrawExtent::AddPoint(const float point[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        min[axis] = empty ? point[axis] : std::min(min[axis], point[axis]);
+        max[axis] = empty ? point[axis] : std::max(max[axis], point[axis]);
+    }
+    empty = false;
+}
+
+void DrawExtent::AddTriangle(const float a[3], const float b[3], const float c[3])
+{
+    AddPoint(a);
+    AddPoint(b);
+    AddPoint(c);
+    const double u[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
+    const double v[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
+    const double cross[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    surface += 0.5 * std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+    ++triangles;
+}
+
+void DrawExtent::AddLine(const float a[3], const float b[3])
+{
+    AddPoint(a);
+    AddPoint(b);
+}
+
+namespace
+{
+// Layers of triangles the box holds: their area over the box's three
+// cross-sections, which a view through the box sees at most as much of.
+// A single triangle or a closed shape counts one or two; it cannot pass
+// the triangle count, as no triangle in the box is larger than them.
+double LayersDeep(const DrawExtent& extent)
+{
+    const double size[3] = {double(extent.max[0]) - extent.min[0], double(extent.max[1]) - extent.min[1],
+                            double(extent.max[2]) - extent.min[2]};
+    const double sections = size[0] * size[1] + size[1] * size[2] + size[2] * size[0];
+    const double triangles = double(std::max<int64_t>(extent.triangles, 1));
+    if (!std::isfinite(extent.surface) || !std::isfinite(sections))
+        return triangles;
+    if (sections <= 0)
+        return 1;
+    return std::clamp(extent.surface / sections, 1.0, triangles);
+}
+
+struct ClipPoint
+{
+    double x, y, z, w;
+};
+
+ClipPoint ToClip(const Matrix4x4f& m, double x, double y, double z)
+{
+    return {m.Get(0, 0) * x + m.Get(0, 1) * y + m.Get(0, 2) * z + m.Get(0, 3),
+            m.Get(1, 0) * x + m.Get(1, 1) * y + m.Get(1, 2) * z + m.Get(1, 3),
+            m.Get(2, 0) * x + m.Get(2, 1) * y + m.Get(2, 2) * z + m.Get(2, 3),
+            m.Get(3, 0) * x + m.Get(3, 1) * y + m.Get(3, 2) * z + m.Get(3, 3)};
+}
+
+// The share of the viewport the box's corners span, clipped to it.
+double ViewportShare(const DrawExtent& extent, const Matrix4x4f& clipFromObject)
+{
+    // Outside when every corner is beyond the same clip plane.
+    unsigned outsideAll = 0x3F;
+    bool behindEye = false;
+    bool finite = true;
+    double low[2] = {1, 1};
+    double high[2] = {-1, -1};
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const ClipPoint p = ToClip(clipFromObject, (corner & 1) ? extent.max[0] : extent.min[0],
+                                   (corner & 2) ? extent.max[1] : extent.min[1],
+                                   (corner & 4) ? extent.max[2] : extent.min[2]);
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z) && std::isfinite(p.w);
+        const unsigned outside = (p.x < -p.w ? 1u : 0u) | (p.x > p.w ? 2u : 0u) | (p.y < -p.w ? 4u : 0u) |
+                                 (p.y > p.w ? 8u : 0u) | (p.z < -p.w ? 16u : 0u) | (p.z > p.w ? 32u : 0u);
+        outsideAll &= outside;
+        if (p.w <= 1e-6)
+        {
+            behindEye = true;
+            continue;
+        }
+        low[0] = std::min(low[0], p.x / p.w);
+        low[1] = std::min(low[1], p.y / p.w);
+        high[0] = std::max(high[0], p.x / p.w);
+        high[1] = std::max(high[1], p.y / p.w);
+    }
+    if (!finite)
+        return 1;
+    if (outsideAll != 0)
+        return 0;
+    if (behindEye)
+        return 1;
+    double share = 1;
+    for (int axis = 0; axis < 2; ++axis)
+        share *= std::max(0.0, std::min(high[axis], 1.0) - std::max(low[axis], -1.0)) / 2;
+    return share;
+}
+} // namespace
+
+double EstimateScreens(const DrawExtent& extent, const Matrix4x4f& clipFromObject)
+{
+    if (extent.empty)
+        return 0;
+    const double share = ViewportShare(extent, clipFromObject);
+    return share > 0 ? share * LayersDeep(extent) : 0;
+}
