@@ -640,7 +640,6 @@ void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
 void Texture2D::AwakeFromLoadThreaded()
 {
     Super::AwakeFromLoadThreaded();
-    bool mainThreadBehind = false;
     {
         Mutex::AutoLock lock(s_PendingMutex);
         if (s_PendingPlaces.emplace(this, PendingPlace{s_PendingTextures.size(), m_CompleteImageSize}).second)
@@ -648,14 +647,10 @@ void Texture2D::AwakeFromLoadThreaded()
             s_PendingTextures.push_back(this);
             s_PendingBytes += m_CompleteImageSize;
         }
-        mainThreadBehind = s_PendingBytes > kPendingBatchReleaseBytes;
     }
-    // The main thread takes the whole list each frame. The loading thread
-    // pauses for it only once more waits than a batch it takes without
-    // holding this thread back: a pause for every texture made a file of N
-    // small textures wait N ms.
-    if (mainThreadBehind)
-        Thread::Sleep(0.001);
+    // Gives the main thread, which uploads the list, a moment on a device of
+    // one processor: a millisecond a texture, in proportion to the file.
+    Thread::Sleep(0.001);
 }
 
 void Texture2D::IntegratePendingTextures()
