@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsDrawBudget.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -85,4 +86,9 @@ bool GraphicsDrawBudget::CountRefusal()
                                    static_cast<long long>(m_Refusals.Frames()), static_cast<long long>(m_SkippedDraws),
                                    static_cast<long long>(m_SkippedCulls)));
     return report == FrameRefusals::Report::kError;
+}
+
+bool ChargeFrameDrawWork()
+{
+    return g_GfxDevice == nullptr || g_GfxDevice->GetDrawBudget().Admit(0);
 }

@@ -91,3 +91,11 @@ private:
     int64_t m_SkippedCulls = 0;
     FrameRefusals m_Refusals;
 };
+
+// Work of the open frame that issues no GL draw of its own, charged to the
+// device's draw budget as one draw call: a camera's pass, clear and layers, a
+// render-object call, a renderer with nothing to draw. Each costs a path a
+// stored file can repeat any number of times a frame (thousands of cameras
+// seeing nothing, emitters without particles). False when the frame refuses
+// it: the caller skips that work. Without a device always true.
+bool ChargeFrameDrawWork();
