@@ -101,6 +101,10 @@ void RenderManager::RenderCameraList(const CameraList& cameras)
                         // cull for draws the device skips.
                         if (g_GfxDevice != nullptr && g_GfxDevice->GetDrawBudget().IsFrameSpent())
                             return false;
+                        // What the cameras before queued is filled before
+                        // this one queues more (GraphicsDrawBudget::kDefaultDrainCalls).
+                        if (g_GfxDevice != nullptr && g_GfxDevice->GetDrawBudget().TakeDrainPoint())
+                            g_GfxDevice->FinishRendering();
                         Camera* camera = reference.Resolve();
                         m_CurrentCamera = reference;
                         if (camera == nullptr || !camera->GetEnabled())

@@ -23,6 +23,7 @@ void GraphicsDrawBudget::BeginFrame()
     static int64_t s_FramesOpened = 0;
     m_OpenFrame = ++s_FramesOpened;
     m_FrameDrawCalls = 0;
+    m_DrainedAtCalls = 0;
     m_FrameTriangles = 0;
     m_FrameCulled = 0;
     m_FrameLongestCull = 0;
@@ -50,6 +51,14 @@ bool GraphicsDrawBudget::Admit(int64_t triangles)
                                  static_cast<long long>(m_FrameTriangles), m_DrawCallLimit,
                                  static_cast<long long>(m_TriangleLimit)));
     return false;
+}
+
+bool GraphicsDrawBudget::TakeDrainPoint()
+{
+    if (!m_FrameOpen || m_FrameDrawCalls - m_DrainedAtCalls < m_DrainCalls)
+        return false;
+    m_DrainedAtCalls = m_FrameDrawCalls;
+    return true;
 }
 
 bool GraphicsDrawBudget::AdmitCull()

@@ -35,7 +35,21 @@ public:
     static const int64_t kDefaultCullFloor = 65536;
     static const int kDefaultCullPasses = 8;
 
+    // A software rasterizer queues what a frame submits faster than its
+    // threads fill it, holding each queued draw's memory (some 100 KB a
+    // textured draw of a level) until then: thousands of cameras each
+    // drawing a level queued 200 MB past the rest of the player. Whoever
+    // submits the frame in parts (the render manager, between cameras)
+    // waits for the device every this many draw calls. The game's busiest
+    // frames submit 52, so it never waits.
+    static const int kDefaultDrainCalls = 500;
+
     void SetLimits(int drawCalls, int64_t triangles);
+    void SetDrainCalls(int drawCalls) { m_DrainCalls = drawCalls > 0 ? drawCalls : 1; }
+    // True once the open frame has submitted the drain interval's calls
+    // since it last said so: the caller waits for the device then.
+    // Outside a frame always false.
+    bool TakeDrainPoint();
     void SetCullLimits(int64_t floor, int passes);
     int GetDrawCallLimit() const { return m_DrawCallLimit; }
     int64_t GetTriangleLimit() const { return m_TriangleLimit; }
@@ -77,6 +91,8 @@ private:
 
     int m_DrawCallLimit = kDefaultDrawCalls;
     int64_t m_TriangleLimit = kDefaultTriangles;
+    int m_DrainCalls = kDefaultDrainCalls;
+    int m_DrainedAtCalls = 0;
     int64_t m_CullFloor = kDefaultCullFloor;
     int m_CullPasses = kDefaultCullPasses;
     bool m_FrameOpen = false;

@@ -241,6 +241,32 @@ TEST_F(CameraComponentTest, EachCamerasPassClearAndRenderObjectCallAreChargedToT
     RenderManager::SetRenderObjectCall(nullptr);
 }
 
+// Between cameras the manager waits for the device every so many draw calls
+// of a frame, so a rasterizer never holds more than that many queued; never
+// outside a metered frame.
+TEST_F(CameraComponentTest, TheManagerWaitsForTheDeviceBetweenCamerasEverySoManyCalls)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        Camera& camera = MakeCamera(("eye" + std::to_string(i)).c_str(), float(i));
+        camera.SetCullingMask(0);
+        camera.SetClearFlags(kCameraClearModeDontClear);
+    }
+    m_Device->GetDrawBudget().SetDrainCalls(2);
+    m_GL.Clear();
+    m_Manager->RenderCameras();
+    EXPECT_EQ(0, m_GL.Count("Finish")) << "outside a frame";
+    // A call a camera: waits before the third and the fifth.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_GL.Clear();
+        m_Device->BeginFrameStats(true);
+        m_Manager->RenderCameras();
+        EXPECT_EQ(6u * (frame + 2), Renders().size());
+        EXPECT_EQ(2, m_GL.Count("Finish")) << "frame " << frame;
+    }
+}
+
 // Culls share the frame's draw budget by the entries they walk: cameras
 // that see nothing draw nothing, yet each walks the scene. Past the frame's
 // allowance (its floor and passes times its longest walk) a cull finds
