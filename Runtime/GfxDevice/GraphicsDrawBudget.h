@@ -36,12 +36,12 @@ public:
     static const int kDefaultCullPasses = 8;
 
     // A software rasterizer queues what a frame submits faster than its
-    // threads fill it, holding each queued draw's memory (some 100 KB a
-    // textured draw of a level) until then: thousands of cameras each
-    // drawing a level queued 200 MB past the rest of the player. Whoever
-    // submits the frame in parts (the render manager, between cameras)
-    // waits for the device every this many draw calls. The game's busiest
-    // frames submit 52, so it never waits.
+    // threads fill it, holding each queued draw's memory (up to 100 KB a
+    // draw of a level) until then: hundreds of cameras each drawing a
+    // level queued 200 MB past the rest of the player. Whoever submits the
+    // frame in parts (the render manager, between cameras) waits for the
+    // device every this many draw calls. The game's busiest frames submit
+    // 52, so it never waits.
     static const int kDefaultDrainCalls = 500;
 
     void SetLimits(int drawCalls, int64_t triangles);
