@@ -73,20 +73,24 @@ public:
     }
 };
 
+void StartEngineOnce()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    RegisterCameraClasses();
+    RegisterShaderClasses();
+    RegisterClassImplementation<FrameRenderer>();
+    InitializeEngine();
+    InitializeEngineGraphics();
+}
+
 struct FrameWorld
 {
     FrameWorld()
     {
-        static bool s_Started = false;
-        if (!s_Started)
-        {
-            s_Started = true;
-            RegisterCameraClasses();
-            RegisterShaderClasses();
-            RegisterClassImplementation<FrameRenderer>();
-            InitializeEngine();
-            InitializeEngineGraphics();
-        }
+        StartEngineOnce();
         manager = managers.Create();
         shader = static_cast<Shader*>(Object::Produce(ClassID(Shader), 0, nullptr, CreateNormal));
         shader->SetScriptText("Shader \"Plain\" { SubShader { Pass { Material { Diffuse (1,1,1,1) } } } }");
@@ -163,5 +167,29 @@ void BM_PlainPrecomputedDraws(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
 BENCHMARK(BM_PlainPrecomputedDraws)->Unit(benchmark::kMicrosecond);
+
+// The render manager's camera lists: every camera of a level taken out and
+// added again, per camera, at 1,000 and 12,000 cameras over three depths.
+void BM_AddCameras(benchmark::State& state)
+{
+    StartEngineOnce();
+    RenderManagers managers;
+    RenderManager* manager = managers.Create();
+    std::vector<Camera*> cameras;
+    for (int i = 0; i < state.range(0); ++i)
+    {
+        cameras.push_back(managers.MakeCamera());
+        cameras.back()->SetDepth(float(i % 3));
+    }
+    for (auto _ : state)
+    {
+        for (Camera* camera : cameras)
+            manager->RemoveCamera(*camera);
+        for (Camera* camera : cameras)
+            manager->AddCamera(*camera);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AddCameras)->Arg(1000)->Arg(12000)->Unit(benchmark::kMillisecond);
 
 } // namespace

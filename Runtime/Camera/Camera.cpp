@@ -70,9 +70,10 @@ bool HasEnabledBehaviour(GameObject* gameObject, int classID)
     return component != nullptr && static_cast<Behaviour*>(component)->GetEnabled();
 }
 
+// A layer's draw costs its walk whatever it draws: each is charged to the frame.
 void DrawLayer(Camera& camera, int classID, void (*draw)(Camera&))
 {
-    if (draw != nullptr && HasEnabledBehaviour(camera.GetGameObject(), classID))
+    if (draw != nullptr && HasEnabledBehaviour(camera.GetGameObject(), classID) && ChargeFrameDrawWork())
         draw(camera);
 }
 
@@ -306,7 +307,10 @@ void Camera::Cull(const Vector3f& position, const Matrix4x4f* worldToClip, bool 
 
 void Camera::Render(int flags, Shader* replacement, const std::string& replacementTag)
 {
-    if (!IsValid())
+    // A camera's pass costs its setup, messages and loop even when it sees
+    // nothing (a culling mask of 0): each pass is charged to the frame, so
+    // thousands of cameras stop at the frame's draw budget.
+    if (!IsValid() || !ChargeFrameDrawWork())
         return;
     IncrementCullingDepth(true);
     const Vector3f position = GetPosition();
@@ -476,11 +480,10 @@ void Camera::DoRender(bool skipMessages, Shader* replacement, const std::string&
         RenderLoopReplacementShader(m_Visible, *replacement, replacementTag, GetWorldToCameraMatrix());
     else
     {
-        // Made by the first render: a camera that never renders (disabled,
-        // say, one of thousands in a stored level) holds no render loop.
-        if (!m_RenderLoop)
-            m_RenderLoop.reset(new RenderLoop());
-        DoRenderLoop(*m_RenderLoop, *this, m_Visible, GetRenderingPath());
+        // Borrowed for the run: a level of thousands of cameras holds as
+        // many loops as renders nest, not one a camera.
+        BorrowedRenderLoop loop;
+        DoRenderLoop(*loop, *this, m_Visible, GetRenderingPath());
     }
 
     if (g_GfxDevice != nullptr)
@@ -506,7 +509,7 @@ void Camera::ClearWithMode(int mode, const Rectf& rect, const ColorRGBAf& color,
         flags = kGfxClearAll;
         break;
     }
-    if (g_GfxDevice == nullptr)
+    if (g_GfxDevice == nullptr || !ChargeFrameDrawWork())
         return;
     int viewport[4];
     RectfToViewport(rect, viewport);

@@ -199,7 +199,6 @@ private:
     Vector3f m_Velocity;
     Vector3f m_LastPosition;
     std::unique_ptr<Culler> m_Culler;
-    std::unique_ptr<RenderLoop> m_RenderLoop;
     mutable Matrix4x4f m_WorldToCamera;
     mutable Matrix4x4f m_Projection;
     mutable Matrix4x4f m_WorldToClip;

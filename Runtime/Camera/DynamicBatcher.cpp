@@ -1,6 +1,7 @@
 #include "Runtime/Camera/DynamicBatcher.h"
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/VertexLitRenderLoop.h"
 
 namespace
@@ -18,6 +19,8 @@ void DynamicBatcher::AddObject(BaseRenderer& renderer, int subsetIndex, const Ch
 void SetDynamicBatcherFactory(DynamicBatcherFactory factory)
 {
     s_Factory = factory;
+    // Idle render loops hold the batcher of the factory before.
+    DropIdleRenderLoops();
 }
 
 std::unique_ptr<DynamicBatcher> CreateDynamicBatcher(int capacity)

@@ -14,11 +14,6 @@ namespace
 RenderManager::RenderObjectCall s_RenderObjectCall = nullptr;
 Rectf s_InitialWindowRect(0.0f, 0.0f, 128.0f, 128.0f);
 
-void Erase(std::vector<PPtr<Camera>>& cameras, PPtr<Camera> camera)
-{
-    cameras.erase(std::remove(cameras.begin(), cameras.end(), camera), cameras.end());
-}
-
 } // namespace
 
 RenderManager::RenderManager(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -36,26 +31,20 @@ RenderManager::~RenderManager()
 
 void RenderManager::AddCamera(Camera& camera)
 {
+    // The pending lists keep the order cameras were added in: one depth for all.
     if (m_InsideRenderOrCull)
     {
-        Erase(m_CamerasToRemove, &camera);
-        Erase(m_CamerasToAdd, &camera);
-        m_CamerasToAdd.push_back(&camera);
+        m_CamerasToRemove.Erase(&camera);
+        m_CamerasToAdd.Insert(&camera, 0.0f);
         return;
     }
-    Erase(m_CamerasToAdd, &camera);
-    Erase(m_CamerasToRemove, &camera);
-    Erase(m_Cameras, &camera);
-    Erase(m_OffscreenCameras, &camera);
+    m_CamerasToAdd.Erase(&camera);
+    m_CamerasToRemove.Erase(&camera);
+    m_Cameras.Erase(&camera);
+    m_OffscreenCameras.Erase(&camera);
 
     CameraList& cameras = camera.GetTargetTexture().Resolve() != nullptr ? m_OffscreenCameras : m_Cameras;
-    auto position = std::find_if(cameras.begin(), cameras.end(),
-                                 [&camera](const PPtr<Camera>& other)
-                                 {
-                                     const Camera* resolved = other.Resolve();
-                                     return resolved != nullptr && resolved->GetDepth() > camera.GetDepth();
-                                 });
-    cameras.insert(position, &camera);
+    cameras.Insert(&camera, camera.GetDepth());
 }
 
 void RenderManager::RemoveCamera(Camera& camera)
@@ -67,56 +56,67 @@ void RenderManager::RemoveCamera(Camera& camera)
 // destructor queued the removal) is gone by the time the pass ends.
 void RenderManager::RemoveCameraReference(PPtr<Camera> camera)
 {
-    Erase(m_CamerasToAdd, camera);
-    Erase(m_CamerasToRemove, camera);
+    m_CamerasToAdd.Erase(camera);
+    m_CamerasToRemove.Erase(camera);
     if (m_InsideRenderOrCull)
-        m_CamerasToRemove.push_back(camera);
+        m_CamerasToRemove.Insert(camera, 0.0f);
     else
     {
-        Erase(m_Cameras, camera);
-        Erase(m_OffscreenCameras, camera);
+        m_Cameras.Erase(camera);
+        m_OffscreenCameras.Erase(camera);
     }
     if (m_CurrentCamera == camera)
-        m_CurrentCamera = m_Cameras.empty() ? PPtr<Camera>() : PPtr<Camera>(m_Cameras.front().Resolve());
+        m_CurrentCamera = PPtr<Camera>(m_Cameras.front().Resolve());
 }
 
 void RenderManager::ApplyPendingChanges()
 {
     CameraList toRemove;
     toRemove.swap(m_CamerasToRemove);
-    for (const PPtr<Camera>& camera : toRemove)
-        RemoveCameraReference(camera);
+    toRemove.ForEach([this](PPtr<Camera> camera)
+                     {
+                         RemoveCameraReference(camera);
+                         return true;
+                     });
     CameraList toAdd;
     toAdd.swap(m_CamerasToAdd);
-    for (const PPtr<Camera>& camera : toAdd)
-        if (Camera* resolved = camera.Resolve())
-            AddCamera(*resolved);
+    toAdd.ForEach([this](PPtr<Camera> camera)
+                  {
+                      if (Camera* resolved = camera.Resolve())
+                          AddCamera(*resolved);
+                      return true;
+                  });
 }
 
 // ---- Passes -----------------------------------------------------------------------------------------------
 
-void RenderManager::RenderCameraList(CameraList& cameras)
+void RenderManager::RenderCameraList(const CameraList& cameras)
 {
     m_InsideRenderOrCull = true;
     // The lists do not change during the pass: changes wait in the pending lists.
-    for (const PPtr<Camera>& reference : cameras)
-    {
-        // Each enabled camera culls and draws everything it sees: once the
-        // frame's draw budget refused a draw, the cameras after it would only
-        // cull for draws the device skips.
-        if (g_GfxDevice != nullptr && g_GfxDevice->GetDrawBudget().IsFrameSpent())
-            break;
-        Camera* camera = reference.Resolve();
-        m_CurrentCamera = reference;
-        if (camera == nullptr || !camera->GetEnabled())
-            continue;
-        camera->StandaloneCull();
-        // Scripts the cull called ("OnPreCull", the terrain cull,
-        // "OnBecameVisible", "OnWillRenderObject") may have disabled or destroyed it.
-        camera = reference.Resolve();
-        if (camera != nullptr && camera->GetEnabled())
-            camera->Render(kRenderFlagSetRenderTarget);
-    }
+    cameras.ForEach([this](PPtr<Camera> reference)
+                    {
+                        // Each enabled camera culls and draws everything it sees: once the
+                        // frame's draw budget refused a draw, the cameras after it would only
+                        // cull for draws the device skips.
+                        if (g_GfxDevice != nullptr && g_GfxDevice->GetDrawBudget().IsFrameSpent())
+                            return false;
+                        // What the cameras before queued is filled before
+                        // this one queues more (GraphicsDrawBudget::kDefaultDrainCalls).
+                        if (g_GfxDevice != nullptr && g_GfxDevice->GetDrawBudget().TakeDrainPoint())
+                            g_GfxDevice->FinishRendering();
+                        Camera* camera = reference.Resolve();
+                        m_CurrentCamera = reference;
+                        if (camera == nullptr || !camera->GetEnabled())
+                            return true;
+                        camera->StandaloneCull();
+                        // Scripts the cull called ("OnPreCull", the terrain cull,
+                        // "OnBecameVisible", "OnWillRenderObject") may have disabled or destroyed it.
+                        camera = reference.Resolve();
+                        if (camera != nullptr && camera->GetEnabled())
+                            camera->Render(kRenderFlagSetRenderTarget);
+                        return true;
+                    });
     m_InsideRenderOrCull = false;
     ApplyPendingChanges();
 }
@@ -138,12 +138,13 @@ void RenderManager::SetWindowRect(const Rectf& window, const Rectf* screen)
 {
     m_WindowRect = window;
     m_ScreenRect = screen != nullptr ? *screen : window;
-    for (const PPtr<Camera>& reference : m_Cameras)
-    {
-        Camera* camera = reference.Resolve();
-        if (camera != nullptr && camera->GetImplicitAspect())
-            camera->ResetAspect();
-    }
+    m_Cameras.ForEach([](PPtr<Camera> reference)
+                      {
+                          Camera* camera = reference.Resolve();
+                          if (camera != nullptr && camera->GetImplicitAspect())
+                              camera->ResetAspect();
+                          return true;
+                      });
 }
 
 // ---- Renderables and render-object behaviours ---------------------------------------------------------
@@ -170,7 +171,9 @@ void RenderManager::CallOnRenderObject()
     {
         ListNode<Object>& node = pending.front();
         m_RenderObjectBehaviours.push_back(node);
-        if (s_RenderObjectCall != nullptr && node.GetData() != nullptr)
+        // Each call is charged to the frame: cameras x behaviours is a
+        // product of stored counts.
+        if (s_RenderObjectCall != nullptr && node.GetData() != nullptr && ChargeFrameDrawWork())
             s_RenderObjectCall(*node.GetData());
     }
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/CameraOrder.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Utilities/LinkedList.h"
 
@@ -65,16 +66,16 @@ public:
     typedef void (*RenderObjectCall)(Object& behaviour);
     static void SetRenderObjectCall(RenderObjectCall call);
 
-    const std::vector<PPtr<Camera>>& GetOnscreenCameras() const { return m_Cameras; }
-    const std::vector<PPtr<Camera>>& GetOffscreenCameras() const { return m_OffscreenCameras; }
+    std::vector<PPtr<Camera>> GetOnscreenCameras() const { return m_Cameras.ToVector(); }
+    std::vector<PPtr<Camera>> GetOffscreenCameras() const { return m_OffscreenCameras.ToVector(); }
     bool IsRenderingCameras() const { return m_InsideRenderOrCull; }
 
 protected:
     ~RenderManager() override;
 
 private:
-    typedef std::vector<PPtr<Camera>> CameraList;
-    void RenderCameraList(CameraList& cameras);
+    typedef CameraOrder CameraList;
+    void RenderCameraList(const CameraList& cameras);
     void RemoveCameraReference(PPtr<Camera> camera);
     void ApplyPendingChanges();
 

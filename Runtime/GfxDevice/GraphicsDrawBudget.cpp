@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GraphicsDrawBudget.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ void GraphicsDrawBudget::BeginFrame()
     static int64_t s_FramesOpened = 0;
     m_OpenFrame = ++s_FramesOpened;
     m_FrameDrawCalls = 0;
+    m_DrainedAtCalls = 0;
     m_FrameTriangles = 0;
     m_FrameScreens = 0;
     m_FrameCulled = 0;
@@ -65,6 +67,14 @@ bool GraphicsDrawBudget::Admit(int64_t triangles, double screens)
     return false;
 }
 
+bool GraphicsDrawBudget::TakeDrainPoint()
+{
+    if (!m_FrameOpen || m_FrameDrawCalls - m_DrainedAtCalls < m_DrainCalls)
+        return false;
+    m_DrainedAtCalls = m_FrameDrawCalls;
+    return true;
+}
+
 bool GraphicsDrawBudget::AdmitCull()
 {
     if (!m_FrameOpen)
@@ -99,4 +109,9 @@ bool GraphicsDrawBudget::CountRefusal()
                                    static_cast<long long>(m_Refusals.Frames()), static_cast<long long>(m_SkippedDraws),
                                    static_cast<long long>(m_SkippedCulls)));
     return report == FrameRefusals::Report::kError;
+}
+
+bool ChargeFrameDrawWork()
+{
+    return g_GfxDevice == nullptr || g_GfxDevice->GetDrawBudget().Admit(0);
 }

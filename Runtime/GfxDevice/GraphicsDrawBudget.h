@@ -41,8 +41,22 @@ public:
     static const int64_t kDefaultCullFloor = 65536;
     static const int kDefaultCullPasses = 8;
 
+    // A software rasterizer queues what a frame submits faster than its
+    // threads fill it, holding each queued draw's memory (up to 100 KB a
+    // draw of a level) until then: hundreds of cameras each drawing a
+    // level queued 200 MB past the rest of the player. Whoever submits the
+    // frame in parts (the render manager, between cameras) waits for the
+    // device every this many draw calls. The game's busiest frames submit
+    // 52, so it never waits.
+    static const int kDefaultDrainCalls = 500;
+
     void SetLimits(int drawCalls, int64_t triangles);
     void SetFillLimit(double screens);
+    void SetDrainCalls(int drawCalls) { m_DrainCalls = drawCalls > 0 ? drawCalls : 1; }
+    // True once the open frame has submitted the drain interval's calls
+    // since it last said so: the caller waits for the device then.
+    // Outside a frame always false.
+    bool TakeDrainPoint();
     void SetCullLimits(int64_t floor, int passes);
     int GetDrawCallLimit() const { return m_DrawCallLimit; }
     int64_t GetTriangleLimit() const { return m_TriangleLimit; }
@@ -91,6 +105,8 @@ private:
     int m_DrawCallLimit = kDefaultDrawCalls;
     int64_t m_TriangleLimit = kDefaultTriangles;
     double m_ScreenLimit = kDefaultScreens;
+    int m_DrainCalls = kDefaultDrainCalls;
+    int m_DrainedAtCalls = 0;
     int64_t m_CullFloor = kDefaultCullFloor;
     int m_CullPasses = kDefaultCullPasses;
     bool m_FrameOpen = false;
@@ -107,3 +123,11 @@ private:
     int64_t m_SkippedCulls = 0;
     FrameRefusals m_Refusals;
 };
+
+// Work of the open frame that issues no GL draw of its own, charged to the
+// device's draw budget as one draw call: a camera's pass, clear and layers, a
+// render-object call, a renderer with nothing to draw. Each costs a path a
+// stored file can repeat any number of times a frame (thousands of cameras
+// seeing nothing, emitters without particles). False when the frame refuses
+// it: the caller skips that work. Without a device always true.
+bool ChargeFrameDrawWork();

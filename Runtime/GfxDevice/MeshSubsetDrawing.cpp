@@ -16,8 +16,7 @@ void DrawMeshSubset(const ChannelAssigns& channels, DrawableMesh& mesh, int subs
 
 void DrawNoMesh()
 {
-    if (g_GfxDevice != nullptr)
-        g_GfxDevice->GetDrawBudget().Admit(0);
+    ChargeFrameDrawWork();
 }
 
 void DrawVBOSubset(VBO& vbo, DrawableMesh& mesh, const ChannelAssigns& channels, int subsetIndex,

@@ -38,7 +38,8 @@ void DrawMeshSubset(const ChannelAssigns& channels, DrawableMesh& mesh, int subs
 // draws nothing. vboChannels -1 means the mesh's held mask.
 void DrawVBOSubset(VBO& vbo, DrawableMesh& mesh, const ChannelAssigns& channels, int subsetIndex,
                    uint32_t availableChannels, int vboChannels);
-// A draw that finds nothing to draw (no mesh, no buffer, no submesh) is
-// still charged to the frame's draw budget as one draw call: a stored file
-// could otherwise ask for any number of them a frame.
+// A draw that finds nothing to draw (no mesh, no buffer, no submesh, no
+// particles, fewer than two points of a line) is still charged to the
+// frame's draw budget as one draw call: a stored file could otherwise ask for
+// any number of them a frame.
 void DrawNoMesh();

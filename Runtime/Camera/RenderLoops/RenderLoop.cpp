@@ -48,7 +48,36 @@ struct ReplacementRenderObject
     int materialIndex;
 };
 
+// The loops not lent: as many as renders have nested at most.
+std::vector<std::unique_ptr<RenderLoop>>& IdleRenderLoops()
+{
+    static std::vector<std::unique_ptr<RenderLoop>> s_Idle;
+    return s_Idle;
+}
+
 } // namespace
+
+BorrowedRenderLoop::BorrowedRenderLoop()
+{
+    std::vector<std::unique_ptr<RenderLoop>>& idle = IdleRenderLoops();
+    if (idle.empty())
+        m_Loop.reset(new RenderLoop());
+    else
+    {
+        m_Loop = std::move(idle.back());
+        idle.pop_back();
+    }
+}
+
+BorrowedRenderLoop::~BorrowedRenderLoop()
+{
+    IdleRenderLoops().push_back(std::move(m_Loop));
+}
+
+void DropIdleRenderLoops()
+{
+    IdleRenderLoops().clear();
+}
 
 RenderLoop::RenderLoop()
     : m_Camera(nullptr), m_CameraPosition(0.0f, 0.0f, 0.0f), m_Orthographic(false), m_QueueLower(0),

@@ -102,6 +102,26 @@ private:
     std::unique_ptr<VertexLitRenderLoop> m_VertexLit;
 };
 
+// A render loop lent for one run: what a loop holds (its queues, light
+// blocks and batcher) lives only for the run, so loops are kept idle between
+// runs and lent again. A render inside a render (a script rendering a camera)
+// borrows another. Main thread only.
+class BorrowedRenderLoop
+{
+public:
+    BorrowedRenderLoop();
+    ~BorrowedRenderLoop();
+    BorrowedRenderLoop(const BorrowedRenderLoop&) = delete;
+    BorrowedRenderLoop& operator=(const BorrowedRenderLoop&) = delete;
+    RenderLoop& operator*() { return *m_Loop; }
+
+private:
+    std::unique_ptr<RenderLoop> m_Loop;
+};
+
+// Lets the idle loops go: loops made later take the batcher installed now.
+void DropIdleRenderLoops();
+
 // The camera's loop over its visible list.
 void DoRenderLoop(RenderLoop& loop, RenderLoopCamera& camera, const VisibleNodes& visible, int renderingPath);
 

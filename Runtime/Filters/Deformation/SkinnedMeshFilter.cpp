@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PlayerLoopSeams.h"
@@ -473,7 +474,10 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels
 {
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
+    {
+        DrawNoMesh();
         return;
+    }
     if (mesh->GetSkin().empty())
     {
         ErrorString("SkinnedMeshRenderer requires a mesh with skinning information.");

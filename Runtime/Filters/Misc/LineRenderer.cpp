@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
 
@@ -134,7 +135,10 @@ void LineRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 {
     const size_t count = m_Positions.size();
     if (count < 2)
+    {
+        DrawNoMesh();
         return;
+    }
     RibbonPoints points(count);
     GameObject* gameObject = GetGameObject();
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;

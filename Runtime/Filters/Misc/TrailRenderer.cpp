@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/Graphics/Transform.h"
 
 #include <cstring>
@@ -137,7 +138,10 @@ void TrailRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 {
     const size_t count = m_Points.size();
     if (count < 2)
+    {
+        DrawNoMesh();
         return;
+    }
     RibbonPoints points(count);
     for (size_t i = 0; i < count; ++i)
         points.Data()[i] = m_Points[count - 1 - i].position;

@@ -7,6 +7,7 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/Allocator.h"
@@ -460,7 +461,10 @@ void ParticleRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
     RenderManager* manager = GetRenderManagerPtr();
     Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     if (emitter == nullptr || emitter->GetParticles().empty() || camera == nullptr || g_GfxDevice == nullptr)
+    {
+        DrawNoMesh();
         return;
+    }
     ParticleQuadSetup setup;
     SetupForCamera(*emitter, *camera, setup);
     ParticleArray& particles = emitter->GetParticles();

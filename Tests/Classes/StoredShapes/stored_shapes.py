@@ -281,6 +281,27 @@ def disabled_flare_layers():
 DRAW_BUDGET_ERROR = "Draw budget of a frame exceeded"
 
 
+def main_cameras(count, with_cameras=True):
+    """Copies of a main camera's game object: a clearing camera, its GUI
+    layer and its audio listener (or, for the baseline, the game objects
+    with only the listener), and a quad they all see."""
+    objects = UNLIT + [QUAD_MESH] + mesh_renderer("Seen", "Quad", ["Mat"])
+    for index in range(count):
+        name = "Eye%d" % index
+        listener = (81, {"name": name + "Listener", "class": "AudioListener", "fields": {"m_Enabled": True}})
+        if with_cameras:
+            layer = (92, {"name": name + "GUILayer", "class": "GUILayer", "fields": {"m_Enabled": True}})
+            eye = camera(name)
+            eye[0]["fields"]["m_Component"] += [{"first": 81, "second": name + "Listener"},
+                                                {"first": 92, "second": name + "GUILayer"}]
+            listener[1]["fields"]["m_GameObject"] = "G" + name
+            layer[1]["fields"]["m_GameObject"] = "G" + name
+            objects += eye + [listener[1], layer[1]]
+        else:
+            objects += game_object(name, [listener])
+    return objects
+
+
 def lights_and_quads(lights, quads, reaching):
     """Lights each reaching every quad (directional), or as many point
     lights far off whose range reaches none, and quads all seen."""
@@ -508,6 +529,8 @@ SHAPES = [
     # Cameras x renderers none of them sees: the culls, not the draws.
     ("cameras-and-unseen-renderers", "camera", lambda: cameras_and_unseen_quads(8000, 50000),
      lambda: cameras_and_unseen_quads(1, 57999), DRAW_BUDGET_ERROR),
+    # Main cameras copied, each clearing and drawing: what a camera costs.
+    ("main-cameras", "camera", lambda: main_cameras(2800), lambda: main_cameras(2800, False), DRAW_BUDGET_ERROR),
     # Cameras that never render hold no render loop.
     ("disabled-cameras", "camera", disabled_cameras, disabled_flare_layers, ""),
     # A global manager stored again and again, against stored once.

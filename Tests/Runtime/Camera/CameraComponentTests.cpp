@@ -22,6 +22,7 @@
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/GLRecorder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -136,6 +137,134 @@ TEST_F(CameraComponentTest, CamerasDrawByDepthEqualDepthsInTheOrderAdded)
     // Adding a camera twice leaves it in the list once.
     m_Manager->AddCamera(*m_Manager->GetOnscreenCameras().front().Resolve());
     EXPECT_EQ(3u, m_Manager->GetOnscreenCameras().size());
+}
+
+// The lists keep depth, then the order added, whatever their length, a
+// camera added again going after the others of its depth; a depth that is
+// no number sorts after every number.
+TEST_F(CameraComponentTest, ManyCamerasKeepDepthThenTheOrderAdded)
+{
+    struct Listed
+    {
+        float depth;
+        std::string name;
+    };
+    std::vector<Listed> expected;
+    std::vector<Camera*> cameras;
+    for (int i = 0; i < 300; ++i)
+    {
+        const std::string name = "eye" + std::to_string(i);
+        const float depth = i % 7 == 3 ? std::numeric_limits<float>::quiet_NaN() : float((i * 5) % 11);
+        cameras.push_back(&MakeCamera(name.c_str(), depth));
+        expected.push_back({depth, name});
+    }
+    // Added again (every tenth): after the others of its depth.
+    for (int i = 0; i < 300; i += 10)
+    {
+        m_Manager->AddCamera(*cameras[i]);
+        expected.push_back(expected[i]);
+        expected[i].name.clear();
+    }
+    // Numbers first, in a stable sort of the order added; then the others.
+    std::vector<Listed> numbered;
+    std::vector<std::string> order;
+    for (const Listed& camera : expected)
+        if (!camera.name.empty() && !std::isnan(camera.depth))
+            numbered.push_back(camera);
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const Listed& a, const Listed& b) { return a.depth < b.depth; });
+    for (const Listed& camera : numbered)
+        order.push_back(camera.name);
+    for (const Listed& camera : expected)
+        if (!camera.name.empty() && std::isnan(camera.depth))
+            order.push_back(camera.name);
+
+    std::vector<std::string> listed;
+    for (const PPtr<Camera>& camera : m_Manager->GetOnscreenCameras())
+        listed.push_back(camera.Resolve()->GetName());
+    EXPECT_EQ(order, listed);
+}
+
+// A camera's pass, its clear and each render-object call are charged to the
+// frame's draw budget as a call each, though none of them draws a mesh:
+// cameras that see nothing (a culling mask of 0) stop at the budget. Here
+// five calls a frame for eight such cameras.
+TEST_F(CameraComponentTest, EachCamerasPassClearAndRenderObjectCallAreChargedToTheFrame)
+{
+    struct Case
+    {
+        const char* text;
+        int clearFlags;
+        bool renderObject;
+        size_t renders;
+        int clears;
+        int objectCalls;
+    };
+    const Case cases[] = {
+        {"the passes alone", kCameraClearModeDontClear, false, 5, 0, 0},
+        // The third camera's pass takes the last call: its clear is refused.
+        {"a clear each", kCameraClearModeSolidColor, false, 3, 2, 0},
+        {"a render-object call each", kCameraClearModeDontClear, true, 3, 0, 2},
+    };
+    std::vector<Camera*> cameras;
+    for (int i = 0; i < 8; ++i)
+    {
+        cameras.push_back(&MakeCamera(("eye" + std::to_string(i)).c_str(), float(i)));
+        cameras.back()->SetCullingMask(0);
+    }
+    ListNode<Object> renderObjectNode(cameras[0]);
+    static int s_ObjectCalls;
+    RenderManager::SetRenderObjectCall([](Object&) { ++s_ObjectCalls; });
+    GraphicsDrawBudget& budget = m_Device->GetDrawBudget();
+    budget.SetLimits(5, 1000);
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        for (Camera* camera : cameras)
+            camera->SetClearFlags(c.clearFlags);
+        if (c.renderObject)
+            m_Manager->GetRenderObjectBehaviours().push_back(renderObjectNode);
+        SceneJournal().clear();
+        m_GL.Clear();
+        s_ObjectCalls = 0;
+        m_Device->BeginFrameStats(true);
+        m_Manager->RenderCameras();
+        EXPECT_EQ(c.renders, Renders().size());
+        EXPECT_EQ(c.clears, m_GL.Count("Clear"));
+        EXPECT_EQ(c.objectCalls, s_ObjectCalls);
+        EXPECT_EQ(5, budget.GetFrameDrawCalls());
+        EXPECT_TRUE(budget.IsFrameSpent());
+        renderObjectNode.RemoveFromList();
+    }
+    EXPECT_EQ(1, log.Count("Draw budget of a frame exceeded"));
+    RenderManager::SetRenderObjectCall(nullptr);
+}
+
+// Between cameras the manager waits for the device every so many draw calls
+// of a frame, so a rasterizer never holds more than that many queued; never
+// outside a metered frame.
+TEST_F(CameraComponentTest, TheManagerWaitsForTheDeviceBetweenCamerasEverySoManyCalls)
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        Camera& camera = MakeCamera(("eye" + std::to_string(i)).c_str(), float(i));
+        camera.SetCullingMask(0);
+        camera.SetClearFlags(kCameraClearModeDontClear);
+    }
+    m_Device->GetDrawBudget().SetDrainCalls(2);
+    m_GL.Clear();
+    m_Manager->RenderCameras();
+    EXPECT_EQ(0, m_GL.Count("Finish")) << "outside a frame";
+    // A call a camera: waits before the third and the fifth.
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        m_GL.Clear();
+        m_Device->BeginFrameStats(true);
+        m_Manager->RenderCameras();
+        EXPECT_EQ(6u * (frame + 2), Renders().size());
+        EXPECT_EQ(2, m_GL.Count("Finish")) << "frame " << frame;
+    }
 }
 
 // Culls share the frame's draw budget by the entries they walk: cameras

@@ -171,6 +171,22 @@ protected:
     MadeObjects m_Made;
 };
 
+// Loops are lent for a run, not held by each camera: a loop comes back for
+// the next run, and a render inside a render borrows another.
+TEST(BorrowedRenderLoopTest, ALoopIsLentAgainOnceReturnedAndANestedRunBorrowsAnother)
+{
+    DropIdleRenderLoops();
+    RenderLoop* first = nullptr;
+    {
+        BorrowedRenderLoop outer;
+        first = &*outer;
+        BorrowedRenderLoop inner;
+        EXPECT_NE(first, &*inner);
+    }
+    BorrowedRenderLoop again;
+    EXPECT_EQ(first, &*again);
+}
+
 TEST_F(RenderLoopTest, QueuesSplitAt2500AndSortNearFirstThenFarFirst)
 {
     Material* opaque = MakeMaterial(kOnePass);

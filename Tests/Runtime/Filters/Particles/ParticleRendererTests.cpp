@@ -5,6 +5,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Filters/Particles/EllipsoidParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -266,3 +268,29 @@ TEST_F(ParticleDrawTest, OneDrawOfAllQuadsWithTheViewRestored)
     m_Renderer->Render(0, m_Channels);
     EXPECT_EQ(0, DrawnIndices()) << "a refused chunk draws nothing";
 }
+
+// A renderer with nothing to draw reaches no GL draw, yet a stored file may
+// hold any number of them: each render is charged to the frame as a call.
+TEST_F(ParticleDrawTest, RenderersWithNothingToDrawAreChargedACallEach)
+{
+    BaseRenderer* line = &Get<LineRenderer>(MakeObject("Line", {"LineRenderer"}));
+    BaseRenderer* trail = &Get<TrailRenderer>(MakeObject("Trail", {"TrailRenderer"}));
+    const struct
+    {
+        const char* text;
+        BaseRenderer* renderer;
+    } cases[] = {{"an emitter without particles", m_Renderer}, {"a line without points", line},
+                 {"a trail without points", trail}};
+    GraphicsDrawBudget& budget = g_GfxDevice->GetDrawBudget();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        m_Device->BeginFrameStats(true);
+        m_GL.Clear();
+        c.renderer->Render(0, m_Channels);
+        c.renderer->Render(0, m_Channels);
+        EXPECT_EQ(0, DrawnIndices());
+        EXPECT_EQ(2, budget.GetFrameDrawCalls());
+    }
+}
+
