@@ -61,6 +61,9 @@ inline bool MayEnterEngine(const EngineEntryGate& gate)
 
 // The same rule for an entry that changes the world on one path only.
 bool MayChangeWorld(const char* fullName);
+// And for a main-thread entry that is listed for every thread because it
+// does its work off the main thread in another way on one path.
+bool MayEnterMainThreadEntry(const char* fullName);
 
 template <auto kFunction>
 struct EngineEntry;
