@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -592,14 +593,17 @@ struct AnimatedScriptField
 };
 
 // Instance fields only: a static of the same name (one hiding a base's
-// field) lies in no object, and its offset is no place in the holder.
+// field) lies in no object, and its offset is no place in the holder. Each
+// class's own fields are read once (the runtime's lookup by name would search
+// the parents again at every step).
 MonoClassField* FindFieldInClassOrParents(MonoClass* klass, const char* name)
 {
     for (; klass != nullptr; klass = mono_class_get_parent(klass))
     {
-        MonoClassField* field = mono_class_get_field_from_name(klass, name);
-        if (field != nullptr && (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0)
-            return field;
+        void* iterator = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+            if ((mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC) == 0 && std::strcmp(mono_field_get_name(field), name) == 0)
+                return field;
     }
     return nullptr;
 }
