@@ -32,6 +32,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Serialize/LoadFollowUps.h"
@@ -576,9 +577,11 @@ void ApplyLeftStyle(uintptr_t handle)
     mono_gchandle_free(uint32_t(handle));
 }
 
+// A read left unintegrated at quit is dropped once the runtime may be gone.
 void DropLeftStyle(uintptr_t handle)
 {
-    mono_gchandle_free(uint32_t(handle));
+    if (IsMonoInitialized())
+        mono_gchandle_free(uint32_t(handle));
 }
 
 // A style read or made while a level loads on the loading thread (a stored
