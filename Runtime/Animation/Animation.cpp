@@ -25,6 +25,15 @@ bool AffectsLayer(int playMode, const AnimationState& played, const AnimationSta
     return (playMode & Animation::kStopAll) != 0 || other.GetLayer() == played.GetLayer();
 }
 
+// A state that stopped in this frame's step, kept across event handlers and
+// script field writes, which may delete it and make another at its address.
+struct StoppedState
+{
+    explicit StoppedState(AnimationState* stopped) : state(stopped), serial(stopped->GetSerial()) {}
+    AnimationState* state;
+    UInt64 serial;
+};
+
 } // namespace
 
 Animation::Animation(BaseAllocator* allocator, ObjectCreationMode mode)
@@ -323,6 +332,14 @@ bool Animation::IsAttached(const AnimationState* state) const
     return state != nullptr && std::find(m_States.begin(), m_States.end(), state) != m_States.end();
 }
 
+AnimationState* Animation::StillAttached(const AnimationState* state, UInt64 serial) const
+{
+    auto found = std::find_if(m_States.begin(), m_States.end(), [state, serial](const AnimationState* attached) {
+        return attached == state && attached->GetSerial() == serial;
+    });
+    return found != m_States.end() ? *found : nullptr;
+}
+
 AnimationState* Animation::CloneState(AnimationState* state)
 {
     if (!IsAttached(state))
@@ -534,7 +551,7 @@ void Animation::SampleNow()
 
 void Animation::UpdateAnimation(double globalTime)
 {
-    std::vector<AnimationState*> stopped;
+    std::vector<StoppedState> stopped;
     bool needsSampling = false;
     const int selfID = GetInstanceID();
     for (size_t i = 0; i < m_States.size();)
@@ -548,14 +565,16 @@ void Animation::UpdateAnimation(double globalTime)
         if (i >= m_States.size() || m_States[i] != state)
             continue;
         if (justStopped && !state->HasFlag(AnimationState::kDeleteAtNextUpdate))
-            stopped.push_back(state);
+            stopped.emplace_back(state);
         if (state->GetClip() != nullptr && state->GetEnabled() && state->GetWeight() > 0.0001f)
             needsSampling = true;
         m_DirtyFlags |= state->GetDirtyMask();
         state->ClearDirtyMask();
         if (state->HasFlag(AnimationState::kDeleteAtNextUpdate))
         {
-            stopped.erase(std::remove(stopped.begin(), stopped.end(), state), stopped.end());
+            stopped.erase(std::remove_if(stopped.begin(), stopped.end(),
+                                         [state](const StoppedState& entry) { return entry.state == state; }),
+                          stopped.end());
             m_Queue.erase(std::remove_if(m_Queue.begin(), m_Queue.end(),
                                          [state](const QueuedAnimation& q) { return q.state == state; }),
                           m_Queue.end());
@@ -570,15 +589,15 @@ void Animation::UpdateAnimation(double globalTime)
     UpdateQueue(needsSampling);
     if (!stopped.empty())
     {
-        for (AnimationState* state : stopped)
-            if (IsAttached(state))
+        for (const StoppedState& entry : stopped)
+            if (AnimationState* state = StillAttached(entry.state, entry.serial))
                 state->BeginFinalSample();
         SampleAndApply(*this);
         // The scripts of the fields it wrote may have destroyed this component.
         if (Object::IDToPointer(selfID) != this)
             return;
-        for (AnimationState* state : stopped)
-            if (IsAttached(state))
+        for (const StoppedState& entry : stopped)
+            if (AnimationState* state = StillAttached(entry.state, entry.serial))
                 state->EndFinalSample();
     }
     else if (needsSampling)

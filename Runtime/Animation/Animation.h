@@ -182,6 +182,8 @@ private:
     void LogNotFound(const std::string& name);
     void LogNotAttached(const AnimationState* state);
     bool IsAttached(const AnimationState* state) const;
+    // The state at that address when it is still the one of that serial.
+    AnimationState* StillAttached(const AnimationState* state, UInt64 serial) const;
     void UpdateQueue(bool& needsSampling);
     float RemainingTime(int layer, bool allLayers) const;
     void DeleteAllStates();

@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -24,6 +25,12 @@ int Sign(float value)
 bool IsOdd(double cycle)
 {
     return std::fmod(cycle, 2.0) != 0.0;
+}
+
+UInt64 NextStateSerial()
+{
+    static std::atomic<UInt64> s_LastSerial{0};
+    return ++s_LastSerial;
 }
 
 } // namespace
@@ -60,6 +67,7 @@ AnimationState::AnimationState()
       m_EventIndex(-1),
       m_DirtyMask(kRebuildBindings | kResortStates),
       m_WrapMode(kWrapModeDefault),
+      m_Serial(NextStateSerial()),
       m_BlendMode(0),
       m_SavedWrappedTime(0.0f),
       m_SavedWeight(0.0f),

@@ -87,6 +87,10 @@ public:
     void UpdateStopTime();
     bool UpdateFading(float deltaTime);
 
+    // Unique to this state for the process's life: a list that outlives a
+    // script callback tells it from a later state made at the same address.
+    UInt64 GetSerial() const { return m_Serial; }
+
     // The component samples a stopped state once more at its last time.
     void BeginFinalSample();
     void EndFinalSample();
@@ -173,6 +177,7 @@ private:
     int m_EventIndex;
     int m_DirtyMask;
     int m_WrapMode;
+    UInt64 m_Serial;
     int m_BlendMode;
     float m_SavedWrappedTime;
     float m_SavedWeight;

@@ -1,8 +1,10 @@
 #include "Runtime/Scripting/DeferredRelease.h"
 
-#include <utility>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
+#include "Runtime/Serialize/ThreadedReads.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -13,6 +15,8 @@ struct DeferredRecord
 {
     DeferredReleaseFunction* release;
     void* record;
+    // Stamped under the queue's lock, so the queue is in stamp order.
+    uint64_t stamp;
 };
 
 // Made on first use: a finalizer may queue before any frame ran.
@@ -37,7 +41,7 @@ void DeferRelease(DeferredReleaseFunction* release, void* record)
     if (release == nullptr || record == nullptr)
         return;
     Mutex::AutoLock lock(QueueMutex());
-    Queue().push_back(DeferredRecord{release, record});
+    Queue().push_back(DeferredRecord{release, record, StampRecordLetGo()});
 }
 
 void ReleaseOnMainThread(DeferredReleaseFunction* release, void* record)
@@ -45,7 +49,8 @@ void ReleaseOnMainThread(DeferredReleaseFunction* release, void* record)
     if (release == nullptr || record == nullptr)
         return;
     // A program that never recorded its main thread (a tool, a test) has only one.
-    if (!Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread())
+    const bool onMainThread = !Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread();
+    if (onMainThread && !ThreadedReadRunsSince(StampRecordLetGo()))
         release(record);
     else
         DeferRelease(release, record);
@@ -56,9 +61,12 @@ void ReleaseDeferredRecords()
     std::vector<DeferredRecord> due;
     {
         Mutex::AutoLock lock(QueueMutex());
-        if (Queue().empty())
-            return;
-        due.swap(Queue());
+        std::vector<DeferredRecord>& queue = Queue();
+        auto firstStillRead = std::find_if(queue.begin(), queue.end(), [](const DeferredRecord& entry) {
+            return ThreadedReadRunsSince(entry.stamp);
+        });
+        due.assign(queue.begin(), firstStillRead);
+        queue.erase(queue.begin(), firstStillRead);
     }
     // Outside the lock: a release may end in managed code that finalizes more.
     for (const DeferredRecord& entry : due)

@@ -22,7 +22,10 @@
 // brought are destroyed there), or loading the case's level file on the
 // loading thread, at once or over the next frames, whose scripts'
 // constructors, field initializers and nested fields' constructors call
-// engine entries there while the main thread goes on; destroying in a later call
+// engine entries there while the main thread goes on, and writes each
+// level script's stored curve (2,000 keys) into the curve every chaos
+// script's field holds while an act lets go of that curve's record and
+// makes it anew, again and again; destroying in a later call
 // what an earlier one handed it (every call's is kept, a lent texture
 // among them), or the newest texture an image filter was lent, or using a
 // kept object again; switching the camera back on, or off inside its own
@@ -159,6 +162,18 @@ const char* const kLoadedName = "Loaded";
 const int kLevelRoots = 6;
 enum LevelRequest { kNoLevel, kReplacingLevel, kAdditiveLevel, kAdditiveLevelAsync };
 
+// The curve each level script stores: enough keys that the loading thread
+// writes them into the shared curve's record for a while (RemakeSharedCurve).
+std::string StoredCurve()
+{
+    const int kStoredKeys = 2000;
+    std::string keys;
+    for (int key = 0; key < kStoredKeys; ++key)
+        keys += (key == 0 ? "" : ", ") + std::string(R"({ "time": )") + std::to_string(key) +
+                R"(, "value": 0, "inSlope": 0, "outSlope": 0 })";
+    return R"({ "m_Curve": [ )" + keys + " ] }";
+}
+
 std::string LevelSource()
 {
     std::string objects = R"({ "name": "Script", "class": "MonoScript", "id": 1, "fields": { "m_Name": "ChaosScript",
@@ -174,7 +189,7 @@ std::string LevelSource()
         { "name": ")" + object + R"(Transform", "class": "Transform", "fields": { "m_GameObject": ")" + object +
                    R"(", "m_LocalRotation": { "x": 0, "y": 0, "z": 0, "w": 1 }, "m_LocalScale": { "x": 1, "y": 1, "z": 1 } } },
         { "name": ")" + object + R"(Script", "class": "MonoBehaviour", "fields": { "m_GameObject": ")" + object +
-                   R"(", "m_Enabled": true, "m_Script": "Script", "m_Name": "" } })";
+                   R"(", "m_Enabled": true, "m_Script": "Script", "m_Name": "", "curve": )" + StoredCurve() + " } }";
     }
     return R"({ "output": ")" + std::string(kLevelPath) + R"(", "objects": [)" + objects + "]}";
 }

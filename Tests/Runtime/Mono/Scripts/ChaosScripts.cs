@@ -19,7 +19,7 @@ namespace ScriptingTests
         DestroyKept, EnableCamera,
         ThreadThrows, ThreadRecurses, ThreadCallsEngine, FinalizerThrows, FinalizerCallsEngine, StaticConstructor,
         DestroyKeptTexture, UseKept, CameraOffAndOn,
-        LoadLevelAdditive, LoadLevelAsync, LoadingThreadCallsEngine,
+        LoadLevelAdditive, LoadLevelAsync, LoadingThreadCallsEngine, RemakeSharedCurve,
         // Drawn by image filters alone (Chaos.kFilterOnlyActs).
         DestroySourceNow, DestroyDestinationNow, DestroyHandedTwice, KeptTextureOnRenderer,
         CameraOffNow, CameraOffAndOnNow, CameraObjectOffAndOnNow, DisableOtherFilter, DestroyOtherFilterNow,
@@ -503,6 +503,26 @@ namespace ScriptingTests
             case ChaosAct.DestroyKeptTexture: DestroyNewestKeptTexture(); break;
             case ChaosAct.UseKept: if (s_Kept.Count > 0) Use(s_Kept[s_Random.Next(s_Kept.Count)]); break;
             case ChaosAct.CameraOffAndOn: s_SwitchOffInPass = true; break;
+            case ChaosAct.RemakeSharedCurve: RemakeSharedCurve(); break;
+            }
+        }
+
+        // The shared curve's record let go of and made anew, as its finalizer
+        // and constructor do, a hundred times: every level script's field
+        // holds the curve, so a level loading in the background writes its
+        // stored keys into the record meanwhile.
+        static readonly System.Reflection.MethodInfo s_CurveCleanup = typeof(AnimationCurve).GetMethod(
+            "Cleanup", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+        static readonly System.Reflection.MethodInfo s_CurveInit = typeof(AnimationCurve).GetMethod(
+            "Init", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+        static readonly object[] s_CurveKeys = { new Keyframe[] { new Keyframe(0, 0, 0, 0), new Keyframe(1, 1, 0, 0) } };
+
+        static void RemakeSharedCurve()
+        {
+            for (int i = 0; i < 100; ++i)
+            {
+                s_CurveCleanup.Invoke(SharedCurve, null);
+                s_CurveInit.Invoke(SharedCurve, s_CurveKeys);
             }
         }
 
