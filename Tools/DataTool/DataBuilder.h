@@ -67,6 +67,12 @@
 
 class Object;
 
+// Starts the managed runtime on the assemblies of managedFolder and makes a
+// script manager that has loaded the engine's (first, index 1 left empty)
+// and the scripts' assemblies. False, with error set, when it cannot.
+bool LoadManagedAssemblies(const std::string& managedFolder, const std::vector<std::string>& scriptAssemblies,
+                           std::string& error);
+
 class DataBuilder : public SourceReferenceResolver
 {
 public:

@@ -192,6 +192,45 @@ bool DataBuilder::StartScripting()
     return m_Errors.empty();
 }
 
+bool LoadManagedAssemblies(const std::string& managedFolder, const std::vector<std::string>& scriptAssemblies,
+                           std::string& error)
+{
+    std::vector<std::string> assemblyNames = {kEngineAssemblyName, std::string()};
+    for (const std::string& name : scriptAssemblies)
+        if (std::find(assemblyNames.begin(), assemblyNames.end(), name) == assemblyNames.end())
+            assemblyNames.push_back(name);
+    std::string folder = fs::absolute(managedFolder).lexically_normal().string();
+    if (!IsMonoInitialized() && !InitializeMono({folder}, folder))
+    {
+        error = managedFolder + ": the managed runtime cannot start";
+        return false;
+    }
+    // The manager loads "Managed/<name>" from the data folder: one that names
+    // the given folder so.
+    char dataFolderTemplate[] = "/tmp/kestrom-data-managed-XXXXXX";
+    if (mkdtemp(dataFolderTemplate) == nullptr)
+    {
+        error = "cannot make a temporary folder for the assemblies";
+        return false;
+    }
+    std::error_code removal;
+    fs::create_directory_symlink(folder, fs::path(dataFolderTemplate) / kManagedFolderName, removal);
+    std::string previousBasePath = GetBasePath();
+    SetBasePath(dataFolderTemplate);
+    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, nullptr, CreateNormal));
+    manager->SetAssemblyNames(assemblyNames);
+    int result = manager->ReloadAssembly(manager->GetAvailableLoadSet());
+    SetBasePath(previousBasePath);
+    fs::remove_all(dataFolderTemplate, removal);
+    if (result != MonoManager::kEverythingLoaded)
+    {
+        error = managedFolder + ": the assemblies could not be loaded (" + kEngineAssemblyName +
+                (result == MonoManager::kEngineAssemblyMissing ? " is missing)" : " or a script assembly)");
+        return false;
+    }
+    return true;
+}
+
 bool DataBuilder::LoadScriptAssemblies(const std::vector<std::string>& assemblyNames)
 {
     // A program that already runs scripts (the tests) keeps its manager,
@@ -211,33 +250,11 @@ bool DataBuilder::LoadScriptAssemblies(const std::vector<std::string>& assemblyN
         return true;
     }
 
-    std::string folder = fs::absolute(m_ManagedFolder).lexically_normal().string();
-    if (!IsMonoInitialized() && !InitializeMono({folder}, folder))
+    std::string error;
+    if (!LoadManagedAssemblies(m_ManagedFolder, std::vector<std::string>(assemblyNames.begin() + 2, assemblyNames.end()),
+                               error))
     {
-        m_Errors.push_back(m_ManagedFolder + ": the managed runtime cannot start");
-        return false;
-    }
-    // The manager loads "Managed/<name>" from the data folder: one that names
-    // the given folder so.
-    char dataFolderTemplate[] = "/tmp/kestrom-data-managed-XXXXXX";
-    if (mkdtemp(dataFolderTemplate) == nullptr)
-    {
-        m_Errors.push_back("cannot make a temporary folder for the assemblies");
-        return false;
-    }
-    std::error_code error;
-    fs::create_directory_symlink(folder, fs::path(dataFolderTemplate) / kManagedFolderName, error);
-    std::string previousBasePath = GetBasePath();
-    SetBasePath(dataFolderTemplate);
-    MonoManager* manager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, nullptr, CreateNormal));
-    manager->SetAssemblyNames(assemblyNames);
-    int result = manager->ReloadAssembly(manager->GetAvailableLoadSet());
-    SetBasePath(previousBasePath);
-    fs::remove_all(dataFolderTemplate, error);
-    if (result != MonoManager::kEverythingLoaded)
-    {
-        m_Errors.push_back(m_ManagedFolder + ": the assemblies could not be loaded (" + kEngineAssemblyName +
-                           (result == MonoManager::kEngineAssemblyMissing ? " is missing)" : " or a script assembly)"));
+        m_Errors.push_back(error);
         return false;
     }
     return true;

@@ -89,6 +89,9 @@ const double kHeldBackShare = 0.25;
 // apart, with a budget of its own over the unmutated run's.
 const char kRasterizerThreadPrefix[] = "llvmpipe";
 const double kRasterizerBudgetSeconds = 10.0;
+// What the managed runtime prints when a script recursed until the stack
+// ran out: it ends the player, which may still exit with status 0.
+const char kRuntimeStackOverflow[] = "Stack overflow";
 // A shape that adds bytes to its file may cost more for each byte it adds:
 // as much memory, and processor time, as one element of a valid file costs
 // at most (a game object of one component, twelve bytes in its list and a
@@ -251,6 +254,17 @@ bool NamedBy(const StoredField& field, const std::vector<std::string>& prefixes)
             (!field.scriptClass.empty() && script.compare(0, prefix.size(), prefix) == 0))
             return true;
     return false;
+}
+
+// A shape case by the class it reaches.
+bool IsSkipped(const ShapeCase& shape, const FieldFilter& filter)
+{
+    const auto names = [&](const std::vector<std::string>& prefixes) {
+        return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+            return shape.className.compare(0, prefix.size(), prefix) == 0;
+        });
+    };
+    return names(filter.skips) || (!filter.only.empty() && !names(filter.only));
 }
 
 bool IsSkipped(const StoredField& field, const FieldFilter& filter)
@@ -700,6 +714,8 @@ Outcome Play(const Options& options, const std::string& bundle, const std::strin
         outcome.finding = "died by signal " + std::to_string(WTERMSIG(status));
     else if (text.find("Sanitizer") != std::string::npos || text.find("runtime error:") != std::string::npos)
         outcome.finding = "sanitizer report";
+    else if (text.find(kRuntimeStackOverflow) != std::string::npos)
+        outcome.finding = "the managed runtime's stack overflow (exit status " + std::to_string(outcome.exitCode) + ")";
     else if (outcome.peakKB > memoryLimitKB)
         outcome.finding = "memory past the budget (" + std::to_string(outcome.peakKB / 1024) + " MB peak)";
     else if (outcome.seconds > timeLimit)
@@ -1154,6 +1170,9 @@ SeedCases CasesOfSeed(const Run& run, uint64_t seed)
     cases.singles = AllCases(run.inventory.fields, run.options, seed, false);
     cases.pairs = AllCases(run.inventory.fields, run.options, seed, true);
     cases.shapes = ShapeCasesOf(run.inventory, run.options.filter.files, seed);
+    cases.shapes.erase(std::remove_if(cases.shapes.begin(), cases.shapes.end(),
+                                      [&](const ShapeCase& shape) { return IsSkipped(shape, run.options.filter); }),
+                       cases.shapes.end());
     FieldFilter edgeFilter = run.options.filter;
     edgeFilter.only.insert(edgeFilter.only.end(), run.options.edgeOnly.begin(), run.options.edgeOnly.end());
     cases.edges = AllEdgeCases(run.inventory.fields, edgeFilter, seed);
@@ -1200,7 +1219,7 @@ int PrintUsage()
                  "apart; --pair-cases M, --shape-cases M and --edge-cases M run a seed's first M of those\n"
                  "after its single ones. --skip and --only leave out or take only the fields whose\n"
                  "\"Class.path\" (a script component's by its script's class too) begins so; --edge-only\n"
-                 "takes only those fields for the edge cases.\n"
+                 "takes only those fields for the edge cases; shape cases are taken by the class they reach.\n"
                  "The player plays 5 frames, or --frames N with the scripted input --input replays (a play\n"
                  "through levels reaches their files, which are then the cases' files).\n");
     return 2;
@@ -1358,7 +1377,7 @@ int main(int argc, char** argv)
     // The engine reads and describes the files; its messages about them are not the oracle's.
     Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     RegisterDataToolClasses();
-    run.inventory = InventoryOf(options.bundle + "/Data");
+    run.inventory = InventoryOf(options.bundle + "/Data", true);
     const std::vector<std::string>& files = run.inventory.files;
     PrintCoverage(run.inventory.fields, files);
     std::printf("%zu cases a seed: each (class, field, layout) once, times the values of its kind; %zu pair cases; "

@@ -7,6 +7,7 @@
 
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -22,6 +23,19 @@ const uint32_t kGrownBytes = 256 * 1024;
 // table. A record of no bytes (a manager with no fields) still costs that.
 const uint64_t kTableEntryBytes = 20;
 const size_t kProductObjects = 16;
+// A component's copies listed by their game object: a list's cost past its
+// bytes shows only at tens of thousands of entries (a scan of the list per
+// entry is 0.1 s at 4,000 and 65 s at 100,000), so these add more.
+const uint32_t kListedBytes = 32 * kGrownBytes;
+// The scale of a game object's copies that name a heavy asset: another than
+// the stored one, so that what is derived per scale is derived again.
+const float kCopyScale = 2.0f;
+// What those copies and the heavy asset add together, half each: their cost
+// is the product of the two, which passes a budget that grows with the
+// bytes only where the bytes are many.
+const uint32_t kHeavyCopyBytes = 4 * kGrownBytes;
+const float kCopySpacing = 10.0f;
+const uint32_t kCopyRow = 40;
 // The characters that size text work, repeated to the grown length.
 const char kTextFiller[] = "\t<b>\n\t</b>\r\n<size=999>\t\t</size>\n";
 
@@ -88,7 +102,7 @@ std::string ClassNamed(const StoredInventory& inventory, const Index& index, con
 
 ShapeCase Shape(ShapeAxis axis, const std::string& file, const std::string& className, const std::string& what)
 {
-    return ShapeCase{axis, file, className, what, {}, {}, 0, 0};
+    return ShapeCase{axis, file, className, what, {}, {}, 0, 0, {}, 0, 0, {}, SIZE_MAX, 0};
 }
 
 ReferenceWrite Naming(const StoredReference& reference, int32_t fileID, int64_t pathID)
@@ -194,6 +208,40 @@ void AddReferenceCases(const StoredInventory& inventory, const Index& index, con
     }
 }
 
+// One array of each (class, path) that the predicate takes, chosen by seed.
+template <typename Predicate>
+std::vector<size_t> OneArrayOfEachField(const StoredInventory& inventory, const std::vector<std::string>& files,
+                                        uint64_t seed, Predicate taken)
+{
+    std::map<std::string, std::vector<size_t>> fields;
+    for (size_t a = 0; a < inventory.arrays.size(); ++a)
+        if (Wanted(files, inventory.arrays[a].file) && taken(inventory.arrays[a]))
+            fields[inventory.arrays[a].className + "." + inventory.arrays[a].path].push_back(a);
+    std::vector<size_t> chosen;
+    for (const auto& [field, arrays] : fields)
+        chosen.push_back(arrays[seed % arrays.size()]);
+    return chosen;
+}
+
+// Each empty reference array (a script's, as its class lays it out) of a
+// (class, path) given one element naming its holder: a list that names the
+// object that walks it.
+void AddFilledArrayCases(const StoredInventory& inventory, const std::vector<std::string>& files, uint64_t seed,
+                         ByClass& cases)
+{
+    const auto empty = [](const StoredArray& array) { return array.emptyReferenceBytes != 0; };
+    for (size_t chosen : OneArrayOfEachField(inventory, files, seed, empty))
+    {
+        const StoredArray& array = inventory.arrays[chosen];
+        ShapeCase shape = Shape(ShapeAxis::References, array.file, array.className,
+                                "object " + std::to_string(array.objectID) + " " + array.path +
+                                    " given one element naming its holder");
+        shape.filledArray = chosen;
+        shape.filledWith = array.objectID;
+        cases[array.className].push_back(shape);
+    }
+}
+
 // Whole copies of an array's elements that add about the given bytes,
 // keeping the object's four-byte alignment; 0 when none fit.
 uint64_t ElementCopies(const StoredArray& array, uint64_t bytes)
@@ -224,9 +272,122 @@ ComponentList ComponentListOf(const StoredArray& array)
     return list;
 }
 
-// Root game objects without children whose component list names just the
-// components that name them: repeated with their components, for each class
-// of component they hold (colliders, bodies, renderers piled at one point).
+// An object that names nothing, so that its record means the same in any file.
+bool NamesNothing(const StoredInventory& inventory, const StoredObject& object)
+{
+    for (const StoredReference& reference : inventory.references)
+        if (reference.file == object.file && reference.objectID == object.objectID && reference.pathID != 0)
+            return false;
+    return true;
+}
+
+// The largest record of a class that can be brought into another file.
+const StoredObject* HeaviestOf(const StoredInventory& inventory, const std::string& className)
+{
+    const StoredObject* heaviest = nullptr;
+    for (const StoredObject& object : inventory.objects)
+        if (object.className == className && (object.byteSize + kTableEntryBytes) * 10 <= kGrownBytes &&
+            (heaviest == nullptr || object.byteSize > heaviest->byteSize) && NamesNothing(inventory, object))
+            heaviest = &object;
+    return heaviest;
+}
+
+// A game object's copies at another scale, each asset their components name
+// (a mesh, a material) replaced by the heaviest of its class, brought into
+// the file, and one of its arrays grown: holders x the asset's elements, for
+// each array of the asset in turn. Half the bytes go to the copies, half to
+// the asset.
+void AddHeavyCopyCases(const StoredInventory& inventory, const Index& index, const ShapeCase& copy, uint64_t groupBytes,
+                       std::vector<ShapeCase>& cases)
+{
+    std::set<int64_t> group(copy.copiedWith.begin(), copy.copiedWith.end());
+    group.insert(copy.copiedObject);
+    std::map<std::string, std::vector<uint64_t>> namingsByClass;
+    for (const StoredReference& reference : inventory.references)
+    {
+        if (reference.file != copy.file || group.count(reference.objectID) == 0 || reference.path == "m_GameObject")
+            continue;
+        const StoredObject* target = TargetOf(inventory, index, reference);
+        if (target == nullptr || target->className == "GameObject" ||
+            index.gameObjectOf.count({target->file, target->objectID}) != 0)
+            continue;  // the copies' own objects, their father, another component
+        namingsByClass[target->className].push_back(reference.position);
+    }
+    for (const auto& [assetClass, namings] : namingsByClass)
+    {
+        const StoredObject* heaviest = HeaviestOf(inventory, assetClass);
+        if (heaviest == nullptr)
+            continue;
+        AssetImport import{heaviest->file, heaviest->objectID, heaviest->classID, heaviest->byteStart,
+                           heaviest->byteSize, SIZE_MAX, 0, namings};
+        std::vector<size_t> grown;
+        for (size_t a = 0; a < inventory.arrays.size(); ++a)
+        {
+            const StoredArray& array = inventory.arrays[a];
+            if (array.file == heaviest->file && array.objectID == heaviest->objectID && !array.text &&
+                ElementCopies(array, kGrownBytes / 2 / 10) != 0)
+                grown.push_back(a);
+        }
+        if (grown.empty())
+            grown.push_back(SIZE_MAX);
+        for (size_t array : grown)
+        {
+            ShapeCase shape = copy;
+            shape.copies = uint32_t(kHeavyCopyBytes / 2 / groupBytes);
+            shape.copyScale = kCopyScale;
+            import.grownArray = array;
+            import.addedBytes = array == SIZE_MAX ? 0 : kHeavyCopyBytes / 2;
+            shape.imports = {import};
+            shape.what += " at scale 2, each naming " + assetClass + " " + std::to_string(heaviest->objectID) +
+                          " of " + heaviest->file +
+                          (array == SIZE_MAX ? std::string() : " with its " + inventory.arrays[array].path + " repeated");
+            cases.push_back(shape);
+        }
+    }
+}
+
+// Components repeated, each copy listed by its game object: one game object
+// of many components of one class, for each class.
+void AddListedCopyCases(const StoredInventory& inventory, const Index& index, const std::vector<std::string>& files,
+                        uint64_t seed, ByClass& cases)
+{
+    std::map<ObjectKey, const StoredArray*> componentArrays;
+    for (const StoredArray& array : inventory.arrays)
+        if (array.className == "GameObject" && array.path == "m_Component.Array")
+            componentArrays[{array.file, array.objectID}] = &array;
+    std::map<std::string, std::vector<std::pair<const StoredObject*, const StoredArray*>>> byClass;
+    for (const auto& [holder, gameObject] : index.gameObjectOf)
+    {
+        const StoredObject* component = Find(index, holder.first, holder.second);
+        const auto list = componentArrays.find({holder.first, gameObject});
+        if (component == nullptr || !Wanted(files, holder.first) || component->className == "Transform" ||
+            list == componentArrays.end())
+            continue;
+        const int pathIDSize = ComponentListOf(*list->second).pathIDSize;
+        if (pathIDSize == 4 || pathIDSize == 8)
+            byClass[component->className].push_back({component, list->second});
+    }
+    for (const auto& [name, components] : byClass)
+    {
+        const auto& [component, list] = components[seed % components.size()];
+        const uint64_t bytes = component->byteSize + kTableEntryBytes + ComponentListOf(*list).elementSize;
+        ShapeCase shape = Shape(ShapeAxis::Duplicates, component->file, name,
+                                "object " + std::to_string(component->objectID) +
+                                    "'s record repeated, each copy listed by game object " +
+                                    std::to_string(list->objectID));
+        shape.copiedObject = component->objectID;
+        shape.listedBy = list->objectID;
+        shape.copies = uint32_t(kListedBytes / bytes);
+        cases[name].push_back(shape);
+    }
+}
+
+// Game objects without children (a child keeps its father, which lists its
+// copies as it loads) whose component list names just the components that
+// name them: repeated with their components, for each class of component
+// they hold (colliders, bodies, renderers piled at one point); and again at
+// another scale, naming the heaviest asset of each class their components
+// name (AddHeavyCopyCases).
 void AddGameObjectCopyCases(const StoredInventory& inventory, const Index& index, const std::vector<std::string>& files,
                             uint64_t seed, ByClass& cases)
 {
@@ -250,7 +411,6 @@ void AddGameObjectCopyCases(const StoredInventory& inventory, const Index& index
         const auto components = componentsOf.find(key);
         const auto list = componentArrays.find(key);
         if (!Wanted(files, object.file) || object.className != "GameObject" || transform == index.transformOf.end() ||
-            index.fatherOf.count({object.file, transform->second}) != 0 ||
             fathers.count({object.file, transform->second}) != 0 || components == componentsOf.end() ||
             list == componentArrays.end() || size_t(list->second->count) != components->second.size())
             continue;
@@ -277,6 +437,20 @@ void AddGameObjectCopyCases(const StoredInventory& inventory, const Index& index
         shape.copiedWith = components;
         shape.copies = uint32_t(kGrownBytes / bytes);
         cases[name].push_back(shape);
+        // Copies holding only the class's components and their transform,
+        // so that what is measured is what those derive.
+        shape.copiedWith.clear();
+        uint64_t keptBytes = gameObject.byteSize + kTableEntryBytes;
+        for (int32_t component : components)
+        {
+            const StoredObject* held = Find(index, gameObject.file, component);
+            if (held->className != name && held->className != "Transform")
+                continue;
+            shape.copiedWith.push_back(component);
+            keptBytes += held->byteSize + kTableEntryBytes;
+        }
+        shape.what = "game object " + std::to_string(gameObject.objectID) + " repeated with its " + name + " alone";
+        AddHeavyCopyCases(inventory, index, shape, keptBytes, cases[name]);
     }
 }
 
@@ -298,6 +472,7 @@ void AddDuplicateCases(const StoredInventory& inventory, const Index& index, con
         cases[name].push_back(shape);
     }
     AddGameObjectCopyCases(inventory, index, files, seed, cases);
+    AddListedCopyCases(inventory, index, files, seed, cases);
     // One array of each (class, path) with its elements repeated.
     std::map<std::string, std::vector<size_t>> arrays;
     for (size_t a = 0; a < inventory.arrays.size(); ++a)
@@ -397,13 +572,9 @@ void AddProductCases(const StoredInventory& inventory, const std::vector<std::st
 
 void AddByteCases(const StoredInventory& inventory, const std::vector<std::string>& files, uint64_t seed, ByClass& cases)
 {
-    std::map<std::string, std::vector<size_t>> texts;
-    for (size_t a = 0; a < inventory.arrays.size(); ++a)
-        if (Wanted(files, inventory.arrays[a].file) && inventory.arrays[a].text)
-            texts[inventory.arrays[a].className + "." + inventory.arrays[a].path].push_back(a);
-    for (const auto& [key, found] : texts)
+    const auto text = [](const StoredArray& array) { return array.text; };
+    for (size_t chosen : OneArrayOfEachField(inventory, files, seed, text))
     {
-        const size_t chosen = found[seed % found.size()];
         const StoredArray& array = inventory.arrays[chosen];
         ShapeCase shape = Shape(ShapeAxis::Bytes, array.file, array.className,
                                 "object " + std::to_string(array.objectID) + " " + array.path +
@@ -461,11 +632,43 @@ std::string GrowArrays(const StoredInventory& inventory, std::string bytes, std:
     return bytes;
 }
 
+// The copy's transform at the shape's scale, and then placed apart on a
+// grid of kCopySpacing: piled at one point, every pair of copies would
+// touch, and their contacts, not what each copy derives, would be measured.
+void ScaleCopy(const StoredInventory& inventory, const ShapeCase& shape, int64_t id, uint64_t start, uint32_t copy,
+               std::string& bytes)
+{
+    if (shape.copyScale == 0)
+        return;
+    const float offsets[3] = {kCopySpacing * float(copy % kCopyRow), 0, kCopySpacing * float(copy / kCopyRow + 1)};
+    for (const StoredField& field : inventory.fields)
+    {
+        if (field.file != shape.file || field.objectID != id || field.className != "Transform" ||
+            field.kind != StoredKind::Float || field.path.size() < 2)
+            continue;
+        const std::string name = field.path.substr(0, field.path.size() - 2);
+        const int axis = field.path.back() - 'x';
+        if (axis < 0 || axis > 2)
+            continue;
+        if (name == "m_LocalScale")
+            std::memcpy(&bytes[field.position - start], &shape.copyScale, 4);
+        else if (name == "m_LocalPosition")
+        {
+            float value = 0;
+            std::memcpy(&value, &bytes[field.position - start], 4);
+            value += offsets[axis];
+            std::memcpy(&bytes[field.position - start], &value, 4);
+        }
+    }
+}
+
 // A copy of a game object's record and its components' records, each
-// reference among them renamed to the copy's own objects.
+// reference among them renamed to the copy's own objects, and those the
+// shape's imports replace to the imported objects (importIDs, in order).
 void AddGameObjectCopy(const StoredInventory& inventory, const ShapeCase& shape,
                        const std::map<int64_t, std::pair<int, std::string>>& records,
-                       const std::map<int64_t, uint64_t>& starts, int64_t& nextID, SerializedFileWriter& writer)
+                       const std::map<int64_t, uint64_t>& starts, const std::vector<int64_t>& importIDs,
+                       uint32_t copy, int64_t& nextID, SerializedFileWriter& writer)
 {
     std::map<int64_t, int64_t> renamed;
     renamed[shape.copiedObject] = nextID++;
@@ -474,17 +677,29 @@ void AddGameObjectCopy(const StoredInventory& inventory, const ShapeCase& shape,
     for (const auto& [id, record] : records)
     {
         std::string bytes = record.second;
+        const uint64_t start = starts.at(id);
         for (const StoredReference& reference : inventory.references)
-            if (reference.file == shape.file && reference.objectID == id && reference.path == "m_GameObject")
-                WriteReference(bytes, reference.position - starts.at(id),
+        {
+            if (reference.file != shape.file || reference.objectID != id)
+                continue;
+            if (reference.path == "m_GameObject")
+                WriteReference(bytes, reference.position - start,
                                {reference.position, reference.pathIDSize, 0, renamed[shape.copiedObject]});
+            for (size_t i = 0; i < shape.imports.size(); ++i)
+                if (std::count(shape.imports[i].namedBy.begin(), shape.imports[i].namedBy.end(), reference.position) != 0)
+                    WriteReference(bytes, reference.position - start,
+                                   {reference.position, reference.pathIDSize, 0, importIDs[i]});
+        }
+        ScaleCopy(inventory, shape, id, start, copy, bytes);
         if (id == shape.copiedObject)
             for (const StoredArray& array : inventory.arrays)
             {
                 if (array.file != shape.file || array.objectID != id || array.path != "m_Component.Array")
                     continue;
+                // The copy lists its own components; one not copied with it is left out.
                 const ComponentList list = ComponentListOf(array);
-                for (int32_t i = 0; i < array.count; ++i)
+                int32_t count = array.count;
+                for (int32_t i = array.count - 1; i >= 0; --i)
                 {
                     const uint64_t at = array.countAt + 4 + uint64_t(i) * list.elementSize + 4;
                     int64_t pathID = 0;
@@ -494,11 +709,90 @@ void AddGameObjectCopy(const StoredInventory& inventory, const ShapeCase& shape,
                     const auto to = renamed.find(pathID);
                     if (to != renamed.end())
                         WriteReference(bytes, at, {0, list.pathIDSize, 0, to->second});
+                    else
+                    {
+                        bytes.erase(size_t(at - 4), size_t(list.elementSize));
+                        --count;
+                    }
                 }
+                std::memcpy(&bytes[size_t(array.countAt)], &count, 4);
             }
         const std::vector<UInt8> stored(bytes.begin(), bytes.end());
         writer.AddObject(renamed[id], record.first, stored);
     }
+}
+
+// An empty reference array given one element naming the object.
+std::string FillArray(const StoredArray& array, std::string bytes, int64_t pathID, uint64_t& added)
+{
+    std::string element(size_t(array.emptyReferenceBytes), '\0');
+    WriteReference(element, 0, {0, array.emptyReferenceBytes - 4, 0, pathID});
+    bytes.insert(size_t(array.countAt + 4), element);
+    const int32_t count = 1;
+    std::memcpy(&bytes[size_t(array.countAt)], &count, 4);
+    added += element.size();
+    return bytes;
+}
+
+int ClassOf(SerializedFile& file, int64_t id)
+{
+    for (const ObjectInfo& info : file.GetObjectTable())
+        if (info.localIdentifier == id)
+            return info.classID;
+    return 0;
+}
+
+// The game object's component list with each copy listed too: an entry of
+// the copied component's class naming each, after the stored ones.
+std::string ListCopies(const StoredInventory& inventory, const ShapeCase& shape, std::string bytes, int classID,
+                       int64_t firstCopy, uint32_t copies, uint64_t& added)
+{
+    for (const StoredArray& array : inventory.arrays)
+    {
+        if (array.file != shape.file || array.objectID != shape.listedBy || array.path != "m_Component.Array")
+            continue;
+        const ComponentList list = ComponentListOf(array);
+        std::string entries(size_t(list.elementSize) * copies, '\0');
+        for (uint32_t copy = 0; copy < copies; ++copy)
+        {
+            const size_t at = size_t(list.elementSize) * copy;
+            std::memcpy(&entries[at], &classID, 4);
+            WriteReference(entries, at + 4, {0, list.pathIDSize, 0, firstCopy + copy});
+        }
+        bytes.insert(size_t(array.elementsEnd), entries);
+        const int32_t count = array.count + int32_t(copies);
+        std::memcpy(&bytes[size_t(array.countAt)], &count, 4);
+        added += entries.size();
+    }
+    return bytes;
+}
+
+// The shape's imported objects added to the file, each its array grown by
+// a divisor's share; their identifiers in order, or false (logged) when a
+// file they come from cannot be read.
+bool AddImports(const StoredInventory& inventory, const ShapeCase& shape, const std::string& original,
+                const std::string& path, uint32_t divisor, int64_t& nextID, SerializedFileWriter& writer,
+                std::vector<int64_t>& importIDs, uint64_t& added)
+{
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    for (const AssetImport& import : shape.imports)
+    {
+        std::string contents = original;
+        if (import.file != shape.file && !ReadStringFromFile(&contents, folder + import.file))
+        {
+            ErrorString("The mutator cannot read " + folder + import.file);
+            return false;
+        }
+        if (import.byteStart + import.byteSize > contents.size())
+            return false;
+        std::string bytes = contents.substr(size_t(import.byteStart), size_t(import.byteSize));
+        if (import.grownArray != SIZE_MAX)
+            bytes = GrowArrays(inventory, bytes, {{import.grownArray, import.addedBytes}}, divisor, added);
+        importIDs.push_back(nextID++);
+        writer.AddObject(importIDs.back(), import.classID, std::vector<UInt8>(bytes.begin(), bytes.end()));
+        added += import.byteSize + kTableEntryBytes;  // its growth is counted as it grows
+    }
+    return true;
 }
 
 } // namespace
@@ -521,6 +815,7 @@ std::vector<ShapeCase> ShapeCasesOf(const StoredInventory& inventory, const std:
     const Index index = IndexOf(inventory);
     ByClass byAxis[kShapeAxes];
     AddReferenceCases(inventory, index, files, seed, byAxis[int(ShapeAxis::References)]);
+    AddFilledArrayCases(inventory, files, seed, byAxis[int(ShapeAxis::References)]);
     AddDuplicateCases(inventory, index, files, seed, byAxis[int(ShapeAxis::Duplicates)]);
     AddProductCases(inventory, files, seed, byAxis[int(ShapeAxis::Products)]);
     AddByteCases(inventory, files, seed, byAxis[int(ShapeAxis::Bytes)]);
@@ -564,6 +859,11 @@ bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const 
     for (const FileIdentifier& external : file.GetExternalRefs())
         writer.AddExternalRef(external);
     int64_t nextID = file.GetHighestID() + 1;
+    std::vector<int64_t> importIDs;
+    if (!AddImports(inventory, shape, original, path, divisor, nextID, writer, importIDs, added))
+        return false;
+    // A component's copies take the identifiers that follow, in order.
+    const int64_t firstCopy = nextID;
     // A game object copied with its components: their records, by identifier.
     std::map<int64_t, std::pair<int, std::string>> groupRecords;
     std::map<int64_t, uint64_t> groupStarts;
@@ -579,6 +879,11 @@ bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const 
             if (inventory.arrays[growth.array].objectID == info.localIdentifier)
                 growths.push_back(growth);
         bytes = GrowArrays(inventory, bytes, growths, divisor, added);
+        if (shape.filledArray != SIZE_MAX && inventory.arrays[shape.filledArray].objectID == info.localIdentifier)
+            bytes = FillArray(inventory.arrays[shape.filledArray], bytes, shape.filledWith, added);
+        if (shape.listedBy != 0 && info.localIdentifier == shape.listedBy)
+            bytes = ListCopies(inventory, shape, bytes, ClassOf(file, shape.copiedObject), firstCopy,
+                               shape.copies / divisor, added);
         const std::vector<UInt8> stored(bytes.begin(), bytes.end());
         writer.AddObject(info.localIdentifier, info.classID, stored, info.isDestroyed != 0);
         if (copiesGroup && (info.localIdentifier == shape.copiedObject ||
@@ -597,7 +902,7 @@ bool ApplyShape(const StoredInventory& inventory, const ShapeCase& shape, const 
     }
     if (copiesGroup && groupRecords.size() == shape.copiedWith.size() + 1)
         for (uint32_t copy = 0; copy < shape.copies / divisor; ++copy)
-            AddGameObjectCopy(inventory, shape, groupRecords, groupStarts, nextID, writer);
+            AddGameObjectCopy(inventory, shape, groupRecords, groupStarts, importIDs, copy, nextID, writer);
     std::vector<UInt8> written;
     if (!writer.WriteToMemory(written))
         return false;

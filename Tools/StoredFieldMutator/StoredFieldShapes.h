@@ -5,11 +5,17 @@
 // inventory (StoredFields.h) before any case is drawn:
 //   references: each stored reference set to its holder, the holder's game
 //     object, an ancestor of it, another object of the class it names, an
-//     object of another file, and an object the file does not hold;
-//   duplicates: an object's record repeated, a root game object repeated
-//     with its components (colliders piled at one point), an array's valid
-//     elements repeated, and every holder of one reference field naming the
-//     heaviest of the objects that field names;
+//     object of another file, and an object the file does not hold; an
+//     empty reference array (a script's) given one element naming its holder;
+//   duplicates: an object's record repeated; a component's record repeated
+//     with each copy listed by its game object (one game object of many
+//     components); a game object repeated with its components (colliders
+//     piled at one point), a child keeping its father, and again at another
+//     scale with each asset its components name replaced by the heaviest of
+//     that class brought into the file, one of its arrays grown (one heavy
+//     asset named by many scaled holders); an array's valid elements
+//     repeated; and every holder of one reference field naming the heaviest
+//     of the objects that field names;
 //   products: two arrays of one object repeated together, and one array
 //     repeated in many objects of one class;
 //   bytes: texts (names, sources, sprite text) grown with the characters
@@ -19,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,9 +58,23 @@ struct ArrayGrowth
     uint32_t addedBytes;
 };
 
+// An object of another file (or of this one) added to the case's file as a
+// new object, one of its arrays grown, and named by the given references of
+// the copied game object's records (positions in the case's file).
+struct AssetImport
+{
+    std::string file;
+    int32_t objectID = 0;
+    int classID = 0;
+    uint64_t byteStart = 0, byteSize = 0;
+    size_t grownArray = SIZE_MAX;  // of inventory.arrays, or none
+    uint32_t addedBytes = 0;
+    std::vector<uint64_t> namedBy;
+};
+
 struct ShapeCase
 {
-    ShapeAxis axis;
+    ShapeAxis axis = ShapeAxis::References;
     std::string file;
     std::string className;  // the class the shape reaches
     std::string what;       // what was done, for the report
@@ -64,10 +85,19 @@ struct ShapeCase
     // A game object's components repeated with it: each copy is a game
     // object of its own, standing where the first stands.
     std::vector<int32_t> copiedWith;
+    // Each copy of copiedObject listed by this game object too (0: none).
+    int32_t listedBy = 0;
+    // The copied game object's transform at this scale on each axis (0: as stored).
+    float copyScale = 0;
+    std::vector<AssetImport> imports;
+    // An empty reference array of inventory.arrays given one element naming
+    // this object of the file (SIZE_MAX: none).
+    size_t filledArray = SIZE_MAX;
+    int64_t filledWith = 0;
 
     // A shape that adds bytes: its cost is judged per byte, and at a tenth
     // of its size against its whole.
-    bool Grows() const { return !growths.empty() || copies > 0; }
+    bool Grows() const { return !growths.empty() || copies > 0 || filledArray != SIZE_MAX; }
 };
 
 // Every shape case of the named files (every file when empty): the axes in

@@ -6,9 +6,15 @@
 #include <map>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tools/DataTool/DataBuilder.h"
 
 namespace fs = std::filesystem;
 
@@ -65,7 +71,9 @@ public:
                 return false;
             if (record && count > 0 && m_Shapes != nullptr)
                 m_Shapes->arrays.push_back({m_Prototype.file, m_Prototype.objectID, m_Prototype.className, path, countAt,
-                                            m_Position, count, node.children.back().typeName == "char"});
+                                            m_Position, count, node.children.back().typeName == "char", 0});
+            else if (record && count == 0 && m_Shapes != nullptr && m_EmptyReferenceArrays)
+                RecordEmptyReferenceArray(node, path, countAt);
         }
         else if (node.children.empty())
         {
@@ -116,6 +124,7 @@ public:
     }
 
     uint64_t GetPosition() const { return m_Position; }
+    void RecordEmptyReferenceArrays() { m_EmptyReferenceArrays = true; }
 
     // Script fields are few; an object no tree describes gives its first words only.
     void RecordWordsFrom(uint64_t start)
@@ -134,6 +143,16 @@ private:
         std::memcpy(&count, &m_Bytes[m_Position], 4);
         m_Position += 4;
         return true;
+    }
+
+    void RecordEmptyReferenceArray(const TypeTree& node, const std::string& path, uint64_t countAt)
+    {
+        const TypeTree& element = node.children.back();
+        if (element.typeName.compare(0, 5, "PPtr<") != 0 || element.children.size() != 2 ||
+            (element.children.back().byteSize != 4 && element.children.back().byteSize != 8))
+            return;
+        m_Shapes->arrays.push_back({m_Prototype.file, m_Prototype.objectID, m_Prototype.className, path, countAt,
+                                    countAt + 4, 0, false, 4 + element.children.back().byteSize});
     }
 
     // A reference's two identifiers are its children's first bytes.
@@ -181,6 +200,81 @@ private:
     std::vector<StoredField>& m_Out;
     StoredInventory* m_Shapes;
     uint64_t m_Position = 0;
+    bool m_EmptyReferenceArrays = false;
+};
+
+// The bundle's scripts bound to their classes by the managed runtime, from
+// the bundle's own assemblies: nothing stored describes a script's fields,
+// its class lays them out.
+class ScriptLayouts
+{
+public:
+    // Loads the bundle's assemblies and reads and binds every script of the
+    // files; without the runtime no script has a layout (said once).
+    void Start(const std::string& dataFolder, const std::vector<std::string>& names)
+    {
+        // The manager loads its assemblies before any script exists.
+        std::vector<std::string> assemblies;
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder + "/Managed", error))
+            if (entry.is_regular_file() && entry.path().extension() == ".dll")
+                assemblies.push_back(entry.path().filename().string());
+        std::sort(assemblies.begin(), assemblies.end());
+        std::string failure;
+        if (assemblies.empty() || !LoadManagedAssemblies(dataFolder + "/Managed", assemblies, failure))
+        {
+            if (!assemblies.empty())
+                ErrorString("Script fields are read as words: " + failure);
+            return;
+        }
+        for (const std::string& name : names)
+        {
+            SerializedFile file;
+            if (!OpenStoredFile(file, dataFolder + "/" + name))
+                continue;
+            for (const ObjectInfo& info : file.GetObjectTable())
+            {
+                if (info.classID != ClassID(MonoScript) || info.isDestroyed != 0)
+                    continue;
+                // Made first, so that it has an identifier a reference can name.
+                Object* object = Object::Produce(ClassID(MonoScript), 0, nullptr, CreateNormal);
+                file.ReadObject(info.localIdentifier, 0, CreateNormal, false, &object);
+                MonoScript* script = static_cast<MonoScript*>(object);
+                script->AwakeFromLoad(kAwakeFromCreate);
+                LayOut(name + "#" + std::to_string(info.localIdentifier), *script);
+                DestroySingleObject(script);
+            }
+        }
+        // Its work is done: the bundle's own manager is read later as data.
+        if (MonoManager* manager = GetMonoManagerPtr())
+            DestroySingleObject(manager);
+    }
+
+    // The tree of a script component of the script's class: its base
+    // fields and its script's; null when the script has no layout.
+    const TypeTree* TreeOf(const std::string& scriptKey) const
+    {
+        const auto found = m_Trees.find(scriptKey);
+        return found != m_Trees.end() ? &found->second : nullptr;
+    }
+
+private:
+    // Laid out while the manager that loaded the assemblies is the only one:
+    // reading the bundle's own manager later, to describe it, ends it.
+    void LayOut(const std::string& key, MonoScript& script)
+    {
+        if (script.GetClass() == nullptr)
+            return;
+        // A component of its own, as the data tool makes them.
+        MonoBehaviour* behaviour =
+            static_cast<MonoBehaviour*>(Object::Produce(ClassID(MonoBehaviour), 0, nullptr, CreateNormal));
+        behaviour->SetScript(PPtr<MonoScript>(&script));
+        if (behaviour->GetInstance() != nullptr)
+            GenerateTypeTree(*behaviour, m_Trees[key], kReadWriteFromSerializedFile);
+        DestroySingleObject(behaviour);
+    }
+
+    std::map<std::string, TypeTree> m_Trees;
 };
 
 // Scripts by "file#localIdentifier" -> their class name, and for every
@@ -212,8 +306,32 @@ void NoteScript(const std::vector<StoredField>& fields, const std::string& conte
     }
 }
 
+// A script component's layout past its base fields: the references and
+// arrays its script's class lays out (empty reference arrays among them).
+void AddScriptShapes(const ScriptLayouts& layouts, const std::string& scriptKey,
+                     const std::vector<UInt8>& bytes, const StoredField& prototype, uint64_t baseEnd,
+                     StoredInventory& inventory)
+{
+    const TypeTree* tree = layouts.TreeOf(scriptKey);
+    if (tree == nullptr)
+        return;
+    StoredInventory found;
+    std::vector<StoredField> unused;
+    TreeWalk walk(bytes, prototype, unused, &found);
+    walk.RecordEmptyReferenceArrays();
+    if (!walk.Walk(*tree, "", true))
+        return;
+    for (const StoredReference& reference : found.references)
+        if (reference.position >= prototype.position + baseEnd)
+            inventory.references.push_back(reference);
+    for (const StoredArray& array : found.arrays)
+        if (array.countAt >= baseEnd)
+            inventory.arrays.push_back(array);
+}
+
 void EnumerateObject(SerializedFile& file, const std::string& name, const std::string& contents,
-                     const ObjectInfo& info, StoredInventory& inventory, ScriptNames& names)
+                     const ObjectInfo& info, StoredInventory& inventory, ScriptNames& names,
+                     const ScriptLayouts& layouts)
 {
     std::vector<StoredField>& out = inventory.fields;
     if (info.isDestroyed != 0 || uint64_t(info.byteStart) + uint64_t(info.byteSize) > contents.size())
@@ -239,7 +357,6 @@ void EnumerateObject(SerializedFile& file, const std::string& name, const std::s
         TypeTree tree;
         GenerateTypeTree(*object, tree, kReadWriteFromSerializedFile);
         described = walk.Walk(tree, "", true);
-        DestroySingleObject(object);
     }
     if (!described)
     {
@@ -249,6 +366,7 @@ void EnumerateObject(SerializedFile& file, const std::string& name, const std::s
     // A script component's fields after its base fields are its script's: the
     // script reference names the layout its words follow.
     SInt32 scriptFile = -1;
+    std::string scriptKey;
     for (const StoredField& field : fields)
         if (field.path == "m_Script.m_FileID" || field.path == "m_Script.m_PathID")
         {
@@ -258,11 +376,16 @@ void EnumerateObject(SerializedFile& file, const std::string& name, const std::s
             if (field.path == "m_Script.m_FileID")
                 scriptFile = value;
             else if (scriptFile == 0)
-                names.componentScripts.push_back({out.size(), name + "#" + std::to_string(value)});
+                scriptKey = name + "#" + std::to_string(value);
             else if (scriptFile > 0 && size_t(scriptFile) <= file.GetExternalRefs().size())
-                names.componentScripts.push_back(
-                    {out.size(), FileNameOf(file.GetExternalRefs()[scriptFile - 1].pathName) + "#" + std::to_string(value)});
+                scriptKey = FileNameOf(file.GetExternalRefs()[scriptFile - 1].pathName) + "#" + std::to_string(value);
         }
+    if (!scriptKey.empty())
+        names.componentScripts.push_back({out.size(), scriptKey});
+    if (described && !scriptKey.empty())
+        AddScriptShapes(layouts, scriptKey, bytes, prototype, walk.GetPosition(), inventory);
+    if (object != nullptr)
+        DestroySingleObject(object);
     NoteScript(fields, contents, name + "#" + std::to_string(info.localIdentifier), names);
     for (StoredField& field : fields)
         field.group = prototype.group;
@@ -288,7 +411,7 @@ bool OpenStoredFile(SerializedFile& file, const std::string& path)
            file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, kBuiltinResourcesOption);
 }
 
-StoredInventory InventoryOf(const std::string& dataFolder)
+StoredInventory InventoryOf(const std::string& dataFolder, bool scriptLayouts)
 {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(dataFolder))
@@ -299,6 +422,9 @@ StoredInventory InventoryOf(const std::string& dataFolder)
     StoredInventory inventory;
     std::vector<StoredField>& fields = inventory.fields;
     ScriptNames scripts;
+    ScriptLayouts layouts;
+    if (scriptLayouts)
+        layouts.Start(dataFolder, names);
     for (const std::string& name : names)
     {
         const std::string path = dataFolder + "/" + name;
@@ -310,7 +436,7 @@ StoredInventory InventoryOf(const std::string& dataFolder)
         for (const FileIdentifier& external : file.GetExternalRefs())
             inventory.externals[name].push_back(FileNameOf(external.pathName));
         for (const ObjectInfo& info : file.GetObjectTable())
-            EnumerateObject(file, name, contents, info, inventory, scripts);
+            EnumerateObject(file, name, contents, info, inventory, scripts, layouts);
     }
     for (const auto& [first, script] : scripts.componentScripts)
     {

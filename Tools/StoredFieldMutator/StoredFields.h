@@ -3,10 +3,11 @@
 // found through the engine's own type trees: each object is read as the
 // player reads it, its type tree made from what was read, and the tree
 // walked over the object's stored bytes, so a field's place in the file is
-// known without a hand list. What no type tree describes (a script's own
-// fields, which only the runtime knows) is taken as aligned 32-bit words
+// known without a hand list. What no stored type tree describes (a script's
+// own fields, which only the runtime knows) is taken as aligned 32-bit words
 // after the described part: every numeric script field and array count is
-// such a word.
+// such a word; with the runtime on the bundle's assemblies, a script's
+// references and arrays are found through its class too (InventoryOf).
 
 #include <cstdint>
 #include <map>
@@ -66,6 +67,9 @@ struct StoredArray
     uint64_t elementsEnd;    // byte after the last element, from the object's start
     int32_t count;
     bool text;               // characters: a string or a text field
+    // An empty array of references (a script's, laid out by its class): the
+    // bytes of one element, so that a shape can give it one; 0 otherwise.
+    int emptyReferenceBytes = 0;
 };
 
 struct StoredObject
@@ -78,7 +82,7 @@ struct StoredObject
 };
 
 // What a bundle's serialized files store, in their order: every field, every
-// reference, every array with elements (of the first element of an outer
+// reference, every array with elements (and a script's empty reference arrays) (of the first element of an outer
 // array only: the others share their type and code path) and every object.
 struct StoredInventory
 {
@@ -90,7 +94,12 @@ struct StoredInventory
     std::vector<StoredObject> objects;
 };
 
-StoredInventory InventoryOf(const std::string& dataFolder);
+// With scriptLayouts, the managed runtime is started on the bundle's own
+// assemblies (Data/Managed) and each script component's references and
+// arrays are found through its script's class too, empty reference arrays
+// among them; without it (or when the runtime cannot start) a script's own
+// fields are words only.
+StoredInventory InventoryOf(const std::string& dataFolder, bool scriptLayouts = false);
 
 class SerializedFile;
 // Opens a bundle's file for reading as the player does (a built-in

@@ -502,3 +502,220 @@ TEST_F(StoredFieldsTest, AGameObjectRepeatedWithItsComponentsMakesGameObjectsOfT
 }
 
 } // namespace
+
+namespace
+{
+
+// The every-class bundle's shape of the given kind, its file written with the
+// shape at `copies` copies into a folder of its own, and read again.
+struct WrittenShape
+{
+    ShapeCase shape;
+    StoredInventory before, after;
+    std::string shaped;
+};
+
+template <typename Predicate>
+bool WriteShapeOfEveryClassBundle(Predicate wanted, uint32_t copies, const std::string& name, WrittenShape& written)
+{
+    const std::string folder = std::string(KESTROM_EVERY_CLASS_BUNDLE) + "/Data";
+    written.before = InventoryOf(folder);
+    const std::vector<ShapeCase> shapes = ShapeCasesOf(written.before, {}, 0);
+    const auto found = std::find_if(shapes.begin(), shapes.end(), wanted);
+    if (found == shapes.end())
+        return false;
+    written.shape = *found;
+    written.shape.copies = copies;
+    std::string original;
+    if (!ReadStringFromFile(&original, folder + "/" + written.shape.file) ||
+        !ApplyShape(written.before, written.shape, original, folder + "/" + written.shape.file, 1, written.shaped))
+        return false;
+    const std::string shapedFolder = testing::TempDir() + "/" + name;
+    CreateDirectoryRecursive(shapedFolder);
+    {
+        std::ofstream out(shapedFolder + "/" + written.shape.file, std::ios::binary);
+        out.write(written.shaped.data(), std::streamsize(written.shaped.size()));
+    }
+    written.after = InventoryOf(shapedFolder);
+    return true;
+}
+
+int64_t HighestIDOf(const StoredInventory& inventory, const std::string& file)
+{
+    int64_t highest = 0;
+    for (const StoredObject& object : inventory.objects)
+        if (object.file == file)
+            highest = std::max<int64_t>(highest, object.objectID);
+    return highest;
+}
+
+// The stored component list of a game object: (class ID, path ID) pairs.
+std::vector<std::pair<int32_t, int64_t>> ComponentEntries(const StoredInventory& inventory, const std::string& file,
+                                                         const std::string& bytes, int64_t gameObject)
+{
+    std::vector<std::pair<int32_t, int64_t>> entries;
+    for (const StoredArray& array : inventory.arrays)
+    {
+        if (array.file != file || array.objectID != gameObject || array.path != "m_Component.Array")
+            continue;
+        const auto object = std::find_if(inventory.objects.begin(), inventory.objects.end(), [&](const StoredObject& o) {
+            return o.objectID == gameObject && o.file == array.file;
+        });
+        const uint64_t elementSize = (array.elementsEnd - array.countAt - 4) / uint64_t(array.count);
+        for (int32_t i = 0; i < array.count; ++i)
+        {
+            const uint64_t at = object->byteStart + array.countAt + 4 + uint64_t(i) * elementSize;
+            int32_t classID = 0;
+            int64_t pathID = 0;
+            std::memcpy(&classID, &bytes[at], 4);
+            std::memcpy(&pathID, &bytes[at + 8], size_t(elementSize - 8));
+            entries.push_back({classID, elementSize == 12 ? int64_t(int32_t(pathID)) : pathID});
+        }
+    }
+    return entries;
+}
+
+} // namespace
+
+// A component's record repeated with each copy listed by its game object:
+// one game object of many components, each listed once and each of the
+// copied class.
+TEST_F(StoredFieldsTest, AComponentsCopiesAreEachListedByItsGameObject)
+{
+    WrittenShape written;
+    ASSERT_TRUE(WriteShapeOfEveryClassBundle([](const ShapeCase& shape) { return shape.listedBy != 0; }, 3,
+                                             "listed-copies", written));
+    const ShapeCase& shape = written.shape;
+    std::string original;
+    ASSERT_TRUE(ReadStringFromFile(&original, std::string(KESTROM_EVERY_CLASS_BUNDLE) + "/Data/" + shape.file));
+    const auto before = ComponentEntries(written.before, shape.file, original, shape.listedBy);
+    const auto after = ComponentEntries(written.after, shape.file, written.shaped, shape.listedBy);
+    ASSERT_EQ(before.size() + 3, after.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the stored entries stay first";
+    const int64_t highest = HighestIDOf(written.before, shape.file);
+    std::set<int64_t> listed;
+    for (size_t i = before.size(); i < after.size(); ++i)
+    {
+        listed.insert(after[i].second);
+        const auto copy = std::find_if(written.after.objects.begin(), written.after.objects.end(),
+                                       [&](const StoredObject& object) { return object.objectID == after[i].second; });
+        ASSERT_NE(copy, written.after.objects.end()) << "entry " << i << " names no object";
+        EXPECT_GT(copy->objectID, highest);
+        EXPECT_EQ(shape.className, copy->className);
+        EXPECT_EQ(copy->classID, after[i].first);
+    }
+    EXPECT_EQ(3u, listed.size()) << "each copy listed once";
+}
+
+// A game object repeated with one class's components at another scale, each
+// copy naming the heaviest asset of a class those components name, brought
+// into the file with an array grown: the copies list only what was copied
+// with them, stand apart, and all name the one imported asset.
+TEST_F(StoredFieldsTest, HeavyCopiesNameOneImportedAssetAtAnotherScale)
+{
+    WrittenShape written;
+    ASSERT_TRUE(WriteShapeOfEveryClassBundle(
+        [](const ShapeCase& shape) {
+            return shape.className == "MeshCollider" && shape.imports.size() == 1 &&
+                   shape.imports[0].grownArray != SIZE_MAX && shape.copyScale != 0;
+        },
+        2, "heavy-copies", written));
+    const ShapeCase& shape = written.shape;
+    const AssetImport& import = shape.imports.front();
+    const StoredArray& grownBefore = written.before.arrays[import.grownArray];
+    const int64_t highest = HighestIDOf(written.before, shape.file);
+
+    std::map<int64_t, std::string> added;
+    for (const StoredObject& object : written.after.objects)
+        if (object.objectID > highest)
+            added[object.objectID] = object.className;
+    ASSERT_EQ(1 + 2 * (1 + shape.copiedWith.size()), added.size()) << "the asset and two copies";
+    const int64_t importID = highest + 1;
+    ASSERT_EQ(grownBefore.className, added[importID]);
+    for (const StoredArray& array : written.after.arrays)
+    {
+        if (array.objectID == importID && array.path == grownBefore.path)
+        {
+            EXPECT_GT(array.count, 2 * grownBefore.count) << array.path;
+        }
+    }
+
+    size_t namings = 0;
+    for (const StoredReference& reference : written.after.references)
+        if (added.count(reference.objectID) != 0 && added[reference.objectID] == "MeshCollider" &&
+            reference.path == "m_Mesh")
+        {
+            EXPECT_EQ(0, reference.fileID);
+            EXPECT_EQ(importID, reference.pathID);
+            ++namings;
+        }
+    EXPECT_EQ(2u, namings);
+
+    std::set<float> places;
+    for (const StoredField& field : written.after.fields)
+    {
+        if (added.count(field.objectID) == 0 || field.className != "Transform")
+            continue;
+        float value = 0;
+        std::memcpy(&value, &written.shaped[field.position], 4);
+        if (field.path.rfind("m_LocalScale.", 0) == 0)
+        {
+            EXPECT_EQ(2.0f, value) << field.path;
+        }
+        if (field.path == "m_LocalPosition.x")
+            places.insert(value);
+    }
+    EXPECT_EQ(2u, places.size()) << "the copies stand apart";
+    for (const auto& [id, className] : added)
+    {
+        if (className == "GameObject")
+        {
+            EXPECT_EQ(shape.copiedWith.size(), ComponentEntries(written.after, shape.file, written.shaped, id).size());
+        }
+    }
+}
+
+// With the runtime on the bundle's assemblies, a script component's own
+// references and arrays are found through its class: the kit state toggle's
+// layer list, stored empty, is an array of references one element fills,
+// naming its holder.
+TEST_F(StoredFieldsTest, AScriptsReferenceArraysAreLaidOutByItsClass)
+{
+    const StoredInventory inventory = InventoryOf(std::string(KESTROM_EVERY_CLASS_BUNDLE) + "/Data", true);
+    std::set<std::string> emptyReferenceArrays;
+    for (const StoredArray& array : inventory.arrays)
+        if (array.className == "MonoBehaviour" && array.emptyReferenceBytes != 0)
+            emptyReferenceArrays.insert(array.path);
+    EXPECT_EQ(1u, emptyReferenceArrays.count("layerSprites.Array"));
+
+    // The references axis gives it one element naming its holder.
+    const std::vector<ShapeCase> shapes = ShapeCasesOf(inventory, {}, 0);
+    const auto filled = std::find_if(shapes.begin(), shapes.end(), [&](const ShapeCase& shape) {
+        return shape.filledArray != SIZE_MAX && inventory.arrays[shape.filledArray].path == "layerSprites.Array";
+    });
+    ASSERT_NE(filled, shapes.end());
+    const StoredArray& array = inventory.arrays[filled->filledArray];
+    const std::string folder = std::string(KESTROM_EVERY_CLASS_BUNDLE) + "/Data";
+    std::string original, shaped;
+    ASSERT_TRUE(ReadStringFromFile(&original, folder + "/" + array.file));
+    uint64_t added = 0;
+    ASSERT_TRUE(ApplyShape(inventory, *filled, original, folder + "/" + array.file, 1, shaped, &added));
+    EXPECT_EQ(uint64_t(array.emptyReferenceBytes), added);
+    SerializedFile file;
+    const std::string path = testing::TempDir() + "/filled.assets";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(shaped.data(), std::streamsize(shaped.size()));
+    }
+    ASSERT_TRUE(file.InitializeRead(path, ResourceImageGroup(), 1 << 16, 4, 0));
+    const auto holder = std::find_if(file.GetObjectTable().begin(), file.GetObjectTable().end(),
+                                     [&](const ObjectInfo& info) { return info.localIdentifier == array.objectID; });
+    ASSERT_NE(holder, file.GetObjectTable().end());
+    int32_t count = 0, fileID = -1, pathID = 0;
+    std::memcpy(&count, &shaped[holder->byteStart + array.countAt], 4);
+    std::memcpy(&fileID, &shaped[holder->byteStart + array.countAt + 4], 4);
+    std::memcpy(&pathID, &shaped[holder->byteStart + array.countAt + 8], 4);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(0, fileID);
+    EXPECT_EQ(array.objectID, pathID);
+}
