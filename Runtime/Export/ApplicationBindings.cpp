@@ -6,17 +6,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include <mono/metadata/appdomain.h>
-#include <mono/metadata/threads.h>
 
 #include "PlatformDependent/iPhonePlayer/OpenURL.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneDeviceInfo.h"
-#include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/BaseClasses/PostponedDestruction.h"
 #include "Runtime/Export/ExportUtility.h"
+#include "Runtime/Export/ScriptLogDelivery.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -26,7 +23,6 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/LogEntryOrigin.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -297,41 +293,6 @@ void Application_CommitSuicide(int mode)
 }
 
 } // namespace
-
-// An entry may come from any thread when the script said so; a thread the
-// runtime does not know is attached for the call only. An entry logged while
-// forwarding (the callback's own exception) is not forwarded again.
-void ForwardLogEntryToScripts(const std::string& message, const std::string& stackTrace, LogType type)
-{
-    static thread_local bool t_Forwarding = false;
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager == nullptr || t_Forwarding)
-        return;
-    MonoMethod* method = manager->GetCommonClasses().callLogCallback;
-    if (method == nullptr)
-        return;
-    t_Forwarding = true;
-    // An entry of the engine's own comes from the middle of its work (a
-    // destructor, an activation making a body's shapes, a walk of a
-    // hierarchy), where no script code is expected: there the callback may
-    // not change the set of objects, their components, hierarchy or
-    // activation, as inside a walk. What it destroys at once waits until that
-    // work is done, like a constructor's.
-    std::optional<EngineWalkScope> engineWork;
-    if (!IsDeliveringScriptEntry())
-        engineWork.emplace("reports an error from the middle of its work");
-    ScriptConstructorScope destroyingWaits;
-    MonoThread* attached = mono_domain_get() == nullptr ? mono_thread_attach(mono_get_root_domain()) : nullptr;
-    int logType = type;
-    void* arguments[] = {CreateMonoString(message), CreateMonoString(stackTrace), &logType};
-    MonoObject* exception = nullptr;
-    InvokeScriptMethod(method, nullptr, arguments, 0, &exception);
-    if (exception != nullptr)
-        LogManagedException(exception, 0, "");
-    if (attached != nullptr)
-        mono_thread_detach(attached);
-    t_Forwarding = false;
-}
 
 void SetApplicationShellCalls(const ApplicationShellCalls& calls)
 {

@@ -19,8 +19,3 @@ void SetApplicationShellCalls(const ApplicationShellCalls& calls);
 // Tests set the desktop editor's 0 to take the scripts' editor paths.
 const int kScriptPlatformPlayer = 8;
 void SetScriptPlatform(int platform);
-
-// The engine log's script callback: forwards an entry to the managed
-// Application.CallLogCallback, attaching a thread the runtime does not know
-// for the call. SetLogCallbackDefined installs it.
-void ForwardLogEntryToScripts(const std::string& message, const std::string& stackTrace, LogType type);

@@ -68,6 +68,9 @@ const char* const kAnyThreadEntries[] = {
     "Debug::Internal_Log",
     "GUIStyle::Cleanup",
     "GUIStyle::Init",
+    // Applied on the main thread; a read on the loading thread leaves it for
+    // its object's integration, anywhere else it is refused by the entry.
+    "GUIStyle::Internal_ApplyToCache",
     "MonoBehaviour::.ctor",
     "Object::CompareBaseObjects",
     // Every script object's base constructor, also of the engine's own
@@ -190,12 +193,25 @@ bool IsOpenForEveryEngineEntry()
     return OnMainThread() && CurrentEngineWalk() == nullptr;
 }
 
-bool MayChangeWorld(const char* fullName)
+namespace
+{
+bool MayEnterAs(const char* fullName, EngineEntryKind kind)
 {
     EngineEntryGate gate;
     gate.fullName = fullName;
-    gate.kind = EngineEntryKind::kChangesWorld;
+    gate.kind = kind;
     return MayEnterEngine(gate);
+}
+} // namespace
+
+bool MayChangeWorld(const char* fullName)
+{
+    return MayEnterAs(fullName, EngineEntryKind::kChangesWorld);
+}
+
+bool MayEnterMainThreadEntry(const char* fullName)
+{
+    return MayEnterAs(fullName, EngineEntryKind::kMainThread);
 }
 
 bool MayEnterEngineSlow(const EngineEntryGate& gate)

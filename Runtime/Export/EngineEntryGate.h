@@ -12,7 +12,8 @@
 // (ClassifyEngineEntry), so an entry cannot be registered without one.
 //
 // Every table entry written with KESTROM_CALL goes through EngineEntry's
-// trampoline, which asks MayEnterEngine first.
+// trampoline, which asks MayEnterEngine first and, as the entry returns,
+// hands the script log callback what the entry's work logged.
 //
 // At quit (CloseEngineToOtherThreads), every entry made on another thread
 // than the quitting one is handed to the quit's callback first, which may
@@ -20,6 +21,8 @@
 
 #include <atomic>
 #include <cstdint>
+
+#include "Runtime/Export/ScriptLogDelivery.h"
 
 enum class EngineEntryKind : uint8_t
 {
@@ -61,6 +64,16 @@ inline bool MayEnterEngine(const EngineEntryGate& gate)
 
 // The same rule for an entry that changes the world on one path only.
 bool MayChangeWorld(const char* fullName);
+// And for a main-thread entry that is listed for every thread because it
+// does its work off the main thread in another way on one path.
+bool MayEnterMainThreadEntry(const char* fullName);
+
+// Returning from an engine entry, the calling script runs again: the engine
+// log entries its work logged reach the script log callback then.
+struct ReturnToScript
+{
+    ~ReturnToScript() { DeliverWaitingLogEntries(); }
+};
 
 template <auto kFunction>
 struct EngineEntry;
@@ -74,6 +87,7 @@ struct EngineEntry<kFunction>
     {
         if (!MayEnterEngine(s_Gate))
             return Result();
+        ReturnToScript returning;
         return kFunction(arguments...);
     }
 };

@@ -20,6 +20,7 @@
 #include <mono/metadata/object.h>
 
 #include "PlatformDependent/iPhonePlayer/CopyBuffer.h"
+#include "Runtime/Export/EngineEntryGate.h"
 #include "Runtime/Export/ExportUtility.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIClip.h"
@@ -31,8 +32,11 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/DeferredRelease.h"
+#include "Runtime/Serialize/LoadFollowUps.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -545,7 +549,8 @@ void GUIStyle_Cleanup(MonoObject* self)
     ReleaseOnMainThread([](void* record) { delete static_cast<GUIStyle*>(record); }, taken);
 }
 
-void GUIStyle_Internal_ApplyToCache(MonoObject* self)
+// Copies every setting of the managed style into its engine record.
+void CopyManagedStyleToRecord(MonoObject* self)
 {
     const GUIScriptLayouts& layouts = GetGUIScriptLayouts();
     const GUIScriptLayouts::Offsets& l = layouts.offsets;
@@ -578,6 +583,42 @@ void GUIStyle_Internal_ApplyToCache(MonoObject* self)
     style->fixedHeight = FieldAt<float>(self, l.styleWords[7]);
     style->fontSize = FieldAt<int32_t>(self, l.styleWords[8]);
     style->fontStyle = FieldAt<int32_t>(self, l.styleWords[9]);
+}
+
+void ApplyLeftStyle(uintptr_t handle)
+{
+    CopyManagedStyleToRecord(mono_gchandle_get_target(uint32_t(handle)));
+    mono_gchandle_free(uint32_t(handle));
+}
+
+// A read left unintegrated at quit is dropped once the runtime may be gone.
+void DropLeftStyle(uintptr_t handle)
+{
+    if (IsMonoInitialized())
+        mono_gchandle_free(uint32_t(handle));
+}
+
+// A style read or made while a level loads on the loading thread (a stored
+// style field, a field initializer's `new GUIStyle()`) is applied as its
+// object is integrated, on the main thread: the record it writes may be
+// one the main thread draws with. Anywhere else off the main thread the
+// apply is refused, as other main-thread entries are.
+void GUIStyle_Internal_ApplyToCache(MonoObject* self)
+{
+    if (self == nullptr || !GetGUIScriptLayouts().complete)
+        return;
+    const GUIStyle* record = StylePointer(self);
+    if (record == nullptr)
+        return;
+    if (Thread::IsMainThreadKnown() && !Thread::CurrentThreadIsMainThread())
+    {
+        const LoadFollowUp apply{record, &ApplyLeftStyle, &DropLeftStyle, mono_gchandle_new(self, false)};
+        if (LeaveForMainThread(apply) != LeftForMainThread::kNoReadOpen)
+            return;
+        DropLeftStyle(apply.data);
+    }
+    if (MayEnterMainThreadEntry("KestromEngine.GUIStyle::Internal_ApplyToCache"))
+        CopyManagedStyleToRecord(self);
 }
 
 void GUIStyle_SetDefaultFont(MonoObject* font)

@@ -257,6 +257,7 @@ void RunFrame(bool noDisplay, bool performRendering)
     CallHook(seams.scriptRecords.releaseFinalizedRecords);
     // Plug-ins on any thread queue these; they reach scripts only here.
     CallHook(seams.scriptMessages.deliverQueuedScriptMessages);
+    CallHook(seams.scriptMessages.deliverWaitingLogEntries);
     GetUpdateManager().Update();
 
     if (performRendering)

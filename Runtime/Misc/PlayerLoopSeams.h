@@ -72,6 +72,8 @@ struct PlayerLoopSeams
     struct ScriptMessages
     {
         void (*deliverQueuedScriptMessages)();
+        // Engine log entries still waiting for the script log callback.
+        void (*deliverWaitingLogEntries)();
     } scriptMessages;
 
     // The scripting host's native records that managed finalizers let go of

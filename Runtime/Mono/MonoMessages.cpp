@@ -10,6 +10,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
+#include "Runtime/Export/ScriptLogDelivery.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Graphics/Transform.h"
@@ -284,6 +285,9 @@ void InstallScriptLoopHooks(bool install)
     PlayerLoopSeams& seams = GetPlayerLoopSeams();
     seams.scriptMessages.deliverQueuedScriptMessages = install ? &DeliverScriptMessages : nullptr;
     seams.scriptRecords.releaseFinalizedRecords = install ? &ReleaseDeferredRecords : nullptr;
+    seams.scriptMessages.deliverWaitingLogEntries = install ? &DeliverWaitingLogEntriesSlow : nullptr;
+    if (!install)
+        DropWaitingLogEntries();
 }
 
 // ---- Invoke ---------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <mono/metadata/reflection.h>
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Export/ScriptLogDelivery.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -70,7 +71,11 @@ __attribute__((noinline)) bool MayCallScript(const char* methodName, int context
         return false;
     }
     if (!IsThreadStackNearlyFull(kRuntimeStackGuard))
+    {
+        // Script code runs next: the engine log entries waiting for it first.
+        DeliverWaitingLogEntries();
         return true;
+    }
     if (openCalls > 0)
         t_Skipped = 0;
     LogAssertMessageString(FormatString("%s was not called: scripts call back into the engine too deeply, and the "

@@ -350,13 +350,13 @@ bool PersistentManager::ReloadFromDisk(Object& object)
 PersistentManager::IntegrationQueue::iterator PersistentManager::AppendQueueEntry(SInt32 instanceID)
 {
     Mutex::AutoLock lock(m_IntegrationMutex);
-    ThreadedAwakeData entry = {instanceID, nullptr, false};
-    IntegrationQueue::iterator appended = m_IntegrationQueue.insert(m_IntegrationQueue.end(), entry);
+    IntegrationQueue::iterator appended =
+        m_IntegrationQueue.insert(m_IntegrationQueue.end(), ThreadedAwakeData{instanceID, nullptr, false, {}});
     m_QueuedEntries[instanceID] = appended;
     return appended;
 }
 
-void PersistentManager::FinishQueueEntry(IntegrationQueue::iterator entry, Object* object)
+void PersistentManager::FinishQueueEntry(IntegrationQueue::iterator entry, Object* object, LoadFollowUps& followUps)
 {
     // The object is published before it wakes, so a reference to it followed
     // during the wake-up finds it instead of reading it a second time.
@@ -367,6 +367,7 @@ void PersistentManager::FinishQueueEntry(IntegrationQueue::iterator entry, Objec
     if (object != nullptr)
         object->AwakeFromLoadThreaded();
     Mutex::AutoLock lock(m_IntegrationMutex);
+    entry->followUps = std::move(followUps);
     entry->completed = true;
 }
 
@@ -379,10 +380,14 @@ Object* PersistentManager::ReadObjectThreaded(int fileIndex, SerializedFile& fil
     m_ActiveFiles.push_back(fileIndex);
     IntegrationQueue::iterator entry = AppendQueueEntry(instanceID);
     Object* object = nullptr;
-    m_ObjectsBeingRead.emplace_back(instanceID, &object);
-    file.ReadObject(localIdentifier, instanceID, CreateFromLoadingThread, isPersistent, &object);
-    m_ObjectsBeingRead.pop_back();
-    FinishQueueEntry(entry, object);
+    LoadFollowUps followUps;
+    {
+        LoadFollowUpScope reading(followUps);
+        m_ObjectsBeingRead.emplace_back(instanceID, &object);
+        file.ReadObject(localIdentifier, instanceID, CreateFromLoadingThread, isPersistent, &object);
+        m_ObjectsBeingRead.pop_back();
+        FinishQueueEntry(entry, object, followUps);
+    }
     m_ActiveFiles.pop_back();
     return object;
 }
@@ -524,7 +529,7 @@ PersistentManager::ThreadedAwakeData* PersistentManager::FindQueueEntry(SInt32 i
 
 PersistentManager::ThreadedAwakeData PersistentManager::PopQueueEntry(IntegrationQueue::iterator entry)
 {
-    ThreadedAwakeData data = *entry;
+    ThreadedAwakeData data = std::move(*entry);
     std::unordered_map<SInt32, IntegrationQueue::iterator>::iterator indexed = m_QueuedEntries.find(data.instanceID);
     if (indexed != m_QueuedEntries.end() && indexed->second == entry)
         m_QueuedEntries.erase(indexed);
@@ -548,7 +553,7 @@ bool PersistentManager::RegisterThreadedObject(Object* object)
     return true;
 }
 
-Object* PersistentManager::IntegrateEntryAndUnlock(const ThreadedAwakeData& entry)
+Object* PersistentManager::IntegrateEntryAndUnlock(ThreadedAwakeData entry)
 {
     bool registered = false;
     if (entry.object != nullptr)
@@ -560,6 +565,7 @@ Object* PersistentManager::IntegrateEntryAndUnlock(const ThreadedAwakeData& entr
     m_IntegrationMutex.Unlock();
     if (!registered)
         return nullptr;
+    entry.followUps.RunAll();
     RepairAndAwakeLoaded(*entry.object, kAwakeFromThreadedLoad);
     return entry.object;
 }
@@ -607,6 +613,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
 {
     AwakeFromLoadQueue awakeQueue;
     std::vector<Object*> integrated;
+    std::vector<LoadFollowUps> followUps;
     {
         // Held only while the batch is taken, as for one object: repairs
         // and wake-ups load on demand, which takes the manager's own mutex,
@@ -615,18 +622,21 @@ void PersistentManager::IntegrateAllThreadedObjects()
         awakeQueue.Reserve(m_IntegrationQueue.size());
         integrated.reserve(m_IntegrationQueue.size());
         LockObjectCreation();
-        for (const ThreadedAwakeData& entry : m_IntegrationQueue)
+        for (ThreadedAwakeData& entry : m_IntegrationQueue)
         {
             if (entry.object != nullptr && RegisterThreadedObject(entry.object))
             {
                 awakeQueue.Add(*entry.object);
                 integrated.push_back(entry.object);
+                followUps.push_back(std::move(entry.followUps));
             }
         }
         m_IntegrationQueue.clear();
         m_QueuedEntries.clear();
         UnlockObjectCreation();
     }
+    for (LoadFollowUps& work : followUps)
+        work.RunAll();
     // Every object of the batch is live before any is repaired, so a repair
     // that follows a reference finds its neighbours instead of loading them.
     // What the repairs load from other files is repaired and woken before

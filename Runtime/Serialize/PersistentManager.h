@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/PersistentObjectProvider.h"
+#include "Runtime/Serialize/LoadFollowUps.h"
 #include "Runtime/Serialize/PoolNodeAllocator.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -165,12 +166,14 @@ protected:
     Mutex m_Mutex;
 
 private:
-    // The stored object a loading thread read, waiting for the main thread.
+    // The stored object a loading thread read, waiting for the main thread,
+    // and the work its read left for the main thread.
     struct ThreadedAwakeData
     {
         SInt32 instanceID;
         Object* object;
         bool completed;
+        LoadFollowUps followUps;
     };
     typedef std::list<ThreadedAwakeData, PoolNodeAllocator<ThreadedAwakeData>> IntegrationQueue;
     // Sorted (key, value) pairs.
@@ -189,13 +192,13 @@ private:
     Object* ReadObjectThreaded(int fileIndex, SerializedFile& file, SInt32 localIdentifier, SInt32 instanceID,
                                bool isPersistent);
     IntegrationQueue::iterator AppendQueueEntry(SInt32 instanceID);
-    void FinishQueueEntry(IntegrationQueue::iterator entry, Object* object);
+    void FinishQueueEntry(IntegrationQueue::iterator entry, Object* object, LoadFollowUps& followUps);
     void ClearQueuedAndLiveInstanceIDs(SInt32* instanceIDs, size_t count);
     // Integration mutex held.
     ThreadedAwakeData* FindQueueEntry(SInt32 instanceID);
     ThreadedAwakeData PopQueueEntry(IntegrationQueue::iterator entry);
     // Registers the entry's object, releases the integration mutex and wakes it.
-    Object* IntegrateEntryAndUnlock(const ThreadedAwakeData& entry);
+    Object* IntegrateEntryAndUnlock(ThreadedAwakeData entry);
     // The object lock is held. False when its ID is live already: the copy is deleted.
     bool RegisterThreadedObject(Object* object);
     // LoadObject's first step: a finished queued object is integrated at once.

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/ScriptLogDelivery.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -103,6 +105,57 @@ TEST_F(ApplicationBindings, OnlyAThreadedCallbackHearsAnotherThreadsEntry)
         EXPECT_EQ(entries.find("from the worker") != std::string::npos, threaded) << entries;
         EXPECT_NE(entries.find("from the main thread"), std::string::npos) << entries;
     }
+}
+
+int EntryCount()
+{
+    return *static_cast<int*>(mono_object_unbox(Call("EntryCount")));
+}
+
+// An entry of the engine's own waits for the next point where scripts run,
+// never inside a walk, and is heard there before a script's own entries;
+// the order of what waited is kept.
+TEST_F(ApplicationBindings, EngineEntriesWaitForScriptsToRunAndKeepTheirOrder)
+{
+    Listen(false);
+    {
+        EngineWalkScope walk("copies objects");
+        LogString("engine one");
+        DeliverWaitingLogEntries();
+        EXPECT_TRUE(g_LogEntriesWaitForScripts.load()) << "not inside the walk";
+    }
+    LogString("engine two");
+    ASSERT_TRUE(g_LogEntriesWaitForScripts.load());
+    Call("LogHello");
+    EXPECT_FALSE(g_LogEntriesWaitForScripts.load());
+    const std::string entries = CallForText("Entries");
+    const size_t one = entries.find("Log|engine one|"), two = entries.find("Log|engine two|"),
+                 hello = entries.find("Log|hello|");
+    ASSERT_NE(hello, std::string::npos) << entries;
+    EXPECT_LT(one, two) << entries;
+    EXPECT_LT(two, hello) << entries;
+}
+
+// Past the bound the entries are counted, and the callback hears the count.
+TEST_F(ApplicationBindings, EntriesPastTheBoundAreCountedForTheCallback)
+{
+    Listen(false);
+    for (size_t i = 0; i < kWaitingLogEntries + 7; ++i)
+        LogString("flood");
+    EXPECT_EQ(EntryCount(), int(kWaitingLogEntries) + 1);
+    EXPECT_NE(CallForText("Entries").find("Warning|7 engine log entries were not passed to the log callback"),
+              std::string::npos);
+}
+
+// A callback that logs as it hears, a script entry and an engine entry each
+// time, hears the one entry it was given and nothing it logged itself.
+TEST_F(ApplicationBindings, ACallbackThatLogsDoesNotHearItself)
+{
+    Call("ListenLoudly");
+    LogString("once");
+    EXPECT_EQ(EntryCount(), 1);
+    EXPECT_FALSE(g_LogEntriesWaitForScripts.load());
+    EXPECT_EQ(EntryCount(), 1);
 }
 
 TEST_F(ApplicationBindings, ANullCallbackIsNoCallback)

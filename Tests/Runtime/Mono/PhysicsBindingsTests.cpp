@@ -322,12 +322,14 @@ TEST_F(PhysicsBindings, DestroyImmediateInOnCollisionEnterIsRefused)
     EXPECT_NE(nullptr, Object::IDToPointer(ballID));
 }
 
-// An engine entry reaches the log callback from the middle of the engine's
-// work: there the callback may not change activations (putting the body to
-// sleep freed its actor under the shape being made for it).
-TEST_F(PhysicsBindings, ALogCallbackMayNotPutToSleepTheBodyBeingWoken)
+// An entry the engine logs in the middle of its work (a collider made while
+// its body wakes) reaches the log callback only once that work is over, as
+// the script's activation returns: putting the body to sleep there once
+// freed its actor under the shape being made for it; after the wake it is
+// an ordinary change, and it holds.
+TEST_F(PhysicsBindings, ALogCallbackHearsTheWakingBodysEntryOnceTheWakeIsOver)
 {
-    EXPECT_EQ("True True", Call("WakeWithALogCallbackPuttingToSleep", {}));
+    EXPECT_EQ("True False", Call("WakeWithALogCallbackPuttingToSleep", {}));
 }
 
 // The same collision in a scene the data tool built: the file's game

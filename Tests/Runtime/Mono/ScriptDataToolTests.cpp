@@ -16,6 +16,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptFieldTestSupport.h"
@@ -330,16 +331,17 @@ protected:
     }
 };
 
-TEST_F(GUISkinAsset, AReadSkinsStylesReachTheirRecordsAndAreFoundInAnyCase)
-{
-    const std::string skin = R"(
+const char kSkinSource[] = R"(
         { "name": "SkinScript", "class": "MonoScript", "fields": { "m_ClassName": "GUISkin",
           "m_Namespace": "KestromEngine", "m_AssemblyName": "KestromEngine.dll" } },
         { "name": "Skin", "class": "MonoBehaviour", "fields": { "m_Script": "SkinScript", "m_Name": "Skin",
           "m_button": { "m_Name": "button", "m_FixedHeight": 24,
             "m_Normal": { "m_TextColor": { "r": 0, "g": 1, "b": 0, "a": 1 } },
             "m_Padding": { "m_Left": 6, "m_Right": 6, "m_Top": 3, "m_Bottom": 3 } } } })";
-    ASSERT_TRUE(Build(skin)) << Errors();
+
+TEST_F(GUISkinAsset, AReadSkinsStylesReachTheirRecordsAndAreFoundInAnyCase)
+{
+    ASSERT_TRUE(Build(kSkinSource)) << Errors();
     ::MonoBehaviour* behaviour = dynamic_pptr_cast<::MonoBehaviour>(Load("scripted.assets", 7));
     ASSERT_NE(behaviour, nullptr);
     MonoObject* instance = behaviour->GetInstance();
@@ -363,6 +365,71 @@ TEST_F(GUISkinAsset, AReadSkinsStylesReachTheirRecordsAndAreFoundInAnyCase)
     void* name[] = {CreateMonoString("BUTTON")};
     EXPECT_EQ(CallOn(instance, "FindStyle", name, 1), button);
     EXPECT_NE(GetObjectField(instance, "m_box"), nullptr) << "missing slots are made on the first lookup";
+}
+
+// A skin read on the loading thread: the styles its field initializers make
+// and the stored ones are applied to their records as the skin is
+// integrated on the main thread, not on the loading thread (where the main
+// thread may draw with a record) and not refused there.
+TEST_F(GUISkinAsset, StylesReadOnTheLoadingThreadAreAppliedAsTheirObjectIsIntegrated)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    ASSERT_TRUE(Build(kSkinSource)) << Errors();
+    const int skinID = m_Manager->GetInstanceIDFromPathAndFileID("scripted.assets", 7);
+
+    LogCapture log;
+    ::MonoBehaviour* read = nullptr;
+    std::thread loader([&] {
+        AttachCurrentThreadToMono();
+        m_Manager->Lock();
+        read = dynamic_pptr_cast<::MonoBehaviour>(m_Manager->LoadObjectThreaded(skinID));
+        m_Manager->Unlock();
+        DetachCurrentThreadFromMono();
+    });
+    loader.join();
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->GetInstance(), nullptr);
+    MonoObject* button = GetObjectField(read->GetInstance(), "m_button");
+    ASSERT_NE(button, nullptr);
+    ::GUIStyle* record = NativeStyle(button);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->fixedHeight, 0.0f) << "not written on the loading thread";
+
+    m_Manager->IntegrateAllThreadedObjects();
+    const std::vector<LogCapture::Entry> entries = log.Entries();
+    EXPECT_EQ(log.CountOfType(LogType_Error), 0) << (entries.empty() ? "" : entries.front().message);
+    EXPECT_EQ(record->fixedHeight, 24.0f);
+    EXPECT_EQ(record->padding.left, 6);
+    EXPECT_EQ(record->states[::GUIStyle::kNormal].textColor.g, 1.0f);
+    EXPECT_EQ(NativeStyle(GetObjectField(read->GetInstance(), "m_label"))->textClipping, 1)
+        << "a style the read made for an empty slot, applied too";
+}
+
+// Off the main thread and outside a load, applying a style is refused as
+// other main-thread entries are: the record is the main thread's.
+TEST_F(GUISkinAsset, ApplyingAStyleOnAScriptsThreadIsRefused)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    ASSERT_TRUE(Build(kSkinSource)) << Errors();
+    ::MonoBehaviour* behaviour = dynamic_pptr_cast<::MonoBehaviour>(Load("scripted.assets", 7));
+    ASSERT_NE(behaviour, nullptr);
+    MonoObject* button = GetObjectField(behaviour->GetInstance(), "m_button");
+    ASSERT_NE(button, nullptr);
+    const uint32_t pin = mono_gchandle_new(button, false);
+    SetFieldValue<float>(button, "m_FixedHeight", 40.0f);
+
+    LogCapture log;
+    std::thread script([&] {
+        AttachCurrentThreadToMono();
+        CallOn(mono_gchandle_get_target(pin), "Apply", nullptr, 0);
+        DetachCurrentThreadFromMono();
+    });
+    script.join();
+    mono_gchandle_free(pin);
+    EXPECT_EQ(log.Count("GUIStyle.Internal_ApplyToCache may only be called from the main thread"), 1);
+    EXPECT_EQ(NativeStyle(button)->fixedHeight, 24.0f);
 }
 
 } // namespace

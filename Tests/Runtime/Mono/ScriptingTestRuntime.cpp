@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineInitialization.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Export/ScriptLogDelivery.h"
 #include "Runtime/Input/TimeManager.h"
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/Misc/RegisterPersistClasses.h"
@@ -134,6 +135,9 @@ MonoObject* ScriptingTestRuntime::InvokeTestMethod(const char* className, const 
     EXPECT_NE(method, nullptr) << className << ":" << methodName;
     if (method == nullptr)
         return nullptr;
+    // A script is called: as at the engine's own calls, the engine log
+    // entries waiting for the script log callback reach it first.
+    DeliverWaitingLogEntries();
     MonoObject* thrown = nullptr;
     MonoObject* result = mono_runtime_invoke(method, nullptr, arguments, &thrown);
     if (exception != nullptr)

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/EngineClassList.h"
 #include "Runtime/BaseClasses/ObjectSerialize.h"
 #include "Runtime/Serialize/BinaryReadTransfer.h"
+#include "Runtime/Serialize/LoadFollowUps.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -17,6 +18,7 @@
 std::atomic<bool> PersistTestAsset::s_HoldThreadedAwake{false};
 std::atomic<int> PersistTestAsset::s_ThreadedAwakeWaiting{0};
 std::vector<int> PersistTestAsset::s_AwakeOrder;
+std::atomic<int> PersistTestAsset::s_LeftWorkDropped{0};
 
 PersistTestAsset::PersistTestAsset(BaseAllocator* allocator, ObjectCreationMode mode) : EditorExtension(allocator, mode)
 {
@@ -62,8 +64,25 @@ void PersistTestAsset::AwakeFromLoad(AwakeFromLoadMode mode)
     s_AwakeOrder.push_back(GetInstanceID());
 }
 
+namespace
+{
+void RunLeftWork(uintptr_t asset)
+{
+    PersistTestAsset& target = *reinterpret_cast<PersistTestAsset*>(asset);
+    target.leftWorkThread = Thread::GetCurrentThreadID();
+    target.awakeCountWhenLeftWorkRan = target.awakeCount;
+}
+
+void DropLeftWork(uintptr_t)
+{
+    ++PersistTestAsset::s_LeftWorkDropped;
+}
+} // namespace
+
 void PersistTestAsset::AwakeFromLoadThreaded()
 {
+    if (m_Value == kLeavesWorkWhenRead)
+        LeaveForMainThread(LoadFollowUp{this, &RunLeftWork, &DropLeftWork, reinterpret_cast<uintptr_t>(this)});
     ++threadedAwakeCount;
     threadedAwakeThread = Thread::GetCurrentThreadID();
     ++s_ThreadedAwakeWaiting;

@@ -47,6 +47,13 @@ public:
     static const SInt32 kFollowsInRepair = 1001;
     static const SInt32 kFollowsWhenRead = 1002;
     int referenceAwakeCount = -1;
+    // An asset of this value leaves work for the main thread when woken on
+    // the loading thread; the work records where it ran and how often the
+    // asset had woken by then.
+    static const SInt32 kLeavesWorkWhenRead = 1003;
+    ThreadID leftWorkThread{};
+    int awakeCountWhenLeftWorkRan = -1;
+    static std::atomic<int> s_LeftWorkDropped;
 
     // How the object was repaired and woken.
     int consistencyChecks = 0;

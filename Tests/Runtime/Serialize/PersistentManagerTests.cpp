@@ -549,6 +549,47 @@ TEST_F(PersistentManagerTest, AThreadedLoadIntegratesOnTheMainThread)
     }
 }
 
+// Work a read on the loading thread leaves for the main thread runs there as
+// its object is integrated, before the object wakes, whichever way it is
+// integrated; an object never integrated drops it.
+TEST_F(PersistentManagerTest, WorkAReadLeavesRunsOnTheMainThreadBeforeItsObjectWakes)
+{
+    WriteAssetsFile("leaves.assets", {PersistTestAsset::kLeavesWorkWhenRead});
+    struct Integration
+    {
+        const char* name;
+        void (*integrate)(PersistentManager& manager, int instanceID);
+    };
+    const Integration integrations[] = {
+        {"all at once", [](PersistentManager& manager, int) { manager.IntegrateAllThreadedObjects(); }},
+        {"asked for by the main thread", [](PersistentManager& manager, int id) { manager.LoadObject(id); }},
+        {"never", [](PersistentManager&, int) {}},
+    };
+    for (const Integration& integration : integrations)
+    {
+        PersistTestAsset::s_LeftWorkDropped = 0;
+        PersistTestAsset* asset = nullptr;
+        {
+            PathNamePersistentManager manager(2);
+            const int instanceID =
+                manager.GetInstanceIDFromPathAndFileID("leaves.assets", PersistTestAsset::kLeavesWorkWhenRead);
+            std::thread loader([&] { manager.LoadObjectThreaded(instanceID); });
+            loader.join();
+            integration.integrate(manager, instanceID);
+            asset = dynamic_pptr_cast<PersistTestAsset>(Object::IDToPointer(instanceID));
+            if (asset != nullptr)
+            {
+                EXPECT_TRUE(Thread::EqualsCurrentThreadID(asset->leftWorkThread)) << integration.name;
+                EXPECT_EQ(asset->awakeCountWhenLeftWorkRan, 0) << integration.name;
+                EXPECT_EQ(asset->awakeCount, 1) << integration.name;
+                DestroySingleObject(asset);
+            }
+        }
+        EXPECT_EQ(asset == nullptr ? 1 : 0, PersistTestAsset::s_LeftWorkDropped.load()) << integration.name;
+        EXPECT_EQ(asset == nullptr, std::string(integration.name) == "never") << integration.name;
+    }
+}
+
 TEST_F(PersistentManagerTest, IntegrationStallsAtAnUnfinishedObject)
 {
     WriteAssetsFile("stall.assets", {1});

@@ -42,6 +42,27 @@ namespace ScriptingTests
                 Application.RegisterLogCallback(Record);
         }
 
+        // A callback that logs as it hears, a script entry and an engine one.
+        public static void ListenLoudly()
+        {
+            lock (s_Entries)
+                s_Entries.Clear();
+            Application.RegisterLogCallback(RecordAndLog);
+        }
+
+        static void RecordAndLog(string message, string stackTrace, LogType type)
+        {
+            Record(message, stackTrace, type);
+            Debug.Log("echo " + message);
+            Application.LoadLevelAsync(Application.levelCount + 5);
+        }
+
+        public static int EntryCount()
+        {
+            lock (s_Entries)
+                return s_Entries.Count;
+        }
+
         public static void StopListening()
         {
             Application.RegisterLogCallback(null);

@@ -106,8 +106,9 @@ namespace ScriptingTests
         }
 
         // A body woken at a non-finite pose: its child collider logs while the
-        // body's shapes are made, and a log callback puts the body to sleep
-        // there. Whether the callback heard it, and whether the body is awake.
+        // body's shapes are made, and a log callback that hears it puts the
+        // body to sleep. Whether the callback heard it, and whether the body
+        // is awake.
         public static string WakeWithALogCallbackPuttingToSleep()
         {
             GameObject body = new GameObject("Body");

@@ -1,0 +1,141 @@
+#include "Runtime/Export/ScriptLogDelivery.h"
+
+#include <deque>
+#include <utility>
+
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/threads.h>
+
+#include "Runtime/BaseClasses/EngineWalk.h"
+#include "Runtime/BaseClasses/PostponedDestruction.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ManagedException.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogEntryOrigin.h"
+
+std::atomic<bool> g_LogEntriesWaitForScripts{false};
+
+namespace
+{
+
+struct WaitingLogEntry
+{
+    std::string message;
+    std::string stackTrace;
+    LogType type;
+};
+
+// Main thread only.
+std::deque<WaitingLogEntry> s_Waiting;
+size_t s_Dropped = 0;
+
+// While the callback runs on this thread, entries logged are not handed to it.
+thread_local bool t_Forwarding = false;
+
+bool LoggedOnMainThread()
+{
+    return !Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread();
+}
+
+// Calls Application.CallLogCallback; a thread the runtime does not know is
+// attached for the call only.
+void InvokeLogCallback(const std::string& message, const std::string& stackTrace, LogType type)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoMethod* method = manager != nullptr ? manager->GetCommonClasses().callLogCallback : nullptr;
+    if (method == nullptr)
+        return;
+    t_Forwarding = true;
+    MonoThread* attached = mono_domain_get() == nullptr ? mono_thread_attach(mono_get_root_domain()) : nullptr;
+    int logType = type;
+    void* arguments[] = {CreateMonoString(message), CreateMonoString(stackTrace), &logType};
+    MonoObject* exception = nullptr;
+    InvokeScriptMethod(method, nullptr, arguments, 0, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, 0, "");
+    if (attached != nullptr)
+        mono_thread_detach(attached);
+    t_Forwarding = false;
+}
+
+// An entry of the engine's own on another thread is handed over where it is
+// logged: there the callback may not change the set of objects, their
+// components, hierarchy or activation, as inside a walk, and what it
+// destroys at once waits until that work is done, like a constructor's.
+void InvokeLogCallbackInsideEngineWork(const std::string& message, const std::string& stackTrace, LogType type)
+{
+    EngineWalkScope engineWork("reports an error from the middle of its work");
+    ScriptConstructorScope destroyingWaits;
+    InvokeLogCallback(message, stackTrace, type);
+}
+
+void Wait(const std::string& message, const std::string& stackTrace, LogType type)
+{
+    if (s_Waiting.size() >= kWaitingLogEntries)
+        ++s_Dropped;
+    else
+        s_Waiting.push_back(WaitingLogEntry{message, stackTrace, type});
+    g_LogEntriesWaitForScripts.store(true, std::memory_order_relaxed);
+}
+
+void DeliverWaiting()
+{
+    // Taken whole first: the callback may run code that logs or reaches
+    // another point where scripts run.
+    std::deque<WaitingLogEntry> waiting;
+    waiting.swap(s_Waiting);
+    const size_t dropped = std::exchange(s_Dropped, 0);
+    g_LogEntriesWaitForScripts.store(false, std::memory_order_relaxed);
+    for (const WaitingLogEntry& entry : waiting)
+        InvokeLogCallback(entry.message, entry.stackTrace, entry.type);
+    if (dropped == 0)
+        return;
+    const std::string note = FormatString("%zu engine log entries were not passed to the log callback: more than %zu "
+                                          "came before scripts next ran.",
+                                          dropped, kWaitingLogEntries);
+    InvokeLogCallback(note, "", LogType_Warning);
+    t_Forwarding = true;
+    WarningString(note);
+    t_Forwarding = false;
+}
+
+} // namespace
+
+void ForwardLogEntryToScripts(const std::string& message, const std::string& stackTrace, LogType type)
+{
+    if (t_Forwarding || GetMonoManagerPtr() == nullptr)
+        return;
+    const bool scriptEntry = IsDeliveringScriptEntry();
+    if (!LoggedOnMainThread())
+    {
+        if (scriptEntry)
+            InvokeLogCallback(message, stackTrace, type);
+        else
+            InvokeLogCallbackInsideEngineWork(message, stackTrace, type);
+        return;
+    }
+    if (!scriptEntry)
+    {
+        Wait(message, stackTrace, type);
+        return;
+    }
+    // Script code runs here: what waited is heard first.
+    DeliverWaiting();
+    InvokeLogCallback(message, stackTrace, type);
+}
+
+void DeliverWaitingLogEntriesSlow()
+{
+    if (t_Forwarding || !LoggedOnMainThread() || CurrentEngineWalk() != nullptr)
+        return;
+    DeliverWaiting();
+}
+
+void DropWaitingLogEntries()
+{
+    s_Waiting.clear();
+    s_Dropped = 0;
+    g_LogEntriesWaitForScripts.store(false, std::memory_order_relaxed);
+}
