@@ -145,12 +145,26 @@ int HaloManager::AddHalo()
 
 HaloRecord* HaloManager::FindHalo(int handle)
 {
-    for (HaloRecord& record : m_Halos)
-    {
-        if (record.handle == handle)
-            return &record;
-    }
-    return nullptr;
+    const auto at = std::lower_bound(m_Halos.begin(), m_Halos.end(), handle,
+                                     [](const HaloRecord& record, int wanted) { return record.handle < wanted; });
+    if (at == m_Halos.end() || at->handle != handle || at->deleted)
+        return nullptr;
+    return &*at;
+}
+
+void HaloManager::CloseHoles()
+{
+    if (m_Holes == 0)
+        return;
+    m_Halos.erase(std::remove_if(m_Halos.begin(), m_Halos.end(), [](const HaloRecord& record) { return record.deleted; }),
+                  m_Halos.end());
+    m_Holes = 0;
+}
+
+const std::vector<HaloRecord>& HaloManager::GetHalos()
+{
+    CloseHoles();
+    return m_Halos;
 }
 
 void HaloManager::UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size,
@@ -165,11 +179,22 @@ void HaloManager::UpdateHalo(int handle, const Vector3f& position, const ColorRG
     record->layerMask = layerMask;
 }
 
+// Every light of a scene deletes its halo at the quit: an erase from the
+// middle for each made that the square of the halos.
 void HaloManager::DeleteHalo(int handle)
 {
     HaloRecord* record = FindHalo(handle);
-    if (record != nullptr)
-        m_Halos.erase(m_Halos.begin() + (record - m_Halos.data()));
+    if (record == nullptr)
+        return;
+    record->deleted = true;
+    ++m_Holes;
+    while (!m_Halos.empty() && m_Halos.back().deleted)
+    {
+        m_Halos.pop_back();
+        --m_Holes;
+    }
+    if (m_Holes * 2 > m_Halos.size())
+        CloseHoles();
 }
 
 int HaloManager::WriteHaloVertices(const HaloRecord* halos, int count, const Matrix4x4f& worldToCamera,
@@ -211,6 +236,7 @@ void HaloManager::RenderRenderable()
 
 void HaloManager::DrawHalos(const Matrix4x4f& worldToCamera, UInt32 cullingMask)
 {
+    CloseHoles();
     // Without the built-in shader there is nothing to draw the batch with.
     if (m_Halos.empty() || g_GfxDevice == nullptr || s_HaloMaterial == nullptr)
         return;

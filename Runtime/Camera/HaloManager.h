@@ -25,6 +25,8 @@ struct HaloRecord
     float size = 1.0f;
     int handle = 0;
     UInt32 layerMask = 1;
+    // Deleted, waiting for the table to close up (never drawn nor found).
+    bool deleted = false;
 };
 
 // One halo vertex as the batch writes it: position, colour, texture coordinate.
@@ -63,7 +65,8 @@ public:
     // halo material.
     void DrawHalos(const Matrix4x4f& worldToCamera, UInt32 cullingMask);
 
-    const std::vector<HaloRecord>& GetHalos() const { return m_Halos; }
+    // The live records in the order they were added.
+    const std::vector<HaloRecord>& GetHalos();
 
     // Writes the strip of the first kMaxHalos records that the camera sees
     // into vertices (room for 21 each) and returns how many halos it wrote.
@@ -83,8 +86,14 @@ protected:
 
 private:
     HaloRecord* FindHalo(int handle);
+    void CloseHoles();
 
+    // In handle order (each added one is the largest), so a handle is found
+    // by halving; a deleted record stays as a hole until a draw or a read of
+    // the table, or until holes are half of it, and holes at the end go at
+    // once, so the last record is always live.
     std::vector<HaloRecord> m_Halos;
+    size_t m_Holes = 0;
     bool m_Registered = false;
 };
 

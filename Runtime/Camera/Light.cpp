@@ -437,14 +437,18 @@ LightList::Entry LightList::MakeEntry(Light& light)
     return entry;
 }
 
+// The lowest free slot, as a scan from the start finds it, without the scan:
+// a level of N lights registers in N log N, not N^2.
 int LightList::Add(Light& light)
 {
-    for (size_t index = 0; index < m_Entries.size(); ++index)
+    while (!m_FreeSlots.empty())
     {
+        const int index = m_FreeSlots.top();
+        m_FreeSlots.pop();
         if (m_Entries[index].light == nullptr)
         {
             m_Entries[index] = MakeEntry(light);
-            return static_cast<int>(index);
+            return index;
         }
     }
     m_Entries.push_back(MakeEntry(light));
@@ -453,8 +457,11 @@ int LightList::Add(Light& light)
 
 void LightList::Remove(int index)
 {
-    if (index >= 0 && index < GetCount())
+    if (index >= 0 && index < GetCount() && m_Entries[index].light != nullptr)
+    {
         m_Entries[index].light = nullptr;
+        m_FreeSlots.push(index);
+    }
 }
 
 void LightList::UpdateEntry(Light& light, int index)

@@ -15,6 +15,9 @@
 #include "Runtime/Math/BitField.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include <functional>
+#include <queue>
+#include <vector>
 
 class Texture;
 
@@ -223,6 +226,9 @@ private:
     static Entry MakeEntry(Light& light);
 
     std::vector<Entry> m_Entries;
+    // Slots freed by Remove, lowest first; one filled again by UpdateEntry
+    // stays listed until Add passes over it.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> m_FreeSlots;
 };
 
 // The one light list, which RenderSettings hands out. It lives for the

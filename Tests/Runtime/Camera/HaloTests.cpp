@@ -95,6 +95,33 @@ TEST_F(HaloTest, DeletingTheLastHandleReusesIt)
     EXPECT_EQ(3, m_Manager->AddHalo());
 }
 
+// Deleted records wait as holes: what is found, drawn and handed out next
+// is as if each had gone at once.
+TEST_F(HaloTest, DeletedHalosAreNeitherFoundNorListedAndTheLastLiveOneNamesTheNextHandle)
+{
+    for (int i = 0; i < 10; ++i)
+        m_Manager->AddHalo();
+    for (int handle : {1, 3, 5})
+        m_Manager->DeleteHalo(handle);
+    m_Manager->DeleteHalo(3); // twice changes nothing
+    m_Manager->UpdateHalo(3, Vector3f(1, 1, 1), ColorRGBA32(1, 1, 1, 1), 7.0f, 4);
+    m_Manager->UpdateHalo(4, Vector3f(1, 1, 1), ColorRGBA32(1, 1, 1, 1), 7.0f, 4);
+    m_Manager->DeleteHalo(10);
+    m_Manager->DeleteHalo(9);
+    EXPECT_EQ(9, m_Manager->AddHalo()) << "8 is the last live record";
+    std::vector<int> handles;
+    for (const HaloRecord& record : m_Manager->GetHalos())
+    {
+        handles.push_back(record.handle);
+        EXPECT_EQ(record.handle == 4 ? 7.0f : 1.0f, record.size) << record.handle;
+    }
+    EXPECT_EQ((std::vector<int>{2, 4, 6, 7, 8, 9}), handles);
+    for (int handle : handles)
+        m_Manager->DeleteHalo(handle);
+    EXPECT_TRUE(m_Manager->GetHalos().empty());
+    EXPECT_EQ(1, m_Manager->AddHalo());
+}
+
 TEST_F(HaloTest, NearHalosFadeAndTooNearOnesAreSkipped)
 {
     struct Case

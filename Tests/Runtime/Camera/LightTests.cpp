@@ -128,6 +128,20 @@ TEST_F(LightTest, FreedListEntriesAreReusedAndDirectionalBoxesCoverTheWorld)
     EXPECT_NE(a.GetListIndex(), c.GetListIndex());
 }
 
+TEST_F(LightTest, AListHandsOutItsLowestFreeSlotAndPassesOverOneFilledAgain)
+{
+    Light& light = MakeLight("a", kLightPoint, Vector3f(0.0f, 0.0f, 0.0f));
+    LightList list;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(i, list.Add(light));
+    for (int index : {4, 1, 3, 1})
+        list.Remove(index);
+    list.UpdateEntry(light, 3); // filled again while listed as free
+    EXPECT_EQ(1, list.Add(light));
+    EXPECT_EQ(4, list.Add(light));
+    EXPECT_EQ(6, list.Add(light));
+}
+
 TEST_F(LightTest, DeviceRecordsFollowTheLightType)
 {
     Light& directional = MakeLight("sun", kLightDirectional, Vector3f(1.0f, 2.0f, 3.0f));
