@@ -47,6 +47,7 @@ public:
     // Main thread: does the work in the order asked for, then forgets it.
     void RunAll();
     void DropAll();
+    bool IsEmpty() const { return m_List.empty(); }
     bool IsFull() const { return m_List.size() >= kLoadFollowUpsPerRead; }
     // True the first time only: the read's one error.
     bool FirstRefusal() { return !std::exchange(m_Refused, true); }

@@ -367,7 +367,8 @@ void PersistentManager::FinishQueueEntry(IntegrationQueue::iterator entry, Objec
     if (object != nullptr)
         object->AwakeFromLoadThreaded();
     Mutex::AutoLock lock(m_IntegrationMutex);
-    entry->followUps = std::move(followUps);
+    if (!followUps.IsEmpty())
+        entry->followUps = std::make_unique<LoadFollowUps>(std::move(followUps));
     entry->completed = true;
 }
 
@@ -565,7 +566,8 @@ Object* PersistentManager::IntegrateEntryAndUnlock(ThreadedAwakeData entry)
     m_IntegrationMutex.Unlock();
     if (!registered)
         return nullptr;
-    entry.followUps.RunAll();
+    if (entry.followUps)
+        entry.followUps->RunAll();
     RepairAndAwakeLoaded(*entry.object, kAwakeFromThreadedLoad);
     return entry.object;
 }
@@ -613,7 +615,7 @@ void PersistentManager::IntegrateAllThreadedObjects()
 {
     AwakeFromLoadQueue awakeQueue;
     std::vector<Object*> integrated;
-    std::vector<LoadFollowUps> followUps;
+    std::vector<std::unique_ptr<LoadFollowUps>> followUps;
     {
         // Held only while the batch is taken, as for one object: repairs
         // and wake-ups load on demand, which takes the manager's own mutex,
@@ -628,15 +630,16 @@ void PersistentManager::IntegrateAllThreadedObjects()
             {
                 awakeQueue.Add(*entry.object);
                 integrated.push_back(entry.object);
-                followUps.push_back(std::move(entry.followUps));
+                if (entry.followUps)
+                    followUps.push_back(std::move(entry.followUps));
             }
         }
         m_IntegrationQueue.clear();
         m_QueuedEntries.clear();
         UnlockObjectCreation();
     }
-    for (LoadFollowUps& work : followUps)
-        work.RunAll();
+    for (const std::unique_ptr<LoadFollowUps>& work : followUps)
+        work->RunAll();
     // Every object of the batch is live before any is repaired, so a repair
     // that follows a reference finds its neighbours instead of loading them.
     // What the repairs load from other files is repaired and woken before

@@ -173,7 +173,9 @@ private:
         SInt32 instanceID;
         Object* object;
         bool completed;
-        LoadFollowUps followUps;
+        // Only where the read left work: most leave none, and each object of
+        // a level loaded in the background has an entry.
+        std::unique_ptr<LoadFollowUps> followUps;
     };
     typedef std::list<ThreadedAwakeData, PoolNodeAllocator<ThreadedAwakeData>> IntegrationQueue;
     // Sorted (key, value) pairs.
