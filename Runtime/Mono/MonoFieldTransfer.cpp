@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/attrdefs.h>
@@ -13,9 +14,12 @@
 
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/LoadFollowUps.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 // The managed value types are carried as the engine types of the same memory.
@@ -303,6 +307,52 @@ void TransferInPlace(void* address, const char* name, Visitor& transfer)
     transfer.Transfer(*static_cast<EngineType*>(address), name, kManagedFieldFlags);
 }
 
+// Stored keys read off the main thread, for the record of the curve that
+// holds them now (held, so it outlives the wait).
+struct CurveKeysRead
+{
+    uint32_t holderHandle = 0;
+    AnimationCurve keys;
+};
+
+void PutCurveKeysRead(uintptr_t data)
+{
+    std::unique_ptr<CurveKeysRead> read(reinterpret_cast<CurveKeysRead*>(data));
+    if (MonoObject* holder = mono_gchandle_get_target(read->holderHandle))
+    {
+        if (auto* record = static_cast<AnimationCurve*>(NativeRecordOfHolder(holder)))
+            *record = std::move(read->keys);
+    }
+    mono_gchandle_free(read->holderHandle);
+}
+
+// A read left unintegrated at quit is dropped once the runtime may be gone.
+void DropCurveKeysRead(uintptr_t data)
+{
+    std::unique_ptr<CurveKeysRead> read(reinterpret_cast<CurveKeysRead*>(data));
+    if (IsMonoInitialized())
+        mono_gchandle_free(read->holderHandle);
+}
+
+// Off the main thread (a level loaded in the background) the keys are read
+// into a curve of the read's own and put into the holder's record as the
+// object is integrated, on the main thread: the record may be one the main
+// thread evaluates or changes meanwhile (a field initializer may take a
+// shared curve), so the loading thread never writes it.
+template<class Visitor>
+void ReadCurveForMainThread(MonoObject* holder, const char* name, Visitor& transfer)
+{
+    auto read = std::make_unique<CurveKeysRead>();
+    transfer.Transfer(read->keys, name, kManagedFieldFlags);
+    read->holderHandle = mono_gchandle_new(holder, false);
+    const uintptr_t data = reinterpret_cast<uintptr_t>(read.release());
+    // Keyed by the read's own keys: two fields holding one curve are put in
+    // the order they were read, as on the main thread.
+    const LoadFollowUp put{reinterpret_cast<const void*>(data), &PutCurveKeysRead, &DropCurveKeysRead, data};
+    if (LeaveForMainThread(put) == LeftForMainThread::kNoReadOpen)
+        PutCurveKeysRead(data); // a thread of the caller's own, which decides what it shares
+}
+
 // A curve field is stored as the engine's curve that its managed curve
 // holds (made by the constructor when the field is null). Type trees, and
 // a curve whose record is gone, use an empty curve of their own.
@@ -312,11 +362,20 @@ void TransferManagedCurve(const ManagedFieldContext& context, MonoClassField* fi
 {
     AnimationCurve unbound;
     AnimationCurve* curve = &unbound;
+    MonoObject* holder = nullptr;
     if (context.instance != nullptr)
     {
-        MonoObject* holder = GetOrCreateNestedObject<Visitor>(context.instance, field, slot, context.commonClasses->animationCurve);
+        holder = GetOrCreateNestedObject<Visitor>(context.instance, field, slot, context.commonClasses->animationCurve);
         if (holder != nullptr && NativeRecordOfHolder(holder) != nullptr)
             curve = static_cast<AnimationCurve*>(NativeRecordOfHolder(holder));
+    }
+    if constexpr (Visitor::IsReading())
+    {
+        if (curve != &unbound && Thread::IsMainThreadKnown() && !Thread::CurrentThreadIsMainThread())
+        {
+            ReadCurveForMainThread(holder, name, transfer);
+            return;
+        }
     }
     transfer.Transfer(*curve, name, kManagedFieldFlags);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -308,6 +309,50 @@ TEST_F(ScriptDataTool, AValidSourceBuilds)
     EXPECT_TRUE(fs::exists(fs::path(m_Folder) / "scripted.assets"));
 }
 
+
+// A curve read on the loading thread is read into a curve of the read's own
+// and put into the record its field holds as the object is integrated, on
+// the main thread: the loading thread never writes a record the main thread
+// may be evaluating (a field initializer may take a shared curve).
+TEST_F(ScriptDataTool, ACurveReadOnTheLoadingThreadReachesItsRecordAsTheObjectIsIntegrated)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    ASSERT_TRUE(Build(R"(
+        { "name": "CurveScript", "class": "MonoScript", "fields": { "m_ClassName": "CurveField",
+          "m_Namespace": "ScriptingTests", "m_AssemblyName": "ScriptingTestScripts.dll" } },
+        { "name": "Curved", "class": "MonoBehaviour", "fields": { "m_Script": "CurveScript",
+          "curve": { "m_Curve": [ {"time": 0, "value": 5, "inSlope": 0, "outSlope": 0},
+                                  {"time": 1, "value": 6, "inSlope": 0, "outSlope": 0},
+                                  {"time": 2, "value": 7, "inSlope": 0, "outSlope": 0} ],
+                     "m_PreInfinity": 2, "m_PostInfinity": 2 } } })"))
+        << Errors();
+    const int curvedID = m_Manager->GetInstanceIDFromPathAndFileID("scripted.assets", 7);
+
+    LogCapture log;
+    ::MonoBehaviour* read = nullptr;
+    std::thread loader([&] {
+        AttachCurrentThreadToMono();
+        m_Manager->Lock();
+        read = dynamic_pptr_cast<::MonoBehaviour>(m_Manager->LoadObjectThreaded(curvedID));
+        m_Manager->Unlock();
+        DetachCurrentThreadFromMono();
+    });
+    loader.join();
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->GetInstance(), nullptr);
+    MonoObject* holder = GetObjectField(read->GetInstance(), "curve");
+    ASSERT_NE(holder, nullptr);
+    const auto* record = static_cast<const AnimationCurve*>(NativeRecordOfHolder(holder));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetKeyCount(), 2) << "the field initializer's curve, not written on the loading thread";
+
+    m_Manager->IntegrateAllThreadedObjects();
+    EXPECT_EQ(log.CountOfType(LogType_Error), 0);
+    ASSERT_EQ(record->GetKeyCount(), 3);
+    EXPECT_EQ(record->GetKey(2).value, 7.0f);
+    EXPECT_EQ(static_cast<const AnimationCurve*>(NativeRecordOfHolder(holder)), record) << "the holder's own record";
+}
 
 // A skin asset read through the data tool: its styles' records follow
 // their fields, a read state's setter reaches the record, and lookups by
