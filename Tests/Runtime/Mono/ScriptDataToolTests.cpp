@@ -72,6 +72,22 @@ protected:
         return PPtr<Object>::FromInstanceID(m_Manager->GetInstanceIDFromPathAndFileID(path, localIdentifier)).Resolve();
     }
 
+    // Read on a thread of its own, as the loading thread reads, and left for
+    // the main thread to integrate.
+    ::MonoBehaviour* LoadOnALoadingThread(int instanceID)
+    {
+        ::MonoBehaviour* read = nullptr;
+        std::thread loader([&] {
+            AttachCurrentThreadToMono();
+            m_Manager->Lock();
+            read = dynamic_pptr_cast<::MonoBehaviour>(m_Manager->LoadObjectThreaded(instanceID));
+            m_Manager->Unlock();
+            DetachCurrentThreadFromMono();
+        });
+        loader.join();
+        return read;
+    }
+
     // Builds one source of the scripts below and the given objects.
     bool Build(const std::string& objects)
     {
@@ -330,15 +346,7 @@ TEST_F(ScriptDataTool, ACurveReadOnTheLoadingThreadReachesItsRecordAsTheObjectIs
     const int curvedID = m_Manager->GetInstanceIDFromPathAndFileID("scripted.assets", 7);
 
     LogCapture log;
-    ::MonoBehaviour* read = nullptr;
-    std::thread loader([&] {
-        AttachCurrentThreadToMono();
-        m_Manager->Lock();
-        read = dynamic_pptr_cast<::MonoBehaviour>(m_Manager->LoadObjectThreaded(curvedID));
-        m_Manager->Unlock();
-        DetachCurrentThreadFromMono();
-    });
-    loader.join();
+    ::MonoBehaviour* read = LoadOnALoadingThread(curvedID);
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read->GetInstance(), nullptr);
     MonoObject* holder = GetObjectField(read->GetInstance(), "curve");
@@ -424,15 +432,7 @@ TEST_F(GUISkinAsset, StylesReadOnTheLoadingThreadAreAppliedAsTheirObjectIsIntegr
     const int skinID = m_Manager->GetInstanceIDFromPathAndFileID("scripted.assets", 7);
 
     LogCapture log;
-    ::MonoBehaviour* read = nullptr;
-    std::thread loader([&] {
-        AttachCurrentThreadToMono();
-        m_Manager->Lock();
-        read = dynamic_pptr_cast<::MonoBehaviour>(m_Manager->LoadObjectThreaded(skinID));
-        m_Manager->Unlock();
-        DetachCurrentThreadFromMono();
-    });
-    loader.join();
+    ::MonoBehaviour* read = LoadOnALoadingThread(skinID);
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read->GetInstance(), nullptr);
     MonoObject* button = GetObjectField(read->GetInstance(), "m_button");
