@@ -34,6 +34,8 @@ GameObject* Self(MonoObject* self)
 
 void GameObject_Internal_CreateGameObject(MonoObject* mono, MonoString* name)
 {
+    if (RefuseRemakingBoundWrapper(mono, "KestromEngine.GameObject::.ctor"))
+        return;
     std::string objectName = name != nullptr ? MonoStringToCpp(name) : "New Game Object";
     GameObject* gameObject = CreateGameObject(objectName.c_str(), "Transform", nullptr);
     if (gameObject != nullptr)

@@ -51,6 +51,8 @@ const T* ArrayElements(MonoArray* array)
 
 void Mesh_Internal_Create(MonoObject* self)
 {
+    if (RefuseRemakingBoundWrapper(self, "KestromEngine.Mesh::.ctor"))
+        return;
     Object* object = Object::Produce(ClassID(Mesh), 0, nullptr, CreateNormal);
     Mesh* mesh = dynamic_cast<Mesh*>(object);
     if (mesh == nullptr)

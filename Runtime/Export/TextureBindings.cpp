@@ -34,6 +34,8 @@ int Texture_GetSide(MonoObject* texture)
 
 void Texture2D_Internal_Create(MonoObject* self, int width, int height, int format, MonoBoolean mipmap)
 {
+    if (RefuseRemakingBoundWrapper(self, "KestromEngine.Texture2D::.ctor"))
+        return;
     Texture2D* texture = Texture2D::CreateForScript(width, height, format, mipmap != 0);
     if (texture == nullptr)
     {

@@ -175,7 +175,7 @@ MonoObject* BindWrapper(MonoObject* wrapper, Object* object)
 {
     LockObjectCreation();
     MonoObject* bound = ToMonoObject(object->GetCachedScriptingObject());
-    if (bound == nullptr && HasWrapperFields())
+    if (bound == nullptr && HasWrapperFields() && *InstanceIDField(wrapper) == 0)
     {
         *InstanceIDField(wrapper) = object->GetInstanceID();
         object->SetCachedScriptingObject(reinterpret_cast<ScriptingObject*>(wrapper));
@@ -183,6 +183,14 @@ MonoObject* BindWrapper(MonoObject* wrapper, Object* object)
     }
     UnlockObjectCreation();
     return bound;
+}
+
+bool RefuseRemakingBoundWrapper(MonoObject* wrapper, const char* entry)
+{
+    if (GetWrapperInstanceID(wrapper) == 0)
+        return false;
+    ErrorString(FormatString("%s: the object is made already; its constructor is not run again", entry));
+    return true;
 }
 
 void UnbindWrapper(Object* object)

@@ -41,7 +41,12 @@ bool IsSameOrSubclass(MonoClass* klass, MonoClass* parent);
 // class with no managed class, and for a script component without its instance.
 MonoObject* ObjectToMonoObject(Object* object);
 // Binds a fresh wrapper unless the object already has one, which is returned.
+// A wrapper that names an object already is never bound to another.
 MonoObject* BindWrapper(MonoObject* wrapper, Object* object);
+// For the managed constructors that make an engine object: true, with one
+// error, when the wrapper names an object already (its constructor called
+// again by reflection), and nothing is to be made.
+bool RefuseRemakingBoundWrapper(MonoObject* wrapper, const char* entry);
 // Clears the wrapper's instance ID and native pointer and drops it: the
 // managed object outlives the binding but no longer reaches the engine.
 void UnbindWrapper(Object* object);

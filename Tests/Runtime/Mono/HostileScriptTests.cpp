@@ -286,6 +286,17 @@ TEST_F(HostileScripts, EndlessRecursionThroughTheEngineEndsWithOneError)
 // owning it: its finalizer would release it again, and it would read it after
 // its holder let go of it or the engine object was destroyed. Such copies are
 // refused; objects that hold none copy as before.
+// A constructor called again on a live game object makes nothing and
+// leaves the handle naming its object, with one error: the handle was once
+// bound to the second object made, so destroying "first" destroyed that.
+TEST_F(HostileScripts, ALiveObjectsConstructorCalledAgainMakesNothing)
+{
+    LogCapture log;
+    MonoObject* outcome = ScriptingTestRuntime::Get().CallTestMethod("HolderCopies", "RemakeLive", nullptr);
+    EXPECT_EQ(MonoStringToCpp(reinterpret_cast<MonoString*>(outcome)), "1 first 0");
+    EXPECT_EQ(log.CountOfType(LogType_Error), 1);
+}
+
 TEST_F(HostileScripts, CopiesOfEngineRecordHoldersAreRefused)
 {
     const struct

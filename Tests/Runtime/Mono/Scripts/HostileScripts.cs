@@ -379,6 +379,20 @@ namespace ScriptingTests
             CopiesItself script = host.AddComponent<CopiesItself>();
             return Outcome(() => script.CopyOfMe());
         }
+
+        // A live game object's constructor called again by reflection: how
+        // many game objects it made, and whether the handle still names the
+        // first (destroyed through the handle at the end).
+        public static string RemakeLive()
+        {
+            int before = Object.FindObjectsOfType(typeof(GameObject)).Length;
+            GameObject first = new GameObject("first");
+            typeof(GameObject).GetConstructor(new[] { typeof(string) }).Invoke(first, new object[] { "second" });
+            int made = Object.FindObjectsOfType(typeof(GameObject)).Length - before;
+            string named = first != null ? first.name : "destroyed";
+            Object.DestroyImmediate(first);
+            return made + " " + named + " " + (Object.FindObjectsOfType(typeof(GameObject)).Length - before);
+        }
     }
 
     public static class HostileCalls
