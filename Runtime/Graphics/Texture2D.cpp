@@ -20,15 +20,9 @@ namespace
 // Textures read on the loading thread, waiting for their upload, oldest
 // first. One destroyed while it waits leaves an empty slot, found through
 // its place rather than a search of the list.
-struct PendingPlace
-{
-    size_t slot;
-    int64_t bytes;
-};
 Mutex s_PendingMutex;
 std::vector<Texture2D*> s_PendingTextures;
-std::unordered_map<const Texture2D*, PendingPlace> s_PendingPlaces;
-int64_t s_PendingBytes = 0;
+std::unordered_map<const Texture2D*, size_t> s_PendingSlots;
 bool s_LastIntegrationHeldMutex = false;
 
 int LevelSide(int side, int level)
@@ -63,12 +57,11 @@ Texture2D::~Texture2D()
 {
     {
         Mutex::AutoLock lock(s_PendingMutex);
-        const auto place = s_PendingPlaces.find(this);
-        if (place != s_PendingPlaces.end())
+        const auto slot = s_PendingSlots.find(this);
+        if (slot != s_PendingSlots.end())
         {
-            s_PendingTextures[place->second.slot] = nullptr;
-            s_PendingBytes -= place->second.bytes;
-            s_PendingPlaces.erase(place);
+            s_PendingTextures[slot->second] = nullptr;
+            s_PendingSlots.erase(slot);
         }
     }
     ReleaseTextureData();
@@ -642,11 +635,8 @@ void Texture2D::AwakeFromLoadThreaded()
     Super::AwakeFromLoadThreaded();
     {
         Mutex::AutoLock lock(s_PendingMutex);
-        if (s_PendingPlaces.emplace(this, PendingPlace{s_PendingTextures.size(), m_CompleteImageSize}).second)
-        {
+        if (s_PendingSlots.emplace(this, s_PendingTextures.size()).second)
             s_PendingTextures.push_back(this);
-            s_PendingBytes += m_CompleteImageSize;
-        }
     }
     // Gives the main thread, which uploads the list, a moment on a device of
     // one processor: a millisecond a texture, in proportion to the file.
@@ -659,10 +649,11 @@ void Texture2D::IntegratePendingTextures()
     std::vector<Texture2D*> batch;
     batch.swap(s_PendingTextures);
     // Freed, not cleared: a clear walks every bucket the largest load made.
-    if (!s_PendingPlaces.empty())
-        std::unordered_map<const Texture2D*, PendingPlace>().swap(s_PendingPlaces);
-    const int64_t batchBytes = s_PendingBytes;
-    s_PendingBytes = 0;
+    if (!s_PendingSlots.empty())
+        std::unordered_map<const Texture2D*, size_t>().swap(s_PendingSlots);
+    int64_t batchBytes = 0;
+    for (const Texture2D* texture : batch)
+        batchBytes += texture != nullptr ? texture->m_CompleteImageSize : 0;
     // A small batch lets the loading thread go on at once; a large one holds
     // it back until the device has taken the memory.
     const bool holdMutex = batchBytes > kPendingBatchReleaseBytes;
