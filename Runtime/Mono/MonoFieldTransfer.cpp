@@ -371,7 +371,9 @@ void TransferManagedCurve(const ManagedFieldContext& context, MonoClassField* fi
     }
     if constexpr (Visitor::IsReading())
     {
-        if (curve != &unbound && Thread::IsMainThreadKnown() && !Thread::CurrentThreadIsMainThread())
+        // A program that never recorded its main thread may still read on a
+        // loading thread: only the known main thread writes the record here.
+        if (curve != &unbound && !(Thread::IsMainThreadKnown() && Thread::CurrentThreadIsMainThread()))
         {
             ReadCurveForMainThread(holder, name, transfer);
             return;

@@ -1,10 +1,7 @@
 #include "Runtime/Scripting/DeferredRelease.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <vector>
 
-#include "Runtime/Serialize/ThreadedReads.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -15,8 +12,6 @@ struct DeferredRecord
 {
     DeferredReleaseFunction* release;
     void* record;
-    // Stamped under the queue's lock, so the queue is in stamp order.
-    uint64_t stamp;
 };
 
 // Made on first use: a finalizer may queue before any frame ran.
@@ -41,7 +36,7 @@ void DeferRelease(DeferredReleaseFunction* release, void* record)
     if (release == nullptr || record == nullptr)
         return;
     Mutex::AutoLock lock(QueueMutex());
-    Queue().push_back(DeferredRecord{release, record, StampRecordLetGo()});
+    Queue().push_back(DeferredRecord{release, record});
 }
 
 void ReleaseOnMainThread(DeferredReleaseFunction* release, void* record)
@@ -50,7 +45,7 @@ void ReleaseOnMainThread(DeferredReleaseFunction* release, void* record)
         return;
     // A program that never recorded its main thread (a tool, a test) has only one.
     const bool onMainThread = !Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread();
-    if (onMainThread && !ThreadedReadRunsSince(StampRecordLetGo()))
+    if (onMainThread)
         release(record);
     else
         DeferRelease(release, record);
@@ -61,12 +56,7 @@ void ReleaseDeferredRecords()
     std::vector<DeferredRecord> due;
     {
         Mutex::AutoLock lock(QueueMutex());
-        std::vector<DeferredRecord>& queue = Queue();
-        auto firstStillRead = std::find_if(queue.begin(), queue.end(), [](const DeferredRecord& entry) {
-            return ThreadedReadRunsSince(entry.stamp);
-        });
-        due.assign(queue.begin(), firstStillRead);
-        queue.erase(queue.begin(), firstStillRead);
+        due.swap(Queue());
     }
     // Outside the lock: a release may end in managed code that finalizes more.
     for (const DeferredRecord& entry : due)

@@ -6,7 +6,6 @@
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
-#include "Runtime/Serialize/ThreadedReads.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
@@ -375,9 +374,6 @@ void PersistentManager::FinishQueueEntry(IntegrationQueue::iterator entry, Objec
 Object* PersistentManager::ReadObjectThreaded(int fileIndex, SerializedFile& file, SInt32 localIdentifier,
                                              SInt32 instanceID, bool isPersistent)
 {
-    // Every record the read fills (a script's stored curve written into the
-    // one its field holds) outlives the read, whoever lets go of it meanwhile.
-    ThreadedReadScope fillingRecords;
     m_ActiveFiles.push_back(fileIndex);
     IntegrationQueue::iterator entry = AppendQueueEntry(instanceID);
     Object* object = nullptr;

@@ -1,95 +1,44 @@
-// Records let go of while a threaded object read runs: none is freed under a
-// read that may still be writing it.
+// Records let go of: the main thread frees its own at once, other threads'
+// wait for the main thread's pass.
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <memory>
 #include <thread>
 
 #include "Runtime/Scripting/DeferredRelease.h"
-#include "Runtime/Serialize/ThreadedReads.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
 
 struct CountedRecord
 {
-    bool released = false;
+    int released = 0;
 };
 
 void MarkReleased(void* record)
 {
-    static_cast<CountedRecord*>(record)->released = true;
+    ++static_cast<CountedRecord*>(record)->released;
 }
 
-// A threaded read held open on a thread of its own until Finish.
-class ReadOnOtherThread
+TEST(DeferredRelease, TheMainThreadFreesAtOnceAndOtherThreadsRecordsWaitForItsPass)
 {
-public:
-    ReadOnOtherThread()
-        : m_Thread([this] {
-              ThreadedReadScope reading;
-              m_Open.set_value();
-              m_Finish.get_future().wait();
-          })
-    {
-        m_Open.get_future().wait();
-    }
-    ~ReadOnOtherThread() { Finish(); }
-    void Finish()
-    {
-        if (!m_Thread.joinable())
-            return;
-        m_Finish.set_value();
-        m_Thread.join();
-    }
-
-private:
-    std::promise<void> m_Open;
-    std::promise<void> m_Finish;
-    std::thread m_Thread;
-};
-
-TEST(DeferredRelease, ARecordLetGoOfDuringAThreadedReadIsFreedOnlyAtThePassAfterTheReadEnds)
-{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
     ReleaseDeferredRecords();
-    CountedRecord letGoOfNow;
+    CountedRecord onMainThread;
+    CountedRecord onOtherThread;
     CountedRecord queued;
-    {
-        ReadOnOtherThread read;
-        ReleaseOnMainThread(&MarkReleased, &letGoOfNow);
-        DeferRelease(&MarkReleased, &queued);
-        ReleaseDeferredRecords();
-        EXPECT_FALSE(letGoOfNow.released) << "freed on the main thread under the read";
-        EXPECT_FALSE(queued.released) << "freed by the pass under the read";
-    }
+    ReleaseOnMainThread(&MarkReleased, &onMainThread);
+    std::thread([&] { ReleaseOnMainThread(&MarkReleased, &onOtherThread); }).join();
+    DeferRelease(&MarkReleased, &queued);
+    EXPECT_EQ(onMainThread.released, 1);
+    EXPECT_EQ(onOtherThread.released, 0) << "freed off the main thread";
+    EXPECT_EQ(queued.released, 0);
     ReleaseDeferredRecords();
-    EXPECT_TRUE(letGoOfNow.released);
-    EXPECT_TRUE(queued.released);
-}
-
-TEST(DeferredRelease, AReadThatBeganAfterARecordWasLetGoOfHoldsNeitherItNorTheRecordsBeforeIt)
-{
     ReleaseDeferredRecords();
-    CountedRecord before;
-    DeferRelease(&MarkReleased, &before);
-    ReadOnOtherThread read;
-    CountedRecord during;
-    DeferRelease(&MarkReleased, &during);
-    ReleaseDeferredRecords();
-    EXPECT_TRUE(before.released);
-    EXPECT_FALSE(during.released);
-    read.Finish();
-    ReleaseDeferredRecords();
-    EXPECT_TRUE(during.released);
-}
-
-TEST(DeferredRelease, WithNoThreadedReadTheMainThreadFreesAtOnce)
-{
-    CountedRecord record;
-    ReleaseOnMainThread(&MarkReleased, &record);
-    EXPECT_TRUE(record.released);
+    EXPECT_EQ(onOtherThread.released, 1);
+    EXPECT_EQ(queued.released, 1);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -77,15 +78,20 @@ protected:
     ::MonoBehaviour* LoadOnALoadingThread(int instanceID)
     {
         ::MonoBehaviour* read = nullptr;
-        std::thread loader([&] {
+        StartLoadingThreadRead(instanceID, read).join();
+        return read;
+    }
+
+    // The read on its thread, still running: `read` is set when it ends.
+    std::thread StartLoadingThreadRead(int instanceID, ::MonoBehaviour*& read)
+    {
+        return std::thread([this, instanceID, &read] {
             AttachCurrentThreadToMono();
             m_Manager->Lock();
             read = dynamic_pptr_cast<::MonoBehaviour>(m_Manager->LoadObjectThreaded(instanceID));
             m_Manager->Unlock();
             DetachCurrentThreadFromMono();
         });
-        loader.join();
-        return read;
     }
 
     // Builds one source of the scripts below and the given objects.
@@ -360,6 +366,47 @@ TEST_F(ScriptDataTool, ACurveReadOnTheLoadingThreadReachesItsRecordAsTheObjectIs
     ASSERT_EQ(record->GetKeyCount(), 3);
     EXPECT_EQ(record->GetKey(2).value, 7.0f);
     EXPECT_EQ(static_cast<const AnimationCurve*>(NativeRecordOfHolder(holder)), record) << "the holder's own record";
+}
+
+// Script code on the loading thread that does not return (a constructor
+// waiting for good) holds no record let go of meanwhile: the main thread
+// frees its own at once and the queue of other threads' at its next pass.
+TEST_F(ScriptDataTool, RecordsLetGoOfWhileALoadingThreadConstructorWaitsAreFreed)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    ASSERT_TRUE(Build(R"(
+        { "name": "WaitsScript", "class": "MonoScript", "fields": { "m_ClassName": "WaitsOnTheLoadingThread",
+          "m_Namespace": "ScriptingTests", "m_AssemblyName": "ScriptingTestScripts.dll" } },
+        { "name": "Waits", "class": "MonoBehaviour", "fields": { "m_Script": "WaitsScript",
+          "curve": { "m_Curve": [ {"time": 0, "value": 5, "inSlope": 0, "outSlope": 0} ],
+                     "m_PreInfinity": 2, "m_PostInfinity": 2 } } })"))
+        << Errors();
+    const int waitsID = m_Manager->GetInstanceIDFromPathAndFileID("scripted.assets", 7);
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    runtime.CallTestMethod("WaitsOnTheLoadingThread", "Arm", nullptr);
+    ::MonoBehaviour* read = nullptr;
+    std::thread loader = StartLoadingThreadRead(waitsID, read);
+    MonoObject* entered = runtime.CallTestMethod("WaitsOnTheLoadingThread", "WaitUntilEntered", nullptr);
+    const bool waiting = entered != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(entered));
+
+    struct Record
+    {
+        bool released = false;
+    } onMainThread, onOtherThread;
+    DeferredReleaseFunction* markReleased = [](void* record) { static_cast<Record*>(record)->released = true; };
+    ReleaseOnMainThread(markReleased, &onMainThread);
+    std::thread([&] { ReleaseOnMainThread(markReleased, &onOtherThread); }).join();
+    const bool otherQueued = !onOtherThread.released;
+    ReleaseDeferredRecords();
+
+    runtime.CallTestMethod("WaitsOnTheLoadingThread", "LetGo", nullptr);
+    loader.join();
+    m_Manager->IntegrateAllThreadedObjects();
+    ASSERT_TRUE(waiting) << "the constructor never ran on the loading thread";
+    EXPECT_TRUE(onMainThread.released) << "held by the waiting read";
+    EXPECT_TRUE(otherQueued) << "freed off the main thread";
+    EXPECT_TRUE(onOtherThread.released) << "held by the waiting read";
 }
 
 // A skin asset read through the data tool: its styles' records follow

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Threading;
 using KestromEngine;
 
 // Script classes whose fields the serialization tests transfer. Values set
@@ -122,6 +123,35 @@ namespace ScriptingTests
             }
             return text;
         }
+    }
+
+    // Once armed, its next constructor (on the loading thread) waits until
+    // the test lets it go: script code there that does not return.
+    public class WaitsOnTheLoadingThread : MonoBehaviour
+    {
+        public AnimationCurve curve = new AnimationCurve();
+        static readonly ManualResetEvent s_Entered = new ManualResetEvent(false);
+        static readonly ManualResetEvent s_LetGo = new ManualResetEvent(false);
+        static volatile bool s_Armed;
+
+        public WaitsOnTheLoadingThread()
+        {
+            if (!s_Armed)
+                return;
+            s_Armed = false;
+            s_Entered.Set();
+            s_LetGo.WaitOne();
+        }
+
+        public static void Arm()
+        {
+            s_Entered.Reset();
+            s_LetGo.Reset();
+            s_Armed = true;
+        }
+
+        public static bool WaitUntilEntered() { return s_Entered.WaitOne(60000); }
+        public static void LetGo() { s_LetGo.Set(); }
     }
 
     public class NullString : MonoBehaviour
