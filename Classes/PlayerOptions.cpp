@@ -7,14 +7,15 @@
 namespace
 {
 
-bool ParseFrameCount(const char* text, int& frames)
+// A whole number from 1 to a billion (frames, seconds).
+bool ParseCount(const char* text, int& count)
 {
     char* end = nullptr;
     errno = 0;
     long value = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 1000000000L)
         return false;
-    frames = static_cast<int>(value);
+    count = static_cast<int>(value);
     return true;
 }
 
@@ -23,7 +24,7 @@ bool ParseFrameCount(const char* text, int& frames)
 const char* GetPlayerUsage()
 {
     return "usage: kestrom-player [--bundle DIR] [--frames N] [--screenshot FILE.png] [--headless]\n"
-           "                      [--input FILE] [--user-defaults DIR] [--help]\n";
+           "                      [--input FILE] [--user-defaults DIR] [--loading-script-limit SECONDS] [--help]\n";
 }
 
 bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options, std::string& error)
@@ -40,6 +41,7 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             continue;
         }
         std::string* text = nullptr;
+        int* count = nullptr;
         if (std::strcmp(option, "--bundle") == 0)
             text = &options.bundle;
         else if (std::strcmp(option, "--screenshot") == 0)
@@ -48,7 +50,11 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
             text = &options.input;
         else if (std::strcmp(option, "--user-defaults") == 0)
             text = &options.userDefaults;
-        else if (std::strcmp(option, "--frames") != 0)
+        else if (std::strcmp(option, "--frames") == 0)
+            count = &options.frames;
+        else if (std::strcmp(option, "--loading-script-limit") == 0)
+            count = &options.loadingScriptLimit;
+        else
         {
             error = std::string("unknown option '") + option + "'";
             return false;
@@ -61,9 +67,9 @@ bool ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& option
         const char* value = argv[++i];
         if (text != nullptr)
             *text = value;
-        else if (!ParseFrameCount(value, options.frames))
+        else if (!ParseCount(value, *count))
         {
-            error = std::string("--frames needs a whole number of frames above 0, not '") + value + "'";
+            error = std::string(option) + " needs a whole number above 0, not '" + value + "'";
             return false;
         }
     }

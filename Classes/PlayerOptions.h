@@ -6,6 +6,9 @@
 //   --headless           no window: a pbuffer and frames back to back
 //   --input FILE         recorded input, one JSON event per line
 //   --user-defaults DIR  where the player preferences are kept
+//   --loading-script-limit SECONDS
+//                        how long the game waits for script code on the
+//                        loading thread before it goes on without it
 //   --help               print the usage and play nothing
 
 #include <string>
@@ -18,6 +21,7 @@ struct PlayerOptions
     bool headless = false;
     std::string input;
     std::string userDefaults;
+    int loadingScriptLimit = -1; // the engine's own
     bool help = false;
 };
 

@@ -31,6 +31,7 @@
 #include "Plugins/SocialBridge.h"
 #include "Plugins/StoreBridge.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -184,6 +185,8 @@ int main(int argc, char** argv)
         std::printf("   no bundle at '%s'\n", options.bundle.c_str());
         return 1;
     }
+    if (options.loadingScriptLimit > 0)
+        SetLoadingScriptWaitLimit(options.loadingScriptLimit);
     const char* display = std::getenv("DISPLAY");
     const bool headless = options.headless || display == nullptr || display[0] == '\0';
 

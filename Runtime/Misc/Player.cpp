@@ -30,6 +30,8 @@ namespace
 {
 
 std::unique_ptr<PathNamePersistentManager> s_PersistentManager;
+// Kept, never freed, while a loading thread abandoned at quit may still use it.
+PathNamePersistentManager* s_AbandonedPersistentManager = nullptr;
 // The quit flag while no input manager keeps it.
 bool s_QuitRequested = false;
 
@@ -218,15 +220,23 @@ bool PlayerCleanup(bool cleanupEverything, bool forceQuit)
         SetPlayerPause(kPlayerRunning);
         return false;
     }
+    // A loading thread left in script code that never returned may still
+    // return into the objects it reads, the persistent manager and the
+    // scripting runtime: they are left to the process's end, not freed
+    // under it.
+    const PreloadManager* preloadManager = GetPreloadManagerPtr();
+    const bool loadingThreadAbandoned = preloadManager != nullptr && preloadManager->HasAbandonedLoadingThread();
     DestroyPreloadManager();
     PlayerSeams& seams = GetPlayerSeams();
     CallHook(seams.shell.savePreferences);
-    if (cleanupEverything)
+    if (cleanupEverything && !loadingThreadAbandoned)
     {
         CleanupEngine();
         CallHook(seams.scripting.cleanupRuntime);
     }
     CallHook(seams.shell.inputShutdown);
+    if (loadingThreadAbandoned)
+        s_AbandonedPersistentManager = s_PersistentManager.release();
     s_PersistentManager.reset();
     return true;
 }

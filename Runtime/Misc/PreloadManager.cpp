@@ -17,6 +17,9 @@ namespace
 {
 
 std::unique_ptr<PreloadManager> s_PreloadManager;
+// Kept, never freed, while a thread it abandoned may still use it.
+PreloadManager* s_AbandonedPreloadManager = nullptr;
+std::atomic<double> s_ScriptWaitLimit{kDefaultScriptWaitLimit};
 
 // The loading thread polls an empty queue this often.
 const double kIdlePollSeconds = 0.1;
@@ -237,8 +240,10 @@ void* PreloadManager::LoadingThreadEntry(void* manager)
 void PreloadManager::RunLoadingThread()
 {
     CallHook(GetPlayerSeams().scripting.attachLoadingThread);
+    ScriptCallWatch::WatchThisThread(&m_LoadingThreadScripts);
     while (!m_Thread.IsQuitSignaled())
         PerformNextOperation();
+    ScriptCallWatch::WatchThisThread(nullptr);
     CallHook(GetPlayerSeams().scripting.detachLoadingThread);
 }
 
@@ -252,6 +257,7 @@ void PreloadManager::PerformNextOperation()
             operation = m_Queue.front();
             m_Queue.erase(m_Queue.begin());
             m_Running = operation;
+            ++m_Performed;
         }
     }
     if (operation == nullptr)
@@ -373,11 +379,36 @@ bool PreloadManager::MayWaitForLoading(const char* what)
     return false;
 }
 
+// A load given up on is not waited for again while its thread runs script
+// code: a log callback that waits for the main thread (which drains its
+// lines in a frame) would otherwise cost the limit once per line.
+bool PreloadManager::LoadingThreadStuckInScript()
+{
+    const ScriptCallWatch::Call call = m_LoadingThreadScripts.Current();
+    if (!call.running)
+        return false;
+    std::string load;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        if (m_GivenUpOn != 0 && m_Performed == m_GivenUpOn)
+            return true;
+        if (call.seconds < s_ScriptWaitLimit.load(std::memory_order_relaxed))
+            return false;
+        m_GivenUpOn = m_Performed;
+        load = m_Running != nullptr ? m_Running->Describe() : "a load";
+    }
+    ErrorString(FormatString("Script code on the loading thread has not returned for %.0f seconds (%s, while "
+                             "loading %s); the game goes on without waiting for it, and that load and those queued "
+                             "after it are not done while it runs.",
+                             call.seconds, call.what.c_str(), load.c_str()));
+    return true;
+}
+
 void PreloadManager::WaitForAllAsyncOperationsToComplete()
 {
     if (!MayWaitForLoading("Waiting for every load"))
         return;
-    while (IsLoadingOrQueued())
+    while (IsLoadingOrQueued() && !LoadingThreadStuckInScript())
     {
         UpdatePreloadingSingleStep();
         PersistentManager* manager = GetPersistentManagerPtr();
@@ -392,9 +423,18 @@ void PreloadManager::StopLoadingThread()
 {
     if (!MayWaitForLoading("Stopping the loading thread"))
         return;
+    if (m_LoadingThreadAbandoned)
+        return;
     m_Thread.SignalQuit();
     while (m_Thread.IsRunning())
     {
+        if (LoadingThreadStuckInScript())
+        {
+            // Never joined: the thread may still return into the manager,
+            // its operation and the objects it reads, so none is freed.
+            m_LoadingThreadAbandoned = true;
+            return;
+        }
         // Releases an operation that waits for its main-thread integration.
         UpdatePreloadingSingleStep();
         m_Sleep(kMainThreadWaitSeconds);
@@ -429,7 +469,16 @@ PreloadManager* GetPreloadManagerPtr()
 
 void DestroyPreloadManager()
 {
+    if (s_PreloadManager)
+        s_PreloadManager->StopLoadingThread();
+    if (s_PreloadManager && s_PreloadManager->HasAbandonedLoadingThread())
+        s_AbandonedPreloadManager = s_PreloadManager.release(); // still the abandoned thread's
     s_PreloadManager.reset();
+}
+
+void SetLoadingScriptWaitLimit(double seconds)
+{
+    s_ScriptWaitLimit.store(seconds, std::memory_order_relaxed);
 }
 
 void DrainPreloadManager()

@@ -12,6 +12,7 @@
 // holds the integration mutex for one Perform and the wait that follows it.
 
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ScriptCallWatch.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Serialize/SerializeTypes.h"
@@ -76,6 +77,8 @@ public:
     virtual void IntegrateMainThread() {}
     virtual bool HasMainThreadIntegration() { return false; }
     virtual bool GetMustCompleteNextFrame() { return false; }
+    // What is loaded, for messages.
+    virtual std::string Describe() const { return "an asynchronous load"; }
 
 protected:
     std::atomic<bool> m_Done{false};
@@ -99,6 +102,7 @@ public:
     void IntegrateMainThread() override;
     bool HasMainThreadIntegration() override { return true; }
     bool GetMustCompleteNextFrame() override { return m_MustCompleteNextFrame; }
+    std::string Describe() const override { return "the level \"" + m_LevelPath + "\""; }
 
     const std::vector<SInt32>& GetPreloadList() const { return m_PreloadList; }
     const std::vector<SInt32>& GetLoadedObjects() const { return m_LoadedObjects; }
@@ -161,7 +165,13 @@ public:
     bool MayWaitForLoading(const char* what);
 
     // Ends the thread; queued operations get only their cleanup and are released.
+    // A thread left in script code past the limit is not waited for: it is
+    // abandoned, with what it may still touch (see below).
     void StopLoadingThread();
+
+    // True once StopLoadingThread left the thread running: the manager, the
+    // objects being read and the scripting runtime are then never freed.
+    bool HasAbandonedLoadingThread() const { return m_LoadingThreadAbandoned; }
 
     // The thread's idle poll and the main thread's waits (tests).
     typedef std::function<void(double seconds)> SleepFunction;
@@ -172,6 +182,10 @@ private:
     void RunLoadingThread();
     void PerformNextOperation();
     void HandBackFinishedOperations();
+    // True while the loading thread runs script code that has run past the
+    // limit, or any script code in a load given up on; logs one error for
+    // each load given up on.
+    bool LoadingThreadStuckInScript();
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;
@@ -186,12 +200,28 @@ private:
     // True while the main thread runs an operation's integration: the
     // loading thread waits for it to end, so no wait may begin inside it.
     bool m_IntegratingOnMainThread = false;
+    ScriptCallWatch m_LoadingThreadScripts;
+    // Operations taken by the loading thread so far, and the number of the
+    // last one the main thread gave up waiting for (both under the queue mutex).
+    uint64_t m_Performed = 0;
+    uint64_t m_GivenUpOn = 0;
+    bool m_LoadingThreadAbandoned = false;
 };
+
+// The main thread's waits for the loading thread (WaitForAllAsyncOperationsToComplete,
+// StopLoadingThread, and a level load, which waits through the first) go on
+// without it once it has been in one script call (a constructor of a script
+// it reads, a log callback) for this long: one error names the call and the
+// load, and that load is not done while the call runs. Engine work there is
+// not limited: a large level may take long on a slow machine.
+const double kDefaultScriptWaitLimit = 10.0;
+void SetLoadingScriptWaitLimit(double seconds);
 
 // Made on first use.
 PreloadManager& GetPreloadManager();
 PreloadManager* GetPreloadManagerPtr();
-// Stops the thread and frees the manager; the next GetPreloadManager makes a new one.
+// Stops the thread and frees the manager (leaves it when the thread was
+// abandoned); the next GetPreloadManager makes a new one.
 void DestroyPreloadManager();
 // Finishes every queued load and stops the loading thread (the script
 // manager's drain before assemblies load); nothing without a preload manager.

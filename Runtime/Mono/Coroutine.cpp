@@ -145,7 +145,7 @@ void Coroutine::Run(Coroutine* coroutine)
     MonoObject* exception = nullptr;
     bool more;
     {
-        GuardedScriptCall guarded;
+        GuardedScriptCall guarded("MoveNext");
         more = coroutine->CallMoveNext(&exception);
     }
     int countDuringStep = coroutine->m_RefCount;

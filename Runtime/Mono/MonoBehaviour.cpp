@@ -320,9 +320,10 @@ void MonoBehaviour::CallMethodInCache(int slot)
     if (method == nullptr || instance == nullptr || !IsActive())
         return;
     int instanceID = GetInstanceID();
-    if (!MayCallScript(mono_method_get_name(method), instanceID))
+    const char* name = mono_method_get_name(method);
+    if (!MayCallScript(name, instanceID))
         return;
-    GuardedScriptCall guarded;
+    GuardedScriptCall guarded(name);
     MonoObject* exception = nullptr;
     if (!(*m_DirectCallSlots)[slot] || !CallScriptDirectly(method, instance, &exception))
         mono_runtime_invoke(method, instance, nullptr, &exception);

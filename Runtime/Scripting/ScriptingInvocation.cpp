@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/StackHeadroom.h"
+#include "Runtime/Threads/ScriptCallWatch.h"
 #include "Runtime/Threads/StackScopes.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -50,20 +51,28 @@ void EndRefusingWhenOutermostReturned(size_t openCalls)
 
 } // namespace
 
-GuardedScriptCall::GuardedScriptCall()
+__attribute__((noinline)) GuardedScriptCall::GuardedScriptCall(const char* what)
+    : m_Outermost(t_GuardedCalls.Depth(KESTROM_STACK_HERE()) == 0)
 {
     t_GuardedCalls.Open(this);
+    if (m_Outermost)
+        ScriptCallWatch::OutermostCallBegins(what);
 }
 
 GuardedScriptCall::~GuardedScriptCall()
 {
     t_GuardedCalls.Close(this);
+    if (m_Outermost)
+        ScriptCallWatch::OutermostCallEnds();
     EndRefusingWhenOutermostReturned(t_GuardedCalls.Depth(KESTROM_STACK_HERE()));
 }
 
 __attribute__((noinline)) bool MayCallScript(const char* methodName, int contextInstanceID)
 {
     const size_t openCalls = t_GuardedCalls.Depth(KESTROM_STACK_HERE());
+    // An unwind that took the outermost call skipped its destructor.
+    if (openCalls == 0)
+        ScriptCallWatch::OutermostCallEnds();
     EndRefusingWhenOutermostReturned(openCalls);
     if (t_Skipped >= 0)
     {
@@ -89,9 +98,10 @@ MonoObject* InvokeScriptMethod(MonoMethod* method, MonoObject* instance, void** 
                                MonoObject** exception)
 {
     *exception = nullptr;
-    if (!MayCallScript(mono_method_get_name(method), contextInstanceID))
+    const char* name = mono_method_get_name(method);
+    if (!MayCallScript(name, contextInstanceID))
         return nullptr;
-    GuardedScriptCall guarded;
+    GuardedScriptCall guarded(name);
     return mono_runtime_invoke(method, instance, arguments, exception);
 }
 
@@ -312,7 +322,7 @@ MonoObject* CallMethodWithArgument(MonoClass* klass, MonoObject* instance, MonoM
     }
     if (!MayCallScript(methodName, ContextInstanceID(contextObject)))
         return nullptr;
-    GuardedScriptCall guarded;
+    GuardedScriptCall guarded(methodName);
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
     void* value = nullptr;

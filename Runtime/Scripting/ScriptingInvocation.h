@@ -31,13 +31,18 @@ bool MayCallScript(const char* methodName, int contextInstanceID);
 // the outermost held call returns: a recursion that calls more than once per
 // level (a constructor that copies, whose copy constructs) unwinds at once
 // instead of descending again from every level, and still logs once.
+// The outermost held call on a watched thread (ScriptCallWatch.h: the
+// loading thread) is told to its watch, named by `what`.
 class GuardedScriptCall
 {
 public:
-    GuardedScriptCall();
+    explicit GuardedScriptCall(const char* what);
     ~GuardedScriptCall();
     GuardedScriptCall(const GuardedScriptCall&) = delete;
     GuardedScriptCall& operator=(const GuardedScriptCall&) = delete;
+
+private:
+    bool m_Outermost;
 };
 // Calls a script method behind that guard: null, with *exception null, when
 // the call is refused. A managed exception is left in *exception for the

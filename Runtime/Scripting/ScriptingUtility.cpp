@@ -491,7 +491,7 @@ bool RunDefaultConstructor(MonoObject* object, MonoObject** exception)
     const int context = IsEngineObjectWrapper(object) ? GetWrapperInstanceID(object) : 0;
     if (!MayCallScript(what.c_str(), context))
         return false;
-    GuardedScriptCall guarded;
+    GuardedScriptCall guarded(what.c_str());
     ScriptConstructorScope constructing;
     mono_runtime_invoke(constructor, object, nullptr, exception);
     return true;

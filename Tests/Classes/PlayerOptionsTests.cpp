@@ -25,7 +25,7 @@ TEST(PlayerOptions, EveryOptionIsRead)
     PlayerOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--bundle", "/b", "--frames", "5", "--screenshot", "s.png", "--headless", "--input", "in.jsonl",
-                       "--user-defaults", "/d"},
+                       "--user-defaults", "/d", "--loading-script-limit", "3"},
                       options, error))
         << error;
     EXPECT_EQ("/b", options.bundle);
@@ -34,10 +34,12 @@ TEST(PlayerOptions, EveryOptionIsRead)
     EXPECT_TRUE(options.headless);
     EXPECT_EQ("in.jsonl", options.input);
     EXPECT_EQ("/d", options.userDefaults);
+    EXPECT_EQ(3, options.loadingScriptLimit);
 
     PlayerOptions defaults;
     ASSERT_TRUE(Parse({}, defaults, error));
     EXPECT_EQ(-1, defaults.frames);
+    EXPECT_EQ(-1, defaults.loadingScriptLimit);
     EXPECT_FALSE(defaults.headless);
     EXPECT_FALSE(defaults.help);
 
@@ -50,7 +52,8 @@ TEST(PlayerOptions, BadOptionsAreRefusedWithAReason)
 {
     const std::vector<std::vector<const char*>> bad = {
         {"--frames"}, {"--frames", "0"}, {"--frames", "-3"}, {"--frames", "5x"}, {"--frames", "99999999999"},
-        {"--bundle"}, {"--bundle", ""},  {"--verbose"},      {"level1"},         {"-h"}};
+        {"--bundle"}, {"--bundle", ""},  {"--verbose"},      {"level1"},         {"-h"},
+        {"--loading-script-limit", "0"}, {"--loading-script-limit", "2.5"}};
     for (const auto& arguments : bad)
     {
         PlayerOptions options;

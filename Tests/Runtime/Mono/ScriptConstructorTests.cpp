@@ -64,7 +64,7 @@ TEST_F(ScriptConstructors, RecursionThroughConstructorsEndsWithOneRefusal)
         void* copyArguments[] = {ObjectToMonoObject(holder), &limit};
         testing::internal::CaptureStderr();
         // As the engine calls a script (Update, a message): behind the guard.
-        GuardedScriptCall asFromTheEngine;
+        GuardedScriptCall asFromTheEngine("Build");
         const int made = IntOf(runtime.CallTestMethod("ConstructorCalls", chain.method,
                                                       chain.withHolder ? copyArguments : addArguments));
         const std::string errors = testing::internal::GetCapturedStderr();

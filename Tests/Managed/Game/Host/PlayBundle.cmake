@@ -45,6 +45,15 @@ function(kestrom_expect_play_output run output failure expected)
     endif()
 endfunction()
 
+# Fails the test, naming <run>, unless <output> holds <pattern> exactly <count> times.
+function(kestrom_expect_play_count run output pattern count)
+    string(REGEX MATCHALL "${pattern}" matches "${output}")
+    list(LENGTH matches found)
+    if(NOT found EQUAL count)
+        message(FATAL_ERROR "${run}: '${pattern}' ${found} times, expected ${count}:\n${output}")
+    endif()
+endfunction()
+
 # A fresh <WORK> and one run there on a recorded input of one harmless event,
 # which makes the replay's clock the game's.
 function(kestrom_play_bundle_on_replay_clock frames output_var)

@@ -1,0 +1,43 @@
+#pragma once
+// Script code that a thread runs, seen from another thread. The main thread
+// waits for the loading thread, which runs scripts' constructors (and a log
+// callback registered for every thread) in the middle of a read; script code
+// there may never return (a sleep without end, an endless loop, a wait for
+// the main thread), and the main thread may not wait for it for ever. The
+// loading thread is watched: the script call guard (ScriptingInvocation.h)
+// tells the watch when the thread's outermost script call begins and ends,
+// and the waiting thread asks how long the call it is in has run.
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+class ScriptCallWatch
+{
+public:
+    // From now on the calling thread's outermost script calls are told to
+    // `watch` (null: to none). The watch outlives the thread's calls.
+    static void WatchThisThread(ScriptCallWatch* watch);
+    // The calling thread's guard: its outermost script call, named by
+    // `what`, begins or ends. Nothing on a thread not watched.
+    static void OutermostCallBegins(const char* what);
+    static void OutermostCallEnds();
+
+    struct Call
+    {
+        bool running = false; // false while the thread runs no script code
+        double seconds = 0;
+        std::string what;
+    };
+    // Any thread: the outermost script call the watched thread is in now.
+    Call Current() const;
+
+private:
+    void Begin(const char* what);
+    void End();
+
+    mutable std::mutex m_Mutex;
+    bool m_InCall = false;
+    std::chrono::steady_clock::time_point m_Since;
+    std::string m_What;
+};
