@@ -9,6 +9,9 @@ cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../../../Managed/Game/Host/PlayBundle.cmake")
 
 file(REMOVE_RECURSE "${WORK}")
+# The quit leaves the engine's objects and managers to the process's end on
+# purpose, while the abandoned thread may still use them: no leak check.
+set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
 # About 3 s on an idle machine: the limit's 2 s and the frames around it.
 kestrom_play_headless("${WORK}" 40 120 all --loading-script-limit 2)
 kestrom_expect_play_output(stuck-load "${all}" "errors [02-9]|AddressSanitizer"
