@@ -4,7 +4,9 @@
 //   the same arithmetic on the same records;
 // - building the quads of 10,000 particles against memcpy of the bytes they fill;
 // - 10,000 particles crossing a floor in one frame through the world collider
-//   against 10,000 closest-hit rayTests on a raw Bullet world with the same box.
+//   against 10,000 closest-hit rayTests on a raw Bullet world with the same box;
+// - a frame of a moving trail that holds the most points a trail keeps
+//   against one that holds a tenth of them.
 
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Filters/Particles/ParticleRenderer.h"
 #include "Runtime/Filters/Particles/RegisterParticleClasses.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 
@@ -263,5 +266,52 @@ void BM_RawBulletRayTests(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_RawBulletRayTests)->Unit(benchmark::kMillisecond);
+
+// The trail rows' clock, stepped a frame at a time.
+class SteppingClock : public GameClock
+{
+public:
+    double GetCurTime() const override { return now; }
+    int GetFrameCount() const override { return frame; }
+    float GetDeltaTime() const override { return kFrame; }
+    void Step()
+    {
+        ++frame;
+        now += double(kFrame);
+    }
+
+    double now = 0.0;
+    int frame = 0;
+};
+
+// A trail that gains a point every frame and holds "points" of them in its
+// steady state: 6,000, its oldest expiring each frame, or the bound
+// (60,001), its oldest leaving past the bound. A frame costs the same at
+// both, per frame within 2x.
+void BM_TrailFrameAtLength(benchmark::State& state)
+{
+    const size_t points = size_t(state.range(0));
+    EnsureEngineStarted();
+    SteppingClock clock;
+    SetGameClock(&clock);
+    GameObject* gameObject = CreateGameObject("Trail", "Transform", "TrailRenderer", nullptr);
+    Transform& transform = *gameObject->QueryComponent<Transform>();
+    TrailRenderer& trail = *gameObject->QueryComponent<TrailRenderer>();
+    trail.SetMinVertexDistance(0.0f);
+    trail.SetTime(points >= TrailRenderer::kMaxPoints ? 3.0e38f : (float(points) - 0.5f) * kFrame);
+    auto frame = [&] {
+        clock.Step();
+        transform.SetPosition(Vector3f(float(clock.frame % 1000), 0, 0));
+        trail.UpdateRenderer();
+    };
+    for (size_t i = 0; i < points + 10; ++i)
+        frame();
+    for (auto _ : state)
+        frame();
+    state.counters["points"] = double(trail.GetPoints().size());
+    DestroyObjectHighLevel(gameObject);
+    SetGameClock(&s_Clock);
+}
+BENCHMARK(BM_TrailFrameAtLength)->Arg(6000)->Arg(int(TrailRenderer::kMaxPoints))->Unit(benchmark::kMicrosecond);
 } // namespace
 

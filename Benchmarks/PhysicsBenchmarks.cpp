@@ -572,6 +572,36 @@ void BM_BodyLeavingAChainOfBoxes(benchmark::State& state)
 }
 BENCHMARK(BM_BodyLeavingAChainOfBoxes)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// A chain of as many links as there are boxes, the boxes' game objects hung
+// under its last link, the chain under a body; the chain moves under another
+// body (timed): every box moves onto it. Per box ("per_box") at 200 and
+// 2,000 boxes (and links), 2,000 an iteration: each box's search for its new
+// body costs the same, not the chain's depth.
+void BM_FatherChangeAboveBoxes(benchmark::State& state)
+{
+    InRounds(state, 2000, "per_box", [](RoundTimer& timer, int count) {
+        timer.Pause();
+        EngineScene scene(0);
+        GameObject* first = CreateGameObject("First", "Transform", "Rigidbody", nullptr);
+        GameObject* second = CreateGameObject("Second", "Transform", "Rigidbody", nullptr);
+        std::vector<GameObject*> links = MakeChainOfLinks(count);
+        links.front()->QueryComponent<Transform>()->SetParent(first->QueryComponent<Transform>(), kLocalPoseStays);
+        Transform& last = *links.back()->QueryComponent<Transform>();
+        for (int i = 0; i < count; ++i)
+        {
+            GameObject* box = CreateGameObject("Box", "Transform", "BoxCollider", nullptr);
+            box->QueryComponent<Transform>()->SetParent(&last, kLocalPoseStays);
+        }
+        timer.Resume();
+        links.front()->QueryComponent<Transform>()->SetParent(second->QueryComponent<Transform>(), kLocalPoseStays);
+        timer.Pause();
+        DestroyObjectHighLevel(first);
+        DestroyObjectHighLevel(second);
+        timer.Resume();
+    });
+}
+BENCHMARK(BM_FatherChangeAboveBoxes)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_ActivatingAChainOfBodies)
     ->ArgNames({"links", "from_top"})
     ->Args({200, 1})
@@ -799,6 +829,42 @@ void BM_BodiesOfBoxesSpread(benchmark::State& state)
     BoxColliders(state, false, BoxOwner::kEachItsOwn);
 }
 BENCHMARK(BM_BodiesOfBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Bodies of a box each, spread, stepped once (untimed); then every game
+// object changes its layer ("changed" 1; 0: none, the baseline) and the
+// scene steps (timed): per body ("per_body") at 1,000 and 10,000, 10,000 an
+// iteration. A change re-files the body in the broadphase with its own
+// pairs only: the two rows of a count within 2x of each other.
+void BM_LayerChangesOfBodies(benchmark::State& state)
+{
+    const bool change = state.range(1) != 0;
+    InRounds(state, 10000, "per_body", [change](RoundTimer& timer, int count) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> bodies = MakeGameObjects(count, false, nullptr);
+        for (GameObject* body : bodies)
+        {
+            AddComponentByName(*body, "Rigidbody", nullptr);
+            AddBox(*body);
+        }
+        scene.Step();
+        timer.Resume();
+        for (GameObject* body : bodies)
+            body->SetLayer(change ? 1 : 0);
+        scene.Step();
+        timer.Pause();
+        for (GameObject* body : bodies)
+            DestroyObjectHighLevel(body);
+        timer.Resume();
+    });
+}
+BENCHMARK(BM_LayerChangesOfBodies)
+    ->ArgNames({"bodies", "changed"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ManagerFixedUpdate(benchmark::State& state)
 {

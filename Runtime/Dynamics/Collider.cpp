@@ -277,16 +277,19 @@ int Collider::GetMaterialIndex() const
 namespace
 {
 // What walks found for the transforms they passed: the nearest active body
-// above each (null: none), kept until a body wakes or leaves, a collider
-// hears a father change, or a collider goes. A walk starts at a collider
-// below every transform it passes, so whatever could change the answer of a
+// above each (null: none), kept until a body wakes or leaves, a father
+// changes anywhere, or a collider goes. A walk starts at a collider below
+// every transform it passes, so whatever could change the answer of a
 // transform kept here is one of those: a father change above the collider
-// reaches it, and the collider leaving the subtree is a father change or its
-// end. The same holds for a transform that is destroyed, so no key outlives
-// its transform.
+// is counted before any collider hears of it, and the collider leaving the
+// subtree is a father change or its end. The same holds for a transform that
+// is destroyed, so no key outlives its transform. Forgotten once per father
+// change, not once for each collider that hears of it: the colliders under a
+// moved chain share the walk up it.
 struct FoundBodies
 {
     std::unordered_map<const Transform*, Rigidbody*> byTransform;
+    uint64_t fatherChanges = 0;
     bool stale = false;
 };
 
@@ -301,10 +304,12 @@ FoundBodies& Found()
 std::unordered_map<const Transform*, Rigidbody*>& CurrentFoundBodies()
 {
     FoundBodies& found = Found();
-    if (found.stale)
+    const uint64_t fatherChanges = Transform::GetFatherChangeCount();
+    if (found.stale || found.fatherChanges != fatherChanges)
     {
         std::unordered_map<const Transform*, Rigidbody*>().swap(found.byTransform);
         found.stale = false;
+        found.fatherChanges = fatherChanges;
     }
     return found.byTransform;
 }
@@ -470,7 +475,6 @@ void Collider::TransformChanged(int mask)
 {
     if ((mask & kParentChanged) == 0)
         return;
-    ForgetFoundBodies();
     if (m_Shape == nullptr)
         return;
     if (GetAttachedRigidbody() != FindNewAttachedRigidbody(nullptr))
@@ -481,8 +485,6 @@ void Collider::FollowTransform(int mask, bool reattach, bool refreshMass)
 {
     if (reattach)
         Collider::TransformChanged(mask);
-    else if ((mask & kParentChanged) != 0)
-        ForgetFoundBodies();
     if (m_Shape == nullptr)
         return;
     Rigidbody* body = GetAttachedRigidbody();

@@ -98,7 +98,8 @@ public:
     // fathers before children). So the colliders of a chain find their body
     // in time proportional to the chain, in any waking order.
     Rigidbody* FindNewAttachedRigidbody(const Rigidbody* ignoreRigidbody) const;
-    // Forgets what earlier walks found: a body woke or left, a father changed, a collider went.
+    // Forgets what earlier walks found: a body woke or left, a collider went
+    // (a father change is counted by the hierarchy itself).
     static void ForgetFoundBodies();
     // The body whose actor carries the shape; null for a static one.
     Rigidbody* GetAttachedRigidbody() const;

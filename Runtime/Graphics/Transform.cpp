@@ -228,7 +228,7 @@ void Transform::BreakFatherLoop()
     ErrorStringObject("CheckConsistency: Transform hierarchy loops back on itself, the parent is dropped",
                       transform);
     loopFather->EraseChild(transform);
-    transform->m_Father = nullptr;
+    transform->SetFather(nullptr);
 }
 
 void Transform::RepairChildListOnce()
@@ -828,6 +828,22 @@ int Transform::CalculateScaleMatrix(Matrix4x4f& outMatrix) const
 // ---- Hierarchy
 // ------------------------------------------------------------------------------------------------
 
+namespace
+{
+uint64_t s_FatherChangeCount = 0;
+} // namespace
+
+uint64_t Transform::GetFatherChangeCount()
+{
+    return s_FatherChangeCount;
+}
+
+void Transform::SetFather(Transform* father)
+{
+    m_Father = father;
+    ++s_FatherChangeCount;
+}
+
 bool Transform::SetParent(Transform* newFather, int options)
 {
     if (newFather != nullptr && IsSelfOrDescendant(*newFather))
@@ -861,7 +877,7 @@ void Transform::LinkUnder(Transform* newFather, int options)
 
     if (newFather != nullptr)
         newFather->m_Children.PushBack(this);
-    m_Father = newFather;
+    SetFather(newFather);
 
     if (keepWorldPose)
     {

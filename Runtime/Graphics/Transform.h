@@ -226,6 +226,10 @@ public:
     // being destroyed. The same father again moves this to the end of its children.
     // Costs in proportion to this subtree, whatever the depth of either father.
     bool SetParent(Transform* newFather, int options = kWorldPositionStays);
+    // Grows at every father change anywhere, before anyone hears of it: what
+    // was found by walking up the hierarchy holds while the count stays.
+    // Main thread.
+    static uint64_t GetFatherChangeCount();
     // Detaches every child with its world pose kept, in list order, but for
     // those being destroyed; costs in proportion to the children, however many.
     void DetachChildren();
@@ -365,6 +369,8 @@ private:
     Transform* FindChildNamed(const char* name, size_t length) const;
     // SetParent's work once this transform has left its old father's list.
     void LinkUnder(Transform* newFather, int options);
+    // Every change of m_Father goes through here, for the father-change count.
+    void SetFather(Transform* father);
     // Repairs of loaded links, each reported as an error (a list's repeated
     // faults counted after the first few). Each costs in proportion to what
     // it repairs once per load, and nothing when called again: the father

@@ -23,7 +23,8 @@ std::atomic<double> s_ScriptWaitLimit{kDefaultScriptWaitLimit};
 
 // The loading thread polls an empty queue this often.
 const double kIdlePollSeconds = 0.1;
-// The main thread's wait while nothing is ready to integrate.
+// The longest the main thread blocks between looks at the load while
+// nothing is ready for it; progress wakes it at once.
 const double kMainThreadWaitSeconds = 0.01;
 const unsigned kLoadingThreadStackSize = 512 * 1024;
 
@@ -245,6 +246,7 @@ void PreloadManager::RunLoadingThread()
         PerformNextOperation();
     ScriptCallWatch::WatchThisThread(nullptr);
     CallHook(GetPlayerSeams().scripting.detachLoadingThread);
+    m_Progress.Notify();
 }
 
 void PreloadManager::PerformNextOperation()
@@ -272,6 +274,7 @@ void PreloadManager::PerformNextOperation()
     {
         // Published with release order; the main thread's exchange acquires it.
         m_WaitingForIntegration.store(operation, std::memory_order_release);
+        m_Progress.Notify();
         m_IntegrationSemaphore.Wait();
     }
     {
@@ -280,6 +283,7 @@ void PreloadManager::PerformNextOperation()
         m_Running = nullptr;
     }
     m_IntegrationMutex.Unlock();
+    m_Progress.Notify();
 }
 
 float PreloadManager::GetIntegrationBudget() const
@@ -309,6 +313,8 @@ void PreloadManager::UpdatePreloadingSingleStep()
         }
         if (hasWork)
         {
+            if (PersistentManager* manager = GetPersistentManagerPtr())
+                manager->SetIntegrationAllowedListener([this] { m_Progress.Notify(); });
             m_Thread.SetPriority(Thread::kLowPriority);
             m_Thread.Run(&LoadingThreadEntry, this, kLoadingThreadStackSize);
         }
@@ -410,13 +416,35 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
         return;
     while (IsLoadingOrQueued() && !LoadingThreadStuckInScript())
     {
+        const uint64_t seen = m_Progress.GetCount();
         UpdatePreloadingSingleStep();
-        PersistentManager* manager = GetPersistentManagerPtr();
-        if (manager == nullptr || !manager->HasThreadedObjectsToIntegrate())
-            m_Sleep(kMainThreadWaitSeconds);
+        WaitForLoadingProgress(seen);
     }
     // The operation the loop saw finish is handed back in the same call.
     HandBackFinishedOperations();
+}
+
+bool PreloadManager::HasMainThreadWorkReady()
+{
+    if (m_WaitingForIntegration.load(std::memory_order_acquire) != nullptr)
+        return true;
+    {
+        Mutex::AutoLock lock(m_QueueMutex);
+        if (!m_Finished.empty())
+            return true;
+    }
+    PersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr && manager->HasObjectsReadyToIntegrate();
+}
+
+// While the loading thread reads or pauses (a millisecond for each texture
+// it wakes), objects it has read wait in the integration queue that the main
+// thread may not take yet: a loop that ran again whenever objects waited
+// spent a processor for the whole load. Progress is reported instead.
+void PreloadManager::WaitForLoadingProgress(uint64_t seen)
+{
+    if (!HasMainThreadWorkReady())
+        m_Progress.WaitPast(seen, kMainThreadWaitSeconds);
 }
 
 void PreloadManager::StopLoadingThread()
@@ -435,11 +463,14 @@ void PreloadManager::StopLoadingThread()
             m_LoadingThreadAbandoned = true;
             return;
         }
+        const uint64_t seen = m_Progress.GetCount();
         // Releases an operation that waits for its main-thread integration.
         UpdatePreloadingSingleStep();
-        m_Sleep(kMainThreadWaitSeconds);
+        WaitForLoadingProgress(seen);
     }
     m_Thread.WaitForExit();
+    if (PersistentManager* manager = GetPersistentManagerPtr())
+        manager->SetIntegrationAllowedListener(nullptr);
     HandBackFinishedOperations();
 
     std::vector<PreloadManagerOperation*> abandoned;

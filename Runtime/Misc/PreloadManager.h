@@ -13,6 +13,7 @@
 
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ScriptCallWatch.h"
+#include "Runtime/Threads/ProgressSignal.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Serialize/SerializeTypes.h"
@@ -173,7 +174,7 @@ public:
     // objects being read and the scripting runtime are then never freed.
     bool HasAbandonedLoadingThread() const { return m_LoadingThreadAbandoned; }
 
-    // The thread's idle poll and the main thread's waits (tests).
+    // The thread's idle poll (tests).
     typedef std::function<void(double seconds)> SleepFunction;
     void SetSleepFunction(SleepFunction sleep) { m_Sleep = std::move(sleep); }
 
@@ -186,6 +187,12 @@ private:
     // limit, or any script code in a load given up on; logs one error for
     // each load given up on.
     bool LoadingThreadStuckInScript();
+    // Something the main thread can do now: objects it may integrate, an
+    // integration that waits for it, or an operation to hand back.
+    bool HasMainThreadWorkReady();
+    // Main thread: blocks until the loading thread reports progress past
+    // seen (or a short time-out), unless work is ready already.
+    void WaitForLoadingProgress(uint64_t seen);
 
     Thread m_Thread;
     Semaphore m_IntegrationSemaphore;
@@ -196,6 +203,9 @@ private:
     PreloadManagerOperation* m_Running;
     std::atomic<PreloadManagerOperation*> m_WaitingForIntegration;
     SleepFunction m_Sleep;
+    // Bumped by the loading thread whenever the main thread has something
+    // new to do; the main thread's waits block on it.
+    ProgressSignal m_Progress;
     bool m_CompleteEveryLoadNextFrame = false;
     // True while the main thread runs an operation's integration: the
     // loading thread waits for it to end, so no wait may begin inside it.

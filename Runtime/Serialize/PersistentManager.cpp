@@ -695,6 +695,8 @@ void PersistentManager::AllowIntegrationAndWait()
     {
         Mutex::AutoLock integrationLock(m_IntegrationMutex);
         m_AllowIntegration.store(true);
+        if (m_IntegrationAllowedListener)
+            m_IntegrationAllowedListener();
     }
     while (HasThreadedObjectsToIntegrate())
         m_Sleep(kIntegrationWaitSeconds);
@@ -706,6 +708,18 @@ bool PersistentManager::HasThreadedObjectsToIntegrate()
 {
     Mutex::AutoLock integrationLock(m_IntegrationMutex);
     return !m_IntegrationQueue.empty();
+}
+
+bool PersistentManager::HasObjectsReadyToIntegrate()
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    return m_AllowIntegration.load() && !m_IntegrationQueue.empty();
+}
+
+void PersistentManager::SetIntegrationAllowedListener(IntegrationAllowedListener listener)
+{
+    Mutex::AutoLock integrationLock(m_IntegrationMutex);
+    m_IntegrationAllowedListener = std::move(listener);
 }
 
 // ---- Questions and bookkeeping -----------------------------------------------------------

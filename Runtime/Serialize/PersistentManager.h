@@ -101,6 +101,13 @@ public:
     // Loading thread: lets the main thread integrate and returns when it has.
     void AllowIntegrationAndWait();
     bool HasThreadedObjectsToIntegrate();
+    // Objects wait and the loading thread lets the main thread take them now.
+    bool HasObjectsReadyToIntegrate();
+    // Called on the loading thread each time it lets the main thread
+    // integrate, so a main thread that waits for the load blocks until then
+    // instead of polling; empty for none. Set while no loading thread runs.
+    typedef std::function<void()> IntegrationAllowedListener;
+    void SetIntegrationAllowedListener(IntegrationAllowedListener listener);
 
     // ---- Questions and bookkeeping --------------------------------------------
 
@@ -261,6 +268,7 @@ private:
 
     ClockFunction m_Clock;
     SleepFunction m_Sleep;
+    IntegrationAllowedListener m_IntegrationAllowedListener;
 };
 
 // The persistent manager with a path-name table: paths are matched ignoring

@@ -9,7 +9,7 @@
 #include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/Graphics/Transform.h"
 
-#include <cstring>
+#include <algorithm>
 
 TrailRenderer::TrailRenderer(BaseAllocator* allocator, ObjectCreationMode mode)
     : Renderer(kRendererTrail, allocator, mode), m_Time(5.0f), m_MinVertexDistance(0.1f), m_Autodestruct(0),
@@ -69,12 +69,7 @@ void TrailRenderer::UpdateRenderer()
     size_t expired = 0;
     while (expired < m_Points.size() && m_Points[expired].time + m_Time < now)
         ++expired;
-    if (expired > 0)
-    {
-        const size_t kept = m_Points.size() - expired;
-        std::memmove(m_Points.data(), m_Points.data() + expired, kept * sizeof(Point));
-        m_Points.resize_uninitialized(kept);
-    }
+    m_Points.DropOldest(expired);
 
     GameObject* gameObject = GetGameObject();
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
@@ -84,8 +79,7 @@ void TrailRenderer::UpdateRenderer()
         if (m_Points.empty() ||
             SqrMagnitude(m_Points.back().position - position) > m_MinVertexDistance * m_MinVertexDistance)
         {
-            m_Points.push_back(Point{position, now});
-            ForgetPointsItCannotDraw();
+            m_Points.PushBack(Point{position, now});
         }
         if (!m_Points.empty())
             m_WorldBounds.Encapsulate(m_Points.back().position);
@@ -108,15 +102,51 @@ void TrailRenderer::UpdateRenderer()
     m_Moved = false;
 }
 
+// ---- Points ------------------------------------------------------------------------------------------
+
+size_t TrailRenderer::PointRing::Slot(size_t index) const
+{
+    const size_t slot = m_Oldest + index;
+    return slot < m_Slots.size() ? slot : slot - m_Slots.size();
+}
+
+void TrailRenderer::PointRing::clear()
+{
+    m_Oldest = 0;
+    m_Count = 0;
+}
+
+void TrailRenderer::PointRing::DropOldest(size_t count)
+{
+    if (count >= m_Count)
+    {
+        clear();
+        return;
+    }
+    m_Oldest = Slot(count);
+    m_Count -= count;
+}
+
 // A huge stored time keeps every point for the session; no frame can draw
 // more than one draw of the frame's triangles, so the oldest go past that.
-void TrailRenderer::ForgetPointsItCannotDraw()
+void TrailRenderer::PointRing::PushBack(const Point& point)
 {
-    if (m_Points.size() <= kMaxPoints)
-        return;
-    const size_t surplus = m_Points.size() - kMaxPoints;
-    std::memmove(m_Points.data(), m_Points.data() + surplus, kMaxPoints * sizeof(Point));
-    m_Points.resize_uninitialized(kMaxPoints);
+    if (m_Count == m_Slots.size() && m_Count < kMaxPoints)
+        Grow();
+    if (m_Count == m_Slots.size())
+        DropOldest(1);
+    m_Slots[Slot(m_Count)] = point;
+    ++m_Count;
+}
+
+void TrailRenderer::PointRing::Grow()
+{
+    dynamic_array<Point> grown;
+    grown.resize_uninitialized(std::min(kMaxPoints, std::max<size_t>(16, m_Slots.size() * 2)));
+    for (size_t index = 0; index < m_Count; ++index)
+        grown[index] = (*this)[index];
+    m_Slots.swap(grown);
+    m_Oldest = 0;
 }
 
 void TrailRenderer::GetLocalAABB(AABB& outBox)

@@ -32,13 +32,36 @@ public:
     // one with more could never pass the frame's draw budget.
     static constexpr size_t kMaxPoints = size_t(GraphicsDrawBudget::kDefaultTriangles / 2 + 1);
 
-    // Oldest first.
     struct Point
     {
         Vector3f position;
         float time;
     };
-    const dynamic_array<Point>& GetPoints() const { return m_Points; }
+    // The points, oldest first, in a ring that grows to at most kMaxPoints:
+    // the oldest leave (expired, or past the bound) without the rest moving,
+    // so a long trail costs a frame what a short one does.
+    class PointRing
+    {
+    public:
+        size_t size() const { return m_Count; }
+        bool empty() const { return m_Count == 0; }
+        const Point& operator[](size_t index) const { return m_Slots[Slot(index)]; }
+        const Point& back() const { return (*this)[m_Count - 1]; }
+        void clear();
+        void DropOldest(size_t count);
+        // At kMaxPoints the oldest leaves to make room.
+        void PushBack(const Point& point);
+
+    private:
+        size_t Slot(size_t index) const;
+        // Grows the slots to twice, at most kMaxPoints, oldest at slot 0.
+        void Grow();
+
+        dynamic_array<Point> m_Slots;
+        size_t m_Oldest = 0;
+        size_t m_Count = 0;
+    };
+    const PointRing& GetPoints() const { return m_Points; }
     void SetTime(float seconds) { m_Time = seconds; }
     void SetWidths(float start, float end)
     {
@@ -55,13 +78,12 @@ protected:
     ~TrailRenderer() override {}
 
 private:
-    void ForgetPointsItCannotDraw();
 
     float m_Time;
     Gradient m_Colors;
     float m_MinVertexDistance;
     LineParameters m_Parameters;
-    dynamic_array<Point> m_Points;
+    PointRing m_Points;
     AABB m_WorldBounds;
     int m_Autodestruct; // 0 off, 1 armed, 2 armed and more than 2 points seen
     bool m_Moved;

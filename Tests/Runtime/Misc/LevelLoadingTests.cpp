@@ -13,6 +13,9 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
+
+#include <time.h>
 
 namespace
 {
@@ -278,6 +281,53 @@ TEST_F(LevelLoadingTest, DrainingFromInsideALoadsIntegrationIsRefusedAndTheLoads
     EXPECT_EQ(1, m_Log.Count("Waiting for every load inside a load's own integration would wait for itself"));
     draining->Release();
     after->Release();
+}
+
+// Reads a stored object for integration, then pauses before it lets the
+// main thread integrate, as the loading thread does a millisecond for each
+// texture it wakes.
+class PausingOperation : public PreloadManagerOperation
+{
+public:
+    PausingOperation(int instanceID, double pauseSeconds) : m_InstanceID(instanceID), m_PauseSeconds(pauseSeconds) {}
+    void Perform() override
+    {
+        PersistentManager& manager = GetPersistentManager();
+        manager.LoadObjectThreaded(m_InstanceID);
+        Thread::Sleep(m_PauseSeconds);
+        manager.AllowIntegrationAndWait();
+        m_Done = true;
+    }
+
+private:
+    int m_InstanceID;
+    double m_PauseSeconds;
+};
+
+double ThisThreadProcessorSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The main thread waits through the loading thread's pause blocked, not
+// polling: objects read but not yet allowed to integrate give it nothing to do.
+TEST_F(LevelLoadingTest, WaitingForALoadThatPausesCostsTheMainThreadNoProcessorTime)
+{
+    const double kPauseSeconds = 0.6;
+    const int prefabID = GetPersistentManager().GetInstanceIDFromPathAndFileID("sharedassets1.assets", 1);
+    PausingOperation* operation = new PausingOperation(prefabID, kPauseSeconds);
+    GetPreloadManager().AddToQueue(operation);
+
+    const double before = ThisThreadProcessorSeconds();
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    const double spent = ThisThreadProcessorSeconds() - before;
+
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_NE(nullptr, Object::IDToPointer(prefabID));
+    EXPECT_LT(spent, kPauseSeconds / 4);
+    operation->Release();
 }
 
 TEST_F(LevelLoadingTest, TheIntegrationBudgetFollowsTheLoadingPriority)

@@ -1,10 +1,12 @@
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/ProgressSignal.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
 #include "Tests/Common/LogCapture.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -72,6 +74,26 @@ TEST(SemaphoreTests, SignalBeforeWaitIsKeptAndWakesAnotherThread)
     ready.Signal();
     waiter.join();
     EXPECT_TRUE(woke);
+}
+
+// A notify between the waiter's look and its wait is not lost: the wait
+// returns at once; with no notify past what it read, it times out.
+TEST(ProgressSignalTests, AWaitReturnsAtOnceForProgressPastWhatItReadAndTimesOutWithout)
+{
+    ProgressSignal signal;
+    const uint64_t seen = signal.GetCount();
+    std::thread other([&] { signal.Notify(); });
+    other.join();
+    EXPECT_TRUE(signal.WaitPast(seen, 600.0));
+    EXPECT_FALSE(signal.WaitPast(signal.GetCount(), 0.01));
+
+    const uint64_t before = signal.GetCount();
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        signal.Notify();
+    });
+    EXPECT_TRUE(signal.WaitPast(before, 600.0)) << "woken by the notify, not the time-out";
+    late.join();
 }
 
 TEST(ThreadSpecificValueTests, EachThreadSeesItsOwnValue)

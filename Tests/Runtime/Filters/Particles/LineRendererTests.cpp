@@ -134,11 +134,19 @@ TEST_F(TrailTest, AnEndlessTrailKeepsNoMorePointsThanOneDrawCanCarry)
         const Vector3f position(float(frame), 0, 0);
         Frame(trail, &position);
     }
-    const dynamic_array<TrailRenderer::Point>& points = trail.GetPoints();
+    const TrailRenderer::PointRing& points = trail.GetPoints();
     ASSERT_EQ(TrailRenderer::kMaxPoints, points.size());
     EXPECT_EQ(float(frames), points.back().position.x) << "the newest stay";
     EXPECT_EQ(float(frames - TrailRenderer::kMaxPoints + 1), points[0].position.x);
     EXPECT_LE(int64_t(2 * (points.size() - 1)), int64_t(GraphicsDrawBudget::kDefaultTriangles));
+
+    // Points expiring after the oldest have been replaced in place: the newest stay, in order.
+    trail.SetTime(float(100.5 * m_Clock.deltaTime));
+    const Vector3f next(float(frames + 1), 0, 0);
+    Frame(trail, &next);
+    ASSERT_EQ(101u, points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(float(frames - 99 + int(i)), points[i].position.x) << i;
 }
 
 TEST_F(TrailTest, AStoppedTrailFadesAwayAndAutodestructs)
