@@ -80,7 +80,15 @@ public:
         if (GetPlayerPause() == kPlayerRunning)
             PlayerLoop(false, true);
     }
-    void PresentSurface() override { ::PresentSurface(); }
+    // Through the device, as every frame's present: it binds the window's
+    // frame buffer for it while a render texture is the target.
+    void PresentSurface() override
+    {
+        if (g_GfxDevice != nullptr)
+            g_GfxDevice->PresentFrame();
+        else
+            ::PresentSurface();
+    }
     void SetKeyboardAccessoriesHidden(bool) override {}
 };
 
