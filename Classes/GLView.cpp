@@ -80,7 +80,15 @@ public:
         if (GetPlayerPause() == kPlayerRunning)
             PlayerLoop(false, true);
     }
-    void PresentSurface() override { ::PresentSurface(); }
+    // Through the device, as every frame's present: it binds the window's
+    // frame buffer for it while a render texture is the target.
+    void PresentSurface() override
+    {
+        if (g_GfxDevice != nullptr)
+            g_GfxDevice->PresentFrame();
+        else
+            ::PresentSurface();
+    }
     void SetKeyboardAccessoriesHidden(bool) override {}
 };
 
@@ -94,10 +102,13 @@ bool UsesRetinaScale()
     return target == 0 || target == 2;
 }
 
-void ApplySurfaceSize(int width, int height)
+void ApplySurfaceSize(GfxDevice* device, int width, int height)
 {
     glViewport(0, 0, width, height);
     CheckGLError(__FILE__, __LINE__);
+    // The draw budget counts fill in views of this size.
+    if (device != nullptr)
+        device->SetScreenSize(width, height);
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetScreenSize(width, height);
     // The cameras size themselves by the render manager's window rectangle.
@@ -141,7 +152,7 @@ GfxDevice* CreateShellGfxDevice()
     if (state.surface.GetAPI() != 1)
         return nullptr;
     GfxDevice* device = GfxDevice::Create();
-    ApplySurfaceSize(state.surface.GetWidth(), state.surface.GetHeight());
+    ApplySurfaceSize(device, state.surface.GetWidth(), state.surface.GetHeight());
     return device;
 }
 
@@ -319,7 +330,7 @@ void RecreateSurface(int width, int height)
         std::puts("FAILED allocating render buffer storage from gles context");
         return;
     }
-    ApplySurfaceSize(width, height);
+    ApplySurfaceSize(g_GfxDevice, width, height);
 }
 
 void CheckGLError(const char* file, int line)

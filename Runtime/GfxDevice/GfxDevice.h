@@ -159,8 +159,15 @@ public:
     {
         if (!m_DrawBudget.IsMetering())
             return true;
-        return m_DrawBudget.Admit(triangles, EstimateScreens(measure(), GetClipFromObject()));
+        return m_DrawBudget.Admit(triangles, EstimateScreens(measure(), GetClipFromObject()) * ViewsPerViewport());
     }
+    // The window's size in pixels, told by the shell: the budget's view.
+    void SetScreenSize(int width, int height);
+    // The pixels of the viewport in views of the screen: a draw filling the
+    // viewport of a 4096 x 4096 render texture fills as many views as that
+    // texture holds screens. An unset viewport counts the whole target; an
+    // unknown screen counts viewports as views.
+    double ViewsPerViewport() const;
     // Projection x view x world: where the next draw's vertices land.
     Matrix4x4f GetClipFromObject() const;
 
@@ -264,6 +271,7 @@ private:
     float m_FogEnd;
     float m_FogDensity;
     GfxDeviceStats m_Stats;
+    int m_ScreenSize[2] = {0, 0};
     int m_RendererKind;
     bool m_UsesGLTextureCoords;
     BuiltinMatrixParamIndices m_BuiltinMatrixParamIndices;

@@ -1,6 +1,6 @@
 #pragma once
 // The one budget of draw work a frame may submit: draw calls, triangles and
-// the pixels they fill (in viewport areas, DrawFill.h), counted at the
+// the pixels they fill (in views of the screen, DrawFill.h), counted at the
 // device's draws whoever asked (a renderer's material slots,
 // every enabled camera drawing what it sees, the immediate and dynamic
 // geometry of the GUI and effects). A stored file can multiply counts it
@@ -28,10 +28,13 @@ public:
     // software rasterizer bins and the cameras that draw them hold.
     static const int kDefaultDrawCalls = 5000;
     static const int64_t kDefaultTriangles = 120000;
-    // Fill, in viewport areas (DrawFill.h): the game's busiest frame fills
-    // 6.8 (its scripted demo play, the GUI's full-view quads included), so
-    // the default takes it nine times over; a software rasterizer blends a
-    // full view in some 5 ms, so a frame at the budget fills in some 0.3 s.
+    // Fill, in views: the screen's pixels (DrawFill.h; the device scales
+    // each draw's viewport areas by its viewport's pixels over the
+    // screen's, so a large render texture counts its pixels). The game's
+    // busiest frame fills 6.9 (its scripted demo play, the GUI's full-view
+    // quads included), so the default takes it nine times over; a software
+    // rasterizer blends a full view in some 5 ms, so a frame at the budget
+    // fills in some 0.3 s.
     static constexpr double kDefaultScreens = 64;
     // Culls: a frame walks this many entries, and beyond them as many again
     // as its longest walk times the passes, so cameras x renderers costs a
@@ -66,8 +69,8 @@ public:
     void BeginFrame();
     // Whether draws are metered now: a frame is open.
     bool IsMetering() const { return m_FrameOpen; }
-    // Whether a draw of this many triangles filling this many viewport
-    // areas may be submitted in the open frame; counts it when it may.
+    // Whether a draw of this many triangles filling this many views may be
+    // submitted in the open frame; counts it when it may.
     // Outside a frame always true.
     bool Admit(int64_t triangles, double screens = 0);
     // Whether a further cull may walk in the open frame; a refused one

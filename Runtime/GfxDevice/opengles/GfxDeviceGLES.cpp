@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceState.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <chrono>
 
 GfxDevice* g_GfxDevice = nullptr;
@@ -224,8 +225,20 @@ void GfxDevice::FinishRendering()
 
 void GfxDevice::PresentFrame()
 {
-    if (s_ShellServices.presentFrameWithStats != nullptr)
-        s_ShellServices.presentFrameWithStats();
+    if (s_ShellServices.presentFrameWithStats == nullptr)
+        return;
+    // A camera drawing into a render texture last leaves that texture the
+    // target into the next frame. The shell captures, discards the depth of
+    // and presents the window's frame buffer: it is bound for them (the
+    // discard names the window's attachments, which a texture's frame
+    // buffer rejects), then the target is bound again.
+    const GfxDeviceState& state = *m_State;
+    const bool offscreen = state.activeColorSurface != nullptr && state.activeDepthSurface != nullptr;
+    if (offscreen)
+        g_GL->BindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(state.defaultFramebuffer));
+    s_ShellServices.presentFrameWithStats();
+    if (offscreen)
+        g_GL->BindFramebufferOES(GL_FRAMEBUFFER_OES, GLuint(state.framebuffer));
 }
 
 int GfxDevice::CreateTextureID()
@@ -492,6 +505,25 @@ void GfxDevice::GetViewport(int outRect[4]) const
 {
     for (int i = 0; i < 4; ++i)
         outRect[i] = m_State->viewport[i];
+}
+
+void GfxDevice::SetScreenSize(int width, int height)
+{
+    m_ScreenSize[0] = std::max(width, 0);
+    m_ScreenSize[1] = std::max(height, 0);
+}
+
+double GfxDevice::ViewsPerViewport() const
+{
+    const double screen = double(m_ScreenSize[0]) * m_ScreenSize[1];
+    if (screen <= 0)
+        return 1;
+    const int* viewport = m_State->viewport;
+    if (viewport[2] > 0 && viewport[3] > 0)
+        return double(viewport[2]) * viewport[3] / screen;
+    const RenderSurface* target =
+        m_State->activeColorSurface != nullptr ? m_State->activeColorSurface : m_State->activeDepthSurface;
+    return target != nullptr ? double(target->width) * target->height / screen : 1;
 }
 
 void GfxDevice::SetScissorRect(int x, int y, int width, int height)

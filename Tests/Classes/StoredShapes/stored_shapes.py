@@ -250,6 +250,48 @@ def stacked_quads(count, size):
     return objects
 
 
+def orthographic_camera(far):
+    """A camera at the origin looking along +z, orthographic, 2 m tall."""
+    component = (20, {"name": "EyeCamera", "class": "Camera",
+                      "fields": {"m_Enabled": True, "m_ClearFlags": 2,
+                                 "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1},
+                                 "near clip plane": 0.1, "far clip plane": far, "field of view": 60,
+                                 "orthographic": True, "orthographic size": 1}})
+    return game_object("Eye", [component])
+
+
+def quads_along_the_view(count, in_view):
+    """One mesh of double-sided 8 m quads one metre apart along the view of
+    an orthographic camera, each filling its view (the pass culls back
+    faces: each fills it once); or the same quads beside the view."""
+    vertices, triangles = [], []
+    for index in range(count):
+        left = 0.0 if in_view else 100.0 * (index + 1)
+        first = len(vertices)
+        for x, y in ((-4, -4), (4, -4), (4, 4), (-4, 4)):
+            vertices.append({"x": left + x, "y": y, "z": 1.0 + index})
+        triangles += [first, first + 2, first + 1, first, first + 3, first + 2,
+                      first, first + 1, first + 2, first, first + 2, first + 3]
+    mesh = {"name": "Stack", "class": "Mesh", "fields": {"m_Name": "Stack"},
+            "build": {"vertices": vertices, "uv": [{"x": 0, "y": 0}] * len(vertices),
+                      "submeshes": [{"triangles": triangles, "strip": False}]}}
+    return BLENDED + [mesh] + orthographic_camera(count + 10) + mesh_renderer("Stack", "Stack", ["Mat"])
+
+
+def particles_along_the_view(in_view):
+    """One emitter of 3,000 particles 20 m wide (its stored size cap lifted)
+    spread 20 km along the view of an orthographic camera: each fills the
+    view; or the same particles beside the view."""
+    emitter = (15, {"name": "Emitter", "class": "EllipsoidParticleEmitter",
+                    "fields": {"m_Enabled": True, "m_Emit": True, "m_OneShot": True, "minSize": 20, "maxSize": 20,
+                               "minEnergy": 1000, "maxEnergy": 1000, "minEmission": 3000, "maxEmission": 3000,
+                               "m_Ellipsoid": {"x": 0, "y": 0, "z": 20000}, "Simulate in Worldspace?": True}})
+    renderer = (26, {"name": "Particles", "class": "ParticleRenderer",
+                     "fields": {"m_Enabled": True, "m_Materials": ["Mat"], "m_MaxParticleSize": 1000.0}})
+    position = (0.0, 0.0, 20010.0) if in_view else (1000.0, 0.0, 20010.0)
+    return BLENDED + orthographic_camera(60100) + game_object("Emitter", [emitter, renderer], position=position)
+
+
 def cameras_and_unseen_quads(cameras, quads):
     # The quads hang 20 m above the cameras, which look down and clear
     # nothing: no camera sees any, so nothing is drawn, yet each camera's
@@ -519,6 +561,12 @@ SHAPES = [
     # a frame, against the same draws of specks: the pixels they fill.
     ("full-view-quads", "camera", lambda: stacked_quads(1000, 30.0), lambda: stacked_quads(1000, 0.05),
      DRAW_BUDGET_ERROR),
+    # The same, one behind another along an orthographic view: one mesh of
+    # quads, one emitter of particles, against the same beside the view.
+    ("quads-along-the-view", "camera", lambda: quads_along_the_view(2000, True),
+     lambda: quads_along_the_view(2000, False), DRAW_BUDGET_ERROR),
+    ("particles-along-the-view", "camera", lambda: particles_along_the_view(True),
+     lambda: particles_along_the_view(False), DRAW_BUDGET_ERROR),
     # Emitters each at the largest burst one may hold, against bursts of one.
     ("particle-emitters", "camera", lambda: particle_emitters(16250.0), lambda: particle_emitters(1.0),
      "Particle budget exceeded"),

@@ -1,5 +1,5 @@
 // The fill estimate of a draw: the viewport share of its vertices' box
-// times the layers its triangles lie in that box.
+// times the layers its triangles lie in that box as the view sees it.
 
 #include "Runtime/GfxDevice/DrawFill.h"
 
@@ -45,6 +45,21 @@ Matrix4x4f LookingDownMinusZ()
     return projection;
 }
 
+// An orthographic view down -z, a thousand units deep.
+Matrix4x4f OrthographicDownMinusZ()
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(-1, 1, -1, 1, 0.5f, 1000.0f);
+    return projection;
+}
+
+// Squares filling the view at each depth from the first, step apart.
+void AddSquaresAlongZ(DrawExtent& extent, int count, float first, float step)
+{
+    for (int layer = 0; layer < count; ++layer)
+        AddSquare(extent, -1, -1, 1, 1, first + step * layer);
+}
+
 TEST(DrawFill, ViewportShareTimesLayersDeep)
 {
     const float infinity = std::numeric_limits<float>::infinity();
@@ -85,6 +100,25 @@ TEST(DrawFill, ViewportShareTimesLayersDeep)
          },
          LookingDownMinusZ(), 1},
         {"wholly behind the eye", [](DrawExtent& e) { AddSquare(e, -1, -1, 1, 1, 3); }, LookingDownMinusZ(), 0},
+        // An orthographic camera draws each the view's size however far:
+        // spreading the layers along the view hides none of them.
+        {"twenty squares 50 apart along an orthographic view",
+         [](DrawExtent& e) { AddSquaresAlongZ(e, 20, -1, -50); }, OrthographicDownMinusZ(), 20},
+        {"the same squares side by side", [](DrawExtent& e) {
+             for (int layer = 0; layer < 20; ++layer)
+                 AddSquare(e, -1 + 0.1f * layer, -1, -0.9f + 0.1f * layer, 1, -1);
+         },
+         OrthographicDownMinusZ(), 1},
+        // The eye among the layers: every line of sight is bounded, the one
+        // through them all too.
+        {"twelve squares around the eye, in perspective",
+         [](DrawExtent& e) { AddSquaresAlongZ(e, 12, 1, -2); }, LookingDownMinusZ(), 12},
+        {"the ground under a perspective eye: one layer", [](DrawExtent& e) {
+             const float corners[4][3] = {{-10, -1, 10}, {10, -1, 10}, {10, -1, -10}, {-10, -1, -10}};
+             e.AddTriangle(corners[0], corners[1], corners[2]);
+             e.AddTriangle(corners[0], corners[2], corners[3]);
+         },
+         LookingDownMinusZ(), 1},
         {"a vertex at infinity: the view, each triangle a layer",
          [&](DrawExtent& e) { AddSquare(e, -1, -1, infinity, 1, 0); }, Matrix4x4f::identity, 2},
     };

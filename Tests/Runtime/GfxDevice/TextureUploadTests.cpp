@@ -400,6 +400,39 @@ TEST_F(RenderSurfaces, DestroyingTheActiveSurfaceWarnsAndSwitchesToTheMainFrameb
     EXPECT_EQ(m_Device->GetStats().renderTextureBytes, 32 * 32 * 2);
 }
 
+std::vector<double> s_BoundAtPresent;
+void RecordBindingAtPresent()
+{
+    const std::vector<GLCall> binds = GLRecorder::Active()->Find("BindFramebufferOES");
+    s_BoundAtPresent.push_back(binds.empty() ? -1 : binds.back().args[1]);
+}
+
+// The shell presents (and discards the depth of) the window's frame buffer
+// even when a render texture is still the target, which stays bound after.
+TEST_F(RenderSurfaces, TheWindowsFrameBufferIsPresentedWhileATextureIsTheTarget)
+{
+    int bytes = 0;
+    RenderSurface* color = Keep(m_Device->CreateRenderColorSurface(20, 32, 32, true, false, false, 0, bytes));
+    RenderSurface* depth = Keep(m_Device->CreateRenderDepthSurface(0, 32, 32, 1, true, bytes));
+    GfxDeviceShellServices services;
+    services.presentFrameWithStats = &RecordBindingAtPresent;
+    SetGfxDeviceShellServices(services);
+    s_BoundAtPresent.clear();
+    m_Device->SetRenderTargets(color, depth, 0);
+    const double textureFrameBuffer = m_GL.Find("BindFramebufferOES").back().args[1];
+    m_GL.Clear();
+    m_Device->PresentFrame();
+    EXPECT_EQ(m_GL.Find("BindFramebufferOES").back().args[1], textureFrameBuffer);
+    EXPECT_EQ(m_Device->GetActiveRenderColorSurface(), color);
+
+    m_Device->SetRenderTargets(nullptr, nullptr, -1);
+    m_GL.Clear();
+    m_Device->PresentFrame();
+    EXPECT_EQ(m_GL.Count("BindFramebufferOES"), 0) << "the window's is bound already";
+    EXPECT_EQ(s_BoundAtPresent, (std::vector<double>{3, -1}));
+    SetGfxDeviceShellServices(GfxDeviceShellServices());
+}
+
 bool s_ShellCopies = false;
 bool ShellCopy(int, int, int, int, int)
 {

@@ -560,6 +560,71 @@ TEST_F(VertexBuffers, EveryPathChargesTheViewItsVerticesFill)
     m_Device->DeleteVBO(vbo);
 }
 
+// Fill is counted in pixels, in views of the screen: a draw filling the
+// viewport of a large render texture fills as many views as the texture
+// holds screens; one filling a small camera's rectangle, its share.
+TEST_F(VertexBuffers, FillIsCountedInViewsOfTheScreen)
+{
+    m_Device->SetProjectionMatrix(Matrix4x4f::identity);
+    m_Device->SetViewMatrix(Matrix4x4f::identity);
+    float positions[12] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    auto drawSquare = [&] {
+        m_Device->ImmediateBegin(kPrimitiveQuads);
+        for (int corner = 0; corner < 4; ++corner)
+            m_Device->ImmediateVertex(positions[corner * 3], positions[corner * 3 + 1], 0);
+        m_Device->ImmediateEnd();
+    };
+    int outBytes = 0;
+    RenderSurface* color = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 1024, 1024, true, false,
+                                                              false, 0 /* ARGB32 */, outBytes);
+    RenderSurface* depth =
+        m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 1024, 1024, 1 /* 16 bits */, true, outBytes);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    struct Case
+    {
+        const char* name;
+        int screen[2];
+        int viewport[4];
+        bool toTexture;
+        double screens;
+    };
+    const Case cases[] = {
+        {"the screen unknown: viewports", {0, 0}, {0, 0, 4096, 4096}, false, 1},
+        {"the screen's viewport", {320, 480}, {0, 0, 320, 480}, false, 1},
+        {"a corner camera's quarter", {320, 480}, {160, 240, 160, 240}, false, 0.25},
+        {"a 4096 x 4096 render texture", {320, 480}, {0, 0, 4096, 4096}, true, 4096.0 * 4096 / (320 * 480)},
+        {"no viewport set: the render texture's pixels", {512, 512}, {0, 0, 0, 0}, true, 4},
+    };
+    GraphicsDrawBudget& budget = m_Device->GetDrawBudget();
+    budget.SetFillLimit(1e9);
+    m_Device->BeginFrameStats(true);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        m_Device->SetScreenSize(test.screen[0], test.screen[1]);
+        m_Device->SetRenderTargets(test.toTexture ? color : nullptr, test.toTexture ? depth : nullptr, 0);
+        m_Device->SetViewport(test.viewport[0], test.viewport[1], test.viewport[2], test.viewport[3]);
+        const double before = budget.GetFrameScreens();
+        drawSquare();
+        EXPECT_NEAR(budget.GetFrameScreens() - before, test.screens, 0.01 * test.screens);
+    }
+
+    // Within the budget in viewports, past it in pixels: refused with one error.
+    budget.SetFillLimit(GraphicsDrawBudget::kDefaultScreens);
+    m_Device->SetScreenSize(320, 480);
+    m_Device->SetRenderTargets(color, depth, 0);
+    m_Device->SetViewport(0, 0, 4096, 4096);
+    LogCapture log;
+    m_Device->BeginFrameStats(true);
+    drawSquare();
+    EXPECT_TRUE(budget.IsFrameSpent());
+    EXPECT_EQ(log.Count("Draw budget of a frame exceeded"), 1);
+    m_Device->SetRenderTargets(nullptr, nullptr, 0);
+    m_Device->DestroyRenderSurface(color);
+    m_Device->DestroyRenderSurface(depth);
+}
+
 // A draw that finds nothing to draw still costs its caller the way to the
 // device: every path charges it as one draw call, asks nothing of the GL,
 // and past the budget is refused like any other.
