@@ -955,6 +955,9 @@ public:
     bool FetchResults() { return true; }
     // Brings the bounds of moved objects up to date without a step.
     void FlushCaches();
+    // Objects the broadphase's searches for pairs have met since the scene
+    // was made: its work, which a pile bounds.
+    int64_t GetBroadphaseWork() const;
 
     // Closest hit of shapes of the groups in groupMask; a ray of FLT_MAX is
     // clipped to the scene's bounds (Bullet's hit fraction would overflow).
