@@ -82,7 +82,7 @@ const int kEventMadeByScript = 1;
 template <class T>
 T* RecordOf(HolderField& field, MonoObject* holder)
 {
-    return holder != nullptr ? static_cast<T*>(field.In<void*>(holder)) : nullptr;
+    return holder != nullptr ? static_cast<T*>(LoadRecord(field.In<void*>(holder))) : nullptr;
 }
 
 // A state's holder, made on first use with the common class table's AnimationState.
@@ -399,7 +399,7 @@ void AnimationCurve_set_postWrapMode(MonoObject* self, int wrapMode)
 // event or on one the engine lent a handler, it keeps the record there.
 void AnimationEvent_CUSTOM_ctor(MonoObject* self)
 {
-    if (self == nullptr || s_EventRecord.In<void*>(self) != nullptr)
+    if (self == nullptr || LoadRecord(s_EventRecord.In<void*>(self)) != nullptr)
         return;
     AnimationEvent* fresh = new AnimationEvent();
     if (!PublishRecordIfEmpty(s_EventRecord.In<void*>(self), static_cast<void*>(fresh)))
@@ -407,14 +407,14 @@ void AnimationEvent_CUSTOM_ctor(MonoObject* self)
         delete fresh;
         return;
     }
-    s_EventSource.In<int>(self) = kEventMadeByScript;
+    __atomic_store_n(&s_EventSource.In<int>(self), kEventMadeByScript, __ATOMIC_RELEASE);
 }
 
 // Only a record the script made is its to let go of: the event lent to a
 // handler is the engine's.
 void AnimationEvent_Destroy(MonoObject* self)
 {
-    if (self == nullptr || s_EventSource.In<int>(self) != kEventMadeByScript)
+    if (self == nullptr || __atomic_load_n(&s_EventSource.In<int>(self), __ATOMIC_ACQUIRE) != kEventMadeByScript)
         return;
     ReleaseOnMainThread(&DeleteEventRecord, TakeRecord(s_EventRecord.In<void*>(self)));
 }

@@ -262,7 +262,7 @@ void Application_Internal_ExternalCall(MonoString* script)
 
 void Application_SetLogCallbackDefined(MonoBoolean defined, MonoBoolean threaded)
 {
-    SetLogCallback(defined ? &ForwardLogEntryToScripts : nullptr, threaded != 0);
+    SetScriptLogCallback(defined != 0, threaded != 0);
 }
 
 // Ends the process abnormally at once: the runtime's crash report is not

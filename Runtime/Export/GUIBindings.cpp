@@ -558,7 +558,7 @@ void GUIStyle_Init(MonoObject* self)
     if (self == nullptr || !LayoutsOfStyle(self).complete)
         return;
     GUIStyle*& pointer = StylePointer(self);
-    if (pointer != nullptr)
+    if (LoadRecord(pointer) != nullptr)
         return;
     // Listed before the holder shows it, so that a Cleanup on another thread
     // that takes it finds it listed; two threads making one style at once

@@ -34,17 +34,32 @@ size_t s_Dropped = 0;
 // While the callback runs on this thread, entries logged are not handed to it.
 thread_local bool t_Forwarding = false;
 
+// Application.CallLogCallback while a callback is installed, else null. Set
+// on the main thread, read on every thread that logs.
+std::atomic<MonoMethod*> s_CallLogCallback{nullptr};
+
 bool LoggedOnMainThread()
 {
     return !Thread::IsMainThreadKnown() || Thread::CurrentThreadIsMainThread();
+}
+
+// The method to call, or null when no script hears entries here: none is
+// installed, or this is the main thread and its script manager is gone (the
+// quit), after which its engine runs no more script code. Other threads
+// never read the engine's managers.
+MonoMethod* CallbackHeardHere()
+{
+    MonoMethod* method = s_CallLogCallback.load(std::memory_order_acquire);
+    if (method != nullptr && LoggedOnMainThread() && GetMonoManagerPtr() == nullptr)
+        return nullptr;
+    return method;
 }
 
 // Calls Application.CallLogCallback; a thread the runtime does not know is
 // attached for the call only.
 void InvokeLogCallback(const std::string& message, const std::string& stackTrace, LogType type)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoMethod* method = manager != nullptr ? manager->GetCommonClasses().callLogCallback : nullptr;
+    MonoMethod* method = CallbackHeardHere();
     if (method == nullptr)
         return;
     t_Forwarding = true;
@@ -105,7 +120,7 @@ void DeliverWaiting()
 
 void ForwardLogEntryToScripts(const std::string& message, const std::string& stackTrace, LogType type)
 {
-    if (t_Forwarding || GetMonoManagerPtr() == nullptr)
+    if (t_Forwarding || CallbackHeardHere() == nullptr)
         return;
     const bool scriptEntry = IsDeliveringScriptEntry();
     if (!LoggedOnMainThread())
@@ -133,8 +148,17 @@ void DeliverWaitingLogEntriesSlow()
     DeliverWaiting();
 }
 
+void SetScriptLogCallback(bool defined, bool threaded)
+{
+    MonoManager* manager = defined ? GetMonoManagerPtr() : nullptr;
+    MonoMethod* method = manager != nullptr ? manager->GetCommonClasses().callLogCallback : nullptr;
+    s_CallLogCallback.store(method, std::memory_order_release);
+    SetLogCallback(method != nullptr ? &ForwardLogEntryToScripts : nullptr, threaded);
+}
+
 void DropWaitingLogEntries()
 {
+    s_CallLogCallback.store(nullptr, std::memory_order_release);
     s_Waiting.clear();
     s_Dropped = 0;
     g_LogEntriesWaitForScripts.store(false, std::memory_order_relaxed);

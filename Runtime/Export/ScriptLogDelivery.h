@@ -28,6 +28,11 @@ const size_t kWaitingLogEntries = 256;
 
 // The engine log's script callback: SetLogCallbackDefined installs it.
 void ForwardLogEntryToScripts(const std::string& message, const std::string& stackTrace, LogType type);
+// Installs the script callback for the main thread only or for every thread
+// (main thread). The managed method it calls is kept here: a thread other
+// than the main one reaches it without the engine's managers, which the main
+// thread empties at every replacing level load and takes down at quit.
+void SetScriptLogCallback(bool defined, bool threaded);
 
 extern std::atomic<bool> g_LogEntriesWaitForScripts;
 void DeliverWaitingLogEntriesSlow();
@@ -40,5 +45,6 @@ inline void DeliverWaitingLogEntries()
         DeliverWaitingLogEntriesSlow();
 }
 
-// The scripting host going down: the waiting entries are forgotten.
+// The scripting host going down: the waiting entries are forgotten, and no
+// entry is handed to scripts any more.
 void DropWaitingLogEntries();

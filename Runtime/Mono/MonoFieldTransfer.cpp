@@ -15,6 +15,7 @@
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/LoadFollowUps.h"
@@ -320,7 +321,7 @@ void PutCurveKeysRead(uintptr_t data)
     std::unique_ptr<CurveKeysRead> read(reinterpret_cast<CurveKeysRead*>(data));
     if (MonoObject* holder = mono_gchandle_get_target(read->holderHandle))
     {
-        if (auto* record = static_cast<AnimationCurve*>(NativeRecordOfHolder(holder)))
+        if (auto* record = static_cast<AnimationCurve*>(LoadRecord(NativeRecordOfHolder(holder))))
             *record = std::move(read->keys);
     }
     mono_gchandle_free(read->holderHandle);

@@ -25,6 +25,12 @@ T* TakeRecord(T*& slot, T* replacement = nullptr)
 {
     return __atomic_exchange_n(&slot, replacement, __ATOMIC_ACQ_REL);
 }
+// The record a slot holds now, read beside another thread's take or put.
+template <class T>
+T* LoadRecord(T* const& slot)
+{
+    return __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+}
 // Puts the record in an empty slot; false (the record not taken) when the
 // slot holds one already.
 template <class T>

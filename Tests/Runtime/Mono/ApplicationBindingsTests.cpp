@@ -107,6 +107,22 @@ TEST_F(ApplicationBindings, OnlyAThreadedCallbackHearsAnotherThreadsEntry)
     }
 }
 
+// An entry logged on another thread never reads the engine's managers: a
+// replacing level load empties every manager slot before it sets it again,
+// and the quit takes the managers down while other threads still log.
+TEST_F(ApplicationBindings, AThreadedCallbackHearsAnotherThreadWhileTheScriptManagerSlotIsEmpty)
+{
+    Listen(true);
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kMonoManager);
+    ASSERT_NE(manager, nullptr);
+    SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
+    std::thread worker([] { LogString("from the worker"); });
+    worker.join();
+    SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
+    const std::string entries = CallForText("Entries");
+    EXPECT_NE(entries.find("from the worker"), std::string::npos) << entries;
+}
+
 int EntryCount()
 {
     return *static_cast<int*>(mono_object_unbox(Call("EntryCount")));

@@ -985,8 +985,13 @@ namespace ScriptingTests
         {
             Chaos.Arm(seed, excluded, camera, prefab, renderer);
             // Disarmed, it acts no more: what it made is the case's, which the
-            // teardown destroys before the leak check.
-            Application.RegisterLogCallback(Chaos.OnLog);
+            // teardown destroys before the leak check. Odd seeds hear every
+            // thread's entries (script threads, finalizers, the loading thread)
+            // on the thread that logs them, level loads and all.
+            if (seed % 2 != 0)
+                Application.RegisterLogCallbackThreaded(Chaos.OnLog);
+            else
+                Application.RegisterLogCallback(Chaos.OnLog);
             KestromEngine.Terrain.OnCull = () => Chaos.Act("terrain cull", null, Chaos.s_Camera);
         }
 
