@@ -955,6 +955,10 @@ public:
     bool FetchResults() { return true; }
     // Brings the bounds of moved objects up to date without a step.
     void FlushCaches();
+    // The triangles of mesh and height-field shapes the last step tested for
+    // contacts. A step tests a bounded number: past it, the contacts of its
+    // remaining pairs with such shapes are left out, with one error a scene.
+    int64_t GetTrianglesTestedLastStep() const;
 
     // Closest hit of shapes of the groups in groupMask; a ray of FLT_MAX is
     // clipped to the scene's bounds (Bullet's hit fraction would overflow).

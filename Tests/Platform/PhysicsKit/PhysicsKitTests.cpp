@@ -1689,10 +1689,7 @@ TEST_F(PhysicsKitTest, PairsPastTheScenesAllowanceAreRefusedWithOneError)
                     ASSERT_NE(nullptr, MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))},
                                                  Vector3f(float(x), float(y), float(z)) * test.spacing, true));
         Run(2);
-        size_t refusals = 0;
-        for (const std::string& error : m_Errors.errors)
-            refusals += error.find("Physics pair budget exceeded") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(test.errors, refusals);
+        EXPECT_EQ(test.errors, m_Errors.Count("Physics pair budget exceeded"));
     }
 }
 
