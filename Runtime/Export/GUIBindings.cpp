@@ -11,10 +11,13 @@
 
 #include "Runtime/Export/GUIBindings.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
@@ -65,11 +68,10 @@ T& FieldAt(void* base, int offset)
     return *reinterpret_cast<T*>(static_cast<char*>(base) + offset);
 }
 
-MonoClass* EngineClass(const char* name)
+// A class of the engine assembly, found beside its GUIStyle class.
+MonoClass* EngineClassBeside(MonoClass* styleClass, const char* name)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoClass* style = manager != nullptr ? manager->GetCommonClasses().guiStyle : nullptr;
-    return style != nullptr ? mono_class_from_name(mono_class_get_image(style), "KestromEngine", name) : nullptr;
+    return mono_class_from_name(mono_class_get_image(styleClass), "KestromEngine", name);
 }
 
 UTF16String TextView(MonoString* text)
@@ -91,9 +93,6 @@ const char* const kStyleStateFields[GUIStyle::kStateCount] = {"m_Normal",   "m_H
 // The managed edge sets in declaration order (border, padding, margin, overflow).
 const char* const kEdgeFields[4] = {"m_Border", "m_Padding", "m_Margin", "m_Overflow"};
 
-GUIScriptLayouts s_Layouts;
-MonoClass* s_LayoutsFor = nullptr;
-
 bool AllFound(const GUIScriptLayouts::Offsets& offsets)
 {
     int values[sizeof(offsets) / sizeof(int)];
@@ -106,20 +105,16 @@ bool AllFound(const GUIScriptLayouts::Offsets& offsets)
     return true;
 }
 
-} // namespace
-
-const GUIScriptLayouts& GetGUIScriptLayouts()
+// Looked up on whichever thread first asks: a finalizer, the loading thread
+// or the main thread. A class's layouts are made once, under the lock, and
+// kept for the process, so a reader on another thread never sees them
+// change or freed while the assemblies reload.
+GUIScriptLayouts LayOutEngineGUIClasses(MonoClass* styleClass)
 {
-    MonoClass* styleClass = EngineClass("GUIStyle");
-    if (styleClass == s_LayoutsFor)
-        return s_Layouts;
-    s_LayoutsFor = styleClass;
-    s_Layouts = GUIScriptLayouts();
-    if (styleClass == nullptr)
-        return s_Layouts;
-    GUIScriptLayouts::Offsets& l = s_Layouts.offsets;
+    GUIScriptLayouts layouts;
+    GUIScriptLayouts::Offsets& l = layouts.offsets;
 
-    MonoClass* event = EngineClass("Event");
+    MonoClass* event = EngineClassBeside(styleClass, "Event");
     l.eventType = FieldOffset(event, "m_Type");
     l.eventMousePosition = FieldOffset(event, "m_MousePosition");
     l.eventDelta = FieldOffset(event, "m_Delta");
@@ -136,31 +131,84 @@ const GUIScriptLayouts& GetGUIScriptLayouts()
     for (int i = 0; i < 10; ++i)
         l.styleWords[i] = FieldOffset(styleClass, words[i]);
 
-    MonoClass* state = EngineClass("GUIStyleState");
+    MonoClass* state = EngineClassBeside(styleClass, "GUIStyleState");
     l.stateBackground = FieldOffset(state, "m_Background");
     l.stateTextColor = FieldOffset(state, "m_TextColor");
-    MonoClass* edges = EngineClass("RectOffset");
+    MonoClass* edges = EngineClassBeside(styleClass, "RectOffset");
     const char* const sides[4] = {"m_Left", "m_Right", "m_Top", "m_Bottom"};
     for (int i = 0; i < 4; ++i)
         l.edgeSides[i] = FieldOffset(edges, sides[i]);
 
-    MonoClass* draw = EngineClass("Internal_DrawArguments");
+    MonoClass* draw = EngineClassBeside(styleClass, "Internal_DrawArguments");
     l.drawText = UnboxedFieldOffset(draw, "text");
     l.drawImage = UnboxedFieldOffset(draw, "image");
     l.drawTarget = UnboxedFieldOffset(draw, "target");
     l.drawPosition = UnboxedFieldOffset(draw, "position");
-    MonoClass* selection = EngineClass("Internal_DrawWithTextSelectionArguments");
+    MonoClass* selection = EngineClassBeside(styleClass, "Internal_DrawWithTextSelectionArguments");
     const char* const selectionFields[8] = {"target", "text",    "image",       "position",
                                             "firstPos", "lastPos", "cursorColor", "selectionColor"};
     for (int i = 0; i < 8; ++i)
         l.selection[i] = UnboxedFieldOffset(selection, selectionFields[i]);
 
-    s_Layouts.complete = AllFound(l);
-    if (!s_Layouts.complete)
+    layouts.complete = AllFound(l);
+    if (!layouts.complete)
         ErrorString("The managed GUI classes do not have the fields the engine reads: GUI styles and clips stay "
                     "inactive");
-    return s_Layouts;
+    return layouts;
 }
+
+struct LayoutsOfClass
+{
+    MonoClass* styleClass;
+    GUIScriptLayouts layouts;
+};
+
+struct LayoutTable
+{
+    std::mutex mutex;
+    std::vector<std::unique_ptr<const LayoutsOfClass>> made;
+    std::atomic<const LayoutsOfClass*> newest{nullptr};
+};
+
+const GUIScriptLayouts& LayoutsForStyleClass(MonoClass* styleClass)
+{
+    static const GUIScriptLayouts s_None{};
+    if (styleClass == nullptr)
+        return s_None;
+    static LayoutTable* const s_Table = new LayoutTable();
+    const LayoutsOfClass* newest = s_Table->newest.load(std::memory_order_acquire);
+    if (newest != nullptr && newest->styleClass == styleClass)
+        return newest->layouts;
+    std::lock_guard<std::mutex> lock(s_Table->mutex);
+    for (const std::unique_ptr<const LayoutsOfClass>& entry : s_Table->made)
+    {
+        if (entry->styleClass == styleClass)
+        {
+            s_Table->newest.store(entry.get(), std::memory_order_release);
+            return entry->layouts;
+        }
+    }
+    s_Table->made.push_back(
+        std::make_unique<const LayoutsOfClass>(LayoutsOfClass{styleClass, LayOutEngineGUIClasses(styleClass)}));
+    s_Table->newest.store(s_Table->made.back().get(), std::memory_order_release);
+    return s_Table->made.back()->layouts;
+}
+
+// A style's own class says where its fields are: the calls a finalizer or
+// the loading thread makes never read the engine's managers.
+const GUIScriptLayouts& LayoutsOfStyle(MonoObject* style)
+{
+    return LayoutsForStyleClass(style != nullptr ? mono_object_get_class(style) : nullptr);
+}
+
+} // namespace
+
+const GUIScriptLayouts& GetGUIScriptLayouts()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return LayoutsForStyleClass(manager != nullptr ? manager->GetCommonClasses().guiStyle : nullptr);
+}
+
 
 namespace
 {
@@ -187,7 +235,7 @@ bool GetClipEvent(MonoObject* event, GUIClipEvent& out)
 
 GUIStyle*& StylePointer(MonoObject* self)
 {
-    return FieldAt<GUIStyle*>(self, GetGUIScriptLayouts().offsets.stylePointer);
+    return FieldAt<GUIStyle*>(self, LayoutsOfStyle(self).offsets.stylePointer);
 }
 
 // The style of a call that hands over the managed style's pointer.
@@ -507,7 +555,7 @@ ManagedStyleRecords& LiveStyleRecords()
 
 void GUIStyle_Init(MonoObject* self)
 {
-    if (self == nullptr || !GetGUIScriptLayouts().complete)
+    if (self == nullptr || !LayoutsOfStyle(self).complete)
         return;
     GUIStyle*& pointer = StylePointer(self);
     if (pointer != nullptr)
@@ -532,7 +580,7 @@ void GUIStyle_Init(MonoObject* self)
 
 void GUIStyle_Cleanup(MonoObject* self)
 {
-    if (self == nullptr || !GetGUIScriptLayouts().complete)
+    if (self == nullptr || !LayoutsOfStyle(self).complete)
         return;
     // Unlists the very record it took: one another thread published since
     // it was read is not this call's.
@@ -552,7 +600,7 @@ void GUIStyle_Cleanup(MonoObject* self)
 // Copies every setting of the managed style into its engine record.
 void CopyManagedStyleToRecord(MonoObject* self)
 {
-    const GUIScriptLayouts& layouts = GetGUIScriptLayouts();
+    const GUIScriptLayouts& layouts = LayoutsOfStyle(self);
     const GUIScriptLayouts::Offsets& l = layouts.offsets;
     if (self == nullptr || !layouts.complete)
         return;
@@ -605,7 +653,7 @@ void DropLeftStyle(uintptr_t handle)
 // apply is refused, as other main-thread entries are.
 void GUIStyle_Internal_ApplyToCache(MonoObject* self)
 {
-    if (self == nullptr || !GetGUIScriptLayouts().complete)
+    if (self == nullptr || !LayoutsOfStyle(self).complete)
         return;
     const GUIStyle* record = StylePointer(self);
     if (record == nullptr)

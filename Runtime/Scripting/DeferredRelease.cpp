@@ -19,11 +19,13 @@ struct DeferredRecord
     uint64_t stamp;
 };
 
-// Made on first use: a finalizer may queue before any frame ran.
+// Made on first use: a finalizer may queue before any frame ran. Never
+// destroyed: the runtime's finalizer thread may still queue while a program
+// that never took the runtime down (a tool) runs its exit.
 Mutex& QueueMutex()
 {
-    static Mutex s_Mutex;
-    return s_Mutex;
+    static Mutex* const s_Mutex = new Mutex();
+    return *s_Mutex;
 }
 
 // Never destroyed: what a finalizer queues as a program without a last pass

@@ -15,6 +15,7 @@
 
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GUI/GUIClip.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
@@ -347,4 +348,26 @@ TEST_F(GUIBindings, ThreadsRemakingOneStyleReleaseEachRecordOnce)
     ScriptingTestRuntime::Get().CallTestMethod("GUICalls", "RemakeOneStyleOnThreads", arguments);
     ReleaseDeferredRecords();
     EXPECT_EQ(before, CountManagedGUIStyleRecords());
+}
+
+// A style's finalizer runs on the runtime's own thread, also while the main
+// thread takes the engine's managers down: its release finds the record
+// through the style's own class, never through a manager.
+TEST_F(GUIBindings, AStylesReleaseNeedsNoEngineManager)
+{
+    const size_t before = CountManagedGUIStyleRecords();
+    MonoObject* managed = mono_object_new(mono_domain_get(), EngineClass("GUIStyle"));
+    mono_runtime_object_init(managed);
+    ASSERT_EQ(before + 1, CountManagedGUIStyleRecords());
+
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kMonoManager);
+    SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
+    InvokeEngine("GUIStyle", "Cleanup", 0, nullptr, nullptr, managed);
+    SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
+    ReleaseDeferredRecords();
+
+    EXPECT_EQ(before, CountManagedGUIStyleRecords());
+    void* native = nullptr;
+    mono_field_get_value(managed, mono_class_get_field_from_name(EngineClass("GUIStyle"), "m_Ptr"), &native);
+    EXPECT_EQ(nullptr, native);
 }
