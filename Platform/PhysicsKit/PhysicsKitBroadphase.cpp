@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <numeric>
 #include <utility>
@@ -51,28 +52,6 @@ bool IsStaticClient(const void* clientObject)
     return clientObject != nullptr && static_cast<const btCollisionObject*>(clientObject)->isStaticObject();
 }
 
-// Offers the pair cache each moving leaf that a fixed proxy's bounds meet
-// (the cache asks the kit's filter), as Bullet's own tree collider does.
-struct MovingLeafPairer final : btDbvt::ICollide
-{
-    MovingLeafPairer(btDbvtBroadphase& broadphase, btDbvtProxy& proxy) : m_Broadphase(broadphase), m_Proxy(proxy) {}
-
-    void Process(const btDbvtNode* leaf) override
-    {
-        btDbvtProxy* a = &m_Proxy;
-        btDbvtProxy* b = static_cast<btDbvtProxy*>(leaf->data);
-        if (a == b)
-            return;
-        if (a->m_uniqueId > b->m_uniqueId)
-            std::swap(a, b);
-        m_Broadphase.m_paircache->addOverlappingPair(a, b);
-        ++m_Broadphase.m_newpairs;
-    }
-
-    btDbvtBroadphase& m_Broadphase;
-    btDbvtProxy& m_Proxy;
-};
-
 bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 {
     return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
@@ -82,12 +61,11 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 
 btBroadphasePair* KitPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b)
 {
-    if (getNumOverlappingPairs() >= GetAllowance() && findPair(a, b) == nullptr && needsBroadphaseCollision(a, b))
+    btBroadphaseProxy* full = HasSpentPileShare(a) ? a : HasSpentPileShare(b) ? b : nullptr;
+    if (full != nullptr && findPair(a, b) == nullptr && needsBroadphaseCollision(a, b))
     {
         if (m_Refused++ == 0)
-            KIT_ERROR(kErrorInvalidOperation,
-                      "Physics pair budget exceeded: more objects overlap than a scene of this many holds (some "
-                      "lie piled at one point); the pairs past it do not touch");
+            ReportPileRefused(*full);
         return nullptr;
     }
     const int before = getNumOverlappingPairs();
@@ -98,6 +76,33 @@ btBroadphasePair* KitPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroad
         m_Partners[b].insert(a);
     }
     return pair;
+}
+
+void KitPairCache::SetPileMember(const btBroadphaseProxy* proxy, bool member)
+{
+    if (member)
+        m_PileMembers.insert(proxy);
+    else
+        m_PileMembers.erase(proxy);
+}
+
+bool KitPairCache::HasSpentPileShare(const btBroadphaseProxy* proxy) const
+{
+    if (m_PileMembers.count(proxy) == 0)
+        return false;
+    const auto partners = m_Partners.find(proxy);
+    return partners != m_Partners.end() && partners->second.size() >= size_t(kPairsInPile);
+}
+
+void KitPairCache::ReportPileRefused(const btBroadphaseProxy& member) const
+{
+    const btVector3 at = (member.m_aabbMin + member.m_aabbMax) * btScalar(0.5);
+    char message[320];
+    std::snprintf(message, sizeof message,
+                  "Physics pair budget exceeded: more than %d objects overlap one moving object near (%g, %g, %g), a "
+                  "pile; objects in a pile touch at most %d others each, the pairs past that do not touch",
+                  kPileOverlaps, double(at.x()), double(at.y()), double(at.z()), kPairsInPile);
+    KIT_ERROR(kErrorInvalidOperation, message);
 }
 
 void* KitPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher)
@@ -169,7 +174,6 @@ btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const bt
         btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     proxy->m_uniqueId = ++m_gid;
     proxy->leaf = nullptr;
-    m_Pairs->CountProxy(1);
     m_WaitingIndex[proxy] = m_Waiting.size();
     m_Waiting.push_back(proxy);
     return proxy;
@@ -178,7 +182,7 @@ btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const bt
 void KitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* dispatcher)
 {
     btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
-    m_Pairs->CountProxy(-1);
+    m_Pairs->SetPileMember(proxy, false);
     const auto waiting = m_WaitingIndex.find(proxy);
     if (waiting == m_WaitingIndex.end())
     {
@@ -207,7 +211,7 @@ void KitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMi
     JoinWaiting();
     if (proxy->stage != STAGECOUNT || !IsStaticClient(proxy->m_clientObject))
     {
-        btDbvtBroadphase::setAabb(absProxy, aabbMin, aabbMax, dispatcher);
+        SetMovingAabb(proxy, aabbMin, aabbMax, dispatcher);
         return;
     }
     btDbvtVolume volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
@@ -219,7 +223,24 @@ void KitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMi
     TurnTiesAside(proxy->leaf);
     // Pairs it no longer meets are dropped by the step's clean-up.
     m_needcleanup = true;
-    PairWithMovingSet(proxy);
+    PairWithSets(proxy, {DYNAMIC_SET});
+}
+
+// Bullet moves the leaf (and tells whether it left its margin by asking for
+// the step's clean-up); its own walk for the new pairs is deferred, and the
+// kit's bounded walk takes its place, over the same sets in the same order.
+void KitBroadphase::SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                                  btDispatcher* dispatcher)
+{
+    const bool cleanupOwed = m_needcleanup;
+    m_needcleanup = false;
+    m_deferedcollide = true;
+    btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+    m_deferedcollide = false;
+    const bool leftItsMargin = m_needcleanup;
+    m_needcleanup = cleanupOwed || leftItsMargin;
+    if (leftItsMargin)
+        PairWithSets(proxy, {FIXED_SET, DYNAMIC_SET});
 }
 
 void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
@@ -294,7 +315,7 @@ void KitBroadphase::JoinWaiting() const
 void KitBroadphase::JoinFixedSet(btDbvtProxy* proxy)
 {
     InsertLeaf(proxy, FIXED_SET, STAGECOUNT);
-    PairWithMovingSet(proxy);
+    PairWithSets(proxy, {DYNAMIC_SET});
 }
 
 // Where Bullet's own createProxy puts a new proxy, searching both sets.
@@ -303,9 +324,7 @@ void KitBroadphase::JoinMovingSet(btDbvtProxy* proxy)
     InsertLeaf(proxy, DYNAMIC_SET, m_stageCurrent);
     if (m_deferedcollide)
         return;
-    PairWithMovingSet(proxy);
-    MovingLeafPairer pairer(*this, *proxy);
-    m_sets[FIXED_SET].collideTV(m_sets[FIXED_SET].m_root, proxy->leaf->volume, pairer);
+    PairWithSets(proxy, {DYNAMIC_SET, FIXED_SET});
 }
 
 void KitBroadphase::InsertLeaf(btDbvtProxy* proxy, int set, int stage)
@@ -321,10 +340,54 @@ void KitBroadphase::InsertLeaf(btDbvtProxy* proxy, int set, int stage)
     stageList = proxy;
 }
 
-void KitBroadphase::PairWithMovingSet(btDbvtProxy* proxy)
+// Bullet's walk (a leaf against a tree) met every leaf of a pile, each
+// looked up in the pair cache: the square of the pile's count each step.
+// This walk goes the same way (the second child first) and stops past
+// kPileOverlaps leaves, so a proxy's search costs at most that many
+// lookups; a moving proxy that met more is a pile member and holds only its
+// share of pairs (KitPairCache). A fixed proxy is never one: a floor under
+// many bodies keeps a pair with each, which each body's own search finds.
+void KitBroadphase::PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets)
 {
-    MovingLeafPairer pairer(*this, *proxy);
-    m_sets[DYNAMIC_SET].collideTV(m_sets[DYNAMIC_SET].m_root, proxy->leaf->volume, pairer);
+    const size_t limit = size_t(KitPairCache::kPileOverlaps);
+    m_Met.clear();
+    for (int set : sets)
+        GatherMeeting(m_sets[set], *proxy, limit);
+    m_LeavesMet += int64_t(m_Met.size());
+    if (!IsStaticClient(proxy->m_clientObject))
+        m_Pairs->SetPileMember(proxy, m_Met.size() > limit);
+    for (btDbvtProxy* other : m_Met)
+    {
+        btDbvtProxy* a = proxy;
+        btDbvtProxy* b = other;
+        if (a->m_uniqueId > b->m_uniqueId)
+            std::swap(a, b);
+        m_paircache->addOverlappingPair(a, b);
+        ++m_newpairs;
+    }
+}
+
+void KitBroadphase::GatherMeeting(const btDbvt& set, const btDbvtProxy& proxy, size_t limit)
+{
+    if (set.m_root == nullptr)
+        return;
+    const btDbvtVolume& volume = proxy.leaf->volume;
+    m_Walk.clear();
+    m_Walk.push_back(set.m_root);
+    while (!m_Walk.empty() && m_Met.size() <= limit)
+    {
+        const btDbvtNode* node = m_Walk.back();
+        m_Walk.pop_back();
+        if (!Intersect(node->volume, volume))
+            continue;
+        if (node->isinternal())
+        {
+            m_Walk.push_back(node->childs[0]);
+            m_Walk.push_back(node->childs[1]);
+        }
+        else if (node != proxy.leaf)
+            m_Met.push_back(static_cast<btDbvtProxy*>(node->data));
+    }
 }
 
 } // namespace physkit

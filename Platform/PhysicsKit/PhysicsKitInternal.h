@@ -11,6 +11,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <numeric>
 #include <unordered_map>
@@ -361,14 +363,17 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // moving, wait until the broadphase is next asked anything and then join in
 // a scattered order, each as Bullet would have joined it (a moving one
 // searching both sets for its pairs).
-// Bullet's pair cache with an allowance, knowing each proxy's partners.
-// Each overlapping pair carries its contact manifold and solver rows, some
-// 2 KB: bodies piled at one point make every two of them a pair, the square
-// of their count from their bytes (1,500 sphere bodies, 415 KB stored, held
-// 2.2 GB). Every pair the broadphase makes passes addOverlappingPair; past
-// the allowance, in proportion to the proxies, a new pair is refused (the two
-// do not touch) with one error for the scene. A pile of a thousand bodies at
-// rest holds some three thousand pairs, a box packed among others touches 26.
+// Bullet's pair cache, bounding the pairs of piles, knowing each proxy's
+// partners. Each overlapping pair carries its contact manifold and solver
+// rows, some 2 KB: bodies piled at one point make every two of them a pair,
+// the square of their count from their bytes (1,500 sphere bodies, 415 KB
+// stored, held 2.2 GB). A moving proxy whose search met more than
+// kPileOverlaps others is a pile member (KitBroadphase::PairWithSets): it
+// holds at most kPairsInPile pairs, a new one past that refused (the two do
+// not touch) with one error for the scene. The share is each proxy's own, so
+// a pile in one place refuses nothing elsewhere, and resting contacts are no
+// pile: a box packed among others touches 26, a plank of a crib lies across
+// the 28 below and the 28 above it.
 // An object leaving the world drops and cleans its own pairs, where Bullet's
 // cache walks every pair of the scene (a level of touching bodies then cost
 // bodies x pairs at quit). Pairs go in the order Bullet's walk took them,
@@ -377,23 +382,25 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 class KitPairCache final : public btHashedOverlappingPairCache
 {
 public:
-    static const int kPairFloor = 4096;
-    static const int kPairsPerProxy = 16;
+    static const int kPileOverlaps = 128;
+    static const int kPairsInPile = 16;
 
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
     void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override;
     void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
-    void CountProxy(int change) { m_Proxies += change; }
-    int GetAllowance() const { return kPairFloor + kPairsPerProxy * m_Proxies; }
+    // What the proxy's last search found; forgotten when it leaves.
+    void SetPileMember(const btBroadphaseProxy* proxy, bool member);
     int64_t GetRefusedPairs() const { return m_Refused; }
 
 private:
+    bool HasSpentPileShare(const btBroadphaseProxy* proxy) const;
+    void ReportPileRefused(const btBroadphaseProxy& member) const;
     // Places in the pair array of the proxy's pairs, ascending.
     std::vector<int> PlacesOfPairs(btBroadphaseProxy* proxy);
 
     std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>> m_Partners;
-    int m_Proxies = 0;
+    std::unordered_set<const btBroadphaseProxy*> m_PileMembers;
     int64_t m_Refused = 0;
 };
 
@@ -439,6 +446,8 @@ struct KitBroadphase final : btDbvtBroadphase
 {
     KitBroadphase();
     const KitPairCache& GetPairs() const { return *m_Pairs; }
+    // Leaves the searches for pairs have met: the broadphase's work.
+    int64_t GetLeavesMet() const { return m_LeavesMet; }
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int collisionFilterGroup, int collisionFilterMask,
                                    btDispatcher* dispatcher) override;
@@ -465,12 +474,23 @@ private:
     void JoinMovingSet(btDbvtProxy* proxy);
     // Gives the proxy its leaf in the set and puts it on the stage's list.
     void InsertLeaf(btDbvtProxy* proxy, int set, int stage);
-    void PairWithMovingSet(btDbvtProxy* proxy);
+    void SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                       btDispatcher* dispatcher);
+    // Offers the cache the proxy's pair with each leaf of the sets that its
+    // leaf meets, up to a pile's count.
+    void PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets);
+    // Appends to m_Met the leaves of the set meeting the proxy's leaf, until
+    // it holds more than limit.
+    void GatherMeeting(const btDbvt& set, const btDbvtProxy& proxy, size_t limit);
     // The cache Bullet's broadphase owns (and frees).
     KitPairCache* m_Pairs;
     // Proxies not yet in the tree (no leaf), and where each is listed.
     mutable std::vector<btDbvtProxy*> m_Waiting;
     mutable std::unordered_map<const btDbvtProxy*, size_t> m_WaitingIndex;
+    // A search's leaves met and the nodes left to walk, kept between searches.
+    std::vector<btDbvtProxy*> m_Met;
+    std::vector<const btDbvtNode*> m_Walk;
+    int64_t m_LeavesMet = 0;
 };
 
 // Bullet's trees (the broadphase's, a compound's) put a leaf beside the

@@ -934,6 +934,11 @@ int Scene::GetActorCount() const
     return static_cast<int>(Impl(this).actors.size());
 }
 
+int64_t Scene::GetBroadphaseWork() const
+{
+    return Impl(this).broadphase->GetLeavesMet();
+}
+
 Material* Scene::CreateMaterial(const MaterialDesc& desc)
 {
     if (!desc.IsValid())

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -81,6 +82,26 @@ protected:
         return actor;
     }
     Actor* MakeFloor(int group = 0) { return MakeActor({Box(Vector3f(10, 0.5f, 10), Vector3f(0, 0, 0), group)}, Vector3f(0, -0.5f, 0), false); }
+    // A crib on the floor: layers of kCribPlanksPerLayer planks (10 x 0.3 x
+    // 0.3 boxes) 0.32 apart, each layer across the one below.
+    static constexpr int kCribPlanksPerLayer = 28;
+    static float CribLayerHeight(int layer) { return 0.15f + 0.301f * float(layer); }
+    std::vector<Actor*> MakeCrib(int layers)
+    {
+        MakeActor({Box(Vector3f(50, 0.5f, 50))}, Vector3f(0, -0.5f, 0), false);
+        std::vector<Actor*> planks;
+        for (int layer = 0; layer < layers; ++layer)
+            for (int index = 0; index < kCribPlanksPerLayer; ++index)
+            {
+                const float across = (float(index) - kCribPlanksPerLayer / 2) * 0.32f;
+                const bool alongX = layer % 2 == 0;
+                const Vector3f halfExtents = alongX ? Vector3f(5, 0.15f, 0.15f) : Vector3f(0.15f, 0.15f, 5);
+                const Vector3f position(alongX ? 0 : across, CribLayerHeight(layer), alongX ? across : 0);
+                planks.push_back(MakeActor({Box(halfExtents)}, position, true));
+            }
+        return planks;
+    }
+    size_t CountPileRefusals() const { return m_Errors.Count("Physics pair budget exceeded"); }
     void Run(int steps)
     {
         for (int i = 0; i < steps; ++i)
@@ -676,7 +697,8 @@ TEST_F(PhysicsKitTest, StaticsPiledAtOnePointMeetWhatMovesAndWhatTheyAreMovedOnt
 {
     RecordedReports reports;
     m_Scene->SetTriggerReport(&reports);
-    for (int i = 0; i < 200; ++i)
+    // Fewer than a pile's count: the ball's search past that stops.
+    for (int i = 0; i < 100; ++i)
         MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(0, 0, 0), false);
     Actor* ball = MakeActor({Sphere(0.25f)}, Vector3f(0, 2, 0), true);
     Run(300);
@@ -1661,36 +1683,84 @@ TEST_F(PhysicsKitTest, HostileSpringsAndForcesGiveOneErrorAndFinitePoses)
 }
 
 // Every two bodies piled at one point overlap: their pairs, each with its
-// contacts, would be the square of their count. A scene holds pairs in
-// proportion to its objects; past that new pairs are refused with one
-// error, while a packed lattice of boxes, each touching all its neighbours,
-// and the same bodies apart are held whole.
-TEST_F(PhysicsKitTest, PairsPastTheScenesAllowanceAreRefusedWithOneError)
+// contacts, would be the square of their count. A body whose search meets
+// more than a pile's count of others holds only its share of pairs, past
+// which new pairs are refused with one error, while a packed lattice of
+// boxes touching all their neighbours, a crib of planks each lying across
+// the 28 below and the 28 above it, and the same bodies apart are held whole.
+TEST_F(PhysicsKitTest, PairsOfAPileAreRefusedWithOneErrorAndRestingStacksAreHeldWhole)
 {
+    auto lattice = [this](int side, float spacing) {
+        for (int x = 0; x < side; ++x)
+            for (int y = 0; y < side; ++y)
+                for (int z = 0; z < side; ++z)
+                    ASSERT_NE(nullptr, MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))},
+                                                 Vector3f(float(x), float(y), float(z)) * spacing, true));
+    };
     struct Case
     {
         const char* name;
-        int side; // side x side x side bodies
-        float spacing;
+        std::function<void()> build;
         size_t errors;
     } cases[] = {
-        {"piled at one point", 6, 0.0f, 1},     // 216 bodies, 23,220 pairs
-        {"a packed lattice", 10, 0.99f, 0},     // 1,000 boxes touching 26 neighbours
-        {"apart", 6, 3.0f, 0},
+        {"piled at one point", [&] { lattice(6, 0.0f); }, 1}, // 216 bodies, 23,220 pairs
+        {"a packed lattice", [&] { lattice(10, 0.99f); }, 0}, // 1,000 boxes touching 26 neighbours
+        {"apart", [&] { lattice(6, 3.0f); }, 0},
+        {"a crib of 420 planks", [&] { MakeCrib(15); }, 0},
+        {"a crib of 840 planks", [&] { MakeCrib(30); }, 0},
     };
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
         ReplaceScene();
         m_Errors.errors.clear();
-        for (int x = 0; x < test.side; ++x)
-            for (int y = 0; y < test.side; ++y)
-                for (int z = 0; z < test.side; ++z)
-                    ASSERT_NE(nullptr, MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))},
-                                                 Vector3f(float(x), float(y), float(z)) * test.spacing, true));
+        test.build();
         Run(2);
-        EXPECT_EQ(test.errors, m_Errors.Count("Physics pair budget exceeded"));
+        EXPECT_EQ(test.errors, CountPileRefusals());
     }
+}
+
+// The planks of a crib rest on each other: every layer stays above the one
+// below (a plank whose contacts were refused falls through it).
+TEST_F(PhysicsKitTest, ACribOfPlanksStandsOnItsContacts)
+{
+    const std::vector<Actor*> planks = MakeCrib(30);
+    Run(20);
+    EXPECT_EQ(0u, CountPileRefusals());
+    std::vector<float> lowest(planks.size() / kCribPlanksPerLayer, FLT_MAX);
+    std::vector<float> highest(lowest.size(), -FLT_MAX);
+    for (size_t index = 0; index < planks.size(); ++index)
+    {
+        const float height = planks[index]->GetGlobalPose().position.y;
+        const size_t layer = index / kCribPlanksPerLayer;
+        lowest[layer] = std::min(lowest[layer], height);
+        highest[layer] = std::max(highest[layer], height);
+    }
+    for (size_t layer = 1; layer < lowest.size(); ++layer)
+        EXPECT_GT(lowest[layer], highest[layer - 1]) << "layer " << layer;
+}
+
+// A pile's share is each body's own: a pile in one corner refuses the
+// contacts of no body elsewhere, and costs the broadphase in proportion to
+// its bodies (ten times the bodies, some ten times the work, not a hundred).
+TEST_F(PhysicsKitTest, APileCostsInProportionToItsBodiesAndRefusesNothingElsewhere)
+{
+    auto pileWork = [this](int bodies) {
+        ReplaceScene();
+        MakeFloor();
+        for (int index = 0; index < bodies; ++index)
+            MakeActor({Sphere(0.5f)}, Vector3f(-8.0f, 0.5f, -8.0f), true);
+        Actor* box = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(5.0f, 0.5f, 5.0f), true);
+        const int64_t before = m_Scene->GetBroadphaseWork();
+        Run(30);
+        EXPECT_NEAR(0.5f, box->GetGlobalPose().position.y, 0.05f) << bodies << " bodies: the box rests on the floor";
+        return m_Scene->GetBroadphaseWork() - before;
+    };
+    m_Errors.errors.clear();
+    const int64_t small = pileWork(300);
+    const int64_t large = pileWork(3000);
+    EXPECT_EQ(2u, CountPileRefusals()) << "one a scene";
+    EXPECT_LT(large, small * 20) << small << " then " << large;
 }
 
 } // namespace
