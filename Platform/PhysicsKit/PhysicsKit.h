@@ -955,6 +955,10 @@ public:
     bool FetchResults() { return true; }
     // Brings the bounds of moved objects up to date without a step.
     void FlushCaches();
+    // The triangles of mesh and height-field shapes the last step tested for
+    // contacts. A step tests a bounded number: past it, the contacts of its
+    // remaining pairs with such shapes are left out, with one error a scene.
+    int64_t GetTrianglesTestedLastStep() const;
     // Objects the broadphase's searches for pairs have met since the scene
     // was made: its work, which a pile bounds.
     int64_t GetBroadphaseWork() const;

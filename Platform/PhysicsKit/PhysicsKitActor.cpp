@@ -1075,6 +1075,8 @@ void Actor::RaiseBodyFlag(uint32_t flags)
         actor.body->setAngularVelocity(btVector3(0, 0, 0));
         actor.body->setInterpolationWorldTransform(actor.body->getWorldTransform());
         actor.ApplyMassProperties();
+        // It no longer meets static or kinematic objects (see SceneImpl::ObjectsMayCollide).
+        actor.scene->Refilter(actor.body.get());
     }
     actor.ApplyFactors();
 }
@@ -1095,6 +1097,8 @@ void Actor::ClearBodyFlag(uint32_t flags)
     {
         actor.scene->solverIterationsStale = true;
         actor.ApplyMassProperties();
+        // The static and kinematic objects it touches are paired again at once.
+        actor.scene->Refilter(actor.body.get());
     }
     actor.ApplyFactors();
 }

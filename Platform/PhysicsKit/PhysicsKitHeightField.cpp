@@ -4,8 +4,6 @@
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -92,8 +90,8 @@ void ShapeImpl::BuildHeightFieldShape()
     const HeightFieldData& data = *heightData;
     const float lowest = data.lowest * heightScale;
     const float highest = data.highest * heightScale;
-    auto* field = new btHeightfieldTerrainShape(int(data.rows), int(data.columns), data.heights.data(), heightScale,
-                                                lowest, highest, 1, data.Tessellated());
+    btCollisionShape* field = NewMeteredHeightField(int(data.rows), int(data.columns), data.heights.data(),
+                                                    heightScale, lowest, highest, data.Tessellated());
     field->setLocalScaling(btVector3(rowScale, 1.0f, columnScale));
     collisionShape.reset(field);
     // Bullet centres the grid on its bounds.

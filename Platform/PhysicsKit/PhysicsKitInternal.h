@@ -404,6 +404,44 @@ private:
     int64_t m_Refused = 0;
 };
 
+// The narrowphase's work against concave shapes (meshes and height fields):
+// the triangles a step tests. Bullet tests a body against every triangle
+// under its bounds of every concave shape it overlaps, so a body over many
+// colliders naming one large mesh costs colliders x triangles a step. Past
+// the budget the step's concave pairs test no more triangles (their
+// contacts are left out), with one error a scene.
+class TriangleMeter
+{
+public:
+    // A thousand bodies each resting on a few dozen triangles, or a hundred
+    // large boxes across a fine grid, fit; a step at the budget costs a few
+    // hundredths of a second of contact generation.
+    static constexpr int64_t kTrianglesPerStep = 32768;
+
+    void BeginStep();
+    void EndStep();
+    // Whether a shape's walk of its triangles may begin: false while no
+    // step runs (a query's walk is not charged) ...
+    bool Running() const { return m_Running; }
+    // ... and false, noted, once the step's budget is spent.
+    bool Open();
+    // Counts one triangle about to be tested; false when it is left out.
+    bool Charge();
+    int64_t GetTestedLastStep() const { return m_Tested; }
+
+private:
+    int64_t m_Tested = 0;
+    int64_t m_StepsCut = 0;
+    bool m_Running = false;
+    bool m_LeftOut = false;
+};
+
+// A mesh shape (over the mesh's shared BVH) and a height-field shape whose
+// walks of their triangles are charged to their scene's meter.
+btCollisionShape* NewMeteredMeshShape(btBvhTriangleMeshShape* mesh);
+btCollisionShape* NewMeteredHeightField(int rows, int columns, const short* heights, float heightScale, float lowest,
+                                        float highest, bool flipQuadEdges);
+
 struct KitBroadphase final : btDbvtBroadphase
 {
     KitBroadphase();
@@ -489,6 +527,9 @@ public:
     // broadphase of a static object's new place when it places it, so a
     // step reads only the others' bounds.
     void updateAabbs() override;
+    // The narrowphase of a step, its triangles of concave shapes charged to
+    // the scene's meter.
+    void performDiscreteCollisionDetection() override;
 
     // Bullet finds a body or constraint leaving the world by a search of its
     // list, so a level of many bodies or joints took the square of their
@@ -606,6 +647,7 @@ struct SceneImpl final : Scene
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<KitWorld> world;
     OverlapFilter overlapFilter;
+    TriangleMeter triangleMeter;
     std::vector<ActorImpl*> actors;
     std::vector<MaterialImpl*> materials;
     uint32_t groupCollision[32];

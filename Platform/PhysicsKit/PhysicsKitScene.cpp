@@ -766,6 +766,11 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
     const bool triggerInvolved = a->getUserIndex() == kObjectTrigger || b->getUserIndex() == kObjectTrigger;
     if (triggerInvolved && ActorOfObject(*a) == ActorOfObject(*b))
         return false;
+    // Two solid objects neither of which the step moves (static, kinematic,
+    // a controller's capsule) have no response to give each other: their
+    // contacts would only cost the narrowphase. Triggers still see them.
+    if (!triggerInvolved && a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject())
+        return false;
     if (sweeping)
     {
         // The sweep asks with the sweeping body second. Triggers never stop a

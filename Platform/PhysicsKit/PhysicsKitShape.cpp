@@ -3,9 +3,6 @@
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +44,7 @@ void ShapeImpl::BuildCollisionShape()
         break;
     case kShapeMesh:
         // The BVH is the mesh's; the wrapper gives this shape its own user pointer.
-        collisionShape.reset(new btScaledBvhTriangleMeshShape(triangleData->shape.get(), btVector3(1, 1, 1)));
+        collisionShape.reset(NewMeteredMeshShape(triangleData->shape.get()));
         break;
     case kShapeHeightField:
         BuildHeightFieldShape();

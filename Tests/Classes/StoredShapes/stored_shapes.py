@@ -165,6 +165,40 @@ def bodies(position_of, count=500):
     return objects
 
 
+CONTACT_BUDGET_ERROR = "Physics contact budget exceeded"
+
+
+def mesh_collider(index, mesh):
+    return (64, {"name": "M%d" % index, "class": "MeshCollider", "fields": {"m_Mesh": mesh, "m_Enabled": True}})
+
+
+def body_over_mesh_colliders(colliders, height):
+    """One 12-unit box body (no gravity) at the given height over mesh
+    colliders at the origin naming one 10-unit grid of 5,000 triangles."""
+    objects = [{"name": "Grid", "class": "Mesh", "fields": {"m_Name": "Grid"},
+                "build": {"shape": {"kind": "grid", "cells": 50, "size": 10}}}]
+    for index in range(colliders):
+        objects += game_object("S%d" % index, [mesh_collider(index, "Grid")])
+    side = {"x": 12, "y": 12, "z": 12}
+    slab = (65, {"name": "Slab", "class": "BoxCollider",
+                 "fields": {"m_Enabled": True, "m_Size": side, "m_Center": {"x": 0, "y": 0, "z": 0}}})
+    return objects + game_object("Body", [slab, body("Body")], position=(0.0, height, 0.0))
+
+
+def colliders_with_controller(controller):
+    """10,000 mesh colliders naming one 8-triangle grid, listed by one game
+    object, with a character controller beside them or without."""
+    objects = [{"name": "Tile", "class": "Mesh", "fields": {"m_Name": "Tile"},
+                "build": {"shape": {"kind": "grid", "cells": 2, "size": 10}}}]
+    components = [mesh_collider(index, "Tile") for index in range(10000)]
+    if controller:
+        components.append((143, {"name": "Walker", "class": "CharacterController",
+                                 "fields": {"m_Height": 2, "m_Radius": 0.5, "m_SlopeLimit": 45, "m_StepOffset": 0.3,
+                                            "m_SkinWidth": 0.08, "m_MinMoveDistance": 0,
+                                            "m_Center": {"x": 0, "y": 0, "z": 0}}}))
+    return objects + game_object("Holder", components)
+
+
 def animation_clip(path_of, count=40000):
     keys = [{"time": time, "value": {"x": time, "y": 0, "z": 0},
              "inSlope": {"x": 0, "y": 0, "z": 0}, "outSlope": {"x": 0, "y": 0, "z": 0}} for time in (0, 1)]
@@ -547,6 +581,17 @@ SHAPES = [
     # Bodies piled at one point, every two a pair, against the same apart.
     ("bodies-at-one-point", "physics", lambda: bodies(at_one_point), lambda: bodies(boxes_apart),
      "Physics pair budget exceeded"),
+    # A body over a hundred and over a thousand mesh colliders naming one
+    # grid, against the same body far above them: the triangles its
+    # contacts test a step are bounded, not colliders x triangles.
+    ("body-over-100-mesh-colliders", "physics", lambda: body_over_mesh_colliders(100, 0.0),
+     lambda: body_over_mesh_colliders(100, 1000.0), CONTACT_BUDGET_ERROR),
+    ("body-over-1000-mesh-colliders", "physics", lambda: body_over_mesh_colliders(1000, 0.0),
+     lambda: body_over_mesh_colliders(1000, 1000.0), CONTACT_BUDGET_ERROR),
+    # A character controller's capsule amid the mesh colliders of its own
+    # object, against the colliders alone: a capsule the step never pushes.
+    ("colliders-with-a-controller", "physics", lambda: colliders_with_controller(True),
+     lambda: colliders_with_controller(False), ""),
     # Bodies hung from the world, against the same bodies free.
     ("bodies-hung-from-the-world", "physics", lambda: hung_bodies(True), lambda: hung_bodies(False), ""),
     # 40,000 curves each naming its own child, against as many naming one.

@@ -4,7 +4,7 @@
 
 #include "Platform/PhysicsKit/MemoryStream.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
-#include "Tests/Platform/PhysicsKit/RecordingErrorStream.h"
+#include "Tests/Platform/PhysicsKit/KitSceneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -81,23 +81,6 @@ TEST(MemoryStreamTest, WritingOverACallersBufferCopiesIntoItsOwn)
 
 // ---- Cooking ----------------------------------------------------------------------------------------------
 
-struct KitForTest : ::testing::Test
-{
-    void SetUp() override
-    {
-        sdk = Sdk::Create(Sdk::kVersion, &errors);
-        ASSERT_NE(nullptr, sdk);
-        SceneDesc desc;
-        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        scene = sdk->CreateScene(desc);
-    }
-    void TearDown() override { sdk->Release(); }
-
-    RecordingErrorStream errors;
-    Sdk* sdk = nullptr;
-    Scene* scene = nullptr;
-};
-
 // A 2 x 2 quad at y = 0 facing up, and a unit pyramid.
 const float kQuadPoints[] = {-1, 0, -1, -1, 0, 1, 1, 0, 1, 1, 0, -1};
 const uint32_t kQuadTriangles[] = {0, 1, 2, 0, 2, 3};
@@ -112,7 +95,7 @@ MeshDesc QuadDesc()
     return desc;
 }
 
-using CookingTest = KitForTest;
+using CookingTest = KitSceneTest;
 
 TEST_F(CookingTest, HostileMeshesAreRefusedWithAnErrorAndWriteNothing)
 {

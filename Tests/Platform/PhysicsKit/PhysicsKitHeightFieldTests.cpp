@@ -3,7 +3,7 @@
 // with the samples' material, refused descriptors, and refreshed samples.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
-#include "Tests/Platform/PhysicsKit/RecordingErrorStream.h"
+#include "Tests/Platform/PhysicsKit/KitSceneTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,11 @@ namespace
 
 using namespace physkit;
 
-struct HeightFieldTest : ::testing::Test
+struct HeightFieldTest : KitSceneTest
 {
-    void SetUp() override
-    {
-        sdk = Sdk::Create(Sdk::kVersion, &errors);
-        ASSERT_NE(nullptr, sdk);
-        SceneDesc desc;
-        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
-        scene = sdk->CreateScene(desc);
-    }
     void TearDown() override
     {
-        sdk->Release();
+        KitSceneTest::TearDown();
         EXPECT_EQ(0, GetHeightFieldCount());
     }
 
@@ -61,9 +53,6 @@ struct HeightFieldTest : ::testing::Test
         return true;
     }
 
-    RecordingErrorStream errors;
-    Sdk* sdk = nullptr;
-    Scene* scene = nullptr;
 };
 
 // Samples row by row, each with the flag byte given.

@@ -101,13 +101,7 @@ protected:
             }
         return planks;
     }
-    size_t CountPileRefusals() const
-    {
-        size_t refusals = 0;
-        for (const std::string& error : m_Errors.errors)
-            refusals += error.find("Physics pair budget exceeded") != std::string::npos ? 1 : 0;
-        return refusals;
-    }
+    size_t CountPileRefusals() const { return m_Errors.Count("Physics pair budget exceeded"); }
     void Run(int steps)
     {
         for (int i = 0; i < steps; ++i)

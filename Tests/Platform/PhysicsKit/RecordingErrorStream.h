@@ -20,5 +20,14 @@ public:
     }
     void Print(const char*) override {}
 
+    // How many reports hold the text.
+    size_t Count(const std::string& text) const
+    {
+        size_t count = 0;
+        for (const std::string& error : errors)
+            count += error.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
     std::vector<std::string> errors;
 };

@@ -1,0 +1,236 @@
+// Contacts with concave shapes (meshes, height fields): the triangles a
+// step tests are bounded whatever the colliders naming one mesh, and pairs
+// that can give no response (kinematic bodies and controllers' capsules
+// against static shapes) test none, while triggers still see them.
+
+#include "Platform/PhysicsKit/MemoryStream.h"
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Tests/Platform/PhysicsKit/KitSceneTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace physkit;
+
+const char kBudgetError[] = "Physics contact budget exceeded";
+
+// A 16 x 16 ground of 64 x 64 cells (8,192 triangles) centred on the origin.
+const int kCells = 64;
+const float kSide = 16.0f;
+const int64_t kGroundTriangles = 2 * kCells * kCells;
+
+enum GroundKind
+{
+    kMeshGround,
+    kFieldGround,
+};
+
+struct NarrowphaseTest : KitSceneTest
+{
+    void SetUp() override
+    {
+        KitSceneTest::SetUp();
+        mesh = GridMesh();
+        ASSERT_NE(nullptr, mesh);
+        field = FlatField();
+        ASSERT_NE(nullptr, field);
+    }
+    void TearDown() override
+    {
+        KitSceneTest::TearDown();
+        ReleaseTriangleMesh(mesh);
+        ReleaseHeightField(field);
+    }
+
+    static TriangleMesh* GridMesh()
+    {
+        std::vector<float> points;
+        for (int i = 0; i <= kCells; ++i)
+            for (int j = 0; j <= kCells; ++j)
+                points.insert(points.end(), {kSide * (float(i) / kCells - 0.5f), 0.0f,
+                                             kSide * (float(j) / kCells - 0.5f)});
+        std::vector<uint32_t> triangles;
+        for (uint32_t i = 0; i < kCells; ++i)
+            for (uint32_t j = 0; j < kCells; ++j)
+            {
+                const uint32_t corner = i * (kCells + 1) + j;
+                triangles.insert(triangles.end(), {corner, corner + 1, corner + kCells + 2, corner,
+                                                   corner + kCells + 2, corner + kCells + 1});
+            }
+        MeshDesc desc;
+        desc.vertexCount = uint32_t(points.size() / 3);
+        desc.triangleCount = uint32_t(triangles.size() / 3);
+        desc.points = points.data();
+        desc.triangles = triangles.data();
+        MemoryStream stream;
+        if (!CookTriangleMesh(desc, stream))
+            return nullptr;
+        MemoryStream reader(stream.GetData(), stream.GetWritePosition());
+        return CreateTriangleMesh(reader);
+    }
+    static HeightField* FlatField()
+    {
+        std::vector<HeightFieldSample> samples((kCells + 1) * (kCells + 1), HeightFieldSample{0, 0x80, 0});
+        HeightFieldDesc desc;
+        desc.rows = kCells + 1;
+        desc.columns = kCells + 1;
+        desc.samples = samples.data();
+        return CreateHeightField(desc);
+    }
+
+    // A static actor of the ground at the origin.
+    Actor* Ground(GroundKind kind)
+    {
+        ShapeDesc shape;
+        Vector3f position(0, 0, 0);
+        if (kind == kMeshGround)
+        {
+            shape.type = kShapeMesh;
+            shape.triangleMesh = mesh;
+        }
+        else
+        {
+            shape.type = kShapeHeightField;
+            shape.heightField = field;
+            shape.rowScale = shape.columnScale = kSide / kCells;
+            position = Vector3f(-0.5f * kSide, 0, -0.5f * kSide); // sample (0, 0) at a corner
+        }
+        return Make(shape, position, nullptr);
+    }
+    // A 17 x 2 x 17 box (wider than the ground) just settling onto it.
+    Actor* Slab(bool kinematic, float height = 0.99f)
+    {
+        BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        body.flags |= kinematic ? kBodyKinematic : 0;
+        ShapeDesc box;
+        box.type = kShapeBox;
+        box.dimensions = Vector3f(8.5f, 1.0f, 8.5f);
+        return Make(box, Vector3f(0, height, 0), &body);
+    }
+    Actor* Make(const ShapeDesc& shape, const Vector3f& position, const BodyDesc* body)
+    {
+        const ShapeDesc* shapes[] = {&shape};
+        ActorDesc desc;
+        desc.globalPose.position = position;
+        desc.body = body;
+        desc.shapes = shapes;
+        desc.shapeCount = 1;
+        return scene->CreateActor(desc);
+    }
+    void Run(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            scene->Simulate(0.02f);
+    }
+
+    TriangleMesh* mesh = nullptr;
+    HeightField* field = nullptr;
+};
+
+// One slab over N colliders naming one ground: every collider's triangles
+// under the slab would be tested each step. One ground is tested whole;
+// ten and a hundred cost the same bounded work, with one error, and the
+// slab still rests on what was tested.
+TEST_F(NarrowphaseTest, TrianglesTestedAStepAreBoundedWhateverTheCollidersNamingOneGround)
+{
+    for (GroundKind kind : {kMeshGround, kFieldGround})
+    {
+        int64_t boundedWork = 0;
+        for (int colliders : {1, 10, 100})
+        {
+            SCOPED_TRACE(std::string(kind == kMeshGround ? "mesh" : "height field") + " x " +
+                         std::to_string(colliders));
+            ReplaceScene();
+            for (int i = 0; i < colliders; ++i)
+                ASSERT_NE(nullptr, Ground(kind));
+            Actor* slab = Slab(false);
+            ASSERT_NE(nullptr, slab);
+            Run(25); // long enough to fall a metre through nothing
+            const int64_t tested = scene->GetTrianglesTestedLastStep();
+            if (colliders == 1)
+            {
+                EXPECT_EQ(kGroundTriangles, tested);
+                EXPECT_EQ(0u, errors.Count(kBudgetError));
+            }
+            else
+            {
+                EXPECT_LT(tested, colliders * kGroundTriangles);
+                EXPECT_EQ(1u, errors.Count(kBudgetError)) << "one error for every step cut";
+                if (boundedWork == 0)
+                    boundedWork = tested;
+                EXPECT_EQ(boundedWork, tested) << "ten colliders and a hundred cost the same";
+            }
+            EXPECT_GT(slab->GetGlobalPose().position.y, 0.5f) << "held up by the ground";
+        }
+    }
+}
+
+// Neither a kinematic body nor a controller's capsule is pushed by static
+// shapes: over a hundred mesh colliders they test no triangle. A
+// controller's own sweeps still stand it on the mesh, a kinematic body
+// still enters a static trigger, and a body turning kinematic stops testing
+// while one turning dynamic again meets the mesh it lies on at once.
+TEST_F(NarrowphaseTest, PairsThatCanGiveNoResponseTestNoTriangles)
+{
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NE(nullptr, Ground(kMeshGround));
+
+    Actor* kinematic = Slab(true);
+    ASSERT_NE(nullptr, kinematic);
+    Run(3);
+    EXPECT_EQ(0, scene->GetTrianglesTestedLastStep()) << "a kinematic body";
+
+    ControllerManager* manager = ControllerManager::Create();
+    CapsuleControllerDesc controllerDesc;
+    controllerDesc.position = ExtendedVec3{2.0, 0.9, 2.0}; // a little into the mesh
+    controllerDesc.radius = 0.5f;
+    controllerDesc.height = 1.0f;
+    Controller* controller = manager->CreateController(scene, controllerDesc);
+    ASSERT_NE(nullptr, controller);
+    scene->ReleaseActor(kinematic);
+    Run(3);
+    EXPECT_EQ(0, scene->GetTrianglesTestedLastStep()) << "a controller's capsule";
+    controller->SetPosition(ExtendedVec3{2.0, 3.0, 2.0});
+    EXPECT_NE(0u, controller->Move(Vector3f(0, -5, 0), ~0u, 0.0f) & kControllerCollisionDown);
+    EXPECT_NEAR(1.0 + controllerDesc.skinWidth, controller->GetPosition().y, 0.05) << "standing on the mesh";
+    manager->Release();
+
+    struct Triggers final : TriggerReport
+    {
+        void OnTrigger(Shape&, Shape&, uint32_t status) override { statuses.push_back(status); }
+        std::vector<uint32_t> statuses;
+    } triggers;
+    scene->SetTriggerReport(&triggers);
+    ShapeDesc zone;
+    zone.type = kShapeBox;
+    zone.dimensions = Vector3f(1, 1, 1);
+    zone.flags = kShapeTriggerOnEnter;
+    ASSERT_NE(nullptr, Make(zone, Vector3f(20, 5, 0), nullptr));
+    Actor* mover = Slab(true, 5.0f);
+    mover->MoveGlobalPosition(Vector3f(20, 5, 0));
+    Run(2);
+    EXPECT_EQ(std::vector<uint32_t>{kShapeTriggerOnEnter}, triggers.statuses) << "a static trigger";
+    scene->SetTriggerReport(nullptr);
+    scene->ReleaseActor(mover);
+
+    Actor* turning = Slab(false);
+    Run(3);
+    EXPECT_GT(scene->GetTrianglesTestedLastStep(), 0);
+    turning->RaiseBodyFlag(kBodyKinematic);
+    Run(1);
+    EXPECT_EQ(0, scene->GetTrianglesTestedLastStep()) << "a body turned kinematic";
+    turning->ClearBodyFlag(kBodyKinematic);
+    Run(1);
+    EXPECT_GT(scene->GetTrianglesTestedLastStep(), 0) << "a body turned dynamic meets the mesh it lies on at once";
+    Run(24);
+    EXPECT_GT(turning->GetGlobalPose().position.y, 0.5f) << "and is held up by it";
+}
+
+} // namespace
