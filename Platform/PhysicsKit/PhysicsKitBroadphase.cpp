@@ -61,11 +61,12 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 
 btBroadphasePair* KitPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b)
 {
-    btBroadphaseProxy* full = HasSpentPileShare(a) ? a : HasSpentPileShare(b) ? b : nullptr;
-    if (full != nullptr && findPair(a, b) == nullptr && needsBroadphaseCollision(a, b))
+    const bool bothInPile = IsPileMember(a) && IsPileMember(b);
+    if (bothInPile && HasSpentPileShare(a) && HasSpentPileShare(b) && findPair(a, b) == nullptr &&
+        needsBroadphaseCollision(a, b))
     {
         if (m_Refused++ == 0)
-            ReportPileRefused(*full);
+            ReportPileRefused(*a);
         return nullptr;
     }
     const int before = getNumOverlappingPairs();
@@ -74,6 +75,11 @@ btBroadphasePair* KitPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroad
     {
         m_Partners[a].insert(b);
         m_Partners[b].insert(a);
+        if (bothInPile)
+        {
+            m_PilePartners[a].insert(b);
+            m_PilePartners[b].insert(a);
+        }
     }
     return pair;
 }
@@ -86,12 +92,20 @@ void KitPairCache::SetPileMember(const btBroadphaseProxy* proxy, bool member)
         m_PileMembers.erase(proxy);
 }
 
+bool KitPairCache::IsPileMember(const btBroadphaseProxy* proxy) const
+{
+    return m_PileMembers.count(proxy) != 0 || PartnerCount(m_Partners, proxy) >= size_t(kPileOverlaps);
+}
+
 bool KitPairCache::HasSpentPileShare(const btBroadphaseProxy* proxy) const
 {
-    if (m_PileMembers.count(proxy) == 0)
-        return false;
-    const auto partners = m_Partners.find(proxy);
-    return partners != m_Partners.end() && partners->second.size() >= size_t(kPairsInPile);
+    return PartnerCount(m_PilePartners, proxy) >= size_t(kPairsInPile);
+}
+
+size_t KitPairCache::PartnerCount(const PartnerSets& sets, const btBroadphaseProxy* proxy)
+{
+    const auto partners = sets.find(proxy);
+    return partners == sets.end() ? 0 : partners->second.size();
 }
 
 void KitPairCache::ReportPileRefused(const btBroadphaseProxy& member) const
@@ -99,8 +113,8 @@ void KitPairCache::ReportPileRefused(const btBroadphaseProxy& member) const
     const btVector3 at = (member.m_aabbMin + member.m_aabbMax) * btScalar(0.5);
     char message[320];
     std::snprintf(message, sizeof message,
-                  "Physics pair budget exceeded: more than %d objects overlap one moving object near (%g, %g, %g), a "
-                  "pile; objects in a pile touch at most %d others each, the pairs past that do not touch",
+                  "Physics pair budget exceeded: more than %d objects overlap each of two objects near (%g, %g, %g), "
+                  "a pile; objects in a pile touch at most %d others each, the pairs past that do not touch",
                   kPileOverlaps, double(at.x()), double(at.y()), double(at.z()), kPairsInPile);
     KIT_ERROR(kErrorInvalidOperation, message);
 }
@@ -109,15 +123,16 @@ void* KitPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProx
 {
     if (findPair(a, b) == nullptr)
         return nullptr;
-    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}})
-    {
-        const auto partners = m_Partners.find(from);
-        if (partners == m_Partners.end())
-            continue;
-        partners->second.erase(to);
-        if (partners->second.empty())
-            m_Partners.erase(partners);
-    }
+    for (PartnerSets* sets : {&m_Partners, &m_PilePartners})
+        for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}})
+        {
+            const auto partners = sets->find(from);
+            if (partners == sets->end())
+                continue;
+            partners->second.erase(to);
+            if (partners->second.empty())
+                sets->erase(partners);
+        }
     return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
 }
 
@@ -342,20 +357,25 @@ void KitBroadphase::InsertLeaf(btDbvtProxy* proxy, int set, int stage)
 
 // Bullet's walk (a leaf against a tree) met every leaf of a pile, each
 // looked up in the pair cache: the square of the pile's count each step.
-// This walk goes the same way (the second child first) and stops past
-// kPileOverlaps leaves, so a proxy's search costs at most that many
-// lookups; a moving proxy that met more is a pile member and holds only its
-// share of pairs (KitPairCache). A fixed proxy is never one: a floor under
-// many bodies keeps a pair with each, which each body's own search finds.
+// This walk goes the same way (the second child first) and stops once it has
+// met more than kPileOverlaps leaves that pair with it on no account of their
+// own (pile members, and those the filter keeps apart), so a search costs the
+// pairs it finds outside piles and at most that many lookups besides (a
+// non-member holds at most kPileOverlaps pairs). A proxy that met
+// more than kPileOverlaps others, fixed or moving, is a pile member; only a
+// pair of two members is held to their share (KitPairCache). One large object
+// over many small ones is a member, but the small ones are not: a platform
+// keeps every crate it carries, a floor every body on it, a trigger every
+// body it is moved over.
 void KitBroadphase::PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets)
 {
     const size_t limit = size_t(KitPairCache::kPileOverlaps);
     m_Met.clear();
+    size_t unchargedMet = 0;
     for (int set : sets)
-        GatherMeeting(m_sets[set], *proxy, limit);
+        GatherMeeting(m_sets[set], *proxy, limit, unchargedMet);
     m_LeavesMet += int64_t(m_Met.size());
-    if (!IsStaticClient(proxy->m_clientObject))
-        m_Pairs->SetPileMember(proxy, m_Met.size() > limit);
+    m_Pairs->SetPileMember(proxy, m_Met.size() > limit);
     for (btDbvtProxy* other : m_Met)
     {
         btDbvtProxy* a = proxy;
@@ -367,14 +387,14 @@ void KitBroadphase::PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> 
     }
 }
 
-void KitBroadphase::GatherMeeting(const btDbvt& set, const btDbvtProxy& proxy, size_t limit)
+void KitBroadphase::GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet)
 {
     if (set.m_root == nullptr)
         return;
     const btDbvtVolume& volume = proxy.leaf->volume;
     m_Walk.clear();
     m_Walk.push_back(set.m_root);
-    while (!m_Walk.empty() && m_Met.size() <= limit)
+    while (!m_Walk.empty() && unchargedMet <= limit)
     {
         const btDbvtNode* node = m_Walk.back();
         m_Walk.pop_back();
@@ -386,7 +406,12 @@ void KitBroadphase::GatherMeeting(const btDbvt& set, const btDbvtProxy& proxy, s
             m_Walk.push_back(node->childs[1]);
         }
         else if (node != proxy.leaf)
-            m_Met.push_back(static_cast<btDbvtProxy*>(node->data));
+        {
+            btDbvtProxy* other = static_cast<btDbvtProxy*>(node->data);
+            m_Met.push_back(other);
+            const bool charged = !m_Pairs->IsPileMember(other) && m_Pairs->needsBroadphaseCollision(&proxy, other);
+            unchargedMet += charged ? 0 : 1;
+        }
     }
 }
 

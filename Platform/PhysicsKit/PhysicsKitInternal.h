@@ -367,13 +367,18 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // partners. Each overlapping pair carries its contact manifold and solver
 // rows, some 2 KB: bodies piled at one point make every two of them a pair,
 // the square of their count from their bytes (1,500 sphere bodies, 415 KB
-// stored, held 2.2 GB). A moving proxy whose search met more than
-// kPileOverlaps others is a pile member (KitBroadphase::PairWithSets): it
-// holds at most kPairsInPile pairs, a new one past that refused (the two do
-// not touch) with one error for the scene. The share is each proxy's own, so
-// a pile in one place refuses nothing elsewhere, and resting contacts are no
-// pile: a box packed among others touches 26, a plank of a crib lies across
-// the 28 below and the 28 above it.
+// stored, held 2.2 GB). A proxy whose search met more than kPileOverlaps
+// others (KitBroadphase::PairWithSets), or that holds that many pairs, is a
+// pile member. A pair of two members is a pile pair: a new one is refused
+// (the two do not touch, with one error for the scene) when both already
+// hold kPairsInPile pile pairs. Each pair is so charged to one of its two
+// proxies, a non-member or a member under its share, and a scene holds at
+// most (kPileOverlaps + kPairsInPile) pairs a proxy. One large object over many
+// small ones is no pile (the small ones are no members): a platform keeps
+// every crate it carries. The share is each proxy's own, so a pile in one
+// place refuses nothing elsewhere, and resting contacts are no pile: a box
+// packed among others touches 26, a plank of a crib lies across the 28 below
+// and the 28 above it.
 // An object leaving the world drops and cleans its own pairs, where Bullet's
 // cache walks every pair of the scene (a level of touching bodies then cost
 // bodies x pairs at quit). Pairs go in the order Bullet's walk took them,
@@ -391,15 +396,22 @@ public:
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     // What the proxy's last search found; forgotten when it leaves.
     void SetPileMember(const btBroadphaseProxy* proxy, bool member);
+    // Its last search met more than kPileOverlaps others, or it holds that
+    // many pairs (found by others' searches since).
+    bool IsPileMember(const btBroadphaseProxy* proxy) const;
     int64_t GetRefusedPairs() const { return m_Refused; }
 
 private:
+    using PartnerSets = std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>>;
+    static size_t PartnerCount(const PartnerSets& sets, const btBroadphaseProxy* proxy);
     bool HasSpentPileShare(const btBroadphaseProxy* proxy) const;
     void ReportPileRefused(const btBroadphaseProxy& member) const;
     // Places in the pair array of the proxy's pairs, ascending.
     std::vector<int> PlacesOfPairs(btBroadphaseProxy* proxy);
 
-    std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>> m_Partners;
+    PartnerSets m_Partners;
+    // The pairs made while both proxies were pile members.
+    PartnerSets m_PilePartners;
     std::unordered_set<const btBroadphaseProxy*> m_PileMembers;
     int64_t m_Refused = 0;
 };
@@ -477,11 +489,13 @@ private:
     void SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                        btDispatcher* dispatcher);
     // Offers the cache the proxy's pair with each leaf of the sets that its
-    // leaf meets, up to a pile's count.
+    // leaf meets, up to a pile's count of those that pair on no account of
+    // their own.
     void PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets);
     // Appends to m_Met the leaves of the set meeting the proxy's leaf, until
-    // it holds more than limit.
-    void GatherMeeting(const btDbvt& set, const btDbvtProxy& proxy, size_t limit);
+    // more than limit of those met (counted in unchargedMet) are pile members
+    // or kept apart from it by the filter.
+    void GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet);
     // The cache Bullet's broadphase owns (and frees).
     KitPairCache* m_Pairs;
     // Proxies not yet in the tree (no leaf), and where each is listed.

@@ -1742,7 +1742,8 @@ TEST_F(PhysicsKitTest, ACribOfPlanksStandsOnItsContacts)
 
 // A pile's share is each body's own: a pile in one corner refuses the
 // contacts of no body elsewhere, and costs the broadphase in proportion to
-// its bodies (ten times the bodies, some ten times the work, not a hundred).
+// its bodies (three times the bodies, some three times the work, not nine;
+// both are piles well past a pile's count, one of 300 comes apart at once).
 TEST_F(PhysicsKitTest, APileCostsInProportionToItsBodiesAndRefusesNothingElsewhere)
 {
     auto pileWork = [this](int bodies) {
@@ -1757,10 +1758,155 @@ TEST_F(PhysicsKitTest, APileCostsInProportionToItsBodiesAndRefusesNothingElsewhe
         return m_Scene->GetBroadphaseWork() - before;
     };
     m_Errors.errors.clear();
-    const int64_t small = pileWork(300);
+    const int64_t small = pileWork(1000);
     const int64_t large = pileWork(3000);
     EXPECT_EQ(2u, CountPileRefusals()) << "one a scene";
-    EXPECT_LT(large, small * 20) << small << " then " << large;
+    EXPECT_LT(large, small * 5) << small << " then " << large;
+}
+
+// Leaves a search meets but may not pair with (the filter keeps them apart)
+// count toward its cut as pile members do: a ball falling through statics
+// piled at one point in a group it ignores costs the same with ten times the
+// statics, where an uncut walk meets them all at each step.
+TEST_F(PhysicsKitTest, StaticsABodyIgnoresCostItsSearchNoMoreThanAPile)
+{
+    auto fallWork = [this](int statics) {
+        ReplaceScene();
+        m_Scene->SetGroupCollisionFlag(1, 2, false);
+        for (int index = 0; index < statics; ++index)
+            MakeActor({Box(Vector3f(1, 1, 1), Vector3f(0, 0, 0), 2)}, Vector3f(0, 0, 0), false);
+        Actor* ball = MakeActor({Sphere(0.25f, Vector3f(0, 0, 0), 1)}, Vector3f(0, 1, 0), true);
+        const int64_t before = m_Scene->GetBroadphaseWork();
+        Run(30);
+        EXPECT_LT(ball->GetGlobalPose().position.y, 0.0f) << "it falls through what it ignores";
+        return m_Scene->GetBroadphaseWork() - before;
+    };
+    const int64_t small = fallWork(500);
+    const int64_t large = fallWork(5000);
+    EXPECT_LT(large, small * 2) << small << " then " << large;
+}
+
+struct EnterCounter final : TriggerReport
+{
+    void OnTrigger(Shape&, Shape&, uint32_t status) override { entered += status == kShapeTriggerOnEnter ? 1 : 0; }
+    int entered = 0;
+};
+
+// One large object overlapping many small ones is no pile: the small ones
+// each meet a few, so every pair is kept and every entry reported. Each
+// case counts the honest contacts or entries it lost.
+TEST_F(PhysicsKitTest, ALargeObjectOverManySmallOnesKeepsEveryPair)
+{
+    auto crateField = [this](float height) {
+        std::vector<Actor*> crates;
+        for (int x = -10; x < 10; ++x)
+            for (int z = -10; z < 10; ++z)
+                crates.push_back(MakeActor({Box(Vector3f(0.4f, 0.4f, 0.4f))},
+                                           Vector3f(float(x) + 0.5f, height, float(z) + 0.5f), true));
+        return crates;
+    };
+    auto trigger = [](const Vector3f& halfExtents) {
+        ShapeDesc box = Box(halfExtents);
+        box.flags = kShapeTriggerFlags;
+        return box;
+    };
+    EnterCounter counter;
+    struct Case
+    {
+        const char* name;
+        std::function<int()> lost;
+    } cases[] = {
+        {"a kinematic platform lifts 400 crates: those fallen through it",
+         [&] {
+             MakeActor({Box(Vector3f(50, 0.5f, 50))}, Vector3f(0, -0.5f, 0), false);
+             Actor* platform = MakeActor({Box(Vector3f(12, 0.5f, 12))}, Vector3f(0, 0.5f, 0), true);
+             platform->RaiseBodyFlag(kBodyKinematic);
+             const std::vector<Actor*> crates = crateField(1.4f);
+             for (int step = 0; step < 100; ++step)
+             {
+                 platform->MoveGlobalPosition(Vector3f(0, 0.5f + 0.01f * float(step), 0));
+                 Run(1);
+             }
+             const float top = platform->GetGlobalPose().position.y + 0.5f;
+             return int(std::count_if(crates.begin(), crates.end(),
+                                      [top](Actor* crate) { return crate->GetGlobalPose().position.y < top; }));
+         }},
+        {"a ball of radius 8 on a floor of 1x1 static tiles: sunk",
+         [&] {
+             for (int x = -20; x < 20; ++x)
+                 for (int z = -20; z < 20; ++z)
+                     MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(float(x) + 0.5f, -0.5f, float(z) + 0.5f), false);
+             Actor* ball = MakeActor({Sphere(8.0f)}, Vector3f(0.1f, 8.5f, 0.1f), true);
+             Run(200);
+             return std::fabs(ball->GetGlobalPose().position.y - 8.0f) < 0.1f ? 0 : 1;
+         }},
+        {"a kinematic bar swept through 400 resting crates: crates in its path left unmoved",
+         [&] {
+             MakeActor({Box(Vector3f(60, 0.5f, 60))}, Vector3f(0, -0.5f, 0), false);
+             const std::vector<Actor*> crates = crateField(0.4f);
+             Run(50);
+             Pose pose;
+             pose.rotation = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.785398f);
+             pose.position = Vector3f(-20, 0.5f, 0);
+             Actor* bar = MakeActor({Box(Vector3f(10, 0.5f, 0.3f))}, pose.position, true);
+             bar->RaiseBodyFlag(kBodyKinematic);
+             bar->SetGlobalPose(pose);
+             std::vector<Vector3f> starts;
+             for (Actor* crate : crates)
+                 starts.push_back(crate->GetGlobalPose().position);
+             for (int step = 0; step < 400; ++step)
+             {
+                 pose.position.x = -20.0f + 0.1f * float(step);
+                 bar->MoveGlobalPose(pose);
+                 Run(1);
+             }
+             int unmoved = 0;
+             for (size_t i = 0; i < crates.size(); ++i)
+             {
+                 const Vector3f at = crates[i]->GetGlobalPose().position;
+                 const float moved = std::hypot(at.x - starts[i].x, at.z - starts[i].z);
+                 unmoved += std::fabs(starts[i].z) < 6.0f && moved < 0.2f ? 1 : 0;
+             }
+             return unmoved;
+         }},
+        {"a static trigger moved and grown over 300 resting balls: entries missed",
+         [&] {
+             MakeActor({Box(Vector3f(50, 0.5f, 50))}, Vector3f(0, -0.5f, 0), false);
+             for (int x = 0; x < 20; ++x)
+                 for (int z = 0; z < 15; ++z)
+                     MakeActor({Sphere(0.25f)}, Vector3f(float(x), 0.25f, float(z)), true);
+             Run(100);
+             m_Scene->SetTriggerReport(&counter);
+             Shape& zone = *MakeActor({trigger(Vector3f(0.1f, 0.1f, 0.1f))}, Vector3f(100, 0.25f, 100), false)->GetShape(0);
+             Run(2);
+             Pose over;
+             over.position = Vector3f(10, 0.25f, 7.5f);
+             zone.SetGlobalPose(over);
+             zone.SetDimensions(Vector3f(15, 1, 15));
+             Run(3);
+             return 300 - counter.entered;
+         }},
+        {"a ball rolled through 300 nested static triggers: entries missed",
+         [&] {
+             m_Scene->SetTriggerReport(&counter);
+             for (int i = 0; i < 300; ++i)
+                 MakeActor({trigger(Vector3f(1, 1, 1))}, Vector3f(0, 0, 0), false);
+             Actor* ball = MakeActor({Sphere(0.25f)}, Vector3f(-3, 0, 0), true);
+             ball->SetLinearVelocity(Vector3f(5, 0, 0));
+             Run(60);
+             return 300 - counter.entered;
+         }},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        ReplaceScene();
+        m_Errors.errors.clear();
+        counter.entered = 0;
+        EXPECT_EQ(0, test.lost());
+        EXPECT_EQ(0u, CountPileRefusals());
+        m_Scene->SetTriggerReport(nullptr);
+    }
 }
 
 } // namespace
