@@ -62,11 +62,11 @@ bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 btBroadphasePair* KitPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b)
 {
     const bool bothInPile = IsPileMember(a) && IsPileMember(b);
-    if (bothInPile && HasSpentPileShare(a) && HasSpentPileShare(b) && findPair(a, b) == nullptr &&
-        needsBroadphaseCollision(a, b))
+    btBroadphaseProxy* full = !bothInPile ? nullptr : HasSpentPileShare(a) ? a : HasSpentPileShare(b) ? b : nullptr;
+    if (full != nullptr && findPair(a, b) == nullptr && needsBroadphaseCollision(a, b))
     {
         if (m_Refused++ == 0)
-            ReportPileRefused(*a);
+            ReportPileRefused(*full);
         return nullptr;
     }
     const int before = getNumOverlappingPairs();
@@ -97,9 +97,11 @@ bool KitPairCache::IsPileMember(const btBroadphaseProxy* proxy) const
     return m_PileMembers.count(proxy) != 0 || PartnerCount(m_Partners, proxy) >= size_t(kPileOverlaps);
 }
 
+// A fixed proxy's pile pairs are each charged to the moving member of the
+// pair: a floor under a pile still meets a platform elsewhere.
 bool KitPairCache::HasSpentPileShare(const btBroadphaseProxy* proxy) const
 {
-    return PartnerCount(m_PilePartners, proxy) >= size_t(kPairsInPile);
+    return !IsStaticClient(proxy->m_clientObject) && PartnerCount(m_PilePartners, proxy) >= size_t(kPairsInPile);
 }
 
 size_t KitPairCache::PartnerCount(const PartnerSets& sets, const btBroadphaseProxy* proxy)
@@ -113,8 +115,8 @@ void KitPairCache::ReportPileRefused(const btBroadphaseProxy& member) const
     const btVector3 at = (member.m_aabbMin + member.m_aabbMax) * btScalar(0.5);
     char message[320];
     std::snprintf(message, sizeof message,
-                  "Physics pair budget exceeded: more than %d objects overlap each of two objects near (%g, %g, %g), "
-                  "a pile; objects in a pile touch at most %d others each, the pairs past that do not touch",
+                  "Physics pair budget exceeded: more than %d objects overlap one moving object near (%g, %g, %g), a "
+                  "pile; objects in a pile touch at most %d others each, the pairs past that do not touch",
                   kPileOverlaps, double(at.x()), double(at.y()), double(at.z()), kPairsInPile);
     KIT_ERROR(kErrorInvalidOperation, message);
 }

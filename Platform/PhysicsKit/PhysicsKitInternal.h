@@ -370,10 +370,10 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // stored, held 2.2 GB). A proxy whose search met more than kPileOverlaps
 // others (KitBroadphase::PairWithSets), or that holds that many pairs, is a
 // pile member. A pair of two members is a pile pair: a new one is refused
-// (the two do not touch, with one error for the scene) when both already
-// hold kPairsInPile pile pairs. Each pair is so charged to one of its two
-// proxies, a non-member or a member under its share, and a scene holds at
-// most (kPileOverlaps + kPairsInPile) pairs a proxy. One large object over many
+// (the two do not touch, with one error for the scene) when a moving one of
+// the two already holds kPairsInPile pile pairs. Each pair is so charged to
+// a non-member or to the moving members under their share, and a scene holds
+// at most (kPileOverlaps + kPairsInPile) pairs a proxy. One large object over many
 // small ones is no pile (the small ones are no members): a platform keeps
 // every crate it carries. The share is each proxy's own, so a pile in one
 // place refuses nothing elsewhere, and resting contacts are no pile: a box
