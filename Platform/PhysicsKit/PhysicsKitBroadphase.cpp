@@ -273,7 +273,7 @@ void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/
                             const btVector3& aabbMin, const btVector3& aabbMax)
 {
     JoinWaiting();
-    const btDbvtVolume start = btDbvtVolume::FromMM(rayFrom + aabbMin, rayFrom + aabbMax);
+    const btVector3 start[2] = {rayFrom + aabbMin, rayFrom + aabbMax};
     bool cut = false;
     for (int set : {DYNAMIC_SET, FIXED_SET})
         cut = WalkQuery(m_sets[set], rayFrom, rayCallback, aabbMin, aabbMax, start) || cut;
@@ -282,7 +282,7 @@ void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/
 }
 
 bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
-                              const btVector3& aabbMin, const btVector3& aabbMax, const btDbvtVolume& start)
+                              const btVector3& aabbMin, const btVector3& aabbMax, const btVector3 start[2])
 {
     if (set.m_root == nullptr)
         return false;
@@ -306,7 +306,7 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
             continue;
         }
         btDbvtProxy* proxy = static_cast<btDbvtProxy*>(node->data);
-        if (Intersect(start, btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax)) &&
+        if (TestAabbAgainstAabb2(start[0], start[1], proxy->m_aabbMin, proxy->m_aabbMax) &&
             ++atStart > size_t(KitPairCache::kPileOverlaps))
             return true;
         ++m_QueryLeavesMet;

@@ -526,7 +526,7 @@ private:
     // a pile's count of those whose bounds hold the query's start; true when
     // it stopped there.
     bool WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
-                   const btVector3& aabbMin, const btVector3& aabbMax, const btDbvtVolume& start);
+                   const btVector3& aabbMin, const btVector3& aabbMax, const btVector3 start[2]);
     void ReportQueryCut(const btVector3& at);
     // The cache Bullet's broadphase owns (and frees).
     KitPairCache* m_Pairs;
