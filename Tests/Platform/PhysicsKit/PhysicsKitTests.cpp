@@ -1837,6 +1837,30 @@ TEST_F(PhysicsKitTest, ControllersPiledAtOnePointEachMoveAtACostInProportion)
     EXPECT_LT(twice, piled * 5 / 2) << apart << " apart, " << piled << " piled, then " << twice;
 }
 
+// A ray cast from inside a pile (a script's ray, a wheel's) meets a pile's
+// share of it whatever its count, and still the ground past it.
+TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
+{
+    auto rayWork = [this](int piled) {
+        ReplaceScene();
+        m_Errors.errors.clear();
+        MakeFloor();
+        for (int index = 0; index < piled; ++index)
+            MakeActor({Sphere(0.5f, Vector3f(0, 0, 0), 1)}, Vector3f(0, 2, 0), true);
+        const int64_t before = m_Scene->GetQueryWork();
+        RaycastHit hit;
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), Vector3f(0, -1, 0), kAllShapes, 1u << 0, 10.0f,
+                                                 hit));
+        EXPECT_NEAR(2.0f, hit.distance, 0.001f) << piled << ": the floor under the pile";
+        EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded"));
+        return m_Scene->GetQueryWork() - before;
+    };
+    const int64_t small = rayWork(300);
+    const int64_t large = rayWork(3000);
+    EXPECT_EQ(small, large);
+    EXPECT_LE(large, 130);
+}
+
 // A controller's capsule starting inside another shape (another capsule, a
 // box) leaves it unswept; one only touching a wall is stopped by it.
 TEST_F(PhysicsKitTest, AControllerLeavesWhatItStartsInsideButNotWhatItTouches)
