@@ -537,7 +537,7 @@ private:
     std::vector<btDbvtProxy*> m_Met;
     std::vector<const btDbvtNode*> m_Walk;
     int64_t m_LeavesMet = 0;
-    // A query's nodes left to walk (a query may run inside a search's report).
+    // A query's nodes left to walk, kept between queries.
     std::vector<const btDbvtNode*> m_QueryWalk;
     int64_t m_QueryLeavesMet = 0;
     int64_t m_QueriesCut = 0;
