@@ -368,16 +368,21 @@ void KitBroadphase::InsertLeaf(btDbvtProxy* proxy, int set, int stage)
 // pair of two members is held to their share (KitPairCache). One large object
 // over many small ones is a member, but the small ones are not: a platform
 // keeps every crate it carries, a floor every body on it, a trigger every
-// body it is moved over.
+// body it is moved over. A known member's search stops after kPairsInPile
+// such leaves, the most it could pair with, so a body in a pile searches
+// about as far as one with a few contacts; it stays a member while its
+// search is cut, and leaves the pile when a search meets fewer.
 void KitBroadphase::PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets)
 {
-    const size_t limit = size_t(KitPairCache::kPileOverlaps);
+    const bool knownMember = m_Pairs->IsPileMember(proxy);
+    const size_t limit = size_t(knownMember ? KitPairCache::kPairsInPile : KitPairCache::kPileOverlaps);
     m_Met.clear();
     size_t unchargedMet = 0;
     for (int set : sets)
         GatherMeeting(m_sets[set], *proxy, limit, unchargedMet);
     m_LeavesMet += int64_t(m_Met.size());
-    m_Pairs->SetPileMember(proxy, m_Met.size() > limit);
+    const bool stillInPile = knownMember && unchargedMet > limit;
+    m_Pairs->SetPileMember(proxy, stillInPile || m_Met.size() > size_t(KitPairCache::kPileOverlaps));
     for (btDbvtProxy* other : m_Met)
     {
         btDbvtProxy* a = proxy;

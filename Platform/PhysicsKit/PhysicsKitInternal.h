@@ -490,7 +490,7 @@ private:
                        btDispatcher* dispatcher);
     // Offers the cache the proxy's pair with each leaf of the sets that its
     // leaf meets, up to a pile's count of those that pair on no account of
-    // their own.
+    // their own (a member's share of them for a known pile member).
     void PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets);
     // Appends to m_Met the leaves of the set meeting the proxy's leaf, until
     // more than limit of those met (counted in unchargedMet) are pile members

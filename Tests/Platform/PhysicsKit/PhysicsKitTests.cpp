@@ -1764,6 +1764,24 @@ TEST_F(PhysicsKitTest, APileCostsInProportionToItsBodiesAndRefusesNothingElsewhe
     EXPECT_LT(large, small * 5) << small << " then " << large;
 }
 
+// A body of a pile that has found its share of pairs searches again for a
+// few dozen leaves a step, about what a body with a few contacts meets; a
+// search cut only at the pile's count meets some hundred a step.
+TEST_F(PhysicsKitTest, APileMemberSearchesAboutAsFarAsABodyWithAFewContacts)
+{
+    MakeFloor();
+    const int bodies = 1000;
+    for (int index = 0; index < bodies; ++index)
+        MakeActor({Sphere(0.5f)}, Vector3f(0.0f, 0.5f, 0.0f), true);
+    Run(5);
+    const int64_t before = m_Scene->GetBroadphaseWork();
+    const int steps = 20;
+    Run(steps);
+    const int64_t perBodyAStep = (m_Scene->GetBroadphaseWork() - before) / (bodies * steps);
+    EXPECT_LT(perBodyAStep, 32);
+    EXPECT_EQ(1u, CountPileRefusals());
+}
+
 // Leaves a search meets but may not pair with (the filter keeps them apart)
 // count toward its cut as pile members do: a ball falling through statics
 // piled at one point in a group it ignores costs the same with ten times the
