@@ -138,6 +138,19 @@ void* KitPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProx
     return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
 }
 
+// Last place first: the last pair moving into a place freed is never one
+// still to be dropped, so the pairs left keep the order they had.
+void KitPairCache::DropRefusedPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    const std::vector<int> places = PlacesOfPairs(proxy);
+    for (auto place = places.rbegin(); place != places.rend(); ++place)
+    {
+        const btBroadphasePair pair = getOverlappingPairArray()[*place];
+        if (!needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1))
+            removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
+    }
+}
+
 std::vector<int> KitPairCache::PlacesOfPairs(btBroadphaseProxy* proxy)
 {
     std::vector<int> places;
@@ -307,6 +320,20 @@ void KitBroadphase::PairIfMeeting(btBroadphaseProxy* absA, btBroadphaseProxy* ab
 void KitBroadphase::Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher)
 {
     m_paircache->removeOverlappingPair(a, b, dispatcher);
+}
+
+void KitBroadphase::Refilter(btBroadphaseProxy* absProxy, btDispatcher* dispatcher)
+{
+    btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
+    // One still waiting is filtered when it joins.
+    if (proxy->leaf == nullptr)
+        return;
+    m_Pairs->DropRefusedPairs(proxy, dispatcher);
+    // Fixed objects never pair with each other, as when they join.
+    if (proxy->stage == STAGECOUNT && IsStaticClient(proxy->m_clientObject))
+        PairWithSets(proxy, {DYNAMIC_SET});
+    else
+        PairWithSets(proxy, {DYNAMIC_SET, FIXED_SET});
 }
 
 // The waiting proxies join in a scattered order, so that a row stored in
