@@ -441,10 +441,14 @@ public:
     bool Open();
     // Counts one triangle about to be tested; false when it is left out.
     bool Charge();
+    // The same for a trigger's pair, from the triggers' own allowance (a
+    // trigger's pair stops at its first touching triangle).
+    bool ChargeTrigger();
     int64_t GetTestedLastStep() const { return m_Tested; }
 
 private:
     int64_t m_Tested = 0;
+    int64_t m_TriggerTested = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
     bool m_LeftOut = false;
