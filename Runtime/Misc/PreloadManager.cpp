@@ -269,6 +269,7 @@ void PreloadManager::PerformNextOperation()
     }
 
     m_IntegrationMutex.Lock();
+    ScriptCallWatch::WorkBegins();
     operation->Perform();
     if (operation->HasMainThreadIntegration())
     {
@@ -393,20 +394,27 @@ bool PreloadManager::LoadingThreadStuckInScript()
     const ScriptCallWatch::Call call = m_LoadingThreadScripts.Current();
     if (!call.running)
         return false;
+    const double limit = s_ScriptWaitLimit.load(std::memory_order_relaxed);
     std::string load;
     {
         Mutex::AutoLock lock(m_QueueMutex);
         if (m_GivenUpOn != 0 && m_Performed == m_GivenUpOn)
             return true;
-        if (call.seconds < s_ScriptWaitLimit.load(std::memory_order_relaxed))
+        if (call.secondsInWork < limit)
             return false;
         m_GivenUpOn = m_Performed;
         load = m_Running != nullptr ? m_Running->Describe() : "a load";
     }
-    ErrorString(FormatString("Script code on the loading thread has not returned for %.0f seconds (%s, while "
-                             "loading %s); the game goes on without waiting for it, and that load and those queued "
-                             "after it are not done while it runs.",
-                             call.seconds, call.what.c_str(), load.c_str()));
+    if (call.seconds >= limit)
+        ErrorString(FormatString("Script code on the loading thread has not returned for %.0f seconds (%s, while "
+                                 "loading %s); the game goes on without waiting for it, and that load and those "
+                                 "queued after it are not done while it runs.",
+                                 call.seconds, call.what.c_str(), load.c_str()));
+    else
+        ErrorString(FormatString("Script code on the loading thread has run for %.0f seconds while loading %s, in "
+                                 "calls that each returned in time (now %s); the game goes on without waiting for "
+                                 "that load, and those queued after it are not done while it runs.",
+                                 call.secondsInWork, load.c_str(), call.what.c_str()));
     return true;
 }
 

@@ -183,9 +183,10 @@ private:
     void RunLoadingThread();
     void PerformNextOperation();
     void HandBackFinishedOperations();
-    // True while the loading thread runs script code that has run past the
-    // limit, or any script code in a load given up on; logs one error for
-    // each load given up on.
+    // True while the loading thread runs script code and its script code in
+    // the present load has run past the limit (one call or many together),
+    // or any script code in a load given up on; logs one error for each load
+    // given up on.
     bool LoadingThreadStuckInScript();
     // Something the main thread can do now: objects it may integrate, an
     // integration that waits for it, or an operation to hand back.
@@ -220,10 +221,12 @@ private:
 
 // The main thread's waits for the loading thread (WaitForAllAsyncOperationsToComplete,
 // StopLoadingThread, and a level load, which waits through the first) go on
-// without it once it has been in one script call (a constructor of a script
-// it reads, a log callback) for this long: one error names the call and the
-// load, and that load is not done while the call runs. Engine work there is
-// not limited: a large level may take long on a slow machine.
+// without it once it has spent this long in script code (constructors of the
+// scripts it reads, log callbacks, an exception's text) in the load it is
+// doing, in one call or in many, and is in script code again: one error names
+// the call and the load, and that load is not done while the thread waits for
+// it. Engine work there is not limited: a large level may take long on a slow
+// machine.
 const double kDefaultScriptWaitLimit = 10.0;
 void SetLoadingScriptWaitLimit(double seconds);
 

@@ -24,6 +24,12 @@ void ScriptCallWatch::OutermostCallEnds()
         t_Watch->End();
 }
 
+void ScriptCallWatch::WorkBegins()
+{
+    if (t_Watch != nullptr)
+        t_Watch->Restart();
+}
+
 void ScriptCallWatch::Begin(const char* what)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -35,7 +41,15 @@ void ScriptCallWatch::Begin(const char* what)
 void ScriptCallWatch::End()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_InCall)
+        m_EndedCallsInWork += std::chrono::steady_clock::now() - m_Since;
     m_InCall = false;
+}
+
+void ScriptCallWatch::Restart()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_EndedCallsInWork = {};
 }
 
 ScriptCallWatch::Call ScriptCallWatch::Current() const
@@ -45,7 +59,9 @@ ScriptCallWatch::Call ScriptCallWatch::Current() const
     if (!m_InCall)
         return call;
     call.running = true;
-    call.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Since).count();
+    const std::chrono::steady_clock::duration running = std::chrono::steady_clock::now() - m_Since;
+    call.seconds = std::chrono::duration<double>(running).count();
+    call.secondsInWork = std::chrono::duration<double>(m_EndedCallsInWork + running).count();
     call.what = m_What;
     return call;
 }
