@@ -405,15 +405,16 @@ bool PreloadManager::LoadingThreadStuckInScript()
         m_GivenUpOn = m_Performed;
         load = m_Running != nullptr ? m_Running->Describe() : "a load";
     }
-    if (call.seconds >= limit)
+    // Named as the call that has not returned when it took most of the time.
+    if (call.seconds >= call.secondsInWork - call.seconds)
         ErrorString(FormatString("Script code on the loading thread has not returned for %.0f seconds (%s, while "
                                  "loading %s); the game goes on without waiting for it, and that load and those "
                                  "queued after it are not done while it runs.",
                                  call.seconds, call.what.c_str(), load.c_str()));
     else
-        ErrorString(FormatString("Script code on the loading thread has run for %.0f seconds while loading %s, in "
-                                 "calls that each returned in time (now %s); the game goes on without waiting for "
-                                 "that load, and those queued after it are not done while it runs.",
+        ErrorString(FormatString("Script code on the loading thread has run for %.0f seconds in all while loading "
+                                 "%s, in many calls (%s runs now); the game goes on without waiting for that load, "
+                                 "and those queued after it are not done while it runs.",
                                  call.secondsInWork, load.c_str(), call.what.c_str()));
     return true;
 }
