@@ -252,6 +252,7 @@ void PreloadManager::RunLoadingThread()
 void PreloadManager::PerformNextOperation()
 {
     PreloadManagerOperation* operation = nullptr;
+    const bool runBegins = m_LoadingThreadIdle;
     {
         Mutex::AutoLock lock(m_QueueMutex);
         if (!m_Queue.empty())
@@ -259,17 +260,20 @@ void PreloadManager::PerformNextOperation()
             operation = m_Queue.front();
             m_Queue.erase(m_Queue.begin());
             m_Running = operation;
-            ++m_Performed;
+            if (runBegins)
+                ++m_Runs;
         }
     }
+    m_LoadingThreadIdle = operation == nullptr;
     if (operation == nullptr)
     {
         m_Sleep(kIdlePollSeconds);
         return;
     }
+    if (runBegins)
+        ScriptCallWatch::WorkBegins();
 
     m_IntegrationMutex.Lock();
-    ScriptCallWatch::WorkBegins();
     operation->Perform();
     if (operation->HasMainThreadIntegration())
     {
@@ -398,11 +402,11 @@ bool PreloadManager::LoadingThreadStuckInScript()
     std::string load;
     {
         Mutex::AutoLock lock(m_QueueMutex);
-        if (m_GivenUpOn != 0 && m_Performed == m_GivenUpOn)
+        if (m_GivenUpOnRun != 0 && m_Runs == m_GivenUpOnRun)
             return true;
         if (call.secondsInWork < limit)
             return false;
-        m_GivenUpOn = m_Performed;
+        m_GivenUpOnRun = m_Runs;
         load = m_Running != nullptr ? m_Running->Describe() : "a load";
     }
     // Named as the call that has not returned when it took most of the time.
@@ -412,9 +416,9 @@ bool PreloadManager::LoadingThreadStuckInScript()
                                  "queued after it are not done while it runs.",
                                  call.seconds, call.what.c_str(), load.c_str()));
     else
-        ErrorString(FormatString("Script code on the loading thread has run for %.0f seconds in all while loading "
-                                 "%s, in many calls (%s runs now); the game goes on without waiting for that load, "
-                                 "and those queued after it are not done while it runs.",
+        ErrorString(FormatString("Script code on the loading thread has run for %.0f seconds in all in the loads "
+                                 "up to %s, in many calls (%s runs now); the game goes on without waiting for that "
+                                 "load, and those queued after it are not done while it runs.",
                                  call.secondsInWork, load.c_str(), call.what.c_str()));
     return true;
 }

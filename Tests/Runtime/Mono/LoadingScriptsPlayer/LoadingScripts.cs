@@ -53,6 +53,7 @@ namespace LoadingScriptsPlayer
                 case "exception-message": throw new UnendingMessageException();
                 case "exception-stack-trace": throw new UnendingStackTraceException();
                 case "many-short-calls": Thread.Sleep(400); break;
+                case "queued-loads": Thread.Sleep(40); break;
             }
         }
     }
@@ -84,6 +85,12 @@ namespace LoadingScriptsPlayer
             {
                 s_Loaded = true;
                 LoadingAct.Armed = true;
+                // Six loads one behind the other, each within the limit.
+                if (LoadingAct.Name == "queued-loads")
+                {
+                    for (int i = 0; i < 5; ++i)
+                        Application.LoadLevelAdditiveAsync(0);
+                }
                 Application.LoadLevel(0);
             }
             if (Time.frameCount >= 30 && !s_Told)

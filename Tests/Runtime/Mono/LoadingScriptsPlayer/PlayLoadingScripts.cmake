@@ -3,7 +3,9 @@
 # ACT on the loading thread during a level load at once from frame 2:
 #   exception-message, exception-stack-trace: each throws an exception whose
 #     text (read by the engine to log it) never comes;
-#   many-short-calls: each of the six returns after 0.4 s.
+#   many-short-calls: each of the six returns after 0.4 s;
+#   queued-loads: five loads in the background are queued before it, and
+#     each constructor returns after 40 ms (0.24 s a load, 1.44 s in all).
 # Either way the load goes on without the script code with one error, the
 # frames go on and the player quits with status 0, clean under the address
 # sanitizer.
