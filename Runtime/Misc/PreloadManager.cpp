@@ -516,7 +516,12 @@ void DestroyPreloadManager()
     if (s_PreloadManager)
         s_PreloadManager->StopLoadingThread();
     if (s_PreloadManager && s_PreloadManager->HasAbandonedLoadingThread())
+    {
+        // The process ends next, taking down what the thread would return
+        // into: a call that returns meanwhile waits for that end instead.
+        s_PreloadManager->KeepAbandonedThreadInScriptCode();
         s_AbandonedPreloadManager = s_PreloadManager.release(); // still the abandoned thread's
+    }
     s_PreloadManager.reset();
 }
 

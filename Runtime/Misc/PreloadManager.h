@@ -173,6 +173,8 @@ public:
     // True once StopLoadingThread left the thread running: the manager, the
     // objects being read and the scripting runtime are then never freed.
     bool HasAbandonedLoadingThread() const { return m_LoadingThreadAbandoned; }
+    // The quit: the abandoned thread never comes back from its script code.
+    void KeepAbandonedThreadInScriptCode() { m_LoadingThreadScripts.KeepFromReturning(); }
 
     // The thread's idle poll (tests).
     typedef std::function<void(double seconds)> SleepFunction;

@@ -1,5 +1,7 @@
 #include "Runtime/Threads/ScriptCallWatch.h"
 
+#include <thread>
+
 namespace
 {
 
@@ -32,6 +34,8 @@ void ScriptCallWatch::WorkBegins()
 
 void ScriptCallWatch::Begin(const char* what)
 {
+    // Back in the engine just before it was kept from coming back.
+    WaitForTheProcessEndIfKept();
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_InCall = true;
     m_Since = std::chrono::steady_clock::now();
@@ -40,10 +44,24 @@ void ScriptCallWatch::Begin(const char* what)
 
 void ScriptCallWatch::End()
 {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_InCall)
-        m_EndedCallsInWork += std::chrono::steady_clock::now() - m_Since;
-    m_InCall = false;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_InCall)
+            m_EndedCallsInWork += std::chrono::steady_clock::now() - m_Since;
+        m_InCall = false;
+    }
+    WaitForTheProcessEndIfKept();
+}
+
+void ScriptCallWatch::WaitForTheProcessEndIfKept() const
+{
+    while (m_KeepFromReturning.load(std::memory_order_acquire))
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void ScriptCallWatch::KeepFromReturning()
+{
+    m_KeepFromReturning.store(true, std::memory_order_release);
 }
 
 void ScriptCallWatch::Restart()

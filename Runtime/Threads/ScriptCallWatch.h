@@ -11,6 +11,7 @@
 // began (each of a load's constructors may return within a limit that all
 // of them together pass).
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -39,11 +40,19 @@ public:
     // Any thread: the outermost script call the watched thread is in now.
     Call Current() const;
 
+    // Any thread (the quit, having left the watched thread in script code
+    // and about to end the process under it): from now on the thread never
+    // comes back from script code into the engine, whose objects and
+    // managers the process's end takes down; it waits there for that end.
+    void KeepFromReturning();
+
 private:
     void Begin(const char* what);
     void End();
     void Restart();
+    void WaitForTheProcessEndIfKept() const;
 
+    std::atomic<bool> m_KeepFromReturning{false};
     mutable std::mutex m_Mutex;
     bool m_InCall = false;
     std::chrono::steady_clock::time_point m_Since;
