@@ -79,6 +79,16 @@ namespace LoadingScriptsPlayer
                 ++s_Errors;
         }
 
+        static int ConstructorsThatReturn()
+        {
+            switch (LoadingAct.Name)
+            {
+                case "many-short-calls": return 6;
+                case "queued-loads": return 36;
+                default: return 0;
+            }
+        }
+
         void Update()
         {
             if (Time.frameCount >= 2 && !s_Loaded)
@@ -93,6 +103,11 @@ namespace LoadingScriptsPlayer
                 }
                 Application.LoadLevel(0);
             }
+            // Acts whose constructors all return: the frames go on slowly until
+            // every one has run, so that the quit finds the loading thread out
+            // of script code (one left in it is abandoned, as in the other acts).
+            if (s_Loaded && LoadingAct.Ran < ConstructorsThatReturn())
+                Thread.Sleep(20);
             if (Time.frameCount >= 30 && !s_Told)
             {
                 s_Told = true;
