@@ -1,10 +1,10 @@
 #include "Runtime/Export/ScriptLogDelivery.h"
 
 #include <deque>
+#include <mutex>
 #include <utility>
 
 #include <mono/metadata/appdomain.h>
-#include <mono/metadata/threads.h>
 
 #include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/PostponedDestruction.h"
@@ -31,6 +31,21 @@ struct WaitingLogEntry
 std::deque<WaitingLogEntry> s_Waiting;
 size_t s_Dropped = 0;
 
+// Entries of threads the scripting runtime does not know, for the main
+// thread to take. Never destroyed: such threads may log at exit.
+struct OtherThreadsEntries
+{
+    std::mutex mutex;
+    std::deque<WaitingLogEntry> entries;
+    size_t dropped = 0;
+};
+
+OtherThreadsEntries& FromOtherThreads()
+{
+    static OtherThreadsEntries* const s_Entries = new OtherThreadsEntries();
+    return *s_Entries;
+}
+
 // While the callback runs on this thread, entries logged are not handed to it.
 thread_local bool t_Forwarding = false;
 
@@ -55,23 +70,30 @@ MonoMethod* CallbackHeardHere()
     return method;
 }
 
-// Calls Application.CallLogCallback; a thread the runtime does not know is
-// attached for the call only.
+// Whether the scripting runtime knows the calling thread (the main thread,
+// the loading thread, the threads scripts start, the finalizer and the
+// pool's workers). The engine's own workers (the game service's, the web's)
+// are not known to it, and their ends are waited for without a limit (a
+// join at quit, the runtime's own clean-up once one is attached): script
+// code never runs there.
+bool RuntimeKnowsThisThread()
+{
+    return mono_domain_get() != nullptr;
+}
+
+// Calls Application.CallLogCallback.
 void InvokeLogCallback(const std::string& message, const std::string& stackTrace, LogType type)
 {
     MonoMethod* method = CallbackHeardHere();
-    if (method == nullptr)
+    if (method == nullptr || !RuntimeKnowsThisThread())
         return;
     t_Forwarding = true;
-    MonoThread* attached = mono_domain_get() == nullptr ? mono_thread_attach(mono_get_root_domain()) : nullptr;
     int logType = type;
     void* arguments[] = {CreateMonoString(message), CreateMonoString(stackTrace), &logType};
     MonoObject* exception = nullptr;
     InvokeScriptMethod(method, nullptr, arguments, 0, &exception);
     if (exception != nullptr)
         LogManagedException(exception, 0, "");
-    if (attached != nullptr)
-        mono_thread_detach(attached);
     t_Forwarding = false;
 }
 
@@ -95,14 +117,39 @@ void Wait(const std::string& message, const std::string& stackTrace, LogType typ
     g_LogEntriesWaitForScripts.store(true, std::memory_order_relaxed);
 }
 
+// An entry of a thread the runtime does not know waits for the main thread,
+// within the same bound as the main thread's own.
+void WaitForTheMainThread(const std::string& message, const std::string& stackTrace, LogType type)
+{
+    OtherThreadsEntries& others = FromOtherThreads();
+    {
+        std::lock_guard<std::mutex> lock(others.mutex);
+        if (others.entries.size() >= kWaitingLogEntries)
+            ++others.dropped;
+        else
+            others.entries.push_back(WaitingLogEntry{message, stackTrace, type});
+    }
+    g_LogEntriesWaitForScripts.store(true, std::memory_order_release);
+}
+
 void DeliverWaiting()
 {
+    // Cleared before the other threads' entries are taken: one they add
+    // meanwhile sets it again.
+    g_LogEntriesWaitForScripts.store(false, std::memory_order_relaxed);
     // Taken whole first: the callback may run code that logs or reaches
     // another point where scripts run.
     std::deque<WaitingLogEntry> waiting;
     waiting.swap(s_Waiting);
-    const size_t dropped = std::exchange(s_Dropped, 0);
-    g_LogEntriesWaitForScripts.store(false, std::memory_order_relaxed);
+    size_t dropped = std::exchange(s_Dropped, 0);
+    {
+        OtherThreadsEntries& others = FromOtherThreads();
+        std::lock_guard<std::mutex> lock(others.mutex);
+        for (WaitingLogEntry& entry : others.entries)
+            waiting.push_back(std::move(entry));
+        others.entries.clear();
+        dropped += std::exchange(others.dropped, 0);
+    }
     for (const WaitingLogEntry& entry : waiting)
         InvokeLogCallback(entry.message, entry.stackTrace, entry.type);
     if (dropped == 0)
@@ -125,7 +172,9 @@ void ForwardLogEntryToScripts(const std::string& message, const std::string& sta
     const bool scriptEntry = IsDeliveringScriptEntry();
     if (!LoggedOnMainThread())
     {
-        if (scriptEntry)
+        if (!RuntimeKnowsThisThread())
+            WaitForTheMainThread(message, stackTrace, type);
+        else if (scriptEntry)
             InvokeLogCallback(message, stackTrace, type);
         else
             InvokeLogCallbackInsideEngineWork(message, stackTrace, type);
@@ -161,5 +210,11 @@ void DropWaitingLogEntries()
     s_CallLogCallback.store(nullptr, std::memory_order_release);
     s_Waiting.clear();
     s_Dropped = 0;
+    {
+        OtherThreadsEntries& others = FromOtherThreads();
+        std::lock_guard<std::mutex> lock(others.mutex);
+        others.entries.clear();
+        others.dropped = 0;
+    }
     g_LogEntriesWaitForScripts.store(false, std::memory_order_relaxed);
 }

@@ -16,7 +16,10 @@
 // routine drops entries logged inside itself), so a callback that logs does
 // not call itself. On other threads (a callback registered for any thread)
 // an entry is handed over at once, on that thread; there an entry of the
-// engine's own runs as inside a walk.
+// engine's own runs as inside a walk. A thread the scripting runtime does
+// not know (the engine's own workers, whose ends are waited for without a
+// limit) runs no script code: its entries wait for the main thread as the
+// main thread's own do, within the same bound.
 
 #include <atomic>
 #include <cstddef>

@@ -252,6 +252,7 @@ void PreloadManager::RunLoadingThread()
 void PreloadManager::PerformNextOperation()
 {
     PreloadManagerOperation* operation = nullptr;
+    const bool runBegins = m_LoadingThreadIdle;
     {
         Mutex::AutoLock lock(m_QueueMutex);
         if (!m_Queue.empty())
@@ -259,14 +260,18 @@ void PreloadManager::PerformNextOperation()
             operation = m_Queue.front();
             m_Queue.erase(m_Queue.begin());
             m_Running = operation;
-            ++m_Performed;
+            if (runBegins)
+                ++m_Runs;
         }
     }
+    m_LoadingThreadIdle = operation == nullptr;
     if (operation == nullptr)
     {
         m_Sleep(kIdlePollSeconds);
         return;
     }
+    if (runBegins)
+        ScriptCallWatch::WorkBegins();
 
     m_IntegrationMutex.Lock();
     operation->Perform();
@@ -393,20 +398,28 @@ bool PreloadManager::LoadingThreadStuckInScript()
     const ScriptCallWatch::Call call = m_LoadingThreadScripts.Current();
     if (!call.running)
         return false;
+    const double limit = s_ScriptWaitLimit.load(std::memory_order_relaxed);
     std::string load;
     {
         Mutex::AutoLock lock(m_QueueMutex);
-        if (m_GivenUpOn != 0 && m_Performed == m_GivenUpOn)
+        if (m_GivenUpOnRun != 0 && m_Runs == m_GivenUpOnRun)
             return true;
-        if (call.seconds < s_ScriptWaitLimit.load(std::memory_order_relaxed))
+        if (call.secondsInWork < limit)
             return false;
-        m_GivenUpOn = m_Performed;
+        m_GivenUpOnRun = m_Runs;
         load = m_Running != nullptr ? m_Running->Describe() : "a load";
     }
-    ErrorString(FormatString("Script code on the loading thread has not returned for %.0f seconds (%s, while "
-                             "loading %s); the game goes on without waiting for it, and that load and those queued "
-                             "after it are not done while it runs.",
-                             call.seconds, call.what.c_str(), load.c_str()));
+    // Named as the call that has not returned when it took most of the time.
+    if (call.seconds >= call.secondsInWork - call.seconds)
+        ErrorString(FormatString("Script code on the loading thread has not returned for %.0f seconds (%s, while "
+                                 "loading %s); the game goes on without waiting for it, and that load and those "
+                                 "queued after it are not done while it runs.",
+                                 call.seconds, call.what.c_str(), load.c_str()));
+    else
+        ErrorString(FormatString("Script code on the loading thread has run for %.0f seconds in all in the loads "
+                                 "up to %s, in many calls (%s runs now); the game goes on without waiting for that "
+                                 "load, and those queued after it are not done while it runs.",
+                                 call.secondsInWork, load.c_str(), call.what.c_str()));
     return true;
 }
 
@@ -503,7 +516,12 @@ void DestroyPreloadManager()
     if (s_PreloadManager)
         s_PreloadManager->StopLoadingThread();
     if (s_PreloadManager && s_PreloadManager->HasAbandonedLoadingThread())
+    {
+        // The process ends next, taking down what the thread would return
+        // into: a call that returns meanwhile waits for that end instead.
+        s_PreloadManager->KeepAbandonedThreadInScriptCode();
         s_AbandonedPreloadManager = s_PreloadManager.release(); // still the abandoned thread's
+    }
     s_PreloadManager.reset();
 }
 

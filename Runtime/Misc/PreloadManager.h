@@ -173,6 +173,8 @@ public:
     // True once StopLoadingThread left the thread running: the manager, the
     // objects being read and the scripting runtime are then never freed.
     bool HasAbandonedLoadingThread() const { return m_LoadingThreadAbandoned; }
+    // The quit: the abandoned thread never comes back from its script code.
+    void KeepAbandonedThreadInScriptCode() { m_LoadingThreadScripts.KeepFromReturning(); }
 
     // The thread's idle poll (tests).
     typedef std::function<void(double seconds)> SleepFunction;
@@ -183,9 +185,10 @@ private:
     void RunLoadingThread();
     void PerformNextOperation();
     void HandBackFinishedOperations();
-    // True while the loading thread runs script code that has run past the
-    // limit, or any script code in a load given up on; logs one error for
-    // each load given up on.
+    // True while the loading thread runs script code and its script code in
+    // the present run has run past the limit (one call or many together), or
+    // any script code in a run given up on; logs one error for each run given
+    // up on.
     bool LoadingThreadStuckInScript();
     // Something the main thread can do now: objects it may integrate, an
     // integration that waits for it, or an operation to hand back.
@@ -211,19 +214,27 @@ private:
     // loading thread waits for it to end, so no wait may begin inside it.
     bool m_IntegratingOnMainThread = false;
     ScriptCallWatch m_LoadingThreadScripts;
-    // Operations taken by the loading thread so far, and the number of the
-    // last one the main thread gave up waiting for (both under the queue mutex).
-    uint64_t m_Performed = 0;
-    uint64_t m_GivenUpOn = 0;
+    // The loading thread's runs so far (a run: the operations it takes one
+    // after another until it finds the queue empty), and the number of the
+    // last run the main thread gave up waiting for (both under the queue
+    // mutex). A run's script time is summed: loads queued one behind the
+    // other hold a wait for all of them.
+    uint64_t m_Runs = 0;
+    uint64_t m_GivenUpOnRun = 0;
+    // The loading thread found the queue empty last time (its own).
+    bool m_LoadingThreadIdle = true;
     bool m_LoadingThreadAbandoned = false;
 };
 
 // The main thread's waits for the loading thread (WaitForAllAsyncOperationsToComplete,
 // StopLoadingThread, and a level load, which waits through the first) go on
-// without it once it has been in one script call (a constructor of a script
-// it reads, a log callback) for this long: one error names the call and the
-// load, and that load is not done while the call runs. Engine work there is
-// not limited: a large level may take long on a slow machine.
+// without it once it has spent this long in script code (constructors of the
+// scripts it reads, log callbacks, an exception's text) in the loads it has
+// done one after another since it last found nothing to do, in one call or
+// in many, and is in script code again: one error names the call and the
+// load, and no load of that run is waited for again while the thread runs
+// script code. Engine work there is not limited: a large level may take long on a slow
+// machine.
 const double kDefaultScriptWaitLimit = 10.0;
 void SetLoadingScriptWaitLimit(double seconds);
 

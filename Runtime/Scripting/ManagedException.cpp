@@ -9,6 +9,7 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -145,7 +146,14 @@ ManagedExceptionDescription DescribeManagedException(MonoObject* exception, cons
         MonoString* managedStack = nullptr;
         void* arguments[] = {exception, &managedMessage, &managedStack};
         MonoObject* secondException = nullptr;
-        mono_runtime_invoke(extract, nullptr, arguments, &secondException);
+        {
+            // The text comes from the exception's own Message and StackTrace,
+            // which a script's exception class may override: script code, as
+            // watched as any other call (a thread the main thread waits for).
+            const std::string what = "The text of " + GetClassName(mono_object_get_class(exception));
+            GuardedScriptCall guarded(what.c_str());
+            mono_runtime_invoke(extract, nullptr, arguments, &secondException);
+        }
         if (secondException != nullptr)
         {
             description.failure = "Couldn't extract exception string from exception (another exception of class '" +

@@ -1,5 +1,7 @@
 #include "Runtime/Threads/ScriptCallWatch.h"
 
+#include <thread>
+
 namespace
 {
 
@@ -24,8 +26,16 @@ void ScriptCallWatch::OutermostCallEnds()
         t_Watch->End();
 }
 
+void ScriptCallWatch::WorkBegins()
+{
+    if (t_Watch != nullptr)
+        t_Watch->Restart();
+}
+
 void ScriptCallWatch::Begin(const char* what)
 {
+    // Back in the engine just before it was kept from coming back.
+    WaitForTheProcessEndIfKept();
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_InCall = true;
     m_Since = std::chrono::steady_clock::now();
@@ -34,8 +44,30 @@ void ScriptCallWatch::Begin(const char* what)
 
 void ScriptCallWatch::End()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_InCall)
+            m_EndedCallsInWork += std::chrono::steady_clock::now() - m_Since;
+        m_InCall = false;
+    }
+    WaitForTheProcessEndIfKept();
+}
+
+void ScriptCallWatch::WaitForTheProcessEndIfKept() const
+{
+    while (m_KeepFromReturning.load(std::memory_order_acquire))
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void ScriptCallWatch::KeepFromReturning()
+{
+    m_KeepFromReturning.store(true, std::memory_order_release);
+}
+
+void ScriptCallWatch::Restart()
+{
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_InCall = false;
+    m_EndedCallsInWork = {};
 }
 
 ScriptCallWatch::Call ScriptCallWatch::Current() const
@@ -45,7 +77,9 @@ ScriptCallWatch::Call ScriptCallWatch::Current() const
     if (!m_InCall)
         return call;
     call.running = true;
-    call.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_Since).count();
+    const std::chrono::steady_clock::duration running = std::chrono::steady_clock::now() - m_Since;
+    call.seconds = std::chrono::duration<double>(running).count();
+    call.secondsInWork = std::chrono::duration<double>(m_EndedCallsInWork + running).count();
     call.what = m_What;
     return call;
 }

@@ -6,8 +6,12 @@
 // the main thread), and the main thread may not wait for it for ever. The
 // loading thread is watched: the script call guard (ScriptingInvocation.h)
 // tells the watch when the thread's outermost script call begins and ends,
-// and the waiting thread asks how long the call it is in has run.
+// and the waiting thread asks how long the call it is in has run, and how
+// long the thread has spent in script code since its present piece of work
+// began (each of a load's constructors may return within a limit that all
+// of them together pass).
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -22,22 +26,36 @@ public:
     // `what`, begins or ends. Nothing on a thread not watched.
     static void OutermostCallBegins(const char* what);
     static void OutermostCallEnds();
+    // The calling thread begins a new piece of work: the script time spent
+    // in it counts from nothing.
+    static void WorkBegins();
 
     struct Call
     {
         bool running = false; // false while the thread runs no script code
-        double seconds = 0;
+        double seconds = 0;          // this call
+        double secondsInWork = 0;    // every call since the work began, this one too
         std::string what;
     };
     // Any thread: the outermost script call the watched thread is in now.
     Call Current() const;
 
+    // Any thread (the quit, having left the watched thread in script code
+    // and about to end the process under it): from now on the thread never
+    // comes back from script code into the engine, whose objects and
+    // managers the process's end takes down; it waits there for that end.
+    void KeepFromReturning();
+
 private:
     void Begin(const char* what);
     void End();
+    void Restart();
+    void WaitForTheProcessEndIfKept() const;
 
+    std::atomic<bool> m_KeepFromReturning{false};
     mutable std::mutex m_Mutex;
     bool m_InCall = false;
     std::chrono::steady_clock::time_point m_Since;
+    std::chrono::steady_clock::duration m_EndedCallsInWork{};
     std::string m_What;
 };

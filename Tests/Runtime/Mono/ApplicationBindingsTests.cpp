@@ -123,6 +123,35 @@ TEST_F(ApplicationBindings, AThreadedCallbackHearsAnotherThreadWhileTheScriptMan
     EXPECT_NE(entries.find("from the worker"), std::string::npos) << entries;
 }
 
+int ScriptCallInt(const char* method)
+{
+    return *static_cast<int*>(mono_object_unbox(Call(method)));
+}
+
+// The engine's own workers (the game service's, the web's) are threads the
+// scripting runtime does not know, and their ends are waited for without a
+// limit: a callback that never returned there would hold the quit for good.
+// Their entries are heard on the main thread, where scripts next run, and
+// past the bound they are counted as the main thread's are.
+TEST_F(ApplicationBindings, AnEngineWorkersEntriesAreHeardOnTheMainThreadOnly)
+{
+    Listen(true);
+    std::thread worker(
+        []
+        {
+            for (size_t i = 0; i < kWaitingLogEntries + 3; ++i)
+                LogString("from the worker");
+        });
+    worker.join();
+    EXPECT_TRUE(g_LogEntriesWaitForScripts.load());
+    DeliverWaitingLogEntries();
+    EXPECT_EQ(ScriptCallInt("HeardElsewhere"), 0);
+    EXPECT_EQ(ScriptCallInt("EntryCount"), int(kWaitingLogEntries) + 1);
+    const std::string entries = CallForText("Entries");
+    EXPECT_NE(entries.find("Log|from the worker|"), std::string::npos) << entries.substr(0, 200);
+    EXPECT_NE(entries.find("Warning|3 engine log entries were not passed to the log callback"), std::string::npos);
+}
+
 int EntryCount()
 {
     return *static_cast<int*>(mono_object_unbox(Call("EntryCount")));

@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.Threading;
 using KestromEngine;
 
 namespace ScriptingTests
@@ -32,10 +33,17 @@ namespace ScriptingTests
             return Application.LoadLevelAsync(Application.levelCount + 5) == null;
         }
 
+        // The thread that last began listening, and how many entries the
+        // callback heard on any other.
+        static int s_ListeningThread;
+        static int s_HeardElsewhere;
+
         public static void Listen(bool threaded)
         {
             lock (s_Entries)
                 s_Entries.Clear();
+            s_ListeningThread = Thread.CurrentThread.ManagedThreadId;
+            s_HeardElsewhere = 0;
             if (threaded)
                 Application.RegisterLogCallbackThreaded(Record);
             else
@@ -68,8 +76,15 @@ namespace ScriptingTests
             Application.RegisterLogCallback(null);
         }
 
+        public static int HeardElsewhere()
+        {
+            return s_HeardElsewhere;
+        }
+
         static void Record(string message, string stackTrace, LogType type)
         {
+            if (Thread.CurrentThread.ManagedThreadId != s_ListeningThread)
+                Interlocked.Increment(ref s_HeardElsewhere);
             lock (s_Entries)
                 s_Entries.Add(type + "|" + message + "|" + stackTrace);
         }
