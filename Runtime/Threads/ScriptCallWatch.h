@@ -7,6 +7,11 @@
 // loading thread is watched: the script call guard (ScriptingInvocation.h)
 // tells the watch when the thread's outermost script call begins and ends,
 // and the waiting thread asks how long the call it is in has run.
+//
+// A script that catches an exception past native frames skips the guard's
+// destructor, and with it the end of the call. The call is therefore kept
+// with the guard's place on the stack (StackScopes.h): engine code of the
+// thread that runs above that place (the start of each read) ends it.
 
 #include <chrono>
 #include <mutex>
@@ -18,10 +23,14 @@ public:
     // From now on the calling thread's outermost script calls are told to
     // `watch` (null: to none). The watch outlives the thread's calls.
     static void WatchThisThread(ScriptCallWatch* watch);
-    // The calling thread's guard: its outermost script call, named by
-    // `what`, begins or ends. Nothing on a thread not watched.
-    static void OutermostCallBegins(const char* what);
+    // The calling thread's guard (`scope`, a local of its frame): its
+    // outermost script call, named by `what`, begins or ends. Nothing on a
+    // thread not watched.
+    static void OutermostCallBegins(const char* what, const void* scope);
     static void OutermostCallEnds();
+    // The calling thread runs engine code at `here` (KESTROM_STACK_HERE):
+    // a call whose guard does not enclose it was unwound, and has ended.
+    static void EngineCodeRunsAt(const void* here);
 
     struct Call
     {
@@ -31,13 +40,18 @@ public:
     };
     // Any thread: the outermost script call the watched thread is in now.
     Call Current() const;
+    // The calling thread is the one this watch is told about.
+    bool WatchesThisThread() const;
 
 private:
-    void Begin(const char* what);
+    void Begin(const char* what, const void* scope);
     void End();
+    void EndUnlessEnclosing(const void* here);
 
     mutable std::mutex m_Mutex;
     bool m_InCall = false;
+    // The guard of the call: its address, compared only, never followed.
+    const void* m_Scope = nullptr;
     std::chrono::steady_clock::time_point m_Since;
     std::string m_What;
 };

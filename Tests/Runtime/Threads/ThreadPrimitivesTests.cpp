@@ -59,6 +59,24 @@ TEST(MutexTests, IsLockedAnswersFalseToTheHolder)
     EXPECT_TRUE(AskFromOtherThread([&] { return mutex.IsLocked(); }));
 }
 
+// A timed lock gives up on another thread's hold, is taken at once by the
+// holder itself, and takes a free lock.
+TEST(MutexTests, LockWithinGivesUpOnlyOnAnotherThreadsHold)
+{
+    Mutex mutex;
+    mutex.Lock();
+    EXPECT_FALSE(AskFromOtherThread([&] { return mutex.LockWithin(0.02); }));
+    ASSERT_TRUE(mutex.LockWithin(0.0));
+    mutex.Unlock();
+    mutex.Unlock();
+    EXPECT_TRUE(AskFromOtherThread([&] {
+        const bool taken = mutex.LockWithin(30.0);
+        if (taken)
+            mutex.Unlock();
+        return taken;
+    }));
+}
+
 TEST(SemaphoreTests, SignalBeforeWaitIsKeptAndWakesAnotherThread)
 {
     Semaphore semaphore;
