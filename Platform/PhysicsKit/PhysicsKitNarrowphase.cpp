@@ -1,6 +1,7 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 namespace physkit
@@ -22,9 +23,33 @@ void TriangleMeter::EndStep()
                   "mesh colliders overlap at one place); the contacts past it are left out");
 }
 
+void TriangleMeter::BeginQuery()
+{
+    m_StepTested = m_Tested;
+    m_StepRunning = m_Running;
+    m_StepLeftOut = m_LeftOut;
+    m_Tested = 0;
+    m_Budget = kTrianglesPerQuery;
+    m_LeftOut = false;
+    m_Running = true;
+}
+
+void TriangleMeter::EndQuery()
+{
+    if (m_LeftOut && m_QueriesCut++ == 0)
+        KIT_ERROR(kErrorInvalidOperation,
+                  "Physics query budget exceeded: a ray or sweep tests more mesh triangles than a query allows "
+                  "(many mesh colliders overlap at one place); the triangles past it are not tested");
+    m_QueryTested = m_Tested;
+    m_Tested = m_StepTested;
+    m_Budget = kTrianglesPerStep;
+    m_LeftOut = m_StepLeftOut;
+    m_Running = m_StepRunning;
+}
+
 bool TriangleMeter::Open()
 {
-    if (m_Tested < kTrianglesPerStep)
+    if (m_Tested < m_Budget)
         return true;
     m_LeftOut = true;
     return false;
@@ -43,11 +68,61 @@ int64_t Scene::GetTrianglesTestedLastStep() const
     return Impl(this).triangleMeter.GetTestedLastStep();
 }
 
+int64_t Scene::GetTrianglesTestedLastQuery() const
+{
+    return Impl(this).triangleMeter.GetTestedLastQuery();
+}
+
 void KitWorld::performDiscreteCollisionDetection()
 {
     m_Scene.triangleMeter.BeginStep();
     btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
     m_Scene.triangleMeter.EndStep();
+}
+
+namespace
+{
+
+// A query's allowance of the scene's meter, from its start to its end.
+struct MeteredQuery
+{
+    explicit MeteredQuery(TriangleMeter& meter) : m_Meter(meter) { m_Meter.BeginQuery(); }
+    ~MeteredQuery() { m_Meter.EndQuery(); }
+    MeteredQuery(const MeteredQuery&) = delete;
+    MeteredQuery& operator=(const MeteredQuery&) = delete;
+
+    TriangleMeter& m_Meter;
+};
+
+} // namespace
+
+void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const
+{
+    MeteredQuery metered(m_Scene.triangleMeter);
+    btDiscreteDynamicsWorld::rayTest(from, to, callback);
+}
+
+void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                               ConvexResultCallback& callback, btScalar allowedPenetration) const
+{
+    MeteredQuery metered(m_Scene.triangleMeter);
+    btDiscreteDynamicsWorld::convexSweepTest(shape, from, to, callback, allowedPenetration);
+}
+
+// Bullet's distance of the two cores (each shape less its margin): a core
+// within the object's margin of its core lies inside it. Cores that meet
+// are inside each other; a distance GJK could not find is no skip.
+bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (!shape->isConvex())
+        return false;
+    const btConvexShape& convex = static_cast<const btConvexShape&>(*shape);
+    btGjkEpaSolver2::sResults results;
+    const btVector3 guess = object.getWorldTransform().getOrigin() - from.getOrigin();
+    if (!btGjkEpaSolver2::Distance(&swept, from, &convex, object.getWorldTransform(), guess, results))
+        return results.status == btGjkEpaSolver2::sResults::Penetrating;
+    return results.distance < convex.getMargin();
 }
 
 namespace
