@@ -18,8 +18,10 @@ namespace
 {
 
 std::unique_ptr<PreloadManager> s_PreloadManager;
-// Kept, never freed, while a thread it abandoned may still use it.
-PreloadManager* s_AbandonedPreloadManager = nullptr;
+// Kept, never freed, while a thread it abandoned may still use it. Volatile:
+// a store that is never read may be dropped, and the leak checker would then
+// find the kept manager unreachable.
+PreloadManager* volatile s_AbandonedPreloadManager = nullptr;
 std::atomic<double> s_ScriptWaitLimit{kDefaultScriptWaitLimit};
 
 // The loading thread polls an empty queue this often.

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace
 {
@@ -342,7 +343,9 @@ class StuckInScriptOperation : public PreloadManagerOperation
 public:
     void Perform() override
     {
-        PersistentManager::ManagerLock reading(GetPersistentManager());
+        std::unique_ptr<PersistentManager::ManagerLock> reading;
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            reading = std::make_unique<PersistentManager::ManagerLock>(*manager);
         const char scope = 0;
         ScriptCallWatch::OutermostCallBegins("The constructor of StuckHolder", &scope);
         m_Entered = true;
@@ -411,8 +414,9 @@ TEST_F(LevelLoadingTest, AMainThreadLoadGivesUpOnAReadStuckInScriptCode)
 
 // Draining the loading before assemblies load gives up on a thread inside
 // script code as the quit does, and says so: the assemblies must not change
-// under it.
-TEST_F(LevelLoadingTest, DrainingAThreadStuckInScriptCodeAbandonsItAndSaysSo)
+// under it. No engine runs: the quit after an abandoned thread leaves the
+// engine's objects to the process's end on purpose.
+TEST_F(PlayerTest, DrainingAThreadStuckInScriptCodeAbandonsItAndSaysSo)
 {
     SetLoadingScriptWaitLimit(kTestScriptWaitLimit);
     StuckInScriptOperation* stuck = new StuckInScriptOperation;
